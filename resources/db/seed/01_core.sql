@@ -1,0 +1,3 @@
+-- The owner user is added by the template builder from the build settings
+-- (QUORBEL_OWNER_NICK, QUORBEL_OWNER_PASSWORD), with its password hashed.
+-- Settings start empty: every key the program reads has a default.

@@ -1,0 +1,63 @@
+#include "app/application.hpp"
+
+#include <boost/asio/post.hpp>
+#include <fmt/format.h>
+
+namespace quorbel::app {
+
+Application::Application(Shell& shell, std::size_t worker_threads)
+    : m_shell(shell)
+    , m_commands(build_command_table())
+    , m_runtime(worker_threads)
+{
+}
+
+// Lets running command tasks finish; none is cut off halfway.
+Application::~Application() { m_runtime.join(); }
+
+bool Application::dispatch(std::string_view name, Json arguments, Settle settle)
+{
+    if (name == "get_platform") {
+        settle(Json(kPlatformName));
+        return true;
+    }
+    auto const* command = m_commands.find(name);
+    if (!command)
+        return false;
+    boost::asio::post(m_runtime, [this, command, name = std::string(name), arguments = std::move(arguments),
+                                  settle = std::move(settle)]() mutable {
+        CommandContext const context(*this, CommandArgs(std::move(name), std::move(arguments)));
+        settle((*command)(context));
+    });
+    return true;
+}
+
+void Application::manage(std::shared_ptr<AppState> state)
+{
+    std::lock_guard lock(m_states_mutex);
+    if (!m_app_state)
+        m_app_state = std::move(state);
+}
+
+void Application::manage(std::shared_ptr<I18nState> state)
+{
+    std::lock_guard lock(m_states_mutex);
+    if (!m_i18n_state)
+        m_i18n_state = std::move(state);
+}
+
+std::shared_ptr<AppState> Application::app_state() const
+{
+    std::lock_guard lock(m_states_mutex);
+    return m_app_state;
+}
+
+std::shared_ptr<I18nState> Application::i18n_state() const
+{
+    std::lock_guard lock(m_states_mutex);
+    return m_i18n_state;
+}
+
+std::string command_not_found_text(std::string_view name) { return fmt::format("Command {} not found", name); }
+
+} // namespace quorbel::app

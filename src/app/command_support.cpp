@@ -1,0 +1,56 @@
+#include "app/command_support.hpp"
+
+#include "app/application.hpp"
+
+#include <fmt/format.h>
+
+namespace quorbel::app {
+
+Json rejection(RejectAs shape, std::string text)
+{
+    if (shape == RejectAs::MessageObject)
+        return Json { { "message", std::move(text) } };
+    return Json(std::move(text));
+}
+
+void log_failure(FailureLog const& log, AppError const& error)
+{
+    auto const line = fmt::format("{}{}", log.prefix, error.debug());
+    if (log.level == LogLevel::Warn)
+        logging::warn(log.target, line);
+    else
+        logging::error(log.target, line);
+}
+
+CommandResult confirm(Result<void> const& result, std::string_view text, RejectAs shape, FailureLog const& log)
+{
+    if (!result) {
+        log_failure(log, result.error());
+        return std::unexpected(rejection(shape, error_message(result.error())));
+    }
+    return Json(text);
+}
+
+namespace {
+
+template <class State>
+std::expected<std::shared_ptr<State>, std::string> registered(std::shared_ptr<State> state, std::string const& command)
+{
+    if (state)
+        return state;
+    return std::unexpected(fmt::format("state not managed for field `state` on command `{}`", command));
+}
+
+} // namespace
+
+std::expected<std::shared_ptr<AppState>, std::string> CommandContext::app_state() const
+{
+    return registered(m_application.app_state(), name());
+}
+
+std::expected<std::shared_ptr<I18nState>, std::string> CommandContext::i18n_state() const
+{
+    return registered(m_application.i18n_state(), name());
+}
+
+} // namespace quorbel::app

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "app/command_args.hpp"
+#include "app/logging.hpp"
+#include "errors.hpp"
+#include "records/json_record.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quorbel {
+struct AppState;
+struct I18nData;
+template <class T>
+class Guarded;
+using I18nState = Guarded<I18nData>;
+namespace app {
+class Application;
+}
+}
+
+namespace quorbel::app {
+
+using Json = nlohmann::ordered_json;
+// A command either resolves the page's call with a value or rejects it with
+// one: a plain string, or an object whose only key "message" holds the text.
+using CommandResult = std::expected<Json, Json>;
+
+enum class RejectAs {
+    Plain,
+    MessageObject,
+};
+
+Json rejection(RejectAs shape, std::string text);
+
+enum class LogLevel {
+    Warn,
+    Error,
+};
+
+// The log line a command writes when its work fails: prefix + the error's
+// debug form, under the command module's target.
+struct FailureLog {
+    std::string_view target;
+    std::string_view prefix;
+    LogLevel level { LogLevel::Error };
+};
+
+void log_failure(FailureLog const& log, AppError const& error);
+
+template <class T>
+Json answer_value(T const& value)
+{
+    if constexpr (std::is_same_v<T, Json>)
+        return value;
+    else if constexpr (std::is_constructible_v<Json, T const&> && !std::is_class_v<T>)
+        return Json(value);
+    else if constexpr (std::is_same_v<T, std::string>)
+        return Json(value);
+    else
+        return records::to_json(value);
+}
+
+// Turns a service result into the command's answer: the value as JSON (null
+// for nothing), or the logged failure rejected with the error's page text.
+template <class T>
+CommandResult answer(Result<T> result, RejectAs shape, FailureLog const& log)
+{
+    if (!result) {
+        log_failure(log, result.error());
+        return std::unexpected(rejection(shape, error_message(result.error())));
+    }
+    if constexpr (std::is_void_v<T>)
+        return Json(nullptr);
+    else
+        return answer_value(*result);
+}
+
+// For commands that answer a fixed confirmation text on success.
+CommandResult confirm(Result<void> const& result, std::string_view text, RejectAs shape, FailureLog const& log);
+
+class CommandContext {
+public:
+    CommandContext(Application& application, CommandArgs arguments)
+        : m_application(application)
+        , m_arguments(std::move(arguments))
+    {
+    }
+
+    Application& application() const { return m_application; }
+    CommandArgs const& args() const { return m_arguments; }
+    std::string const& name() const { return m_arguments.command_name(); }
+
+    // The registered shared state, or the bridge's plain refusal.
+    std::expected<std::shared_ptr<AppState>, std::string> app_state() const;
+    std::expected<std::shared_ptr<I18nState>, std::string> i18n_state() const;
+
+private:
+    Application& m_application;
+    CommandArgs m_arguments;
+};
+
+using Command = std::function<CommandResult(CommandContext const&)>;
+
+} // namespace quorbel::app

@@ -1,0 +1,31 @@
+#include "app/command_table.hpp"
+
+#include "commands/audit_log_commands.hpp"
+#include "commands/configuration_commands.hpp"
+#include "commands/i18n.hpp"
+#include "commands/user_commands.hpp"
+
+namespace quorbel::app {
+
+void CommandTable::add(std::string name, Command command)
+{
+    m_commands.insert_or_assign(std::move(name), std::move(command));
+}
+
+Command const* CommandTable::find(std::string_view name) const
+{
+    auto const found = m_commands.find(name);
+    return found == m_commands.end() ? nullptr : &found->second;
+}
+
+CommandTable build_command_table()
+{
+    CommandTable table;
+    commands::register_configuration_commands(table);
+    commands::register_audit_log_commands(table);
+    commands::register_user_commands(table);
+    commands::register_i18n_commands(table);
+    return table;
+}
+
+} // namespace quorbel::app

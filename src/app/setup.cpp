@@ -1,0 +1,71 @@
+#include "app/setup.hpp"
+
+#include "app/fatal_fault.hpp"
+#include "app/logging.hpp"
+#include "db/connection.hpp"
+#include "repositories/configuration_repository.hpp"
+#include "services/configuration_service.hpp"
+#include "shell/headless_shell.hpp"
+
+#include <csignal>
+#include <cstdio>
+
+namespace quorbel::app {
+
+std::string read_lan_autostart(db::Pool& pool)
+{
+    auto connection = pool.acquire();
+    if (!connection)
+        return {};
+    auto value = configuration_repository::get_value(**connection, "lan_server_autostart");
+    return value && *value ? std::move(**value) : std::string();
+}
+
+std::expected<void, std::string> setup(Application& application, db::PoolSettings pool_settings)
+{
+    logging::info(kLibTarget, "STARTING... ------------------- ...STARTING");
+    auto state = db::connection::init_db(application.shell(), pool_settings);
+    if (!state)
+        return std::unexpected(state.error());
+    application.manage(*state);
+    auto const pool = application.app_state()->pool;
+    auto language = configuration_service::get_desktop_language(*pool, application.shell().system_locale_name());
+    application.manage(std::make_shared<I18nState>(I18nData { .locale = language, .translations = {} }));
+    logging::info(kLibTarget, "Setup completato correttamente! Lingua desktop: " + language);
+    return {};
+}
+
+void on_exit(Application& application)
+{
+    logging::info(kLibTarget, "Chiusura applicazione: chiusura del pool SQLite (checkpoint WAL)...");
+    if (auto state = application.app_state())
+        state->pool->close();
+    logging::info(kLibTarget, "Pool SQLite chiuso correttamente (file -wal/-shm rilasciati).");
+}
+
+int run()
+{
+    install_fatal_fault_handler();
+    std::puts("RUNNING...");
+    std::fflush(stdout);
+    HeadlessShell shell;
+    if (auto started = logging::start(shell.log_dir()); !started)
+        panic("error while building the application: " + started.error());
+
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    // Blocked before any worker thread starts, so only sigwait sees them.
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+    Application application(shell);
+    if (auto ready = setup(application); !ready)
+        panic("Failed to setup app: " + ready.error());
+    int received = 0;
+    sigwait(&stop_signals, &received);
+    on_exit(application);
+    return 0;
+}
+
+} // namespace quorbel::app

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/application.hpp"
+#include "db/pool.hpp"
+
+#include <expected>
+#include <string>
+
+namespace quorbel::app {
+
+inline constexpr std::string_view kLibTarget = "quorbel_lib";
+
+// Opens and migrates the database, registers the shared states and settles
+// the desktop language. Any error ends the start-up.
+std::expected<void, std::string> setup(Application& application, db::PoolSettings pool_settings = {});
+
+// The value of `lan_server_autostart`, or empty when missing or unreadable.
+std::string read_lan_autostart(db::Pool& pool);
+
+// Closes the pool at exit, waiting for connections still lent out.
+void on_exit(Application& application);
+
+// The program: never returns while it serves; answers the process exit code.
+int run();
+
+} // namespace quorbel::app

@@ -1,0 +1,23 @@
+#include "commands/audit_log_commands.hpp"
+
+#include "services/audit_log_services.hpp"
+#include "state/app_state.hpp"
+
+namespace quorbel::commands {
+
+namespace {
+
+constexpr std::string_view kTarget = "quorbel_lib::commands::audit_log_commands";
+
+app::CommandResult get_audit_logs(app::CommandContext const& context)
+{
+    auto const state = TRY(context.app_state());
+    return app::answer(audit_log_services::get_audit_logs(*state->pool), app::RejectAs::Plain,
+                       { kTarget, "Failed to load audit_logs: " });
+}
+
+} // namespace
+
+void register_audit_log_commands(app::CommandTable& table) { table.add("get_audit_logs", get_audit_logs); }
+
+} // namespace quorbel::commands

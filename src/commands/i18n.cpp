@@ -1,0 +1,102 @@
+#include "commands/i18n.hpp"
+
+#include "app/application.hpp"
+#include "services/configuration_service.hpp"
+#include "services/translation_service.hpp"
+
+namespace quorbel::commands {
+
+namespace {
+
+using app::CommandContext;
+using app::CommandResult;
+using app::Json;
+
+constexpr std::string_view kTarget = "quorbel_lib::commands::i18n";
+
+Json table_json(TranslationTable const& table)
+{
+    Json json = Json::object();
+    for (auto const& [code, texts] : table) {
+        Json& language = json[code] = Json::object();
+        for (auto const& [key, text] : texts)
+            language[key] = text;
+    }
+    return json;
+}
+
+CommandResult load_translations(CommandContext const& context)
+{
+    logging::info(kTarget, "Loading translations...");
+    auto const resources = context.application().shell().resource_dir();
+    if (!resources) {
+        logging::error(kTarget, "Locale_dir error " + resources.error());
+        return std::unexpected(Json(resources.error()));
+    }
+    auto table = translation_service::read_locale_dir(*resources / "locales");
+    if (!table) {
+        logging::error(kTarget, "Entry error " + table.error());
+        return std::unexpected(Json(table.error()));
+    }
+    auto answer = table_json(*table);
+    if (auto state = context.application().i18n_state())
+        state->update([&](I18nData& data) { data.translations = std::move(*table); });
+    return answer;
+}
+
+CommandResult get_available_locales(CommandContext const& context)
+{
+    auto const state = TRY(context.i18n_state());
+    return state->with([](I18nData const& data) {
+        Json codes = Json::array();
+        for (auto const& [code, texts] : data.translations)
+            codes.push_back(code);
+        return codes;
+    });
+}
+
+CommandResult get_locale(CommandContext const& context)
+{
+    auto const state = TRY(context.i18n_state());
+    return Json(state->with([](I18nData const& data) { return data.locale; }));
+}
+
+CommandResult get_locale_string(CommandContext const& context)
+{
+    auto const state = TRY(context.i18n_state());
+    auto const key = TRY(context.args().required<std::string>("key"));
+    return Json(state->with([&](I18nData const& data) {
+        auto const language = data.translations.find(data.locale);
+        if (language == data.translations.end())
+            return key;
+        auto const text = language->second.find(key);
+        return text == language->second.end() ? key : text->second;
+    }));
+}
+
+CommandResult set_locale(CommandContext const& context)
+{
+    auto const state = TRY(context.i18n_state());
+    auto const locale = TRY(context.args().required<std::string>("locale"));
+    state->update([&](I18nData& data) { data.locale = locale; });
+    if (auto app_state = context.application().app_state()) {
+        auto const saved = configuration_service::set_string(*app_state->pool, configuration_service::kDesktopLanguageKey, locale);
+        if (!saved)
+            logging::error(kTarget, "Failed to save desktop locale: " + saved.error().description());
+    }
+    context.application().shell().emit(kLocaleChangedEvent, Json(locale));
+    return Json(nullptr);
+}
+
+} // namespace
+
+void register_i18n_commands(app::CommandTable& table)
+{
+    table.add("load_translations", load_translations);
+    table.add("get_available_locales", get_available_locales);
+    table.add("get_locale", get_locale);
+    table.add("get_locale_string", get_locale_string);
+    table.add("set_locale", set_locale);
+}
+
+} // namespace quorbel::commands

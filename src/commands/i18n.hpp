@@ -1,0 +1,11 @@
+#pragma once
+
+#include "app/command_table.hpp"
+
+namespace quorbel::commands {
+
+inline constexpr std::string_view kLocaleChangedEvent = "i18n:locale_changed";
+
+void register_i18n_commands(app::CommandTable& table);
+
+} // namespace quorbel::commands

@@ -1,0 +1,63 @@
+#include "db/migrations.hpp"
+
+#include "app/logging.hpp"
+
+#include <fmt/format.h>
+
+namespace quorbel::db::migrations {
+
+namespace {
+
+constexpr std::string_view kTarget = "quorbel_lib::db::migrations";
+
+Result<std::int64_t> read_user_version(Connection& connection)
+{
+    auto version = TRY(connection.query_optional<std::int64_t>(
+        "PRAGMA user_version", [](Row const& row) { return row.integer("user_version"); }));
+    return version.value_or(0);
+}
+
+// Foreign keys are off while migrations reshape tables; the connection must
+// not go back to the pool that way, whatever the outcome.
+Result<std::int64_t> migrate_held_connection(Pool& pool, Connection& connection)
+{
+    auto current = TRY(read_user_version(connection));
+    if (current == 0) {
+        TRY(set_user_version(pool, 1));
+        current = 1;
+    }
+    for (auto version = current + 1; version <= kSchemaVersion; ++version) {
+        logging::info(kTarget, fmt::format("Migrazione schema -> v{}", version));
+        TRY(execute_sql(connection, kMigrations[static_cast<std::size_t>(version - 1)]));
+        TRY(set_user_version(pool, version));
+        current = version;
+    }
+    return current;
+}
+
+} // namespace
+
+Result<void> execute_sql(Connection& connection, std::string_view sql)
+{
+    return connection.execute_batch(std::string(sql));
+}
+
+Result<void> set_user_version(Pool& pool, std::int64_t version)
+{
+    auto connection = TRY(pool.acquire());
+    return execute_sql(*connection, fmt::format("PRAGMA user_version = {}", version));
+}
+
+Result<void> run_migrations(Pool& pool)
+{
+    auto connection = TRY(pool.acquire());
+    TRY(execute_sql(*connection, "PRAGMA foreign_keys = OFF"));
+    auto const migrated = migrate_held_connection(pool, *connection);
+    auto const restored = execute_sql(*connection, "PRAGMA foreign_keys = ON");
+    auto const version = TRY(migrated);
+    TRY(restored);
+    logging::info(kTarget, fmt::format("Schema migrato: user_version = {}", version));
+    return {};
+}
+
+} // namespace quorbel::db::migrations

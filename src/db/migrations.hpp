@@ -1,0 +1,35 @@
+#pragma once
+
+#include "db/pool.hpp"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace quorbel::db::migrations {
+
+// Entry v - 1 brings the schema from version v - 1 to v. The template holds
+// the whole schema, so version 1 only marks it.
+inline constexpr std::array<std::string_view, 2> kMigrations {
+    "-- baseline (schema completo dal bundle, nessun DDL)",
+    "-- Token di accesso al server LAN (Accesso LAN)\r\n"
+    "CREATE TABLE IF NOT EXISTS access_tokens (\r\n"
+    "    id          INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT,\r\n"
+    "    user_id     INTEGER NOT NULL,\r\n"
+    "    token_hash  TEXT    NOT NULL,\r\n"
+    "    name        TEXT,\r\n"
+    "    created_at  TEXT    NOT NULL DEFAULT CURRENT_TIMESTAMP,\r\n"
+    "    expires_at  TEXT,\r\n"
+    "    active      INTEGER NOT NULL DEFAULT 1,\r\n"
+    "    FOREIGN KEY (user_id) REFERENCES users(id)\r\n"
+    ");\r\n"
+    "CREATE INDEX IF NOT EXISTS idx_access_tokens_user ON access_tokens(user_id);\r\n",
+};
+
+inline constexpr std::int64_t kSchemaVersion = static_cast<std::int64_t>(kMigrations.size());
+
+Result<void> run_migrations(Pool& pool);
+Result<void> set_user_version(Pool& pool, std::int64_t version);
+Result<void> execute_sql(Connection& connection, std::string_view sql);
+
+} // namespace quorbel::db::migrations

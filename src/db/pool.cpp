@@ -1,0 +1,129 @@
+#include "db/pool.hpp"
+
+#include <algorithm>
+
+namespace quorbel::db {
+
+namespace {
+
+AppError closed_pool_error()
+{
+    return AppError::from_db_error({ .description = "attempted to acquire a connection on a closed pool", .debug = "PoolClosed" });
+}
+
+AppError timed_out_error()
+{
+    return AppError::from_db_error({ .description = "pool timed out while waiting for an open connection", .debug = "PoolTimedOut" });
+}
+
+} // namespace
+
+PooledConnection::PooledConnection(std::shared_ptr<Pool> pool, std::unique_ptr<Connection> connection)
+    : m_pool(std::move(pool))
+    , m_connection(std::move(connection))
+{
+}
+
+PooledConnection::~PooledConnection()
+{
+    if (m_pool && m_connection)
+        m_pool->give_back(std::move(m_connection));
+}
+
+Pool::Pool(std::filesystem::path database_path, PoolSettings settings)
+    : m_database_path(std::move(database_path))
+    , m_settings(settings)
+{
+}
+
+std::expected<std::shared_ptr<Pool>, DatabaseFailure> Pool::create(std::filesystem::path database_path,
+                                                                   PoolSettings settings)
+{
+    auto first = Connection::open(database_path);
+    if (!first)
+        return std::unexpected(std::move(first).error());
+    auto pool = std::make_shared<Pool>(std::move(database_path), settings);
+    pool->m_open = 1;
+    pool->m_idle.push_back({ std::move(*first), std::chrono::steady_clock::now() });
+    return pool;
+}
+
+bool Pool::is_stale(IdleConnection const& idle, std::chrono::steady_clock::time_point now) const
+{
+    return now - idle.since > m_settings.idle_timeout || now - idle.connection->opened_at() > m_settings.max_lifetime;
+}
+
+std::unique_ptr<Connection> Pool::take_idle_locked()
+{
+    auto const now = std::chrono::steady_clock::now();
+    while (!m_idle.empty()) {
+        auto idle = std::move(m_idle.back());
+        m_idle.pop_back();
+        if (!is_stale(idle, now) && idle.connection->is_usable())
+            return std::move(idle.connection);
+        --m_open;
+    }
+    return nullptr;
+}
+
+Result<PooledConnection> Pool::acquire()
+{
+    std::unique_lock lock(m_mutex);
+    if (m_closed)
+        return std::unexpected(closed_pool_error());
+    auto const ticket = m_next_ticket++;
+    m_waiting.push_back(ticket);
+    auto const deadline = std::chrono::steady_clock::now() + m_settings.acquire_timeout;
+    auto const my_turn = [&] {
+        return m_closed || (m_waiting.front() == ticket && (!m_idle.empty() || m_open < m_settings.max_connections));
+    };
+    bool const served = m_changed.wait_until(lock, deadline, my_turn);
+    std::erase(m_waiting, ticket);
+    m_changed.notify_all();
+    if (m_closed)
+        return std::unexpected(closed_pool_error());
+    if (!served)
+        return std::unexpected(timed_out_error());
+    if (auto idle = take_idle_locked())
+        return PooledConnection(shared_from_this(), std::move(idle));
+    ++m_open;
+    lock.unlock();
+    auto opened = Connection::open(m_database_path);
+    if (!opened) {
+        lock.lock();
+        --m_open;
+        m_changed.notify_all();
+        return std::unexpected(AppError::from_db_error(std::move(opened).error()));
+    }
+    return PooledConnection(shared_from_this(), std::move(*opened));
+}
+
+void Pool::give_back(std::unique_ptr<Connection> connection)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_closed) {
+        connection.reset();
+        --m_open;
+    } else {
+        m_idle.push_back({ std::move(connection), std::chrono::steady_clock::now() });
+    }
+    m_changed.notify_all();
+}
+
+void Pool::close()
+{
+    std::unique_lock lock(m_mutex);
+    m_closed = true;
+    m_open -= m_idle.size();
+    m_idle.clear();
+    m_changed.notify_all();
+    m_changed.wait(lock, [&] { return m_open == 0; });
+}
+
+bool Pool::is_closed() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_closed;
+}
+
+} // namespace quorbel::db

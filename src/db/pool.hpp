@@ -1,0 +1,99 @@
+#pragma once
+
+#include "db/sqlite_connection.hpp"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace quorbel::db {
+
+struct PoolSettings {
+    std::size_t max_connections { 5 };
+    std::chrono::milliseconds acquire_timeout { std::chrono::seconds(30) };
+    std::chrono::milliseconds idle_timeout { std::chrono::minutes(10) };
+    std::chrono::milliseconds max_lifetime { std::chrono::minutes(30) };
+};
+
+class Pool;
+
+// A connection lent by the pool; it goes back when this is destroyed.
+class PooledConnection {
+public:
+    PooledConnection(std::shared_ptr<Pool> pool, std::unique_ptr<Connection> connection);
+    PooledConnection(PooledConnection&&) noexcept = default;
+    PooledConnection& operator=(PooledConnection&&) = delete;
+    ~PooledConnection();
+
+    Connection& operator*() const { return *m_connection; }
+    Connection* operator->() const { return m_connection.get(); }
+
+private:
+    std::shared_ptr<Pool> m_pool;
+    std::unique_ptr<Connection> m_connection;
+};
+
+// The one pool of the process. Waiting callers are served first come, first
+// served; once closed it refuses every request for every holder of a handle.
+class Pool : public std::enable_shared_from_this<Pool> {
+public:
+    // Opens one connection at once to prove the file opens as a database.
+    static std::expected<std::shared_ptr<Pool>, DatabaseFailure> create(std::filesystem::path database_path,
+                                                                        PoolSettings settings = {});
+
+    Result<PooledConnection> acquire();
+
+    // Blocks until every lent connection has come back, closing each.
+    void close();
+    bool is_closed() const;
+
+    Pool(std::filesystem::path database_path, PoolSettings settings);
+
+private:
+    friend class PooledConnection;
+    struct IdleConnection {
+        std::unique_ptr<Connection> connection;
+        std::chrono::steady_clock::time_point since;
+    };
+
+    void give_back(std::unique_ptr<Connection> connection);
+    std::unique_ptr<Connection> take_idle_locked();
+    bool is_stale(IdleConnection const& idle, std::chrono::steady_clock::time_point now) const;
+
+    std::filesystem::path m_database_path;
+    PoolSettings m_settings;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<IdleConnection> m_idle;
+    std::deque<std::uint64_t> m_waiting;
+    std::uint64_t m_next_ticket { 0 };
+    std::size_t m_open { 0 };
+    bool m_closed { false };
+};
+
+// Runs `work` inside a transaction that takes the write lock at its start, so
+// that check-then-write services see no concurrent writer between the check
+// and the write. Commits when `work` succeeds, rolls back otherwise.
+template <class F>
+auto with_write_transaction(Pool& pool, F&& work) -> decltype(work(std::declval<Connection&>()))
+{
+    auto connection = TRY(pool.acquire());
+    TRY(connection->execute_batch("BEGIN IMMEDIATE"));
+    auto result = work(*connection);
+    if (!result) {
+        (void)connection->execute_batch("ROLLBACK");
+        return result;
+    }
+    if (auto committed = connection->execute_batch("COMMIT"); !committed) {
+        (void)connection->execute_batch("ROLLBACK");
+        return std::unexpected(std::move(committed).error());
+    }
+    return result;
+}
+
+} // namespace quorbel::db

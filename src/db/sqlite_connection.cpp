@@ -1,0 +1,145 @@
+#include "db/sqlite_connection.hpp"
+
+#include <SQLiteCpp/Exception.h>
+#include <fmt/format.h>
+
+namespace quorbel::db {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+std::string_view type_name(int type)
+{
+    if (type == SQLite::INTEGER)
+        return "INTEGER";
+    if (type == SQLite::FLOAT)
+        return "REAL";
+    if (type == SQLite::TEXT)
+        return "TEXT";
+    if (type == SQLite::BLOB)
+        return "BLOB";
+    return "NULL";
+}
+
+[[noreturn]] void throw_decode(char const* column, std::string_view expected, int found)
+{
+    throw DecodeError(fmt::format("error occurred while decoding column \"{}\": mismatched types; expected {}, found {}",
+                                  column, expected, type_name(found)));
+}
+
+} // namespace
+
+DatabaseFailure database_failure(std::exception const& error)
+{
+    if (auto const* sqlite = dynamic_cast<SQLite::Exception const*>(&error)) {
+        return {
+            .description = fmt::format("error returned from database: (code: {}) {}", sqlite->getExtendedErrorCode(),
+                                       sqlite->what()),
+            .debug = fmt::format("SqliteError {{ code: {}, message: {} }}", sqlite->getExtendedErrorCode(),
+                                 debug_quoted(sqlite->what())),
+        };
+    }
+    if (dynamic_cast<DecodeError const*>(&error))
+        return { .description = error.what(), .debug = fmt::format("ColumnDecode({})", debug_quoted(error.what())) };
+    return { .description = error.what(), .debug = fmt::format("Io({})", debug_quoted(error.what())) };
+}
+
+SQLite::Column Row::column(char const* name) const { return m_statement.getColumn(name); }
+
+std::int64_t Row::integer(char const* name) const
+{
+    auto const value = column(name);
+    if (!value.isInteger())
+        throw_decode(name, "INTEGER", value.getType());
+    return value.getInt64();
+}
+
+std::optional<std::int64_t> Row::optional_integer(char const* name) const
+{
+    if (column(name).isNull())
+        return std::nullopt;
+    return integer(name);
+}
+
+double Row::real(char const* name) const
+{
+    auto const value = column(name);
+    if (!value.isFloat() && !value.isInteger())
+        throw_decode(name, "REAL", value.getType());
+    return value.getDouble();
+}
+
+std::optional<double> Row::optional_real(char const* name) const
+{
+    if (column(name).isNull())
+        return std::nullopt;
+    return real(name);
+}
+
+std::string Row::text(char const* name) const
+{
+    auto const value = column(name);
+    if (!value.isText())
+        throw_decode(name, "TEXT", value.getType());
+    return value.getString();
+}
+
+std::optional<std::string> Row::optional_text(char const* name) const
+{
+    if (column(name).isNull())
+        return std::nullopt;
+    return text(name);
+}
+
+Connection::Connection(std::filesystem::path const& path)
+    : m_database(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_FULLMUTEX, kBusyTimeoutMs)
+    , m_opened_at(std::chrono::steady_clock::now())
+{
+    m_database.exec("PRAGMA foreign_keys = ON");
+    // Reads the header, so a file that is not a database fails here.
+    m_database.exec("PRAGMA schema_version");
+}
+
+std::expected<std::unique_ptr<Connection>, DatabaseFailure> Connection::open(std::filesystem::path const& path)
+{
+    try {
+        return std::make_unique<Connection>(path);
+    } catch (std::exception const& error) {
+        return std::unexpected(database_failure(error));
+    }
+}
+
+Result<void> Connection::execute_batch(std::string const& sql)
+{
+    return guarded([&] { m_database.exec(sql); });
+}
+
+bool Connection::is_usable()
+{
+    try {
+        m_database.exec("SELECT 1");
+        return true;
+    } catch (std::exception const&) {
+        return false;
+    }
+}
+
+SQLite::Statement& Connection::prepared(std::string const& sql)
+{
+    if (auto found = m_statement_index.find(sql); found != m_statement_index.end()) {
+        m_statements.splice(m_statements.begin(), m_statements, found->second);
+        auto& statement = *found->second->second;
+        statement.clearBindings();
+        return statement;
+    }
+    if (m_statements.size() == kCachedStatements) {
+        m_statement_index.erase(m_statements.back().first);
+        m_statements.pop_back();
+    }
+    m_statements.emplace_front(sql, std::make_unique<SQLite::Statement>(m_database, sql));
+    m_statement_index.emplace(sql, m_statements.begin());
+    return *m_statements.front().second;
+}
+
+} // namespace quorbel::db

@@ -1,0 +1,194 @@
+#pragma once
+
+#include "errors.hpp"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <chrono>
+#include <concepts>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace quorbel::db {
+
+// Raised inside the database layer when a stored value does not fit the field
+// it is read into; it never leaves a Connection method.
+class DecodeError : public std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+DatabaseFailure database_failure(std::exception const& error);
+
+// One row of a result, read by column name with strict types: a null or a
+// value of another kind in a required field is a database error.
+class Row {
+public:
+    explicit Row(SQLite::Statement& statement)
+        : m_statement(statement)
+    {
+    }
+
+    std::int64_t integer(char const* column) const;
+    std::optional<std::int64_t> optional_integer(char const* column) const;
+    double real(char const* column) const;
+    std::optional<double> optional_real(char const* column) const;
+    std::string text(char const* column) const;
+    std::optional<std::string> optional_text(char const* column) const;
+
+private:
+    SQLite::Column column(char const* name) const;
+
+    SQLite::Statement& m_statement;
+};
+
+// Bound parameter values; an empty optional binds NULL.
+using Null = std::nullptr_t;
+
+class Connection {
+public:
+    static constexpr std::size_t kCachedStatements = 100;
+
+    // Opens an existing database file for reading and writing, with foreign
+    // keys enforced and a 5 s busy time-out.
+    static std::expected<std::unique_ptr<Connection>, DatabaseFailure> open(std::filesystem::path const& path);
+
+    // Runs one statement; answers the number of changed rows.
+    template <class... Args>
+    Result<int> execute(std::string const& sql, Args const&... args);
+
+    template <class T, class... Args>
+    Result<std::vector<T>> query(std::string const& sql, std::function<T(Row const&)> const& map, Args const&... args);
+
+    template <class T, class... Args>
+    Result<std::optional<T>> query_optional(std::string const& sql, std::function<T(Row const&)> const& map,
+                                            Args const&... args);
+
+    // Runs a text of several statements, outside any transaction; statements
+    // before a failing one stay done.
+    Result<void> execute_batch(std::string const& sql);
+
+    std::int64_t last_insert_id() const { return m_database.getLastInsertRowid(); }
+    bool is_usable();
+    std::chrono::steady_clock::time_point opened_at() const { return m_opened_at; }
+
+    explicit Connection(std::filesystem::path const& path);
+
+private:
+    SQLite::Statement& prepared(std::string const& sql);
+
+    template <class... Args>
+    SQLite::Statement& bound(std::string const& sql, Args const&... args);
+
+    template <class F>
+    auto guarded(F&& body) -> Result<decltype(body())>;
+
+    SQLite::Database m_database;
+    std::chrono::steady_clock::time_point m_opened_at;
+    std::list<std::pair<std::string, std::unique_ptr<SQLite::Statement>>> m_statements;
+    std::unordered_map<std::string, decltype(m_statements)::iterator> m_statement_index;
+};
+
+namespace detail {
+
+// A cached statement left mid-step would keep its read lock on the file.
+struct ResetOnExit {
+    SQLite::Statement& statement;
+    ~ResetOnExit() { statement.tryReset(); }
+};
+
+inline void bind_value(SQLite::Statement& statement, int index, std::nullptr_t) { statement.bind(index); }
+inline void bind_value(SQLite::Statement& statement, int index, std::string const& value) { statement.bind(index, value); }
+inline void bind_value(SQLite::Statement& statement, int index, std::string_view value)
+{
+    statement.bind(index, std::string(value));
+}
+inline void bind_value(SQLite::Statement& statement, int index, char const* value) { statement.bind(index, value); }
+inline void bind_value(SQLite::Statement& statement, int index, double value) { statement.bind(index, value); }
+template <std::integral T>
+void bind_value(SQLite::Statement& statement, int index, T value)
+{
+    statement.bind(index, static_cast<std::int64_t>(value));
+}
+template <class T>
+void bind_value(SQLite::Statement& statement, int index, std::optional<T> const& value)
+{
+    if (value)
+        bind_value(statement, index, *value);
+    else
+        statement.bind(index);
+}
+
+} // namespace detail
+
+template <class F>
+auto Connection::guarded(F&& body) -> Result<decltype(body())>
+{
+    try {
+        if constexpr (std::is_void_v<decltype(body())>) {
+            body();
+            return {};
+        } else {
+            return body();
+        }
+    } catch (std::exception const& error) {
+        return std::unexpected(AppError::from_db_error(database_failure(error)));
+    }
+}
+
+template <class... Args>
+SQLite::Statement& Connection::bound(std::string const& sql, Args const&... args)
+{
+    auto& statement = prepared(sql);
+    int index = 1;
+    (detail::bind_value(statement, index++, args), ...);
+    return statement;
+}
+
+template <class... Args>
+Result<int> Connection::execute(std::string const& sql, Args const&... args)
+{
+    return guarded([&] {
+        auto& statement = bound(sql, args...);
+        detail::ResetOnExit const reset { statement };
+        return statement.exec();
+    });
+}
+
+template <class T, class... Args>
+Result<std::vector<T>> Connection::query(std::string const& sql, std::function<T(Row const&)> const& map,
+                                         Args const&... args)
+{
+    return guarded([&] {
+        auto& statement = bound(sql, args...);
+        detail::ResetOnExit const reset { statement };
+        std::vector<T> rows;
+        Row const row(statement);
+        while (statement.executeStep())
+            rows.push_back(map(row));
+        return rows;
+    });
+}
+
+template <class T, class... Args>
+Result<std::optional<T>> Connection::query_optional(std::string const& sql, std::function<T(Row const&)> const& map,
+                                                    Args const&... args)
+{
+    return guarded([&]() -> std::optional<T> {
+        auto& statement = bound(sql, args...);
+        detail::ResetOnExit const reset { statement };
+        Row const row(statement);
+        if (!statement.executeStep())
+            return std::nullopt;
+        return map(row);
+    });
+}
+
+} // namespace quorbel::db

@@ -1,0 +1,3 @@
+#include "app/setup.hpp"
+
+int main() { return quorbel::app::run(); }

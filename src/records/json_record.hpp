@@ -1,0 +1,401 @@
+#pragma once
+
+// Strict reading and writing of plain records as JSON.
+//
+// Pages and LAN clients show these refusal texts to people verbatim and some
+// match on them, so they are fixed character for character. Keep that in mind
+// before rewording any message.
+
+#include <boost/describe.hpp>
+#include <boost/mp11/algorithm.hpp>
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+// Describes a record at namespace scope, right after its struct. Besides the
+// Boost.Describe member list, the record needs its own name as text because
+// refusals mention it ("expected struct Sale"); the function is found by ADL.
+#define QUORBEL_RECORD(Type, Members)                                              \
+    BOOST_DESCRIBE_STRUCT(Type, (), Members)                                       \
+    [[maybe_unused]] constexpr std::string_view quorbel_record_name(Type const*) noexcept \
+    {                                                                              \
+        return #Type;                                                              \
+    }
+
+namespace quorbel::records {
+
+template <class T>
+concept Record = std::is_class_v<T> && boost::describe::has_describe_members<T>::value;
+
+template <class T>
+concept DescribedEnum = std::is_enum_v<T> && boost::describe::has_describe_enumerators<T>::value;
+
+template <class T>
+std::expected<T, std::string> read_json(nlohmann::ordered_json const& value);
+
+template <class T>
+nlohmann::ordered_json to_json(T const& value);
+
+// Parses a request body. Any object giving one key twice is refused with
+// "duplicate field `key`": the typed readers only ever see one value per key,
+// and silently keeping either copy would hide client bugs.
+std::expected<nlohmann::ordered_json, std::string> parse_json_text(std::string_view text);
+
+template <Record T>
+constexpr std::string_view record_name() noexcept
+{
+    return quorbel_record_name(static_cast<T const*>(nullptr));
+}
+
+namespace detail {
+
+template <class T>
+inline constexpr bool is_optional_v = false;
+template <class T>
+inline constexpr bool is_optional_v<std::optional<T>> = true;
+
+template <class T>
+inline constexpr bool is_vector_v = false;
+template <class T, class A>
+inline constexpr bool is_vector_v<std::vector<T, A>> = true;
+
+template <class>
+inline constexpr bool unsupported_v = false;
+
+template <class T>
+using members_of = boost::describe::describe_members<T, boost::describe::mod_public>;
+
+// "string \"abc\"", "integer `5`", "floating point `1.5`", "boolean `true`",
+// "null", "sequence" or "map".
+std::string describe_unexpected(nlohmann::ordered_json const& value);
+std::string invalid_type(nlohmann::ordered_json const& value, std::string_view expected);
+std::string invalid_integer_value(std::string_view digits, std::string_view expected);
+std::string unknown_variant(std::string_view variant, std::span<std::string_view const> names);
+std::string missing_field(std::string_view name);
+std::string too_few_elements(std::size_t given, std::string_view record, std::size_t field_count);
+std::string too_many_elements(std::size_t given);
+std::string format_float(double value);
+
+template <std::integral T>
+constexpr std::string_view integer_name() noexcept
+{
+    constexpr bool is_signed = std::is_signed_v<T>;
+    if constexpr (sizeof(T) == 1) {
+        return is_signed ? "i8" : "u8";
+    } else if constexpr (sizeof(T) == 2) {
+        return is_signed ? "i16" : "u16";
+    } else if constexpr (sizeof(T) == 4) {
+        return is_signed ? "i32" : "u32";
+    } else {
+        return is_signed ? "i64" : "u64";
+    }
+}
+
+template <class T>
+std::string expected_text()
+{
+    if constexpr (std::is_same_v<T, bool>) {
+        return "a boolean";
+    } else if constexpr (std::is_integral_v<T>) {
+        return std::string{integer_name<T>()};
+    } else if constexpr (std::is_same_v<T, float>) {
+        return "f32";
+    } else if constexpr (std::is_floating_point_v<T>) {
+        return "f64";
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        return "a string";
+    } else if constexpr (is_optional_v<T>) {
+        // A present value is read as the inner type, so it is also refused as one.
+        return expected_text<typename T::value_type>();
+    } else if constexpr (is_vector_v<T>) {
+        return "a sequence";
+    } else if constexpr (DescribedEnum<T>) {
+        return "variant identifier";
+    } else if constexpr (Record<T>) {
+        return "struct " + std::string{record_name<T>()};
+    } else {
+        static_assert(unsupported_v<T>, "unsupported record field type");
+    }
+}
+
+template <std::integral T>
+std::expected<T, std::string> read_integer(nlohmann::ordered_json const& value)
+{
+    // is_number_integer() is also true for unsigned numbers, hence this order.
+    if (value.is_number_unsigned()) {
+        auto const number = value.get<std::uint64_t>();
+        if (std::in_range<T>(number)) {
+            return static_cast<T>(number);
+        }
+        return std::unexpected(invalid_integer_value(std::to_string(number), integer_name<T>()));
+    }
+    if (value.is_number_integer()) {
+        auto const number = value.get<std::int64_t>();
+        if (std::in_range<T>(number)) {
+            return static_cast<T>(number);
+        }
+        return std::unexpected(invalid_integer_value(std::to_string(number), integer_name<T>()));
+    }
+    return std::unexpected(invalid_type(value, integer_name<T>()));
+}
+
+template <DescribedEnum E>
+constexpr auto enumerator_names() noexcept
+{
+    using Enumerators = boost::describe::describe_enumerators<E>;
+    std::array<std::string_view, boost::mp11::mp_size<Enumerators>::value> names{};
+    std::size_t index = 0;
+    boost::mp11::mp_for_each<Enumerators>([&](auto enumerator) { names[index++] = enumerator.name; });
+    return names;
+}
+
+template <DescribedEnum E>
+std::expected<E, std::string> enumerator_named(std::string_view name)
+{
+    std::optional<E> found;
+    boost::mp11::mp_for_each<boost::describe::describe_enumerators<E>>([&](auto enumerator) {
+        if (!found && name == enumerator.name) {
+            found = enumerator.value;
+        }
+    });
+    if (found) {
+        return *found;
+    }
+    static constexpr auto names = enumerator_names<E>();
+    return std::unexpected(unknown_variant(name, names));
+}
+
+template <DescribedEnum E>
+std::expected<E, std::string> read_enum(nlohmann::ordered_json const& value)
+{
+    if (value.is_string()) {
+        return enumerator_named<E>(value.get_ref<std::string const&>());
+    }
+    if (!value.is_object()) {
+        return std::unexpected(invalid_type(value, expected_text<E>()));
+    }
+    // Externally tagged form of a unit variant: {"name": null}.
+    if (value.size() != 1) {
+        return std::unexpected(std::string{"invalid value: map, expected map with a single key"});
+    }
+    auto const entry = value.begin();
+    auto result = enumerator_named<E>(entry.key());
+    if (result && !entry.value().is_null()) {
+        return std::unexpected(invalid_type(entry.value(), "unit"));
+    }
+    return result;
+}
+
+template <Record T>
+std::expected<T, std::string> read_record_from_object(nlohmann::ordered_json const& value)
+{
+    using Members = members_of<T>;
+    constexpr std::size_t field_count = boost::mp11::mp_size<Members>::value;
+
+    T record{};
+    std::array<bool, field_count> seen{};
+    std::optional<std::string> failure;
+
+    // Present values are read in the object's own order, so a wrongly typed
+    // value is reported before any missing field, whatever the field order.
+    for (auto entry = value.begin(); entry != value.end() && !failure; ++entry) {
+        std::string const& key = entry.key();
+        std::size_t index = 0;
+        boost::mp11::mp_for_each<Members>([&](auto member) {
+            if (!failure && !seen[index] && key == member.name) {
+                seen[index] = true;
+                using Field = std::remove_cvref_t<decltype(record.*member.pointer)>;
+                if (auto field = records::read_json<Field>(entry.value())) {
+                    record.*member.pointer = std::move(*field);
+                } else {
+                    failure = std::move(field.error());
+                }
+            }
+            ++index;
+        });
+    }
+
+    std::size_t index = 0;
+    boost::mp11::mp_for_each<Members>([&](auto member) {
+        using Field = std::remove_cvref_t<decltype(record.*member.pointer)>;
+        if (!failure && !seen[index]) {
+            if constexpr (is_optional_v<Field>) {
+                // Overrides any default member initialiser: absent means no value.
+                record.*member.pointer = Field{};
+            } else {
+                failure = missing_field(member.name);
+            }
+        }
+        ++index;
+    });
+
+    if (failure) {
+        return std::unexpected(std::move(*failure));
+    }
+    return record;
+}
+
+template <Record T>
+std::expected<T, std::string> read_record_from_array(nlohmann::ordered_json const& value)
+{
+    using Members = members_of<T>;
+    constexpr std::size_t field_count = boost::mp11::mp_size<Members>::value;
+
+    T record{};
+    std::optional<std::string> failure;
+    std::size_t index = 0;
+    boost::mp11::mp_for_each<Members>([&](auto member) {
+        if (failure) {
+            return;
+        }
+        if (index >= value.size()) {
+            // Every field takes a position here, optional ones included.
+            failure = too_few_elements(index, record_name<T>(), field_count);
+            return;
+        }
+        using Field = std::remove_cvref_t<decltype(record.*member.pointer)>;
+        if (auto field = records::read_json<Field>(value[index])) {
+            record.*member.pointer = std::move(*field);
+        } else {
+            failure = std::move(field.error());
+        }
+        ++index;
+    });
+
+    if (!failure && value.size() > field_count) {
+        failure = too_many_elements(value.size());
+    }
+    if (failure) {
+        return std::unexpected(std::move(*failure));
+    }
+    return record;
+}
+
+template <Record T>
+std::expected<T, std::string> read_record(nlohmann::ordered_json const& value)
+{
+    if (value.is_object()) {
+        return read_record_from_object<T>(value);
+    }
+    if (value.is_array()) {
+        return read_record_from_array<T>(value);
+    }
+    return std::unexpected(invalid_type(value, expected_text<T>()));
+}
+
+} // namespace detail
+
+template <class T>
+std::expected<T, std::string> read_json(nlohmann::ordered_json const& value)
+{
+    if constexpr (std::is_same_v<T, nlohmann::ordered_json>) {
+        return value;
+    } else if constexpr (std::is_same_v<T, bool>) {
+        if (value.is_boolean()) {
+            return value.get<bool>();
+        }
+        return std::unexpected(detail::invalid_type(value, detail::expected_text<T>()));
+    } else if constexpr (std::is_integral_v<T>) {
+        return detail::read_integer<T>(value);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        if (value.is_number()) {
+            return static_cast<T>(value.get<double>());
+        }
+        return std::unexpected(detail::invalid_type(value, detail::expected_text<T>()));
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        if (value.is_string()) {
+            return value.get<std::string>();
+        }
+        return std::unexpected(detail::invalid_type(value, detail::expected_text<T>()));
+    } else if constexpr (detail::is_optional_v<T>) {
+        if (value.is_null()) {
+            return T{};
+        }
+        auto inner = records::read_json<typename T::value_type>(value);
+        if (!inner) {
+            return std::unexpected(std::move(inner.error()));
+        }
+        return T{std::move(*inner)};
+    } else if constexpr (detail::is_vector_v<T>) {
+        if (!value.is_array()) {
+            return std::unexpected(detail::invalid_type(value, detail::expected_text<T>()));
+        }
+        T elements;
+        elements.reserve(value.size());
+        for (auto const& item : value) {
+            auto element = records::read_json<typename T::value_type>(item);
+            if (!element) {
+                return std::unexpected(std::move(element.error()));
+            }
+            elements.push_back(std::move(*element));
+        }
+        return elements;
+    } else if constexpr (DescribedEnum<T>) {
+        return detail::read_enum<T>(value);
+    } else if constexpr (Record<T>) {
+        return detail::read_record<T>(value);
+    } else {
+        static_assert(detail::unsupported_v<T>, "unsupported record field type");
+    }
+}
+
+template <class T>
+nlohmann::ordered_json to_json(T const& value)
+{
+    if constexpr (std::is_same_v<T, nlohmann::ordered_json>) {
+        return value;
+    } else if constexpr (std::is_arithmetic_v<T> && !std::is_floating_point_v<T>) {
+        return value;
+    } else if constexpr (std::is_floating_point_v<T>) {
+        if (!std::isfinite(value)) {
+            return nullptr;
+        }
+        return value;
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        return value;
+    } else if constexpr (detail::is_optional_v<T>) {
+        if (!value) {
+            return nullptr;
+        }
+        return records::to_json(*value);
+    } else if constexpr (detail::is_vector_v<T>) {
+        auto elements = nlohmann::ordered_json::array();
+        for (auto const& element : value) {
+            elements.push_back(records::to_json(element));
+        }
+        return elements;
+    } else if constexpr (DescribedEnum<T>) {
+        std::optional<std::string_view> name;
+        boost::mp11::mp_for_each<boost::describe::describe_enumerators<T>>([&](auto enumerator) {
+            if (!name && value == enumerator.value) {
+                name = enumerator.name;
+            }
+        });
+        if (name) {
+            return std::string{*name};
+        }
+        // Not one of the enumerators; the number at least shows what was held.
+        return static_cast<std::underlying_type_t<T>>(value);
+    } else if constexpr (Record<T>) {
+        auto object = nlohmann::ordered_json::object();
+        boost::mp11::mp_for_each<detail::members_of<T>>([&](auto member) {
+            object[member.name] = records::to_json(value.*member.pointer);
+        });
+        return object;
+    } else {
+        static_assert(detail::unsupported_v<T>, "unsupported record field type");
+    }
+}
+
+} // namespace quorbel::records

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "db/sqlite_connection.hpp"
+#include "records/audit_log_records.hpp"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace quorbel::audit_log_repository {
+
+inline constexpr std::string_view kInsert = "INSERT";
+inline constexpr std::string_view kUpdate = "UPDATE";
+// Deactivations are journalled as deletions too.
+inline constexpr std::string_view kDelete = "DELETE";
+
+// Runs on the connection of the caller's open transaction, so a failed audit
+// row fails the change it belongs to.
+Result<std::int64_t> insert(db::Connection& transaction, std::string_view table_name, std::int64_t record_id,
+                            std::string_view operation, std::int64_t user_id);
+Result<void> delete_for_record(db::Connection& transaction, std::string_view table_name, std::int64_t record_id);
+Result<std::vector<AuditLog>> get_all(db::Connection& connection);
+
+} // namespace quorbel::audit_log_repository

@@ -1,0 +1,39 @@
+#include "repositories/configuration_repository.hpp"
+
+namespace quorbel::configuration_repository {
+
+Result<std::vector<Configuration>> get_all(db::Connection& connection)
+{
+    return connection.query<Configuration>("SELECT key, value, data_type, updated_at FROM configurations",
+                                           [](db::Row const& row) {
+                                               return Configuration {
+                                                   .key = row.text("key"),
+                                                   .value = row.text("value"),
+                                                   .data_type = row.text("data_type"),
+                                                   .updated_at = row.text("updated_at"),
+                                               };
+                                           });
+}
+
+Result<std::optional<std::string>> get_value(db::Connection& connection, std::string_view key)
+{
+    return connection.query_optional<std::string>("SELECT value FROM configurations WHERE key = ?",
+                                                  [](db::Row const& row) { return row.text("value"); }, key);
+}
+
+Result<std::string> set_integer(db::Connection& connection, std::string_view key, std::string_view value)
+{
+    TRY(connection.execute("INSERT OR REPLACE INTO configurations (key, value, data_type) VALUES (?, ?, 'integer')",
+                           key, value));
+    return std::string("OK");
+}
+
+Result<void> set_string(db::Connection& connection, std::string_view key, std::string_view value)
+{
+    TRY(connection.execute("INSERT OR REPLACE INTO configurations (key, value, data_type, updated_at) "
+                           "VALUES (?, ?, 'string', datetime('now', 'localtime'))",
+                           key, value));
+    return {};
+}
+
+} // namespace quorbel::configuration_repository

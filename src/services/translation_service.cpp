@@ -1,0 +1,80 @@
+#include "services/translation_service.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <sstream>
+
+#ifndef QUORBEL_SOURCE_LOCALES_DIR
+#error "QUORBEL_SOURCE_LOCALES_DIR must name the source tree's locales dir"
+#endif
+
+namespace quorbel::translation_service {
+
+namespace {
+
+std::expected<std::string, std::string> read_text(std::filesystem::path const& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream content;
+    if (!file || !(content << file.rdbuf()))
+        return std::unexpected(fmt::format("cannot read {}", path.string()));
+    return content.str();
+}
+
+std::expected<std::map<std::string, std::string>, std::string> parse_translations(std::string const& text)
+{
+    nlohmann::json parsed;
+    try {
+        parsed = nlohmann::json::parse(text);
+    } catch (nlohmann::json::exception const& error) {
+        return std::unexpected(std::string(error.what()));
+    }
+    if (!parsed.is_object())
+        return std::unexpected(fmt::format("invalid type: {}, expected a map", parsed.type_name()));
+    std::map<std::string, std::string> texts;
+    for (auto const& [key, value] : parsed.items()) {
+        if (!value.is_string())
+            return std::unexpected(fmt::format("invalid type: {} for key `{}`, expected a string", value.type_name(), key));
+        texts.emplace(key, value.get<std::string>());
+    }
+    return texts;
+}
+
+} // namespace
+
+std::expected<TranslationTable, std::string> read_locale_dir(std::filesystem::path const& directory)
+{
+    std::error_code ec;
+    std::filesystem::directory_iterator entries(directory, ec);
+    if (ec)
+        return std::unexpected(ec.message());
+    TranslationTable table;
+    for (; entries != std::filesystem::directory_iterator(); entries.increment(ec)) {
+        auto const& path = entries->path();
+        if (path.extension() != ".json")
+            continue;
+        auto const text = read_text(path);
+        if (!text)
+            return std::unexpected(text.error());
+        auto texts = parse_translations(*text);
+        if (!texts)
+            return std::unexpected(texts.error());
+        table.insert_or_assign(path.stem().string(), std::move(*texts));
+    }
+    if (ec)
+        return std::unexpected(ec.message());
+    return table;
+}
+
+std::filesystem::path resolve_locales_dir(std::filesystem::path const& resource_dir)
+{
+    std::error_code ec;
+    auto installed = resource_dir / "locales";
+    if (std::filesystem::exists(installed, ec))
+        return installed;
+    return std::filesystem::path(QUORBEL_SOURCE_LOCALES_DIR);
+}
+
+} // namespace quorbel::translation_service

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "state/app_state.hpp"
+
+#include <expected>
+#include <filesystem>
+#include <string>
+
+namespace quorbel::translation_service {
+
+// Reads every "<code>.json" directly inside `directory` into a new table.
+// One unreadable entry or file that is not a JSON object of strings fails the
+// whole reading with that error's text; other extensions are skipped.
+std::expected<TranslationTable, std::string> read_locale_dir(std::filesystem::path const& directory);
+
+// The installed "locales" dir when it exists, else the source tree's, so a
+// development build serves the translations being edited.
+std::filesystem::path resolve_locales_dir(std::filesystem::path const& resource_dir);
+
+} // namespace quorbel::translation_service

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace quorbel {
+
+// What the core needs of the desktop shell. The GTK shell and the page test
+// host implement it; the core never sees a window or a web view.
+class Shell {
+public:
+    virtual ~Shell() = default;
+
+    // Sends an event to every page of every window.
+    virtual void emit(std::string_view event, nlohmann::ordered_json const& payload) = 0;
+    // Sends an event to the pages of the window with this label.
+    virtual void emit_to(std::string_view label, std::string_view event, nlohmann::ordered_json const& payload) = 0;
+
+    virtual std::expected<std::filesystem::path, std::string> app_data_dir() const = 0;
+    virtual std::expected<std::filesystem::path, std::string> resource_dir() const = 0;
+    virtual std::filesystem::path log_dir() const = 0;
+    // The user's locale name as the system gives it, empty when it gives none.
+    virtual std::string system_locale_name() const = 0;
+};
+
+} // namespace quorbel

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "db/pool.hpp"
+#include "records/company_records.hpp"
+#include "records/lan_records.hpp"
+#include "records/user_records.hpp"
+#include "state/guarded.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quorbel {
+
+// The one shared state of the back end. The logged-in user and the owner
+// company are never emptied once set: they keep the last value written.
+struct AppState {
+    explicit AppState(std::shared_ptr<db::Pool> database_pool)
+        : pool(std::move(database_pool))
+    {
+    }
+
+    std::shared_ptr<db::Pool> pool;
+    Guarded<std::optional<UserInfo>> current_user;
+    Guarded<std::optional<OwnerDtoCompany>> owner_company;
+    Guarded<LanStatus> lan_status;
+};
+
+// Language code -> translation key -> text.
+using TranslationTable = std::map<std::string, std::map<std::string, std::string>, std::less<>>;
+
+struct I18nData {
+    std::string locale;
+    TranslationTable translations;
+};
+
+// The desktop language and the loaded translations, under one lock.
+using I18nState = Guarded<I18nData>;
+
+namespace app_state {
+
+// The logged-in user's id, or "Nessun utente autenticato" (logged as a warning).
+std::expected<std::int64_t, std::string> current_user_id(AppState const& state);
+// The cached owner company's id, or "Nessuna company memorizzata" (logged as a
+// warning). Answers from the cache alone, never from the database.
+std::expected<std::int64_t, std::string> current_company_id(AppState const& state);
+
+} // namespace app_state
+
+} // namespace quorbel

@@ -1,0 +1,29 @@
+#include "support/recording_shell.hpp"
+
+namespace quorbel::testing {
+
+RecordingShell::RecordingShell(std::filesystem::path data_dir, std::filesystem::path resource_dir)
+    : m_data_dir(std::move(data_dir))
+    , m_resource_dir(std::move(resource_dir))
+{
+}
+
+void RecordingShell::emit(std::string_view event, nlohmann::ordered_json const& payload)
+{
+    std::lock_guard lock(m_mutex);
+    m_events.push_back({ {}, std::string(event), payload });
+}
+
+void RecordingShell::emit_to(std::string_view label, std::string_view event, nlohmann::ordered_json const& payload)
+{
+    std::lock_guard lock(m_mutex);
+    m_events.push_back({ std::string(label), std::string(event), payload });
+}
+
+std::vector<EmittedEvent> RecordingShell::events() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_events;
+}
+
+} // namespace quorbel::testing

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "shell/shell.hpp"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace quorbel::testing {
+
+struct EmittedEvent {
+    std::string label; // empty when sent to every window
+    std::string event;
+    nlohmann::ordered_json payload;
+};
+
+// A shell that records the events the core sends and answers with the
+// directories a test chose.
+class RecordingShell final : public Shell {
+public:
+    RecordingShell(std::filesystem::path data_dir, std::filesystem::path resource_dir);
+
+    void emit(std::string_view event, nlohmann::ordered_json const& payload) override;
+    void emit_to(std::string_view label, std::string_view event, nlohmann::ordered_json const& payload) override;
+    std::expected<std::filesystem::path, std::string> app_data_dir() const override { return m_data_dir; }
+    std::expected<std::filesystem::path, std::string> resource_dir() const override { return m_resource_dir; }
+    std::filesystem::path log_dir() const override { return m_data_dir / "logs"; }
+    std::string system_locale_name() const override { return m_locale_name; }
+
+    void set_system_locale_name(std::string name) { m_locale_name = std::move(name); }
+    void set_resource_dir(std::filesystem::path directory) { m_resource_dir = std::move(directory); }
+    void set_data_dir(std::filesystem::path directory) { m_data_dir = std::move(directory); }
+    std::vector<EmittedEvent> events() const;
+
+private:
+    std::filesystem::path m_data_dir;
+    std::filesystem::path m_resource_dir;
+    std::string m_locale_name;
+    mutable std::mutex m_mutex;
+    std::vector<EmittedEvent> m_events;
+};
+
+} // namespace quorbel::testing

@@ -1,0 +1,79 @@
+#include "support/test_database.hpp"
+
+#include "app/logging.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <future>
+#include <sstream>
+
+namespace quorbel::testing {
+
+TempDir::TempDir()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "quorbel-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("mkdtemp failed");
+    m_path = pattern;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(m_path, ec);
+}
+
+std::filesystem::path built_resource_dir() { return QUORBEL_TEST_RESOURCE_DIR; }
+
+std::string read_file(std::filesystem::path const& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+}
+
+CoreTest::CoreTest()
+    : m_shell(m_temp.path() / "data", built_resource_dir())
+    , m_application(std::make_unique<app::Application>(m_shell))
+{
+    auto const started = logging::start(m_shell.log_dir());
+    EXPECT_TRUE(started) << (started ? "" : started.error());
+}
+
+CoreTest::~CoreTest()
+{
+    m_application.reset();
+    logging::stop();
+}
+
+void CoreTest::start()
+{
+    db::PoolSettings settings;
+    settings.acquire_timeout = std::chrono::milliseconds(300);
+    auto const ready = app::setup(*m_application, settings);
+    ASSERT_TRUE(ready) << ready.error();
+}
+
+app::CommandResult CoreTest::call(std::string_view name, nlohmann::ordered_json arguments)
+{
+    std::promise<app::CommandResult> answer;
+    auto settled = answer.get_future();
+    bool const known = m_application->dispatch(name, std::move(arguments), [&answer](app::CommandResult result) {
+        answer.set_value(std::move(result));
+    });
+    if (!known)
+        return std::unexpected(nlohmann::ordered_json(app::command_not_found_text(name)));
+    return settled.get();
+}
+
+void CoreTest::login_as_owner()
+{
+    auto const user = call("login", { { "nick", kOwnerNick }, { "password", kOwnerPassword } });
+    ASSERT_TRUE(user) << user.error().dump();
+}
+
+std::string CoreTest::log_text() const { return read_file(m_shell.log_dir() / logging::kLogFileName); }
+
+} // namespace quorbel::testing

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/application.hpp"
+#include "app/setup.hpp"
+#include "support/recording_shell.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace quorbel::testing {
+
+// A fresh directory under the system temp dir, removed with its content.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(TempDir const&) = delete;
+    TempDir& operator=(TempDir const&) = delete;
+    std::filesystem::path const& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+std::filesystem::path built_resource_dir();
+std::string read_file(std::filesystem::path const& path);
+
+// Each test gets its own data dir, log file and a database copied from the
+// built template, with a short pool time-out so waits stay quick.
+class CoreTest : public ::testing::Test {
+protected:
+    CoreTest();
+    ~CoreTest() override;
+
+    // Runs setup; fails the test when it fails.
+    void start();
+    // Calls a command through the dispatcher and waits for its answer.
+    app::CommandResult call(std::string_view name, nlohmann::ordered_json arguments = nlohmann::ordered_json::object());
+    // Logs in as the template's owner.
+    void login_as_owner();
+
+    std::string log_text() const;
+    AppState& state() const { return *m_application->app_state(); }
+    db::Pool& pool() const { return *state().pool; }
+    std::filesystem::path database_path() const { return m_temp.path() / "data" / "quorbel.db"; }
+
+    TempDir m_temp;
+    RecordingShell m_shell;
+    std::unique_ptr<app::Application> m_application;
+};
+
+inline constexpr char const* kOwnerNick = QUORBEL_TEST_OWNER_NICK;
+inline constexpr char const* kOwnerPassword = QUORBEL_TEST_OWNER_PASSWORD;
+
+} // namespace quorbel::testing

@@ -1,0 +1,224 @@
+#include "db/connection.hpp"
+#include "db/migrations.hpp"
+#include "repositories/audit_log_repository.hpp"
+#include "support/test_database.hpp"
+
+#include <SQLiteCpp/Database.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <future>
+#include <thread>
+
+namespace quorbel {
+namespace {
+
+using testing::CoreTest;
+
+std::int64_t user_version(std::filesystem::path const& database)
+{
+    SQLite::Database db(database.string());
+    return db.execAndGet("PRAGMA user_version").getInt64();
+}
+
+bool has_table(std::filesystem::path const& database, std::string const& name)
+{
+    SQLite::Database db(database.string());
+    return db.tableExists(name);
+}
+
+std::size_t count(std::string const& text, std::string const& part)
+{
+    std::size_t found = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++found;
+    return found;
+}
+
+class DatabaseStartTest : public CoreTest {
+protected:
+    // A resource dir holding a copy of the built template, to alter per test.
+    std::filesystem::path custom_template()
+    {
+        auto const resources = m_temp.path() / "resources";
+        std::filesystem::create_directories(resources / "src" / "db");
+        auto const copy = resources / db::connection::kTemplateResource;
+        std::filesystem::copy_file(testing::built_resource_dir() / db::connection::kTemplateResource, copy);
+        m_shell.set_resource_dir(resources);
+        return copy;
+    }
+
+    void place_database(std::filesystem::path const& source)
+    {
+        std::filesystem::create_directories(database_path().parent_path());
+        std::filesystem::copy_file(source, database_path());
+    }
+};
+
+TEST_F(DatabaseStartTest, FirstStartCopiesTheTemplateAndMigratesIt)
+{
+    ::testing::internal::CaptureStdout();
+    start();
+    auto const out = ::testing::internal::GetCapturedStdout();
+
+    EXPECT_NE(out.find("resource_path: \"" + (testing::built_resource_dir() / "src/db/quorbel-empty-db.sqlite3").string() + "\"\n"),
+              std::string::npos);
+    auto const log = log_text();
+    auto const missing = log.find("PATH destinazione database NON ESISTE. Creo cartella e file DB \"" + database_path().string() + "\"");
+    auto const copied = log.find("Creata cartella di destinazione e copiato database VUOTO \"" + database_path().string() + "\"");
+    auto const url = log.find("database_url: sqlite:" + database_path().string() + "\n");
+    EXPECT_LT(missing, copied);
+    EXPECT_LT(copied, url);
+    EXPECT_NE(url, std::string::npos);
+    EXPECT_EQ(count(log, "Migrazione schema -> v"), 1U);
+    EXPECT_NE(log.find("[quorbel_lib::db::migrations][INFO] Migrazione schema -> v2\n"), std::string::npos);
+    EXPECT_NE(log.find("Schema migrato: user_version = 2\n"), std::string::npos);
+    EXPECT_EQ(user_version(database_path()), 2);
+    EXPECT_TRUE(has_table(database_path(), "access_tokens"));
+}
+
+TEST_F(DatabaseStartTest, LaterStartKeepsTheFileAndRunsNoMigration)
+{
+    start();
+    {
+        SQLite::Database db(database_path().string(), SQLite::OPEN_READWRITE);
+        db.exec("INSERT INTO configurations (key, value) VALUES ('theme', 'light')");
+    }
+    m_application = std::make_unique<app::Application>(m_shell);
+    std::filesystem::remove(m_shell.log_dir() / logging::kLogFileName);
+    ASSERT_TRUE(logging::start(m_shell.log_dir()));
+    start();
+    auto const log = log_text();
+    EXPECT_EQ(log.find("NON ESISTE"), std::string::npos);
+    EXPECT_EQ(log.find("Migrazione schema"), std::string::npos);
+    EXPECT_NE(log.find("Schema migrato: user_version = 2"), std::string::npos);
+    SQLite::Database db(database_path().string());
+    EXPECT_EQ(db.execAndGet("SELECT value FROM configurations WHERE key = 'theme'").getString(), "light");
+}
+
+TEST_F(DatabaseStartTest, NewerVersionIsLeftAlone)
+{
+    auto const template_path = custom_template();
+    SQLite::Database(template_path.string(), SQLite::OPEN_READWRITE).exec("PRAGMA user_version = 7");
+    place_database(template_path);
+    start();
+    EXPECT_EQ(user_version(database_path()), 7);
+    EXPECT_EQ(log_text().find("Migrazione schema"), std::string::npos);
+    EXPECT_NE(log_text().find("Schema migrato: user_version = 7\n"), std::string::npos);
+}
+
+TEST_F(DatabaseStartTest, TemplateThatAlreadyHoldsTokensStillReachesVersionTwo)
+{
+    auto const template_path = custom_template();
+    {
+        SQLite::Database db(template_path.string(), SQLite::OPEN_READWRITE);
+        db.exec(std::string(db::migrations::kMigrations[1]));
+    }
+    start();
+    EXPECT_EQ(user_version(database_path()), 2);
+}
+
+TEST_F(DatabaseStartTest, VersionOneRunsOnlyMigrationTwo)
+{
+    auto const template_path = custom_template();
+    SQLite::Database(template_path.string(), SQLite::OPEN_READWRITE).exec("PRAGMA user_version = 1");
+    place_database(template_path);
+    start();
+    EXPECT_EQ(count(log_text(), "Migrazione schema -> v"), 1U);
+    EXPECT_TRUE(has_table(database_path(), "access_tokens"));
+}
+
+TEST_F(DatabaseStartTest, MissingTemplateFailsWithoutLeavingADatabase)
+{
+    m_shell.set_resource_dir(m_temp.path() / "no-resources");
+    ::testing::internal::CaptureStdout();
+    auto const failed = app::setup(*m_application);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(failed);
+    EXPECT_NE(failed.error().find("No such file or directory"), std::string::npos) << failed.error();
+    EXPECT_FALSE(std::filesystem::exists(database_path()));
+}
+
+TEST_F(DatabaseStartTest, FileThatIsNotADatabaseFailsTheStart)
+{
+    std::filesystem::create_directories(database_path().parent_path());
+    std::ofstream(database_path()) << std::string(4096, 'n');
+    auto const failed = app::setup(*m_application);
+    ASSERT_FALSE(failed);
+    EXPECT_NE(failed.error().find("file is not a database"), std::string::npos) << failed.error();
+}
+
+TEST_F(DatabaseStartTest, DataDirThatCannotBeMadeFailsTheStart)
+{
+    std::ofstream(m_temp.path() / "blocker") << "a file where a folder should be";
+    m_shell.set_data_dir(m_temp.path() / "blocker" / "data");
+    ::testing::internal::CaptureStdout();
+    auto const failed = app::setup(*m_application);
+    ::testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "Not a directory");
+}
+
+TEST_F(CoreTest, MigrationsAreIdempotent)
+{
+    start();
+    ASSERT_TRUE(db::migrations::run_migrations(pool()));
+    ASSERT_TRUE(db::migrations::run_migrations(pool()));
+    auto connection = pool().acquire();
+    ASSERT_TRUE(connection);
+    EXPECT_TRUE(db::migrations::execute_sql(**connection, db::migrations::kMigrations[1]));
+    EXPECT_EQ(user_version(database_path()), 2);
+}
+
+TEST_F(CoreTest, SixthCallerWaitsAndTimesOut)
+{
+    start();
+    std::vector<db::PooledConnection> held;
+    for (int i = 0; i < 5; ++i)
+        held.push_back(*pool().acquire());
+
+    auto const failed = pool().acquire();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(error_message(failed.error()), "Si è verificato un errore di lettura nella base di dati");
+    EXPECT_NE(log_text().find("Errore database: pool timed out while waiting for an open connection"), std::string::npos);
+
+    // A waiting caller gets the first connection given back.
+    auto waiter = std::async(std::launch::async, [&] { return pool().acquire().has_value(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    held.pop_back();
+    EXPECT_TRUE(waiter.get());
+}
+
+TEST_F(CoreTest, ClosedPoolRefusesEveryHolderAndWaitsForLentConnections)
+{
+    start();
+    auto lent = std::make_unique<db::PooledConnection>(*pool().acquire());
+    auto closing = std::async(std::launch::async, [&] { pool().close(); });
+    EXPECT_EQ(closing.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    lent.reset();
+    closing.get();
+    auto const refused = pool().acquire();
+    ASSERT_FALSE(refused);
+    EXPECT_NE(log_text().find("attempted to acquire a connection on a closed pool"), std::string::npos);
+}
+
+TEST_F(CoreTest, ForeignKeysAreEnforcedAndFailedTransactionsRollBack)
+{
+    start();
+    auto connection = pool().acquire();
+    auto const orphan = audit_log_repository::insert(**connection, "sales", 1, "INSERT", 999);
+    ASSERT_FALSE(orphan);
+    EXPECT_NE(log_text().find("FOREIGN KEY constraint failed"), std::string::npos);
+
+    auto const failed = db::with_write_transaction(pool(), [](db::Connection& transaction) -> Result<void> {
+        TRY(audit_log_repository::insert(transaction, "sales", 1, "INSERT", 1));
+        return std::unexpected(AppError::validation("stop"));
+    });
+    ASSERT_FALSE(failed);
+    auto const rows = audit_log_repository::get_all(**connection);
+    ASSERT_TRUE(rows);
+    EXPECT_TRUE(rows->empty());
+}
+
+} // namespace
+} // namespace quorbel

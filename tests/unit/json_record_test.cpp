@@ -1,0 +1,254 @@
+#include "records/json_record.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace quorbel::records {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+enum class Outcome { accepted, partially_accepted, rejected };
+BOOST_DESCRIBE_ENUM(Outcome, accepted, partially_accepted, rejected)
+
+enum class Lone { only };
+BOOST_DESCRIBE_ENUM(Lone, only)
+
+enum class Side { left, right };
+BOOST_DESCRIBE_ENUM(Side, left, right)
+
+struct Line {
+    std::string item;
+    std::int32_t quantity;
+    bool operator==(Line const&) const = default;
+};
+QUORBEL_RECORD(Line, (item, quantity))
+
+struct Tagged {
+    std::string name;
+    std::optional<std::int32_t> rank = 7;
+};
+QUORBEL_RECORD(Tagged, (name, rank))
+
+struct Single {
+    bool on;
+};
+QUORBEL_RECORD(Single, (on))
+
+struct Probe {
+    std::int64_t big;
+    std::int32_t count;
+    std::uint16_t port;
+    double amount;
+    bool flag;
+    std::string text;
+    std::vector<std::int32_t> list;
+    Line line;
+    Outcome outcome;
+    std::optional<std::int32_t> maybe;
+    Json extra;
+    bool operator==(Probe const&) const = default;
+};
+QUORBEL_RECORD(Probe, (big, count, port, amount, flag, text, list, line, outcome, maybe, extra))
+
+Json valid_probe()
+{
+    return Json::parse(R"({"big": 1, "count": 2, "port": 3, "amount": 4.5, "flag": true, "text": "t",
+        "list": [1], "line": {"item": "a", "quantity": 1}, "outcome": "accepted", "maybe": null, "extra": {}})");
+}
+
+TEST(JsonRecordTest, ReadsEveryFieldKind)
+{
+    auto json = valid_probe();
+    json["unknown"] = Json::parse(R"({"anything": [null, "goes"]})");
+    json["outcome"] = Json::parse(R"({"partially_accepted": null})");
+    json["big"] = std::numeric_limits<std::int64_t>::min();
+    json["port"] = 65535;
+    json["amount"] = 4;
+    json["extra"] = Json::parse(R"([1, {"k": "v"}])");
+
+    auto const probe = read_json<Probe>(json);
+
+    ASSERT_TRUE(probe.has_value()) << probe.error();
+    EXPECT_EQ(probe->big, std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(probe->port, 65535);
+    EXPECT_EQ(probe->amount, 4.0);
+    EXPECT_EQ(probe->line, (Line{"a", 1}));
+    EXPECT_EQ(probe->outcome, Outcome::partially_accepted);
+    EXPECT_FALSE(probe->maybe.has_value());
+    EXPECT_EQ(probe->extra, json["extra"]);
+}
+
+struct RefusalCase {
+    char const* key;
+    char const* value;
+    char const* message;
+};
+
+class JsonRecordRefusalTest : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(JsonRecordRefusalTest, RefusesWithTheExactMessage)
+{
+    auto json = valid_probe();
+    json[GetParam().key] = Json::parse(GetParam().value);
+
+    auto const probe = read_json<Probe>(json);
+
+    ASSERT_FALSE(probe.has_value());
+    EXPECT_EQ(probe.error(), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FieldKinds, JsonRecordRefusalTest,
+    testing::Values(
+        RefusalCase{"big", R"("abc")", R"(invalid type: string "abc", expected i64)"},
+        RefusalCase{"big", "1.5", "invalid type: floating point `1.5`, expected i64"},
+        RefusalCase{"big", "2.0", "invalid type: floating point `2.0`, expected i64"},
+        RefusalCase{"big", "9223372036854775808", "invalid value: integer `9223372036854775808`, expected i64"},
+        RefusalCase{"big", "18446744073709551616", "invalid type: floating point `1.8446744073709552e19`, expected i64"},
+        RefusalCase{"count", "2147483648", "invalid value: integer `2147483648`, expected i32"},
+        RefusalCase{"count", "-2147483649", "invalid value: integer `-2147483649`, expected i32"},
+        RefusalCase{"count", "true", "invalid type: boolean `true`, expected i32"},
+        RefusalCase{"count", "null", "invalid type: null, expected i32"},
+        RefusalCase{"count", "[1]", "invalid type: sequence, expected i32"},
+        RefusalCase{"count", "{}", "invalid type: map, expected i32"},
+        RefusalCase{"count", R"("q\"b\\c\n\u0001é")", R"(invalid type: string "q\"b\\c\n\u{1}é", expected i32)"},
+        RefusalCase{"port", "65536", "invalid value: integer `65536`, expected u16"},
+        RefusalCase{"port", "-1", "invalid value: integer `-1`, expected u16"},
+        RefusalCase{"amount", R"("1")", R"(invalid type: string "1", expected f64)"},
+        RefusalCase{"flag", "1", "invalid type: integer `1`, expected a boolean"},
+        RefusalCase{"text", "5", "invalid type: integer `5`, expected a string"},
+        RefusalCase{"list", "{}", "invalid type: map, expected a sequence"},
+        RefusalCase{"list", R"([1, "x"])", R"(invalid type: string "x", expected i32)"},
+        RefusalCase{"line", R"("x")", R"(invalid type: string "x", expected struct Line)"},
+        RefusalCase{"line", R"({"item": "a", "quantity": "q"})", R"(invalid type: string "q", expected i32)"},
+        RefusalCase{"line", R"({"item": "a"})", "missing field `quantity`"},
+        RefusalCase{"line", R"(["a"])", "invalid length 1, expected struct Line with 2 elements"},
+        RefusalCase{"line", R"(["a", 1, 2])", "invalid length 3, expected fewer elements in array"},
+        RefusalCase{"outcome", R"("maybe")",
+                    "unknown variant `maybe`, expected one of `accepted`, `partially_accepted`, `rejected`"},
+        RefusalCase{"outcome", R"({"maybe": null})",
+                    "unknown variant `maybe`, expected one of `accepted`, `partially_accepted`, `rejected`"},
+        RefusalCase{"outcome", "3", "invalid type: integer `3`, expected variant identifier"},
+        RefusalCase{"outcome", R"({"accepted": 1})", "invalid type: integer `1`, expected unit"},
+        RefusalCase{"outcome", R"({"accepted": null, "rejected": null})",
+                    "invalid value: map, expected map with a single key"},
+        RefusalCase{"maybe", R"("x")", R"(invalid type: string "x", expected i32)"}));
+
+TEST(JsonRecordTest, PrintsRefusedFloatsAsClientsExpect)
+{
+    struct Case {
+        double value;
+        char const* printed;
+    };
+    for (auto const& [value, printed] : {Case{1.5, "1.5"}, Case{-0.5, "-0.5"}, Case{2.0, "2.0"},
+                                         Case{1e15, "1000000000000000.0"}, Case{1e16, "1e16"},
+                                         Case{1.25e20, "1.25e20"}, Case{0.0001, "0.0001"},
+                                         Case{1.5e-7, "1.5e-7"}, Case{-0.0, "-0.0"},
+                                         Case{123456.789, "123456.789"}}) {
+        EXPECT_EQ(read_json<std::int32_t>(Json(value)).error(),
+                  std::string{"invalid type: floating point `"} + printed + "`, expected i32");
+    }
+}
+
+TEST(JsonRecordTest, MissingFieldIsTheFirstInFieldOrderAfterPresentValuesAreRead)
+{
+    EXPECT_EQ(read_json<Probe>(Json::object()).error(), "missing field `big`");
+    EXPECT_EQ(read_json<Probe>(Json{{"extra", 1}, {"count", 1}}).error(), "missing field `big`");
+    // A wrongly typed value wins over a field that is missing earlier in field order.
+    EXPECT_EQ(read_json<Probe>(Json{{"maybe", "x"}}).error(), R"(invalid type: string "x", expected i32)");
+}
+
+TEST(JsonRecordTest, OptionalAbsentOrNullHoldsNoValue)
+{
+    for (auto const& json : {Json{{"name", "n"}}, Json{{"name", "n"}, {"rank", nullptr}}, Json{"n", nullptr}}) {
+        auto const tagged = read_json<Tagged>(json);
+        ASSERT_TRUE(tagged.has_value()) << tagged.error();
+        EXPECT_FALSE(tagged->rank.has_value()) << json.dump();
+    }
+    EXPECT_EQ(read_json<Tagged>(Json{{"name", "n"}, {"rank", 3}})->rank, 3);
+}
+
+TEST(JsonRecordTest, ArrayFormNeedsEveryField)
+{
+    EXPECT_EQ(read_json<Tagged>(Json::parse(R"(["n"])")).error(), "invalid length 1, expected struct Tagged with 2 elements");
+    EXPECT_EQ(read_json<Single>(Json::array()).error(), "invalid length 0, expected struct Single with 1 element");
+    EXPECT_EQ(read_json<Single>(Json::parse("[true, 1]")).error(), "invalid length 2, expected fewer elements in array");
+    EXPECT_TRUE(read_json<Single>(Json::parse("[true]"))->on);
+}
+
+TEST(JsonRecordTest, UnknownVariantListsTheNames)
+{
+    EXPECT_EQ(read_json<Lone>(Json("x")).error(), "unknown variant `x`, expected `only`");
+    EXPECT_EQ(read_json<Side>(Json("x")).error(), "unknown variant `x`, expected `left` or `right`");
+    EXPECT_EQ(read_json<std::vector<Side>>(Json::parse(R"(["right", {"left": null}])")),
+              (std::vector{Side::right, Side::left}));
+}
+
+TEST(JsonRecordTest, WritesAllFieldsInFieldOrder)
+{
+    Probe const probe{.big = -1,
+                      .count = 2,
+                      .port = 3,
+                      .amount = 0.25,
+                      .flag = false,
+                      .text = "t",
+                      .list = {1, 2},
+                      .line = {"a", 1},
+                      .outcome = Outcome::partially_accepted,
+                      .maybe = std::nullopt,
+                      .extra = Json{{"z", 1}, {"a", 2}}};
+
+    auto const json = to_json(probe);
+
+    EXPECT_EQ(json.dump(), R"({"big":-1,"count":2,"port":3,"amount":0.25,"flag":false,"text":"t","list":[1,2],)"
+                           R"("line":{"item":"a","quantity":1},"outcome":"partially_accepted","maybe":null,)"
+                           R"("extra":{"z":1,"a":2}})");
+    EXPECT_EQ(read_json<Probe>(json), probe);
+}
+
+TEST(JsonRecordTest, WritesNonFiniteDoublesAsNull)
+{
+    for (double const value : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity()}) {
+        EXPECT_TRUE(to_json(value).is_null());
+        EXPECT_TRUE(to_json(std::vector{value})[0].is_null());
+    }
+}
+
+TEST(ParseJsonTextTest, RefusesAnyDuplicateKey)
+{
+    struct Case {
+        char const* text;
+        char const* message;
+    };
+    for (auto const& [text, message] : {Case{R"({"a": 1, "a": 2})", "duplicate field `a`"},
+                                        Case{R"([{"x": {"b": 1, "c": {}, "b": 2}}])", "duplicate field `b`"},
+                                        Case{R"({"a": 1, "a": 2, )", "duplicate field `a`"}}) {
+        auto const parsed = parse_json_text(text);
+        ASSERT_FALSE(parsed.has_value()) << text;
+        EXPECT_EQ(parsed.error(), message);
+    }
+}
+
+TEST(ParseJsonTextTest, KeepsKeyOrderAndAllowsTheSameKeyInDifferentObjects)
+{
+    auto const parsed = parse_json_text(R"({"z": {"a": 1}, "a": [{"a": 2}, {"a": 3}]})");
+
+    ASSERT_TRUE(parsed.has_value()) << parsed.error();
+    EXPECT_EQ(parsed->dump(), R"({"z":{"a":1},"a":[{"a":2},{"a":3}]})");
+}
+
+TEST(ParseJsonTextTest, ReportsSyntaxErrorsWithoutLibraryTags)
+{
+    for (std::string_view const text : {"", "{\"a\": ", "[1,]", "{} x"}) {
+        auto const parsed = parse_json_text(text);
+        ASSERT_FALSE(parsed.has_value()) << text;
+        EXPECT_NE(parsed.error().find("parse error"), std::string::npos) << parsed.error();
+        EXPECT_EQ(parsed.error().find("[json.exception"), std::string::npos) << parsed.error();
+    }
+}
+
+} // namespace
+} // namespace quorbel::records
