@@ -13,46 +13,32 @@ namespace {
 
 constexpr std::string_view kTarget = "quorbel_lib::services::configuration_service";
 
-// The white space of Unicode as UTF-8, beyond the ASCII set.
-constexpr std::array<std::string_view, 19> kWideSpaces {
-    "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
-    "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
+// Unicode white space, as UTF-8.
+constexpr std::array<std::string_view, 25> kSpaces {
+    " ",      "\t",     "\n",     "\v",     "\f",     "\r",     "\u0085", "\u00A0", "\u1680",
+    "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
+    "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
 };
 
-bool strip_space_prefix(std::string_view& text)
+// The width of the white space `at_edge` finds at one end of `text`, or 0.
+template <class AtEdge>
+std::size_t space_width(std::string_view text, AtEdge at_edge)
 {
-    if (!text.empty() && std::string_view(" \t\n\v\f\r").contains(text.front())) {
-        text.remove_prefix(1);
-        return true;
+    for (auto const space : kSpaces) {
+        if (at_edge(text, space))
+            return space.size();
     }
-    for (auto const space : kWideSpaces) {
-        if (text.starts_with(space)) {
-            text.remove_prefix(space.size());
-            return true;
-        }
-    }
-    return false;
-}
-
-bool strip_space_suffix(std::string_view& text)
-{
-    if (!text.empty() && std::string_view(" \t\n\v\f\r").contains(text.back())) {
-        text.remove_suffix(1);
-        return true;
-    }
-    for (auto const space : kWideSpaces) {
-        if (text.ends_with(space)) {
-            text.remove_suffix(space.size());
-            return true;
-        }
-    }
-    return false;
+    return 0;
 }
 
 std::string_view trim(std::string_view text)
 {
-    while (strip_space_prefix(text)) { }
-    while (strip_space_suffix(text)) { }
+    auto const at_start = [](std::string_view t, std::string_view space) { return t.starts_with(space); };
+    auto const at_end = [](std::string_view t, std::string_view space) { return t.ends_with(space); };
+    while (auto const width = space_width(text, at_start))
+        text.remove_prefix(width);
+    while (auto const width = space_width(text, at_end))
+        text.remove_suffix(width);
     return text;
 }
 
