@@ -1,0 +1,37 @@
+-- Temperature monitoring: readings of storage units and temperature
+-- incidents with the lots they affected.
+
+CREATE TABLE temperature_logs (
+    id                  INTEGER PRIMARY KEY AUTOINCREMENT,
+    storage_unit_id     INTEGER NOT NULL REFERENCES storage_units(id),
+    recorded_by_user_id INTEGER NOT NULL REFERENCES users(id),
+    recorded_at         TEXT    NOT NULL,
+    temperature         REAL    NOT NULL,
+    notes               TEXT
+);
+
+CREATE INDEX idx_temperature_logs_recorded_at ON temperature_logs(recorded_at);
+
+-- The deletion of an incident removes its audit rows by id, so an id must
+-- never come back for another incident.
+CREATE TABLE temperature_incidents (
+    id                   INTEGER PRIMARY KEY AUTOINCREMENT,
+    storage_unit_id      INTEGER NOT NULL REFERENCES storage_units(id),
+    detected_at          TEXT    NOT NULL,
+    resolved_at          TEXT,
+    detected_temperature REAL    NOT NULL,
+    description          TEXT    NOT NULL,
+    corrective_action    TEXT,
+    responsible_user_id  INTEGER REFERENCES users(id),
+    created_at           TEXT    NOT NULL DEFAULT (datetime('now', 'localtime'))
+);
+
+-- The affected lots go with their incident; an affected lot cannot be deleted.
+CREATE TABLE temperature_incident_lots (
+    incident_id       INTEGER NOT NULL REFERENCES temperature_incidents(id) ON DELETE CASCADE,
+    lot_id            INTEGER NOT NULL REFERENCES lots(id),
+    evaluation_result TEXT    NOT NULL
+);
+
+CREATE INDEX idx_temperature_incident_lots_incident ON temperature_incident_lots(incident_id);
+CREATE INDEX idx_temperature_incident_lots_lot ON temperature_incident_lots(lot_id);

@@ -1,0 +1,38 @@
+-- Document archive: categories and documents.
+
+-- Categories are deactivated, never deleted.
+CREATE TABLE document_categories (
+    id          INTEGER PRIMARY KEY AUTOINCREMENT,
+    code        TEXT    NOT NULL UNIQUE,
+    name        TEXT    NOT NULL,
+    description TEXT,
+    active      INTEGER NOT NULL DEFAULT 1,
+    sort_order  INTEGER NOT NULL DEFAULT 0
+);
+
+CREATE TABLE documents (
+    id              INTEGER PRIMARY KEY AUTOINCREMENT,
+    document_code   TEXT,
+    category_id     INTEGER NOT NULL REFERENCES document_categories(id),
+    title           TEXT    NOT NULL,
+    description     TEXT,
+    file_name       TEXT    NOT NULL,
+    file_path       TEXT    NOT NULL,
+    file_size       INTEGER,
+    mime_type       TEXT,
+    issue_date      TEXT,
+    expiry_date     TEXT,
+    issuer_name     TEXT,
+    -- reference_id names a row of the table in reference_table, which varies,
+    -- so it is not a reference.
+    reference_table TEXT,
+    reference_id    INTEGER,
+    active          INTEGER NOT NULL DEFAULT 1,
+    created_at      TEXT    NOT NULL DEFAULT (datetime('now', 'localtime')),
+    created_by      INTEGER NOT NULL REFERENCES users(id),
+    -- Set by the updates, in UTC; NULL until the first one.
+    updated_at      TEXT,
+    updated_by      INTEGER REFERENCES users(id)
+);
+
+CREATE INDEX idx_documents_category ON documents(category_id);

@@ -1,0 +1,235 @@
+#include "db/connection.hpp"
+#include "support/test_database.hpp"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quorbel {
+namespace {
+
+using testing::CoreTest;
+
+std::set<std::string> column_values(SQLite::Database& db, std::string const& sql)
+{
+    std::set<std::string> values;
+    SQLite::Statement query(db, sql);
+    while (query.executeStep())
+        values.insert(query.getColumn(0).getString());
+    return values;
+}
+
+std::int64_t scalar(SQLite::Database& db, std::string const& sql) { return db.execAndGet(sql).getInt64(); }
+
+TEST(SchemaTemplateTest, TemplateIsConsistentAndUnversioned)
+{
+    SQLite::Database db((testing::built_resource_dir() / db::connection::kTemplateResource).string());
+
+    EXPECT_EQ(scalar(db, "PRAGMA user_version"), 0);
+    EXPECT_EQ(db.execAndGet("PRAGMA journal_mode").getString(), "delete");
+    EXPECT_EQ(db.execAndGet("PRAGMA integrity_check").getString(), "ok");
+    EXPECT_TRUE(column_values(db, "PRAGMA foreign_key_check").empty());
+    EXPECT_FALSE(db.tableExists("access_tokens"));
+}
+
+// The migrated database of a first start, opened beside the pool with
+// foreign keys enforced as on every pooled connection.
+class SchemaTest : public CoreTest {
+protected:
+    void SetUp() override
+    {
+        start();
+        m_database = std::make_unique<SQLite::Database>(database_path().string(), SQLite::OPEN_READWRITE);
+        db().exec("PRAGMA foreign_keys = ON");
+        m_user = scalar(db(), "SELECT id FROM users ORDER BY id LIMIT 1");
+    }
+
+    std::int64_t insert(std::string const& sql)
+    {
+        db().exec(sql);
+        return db().getLastInsertRowid();
+    }
+
+    // A unit, a supplier, a bought food and one lot of it.
+    void insert_lot()
+    {
+        auto const user = std::to_string(m_user);
+        m_unit = insert("INSERT INTO units_of_measure (code, name, symbol, unit_type) VALUES ('kg', 'Chilogrammo', 'kg', 'weight')");
+        m_company = insert("INSERT INTO companies (company_type, legal_name, created_by) VALUES ('supplier', 'Molino Rossi', " + user + ")");
+        m_food = insert("INSERT INTO foods (gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by) VALUES ('8001', 'Farina', "
+                        + std::to_string(m_unit) + ", 1, " + std::to_string(m_company) + ", 'IT', " + user + ")");
+        m_lot = insert("INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, status_id, created_by) "
+                       "VALUES ('u', " + std::to_string(m_company) + ", 'A1', " + std::to_string(m_food) + ", 'incoming', '', "
+                       + std::to_string(m_unit) + ", 1, " + user + ")");
+    }
+
+    // The database's refusal of a statement, or the empty text when it runs.
+    std::string failure(std::string const& sql)
+    {
+        try {
+            db().exec(sql);
+        } catch (SQLite::Exception const& error) {
+            return error.what();
+        }
+        return {};
+    }
+
+    std::string plan(std::string const& sql)
+    {
+        std::string detail;
+        SQLite::Statement query(db(), "EXPLAIN QUERY PLAN " + sql);
+        while (query.executeStep())
+            detail += query.getColumn("detail").getString() + '\n';
+        return detail;
+    }
+
+    SQLite::Database& db() { return *m_database; }
+
+    std::unique_ptr<SQLite::Database> m_database;
+    std::int64_t m_user { 0 };
+    std::int64_t m_unit { 0 };
+    std::int64_t m_company { 0 };
+    std::int64_t m_food { 0 };
+    std::int64_t m_lot { 0 };
+};
+
+TEST_F(SchemaTest, EveryTableExistsAfterMigration)
+{
+    std::set<std::string> const expected {
+        "access_tokens", "allergens", "audit_logs", "companies", "configurations", "cooking_techniques", "cooking_types",
+        "delivery_control_issues", "delivery_controls", "delivery_document_items", "delivery_documents", "departments",
+        "document_categories", "documents", "equipment", "food_allergens", "food_categories", "food_components", "foods",
+        "inventory_movements", "issue_categories", "issue_types", "label_templates", "lot_components", "lot_status",
+        "lot_status_history", "lot_storage", "lots", "lots_rejected", "maintenance_logs", "maintenance_plans",
+        "menu_categories", "menu_items", "menus", "production_batch_ingredients", "production_batches",
+        "quality_control_issues", "quality_control_lots", "quality_controls", "recall_lots", "recall_types", "recalls",
+        "recipe", "recipe_allergens", "recipe_foods", "sale_channels", "sale_items", "sales", "sanitization_issues",
+        "sanitization_logs", "sanitization_plans", "storage_types", "storage_unit_type", "storage_units",
+        "temperature_incident_lots", "temperature_incidents", "temperature_logs", "units_of_measure", "users",
+    };
+    ASSERT_EQ(expected.size(), 59U);
+    EXPECT_EQ(column_values(db(), "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"), expected);
+}
+
+TEST_F(SchemaTest, ReferenceRowsTheProgramDependsOnArePresent)
+{
+    struct Case {
+        char const* sql;
+        std::set<std::string> expected;
+    };
+    std::vector<Case> const cases {
+        { "SELECT code FROM lot_status WHERE id = 1", { "active" } },
+        { "SELECT code FROM lot_status", { "active", "expired", "quarantined", "blocked", "recalled" } },
+        { "SELECT count(*) FROM recall_types WHERE id = 1", { "1" } },
+        { "SELECT count(*) FROM recall_types WHERE code = 'supplier'", { "1" } },
+        { "SELECT name FROM food_categories WHERE name IN ('food', 'semi-food')", { "food", "semi-food" } },
+        { "SELECT count(*) FROM food_categories WHERE id = 1", { "1" } },
+        { "SELECT count(*) FROM allergens", { "14" } },
+    };
+    for (auto const& [sql, expected] : cases)
+        EXPECT_EQ(column_values(db(), sql), expected) << sql;
+
+    for (auto const* list : { "sale_channels", "cooking_types", "cooking_techniques", "menu_categories" })
+        EXPECT_GT(scalar(db(), std::string("SELECT count(*) FROM ") + list), 0) << list;
+}
+
+TEST_F(SchemaTest, RowsThatLaterRecordsNeedCannotBeDeleted)
+{
+    insert_lot();
+    insert("INSERT INTO inventory_movements (lot_id, movement_type, quantity, movement_date, origin_id, created_by, updated_at, updated_by) "
+           "VALUES (" + std::to_string(m_lot) + ", 'incoming', 5, 'd', 1, " + std::to_string(m_user) + ", 'd', " + std::to_string(m_user) + ")");
+
+    for (auto const* table : { "companies", "foods", "units_of_measure", "lots" })
+        EXPECT_EQ(failure(std::string("DELETE FROM ") + table), "FOREIGN KEY constraint failed") << table;
+    EXPECT_EQ(scalar(db(), "SELECT count(*) FROM lots"), 1);
+}
+
+TEST_F(SchemaTest, ChildRowsGoWithTheirParent)
+{
+    insert_lot();
+    auto const user = std::to_string(m_user);
+    auto const sale = insert("INSERT INTO sales (customer_id, sale_date) VALUES (" + std::to_string(m_company) + ", '2025-03-14')");
+    insert("INSERT INTO sale_items (sale_id, lot_id, quantity) VALUES (" + std::to_string(sale) + ", " + std::to_string(m_lot) + ", 2)");
+    auto const category = insert("INSERT INTO issue_categories (code, name, created_by) VALUES ('IG', 'Igiene', " + user + ")");
+    auto const type = insert("INSERT INTO issue_types (issue_category_id, code, name, created_by) VALUES (" + std::to_string(category)
+                             + ", 'SP', 'Sporco residuo', " + user + ")");
+    auto const log = insert("INSERT INTO sanitization_logs (area, sanitization_type, performed_by, performed_at) VALUES ('Laboratorio', 'daily', "
+                            + user + ", '2025-03-14')");
+    insert("INSERT INTO sanitization_issues (sanitization_log_id, issue_type_id, description) VALUES (" + std::to_string(log) + ", "
+           + std::to_string(type) + ", 'Piano sporco')");
+
+    db().exec("DELETE FROM sales WHERE id = " + std::to_string(sale));
+    db().exec("DELETE FROM sanitization_logs WHERE id = " + std::to_string(log));
+
+    EXPECT_EQ(scalar(db(), "SELECT count(*) FROM sale_items"), 0);
+    EXPECT_EQ(scalar(db(), "SELECT count(*) FROM sanitization_issues"), 0);
+}
+
+TEST_F(SchemaTest, ADeliveryWithoutCarrierStoresZero)
+{
+    insert_lot();
+    auto const delivery = insert("INSERT INTO delivery_documents (document_number, document_date, sender_id, carrier_id, received_date) "
+                                 "VALUES ('DDT 7', '2025-03-14', " + std::to_string(m_company) + ", 0, '2025-03-14')");
+
+    EXPECT_EQ(scalar(db(), "SELECT carrier_id FROM delivery_documents WHERE id = " + std::to_string(delivery)), 0);
+}
+
+TEST_F(SchemaTest, ALotIsLinkedToARecallOnce)
+{
+    insert_lot();
+    auto const recall = insert("INSERT INTO recalls (recall_code, recall_type, opened_at, reason) VALUES ('RCL-1', 1, 'now', 'test')");
+    auto const link = "INSERT OR IGNORE INTO recall_lots (recall_id, lot_id) VALUES (" + std::to_string(recall) + ", " + std::to_string(m_lot) + ")";
+    db().exec(link);
+    db().exec(link);
+
+    EXPECT_EQ(scalar(db(), "SELECT count(*) FROM recall_lots"), 1);
+}
+
+TEST_F(SchemaTest, BalanceAndTraceStatementsUseThePlannedIndexes)
+{
+    struct Case {
+        char const* sql;
+        std::vector<char const*> indexes;
+    };
+    std::vector<Case> const cases {
+        { "SELECT CAST(COALESCE(SUM(CASE WHEN movement_type IN ('incoming', 'production_output', 'return', 'adjustment') THEN quantity "
+          "WHEN movement_type IN ('sale', 'production_input', 'waste') THEN -quantity ELSE 0 END), 0.0) AS REAL) "
+          "FROM inventory_movements WHERE lot_id = ?",
+          { "COVERING INDEX idx_inventory_movements_lot" } },
+        { "DELETE FROM inventory_movements WHERE lot_id = ? AND movement_type = ? AND origin_id = ?",
+          { "idx_inventory_movements_lot (lot_id=? AND movement_type=? AND origin_id=?)" } },
+        { "DELETE FROM inventory_movements WHERE origin_id = ? AND movement_type = 'sale'", { "idx_inventory_movements_origin" } },
+        { "WITH RECURSIVE d(lot_id, depth) AS (SELECT ?, 0 "
+          "UNION SELECT pb.output_lot_id, d.depth + 1 FROM d JOIN production_batch_ingredients pbi ON pbi.source_lot_id = d.lot_id "
+          "JOIN production_batches pb ON pb.id = pbi.production_batch_id "
+          "UNION SELECT lc.parent_lot_id, d.depth + 1 FROM d JOIN lot_components lc ON lc.component_lot_id = d.lot_id) "
+          "SELECT lot_id, MIN(depth) AS depth FROM d GROUP BY lot_id ORDER BY depth ASC, lot_id ASC",
+          { "idx_production_batch_ingredients_source", "idx_lot_components_component" } },
+        { "WITH RECURSIVE anc(lot_id, depth) AS (SELECT ?, 0 "
+          "UNION SELECT pbi.source_lot_id, d.depth + 1 FROM anc d JOIN production_batches pb ON pb.output_lot_id = d.lot_id "
+          "JOIN production_batch_ingredients pbi ON pbi.production_batch_id = pb.id "
+          "UNION SELECT lc.component_lot_id, d.depth + 1 FROM anc d JOIN lot_components lc ON lc.parent_lot_id = d.lot_id) "
+          "SELECT lot_id, MIN(depth) AS depth FROM anc GROUP BY lot_id ORDER BY depth ASC, lot_id ASC",
+          { "idx_production_batches_output", "idx_production_batch_ingredients_batch", "idx_lot_components_parent" } },
+        { "SELECT c.legal_name AS customer_name, s.document_number, s.sale_date, si.quantity FROM sale_items si "
+          "JOIN sales s ON s.id = si.sale_id LEFT JOIN companies c ON c.id = s.customer_id WHERE si.lot_id = ? "
+          "ORDER BY s.sale_date DESC, s.id DESC",
+          { "idx_sale_items_lot" } },
+        { "SELECT strftime('%Y-%m', sale_date) AS label, COUNT(*) AS value FROM sales "
+          "WHERE sale_date IS NOT NULL AND sale_date <> '' AND sale_date >= ? GROUP BY label ORDER BY label",
+          { "idx_sales_date" } },
+    };
+    for (auto const& [sql, indexes] : cases) {
+        auto const detail = plan(sql);
+        for (auto const* index : indexes)
+            EXPECT_NE(detail.find(index), std::string::npos) << index << " not used by:\n" << sql << "\nplan:\n" << detail;
+    }
+}
+
+} // namespace
+} // namespace quorbel
