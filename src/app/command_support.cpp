@@ -1,6 +1,7 @@
 #include "app/command_support.hpp"
 
 #include "app/application.hpp"
+#include "state/app_state.hpp"
 
 #include <fmt/format.h>
 
@@ -29,6 +30,14 @@ CommandResult confirm(Result<void> const& result, std::string_view text, RejectA
         return std::unexpected(rejection(shape, error_message(result.error())));
     }
     return Json(text);
+}
+
+std::expected<std::int64_t, Json> logged_in_user(AppState const& state, RejectAs shape)
+{
+    auto id = app_state::current_user_id(state);
+    if (!id)
+        return std::unexpected(rejection(shape, std::move(id).error()));
+    return *id;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -67,19 +68,30 @@ Json answer_value(T const& value)
 }
 
 // Turns a service result into the command's answer: the value as JSON (null
-// for nothing), or the logged failure rejected with the error's page text.
+// for nothing), or the failure rejected with the error's page text.
 template <class T>
-CommandResult answer(Result<T> result, RejectAs shape, FailureLog const& log)
+CommandResult answer(Result<T> result, RejectAs shape)
 {
-    if (!result) {
-        log_failure(log, result.error());
+    if (!result)
         return std::unexpected(rejection(shape, error_message(result.error())));
-    }
     if constexpr (std::is_void_v<T>)
         return Json(nullptr);
     else
         return answer_value(*result);
 }
+
+// The same, logging the failure first.
+template <class T>
+CommandResult answer(Result<T> result, RejectAs shape, FailureLog const& log)
+{
+    if (!result)
+        log_failure(log, result.error());
+    return answer(std::move(result), shape);
+}
+
+// The id of the user logged in at the desktop, or the refusal
+// "Nessun utente autenticato" in the command's rejection shape.
+std::expected<std::int64_t, Json> logged_in_user(AppState const& state, RejectAs shape);
 
 // For commands that answer a fixed confirmation text on success.
 CommandResult confirm(Result<void> const& result, std::string_view text, RejectAs shape, FailureLog const& log);

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "records/json_record.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quorbel {
+
+struct MaintenanceLog {
+    std::int64_t id {};
+    std::optional<std::int64_t> equipment_id;
+    std::optional<std::string> equipment_code;
+    std::optional<std::string> equipment_name;
+    std::optional<std::int64_t> storage_unit_id;
+    std::optional<std::string> storage_name;
+    std::string maintenance_type;
+    std::string description;
+    std::optional<std::int64_t> performed_by;
+    std::optional<std::string> performed_by_name;
+    std::string performed_at;
+    std::optional<std::string> scheduled_date;
+    std::optional<std::string> next_due_date;
+    std::optional<double> cost;
+    std::optional<std::string> parts_replaced;
+    std::optional<std::string> notes;
+    std::string created_at;
+};
+QUORBEL_RECORD(MaintenanceLog, (id, equipment_id, equipment_code, equipment_name, storage_unit_id, storage_name,
+                                maintenance_type, description, performed_by, performed_by_name, performed_at,
+                                scheduled_date, next_due_date, cost, parts_replaced, notes, created_at))
+
+struct MaintenanceLogRow {
+    MaintenanceLog log;
+    std::int64_t created_by {};
+};
+
+struct CreateMaintenanceLog {
+    std::optional<std::int64_t> equipment_id;
+    std::optional<std::int64_t> storage_unit_id;
+    std::string maintenance_type;
+    std::string description;
+    std::optional<std::int64_t> performed_by;
+    std::string performed_at;
+    std::optional<std::string> scheduled_date;
+    std::optional<std::string> next_due_date;
+    std::optional<double> cost;
+    std::optional<std::string> parts_replaced;
+    std::optional<std::string> notes;
+};
+QUORBEL_RECORD(CreateMaintenanceLog, (equipment_id, storage_unit_id, maintenance_type, description, performed_by,
+                                      performed_at, scheduled_date, next_due_date, cost, parts_replaced, notes))
+
+struct UpdateMaintenanceLog {
+    std::int64_t id {};
+    std::optional<std::int64_t> equipment_id;
+    std::optional<std::int64_t> storage_unit_id;
+    std::string maintenance_type;
+    std::string description;
+    std::optional<std::int64_t> performed_by;
+    std::string performed_at;
+    std::optional<std::string> scheduled_date;
+    std::optional<std::string> next_due_date;
+    std::optional<double> cost;
+    std::optional<std::string> parts_replaced;
+    std::optional<std::string> notes;
+};
+QUORBEL_RECORD(UpdateMaintenanceLog, (id, equipment_id, storage_unit_id, maintenance_type, description, performed_by,
+                                      performed_at, scheduled_date, next_due_date, cost, parts_replaced, notes))
+
+} // namespace quorbel

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "records/json_record.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorbel {
+
+struct StorageType {
+    std::int64_t id {};
+    std::string name;
+};
+QUORBEL_RECORD(StorageType, (id, name))
+
+// One row of `storage_units` as the unit queries read it.
+struct StorageUnitRow {
+    std::int64_t id {};
+    std::string code;
+    std::string name;
+    std::optional<std::string> room_location;
+    std::optional<double> min_temperature;
+    std::optional<double> max_temperature;
+    std::int64_t active {};
+    std::int64_t created_by {};
+};
+
+// One link of a unit to a type, with the type's name.
+struct StorageUnitTypeLink {
+    std::int64_t storage_id {};
+    StorageType type;
+};
+
+struct StorageUnit {
+    std::int64_t id {};
+    std::string code;
+    std::string name;
+    std::optional<std::string> room_location;
+    std::optional<double> min_temperature;
+    std::optional<double> max_temperature;
+    std::vector<StorageType> storage_types;
+    std::int64_t created_by {};
+};
+QUORBEL_RECORD(StorageUnit, (id, code, name, room_location, min_temperature, max_temperature, storage_types,
+                             created_by))
+
+// The body with which LAN clients save a unit; the path and the token give
+// the rest. A missing `storage_types` means no types.
+struct StorageUnitPayload {
+    std::string code;
+    std::string name;
+    std::optional<std::string> room_location;
+    std::optional<double> min_temperature;
+    std::optional<double> max_temperature;
+    std::optional<std::vector<std::int64_t>> storage_types;
+};
+QUORBEL_RECORD(StorageUnitPayload, (code, name, room_location, min_temperature, max_temperature, storage_types))
+
+// What the save operation works on: `id` 0 creates a unit, any other id
+// changes that unit; `created_by` is the acting user.
+struct StorageUnitFromFEDto {
+    std::int64_t id {};
+    std::string code;
+    std::string name;
+    std::optional<std::string> room_location;
+    std::optional<double> min_temperature;
+    std::optional<double> max_temperature;
+    std::vector<std::int64_t> storage_types;
+    std::int64_t created_by {};
+};
+QUORBEL_RECORD(StorageUnitFromFEDto, (id, code, name, room_location, min_temperature, max_temperature, storage_types,
+                                      created_by))
+
+struct CreateStorageTypeDto {
+    std::string name;
+};
+QUORBEL_RECORD(CreateStorageTypeDto, (name))
+
+struct UpdateStorageTypeDto {
+    std::int64_t id {};
+    std::string name;
+};
+QUORBEL_RECORD(UpdateStorageTypeDto, (id, name))
+
+} // namespace quorbel

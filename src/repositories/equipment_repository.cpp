@@ -1,0 +1,86 @@
+#include "repositories/equipment_repository.hpp"
+
+#include "repositories/repository_support.hpp"
+
+namespace quorbel::equipment_repository {
+
+namespace {
+
+constexpr char const* kSelect = "SELECT e.id, e.code, e.name, e.equipment_type, e.department_id, d.name AS department_name, "
+                                "e.brand, e.model, e.serial_number, e.location, e.purchase_date, "
+                                "e.maintenance_interval_days, e.notes, e.active, e.created_at, e.created_by, "
+                                "e.updated_at, e.updated_by "
+                                "FROM equipment e LEFT JOIN departments d ON d.id = e.department_id ";
+
+EquipmentRow map_row(db::Row const& row)
+{
+    return EquipmentRow {
+        .equipment = {
+            .id = row.integer("id"),
+            .code = row.text("code"),
+            .name = row.text("name"),
+            .equipment_type = row.text("equipment_type"),
+            .department_id = row.optional_integer("department_id"),
+            .department_name = row.optional_text("department_name"),
+            .brand = row.optional_text("brand"),
+            .model = row.optional_text("model"),
+            .serial_number = row.optional_text("serial_number"),
+            .location = row.optional_text("location"),
+            .purchase_date = row.optional_text("purchase_date"),
+            .maintenance_interval_days = row.optional_integer("maintenance_interval_days"),
+            .notes = row.optional_text("notes"),
+            .active = row.integer("active"),
+            .created_at = row.text("created_at"),
+        },
+        .created_by = row.integer("created_by"),
+        .updated_at = row.optional_text("updated_at"),
+        .updated_by = row.optional_integer("updated_by"),
+    };
+}
+
+} // namespace
+
+Result<std::vector<EquipmentRow>> get_all(db::Connection& connection)
+{
+    return connection.query<EquipmentRow>(std::string(kSelect) + "ORDER BY e.name", map_row);
+}
+
+Result<std::optional<EquipmentRow>> get_by_code(db::Connection& connection, std::string_view code)
+{
+    return connection.query_optional<EquipmentRow>(std::string(kSelect) + "WHERE e.code = ?", map_row, code);
+}
+
+Result<EquipmentRow> get_by_id(db::Connection& connection, std::int64_t id)
+{
+    return repository_support::exactly_one(
+        connection.query_optional<EquipmentRow>(std::string(kSelect) + "WHERE e.id = ?", map_row, id));
+}
+
+Result<std::int64_t> insert(db::Connection& transaction, CreateEquipment const& item, std::int64_t user_id)
+{
+    TRY(transaction.execute("INSERT INTO equipment (code, name, equipment_type, department_id, brand, model, "
+                            "serial_number, location, purchase_date, maintenance_interval_days, notes, active, "
+                            "created_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)",
+                            item.code, item.name, item.equipment_type, item.department_id, item.brand, item.model,
+                            item.serial_number, item.location, item.purchase_date, item.maintenance_interval_days,
+                            item.notes, user_id));
+    return transaction.last_insert_id();
+}
+
+Result<int> update(db::Connection& transaction, UpdateEquipment const& item, std::int64_t user_id)
+{
+    return transaction.execute("UPDATE equipment SET code = ?, name = ?, equipment_type = ?, department_id = ?, "
+                               "brand = ?, model = ?, serial_number = ?, location = ?, purchase_date = ?, "
+                               "maintenance_interval_days = ?, notes = ?, active = ?, "
+                               "updated_at = CURRENT_TIMESTAMP, updated_by = ? WHERE id = ?",
+                               item.code, item.name, item.equipment_type, item.department_id, item.brand, item.model,
+                               item.serial_number, item.location, item.purchase_date, item.maintenance_interval_days,
+                               item.notes, item.active, user_id, item.id);
+}
+
+Result<int> deactivate(db::Connection& transaction, std::int64_t id)
+{
+    return transaction.execute("UPDATE equipment SET active = 0 WHERE id = ?", id);
+}
+
+} // namespace quorbel::equipment_repository

@@ -1,0 +1,97 @@
+#include "repositories/maintenance_log_repository.hpp"
+
+#include "repositories/repository_support.hpp"
+
+namespace quorbel::maintenance_log_repository {
+
+namespace {
+
+// Left joins keep a log whose equipment, unit or user is gone, with nulls.
+constexpr char const* kSelect = "SELECT l.id, l.equipment_id, e.code AS equipment_code, e.name AS equipment_name, "
+                                "l.storage_unit_id, s.name AS storage_name, l.maintenance_type, l.description, "
+                                "l.performed_by, (u.first_name || ' ' || u.last_name) AS performed_by_name, "
+                                "l.performed_at, l.scheduled_date, l.next_due_date, l.cost, l.parts_replaced, "
+                                "l.notes, l.created_at, l.created_by "
+                                "FROM maintenance_logs l "
+                                "LEFT JOIN equipment e ON e.id = l.equipment_id "
+                                "LEFT JOIN storage_units s ON s.id = l.storage_unit_id "
+                                "LEFT JOIN users u ON u.id = l.performed_by";
+
+MaintenanceLogRow map_row(db::Row const& row)
+{
+    return MaintenanceLogRow {
+        .log = {
+            .id = row.integer("id"),
+            .equipment_id = row.optional_integer("equipment_id"),
+            .equipment_code = row.optional_text("equipment_code"),
+            .equipment_name = row.optional_text("equipment_name"),
+            .storage_unit_id = row.optional_integer("storage_unit_id"),
+            .storage_name = row.optional_text("storage_name"),
+            .maintenance_type = row.text("maintenance_type"),
+            .description = row.text("description"),
+            .performed_by = row.optional_integer("performed_by"),
+            .performed_by_name = row.optional_text("performed_by_name"),
+            .performed_at = row.text("performed_at"),
+            .scheduled_date = row.optional_text("scheduled_date"),
+            .next_due_date = row.optional_text("next_due_date"),
+            .cost = row.optional_real("cost"),
+            .parts_replaced = row.optional_text("parts_replaced"),
+            .notes = row.optional_text("notes"),
+            .created_at = row.text("created_at"),
+        },
+        .created_by = row.integer("created_by"),
+    };
+}
+
+} // namespace
+
+Result<std::vector<MaintenanceLogRow>> get_all(db::Connection& connection)
+{
+    return connection.query<MaintenanceLogRow>(std::string(kSelect) + " ORDER BY l.performed_at DESC, l.id DESC",
+                                               map_row);
+}
+
+Result<MaintenanceLogRow> get_by_id(db::Connection& transaction, std::int64_t id)
+{
+    return repository_support::exactly_one(
+        transaction.query_optional<MaintenanceLogRow>(std::string(kSelect) + " WHERE l.id = ?", map_row, id));
+}
+
+Result<std::int64_t> insert(db::Connection& transaction, CreateMaintenanceLog const& log, std::int64_t user_id)
+{
+    TRY(transaction.execute("INSERT INTO maintenance_logs (equipment_id, storage_unit_id, maintenance_type, "
+                            "description, performed_by, performed_at, scheduled_date, next_due_date, cost, "
+                            "parts_replaced, notes, created_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                            log.equipment_id, log.storage_unit_id, log.maintenance_type, log.description,
+                            log.performed_by, log.performed_at, log.scheduled_date, log.next_due_date, log.cost,
+                            log.parts_replaced, log.notes, user_id));
+    return transaction.last_insert_id();
+}
+
+Result<int> update(db::Connection& transaction, UpdateMaintenanceLog const& log)
+{
+    return transaction.execute("UPDATE maintenance_logs SET equipment_id = ?, storage_unit_id = ?, "
+                               "maintenance_type = ?, description = ?, performed_by = ?, performed_at = ?, "
+                               "scheduled_date = ?, next_due_date = ?, cost = ?, parts_replaced = ?, notes = ? "
+                               "WHERE id = ?",
+                               log.equipment_id, log.storage_unit_id, log.maintenance_type, log.description,
+                               log.performed_by, log.performed_at, log.scheduled_date, log.next_due_date, log.cost,
+                               log.parts_replaced, log.notes, log.id);
+}
+
+Result<int> remove(db::Connection& transaction, std::int64_t id)
+{
+    return transaction.execute("DELETE FROM maintenance_logs WHERE id = ?", id);
+}
+
+Result<std::int64_t> count_due(db::Pool& pool, std::string_view date)
+{
+    auto connection = TRY(pool.acquire());
+    auto const counts = TRY(connection->query<std::int64_t>(
+        "SELECT COUNT(*) AS due FROM maintenance_logs "
+        "WHERE next_due_date IS NOT NULL AND next_due_date <> '' AND next_due_date <= ?",
+        [](db::Row const& row) { return row.integer("due"); }, date));
+    return counts.front();
+}
+
+} // namespace quorbel::maintenance_log_repository

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "db/pool.hpp"
+#include "db/sqlite_connection.hpp"
+#include "records/maintenance_log_records.hpp"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace quorbel::maintenance_log_repository {
+
+// Every log, latest `performed_at` first (text order), ties by id descending.
+Result<std::vector<MaintenanceLogRow>> get_all(db::Connection& connection);
+// A missing row is a database error.
+Result<MaintenanceLogRow> get_by_id(db::Connection& transaction, std::int64_t id);
+// `description` is stored as given: the service trims it. Answers the new id.
+Result<std::int64_t> insert(db::Connection& transaction, CreateMaintenanceLog const& log, std::int64_t user_id);
+// Overwrites every column but the creation ones; answers the rows changed.
+Result<int> update(db::Connection& transaction, UpdateMaintenanceLog const& log);
+Result<int> remove(db::Connection& transaction, std::int64_t id);
+// The logs whose next due date is set and falls on or before `date`, by
+// text comparison: dates written year-month-day compare as days do.
+Result<std::int64_t> count_due(db::Pool& pool, std::string_view date);
+
+} // namespace quorbel::maintenance_log_repository

@@ -1,0 +1,81 @@
+#include "repositories/maintenance_plan_repository.hpp"
+
+#include "repositories/repository_support.hpp"
+
+namespace quorbel::maintenance_plan_repository {
+
+namespace {
+
+// Left joins keep a plan whose equipment, unit or user is gone, with nulls.
+constexpr char const* kSelect = "SELECT p.id, p.equipment_id, e.code AS equipment_code, e.name AS equipment_name, "
+                                "p.storage_unit_id, s.name AS storage_name, p.maintenance_type, p.interval_days, "
+                                "p.description, p.responsible_user_id, "
+                                "(u.first_name || ' ' || u.last_name) AS responsible_name, p.notes, p.active, "
+                                "p.created_at, p.created_by "
+                                "FROM maintenance_plans p "
+                                "LEFT JOIN equipment e ON e.id = p.equipment_id "
+                                "LEFT JOIN storage_units s ON s.id = p.storage_unit_id "
+                                "LEFT JOIN users u ON u.id = p.responsible_user_id";
+
+MaintenancePlanRow map_row(db::Row const& row)
+{
+    return MaintenancePlanRow {
+        .plan = {
+            .id = row.integer("id"),
+            .equipment_id = row.optional_integer("equipment_id"),
+            .equipment_code = row.optional_text("equipment_code"),
+            .equipment_name = row.optional_text("equipment_name"),
+            .storage_unit_id = row.optional_integer("storage_unit_id"),
+            .storage_name = row.optional_text("storage_name"),
+            .maintenance_type = row.text("maintenance_type"),
+            .interval_days = row.integer("interval_days"),
+            .description = row.optional_text("description"),
+            .responsible_user_id = row.optional_integer("responsible_user_id"),
+            .responsible_name = row.optional_text("responsible_name"),
+            .notes = row.optional_text("notes"),
+            .active = row.integer("active"),
+            .created_at = row.text("created_at"),
+        },
+        .created_by = row.integer("created_by"),
+    };
+}
+
+} // namespace
+
+Result<std::vector<MaintenancePlanRow>> get_all(db::Connection& connection)
+{
+    return connection.query<MaintenancePlanRow>(
+        std::string(kSelect) + " ORDER BY p.active DESC, p.maintenance_type, p.id", map_row);
+}
+
+Result<MaintenancePlanRow> get_by_id(db::Connection& connection, std::int64_t id)
+{
+    return repository_support::exactly_one(
+        connection.query_optional<MaintenancePlanRow>(std::string(kSelect) + " WHERE p.id = ?", map_row, id));
+}
+
+Result<std::int64_t> insert(db::Connection& transaction, CreateMaintenancePlan const& plan, std::int64_t user_id)
+{
+    TRY(transaction.execute("INSERT INTO maintenance_plans (equipment_id, storage_unit_id, maintenance_type, "
+                            "interval_days, description, responsible_user_id, notes, active, created_by) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, 1, ?)",
+                            plan.equipment_id, plan.storage_unit_id, plan.maintenance_type, plan.interval_days,
+                            plan.description, plan.responsible_user_id, plan.notes, user_id));
+    return transaction.last_insert_id();
+}
+
+Result<int> update(db::Connection& transaction, UpdateMaintenancePlan const& plan)
+{
+    return transaction.execute("UPDATE maintenance_plans SET equipment_id = ?, storage_unit_id = ?, "
+                               "maintenance_type = ?, interval_days = ?, description = ?, responsible_user_id = ?, "
+                               "notes = ?, active = ? WHERE id = ?",
+                               plan.equipment_id, plan.storage_unit_id, plan.maintenance_type, plan.interval_days,
+                               plan.description, plan.responsible_user_id, plan.notes, plan.active, plan.id);
+}
+
+Result<int> deactivate(db::Connection& transaction, std::int64_t id)
+{
+    return transaction.execute("UPDATE maintenance_plans SET active = 0 WHERE id = ?", id);
+}
+
+} // namespace quorbel::maintenance_plan_repository

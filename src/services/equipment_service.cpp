@@ -1,0 +1,110 @@
+#include "services/equipment_service.hpp"
+
+#include "app/logging.hpp"
+#include "app/unicode_text.hpp"
+#include "repositories/audit_log_repository.hpp"
+#include "repositories/equipment_repository.hpp"
+#include "services/service_support.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string_view>
+
+namespace quorbel::equipment_service {
+
+namespace {
+
+constexpr std::string_view kTarget = "quorbel_lib::services::equipment_service";
+constexpr std::string_view kTable = "equipment";
+
+constexpr std::size_t kMinimumLength = 2;
+constexpr std::array<std::string_view, 9> kEquipmentTypes {
+    "oven", "mixer", "slicer", "grinder", "cooker", "fryer", "packaging", "scale", "other",
+};
+
+// Trims code and name in place, then checks them and the type, first failure first.
+template <class Request>
+Result<void> normalize_and_validate(Request& item)
+{
+    item.code = std::string(unicode_text::trim(item.code));
+    item.name = std::string(unicode_text::trim(item.name));
+    if (unicode_text::character_count(item.code) < kMinimumLength)
+        return std::unexpected(AppError::validation("Il codice dell'attrezzatura deve essere di almeno 2 caratteri"));
+    if (unicode_text::character_count(item.name) < kMinimumLength)
+        return std::unexpected(
+            AppError::validation("La denominazione dell'attrezzatura deve essere di almeno 2 caratteri"));
+    if (std::ranges::find(kEquipmentTypes, item.equipment_type) == kEquipmentTypes.end())
+        return std::unexpected(AppError::validation("Tipo attrezzatura non valido"));
+    return {};
+}
+
+// Codes stay unique across active and inactive items; an item may keep its own.
+Result<void> ensure_code_free(db::Connection& transaction, std::string_view code,
+                              std::optional<std::int64_t> own_id = std::nullopt)
+{
+    auto const holder = TRY(equipment_repository::get_by_code(transaction, code));
+    if (holder && holder->equipment.id != own_id)
+        return std::unexpected(AppError::validation("Codice attrezzatura già in uso. Scegli un codice diverso."));
+    return {};
+}
+
+Result<Equipment> read_back(db::Connection& transaction, std::int64_t id)
+{
+    return TRY(equipment_repository::get_by_id(transaction, id)).equipment;
+}
+
+} // namespace
+
+Result<std::vector<Equipment>> get_equipment(db::Pool& pool)
+{
+    auto const read = [&]() -> Result<std::vector<EquipmentRow>> {
+        auto connection = TRY(pool.acquire());
+        return equipment_repository::get_all(*connection);
+    };
+    auto rows = TRY(service_support::logged_list(read(), kTarget, "equipment"));
+    return service_support::records_of<Equipment>(std::move(rows), &EquipmentRow::equipment);
+}
+
+Result<Equipment> create_equipment(db::Pool& pool, CreateEquipment item, std::int64_t user_id)
+{
+    TRY(normalize_and_validate(item));
+    auto created = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<Equipment> {
+        TRY(ensure_code_free(transaction, item.code));
+        auto const id = TRY(equipment_repository::insert(transaction, item, user_id));
+        TRY(audit_log_repository::insert(transaction, kTable, id, audit_log_repository::kInsert, user_id));
+        return read_back(transaction, id);
+    }));
+    logging::debug(kTarget, fmt::format("Created equipment with id={}", created.id));
+    return created;
+}
+
+Result<Equipment> update_equipment(db::Pool& pool, UpdateEquipment item, std::int64_t user_id)
+{
+    TRY(normalize_and_validate(item));
+    auto updated = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<Equipment> {
+        TRY(ensure_code_free(transaction, item.code, item.id));
+        if (TRY(equipment_repository::update(transaction, item, user_id)) == 0)
+            return std::unexpected(AppError::not_found());
+        TRY(audit_log_repository::insert(transaction, kTable, item.id, audit_log_repository::kUpdate, user_id));
+        return read_back(transaction, item.id);
+    }));
+    logging::debug(kTarget, fmt::format("Updated equipment with id={}", item.id));
+    return updated;
+}
+
+Result<void> deactivate_equipment(db::Pool& pool, std::int64_t id, std::int64_t user_id)
+{
+    TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
+        if (TRY(equipment_repository::deactivate(transaction, id)) == 0)
+            return std::unexpected(AppError::not_found());
+        TRY(audit_log_repository::insert(transaction, kTable, id, audit_log_repository::kDelete, user_id));
+        return {};
+    }));
+    logging::debug(kTarget, fmt::format("Deleted equipment with id={}", id));
+    return {};
+}
+
+} // namespace quorbel::equipment_service

@@ -1,0 +1,89 @@
+#include "services/maintenance_log_service.hpp"
+
+#include "app/unicode_text.hpp"
+#include "repositories/audit_log_repository.hpp"
+#include "repositories/maintenance_log_repository.hpp"
+#include "services/maintenance_types.hpp"
+#include "services/service_support.hpp"
+
+namespace quorbel::maintenance_log_service {
+
+namespace {
+
+constexpr std::string_view kTarget = "quorbel_lib::services::maintenance_log_service";
+constexpr std::string_view kTable = "maintenance_logs";
+
+// Checks the request, first failure first, and trims the description that
+// will be stored. The execution date is only checked trimmed: it is stored
+// as sent.
+template <class Request>
+Result<void> normalize_and_validate(Request& log)
+{
+    if (!maintenance_types::is_known(log.maintenance_type))
+        return std::unexpected(AppError::validation("Tipo di manutenzione non valido"));
+    log.description = std::string(unicode_text::trim(log.description));
+    if (log.description.empty())
+        return std::unexpected(AppError::validation("Inserisci una descrizione della manutenzione"));
+    if (unicode_text::trim(log.performed_at).empty())
+        return std::unexpected(AppError::validation("Inserisci la data di esecuzione"));
+    if (!log.equipment_id && !log.storage_unit_id)
+        return std::unexpected(AppError::validation(
+            "La manutenzione deve riferirsi a un'attrezzatura o a un'unità di conservazione"));
+    return {};
+}
+
+Result<MaintenanceLog> read_back(db::Connection& transaction, std::int64_t id)
+{
+    return TRY(maintenance_log_repository::get_by_id(transaction, id)).log;
+}
+
+} // namespace
+
+Result<std::vector<MaintenanceLog>> get_maintenance_logs(db::Pool& pool)
+{
+    auto const read = [&]() -> Result<std::vector<MaintenanceLogRow>> {
+        auto connection = TRY(pool.acquire());
+        return maintenance_log_repository::get_all(*connection);
+    };
+    auto rows = TRY(service_support::logged_list(read(), kTarget, "maintenance logs"));
+    return service_support::records_of<MaintenanceLog>(std::move(rows), &MaintenanceLogRow::log);
+}
+
+Result<MaintenanceLog> create_maintenance_log(db::Pool& pool, CreateMaintenanceLog log, std::int64_t user_id)
+{
+    TRY(normalize_and_validate(log));
+    auto created = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<MaintenanceLog> {
+        auto const id = TRY(maintenance_log_repository::insert(transaction, log, user_id));
+        TRY(audit_log_repository::insert(transaction, kTable, id, audit_log_repository::kInsert, user_id));
+        return read_back(transaction, id);
+    }));
+    logging::debug(kTarget, fmt::format("Created maintenance log with id={}", created.id));
+    return created;
+}
+
+Result<MaintenanceLog> update_maintenance_log(db::Pool& pool, UpdateMaintenanceLog log, std::int64_t user_id)
+{
+    TRY(normalize_and_validate(log));
+    auto updated = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<MaintenanceLog> {
+        if (TRY(maintenance_log_repository::update(transaction, log)) == 0)
+            return std::unexpected(AppError::not_found());
+        TRY(audit_log_repository::insert(transaction, kTable, log.id, audit_log_repository::kUpdate, user_id));
+        return read_back(transaction, log.id);
+    }));
+    logging::debug(kTarget, fmt::format("Updated maintenance log with id={}", log.id));
+    return updated;
+}
+
+Result<void> delete_maintenance_log(db::Pool& pool, std::int64_t id, std::int64_t user_id)
+{
+    TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
+        if (TRY(maintenance_log_repository::remove(transaction, id)) == 0)
+            return std::unexpected(AppError::not_found());
+        TRY(audit_log_repository::insert(transaction, kTable, id, audit_log_repository::kDelete, user_id));
+        return {};
+    }));
+    logging::debug(kTarget, fmt::format("Deleted maintenance log with id={}", id));
+    return {};
+}
+
+} // namespace quorbel::maintenance_log_service

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/logging.hpp"
+#include "errors.hpp"
+
+#include <fmt/format.h>
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quorbel::service_support {
+
+// Lists log their own failure ("Failed to retrieve <entities>: <debug form>")
+// under the service's target before passing it on.
+template <class T>
+Result<T> logged_list(Result<T> list, std::string_view target, std::string_view entities)
+{
+    if (!list)
+        logging::error(target, fmt::format("Failed to retrieve {}: {}", entities, list.error().debug()));
+    return list;
+}
+
+// The public records of rows that also carry columns callers never see.
+template <class Record, class Row, class Project>
+std::vector<Record> records_of(std::vector<Row>&& rows, Project project)
+{
+    std::vector<Record> records;
+    records.reserve(rows.size());
+    for (auto& row : rows)
+        records.push_back(std::move(row.*project));
+    return records;
+}
+
+} // namespace quorbel::service_support

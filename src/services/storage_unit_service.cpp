@@ -1,0 +1,189 @@
+#include "services/storage_unit_service.hpp"
+
+#include "app/logging.hpp"
+#include "app/unicode_text.hpp"
+#include "repositories/audit_log_repository.hpp"
+#include "repositories/storage_unit_repository.hpp"
+#include "services/service_support.hpp"
+
+#include <fmt/format.h>
+
+#include <unordered_map>
+
+namespace quorbel::storage_unit_service {
+
+namespace {
+
+constexpr std::string_view kTarget = "quorbel_lib::services::storage_unit_service";
+constexpr std::string_view kUnitsTable = "storage_units";
+constexpr std::string_view kTypesTable = "storage_types";
+
+constexpr std::size_t kMinimumCodeLength = 3;
+constexpr std::size_t kMinimumNameLength = 3;
+
+Result<std::string> trimmed_type_name(std::string_view name)
+{
+    auto const trimmed = unicode_text::trim(name);
+    if (trimmed.empty())
+        return std::unexpected(AppError::validation("Inserisci la denominazione della tipologia"));
+    return std::string(trimmed);
+}
+
+// A type may keep its own name; any other holder of the name refuses it.
+Result<void> ensure_type_name_free(db::Connection& transaction, std::string_view name,
+                                   std::optional<std::int64_t> own_id = std::nullopt)
+{
+    auto const holder = TRY(storage_unit_repository::get_storage_type_by_name(transaction, name));
+    if (holder && holder->id != own_id)
+        return std::unexpected(AppError::validation("Tipologia già esistente. Scegli un nome diverso."));
+    return {};
+}
+
+Result<void> validate_unit(StorageUnitFromFEDto const& unit)
+{
+    if (unicode_text::character_count(unit.code) < kMinimumCodeLength)
+        return std::unexpected(AppError::validation("Il codice deve essere di almeno 3 caratteri"));
+    if (unicode_text::character_count(unit.name) < kMinimumNameLength)
+        return std::unexpected(AppError::validation("La denominazione deve essere di almeno 3 caratteri"));
+    if (unit.storage_types.empty())
+        return std::unexpected(AppError::validation("Seleziona almeno una tipologia di storage"));
+    return {};
+}
+
+// Inserts or changes the unit row with its audit row; answers the unit id.
+Result<std::int64_t> write_unit_row(db::Connection& transaction, StorageUnitFromFEDto const& unit)
+{
+    if (unit.id == 0) {
+        auto const id = TRY(storage_unit_repository::insert_storage_unit(transaction, unit));
+        TRY(audit_log_repository::insert(transaction, kUnitsTable, id, audit_log_repository::kInsert, unit.created_by));
+        return id;
+    }
+    // Links must never be written for a unit that does not exist.
+    if (TRY(storage_unit_repository::update_storage_unit(transaction, unit)) == 0)
+        return std::unexpected(AppError::not_found());
+    TRY(audit_log_repository::insert(transaction, kUnitsTable, unit.id, audit_log_repository::kUpdate, unit.created_by));
+    return unit.id;
+}
+
+Result<void> replace_links(db::Connection& transaction, std::int64_t unit_id, std::vector<std::int64_t> const& type_ids)
+{
+    TRY(storage_unit_repository::delete_storage_unit_types(transaction, unit_id));
+    for (auto const type_id : type_ids)
+        TRY(storage_unit_repository::insert_storage_unit_type(transaction, unit_id, type_id));
+    return {};
+}
+
+} // namespace
+
+Result<std::vector<StorageUnit>> get_storage_units(db::Pool& pool)
+{
+    auto const read = [&]() -> Result<std::vector<StorageUnit>> {
+        auto connection = TRY(pool.acquire());
+        auto rows = TRY(storage_unit_repository::list_storage_units(*connection));
+        auto links = TRY(storage_unit_repository::list_storage_unit_types(*connection));
+
+        std::unordered_map<std::int64_t, std::vector<StorageType>> types_of_unit;
+        for (auto& link : links)
+            types_of_unit[link.storage_id].push_back(std::move(link.type));
+
+        std::vector<StorageUnit> units;
+        units.reserve(rows.size());
+        for (auto& row : rows) {
+            auto types = types_of_unit.extract(row.id);
+            units.push_back(StorageUnit {
+                .id = row.id,
+                .code = std::move(row.code),
+                .name = std::move(row.name),
+                .room_location = std::move(row.room_location),
+                .min_temperature = row.min_temperature,
+                .max_temperature = row.max_temperature,
+                .storage_types = types ? std::move(types.mapped()) : std::vector<StorageType> {},
+                .created_by = row.created_by,
+            });
+        }
+        return units;
+    };
+    return service_support::logged_list(read(), kTarget, "storage units");
+}
+
+Result<std::vector<StorageType>> get_all_storage_types(db::Pool& pool)
+{
+    auto const read = [&]() -> Result<std::vector<StorageType>> {
+        auto connection = TRY(pool.acquire());
+        return storage_unit_repository::list_storage_types(*connection);
+    };
+    return service_support::logged_list(read(), kTarget, "storage types");
+}
+
+Result<StorageType> create_storage_type(db::Pool& pool, CreateStorageTypeDto const& type, std::int64_t user_id)
+{
+    auto const name = TRY(trimmed_type_name(type.name));
+    auto const created = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<StorageType> {
+        TRY(ensure_type_name_free(transaction, name));
+        auto const id = TRY(storage_unit_repository::insert_storage_type(transaction, name));
+        TRY(audit_log_repository::insert(transaction, kTypesTable, id, audit_log_repository::kInsert, user_id));
+        return storage_unit_repository::get_storage_type_by_id(transaction, id);
+    }));
+    logging::debug(kTarget, fmt::format("Created storage type with id={}", created.id));
+    return created;
+}
+
+Result<StorageType> update_storage_type(db::Pool& pool, std::int64_t id, std::string_view name, std::int64_t user_id)
+{
+    auto const trimmed = TRY(trimmed_type_name(name));
+    auto const updated = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<StorageType> {
+        TRY(ensure_type_name_free(transaction, trimmed, id));
+        if (TRY(storage_unit_repository::update_storage_type(transaction, id, trimmed)) == 0)
+            return std::unexpected(AppError::not_found());
+        TRY(audit_log_repository::insert(transaction, kTypesTable, id, audit_log_repository::kUpdate, user_id));
+        return storage_unit_repository::get_storage_type_by_id(transaction, id);
+    }));
+    logging::debug(kTarget, fmt::format("Updated storage type with id={}", id));
+    return updated;
+}
+
+Result<void> delete_storage_type(db::Pool& pool, std::int64_t id, std::int64_t user_id)
+{
+    TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
+        if (TRY(storage_unit_repository::count_storage_type_usage(transaction, id)) > 0)
+            return std::unexpected(AppError::validation(
+                "Impossibile eliminare: la tipologia è associata a uno o più dispositivi di conservazione."));
+        if (TRY(storage_unit_repository::delete_storage_type(transaction, id)) == 0)
+            return std::unexpected(AppError::not_found());
+        TRY(audit_log_repository::insert(transaction, kTypesTable, id, audit_log_repository::kDelete, user_id));
+        return {};
+    }));
+    logging::debug(kTarget, fmt::format("Deleted storage type with id={}", id));
+    return {};
+}
+
+Result<std::string> save_storage_unit(db::Pool& pool, StorageUnitFromFEDto unit)
+{
+    unit.code = std::string(unicode_text::trim(unit.code));
+    unit.name = std::string(unicode_text::trim(unit.name));
+    TRY(validate_unit(unit));
+    auto const unit_id = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<std::int64_t> {
+        auto const holder = TRY(storage_unit_repository::get_storage_unit_by_code(transaction, unit.code));
+        if (holder && holder->id != unit.id)
+            return std::unexpected(AppError::validation("Codice già in uso. Scegli un codice diverso."));
+        auto const id = TRY(write_unit_row(transaction, unit));
+        TRY(replace_links(transaction, id, unit.storage_types));
+        return id;
+    }));
+    logging::debug(kTarget, fmt::format("Saved storage_unit with id={}", unit_id));
+    return std::string(unit.id == 0 ? kUnitInserted : kUnitUpdated);
+}
+
+Result<std::string> delete_storage_unit(db::Pool& pool, std::int64_t id, std::int64_t user_id)
+{
+    TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
+        TRY(storage_unit_repository::delete_storage_unit_types(transaction, id));
+        TRY(storage_unit_repository::delete_storage_unit(transaction, id));
+        TRY(audit_log_repository::insert(transaction, kUnitsTable, id, audit_log_repository::kDelete, user_id));
+        return {};
+    }));
+    logging::debug(kTarget, fmt::format("Deleted storage_unit with id={}", id));
+    return std::string(kUnitDeleted);
+}
+
+} // namespace quorbel::storage_unit_service

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "support/test_database.hpp"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quorbel::testing {
+
+// A started core with the owner logged in, and direct access to the database
+// file for arranging rows and checking what a call wrote.
+class AssetTest : public CoreTest {
+protected:
+    void SetUp() override
+    {
+        start();
+        login_as_owner();
+    }
+
+    void sql(std::string const& statement) const
+    {
+        SQLite::Database(database_path().string(), SQLite::OPEN_READWRITE).exec(statement);
+    }
+
+    std::int64_t scalar(std::string const& query) const
+    {
+        return SQLite::Database(database_path().string()).execAndGet(query).getInt64();
+    }
+
+    // "OPERATION record_id user_id" of each audit row of `table`, oldest first.
+    std::vector<std::string> audit(std::string const& table) const
+    {
+        SQLite::Database db(database_path().string());
+        SQLite::Statement query(db, "SELECT operation || ' ' || record_id || ' ' || user_id FROM audit_logs "
+                                    "WHERE table_name = ? ORDER BY id");
+        query.bind(1, table);
+        std::vector<std::string> rows;
+        while (query.executeStep())
+            rows.push_back(query.getColumn(0).getString());
+        return rows;
+    }
+
+    // A command expected to succeed: its answer.
+    app::Json ok(std::string_view name, app::Json arguments = app::Json::object())
+    {
+        auto answer = call(name, std::move(arguments));
+        EXPECT_TRUE(answer) << name << ": " << answer.error().dump();
+        return answer ? *answer : app::Json();
+    }
+
+    // A command expected to be refused: its rejection.
+    app::Json refused(std::string_view name, app::Json arguments = app::Json::object())
+    {
+        auto answer = call(name, std::move(arguments));
+        EXPECT_FALSE(answer) << name << " answered " << answer->dump();
+        return answer ? app::Json() : answer.error();
+    }
+
+    // Forgets the logged-in user, as if nobody had logged in.
+    void log_out() { state().current_user.set(std::nullopt); }
+
+    static app::Json message(std::string text) { return app::Json { { "message", std::move(text) } }; }
+};
+
+} // namespace quorbel::testing
