@@ -2,7 +2,9 @@
 
 #include "commands/audit_log_commands.hpp"
 #include "commands/configuration_commands.hpp"
+#include "commands/database_commands.hpp"
 #include "commands/i18n.hpp"
+#include "commands/update_commands.hpp"
 #include "commands/user_commands.hpp"
 
 namespace quorbel::app {
@@ -25,6 +27,8 @@ CommandTable build_command_table()
     commands::register_audit_log_commands(table);
     commands::register_user_commands(table);
     commands::register_i18n_commands(table);
+    commands::register_update_commands(table);
+    commands::register_database_commands(table);
     return table;
 }
 
