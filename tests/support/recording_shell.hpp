@@ -22,6 +22,7 @@ public:
 
     void emit(std::string_view event, nlohmann::ordered_json const& payload) override;
     void emit_to(std::string_view label, std::string_view event, nlohmann::ordered_json const& payload) override;
+    std::expected<void, std::string> set_window_title(std::string_view label, std::string_view title) override;
     std::expected<std::filesystem::path, std::string> app_data_dir() const override { return m_data_dir; }
     std::expected<std::filesystem::path, std::string> resource_dir() const override { return m_resource_dir; }
     std::filesystem::path log_dir() const override { return m_data_dir / "logs"; }
@@ -31,6 +32,8 @@ public:
     void set_resource_dir(std::filesystem::path directory) { m_resource_dir = std::move(directory); }
     void set_data_dir(std::filesystem::path directory) { m_data_dir = std::move(directory); }
     std::vector<EmittedEvent> events() const;
+    // The title set on the window "main", the only window this shell has.
+    std::string main_window_title() const;
 
 private:
     std::filesystem::path m_data_dir;
@@ -38,6 +41,7 @@ private:
     std::string m_locale_name;
     mutable std::mutex m_mutex;
     std::vector<EmittedEvent> m_events;
+    std::string m_main_window_title;
 };
 
 } // namespace quorbel::testing
