@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -37,7 +38,8 @@ std::expected<std::string, std::string> read_whole_file(std::filesystem::path co
 std::expected<void, std::string> replace_file(std::filesystem::path const& path, std::string_view shown,
                                               auto const& write_content)
 {
-    auto const temporary = path.parent_path() / fmt::format(".{}.{}.part", path.filename().string(), ::getpid());
+    static std::atomic<unsigned> written_files { 0 };
+    auto const temporary = path.parent_path() / fmt::format(".{}.{}.{}.part", path.filename().string(), ::getpid(), ++written_files);
     std::error_code ec;
     bool const written = write_content(temporary);
     if (written)
@@ -220,16 +222,16 @@ void PageBridge::dialog_ask(Call call)
 
 void PageBridge::dialog_prompt(Call call)
 {
-    auto const text = call.args.required<std::string>("message");
-    auto const title = call.args.optional<std::string>("title");
-    auto const default_value = call.args.optional<std::string>("defaultValue");
-    for (auto const* error : { text ? nullptr : &text.error(), title ? nullptr : &title.error(),
-                               default_value ? nullptr : &default_value.error() }) {
-        if (error)
-            return call.settle(refuse(*error));
-    }
-    PromptDialog const dialog { *text, title->value_or("Quorbel"), default_value->value_or("") };
-    m_host.prompt(call.label, dialog, [settle = call.settle](std::optional<std::string> answer) {
+    auto const dialog = [&]() -> std::expected<PromptDialog, std::string> {
+        return PromptDialog {
+            .text = TRY(call.args.required<std::string>("message")),
+            .title = TRY(call.args.optional<std::string>("title")).value_or("Quorbel"),
+            .default_value = TRY(call.args.optional<std::string>("defaultValue")).value_or(""),
+        };
+    }();
+    if (!dialog)
+        return call.settle(refuse(dialog.error()));
+    m_host.prompt(call.label, *dialog, [settle = call.settle](std::optional<std::string> answer) {
         settle(answer ? Json(*answer) : Json(nullptr));
     });
 }

@@ -26,16 +26,19 @@
 
   const listen = async (event, handler) => {
     await transport.ready;
-    const list = handlers.get(event) ?? [];
-    list.push(handler);
-    handlers.set(event, list);
-    await plugin('event.listen', { event });
+    const forget = () => handlers.set(event, (handlers.get(event) ?? []).filter((h) => h !== handler));
+    handlers.set(event, [...(handlers.get(event) ?? []), handler]);
+    try {
+      await plugin('event.listen', { event });
+    } catch (error) {
+      forget();
+      throw error;
+    }
     let listening = true;
     return async () => {
       if (!listening) return;
       listening = false;
-      const remaining = (handlers.get(event) ?? []).filter((h) => h !== handler);
-      handlers.set(event, remaining);
+      forget();
       await plugin('event.unlisten', { event });
     };
   };
