@@ -2,11 +2,13 @@
 
 #include "commands/audit_log_commands.hpp"
 #include "commands/configuration_commands.hpp"
+#include "commands/database_commands.hpp"
 #include "commands/equipment_commands.hpp"
 #include "commands/i18n.hpp"
 #include "commands/maintenance_log_commands.hpp"
 #include "commands/maintenance_plan_commands.hpp"
 #include "commands/storage_unit_commands.hpp"
+#include "commands/update_commands.hpp"
 #include "commands/user_commands.hpp"
 
 namespace quorbel::app {
@@ -29,6 +31,8 @@ CommandTable build_command_table()
     commands::register_audit_log_commands(table);
     commands::register_user_commands(table);
     commands::register_i18n_commands(table);
+    commands::register_update_commands(table);
+    commands::register_database_commands(table);
     commands::register_storage_unit_commands(table);
     commands::register_equipment_commands(table);
     commands::register_maintenance_plan_commands(table);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "updater/updater_settings.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <expected>
@@ -20,11 +22,21 @@ public:
     // Sends an event to the pages of the window with this label.
     virtual void emit_to(std::string_view label, std::string_view event, nlohmann::ordered_json const& payload) = 0;
 
+    // Fails when no window carries the label or the title cannot be set.
+    virtual std::expected<void, std::string> set_window_title(std::string_view label, std::string_view title) = 0;
+
     virtual std::expected<std::filesystem::path, std::string> app_data_dir() const = 0;
     virtual std::expected<std::filesystem::path, std::string> resource_dir() const = 0;
     virtual std::filesystem::path log_dir() const = 0;
     // The user's locale name as the system gives it, empty when it gives none.
     virtual std::string system_locale_name() const = 0;
+
+    // The installed program's own tree (bin/, share/quorbel), which an update
+    // replaces as a whole; an error when the program runs from elsewhere. A
+    // relaunch after an update starts bin/quorbel of this tree, since the
+    // running executable's file is gone by then.
+    virtual std::expected<std::filesystem::path, std::string> install_dir() const;
+    virtual updater::Settings updater_settings() const;
 };
 
 } // namespace quorbel
