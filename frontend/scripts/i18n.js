@@ -35,8 +35,8 @@ export default class I18n {
     this.observeDOM();
     // Repeated loads keep one subscription: the handler reads the instance.
     if (this.unlistenFns.length === 0) {
-      const unlisten = await window.shell.event.listen("i18n:locale_changed", (locale) => {
-        this.locale = locale;
+      const unlisten = await window.shell.event.listen("i18n:locale_changed", ({ payload }) => {
+        this.locale = payload;
         this.updateAll();
       });
       this.unlistenFns.push(unlisten);
