@@ -66,5 +66,5 @@ export function messageText(page) {
 export async function screenshot(page, name) {
   const artefacts = path.join(buildDir, 'test-artifacts');
   await mkdir(artefacts, { recursive: true });
-  await page.screenshot({ path: path.join(artefacts, name) });
+  await page.screenshot({ path: path.join(artefacts, name), animations: 'disabled' });
 }
