@@ -101,6 +101,7 @@ async function toggleAppTheme() {
 async function tagPlatform() {
   try {
     const platform = await invoke("get_platform");
+    console.log("platform: " + platform);
     document.body.classList.remove(...PLATFORM_CLASSES);
     if (PLATFORM_CLASSES.includes(platform)) document.body.classList.add(platform);
   } catch (error) {
