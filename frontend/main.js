@@ -47,6 +47,8 @@ async function insertPage(page, serial) {
   const response = await fetch(`pages/${page}/${page}.html`);
   if (!response.ok) throw new Error(`HTTP ${response.status}`);
   const fragment = await response.text();
+  // A page the program lacks is answered with the main document itself.
+  if (/^\s*<!DOCTYPE/i.test(fragment)) throw new Error(`no page ${page}`);
   if (serial !== pageLoadSerial) return false;
   // The fragment is the program's own embedded markup, never stored data.
   document.getElementById("app").innerHTML = fragment;

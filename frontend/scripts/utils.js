@@ -37,17 +37,16 @@ async function loadUserDataInNotificationContainer() {
   try {
     const user = await invoke("get_logged_user");
     const text = (value) => (value === null || value === undefined ? "" : String(value));
-    setText("ud_complete_name", `NICK: ${text(user.nick_name)}\nNAME: ${text(user.first_name)} ${text(user.last_name)}`);
-    setText("ud_role", `ROLE: ${text(user.role)}`);
-    setText("ud_last_login", `LAST LOGIN: ${text(user.last_login_at)}`);
+    const show = (id, shown) => {
+      const element = document.getElementById(id);
+      if (element) element.textContent = shown;
+    };
+    show("ud_complete_name", `NICK: ${text(user.nick_name)}\nNAME: ${text(user.first_name)} ${text(user.last_name)}`);
+    show("ud_role", `ROLE: ${text(user.role)}`);
+    show("ud_last_login", `LAST LOGIN: ${text(user.last_login_at)}`);
   } catch (error) {
     console.error("Errore caricamento utente:", error);
   }
-}
-
-function setText(id, text) {
-  const element = document.getElementById(id);
-  if (element) element.textContent = text;
 }
 
 // Rows sharing a rowspan cell form one block, shown or hidden together.

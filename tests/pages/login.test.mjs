@@ -64,6 +64,11 @@ test('a user logs in with blanks around the name and reaches the home page', asy
   await page.click('#notification_container .fa-user');
   await page.locator('#ud_role').filter({ hasText: 'ROLE: cuoco' }).waitFor();
   assert.equal(await page.locator('.kpi-card').count(), 6);
+
+  // A page this build does not have yet is reported; the frame is not nested into itself.
+  await page.click('#navbar button[data-page="producers"]');
+  assert.equal(await messageText(page), 'Impossibile caricare la pagina: producers');
+  assert.equal(await page.locator('#navbar').count(), 1);
 });
 
 test('the owner without an owner company lands on the first-run form', async () => {
