@@ -68,7 +68,8 @@ Json answer_value(T const& value)
 }
 
 // Turns a service result into the command's answer: the value as JSON (null
-// for nothing), or the failure rejected with the error's page text.
+// for nothing), or the error rejected with its page text. For commands whose
+// failures are logged by their service, or not at all.
 template <class T>
 CommandResult answer(Result<T> result, RejectAs shape)
 {
@@ -80,7 +81,7 @@ CommandResult answer(Result<T> result, RejectAs shape)
         return answer_value(*result);
 }
 
-// The same, logging the failure first.
+// The same, logging a failure first.
 template <class T>
 CommandResult answer(Result<T> result, RejectAs shape, FailureLog const& log)
 {
@@ -88,10 +89,6 @@ CommandResult answer(Result<T> result, RejectAs shape, FailureLog const& log)
         log_failure(log, result.error());
     return answer(std::move(result), shape);
 }
-
-// The id of the user logged in at the desktop, or the refusal
-// "Nessun utente autenticato" in the command's rejection shape.
-std::expected<std::int64_t, Json> logged_in_user(AppState const& state, RejectAs shape);
 
 // For commands that answer a fixed confirmation text on success.
 CommandResult confirm(Result<void> const& result, std::string_view text, RejectAs shape, FailureLog const& log);
@@ -118,5 +115,9 @@ private:
 };
 
 using Command = std::function<CommandResult(CommandContext const&)>;
+
+// The id of the user logged in at the desktop, or the rejection "Nessun
+// utente autenticato" in the command's shape.
+std::expected<std::int64_t, Json> logged_user_id(AppState const& state, RejectAs shape);
 
 } // namespace quorbel::app

@@ -24,7 +24,7 @@ CommandResult create_equipment(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto item = TRY(context.args().required<CreateEquipment>("equipment"));
-    auto const user_id = TRY(app::logged_in_user(*state, kShape));
+    auto const user_id = TRY(app::logged_user_id(*state, kShape));
     return app::answer(equipment_service::create_equipment(*state->pool, std::move(item), user_id), kShape);
 }
 
@@ -32,7 +32,7 @@ CommandResult update_equipment(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto item = TRY(context.args().required<UpdateEquipment>("equipment"));
-    auto const user_id = TRY(app::logged_in_user(*state, kShape));
+    auto const user_id = TRY(app::logged_user_id(*state, kShape));
     return app::answer(equipment_service::update_equipment(*state->pool, std::move(item), user_id), kShape);
 }
 
@@ -40,7 +40,7 @@ CommandResult delete_equipment(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const id = TRY(context.args().required<std::int64_t>("equipmentId"));
-    auto const user_id = TRY(app::logged_in_user(*state, kShape));
+    auto const user_id = TRY(app::logged_user_id(*state, kShape));
     return app::answer(equipment_service::deactivate_equipment(*state->pool, id, user_id), kShape);
 }
 

@@ -23,7 +23,7 @@ CommandResult create_maintenance_log(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto log = TRY(context.args().required<CreateMaintenanceLog>("log"));
-    auto const user_id = TRY(app::logged_in_user(*state, kShape));
+    auto const user_id = TRY(app::logged_user_id(*state, kShape));
     return app::answer(maintenance_log_service::create_maintenance_log(*state->pool, std::move(log), user_id), kShape);
 }
 
@@ -31,7 +31,7 @@ CommandResult update_maintenance_log(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto log = TRY(context.args().required<UpdateMaintenanceLog>("log"));
-    auto const user_id = TRY(app::logged_in_user(*state, kShape));
+    auto const user_id = TRY(app::logged_user_id(*state, kShape));
     return app::answer(maintenance_log_service::update_maintenance_log(*state->pool, std::move(log), user_id), kShape);
 }
 
@@ -39,7 +39,7 @@ CommandResult delete_maintenance_log(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const id = TRY(context.args().required<std::int64_t>("logId"));
-    auto const user_id = TRY(app::logged_in_user(*state, kShape));
+    auto const user_id = TRY(app::logged_user_id(*state, kShape));
     return app::answer(maintenance_log_service::delete_maintenance_log(*state->pool, id, user_id), kShape);
 }
 

@@ -23,7 +23,7 @@ CommandResult create_maintenance_plan(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const plan = TRY(context.args().required<CreateMaintenancePlan>("plan"));
-    auto const user_id = TRY(app::logged_in_user(*state, kShape));
+    auto const user_id = TRY(app::logged_user_id(*state, kShape));
     return app::answer(maintenance_plan_service::create_maintenance_plan(*state->pool, plan, user_id), kShape);
 }
 
@@ -31,7 +31,7 @@ CommandResult update_maintenance_plan(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const plan = TRY(context.args().required<UpdateMaintenancePlan>("plan"));
-    auto const user_id = TRY(app::logged_in_user(*state, kShape));
+    auto const user_id = TRY(app::logged_user_id(*state, kShape));
     return app::answer(maintenance_plan_service::update_maintenance_plan(*state->pool, plan, user_id), kShape);
 }
 
@@ -39,7 +39,7 @@ CommandResult delete_maintenance_plan(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const id = TRY(context.args().required<std::int64_t>("planId"));
-    auto const user_id = TRY(app::logged_in_user(*state, kShape));
+    auto const user_id = TRY(app::logged_user_id(*state, kShape));
     return app::answer(maintenance_plan_service::delete_maintenance_plan(*state->pool, id, user_id), kShape);
 }
 

@@ -20,7 +20,7 @@ constexpr std::string_view kTarget = "quorbel_lib::commands::storage_unit_comman
 // user, as "<command>: Nessun utente autenticato".
 std::expected<std::int64_t, Json> acting_user(AppState const& state, std::string_view logged_as = {})
 {
-    auto user = app::logged_in_user(state, RejectAs::Plain);
+    auto user = app::logged_user_id(state, RejectAs::Plain);
     if (!user && !logged_as.empty())
         logging::error(kTarget, fmt::format("{}: {}", logged_as, user.error().get<std::string>()));
     return user;

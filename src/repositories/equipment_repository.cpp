@@ -1,13 +1,13 @@
 #include "repositories/equipment_repository.hpp"
 
-#include "repositories/repository_support.hpp"
+#include "db/row_reading.hpp"
 
 namespace quorbel::equipment_repository {
 
 namespace {
 
-constexpr char const* kSelect = "SELECT e.id, e.code, e.name, e.equipment_type, e.department_id, d.name AS department_name, "
-                                "e.brand, e.model, e.serial_number, e.location, e.purchase_date, "
+constexpr char const* kSelect = "SELECT e.id, e.code, e.name, e.equipment_type, e.department_id, "
+                                "d.name AS department_name, e.brand, e.model, e.serial_number, e.location, e.purchase_date, "
                                 "e.maintenance_interval_days, e.notes, e.active, e.created_at, e.created_by, "
                                 "e.updated_at, e.updated_by "
                                 "FROM equipment e LEFT JOIN departments d ON d.id = e.department_id ";
@@ -52,8 +52,7 @@ Result<std::optional<EquipmentRow>> get_by_code(db::Connection& connection, std:
 
 Result<EquipmentRow> get_by_id(db::Connection& connection, std::int64_t id)
 {
-    return repository_support::exactly_one(
-        connection.query_optional<EquipmentRow>(std::string(kSelect) + "WHERE e.id = ?", map_row, id));
+    return db::query_one<EquipmentRow>(connection, std::string(kSelect) + "WHERE e.id = ?", map_row, id);
 }
 
 Result<std::int64_t> insert(db::Connection& transaction, CreateEquipment const& item, std::int64_t user_id)

@@ -1,6 +1,6 @@
 #include "repositories/maintenance_log_repository.hpp"
 
-#include "repositories/repository_support.hpp"
+#include "db/row_reading.hpp"
 
 namespace quorbel::maintenance_log_repository {
 
@@ -53,8 +53,7 @@ Result<std::vector<MaintenanceLogRow>> get_all(db::Connection& connection)
 
 Result<MaintenanceLogRow> get_by_id(db::Connection& transaction, std::int64_t id)
 {
-    return repository_support::exactly_one(
-        transaction.query_optional<MaintenanceLogRow>(std::string(kSelect) + " WHERE l.id = ?", map_row, id));
+    return db::query_one<MaintenanceLogRow>(transaction, std::string(kSelect) + " WHERE l.id = ?", map_row, id);
 }
 
 Result<std::int64_t> insert(db::Connection& transaction, CreateMaintenanceLog const& log, std::int64_t user_id)

@@ -1,6 +1,6 @@
 #include "repositories/maintenance_plan_repository.hpp"
 
-#include "repositories/repository_support.hpp"
+#include "db/row_reading.hpp"
 
 namespace quorbel::maintenance_plan_repository {
 
@@ -50,8 +50,7 @@ Result<std::vector<MaintenancePlanRow>> get_all(db::Connection& connection)
 
 Result<MaintenancePlanRow> get_by_id(db::Connection& connection, std::int64_t id)
 {
-    return repository_support::exactly_one(
-        connection.query_optional<MaintenancePlanRow>(std::string(kSelect) + " WHERE p.id = ?", map_row, id));
+    return db::query_one<MaintenancePlanRow>(connection, std::string(kSelect) + " WHERE p.id = ?", map_row, id);
 }
 
 Result<std::int64_t> insert(db::Connection& transaction, CreateMaintenancePlan const& plan, std::int64_t user_id)

@@ -1,6 +1,6 @@
 #include "repositories/storage_unit_repository.hpp"
 
-#include "repositories/repository_support.hpp"
+#include "db/row_reading.hpp"
 
 namespace quorbel::storage_unit_repository {
 
@@ -60,8 +60,7 @@ Result<std::optional<StorageType>> get_storage_type_by_name(db::Connection& tran
 
 Result<StorageType> get_storage_type_by_id(db::Connection& transaction, std::int64_t id)
 {
-    return repository_support::exactly_one(
-        transaction.query_optional<StorageType>("SELECT id, name FROM storage_types WHERE id = ?", map_type, id));
+    return db::query_one<StorageType>(transaction, "SELECT id, name FROM storage_types WHERE id = ?", map_type, id);
 }
 
 Result<std::int64_t> insert_storage_type(db::Connection& transaction, std::string_view name)
@@ -118,7 +117,8 @@ Result<void> delete_storage_unit_types(db::Connection& transaction, std::int64_t
 
 Result<void> insert_storage_unit_type(db::Connection& transaction, std::int64_t unit_id, std::int64_t type_id)
 {
-    TRY(transaction.execute("INSERT INTO storage_unit_type (storage_id, storage_type) VALUES (?, ?)", unit_id, type_id));
+    TRY(transaction.execute("INSERT INTO storage_unit_type (storage_id, storage_type) VALUES (?, ?)", unit_id,
+                            type_id));
     return {};
 }
 

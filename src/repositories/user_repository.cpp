@@ -1,6 +1,6 @@
 #include "repositories/user_repository.hpp"
 
-#include "repositories/repository_support.hpp"
+#include "db/row_reading.hpp"
 
 namespace quorbel::user_repository {
 
@@ -37,8 +37,8 @@ Result<std::vector<DbUser>> get_active_users(db::Connection& connection)
 
 Result<DbUser> get_user_by_id(db::Connection& connection, std::int64_t id)
 {
-    return repository_support::exactly_one(connection.query_optional<DbUser>(
-        std::string(kUserColumns) + "WHERE id = ? ORDER BY last_name, first_name", map_user, id));
+    return db::query_one<DbUser>(connection, std::string(kUserColumns) + "WHERE id = ? ORDER BY last_name, first_name",
+                                 map_user, id);
 }
 
 Result<std::optional<DbUser>> find_by_nick_name(db::Connection& connection, std::string_view nick)

@@ -1,7 +1,7 @@
 #include "services/configuration_service.hpp"
 
 #include "app/logging.hpp"
-#include "app/unicode_text.hpp"
+#include "app/text.hpp"
 #include "repositories/configuration_repository.hpp"
 
 #include <algorithm>
@@ -55,7 +55,7 @@ std::string get_desktop_language(db::Pool& pool, std::string_view system_locale_
     if (!stored)
         return std::string(kFallbackLanguage);
     if (*stored) {
-        auto const trimmed = unicode_text::trim(**stored);
+        auto const trimmed = text::trim(**stored);
         if (!trimmed.empty())
             return std::string(trimmed);
     }

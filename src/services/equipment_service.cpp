@@ -1,7 +1,7 @@
 #include "services/equipment_service.hpp"
 
 #include "app/logging.hpp"
-#include "app/unicode_text.hpp"
+#include "app/text.hpp"
 #include "repositories/audit_log_repository.hpp"
 #include "repositories/equipment_repository.hpp"
 #include "services/service_support.hpp"
@@ -29,11 +29,11 @@ constexpr std::array<std::string_view, 9> kEquipmentTypes {
 template <class Request>
 Result<void> normalize_and_validate(Request& item)
 {
-    item.code = std::string(unicode_text::trim(item.code));
-    item.name = std::string(unicode_text::trim(item.name));
-    if (unicode_text::character_count(item.code) < kMinimumLength)
+    item.code = std::string(text::trim(item.code));
+    item.name = std::string(text::trim(item.name));
+    if (text::character_count(item.code) < kMinimumLength)
         return std::unexpected(AppError::validation("Il codice dell'attrezzatura deve essere di almeno 2 caratteri"));
-    if (unicode_text::character_count(item.name) < kMinimumLength)
+    if (text::character_count(item.name) < kMinimumLength)
         return std::unexpected(
             AppError::validation("La denominazione dell'attrezzatura deve essere di almeno 2 caratteri"));
     if (std::ranges::find(kEquipmentTypes, item.equipment_type) == kEquipmentTypes.end())

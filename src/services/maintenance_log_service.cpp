@@ -1,6 +1,6 @@
 #include "services/maintenance_log_service.hpp"
 
-#include "app/unicode_text.hpp"
+#include "app/text.hpp"
 #include "repositories/audit_log_repository.hpp"
 #include "repositories/maintenance_log_repository.hpp"
 #include "services/maintenance_types.hpp"
@@ -21,10 +21,10 @@ Result<void> normalize_and_validate(Request& log)
 {
     if (!maintenance_types::is_known(log.maintenance_type))
         return std::unexpected(AppError::validation("Tipo di manutenzione non valido"));
-    log.description = std::string(unicode_text::trim(log.description));
+    log.description = std::string(text::trim(log.description));
     if (log.description.empty())
         return std::unexpected(AppError::validation("Inserisci una descrizione della manutenzione"));
-    if (unicode_text::trim(log.performed_at).empty())
+    if (text::trim(log.performed_at).empty())
         return std::unexpected(AppError::validation("Inserisci la data di esecuzione"));
     if (!log.equipment_id && !log.storage_unit_id)
         return std::unexpected(AppError::validation(

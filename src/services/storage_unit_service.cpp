@@ -1,7 +1,7 @@
 #include "services/storage_unit_service.hpp"
 
 #include "app/logging.hpp"
-#include "app/unicode_text.hpp"
+#include "app/text.hpp"
 #include "repositories/audit_log_repository.hpp"
 #include "repositories/storage_unit_repository.hpp"
 #include "services/service_support.hpp"
@@ -23,7 +23,7 @@ constexpr std::size_t kMinimumNameLength = 3;
 
 Result<std::string> trimmed_type_name(std::string_view name)
 {
-    auto const trimmed = unicode_text::trim(name);
+    auto const trimmed = text::trim(name);
     if (trimmed.empty())
         return std::unexpected(AppError::validation("Inserisci la denominazione della tipologia"));
     return std::string(trimmed);
@@ -41,9 +41,9 @@ Result<void> ensure_type_name_free(db::Connection& transaction, std::string_view
 
 Result<void> validate_unit(StorageUnitFromFEDto const& unit)
 {
-    if (unicode_text::character_count(unit.code) < kMinimumCodeLength)
+    if (text::character_count(unit.code) < kMinimumCodeLength)
         return std::unexpected(AppError::validation("Il codice deve essere di almeno 3 caratteri"));
-    if (unicode_text::character_count(unit.name) < kMinimumNameLength)
+    if (text::character_count(unit.name) < kMinimumNameLength)
         return std::unexpected(AppError::validation("La denominazione deve essere di almeno 3 caratteri"));
     if (unit.storage_types.empty())
         return std::unexpected(AppError::validation("Seleziona almeno una tipologia di storage"));
@@ -61,7 +61,8 @@ Result<std::int64_t> write_unit_row(db::Connection& transaction, StorageUnitFrom
     // Links must never be written for a unit that does not exist.
     if (TRY(storage_unit_repository::update_storage_unit(transaction, unit)) == 0)
         return std::unexpected(AppError::not_found());
-    TRY(audit_log_repository::insert(transaction, kUnitsTable, unit.id, audit_log_repository::kUpdate, unit.created_by));
+    TRY(audit_log_repository::insert(transaction, kUnitsTable, unit.id, audit_log_repository::kUpdate,
+                                     unit.created_by));
     return unit.id;
 }
 
@@ -159,8 +160,8 @@ Result<void> delete_storage_type(db::Pool& pool, std::int64_t id, std::int64_t u
 
 Result<std::string> save_storage_unit(db::Pool& pool, StorageUnitFromFEDto unit)
 {
-    unit.code = std::string(unicode_text::trim(unit.code));
-    unit.name = std::string(unicode_text::trim(unit.name));
+    unit.code = std::string(text::trim(unit.code));
+    unit.name = std::string(text::trim(unit.name));
     TRY(validate_unit(unit));
     auto const unit_id = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<std::int64_t> {
         auto const holder = TRY(storage_unit_repository::get_storage_unit_by_code(transaction, unit.code));

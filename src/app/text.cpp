@@ -1,9 +1,8 @@
-#include "app/unicode_text.hpp"
+#include "app/text.hpp"
 
-#include <algorithm>
 #include <array>
 
-namespace quorbel::unicode_text {
+namespace quorbel::text {
 
 namespace {
 
@@ -40,8 +39,13 @@ std::string_view trim(std::string_view text)
 
 std::size_t character_count(std::string_view text)
 {
-    auto const is_continuation = [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0U) == 0x80U; };
-    return static_cast<std::size_t>(std::ranges::count_if(text, [&](char byte) { return !is_continuation(byte); }));
+    std::size_t count = 0;
+    for (char const c : text) {
+        // Continuation bytes (10xxxxxx) belong to the character before them.
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++count;
+    }
+    return count;
 }
 
-} // namespace quorbel::unicode_text
+} // namespace quorbel::text
