@@ -1,6 +1,7 @@
 #include "services/database_backup_service.hpp"
 
 #include "errors.hpp"
+#include "repositories/database_repository.hpp"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -12,6 +13,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <functional>
 #include <fstream>
 #include <thread>
 
@@ -46,9 +49,10 @@ std::filesystem::path directory_of(std::filesystem::path const& file)
     return directory.empty() ? std::filesystem::path(".") : directory;
 }
 
-// A whole copy of `source` on disk in a new hidden file beside `target`.
-std::expected<std::filesystem::path, std::string> stage_copy(std::filesystem::path const& source,
-                                                             std::filesystem::path const& target)
+// A whole new file beside `target`, filled by `write` and on disk, not yet in
+// its place; nothing is left behind when writing fails.
+std::expected<std::filesystem::path, std::string> stage_file(std::filesystem::path const& target,
+                                                             std::function<Outcome(std::filesystem::path const&)> const& write)
 {
     auto const directory = directory_of(target);
     auto pattern = (directory / fmt::format(".{}.part-XXXXXX", target.filename().string())).string();
@@ -57,17 +61,40 @@ std::expected<std::filesystem::path, std::string> stage_copy(std::filesystem::pa
         return os_failure("cannot create a file in", directory);
     ::close(fd);
     std::filesystem::path const staged(pattern);
-    std::error_code copy_error;
-    std::filesystem::copy_file(source, staged, std::filesystem::copy_options::overwrite_existing, copy_error);
-    auto const written = copy_error ? std::unexpected(fmt::format("cannot copy {} to {}: {}", source.string(),
-                                                                  target.string(), copy_error.message()))
-                                    : sync_to_disk(staged, O_RDONLY);
+    auto written = write(staged);
+    if (written)
+        written = sync_to_disk(staged, O_RDONLY);
     if (!written) {
         std::error_code ignored;
         std::filesystem::remove(staged, ignored);
         return std::unexpected(written.error());
     }
     return staged;
+}
+
+std::expected<std::filesystem::path, std::string> stage_copy(std::filesystem::path const& source,
+                                                             std::filesystem::path const& target)
+{
+    return stage_file(target, [&](std::filesystem::path const& staged) -> Outcome {
+        std::error_code ec;
+        std::filesystem::copy_file(source, staged, std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec)
+            return std::unexpected(fmt::format("cannot copy {} to {}: {}", source.string(), target.string(), ec.message()));
+        return {};
+    });
+}
+
+// Moves a staged file over `target` in one step.
+Outcome put_in_place(std::filesystem::path const& staged, std::filesystem::path const& target)
+{
+    std::error_code ec;
+    std::filesystem::rename(staged, target, ec);
+    if (ec) {
+        std::filesystem::remove(staged, ec);
+        return std::unexpected(fmt::format("cannot write {}: {}", target.string(), ec.message()));
+    }
+    (void)sync_to_disk(directory_of(target), O_RDONLY | O_DIRECTORY);
+    return {};
 }
 
 Outcome check_header(std::filesystem::path const& file)
@@ -101,15 +128,36 @@ Outcome check_whole(std::filesystem::path const& file)
 
 std::expected<void, std::string> copy_file(std::filesystem::path const& source, std::filesystem::path const& target)
 {
-    auto const staged = TRY(stage_copy(source, target));
-    std::error_code ec;
-    std::filesystem::rename(staged, target, ec);
-    if (ec) {
-        std::filesystem::remove(staged, ec);
-        return std::unexpected(fmt::format("cannot write {}: {}", target.string(), ec.message()));
-    }
-    (void)sync_to_disk(directory_of(target), O_RDONLY | O_DIRECTORY);
-    return {};
+    return put_in_place(TRY(stage_copy(source, target)), target);
+}
+
+std::string backup_file_name(std::chrono::system_clock::time_point now)
+{
+    std::time_t const seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm utc {};
+    gmtime_r(&seconds, &utc);
+    return fmt::format("quorbel_backup_{:04}-{:02}-{:02}T{:02}-{:02}-{:02}.db", utc.tm_year + 1900, utc.tm_mon + 1,
+                       utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+}
+
+std::expected<std::filesystem::path, std::string> backup_database(db::Pool& pool, std::filesystem::path const& folder,
+                                                                  std::chrono::system_clock::time_point now)
+{
+    // A relative folder would put the backup wherever the program happens to run.
+    if (!folder.is_absolute())
+        return std::unexpected(fmt::format("not an absolute folder: \"{}\"", folder.string()));
+    auto const target = folder / backup_file_name(now);
+    auto const staged = TRY(stage_file(target, [&](std::filesystem::path const& file) -> Outcome {
+        auto const written = [&]() -> Result<void> {
+            auto const connection = TRY(pool.acquire());
+            return database_repository::write_snapshot(*connection, file);
+        }();
+        if (!written)
+            return std::unexpected(error_message(written.error()));
+        return {};
+    }));
+    TRY(put_in_place(staged, target));
+    return target;
 }
 
 std::expected<void, std::string> check_database_file(std::filesystem::path const& file)

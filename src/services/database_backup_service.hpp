@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/pool.hpp"
+
 #include <chrono>
 #include <expected>
 #include <filesystem>
@@ -22,6 +24,16 @@ std::expected<void, std::string> copy_file(std::filesystem::path const& source, 
 // A restore file must begin with the SQLite header and SQLite must find it
 // whole (a truncated copy passes the header but not this).
 std::expected<void, std::string> check_database_file(std::filesystem::path const& file);
+
+// "quorbel_backup_" + the UTC date and time of `now` to the second, with "-"
+// between hours, minutes and seconds + ".db".
+std::string backup_file_name(std::chrono::system_clock::time_point now);
+
+// Writes a consistent snapshot of the open database into `folder` under the
+// backup name of `now`, through a temporary file as `copy_file` does, while
+// the pool keeps serving; answers the backup's path.
+std::expected<std::filesystem::path, std::string> backup_database(db::Pool& pool, std::filesystem::path const& folder,
+                                                                  std::chrono::system_clock::time_point now);
 
 struct ReplaceAttempts {
     int count { 3 };
