@@ -1,20 +1,17 @@
 #include "services/database_backup_service.hpp"
 
+#include "app/atomic_file.hpp"
 #include "errors.hpp"
 #include "repositories/database_repository.hpp"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <functional>
 #include <fstream>
 #include <thread>
 
@@ -29,72 +26,6 @@ constexpr std::string_view kSqliteHeader = "SQLite format 3";
 std::unexpected<std::string> os_failure(std::string_view what, std::filesystem::path const& path)
 {
     return std::unexpected(fmt::format("{} {}: {}", what, path.string(), std::strerror(errno)));
-}
-
-Outcome sync_to_disk(std::filesystem::path const& path, int flags)
-{
-    int const fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return os_failure("cannot open", path);
-    bool const synced = ::fsync(fd) == 0;
-    ::close(fd);
-    if (!synced)
-        return os_failure("cannot write", path);
-    return {};
-}
-
-std::filesystem::path directory_of(std::filesystem::path const& file)
-{
-    auto directory = file.parent_path();
-    return directory.empty() ? std::filesystem::path(".") : directory;
-}
-
-// A whole new file beside `target`, filled by `write` and on disk, not yet in
-// its place; nothing is left behind when writing fails.
-std::expected<std::filesystem::path, std::string> stage_file(std::filesystem::path const& target,
-                                                             std::function<Outcome(std::filesystem::path const&)> const& write)
-{
-    auto const directory = directory_of(target);
-    auto pattern = (directory / fmt::format(".{}.part-XXXXXX", target.filename().string())).string();
-    int const fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        return os_failure("cannot create a file in", directory);
-    ::close(fd);
-    std::filesystem::path const staged(pattern);
-    auto written = write(staged);
-    if (written)
-        written = sync_to_disk(staged, O_RDONLY);
-    if (!written) {
-        std::error_code ignored;
-        std::filesystem::remove(staged, ignored);
-        return std::unexpected(written.error());
-    }
-    return staged;
-}
-
-std::expected<std::filesystem::path, std::string> stage_copy(std::filesystem::path const& source,
-                                                             std::filesystem::path const& target)
-{
-    return stage_file(target, [&](std::filesystem::path const& staged) -> Outcome {
-        std::error_code ec;
-        std::filesystem::copy_file(source, staged, std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec)
-            return std::unexpected(fmt::format("cannot copy {} to {}: {}", source.string(), target.string(), ec.message()));
-        return {};
-    });
-}
-
-// Moves a staged file over `target` in one step.
-Outcome put_in_place(std::filesystem::path const& staged, std::filesystem::path const& target)
-{
-    std::error_code ec;
-    std::filesystem::rename(staged, target, ec);
-    if (ec) {
-        std::filesystem::remove(staged, ec);
-        return std::unexpected(fmt::format("cannot write {}: {}", target.string(), ec.message()));
-    }
-    (void)sync_to_disk(directory_of(target), O_RDONLY | O_DIRECTORY);
-    return {};
 }
 
 Outcome check_header(std::filesystem::path const& file)
@@ -126,11 +57,6 @@ Outcome check_whole(std::filesystem::path const& file)
 
 } // namespace
 
-std::expected<void, std::string> copy_file(std::filesystem::path const& source, std::filesystem::path const& target)
-{
-    return put_in_place(TRY(stage_copy(source, target)), target);
-}
-
 std::string backup_file_name(std::chrono::system_clock::time_point now)
 {
     std::time_t const seconds = std::chrono::system_clock::to_time_t(now);
@@ -147,7 +73,7 @@ std::expected<std::filesystem::path, std::string> backup_database(db::Pool& pool
     if (!folder.is_absolute())
         return std::unexpected(fmt::format("not an absolute folder: \"{}\"", folder.string()));
     auto const target = folder / backup_file_name(now);
-    auto const staged = TRY(stage_file(target, [&](std::filesystem::path const& file) -> Outcome {
+    TRY(atomic_file::write(target, [&](std::filesystem::path const& file) -> Outcome {
         auto const written = [&]() -> Result<void> {
             auto const connection = TRY(pool.acquire());
             return database_repository::write_snapshot(*connection, file);
@@ -156,7 +82,6 @@ std::expected<std::filesystem::path, std::string> backup_database(db::Pool& pool
             return std::unexpected(error_message(written.error()));
         return {};
     }));
-    TRY(put_in_place(staged, target));
     return target;
 }
 
@@ -170,18 +95,15 @@ std::expected<void, std::string> replace_database(std::filesystem::path const& b
                                                   std::filesystem::path const& database, ReplaceAttempts attempts)
 {
     TRY(check_database_file(backup));
-    auto const staged = TRY(stage_copy(backup, database));
-    std::error_code ec;
+    auto const staged = TRY(atomic_file::stage_copy(backup, database));
     for (int attempt = 1; attempt <= attempts.count; ++attempt) {
-        std::filesystem::rename(staged, database, ec);
-        if (!ec) {
-            (void)sync_to_disk(directory_of(database), O_RDONLY | O_DIRECTORY);
+        if (atomic_file::put_in_place(staged, database))
             return {};
-        }
         if (attempt < attempts.count)
             std::this_thread::sleep_for(attempts.pause);
     }
-    std::filesystem::remove(staged, ec);
+    std::error_code ignored;
+    std::filesystem::remove(staged, ignored);
     return std::unexpected(std::string(kStillInUseText));
 }
 

@@ -1,3 +1,4 @@
+#include "app/atomic_file.hpp"
 #include "services/database_backup_service.hpp"
 #include "support/test_database.hpp"
 
@@ -15,6 +16,7 @@ namespace {
 
 using app::Json;
 using testing::CoreTest;
+using testing::names_in;
 using ::testing::StartsWith;
 
 namespace fs = std::filesystem;
@@ -40,15 +42,6 @@ private:
     __user_cap_header_struct m_header { _LINUX_CAPABILITY_VERSION_3, 0 };
     __user_cap_data_struct m_saved[_LINUX_CAPABILITY_U32S_3] {};
 };
-
-std::vector<std::string> names_in(fs::path const& directory)
-{
-    std::vector<std::string> names;
-    for (auto const& entry : fs::directory_iterator(directory))
-        names.push_back(entry.path().filename().string());
-    std::ranges::sort(names);
-    return names;
-}
 
 void write_file(fs::path const& path, std::string const& content) { std::ofstream(path, std::ios::binary) << content; }
 
@@ -105,16 +98,12 @@ TEST_F(DatabaseBackupTest, BackupHoldsEveryCommittedChangeAndNothingElse)
 TEST_F(DatabaseBackupTest, FailedBackupLeavesNoFile)
 {
     auto const database = testing::read_file(database_path());
-    auto const target = folder() / "copy.db";
     fs::permissions(folder(), fs::perms::owner_read | fs::perms::owner_exec);
     {
         WithoutPermissionOverride const as_a_user;
-        auto const copied = backup::copy_file(database_path(), target);
-        ASSERT_FALSE(copied);
-        EXPECT_EQ(copied.error(), "cannot create a file in " + folder().string() + ": Permission denied");
         auto const backed_up = backup::backup_database(pool(), folder(), std::chrono::system_clock::now());
         ASSERT_FALSE(backed_up);
-        EXPECT_EQ(backed_up.error(), copied.error());
+        EXPECT_EQ(backed_up.error(), "cannot create a file in " + folder().string() + ": Permission denied");
     }
     fs::permissions(folder(), fs::perms::owner_all);
     EXPECT_EQ(call("backup_database", { { "folder", "" } }).error(), Json("not an absolute folder: \"\""));
@@ -123,12 +112,6 @@ TEST_F(DatabaseBackupTest, FailedBackupLeavesNoFile)
     auto const without_database = call("backup_database", { { "folder", folder().string() } });
     ASSERT_FALSE(without_database);
     EXPECT_EQ(without_database.error(), Json("Si è verificato un errore di lettura nella base di dati"));
-
-    auto const missing = m_temp.path() / "missing.db";
-    auto const copied = backup::copy_file(missing, target);
-    ASSERT_FALSE(copied);
-    EXPECT_EQ(copied.error(),
-              "cannot copy " + missing.string() + " to " + target.string() + ": No such file or directory");
 
     EXPECT_TRUE(names_in(folder()).empty());
     EXPECT_EQ(testing::read_file(database_path()), database);
@@ -169,7 +152,7 @@ TEST_F(DatabaseBackupTest, RestorePutsTheBackupInPlaceOfTheClosedDatabase)
 {
     set_configuration("theme", "dark");
     auto const saved = folder() / "quorbel_backup.db";
-    ASSERT_TRUE(backup::copy_file(database_path(), saved));
+    ASSERT_TRUE(atomic_file::copy(database_path(), saved));
     set_configuration("theme", "light");
 
     EXPECT_EQ(call("close_db_pool"), Json("Pool SQLite chiuso correttamente."));
@@ -199,7 +182,7 @@ TEST_F(DatabaseBackupTest, FailedRestoreKeepsTheCurrentDatabase)
     // A database path that cannot be replaced: every attempt fails.
     auto const in_use = m_temp.path() / "in-use";
     fs::create_directories(in_use / "inside");
-    ASSERT_TRUE(backup::copy_file(database_path(), folder() / "good.db"));
+    ASSERT_TRUE(atomic_file::copy(database_path(), folder() / "good.db"));
     auto const replaced = backup::replace_database(folder() / "good.db", in_use, { .count = 3, .pause = {} });
     ASSERT_FALSE(replaced);
     EXPECT_EQ(replaced.error(), backup::kStillInUseText);
