@@ -3,6 +3,7 @@
 #include "commands/audit_log_commands.hpp"
 #include "commands/configuration_commands.hpp"
 #include "commands/i18n.hpp"
+#include "commands/lan_server_commands.hpp"
 #include "commands/user_commands.hpp"
 
 namespace quorbel::app {
@@ -25,6 +26,7 @@ CommandTable build_command_table()
     commands::register_audit_log_commands(table);
     commands::register_user_commands(table);
     commands::register_i18n_commands(table);
+    commands::register_lan_server_commands(table);
     return table;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <boost/asio/ip/address_v4.hpp>
 #include <nlohmann/json.hpp>
 
 #include <expected>
@@ -25,6 +26,12 @@ public:
     virtual std::filesystem::path log_dir() const = 0;
     // The user's locale name as the system gives it, empty when it gives none.
     virtual std::string system_locale_name() const = 0;
+
+    // The machine's address on the LAN: the first IPv4 address of an adapter
+    // that carries a default route, or the reason there is none.
+    virtual std::expected<boost::asio::ip::address_v4, std::string> lan_address() const;
+    // Where the LAN server listens: every IPv4 interface.
+    virtual boost::asio::ip::address_v4 lan_bind_address() const { return boost::asio::ip::address_v4::any(); }
 };
 
 } // namespace quorbel

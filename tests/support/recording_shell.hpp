@@ -26,16 +26,22 @@ public:
     std::expected<std::filesystem::path, std::string> resource_dir() const override { return m_resource_dir; }
     std::filesystem::path log_dir() const override { return m_data_dir / "logs"; }
     std::string system_locale_name() const override { return m_locale_name; }
+    // Loopback unless a test says otherwise, so LAN servers of the tests
+    // never listen beyond this machine.
+    std::expected<boost::asio::ip::address_v4, std::string> lan_address() const override { return m_lan_address; }
+    boost::asio::ip::address_v4 lan_bind_address() const override { return boost::asio::ip::address_v4::loopback(); }
 
     void set_system_locale_name(std::string name) { m_locale_name = std::move(name); }
     void set_resource_dir(std::filesystem::path directory) { m_resource_dir = std::move(directory); }
     void set_data_dir(std::filesystem::path directory) { m_data_dir = std::move(directory); }
+    void set_lan_address(std::expected<boost::asio::ip::address_v4, std::string> address) { m_lan_address = std::move(address); }
     std::vector<EmittedEvent> events() const;
 
 private:
     std::filesystem::path m_data_dir;
     std::filesystem::path m_resource_dir;
     std::string m_locale_name;
+    std::expected<boost::asio::ip::address_v4, std::string> m_lan_address { boost::asio::ip::address_v4::loopback() };
     mutable std::mutex m_mutex;
     std::vector<EmittedEvent> m_events;
 };
