@@ -61,7 +61,7 @@ namespace detail {
 
 TextResponse invalid_url(std::string_view detail);
 TextResponse invalid_query(std::string_view detail);
-// The digits of an integer with an optional sign, percent-decoded; empty on failure.
+// A decimal integer with an optional sign and nothing else; empty otherwise.
 std::optional<std::int64_t> parse_signed(std::string_view text);
 std::optional<std::uint64_t> parse_unsigned(std::string_view text);
 std::optional<std::string> decode_path_segment(std::string_view encoded);

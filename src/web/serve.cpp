@@ -104,7 +104,8 @@ public:
 
     asio::any_io_executor get_executor() { return m_stream.get_executor(); }
 
-    asio::awaitable<void> run();
+    // The frame holds the connection, so it lives exactly as long as its task.
+    static asio::awaitable<void> run(std::shared_ptr<Connection> self);
 
     // From any thread: an idle connection closes at once; one busy with a
     // request closes after answering it.
@@ -199,16 +200,15 @@ bool is_http2_preface(beast::flat_buffer const& received)
     return std::string_view(static_cast<char const*>(data.data()), data.size()).starts_with(kPreface);
 }
 
-asio::awaitable<void> Connection::run()
+asio::awaitable<void> Connection::run(std::shared_ptr<Connection> self)
 {
-    auto const self = shared_from_this();
-    if (co_await handshake()) {
-        while (co_await serve_request()) { }
-        co_await close();
+    if (co_await self->handshake()) {
+        while (co_await self->serve_request()) { }
+        co_await self->close();
     }
     beast::error_code ignored;
-    beast::get_lowest_layer(m_stream).socket().close(ignored);
-    m_registry->remove(this);
+    beast::get_lowest_layer(self->m_stream).socket().close(ignored);
+    self->m_registry->remove(self.get());
 }
 
 asio::awaitable<bool> Connection::handshake()
@@ -238,6 +238,7 @@ asio::awaitable<bool> Connection::serve_request()
     if (ec) {
         if (auto refusal = refusal_of_malformed(ec); refusal && !is_http2_preface(m_buffer)) {
             m_unread_input = true;
+            std::get<web::TextResponse>(*refusal).keep_alive(false);
             co_await write(*refusal, false);
         }
         co_return false;
@@ -397,7 +398,8 @@ asio::awaitable<void> serve(asio::strand<asio::any_io_executor> strand, tcp::acc
         }
         auto connection = std::make_shared<Connection>(std::move(socket), *tls, router, registry);
         registry->add(connection);
-        asio::co_spawn(connection->get_executor(), connection->run(), log_connection_failure);
+        auto const executor = connection->get_executor();
+        asio::co_spawn(executor, Connection::run(std::move(connection)), log_connection_failure);
     }
     beast::error_code ignored;
     listener.close(ignored);

@@ -1,5 +1,7 @@
 #include "web/tls.hpp"
 
+#include "web/utf8.hpp"
+
 #include <fcntl.h>
 #include <openssl/bn.h>
 #include <openssl/err.h>
@@ -54,26 +56,6 @@ std::string openssl_error()
     return text;
 }
 
-bool is_valid_utf8(std::string_view text)
-{
-    for (std::size_t i = 0; i < text.size();) {
-        auto const lead = static_cast<unsigned char>(text[i]);
-        std::size_t const length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xe ? 3 : (lead >> 3) == 0x1e ? 4 : 0;
-        if (length == 0 || i + length > text.size() || (length == 2 && lead < 0xc2) || (length == 4 && lead > 0xf4))
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80)
-                return false;
-        }
-        auto const second = static_cast<unsigned char>(text[i + 1 < text.size() ? i + 1 : i]);
-        if ((lead == 0xe0 && second < 0xa0) || (lead == 0xed && second > 0x9f) || (lead == 0xf0 && second < 0x90)
-            || (lead == 0xf4 && second > 0x8f))
-            return false;
-        i += length;
-    }
-    return true;
-}
-
 std::expected<std::string, std::string> read_text_file(std::filesystem::path const& path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -81,7 +63,7 @@ std::expected<std::string, std::string> read_text_file(std::filesystem::path con
     if (!file || !(content << file.rdbuf()))
         return std::unexpected(std::string(std::strerror(errno)));
     auto text = content.str();
-    if (!is_valid_utf8(text))
+    if (!utf8::is_valid(text))
         return std::unexpected(std::string("stream did not contain valid UTF-8"));
     return text;
 }

@@ -342,11 +342,14 @@ TEST_F(LanRequestTest, AuthRouteNamesTheOwnerOfAUsableToken)
     {
         SQLite::Database db(database_path().string(), SQLite::OPEN_READWRITE);
         db.exec("INSERT INTO users (nick_name, first_name, last_name, role) VALUES ('blank', ' ', '', NULL)");
+        db.exec("INSERT INTO users (nick_name, first_name, last_name, role) VALUES "
+                "('spaced', char(160) || 'Ada', 'Rossi' || char(12288), 'staff')");
     }
     auto const owner_token = create_token();
     auto const blank_token = create_token(2);
+    auto const spaced_token = create_token(3);
     auto const revoked = create_token();
-    ASSERT_TRUE(call("lan_access_token_revoke", { { "id", 3 } }));
+    ASSERT_TRUE(call("lan_access_token_revoke", { { "id", 4 } }));
 
     struct Case {
         std::string body;
@@ -358,6 +361,7 @@ TEST_F(LanRequestTest, AuthRouteNamesTheOwnerOfAUsableToken)
         { R"({"token":)" + quoted + "}", 200, "" },
         { "[" + quoted + "]", 200, "" },
         { R"({"token":)" + Json(blank_token).dump() + R"(,"extra":1})", 200, R"({"user_id":2,"user_name":"","role":null})" },
+        { R"({"token":)" + Json(spaced_token).dump() + "}", 200, R"({"user_id":3,"user_name":"Ada Rossi","role":"staff"})" },
         { R"({"token":)" + Json(revoked).dump() + "}", 401, "Token non valido" },
         { R"({"token":"nope"})", 401, "Token non valido" },
         { R"({"tok":"x"})", 422, "Failed to deserialize the JSON body into the target type: missing field `token`" },
