@@ -5,6 +5,7 @@
 #include "commands/database_commands.hpp"
 #include "commands/i18n.hpp"
 #include "commands/update_commands.hpp"
+#include "commands/lan_server_commands.hpp"
 #include "commands/user_commands.hpp"
 
 namespace quorbel::app {
@@ -29,6 +30,7 @@ CommandTable build_command_table()
     commands::register_i18n_commands(table);
     commands::register_update_commands(table);
     commands::register_database_commands(table);
+    commands::register_lan_server_commands(table);
     return table;
 }
 
