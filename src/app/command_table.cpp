@@ -5,6 +5,7 @@
 #include "commands/database_commands.hpp"
 #include "commands/equipment_commands.hpp"
 #include "commands/i18n.hpp"
+#include "commands/lan_server_commands.hpp"
 #include "commands/maintenance_log_commands.hpp"
 #include "commands/maintenance_plan_commands.hpp"
 #include "commands/storage_unit_commands.hpp"
@@ -33,6 +34,7 @@ CommandTable build_command_table()
     commands::register_i18n_commands(table);
     commands::register_update_commands(table);
     commands::register_database_commands(table);
+    commands::register_lan_server_commands(table);
     commands::register_storage_unit_commands(table);
     commands::register_equipment_commands(table);
     commands::register_maintenance_plan_commands(table);
