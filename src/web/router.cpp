@@ -2,7 +2,11 @@
 
 #include "app/fatal_fault.hpp"
 #include "web/handlers/auth_handlers.hpp"
+#include "web/handlers/equipment_handlers.hpp"
 #include "web/handlers/i18n_handlers.hpp"
+#include "web/handlers/maintenance_log_handlers.hpp"
+#include "web/handlers/maintenance_plan_handlers.hpp"
+#include "web/handlers/storage_unit_handlers.hpp"
 #include "web/handlers/user_handlers.hpp"
 #include "web/static_files.hpp"
 
@@ -159,6 +163,10 @@ web::Router build_router(WebState state)
     handlers::register_user_routes(router);
     handlers::register_i18n_routes(router);
     handlers::register_auth_routes(router);
+    handlers::register_storage_unit_routes(router);
+    handlers::register_equipment_routes(router);
+    handlers::register_maintenance_plan_routes(router);
+    handlers::register_maintenance_log_routes(router);
     return router;
 }
 
