@@ -1,6 +1,7 @@
 #include "app/command_support.hpp"
 
 #include "app/application.hpp"
+#include "state/app_state.hpp"
 
 #include <fmt/format.h>
 
@@ -42,6 +43,14 @@ std::expected<std::shared_ptr<State>, std::string> registered(std::shared_ptr<St
 }
 
 } // namespace
+
+std::expected<std::int64_t, Json> logged_user_id(AppState const& state, RejectAs shape)
+{
+    auto id = app_state::current_user_id(state);
+    if (!id)
+        return std::unexpected(rejection(shape, std::move(id).error()));
+    return *id;
+}
 
 std::expected<std::shared_ptr<AppState>, std::string> CommandContext::app_state() const
 {

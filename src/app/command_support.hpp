@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -67,18 +68,26 @@ Json answer_value(T const& value)
 }
 
 // Turns a service result into the command's answer: the value as JSON (null
-// for nothing), or the logged failure rejected with the error's page text.
+// for nothing), or the error rejected with its page text. For commands whose
+// failures are logged by their service, or not at all.
 template <class T>
-CommandResult answer(Result<T> result, RejectAs shape, FailureLog const& log)
+CommandResult answer(Result<T> result, RejectAs shape)
 {
-    if (!result) {
-        log_failure(log, result.error());
+    if (!result)
         return std::unexpected(rejection(shape, error_message(result.error())));
-    }
     if constexpr (std::is_void_v<T>)
         return Json(nullptr);
     else
         return answer_value(*result);
+}
+
+// The same, logging a failure first.
+template <class T>
+CommandResult answer(Result<T> result, RejectAs shape, FailureLog const& log)
+{
+    if (!result)
+        log_failure(log, result.error());
+    return answer(std::move(result), shape);
 }
 
 // For commands that answer a fixed confirmation text on success.
@@ -106,5 +115,9 @@ private:
 };
 
 using Command = std::function<CommandResult(CommandContext const&)>;
+
+// The id of the user logged in at the desktop, or the rejection "Nessun
+// utente autenticato" in the command's shape.
+std::expected<std::int64_t, Json> logged_user_id(AppState const& state, RejectAs shape);
 
 } // namespace quorbel::app

@@ -1,8 +1,15 @@
 #include "app/command_table.hpp"
 
+#include "commands/allergen_commands.hpp"
 #include "commands/audit_log_commands.hpp"
+#include "commands/company_commands.hpp"
 #include "commands/configuration_commands.hpp"
+#include "commands/department_commands.hpp"
+#include "commands/food_commands.hpp"
 #include "commands/i18n.hpp"
+#include "commands/issue_category_commands.hpp"
+#include "commands/issue_type_commands.hpp"
+#include "commands/unit_of_measure_commands.hpp"
 #include "commands/user_commands.hpp"
 
 namespace quorbel::app {
@@ -25,6 +32,13 @@ CommandTable build_command_table()
     commands::register_audit_log_commands(table);
     commands::register_user_commands(table);
     commands::register_i18n_commands(table);
+    commands::register_company_commands(table);
+    commands::register_food_commands(table);
+    commands::register_allergen_commands(table);
+    commands::register_department_commands(table);
+    commands::register_unit_of_measure_commands(table);
+    commands::register_issue_category_commands(table);
+    commands::register_issue_type_commands(table);
     return table;
 }
 

@@ -1,5 +1,7 @@
 #include "repositories/user_repository.hpp"
 
+#include "db/row_reading.hpp"
+
 namespace quorbel::user_repository {
 
 namespace {
@@ -25,12 +27,6 @@ DbUser map_user(db::Row const& row)
     };
 }
 
-AppError row_not_found()
-{
-    return AppError::from_db_error({ .description = "no rows returned by a query that expected to return at least one row",
-                                     .debug = "RowNotFound" });
-}
-
 } // namespace
 
 Result<std::vector<DbUser>> get_active_users(db::Connection& connection)
@@ -41,11 +37,8 @@ Result<std::vector<DbUser>> get_active_users(db::Connection& connection)
 
 Result<DbUser> get_user_by_id(db::Connection& connection, std::int64_t id)
 {
-    auto user = TRY(connection.query_optional<DbUser>(
-        std::string(kUserColumns) + "WHERE id = ? ORDER BY last_name, first_name", map_user, id));
-    if (!user)
-        return std::unexpected(row_not_found());
-    return std::move(*user);
+    return db::query_one<DbUser>(connection, std::string(kUserColumns) + "WHERE id = ? ORDER BY last_name, first_name",
+                                 map_user, id);
 }
 
 Result<std::optional<DbUser>> find_by_nick_name(db::Connection& connection, std::string_view nick)

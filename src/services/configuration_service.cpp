@@ -1,10 +1,10 @@
 #include "services/configuration_service.hpp"
 
 #include "app/logging.hpp"
+#include "app/text.hpp"
 #include "repositories/configuration_repository.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 
 namespace quorbel::configuration_service {
@@ -12,35 +12,6 @@ namespace quorbel::configuration_service {
 namespace {
 
 constexpr std::string_view kTarget = "quorbel_lib::services::configuration_service";
-
-// Unicode white space, as UTF-8.
-constexpr std::array<std::string_view, 25> kSpaces {
-    " ",      "\t",     "\n",     "\v",     "\f",     "\r",     "\u0085", "\u00A0", "\u1680",
-    "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007", "\u2008",
-    "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000",
-};
-
-// The width of the white space `at_edge` finds at one end of `text`, or 0.
-template <class AtEdge>
-std::size_t space_width(std::string_view text, AtEdge at_edge)
-{
-    for (auto const space : kSpaces) {
-        if (at_edge(text, space))
-            return space.size();
-    }
-    return 0;
-}
-
-std::string_view trim(std::string_view text)
-{
-    auto const at_start = [](std::string_view t, std::string_view space) { return t.starts_with(space); };
-    auto const at_end = [](std::string_view t, std::string_view space) { return t.ends_with(space); };
-    while (auto const width = space_width(text, at_start))
-        text.remove_prefix(width);
-    while (auto const width = space_width(text, at_end))
-        text.remove_suffix(width);
-    return text;
-}
 
 Result<std::optional<std::string>> read_setting(db::Pool& pool, std::string_view key)
 {
@@ -84,7 +55,7 @@ std::string get_desktop_language(db::Pool& pool, std::string_view system_locale_
     if (!stored)
         return std::string(kFallbackLanguage);
     if (*stored) {
-        auto const trimmed = trim(**stored);
+        auto const trimmed = text::trim(**stored);
         if (!trimmed.empty())
             return std::string(trimmed);
     }

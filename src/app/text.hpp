@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace quorbel::text {
+
+// `text` without the Unicode white space at both ends. The view points into
+// `text`.
+std::string_view trim(std::string_view text);
+
+// The number of Unicode characters (code points) of UTF-8 text, so that an
+// accented letter counts once whatever its encoded length.
+std::size_t character_count(std::string_view text);
+
+} // namespace quorbel::text
