@@ -4,12 +4,14 @@
 #include "commands/audit_log_commands.hpp"
 #include "commands/company_commands.hpp"
 #include "commands/configuration_commands.hpp"
+#include "commands/database_commands.hpp"
 #include "commands/department_commands.hpp"
 #include "commands/food_commands.hpp"
 #include "commands/i18n.hpp"
 #include "commands/issue_category_commands.hpp"
 #include "commands/issue_type_commands.hpp"
 #include "commands/unit_of_measure_commands.hpp"
+#include "commands/update_commands.hpp"
 #include "commands/user_commands.hpp"
 
 namespace quorbel::app {
@@ -39,6 +41,8 @@ CommandTable build_command_table()
     commands::register_unit_of_measure_commands(table);
     commands::register_issue_category_commands(table);
     commands::register_issue_type_commands(table);
+    commands::register_update_commands(table);
+    commands::register_database_commands(table);
     return table;
 }
 

@@ -1,6 +1,7 @@
 #include "shell/platform.hpp"
 
 #include <cstdlib>
+#include <optional>
 #include <system_error>
 
 #ifndef QUORBEL_BUILD_RESOURCE_DIR
@@ -26,13 +27,18 @@ std::expected<std::filesystem::path, std::string> data_home()
     return std::unexpected(std::string("neither XDG_DATA_HOME nor HOME is set"));
 }
 
-std::filesystem::path installed_resource_dir()
+// The prefix the executable was installed under (<prefix>/bin/quorbel), when
+// the installed resources sit beside it.
+std::optional<std::filesystem::path> installed_prefix()
 {
     std::error_code ec;
     auto const executable = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec)
-        return {};
-    return executable.parent_path().parent_path() / "share" / "quorbel";
+        return std::nullopt;
+    auto prefix = executable.parent_path().parent_path();
+    if (!std::filesystem::is_directory(prefix / "share" / "quorbel" / "locales", ec))
+        return std::nullopt;
+    return prefix;
 }
 
 } // namespace
@@ -55,10 +61,16 @@ std::expected<std::filesystem::path, std::string> resource_dir()
 {
     if (auto const* overridden = non_empty_env("QUORBEL_RESOURCE_DIR"))
         return std::filesystem::path(overridden);
-    std::error_code ec;
-    if (auto installed = installed_resource_dir(); !installed.empty() && std::filesystem::is_directory(installed / "locales", ec))
-        return installed;
+    if (auto prefix = installed_prefix())
+        return *prefix / "share" / "quorbel";
     return std::filesystem::path(QUORBEL_BUILD_RESOURCE_DIR);
+}
+
+std::expected<std::filesystem::path, std::string> install_dir()
+{
+    if (auto prefix = installed_prefix())
+        return *prefix;
+    return std::unexpected(std::string("the program does not run from an installed tree"));
 }
 
 std::string system_locale_name()

@@ -16,6 +16,8 @@ std::filesystem::path log_dir();
 // QUORBEL_RESOURCE_DIR when set, else the installed share dir next to the
 // executable, else the build tree's resource dir.
 std::expected<std::filesystem::path, std::string> resource_dir();
+// The prefix of an installed program (holding bin/quorbel and share/quorbel).
+std::expected<std::filesystem::path, std::string> install_dir();
 // The first of LC_ALL, LC_MESSAGES and LANG that is set, else empty.
 std::string system_locale_name();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "updater/updater_settings.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <expected>
@@ -25,6 +27,13 @@ public:
     virtual std::filesystem::path log_dir() const = 0;
     // The user's locale name as the system gives it, empty when it gives none.
     virtual std::string system_locale_name() const = 0;
+
+    // The installed program's own tree (bin/, share/quorbel), which an update
+    // replaces as a whole; an error when the program runs from elsewhere. A
+    // relaunch after an update starts bin/quorbel of this tree, since the
+    // running executable's file is gone by then.
+    virtual std::expected<std::filesystem::path, std::string> install_dir() const;
+    virtual updater::Settings updater_settings() const;
 };
 
 } // namespace quorbel

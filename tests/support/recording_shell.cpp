@@ -20,6 +20,13 @@ void RecordingShell::emit_to(std::string_view label, std::string_view event, nlo
     m_events.push_back({ std::string(label), std::string(event), payload });
 }
 
+std::expected<std::filesystem::path, std::string> RecordingShell::install_dir() const
+{
+    if (!m_install_dir)
+        return std::unexpected(std::string("the program does not run from an installed tree"));
+    return *m_install_dir;
+}
+
 std::vector<EmittedEvent> RecordingShell::events() const
 {
     std::lock_guard lock(m_mutex);

@@ -3,6 +3,7 @@
 #include "shell/shell.hpp"
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,16 +27,22 @@ public:
     std::expected<std::filesystem::path, std::string> resource_dir() const override { return m_resource_dir; }
     std::filesystem::path log_dir() const override { return m_data_dir / "logs"; }
     std::string system_locale_name() const override { return m_locale_name; }
+    std::expected<std::filesystem::path, std::string> install_dir() const override;
+    updater::Settings updater_settings() const override { return m_updater_settings; }
 
     void set_system_locale_name(std::string name) { m_locale_name = std::move(name); }
     void set_resource_dir(std::filesystem::path directory) { m_resource_dir = std::move(directory); }
     void set_data_dir(std::filesystem::path directory) { m_data_dir = std::move(directory); }
+    void set_install_dir(std::filesystem::path directory) { m_install_dir = std::move(directory); }
+    void set_updater_settings(updater::Settings settings) { m_updater_settings = std::move(settings); }
     std::vector<EmittedEvent> events() const;
 
 private:
     std::filesystem::path m_data_dir;
     std::filesystem::path m_resource_dir;
     std::string m_locale_name;
+    std::optional<std::filesystem::path> m_install_dir;
+    updater::Settings m_updater_settings { updater::built_in_settings() };
     mutable std::mutex m_mutex;
     std::vector<EmittedEvent> m_events;
 };

@@ -1,0 +1,11 @@
+#include "shell/shell.hpp"
+
+#include "shell/platform.hpp"
+
+namespace quorbel {
+
+std::expected<std::filesystem::path, std::string> Shell::install_dir() const { return platform::install_dir(); }
+
+updater::Settings Shell::updater_settings() const { return updater::built_in_settings(); }
+
+} // namespace quorbel

@@ -1,0 +1,186 @@
+#include "services/database_backup_service.hpp"
+#include "support/test_database.hpp"
+
+#include <SQLiteCpp/Database.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace quorbel {
+namespace {
+
+using app::Json;
+using testing::CoreTest;
+using ::testing::StartsWith;
+
+namespace fs = std::filesystem;
+namespace backup = database_backup_service;
+
+// Makes permission bits bind this thread even when the tests run as root, by
+// leaving the capabilities that bypass them out of its effective set.
+class WithoutPermissionOverride {
+public:
+    WithoutPermissionOverride()
+    {
+        syscall(SYS_capget, &m_header, m_saved);
+        auto reduced = std::to_array(m_saved);
+        for (int const capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER })
+            reduced[0].effective &= ~(1U << capability);
+        syscall(SYS_capset, &m_header, reduced.data());
+    }
+    ~WithoutPermissionOverride() { syscall(SYS_capset, &m_header, m_saved); }
+    WithoutPermissionOverride(WithoutPermissionOverride const&) = delete;
+    WithoutPermissionOverride& operator=(WithoutPermissionOverride const&) = delete;
+
+private:
+    __user_cap_header_struct m_header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct m_saved[_LINUX_CAPABILITY_U32S_3] {};
+};
+
+std::vector<std::string> names_in(fs::path const& directory)
+{
+    std::vector<std::string> names;
+    for (auto const& entry : fs::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::ranges::sort(names);
+    return names;
+}
+
+void write_file(fs::path const& path, std::string const& content) { std::ofstream(path, std::ios::binary) << content; }
+
+class DatabaseBackupTest : public CoreTest {
+protected:
+    void SetUp() override
+    {
+        start();
+        fs::create_directories(folder());
+    }
+
+    fs::path folder() const { return m_temp.path() / "backups"; }
+
+    std::string stored_value(fs::path const& database, std::string const& key) const
+    {
+        SQLite::Database opened(database.string());
+        return opened.execAndGet("SELECT value FROM configurations WHERE key = '" + key + "'").getString();
+    }
+
+    void set_configuration(std::string const& key, std::string const& value)
+    {
+        auto const stored = call("set_configuration", { { "key", key }, { "value", value } });
+        ASSERT_TRUE(stored) << stored.error().dump();
+    }
+};
+
+TEST_F(DatabaseBackupTest, BackupWhileRunningHoldsEveryCommittedChange)
+{
+    set_configuration("theme", "dark");
+    auto const target = folder() / "quorbel_backup_2025-10-24T12-34-56.db";
+    ASSERT_TRUE(backup::copy_file(database_path(), target));
+    EXPECT_EQ(stored_value(target, "theme"), "dark");
+    EXPECT_EQ(names_in(folder()), std::vector<std::string> { target.filename().string() }) << "no temporary file left";
+    EXPECT_TRUE(call("get_configurations")) << "the pool stays open";
+}
+
+TEST_F(DatabaseBackupTest, FailedBackupLeavesNoFile)
+{
+    auto const database = testing::read_file(database_path());
+    auto const target = folder() / "copy.db";
+    fs::permissions(folder(), fs::perms::owner_read | fs::perms::owner_exec);
+    {
+        WithoutPermissionOverride const as_a_user;
+        auto const copied = backup::copy_file(database_path(), target);
+        ASSERT_FALSE(copied);
+        EXPECT_EQ(copied.error(), "cannot create a file in " + folder().string() + ": Permission denied");
+    }
+    fs::permissions(folder(), fs::perms::owner_all);
+
+    auto const missing = m_temp.path() / "missing.db";
+    auto const copied = backup::copy_file(missing, target);
+    ASSERT_FALSE(copied);
+    EXPECT_EQ(copied.error(),
+              "cannot copy " + missing.string() + " to " + target.string() + ": No such file or directory");
+
+    EXPECT_TRUE(names_in(folder()).empty());
+    EXPECT_EQ(testing::read_file(database_path()), database);
+}
+
+TEST_F(DatabaseBackupTest, RestoreFileCheck)
+{
+    auto const whole = testing::read_file(database_path());
+    struct Case {
+        std::string name;
+        std::string content;
+        std::string error; // empty when the file passes
+    };
+    std::vector<Case> const cases {
+        { "a copy of the database", whole, "" },
+        { "a text file", "not a database, only its name ends in .db\n", std::string(backup::kNotADatabaseText) },
+        { "an empty file", "", std::string(backup::kNotADatabaseText) },
+        { "only the header", whole.substr(0, 16), std::string(backup::kNotADatabaseText) + ": " },
+        { "a truncated database", whole.substr(0, 8192), std::string(backup::kNotADatabaseText) + ": " },
+    };
+    for (auto const& restore : cases) {
+        auto const file = folder() / "restore.db";
+        write_file(file, restore.content);
+        auto const checked = backup::check_database_file(file);
+        if (restore.error.empty()) {
+            EXPECT_TRUE(checked) << restore.name << ": " << checked.error();
+        } else {
+            ASSERT_FALSE(checked) << restore.name;
+            EXPECT_THAT(checked.error(), StartsWith(restore.error)) << restore.name;
+        }
+    }
+    auto const missing = backup::check_database_file(folder() / "missing.db");
+    ASSERT_FALSE(missing);
+    EXPECT_THAT(missing.error(), StartsWith("cannot read "));
+}
+
+TEST_F(DatabaseBackupTest, RestorePutsTheBackupInPlaceOfTheClosedDatabase)
+{
+    set_configuration("theme", "dark");
+    auto const saved = folder() / "quorbel_backup.db";
+    ASSERT_TRUE(backup::copy_file(database_path(), saved));
+    set_configuration("theme", "light");
+
+    EXPECT_EQ(call("close_db_pool"), Json("Pool SQLite chiuso correttamente."));
+    EXPECT_EQ(call("close_db_pool"), Json("Pool SQLite chiuso correttamente.")) << "a second call answers the same";
+    EXPECT_FALSE(call("get_configurations")) << "the pool stays closed";
+
+    ASSERT_TRUE(backup::replace_database(saved, database_path(), { .count = 3, .pause = {} }));
+    EXPECT_EQ(stored_value(database_path(), "theme"), "dark");
+    EXPECT_EQ(names_in(database_path().parent_path()), (std::vector<std::string> { "logs", "quorbel.db" }));
+}
+
+TEST_F(DatabaseBackupTest, FailedRestoreKeepsTheCurrentDatabase)
+{
+    ASSERT_TRUE(call("close_db_pool"));
+    auto const database = testing::read_file(database_path());
+    auto const truncated = folder() / "truncated.db";
+    write_file(truncated, database.substr(0, 8192));
+    auto const text = folder() / "notes.db";
+    write_file(text, "hello");
+    for (auto const& bad : { truncated, text }) {
+        auto const replaced = backup::replace_database(bad, database_path(), { .count = 3, .pause = {} });
+        ASSERT_FALSE(replaced);
+        EXPECT_THAT(replaced.error(), StartsWith(backup::kNotADatabaseText));
+        EXPECT_EQ(testing::read_file(database_path()), database);
+    }
+
+    // A database path that cannot be replaced: every attempt fails.
+    auto const in_use = m_temp.path() / "in-use";
+    fs::create_directories(in_use / "inside");
+    ASSERT_TRUE(backup::copy_file(database_path(), folder() / "good.db"));
+    auto const replaced = backup::replace_database(folder() / "good.db", in_use, { .count = 3, .pause = {} });
+    ASSERT_FALSE(replaced);
+    EXPECT_EQ(replaced.error(), backup::kStillInUseText);
+    EXPECT_EQ(names_in(m_temp.path()), (std::vector<std::string> { "backups", "data", "in-use" }));
+    EXPECT_TRUE(fs::is_directory(in_use / "inside"));
+    EXPECT_EQ(names_in(database_path().parent_path()), (std::vector<std::string> { "logs", "quorbel.db" }));
+}
+
+} // namespace
+} // namespace quorbel
