@@ -74,6 +74,12 @@ struct CompanyPayload {
 QUORBEL_RECORD(CompanyPayload, (company_type, legal_name, vat_number, tax_code, address, postal_code, city, province,
                                 country, email, pec, phone, notes))
 
+// The query of GET /api/companies: without `type`, every company.
+struct CompanyListQuery {
+    std::optional<std::string> type;
+};
+QUORBEL_RECORD(CompanyListQuery, (type))
+
 // The owner company: its `companies` row joined with the settings
 // `gs1_prefix` and `company_category`.
 struct OwnerDtoCompany {
