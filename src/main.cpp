@@ -1,3 +1,3 @@
-#include "app/setup.hpp"
+#include "shell/gtk/run.hpp"
 
-int main() { return quorbel::app::run(); }
+int main(int argc, char** argv) { return quorbel::gtk::run(argc, argv); }

@@ -1,14 +1,10 @@
 #include "app/setup.hpp"
 
-#include "app/fatal_fault.hpp"
+#include "app/application_config.hpp"
 #include "app/logging.hpp"
 #include "db/connection.hpp"
 #include "repositories/configuration_repository.hpp"
 #include "services/configuration_service.hpp"
-#include "shell/headless_shell.hpp"
-
-#include <csignal>
-#include <cstdio>
 
 namespace quorbel::app {
 
@@ -21,13 +17,21 @@ std::string read_lan_autostart(db::Pool& pool)
     return value && *value ? std::move(**value) : std::string();
 }
 
+// FIXME: The LAN access server is not part of this build yet, so there is
+// nothing to start; the setting is left as the user chose it.
+void spawn_lan_autostart(Application&) { }
+
 std::expected<void, std::string> setup(Application& application, db::PoolSettings pool_settings)
 {
     logging::info(kLibTarget, "STARTING... ------------------- ...STARTING");
+    if (auto titled = application.shell().set_window_title("main", main_window_title()); !titled)
+        return titled;
     auto state = db::connection::init_db(application.shell(), pool_settings);
     if (!state)
         return std::unexpected(state.error());
     application.manage(*state);
+    if (read_lan_autostart(*application.app_state()->pool) == "1")
+        spawn_lan_autostart(application);
     auto const pool = application.app_state()->pool;
     auto language = configuration_service::get_desktop_language(*pool, application.shell().system_locale_name());
     application.manage(std::make_shared<I18nState>(I18nData { .locale = language, .translations = {} }));
@@ -41,31 +45,6 @@ void on_exit(Application& application)
     if (auto state = application.app_state())
         state->pool->close();
     logging::info(kLibTarget, "Pool SQLite chiuso correttamente (file -wal/-shm rilasciati).");
-}
-
-int run()
-{
-    install_fatal_fault_handler();
-    std::puts("RUNNING...");
-    std::fflush(stdout);
-    HeadlessShell shell;
-    if (auto started = logging::start(shell.log_dir()); !started)
-        panic("error while building the application: " + started.error());
-
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    sigaddset(&stop_signals, SIGINT);
-    sigaddset(&stop_signals, SIGTERM);
-    // Blocked before any worker thread starts, so only sigwait sees them.
-    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-
-    Application application(shell);
-    if (auto ready = setup(application); !ready)
-        panic("Failed to setup app: " + ready.error());
-    int received = 0;
-    sigwait(&stop_signals, &received);
-    on_exit(application);
-    return 0;
 }
 
 } // namespace quorbel::app

@@ -22,6 +22,9 @@ public:
     // Sends an event to the pages of the window with this label.
     virtual void emit_to(std::string_view label, std::string_view event, nlohmann::ordered_json const& payload) = 0;
 
+    // Fails when no window carries the label or the title cannot be set.
+    virtual std::expected<void, std::string> set_window_title(std::string_view label, std::string_view title) = 0;
+
     virtual std::expected<std::filesystem::path, std::string> app_data_dir() const = 0;
     virtual std::expected<std::filesystem::path, std::string> resource_dir() const = 0;
     virtual std::filesystem::path log_dir() const = 0;

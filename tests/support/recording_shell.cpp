@@ -27,6 +27,21 @@ std::expected<std::filesystem::path, std::string> RecordingShell::install_dir() 
     return *m_install_dir;
 }
 
+std::expected<void, std::string> RecordingShell::set_window_title(std::string_view label, std::string_view title)
+{
+    if (label != "main")
+        return std::unexpected("window not found: " + std::string(label));
+    std::lock_guard lock(m_mutex);
+    m_main_window_title = title;
+    return {};
+}
+
+std::string RecordingShell::main_window_title() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_main_window_title;
+}
+
 std::vector<EmittedEvent> RecordingShell::events() const
 {
     std::lock_guard lock(m_mutex);

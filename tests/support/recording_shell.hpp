@@ -23,6 +23,7 @@ public:
 
     void emit(std::string_view event, nlohmann::ordered_json const& payload) override;
     void emit_to(std::string_view label, std::string_view event, nlohmann::ordered_json const& payload) override;
+    std::expected<void, std::string> set_window_title(std::string_view label, std::string_view title) override;
     std::expected<std::filesystem::path, std::string> app_data_dir() const override { return m_data_dir; }
     std::expected<std::filesystem::path, std::string> resource_dir() const override { return m_resource_dir; }
     std::filesystem::path log_dir() const override { return m_data_dir / "logs"; }
@@ -36,6 +37,8 @@ public:
     void set_install_dir(std::filesystem::path directory) { m_install_dir = std::move(directory); }
     void set_updater_settings(updater::Settings settings) { m_updater_settings = std::move(settings); }
     std::vector<EmittedEvent> events() const;
+    // The title set on the window "main", the only window this shell has.
+    std::string main_window_title() const;
 
 private:
     std::filesystem::path m_data_dir;
@@ -45,6 +48,7 @@ private:
     updater::Settings m_updater_settings { updater::built_in_settings() };
     mutable std::mutex m_mutex;
     std::vector<EmittedEvent> m_events;
+    std::string m_main_window_title;
 };
 
 } // namespace quorbel::testing

@@ -100,6 +100,7 @@ TEST_F(ConfigurationTest, SetupRegistersTheDesktopLanguage)
     start();
     EXPECT_EQ(call("get_locale"), Json("de"));
     EXPECT_NE(log_text().find("[quorbel_lib][INFO] Setup completato correttamente! Lingua desktop: de\n"), std::string::npos);
+    EXPECT_EQ(m_shell.main_window_title(), "Quorbel - Tracciabilità Alimentare 4.5.4");
 }
 
 TEST_F(ConfigurationTest, AutostartValueIsReadAsStored)

@@ -1,0 +1,94 @@
+// The real window under a private Xvfb display: it starts, shows the main page,
+// a command goes through the web view's bridge, and closing it runs the exit
+// handler. The screenshot is kept under the build dir as a test artefact.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { createInterface } from 'node:readline';
+import { test } from 'node:test';
+import { buildDir, sanitizerEnv } from './support/host.mjs';
+
+const readyLine = 'Setup completato correttamente! Lingua desktop: ';
+
+function startDisplay() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
+  });
+  const display = new Promise((resolve, reject) => {
+    xvfb.stdio[3].once('data', (data) => resolve(':' + data.toString().trim()));
+    xvfb.once('exit', () => reject(new Error('Xvfb ended before naming its display')));
+  });
+  return { xvfb, display };
+}
+
+function waitForLine(stream, text) {
+  return new Promise((resolve, reject) => {
+    const lines = createInterface({ input: stream });
+    lines.on('line', (line) => line.includes(text) && resolve(line));
+    lines.on('close', () => reject(new Error('output ended before: ' + text)));
+  });
+}
+
+async function waitForLog(file, text) {
+  for (;;) {
+    const log = await readFile(file, 'utf8').catch(() => '');
+    if (log.includes(text)) return log;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+function run(command, args, env) {
+  return new Promise((resolve, reject) => {
+    const child = spawn(command, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'inherit'] });
+    let output = '';
+    child.stdout.on('data', (data) => (output += data));
+    child.on('exit', (code) => (code === 0 ? resolve(output) : reject(new Error(`${command} exited with ${code}`))));
+  });
+}
+
+// The page paints a little after its script has run: take shots until the
+// window shows more than its plain background (and the black screen around it).
+async function screenshot(file, env) {
+  for (let attempt = 0; attempt < 50; attempt++) {
+    await run('import', ['-window', 'root', file], env);
+    if (Number(await run('identify', ['-format', '%k', file], env)) > 2) return;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+test('the desktop window shows the main page, answers a command and closes cleanly', { timeout: 120000 }, async () => {
+  const dataHome = await mkdtemp(path.join(tmpdir(), 'quorbel-window-'));
+  const logFile = path.join(dataHome, 'it.dalvenor.quorbel/logs/quorbel-logs.log');
+  const { xvfb, display } = startDisplay();
+  try {
+    const env = { ...sanitizerEnv, DISPLAY: await display, XDG_DATA_HOME: dataHome, QUORBEL_WEBVIEW_CONSOLE: '1' };
+    const program = spawn(path.join(buildDir, 'src/quorbel'), [], {
+      env: { ...process.env, ...env },
+      stdio: ['ignore', 'inherit', 'pipe'],
+    });
+    const exited = new Promise((resolve) => program.on('exit', (code, signal) => resolve({ code, signal })));
+    // The web view writes the page's console to standard error.
+    const bridged = waitForLine(program.stderr, 'CONSOLE LOG platform: linux');
+
+    await waitForLog(logFile, readyLine);
+    await bridged;
+    const artefacts = path.join(buildDir, 'test-artifacts');
+    await mkdir(artefacts, { recursive: true });
+    await screenshot(path.join(artefacts, 'main-window.png'), env);
+
+    program.kill('SIGTERM');
+    assert.deepEqual(await exited, { code: 0, signal: null });
+    const log = await readFile(logFile, 'utf8');
+    const exitLines = [
+      '[INFO] Chiusura applicazione: chiusura del pool SQLite (checkpoint WAL)...',
+      '[INFO] Pool SQLite chiuso correttamente (file -wal/-shm rilasciati).',
+    ];
+    for (const line of exitLines) assert.ok(log.includes(line), line);
+    assert.ok(log.indexOf(readyLine) < log.indexOf(exitLines[0]));
+  } finally {
+    xvfb.kill('SIGTERM');
+    await rm(dataHome, { recursive: true, force: true });
+  }
+});

@@ -1,0 +1,71 @@
+// Starts the page test host on a fresh data dir and opens Debian's Chromium
+// on it; every request of the browser carries the run's secret.
+import { spawn } from 'node:child_process';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { createInterface } from 'node:readline';
+import { chromium } from 'playwright-core';
+
+export const buildDir = path.resolve(process.env.QUORBEL_BUILD_DIR ?? 'build/debug');
+export const chromiumPath = process.env.QUORBEL_CHROMIUM ?? '/usr/bin/chromium';
+export const chromiumFlags = [
+  '--disable-gpu',
+  '--disable-background-networking',
+  '--disable-component-update',
+  '--disable-sync',
+  '--no-first-run',
+];
+// GTK, WebKit and Chromium keep allocations until exit; leak reports of the
+// sanitizer build would only be noise here.
+export const sanitizerEnv = { ASAN_OPTIONS: 'detect_leaks=0' };
+
+function firstLineMatching(stream, pattern) {
+  return new Promise((resolve, reject) => {
+    const lines = createInterface({ input: stream });
+    lines.on('line', (line) => {
+      const match = pattern.exec(line);
+      if (match) resolve(match);
+    });
+    lines.on('close', () => reject(new Error('the process ended before printing ' + pattern)));
+  });
+}
+
+export async function startHost() {
+  const dataHome = await mkdtemp(path.join(tmpdir(), 'quorbel-pages-'));
+  const child = spawn(path.join(buildDir, 'tests/pages/host/quorbel_page_host'), [], {
+    env: { ...process.env, ...sanitizerEnv, XDG_DATA_HOME: dataHome, LANG: 'it_IT.UTF-8' },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  });
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  const [, port, secret] = await firstLineMatching(child.stdout, /^QUORBEL_PAGE_HOST (\d+) ([0-9a-f]+)$/);
+  const origin = `http://127.0.0.1:${port}`;
+  const request = async (target, init = {}) => {
+    const response = await fetch(origin + target, {
+      ...init,
+      headers: { 'x-quorbel-secret': secret, ...(init.headers ?? {}) },
+    });
+    return response.json();
+  };
+  return {
+    origin,
+    secret,
+    dataDir: path.join(dataHome, 'it.dalvenor.quorbel'),
+    record: () => request('/__test/record'),
+    scriptDialogs: (answers) => request('/__test/dialogs', { method: 'POST', body: JSON.stringify(answers) }),
+    logText: () => readFile(path.join(dataHome, 'it.dalvenor.quorbel/logs/quorbel-logs.log'), 'utf8'),
+    async stop() {
+      child.kill('SIGTERM');
+      const result = await exited;
+      await rm(dataHome, { recursive: true, force: true });
+      return result;
+    },
+  };
+}
+
+export async function openBrowser(host) {
+  const browser = await chromium.launch({ executablePath: chromiumPath, args: chromiumFlags });
+  const context = await browser.newContext({ extraHTTPHeaders: { 'x-quorbel-secret': host.secret } });
+  const page = await context.newPage();
+  return { browser, context, page };
+}
