@@ -1,10 +1,156 @@
-const platformClasses = ['windows', 'linux', 'macos'];
+import I18n from "./scripts/i18n.js";
 
-async function tagPlatform() {
-  const platform = await window.shell.invoke('get_platform');
-  document.body.classList.remove(...platformClasses);
-  if (platformClasses.includes(platform)) document.body.classList.add(platform);
-  console.log('platform: ' + platform);
+const i18n = I18n.getInstance();
+const PLATFORM_CLASSES = ["windows", "linux", "macos"];
+
+// The settings read at start (rows of key, value, data_type, updated_at).
+let configurations = [];
+// Only the page requested last may take the content area.
+let pageLoadSerial = 0;
+
+window.t = (key, vars) => {
+  const text = i18n.translate(key);
+  if (!vars) return text;
+  return text.replace(/\{(\w+)\}/g, (placeholder, name) =>
+    Object.hasOwn(vars, name) ? String(vars[name]) : placeholder);
+};
+
+window.openPage = (page, tab) => {
+  loadPage(page, tab);
+};
+
+function navigationButtons() {
+  return document.querySelectorAll("#navbar button[data-page]");
 }
 
-tagPlatform().catch((error) => console.error(error));
+function clearActiveMenu() {
+  for (const icon of document.querySelectorAll("#navbar .active_menu")) icon.classList.remove("active_menu");
+}
+
+function markActiveMenu(page) {
+  clearActiveMenu();
+  for (const button of navigationButtons()) {
+    if (button.dataset.page === page) button.querySelector("span")?.classList.add("active_menu");
+  }
+}
+
+function replacePageStyle(page) {
+  document.getElementById("page-style")?.remove();
+  const link = document.createElement("link");
+  link.id = "page-style";
+  link.rel = "stylesheet";
+  link.href = `pages/${page}/${page}.css`;
+  document.head.appendChild(link);
+}
+
+async function insertPage(page, serial) {
+  const response = await fetch(`pages/${page}/${page}.html`);
+  if (!response.ok) throw new Error(`HTTP ${response.status}`);
+  const fragment = await response.text();
+  // A page the program lacks is answered with the main document itself.
+  if (/^\s*<!DOCTYPE/i.test(fragment)) throw new Error(`no page ${page}`);
+  if (serial !== pageLoadSerial) return false;
+  // The fragment is the program's own embedded markup, never stored data.
+  document.getElementById("app").innerHTML = fragment;
+  message.loadMessage("");
+  replacePageStyle(page);
+  if (page !== "login") markActiveMenu(page);
+  return true;
+}
+
+function openDeepLinkTab(tab) {
+  const target = Array.from(document.querySelectorAll("[data-divToShow]"))
+    .find((element) => element.getAttribute("data-divToShow") === tab);
+  if (target && target.classList.contains("tablinks")) target.click();
+}
+
+async function loadPage(page, tab) {
+  const serial = ++pageLoadSerial;
+  try {
+    if (!(await insertPage(page, serial))) return;
+  } catch (error) {
+    console.error("Errore nel caricamento pagina:", error);
+    message.loadMessage("Impossibile caricare la pagina: " + page, message.bkRed);
+    return;
+  }
+  try {
+    const module = await import(`./pages/${page}/${page}.js`);
+    if (typeof module.init === "function") await module.init();
+  } catch (error) {
+    console.error("Errore durante init pagina:", page, error);
+    return;
+  }
+  if (tab && serial === pageLoadSerial) openDeepLinkTab(tab);
+}
+
+function applyAppTheme(theme) {
+  const applied = theme === "light" ? "light" : "dark";
+  document.body.setAttribute("data-theme", applied);
+  document.getElementById("themeToggleIcon").textContent = applied === "light" ? "☀️" : "🌙";
+  window.dispatchEvent(new CustomEvent("app:theme"));
+}
+
+async function toggleAppTheme() {
+  const next = document.body.getAttribute("data-theme") === "light" ? "dark" : "light";
+  applyAppTheme(next);
+  try {
+    await invoke("set_configuration", { key: "theme", value: next });
+  } catch (error) {
+    console.warn("Errore salvataggio tema", error);
+  }
+}
+
+async function tagPlatform() {
+  try {
+    const platform = await invoke("get_platform");
+    console.log("platform: " + platform);
+    document.body.classList.remove(...PLATFORM_CLASSES);
+    if (PLATFORM_CLASSES.includes(platform)) document.body.classList.add(platform);
+  } catch (error) {
+    console.error("get_platform err", error);
+  }
+}
+
+async function loadTranslations() {
+  try {
+    await i18n.load();
+  } catch (error) {
+    console.error("Errore caricamento traduzioni:", error);
+  }
+}
+
+async function openStartPage() {
+  try {
+    configurations = await invoke("get_configurations");
+  } catch (error) {
+    message.loadMessage("Errore caricamento configurazioni: " + errorText(error), message.bkRed);
+    return;
+  }
+  const themeRow = configurations.find((row) => row.key === "theme");
+  applyAppTheme(themeRow ? themeRow.value : "dark");
+  await loadPage("login");
+}
+
+function wireFrame() {
+  for (const button of navigationButtons()) {
+    button.addEventListener("click", () => {
+      clearActiveMenu();
+      loadPage(button.dataset.page);
+    });
+  }
+  document.querySelector("#notification_container .fa-user").addEventListener("click", () => {
+    const panel = document.getElementById("user_data");
+    panel.style.display = panel.style.display === "block" ? "none" : "block";
+  });
+  document.getElementById("ud_exit").addEventListener("click", async () => {
+    if (await askDialog("Vuoi uscire dall'applicazione?", "Quorbel")) await window.shell.process.exit(0);
+  });
+  document.getElementById("themeToggle").addEventListener("click", toggleAppTheme);
+}
+
+document.addEventListener("DOMContentLoaded", () => {
+  wireFrame();
+  tagPlatform();
+  loadTranslations();
+  openStartPage();
+});

@@ -1,0 +1,324 @@
+import I18n from "../../scripts/i18n.js";
+
+// The product's web site, which hosts the online guide.
+const GUIDE_HOST = "https://quorbel.dalvenor.it";
+const GUIDE_PATH = "/guide/guida-quorbel.html";
+
+const LANGUAGE_LABELS = { it: "Italiano", en: "English", de: "Deutsch", fr: "Français", es: "Español" };
+const USERS_TITLE_KEY = "configurations-title-users";
+
+// Active users as last read; also the source of the duplicate nick check.
+let users = [];
+// 0 while the form describes a new user, else the id of the user being edited.
+let editUserId = 0;
+// A visit wires its controls once, however often the start sequence runs.
+let controlsWired = false;
+
+export function init() {
+  controlsWired = false;
+  editUserId = 0;
+  manageTabs();
+  const guideLink = document.getElementById("helpGuideLink");
+  guideLink.href = GUIDE_HOST + GUIDE_PATH;
+  guideLink.textContent = GUIDE_HOST + GUIDE_PATH;
+  document.getElementById("page_title").textContent = document.getElementById("page_title_hidden").textContent;
+  loadData();
+}
+
+// Run by the company data section once the owner company is first saved.
+export async function completeFirstRun() {
+  await FunctionManager.init();
+  FunctionManager.loadMenu();
+  document.getElementById("navbar").style.display = "flex";
+  await loadData();
+}
+
+function tabButtons() {
+  return Array.from(document.querySelectorAll(".sectionContainer .tab .tablinks"));
+}
+
+function sectionOf(button) {
+  return document.getElementById(button.getAttribute("data-divToShow"));
+}
+
+function manageTabs() {
+  for (const button of tabButtons()) button.addEventListener("click", () => openTab(button));
+}
+
+function openTab(clicked) {
+  for (const button of tabButtons()) {
+    sectionOf(button).style.display = "none";
+    button.classList.add("inactive");
+  }
+  clicked.classList.remove("inactive");
+  sectionOf(clicked).style.display = "block";
+  document.getElementById("page_title").textContent = clicked.textContent.trim();
+  if (clicked.getAttribute("data-divToShow") === "systemUsers") document.getElementById("userNickName").focus();
+}
+
+async function loadData() {
+  try {
+    const user = await invoke("get_logged_user");
+    // `undefined` means this build cannot tell yet whether an owner company exists.
+    const company = await invokeOptional("get_owner_company_data", {}, undefined);
+    wireControls();
+    document.getElementById("companyVAT")?.focus();
+    await loadLanguageSelector();
+    const isOwner = user.role === "owner";
+    if (isOwner && company === null) {
+      showFirstRunForm();
+      return;
+    }
+    if (isOwner) {
+      showOwnerForm();
+      await loadUsersTable();
+    } else {
+      tabButtons().find((button) => !button.classList.contains("owner-function"))?.click();
+    }
+  } catch (error) {
+    message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkOrange, true, 10000);
+  }
+}
+
+function wireControls() {
+  if (controlsWired) return;
+  controlsWired = true;
+  document.getElementById("userAddButton").addEventListener("click", saveUser);
+  document.getElementById("userCancelButton").addEventListener("click", cancelUserEdit);
+  document.getElementById("usersTableBody").addEventListener("click", onUsersTableClick);
+  document.getElementById("companyLanguage").addEventListener("change", changeLanguage);
+}
+
+function showFirstRunForm() {
+  const buttons = tabButtons();
+  for (const button of buttons) button.style.display = "none";
+  buttons[0].style.display = "block";
+  buttons[0].click();
+  document.getElementById("message").style.marginLeft = "0";
+  playSound("assets/sounds/welcome.mp3");
+  loadUserDataInNotificationContainer();
+  message.loadMessage(window.t("configurations-welcome"), message.bkGreen, false, 60000);
+}
+
+function showOwnerForm() {
+  for (const button of tabButtons()) button.style.display = "block";
+  for (const element of document.querySelectorAll("#app .owner-function")) element.style.display = "block";
+}
+
+// ---- Desktop language ----
+
+async function loadLanguageSelector() {
+  let codes;
+  let current;
+  try {
+    codes = await I18n.getAvailableLocales();
+  } catch (error) {
+    console.error("get_available_locales err", error);
+    return;
+  }
+  try {
+    current = await I18n.getLocale();
+  } catch (error) {
+    console.error("get_locale err", error);
+    return;
+  }
+  const select = document.getElementById("companyLanguage");
+  select.replaceChildren(...codes.map((code) => new Option(LANGUAGE_LABELS[code] ?? code.toUpperCase(), code)));
+  if (codes.includes(current)) select.value = current;
+}
+
+async function changeLanguage(event) {
+  try {
+    await I18n.setLocale(event.target.value);
+    await I18n.getInstance().load();
+    window.openPage("configurations");
+  } catch (error) {
+    console.error("cambio lingua err", error);
+    message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkRed, true, 10000);
+  }
+}
+
+// ---- System users ----
+
+const USER_FIELDS = ["userNickName", "userName", "userSurname", "userRole", "userEmail", "userPhone",
+  "userPassword1", "userPassword2"];
+
+function field(id) {
+  return document.getElementById(id);
+}
+
+function fieldValue(id) {
+  return field(id).value.trim();
+}
+
+function textOrEmpty(value) {
+  return value === null || value === undefined ? "" : String(value);
+}
+
+function iconCell(action, iconClass, tooltip, user) {
+  const cell = document.createElement("td");
+  cell.className = "icon-cell not-print";
+  cell.dataset.action = action;
+  cell.dataset.id = String(user.id);
+  cell.dataset.name = textOrEmpty(user.first_name);
+  const icon = document.createElement("span");
+  icon.className = `fontAwesome ${iconClass}`;
+  icon.title = tooltip;
+  cell.append(icon);
+  return cell;
+}
+
+function userRow(user) {
+  const row = document.createElement("tr");
+  const values = [user.id, user.last_name, user.first_name, user.nick_name, user.role, user.email, user.phone,
+    user.last_login_at];
+  values.forEach((value, index) => {
+    const cell = document.createElement("td");
+    if (index === 0) cell.className = "users-id";
+    cell.textContent = textOrEmpty(value);
+    row.append(cell);
+  });
+  row.append(iconCell("remove", "fa-trash", "DELETE", user), iconCell("edit", "fa-edit", "EDIT", user));
+  return row;
+}
+
+async function loadUsersTable() {
+  try {
+    users = await invoke("get_users");
+  } catch (error) {
+    console.error("get_users err", error);
+    return;
+  }
+  document.getElementById("usersTableBody").replaceChildren(...users.map(userRow));
+}
+
+function onUsersTableClick(event) {
+  const cell = event.target.closest("td[data-action]");
+  if (!cell) return;
+  const user = users.find((candidate) => Number(candidate.id) === Number(cell.dataset.id));
+  if (!user) return;
+  if (cell.dataset.action === "edit") editUser(user);
+  else removeUser(user);
+}
+
+function editUser(user) {
+  editUserId = user.id;
+  field("userNickName").value = textOrEmpty(user.nick_name);
+  field("userName").value = textOrEmpty(user.first_name);
+  field("userSurname").value = textOrEmpty(user.last_name);
+  field("userRole").value = textOrEmpty(user.role);
+  field("userEmail").value = textOrEmpty(user.email);
+  field("userPhone").value = textOrEmpty(user.phone);
+  field("userPassword1").value = "";
+  field("userPassword2").value = "";
+  field("userNickName").disabled = true;
+  field("userRole").disabled = user.role === "owner";
+  field("userCancelButton").style.display = "inline-block";
+  field("userName").focus();
+}
+
+function clearUserFields() {
+  editUserId = 0;
+  for (const id of USER_FIELDS) field(id).value = "";
+  field("userNickName").disabled = false;
+  field("userRole").disabled = false;
+  field("userCancelButton").style.display = "none";
+  field("userNickName").focus();
+}
+
+// Clearing the form also hides the cancel button.
+function cancelUserEdit() {
+  clearUserFields();
+}
+
+// The first failing rule, as [message key, fields to mark], or null.
+function firstUserDataFailure() {
+  const isNew = editUserId === 0;
+  const nick = fieldValue("userNickName");
+  const role = fieldValue("userRole");
+  const checks = [
+    [() => nick.length < 3, "configurations-nick-invalid", ["userNickName"]],
+    [() => isNew && users.some((user) => textOrEmpty(user.nick_name).toUpperCase() === nick.toUpperCase()),
+      "configurations-nick-used", ["userNickName"]],
+    [() => fieldValue("userName").length < 3, "configurations-name-invalid", ["userName"]],
+    [() => fieldValue("userSurname").length < 3, "configurations-surname-invalid", ["userSurname"]],
+    [() => role.length < 3, "configurations-role-invalid", ["userRole"]],
+    [() => isNew && role.toUpperCase() === "OWNER", "configurations-single-owner", ["userRole"]],
+    [() => isNew && fieldValue("userPassword1").length < 8, "configurations-password-min", ["userPassword1"]],
+    [() => fieldValue("userPassword1") !== fieldValue("userPassword2"), "configurations-password-mismatch",
+      ["userPassword1", "userPassword2"]],
+  ];
+  const failed = checks.find(([fails]) => fails());
+  return failed ? { key: failed[1], fields: failed[2] } : null;
+}
+
+function checkUserData() {
+  const failure = firstUserDataFailure();
+  if (!failure) return true;
+  message.loadMessage(window.t(failure.key), message.bkRed);
+  for (const id of failure.fields) field_alert(field(id));
+  field(failure.fields[0]).focus();
+  return false;
+}
+
+function userFromForm() {
+  return {
+    id: editUserId,
+    nick_name: fieldValue("userNickName"),
+    first_name: fieldValue("userName"),
+    last_name: fieldValue("userSurname"),
+    role: fieldValue("userRole"),
+    email: fieldValue("userEmail"),
+    phone: fieldValue("userPhone"),
+    active: 1,
+  };
+}
+
+async function saveUser() {
+  if (!checkUserData()) return;
+  if (!(await askDialog(window.t("configurations-save-confirm"), window.t(USERS_TITLE_KEY)))) return;
+  const user = userFromForm();
+  const password = fieldValue("userPassword1");
+  try {
+    const answer = editUserId === 0
+      ? await invoke("insert_user", {
+        user: { ...user, password_hash: password, last_login_at: "", failed_login_attempts: 0, created_at: "" },
+      })
+      : await invoke("update_user_data", { user: { ...user, new_password: password } });
+    message.loadMessage(answer, message.bkGreen);
+    cancelUserEdit();
+    await loadUsersTable();
+  } catch (error) {
+    console.error("Errore salvataggio utente:", error);
+    message.loadMessage(window.t("msg-unexpected-error-plain"), message.bkRed);
+  }
+}
+
+// There is no delete: a removed user is deactivated, keeping the rows that name it.
+async function removeUser(user) {
+  if (user.role === "owner") {
+    message.loadMessage(window.t("configurations-cannot-remove-user"), message.bkOrange);
+    return;
+  }
+  const question = window.t("configurations-delete-user-confirm", { name: textOrEmpty(user.first_name) });
+  if (!(await askDialog(question, window.t(USERS_TITLE_KEY)))) return;
+  try {
+    await invoke("update_user_data", {
+      user: {
+        id: user.id,
+        first_name: user.first_name,
+        last_name: user.last_name,
+        role: user.role,
+        email: user.email,
+        phone: user.phone,
+        active: 0,
+        new_password: "",
+      },
+    });
+    message.loadMessage(window.t("configurations-user-removed"), message.bkGreen);
+    cancelUserEdit();
+    await loadUsersTable();
+  } catch (error) {
+    message.loadMessage(window.t("msg-error", { msg: errorText(error) }), message.bkRed);
+  }
+}

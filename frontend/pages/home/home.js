@@ -1,0 +1,225 @@
+const CHART_COLORS = ["#8dc4ff", "#f28e2b", "#e15759", "#76b7b2", "#81ff71", "#edc948", "#b07aa1", "#ff9da7"];
+
+const KPI_DEFS = [
+  { key: "lots_in_stock", icon: "fa-package", label: "Lotti in giacenza", format: String },
+  { key: "stock_quantity", icon: "fa-scale-balanced", label: "Giacenza (unità)", format: formatNumberIT },
+  { key: "deliveries_this_month", icon: "fa-truck", label: "Consegne (mese)", format: String },
+  { key: "sales_this_month", icon: "fa-sack-dollar", label: "Vendite (mese)", format: String },
+  { key: "productions_this_month", icon: "fa-apple", label: "Produzioni (mese)", format: String },
+  { key: "lots_needing_action", icon: "fa-triangle-exclamation", label: "Lotti da gestire", format: String },
+];
+
+// Shown instead of a figure while this build has no dashboard to ask.
+const NOT_AVAILABLE = "—";
+const ALERTS_NOT_AVAILABLE = "Avvisi non ancora disponibili in questa versione";
+
+const charts = {};
+
+window.addEventListener("app:theme", () => {
+  if (document.getElementById("chartSales")) loadCharts();
+});
+
+export async function init() {
+  await FunctionManager.init();
+  FunctionManager.loadMenu();
+  FunctionManager.loadFields();
+  loadUserDataInNotificationContainer();
+  document.getElementById("page_title").textContent = document.getElementById("page_title_hidden").textContent;
+  for (const button of document.querySelectorAll(".dash_action")) {
+    button.addEventListener("click", () => navigateTo(button.dataset.page, button.dataset.tab));
+  }
+  greet();
+  document.getElementById("dashDate").textContent = new Date().toLocaleDateString("it-IT", {
+    weekday: "long", year: "numeric", month: "long", day: "numeric",
+  });
+  loadKpis();
+  loadAlerts();
+  loadCharts();
+}
+
+function navigateTo(page, tab) {
+  if (typeof window.openPage === "function") {
+    window.openPage(page, tab || null);
+    return;
+  }
+  document.querySelector(`#navbar button[data-page="${CSS.escape(page)}"]`)?.click();
+}
+
+async function greet() {
+  try {
+    const user = await invoke("get_logged_user");
+    const fullName = `${user.first_name ?? ""} ${user.last_name ?? ""}`.trim();
+    document.getElementById("dashGreetingUser").textContent = fullName || (user.nick_name ?? "");
+  } catch {
+    // The greeting simply stays without a name.
+  }
+}
+
+function element(tag, className, text) {
+  const created = document.createElement(tag);
+  if (className) created.className = className;
+  if (text !== undefined) created.textContent = text;
+  return created;
+}
+
+function kpiCard(definition, value) {
+  const card = element("div", "kpi-card");
+  if (definition.key === "lots_needing_action" && value > 0) card.classList.add("kpi-warn");
+  card.append(
+    element("span", `kpi-icon ${definition.icon}`),
+    element("span", "kpi-value", value === undefined ? NOT_AVAILABLE : definition.format(value)),
+    element("span", "kpi-label", definition.label),
+  );
+  return card;
+}
+
+async function loadKpis() {
+  try {
+    const kpis = await invokeOptional("get_dashboard_kpis", {}, {});
+    const grid = document.getElementById("dash_kpis");
+    if (!grid) return;
+    grid.replaceChildren(...KPI_DEFS.map((definition) => kpiCard(definition, kpis[definition.key])));
+  } catch (error) {
+    console.error("Errore caricamento KPI:", error);
+  }
+}
+
+function alertBanner(alert) {
+  const banner = element("div", `alert-item alert-${alert.severity || "info"}`);
+  banner.append(element("span", "alert-count", String(alert.count)), element("span", "alert-text", alert.title));
+  banner.addEventListener("click", () => navigateTo(alert.target_page, alert.target_tab));
+  return banner;
+}
+
+async function loadAlerts() {
+  try {
+    const alerts = await invokeOptional("get_dashboard_alerts", {}, undefined);
+    const box = document.getElementById("dash_alerts");
+    if (!box) return;
+    if (alerts === undefined) {
+      box.replaceChildren(element("div", "dash-unavailable", ALERTS_NOT_AVAILABLE));
+    } else if (!Array.isArray(alerts) || alerts.length === 0) {
+      box.replaceChildren(element("div", "alert-none", "Nessuna attività urgente — tutto in regola ✓"));
+    } else {
+      box.replaceChildren(...alerts.map(alertBanner));
+    }
+  } catch (error) {
+    console.error("Errore caricamento avvisi:", error);
+  }
+}
+
+function themeColor(token, fallback) {
+  return getComputedStyle(document.body).getPropertyValue(token).trim() || fallback;
+}
+
+function chartOptions(withAxes) {
+  const legend = { labels: { color: themeColor("--ck-text", "#ddd") } };
+  const options = { responsive: true, maintainAspectRatio: false, plugins: { legend } };
+  if (!withAxes) return options;
+  const axis = {
+    ticks: { color: themeColor("--ck-muted", "#bbb") },
+    grid: { color: themeColor("--ck-line", "rgba(255,255,255,0.08)") },
+  };
+  return { ...options, scales: { x: axis, y: axis } };
+}
+
+function resetChartBoxes() {
+  for (const name of Object.keys(charts)) {
+    charts[name].destroy();
+    delete charts[name];
+  }
+  for (const box of document.querySelectorAll(".dash-chart")) {
+    box.querySelectorAll(".chart-empty").forEach((empty) => empty.remove());
+    box.querySelector("canvas").style.display = "";
+  }
+}
+
+function showEmptyChart(canvasId, text = "Nessun dato") {
+  const canvas = document.getElementById(canvasId);
+  canvas.style.display = "none";
+  canvas.parentElement.append(element("div", "chart-empty", text));
+}
+
+function drawChart(name, canvasId, config) {
+  charts[name] = new Chart(document.getElementById(canvasId), config);
+}
+
+function values(series) {
+  return (series || []).map((entry) => entry.value);
+}
+
+function drawMonthlyCharts(data) {
+  const labels = (data.sales_per_month || []).map((entry) => entry.label);
+  drawChart("sales", "chartSales", {
+    type: "bar",
+    data: { labels, datasets: [{ label: "Vendite", data: values(data.sales_per_month), backgroundColor: CHART_COLORS[0] }] },
+    options: chartOptions(true),
+  });
+  drawChart("deliveries", "chartDeliveries", {
+    type: "bar",
+    data: { labels, datasets: [{ label: "Consegne", data: values(data.deliveries_per_month), backgroundColor: CHART_COLORS[1] }] },
+    options: chartOptions(true),
+  });
+  drawChart("productions", "chartProductions", {
+    type: "line",
+    data: {
+      labels,
+      datasets: [{
+        label: "Produzioni",
+        data: values(data.productions_per_month),
+        borderColor: CHART_COLORS[4],
+        backgroundColor: "rgba(89,161,79,0.2)",
+        tension: 0.25,
+        fill: true,
+      }],
+    },
+    options: chartOptions(true),
+  });
+}
+
+function drawWarehouseChart(categories) {
+  if (!categories || categories.length === 0) {
+    showEmptyChart("chartWarehouseCat", "Nessun prodotto in magazzino");
+    return;
+  }
+  drawChart("cat", "chartWarehouseCat", {
+    type: "doughnut",
+    data: {
+      labels: categories.map((entry) => entry.label),
+      datasets: [{ data: values(categories), backgroundColor: CHART_COLORS }],
+    },
+    options: chartOptions(false),
+  });
+}
+
+function drawTemperatureChart(inRange = 0, outOfRange = 0) {
+  if (inRange + outOfRange <= 0) {
+    showEmptyChart("chartTemp", "Nessuna lettura temperatura");
+    return;
+  }
+  drawChart("temp", "chartTemp", {
+    type: "doughnut",
+    data: {
+      labels: ["Letture in range", "Letture fuori range"],
+      datasets: [{ data: [inRange, outOfRange], backgroundColor: ["#59a14f", "#e15759"] }],
+    },
+    options: chartOptions(false),
+  });
+}
+
+async function loadCharts() {
+  try {
+    const data = await invokeOptional("get_dashboard_charts", {}, undefined);
+    if (!document.getElementById("chartSales")) return;
+    resetChartBoxes();
+    if (data === undefined) {
+      for (const canvas of document.querySelectorAll(".dash-chart canvas")) showEmptyChart(canvas.id);
+      return;
+    }
+    drawMonthlyCharts(data);
+    drawWarehouseChart(data.warehouse_by_category);
+    drawTemperatureChart(data.temp_in_range ?? 0, data.temp_out_of_range ?? 0);
+  } catch (error) {
+    console.error("Errore caricamento grafici:", error);
+  }
+}

@@ -1,0 +1,34 @@
+"use strict";
+
+// Shows or hides the elements bound to a business category of the owner
+// company. Elements of no category class are never touched.
+const FunctionManager = {
+  company: null,
+  ice: [],
+  oven: [],
+  catering: [],
+
+  // Until the owner company is a command of this build, no company is known.
+  async init() {
+    this.company = await invokeOptional("get_owner_company_data", {}, null);
+  },
+
+  loadFields() {
+    this.applyCategory("");
+  },
+
+  loadMenu() {
+    this.applyCategory("-menu");
+  },
+
+  applyCategory(suffix) {
+    const categories = { 1: "ice", 2: "oven", 3: "catering" };
+    for (const name of Object.values(categories)) {
+      this[name] = Array.from(document.getElementsByClassName(name + suffix));
+      for (const element of this[name]) element.style.display = "none";
+    }
+    const shown = categories[this.company ? this.company.company_category : ""];
+    if (!shown) return;
+    for (const element of this[shown]) element.style.display = "block";
+  },
+};

@@ -1,0 +1,91 @@
+import assert from 'node:assert/strict';
+import { after, before, beforeEach, test } from 'node:test';
+import { call, createUser, localeTexts, logIn, messageText, openMainPage, ownerNick, ownerPassword, startFrame } from './support/frame.mjs';
+
+let frame;
+let page;
+
+before(async () => {
+  frame = await startFrame();
+  page = frame.page;
+});
+
+after(async () => {
+  await frame?.stop();
+});
+
+beforeEach(async () => {
+  await openMainPage(frame);
+});
+
+async function ownerRow() {
+  const users = await call(page, 'get_users');
+  return users.find((user) => user.nick_name === ownerNick);
+}
+
+test('a wrong password is refused in red, counted, and the frame stays closed', async () => {
+  const before = (await ownerRow()).failed_login_attempts;
+  await logIn(page, ownerNick, 'not-the-password');
+  assert.equal(await messageText(page), 'Invalid credentials');
+  assert.equal(await page.locator('#message').evaluate((area) => area.style.background), 'rgb(160, 0, 10)');
+  assert.equal(await page.locator('#navbar').evaluate((nav) => getComputedStyle(nav).display), 'none');
+  assert.equal(await page.inputValue('#login_user_password'), 'not-the-password');
+  assert.equal((await ownerRow()).failed_login_attempts, before + 1);
+});
+
+test('an inactive user is refused', async () => {
+  await createUser(page, {
+    nick_name: 'ex-cassa',
+    password_hash: 'password1',
+    first_name: 'Ex',
+    last_name: 'Cassa',
+    role: 'cassa',
+    active: 0,
+  });
+  await logIn(page, 'ex-cassa', 'password1');
+  assert.equal(await messageText(page), 'Unauthorized');
+  assert.equal(await page.locator('#notification_container').evaluate((area) => getComputedStyle(area).display), 'none');
+});
+
+test('a user logs in with blanks around the name and reaches the home page', async () => {
+  await createUser(page, {
+    nick_name: 'mario',
+    password_hash: 'password1',
+    first_name: 'Mario',
+    last_name: 'Rossi',
+    role: 'cuoco',
+  });
+  await logIn(page, '  mario ', ' password1 ');
+  await page.locator('#dash_kpis .kpi-card').first().waitFor();
+  assert.equal(await page.textContent('#page_title'), 'DASHBOARD');
+  assert.equal(await page.textContent('#dashGreetingUser'), 'Mario Rossi');
+  assert.equal(await page.locator('#navbar').evaluate((nav) => getComputedStyle(nav).display), 'flex');
+  assert.deepEqual(await page.$$eval('#navbar .active_menu', (icons) => icons.map((icon) => icon.parentElement.dataset.page)), ['home']);
+  await page.click('#notification_container .fa-user');
+  await page.locator('#ud_role').filter({ hasText: 'ROLE: cuoco' }).waitFor();
+  assert.equal(await page.locator('.kpi-card').count(), 6);
+
+  // A page this build does not have yet is reported; the frame is not nested into itself.
+  await page.click('#navbar button[data-page="producers"]');
+  assert.equal(await messageText(page), 'Impossibile caricare la pagina: producers');
+  assert.equal(await page.locator('#navbar').count(), 1);
+});
+
+test('the owner without an owner company lands on the first-run form', async () => {
+  // Until the owner company is a command of this build, it answers as a fresh database would.
+  await page.evaluate(() => {
+    const real = window.invoke;
+    window.invoke = (command, args) =>
+      command === 'get_owner_company_data'
+        ? real(command, args).catch((error) => (isCommandMissing(error, command) ? null : Promise.reject(error)))
+        : real(command, args);
+  });
+  const texts = await localeTexts('it');
+  await logIn(page, ownerNick, ownerPassword);
+  await page.locator('#message p').filter({ hasText: texts['configurations-welcome'] }).waitFor();
+  const visibleTabs = await page.$$eval('.tablinks', (tabs) => tabs.filter((tab) => tab.offsetParent).map((tab) => tab.textContent));
+  assert.deepEqual(visibleTabs, [texts['dati-aziendali']]);
+  assert.equal(await page.locator('#companyData').isVisible(), true);
+  assert.equal(await page.locator('#navbar').evaluate((nav) => getComputedStyle(nav).display), 'none');
+  assert.equal(await page.locator('#message').evaluate((area) => area.style.background), 'rgba(0, 90, 0, 0.6)');
+});

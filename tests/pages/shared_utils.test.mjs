@@ -1,0 +1,87 @@
+// The pure helpers of the shared page script, run without a browser.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
+import vm from "node:vm";
+
+const source = readFileSync(new URL("../../frontend/scripts/utils.js", import.meta.url), "utf8");
+const context = vm.createContext({});
+vm.runInContext(source, context);
+const utils = (name) => vm.runInContext(name, context);
+
+test("formatNumberIT: two decimals, decimal comma, no grouping, half away from zero", () => {
+  const cases = [
+    [1234.5, "1234,50"],
+    [1234567.891, "1234567,89"],
+    [0, "0,00"],
+    [1000000, "1000000,00"],
+    ["12.3", "12,30"],
+    [2.345, "2,35"],
+    [-2.345, "-2,35"],
+    ["", ""],
+    [null, ""],
+    [undefined, ""],
+  ];
+  for (const [input, expected] of cases) assert.equal(utils("formatNumberIT")(input), expected, `input ${input}`);
+});
+
+test("isValidVatNumber: country rules, separators and case", () => {
+  const cases = [
+    ["IT00743110157", true],
+    ["it 007.431-10157", true],
+    ["IT00743110158", false],
+    ["00743110157", false],
+    ["DE136695976", true],
+    ["DE136695977", false],
+    ["FR40303265045", true],
+    ["FR41303265045", false],
+    ["FRAB303265045", false],
+    ["ES12345678Z", true],
+    ["ES12345678A", false],
+    ["ESX1234567L", true],
+    ["ESA58818501", true],
+    ["ESA5881850A", false],
+    ["ESP1234567D", true],
+    ["ESP12345674", false],
+    ["GB980780684", true],
+    ["GB980780684123", true],
+    ["GB9807806841", false],
+    ["EN980780684", true],
+    ["GB980780685", false],
+    ["NL123456789B01", false],
+    [12345678901, false],
+  ];
+  for (const [input, expected] of cases) assert.equal(utils("isValidVatNumber")(input), expected, `vat ${input}`);
+});
+
+test("decimal-comma field text", () => {
+  const cases = [["12,5,", "12,5"], ["1.5", "1,5"], ["-3", "-3"], ["3-", "3"], ["a1b2", "12"], ["1,2,3", "1,23"]];
+  for (const [typed, expected] of cases) assert.equal(utils("decimalCommaText")(typed), expected, `typed ${typed}`);
+});
+
+test("small text and date helpers", () => {
+  assert.equal(utils("capitalizeFirstLetters")("ciao mondo\tèlite bello"), "Ciao Mondo\tèlite Bello");
+  assert.equal(utils("addZero")(5), "05");
+  assert.equal(utils("addZero")(10), 10);
+  assert.equal(utils("estraiNumeri")("IT 012-34a5"), "012345");
+  assert.equal(utils("dateFromYMDToDMY")("2025-01-05"), "5/1/2025");
+  assert.equal(utils("dateFromYMDToDMY")("not a date"), "Invalid Date");
+  assert.match(utils("getTodayYMD")(), /^\d{4}-\d{2}-\d{2}$/);
+  assert.match(utils("getTodayYMDHM")(), /^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}$/);
+});
+
+test("onlyNumberKey refuses printable non-digits", () => {
+  const accepts = utils("onlyNumberKey");
+  assert.equal(accepts({ which: 53 }), true);
+  assert.equal(accepts({ which: 0, keyCode: 8 }), true);
+  assert.equal(accepts({ which: 65 }), false);
+  assert.equal(accepts({ which: 44 }), false);
+});
+
+test("a missing command is told apart from a failing one", () => {
+  const isMissing = utils("isCommandMissing");
+  assert.equal(isMissing("Command get_dashboard_kpis not found", "get_dashboard_kpis"), true);
+  assert.equal(isMissing({ message: "Command get_dashboard_kpis not found" }, "get_dashboard_kpis"), true);
+  assert.equal(isMissing("Command other not found", "get_dashboard_kpis"), false);
+  assert.equal(isMissing("Si è verificato un errore di lettura nella base di dati", "get_dashboard_kpis"), false);
+});

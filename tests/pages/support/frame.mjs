@@ -1,0 +1,70 @@
+// Steps of the front-end frame shared by the page tests: the run's host and
+// browser, log-in as a person would, and the texts of the installed locales.
+import { mkdir, readFile } from 'node:fs/promises';
+import path from 'node:path';
+import { buildDir, openBrowser, startHost } from './host.mjs';
+
+export const ownerNick = process.env.QUORBEL_OWNER_NICK ?? 'owner';
+export const ownerPassword = process.env.QUORBEL_OWNER_PASSWORD ?? 'quorbel';
+
+const localesDir = new URL('../../../resources/locales/', import.meta.url);
+
+export async function localeTexts(code) {
+  return JSON.parse(await readFile(new URL(`${code}.json`, localesDir), 'utf8'));
+}
+
+export async function startFrame() {
+  const host = await startHost();
+  const { browser, context, page } = await openBrowser(host);
+  return {
+    host,
+    browser,
+    context,
+    page,
+    async stop() {
+      await browser.close();
+      await host.stop();
+    },
+  };
+}
+
+// The main page, started afresh and showing its log-in form.
+export async function openMainPage(frame) {
+  await frame.page.goto(frame.host.origin + '/');
+  await frame.page.locator('#login_button').waitFor();
+}
+
+export async function logIn(page, nick, password) {
+  await page.fill('#login_user_name', nick);
+  await page.fill('#login_user_password', password);
+  await page.press('#login_user_password', 'Enter');
+}
+
+export function call(page, command, args = {}) {
+  return page.evaluate(({ command, args }) => window.shell.invoke(command, args), { command, args });
+}
+
+export function createUser(page, user) {
+  return call(page, 'insert_user', {
+    user: {
+      id: 0,
+      email: '',
+      phone: '',
+      active: 1,
+      last_login_at: '',
+      failed_login_attempts: 0,
+      created_at: '',
+      ...user,
+    },
+  });
+}
+
+export function messageText(page) {
+  return page.locator('#message p').textContent();
+}
+
+export async function screenshot(page, name) {
+  const artefacts = path.join(buildDir, 'test-artifacts');
+  await mkdir(artefacts, { recursive: true });
+  await page.screenshot({ path: path.join(artefacts, name), animations: 'disabled' });
+}
