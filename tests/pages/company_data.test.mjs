@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { call, localeTexts, logIn, messageText, openMainPage, ownerNick, ownerPassword, startFrame } from './support/frame.mjs';
-import { recorded, sql } from './registry_support.mjs';
+import { call, localeTexts, logIn, openMainPage, ownerNick, ownerPassword, startFrame } from './support/frame.mjs';
+import { notice, recorded, sql } from './registry_support.mjs';
 
 const validVat = 'IT01234567897';
 
@@ -24,9 +24,11 @@ function visibleTabs() {
     (buttons) => buttons.filter((button) => getComputedStyle(button).display !== 'none').map((button) => button.dataset.divtoshow));
 }
 
-async function saveCompany() {
-  await frame.host.scriptDialogs([true]);
-  await page.click('#saveCompanyButton');
+function saveCompany() {
+  return notice(page, async () => {
+    await frame.host.scriptDialogs([true]);
+    await page.click('#saveCompanyButton');
+  });
 }
 
 test('the owner records the company on the first-run form, then changes it', async () => {
@@ -53,8 +55,7 @@ test('the owner records the company on the first-run form, then changes it', asy
   await page.fill('#companyGS1', ' 8012345 ');
   await page.fill('#companyPec', ' rossi@pec.it ');
   await page.fill('#companyCity', ' Verona ');
-  await saveCompany();
-  await page.locator('#message p').filter({ hasText: texts['configurations-company-saved'] }).waitFor();
+  assert.equal(await saveCompany(), texts['configurations-company-saved']);
   assert.equal((await recorded(frame, 'ask')).at(-1), texts['configurations-save-company-confirm']);
   assert.equal(await page.locator('#navbar').evaluate((nav) => getComputedStyle(nav).display), 'flex');
   await page.waitForFunction(() => document.querySelectorAll('.sectionContainer .tab .tablinks:not([style*="none"])').length > 1);
@@ -73,9 +74,7 @@ test('the owner records the company on the first-run form, then changes it', asy
   // the company and a second save changes it.
   await page.fill('#companyName', 'Gelateria Rossi & C.');
   await page.fill('#companyGS1', '');
-  await saveCompany();
-  await page.locator('#message p').filter({ hasText: texts['configurations-company-saved'] }).waitFor();
+  assert.equal(await saveCompany(), texts['configurations-company-saved']);
   assert.equal(await sql(frame, 'SELECT COUNT(*) || legal_name || pec FROM companies'), '1Gelateria Rossi & C.rossi@pec.it');
   assert.equal(await sql(frame, "SELECT value FROM configurations WHERE key = 'gs1_prefix'"), '');
-  assert.equal(await messageText(page), texts['configurations-company-saved']);
 });

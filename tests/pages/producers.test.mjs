@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
 import { localeTexts, messageText, startFrame } from './support/frame.mjs';
-import { importFile, openAsOwner, recorded, sql, tableRows } from './registry_support.mjs';
+import { importFile, notice, openAsOwner, recorded, sql, tableRows } from './registry_support.mjs';
 
 // Within the 50 characters of the name field; run as markup, it would show a dialog.
 const hostileName = '<img src=x onerror=alert(1)>';
@@ -32,11 +32,11 @@ async function fill(fields) {
   for (const [id, value] of Object.entries(fields)) await page.fill('#' + id, value);
 }
 
-async function saveWithYes() {
-  await frame.host.scriptDialogs([true]);
-  await page.click('#saveButton');
-  await page.locator('#message p').waitFor();
-  return messageText(page);
+function saveWithYes() {
+  return notice(page, async () => {
+    await frame.host.scriptDialogs([true]);
+    await page.click('#saveButton');
+  });
 }
 
 function listRows() {
@@ -54,7 +54,7 @@ test('a supplier is recorded from the form, listed as text, then edited', async 
     producerEmail: ' INFO@Molino.IT ' });
   assert.equal(await saveWithYes(), texts['producers-data-saved']);
   assert.equal((await recorded(frame, 'ask')).at(-1), texts['msg-save-confirm']);
-  assert.equal(await page.textContent('#numOfProducers'), '1 aziende registrate');
+  await page.locator('#numOfProducers').filter({ hasText: '1 aziende registrate' }).waitFor();
 
   await openList();
   const [row] = await listRows();

@@ -50,3 +50,11 @@ export async function waitForDialog(frame, kind, matches, since = 0, timeout = 5
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
 }
+
+// Runs `action` on an empty message area and answers the message it leads to.
+export async function notice(page, action) {
+  await page.evaluate(() => message.loadMessage(''));
+  await action();
+  await page.locator('#message p').waitFor();
+  return page.locator('#message p').textContent();
+}
