@@ -1,5 +1,8 @@
 #include "commands/database_commands.hpp"
 
+#include "app/application.hpp"
+#include "db/connection.hpp"
+#include "services/database_backup_service.hpp"
 #include "state/app_state.hpp"
 
 namespace quorbel::commands {
@@ -8,6 +11,11 @@ namespace {
 
 using app::CommandContext;
 using app::CommandResult;
+using app::Json;
+
+namespace backup = database_backup_service;
+
+CommandResult rejected(std::string text) { return std::unexpected(app::rejection(app::RejectAs::Plain, std::move(text))); }
 
 // Lets the database file be replaced: every holder of the pool, the LAN
 // server included, loses the database until the program starts again.
@@ -18,8 +26,55 @@ CommandResult close_db_pool(CommandContext const& context)
     return app::Json("Pool SQLite chiuso correttamente.");
 }
 
+// A snapshot rather than a copy of the file: a copy taken while a commit
+// writes its pages could hold half of it. Answers the backup's path.
+CommandResult backup_database(CommandContext const& context)
+{
+    auto const state = TRY(context.app_state());
+    auto const folder = TRY(context.args().required<std::string>("folder"));
+    auto const written = backup::backup_database(*state->pool, folder, std::chrono::system_clock::now());
+    if (!written)
+        return rejected(written.error());
+    return Json(written->string());
+}
+
+// Checks a restore file whole while the database is still open, so that a
+// bad pick is refused before anything is closed.
+CommandResult check_database_file(CommandContext const& context)
+{
+    auto const path = TRY(context.args().required<std::string>("path"));
+    if (auto const checked = backup::check_database_file(path); !checked)
+        return rejected(checked.error());
+    return Json(nullptr);
+}
+
+// The current file stays in place until its checked replacement is whole
+// beside it. A bad file is refused with the pool still open; otherwise the
+// pool is closed first, whoever closed it before: a file replaced under open
+// connections would take their later writes nowhere.
+CommandResult restore_database(CommandContext const& context)
+{
+    auto const state = TRY(context.app_state());
+    auto const path = TRY(context.args().required<std::string>("path"));
+    auto const data_dir = context.application().shell().app_data_dir();
+    if (!data_dir)
+        return rejected(data_dir.error());
+    if (auto const checked = backup::check_database_file(path); !checked)
+        return rejected(checked.error());
+    state->pool->close();
+    if (auto const replaced = backup::replace_database(path, *data_dir / db::connection::kDatabaseFileName); !replaced)
+        return rejected(replaced.error());
+    return Json(nullptr);
+}
+
 } // namespace
 
-void register_database_commands(app::CommandTable& table) { table.add("close_db_pool", close_db_pool); }
+void register_database_commands(app::CommandTable& table)
+{
+    table.add("close_db_pool", close_db_pool);
+    table.add("backup_database", backup_database);
+    table.add("check_database_file", check_database_file);
+    table.add("restore_database", restore_database);
+}
 
 } // namespace quorbel::commands

@@ -1,17 +1,17 @@
 #include "services/database_backup_service.hpp"
 
+#include "app/atomic_file.hpp"
 #include "errors.hpp"
+#include "repositories/database_repository.hpp"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <thread>
 
@@ -26,48 +26,6 @@ constexpr std::string_view kSqliteHeader = "SQLite format 3";
 std::unexpected<std::string> os_failure(std::string_view what, std::filesystem::path const& path)
 {
     return std::unexpected(fmt::format("{} {}: {}", what, path.string(), std::strerror(errno)));
-}
-
-Outcome sync_to_disk(std::filesystem::path const& path, int flags)
-{
-    int const fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return os_failure("cannot open", path);
-    bool const synced = ::fsync(fd) == 0;
-    ::close(fd);
-    if (!synced)
-        return os_failure("cannot write", path);
-    return {};
-}
-
-std::filesystem::path directory_of(std::filesystem::path const& file)
-{
-    auto directory = file.parent_path();
-    return directory.empty() ? std::filesystem::path(".") : directory;
-}
-
-// A whole copy of `source` on disk in a new hidden file beside `target`.
-std::expected<std::filesystem::path, std::string> stage_copy(std::filesystem::path const& source,
-                                                             std::filesystem::path const& target)
-{
-    auto const directory = directory_of(target);
-    auto pattern = (directory / fmt::format(".{}.part-XXXXXX", target.filename().string())).string();
-    int const fd = ::mkstemp(pattern.data());
-    if (fd < 0)
-        return os_failure("cannot create a file in", directory);
-    ::close(fd);
-    std::filesystem::path const staged(pattern);
-    std::error_code copy_error;
-    std::filesystem::copy_file(source, staged, std::filesystem::copy_options::overwrite_existing, copy_error);
-    auto const written = copy_error ? std::unexpected(fmt::format("cannot copy {} to {}: {}", source.string(),
-                                                                  target.string(), copy_error.message()))
-                                    : sync_to_disk(staged, O_RDONLY);
-    if (!written) {
-        std::error_code ignored;
-        std::filesystem::remove(staged, ignored);
-        return std::unexpected(written.error());
-    }
-    return staged;
 }
 
 Outcome check_header(std::filesystem::path const& file)
@@ -99,17 +57,32 @@ Outcome check_whole(std::filesystem::path const& file)
 
 } // namespace
 
-std::expected<void, std::string> copy_file(std::filesystem::path const& source, std::filesystem::path const& target)
+std::string backup_file_name(std::chrono::system_clock::time_point now)
 {
-    auto const staged = TRY(stage_copy(source, target));
-    std::error_code ec;
-    std::filesystem::rename(staged, target, ec);
-    if (ec) {
-        std::filesystem::remove(staged, ec);
-        return std::unexpected(fmt::format("cannot write {}: {}", target.string(), ec.message()));
-    }
-    (void)sync_to_disk(directory_of(target), O_RDONLY | O_DIRECTORY);
-    return {};
+    std::time_t const seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm utc {};
+    gmtime_r(&seconds, &utc);
+    return fmt::format("quorbel_backup_{:04}-{:02}-{:02}T{:02}-{:02}-{:02}.db", utc.tm_year + 1900, utc.tm_mon + 1,
+                       utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+}
+
+std::expected<std::filesystem::path, std::string> backup_database(db::Pool& pool, std::filesystem::path const& folder,
+                                                                  std::chrono::system_clock::time_point now)
+{
+    // A relative folder would put the backup wherever the program happens to run.
+    if (!folder.is_absolute())
+        return std::unexpected(fmt::format("not an absolute folder: \"{}\"", folder.string()));
+    auto const target = folder / backup_file_name(now);
+    TRY(atomic_file::write(target, [&](std::filesystem::path const& file) -> Outcome {
+        auto const written = [&]() -> Result<void> {
+            auto const connection = TRY(pool.acquire());
+            return database_repository::write_snapshot(*connection, file);
+        }();
+        if (!written)
+            return std::unexpected(error_message(written.error()));
+        return {};
+    }));
+    return target;
 }
 
 std::expected<void, std::string> check_database_file(std::filesystem::path const& file)
@@ -122,18 +95,15 @@ std::expected<void, std::string> replace_database(std::filesystem::path const& b
                                                   std::filesystem::path const& database, ReplaceAttempts attempts)
 {
     TRY(check_database_file(backup));
-    auto const staged = TRY(stage_copy(backup, database));
-    std::error_code ec;
+    auto const staged = TRY(atomic_file::stage_copy(backup, database));
     for (int attempt = 1; attempt <= attempts.count; ++attempt) {
-        std::filesystem::rename(staged, database, ec);
-        if (!ec) {
-            (void)sync_to_disk(directory_of(database), O_RDONLY | O_DIRECTORY);
+        if (atomic_file::put_in_place(staged, database))
             return {};
-        }
         if (attempt < attempts.count)
             std::this_thread::sleep_for(attempts.pause);
     }
-    std::filesystem::remove(staged, ec);
+    std::error_code ignored;
+    std::filesystem::remove(staged, ignored);
     return std::unexpected(std::string(kStillInUseText));
 }
 

@@ -1,27 +1,34 @@
 #pragma once
 
+#include "db/pool.hpp"
+
 #include <chrono>
 #include <expected>
 #include <filesystem>
 #include <string>
 #include <string_view>
 
-// The file work behind the database backup and restore, for the shell's file
-// operations: copies that never leave a partial file and a restore that keeps
-// the current database until its replacement is whole.
+// The file work behind the database backup and restore: backups that never
+// leave a partial file and a restore that keeps the current database until
+// its replacement is whole.
 namespace quorbel::database_backup_service {
 
 inline constexpr std::string_view kNotADatabaseText = "Il file selezionato non è un database valido";
 inline constexpr std::string_view kStillInUseText = "Impossibile eliminare il database attuale: il file è ancora in uso.";
 
-// Copies through a temporary file beside the target that is flushed to disk
-// and then renamed over the target: a failed copy leaves no partial file and
-// keeps a former target as it was.
-std::expected<void, std::string> copy_file(std::filesystem::path const& source, std::filesystem::path const& target);
-
 // A restore file must begin with the SQLite header and SQLite must find it
 // whole (a truncated copy passes the header but not this).
 std::expected<void, std::string> check_database_file(std::filesystem::path const& file);
+
+// "quorbel_backup_" + the UTC date and time of `now` to the second, with "-"
+// between hours, minutes and seconds + ".db".
+std::string backup_file_name(std::chrono::system_clock::time_point now);
+
+// Writes a consistent snapshot of the open database into `folder` under the
+// backup name of `now`, through a temporary file beside it (a failed backup
+// leaves no partial file), while the pool keeps serving; answers its path.
+std::expected<std::filesystem::path, std::string> backup_database(db::Pool& pool, std::filesystem::path const& folder,
+                                                                  std::chrono::system_clock::time_point now);
 
 struct ReplaceAttempts {
     int count { 3 };

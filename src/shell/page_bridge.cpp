@@ -1,5 +1,6 @@
 #include "shell/page_bridge.hpp"
 
+#include "app/atomic_file.hpp"
 #include "errors.hpp"
 
 #include <boost/asio/post.hpp>
@@ -7,10 +8,8 @@
 #include <fmt/format.h>
 #include <openssl/evp.h>
 
-#include <atomic>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace quorbel::shell {
 
@@ -33,21 +32,11 @@ std::expected<std::string, std::string> read_whole_file(std::filesystem::path co
     return content.str();
 }
 
-// Writes beside the target first, so a failed write never leaves half a file
-// where the old one was.
-std::expected<void, std::string> replace_file(std::filesystem::path const& path, std::string_view shown,
-                                              auto const& write_content)
+// The page learns only which file it failed to write, whatever the cause.
+std::expected<void, std::string> as_shown(atomic_file::Outcome const& written, std::string_view shown)
 {
-    static std::atomic<unsigned> written_files { 0 };
-    auto const temporary = path.parent_path() / fmt::format(".{}.{}.{}.part", path.filename().string(), ::getpid(), ++written_files);
-    std::error_code ec;
-    bool const written = write_content(temporary);
-    if (written)
-        std::filesystem::rename(temporary, path, ec);
-    if (!written || ec) {
-        std::filesystem::remove(temporary, ec);
+    if (!written)
         return std::unexpected(fmt::format("failed to write file at path: {}", shown));
-    }
     return {};
 }
 
@@ -69,10 +58,7 @@ CommandResult run_file_operation(FileScope const& scope, PageBridge::Call const&
         auto const to_text = TRY(args.required<std::string>("toPath"));
         auto const from = TRY(scope.check(op, from_text));
         auto const to = TRY(scope.check(op, to_text));
-        TRY(replace_file(to, to_text, [&](std::filesystem::path const& temporary) {
-            std::error_code ec;
-            return std::filesystem::copy_file(from, temporary, std::filesystem::copy_options::overwrite_existing, ec);
-        }));
+        TRY(as_shown(atomic_file::copy(from, to), to_text));
         return Json(nullptr);
     }
     auto const path_text = TRY(args.required<std::string>("path"));
@@ -87,12 +73,14 @@ CommandResult run_file_operation(FileScope const& scope, PageBridge::Call const&
         return Json(base64(TRY(read_whole_file(path, path_text))));
     if (op == "fs.write_text_file") {
         auto const contents = TRY(args.required<std::string>("contents"));
-        TRY(replace_file(path, path_text, [&](std::filesystem::path const& temporary) {
-            std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        TRY(as_shown(atomic_file::write(path, [&](std::filesystem::path const& staged) -> atomic_file::Outcome {
+            std::ofstream file(staged, std::ios::binary | std::ios::trunc);
             file << contents;
             file.close();
-            return file.good();
-        }));
+            if (!file)
+                return std::unexpected(fmt::format("cannot write {}", staged.string()));
+            return {};
+        }), path_text));
         return Json(nullptr);
     }
     std::error_code ec;

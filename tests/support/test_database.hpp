@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quorbel::testing {
 
@@ -27,6 +28,8 @@ private:
 
 std::filesystem::path built_resource_dir();
 std::string read_file(std::filesystem::path const& path);
+// The names of the entries of `directory`, sorted.
+std::vector<std::string> names_in(std::filesystem::path const& directory);
 
 // Each test gets its own data dir, log file and a database copied from the
 // built template, with a short pool time-out so waits stay quick.

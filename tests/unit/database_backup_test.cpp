@@ -1,3 +1,4 @@
+#include "app/atomic_file.hpp"
 #include "services/database_backup_service.hpp"
 #include "support/test_database.hpp"
 
@@ -15,6 +16,7 @@ namespace {
 
 using app::Json;
 using testing::CoreTest;
+using testing::names_in;
 using ::testing::StartsWith;
 
 namespace fs = std::filesystem;
@@ -41,15 +43,6 @@ private:
     __user_cap_data_struct m_saved[_LINUX_CAPABILITY_U32S_3] {};
 };
 
-std::vector<std::string> names_in(fs::path const& directory)
-{
-    std::vector<std::string> names;
-    for (auto const& entry : fs::directory_iterator(directory))
-        names.push_back(entry.path().filename().string());
-    std::ranges::sort(names);
-    return names;
-}
-
 void write_file(fs::path const& path, std::string const& content) { std::ofstream(path, std::ios::binary) << content; }
 
 class DatabaseBackupTest : public CoreTest {
@@ -75,12 +68,29 @@ protected:
     }
 };
 
-TEST_F(DatabaseBackupTest, BackupWhileRunningHoldsEveryCommittedChange)
+TEST(BackupFileName, IsTheUtcTimeToTheSecond)
+{
+    using namespace std::chrono;
+    auto const moment = sys_days(year(2025) / October / 24) + hours(12) + minutes(34) + seconds(56) + milliseconds(789);
+    EXPECT_EQ(backup::backup_file_name(moment), "quorbel_backup_2025-10-24T12-34-56.db");
+}
+
+TEST_F(DatabaseBackupTest, BackupHoldsEveryCommittedChangeAndNothingElse)
 {
     set_configuration("theme", "dark");
-    auto const target = folder() / "quorbel_backup_2025-10-24T12-34-56.db";
-    ASSERT_TRUE(backup::copy_file(database_path(), target));
+    // A writer in the middle of its transaction while the backup runs.
+    SQLite::Database writer(database_path().string(), SQLite::OPEN_READWRITE);
+    writer.exec("BEGIN IMMEDIATE");
+    writer.exec("UPDATE configurations SET value = 'light' WHERE key = 'theme'");
+
+    auto const answer = call("backup_database", { { "folder", folder().string() } });
+    writer.exec("COMMIT");
+    ASSERT_TRUE(answer) << answer.error().dump();
+    fs::path const target = answer->get<std::string>();
+    EXPECT_EQ(target.parent_path(), folder());
+    EXPECT_THAT(target.filename().string(), ::testing::MatchesRegex(R"(quorbel_backup_[0-9-]+T[0-9]{2}-[0-9]{2}-[0-9]{2}\.db)"));
     EXPECT_EQ(stored_value(target, "theme"), "dark");
+    EXPECT_TRUE(backup::check_database_file(target));
     EXPECT_EQ(names_in(folder()), std::vector<std::string> { target.filename().string() }) << "no temporary file left";
     EXPECT_TRUE(call("get_configurations")) << "the pool stays open";
 }
@@ -88,21 +98,20 @@ TEST_F(DatabaseBackupTest, BackupWhileRunningHoldsEveryCommittedChange)
 TEST_F(DatabaseBackupTest, FailedBackupLeavesNoFile)
 {
     auto const database = testing::read_file(database_path());
-    auto const target = folder() / "copy.db";
     fs::permissions(folder(), fs::perms::owner_read | fs::perms::owner_exec);
     {
         WithoutPermissionOverride const as_a_user;
-        auto const copied = backup::copy_file(database_path(), target);
-        ASSERT_FALSE(copied);
-        EXPECT_EQ(copied.error(), "cannot create a file in " + folder().string() + ": Permission denied");
+        auto const backed_up = backup::backup_database(pool(), folder(), std::chrono::system_clock::now());
+        ASSERT_FALSE(backed_up);
+        EXPECT_EQ(backed_up.error(), "cannot create a file in " + folder().string() + ": Permission denied");
     }
     fs::permissions(folder(), fs::perms::owner_all);
+    EXPECT_EQ(call("backup_database", { { "folder", "" } }).error(), Json("not an absolute folder: \"\""));
 
-    auto const missing = m_temp.path() / "missing.db";
-    auto const copied = backup::copy_file(missing, target);
-    ASSERT_FALSE(copied);
-    EXPECT_EQ(copied.error(),
-              "cannot copy " + missing.string() + " to " + target.string() + ": No such file or directory");
+    ASSERT_TRUE(call("close_db_pool"));
+    auto const without_database = call("backup_database", { { "folder", folder().string() } });
+    ASSERT_FALSE(without_database);
+    EXPECT_EQ(without_database.error(), Json("Si è verificato un errore di lettura nella base di dati"));
 
     EXPECT_TRUE(names_in(folder()).empty());
     EXPECT_EQ(testing::read_file(database_path()), database);
@@ -143,7 +152,7 @@ TEST_F(DatabaseBackupTest, RestorePutsTheBackupInPlaceOfTheClosedDatabase)
 {
     set_configuration("theme", "dark");
     auto const saved = folder() / "quorbel_backup.db";
-    ASSERT_TRUE(backup::copy_file(database_path(), saved));
+    ASSERT_TRUE(atomic_file::copy(database_path(), saved));
     set_configuration("theme", "light");
 
     EXPECT_EQ(call("close_db_pool"), Json("Pool SQLite chiuso correttamente."));
@@ -173,12 +182,44 @@ TEST_F(DatabaseBackupTest, FailedRestoreKeepsTheCurrentDatabase)
     // A database path that cannot be replaced: every attempt fails.
     auto const in_use = m_temp.path() / "in-use";
     fs::create_directories(in_use / "inside");
-    ASSERT_TRUE(backup::copy_file(database_path(), folder() / "good.db"));
+    ASSERT_TRUE(atomic_file::copy(database_path(), folder() / "good.db"));
     auto const replaced = backup::replace_database(folder() / "good.db", in_use, { .count = 3, .pause = {} });
     ASSERT_FALSE(replaced);
     EXPECT_EQ(replaced.error(), backup::kStillInUseText);
     EXPECT_EQ(names_in(m_temp.path()), (std::vector<std::string> { "backups", "data", "in-use" }));
     EXPECT_TRUE(fs::is_directory(in_use / "inside"));
+    EXPECT_EQ(names_in(database_path().parent_path()), (std::vector<std::string> { "logs", "quorbel.db" }));
+}
+
+TEST_F(DatabaseBackupTest, RestoreCommandsRefuseABadFileWithTheDatabaseOpen)
+{
+    auto const database = testing::read_file(database_path());
+    auto const text = folder() / "notes.db";
+    write_file(text, "not a database, only its name ends in .db\n");
+    auto const truncated = folder() / "truncated.db";
+    write_file(truncated, database.substr(0, 8192));
+    for (auto const& bad : { text, truncated }) {
+        for (auto const* command : { "check_database_file", "restore_database" }) {
+            auto const refused = call(command, { { "path", bad.string() } });
+            ASSERT_FALSE(refused) << command;
+            EXPECT_THAT(refused.error().get<std::string>(), StartsWith(backup::kNotADatabaseText)) << command;
+        }
+    }
+    EXPECT_EQ(testing::read_file(database_path()), database);
+    EXPECT_TRUE(call("get_configurations")) << "the pool stays open";
+}
+
+TEST_F(DatabaseBackupTest, RestoreCommandReplacesTheDatabaseAndClosesThePool)
+{
+    set_configuration("theme", "dark");
+    auto const saved = call("backup_database", { { "folder", folder().string() } });
+    ASSERT_TRUE(saved);
+    set_configuration("theme", "light");
+
+    EXPECT_EQ(call("check_database_file", { { "path", saved->get<std::string>() } }), Json(nullptr));
+    EXPECT_EQ(call("restore_database", { { "path", saved->get<std::string>() } }), Json(nullptr));
+    EXPECT_FALSE(call("get_configurations")) << "the pool is closed";
+    EXPECT_EQ(stored_value(database_path(), "theme"), "dark");
     EXPECT_EQ(names_in(database_path().parent_path()), (std::vector<std::string> { "logs", "quorbel.db" }));
 }
 

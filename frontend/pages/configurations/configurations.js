@@ -10,6 +10,8 @@ const GUIDE_PATH = "/guide/guida-quorbel.html";
 
 const LANGUAGE_LABELS = { it: "Italiano", en: "English", de: "Deutsch", fr: "Français", es: "Español" };
 const USERS_TITLE_KEY = "configurations-title-users";
+const UPDATE_COLORS = { ok: "var(--ck-ok, #2e7d32)", info: "var(--ck-info, #1565c0)", error: "var(--ck-red, #c62828)" };
+const RELAUNCH_DELAY_MS = 1500;
 
 // Active users as last read; also the source of the duplicate nick check.
 let users = [];
@@ -17,6 +19,8 @@ let users = [];
 let editUserId = 0;
 // A visit wires its controls once, however often the start sequence runs.
 let controlsWired = false;
+// Stops the update section's progress listener of the previous visit.
+let stopUpdateProgress = null;
 
 export function init() {
   controlsWired = false;
@@ -69,10 +73,12 @@ async function loadData() {
     if (isOwner) {
       showOwnerForm();
       await loadUsersTable();
+      await loadConfigurations();
     } else {
       tabButtons().find((button) => !button.classList.contains("owner-function"))?.click();
     }
     await Promise.all([loadUnits(), loadAllergens(), loadIssues()]);
+    await initUpdateSection();
   } catch (error) {
     message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkOrange, true, 10000);
   }
@@ -91,6 +97,10 @@ function wireControls() {
   });
   wireUnits();
   wireIssues();
+  document.getElementById("dbBackupPathButton").addEventListener("click", chooseBackupFolder);
+  document.getElementById("dbBackupButton").addEventListener("click", backupDatabase);
+  document.getElementById("dbRestorePathButton").addEventListener("click", chooseRestoreFile);
+  document.getElementById("dbRestoreButton").addEventListener("click", restoreDatabase);
 }
 
 function showFirstRunForm() {
@@ -324,5 +334,199 @@ async function removeUser(user) {
     await loadUsersTable();
   } catch (error) {
     message.loadMessage(window.t("msg-error", { msg: errorText(error) }), message.bkRed);
+  }
+}
+
+// ---- Database backup and restore ----
+
+function wait(ms) {
+  return new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+function showError(key, error, shownMs = 5000) {
+  message.loadMessage(window.t(key, { msg: errorText(error) }), message.bkRed, true, shownMs);
+}
+
+// Shows the date and place of the last backup, as far as they are recorded.
+async function loadConfigurations() {
+  let rows;
+  try {
+    rows = await invoke("get_configurations");
+  } catch (error) {
+    showError("configurations-load-error", error);
+    return;
+  }
+  const stored = (key) => rows.find((row) => row.key === key)?.value;
+  const date = stored("last_db_backup_date");
+  if (date !== undefined) field("last_db_backup_date_value").textContent = dateFromYMDToDMY(date);
+  const path = stored("last_db_backup_path");
+  if (path !== undefined) field("last_db_backup_path_value").textContent = path;
+}
+
+async function chooseBackupFolder() {
+  try {
+    const folder = await window.shell.dialog.open({ title: "Seleziona cartella per il backup", directory: true, multiple: false });
+    if (folder) field("dbBackupPath").value = folder;
+  } catch (error) {
+    showError("configurations-dir-select-error", error);
+  }
+}
+
+// The back end writes a snapshot of the open database under the backup name
+// and answers its path.
+async function backupDatabase() {
+  const folder = fieldValue("dbBackupPath");
+  if (!folder) {
+    message.loadMessage(window.t("configurations-backup-dir-hint"), message.bkRed);
+    return;
+  }
+  try {
+    const target = await invoke("backup_database", { folder });
+    message.loadMessage(window.t("configurations-backup-done", { path: target }), message.bkGreen, true, 15000);
+    await invoke("set_configuration", { key: "last_db_backup_date", value: new Date().toISOString() });
+    await invoke("set_configuration", { key: "last_db_backup_path", value: target });
+  } catch (error) {
+    showError("configurations-backup-error", error, 20000);
+    return;
+  }
+  await loadConfigurations();
+}
+
+async function chooseRestoreFile() {
+  try {
+    const file = await window.shell.dialog.open({
+      title: "Seleziona file database da ripristinare",
+      directory: false,
+      multiple: false,
+      filters: [{ name: "Database SQLite", extensions: ["db"] }],
+    });
+    if (file) field("dbRestorePath").value = file;
+  } catch (error) {
+    showError("configurations-file-select-error", error);
+  }
+}
+
+function confirmRestore() {
+  return window.shell.dialog.ask(window.t("configurations-restore-irreversible-warning"), {
+    title: window.t("configurations-restore-title"),
+    kind: "warning",
+    okLabel: window.t("configurations-restore-ok"),
+    cancelLabel: window.t("configurations-restore-cancel"),
+  });
+}
+
+function showRestoreProgress() {
+  const bar = document.createElement("div");
+  bar.className = "progress";
+  field("database").append(bar);
+}
+
+// Leaves only the message on screen until the program ends.
+function hidePageForExit() {
+  document.getElementById("app").style.display = "none";
+  document.getElementById("navbar").style.display = "none";
+  document.getElementById("message").style.marginLeft = "1px";
+}
+
+// The file is checked whole before anything is closed; the back end then
+// puts it in place of the database without a moment with no database file.
+async function restoreDatabase() {
+  const path = fieldValue("dbRestorePath");
+  if (!path) {
+    message.loadMessage(window.t("configurations-restore-file-hint"), message.bkRed);
+    return;
+  }
+  try {
+    await invoke("check_database_file", { path });
+  } catch (error) {
+    showError("configurations-file-validate-error", error);
+    return;
+  }
+  try {
+    if (!(await confirmRestore())) {
+      message.loadMessage(window.t("configurations-restore-cancelled"), message.bkOrange);
+      return;
+    }
+    showRestoreProgress();
+    await invoke("close_db_pool");
+    await wait(1000);
+    await invoke("restore_database", { path });
+    message.loadMessage(window.t("configurations-restore-done"), message.bkGreen);
+    hidePageForExit();
+    await wait(6000);
+    await window.shell.process.exit(0);
+  } catch (error) {
+    showError("configurations-restore-error", error);
+  }
+}
+
+// ---- Update ----
+
+const UPDATE_ELEMENT_IDS = {
+  button: "updateCheckButton",
+  status: "updateStatus",
+  text: "updateStatusText",
+  row: "updateProgressRow",
+  bar: "updateProgress",
+};
+
+function updateElements() {
+  const elements = Object.fromEntries(Object.entries(UPDATE_ELEMENT_IDS).map(([name, id]) => [name, field(id)]));
+  return Object.values(elements).every(Boolean) ? elements : null;
+}
+
+async function initUpdateSection() {
+  const elements = updateElements();
+  if (!elements) return;
+  elements.button.addEventListener("click", () => checkForUpdates(elements));
+  await listenUpdateProgress(elements.bar);
+}
+
+async function listenUpdateProgress(bar) {
+  stopUpdateProgress?.().catch(() => {});
+  stopUpdateProgress = null;
+  if (!window.shell?.event) return;
+  try {
+    stopUpdateProgress = await window.shell.event.listen("update:progress", (event) => showUpdateProgress(bar, event.payload ?? {}));
+  } catch {
+    // Without progress events the bar only stays where it is.
+  }
+}
+
+function showUpdateProgress(bar, payload) {
+  if (payload.done === true) bar.value = 100;
+  else if (payload.total) bar.value = Math.round((payload.downloaded / payload.total) * 100);
+}
+
+function showUpdateStatus(elements, text, color) {
+  elements.text.textContent = text;
+  if (color) elements.text.style.color = color;
+  elements.status.style.display = "block";
+}
+
+async function checkForUpdates(elements) {
+  elements.status.style.display = "none";
+  elements.row.style.display = "none";
+  elements.bar.value = 0;
+  try {
+    const result = await invoke("check_for_updates");
+    if (!result.update_available) {
+      showUpdateStatus(elements, window.t("update-up-to-date"), UPDATE_COLORS.ok);
+      return;
+    }
+    showUpdateStatus(elements, window.t("update-available-version", { version: result.new_version }), UPDATE_COLORS.ok);
+    const question = `${window.t("update-confirm")}\n\n${result.notes ?? ""}`.trim();
+    if (!(await window.shell.dialog.ask(question, { title: "Quorbel | Aggiornamento", kind: "warning" }))) {
+      showUpdateStatus(elements, window.t("update-cancelled"), UPDATE_COLORS.info);
+      return;
+    }
+    elements.row.style.display = "block";
+    showUpdateStatus(elements, window.t("update-downloading"), UPDATE_COLORS.info);
+    await invoke("install_update");
+    showUpdateStatus(elements, window.t("update-done"), UPDATE_COLORS.ok);
+    setTimeout(() => window.shell.process.relaunch().catch(console.error), RELAUNCH_DELAY_MS);
+  } catch (error) {
+    console.error("update error:", error);
+    showUpdateStatus(elements, window.t("update-error", { msg: errorText(error) }), UPDATE_COLORS.error);
   }
 }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+// Files that appear at their path whole or not at all: written beside the
+// target, flushed to disk and then renamed over it, so a failed write or a
+// crash leaves no partial file and keeps a former target as it was.
+namespace quorbel::atomic_file {
+
+using Outcome = std::expected<void, std::string>;
+
+// Fills `staged`, an empty file that only the owner may read or write.
+using Writer = std::function<Outcome(std::filesystem::path const& staged)>;
+
+// A new file beside `target`, filled by `writer` and on disk but not yet in
+// its place; nothing is left behind when writing fails.
+[[nodiscard]] std::expected<std::filesystem::path, std::string> stage(std::filesystem::path const& target,
+                                                                      Writer const& writer);
+
+// A staged copy of `source`, with its permissions, for `target`.
+[[nodiscard]] std::expected<std::filesystem::path, std::string> stage_copy(std::filesystem::path const& source,
+                                                                           std::filesystem::path const& target);
+
+// Moves a staged file over `target` in one step. A failure keeps the staged
+// file for another try; removing it is then the caller's.
+[[nodiscard]] Outcome put_in_place(std::filesystem::path const& staged, std::filesystem::path const& target);
+
+// Stages and puts in place in one go.
+[[nodiscard]] Outcome write(std::filesystem::path const& target, Writer const& writer);
+
+[[nodiscard]] Outcome copy(std::filesystem::path const& source, std::filesystem::path const& target);
+
+} // namespace quorbel::atomic_file
