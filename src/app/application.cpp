@@ -12,8 +12,13 @@ Application::Application(Shell& shell, std::size_t worker_threads)
 {
 }
 
-// Lets running command tasks finish; none is cut off halfway.
-Application::~Application() { m_runtime.join(); }
+// Lets running command tasks finish, so none is cut off halfway; queued work
+// and a LAN server still running are dropped, as when the process ends.
+Application::~Application()
+{
+    m_runtime.stop();
+    m_runtime.join();
+}
 
 bool Application::dispatch(std::string_view name, Json arguments, Settle settle)
 {

@@ -12,6 +12,7 @@
 #include "commands/issue_type_commands.hpp"
 #include "commands/unit_of_measure_commands.hpp"
 #include "commands/update_commands.hpp"
+#include "commands/lan_server_commands.hpp"
 #include "commands/user_commands.hpp"
 
 namespace quorbel::app {
@@ -43,6 +44,7 @@ CommandTable build_command_table()
     commands::register_issue_type_commands(table);
     commands::register_update_commands(table);
     commands::register_database_commands(table);
+    commands::register_lan_server_commands(table);
     return table;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace quorbel::local_time {
@@ -8,5 +10,10 @@ namespace quorbel::local_time {
 // "%Y-%m-%d %H:%M:%S" in the machine's local time zone, the form every
 // stored timestamp uses.
 std::string timestamp(std::chrono::system_clock::time_point time = std::chrono::system_clock::now());
+
+// The same form for an instant given in seconds since the epoch, which
+// reaches further than a clock time point; empty when the local year of that
+// instant does not have four digits, since stored timestamps compare as text.
+std::optional<std::string> timestamp_of_seconds(std::int64_t seconds_since_epoch);
 
 } // namespace quorbel::local_time

@@ -5,21 +5,45 @@
 #include "db/connection.hpp"
 #include "repositories/configuration_repository.hpp"
 #include "services/configuration_service.hpp"
+#include "web/lan_server.hpp"
+
+#include <boost/asio/post.hpp>
 
 namespace quorbel::app {
+
+namespace {
+
+constexpr std::string_view kLanAutostartKey = "lan_server_autostart";
+
+void lan_autostart_task(Application& application)
+{
+    auto const state = application.app_state();
+    if (!state)
+        return;
+    auto const started = lan_server::start(application, *state, lan_server::kDefaultPort);
+    if (started)
+        return;
+    logging::warn(kLibTarget, "Autostart Accesso LAN negato: " + started.error());
+    state->lan_autostart_error.set(started.error());
+    if (auto connection = state->pool->acquire())
+        (void)configuration_repository::set_integer(**connection, kLanAutostartKey, "0");
+}
+
+} // namespace
 
 std::string read_lan_autostart(db::Pool& pool)
 {
     auto connection = pool.acquire();
     if (!connection)
         return {};
-    auto value = configuration_repository::get_value(**connection, "lan_server_autostart");
+    auto value = configuration_repository::get_value(**connection, kLanAutostartKey);
     return value && *value ? std::move(**value) : std::string();
 }
 
-// FIXME: The LAN access server is not part of this build yet, so there is
-// nothing to start; the setting is left as the user chose it.
-void spawn_lan_autostart(Application&) { }
+void spawn_lan_autostart(Application& application)
+{
+    boost::asio::post(application.runtime(), [&application] { lan_autostart_task(application); });
+}
 
 std::expected<void, std::string> setup(Application& application, db::PoolSettings pool_settings)
 {
@@ -33,6 +57,8 @@ std::expected<void, std::string> setup(Application& application, db::PoolSetting
     if (read_lan_autostart(*application.app_state()->pool) == "1")
         spawn_lan_autostart(application);
     auto const pool = application.app_state()->pool;
+    if (read_lan_autostart(*pool) == "1")
+        spawn_lan_autostart(application);
     auto language = configuration_service::get_desktop_language(*pool, application.shell().system_locale_name());
     application.manage(std::make_shared<I18nState>(I18nData { .locale = language, .translations = {} }));
     logging::info(kLibTarget, "Setup completato correttamente! Lingua desktop: " + language);

@@ -18,8 +18,9 @@ std::expected<void, std::string> setup(Application& application, db::PoolSetting
 // The value of `lan_server_autostart`, or empty when missing or unreadable.
 std::string read_lan_autostart(db::Pool& pool);
 
-// Starts the LAN server as a background task and returns at once; a failed
-// start is handled inside the task.
+// Starts the LAN server on its default port as a task of the runtime and
+// returns at once. On failure the task logs a warning, keeps the reason in
+// `AppState.lan_autostart_error` and turns the automatic start off.
 void spawn_lan_autostart(Application& application);
 
 // Closes the pool at exit, waiting for connections still lent out.

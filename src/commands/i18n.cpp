@@ -14,17 +14,6 @@ using app::Json;
 
 constexpr std::string_view kTarget = "quorbel_lib::commands::i18n";
 
-Json table_json(TranslationTable const& table)
-{
-    Json json = Json::object();
-    for (auto const& [code, texts] : table) {
-        Json& language = json[code] = Json::object();
-        for (auto const& [key, text] : texts)
-            language[key] = text;
-    }
-    return json;
-}
-
 CommandResult load_translations(CommandContext const& context)
 {
     logging::info(kTarget, "Loading translations...");
@@ -38,7 +27,7 @@ CommandResult load_translations(CommandContext const& context)
         logging::error(kTarget, "Entry error " + table.error());
         return std::unexpected(Json(table.error()));
     }
-    auto answer = table_json(*table);
+    auto answer = translation_service::table_json(*table);
     if (auto state = context.application().i18n_state())
         state->update([&](I18nData& data) { data.translations = std::move(*table); });
     return answer;

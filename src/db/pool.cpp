@@ -66,33 +66,48 @@ std::unique_ptr<Connection> Pool::take_idle_locked()
     return nullptr;
 }
 
+bool Pool::can_serve_locked() const { return !m_idle.empty() || m_open < m_settings.max_connections; }
+
+void Pool::wake_first_locked()
+{
+    if (!m_waiting.empty())
+        m_waiting.front()->turn.notify_one();
+}
+
 Result<PooledConnection> Pool::acquire()
 {
     std::unique_lock lock(m_mutex);
     if (m_closed)
         return std::unexpected(closed_pool_error());
-    auto const ticket = m_next_ticket++;
-    m_waiting.push_back(ticket);
-    auto const deadline = std::chrono::steady_clock::now() + m_settings.acquire_timeout;
-    auto const my_turn = [&] {
-        return m_closed || (m_waiting.front() == ticket && (!m_idle.empty() || m_open < m_settings.max_connections));
-    };
-    bool const served = m_changed.wait_until(lock, deadline, my_turn);
-    std::erase(m_waiting, ticket);
-    m_changed.notify_all();
-    if (m_closed)
-        return std::unexpected(closed_pool_error());
-    if (!served)
-        return std::unexpected(timed_out_error());
-    if (auto idle = take_idle_locked())
+    // Waking only the first in line keeps the order without waking every
+    // waiter each time a connection comes back.
+    if (!m_waiting.empty() || !can_serve_locked()) {
+        Waiter waiter;
+        m_waiting.push_back(&waiter);
+        auto const deadline = std::chrono::steady_clock::now() + m_settings.acquire_timeout;
+        bool const served = waiter.turn.wait_until(lock, deadline, [&] {
+            return m_closed || (m_waiting.front() == &waiter && can_serve_locked());
+        });
+        std::erase(m_waiting, &waiter);
+        if (m_closed)
+            return std::unexpected(closed_pool_error());
+        if (!served) {
+            wake_first_locked();
+            return std::unexpected(timed_out_error());
+        }
+    }
+    if (auto idle = take_idle_locked()) {
+        wake_first_locked();
         return PooledConnection(shared_from_this(), std::move(idle));
+    }
     ++m_open;
+    wake_first_locked();
     lock.unlock();
     auto opened = Connection::open(m_database_path);
     if (!opened) {
         lock.lock();
         --m_open;
-        m_changed.notify_all();
+        wake_first_locked();
         return std::unexpected(AppError::from_db_error(std::move(opened).error()));
     }
     return PooledConnection(shared_from_this(), std::move(*opened));
@@ -104,10 +119,11 @@ void Pool::give_back(std::unique_ptr<Connection> connection)
     if (m_closed) {
         connection.reset();
         --m_open;
-    } else {
-        m_idle.push_back({ std::move(connection), std::chrono::steady_clock::now() });
+        m_returned.notify_all();
+        return;
     }
-    m_changed.notify_all();
+    m_idle.push_back({ std::move(connection), std::chrono::steady_clock::now() });
+    wake_first_locked();
 }
 
 void Pool::close()
@@ -116,8 +132,9 @@ void Pool::close()
     m_closed = true;
     m_open -= m_idle.size();
     m_idle.clear();
-    m_changed.notify_all();
-    m_changed.wait(lock, [&] { return m_open == 0; });
+    for (auto* waiter : m_waiting)
+        waiter->turn.notify_one();
+    m_returned.wait(lock, [&] { return m_open == 0; });
 }
 
 bool Pool::is_closed() const

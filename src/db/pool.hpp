@@ -61,17 +61,24 @@ private:
         std::chrono::steady_clock::time_point since;
     };
 
+    // One caller waiting for a connection; only the first in line is woken.
+    struct Waiter {
+        std::condition_variable turn;
+    };
+
     void give_back(std::unique_ptr<Connection> connection);
+    bool can_serve_locked() const;
+    void wake_first_locked();
     std::unique_ptr<Connection> take_idle_locked();
     bool is_stale(IdleConnection const& idle, std::chrono::steady_clock::time_point now) const;
 
     std::filesystem::path m_database_path;
     PoolSettings m_settings;
     mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
+    // Signalled when a connection in use comes back to a closed pool.
+    std::condition_variable m_returned;
     std::vector<IdleConnection> m_idle;
-    std::deque<std::uint64_t> m_waiting;
-    std::uint64_t m_next_ticket { 0 };
+    std::deque<Waiter*> m_waiting;
     std::size_t m_open { 0 };
     bool m_closed { false };
 };

@@ -68,6 +68,17 @@ std::expected<TranslationTable, std::string> read_locale_dir(std::filesystem::pa
     return table;
 }
 
+nlohmann::ordered_json table_json(TranslationTable const& table)
+{
+    auto json = nlohmann::ordered_json::object();
+    for (auto const& [code, texts] : table) {
+        auto& language = json[code] = nlohmann::ordered_json::object();
+        for (auto const& [key, text] : texts)
+            language[key] = text;
+    }
+    return json;
+}
+
 std::filesystem::path resolve_locales_dir(std::filesystem::path const& resource_dir)
 {
     std::error_code ec;

@@ -2,6 +2,8 @@
 
 #include "state/app_state.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -12,6 +14,9 @@ namespace quorbel::translation_service {
 // One unreadable entry or file that is not a JSON object of strings fails the
 // whole reading with that error's text; other extensions are skipped.
 std::expected<TranslationTable, std::string> read_locale_dir(std::filesystem::path const& directory);
+
+// The table as pages and LAN clients receive it: code -> key -> text.
+nlohmann::ordered_json table_json(TranslationTable const& table);
 
 // The installed "locales" dir when it exists, else the source tree's, so a
 // development build serves the translations being edited.

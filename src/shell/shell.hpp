@@ -2,6 +2,7 @@
 
 #include "updater/updater_settings.hpp"
 
+#include <boost/asio/ip/address_v4.hpp>
 #include <nlohmann/json.hpp>
 
 #include <expected>
@@ -37,6 +38,11 @@ public:
     // running executable's file is gone by then.
     virtual std::expected<std::filesystem::path, std::string> install_dir() const;
     virtual updater::Settings updater_settings() const;
+    // The machine's address on the LAN: the first IPv4 address of an adapter
+    // that carries a default route, or the reason there is none.
+    virtual std::expected<boost::asio::ip::address_v4, std::string> lan_address() const;
+    // Where the LAN server listens: every IPv4 interface.
+    virtual boost::asio::ip::address_v4 lan_bind_address() const { return boost::asio::ip::address_v4::any(); }
 };
 
 } // namespace quorbel

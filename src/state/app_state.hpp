@@ -5,6 +5,7 @@
 #include "records/lan_records.hpp"
 #include "records/user_records.hpp"
 #include "state/guarded.hpp"
+#include "web/lan_server_handle.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -26,7 +27,12 @@ struct AppState {
     std::shared_ptr<db::Pool> pool;
     Guarded<std::optional<UserInfo>> current_user;
     Guarded<std::optional<OwnerDtoCompany>> owner_company;
+    // Held for a whole LAN start, so starts and stops follow one another;
+    // always taken before `lan_status` when both are needed.
+    Guarded<std::optional<LanServerHandle>> lan_server_handle;
     Guarded<LanStatus> lan_status;
+    // Why the automatic start at opening failed, when it did.
+    Guarded<std::optional<std::string>> lan_autostart_error;
 };
 
 // Language code -> translation key -> text.

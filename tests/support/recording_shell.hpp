@@ -30,12 +30,17 @@ public:
     std::string system_locale_name() const override { return m_locale_name; }
     std::expected<std::filesystem::path, std::string> install_dir() const override;
     updater::Settings updater_settings() const override { return m_updater_settings; }
+    // Loopback unless a test says otherwise, so LAN servers of the tests
+    // never listen beyond this machine.
+    std::expected<boost::asio::ip::address_v4, std::string> lan_address() const override { return m_lan_address; }
+    boost::asio::ip::address_v4 lan_bind_address() const override { return boost::asio::ip::address_v4::loopback(); }
 
     void set_system_locale_name(std::string name) { m_locale_name = std::move(name); }
     void set_resource_dir(std::filesystem::path directory) { m_resource_dir = std::move(directory); }
     void set_data_dir(std::filesystem::path directory) { m_data_dir = std::move(directory); }
     void set_install_dir(std::filesystem::path directory) { m_install_dir = std::move(directory); }
     void set_updater_settings(updater::Settings settings) { m_updater_settings = std::move(settings); }
+    void set_lan_address(std::expected<boost::asio::ip::address_v4, std::string> address) { m_lan_address = std::move(address); }
     std::vector<EmittedEvent> events() const;
     // The title set on the window "main", the only window this shell has.
     std::string main_window_title() const;
@@ -46,6 +51,7 @@ private:
     std::string m_locale_name;
     std::optional<std::filesystem::path> m_install_dir;
     updater::Settings m_updater_settings { updater::built_in_settings() };
+    std::expected<boost::asio::ip::address_v4, std::string> m_lan_address { boost::asio::ip::address_v4::loopback() };
     mutable std::mutex m_mutex;
     std::vector<EmittedEvent> m_events;
     std::string m_main_window_title;

@@ -1,0 +1,68 @@
+// The LAN server of the program on 127.0.0.1, for the load benchmark: it
+// opens the database of $XDG_DATA_HOME, issues one token that never expires,
+// starts the server on the given port and prints the lines "token <token>"
+// and "url <link>",
+// then serves until SIGINT or SIGTERM.
+
+#include "app/application.hpp"
+#include "app/logging.hpp"
+#include "app/setup.hpp"
+#include "services/access_token_service.hpp"
+#include "shell/platform.hpp"
+#include "web/lan_server.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using namespace quorbel;
+
+class LoopbackShell final : public Shell {
+public:
+    void emit(std::string_view, nlohmann::ordered_json const&) override { }
+    void emit_to(std::string_view, std::string_view, nlohmann::ordered_json const&) override { }
+    std::expected<void, std::string> set_window_title(std::string_view, std::string_view) override { return {}; }
+    std::expected<std::filesystem::path, std::string> app_data_dir() const override { return platform::app_data_dir(); }
+    std::expected<std::filesystem::path, std::string> resource_dir() const override { return platform::resource_dir(); }
+    std::filesystem::path log_dir() const override { return platform::log_dir(); }
+    std::string system_locale_name() const override { return {}; }
+    std::expected<boost::asio::ip::address_v4, std::string> lan_address() const override
+    {
+        return boost::asio::ip::address_v4::loopback();
+    }
+    boost::asio::ip::address_v4 lan_bind_address() const override { return boost::asio::ip::address_v4::loopback(); }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    auto const port = static_cast<std::uint16_t>(argc > 1 ? std::stoi(argv[1]) : 8787);
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGINT);
+    sigaddset(&stop_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+    LoopbackShell shell;
+    (void)logging::start(shell.log_dir());
+    app::Application application(shell);
+    if (auto ready = app::setup(application); !ready) {
+        std::fprintf(stderr, "setup failed: %s\n", ready.error().c_str());
+        return 1;
+    }
+    auto const state = application.app_state();
+    auto const token = access_token_service::create_token(*state->pool, 1, std::string("bench"), 0);
+    auto const url = lan_server::start(application, *state, port);
+    if (!token || !url) {
+        std::fprintf(stderr, "start failed: %s\n", url ? "token" : url.error().c_str());
+        return 1;
+    }
+    std::printf("token %s\nurl %s\n", token->token.c_str(), url->c_str());
+    std::fflush(stdout);
+    int received = 0;
+    sigwait(&stop_signals, &received);
+    return 0;
+}

@@ -1,0 +1,29 @@
+#include "records/lan_records.hpp"
+
+namespace quorbel {
+
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+
+} // namespace
+
+nlohmann::ordered_json to_json(LanStatus const& status)
+{
+    using Json = nlohmann::ordered_json;
+    return std::visit(Overloaded {
+                          [](LanStatusOff const&) { return Json("off"); },
+                          [](LanStatusRunning const& running) {
+                              return Json { { "running", Json { { "url", running.url } } } };
+                          },
+                          [](LanStatusError const& error) {
+                              return Json { { "error", Json { { "message", error.message } } } };
+                          },
+                      },
+                      status);
+}
+
+} // namespace quorbel

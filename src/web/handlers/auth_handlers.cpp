@@ -1,0 +1,38 @@
+#include "web/handlers/auth_handlers.hpp"
+
+#include "repositories/user_repository.hpp"
+#include "services/access_token_service.hpp"
+#include "web/utf8.hpp"
+
+namespace quorbel::handlers {
+
+namespace {
+
+Result<DbUser> read_owner(db::Pool& pool, std::int64_t id)
+{
+    auto connection = TRY(pool.acquire());
+    return user_repository::get_user_by_id(*connection, id);
+}
+
+} // namespace
+
+web::Response authenticate_token(WebState const& state, web::JsonBody<AuthRequest> request)
+{
+    auto owner_id = access_token_service::validate_token(*state.pool, request.value.token);
+    if (!owner_id)
+        return internal_error(std::move(owner_id.error()));
+    if (!*owner_id)
+        return auth::unauthorized("Token non valido");
+    auto owner = read_owner(*state.pool, **owner_id);
+    if (!owner)
+        return internal_error(std::move(owner.error()));
+    return web::reply::json(records::to_json(AuthResponse {
+        .user_id = **owner_id,
+        .user_name = utf8::trim_white_space(owner->first_name + " " + owner->last_name),
+        .role = std::move(owner->role),
+    }));
+}
+
+void register_auth_routes(web::Router& router) { router.add_public(web::http::verb::post, "/api/auth", authenticate_token); }
+
+} // namespace quorbel::handlers

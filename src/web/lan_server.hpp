@@ -1,0 +1,30 @@
+#pragma once
+
+#include "app/application.hpp"
+#include "state/app_state.hpp"
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace quorbel::lan_server {
+
+inline constexpr std::uint16_t kDefaultPort = 8787;
+inline constexpr std::string_view kStatusChangedEvent = "lan:status-changed";
+
+// Starts the HTTPS server on this port and answers its link,
+// "https://<LAN address>:<port>"; when one already runs, answers its link and
+// changes nothing. Port 0 lets the system choose, and the link names the
+// chosen port. A failed start leaves the status "error" with the same text.
+std::expected<std::string, std::string> start(app::Application& application, AppState& state, std::uint16_t port);
+
+// Stops the running server, if any, after its requests in progress have been
+// answered; the status becomes "off" in every case.
+void stop(Shell& shell, AppState& state);
+
+// Stores the status and announces it to every page.
+void set_status(Shell& shell, AppState& state, LanStatus status);
+void emit_status(Shell& shell, AppState const& state);
+
+} // namespace quorbel::lan_server

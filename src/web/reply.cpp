@@ -1,0 +1,43 @@
+#include "web/reply.hpp"
+
+namespace quorbel::web::reply {
+
+namespace {
+
+TextResponse with_body(http::status status, std::string_view content_type, std::string body)
+{
+    TextResponse response { status, 11 };
+    response.set(http::field::content_type, content_type);
+    response.body() = std::move(body);
+    response.prepare_payload();
+    return response;
+}
+
+} // namespace
+
+TextResponse text(http::status status, std::string body) { return with_body(status, kTextContentType, std::move(body)); }
+
+TextResponse ok_text(std::string body) { return text(http::status::ok, std::move(body)); }
+
+TextResponse json(nlohmann::ordered_json const& value)
+{
+    return with_body(http::status::ok, kJsonContentType, value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
+TextResponse empty(http::status status)
+{
+    TextResponse response { status, 11 };
+    response.prepare_payload();
+    return response;
+}
+
+} // namespace quorbel::web::reply
+
+namespace quorbel::handlers {
+
+web::TextResponse internal_error(AppError error)
+{
+    return web::reply::text(web::http::status::internal_server_error, error.description());
+}
+
+} // namespace quorbel::handlers

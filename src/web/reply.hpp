@@ -1,0 +1,45 @@
+#pragma once
+
+#include "errors.hpp"
+
+#include <boost/beast/http/file_body.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace quorbel::web {
+
+namespace http = boost::beast::http;
+
+using RequestHead = http::request_header<>;
+using TextResponse = http::response<http::string_body>;
+using FileResponse = http::response<http::file_body>;
+// Every reply of the LAN server: a body held in memory, or a file streamed
+// from disk.
+using Response = std::variant<TextResponse, FileResponse>;
+
+inline constexpr std::string_view kTextContentType = "text/plain; charset=utf-8";
+inline constexpr std::string_view kJsonContentType = "application/json";
+
+namespace reply {
+
+TextResponse text(http::status status, std::string body);
+TextResponse ok_text(std::string body);
+TextResponse json(nlohmann::ordered_json const& value);
+TextResponse empty(http::status status);
+
+} // namespace reply
+
+} // namespace quorbel::web
+
+namespace quorbel::handlers {
+
+// Status 500 with the error's English description: how every REST handler
+// answers a failed service call.
+web::TextResponse internal_error(AppError error);
+
+} // namespace quorbel::handlers

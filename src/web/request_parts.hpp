@@ -1,0 +1,36 @@
+#pragma once
+
+#include "web/reply.hpp"
+#include "web/web_state.hpp"
+
+#include <boost/url/url_view.hpp>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace quorbel::web {
+
+// What the router hands to the extractors of the route it matched.
+struct RequestParts {
+    RequestHead const& head;
+    boost::urls::url_view target;
+    WebState const& state;
+    // The text of the pattern's one parameter as sent (still percent-encoded),
+    // with the name the route gives it; both empty for a pattern without one.
+    std::string_view path_param;
+    std::string_view path_param_name;
+};
+
+// A route that still needs the body: called with the head it accepted and the
+// whole body, once read within the size limit.
+using BodyHandler = std::function<Response(RequestHead const& head, std::string body)>;
+
+// What a route makes of a request head: the finished reply (any body is then
+// read and discarded), or the step that reads the body first.
+using Step = std::variant<Response, BodyHandler>;
+
+using Endpoint = std::function<Step(RequestParts const&)>;
+
+} // namespace quorbel::web

@@ -1,0 +1,481 @@
+#include "web/serve.hpp"
+
+#include "app/logging.hpp"
+
+#include <boost/algorithm/string/predicate.hpp>
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/serializer.hpp>
+#include <boost/beast/http/write.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
+
+#include <array>
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+namespace quorbel::lan_server {
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using namespace asio::experimental::awaitable_operators;
+using asio::ip::tcp;
+using std::chrono_literals::operator""s;
+using std::chrono_literals::operator""ms;
+
+constexpr std::string_view kTarget = "quorbel_lib::web::lan_server";
+constexpr auto kAcceptRetryPause = 50ms;
+constexpr auto kHandshakeTimeout = 10s;
+constexpr auto kRequestHeadTimeout = 30s;
+constexpr auto kBodyTimeout = 60s;
+constexpr auto kWriteTimeout = 60s;
+constexpr auto kShutdownTimeout = 5s;
+// How long a closing connection keeps discarding a client's unread upload, so
+// that the client reads the reply instead of a connection reset.
+constexpr auto kLingerTimeout = 2s;
+constexpr std::uint64_t kBodyLimit = 2 * 1024 * 1024;
+constexpr std::uint32_t kHeaderLimit = 16 * 1024;
+
+constexpr auto kTupled = asio::as_tuple(asio::use_awaitable);
+
+class Connection;
+
+// The open connections of one serve task; the task waits on it at the end.
+class ConnectionRegistry {
+public:
+    explicit ConnectionRegistry(asio::strand<asio::any_io_executor> serve_strand)
+        : m_all_closed(ShutdownSignal::create(serve_strand))
+    {
+    }
+
+    void add(std::shared_ptr<Connection> const& connection)
+    {
+        std::lock_guard lock(m_mutex);
+        m_connections.push_back(connection);
+    }
+
+    void remove(Connection const* connection);
+
+    bool stopping() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_stopping;
+    }
+
+    // Asks every connection to finish and waits until the last has closed.
+    asio::awaitable<void> close_all();
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::weak_ptr<Connection>> m_connections;
+    bool m_stopping { false };
+    std::shared_ptr<ShutdownSignal> m_all_closed;
+};
+
+// How a request body read ended: the body, a reply refusing it, or a broken
+// connection (nothing left to answer).
+struct BodyRead {
+    std::optional<std::string> body;
+    std::optional<web::Response> refusal;
+};
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(tcp::socket socket, asio::ssl::context& tls, std::shared_ptr<web::Router const> router,
+               std::shared_ptr<ConnectionRegistry> registry)
+        : m_stream(std::move(socket), tls)
+        , m_router(std::move(router))
+        , m_registry(std::move(registry))
+    {
+    }
+
+    asio::any_io_executor get_executor() { return m_stream.get_executor(); }
+
+    // The frame holds the connection, so it lives exactly as long as its task.
+    static asio::awaitable<void> run(std::shared_ptr<Connection> self);
+
+    // From any thread: an idle connection closes at once; one busy with a
+    // request closes after answering it.
+    void request_stop()
+    {
+        asio::post(m_stream.get_executor(), [self = shared_from_this()] {
+            if (self->m_idle)
+                beast::get_lowest_layer(self->m_stream).cancel();
+        });
+    }
+
+private:
+    using Parser = http::request_parser<http::string_body>;
+
+    asio::awaitable<bool> handshake();
+    asio::awaitable<bool> serve_request();
+    asio::awaitable<bool> answer(Parser& parser);
+    asio::awaitable<BodyRead> read_body(Parser& parser);
+    asio::awaitable<bool> drain_body(Parser& parser);
+    asio::awaitable<bool> send_continue(Parser& parser);
+    asio::awaitable<bool> write(web::Response& response, bool head_only);
+    asio::awaitable<void> close();
+    asio::awaitable<void> linger();
+
+    beast::ssl_stream<beast::tcp_stream> m_stream;
+    beast::flat_buffer m_buffer;
+    std::shared_ptr<web::Router const> m_router;
+    std::shared_ptr<ConnectionRegistry> m_registry;
+    // Waiting for the TLS handshake or for the next request to begin.
+    bool m_idle { true };
+    // The client may still be sending a body nobody read.
+    bool m_unread_input { false };
+};
+
+void ConnectionRegistry::remove(Connection const* connection)
+{
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_connections, [&](auto const& held) {
+        auto const live = held.lock();
+        return !live || live.get() == connection;
+    });
+    if (m_stopping && m_connections.empty())
+        m_all_closed->notify();
+}
+
+asio::awaitable<void> ConnectionRegistry::close_all()
+{
+    std::vector<std::shared_ptr<Connection>> open;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        for (auto const& held : m_connections) {
+            if (auto live = held.lock())
+                open.push_back(std::move(live));
+        }
+        if (open.empty())
+            m_all_closed->notify();
+    }
+    for (auto const& connection : open)
+        connection->request_stop();
+    open.clear();
+    co_await m_all_closed->wait();
+}
+
+bool expects_continue(web::RequestHead const& head)
+{
+    return boost::iequals(head[http::field::expect], "100-continue");
+}
+
+web::Response body_too_large()
+{
+    return web::reply::text(http::status::payload_too_large, "Failed to buffer the request body: length limit exceeded");
+}
+
+// A request the parser refused gets a bare status before the connection closes.
+std::optional<web::Response> refusal_of_malformed(beast::error_code const& ec)
+{
+    if (ec.category() != http::make_error_code(http::error::end_of_stream).category() || ec == http::error::end_of_stream
+        || ec == http::error::partial_message)
+        return std::nullopt;
+    if (ec == http::error::header_limit)
+        return web::reply::empty(http::status::request_header_fields_too_large);
+    return web::reply::empty(http::status::bad_request);
+}
+
+// Only HTTP/1.x is spoken: a client opening with the HTTP/2 preface is
+// disconnected without an HTTP/1 reply it would not understand.
+bool is_http2_preface(beast::flat_buffer const& received)
+{
+    constexpr std::string_view kPreface = "PRI * HTTP/2.0\r\n";
+    auto const data = received.cdata();
+    return std::string_view(static_cast<char const*>(data.data()), data.size()).starts_with(kPreface);
+}
+
+asio::awaitable<void> Connection::run(std::shared_ptr<Connection> self)
+{
+    if (co_await self->handshake()) {
+        while (co_await self->serve_request()) { }
+        co_await self->close();
+    }
+    beast::error_code ignored;
+    beast::get_lowest_layer(self->m_stream).socket().close(ignored);
+    self->m_registry->remove(self.get());
+}
+
+asio::awaitable<bool> Connection::handshake()
+{
+    if (m_registry->stopping())
+        co_return false;
+    beast::get_lowest_layer(m_stream).expires_after(kHandshakeTimeout);
+    auto const [ec] = co_await m_stream.async_handshake(asio::ssl::stream_base::server, kTupled);
+    if (ec) {
+        logging::debug(kTarget, "Accesso LAN: handshake TLS rifiutato: " + ec.message());
+        co_return false;
+    }
+    co_return true;
+}
+
+asio::awaitable<bool> Connection::serve_request()
+{
+    if (m_registry->stopping())
+        co_return false;
+    Parser parser;
+    parser.header_limit(kHeaderLimit);
+    parser.body_limit(boost::none);
+    m_idle = true;
+    beast::get_lowest_layer(m_stream).expires_after(kRequestHeadTimeout);
+    auto const [ec, bytes] = co_await http::async_read_header(m_stream, m_buffer, parser, kTupled);
+    m_idle = false;
+    if (ec) {
+        if (auto refusal = refusal_of_malformed(ec); refusal && !is_http2_preface(m_buffer)) {
+            m_unread_input = true;
+            std::get<web::TextResponse>(*refusal).keep_alive(false);
+            co_await write(*refusal, false);
+        }
+        co_return false;
+    }
+    co_return co_await answer(parser);
+}
+
+asio::awaitable<bool> Connection::answer(Parser& parser)
+{
+    auto const& head = parser.get().base();
+    bool keep_alive = parser.get().keep_alive();
+    auto step = m_router->begin(head);
+    web::Response response;
+    if (auto* read_then = std::get_if<web::BodyHandler>(&step)) {
+        auto read = co_await read_body(parser);
+        if (!read.body && !read.refusal)
+            co_return false;
+        response = read.body ? (*read_then)(head, std::move(*read.body)) : std::move(*read.refusal);
+    } else {
+        response = std::move(std::get<web::Response>(step));
+        keep_alive = co_await drain_body(parser) && keep_alive;
+    }
+    keep_alive = keep_alive && !m_unread_input && !m_registry->stopping();
+    std::visit(
+        [&](auto& message) {
+            message.version(head.version());
+            message.keep_alive(keep_alive);
+        },
+        response);
+    if (!co_await write(response, head.method() == http::verb::head))
+        co_return false;
+    co_return keep_alive;
+}
+
+asio::awaitable<BodyRead> Connection::read_body(Parser& parser)
+{
+    if (parser.is_done())
+        co_return BodyRead { .body = std::string(), .refusal = std::nullopt };
+    if (auto const length = parser.content_length(); length && *length > kBodyLimit) {
+        m_unread_input = true;
+        co_return BodyRead { .body = std::nullopt, .refusal = body_too_large() };
+    }
+    if (!co_await send_continue(parser))
+        co_return BodyRead {};
+    parser.body_limit(kBodyLimit);
+    beast::get_lowest_layer(m_stream).expires_after(kBodyTimeout);
+    auto const [ec, bytes] = co_await http::async_read(m_stream, m_buffer, parser, kTupled);
+    if (ec == http::error::body_limit) {
+        m_unread_input = true;
+        co_return BodyRead { .body = std::nullopt, .refusal = body_too_large() };
+    }
+    if (ec)
+        co_return BodyRead {};
+    co_return BodyRead { .body = std::move(parser.get().body()), .refusal = std::nullopt };
+}
+
+// Reads and drops the body of a request answered without it, so that the
+// connection can carry the next request. Answers false when the connection
+// has to close instead.
+asio::awaitable<bool> Connection::drain_body(Parser& parser)
+{
+    if (parser.is_done())
+        co_return true;
+    auto const length = parser.content_length();
+    // A client waiting for "100 Continue" may never send the body.
+    if (expects_continue(parser.get().base()) || (length && *length > kBodyLimit)) {
+        m_unread_input = true;
+        co_return false;
+    }
+    parser.body_limit(kBodyLimit);
+    beast::get_lowest_layer(m_stream).expires_after(kBodyTimeout);
+    auto const [ec, bytes] = co_await http::async_read(m_stream, m_buffer, parser, kTupled);
+    if (ec)
+        m_unread_input = true;
+    co_return !ec;
+}
+
+asio::awaitable<bool> Connection::send_continue(Parser& parser)
+{
+    if (!expects_continue(parser.get().base()))
+        co_return true;
+    http::response<http::empty_body> interim { http::status::continue_, parser.get().version() };
+    beast::get_lowest_layer(m_stream).expires_after(kWriteTimeout);
+    auto const [ec, bytes] = co_await http::async_write(m_stream, interim, kTupled);
+    co_return !ec;
+}
+
+asio::awaitable<bool> Connection::write(web::Response& response, bool head_only)
+{
+    beast::get_lowest_layer(m_stream).expires_after(kWriteTimeout);
+    beast::error_code failure;
+    if (auto* text = std::get_if<web::TextResponse>(&response)) {
+        http::serializer<false, http::string_body> serializer(*text);
+        auto const [ec, bytes] = head_only ? co_await http::async_write_header(m_stream, serializer, kTupled)
+                                           : co_await http::async_write(m_stream, serializer, kTupled);
+        failure = ec;
+    } else {
+        http::serializer<false, http::file_body> serializer(std::get<web::FileResponse>(response));
+        auto const [ec, bytes] = head_only ? co_await http::async_write_header(m_stream, serializer, kTupled)
+                                           : co_await http::async_write(m_stream, serializer, kTupled);
+        failure = ec;
+    }
+    co_return !failure;
+}
+
+asio::awaitable<void> Connection::close()
+{
+    if (m_unread_input)
+        co_await linger();
+    // Sends close_notify without waiting for the client's: HTTP framing
+    // already tells where every message ends.
+    SSL_set_shutdown(m_stream.native_handle(), SSL_RECEIVED_SHUTDOWN);
+    beast::get_lowest_layer(m_stream).expires_after(kShutdownTimeout);
+    co_await m_stream.async_shutdown(kTupled);
+}
+
+asio::awaitable<void> Connection::linger()
+{
+    beast::get_lowest_layer(m_stream).expires_after(kLingerTimeout);
+    std::array<char, 16 * 1024> discarded {};
+    for (;;) {
+        auto const [ec, bytes] = co_await m_stream.async_read_some(asio::buffer(discarded), kTupled);
+        if (ec)
+            co_return;
+    }
+}
+
+// A connection task that fails with an exception ends only that connection.
+void log_connection_failure(std::exception_ptr failure)
+{
+    if (!failure)
+        return;
+    try {
+        std::rethrow_exception(failure);
+    } catch (std::exception const& error) {
+        logging::error(kTarget, std::string("Accesso LAN: connessione terminata con errore: ") + error.what());
+    }
+}
+
+asio::awaitable<void> serve(asio::strand<asio::any_io_executor> strand, tcp::acceptor listener,
+                            std::shared_ptr<asio::ssl::context> tls, std::shared_ptr<web::Router const> router,
+                            std::shared_ptr<ShutdownSignal> shutdown)
+{
+    auto const registry = std::make_shared<ConnectionRegistry>(strand);
+    for (;;) {
+        auto accepted = co_await (listener.async_accept(asio::any_io_executor(asio::make_strand(listener.get_executor())), kTupled)
+                                  || shutdown->wait());
+        if (accepted.index() == 1)
+            break;
+        auto [ec, socket] = std::move(std::get<0>(accepted));
+        if (ec) {
+            logging::error(kTarget, "Accesso LAN: accept error: " + ec.message());
+            asio::steady_timer pause(strand, kAcceptRetryPause);
+            if ((co_await (pause.async_wait(kTupled) || shutdown->wait())).index() == 1)
+                break;
+            continue;
+        }
+        auto connection = std::make_shared<Connection>(std::move(socket), *tls, router, registry);
+        registry->add(connection);
+        auto const executor = connection->get_executor();
+        asio::co_spawn(executor, Connection::run(std::move(connection)), log_connection_failure);
+    }
+    beast::error_code ignored;
+    listener.close(ignored);
+    co_await registry->close_all();
+}
+
+} // namespace
+
+std::shared_ptr<ShutdownSignal> ShutdownSignal::create(asio::strand<asio::any_io_executor> strand)
+{
+    return std::shared_ptr<ShutdownSignal>(new ShutdownSignal(std::move(strand)));
+}
+
+ShutdownSignal::ShutdownSignal(asio::strand<asio::any_io_executor> strand)
+    : m_strand(std::move(strand))
+    , m_timer(m_strand, asio::steady_timer::time_point::max())
+{
+}
+
+void ShutdownSignal::notify()
+{
+    asio::post(m_strand, [self = shared_from_this()] {
+        self->m_notified = true;
+        self->m_timer.cancel();
+    });
+}
+
+asio::awaitable<void> ShutdownSignal::wait()
+{
+    while (!m_notified) {
+        co_await m_timer.async_wait(kTupled);
+        auto const state = co_await asio::this_coro::cancellation_state;
+        if (state.cancelled() != asio::cancellation_type::none)
+            co_return;
+    }
+}
+
+std::expected<tcp::acceptor, std::string> bind_listener(asio::any_io_executor executor, asio::ip::address_v4 address,
+                                                        std::uint16_t port)
+{
+    tcp::acceptor listener(executor);
+    tcp::endpoint const endpoint(address, port);
+    beast::error_code ec;
+    listener.open(endpoint.protocol(), ec);
+    if (!ec)
+        listener.set_option(asio::socket_base::reuse_address(true), ec);
+    if (!ec)
+        listener.bind(endpoint, ec);
+    if (!ec)
+        listener.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec)
+        return std::unexpected(ec.message());
+    return listener;
+}
+
+ServeTask spawn_serve(asio::any_io_executor runtime, tcp::acceptor listener, std::shared_ptr<asio::ssl::context> tls,
+                      std::shared_ptr<web::Router const> router)
+{
+    auto strand = asio::make_strand(runtime);
+    auto shutdown = ShutdownSignal::create(strand);
+    auto finished = std::make_shared<std::promise<void>>();
+    ServeTask task { shutdown, finished->get_future() };
+    asio::co_spawn(strand, serve(strand, std::move(listener), std::move(tls), std::move(router), shutdown),
+                   [finished](std::exception_ptr failure) {
+                       if (!failure) {
+                           logging::info(kTarget, "Accesso LAN: server fermato");
+                       } else {
+                           try {
+                               std::rethrow_exception(failure);
+                           } catch (std::exception const& error) {
+                               logging::error(kTarget, std::string("Accesso LAN: server terminato con errore: ") + error.what());
+                           }
+                       }
+                       finished->set_value();
+                   });
+    return task;
+}
+
+} // namespace quorbel::lan_server

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "web/router.hpp"
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/address_v4.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+
+#include <cstdint>
+#include <expected>
+#include <future>
+#include <memory>
+#include <string>
+
+namespace quorbel::lan_server {
+
+// A one-shot signal for the coroutines of one strand. It keeps its permit:
+// waiting after the signal was given completes at once.
+class ShutdownSignal : public std::enable_shared_from_this<ShutdownSignal> {
+public:
+    static std::shared_ptr<ShutdownSignal> create(boost::asio::strand<boost::asio::any_io_executor> strand);
+
+    // From any thread.
+    void notify();
+    // Only from a coroutine running on the signal's strand.
+    boost::asio::awaitable<void> wait();
+
+private:
+    explicit ShutdownSignal(boost::asio::strand<boost::asio::any_io_executor> strand);
+
+    boost::asio::strand<boost::asio::any_io_executor> m_strand;
+    boost::asio::steady_timer m_timer;
+    bool m_notified { false };
+};
+
+// A serve task started by spawn_serve: the signal that stops it, and the
+// future that becomes ready once it has ended.
+struct ServeTask {
+    std::shared_ptr<ShutdownSignal> shutdown;
+    std::future<void> finished;
+};
+
+// A listening TCP socket, or the system's text of why the address cannot be
+// bound (a port already in use among them).
+std::expected<boost::asio::ip::tcp::acceptor, std::string> bind_listener(boost::asio::any_io_executor executor,
+                                                                         boost::asio::ip::address_v4 address,
+                                                                         std::uint16_t port);
+
+// Serves HTTPS on the listener until the signal: each connection does its TLS
+// handshake and its requests on a task of its own, so a slow or silent client
+// holds up only itself. After the signal the listener closes, idle kept-alive
+// connections close at once, requests in progress are answered first, and
+// the task ends when the last connection has closed.
+ServeTask spawn_serve(boost::asio::any_io_executor runtime, boost::asio::ip::tcp::acceptor listener,
+                      std::shared_ptr<boost::asio::ssl::context> tls, std::shared_ptr<web::Router const> router);
+
+} // namespace quorbel::lan_server

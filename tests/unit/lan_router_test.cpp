@@ -1,0 +1,398 @@
+#include "support/https_client.hpp"
+#include "support/test_database.hpp"
+#include "web/serve.hpp"
+#include "web/tls.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <future>
+
+namespace quorbel {
+namespace {
+
+struct Note {
+    std::string text;
+    std::optional<std::int64_t> stars;
+};
+QUORBEL_RECORD(Note, (text, stars))
+
+struct SearchQuery {
+    std::int64_t food_id {};
+    std::optional<std::string> type;
+};
+QUORBEL_RECORD(SearchQuery, (food_id, type))
+
+using app::Json;
+using testing::Headers;
+using testing::HttpRequest;
+using testing::HttpsClient;
+using Verb = testing::http::verb;
+using Field = testing::http::field;
+
+constexpr std::size_t kBodyLimit = 2 * 1024 * 1024;
+
+// Holds the one slow request of a test until the test lets it finish.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered { false };
+    bool released { false };
+};
+Gate g_gate;
+
+web::Response item(web::Path<std::int64_t> id) { return web::reply::ok_text(fmt::format("item {}", id.value)); }
+web::Response special() { return web::reply::ok_text("special"); }
+web::Response delete_item(auth::AuthUser const&, web::Path<std::int64_t> id)
+{
+    return web::reply::ok_text(fmt::format("deleted {}", id.value));
+}
+web::Response add_note(WebState const&, auth::AuthUser const& user, web::Path<std::int64_t> id, web::JsonBody<Note> note)
+{
+    return web::reply::ok_text(fmt::format("user {} item {} note {} stars {}", user.user_id, id.value, note.value.text.size(),
+                                           note.value.stars.value_or(-1)));
+}
+web::Response search(web::Query<SearchQuery> query)
+{
+    return web::reply::ok_text(fmt::format("{} {}", query.value.food_id, query.value.type.value_or("-")));
+}
+web::Response upload(auth::AuthUser const&, web::MultipartBody form)
+{
+    std::string listed;
+    for (auto const& part : form.parts)
+        listed += fmt::format("{}:{}:{};", part.name, part.file_name.value_or("-"), part.data);
+    return web::reply::ok_text(listed);
+}
+web::Response slow()
+{
+    std::unique_lock lock(g_gate.mutex);
+    g_gate.entered = true;
+    g_gate.changed.notify_all();
+    g_gate.changed.wait(lock, [] { return g_gate.released; });
+    return web::reply::ok_text("slow done");
+}
+
+class LanRouterTest : public testing::CoreTest {
+protected:
+    void SetUp() override
+    {
+        start();
+        auto const root = m_temp.path() / "static";
+        std::filesystem::create_directories(root / "sub");
+        std::ofstream(root / "index.html") << "<p>start</p>";
+        std::ofstream(root / "sub" / "index.html") << "<p>sub</p>";
+        std::ofstream(root / "style.css") << "p{}";
+        std::ofstream(m_temp.path() / "secret.txt") << "secret";
+        g_gate.entered = g_gate.released = false;
+
+        web::Router router(WebState { .static_dir = root, .locales_dir = {}, .data_dir = {}, .pool = state().pool });
+        router.add_public(Verb::get, "/items/{id}", item);
+        router.del("/items/{id}", delete_item);
+        router.add_public(Verb::get, "/items/special", special);
+        router.post("/items/{item_id}/notes", add_note);
+        router.add_public(Verb::get, "/search", search);
+        router.post("/upload", upload);
+        router.add_public(Verb::get, "/slow", slow);
+        m_task = serve(std::move(router));
+        auto const token = call("lan_access_token_create", { { "userId", 1 }, { "daysValid", 1 } });
+        ASSERT_TRUE(token);
+        m_token = (*token)["token"].get<std::string>();
+    }
+
+    void TearDown() override
+    {
+        {
+            std::lock_guard lock(g_gate.mutex);
+            g_gate.released = true;
+        }
+        g_gate.changed.notify_all();
+        stop(m_task);
+    }
+
+    lan_server::ServeTask serve(web::Router router)
+    {
+        auto const pair = lan_server::generate_certificate(boost::asio::ip::address_v4::loopback());
+        auto tls = lan_server::load_tls_config(pair->certificate_pem, pair->key_pem);
+        auto const runtime = m_application->runtime().get_executor();
+        auto listener = lan_server::bind_listener(runtime, boost::asio::ip::address_v4::loopback(), 0);
+        EXPECT_TRUE(tls && listener);
+        m_port = listener->local_endpoint().port();
+        return lan_server::spawn_serve(runtime, std::move(*listener), *tls, std::make_shared<web::Router const>(std::move(router)));
+    }
+
+    static void stop(lan_server::ServeTask& task)
+    {
+        if (!task.shutdown)
+            return;
+        std::exchange(task.shutdown, nullptr)->notify();
+        task.finished.wait();
+    }
+
+    Headers authorized(Headers headers = {}) const
+    {
+        headers.emplace_back("Authorization", testing::bearer(m_token));
+        return headers;
+    }
+
+    std::string m_token;
+    std::uint16_t m_port {};
+    lan_server::ServeTask m_task;
+};
+
+struct Exchange {
+    Verb method;
+    std::string target;
+    unsigned status;
+    std::string body;
+    std::string allow {};
+};
+
+void expect_replies(HttpsClient& client, std::vector<Exchange> const& cases, Headers const& headers = {})
+{
+    for (auto const& [method, target, status, body, allow] : cases) {
+        auto const description = std::string(testing::http::to_string(method)) + " " + target;
+        auto const reply = client.send({ method, target, headers });
+        ASSERT_TRUE(reply) << description;
+        EXPECT_EQ(reply->status, status) << description;
+        EXPECT_TRUE(reply->body.starts_with(body)) << description << " -> " << reply->body;
+        EXPECT_EQ(reply->header(Field::allow), allow) << description;
+        EXPECT_TRUE(reply->keep_alive) << description;
+    }
+}
+
+TEST_F(LanRouterTest, PathsMatchExactlyAndALiteralSegmentWins)
+{
+    HttpsClient client(m_port);
+    expect_replies(client, {
+        { Verb::get, "/items/5", 200, "item 5" },
+        { Verb::get, "/items/+5", 200, "item 5" },
+        { Verb::get, "/items/-5", 200, "item -5" },
+        { Verb::get, "/items/special", 200, "special" },
+        { Verb::get, "/items/abc", 400, "Invalid URL: " },
+        { Verb::get, "/items/99999999999999999999", 400, "Invalid URL: " },
+        { Verb::delete_, "/items/special", 405, "", "GET,HEAD" },
+        { Verb::put, "/items/5", 405, "", "GET,HEAD,DELETE" },
+        { Verb::options, "/items/5", 405, "", "GET,HEAD,DELETE" },
+        { Verb::get, "/items/5/notes", 405, "", "POST" },
+        { Verb::get, "/items/", 404, "" },
+        { Verb::get, "/items", 404, "" },
+        { Verb::post, "/nowhere", 405, "", "GET,HEAD" },
+        { Verb::get, "/api/nowhere", 404, "" },
+    }, authorized());
+    expect_replies(client, {
+        { Verb::delete_, "/items/5", 401, "Accesso non autorizzato" },
+        { Verb::delete_, "/items/abc", 401, "Accesso non autorizzato" },
+    });
+    expect_replies(client, { { Verb::delete_, "/items/5", 200, "deleted 5" } }, authorized());
+}
+
+TEST_F(LanRouterTest, HeadRunsTheGetRouteAndSendsNoBody)
+{
+    HttpsClient client(m_port);
+    for (std::string const target : { "/items/5", "/style.css" }) {
+        auto const got = client.get(target);
+        auto const head = client.send({ Verb::head, target });
+        ASSERT_TRUE(got && head) << target;
+        EXPECT_EQ(head->status, 200U);
+        EXPECT_EQ(head->body, "");
+        EXPECT_EQ(head->header(Field::content_length), std::to_string(got->body.size()));
+        EXPECT_EQ(head->header(Field::content_type), got->header(Field::content_type));
+    }
+}
+
+TEST_F(LanRouterTest, TheHeadIsCheckedBeforeTheBodyIsRead)
+{
+    struct Case {
+        Headers headers;
+        std::string target;
+        std::string body;
+        unsigned status;
+        std::string answer;
+    };
+    Headers const json { { "Content-Type", "application/json" } };
+    auto const with_token = authorized(json);
+    std::vector<Case> const cases {
+        { with_token, "/items/7/notes", R"({"text":"hi","stars":3})", 200, "user 1 item 7 note 2 stars 3" },
+        { with_token, "/items/7/notes", R"(["hi",null])", 200, "user 1 item 7 note 2 stars -1" },
+        { authorized({ { "Content-Type", "application/vnd.api+json; charset=utf-8" } }), "/items/7/notes", R"({"text":""})", 200, "user 1 item 7 note 0" },
+        { authorized({ { "Content-Type", "text/plain" } }), "/items/7/notes", R"({"text":""})", 415, "Expected request with `Content-Type: application/json`" },
+        { authorized(), "/items/7/notes", R"({"text":""})", 415, "Expected request with `Content-Type: application/json`" },
+        { with_token, "/items/7/notes", R"({"text":)", 400, "Failed to parse the request body as JSON: " },
+        { with_token, "/items/7/notes", R"({"stars":1})", 422, "Failed to deserialize the JSON body into the target type: missing field `text`" },
+        { with_token, "/items/7/notes", R"({"text":"a","text":"b"})", 422, "Failed to deserialize the JSON body into the target type: duplicate field `text`" },
+        { with_token, "/items/7/notes", R"({"text":1})", 422, "Failed to deserialize the JSON body into the target type: invalid type" },
+        { with_token, "/items/x/notes", R"({"text":)", 400, "Invalid URL: Cannot parse `item_id` with value `x` to a `i64`" },
+        { json, "/items/x/notes", R"({"text":)", 401, "Accesso non autorizzato" },
+    };
+    HttpsClient client(m_port);
+    for (auto const& [headers, target, body, status, answer] : cases) {
+        auto const reply = client.send({ Verb::post, target, headers, body });
+        ASSERT_TRUE(reply) << body;
+        EXPECT_EQ(reply->status, status) << body;
+        EXPECT_TRUE(reply->body.starts_with(answer)) << body << " -> " << reply->body;
+        EXPECT_TRUE(reply->keep_alive) << body;
+    }
+}
+
+TEST_F(LanRouterTest, BodiesOverTwoMebibytesAreRefusedAfterTheBearerCheck)
+{
+    auto const note = [](std::size_t size) {
+        std::string body = R"({"text":")";
+        body += std::string(size - body.size() - 2, 'a');
+        return body + "\"}";
+    };
+    Headers const json { { "Content-Type", "application/json" } };
+    HttpsClient client(m_port);
+    auto const largest = client.send({ Verb::post, "/items/1/notes", authorized(json), note(kBodyLimit) });
+    ASSERT_TRUE(largest);
+    EXPECT_EQ(largest->status, 200U);
+
+    HttpRequest chunked(Verb::post, "/items/1/notes", authorized(json), note(kBodyLimit + 1));
+    chunked.chunked = true;
+    for (auto const& request : { HttpRequest(Verb::post, "/items/1/notes", authorized(json), note(kBodyLimit + 1)), chunked }) {
+        HttpsClient fresh(m_port);
+        auto const reply = fresh.send(request);
+        ASSERT_TRUE(reply) << request.chunked;
+        EXPECT_EQ(reply->status, 413U);
+        EXPECT_TRUE(reply->body.starts_with("Failed to buffer the request body")) << reply->body;
+        EXPECT_FALSE(reply->keep_alive);
+    }
+
+    HttpsClient anonymous(m_port);
+    auto const refused = anonymous.send({ Verb::post, "/items/1/notes", json, note(kBodyLimit + 1) });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 401U);
+}
+
+TEST_F(LanRouterTest, ARejectedRequestsBodyIsReadSoTheConnectionCarriesOn)
+{
+    HttpsClient client(m_port);
+    Headers const json { { "Content-Type", "application/json" } };
+    for (auto const& request : { HttpRequest(Verb::post, "/items/1/notes", json, R"({"text":"unread"})"),
+                                 HttpRequest(Verb::post, "/items/special", json, std::string(100000, 'x')),
+                                 HttpRequest(Verb::put, "/nowhere", json, "{}") }) {
+        auto const rejected = client.send(request);
+        ASSERT_TRUE(rejected) << request.target;
+        EXPECT_GE(rejected->status, 400U);
+        EXPECT_TRUE(rejected->keep_alive) << request.target;
+        auto const next = client.get("/items/2");
+        ASSERT_TRUE(next) << request.target;
+        EXPECT_EQ(next->body, "item 2");
+    }
+}
+
+TEST_F(LanRouterTest, QueryStringsAreReadIntoTheRecord)
+{
+    HttpsClient client(m_port);
+    expect_replies(client, {
+        { Verb::get, "/search?food_id=7&type=dry+goods", 200, "7 dry goods" },
+        { Verb::get, "/search?type=x&food_id=%2B8&other=1", 200, "8 x" },
+        { Verb::get, "/search", 400, "Failed to deserialize query string: missing field `food_id`" },
+        { Verb::get, "/search?food_id=abc", 400, "Failed to deserialize query string: " },
+        { Verb::get, "/search?food_id=1&food_id=2", 400, "Failed to deserialize query string: duplicate field `food_id`" },
+    });
+}
+
+TEST_F(LanRouterTest, StaticFilesNeverLeaveTheirDirectory)
+{
+    HttpsClient client(m_port);
+    expect_replies(client, {
+        { Verb::get, "/", 200, "<p>start</p>" },
+        { Verb::get, "/sub/", 200, "<p>sub</p>" },
+        { Verb::get, "/style.css", 200, "p{}" },
+        { Verb::get, "/missing.txt", 404, "" },
+        { Verb::get, "/../secret.txt", 404, "" },
+        { Verb::get, "/%2e%2e/secret.txt", 404, "" },
+        { Verb::get, "/sub/..%2F..%2Fsecret.txt", 404, "" },
+        { Verb::get, "/sub/%00", 404, "" },
+    });
+    EXPECT_EQ(client.get("/")->header(Field::content_type), "text/html");
+    EXPECT_EQ(client.get("/style.css")->header(Field::content_type), "text/css");
+    for (auto const& [target, location] : { std::pair { "/sub", "/sub/" }, std::pair { "/sub?x=1", "/sub/?x=1" } }) {
+        auto const moved = client.get(target);
+        ASSERT_TRUE(moved);
+        EXPECT_EQ(moved->status, 307U);
+        EXPECT_EQ(moved->header(Field::location), location);
+    }
+}
+
+TEST_F(LanRouterTest, MultipartFormsAreSplitIntoTheirParts)
+{
+    std::string const form = "--XyZ\r\n"
+                             "Content-Disposition: form-data; name=\"note\"\r\n\r\n"
+                             "hello\r\n"
+                             "--XyZ\r\n"
+                             "Content-Disposition: form-data; name=\"file\"; filename=\"a; b.pdf\"\r\n"
+                             "Content-Type: application/pdf\r\n\r\n"
+                             "%PDF\r\n\r\n"
+                             "--XyZ--\r\n";
+    struct Case {
+        std::string content_type;
+        std::string body;
+        unsigned status;
+        std::string answer;
+    };
+    std::vector<Case> const cases {
+        { "multipart/form-data; boundary=XyZ", form, 200, "note:-:hello;file:a; b.pdf:%PDF\r\n;" },
+        { "multipart/form-data; boundary=\"XyZ\"", form, 200, "note:-:hello;" },
+        { "multipart/form-data; boundary=XyZ", form.substr(0, form.size() - 9), 400, "Error parsing `multipart/form-data` request" },
+        { "multipart/form-data; boundary=XyZ", "--XyZ\r\nContent-Type: text/plain\r\n\r\nx\r\n--XyZ--", 400, "Error parsing `multipart/form-data` request" },
+        { "multipart/form-data", form, 400, "Invalid `boundary` for `multipart/form-data` request" },
+        { "application/json", form, 400, "Invalid `boundary` for `multipart/form-data` request" },
+    };
+    HttpsClient client(m_port);
+    for (auto const& [content_type, body, status, answer] : cases) {
+        auto const reply = client.send({ Verb::post, "/upload", authorized({ { "Content-Type", content_type } }), body });
+        ASSERT_TRUE(reply) << content_type;
+        EXPECT_EQ(reply->status, status) << content_type;
+        EXPECT_TRUE(reply->body.starts_with(answer)) << content_type << " -> " << reply->body;
+    }
+}
+
+TEST_F(LanRouterTest, AnHttp2PrefaceIsDisconnectedAndHttp1IsServed)
+{
+    HttpsClient preface(m_port);
+    ASSERT_TRUE(preface.write_raw("PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n"));
+    EXPECT_TRUE(preface.closed_by_server());
+    EXPECT_EQ(preface.received_before_close(), "");
+    HttpsClient client(m_port);
+    EXPECT_EQ(client.get("/items/3")->body, "item 3");
+}
+
+TEST_F(LanRouterTest, StopAnswersTheRequestInProgressThenEnds)
+{
+    HttpsClient client(m_port);
+    auto reply = std::async(std::launch::async, [&client] { return client.get("/slow"); });
+    {
+        std::unique_lock lock(g_gate.mutex);
+        g_gate.changed.wait(lock, [] { return g_gate.entered; });
+    }
+    m_task.shutdown->notify();
+    EXPECT_EQ(m_task.finished.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout);
+    {
+        std::lock_guard lock(g_gate.mutex);
+        g_gate.released = true;
+    }
+    g_gate.changed.notify_all();
+    auto const answered = reply.get();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(answered->body, "slow done");
+    EXPECT_TRUE(client.closed_by_server());
+    m_task.shutdown.reset();
+    m_task.finished.wait();
+    EXPECT_NE(log_text().find("[quorbel_lib::web::lan_server][INFO] Accesso LAN: server fermato"), std::string::npos);
+}
+
+TEST_F(LanRouterTest, AStopGivenBeforeTheServeTaskWaitsStillStopsIt)
+{
+    auto task = serve(web::Router(WebState {}));
+    task.shutdown->notify();
+    EXPECT_EQ(task.finished.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    HttpsClient refused(m_port);
+    EXPECT_FALSE(refused.handshake_succeeded());
+}
+
+} // namespace
+} // namespace quorbel
