@@ -1,8 +1,15 @@
 #include "web/router.hpp"
 
 #include "app/fatal_fault.hpp"
+#include "web/handlers/allergen_handlers.hpp"
 #include "web/handlers/auth_handlers.hpp"
+#include "web/handlers/company_handlers.hpp"
+#include "web/handlers/department_handlers.hpp"
+#include "web/handlers/food_handlers.hpp"
 #include "web/handlers/i18n_handlers.hpp"
+#include "web/handlers/issue_category_handlers.hpp"
+#include "web/handlers/issue_type_handlers.hpp"
+#include "web/handlers/unit_of_measure_handlers.hpp"
 #include "web/handlers/user_handlers.hpp"
 #include "web/static_files.hpp"
 
@@ -159,6 +166,13 @@ web::Router build_router(WebState state)
     handlers::register_user_routes(router);
     handlers::register_i18n_routes(router);
     handlers::register_auth_routes(router);
+    handlers::register_company_routes(router);
+    handlers::register_department_routes(router);
+    handlers::register_issue_type_routes(router);
+    handlers::register_unit_of_measure_routes(router);
+    handlers::register_allergen_routes(router);
+    handlers::register_food_routes(router);
+    handlers::register_issue_category_routes(router);
     return router;
 }
 
