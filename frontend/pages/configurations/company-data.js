@@ -27,10 +27,6 @@ function textOrEmpty(value) {
   return value === null || value === undefined ? "" : String(value);
 }
 
-export function companyDataId() {
-  return companyId;
-}
-
 // Wires the section's controls; once per visit of the page.
 export function wireCompanyData(onSaved) {
   companyId = 0;
