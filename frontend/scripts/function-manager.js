@@ -8,9 +8,8 @@ const FunctionManager = {
   oven: [],
   catering: [],
 
-  // Until the owner company is a command of this build, no company is known.
   async init() {
-    this.company = await invokeOptional("get_owner_company_data", {}, null);
+    this.company = await invoke("get_owner_company_data");
   },
 
   loadFields() {

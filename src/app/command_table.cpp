@@ -1,14 +1,21 @@
 #include "app/command_table.hpp"
 
+#include "commands/allergen_commands.hpp"
 #include "commands/audit_log_commands.hpp"
+#include "commands/company_commands.hpp"
 #include "commands/configuration_commands.hpp"
 #include "commands/database_commands.hpp"
+#include "commands/department_commands.hpp"
 #include "commands/equipment_commands.hpp"
+#include "commands/food_commands.hpp"
 #include "commands/i18n.hpp"
+#include "commands/issue_category_commands.hpp"
+#include "commands/issue_type_commands.hpp"
 #include "commands/lan_server_commands.hpp"
 #include "commands/maintenance_log_commands.hpp"
 #include "commands/maintenance_plan_commands.hpp"
 #include "commands/storage_unit_commands.hpp"
+#include "commands/unit_of_measure_commands.hpp"
 #include "commands/update_commands.hpp"
 #include "commands/user_commands.hpp"
 
@@ -32,6 +39,13 @@ CommandTable build_command_table()
     commands::register_audit_log_commands(table);
     commands::register_user_commands(table);
     commands::register_i18n_commands(table);
+    commands::register_company_commands(table);
+    commands::register_food_commands(table);
+    commands::register_allergen_commands(table);
+    commands::register_department_commands(table);
+    commands::register_unit_of_measure_commands(table);
+    commands::register_issue_category_commands(table);
+    commands::register_issue_type_commands(table);
     commands::register_update_commands(table);
     commands::register_database_commands(table);
     commands::register_lan_server_commands(table);

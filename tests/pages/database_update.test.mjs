@@ -4,7 +4,7 @@ import { mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { call, localeTexts, logIn, messageText, openMainPage, ownerNick, ownerPassword, startFrame } from './support/frame.mjs';
+import { call, localeTexts, logIn, messageText, openMainPage, ownerNick, ownerPassword, recordOwnerCompany, startFrame } from './support/frame.mjs';
 
 const noBackupYet = 'ancora nessun backup';
 const notADatabase = 'Il file selezionato non è un database valido';
@@ -20,6 +20,7 @@ before(async () => {
   texts = await localeTexts('it');
   folder = await mkdtemp(path.join(tmpdir(), 'quorbel-backups-'));
   await openMainPage(frame);
+  await recordOwnerCompany(page);
   await logIn(page, ownerNick, ownerPassword);
   await page.locator('#page_title').filter({ hasNotText: /^$/ }).waitFor();
   await page.evaluate(() => window.openPage('configurations'));

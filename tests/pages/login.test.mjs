@@ -66,20 +66,12 @@ test('a user logs in with blanks around the name and reaches the home page', asy
   assert.equal(await page.locator('.kpi-card').count(), 6);
 
   // A page this build does not have yet is reported; the frame is not nested into itself.
-  await page.click('#navbar button[data-page="producers"]');
-  assert.equal(await messageText(page), 'Impossibile caricare la pagina: producers');
+  await page.click('#navbar button[data-page="sales"]');
+  assert.equal(await messageText(page), 'Impossibile caricare la pagina: sales');
   assert.equal(await page.locator('#navbar').count(), 1);
 });
 
 test('the owner without an owner company lands on the first-run form', async () => {
-  // Until the owner company is a command of this build, it answers as a fresh database would.
-  await page.evaluate(() => {
-    const real = window.invoke;
-    window.invoke = (command, args) =>
-      command === 'get_owner_company_data'
-        ? real(command, args).catch((error) => (isCommandMissing(error, command) ? null : Promise.reject(error)))
-        : real(command, args);
-  });
   const texts = await localeTexts('it');
   await logIn(page, ownerNick, ownerPassword);
   await page.locator('#message p').filter({ hasText: texts['configurations-welcome'] }).waitFor();

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { call, localeTexts, logIn, messageText, openMainPage, ownerNick, ownerPassword, startFrame } from './support/frame.mjs';
+import { call, localeTexts, logIn, messageText, openMainPage, ownerNick, ownerPassword, recordOwnerCompany, startFrame } from './support/frame.mjs';
 
 // Within the 35 characters of the name field; run as markup, it would show a dialog.
 const hostileName = '<img src=x onerror=alert(1)>';
@@ -14,6 +14,7 @@ before(async () => {
   page = frame.page;
   texts = await localeTexts('it');
   await openMainPage(frame);
+  await recordOwnerCompany(page);
   await logIn(page, ownerNick, ownerPassword);
   await page.locator('#page_title').filter({ hasNotText: /^$/ }).waitFor();
   await page.evaluate(() => window.openPage('configurations'));

@@ -2,6 +2,8 @@
 
 #include "app/logging.hpp"
 
+#include <SQLiteCpp/Database.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -82,6 +84,18 @@ void CoreTest::login_as_owner()
 {
     auto const user = call("login", { { "nick", kOwnerNick }, { "password", kOwnerPassword } });
     ASSERT_TRUE(user) << user.error().dump();
+}
+
+void CoreTest::execute_sql(std::string const& sql) const
+{
+    SQLite::Database(database_path().string(), SQLite::OPEN_READWRITE).exec(sql);
+}
+
+std::string CoreTest::query_text(std::string const& sql) const
+{
+    SQLite::Database database(database_path().string());
+    SQLite::Statement query(database, sql);
+    return query.executeStep() ? query.getColumn(0).getString() : std::string();
 }
 
 std::string CoreTest::log_text() const { return read_file(m_shell.log_dir() / logging::kLogFileName); }

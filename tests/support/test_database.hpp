@@ -46,6 +46,11 @@ protected:
     void login_as_owner();
 
     std::string log_text() const;
+    // Runs SQL on a connection of its own, with foreign keys off, so fixtures
+    // can name rows of other domains without building them.
+    void execute_sql(std::string const& sql) const;
+    // The first column of the first row, as text ("" for none or NULL).
+    std::string query_text(std::string const& sql) const;
     AppState& state() const { return *m_application->app_state(); }
     db::Pool& pool() const { return *state().pool; }
     std::filesystem::path database_path() const { return m_temp.path() / "data" / "quorbel.db"; }

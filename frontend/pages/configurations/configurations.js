@@ -1,4 +1,8 @@
 import I18n from "../../scripts/i18n.js";
+import { loadAllergens } from "./allergens.js";
+import { showCompanyData, wireCompanyData } from "./company-data.js";
+import { loadIssues, wireIssues } from "./issues.js";
+import { loadUnits, wireUnits } from "./units.js";
 
 // The product's web site, which hosts the online guide.
 const GUIDE_HOST = "https://quorbel.dalvenor.it";
@@ -29,14 +33,6 @@ export function init() {
   loadData();
 }
 
-// Run by the company data section once the owner company is first saved.
-export async function completeFirstRun() {
-  await FunctionManager.init();
-  FunctionManager.loadMenu();
-  document.getElementById("navbar").style.display = "flex";
-  await loadData();
-}
-
 function tabButtons() {
   return Array.from(document.querySelectorAll(".sectionContainer .tab .tablinks"));
 }
@@ -64,9 +60,10 @@ async function loadData() {
   try {
     const user = await invoke("get_logged_user");
     // `undefined` means this build cannot tell yet whether an owner company exists.
-    const company = await invokeOptional("get_owner_company_data", {}, undefined);
+    const company = await invoke("get_owner_company_data");
+    showCompanyData(company);
     wireControls();
-    document.getElementById("companyVAT")?.focus();
+    document.getElementById("companyVAT").focus();
     await loadLanguageSelector();
     const isOwner = user.role === "owner";
     if (isOwner && company === null) {
@@ -80,6 +77,7 @@ async function loadData() {
     } else {
       tabButtons().find((button) => !button.classList.contains("owner-function"))?.click();
     }
+    await Promise.all([loadUnits(), loadAllergens(), loadIssues()]);
     await initUpdateSection();
   } catch (error) {
     message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkOrange, true, 10000);
@@ -93,6 +91,12 @@ function wireControls() {
   document.getElementById("userCancelButton").addEventListener("click", cancelUserEdit);
   document.getElementById("usersTableBody").addEventListener("click", onUsersTableClick);
   document.getElementById("companyLanguage").addEventListener("change", changeLanguage);
+  // Once the owner company is saved, the page reads its data again without waiting.
+  wireCompanyData(() => {
+    loadData();
+  });
+  wireUnits();
+  wireIssues();
   document.getElementById("dbBackupPathButton").addEventListener("click", chooseBackupFolder);
   document.getElementById("dbBackupButton").addEventListener("click", backupDatabase);
   document.getElementById("dbRestorePathButton").addEventListener("click", chooseRestoreFile);

@@ -24,8 +24,7 @@ async function logIn() {
     await invoke("login", { nick, password });
     document.getElementById("notification_container").style.display = "block";
     const user = await invoke("get_logged_user");
-    // `undefined` means this build cannot tell yet whether an owner company exists.
-    const company = await invokeOptional("get_owner_company_data", {}, undefined);
+    const company = await invoke("get_owner_company_data");
     if (user.role === "owner" && company === null) {
       document.getElementById("configurations").click();
       return;

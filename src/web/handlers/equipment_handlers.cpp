@@ -1,28 +1,28 @@
 #include "web/handlers/equipment_handlers.hpp"
 
 #include "services/equipment_service.hpp"
-#include "web/handlers/service_replies.hpp"
+#include "web/handlers/service_reply.hpp"
 
 namespace quorbel::handlers {
 
 web::Response get_equipment(WebState const& state, auth::AuthUser const&)
 {
-    return json_or_error(equipment_service::get_equipment(*state.pool));
+    return json_reply(equipment_service::get_equipment(*state.pool));
 }
 
 web::Response create_equipment(WebState const& state, auth::AuthUser const& user, web::JsonBody<CreateEquipment> body)
 {
-    return json_or_error(equipment_service::create_equipment(*state.pool, std::move(body.value), user.user_id));
+    return json_reply(equipment_service::create_equipment(*state.pool, std::move(body.value), user.user_id));
 }
 
 web::Response update_equipment(WebState const& state, auth::AuthUser const& user, web::JsonBody<UpdateEquipment> body)
 {
-    return json_or_error(equipment_service::update_equipment(*state.pool, std::move(body.value), user.user_id));
+    return json_reply(equipment_service::update_equipment(*state.pool, std::move(body.value), user.user_id));
 }
 
 web::Response delete_equipment(WebState const& state, auth::AuthUser const& user, web::Path<std::int64_t> id)
 {
-    return text_or_error(equipment_service::deactivate_equipment(*state.pool, id.value, user.user_id), "Attrezzatura eliminata");
+    return text_reply(equipment_service::deactivate_equipment(*state.pool, id.value, user.user_id), "Attrezzatura eliminata");
 }
 
 void register_equipment_routes(web::Router& router)

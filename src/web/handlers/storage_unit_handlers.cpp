@@ -1,7 +1,7 @@
 #include "web/handlers/storage_unit_handlers.hpp"
 
 #include "services/storage_unit_service.hpp"
-#include "web/handlers/service_replies.hpp"
+#include "web/handlers/service_reply.hpp"
 
 namespace quorbel::handlers {
 
@@ -25,30 +25,30 @@ StorageUnitFromFEDto unit_of(StorageUnitPayload payload, std::int64_t id, std::i
 
 web::Response get_all_storage_types(WebState const& state, auth::AuthUser const&)
 {
-    return json_or_error(storage_unit_service::get_all_storage_types(*state.pool));
+    return json_reply(storage_unit_service::get_all_storage_types(*state.pool));
 }
 
 web::Response create_storage_type(WebState const& state, auth::AuthUser const& user,
                                   web::JsonBody<CreateStorageTypeDto> body)
 {
-    return json_or_error(storage_unit_service::create_storage_type(*state.pool, body.value, user.user_id));
+    return json_reply(storage_unit_service::create_storage_type(*state.pool, body.value, user.user_id));
 }
 
 web::Response update_storage_type(WebState const& state, auth::AuthUser const& user, web::Path<std::int64_t> id,
                                   web::JsonBody<CreateStorageTypeDto> body)
 {
-    return json_or_error(storage_unit_service::update_storage_type(*state.pool, id.value, body.value.name, user.user_id));
+    return json_reply(storage_unit_service::update_storage_type(*state.pool, id.value, body.value.name, user.user_id));
 }
 
 web::Response delete_storage_type(WebState const& state, auth::AuthUser const& user, web::Path<std::int64_t> id)
 {
-    return text_or_error(storage_unit_service::delete_storage_type(*state.pool, id.value, user.user_id),
+    return text_reply(storage_unit_service::delete_storage_type(*state.pool, id.value, user.user_id),
                          "Tipologia eliminata");
 }
 
 web::Response get_storage_units(WebState const& state, auth::AuthUser const&)
 {
-    return json_or_error(storage_unit_service::get_storage_units(*state.pool));
+    return json_reply(storage_unit_service::get_storage_units(*state.pool));
 }
 
 web::Response save_storage_unit(WebState const& state, auth::AuthUser const& user,
@@ -60,13 +60,13 @@ web::Response save_storage_unit(WebState const& state, auth::AuthUser const& use
 web::Response update_storage_unit(WebState const& state, auth::AuthUser const& user, web::Path<std::int64_t> id,
                                   web::JsonBody<StorageUnitPayload> body)
 {
-    return service_text(
+    return text_reply(
         storage_unit_service::save_storage_unit(*state.pool, unit_of(std::move(body.value), id.value, user.user_id)));
 }
 
 web::Response delete_storage_unit(WebState const& state, auth::AuthUser const& user, web::Path<std::int64_t> id)
 {
-    return service_text(storage_unit_service::delete_storage_unit(*state.pool, id.value, user.user_id));
+    return text_reply(storage_unit_service::delete_storage_unit(*state.pool, id.value, user.user_id));
 }
 
 void register_storage_unit_routes(web::Router& router)

@@ -59,6 +59,22 @@ export function createUser(page, user) {
   });
 }
 
+// The company that runs the program; until it is recorded, the owner's log-in
+// leads to the first-run form.
+export function recordOwnerCompany(page) {
+  return call(page, 'insert_owner_company', {
+    company: {
+      id: 0,
+      company_type: 'internal',
+      legal_name: 'Gelateria Prova',
+      vat_number: 'IT01234567897',
+      created_by: 1,
+      created_at: '',
+      company_category: '4',
+    },
+  });
+}
+
 export function messageText(page) {
   return page.locator('#message p').textContent();
 }

@@ -1,0 +1,25 @@
+// The allergens section of the settings page: the reference list, read only.
+
+function textCell(text, className) {
+  const cell = document.createElement("td");
+  if (className) cell.className = className;
+  cell.textContent = text === null || text === undefined ? "" : String(text);
+  return cell;
+}
+
+function allergenRow(allergen) {
+  const row = document.createElement("tr");
+  row.append(textCell(allergen.id, "allergens-id not-print"), textCell(allergen.name), textCell(allergen.category),
+    textCell(allergen.note));
+  return row;
+}
+
+// A failed load leaves the table as it was.
+export async function loadAllergens() {
+  try {
+    const allergens = await invoke("get_allergens");
+    document.getElementById("allergensTableBody").replaceChildren(...allergens.map(allergenRow));
+  } catch (error) {
+    console.error("get_allergens err", error);
+  }
+}

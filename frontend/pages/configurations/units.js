@@ -1,0 +1,93 @@
+// The units-of-measure section of the settings page: the active units, with
+// adding and removing. The back end checks nothing; the rules live here.
+
+const TITLE_KEY = "configurations-title-measures";
+
+function field(id) {
+  return document.getElementById(id);
+}
+
+function textCell(text, className) {
+  const cell = document.createElement("td");
+  if (className) cell.className = className;
+  cell.textContent = text === null || text === undefined ? "" : String(text);
+  return cell;
+}
+
+function unitRow(unit) {
+  const row = document.createElement("tr");
+  const bin = document.createElement("td");
+  bin.className = "icon-cell not-print";
+  bin.dataset.id = String(unit.id);
+  bin.dataset.name = unit.name;
+  const icon = document.createElement("span");
+  icon.className = "fontAwesome fa-trash";
+  bin.append(icon);
+  row.append(textCell(unit.id, "units-id not-print"), textCell(unit.name), textCell(unit.symbol, "units-symbol"),
+    textCell(unit.unit_type), bin);
+  return row;
+}
+
+// Wires the section's controls; once per visit of the page.
+export function wireUnits() {
+  field("umAddButton").addEventListener("click", addUnit);
+  field("unitsTableBody").addEventListener("click", onTableClick);
+}
+
+export async function loadUnits() {
+  try {
+    const units = await invoke("get_units_of_measure");
+    field("unitsTableBody").replaceChildren(...units.map(unitRow));
+  } catch (error) {
+    console.error("get_units_of_measure err", error);
+  }
+}
+
+function listedTexts(column) {
+  return Array.from(field("unitsTableBody").rows, (row) => row.cells[column].textContent.toLowerCase());
+}
+
+function refuse(key, id) {
+  message.loadMessage(window.t(key), message.bkRed);
+  field_alert(field(id));
+  field(id).focus();
+}
+
+async function addUnit() {
+  const name = field("umName").value.trim();
+  const symbol = field("umSymbol").value.trim();
+  if (name.length < 3 || symbol.length < 2) return refuse("configurations-um-name-symbol", "umName");
+  if (listedTexts(1).includes(name.toLowerCase())) return refuse("configurations-um-exists-name", "umName");
+  // Containment, not equality: with "kcal" listed, "ca" is refused too.
+  if (listedTexts(2).some((listed) => listed.includes(symbol.toLowerCase()))) {
+    return refuse("configurations-um-exists-symbol", "umSymbol");
+  }
+  if (!(await askDialog(window.t("configurations-save-confirm"), window.t(TITLE_KEY)))) return;
+  try {
+    await invoke("create_unit_of_measure", {
+      unitOfMeasure: { id: 0, code: "", name, symbol, unit_type: field("umType").value },
+    });
+  } catch (error) {
+    console.error("create_unit_of_measure err", error);
+    return;
+  }
+  message.loadMessage(window.t("configurations-um-added"), message.bkGreen);
+  await loadUnits();
+  field("umName").value = "";
+  field("umSymbol").value = "";
+  field("umName").focus();
+}
+
+async function onTableClick(event) {
+  const bin = event.target.closest("td[data-id]");
+  if (!bin) return;
+  const question = window.t("configurations-delete-um-confirm", { name: bin.dataset.name });
+  if (!(await askDialog(question, window.t(TITLE_KEY)))) return;
+  try {
+    await invoke("delete_unit_of_measure", { unitId: Number(bin.dataset.id) });
+    message.loadMessage(window.t("configurations-um-removed"), message.bkGreen);
+    await loadUnits();
+  } catch (error) {
+    message.loadMessage(window.t("msg-error", { msg: errorText(error) }), message.bkRed);
+  }
+}

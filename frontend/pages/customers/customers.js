@@ -1,0 +1,79 @@
+import { CompanyRegistry, cell, mailCell } from "../../scripts/company-registry.js";
+
+// The placeholder VAT number of customers who have none.
+const NO_VAT_NUMBER = "00000000000";
+
+const page = {
+  name: "customers",
+  listedTypes: ["customer"],
+  listFailureKey: "customers-unexpected-restart",
+  newCompanyType: "customer",
+  ids: {
+    cancel: "cancelEditCustomer",
+    search: "customerSearch",
+    body: "allCustomersTableBody",
+    listSection: "listCustomer",
+  },
+  fields: {
+    vat_number: "customerVAT",
+    legal_name: "customerName",
+    address: "customerAddress",
+    postal_code: "CustomerCAP",
+    city: "CustomerCity",
+    province: "CustomerProv",
+    country: "CustomerCountry",
+    email: "CustomerEmail",
+    pec: "CustomerPec",
+    phone: "CustomerPhone",
+    notes: "customerNotes",
+  },
+  rules: {
+    hasVatAndName: (vat, name) => vat.length >= 10 && name.length >= 3,
+    skipsVatCheck: (vat) => vat === NO_VAT_NUMBER,
+    vatFailureWait: 8000,
+  },
+  normalize: (name, value) => value,
+  texts: {
+    duplicate: "customers-vat-already",
+    dialogTitle: "Clienti",
+    saved: "customers-saved",
+    askDelete: "customers-ask-delete",
+    editFailed: "customers-save-error",
+  },
+  rowCells: (company) => [
+    cell(company.vat_number),
+    cell(company.legal_name),
+    cell(company.address),
+    cell(company.postal_code),
+    cell(company.city),
+    cell(company.province),
+    cell(company.country),
+    company.email === null || company.email === undefined ? cell("") : mailCell(company.email),
+    cell(company.pec),
+    cell(company.phone),
+  ],
+  importFields: [
+    { name: "vat_number", required: true },
+    { name: "legal_name", required: true },
+    { name: "address" }, { name: "postal_code" }, { name: "city" }, { name: "province" }, { name: "country" },
+    { name: "email" }, { name: "pec" }, { name: "phone" }, { name: "notes" },
+  ],
+  importCompanyType: "customer",
+  importTexts: {
+    empty: {
+      json: () => window.t("customers-alert-json-invalid"),
+      csv: () => window.t("customers-alert-csv-empty"),
+    },
+    missingRequired: (names) => window.t("customers-missing-required", { fields: names.join(", ") }),
+  },
+  exportTexts: {
+    json: { ok: () => window.t("customers-alert-export-json-ok"), errorKey: "customers-alert-export-json-error" },
+    csv: { ok: () => window.t("customers-alert-export-csv-ok"), errorKey: "customers-alert-export-csv-error" },
+  },
+};
+
+const registry = new CompanyRegistry(page);
+
+export function init() {
+  return registry.init();
+}

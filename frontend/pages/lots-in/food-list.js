@@ -1,0 +1,301 @@
+// The food-list tab of the receiving page: the bought foods, with search,
+// print, exports, the change of a food and the deletion of one nothing uses.
+import { csvText } from "../../scripts/csv.js";
+import { exportTextFile } from "../../scripts/file-export.js";
+
+const LONG_MESSAGE = 10000;
+const MIN_GTIN = 3;
+const MIN_NAME = 3;
+const CSV_COLUMNS = ["id", "bar_code", "name", "food_type", "um", "stock", "producer_id", "producer_name",
+  "country_id", "country_name", "allergenes"];
+
+function field(id) {
+  return document.getElementById(id);
+}
+
+function textOrEmpty(value) {
+  return value === null || value === undefined ? "" : String(value);
+}
+
+function textCell(text, className) {
+  const cell = document.createElement("td");
+  if (className) cell.className = className;
+  cell.textContent = textOrEmpty(text);
+  return cell;
+}
+
+function iconCell(action, iconClass, food) {
+  const cell = document.createElement("td");
+  cell.className = "icon-cell not-print";
+  cell.dataset.action = action;
+  cell.dataset.id = String(food.id);
+  cell.dataset.name = textOrEmpty(food.name);
+  const icon = document.createElement("span");
+  icon.className = `fontAwesome ${iconClass}`;
+  cell.append(icon);
+  return cell;
+}
+
+function unitText(unit) {
+  return `${unit.name} (${unit.symbol})`;
+}
+
+function listOption(value, id) {
+  const option = document.createElement("option");
+  option.value = textOrEmpty(value);
+  option.dataset.id = String(id);
+  return option;
+}
+
+export class FoodList {
+  // `reloadPage` reloads every list of the receiving page.
+  constructor(reloadPage) {
+    this.reloadPage = reloadPage;
+    this.lists = { foods: [], units: [], allergens: [], producers: [], companies: [], ownerCompany: null };
+    this.editingId = 0;
+  }
+
+  wire() {
+    this.editingId = 0;
+    field("allFoodInTableBody").addEventListener("click", (event) => this.onTableClick(event));
+    field("foodsInSearch").addEventListener("input", () => filterTable("foodsInSearch", "allFoodInTableBody"));
+    field("foodAllergens").addEventListener("change", () => this.addAllergenChip());
+    field("foodAllergenAdd").addEventListener("click", () => this.addAllergenChip());
+    field("food_added_allergens").addEventListener("click", (event) => {
+      if (event.target.closest("button")) event.target.closest(".allergen-chip").remove();
+    });
+    field("foodSaveButton").addEventListener("click", () => this.save());
+    field("foodCancelButton").addEventListener("click", () => this.closePanel());
+    field("foodsPrintButton").addEventListener("click", () => window.print());
+    field("foodsJsonExport").addEventListener("click", () => this.exportJson());
+    field("foodsCsvExport").addEventListener("click", () => this.exportCsv());
+  }
+
+  show(lists) {
+    this.lists = lists;
+    field("foodUM").replaceChildren(...lists.units.map((unit) => new Option(unitText(unit), String(unit.id))));
+    field("foodUM").value = "";
+    field("producersList").replaceChildren(...lists.producers.map((producer) => listOption(producer.legal_name,
+      producer.id)));
+    field("allergensList").replaceChildren(...lists.allergens.map((allergen) => listOption(allergen.name, allergen.id)));
+    this.showTable();
+  }
+
+  // Own products (made by the owner company) are not listed here.
+  showTable() {
+    const ownerId = this.lists.ownerCompany ? this.lists.ownerCompany.id : null;
+    const bought = this.lists.foods.filter((food) => food.producer_id !== ownerId);
+    field("allFoodInTableBody").replaceChildren(...bought.map((food) => this.row(food)));
+  }
+
+  unitName(id) {
+    const unit = this.lists.units.find((candidate) => Number(candidate.id) === Number(id));
+    return unit ? unitText(unit) : "";
+  }
+
+  companyName(id) {
+    const company = this.lists.companies.find((candidate) => Number(candidate.id) === Number(id));
+    return company ? company.legal_name : "";
+  }
+
+  row(food) {
+    const row = document.createElement("tr");
+    row.append(
+      textCell(food.gtin),
+      textCell(food.name),
+      textCell(this.unitName(food.default_unit_of_measure_id)),
+      textCell(food.country),
+      textCell(this.companyName(food.producer_id)),
+      textCell(food.allergens.map((allergen) => allergen.name).join("\n"), "allergens-cell"),
+      iconCell("remove", "fa-trash", food),
+      iconCell("edit", "fa-edit", food),
+    );
+    return row;
+  }
+
+  findFood(id) {
+    return this.lists.foods.find((food) => Number(food.id) === Number(id));
+  }
+
+  onTableClick(event) {
+    const cell = event.target.closest("td[data-action]");
+    if (!cell) return;
+    if (cell.dataset.action === "edit") this.edit(cell.dataset.id);
+    else this.remove(cell.dataset.id, cell.dataset.name);
+  }
+
+  // ---- Editing ----
+
+  edit(id) {
+    const food = this.findFood(id);
+    if (!food) return;
+    this.editingId = food.id;
+    field("foodBarCode").value = textOrEmpty(food.gtin);
+    field("foodName").value = textOrEmpty(food.name);
+    field("foodUM").value = String(food.default_unit_of_measure_id);
+    field("foodOrigin").value = textOrEmpty(food.country);
+    const producer = this.lists.producers.find((candidate) => Number(candidate.id) === Number(food.producer_id));
+    field("foodProducer").value = producer ? producer.legal_name : String(food.producer_id);
+    field("food_added_allergens").replaceChildren(...food.allergens.map((allergen) => this.chip(allergen)));
+    const panel = field("food-edit-panel");
+    panel.style.display = "block";
+    panel.scrollIntoView();
+    field("foodBarCode").focus();
+  }
+
+  chip(allergen) {
+    const chip = document.createElement("span");
+    chip.className = "allergen-chip";
+    chip.dataset.id = String(allergen.id);
+    chip.dataset.name = textOrEmpty(allergen.name);
+    const name = document.createElement("span");
+    name.textContent = textOrEmpty(allergen.name);
+    const remove = document.createElement("button");
+    remove.type = "button";
+    remove.textContent = "x";
+    chip.append(name, remove);
+    return chip;
+  }
+
+  chips() {
+    return Array.from(field("food_added_allergens").querySelectorAll(".allergen-chip"));
+  }
+
+  addAllergenChip() {
+    const text = field("foodAllergens").value.trim();
+    if (this.chips().some((chip) => chip.dataset.name === text)) {
+      message.loadMessage(window.t("lotsin-allergen-already"), message.bkRed, true, LONG_MESSAGE);
+      return;
+    }
+    const allergen = this.lists.allergens.find((candidate) => candidate.name === text);
+    if (!allergen) return;
+    field("food_added_allergens").append(this.chip(allergen));
+    field("foodAllergens").value = "";
+  }
+
+  closePanel() {
+    for (const id of ["foodBarCode", "foodProducer", "foodName", "foodOrigin", "foodAllergens"]) field(id).value = "";
+    field("foodUM").value = "";
+    field("food_added_allergens").replaceChildren();
+    this.editingId = 0;
+    field("food-edit-panel").style.display = "none";
+  }
+
+  // The first check the panel fails, as a translated text, or null.
+  firstFailure(gtin, name) {
+    const holder = this.lists.foods.find((food) => food.gtin === gtin && Number(food.id) !== Number(this.editingId));
+    const checks = [
+      [() => gtin.length < MIN_GTIN, () => window.t("lotsin-enter-valid-barcode")],
+      [() => holder !== undefined, () => window.t("lotsin-barcode-in-use-other", { barcode: gtin })],
+      [() => field("foodProducer").value.trim() === "", () => window.t("lotsin-select-food-producer")],
+      [() => name.length < MIN_NAME, () => window.t("lotsin-enter-valid-name")],
+      [() => field("foodOrigin").value.trim() === "", () => window.t("lotsin-select-ingredient-origin")],
+      [() => field("foodUM").value === "", () => window.t("lotsin-select-unity")],
+    ];
+    const failed = checks.find(([fails]) => fails());
+    return failed ? failed[1]() : null;
+  }
+
+  foodRequest(loaded, producerId) {
+    return {
+      id: loaded.id,
+      gtin: field("foodBarCode").value.trim(),
+      name: field("foodName").value.trim(),
+      default_unit_of_measure_id: Number(field("foodUM").value),
+      category_id: loaded.category_id,
+      producer_id: producerId,
+      country: field("foodOrigin").value.trim(),
+      description: loaded.description ?? null,
+      shelf_life_days: loaded.shelf_life_days ?? null,
+      storage_min_temp: loaded.storage_min_temp ?? null,
+      storage_max_temp: loaded.storage_max_temp ?? null,
+      purchase_price: loaded.purchase_price ?? null,
+      allergens: this.chips().map((chip) => ({ id: Number(chip.dataset.id), name: chip.dataset.name, category: "",
+        note: "" })),
+    };
+  }
+
+  async save() {
+    const failure = this.firstFailure(field("foodBarCode").value.trim(), field("foodName").value.trim());
+    if (failure) {
+      message.loadMessage(failure, message.bkRed);
+      return;
+    }
+    if (!(await askDialog(window.t("lotsin-ask-save-ingredient"), "Quorbel"))) return;
+    const loaded = this.findFood(this.editingId);
+    if (!loaded) {
+      message.loadMessage(window.t("lotsin-ingredient-not-found"), message.bkRed);
+      return;
+    }
+    const producerText = field("foodProducer").value.trim();
+    const producer = this.lists.producers.find((candidate) => candidate.legal_name === producerText);
+    if (!producer) {
+      message.loadMessage(window.t("lotsin-select-food-producer-list"), message.bkRed);
+      return;
+    }
+    try {
+      await invoke("update_outer_food", { food: this.foodRequest(loaded, producer.id) });
+    } catch (error) {
+      message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkRed, true,
+        LONG_MESSAGE);
+      return;
+    }
+    message.loadMessage(window.t("lotsin-saved-ok"), message.bkGreen);
+    this.closePanel();
+    try {
+      this.lists.foods = await invoke("get_foods");
+      this.showTable();
+    } catch (error) {
+      console.error("get_foods err", error);
+    }
+  }
+
+  async remove(id, name) {
+    if (!(await askDialog(window.t("lotsin-delete-food", { foodName: name }), "Quorbel"))) return;
+    try {
+      await invoke("remove_outer_food", { foodId: Number(id) });
+    } catch (error) {
+      message.loadMessage(window.t("lotsin-error-generic", { msg: errorText(error) }), message.bkRed, true,
+        LONG_MESSAGE);
+      return;
+    }
+    message.loadMessage(window.t("lotsin-food-deleted"), message.bkGreen);
+    await this.reloadPage();
+  }
+
+  // ---- Exports: every loaded food, own products included ----
+
+  exportJson() {
+    return exportTextFile({
+      name: "JSON",
+      extension: "json",
+      defaultName: "foods.json",
+      contents: JSON.stringify(this.lists.foods, null, 2),
+      ok: () => window.t("lotsin-export-json-ok"),
+      errorKey: "lotsin-export-json-error",
+    });
+  }
+
+  csvValue(food, column) {
+    switch (column) {
+      case "bar_code": return food.gtin;
+      case "um": return this.unitName(food.default_unit_of_measure_id);
+      case "producer_name": return this.companyName(food.producer_id);
+      case "country_id":
+      case "country_name": return food.country;
+      case "allergenes": return food.allergens.map((allergen) => allergen.name).join("; ");
+      default: return food[column];
+    }
+  }
+
+  exportCsv() {
+    return exportTextFile({
+      name: "CSV",
+      extension: "csv",
+      defaultName: "foods.csv",
+      contents: csvText(CSV_COLUMNS, this.lists.foods, (food, column) => this.csvValue(food, column)),
+      ok: () => window.t("lotsin-export-csv-ok"),
+      errorKey: "lotsin-export-csv-error",
+    });
+  }
+}

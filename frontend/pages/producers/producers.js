@@ -1,0 +1,106 @@
+import { CompanyRegistry, cell, mailCell, textOrEmpty } from "../../scripts/company-registry.js";
+
+const TYPE_LABELS = { supplier: "Fornitore", manufacturer: "Produttore", carrier: "Corriere" };
+const CAPITALIZED = new Set(["legal_name", "city", "province", "country"]);
+const LOWER_CASE = new Set(["email", "pec"]);
+
+function typeChip(type) {
+  const td = document.createElement("td");
+  const chip = document.createElement("span");
+  chip.className = "company-type-chip";
+  chip.textContent = TYPE_LABELS[type] ?? textOrEmpty(type);
+  td.append(chip);
+  return td;
+}
+
+function optionalMail(address) {
+  return address ? mailCell(address) : cell("");
+}
+
+const page = {
+  name: "producers",
+  listedTypes: ["supplier", "manufacturer", "carrier"],
+  listFailureKey: null,
+  ids: {
+    type: "producerType",
+    cancel: "cancelEditProducer",
+    search: "producerSearch",
+    body: "allProducersTableBody",
+    listSection: "listProducer",
+    count: "numOfProducers",
+  },
+  fields: {
+    vat_number: "producerVAT",
+    legal_name: "producerName",
+    address: "producerAddress",
+    postal_code: "producerCAP",
+    city: "producerCity",
+    province: "producerProv",
+    country: "producerCountry",
+    email: "producerEmail",
+    pec: "producerPEC",
+    phone: "producerPhone",
+    notes: "producerNotes",
+  },
+  rules: {
+    hasVatAndName: (vat, name) => vat !== "" && name !== "",
+    // A 16-character code is a tax code, which no VAT check applies to.
+    skipsVatCheck: (vat) => vat.length === 16,
+    vatFailureWait: undefined,
+  },
+  normalize(name, value) {
+    if (CAPITALIZED.has(name)) return capitalizeFirstLetters(value);
+    if (LOWER_CASE.has(name)) return value.toLowerCase();
+    return value;
+  },
+  texts: {
+    duplicate: "producers-vat-already",
+    dialogTitle: "Produttori",
+    saved: "producers-data-saved",
+    askDelete: "producers-ask-delete",
+    editFailed: "producers-error",
+  },
+  rowCells: (company) => {
+    const name = cell(company.legal_name);
+    name.style.fontWeight = "bold";
+    return [
+      typeChip(company.company_type),
+      cell(company.vat_number),
+      name,
+      cell(company.address),
+      cell(company.postal_code),
+      cell(company.city),
+      cell(company.province),
+      cell(company.country),
+      optionalMail(company.email),
+      optionalMail(company.pec),
+      cell(company.phone),
+    ];
+  },
+  importFields: [
+    { name: "company_type", required: true },
+    { name: "vat_number", required: true },
+    { name: "legal_name", required: true },
+    { name: "address" }, { name: "postal_code" }, { name: "city" }, { name: "province" }, { name: "country" },
+    { name: "email" }, { name: "pec" }, { name: "phone" }, { name: "notes" },
+  ],
+  importCompanyType: null,
+  importTexts: {
+    empty: {
+      json: () => "File JSON non valido o vuoto",
+      csv: () => "File CSV vuoto o senza dati",
+    },
+    missingRequired: () => window.t("producers-missing-required"),
+  },
+  exportTexts: {
+    json: { ok: () => "Esportato JSON con successo!", errorKey: "customers-alert-export-json-error" },
+    csv: { ok: () => "Esportato CSV con successo!", errorKey: "customers-alert-export-csv-error" },
+  },
+};
+
+const registry = new CompanyRegistry(page);
+
+export function init() {
+  return registry.init();
+}
+

@@ -1,0 +1,20 @@
+// Comma-separated text for the list exports: a header line of the column
+// names, then one line per record, every line ended by a line feed.
+
+function textOrEmpty(value) {
+  return value === null || value === undefined ? "" : String(value);
+}
+
+// Empty when absent; quoted when a separator, a quote or a line break would
+// otherwise split the value, with inner quotes doubled.
+export function csvCell(value) {
+  const text = textOrEmpty(value);
+  return /[",\r\n]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text;
+}
+
+// `valueOf(record, column)` gives a record's value for a column.
+export function csvText(columns, records, valueOf = (record, column) => record[column]) {
+  const lines = [columns.join(",")];
+  for (const record of records) lines.push(columns.map((column) => csvCell(valueOf(record, column))).join(","));
+  return lines.map((line) => line + "\n").join("");
+}

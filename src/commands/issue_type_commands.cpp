@@ -1,0 +1,56 @@
+#include "commands/issue_type_commands.hpp"
+
+#include "services/issue_type_service.hpp"
+#include "state/app_state.hpp"
+
+namespace quorbel::commands {
+
+namespace {
+
+using app::CommandContext;
+using app::CommandResult;
+using app::RejectAs;
+
+constexpr std::string_view kTarget = "quorbel_lib::commands::issue_type_commands";
+
+CommandResult get_issue_types(CommandContext const& context)
+{
+    auto const state = TRY(context.app_state());
+    return app::answer(issue_type_service::list_issue_types(*state->pool), RejectAs::Plain,
+                       { kTarget, "Failed to load issue_types: " });
+}
+
+CommandResult create_issue_type(CommandContext const& context)
+{
+    auto const state = TRY(context.app_state());
+    auto const type = TRY(context.args().required<CreateIssueType>("issueType"));
+    auto const user_id = TRY(app::logged_user_id(*state, RejectAs::MessageObject));
+    return app::answer(issue_type_service::create_issue_type(*state->pool, type, user_id), RejectAs::MessageObject);
+}
+
+CommandResult update_issue_type(CommandContext const& context)
+{
+    auto const state = TRY(context.app_state());
+    auto const type = TRY(context.args().required<UpdateIssueType>("issueType"));
+    auto const user_id = TRY(app::logged_user_id(*state, RejectAs::MessageObject));
+    return app::answer(issue_type_service::update_issue_type(*state->pool, type, user_id), RejectAs::MessageObject);
+}
+
+CommandResult delete_issue_type(CommandContext const& context)
+{
+    auto const state = TRY(context.app_state());
+    auto const id = TRY(context.args().required<std::int32_t>("issueTypeId"));
+    return app::answer(issue_type_service::deactivate_issue_type(*state->pool, id), RejectAs::MessageObject);
+}
+
+} // namespace
+
+void register_issue_type_commands(app::CommandTable& table)
+{
+    table.add("get_issue_types", get_issue_types);
+    table.add("create_issue_type", create_issue_type);
+    table.add("update_issue_type", update_issue_type);
+    table.add("delete_issue_type", delete_issue_type);
+}
+
+} // namespace quorbel::commands

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "records/json_record.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quorbel {
+
+// One allergen of the reference list.
+struct AllergenDto {
+    std::int64_t id {};
+    std::string name;
+    std::string category;
+    std::optional<std::string> note;
+};
+QUORBEL_RECORD(AllergenDto, (id, name, category, note))
+
+// One link of a food to an allergen, with the allergen's data.
+struct FoodAllergenRow {
+    std::int64_t food_id {};
+    std::int64_t allergen_id {};
+    std::string name;
+    std::string category;
+    std::optional<std::string> note;
+
+    AllergenDto allergen() const { return { .id = allergen_id, .name = name, .category = category, .note = note }; }
+};
+
+} // namespace quorbel

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "records/json_record.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quorbel {
+
+// A department as pages and LAN clients see it: without its author.
+struct Department {
+    std::int64_t id {};
+    std::string code;
+    std::string name;
+    std::optional<std::string> description;
+    std::optional<std::int64_t> active;
+    std::string created_at;
+};
+QUORBEL_RECORD(Department, (id, code, name, description, active, created_at))
+
+// One row of `departments` as the repository reads it.
+struct DepartmentRow {
+    std::int64_t id {};
+    std::string code;
+    std::string name;
+    std::optional<std::string> description;
+    std::optional<std::int64_t> active;
+    std::string created_at;
+    std::int64_t created_by {};
+
+    Department department() const
+    {
+        return { .id = id, .code = code, .name = name, .description = description, .active = active,
+                 .created_at = created_at };
+    }
+};
+
+struct CreateDepartment {
+    std::string code;
+    std::string name;
+    std::optional<std::string> description;
+};
+QUORBEL_RECORD(CreateDepartment, (code, name, description))
+
+struct UpdateDepartment {
+    std::int64_t id {};
+    std::string code;
+    std::string name;
+    std::optional<std::string> description;
+    std::int64_t active {};
+};
+QUORBEL_RECORD(UpdateDepartment, (id, code, name, description, active))
+
+} // namespace quorbel

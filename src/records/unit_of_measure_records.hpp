@@ -1,0 +1,73 @@
+#pragma once
+
+#include "records/json_record.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quorbel {
+
+// A unit as pages and LAN clients see it: without its creation time.
+struct UnitOfMeasure {
+    std::int64_t id {};
+    std::string code;
+    std::string name;
+    std::string symbol;
+    std::string unit_type;
+    std::optional<std::int64_t> base_unit_id;
+    std::optional<double> conversion_factor;
+    std::int64_t decimal_places {};
+    std::int64_t active {};
+};
+QUORBEL_RECORD(UnitOfMeasure, (id, code, name, symbol, unit_type, base_unit_id, conversion_factor, decimal_places,
+                               active))
+
+// One row of `units_of_measure`.
+struct UnitOfMeasureRow {
+    std::int64_t id {};
+    std::string code;
+    std::string name;
+    std::string symbol;
+    std::string unit_type;
+    std::optional<std::int64_t> base_unit_id;
+    std::optional<double> conversion_factor;
+    std::int64_t decimal_places {};
+    std::int64_t active {};
+    std::string created_at;
+
+    UnitOfMeasure unit() const
+    {
+        return { .id = id, .code = code, .name = name, .symbol = symbol, .unit_type = unit_type,
+                 .base_unit_id = base_unit_id, .conversion_factor = conversion_factor,
+                 .decimal_places = decimal_places, .active = active };
+    }
+};
+
+// `code` must be sent although a new unit always gets a generated one.
+struct CreateUnitOfMeasure {
+    std::string code;
+    std::string name;
+    std::string symbol;
+    std::string unit_type;
+    std::optional<std::int64_t> base_unit_id;
+    std::optional<double> conversion_factor;
+    std::optional<std::int64_t> decimal_places;
+};
+QUORBEL_RECORD(CreateUnitOfMeasure, (code, name, symbol, unit_type, base_unit_id, conversion_factor, decimal_places))
+
+struct UpdateUnitOfMeasure {
+    std::int64_t id {};
+    std::string code;
+    std::string name;
+    std::string symbol;
+    std::string unit_type;
+    std::optional<std::int64_t> base_unit_id;
+    std::optional<double> conversion_factor;
+    std::optional<std::int64_t> decimal_places;
+    std::int64_t active {};
+};
+QUORBEL_RECORD(UpdateUnitOfMeasure, (id, code, name, symbol, unit_type, base_unit_id, conversion_factor,
+                                     decimal_places, active))
+
+} // namespace quorbel

@@ -1,0 +1,106 @@
+#include "repositories/food_repository.hpp"
+
+#include "db/row_reading.hpp"
+
+namespace quorbel::food_repository {
+
+namespace {
+
+constexpr char const* kFoodColumns = "SELECT id, food_uuid, gtin, name, default_unit_of_measure_id, category_id, "
+                                     "producer_id, description, country, shelf_life_days, storage_min_temp, "
+                                     "storage_max_temp, internal_production, purchase_price, active, created_at, "
+                                     "created_by, source_recipe_id FROM foods ";
+
+Food map_food(db::Row const& row)
+{
+    return Food {
+        .id = row.integer("id"),
+        .food_uuid = row.optional_text("food_uuid"),
+        .gtin = row.text("gtin"),
+        .name = row.text("name"),
+        .default_unit_of_measure_id = row.integer("default_unit_of_measure_id"),
+        .category_id = row.integer("category_id"),
+        .producer_id = row.integer("producer_id"),
+        .description = row.optional_text("description"),
+        .country = row.text("country"),
+        .shelf_life_days = row.optional_integer("shelf_life_days"),
+        .storage_min_temp = row.optional_real("storage_min_temp"),
+        .storage_max_temp = row.optional_real("storage_max_temp"),
+        .internal_production = row.integer("internal_production"),
+        .purchase_price = row.optional_real("purchase_price"),
+        .active = row.integer("active"),
+        .created_at = row.text("created_at"),
+        .created_by = row.integer("created_by"),
+        .source_recipe_id = row.optional_integer("source_recipe_id"),
+    };
+}
+
+} // namespace
+
+Result<Food> get_food_by_id(db::Connection& connection, std::int64_t id)
+{
+    return db::query_one<Food>(connection, std::string(kFoodColumns) + "WHERE id = ?", map_food, id);
+}
+
+Result<std::vector<Food>> get_all_foods(db::Connection& connection)
+{
+    return connection.query<Food>(std::string(kFoodColumns) + "ORDER BY name", map_food);
+}
+
+Result<std::optional<Food>> get_food_by_gtin(db::Connection& connection, std::string_view gtin)
+{
+    return connection.query_optional<Food>(std::string(kFoodColumns) + "WHERE gtin = ? ORDER BY id LIMIT 1", map_food,
+                                           gtin);
+}
+
+Result<void> update_food(db::Connection& connection, FoodDto const& food)
+{
+    TRY(connection.execute("UPDATE foods SET name = ?, default_unit_of_measure_id = ?, category_id = ?, "
+                           "producer_id = ?, country = ?, description = ?, shelf_life_days = ?, "
+                           "storage_min_temp = ?, storage_max_temp = ? WHERE id = ?",
+                           food.name, food.default_unit_of_measure_id, food.category_id, food.producer_id,
+                           food.country, food.description, food.shelf_life_days, food.storage_min_temp,
+                           food.storage_max_temp, food.id));
+    return {};
+}
+
+Result<void> update_gtin(db::Connection& connection, std::string_view gtin, std::int64_t id)
+{
+    TRY(connection.execute("UPDATE foods SET gtin = ? WHERE id = ?", gtin, id));
+    return {};
+}
+
+Result<int> delete_food_allergens(db::Connection& connection, std::int64_t food_id)
+{
+    return connection.execute("DELETE FROM food_allergens WHERE food_id = ?", food_id);
+}
+
+Result<std::int64_t> insert_food_allergen(db::Connection& connection, std::int64_t food_id, std::int64_t allergen_id)
+{
+    TRY(connection.execute("INSERT INTO food_allergens (food_id, allergen_id) VALUES (?, ?)", food_id, allergen_id));
+    return connection.last_insert_id();
+}
+
+Result<std::int64_t> count_food_references(db::Connection& connection, std::int64_t id)
+{
+    return db::query_one<std::int64_t>(
+        connection,
+        "SELECT (SELECT COUNT(*) FROM lots WHERE food_id = ?)"
+        " + (SELECT COUNT(*) FROM recipe_foods WHERE food_id = ?)"
+        " + (SELECT COUNT(*) FROM food_components WHERE component_food_id = ? OR parent_food_id = ?) AS total",
+        [](db::Row const& row) { return row.integer("total"); }, id, id, id, id);
+}
+
+Result<void> delete_food(db::Connection& connection, std::int64_t id)
+{
+    TRY(connection.execute("DELETE FROM foods WHERE id = ?", id));
+    return {};
+}
+
+Result<void> update_purchase_price(db::Connection& connection, std::optional<double> purchase_price, std::int64_t id)
+{
+    TRY(connection.execute("UPDATE foods SET purchase_price = ? WHERE id = ?", purchase_price, id));
+    return {};
+}
+
+} // namespace quorbel::food_repository

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "db/sqlite_connection.hpp"
+#include "records/food_records.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+// Every operation runs on the connection it is given: the caller's pooled
+// connection, or the one of its open transaction.
+namespace quorbel::food_repository {
+
+// A missing food is a database error.
+Result<Food> get_food_by_id(db::Connection& connection, std::int64_t id);
+// Bought and own foods alike, by name.
+Result<std::vector<Food>> get_all_foods(db::Connection& connection);
+// The food with exactly this barcode and the lowest id, if any.
+Result<std::optional<Food>> get_food_by_gtin(db::Connection& connection, std::string_view gtin);
+
+// Rewrites the descriptive columns; barcode, price and allergen links stay.
+Result<void> update_food(db::Connection& connection, FoodDto const& food);
+Result<void> update_gtin(db::Connection& connection, std::string_view gtin, std::int64_t id);
+// Answers how many links were deleted.
+Result<int> delete_food_allergens(db::Connection& connection, std::int64_t food_id);
+Result<std::int64_t> insert_food_allergen(db::Connection& connection, std::int64_t food_id, std::int64_t allergen_id);
+
+// How many lots, recipe ingredients and component links name the food.
+Result<std::int64_t> count_food_references(db::Connection& connection, std::int64_t id);
+Result<void> delete_food(db::Connection& connection, std::int64_t id);
+Result<void> update_purchase_price(db::Connection& connection, std::optional<double> purchase_price, std::int64_t id);
+
+} // namespace quorbel::food_repository

@@ -1,0 +1,65 @@
+#include "repositories/unit_of_measure_repository.hpp"
+
+#include "db/row_reading.hpp"
+
+namespace quorbel::unit_of_measure_repository {
+
+namespace {
+
+constexpr char const* kUnitColumns = "SELECT id, code, name, symbol, unit_type, base_unit_id, conversion_factor, "
+                                     "decimal_places, active, created_at FROM units_of_measure ";
+
+UnitOfMeasureRow map_unit(db::Row const& row)
+{
+    return UnitOfMeasureRow {
+        .id = row.integer("id"),
+        .code = row.text("code"),
+        .name = row.text("name"),
+        .symbol = row.text("symbol"),
+        .unit_type = row.text("unit_type"),
+        .base_unit_id = row.optional_integer("base_unit_id"),
+        .conversion_factor = row.optional_real("conversion_factor"),
+        .decimal_places = row.integer("decimal_places"),
+        .active = row.integer("active"),
+        .created_at = row.text("created_at"),
+    };
+}
+
+} // namespace
+
+Result<std::vector<UnitOfMeasureRow>> list_active(db::Connection& connection)
+{
+    return connection.query<UnitOfMeasureRow>(std::string(kUnitColumns) + "WHERE active = 1 ORDER BY name, unit_type",
+                                              map_unit);
+}
+
+Result<UnitOfMeasureRow> get_by_id(db::Connection& connection, std::int64_t id)
+{
+    return db::query_one<UnitOfMeasureRow>(connection, std::string(kUnitColumns) + "WHERE id = ?", map_unit, id);
+}
+
+Result<std::int64_t> insert(db::Connection& connection, std::string_view code, CreateUnitOfMeasure const& unit,
+                            std::int64_t decimal_places)
+{
+    TRY(connection.execute("INSERT INTO units_of_measure (code, name, symbol, unit_type, base_unit_id, "
+                           "conversion_factor, decimal_places) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                           code, unit.name, unit.symbol, unit.unit_type, unit.base_unit_id, unit.conversion_factor,
+                           decimal_places));
+    return connection.last_insert_id();
+}
+
+Result<int> update(db::Connection& connection, UpdateUnitOfMeasure const& unit, std::int64_t decimal_places)
+{
+    return connection.execute("UPDATE units_of_measure SET code = ?, name = ?, symbol = ?, unit_type = ?, "
+                              "base_unit_id = ?, conversion_factor = ?, decimal_places = ?, active = ? WHERE id = ?",
+                              unit.code, unit.name, unit.symbol, unit.unit_type, unit.base_unit_id,
+                              unit.conversion_factor, decimal_places, unit.active, unit.id);
+}
+
+Result<void> remove(db::Connection& connection, std::int64_t id)
+{
+    TRY(connection.execute("DELETE FROM units_of_measure WHERE id = ?", id));
+    return {};
+}
+
+} // namespace quorbel::unit_of_measure_repository

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "db/sqlite_connection.hpp"
+#include "records/unit_of_measure_records.hpp"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace quorbel::unit_of_measure_repository {
+
+// The units in use, by name and then type.
+Result<std::vector<UnitOfMeasureRow>> list_active(db::Connection& connection);
+// Any unit, active or not; a missing one is a database error.
+Result<UnitOfMeasureRow> get_by_id(db::Connection& connection, std::int64_t id);
+
+// Answers the new id; `active` and `created_at` take their defaults.
+Result<std::int64_t> insert(db::Connection& connection, std::string_view code, CreateUnitOfMeasure const& unit,
+                            std::int64_t decimal_places);
+// Overwrites every column of the unit; answers the number of rows changed.
+Result<int> update(db::Connection& connection, UpdateUnitOfMeasure const& unit, std::int64_t decimal_places);
+Result<void> remove(db::Connection& connection, std::int64_t id);
+
+} // namespace quorbel::unit_of_measure_repository

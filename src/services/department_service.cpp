@@ -1,0 +1,94 @@
+#include "services/department_service.hpp"
+
+#include "app/logging.hpp"
+#include "repositories/audit_log_repository.hpp"
+#include "repositories/department_repository.hpp"
+#include "services/coded_registry.hpp"
+
+#include <algorithm>
+
+namespace quorbel::department_service {
+
+namespace {
+
+constexpr std::string_view kTarget = "quorbel_lib::services::department_service";
+constexpr std::string_view kTable = "departments";
+constexpr std::string_view kCodeInUse = "Codice reparto già in uso. Scegli un codice diverso.";
+constexpr coded_registry::Messages kMessages {
+    .code_too_short = "Il codice del reparto deve essere di almeno 2 caratteri",
+    .name_too_short = "La denominazione del reparto deve essere di almeno 2 caratteri",
+};
+
+std::vector<Department> departments_of(std::vector<DepartmentRow> const& rows)
+{
+    std::vector<Department> departments;
+    std::ranges::transform(rows, std::back_inserter(departments), &DepartmentRow::department);
+    return departments;
+}
+
+} // namespace
+
+Result<std::vector<Department>> list_departments(db::Pool& pool)
+{
+    auto rows = [&]() -> Result<std::vector<DepartmentRow>> {
+        auto connection = TRY(pool.acquire());
+        return department_repository::list_all(*connection);
+    }();
+    if (!rows) {
+        logging::error(kTarget, "Failed to retrieve departments: " + rows.error().debug());
+        return std::unexpected(std::move(rows).error());
+    }
+    return departments_of(*rows);
+}
+
+Result<std::vector<Department>> list_active_departments(db::Pool& pool)
+{
+    auto connection = TRY(pool.acquire());
+    return departments_of(TRY(department_repository::list_active(*connection)));
+}
+
+Result<Department> create_department(db::Pool& pool, CreateDepartment const& department, std::int64_t user_id)
+{
+    auto const valid = TRY(coded_registry::validate(department.code, department.name, kMessages));
+    auto const created = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<DepartmentRow> {
+        auto const holder = TRY(department_repository::get_by_code(transaction, valid.code));
+        TRY(coded_registry::ensure_code_free(holder, std::optional<std::int64_t>(), kCodeInUse));
+        auto const id = TRY(department_repository::insert(transaction, valid.code, valid.name, department.description,
+                                                          user_id));
+        TRY(audit_log_repository::insert(transaction, kTable, id, audit_log_repository::kInsert, user_id));
+        return department_repository::get_by_id(transaction, id);
+    }));
+    logging::debug(kTarget, "Created department with id=" + std::to_string(created.id));
+    return created.department();
+}
+
+Result<Department> update_department(db::Pool& pool, UpdateDepartment const& department, std::int64_t user_id)
+{
+    auto const valid = TRY(coded_registry::validate(department.code, department.name, kMessages));
+    auto const updated = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<DepartmentRow> {
+        auto const holder = TRY(department_repository::get_by_code(transaction, valid.code));
+        TRY(coded_registry::ensure_code_free(holder, std::optional(department.id), kCodeInUse));
+        auto const changed = TRY(department_repository::update(transaction, department.id, valid.code, valid.name,
+                                                               department.description, department.active));
+        if (changed == 0)
+            return std::unexpected(AppError::not_found());
+        TRY(audit_log_repository::insert(transaction, kTable, department.id, audit_log_repository::kUpdate, user_id));
+        return department_repository::get_by_id(transaction, department.id);
+    }));
+    logging::debug(kTarget, "Updated department with id=" + std::to_string(updated.id));
+    return updated.department();
+}
+
+Result<void> deactivate_department(db::Pool& pool, std::int64_t id, std::int64_t user_id)
+{
+    TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
+        if (TRY(department_repository::deactivate(transaction, id)) == 0)
+            return std::unexpected(AppError::not_found());
+        TRY(audit_log_repository::insert(transaction, kTable, id, audit_log_repository::kDelete, user_id));
+        return {};
+    }));
+    logging::debug(kTarget, "Deleted department with id=" + std::to_string(id));
+    return {};
+}
+
+} // namespace quorbel::department_service
