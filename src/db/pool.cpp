@@ -6,6 +6,10 @@ namespace quorbel::db {
 
 namespace {
 
+// A connection that served a moment ago is taken as still usable; one that sat
+// idle longer is probed before it is lent.
+constexpr auto kProbeAfterIdle = std::chrono::seconds(1);
+
 AppError closed_pool_error()
 {
     return AppError::from_db_error({ .description = "attempted to acquire a connection on a closed pool", .debug = "PoolClosed" });
@@ -53,17 +57,17 @@ bool Pool::is_stale(IdleConnection const& idle, std::chrono::steady_clock::time_
     return now - idle.since > m_settings.idle_timeout || now - idle.connection->opened_at() > m_settings.max_lifetime;
 }
 
-std::unique_ptr<Connection> Pool::take_idle_locked()
+std::optional<Pool::Reserved> Pool::take_idle_locked()
 {
     auto const now = std::chrono::steady_clock::now();
     while (!m_idle.empty()) {
         auto idle = std::move(m_idle.back());
         m_idle.pop_back();
-        if (!is_stale(idle, now) && idle.connection->is_usable())
-            return std::move(idle.connection);
+        if (!is_stale(idle, now))
+            return Reserved { .connection = std::move(idle.connection), .needs_probe = now - idle.since >= kProbeAfterIdle };
         --m_open;
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 bool Pool::can_serve_locked() const { return !m_idle.empty() || m_open < m_settings.max_connections; }
@@ -75,6 +79,19 @@ void Pool::wake_first_locked()
 }
 
 Result<PooledConnection> Pool::acquire()
+{
+    while (true) {
+        auto reserved = TRY(reserve());
+        if (!reserved.connection)
+            return open_reserved();
+        // The probe runs outside the lock, so it holds up no other caller.
+        if (!reserved.needs_probe || reserved.connection->is_usable())
+            return PooledConnection(shared_from_this(), std::move(reserved.connection));
+        discard(std::move(reserved.connection));
+    }
+}
+
+Result<Pool::Reserved> Pool::reserve()
 {
     std::unique_lock lock(m_mutex);
     if (m_closed)
@@ -96,21 +113,31 @@ Result<PooledConnection> Pool::acquire()
             return std::unexpected(timed_out_error());
         }
     }
-    if (auto idle = take_idle_locked()) {
-        wake_first_locked();
-        return PooledConnection(shared_from_this(), std::move(idle));
-    }
-    ++m_open;
+    auto idle = take_idle_locked();
+    if (!idle)
+        ++m_open;
     wake_first_locked();
-    lock.unlock();
+    return idle ? std::move(*idle) : Reserved {};
+}
+
+Result<PooledConnection> Pool::open_reserved()
+{
     auto opened = Connection::open(m_database_path);
     if (!opened) {
-        lock.lock();
-        --m_open;
-        wake_first_locked();
+        discard(nullptr);
         return std::unexpected(AppError::from_db_error(std::move(opened).error()));
     }
     return PooledConnection(shared_from_this(), std::move(*opened));
+}
+
+// Gives a reserved place back empty; a close may be waiting for it.
+void Pool::discard(std::unique_ptr<Connection> connection)
+{
+    connection.reset();
+    std::lock_guard lock(m_mutex);
+    --m_open;
+    m_returned.notify_all();
+    wake_first_locked();
 }
 
 void Pool::give_back(std::unique_ptr<Connection> connection)

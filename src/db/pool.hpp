@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace quorbel::db {
@@ -66,10 +67,20 @@ private:
         std::condition_variable turn;
     };
 
+    // A place in the pool won by a caller, counted in m_open: an idle
+    // connection, or room to open one when `connection` is empty.
+    struct Reserved {
+        std::unique_ptr<Connection> connection;
+        bool needs_probe { false };
+    };
+
+    Result<Reserved> reserve();
+    Result<PooledConnection> open_reserved();
+    void discard(std::unique_ptr<Connection> connection);
     void give_back(std::unique_ptr<Connection> connection);
     bool can_serve_locked() const;
     void wake_first_locked();
-    std::unique_ptr<Connection> take_idle_locked();
+    std::optional<Reserved> take_idle_locked();
     bool is_stale(IdleConnection const& idle, std::chrono::steady_clock::time_point now) const;
 
     std::filesystem::path m_database_path;

@@ -2,12 +2,23 @@
 
 #include <SQLiteCpp/Exception.h>
 #include <fmt/format.h>
+#include <sqlite3.h>
 
 namespace quorbel::db {
 
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+
+// SQLite's memory statistics take one process-wide lock on every allocation
+// of every connection, and nothing here reads them. The setting only takes
+// before SQLite initialises, that is before the process opens its first
+// database; later it is refused and changes nothing.
+void turn_off_memory_statistics_once()
+{
+    static int const configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)configured;
+}
 
 std::string_view type_name(int type)
 {
@@ -103,6 +114,7 @@ Connection::Connection(std::filesystem::path const& path)
 
 std::expected<std::unique_ptr<Connection>, DatabaseFailure> Connection::open(std::filesystem::path const& path)
 {
+    turn_off_memory_statistics_once();
     try {
         return std::make_unique<Connection>(path);
     } catch (std::exception const& error) {

@@ -27,6 +27,14 @@ std::string hex(std::span<unsigned char const> bytes)
     return text;
 }
 
+// Every request of the LAN server passes here, so the pool's connection is
+// held for the lookup alone.
+Result<std::optional<AccessToken>> find_token(db::Pool& pool, std::string const& token_hash)
+{
+    auto connection = TRY(pool.acquire());
+    return access_token_repository::find_by_hash(*connection, token_hash);
+}
+
 } // namespace
 
 std::string hash_token(std::string_view token)
@@ -96,8 +104,7 @@ Result<void> revoke_token(db::Pool& pool, std::int64_t id)
 
 Result<std::optional<std::int64_t>> validate_token(db::Pool& pool, std::string_view token)
 {
-    auto connection = TRY(pool.acquire());
-    auto const row = TRY(access_token_repository::find_by_hash(*connection, hash_token(token)));
+    auto const row = TRY(find_token(pool, hash_token(token)));
     if (!row || !is_usable(*row, local_time::timestamp()))
         return std::nullopt;
     return row->user_id;

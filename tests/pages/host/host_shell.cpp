@@ -75,6 +75,13 @@ std::expected<std::filesystem::path, std::string> HostShell::resource_dir() cons
 std::filesystem::path HostShell::log_dir() const { return platform::log_dir(); }
 std::string HostShell::system_locale_name() const { return platform::system_locale_name(); }
 
+std::expected<boost::asio::ip::address_v4, std::string> HostShell::lan_address() const
+{
+    return boost::asio::ip::address_v4::loopback();
+}
+
+boost::asio::ip::address_v4 HostShell::lan_bind_address() const { return boost::asio::ip::address_v4::loopback(); }
+
 void HostShell::show_message(std::string const& caller, shell::MessageDialog const& dialog, std::function<void()> closed)
 {
     note_dialog("message", caller, dialog.title, dialog.text);

@@ -36,6 +36,10 @@ public:
     std::expected<std::filesystem::path, std::string> resource_dir() const override;
     std::filesystem::path log_dir() const override;
     std::string system_locale_name() const override;
+    // Loopback both ways: a LAN server the page tests start is reached and
+    // listens on this machine only.
+    std::expected<boost::asio::ip::address_v4, std::string> lan_address() const override;
+    boost::asio::ip::address_v4 lan_bind_address() const override;
 
     // PageHost
     void show_message(std::string const& caller, shell::MessageDialog const& dialog, std::function<void()> closed) override;
