@@ -1,5 +1,6 @@
 #include "commands/department_commands.hpp"
 
+#include "app/user_command.hpp"
 #include "services/department_service.hpp"
 #include "state/app_state.hpp"
 
@@ -30,26 +31,18 @@ CommandResult get_departments_active(CommandContext const& context)
 
 CommandResult create_department(CommandContext const& context)
 {
-    auto const state = TRY(context.app_state());
-    auto const department = TRY(context.args().required<CreateDepartment>("department"));
-    auto const user_id = TRY(app::logged_user_id(*state, kShape));
-    return app::answer(department_service::create_department(*state->pool, department, user_id), kShape);
+    return app::answer_as_user<CreateDepartment>(context, "department", kShape, department_service::create_department);
 }
 
 CommandResult update_department(CommandContext const& context)
 {
-    auto const state = TRY(context.app_state());
-    auto const department = TRY(context.args().required<UpdateDepartment>("department"));
-    auto const user_id = TRY(app::logged_user_id(*state, kShape));
-    return app::answer(department_service::update_department(*state->pool, department, user_id), kShape);
+    return app::answer_as_user<UpdateDepartment>(context, "department", kShape, department_service::update_department);
 }
 
 CommandResult delete_department(CommandContext const& context)
 {
-    auto const state = TRY(context.app_state());
-    auto const id = TRY(context.args().required<std::int64_t>("departmentId"));
-    auto const user_id = TRY(app::logged_user_id(*state, kShape));
-    return app::answer(department_service::deactivate_department(*state->pool, id, user_id), kShape);
+    return app::answer_as_user<std::int64_t>(context, "departmentId", kShape,
+                                             department_service::deactivate_department);
 }
 
 } // namespace

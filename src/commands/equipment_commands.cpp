@@ -1,5 +1,6 @@
 #include "commands/equipment_commands.hpp"
 
+#include "app/user_command.hpp"
 #include "services/equipment_service.hpp"
 #include "state/app_state.hpp"
 
@@ -22,26 +23,17 @@ CommandResult get_equipment(CommandContext const& context)
 
 CommandResult create_equipment(CommandContext const& context)
 {
-    auto const state = TRY(context.app_state());
-    auto item = TRY(context.args().required<CreateEquipment>("equipment"));
-    auto const user_id = TRY(app::logged_user_id(*state, kShape));
-    return app::answer(equipment_service::create_equipment(*state->pool, std::move(item), user_id), kShape);
+    return app::answer_as_user<CreateEquipment>(context, "equipment", kShape, equipment_service::create_equipment);
 }
 
 CommandResult update_equipment(CommandContext const& context)
 {
-    auto const state = TRY(context.app_state());
-    auto item = TRY(context.args().required<UpdateEquipment>("equipment"));
-    auto const user_id = TRY(app::logged_user_id(*state, kShape));
-    return app::answer(equipment_service::update_equipment(*state->pool, std::move(item), user_id), kShape);
+    return app::answer_as_user<UpdateEquipment>(context, "equipment", kShape, equipment_service::update_equipment);
 }
 
 CommandResult delete_equipment(CommandContext const& context)
 {
-    auto const state = TRY(context.app_state());
-    auto const id = TRY(context.args().required<std::int64_t>("equipmentId"));
-    auto const user_id = TRY(app::logged_user_id(*state, kShape));
-    return app::answer(equipment_service::deactivate_equipment(*state->pool, id, user_id), kShape);
+    return app::answer_as_user<std::int64_t>(context, "equipmentId", kShape, equipment_service::deactivate_equipment);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "commands/issue_category_commands.hpp"
 
+#include "app/user_command.hpp"
 #include "services/issue_category_service.hpp"
 #include "state/app_state.hpp"
 
@@ -22,20 +23,14 @@ CommandResult get_issue_categories(CommandContext const& context)
 
 CommandResult create_issue_category(CommandContext const& context)
 {
-    auto const state = TRY(context.app_state());
-    auto const category = TRY(context.args().required<CreateIssueCategory>("category"));
-    auto const user_id = TRY(app::logged_user_id(*state, RejectAs::MessageObject));
-    return app::answer(issue_category_service::create_issue_category(*state->pool, category, user_id),
-                       RejectAs::MessageObject);
+    return app::answer_as_user<CreateIssueCategory>(context, "category", RejectAs::MessageObject,
+                                                    issue_category_service::create_issue_category);
 }
 
 CommandResult update_issue_category(CommandContext const& context)
 {
-    auto const state = TRY(context.app_state());
-    auto const category = TRY(context.args().required<UpdateIssueCategory>("category"));
-    auto const user_id = TRY(app::logged_user_id(*state, RejectAs::MessageObject));
-    return app::answer(issue_category_service::update_issue_category(*state->pool, category, user_id),
-                       RejectAs::MessageObject);
+    return app::answer_as_user<UpdateIssueCategory>(context, "category", RejectAs::MessageObject,
+                                                    issue_category_service::update_issue_category);
 }
 
 CommandResult delete_issue_category(CommandContext const& context)

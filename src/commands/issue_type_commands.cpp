@@ -1,5 +1,6 @@
 #include "commands/issue_type_commands.hpp"
 
+#include "app/user_command.hpp"
 #include "services/issue_type_service.hpp"
 #include "state/app_state.hpp"
 
@@ -22,18 +23,14 @@ CommandResult get_issue_types(CommandContext const& context)
 
 CommandResult create_issue_type(CommandContext const& context)
 {
-    auto const state = TRY(context.app_state());
-    auto const type = TRY(context.args().required<CreateIssueType>("issueType"));
-    auto const user_id = TRY(app::logged_user_id(*state, RejectAs::MessageObject));
-    return app::answer(issue_type_service::create_issue_type(*state->pool, type, user_id), RejectAs::MessageObject);
+    return app::answer_as_user<CreateIssueType>(context, "issueType", RejectAs::MessageObject,
+                                                issue_type_service::create_issue_type);
 }
 
 CommandResult update_issue_type(CommandContext const& context)
 {
-    auto const state = TRY(context.app_state());
-    auto const type = TRY(context.args().required<UpdateIssueType>("issueType"));
-    auto const user_id = TRY(app::logged_user_id(*state, RejectAs::MessageObject));
-    return app::answer(issue_type_service::update_issue_type(*state->pool, type, user_id), RejectAs::MessageObject);
+    return app::answer_as_user<UpdateIssueType>(context, "issueType", RejectAs::MessageObject,
+                                                issue_type_service::update_issue_type);
 }
 
 CommandResult delete_issue_type(CommandContext const& context)

@@ -1,5 +1,6 @@
 #include "commands/maintenance_log_commands.hpp"
 
+#include "app/user_command.hpp"
 #include "services/maintenance_log_service.hpp"
 #include "state/app_state.hpp"
 
@@ -21,26 +22,19 @@ CommandResult get_maintenance_logs(CommandContext const& context)
 
 CommandResult create_maintenance_log(CommandContext const& context)
 {
-    auto const state = TRY(context.app_state());
-    auto log = TRY(context.args().required<CreateMaintenanceLog>("log"));
-    auto const user_id = TRY(app::logged_user_id(*state, kShape));
-    return app::answer(maintenance_log_service::create_maintenance_log(*state->pool, std::move(log), user_id), kShape);
+    return app::answer_as_user<CreateMaintenanceLog>(context, "log", kShape,
+                                                     maintenance_log_service::create_maintenance_log);
 }
 
 CommandResult update_maintenance_log(CommandContext const& context)
 {
-    auto const state = TRY(context.app_state());
-    auto log = TRY(context.args().required<UpdateMaintenanceLog>("log"));
-    auto const user_id = TRY(app::logged_user_id(*state, kShape));
-    return app::answer(maintenance_log_service::update_maintenance_log(*state->pool, std::move(log), user_id), kShape);
+    return app::answer_as_user<UpdateMaintenanceLog>(context, "log", kShape,
+                                                     maintenance_log_service::update_maintenance_log);
 }
 
 CommandResult delete_maintenance_log(CommandContext const& context)
 {
-    auto const state = TRY(context.app_state());
-    auto const id = TRY(context.args().required<std::int64_t>("logId"));
-    auto const user_id = TRY(app::logged_user_id(*state, kShape));
-    return app::answer(maintenance_log_service::delete_maintenance_log(*state->pool, id, user_id), kShape);
+    return app::answer_as_user<std::int64_t>(context, "logId", kShape, maintenance_log_service::delete_maintenance_log);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "commands/maintenance_plan_commands.hpp"
 
+#include "app/user_command.hpp"
 #include "services/maintenance_plan_service.hpp"
 #include "state/app_state.hpp"
 
@@ -21,26 +22,20 @@ CommandResult get_maintenance_plans(CommandContext const& context)
 
 CommandResult create_maintenance_plan(CommandContext const& context)
 {
-    auto const state = TRY(context.app_state());
-    auto const plan = TRY(context.args().required<CreateMaintenancePlan>("plan"));
-    auto const user_id = TRY(app::logged_user_id(*state, kShape));
-    return app::answer(maintenance_plan_service::create_maintenance_plan(*state->pool, plan, user_id), kShape);
+    return app::answer_as_user<CreateMaintenancePlan>(context, "plan", kShape,
+                                                      maintenance_plan_service::create_maintenance_plan);
 }
 
 CommandResult update_maintenance_plan(CommandContext const& context)
 {
-    auto const state = TRY(context.app_state());
-    auto const plan = TRY(context.args().required<UpdateMaintenancePlan>("plan"));
-    auto const user_id = TRY(app::logged_user_id(*state, kShape));
-    return app::answer(maintenance_plan_service::update_maintenance_plan(*state->pool, plan, user_id), kShape);
+    return app::answer_as_user<UpdateMaintenancePlan>(context, "plan", kShape,
+                                                      maintenance_plan_service::update_maintenance_plan);
 }
 
 CommandResult delete_maintenance_plan(CommandContext const& context)
 {
-    auto const state = TRY(context.app_state());
-    auto const id = TRY(context.args().required<std::int64_t>("planId"));
-    auto const user_id = TRY(app::logged_user_id(*state, kShape));
-    return app::answer(maintenance_plan_service::delete_maintenance_plan(*state->pool, id, user_id), kShape);
+    return app::answer_as_user<std::int64_t>(context, "planId", kShape,
+                                             maintenance_plan_service::delete_maintenance_plan);
 }
 
 } // namespace
