@@ -1,6 +1,6 @@
 #include "commands/issue_category_commands.hpp"
 
-#include "app/user_command.hpp"
+#include "app/service_commands.hpp"
 #include "services/issue_category_service.hpp"
 #include "state/app_state.hpp"
 
@@ -21,18 +21,6 @@ CommandResult get_issue_categories(CommandContext const& context)
                        { kTarget, "Failed to load issue_categories: " });
 }
 
-CommandResult create_issue_category(CommandContext const& context)
-{
-    return app::answer_as_user<CreateIssueCategory>(context, "category", RejectAs::MessageObject,
-                                                    issue_category_service::create_issue_category);
-}
-
-CommandResult update_issue_category(CommandContext const& context)
-{
-    return app::answer_as_user<UpdateIssueCategory>(context, "category", RejectAs::MessageObject,
-                                                    issue_category_service::update_issue_category);
-}
-
 CommandResult delete_issue_category(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
@@ -45,8 +33,12 @@ CommandResult delete_issue_category(CommandContext const& context)
 void register_issue_category_commands(app::CommandTable& table)
 {
     table.add("get_issue_categories", get_issue_categories);
-    table.add("create_issue_category", create_issue_category);
-    table.add("update_issue_category", update_issue_category);
+    table.add("create_issue_category",
+              app::user_write_command<CreateIssueCategory>("category", RejectAs::MessageObject,
+                                                           issue_category_service::create_issue_category));
+    table.add("update_issue_category",
+              app::user_write_command<UpdateIssueCategory>("category", RejectAs::MessageObject,
+                                                           issue_category_service::update_issue_category));
     table.add("delete_issue_category", delete_issue_category);
 }
 

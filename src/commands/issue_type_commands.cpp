@@ -1,6 +1,6 @@
 #include "commands/issue_type_commands.hpp"
 
-#include "app/user_command.hpp"
+#include "app/service_commands.hpp"
 #include "services/issue_type_service.hpp"
 #include "state/app_state.hpp"
 
@@ -21,18 +21,6 @@ CommandResult get_issue_types(CommandContext const& context)
                        { kTarget, "Failed to load issue_types: " });
 }
 
-CommandResult create_issue_type(CommandContext const& context)
-{
-    return app::answer_as_user<CreateIssueType>(context, "issueType", RejectAs::MessageObject,
-                                                issue_type_service::create_issue_type);
-}
-
-CommandResult update_issue_type(CommandContext const& context)
-{
-    return app::answer_as_user<UpdateIssueType>(context, "issueType", RejectAs::MessageObject,
-                                                issue_type_service::update_issue_type);
-}
-
 CommandResult delete_issue_type(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
@@ -45,8 +33,12 @@ CommandResult delete_issue_type(CommandContext const& context)
 void register_issue_type_commands(app::CommandTable& table)
 {
     table.add("get_issue_types", get_issue_types);
-    table.add("create_issue_type", create_issue_type);
-    table.add("update_issue_type", update_issue_type);
+    table.add("create_issue_type",
+              app::user_write_command<CreateIssueType>("issueType", RejectAs::MessageObject,
+                                                       issue_type_service::create_issue_type));
+    table.add("update_issue_type",
+              app::user_write_command<UpdateIssueType>("issueType", RejectAs::MessageObject,
+                                                       issue_type_service::update_issue_type));
     table.add("delete_issue_type", delete_issue_type);
 }
 
