@@ -19,6 +19,16 @@ Command listing_command(RejectAs shape, List list)
     };
 }
 
+// The same, logging a failure first; the log's texts must outlive the command.
+template <class List>
+Command listing_command(RejectAs shape, FailureLog log, List list)
+{
+    return [shape, log, list = std::move(list)](CommandContext const& context) -> CommandResult {
+        auto const state = TRY(context.app_state());
+        return answer(list(*state->pool), shape, log);
+    };
+}
+
 // A command that writes on behalf of the desktop user: it reads the argument
 // `key`, then requires a logged-in user, then answers what
 // `write(pool, argument, user_id)` returns. The argument is checked before the

@@ -14,13 +14,6 @@ using app::RejectAs;
 
 constexpr std::string_view kTarget = "quorbel_lib::commands::issue_category_commands";
 
-CommandResult get_issue_categories(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    return app::answer(issue_category_service::get_issue_categories(*state->pool), RejectAs::Plain,
-                       { kTarget, "Failed to load issue_categories: " });
-}
-
 CommandResult delete_issue_category(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
@@ -32,7 +25,9 @@ CommandResult delete_issue_category(CommandContext const& context)
 
 void register_issue_category_commands(app::CommandTable& table)
 {
-    table.add("get_issue_categories", get_issue_categories);
+    table.add("get_issue_categories",
+              app::listing_command(RejectAs::Plain, { kTarget, "Failed to load issue_categories: " },
+                                   issue_category_service::get_issue_categories));
     table.add("create_issue_category",
               app::user_write_command<CreateIssueCategory>("category", RejectAs::MessageObject,
                                                            issue_category_service::create_issue_category));

@@ -14,13 +14,6 @@ using app::RejectAs;
 
 constexpr std::string_view kTarget = "quorbel_lib::commands::issue_type_commands";
 
-CommandResult get_issue_types(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    return app::answer(issue_type_service::list_issue_types(*state->pool), RejectAs::Plain,
-                       { kTarget, "Failed to load issue_types: " });
-}
-
 CommandResult delete_issue_type(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
@@ -32,7 +25,9 @@ CommandResult delete_issue_type(CommandContext const& context)
 
 void register_issue_type_commands(app::CommandTable& table)
 {
-    table.add("get_issue_types", get_issue_types);
+    table.add("get_issue_types",
+              app::listing_command(RejectAs::Plain, { kTarget, "Failed to load issue_types: " },
+                                   issue_type_service::list_issue_types));
     table.add("create_issue_type",
               app::user_write_command<CreateIssueType>("issueType", RejectAs::MessageObject,
                                                        issue_type_service::create_issue_type));
