@@ -1,5 +1,6 @@
 #include "commands/audit_log_commands.hpp"
 
+#include "app/service_commands.hpp"
 #include "services/audit_log_services.hpp"
 #include "state/app_state.hpp"
 
@@ -9,15 +10,13 @@ namespace {
 
 constexpr std::string_view kTarget = "quorbel_lib::commands::audit_log_commands";
 
-app::CommandResult get_audit_logs(app::CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    return app::answer(audit_log_services::get_audit_logs(*state->pool), app::RejectAs::Plain,
-                       { kTarget, "Failed to load audit_logs: " });
-}
-
 } // namespace
 
-void register_audit_log_commands(app::CommandTable& table) { table.add("get_audit_logs", get_audit_logs); }
+void register_audit_log_commands(app::CommandTable& table)
+{
+    table.add("get_audit_logs",
+              app::listing_command(app::RejectAs::Plain, { kTarget, "Failed to load audit_logs: " },
+                                   audit_log_services::get_audit_logs));
+}
 
 } // namespace quorbel::commands

@@ -1,5 +1,6 @@
 #include "commands/company_commands.hpp"
 
+#include "app/service_commands.hpp"
 #include "services/company_service.hpp"
 #include "state/app_state.hpp"
 
@@ -20,13 +21,6 @@ Result<T> noted(Result<T> result, std::string_view success, std::string_view sub
     if (result)
         logging::info(kTarget, std::string(success) + std::string(subject));
     return result;
-}
-
-CommandResult get_companies(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    return app::answer(company_service::get_companies(*state->pool), RejectAs::Plain,
-                       { kTarget, "Errore in get_companies(): " });
 }
 
 CommandResult get_companies_by_type(CommandContext const& context)
@@ -112,7 +106,9 @@ CommandResult update_owner_company(CommandContext const& context)
 
 void register_company_commands(app::CommandTable& table)
 {
-    table.add("get_companies", get_companies);
+    table.add("get_companies",
+              app::listing_command(RejectAs::Plain, { kTarget, "Errore in get_companies(): " },
+                                   company_service::get_companies));
     table.add("get_companies_by_type", get_companies_by_type);
     table.add("insert_company", insert_company);
     table.add("update_company", update_company);

@@ -1,5 +1,6 @@
 #include "commands/configuration_commands.hpp"
 
+#include "app/service_commands.hpp"
 #include "services/configuration_service.hpp"
 #include "state/app_state.hpp"
 
@@ -12,13 +13,6 @@ using app::CommandResult;
 using app::RejectAs;
 
 constexpr std::string_view kTarget = "quorbel_lib::commands::configuration_commands";
-
-CommandResult get_configurations(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    return app::answer(configuration_service::get_configurations(*state->pool), RejectAs::Plain,
-                       { kTarget, "Failed to load configurations: " });
-}
 
 CommandResult set_configuration(CommandContext const& context)
 {
@@ -33,7 +27,9 @@ CommandResult set_configuration(CommandContext const& context)
 
 void register_configuration_commands(app::CommandTable& table)
 {
-    table.add("get_configurations", get_configurations);
+    table.add("get_configurations",
+              app::listing_command(RejectAs::Plain, { kTarget, "Failed to load configurations: " },
+                                   configuration_service::get_configurations));
     table.add("set_configuration", set_configuration);
 }
 

@@ -1,5 +1,6 @@
 #include "commands/department_commands.hpp"
 
+#include "app/service_commands.hpp"
 #include "services/department_service.hpp"
 #include "state/app_state.hpp"
 
@@ -13,12 +14,6 @@ using app::CommandResult;
 constexpr auto kShape = app::RejectAs::MessageObject;
 constexpr std::string_view kServiceTarget = "quorbel_lib::services::department_service";
 
-CommandResult get_departments(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    return app::answer(department_service::list_departments(*state->pool), kShape);
-}
-
 CommandResult get_departments_active(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
@@ -28,39 +23,18 @@ CommandResult get_departments_active(CommandContext const& context)
     return app::answer(std::move(departments), kShape);
 }
 
-CommandResult create_department(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    auto const department = TRY(context.args().required<CreateDepartment>("department"));
-    auto const user_id = TRY(app::logged_user_id(*state, kShape));
-    return app::answer(department_service::create_department(*state->pool, department, user_id), kShape);
-}
-
-CommandResult update_department(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    auto const department = TRY(context.args().required<UpdateDepartment>("department"));
-    auto const user_id = TRY(app::logged_user_id(*state, kShape));
-    return app::answer(department_service::update_department(*state->pool, department, user_id), kShape);
-}
-
-CommandResult delete_department(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    auto const id = TRY(context.args().required<std::int64_t>("departmentId"));
-    auto const user_id = TRY(app::logged_user_id(*state, kShape));
-    return app::answer(department_service::deactivate_department(*state->pool, id, user_id), kShape);
-}
-
 } // namespace
 
 void register_department_commands(app::CommandTable& table)
 {
-    table.add("get_departments", get_departments);
+    table.add("get_departments", app::listing_command(kShape, department_service::list_departments));
     table.add("get_departments_active", get_departments_active);
-    table.add("create_department", create_department);
-    table.add("update_department", update_department);
-    table.add("delete_department", delete_department);
+    table.add("create_department",
+              app::user_write_command<CreateDepartment>("department", kShape, department_service::create_department));
+    table.add("update_department",
+              app::user_write_command<UpdateDepartment>("department", kShape, department_service::update_department));
+    table.add("delete_department",
+              app::user_write_command<std::int64_t>("departmentId", kShape, department_service::deactivate_department));
 }
 
 } // namespace quorbel::commands

@@ -1,5 +1,6 @@
 #include "commands/food_commands.hpp"
 
+#include "app/service_commands.hpp"
 #include "services/food_service.hpp"
 #include "state/app_state.hpp"
 
@@ -12,13 +13,6 @@ using app::CommandResult;
 using app::RejectAs;
 
 constexpr std::string_view kTarget = "quorbel_lib::commands::food_commands";
-
-CommandResult get_foods(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    return app::answer(food_service::get_foods(*state->pool), RejectAs::Plain,
-                       { kTarget, "Failed to load get_foods: " });
-}
 
 CommandResult update_outer_food(CommandContext const& context)
 {
@@ -40,7 +34,9 @@ CommandResult remove_outer_food(CommandContext const& context)
 
 void register_food_commands(app::CommandTable& table)
 {
-    table.add("get_foods", get_foods);
+    table.add("get_foods",
+              app::listing_command(RejectAs::Plain, { kTarget, "Failed to load get_foods: " },
+                                   food_service::get_foods));
     table.add("update_outer_food", update_outer_food);
     table.add("remove_outer_food", remove_outer_food);
 }

@@ -1,5 +1,6 @@
 #include "commands/issue_category_commands.hpp"
 
+#include "app/service_commands.hpp"
 #include "services/issue_category_service.hpp"
 #include "state/app_state.hpp"
 
@@ -13,31 +14,6 @@ using app::RejectAs;
 
 constexpr std::string_view kTarget = "quorbel_lib::commands::issue_category_commands";
 
-CommandResult get_issue_categories(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    return app::answer(issue_category_service::get_issue_categories(*state->pool), RejectAs::Plain,
-                       { kTarget, "Failed to load issue_categories: " });
-}
-
-CommandResult create_issue_category(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    auto const category = TRY(context.args().required<CreateIssueCategory>("category"));
-    auto const user_id = TRY(app::logged_user_id(*state, RejectAs::MessageObject));
-    return app::answer(issue_category_service::create_issue_category(*state->pool, category, user_id),
-                       RejectAs::MessageObject);
-}
-
-CommandResult update_issue_category(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    auto const category = TRY(context.args().required<UpdateIssueCategory>("category"));
-    auto const user_id = TRY(app::logged_user_id(*state, RejectAs::MessageObject));
-    return app::answer(issue_category_service::update_issue_category(*state->pool, category, user_id),
-                       RejectAs::MessageObject);
-}
-
 CommandResult delete_issue_category(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
@@ -49,9 +25,15 @@ CommandResult delete_issue_category(CommandContext const& context)
 
 void register_issue_category_commands(app::CommandTable& table)
 {
-    table.add("get_issue_categories", get_issue_categories);
-    table.add("create_issue_category", create_issue_category);
-    table.add("update_issue_category", update_issue_category);
+    table.add("get_issue_categories",
+              app::listing_command(RejectAs::Plain, { kTarget, "Failed to load issue_categories: " },
+                                   issue_category_service::get_issue_categories));
+    table.add("create_issue_category",
+              app::user_write_command<CreateIssueCategory>("category", RejectAs::MessageObject,
+                                                           issue_category_service::create_issue_category));
+    table.add("update_issue_category",
+              app::user_write_command<UpdateIssueCategory>("category", RejectAs::MessageObject,
+                                                           issue_category_service::update_issue_category));
     table.add("delete_issue_category", delete_issue_category);
 }
 

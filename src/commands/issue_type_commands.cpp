@@ -1,5 +1,6 @@
 #include "commands/issue_type_commands.hpp"
 
+#include "app/service_commands.hpp"
 #include "services/issue_type_service.hpp"
 #include "state/app_state.hpp"
 
@@ -13,29 +14,6 @@ using app::RejectAs;
 
 constexpr std::string_view kTarget = "quorbel_lib::commands::issue_type_commands";
 
-CommandResult get_issue_types(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    return app::answer(issue_type_service::list_issue_types(*state->pool), RejectAs::Plain,
-                       { kTarget, "Failed to load issue_types: " });
-}
-
-CommandResult create_issue_type(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    auto const type = TRY(context.args().required<CreateIssueType>("issueType"));
-    auto const user_id = TRY(app::logged_user_id(*state, RejectAs::MessageObject));
-    return app::answer(issue_type_service::create_issue_type(*state->pool, type, user_id), RejectAs::MessageObject);
-}
-
-CommandResult update_issue_type(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    auto const type = TRY(context.args().required<UpdateIssueType>("issueType"));
-    auto const user_id = TRY(app::logged_user_id(*state, RejectAs::MessageObject));
-    return app::answer(issue_type_service::update_issue_type(*state->pool, type, user_id), RejectAs::MessageObject);
-}
-
 CommandResult delete_issue_type(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
@@ -47,9 +25,15 @@ CommandResult delete_issue_type(CommandContext const& context)
 
 void register_issue_type_commands(app::CommandTable& table)
 {
-    table.add("get_issue_types", get_issue_types);
-    table.add("create_issue_type", create_issue_type);
-    table.add("update_issue_type", update_issue_type);
+    table.add("get_issue_types",
+              app::listing_command(RejectAs::Plain, { kTarget, "Failed to load issue_types: " },
+                                   issue_type_service::list_issue_types));
+    table.add("create_issue_type",
+              app::user_write_command<CreateIssueType>("issueType", RejectAs::MessageObject,
+                                                       issue_type_service::create_issue_type));
+    table.add("update_issue_type",
+              app::user_write_command<UpdateIssueType>("issueType", RejectAs::MessageObject,
+                                                       issue_type_service::update_issue_type));
     table.add("delete_issue_type", delete_issue_type);
 }
 

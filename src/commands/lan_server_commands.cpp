@@ -1,5 +1,6 @@
 #include "commands/lan_server_commands.hpp"
 
+#include "app/service_commands.hpp"
 #include "app/application.hpp"
 #include "services/access_token_service.hpp"
 #include "services/qr_code_service.hpp"
@@ -56,13 +57,6 @@ CommandResult lan_access_token_create(CommandContext const& context)
                        RejectAs::Plain, { kTarget, "Failed to create access token: " });
 }
 
-CommandResult lan_access_tokens_list(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    return app::answer(access_token_service::list_tokens(*state->pool), RejectAs::Plain,
-                       { kTarget, "Failed to list access tokens: " });
-}
-
 CommandResult lan_access_token_revoke(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
@@ -89,7 +83,9 @@ void register_lan_server_commands(app::CommandTable& table)
     table.add("lan_server_status", lan_server_status);
     table.add("lan_server_info", lan_server_info);
     table.add("lan_access_token_create", lan_access_token_create);
-    table.add("lan_access_tokens_list", lan_access_tokens_list);
+    table.add("lan_access_tokens_list",
+              app::listing_command(RejectAs::Plain, { kTarget, "Failed to list access tokens: " },
+                                   access_token_service::list_tokens));
     table.add("lan_access_token_revoke", lan_access_token_revoke);
     table.add("lan_qr", lan_qr);
 }

@@ -1,5 +1,6 @@
 #include "commands/maintenance_log_commands.hpp"
 
+#include "app/service_commands.hpp"
 #include "services/maintenance_log_service.hpp"
 #include "state/app_state.hpp"
 
@@ -7,50 +8,23 @@ namespace quorbel::commands {
 
 namespace {
 
-using app::CommandContext;
-using app::CommandResult;
 using app::RejectAs;
 
 constexpr RejectAs kShape = RejectAs::MessageObject;
-
-CommandResult get_maintenance_logs(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    return app::answer(maintenance_log_service::get_maintenance_logs(*state->pool), kShape);
-}
-
-CommandResult create_maintenance_log(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    auto log = TRY(context.args().required<CreateMaintenanceLog>("log"));
-    auto const user_id = TRY(app::logged_user_id(*state, kShape));
-    return app::answer(maintenance_log_service::create_maintenance_log(*state->pool, std::move(log), user_id), kShape);
-}
-
-CommandResult update_maintenance_log(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    auto log = TRY(context.args().required<UpdateMaintenanceLog>("log"));
-    auto const user_id = TRY(app::logged_user_id(*state, kShape));
-    return app::answer(maintenance_log_service::update_maintenance_log(*state->pool, std::move(log), user_id), kShape);
-}
-
-CommandResult delete_maintenance_log(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    auto const id = TRY(context.args().required<std::int64_t>("logId"));
-    auto const user_id = TRY(app::logged_user_id(*state, kShape));
-    return app::answer(maintenance_log_service::delete_maintenance_log(*state->pool, id, user_id), kShape);
-}
 
 } // namespace
 
 void register_maintenance_log_commands(app::CommandTable& table)
 {
-    table.add("get_maintenance_logs", get_maintenance_logs);
-    table.add("create_maintenance_log", create_maintenance_log);
-    table.add("update_maintenance_log", update_maintenance_log);
-    table.add("delete_maintenance_log", delete_maintenance_log);
+    table.add("get_maintenance_logs", app::listing_command(kShape, maintenance_log_service::get_maintenance_logs));
+    table.add("create_maintenance_log",
+              app::user_write_command<CreateMaintenanceLog>("log", kShape,
+                                                            maintenance_log_service::create_maintenance_log));
+    table.add("update_maintenance_log",
+              app::user_write_command<UpdateMaintenanceLog>("log", kShape,
+                                                            maintenance_log_service::update_maintenance_log));
+    table.add("delete_maintenance_log",
+              app::user_write_command<std::int64_t>("logId", kShape, maintenance_log_service::delete_maintenance_log));
 }
 
 } // namespace quorbel::commands

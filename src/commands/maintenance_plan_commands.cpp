@@ -1,5 +1,6 @@
 #include "commands/maintenance_plan_commands.hpp"
 
+#include "app/service_commands.hpp"
 #include "services/maintenance_plan_service.hpp"
 #include "state/app_state.hpp"
 
@@ -7,50 +8,24 @@ namespace quorbel::commands {
 
 namespace {
 
-using app::CommandContext;
-using app::CommandResult;
 using app::RejectAs;
 
 constexpr RejectAs kShape = RejectAs::MessageObject;
-
-CommandResult get_maintenance_plans(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    return app::answer(maintenance_plan_service::get_maintenance_plans(*state->pool), kShape);
-}
-
-CommandResult create_maintenance_plan(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    auto const plan = TRY(context.args().required<CreateMaintenancePlan>("plan"));
-    auto const user_id = TRY(app::logged_user_id(*state, kShape));
-    return app::answer(maintenance_plan_service::create_maintenance_plan(*state->pool, plan, user_id), kShape);
-}
-
-CommandResult update_maintenance_plan(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    auto const plan = TRY(context.args().required<UpdateMaintenancePlan>("plan"));
-    auto const user_id = TRY(app::logged_user_id(*state, kShape));
-    return app::answer(maintenance_plan_service::update_maintenance_plan(*state->pool, plan, user_id), kShape);
-}
-
-CommandResult delete_maintenance_plan(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    auto const id = TRY(context.args().required<std::int64_t>("planId"));
-    auto const user_id = TRY(app::logged_user_id(*state, kShape));
-    return app::answer(maintenance_plan_service::delete_maintenance_plan(*state->pool, id, user_id), kShape);
-}
 
 } // namespace
 
 void register_maintenance_plan_commands(app::CommandTable& table)
 {
-    table.add("get_maintenance_plans", get_maintenance_plans);
-    table.add("create_maintenance_plan", create_maintenance_plan);
-    table.add("update_maintenance_plan", update_maintenance_plan);
-    table.add("delete_maintenance_plan", delete_maintenance_plan);
+    table.add("get_maintenance_plans", app::listing_command(kShape, maintenance_plan_service::get_maintenance_plans));
+    table.add("create_maintenance_plan",
+              app::user_write_command<CreateMaintenancePlan>("plan", kShape,
+                                                             maintenance_plan_service::create_maintenance_plan));
+    table.add("update_maintenance_plan",
+              app::user_write_command<UpdateMaintenancePlan>("plan", kShape,
+                                                             maintenance_plan_service::update_maintenance_plan));
+    table.add("delete_maintenance_plan",
+              app::user_write_command<std::int64_t>("planId", kShape,
+                                                    maintenance_plan_service::delete_maintenance_plan));
 }
 
 } // namespace quorbel::commands

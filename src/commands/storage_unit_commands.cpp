@@ -1,5 +1,6 @@
 #include "commands/storage_unit_commands.hpp"
 
+#include "app/service_commands.hpp"
 #include "services/storage_unit_service.hpp"
 #include "state/app_state.hpp"
 
@@ -24,20 +25,6 @@ std::expected<std::int64_t, Json> acting_user(AppState const& state, std::string
     if (!user && !logged_as.empty())
         logging::error(kTarget, fmt::format("{}: {}", logged_as, user.error().get<std::string>()));
     return user;
-}
-
-CommandResult get_storage_units(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    return app::answer(storage_unit_service::get_storage_units(*state->pool), RejectAs::Plain,
-                       { kTarget, "Failed to load get_storage_units: " });
-}
-
-CommandResult get_all_storage_types(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    return app::answer(storage_unit_service::get_all_storage_types(*state->pool), RejectAs::Plain,
-                       { kTarget, "Failed to load get_all_storage_types: " });
 }
 
 CommandResult save_storage_unit(CommandContext const& context)
@@ -90,8 +77,12 @@ CommandResult delete_storage_type(CommandContext const& context)
 
 void register_storage_unit_commands(app::CommandTable& table)
 {
-    table.add("get_storage_units", get_storage_units);
-    table.add("get_all_storage_types", get_all_storage_types);
+    table.add("get_storage_units",
+              app::listing_command(RejectAs::Plain, { kTarget, "Failed to load get_storage_units: " },
+                                   storage_unit_service::get_storage_units));
+    table.add("get_all_storage_types",
+              app::listing_command(RejectAs::Plain, { kTarget, "Failed to load get_all_storage_types: " },
+                                   storage_unit_service::get_all_storage_types));
     table.add("save_storage_unit", save_storage_unit);
     table.add("delete_storage_unit", delete_storage_unit);
     table.add("create_storage_type", create_storage_type);

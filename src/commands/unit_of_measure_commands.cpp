@@ -1,5 +1,6 @@
 #include "commands/unit_of_measure_commands.hpp"
 
+#include "app/service_commands.hpp"
 #include "services/unit_of_measure_service.hpp"
 #include "state/app_state.hpp"
 
@@ -12,12 +13,6 @@ using app::CommandContext;
 using app::CommandResult;
 
 constexpr auto kShape = app::RejectAs::MessageObject;
-
-CommandResult get_units_of_measure(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    return app::answer(unit_of_measure_service::get_units_of_measure(*state->pool), kShape);
-}
 
 CommandResult create_unit_of_measure(CommandContext const& context)
 {
@@ -44,7 +39,7 @@ CommandResult delete_unit_of_measure(CommandContext const& context)
 
 void register_unit_of_measure_commands(app::CommandTable& table)
 {
-    table.add("get_units_of_measure", get_units_of_measure);
+    table.add("get_units_of_measure", app::listing_command(kShape, unit_of_measure_service::get_units_of_measure));
     table.add("create_unit_of_measure", create_unit_of_measure);
     table.add("update_unit_of_measure", update_unit_of_measure);
     table.add("delete_unit_of_measure", delete_unit_of_measure);

@@ -1,5 +1,6 @@
 #include "commands/user_commands.hpp"
 
+#include "app/service_commands.hpp"
 #include "services/user_service.hpp"
 #include "state/app_state.hpp"
 
@@ -14,12 +15,6 @@ using app::CommandResult;
 using app::RejectAs;
 
 constexpr std::string_view kTarget = "quorbel_lib::commands::user_commands";
-
-CommandResult get_users(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    return app::answer(user_service::get_users(*state->pool), RejectAs::Plain, { kTarget, "Failed to load users: " });
-}
 
 CommandResult get_user_by_id(CommandContext const& context)
 {
@@ -76,7 +71,8 @@ CommandResult get_logged_user(CommandContext const& context)
 
 void register_user_commands(app::CommandTable& table)
 {
-    table.add("get_users", get_users);
+    table.add("get_users",
+              app::listing_command(RejectAs::Plain, { kTarget, "Failed to load users: " }, user_service::get_users));
     table.add("get_user_by_id", get_user_by_id);
     table.add("insert_user", insert_user);
     table.add("update_user_data", update_user_data);

@@ -2,24 +2,6 @@
 
 namespace quorbel::utf8 {
 
-namespace {
-
-bool is_white_space(char32_t const c)
-{
-    return (c >= 0x09 && c <= 0x0d) || c == 0x20 || c == 0x85 || c == 0xa0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200a)
-        || c == 0x2028 || c == 0x2029 || c == 0x202f || c == 0x205f || c == 0x3000;
-}
-
-std::size_t last_code_point_start(std::string_view text)
-{
-    auto start = text.size() - 1;
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xc0) == 0x80)
-        --start;
-    return start;
-}
-
-} // namespace
-
 std::optional<CodePoint> first_code_point(std::string_view text)
 {
     if (text.empty())
@@ -67,24 +49,6 @@ bool is_valid(std::string_view text)
         text.remove_prefix(code_point->length);
     }
     return true;
-}
-
-std::string trim_white_space(std::string_view text)
-{
-    while (!text.empty()) {
-        auto const code_point = first_code_point(text);
-        if (!code_point || !is_white_space(code_point->value))
-            break;
-        text.remove_prefix(code_point->length);
-    }
-    while (!text.empty()) {
-        auto const start = last_code_point_start(text);
-        auto const code_point = first_code_point(text.substr(start));
-        if (!code_point || !is_white_space(code_point->value))
-            break;
-        text.remove_suffix(text.size() - start);
-    }
-    return std::string(text);
 }
 
 } // namespace quorbel::utf8

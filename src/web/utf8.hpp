@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <optional>
-#include <string>
 #include <string_view>
 
 namespace quorbel::utf8 {
@@ -17,8 +16,5 @@ struct CodePoint {
 std::optional<CodePoint> first_code_point(std::string_view text);
 
 bool is_valid(std::string_view text);
-
-// The text without Unicode white space at either end.
-std::string trim_white_space(std::string_view text);
 
 } // namespace quorbel::utf8

@@ -311,11 +311,6 @@ std::expected<void, std::string> DesktopShell::set_window_title(std::string_view
     return {};
 }
 
-std::expected<std::filesystem::path, std::string> DesktopShell::app_data_dir() const { return platform::app_data_dir(); }
-std::expected<std::filesystem::path, std::string> DesktopShell::resource_dir() const { return platform::resource_dir(); }
-std::filesystem::path DesktopShell::log_dir() const { return platform::log_dir(); }
-std::string DesktopShell::system_locale_name() const { return platform::system_locale_name(); }
-
 void DesktopShell::show_message(std::string const& caller, shell::MessageDialog const& dialog, std::function<void()> closed)
 {
     gtk::show_message(window_of(caller), dialog, [closed = std::move(closed)](bool) { closed(); });

@@ -6,7 +6,7 @@
 #include "shell/event_hub.hpp"
 #include "shell/page_bridge.hpp"
 #include "shell/page_host.hpp"
-#include "shell/shell.hpp"
+#include "shell/platform_shell.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -20,7 +20,7 @@ namespace quorbel::gtk {
 // The desktop shell: GTK windows, each with one web view showing the embedded
 // pages under the "quorbel" scheme. Lives on the GTK main thread; the Shell
 // calls that the core makes from worker threads hop over to it.
-class DesktopShell final : public Shell, public shell::PageHost {
+class DesktopShell final : public shell::PlatformShell, public shell::PageHost {
 public:
     explicit DesktopShell(app::ApplicationConfig config);
     ~DesktopShell() override;
@@ -39,10 +39,6 @@ public:
     void emit(std::string_view event, nlohmann::ordered_json const& payload) override;
     void emit_to(std::string_view label, std::string_view event, nlohmann::ordered_json const& payload) override;
     std::expected<void, std::string> set_window_title(std::string_view label, std::string_view title) override;
-    std::expected<std::filesystem::path, std::string> app_data_dir() const override;
-    std::expected<std::filesystem::path, std::string> resource_dir() const override;
-    std::filesystem::path log_dir() const override;
-    std::string system_locale_name() const override;
 
     // PageHost
     void show_message(std::string const& caller, shell::MessageDialog const& dialog, std::function<void()> closed) override;

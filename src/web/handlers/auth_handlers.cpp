@@ -1,8 +1,8 @@
 #include "web/handlers/auth_handlers.hpp"
 
+#include "app/text.hpp"
 #include "repositories/user_repository.hpp"
 #include "services/access_token_service.hpp"
-#include "web/utf8.hpp"
 
 namespace quorbel::handlers {
 
@@ -28,7 +28,7 @@ web::Response authenticate_token(WebState const& state, web::JsonBody<AuthReques
         return internal_error(std::move(owner.error()));
     return web::reply::json(records::to_json(AuthResponse {
         .user_id = **owner_id,
-        .user_name = utf8::trim_white_space(owner->first_name + " " + owner->last_name),
+        .user_name = std::string(text::trim(owner->first_name + " " + owner->last_name)),
         .role = std::move(owner->role),
     }));
 }

@@ -1,7 +1,5 @@
 #include "host_shell.hpp"
 
-#include "shell/platform.hpp"
-
 namespace quorbel::page_host {
 
 using Json = nlohmann::ordered_json;
@@ -69,11 +67,6 @@ std::expected<void, std::string> HostShell::set_window_title(std::string_view la
     note({ { "title", title }, { "window", label } });
     return {};
 }
-
-std::expected<std::filesystem::path, std::string> HostShell::app_data_dir() const { return platform::app_data_dir(); }
-std::expected<std::filesystem::path, std::string> HostShell::resource_dir() const { return platform::resource_dir(); }
-std::filesystem::path HostShell::log_dir() const { return platform::log_dir(); }
-std::string HostShell::system_locale_name() const { return platform::system_locale_name(); }
 
 std::expected<boost::asio::ip::address_v4, std::string> HostShell::lan_address() const
 {

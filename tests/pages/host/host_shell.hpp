@@ -2,7 +2,7 @@
 
 #include "shell/event_hub.hpp"
 #include "shell/page_host.hpp"
-#include "shell/shell.hpp"
+#include "shell/platform_shell.hpp"
 
 #include <deque>
 #include <functional>
@@ -17,7 +17,7 @@ using StreamSink = std::function<void(std::string const& label, nlohmann::ordere
 // browser, dialogs answer what the test scripted (false or nothing when it
 // scripted nothing), and what would reach the desktop (dialogs shown,
 // addresses opened, exit, window actions, printing) is recorded for the test.
-class HostShell final : public Shell, public shell::PageHost {
+class HostShell final : public shell::PlatformShell, public shell::PageHost {
 public:
     explicit HostShell(StreamSink sink);
 
@@ -32,10 +32,6 @@ public:
     void emit(std::string_view event, nlohmann::ordered_json const& payload) override;
     void emit_to(std::string_view label, std::string_view event, nlohmann::ordered_json const& payload) override;
     std::expected<void, std::string> set_window_title(std::string_view label, std::string_view title) override;
-    std::expected<std::filesystem::path, std::string> app_data_dir() const override;
-    std::expected<std::filesystem::path, std::string> resource_dir() const override;
-    std::filesystem::path log_dir() const override;
-    std::string system_locale_name() const override;
     // Loopback both ways: a LAN server the page tests start is reached and
     // listens on this machine only.
     std::expected<boost::asio::ip::address_v4, std::string> lan_address() const override;
