@@ -1,5 +1,6 @@
 // The company-data section of the settings page: the owner records the
 // company that runs the system, its business sector and its GS1 prefix.
+import { textOrEmpty } from "../../scripts/table-cells.js";
 
 const APP_NAME = "Quorbel";
 const GS1_PREFIX_LENGTHS = [7, 9];
@@ -21,10 +22,6 @@ let companyId = 0;
 
 function field(id) {
   return document.getElementById(id);
-}
-
-function textOrEmpty(value) {
-  return value === null || value === undefined ? "" : String(value);
 }
 
 // Wires the section's controls; once per visit of the page.
