@@ -3,6 +3,7 @@
 // lists answer is shown, deactivated ones included; saving an edited row
 // sends it active.
 import { removeEditCells, textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { field } from "./section-tools.js";
 
 const APP_NAME = "Quorbel";
 const MIN_LENGTH = 2;
@@ -55,10 +56,6 @@ const state = {
   types: [],
   editing: { category: 0, type: 0 },
 };
-
-function field(id) {
-  return document.getElementById(id);
-}
 
 function itemRow(item) {
   const row = document.createElement("tr");

@@ -1,12 +1,9 @@
 // The units-of-measure section of the settings page: the active units, with
 // adding and removing. The back end checks nothing; the rules live here.
 import { iconCell, textCell } from "../../scripts/table-cells.js";
+import { field } from "./section-tools.js";
 
 const TITLE_KEY = "configurations-title-measures";
-
-function field(id) {
-  return document.getElementById(id);
-}
 
 function unitRow(unit) {
   const row = document.createElement("tr");
