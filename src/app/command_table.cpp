@@ -4,6 +4,7 @@
 #include "commands/audit_log_commands.hpp"
 #include "commands/company_commands.hpp"
 #include "commands/configuration_commands.hpp"
+#include "commands/dashboard_commands.hpp"
 #include "commands/database_commands.hpp"
 #include "commands/department_commands.hpp"
 #include "commands/equipment_commands.hpp"
@@ -55,6 +56,7 @@ CommandTable build_command_table()
     commands::register_maintenance_plan_commands(table);
     commands::register_maintenance_log_commands(table);
     commands::register_traceability_commands(table);
+    commands::register_dashboard_commands(table);
     return table;
 }
 

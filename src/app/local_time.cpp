@@ -21,4 +21,20 @@ std::optional<std::string> timestamp_of_seconds(std::int64_t seconds_since_epoch
                        local.tm_hour, local.tm_min, local.tm_sec);
 }
 
+std::chrono::year_month_day today()
+{
+    auto const now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local {};
+    localtime_r(&now, &local);
+    return std::chrono::year_month_day { std::chrono::year { local.tm_year + 1900 },
+                                         std::chrono::month { static_cast<unsigned>(local.tm_mon + 1) },
+                                         std::chrono::day { static_cast<unsigned>(local.tm_mday) } };
+}
+
+std::string date_text(std::chrono::year_month_day date)
+{
+    return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                       static_cast<unsigned>(date.day()));
+}
+
 } // namespace quorbel::local_time
