@@ -16,6 +16,7 @@
 #include "commands/maintenance_log_commands.hpp"
 #include "commands/maintenance_plan_commands.hpp"
 #include "commands/storage_unit_commands.hpp"
+#include "commands/traceability_commands.hpp"
 #include "commands/unit_of_measure_commands.hpp"
 #include "commands/update_commands.hpp"
 #include "commands/user_commands.hpp"
@@ -55,6 +56,7 @@ CommandTable build_command_table()
     commands::register_maintenance_plan_commands(table);
     commands::register_maintenance_log_commands(table);
     commands::register_lot_commands(table);
+    commands::register_traceability_commands(table);
     return table;
 }
 
