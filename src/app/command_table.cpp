@@ -16,6 +16,7 @@
 #include "commands/maintenance_plan_commands.hpp"
 #include "commands/own_food_commands.hpp"
 #include "commands/storage_unit_commands.hpp"
+#include "commands/traceability_commands.hpp"
 #include "commands/unit_of_measure_commands.hpp"
 #include "commands/update_commands.hpp"
 #include "commands/user_commands.hpp"
@@ -54,7 +55,11 @@ CommandTable build_command_table()
     commands::register_equipment_commands(table);
     commands::register_maintenance_plan_commands(table);
     commands::register_maintenance_log_commands(table);
+<<<<<<< HEAD
     commands::register_own_food_commands(table);
+=======
+    commands::register_traceability_commands(table);
+>>>>>>> main
     return table;
 }
 

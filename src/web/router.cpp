@@ -14,6 +14,7 @@
 #include "web/handlers/maintenance_plan_handlers.hpp"
 #include "web/handlers/own_food_handlers.hpp"
 #include "web/handlers/storage_unit_handlers.hpp"
+#include "web/handlers/traceability_handlers.hpp"
 #include "web/handlers/unit_of_measure_handlers.hpp"
 #include "web/handlers/user_handlers.hpp"
 #include "web/static_files.hpp"
@@ -182,7 +183,11 @@ web::Router build_router(WebState state)
     handlers::register_equipment_routes(router);
     handlers::register_maintenance_plan_routes(router);
     handlers::register_maintenance_log_routes(router);
+<<<<<<< HEAD
     handlers::register_own_food_routes(router);
+=======
+    handlers::register_traceability_routes(router);
+>>>>>>> main
     return router;
 }
 
