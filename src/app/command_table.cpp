@@ -55,11 +55,8 @@ CommandTable build_command_table()
     commands::register_equipment_commands(table);
     commands::register_maintenance_plan_commands(table);
     commands::register_maintenance_log_commands(table);
-<<<<<<< HEAD
-    commands::register_own_food_commands(table);
-=======
     commands::register_traceability_commands(table);
->>>>>>> main
+    commands::register_own_food_commands(table);
     return table;
 }
 

@@ -30,7 +30,19 @@ Command listing_command(RejectAs shape, FailureLog log, List list)
     };
 }
 
-<<<<<<< HEAD
+// A command that reads the argument `key` and answers what
+// `read(pool, argument)` returns, logging a failure first; the log's texts
+// must outlive the command.
+template <class Arg, class Read>
+Command argument_command(std::string key, RejectAs shape, FailureLog log, Read read)
+{
+    return [key = std::move(key), shape, log, read = std::move(read)](CommandContext const& context) -> CommandResult {
+        auto const state = TRY(context.app_state());
+        auto argument = TRY(context.args().required<Arg>(key));
+        return answer(read(*state->pool, std::move(argument)), shape, log);
+    };
+}
+
 namespace detail {
 
 template <class Arg, class Write>
@@ -49,21 +61,6 @@ Command user_write_command(std::string key, RejectAs shape, std::optional<Failur
 
 } // namespace detail
 
-=======
-// A command that reads the argument `key` and answers what
-// `read(pool, argument)` returns, logging a failure first; the log's texts
-// must outlive the command.
-template <class Arg, class Read>
-Command argument_command(std::string key, RejectAs shape, FailureLog log, Read read)
-{
-    return [key = std::move(key), shape, log, read = std::move(read)](CommandContext const& context) -> CommandResult {
-        auto const state = TRY(context.app_state());
-        auto argument = TRY(context.args().required<Arg>(key));
-        return answer(read(*state->pool, std::move(argument)), shape, log);
-    };
-}
-
->>>>>>> main
 // A command that writes on behalf of the desktop user: it reads the argument
 // `key`, then requires a logged-in user, then answers what
 // `write(pool, argument, user_id)` returns. The argument is checked before the

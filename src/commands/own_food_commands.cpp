@@ -16,14 +16,6 @@ constexpr std::string_view kTarget = "quorbel_lib::commands::own_food_commands";
 
 constexpr app::FailureLog failure_log(std::string_view prefix) { return { kTarget, prefix }; }
 
-CommandResult get_recipe_by_id(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    auto const recipe_id = TRY(context.args().required<std::int64_t>("recipeId"));
-    return app::answer(own_food_service::get_recipe_by_id(*state->pool, recipe_id), RejectAs::Plain,
-                       failure_log("get_recipe_by_id error: "));
-}
-
 } // namespace
 
 void register_own_food_commands(app::CommandTable& table)
@@ -35,7 +27,9 @@ void register_own_food_commands(app::CommandTable& table)
                                                           own_food_service::get_food_categories));
     table.add("get_recipes", app::listing_command(RejectAs::Plain, failure_log("get_recipes error: "),
                                                   own_food_service::get_recipes));
-    table.add("get_recipe_by_id", get_recipe_by_id);
+    table.add("get_recipe_by_id", app::argument_command<std::int64_t>("recipeId", RejectAs::Plain,
+                                                                        failure_log("get_recipe_by_id error: "),
+                                                                        own_food_service::get_recipe_by_id));
     table.add("create_recipe", app::user_write_command<RecipeDto>("recipe", RejectAs::Plain,
                                                                   failure_log("create_recipe error: "),
                                                                   own_food_service::create_recipe));

@@ -183,11 +183,8 @@ web::Router build_router(WebState state)
     handlers::register_equipment_routes(router);
     handlers::register_maintenance_plan_routes(router);
     handlers::register_maintenance_log_routes(router);
-<<<<<<< HEAD
-    handlers::register_own_food_routes(router);
-=======
     handlers::register_traceability_routes(router);
->>>>>>> main
+    handlers::register_own_food_routes(router);
     return router;
 }
 
