@@ -15,6 +15,7 @@
 #include "commands/lot_commands.hpp"
 #include "commands/maintenance_log_commands.hpp"
 #include "commands/maintenance_plan_commands.hpp"
+#include "commands/own_food_commands.hpp"
 #include "commands/storage_unit_commands.hpp"
 #include "commands/traceability_commands.hpp"
 #include "commands/unit_of_measure_commands.hpp"
@@ -57,6 +58,7 @@ CommandTable build_command_table()
     commands::register_maintenance_log_commands(table);
     commands::register_lot_commands(table);
     commands::register_traceability_commands(table);
+    commands::register_own_food_commands(table);
     return table;
 }
 
