@@ -3,6 +3,7 @@
 // page passes what sets it apart; everything else lives here.
 import { startImport } from "./company-import.js";
 import { csvText } from "./csv.js";
+import { drawRegistry } from "./company-registry-markup.js";
 import { exportTextFile } from "./file-export.js";
 import { removeEditCells, textCell, textOrEmpty } from "./table-cells.js";
 
@@ -46,6 +47,7 @@ export class CompanyRegistry {
     this.companies = [];
     this.editingId = 0;
     element("page_title").textContent = element("page_title_hidden").textContent;
+    drawRegistry(this.page);
     this.wireControls();
     try {
       this.user = await invoke("get_logged_user");

@@ -13,8 +13,10 @@
 #include "commands/issue_category_commands.hpp"
 #include "commands/issue_type_commands.hpp"
 #include "commands/lan_server_commands.hpp"
+#include "commands/lot_commands.hpp"
 #include "commands/maintenance_log_commands.hpp"
 #include "commands/maintenance_plan_commands.hpp"
+#include "commands/own_food_commands.hpp"
 #include "commands/storage_unit_commands.hpp"
 #include "commands/traceability_commands.hpp"
 #include "commands/unit_of_measure_commands.hpp"
@@ -55,8 +57,10 @@ CommandTable build_command_table()
     commands::register_equipment_commands(table);
     commands::register_maintenance_plan_commands(table);
     commands::register_maintenance_log_commands(table);
+    commands::register_lot_commands(table);
     commands::register_traceability_commands(table);
     commands::register_dashboard_commands(table);
+    commands::register_own_food_commands(table);
     return table;
 }
 

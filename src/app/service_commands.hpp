@@ -3,6 +3,7 @@
 #include "app/command_support.hpp"
 #include "state/app_state.hpp"
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -42,6 +43,24 @@ Command argument_command(std::string key, RejectAs shape, FailureLog log, Read r
     };
 }
 
+namespace detail {
+
+template <class Arg, class Write>
+Command user_write_command(std::string key, RejectAs shape, std::optional<FailureLog> log, Write write)
+{
+    return [key = std::move(key), shape, log, write = std::move(write)](CommandContext const& context) -> CommandResult {
+        auto const state = TRY(context.app_state());
+        auto argument = TRY(context.args().required<Arg>(key));
+        auto const user_id = TRY(logged_user_id(*state, shape));
+        auto result = write(*state->pool, std::move(argument), user_id);
+        if (!result && log)
+            log_failure(*log, result.error());
+        return answer(std::move(result), shape);
+    };
+}
+
+} // namespace detail
+
 // A command that writes on behalf of the desktop user: it reads the argument
 // `key`, then requires a logged-in user, then answers what
 // `write(pool, argument, user_id)` returns. The argument is checked before the
@@ -49,12 +68,15 @@ Command argument_command(std::string key, RejectAs shape, FailureLog log, Read r
 template <class Arg, class Write>
 Command user_write_command(std::string key, RejectAs shape, Write write)
 {
-    return [key = std::move(key), shape, write = std::move(write)](CommandContext const& context) -> CommandResult {
-        auto const state = TRY(context.app_state());
-        auto argument = TRY(context.args().required<Arg>(key));
-        auto const user_id = TRY(logged_user_id(*state, shape));
-        return answer(write(*state->pool, std::move(argument), user_id), shape);
-    };
+    return detail::user_write_command<Arg>(std::move(key), shape, std::nullopt, std::move(write));
+}
+
+// The same, logging a failure of the write first; the log's texts must
+// outlive the command.
+template <class Arg, class Write>
+Command user_write_command(std::string key, RejectAs shape, FailureLog log, Write write)
+{
+    return detail::user_write_command<Arg>(std::move(key), shape, log, std::move(write));
 }
 
 } // namespace quorbel::app

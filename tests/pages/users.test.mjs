@@ -125,5 +125,7 @@ test('the owner cannot be removed; another user is removed from the list', async
   await page.locator('#usersTableBody tr', { hasText: 'chef' }).locator('td[data-action="remove"]').click();
   await page.locator('#message p').filter({ hasText: texts['configurations-user-removed'] }).waitFor();
   assert.equal((await asks()).at(-1), texts['configurations-delete-user-confirm'].replace('{name}', 'Carla'));
+  // The message comes before the list is read again.
+  await page.locator('#usersTableBody tr', { hasText: 'chef' }).waitFor({ state: 'detached' });
   assert.equal(await rowOf('chef'), undefined);
 });

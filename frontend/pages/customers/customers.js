@@ -14,7 +14,11 @@ const page = {
     search: "customerSearch",
     body: "allCustomersTableBody",
     listSection: "listCustomer",
+    table: "allCustomersTable",
   },
+  labelKeyPrefix: "new-customer-",
+  searchLabel: { key: "customer-list-filter", text: "Cerca cliente" },
+  extraColumns: [],
   fields: {
     vat_number: "customerVAT",
     legal_name: "customerName",

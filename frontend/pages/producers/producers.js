@@ -29,7 +29,11 @@ const page = {
     body: "allProducersTableBody",
     listSection: "listProducer",
     count: "numOfProducers",
+    table: "allProducersTable",
   },
+  labelKeyPrefix: "companies-new-company-",
+  searchLabel: { key: "supplier-list-filter", text: "Cerca fornitore" },
+  extraColumns: [["foods-list-type-th", "TIPO"]],
   fields: {
     vat_number: "producerVAT",
     legal_name: "producerName",
