@@ -8,12 +8,14 @@ namespace quorbel::dashboard_repository {
 
 namespace {
 
-// What a lot holds by the ledger: what came in or was made, less what left.
+// What a lot holds by the ledger: what came in or was made, less what left,
+// summed over the per-lot totals of each movement type rather than every
+// movement.
 constexpr char const* kAvailableByLot
     = "SELECT lot_id, "
       "SUM(CASE WHEN movement_type IN ('incoming','production_output') THEN quantity ELSE 0 END) "
       "- SUM(CASE WHEN movement_type IN ('sale','waste','production_input','return') THEN quantity ELSE 0 END) "
-      "AS avail FROM inventory_movements GROUP BY lot_id";
+      "AS avail FROM lot_movement_totals GROUP BY lot_id";
 
 template <class... Args>
 Result<std::int64_t> count_of(db::Connection& connection, std::string const& sql, Args const&... args)

@@ -19,8 +19,8 @@ INSERT INTO foods (id, gtin, name, default_unit_of_measure_id, category_id, prod
   (30, '30', 'Farina', 1, 1, 20, 'IT', 1);
 INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, status_id, created_by) VALUES
   (40, 'a', 20, 'F-01', 30, 'incoming', '', 1, 1, 1), (41, 'b', 20, 'F-02', 30, 'incoming', '', 1, 4, 1);
-INSERT INTO inventory_movements (lot_id, movement_type, quantity, movement_date, origin_id, created_by, updated_at, updated_by) VALUES
-  (40, 'incoming', 12.5, '${today}', 1, 1, '${today}', 1);
+INSERT INTO inventory_movements (lot_id, movement_type, quantity, movement_date, origin_id, origin_kind, created_by, updated_at, updated_by) VALUES
+  (40, 'incoming', 12.5, '${today}', 1, 'delivery_document', 1, '${today}', 1);
 INSERT INTO sales (customer_id, sale_date) VALUES (20, '${today}');
 INSERT INTO delivery_documents (document_number, document_date, sender_id, received_date) VALUES ('1', '${today}', 20, '${today}');
 INSERT INTO storage_units (id, code, name, min_temperature, max_temperature, created_by) VALUES (1, 'F', 'Frigo', 0, 4, 1);

@@ -32,7 +32,7 @@ protected:
     void add_movements(std::string const& rows)
     {
         execute_sql("INSERT INTO inventory_movements (lot_id, movement_type, quantity, movement_date, origin_id, "
-                    "created_by, updated_at, updated_by) VALUES "
+                    "created_by, updated_at, updated_by, origin_kind) VALUES "
                     + rows);
     }
 
@@ -63,12 +63,12 @@ TEST_F(DashboardTest, AnEmptyDatabaseShowsZerosAndNoAlerts)
 TEST_F(DashboardTest, StockCountsWhatCameInLessWhatLeftWhateverTheLotsStatus)
 {
     add_lots();
-    add_movements("(1, 'incoming', 10, 'd', 0, 1, 'd', 1), (1, 'sale', 10, 'd', 0, 1, 'd', 1),"
-                  "(2, 'incoming', 10, 'd', 0, 1, 'd', 1), (2, 'return', 4, 'd', 0, 1, 'd', 1),"
-                  "(2, 'adjustment', 100, 'd', 0, 1, 'd', 1),"
-                  "(3, 'incoming', 5.5, 'd', 0, 1, 'd', 1), (4, 'production_output', 3, 'd', 0, 1, 'd', 1),"
-                  "(4, 'production_input', 1, 'd', 0, 1, 'd', 1), (4, 'waste', 1, 'd', 0, 1, 'd', 1),"
-                  "(5, 'incoming', 2, 'd', 0, 1, 'd', 1), (99, 'incoming', 7, 'd', 0, 1, 'd', 1)");
+    add_movements("(1, 'incoming', 10, 'd', 0, 1, 'd', 1, 'delivery_document'), (1, 'sale', 10, 'd', 0, 1, 'd', 1, 'delivery_document'),"
+                  "(2, 'incoming', 10, 'd', 0, 1, 'd', 1, 'delivery_document'), (2, 'return', 4, 'd', 0, 1, 'd', 1, 'delivery_document'),"
+                  "(2, 'adjustment', 100, 'd', 0, 1, 'd', 1, 'delivery_document'),"
+                  "(3, 'incoming', 5.5, 'd', 0, 1, 'd', 1, 'delivery_document'), (4, 'production_output', 3, 'd', 0, 1, 'd', 1, 'delivery_document'),"
+                  "(4, 'production_input', 1, 'd', 0, 1, 'd', 1, 'delivery_document'), (4, 'waste', 1, 'd', 0, 1, 'd', 1, 'delivery_document'),"
+                  "(5, 'incoming', 2, 'd', 0, 1, 'd', 1, 'delivery_document'), (99, 'incoming', 7, 'd', 0, 1, 'd', 1, 'delivery_document')");
     auto const kpis = value(dashboard_service::get_dashboard_kpis_on(pool(), kMidDecember));
     EXPECT_EQ(kpis["lots_in_stock"], Json(5)) << "lots 2, 3 (blocked), 4 (recalled), 5 and the unknown 99";
     EXPECT_EQ(kpis["stock_quantity"], Json(6 + 5.5 + 1 + 2 + 7.0));
@@ -145,8 +145,8 @@ TEST_F(DashboardTest, AlertsCountOnlyWhatIsStillDueInTheirOrder)
         // Storage: lot 1 is placed whole, lot 2 in part; lot 4 is no incoming lot.
         "INSERT INTO lot_storage (lot_id, storage_unit_id, quantity, start_date, end_date) VALUES "
         "(1, 1, 10, 'd', NULL), (2, 1, 4, 'd', NULL), (2, 1, 6, 'd', '2026-12-01')");
-    add_movements("(1, 'incoming', 10, 'd', 0, 1, 'd', 1), (2, 'incoming', 10, 'd', 0, 1, 'd', 1),"
-                  "(4, 'incoming', 10, 'd', 0, 1, 'd', 1)");
+    add_movements("(1, 'incoming', 10, 'd', 0, 1, 'd', 1, 'delivery_document'), (2, 'incoming', 10, 'd', 0, 1, 'd', 1, 'delivery_document'),"
+                  "(4, 'incoming', 10, 'd', 0, 1, 'd', 1, 'delivery_document')");
 
     auto const alerts = value(dashboard_service::get_alerts_on(pool(), kMidDecember));
     EXPECT_EQ(alerts, Json::parse(R"json([
