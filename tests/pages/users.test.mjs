@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { call, logIn, messageText, openMainPage, ownerNick, ownerPassword, recordOwnerCompany } from './support/frame.mjs';
+import { call, logInAsOwner, messageText, ownerNick } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
 // Within the 35 characters of the name field; run as markup, it would show a dialog.
@@ -8,10 +8,7 @@ const hostileName = '<img src=x onerror=alert(1)>';
 
 usePageFrame({
   async prepare() {
-    await openMainPage(frame);
-    await recordOwnerCompany(page);
-    await logIn(page, ownerNick, ownerPassword);
-    await page.locator('#page_title').filter({ hasNotText: /^$/ }).waitFor();
+    await logInAsOwner(frame);
     await page.evaluate(() => window.openPage('configurations'));
     await page.locator('#usersTableBody tr').first().waitFor({ state: 'attached' });
     await page.click('[data-divToShow="systemUsers"]');
