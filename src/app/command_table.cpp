@@ -14,6 +14,7 @@
 #include "commands/lan_server_commands.hpp"
 #include "commands/maintenance_log_commands.hpp"
 #include "commands/maintenance_plan_commands.hpp"
+#include "commands/sanitization_commands.hpp"
 #include "commands/storage_unit_commands.hpp"
 #include "commands/unit_of_measure_commands.hpp"
 #include "commands/update_commands.hpp"
@@ -53,6 +54,7 @@ CommandTable build_command_table()
     commands::register_equipment_commands(table);
     commands::register_maintenance_plan_commands(table);
     commands::register_maintenance_log_commands(table);
+    commands::register_sanitization_commands(table);
     return table;
 }
 

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <charconv>
 #include <ctime>
 
 namespace quorbel::local_time {
@@ -19,6 +21,33 @@ std::optional<std::string> timestamp_of_seconds(std::int64_t seconds_since_epoch
         return std::nullopt;
     return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                        local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+namespace {
+
+std::optional<int> digits(std::string_view text)
+{
+    int value {};
+    if (!std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+} // namespace
+
+bool is_calendar_date(std::string_view text)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    auto const year = digits(text.substr(0, 4));
+    auto const month = digits(text.substr(5, 2));
+    auto const day = digits(text.substr(8, 2));
+    if (!year || !month || !day)
+        return false;
+    return std::chrono::year_month_day(std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(*month)),
+                                       std::chrono::day(static_cast<unsigned>(*day)))
+        .ok();
 }
 
 } // namespace quorbel::local_time

@@ -12,6 +12,7 @@
 #include "web/handlers/issue_type_handlers.hpp"
 #include "web/handlers/maintenance_log_handlers.hpp"
 #include "web/handlers/maintenance_plan_handlers.hpp"
+#include "web/handlers/sanitization_handlers.hpp"
 #include "web/handlers/storage_unit_handlers.hpp"
 #include "web/handlers/unit_of_measure_handlers.hpp"
 #include "web/handlers/user_handlers.hpp"
@@ -181,6 +182,7 @@ web::Router build_router(WebState state)
     handlers::register_equipment_routes(router);
     handlers::register_maintenance_plan_routes(router);
     handlers::register_maintenance_log_routes(router);
+    handlers::register_sanitization_routes(router);
     return router;
 }
 
