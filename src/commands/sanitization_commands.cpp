@@ -29,7 +29,7 @@ void register_sanitization_commands(app::CommandTable& table)
 
     table.add("get_sanitization_logs", app::listing_command(kShape, sanitization_service::get_sanitization_logs));
     table.add("get_sanitization_log_by_id",
-              app::lookup_command<std::int64_t>("logId", kShape, sanitization_service::get_sanitization_log_by_id));
+              app::argument_command<std::int64_t>("logId", kShape, sanitization_service::get_sanitization_log_by_id));
     table.add("create_sanitization_log",
               app::user_write_command<SanitizationLogDto>("log", kShape, sanitization_service::create_sanitization_log));
     table.add("update_sanitization_log",

@@ -13,7 +13,9 @@
 #include "web/handlers/maintenance_log_handlers.hpp"
 #include "web/handlers/maintenance_plan_handlers.hpp"
 #include "web/handlers/sanitization_handlers.hpp"
+#include "web/handlers/own_food_handlers.hpp"
 #include "web/handlers/storage_unit_handlers.hpp"
+#include "web/handlers/traceability_handlers.hpp"
 #include "web/handlers/unit_of_measure_handlers.hpp"
 #include "web/handlers/user_handlers.hpp"
 #include "web/static_files.hpp"
@@ -183,6 +185,8 @@ web::Router build_router(WebState state)
     handlers::register_maintenance_plan_routes(router);
     handlers::register_maintenance_log_routes(router);
     handlers::register_sanitization_routes(router);
+    handlers::register_traceability_routes(router);
+    handlers::register_own_food_routes(router);
     return router;
 }
 
