@@ -4,6 +4,7 @@
 #include "commands/audit_log_commands.hpp"
 #include "commands/company_commands.hpp"
 #include "commands/configuration_commands.hpp"
+#include "commands/dashboard_commands.hpp"
 #include "commands/database_commands.hpp"
 #include "commands/department_commands.hpp"
 #include "commands/equipment_commands.hpp"
@@ -60,6 +61,7 @@ CommandTable build_command_table()
     commands::register_sanitization_commands(table);
     commands::register_lot_commands(table);
     commands::register_traceability_commands(table);
+    commands::register_dashboard_commands(table);
     commands::register_own_food_commands(table);
     return table;
 }

@@ -8,6 +8,19 @@
 
 namespace quorbel::local_time {
 
+namespace {
+
+std::optional<int> digits(std::string_view text)
+{
+    int value {};
+    if (!std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+} // namespace
+
 std::string timestamp(std::chrono::system_clock::time_point time)
 {
     return timestamp_of_seconds(std::chrono::system_clock::to_time_t(time)).value_or(std::string());
@@ -23,18 +36,21 @@ std::optional<std::string> timestamp_of_seconds(std::int64_t seconds_since_epoch
                        local.tm_hour, local.tm_min, local.tm_sec);
 }
 
-namespace {
-
-std::optional<int> digits(std::string_view text)
+std::chrono::year_month_day today()
 {
-    int value {};
-    if (!std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
+    auto const now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local {};
+    localtime_r(&now, &local);
+    return std::chrono::year_month_day { std::chrono::year { local.tm_year + 1900 },
+                                         std::chrono::month { static_cast<unsigned>(local.tm_mon + 1) },
+                                         std::chrono::day { static_cast<unsigned>(local.tm_mday) } };
 }
 
-} // namespace
+std::string date_text(std::chrono::year_month_day date)
+{
+    return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                       static_cast<unsigned>(date.day()));
+}
 
 bool is_calendar_date(std::string_view text)
 {

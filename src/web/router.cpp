@@ -4,6 +4,7 @@
 #include "web/handlers/allergen_handlers.hpp"
 #include "web/handlers/auth_handlers.hpp"
 #include "web/handlers/company_handlers.hpp"
+#include "web/handlers/dashboard_handlers.hpp"
 #include "web/handlers/department_handlers.hpp"
 #include "web/handlers/equipment_handlers.hpp"
 #include "web/handlers/food_handlers.hpp"
@@ -186,6 +187,7 @@ web::Router build_router(WebState state)
     handlers::register_maintenance_log_routes(router);
     handlers::register_sanitization_routes(router);
     handlers::register_traceability_routes(router);
+    handlers::register_dashboard_routes(router);
     handlers::register_own_food_routes(router);
     return router;
 }
