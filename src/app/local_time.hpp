@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quorbel::local_time {
 
@@ -21,5 +22,9 @@ std::chrono::year_month_day today();
 
 // "%Y-%m-%d", the form every stored date uses.
 std::string date_text(std::chrono::year_month_day date);
+
+// Whether `text` is exactly a date "%Y-%m-%d" that the calendar has, the form
+// stored dates must keep to compare as days do.
+bool is_calendar_date(std::string_view text);
 
 } // namespace quorbel::local_time
