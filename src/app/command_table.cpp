@@ -4,6 +4,7 @@
 #include "commands/audit_log_commands.hpp"
 #include "commands/company_commands.hpp"
 #include "commands/configuration_commands.hpp"
+#include "commands/dashboard_commands.hpp"
 #include "commands/database_commands.hpp"
 #include "commands/department_commands.hpp"
 #include "commands/equipment_commands.hpp"
@@ -15,6 +16,7 @@
 #include "commands/lot_commands.hpp"
 #include "commands/maintenance_log_commands.hpp"
 #include "commands/maintenance_plan_commands.hpp"
+#include "commands/sanitization_commands.hpp"
 #include "commands/own_food_commands.hpp"
 #include "commands/storage_unit_commands.hpp"
 #include "commands/traceability_commands.hpp"
@@ -56,8 +58,10 @@ CommandTable build_command_table()
     commands::register_equipment_commands(table);
     commands::register_maintenance_plan_commands(table);
     commands::register_maintenance_log_commands(table);
+    commands::register_sanitization_commands(table);
     commands::register_lot_commands(table);
     commands::register_traceability_commands(table);
+    commands::register_dashboard_commands(table);
     commands::register_own_food_commands(table);
     return table;
 }

@@ -103,8 +103,8 @@ function firstFailure(checks) {
 }
 
 // Checks, the question, then the command; on success the green message and
-// whatever the section does afterwards.
-export async function saveWith({ checks, question, send, successText, done }) {
+// the form emptied and its list read again.
+export async function saveWith({ checks, question, send, successText, resetForm, load }) {
   if (firstFailure(checks)) return;
   if (!(await askDialog(window.t(question), "Quorbel"))) return;
   let answer;
@@ -115,10 +115,11 @@ export async function saveWith({ checks, question, send, successText, done }) {
     return;
   }
   message.loadMessage(successText(answer), message.bkGreen);
-  done();
+  resetForm();
+  reload(load);
 }
 
-export async function deleteWith({ question, title, send, successKey, reload }) {
+export async function deleteWith({ question, title, send, successKey, load }) {
   if (!(await askDialog(question, title))) return;
   try {
     await send();
@@ -127,7 +128,7 @@ export async function deleteWith({ question, title, send, successKey, reload }) 
     return;
   }
   message.loadMessage(window.t(successKey), message.bkGreen);
-  reload();
+  reload(load);
 }
 
 export function setEditMode(editKey, id, buttonId, focusId) {
@@ -151,6 +152,6 @@ export function byId(list, id) {
 }
 
 // A reload after a change is not waited for; its failure is only logged.
-export function reload(load) {
+function reload(load) {
   load().catch((error) => console.error("Errore ricaricamento elenco:", error));
 }

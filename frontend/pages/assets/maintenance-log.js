@@ -1,7 +1,7 @@
 // The maintenance-log tab of the assets page: the maintenance carried out.
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { byId, choose, clearFields, deleteWith, el, fillOptions, fillTable, labelOf, optionalId, optionalNumber,
-  optionalText, reload, SAVE, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
+  optionalText, SAVE, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
 import { hasTarget, MAINTENANCE_TYPES, maintenanceReference, rebuildTargets, resetTargetFields,
   showTarget, targetOf } from "./maintenance-targets.js";
 
@@ -50,10 +50,8 @@ function saveMaintenanceLog() {
       ? invoke("create_maintenance_log", { log })
       : invoke("update_maintenance_log", { log: { id: editing, ...log } })),
     successText: () => window.t("assets-maint-entry-saved"),
-    done: () => {
-      resetMaintenanceLogForm();
-      reload(loadMaintenanceLogs);
-    },
+    resetForm: resetMaintenanceLogForm,
+    load: loadMaintenanceLogs,
   });
 }
 
@@ -76,7 +74,7 @@ function deleteMaintenanceLog(row) {
     title: "Quorbel | Log manutenzioni",
     send: () => invoke("delete_maintenance_log", { logId: row.id }),
     successKey: "assets-entry-deleted",
-    reload: () => reload(loadMaintenanceLogs),
+    load: loadMaintenanceLogs,
   });
 }
 
