@@ -6,6 +6,8 @@
 #include "commands/configuration_commands.hpp"
 #include "commands/database_commands.hpp"
 #include "commands/department_commands.hpp"
+#include "commands/document_category_commands.hpp"
+#include "commands/document_commands.hpp"
 #include "commands/equipment_commands.hpp"
 #include "commands/food_commands.hpp"
 #include "commands/i18n.hpp"
@@ -53,6 +55,8 @@ CommandTable build_command_table()
     commands::register_equipment_commands(table);
     commands::register_maintenance_plan_commands(table);
     commands::register_maintenance_log_commands(table);
+    commands::register_document_category_commands(table);
+    commands::register_document_commands(table);
     return table;
 }
 

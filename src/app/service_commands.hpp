@@ -29,6 +29,18 @@ Command listing_command(RejectAs shape, FailureLog log, List list)
     };
 }
 
+// A command that reads the argument `key` and answers what
+// `write(pool, argument)` returns; it needs no logged-in user.
+template <class Arg, class Write>
+Command write_command(std::string key, RejectAs shape, Write write)
+{
+    return [key = std::move(key), shape, write = std::move(write)](CommandContext const& context) -> CommandResult {
+        auto const state = TRY(context.app_state());
+        auto argument = TRY(context.args().required<Arg>(key));
+        return answer(write(*state->pool, std::move(argument)), shape);
+    };
+}
+
 // A command that writes on behalf of the desktop user: it reads the argument
 // `key`, then requires a logged-in user, then answers what
 // `write(pool, argument, user_id)` returns. The argument is checked before the

@@ -5,6 +5,8 @@
 #include "web/handlers/auth_handlers.hpp"
 #include "web/handlers/company_handlers.hpp"
 #include "web/handlers/department_handlers.hpp"
+#include "web/handlers/document_category_handlers.hpp"
+#include "web/handlers/document_handlers.hpp"
 #include "web/handlers/equipment_handlers.hpp"
 #include "web/handlers/food_handlers.hpp"
 #include "web/handlers/i18n_handlers.hpp"
@@ -181,6 +183,8 @@ web::Router build_router(WebState state)
     handlers::register_equipment_routes(router);
     handlers::register_maintenance_plan_routes(router);
     handlers::register_maintenance_log_routes(router);
+    handlers::register_document_category_routes(router);
+    handlers::register_document_routes(router);
     return router;
 }
 

@@ -32,12 +32,7 @@ protected:
     void SetUp() override
     {
         start();
-        auto const url = call("lan_server_start", { { "port", 0 } });
-        ASSERT_TRUE(url) << url.error().dump();
-        m_port = static_cast<std::uint16_t>(std::stoi(url->get<std::string>().substr(url->get<std::string>().rfind(':') + 1)));
-        auto const token = call("lan_access_token_create", { { "userId", 1 }, { "daysValid", 30 } });
-        ASSERT_TRUE(token) << token.error().dump();
-        m_token = (*token)["token"].get<std::string>();
+        start_lan_server(m_port, m_token);
     }
 
     void TearDown() override { (void)call("lan_server_stop"); }
