@@ -19,11 +19,11 @@ void register_document_category_commands(app::CommandTable& table)
     table.add("get_document_categories", app::listing_command(kShape, service::get_document_categories));
     table.add("get_document_categories_active", app::listing_command(kShape, service::get_active_document_categories));
     table.add("create_document_category",
-              app::write_command<CreateDocumentCategory>("category", kShape, service::create_document_category));
+              app::argument_command<CreateDocumentCategory>("category", kShape, service::create_document_category));
     table.add("update_document_category",
-              app::write_command<UpdateDocumentCategory>("category", kShape, service::update_document_category));
+              app::argument_command<UpdateDocumentCategory>("category", kShape, service::update_document_category));
     table.add("delete_document_category",
-              app::write_command<std::int64_t>("categoryId", kShape, service::delete_document_category));
+              app::argument_command<std::int64_t>("categoryId", kShape, service::delete_document_category));
 }
 
 } // namespace quorbel::commands

@@ -86,17 +86,6 @@ void CoreTest::login_as_owner()
     ASSERT_TRUE(user) << user.error().dump();
 }
 
-void CoreTest::start_lan_server(std::uint16_t& port, std::string& token)
-{
-    auto const url = call("lan_server_start", { { "port", 0 } });
-    ASSERT_TRUE(url) << url.error().dump();
-    auto const text = url->get<std::string>();
-    port = static_cast<std::uint16_t>(std::stoi(text.substr(text.rfind(':') + 1)));
-    auto const created = call("lan_access_token_create", { { "userId", 1 }, { "daysValid", 30 } });
-    ASSERT_TRUE(created) << created.error().dump();
-    token = (*created)["token"].get<std::string>();
-}
-
 void CoreTest::execute_sql(std::string const& sql) const
 {
     SQLite::Database(database_path().string(), SQLite::OPEN_READWRITE).exec(sql);

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -45,9 +44,6 @@ protected:
     app::CommandResult call(std::string_view name, nlohmann::ordered_json arguments = nlohmann::ordered_json::object());
     // Logs in as the template's owner.
     void login_as_owner();
-    // Starts the LAN server on a free port of the loopback and makes a token
-    // of the owner; fails the test when either fails.
-    void start_lan_server(std::uint16_t& port, std::string& token);
 
     std::string log_text() const;
     // Runs SQL on a connection of its own, with foreign keys off, so fixtures

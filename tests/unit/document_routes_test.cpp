@@ -1,5 +1,4 @@
-#include "support/https_client.hpp"
-#include "support/test_database.hpp"
+#include "support/lan_route_test.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,19 +31,15 @@ std::string file_form(std::string const& file_name, std::string const& content)
     return form_part("file", "; filename=\"" + file_name + "\"", content) + "--" + kBoundary + "--\r\n";
 }
 
-class DocumentRoutesTest : public testing::CoreTest {
+class DocumentRoutesTest : public testing::LanRouteTest {
 protected:
     void SetUp() override
     {
-        start();
-        login_as_owner();
-        start_lan_server(m_port, m_token);
+        LanRouteTest::SetUp();
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(call("create_document_category", { { "category", { { "code", "CE" }, { "name", "Certificati" } } } }));
     }
-
-    void TearDown() override { (void)call("lan_server_stop"); }
 
     HttpReply send(Verb method, std::string target, std::string body = {}, std::string content_type = "application/json")
     {
@@ -78,9 +73,6 @@ protected:
     {
         return std::filesystem::exists(archive()) ? testing::names_in(archive()) : std::vector<std::string> {};
     }
-
-    std::uint16_t m_port {};
-    std::string m_token;
 };
 
 TEST_F(DocumentRoutesTest, AnUploadIsFiledAndDownloadedByteForByte)
