@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { screenshot } from './support/frame.mjs';
 import { frame, page, usePageFrame } from './support/page_frame.mjs';
-import { openAsOwner, sql } from './registry_support.mjs';
+import { openAsOwner, sql, waitForRecorded } from './registry_support.mjs';
 
 const seeded = `
 INSERT INTO companies (id, company_type, legal_name, created_by) VALUES (20, 'internal', 'Forno <i>Nostro</i>', 1);
@@ -67,8 +67,7 @@ test('a label is drawn at its real size, in as many copies as asked, and printed
   assert.equal(await label.locator('.label-card').count(), 1);
 
   await label.click('#printButton');
-  await new Promise((resolve) => setTimeout(resolve, 200));
-  const prints = (await frame.host.record()).filter((entry) => 'print' in entry);
+  const prints = await waitForRecorded(frame, (entry) => 'print' in entry);
   assert.deepEqual(prints.map((entry) => entry.print), ['print-food-label']);
 });
 
