@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <ctime>
 
 namespace quorbel::local_time {
@@ -35,6 +38,27 @@ std::string date_text(std::chrono::year_month_day date)
 {
     return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
                        static_cast<unsigned>(date.day()));
+}
+
+std::optional<std::chrono::year_month_day> parse_date(std::string_view text)
+{
+    constexpr std::string_view kShape = "dddd-dd-dd";
+    bool const shaped = text.size() == kShape.size()
+                     && std::ranges::equal(text, kShape, [](char c, char pattern) {
+                            return pattern == 'd' ? std::isdigit(static_cast<unsigned char>(c)) != 0 : c == pattern;
+                        });
+    if (!shaped)
+        return std::nullopt;
+    auto const number = [&](std::size_t at, std::size_t length) {
+        unsigned value = 0;
+        std::from_chars(text.data() + at, text.data() + at + length, value);
+        return value;
+    };
+    std::chrono::year_month_day const date { std::chrono::year { static_cast<int>(number(0, 4)) },
+                                             std::chrono::month { number(5, 2) }, std::chrono::day { number(8, 2) } };
+    if (!date.ok())
+        return std::nullopt;
+    return date;
 }
 
 } // namespace quorbel::local_time

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quorbel::local_time {
 
@@ -21,5 +22,10 @@ std::chrono::year_month_day today();
 
 // "%Y-%m-%d", the form every stored date uses.
 std::string date_text(std::chrono::year_month_day date);
+
+// The calendar date written exactly as "%Y-%m-%d" (four-digit year, two-digit
+// month and day, nothing after), or none for any other text or an
+// impossible day.
+std::optional<std::chrono::year_month_day> parse_date(std::string_view text);
 
 } // namespace quorbel::local_time

@@ -14,6 +14,7 @@
 #include "web/handlers/maintenance_log_handlers.hpp"
 #include "web/handlers/maintenance_plan_handlers.hpp"
 #include "web/handlers/own_food_handlers.hpp"
+#include "web/handlers/sale_handlers.hpp"
 #include "web/handlers/storage_unit_handlers.hpp"
 #include "web/handlers/traceability_handlers.hpp"
 #include "web/handlers/unit_of_measure_handlers.hpp"
@@ -187,6 +188,7 @@ web::Router build_router(WebState state)
     handlers::register_traceability_routes(router);
     handlers::register_dashboard_routes(router);
     handlers::register_own_food_routes(router);
+    handlers::register_sale_routes(router);
     return router;
 }
 
