@@ -16,6 +16,7 @@
 #include "commands/lot_commands.hpp"
 #include "commands/maintenance_log_commands.hpp"
 #include "commands/maintenance_plan_commands.hpp"
+#include "commands/sanitization_commands.hpp"
 #include "commands/own_food_commands.hpp"
 #include "commands/sale_commands.hpp"
 #include "commands/storage_unit_commands.hpp"
@@ -58,6 +59,7 @@ CommandTable build_command_table()
     commands::register_equipment_commands(table);
     commands::register_maintenance_plan_commands(table);
     commands::register_maintenance_log_commands(table);
+    commands::register_sanitization_commands(table);
     commands::register_lot_commands(table);
     commands::register_traceability_commands(table);
     commands::register_dashboard_commands(table);

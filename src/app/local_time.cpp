@@ -3,11 +3,23 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <ctime>
 
 namespace quorbel::local_time {
+
+namespace {
+
+std::optional<int> digits(std::string_view text)
+{
+    int value {};
+    if (!std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+} // namespace
 
 std::string timestamp(std::chrono::system_clock::time_point time)
 {
@@ -40,22 +52,19 @@ std::string date_text(std::chrono::year_month_day date)
                        static_cast<unsigned>(date.day()));
 }
 
+bool is_calendar_date(std::string_view text) { return parse_date(text).has_value(); }
+
 std::optional<std::chrono::year_month_day> parse_date(std::string_view text)
 {
-    constexpr std::string_view kShape = "dddd-dd-dd";
-    bool const shaped = text.size() == kShape.size()
-                     && std::ranges::equal(text, kShape, [](char c, char pattern) {
-                            return pattern == 'd' ? std::isdigit(static_cast<unsigned char>(c)) != 0 : c == pattern;
-                        });
-    if (!shaped)
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
         return std::nullopt;
-    auto const number = [&](std::size_t at, std::size_t length) {
-        unsigned value = 0;
-        std::from_chars(text.data() + at, text.data() + at + length, value);
-        return value;
-    };
-    std::chrono::year_month_day const date { std::chrono::year { static_cast<int>(number(0, 4)) },
-                                             std::chrono::month { number(5, 2) }, std::chrono::day { number(8, 2) } };
+    auto const year = digits(text.substr(0, 4));
+    auto const month = digits(text.substr(5, 2));
+    auto const day = digits(text.substr(8, 2));
+    if (!year || !month || !day)
+        return std::nullopt;
+    std::chrono::year_month_day const date { std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(*month)),
+                                             std::chrono::day(static_cast<unsigned>(*day)) };
     if (!date.ok())
         return std::nullopt;
     return date;

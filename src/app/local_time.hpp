@@ -23,9 +23,10 @@ std::chrono::year_month_day today();
 // "%Y-%m-%d", the form every stored date uses.
 std::string date_text(std::chrono::year_month_day date);
 
-// The calendar date written exactly as "%Y-%m-%d" (four-digit year, two-digit
-// month and day, nothing after), or none for any other text or an
-// impossible day.
+// Whether `text` is exactly a date "%Y-%m-%d" that the calendar has, the form
+// stored dates must keep to compare as days do.
+bool is_calendar_date(std::string_view text);
+// That date, or none for any other text.
 std::optional<std::chrono::year_month_day> parse_date(std::string_view text);
 
 } // namespace quorbel::local_time

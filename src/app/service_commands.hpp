@@ -30,17 +30,37 @@ Command listing_command(RejectAs shape, FailureLog log, List list)
     };
 }
 
-// A command that reads the argument `key` and answers what
-// `read(pool, argument)` returns, logging a failure first; the log's texts
-// must outlive the command.
+namespace detail {
+
 template <class Arg, class Read>
-Command argument_command(std::string key, RejectAs shape, FailureLog log, Read read)
+Command argument_command(std::string key, RejectAs shape, std::optional<FailureLog> log, Read read)
 {
     return [key = std::move(key), shape, log, read = std::move(read)](CommandContext const& context) -> CommandResult {
         auto const state = TRY(context.app_state());
         auto argument = TRY(context.args().required<Arg>(key));
-        return answer(read(*state->pool, std::move(argument)), shape, log);
+        auto result = read(*state->pool, std::move(argument));
+        if (!result && log)
+            log_failure(*log, result.error());
+        return answer(std::move(result), shape);
     };
+}
+
+} // namespace detail
+
+// A command that reads the argument `key` and answers what
+// `read(pool, argument)` returns; nobody need be logged in.
+template <class Arg, class Read>
+Command argument_command(std::string key, RejectAs shape, Read read)
+{
+    return detail::argument_command<Arg>(std::move(key), shape, std::nullopt, std::move(read));
+}
+
+// The same, logging a failure first; the log's texts must outlive the
+// command.
+template <class Arg, class Read>
+Command argument_command(std::string key, RejectAs shape, FailureLog log, Read read)
+{
+    return detail::argument_command<Arg>(std::move(key), shape, log, std::move(read));
 }
 
 namespace detail {

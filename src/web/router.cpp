@@ -13,6 +13,7 @@
 #include "web/handlers/issue_type_handlers.hpp"
 #include "web/handlers/maintenance_log_handlers.hpp"
 #include "web/handlers/maintenance_plan_handlers.hpp"
+#include "web/handlers/sanitization_handlers.hpp"
 #include "web/handlers/own_food_handlers.hpp"
 #include "web/handlers/sale_handlers.hpp"
 #include "web/handlers/storage_unit_handlers.hpp"
@@ -185,6 +186,7 @@ web::Router build_router(WebState state)
     handlers::register_equipment_routes(router);
     handlers::register_maintenance_plan_routes(router);
     handlers::register_maintenance_log_routes(router);
+    handlers::register_sanitization_routes(router);
     handlers::register_traceability_routes(router);
     handlers::register_dashboard_routes(router);
     handlers::register_own_food_routes(router);

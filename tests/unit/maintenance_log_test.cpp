@@ -13,9 +13,7 @@ protected:
     void SetUp() override
     {
         AssetTest::SetUp();
-        m_equipment = ok("create_equipment", { { "equipment", { { "code", "F1" }, { "name", "Forno" },
-                                                                { "equipment_type", "oven" } } } })["id"]
-                          .get<std::int64_t>();
+        m_equipment = add_oven();
     }
 
     Json entry(std::string performed_at = "2026-03-01", std::string description = "Pulizia bruciatori")
