@@ -20,6 +20,8 @@
 #include "commands/maintenance_log_commands.hpp"
 #include "commands/maintenance_plan_commands.hpp"
 #include "commands/sanitization_commands.hpp"
+#include "commands/temperature_incident_commands.hpp"
+#include "commands/temperature_log_commands.hpp"
 #include "commands/own_food_commands.hpp"
 #include "commands/sale_commands.hpp"
 #include "commands/storage_unit_commands.hpp"
@@ -71,6 +73,8 @@ CommandTable build_command_table()
     commands::register_sale_commands(table);
     commands::register_document_category_commands(table);
     commands::register_document_commands(table);
+    commands::register_temperature_log_commands(table);
+    commands::register_temperature_incident_commands(table);
     return table;
 }
 

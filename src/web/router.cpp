@@ -17,6 +17,7 @@
 #include "web/handlers/maintenance_log_handlers.hpp"
 #include "web/handlers/maintenance_plan_handlers.hpp"
 #include "web/handlers/sanitization_handlers.hpp"
+#include "web/handlers/temperature_handlers.hpp"
 #include "web/handlers/own_food_handlers.hpp"
 #include "web/handlers/sale_handlers.hpp"
 #include "web/handlers/storage_unit_handlers.hpp"
@@ -197,6 +198,7 @@ web::Router build_router(WebState state)
     handlers::register_sale_routes(router);
     handlers::register_document_category_routes(router);
     handlers::register_document_routes(router);
+    handlers::register_temperature_routes(router);
     return router;
 }
 
