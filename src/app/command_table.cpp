@@ -18,19 +18,9 @@
 #include "commands/unit_of_measure_commands.hpp"
 #include "commands/update_commands.hpp"
 #include "commands/user_commands.hpp"
+#include "web/handlers/route_table.hpp"
 
 namespace quorbel::app {
-
-void CommandTable::add(std::string name, Command command)
-{
-    m_commands.insert_or_assign(std::move(name), std::move(command));
-}
-
-Command const* CommandTable::find(std::string_view name) const
-{
-    auto const found = m_commands.find(name);
-    return found == m_commands.end() ? nullptr : &found->second;
-}
 
 CommandTable build_command_table()
 {
@@ -48,7 +38,7 @@ CommandTable build_command_table()
     commands::register_issue_type_commands(table);
     commands::register_update_commands(table);
     commands::register_database_commands(table);
-    commands::register_lan_server_commands(table);
+    commands::register_lan_server_commands(table, router::build_router);
     commands::register_storage_unit_commands(table);
     commands::register_equipment_commands(table);
     commands::register_maintenance_plan_commands(table);

@@ -1,6 +1,6 @@
 #include "services/unit_of_measure_service.hpp"
 
-#include "app/logging.hpp"
+#include "ground/logging.hpp"
 #include "repositories/unit_of_measure_repository.hpp"
 
 #include <uuid/uuid.h>
