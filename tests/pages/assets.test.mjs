@@ -1,25 +1,17 @@
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { call, localeTexts, logIn, messageText, openMainPage, ownerNick, ownerPassword, startFrame } from './support/frame.mjs';
+import { test } from 'node:test';
+import { call, logIn, messageText, openMainPage, ownerNick, ownerPassword } from './support/frame.mjs';
+import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
 // Run as markup it would show a dialog; the page must show it as text.
 const hostileName = '<img src=x onerror=alert(1)>';
 
-let frame;
-let page;
-let texts;
-
-before(async () => {
-  frame = await startFrame();
-  page = frame.page;
-  texts = await localeTexts('it');
-  await openMainPage(frame);
-  await logIn(page, ownerNick, ownerPassword);
-  await page.locator('#page_title').filter({ hasNotText: /^$/ }).waitFor();
-});
-
-after(async () => {
-  await frame?.stop();
+usePageFrame({
+  async prepare() {
+    await openMainPage(frame);
+    await logIn(page, ownerNick, ownerPassword);
+    await page.locator('#page_title').filter({ hasNotText: /^$/ }).waitFor();
+  },
 });
 
 // Opens the page afresh, at a tab when given, once every load has finished.

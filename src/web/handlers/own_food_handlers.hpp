@@ -1,0 +1,16 @@
+#pragma once
+
+#include "records/own_food_records.hpp"
+#include "web/router.hpp"
+
+namespace quorbel::handlers {
+
+web::Response get_recipe_process_lookups(WebState const& state, auth::AuthUser const& user);
+web::Response get_recipes(WebState const& state, auth::AuthUser const& user);
+web::Response create_recipe(WebState const& state, auth::AuthUser const& user, web::JsonBody<RecipeDto> body);
+// The recipe changed is the one the body's `id` names.
+web::Response update_recipe(WebState const& state, auth::AuthUser const& user, web::JsonBody<RecipeDto> body);
+
+void register_own_food_routes(web::Router& router);
+
+} // namespace quorbel::handlers
