@@ -16,6 +16,29 @@ constexpr std::string_view kTarget = "quorbel_lib::commands::own_food_commands";
 
 constexpr app::FailureLog failure_log(std::string_view prefix) { return { kTarget, prefix }; }
 
+CommandResult calculate_production_requirements(CommandContext const& context)
+{
+    auto const state = TRY(context.app_state());
+    auto const recipe_id = TRY(context.args().required<std::int64_t>("recipeId"));
+    auto const quantity = TRY(context.args().required<double>("quantity"));
+    return app::answer(own_food_service::calculate_production_requirements(*state->pool, recipe_id, quantity),
+                       RejectAs::Plain, failure_log("calculate_production_requirements error: "));
+}
+
+// Runs in the name of the desktop user for the owner company cached by the
+// pages; the database is not asked for the company.
+CommandResult execute_production(CommandContext const& context)
+{
+    auto const state = TRY(context.app_state());
+    auto const request = TRY(context.args().required<ProductionRequestDto>("request"));
+    auto const user_id = TRY(app::logged_user_id(*state, RejectAs::Plain));
+    auto company_id = app_state::current_company_id(*state);
+    if (!company_id)
+        return std::unexpected(app::rejection(RejectAs::Plain, std::move(company_id).error()));
+    return app::answer(own_food_service::execute_production(*state->pool, request, user_id, *company_id),
+                       RejectAs::Plain, failure_log("execute_production error: "));
+}
+
 } // namespace
 
 void register_own_food_commands(app::CommandTable& table)
@@ -36,6 +59,11 @@ void register_own_food_commands(app::CommandTable& table)
     table.add("update_recipe", app::user_write_command<RecipeDto>("recipe", RejectAs::Plain,
                                                                   failure_log("update_recipe error: "),
                                                                   own_food_service::update_recipe));
+    table.add("get_available_ingredients",
+              app::listing_command(RejectAs::Plain, failure_log("get_available_ingredients error: "),
+                                   own_food_service::get_available_ingredients));
+    table.add("calculate_production_requirements", calculate_production_requirements);
+    table.add("execute_production", execute_production);
 }
 
 } // namespace quorbel::commands

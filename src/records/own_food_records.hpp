@@ -169,3 +169,126 @@ QUORBEL_RECORD(Recipe, (id, name, gtin, default_unit_of_measure_id, um_name, um_
                         storage_min_temp, storage_max_temp, sale_price, components, allergens, process_params))
 
 } // namespace quorbel
+
+namespace quorbel {
+
+// One lot chosen for an ingredient; a `lot_id` below 1 chooses none.
+struct ProductionIngredientDto {
+    std::int64_t food_id {};
+    double quantity {};
+    std::int64_t lot_id {};
+};
+QUORBEL_RECORD(ProductionIngredientDto, (food_id, quantity, lot_id))
+
+struct ProductionRequestDto {
+    std::int64_t recipe_id {};
+    // "semilavorato" makes a semi-finished product; anything else a finished one.
+    std::string food_type;
+    // Blank means the recipe's name.
+    std::string food_name;
+    double quantity {};
+    std::int64_t unit_of_measure_id {};
+    std::string production_date;
+    std::string expiration_date;
+    // Read but not used: an own lot always starts active.
+    std::int64_t status_id {};
+    // Below 1: the output is placed in no storage unit.
+    std::int64_t storage_unit_id {};
+    bool manual_lot_selection {};
+    std::vector<ProductionIngredientDto> selected_lots;
+};
+QUORBEL_RECORD(ProductionRequestDto, (recipe_id, food_type, food_name, quantity, unit_of_measure_id, production_date,
+                                      expiration_date, status_id, storage_unit_id, manual_lot_selection,
+                                      selected_lots))
+
+struct UsedIngredient {
+    std::int64_t food_id {};
+    std::string food_name;
+    std::int64_t lot_id {};
+    std::string lot_number;
+    double quantity {};
+    std::int64_t unit_of_measure_id {};
+    std::string um_symbol;
+};
+QUORBEL_RECORD(UsedIngredient, (food_id, food_name, lot_id, lot_number, quantity, unit_of_measure_id, um_symbol))
+
+struct ProductionResult {
+    std::int64_t batch_id {};
+    std::string batch_code;
+    std::int64_t output_lot_id {};
+    std::string output_lot_number;
+    std::string food_name;
+    double quantity {};
+    std::string production_date;
+    std::string expiration_date;
+    std::int64_t storage_unit_id {};
+    std::vector<UsedIngredient> used_ingredients;
+};
+QUORBEL_RECORD(ProductionResult, (batch_id, batch_code, output_lot_id, output_lot_number, food_name, quantity,
+                                  production_date, expiration_date, storage_unit_id, used_ingredients))
+
+struct AvailableLot {
+    std::int64_t lot_id {};
+    std::string lot_number;
+    std::optional<std::string> expiration_date;
+    double quantity_available {};
+};
+QUORBEL_RECORD(AvailableLot, (lot_id, lot_number, expiration_date, quantity_available))
+
+struct IngredientRequirement {
+    std::int64_t food_id {};
+    std::string food_name;
+    std::int64_t unit_of_measure_id {};
+    std::string um_symbol;
+    double quantity_per_unit {};
+    double quantity_needed {};
+    double quantity_available {};
+    std::vector<AvailableLot> available_lots;
+};
+QUORBEL_RECORD(IngredientRequirement, (food_id, food_name, unit_of_measure_id, um_symbol, quantity_per_unit,
+                                       quantity_needed, quantity_available, available_lots))
+
+struct ProductionRequirements {
+    std::int64_t recipe_id {};
+    std::string food_name;
+    double quantity {};
+    std::int64_t unit_of_measure_id {};
+    std::vector<IngredientRequirement> ingredients;
+};
+QUORBEL_RECORD(ProductionRequirements, (recipe_id, food_name, quantity, unit_of_measure_id, ingredients))
+
+// The query of GET /api/own-foods/production/requirements.
+struct RequirementsQuery {
+    std::int64_t recipe_id {};
+    double quantity {};
+};
+QUORBEL_RECORD(RequirementsQuery, (recipe_id, quantity))
+
+// A food offered as a recipe ingredient, with its unexpired usable stock.
+struct AvailableIngredient {
+    std::int64_t food_id {};
+    std::string food_name;
+    std::string gtin;
+    std::optional<std::string> nearest_expiration_date;
+    double quantity_available {};
+    bool is_expired {};
+    std::int64_t unit_of_measure_id {};
+    std::string um_name;
+    std::string um_symbol;
+    std::vector<AllergenRef> allergens;
+};
+QUORBEL_RECORD(AvailableIngredient, (food_id, food_name, gtin, nearest_expiration_date, quantity_available,
+                                     is_expired, unit_of_measure_id, um_name, um_symbol, allergens))
+
+// A food with its default unit; the unit's texts are missing when no unit row
+// matches.
+struct IngredientFoodRow {
+    std::int64_t food_id {};
+    std::string food_name;
+    std::string gtin;
+    std::int64_t unit_of_measure_id {};
+    std::optional<std::string> um_name;
+    std::optional<std::string> um_symbol;
+};
+
+} // namespace quorbel

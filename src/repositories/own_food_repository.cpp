@@ -68,6 +68,13 @@ RecipeComponentRow map_component(db::Row const& row)
     };
 }
 
+Result<bool> any_row(db::Connection& connection, std::string const& sql, std::string_view value)
+{
+    auto const found = TRY(connection.query_optional<std::int64_t>(
+        sql, [](db::Row const& row) { return row.integer("found"); }, value));
+    return found.has_value();
+}
+
 Result<std::vector<LookupRow>> get_lookup(db::Connection& connection, std::string const& table)
 {
     return connection.query<LookupRow>("SELECT id, name, description, sort_order FROM " + table
@@ -155,10 +162,7 @@ Result<std::vector<AllergenRef>> get_recipe_allergens(db::Connection& connection
 
 Result<bool> recipe_identifier_in_use(db::Connection& connection, std::string_view identifier)
 {
-    auto const found = TRY(connection.query_optional<std::int64_t>(
-        "SELECT 1 AS found FROM recipe WHERE identifier = ? LIMIT 1",
-        [](db::Row const& row) { return row.integer("found"); }, identifier));
-    return found.has_value();
+    return any_row(connection, "SELECT 1 AS found FROM recipe WHERE identifier = ? LIMIT 1", identifier);
 }
 
 Result<std::int64_t> insert_recipe(db::Connection& transaction, RecipeDto const& recipe, std::string_view identifier,
@@ -216,6 +220,49 @@ Result<void> delete_recipe_components(db::Connection& transaction, std::int64_t 
 Result<void> delete_recipe_allergens(db::Connection& transaction, std::int64_t recipe_id)
 {
     TRY(transaction.execute("DELETE FROM recipe_allergens WHERE recipe_id = ?", recipe_id));
+    return {};
+}
+
+Result<std::vector<IngredientFoodRow>> get_ingredient_foods(db::Connection& connection)
+{
+    return connection.query<IngredientFoodRow>(R"(
+        SELECT f.id, f.name, f.gtin, f.default_unit_of_measure_id, um.name AS um_name, um.symbol AS um_symbol
+        FROM foods f
+        LEFT JOIN units_of_measure um ON um.id = f.default_unit_of_measure_id
+        ORDER BY f.name)",
+                                               [](db::Row const& row) {
+                                                   return IngredientFoodRow {
+                                                       .food_id = row.integer("id"),
+                                                       .food_name = row.text("name"),
+                                                       .gtin = row.text("gtin"),
+                                                       .unit_of_measure_id = row.integer("default_unit_of_measure_id"),
+                                                       .um_name = row.optional_text("um_name"),
+                                                       .um_symbol = row.optional_text("um_symbol"),
+                                                   };
+                                               });
+}
+
+Result<bool> batch_code_in_use(db::Connection& connection, std::string_view batch_code)
+{
+    return any_row(connection, "SELECT 1 AS found FROM production_batches WHERE batch_code = ? LIMIT 1", batch_code);
+}
+
+Result<std::int64_t> insert_production_batch(db::Connection& transaction, std::string_view batch_code,
+                                             std::int64_t output_lot_id, std::string_view production_date,
+                                             std::int64_t responsible_user_id)
+{
+    TRY(transaction.execute("INSERT INTO production_batches (batch_code, output_lot_id, production_date, "
+                            "responsible_user_id, notes) VALUES (?, ?, ?, ?, ?)",
+                            batch_code, output_lot_id, production_date, responsible_user_id, db::Null {}));
+    return transaction.last_insert_id();
+}
+
+Result<void> insert_batch_ingredient(db::Connection& transaction, std::int64_t batch_id, std::int64_t source_lot_id,
+                                     double quantity, std::int64_t unit_of_measure_id)
+{
+    TRY(transaction.execute("INSERT INTO production_batch_ingredients (production_batch_id, source_lot_id, quantity, "
+                            "unit_of_measure_id) VALUES (?, ?, ?, ?)",
+                            batch_id, source_lot_id, quantity, unit_of_measure_id));
     return {};
 }
 

@@ -40,4 +40,15 @@ Result<void> insert_recipe_allergen(db::Connection& transaction, std::int64_t re
 Result<void> delete_recipe_components(db::Connection& transaction, std::int64_t recipe_id);
 Result<void> delete_recipe_allergens(db::Connection& transaction, std::int64_t recipe_id);
 
+// Every food with its default unit, by name: the ingredients a recipe can use.
+Result<std::vector<IngredientFoodRow>> get_ingredient_foods(db::Connection& connection);
+
+Result<bool> batch_code_in_use(db::Connection& connection, std::string_view batch_code);
+// Answers the new batch's id; the batch carries no notes.
+Result<std::int64_t> insert_production_batch(db::Connection& transaction, std::string_view batch_code,
+                                             std::int64_t output_lot_id, std::string_view production_date,
+                                             std::int64_t responsible_user_id);
+Result<void> insert_batch_ingredient(db::Connection& transaction, std::int64_t batch_id, std::int64_t source_lot_id,
+                                     double quantity, std::int64_t unit_of_measure_id);
+
 } // namespace quorbel::own_food_repository

@@ -9,7 +9,6 @@ namespace quorbel::own_food_service {
 
 namespace {
 
-constexpr std::string_view kRecipeMissing = "La ricetta specificata non esiste";
 constexpr std::string_view kInvalidUpdateId = "ID ricetta non valido per l'aggiornamento";
 
 // The three lists that turn a recipe's process ids into names.

@@ -11,6 +11,14 @@ web::Response create_recipe(WebState const& state, auth::AuthUser const& user, w
 // The recipe changed is the one the body's `id` names.
 web::Response update_recipe(WebState const& state, auth::AuthUser const& user, web::JsonBody<RecipeDto> body);
 
+web::Response get_available_ingredients(WebState const& state, auth::AuthUser const& user);
+web::Response calculate_production_requirements(WebState const& state, auth::AuthUser const& user,
+                                                web::Query<RequirementsQuery> query);
+// Runs in the name of the token's owner for the owner company recorded in the
+// database, read on every request.
+web::Response execute_production(WebState const& state, auth::AuthUser const& user,
+                                 web::JsonBody<ProductionRequestDto> body);
+
 void register_own_food_routes(web::Router& router);
 
 } // namespace quorbel::handlers
