@@ -7,6 +7,8 @@
 #include "commands/dashboard_commands.hpp"
 #include "commands/database_commands.hpp"
 #include "commands/department_commands.hpp"
+#include "commands/document_category_commands.hpp"
+#include "commands/document_commands.hpp"
 #include "commands/equipment_commands.hpp"
 #include "commands/food_commands.hpp"
 #include "commands/i18n.hpp"
@@ -53,6 +55,8 @@ CommandTable build_command_table()
     commands::register_traceability_commands(table);
     commands::register_dashboard_commands(table);
     commands::register_own_food_commands(table);
+    commands::register_document_category_commands(table);
+    commands::register_document_commands(table);
     return table;
 }
 
