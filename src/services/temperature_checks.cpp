@@ -1,6 +1,6 @@
 #include "services/temperature_checks.hpp"
 
-#include "app/local_time.hpp"
+#include "ground/local_time.hpp"
 #include "repositories/storage_unit_repository.hpp"
 
 #include <fmt/format.h>

@@ -1,8 +1,8 @@
 #include "services/temperature_incident_service.hpp"
 
-#include "app/local_time.hpp"
-#include "app/logging.hpp"
-#include "app/text.hpp"
+#include "ground/local_time.hpp"
+#include "ground/logging.hpp"
+#include "ground/text.hpp"
 #include "repositories/audit_log_repository.hpp"
 #include "repositories/inventory_repository.hpp"
 #include "repositories/lot_repository.hpp"

@@ -1,6 +1,6 @@
 #include "services/temperature_log_service.hpp"
 
-#include "app/logging.hpp"
+#include "ground/logging.hpp"
 #include "repositories/audit_log_repository.hpp"
 #include "repositories/storage_unit_repository.hpp"
 #include "repositories/temperature_log_repository.hpp"
