@@ -1,6 +1,6 @@
 #include "commands/temperature_incident_commands.hpp"
 
-#include "app/service_commands.hpp"
+#include "commands/service_commands.hpp"
 #include "services/temperature_incident_service.hpp"
 
 namespace quorbel::commands {

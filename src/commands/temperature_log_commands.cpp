@@ -1,6 +1,6 @@
 #include "commands/temperature_log_commands.hpp"
 
-#include "app/service_commands.hpp"
+#include "commands/service_commands.hpp"
 #include "services/temperature_log_service.hpp"
 
 namespace quorbel::commands {
