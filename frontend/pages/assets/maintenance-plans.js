@@ -2,13 +2,13 @@
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { ADD, byId, choose, clearFields, deleteWith, el, fillOptions, fillTable, isActive, labelOf, optionalId,
   optionalText, saveWith, setAddMode, setEditMode, state } from "./asset-forms.js";
-import { hasTarget, MAINTENANCE_TYPES, maintenanceReference, rebuildTargets, resetTargetFields,
-  showTarget, targetOf } from "./maintenance-targets.js";
+import { hasTarget, MAINTENANCE_TYPES, resetTargetFields } from "./maintenance-targets.js";
+import { rebuildTargets, showTarget, targetIds, targetReference } from "./shared-choices.js";
 
 async function loadMaintenancePlans() {
   state.maintenancePlans = await invoke("get_maintenance_plans");
   fillTable("maintenancePlansTableBody", state.maintenancePlans, (row) => [
-    textCell(maintenanceReference(row)),
+    textCell(targetReference(row)),
     textCell(labelOf(MAINTENANCE_TYPES, row.maintenance_type)),
     textCell(row.interval_days),
     textCell(row.responsible_name),
@@ -25,7 +25,7 @@ function resetMaintenancePlanForm() {
 }
 
 function saveMaintenancePlan() {
-  const target = targetOf("maint");
+  const target = targetIds("maint");
   const interval = el("maintIntervalDays").value.trim();
   const plan = {
     ...target,
