@@ -11,7 +11,7 @@
 // blocked. Either way a recipe with eight ingredients is added, over the
 // eight foods with the most usable lots.
 
-#include "app/local_time.hpp"
+#include "ground/local_time.hpp"
 #include "db/connection.hpp"
 #include "services/own_food_service.hpp"
 
