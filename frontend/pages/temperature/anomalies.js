@@ -1,0 +1,106 @@
+// The incidents list of the temperature page: its table, the detail window
+// of one incident, the deletion, and the two print windows.
+import { iconCell, textCell } from "../../scripts/table-cells.js";
+import { lotRows } from "./anomaly-lots.js";
+import { ask, el, green, isResolved, loadAnomalies, orange, red, show, shownDateTime, state } from "./temperature-shared.js";
+
+export const listAnomaliesTab = { section: "listAnomalies", focus: "anomalySearch" };
+
+const PRINT_SIZE = { width: 1000, height: 800, minWidth: 800, minHeight: 600 };
+const SINGLE_PRINT = { label: "stampa-anomalia", url: "pages/temperature/temperature_anomaly_print.html",
+  title: "Stampa Anomalia Temperatura" };
+const LIST_PRINT = { label: "stampa-elenco-anomalie", url: "pages/temperature/temperature_anomalies_list_print.html",
+  title: "Stampa Elenco Anomalie" };
+// The window's page needs a moment to start listening for its data.
+const INIT_DELAY_MS = 1000;
+
+export function wireAnomalies(startCorrection) {
+  document.addEventListener("temperature:anomalies-loaded", drawAnomalies);
+  el("anomalySearch").addEventListener("input", () => filterTable("anomalySearch", "anomaliesTable"));
+  el("list_anomalies_print_btn").addEventListener("click", printList);
+  el("anomaliesTable").addEventListener("click", (event) => {
+    const cell = event.target.closest("td[data-action]");
+    const anomaly = cell && state.anomalies.find((row) => String(row.id) === cell.dataset.id);
+    if (!anomaly) return;
+    if (cell.dataset.action === "remove") removeAnomaly(anomaly);
+    else if (cell.dataset.action === "edit") startCorrection(anomaly.id);
+    else showDetail(anomaly);
+  });
+  for (const id of ["anomalyDetailClose", "anomalyDetailCloseButton"]) el(id).addEventListener("click", () => show("anomalyDetailModal", false));
+  el("anomalyDetailPrint").addEventListener("click", printCurrent);
+}
+
+function drawAnomalies() {
+  el("anomaliesTable").replaceChildren(...state.anomalies.map((row) => {
+    const line = document.createElement("tr");
+    const data = { id: String(row.id) };
+    line.append(textCell(shownDateTime(row.detected_at)), textCell(row.operator_name),
+      textCell(`${row.origin_storage_name} [${row.origin_storage_code}]`), textCell(`${row.detected_temperature} °C`, "right"),
+      iconCell("fa-trash", { action: "remove", ...data }, { title: "DELETE" }),
+      iconCell("fa-edit", { action: "edit", ...data }, { title: "EDIT" }),
+      iconCell("fa-info-circle", { action: "detail", ...data }, { title: "INFO" }));
+    return line;
+  }));
+}
+
+async function removeAnomaly(anomaly) {
+  if (!(await ask("temperature-ask-delete-anomaly", "Quorbel | Eliminazione Anomalia"))) return;
+  try {
+    green(await invoke("remove_temperature_incident", { id: anomaly.id, userId: state.logged_user.id }));
+  } catch (error) {
+    return red("msg-error", { msg: errorText(error) });
+  }
+  await loadAnomalies();
+}
+
+function showDetail(anomaly) {
+  state.currentAnomaly = anomaly;
+  el("detailDate").textContent = shownDateTime(anomaly.detected_at);
+  el("detailOperator").textContent = anomaly.operator_name;
+  el("detailStatus").textContent = isResolved(anomaly) ? "RISOLTA" : "APERTA";
+  el("detailDevice").textContent = `${anomaly.origin_storage_name} (${anomaly.origin_storage_code})`;
+  el("detailTemperature").textContent = `${anomaly.detected_temperature}°C`;
+  el("detailActions").textContent = anomaly.corrective_action || "Nessuna";
+  el("detailNotes").textContent = anomaly.description || "Nessuna";
+  const details = anomaly.lot_details ?? [];
+  el("detailLotsBody").replaceChildren(...lotRows(details, (quantity) => formatNumberIT(quantity)));
+  show("detailLotsTable", details.length > 0);
+  show("detailNoLots", details.length === 0);
+  show("anomalyDetailModal", true);
+}
+
+// The shell closes a window a moment after it is asked to, and a label can
+// be used again only once its window is gone.
+async function closeWindow(label) {
+  const open = await window.shell.window.getByLabel(label);
+  if (!open) return;
+  await open.close();
+  for (let tries = 0; tries < 100 && (await window.shell.window.getByLabel(label)); tries++) {
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
+async function openPrintWindow({ label, url, title }, data) {
+  try {
+    await closeWindow(label);
+    const printWindow = await window.shell.window.create(label, { url, title, ...PRINT_SIZE });
+    await printWindow.center();
+    setTimeout(async () => {
+      await printWindow.emit("init", data);
+      await printWindow.setFocus();
+    }, INIT_DELAY_MS);
+  } catch (error) {
+    console.error("Errore finestra di stampa:", error);
+    red("temperature-print-window-error");
+  }
+}
+
+function printCurrent() {
+  if (!state.currentAnomaly) return orange("temperature-no-anomaly-to-print");
+  openPrintWindow(SINGLE_PRINT, { anomaly: state.currentAnomaly });
+}
+
+function printList() {
+  if (state.anomalies.length === 0) return orange("temperature-no-anomaly-to-print");
+  openPrintWindow(LIST_PRINT, { anomalies: state.anomalies });
+}

@@ -1,0 +1,123 @@
+// The readings tabs of the temperature page: recording and correcting a
+// reading of a storage unit, and the list of readings.
+import { removeEditCells, textCell } from "../../scripts/table-cells.js";
+import { ask, commaNumber, el, green, limitText, namedUnit, orange, red, show, shownDateTime, state,
+  userName } from "./temperature-shared.js";
+
+export const newCheckTab = {
+  section: "newCheck",
+  focus: "tempDevice",
+  onOpen: () => { el("tempDate").value = getTodayYMDHM(); },
+};
+export const listChecksTab = { section: "listChecks", focus: "tempSearch" };
+
+export async function loadTemperatures() {
+  state.temperatures = await invoke("get_temperatures");
+  drawTemperatures();
+}
+
+export function wireReadings() {
+  el("tempDevice").addEventListener("input", chooseUnit);
+  el("tempAddButton").addEventListener("click", saveReading);
+  el("tempCancelButton").addEventListener("click", clearReadingForm);
+  el("tempSearch").addEventListener("input", () => filterTable("tempSearch", "temperaturesTable"));
+  el("temperatures_print_btn").addEventListener("click", () => window.shell.window.print({}));
+  el("temperaturesTable").addEventListener("click", onTableClick);
+}
+
+function chooseUnit() {
+  const unit = namedUnit(el("tempDevice").value);
+  if (!unit) return;
+  el("tempMinValue").value = limitText(unit.min_temperature);
+  el("tempMaxValue").value = limitText(unit.max_temperature);
+  el("tempExpectedValue").focus();
+}
+
+function rangeText(row) {
+  return `${row.storage_name} [min: ${limitText(row.storage_min_temperature)}°C - max: ${limitText(row.storage_max_temperature)}°C]`;
+}
+
+function drawTemperatures() {
+  el("temperaturesTable").replaceChildren(...state.temperatures.map((row) => {
+    const line = document.createElement("tr");
+    line.append(textCell(shownDateTime(row.recorded_at)), textCell(row.recorded_by_user_name), textCell(rangeText(row)),
+      textCell(`${row.temperature} °C`, "right"), ...removeEditCells({ id: String(row.id) }));
+    return line;
+  }));
+}
+
+function onTableClick(event) {
+  const cell = event.target.closest("td[data-action]");
+  if (!cell) return;
+  const reading = state.temperatures.find((row) => String(row.id) === cell.dataset.id);
+  if (!reading) return;
+  if (cell.dataset.action === "remove") removeReading(reading);
+  else editReading(reading);
+}
+
+function outOfRange(reading) {
+  const min = el("tempMinValue").value;
+  const max = el("tempMaxValue").value;
+  if (min === "" || max === "") return false;
+  return reading < Number(min) || reading > Number(max);
+}
+
+async function saveReading() {
+  const unit = namedUnit(el("tempDevice").value);
+  if (!unit) return red("temperature-select-device", undefined, "tempDevice");
+  if (el("tempExpectedValue").value.trim() === "") return red("temperature-enter-detected-temp", undefined, "tempExpectedValue");
+  const reading = commaNumber(el("tempExpectedValue").value);
+  if (outOfRange(reading)) {
+    message.loadMessage("La temperatura rilevata è fuori range!", message.bkOrange);
+    field_alert(el("tempExpectedValue"));
+  }
+  if (!(await ask("temperature-ask-save-data", "Quorbel | Registrazione Temperature"))) return;
+  try {
+    const answer = await invoke("insert_temperature", { data: {
+      id: state.temperature_edit_id,
+      recorded_by_user_id: state.logged_user.id,
+      storage_unit_id: unit.id,
+      recorded_at: el("tempDate").value.trim(),
+      temperature: Number.isNaN(reading) ? null : reading,
+      notes: el("tempRegistrationNotes").value.trim(),
+    } });
+    green(answer);
+  } catch (error) {
+    return red("msg-unexpected-error", { msg: errorText(error) });
+  }
+  await loadTemperatures();
+  clearReadingForm();
+}
+
+export function clearReadingForm() {
+  state.temperature_edit_id = 0;
+  el("tempDate").value = getTodayYMDHM();
+  el("tempOperator").value = userName(state.logged_user);
+  for (const id of ["tempDevice", "tempMinValue", "tempMaxValue", "tempExpectedValue", "tempRegistrationNotes"]) el(id).value = "";
+  show("tempCancelButton", false);
+  el("tempDevice").focus();
+}
+
+async function removeReading(reading) {
+  if (!(await ask("temperature-ask-delete-control", "Quorbel | Temperature", "warning", { deviceName: reading.storage_name }))) return;
+  try {
+    await invoke("remove_temperature", { id: reading.id });
+  } catch (error) {
+    return red("msg-error", { msg: errorText(error) });
+  }
+  green(window.t("temperature-check-removed"));
+  await loadTemperatures();
+}
+
+function editReading(reading) {
+  state.temperature_edit_id = reading.id;
+  el("tempOperator").value = reading.recorded_by_user_name;
+  el("tempDevice").value = reading.storage_name;
+  el("tempMinValue").value = limitText(reading.storage_min_temperature);
+  el("tempMaxValue").value = limitText(reading.storage_max_temperature);
+  el("tempExpectedValue").value = String(reading.temperature).replace(".", ",");
+  el("tempRegistrationNotes").value = reading.notes ?? "";
+  document.querySelector('.tablinks[data-divToShow="newCheck"]').click();
+  el("tempDate").value = reading.recorded_at;
+  show("tempCancelButton", true);
+}

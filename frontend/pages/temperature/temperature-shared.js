@@ -1,0 +1,96 @@
+// What the tabs of the temperature page share: the page's state, the unit
+// list of the four unit fields, and the small steps of every form.
+
+// Emptied each time the page opens.
+export const state = {};
+
+export function resetState() {
+  Object.assign(state, {
+    logged_user: null,
+    devices: [],
+    companies: [],
+    temperatures: [],
+    anomalies: [],
+    temperature_edit_id: 0,
+    anomalyEditID: 0,
+    wastes: [],
+    currentAnomaly: null,
+    anomalies_payload: null,
+  });
+}
+
+export function el(id) {
+  return document.getElementById(id);
+}
+
+export function show(id, shown) {
+  el(id).classList.toggle("hidden", !shown);
+}
+
+export function isShown(id) {
+  return !el(id).classList.contains("hidden");
+}
+
+export function userName(user) {
+  return `${user?.first_name ?? ""} ${user?.last_name ?? ""}`;
+}
+
+// The unit a field's text names: the first whose name equals the text
+// without surrounding blanks (names may repeat).
+export function namedUnit(text) {
+  const name = String(text ?? "").trim();
+  return state.devices.find((device) => device.name === name) ?? null;
+}
+
+export function fillUnitList() {
+  el("listDevices").replaceChildren(...state.devices.map((device) => {
+    const option = document.createElement("option");
+    option.value = device.name;
+    option.dataset.id = String(device.id);
+    return option;
+  }));
+}
+
+// A limit as the form shows it; empty when the unit has none.
+export function limitText(value) {
+  return value === null || value === undefined ? "" : String(value);
+}
+
+// A decimal typed with a comma, as a number; NaN for anything else.
+export function commaNumber(text) {
+  const value = String(text ?? "").trim().replace(",", ".");
+  return value === "" || value === "-" || value === "." ? NaN : Number(value);
+}
+
+// The first letter T of a stored date-and-time becomes a blank.
+export function shownDateTime(text) {
+  return String(text ?? "").replace("T", " ");
+}
+
+export function isResolved(anomaly) {
+  return anomaly.resolved_at !== null && anomaly.resolved_at !== undefined && anomaly.resolved_at !== "";
+}
+
+export function red(key, named, field, time) {
+  message.loadMessage(window.t(key, named), message.bkRed, true, time);
+  if (field) field_alert(el(field), time);
+}
+
+export function orange(key, field, time) {
+  message.loadMessage(window.t(key), message.bkOrange, true, time);
+  if (field) field_alert(el(field), time);
+}
+
+export function green(text) {
+  message.loadMessage(text, message.bkGreen);
+}
+
+// The shell's yes/no question.
+export function ask(key, title, kind = "warning", named) {
+  return window.shell.dialog.ask(window.t(key, named), { title, kind });
+}
+
+export async function loadAnomalies() {
+  state.anomalies = await invoke("get_temperature_incidents");
+  document.dispatchEvent(new CustomEvent("temperature:anomalies-loaded"));
+}
