@@ -135,4 +135,14 @@ struct NewRejectedLot {
     std::int64_t created_by {};
 };
 
+// An internal lot offered to a quality control with what production made of it.
+struct ProductionQcLot {
+    std::int64_t lot_id {};
+    std::string lot_number;
+    std::optional<std::string> expiration_date;
+    double produced {};
+    std::optional<std::string> um_symbol;
+};
+QUORBEL_RECORD(ProductionQcLot, (lot_id, lot_number, expiration_date, produced, um_symbol))
+
 } // namespace quorbel

@@ -60,6 +60,9 @@ Result<std::vector<std::int64_t>> get_lot_ids_by_delivery_document(db::Connectio
                                                                    std::int64_t delivery_document_id);
 // How many production ingredient rows consumed the lot.
 Result<std::int64_t> count_production_usage(db::Connection& connection, std::int64_t lot_id);
+// How many quality controls and recalls list the lot.
+Result<std::int64_t> count_quality_controls_of_lot(db::Connection& connection, std::int64_t lot_id);
+Result<std::int64_t> count_recalls_of_lot(db::Connection& connection, std::int64_t lot_id);
 // Every storage row of the lot, open and closed.
 Result<std::int64_t> count_lot_storage(db::Connection& connection, std::int64_t lot_id);
 
@@ -75,6 +78,11 @@ Result<std::vector<SaleableLot>> get_available_lots_for_food(db::Connection& con
 // The same lots of every food that has any, summed per food, leaving out the
 // lots that expired before `today` ("%Y-%m-%d").
 Result<std::vector<FoodStockSummary>> get_unexpired_stock_by_food(db::Connection& connection, std::string_view today);
+
+// Every internal lot of the food, whatever its balance, status or expiry, with
+// the quantity its production output movements brought in: dated lots first
+// by expiry, then by number.
+Result<std::vector<ProductionQcLot>> get_production_qc_lots(db::Connection& connection, std::int64_t food_id);
 
 // Whether any lot, of any food or supplier, has exactly this number.
 Result<bool> lot_number_in_use(db::Connection& connection, std::string_view number);
