@@ -132,15 +132,6 @@ struct NewRejectedLot {
     std::int64_t created_by {};
 };
 
-// An internal lot offered to a quality control with what production made of it.
-struct ProductionQcLot {
-    std::int64_t lot_id {};
-    std::string lot_number;
-    std::optional<std::string> expiration_date;
-    double produced {};
-    std::optional<std::string> um_symbol;
-};
-QUORBEL_RECORD(ProductionQcLot, (lot_id, lot_number, expiration_date, produced, um_symbol))
 
 // One placement of a quantity of a lot in a storage unit; also the element of
 // an allocation request, which uses only the lot, the unit and the quantity.

@@ -2,6 +2,7 @@
 
 #include "db/sqlite_connection.hpp"
 #include "records/lot_records.hpp"
+#include "records/own_food_records.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -79,9 +80,8 @@ Result<std::vector<SaleableLot>> get_available_lots_for_food(db::Connection& con
 // readers that sum the stock of many foods at once.
 Result<std::vector<LotBalance>> get_active_lot_balances(db::Connection& connection);
 
-// Every internal lot of the food, whatever its balance, status or expiry, with
-// the quantity its production output movements brought in: dated lots first
-// by expiry, then by number.
+// The internal lots of a food, earliest expiry first (lots without one
+// last), then by number as text.
 Result<std::vector<ProductionQcLot>> get_production_qc_lots(db::Connection& connection, std::int64_t food_id);
 
 // Whether any lot, of any food or supplier, has exactly this number.

@@ -115,22 +115,10 @@ Result<std::vector<LotMovement>> get_production_lot_movements(db::Pool& pool, st
     return own_food_repository::get_production_lot_movements(*connection, lot_id);
 }
 
-Result<std::vector<ProductionWarehouseItem>> get_production_warehouse(db::Pool& pool)
-{
-    auto connection = TRY(pool.acquire());
-    return own_food_repository::get_production_warehouse(*connection);
-}
-
 Result<std::vector<ProductionWarehouseLot>> get_production_warehouse_lots(db::Pool& pool, std::int64_t food_id)
 {
     auto connection = TRY(pool.acquire());
     return own_food_repository::get_production_warehouse_lots(*connection, food_id);
-}
-
-Result<std::vector<ProductionQcLot>> get_production_qc_lots(db::Pool& pool, std::int64_t food_id)
-{
-    auto connection = TRY(pool.acquire());
-    return lot_repository::get_production_qc_lots(*connection, food_id);
 }
 
 } // namespace quorbel::own_food_service

@@ -57,6 +57,11 @@ Result<ProductionResult> execute_production(db::Pool& pool, ProductionRequestDto
 Result<ProductionRequirements> calculate_production_requirements(db::Pool& pool, std::int64_t recipe_id,
                                                                  double quantity);
 
+// The internal lots of a food with what production put into them.
+Result<std::vector<ProductionQcLot>> get_production_qc_lots(db::Pool& pool, std::int64_t food_id);
+// Every food of own production with its lots' count, stock and next expiry.
+Result<std::vector<ProductionWarehouseItem>> get_production_warehouse(db::Pool& pool);
+
 // Every food with its unexpired usable stock, nearest expiry and allergens.
 Result<std::vector<AvailableIngredient>> get_available_ingredients(db::Pool& pool);
 
@@ -78,11 +83,7 @@ Result<std::string> delete_production_batch(db::Pool& pool, std::int64_t batch_i
 // Any lot's movements, oldest first, each with the code of what caused it.
 Result<std::vector<LotMovement>> get_production_lot_movements(db::Pool& pool, std::int64_t lot_id);
 
-// Own products with the stock of their internal lots; the lots of one.
-Result<std::vector<ProductionWarehouseItem>> get_production_warehouse(db::Pool& pool);
+// The internal lots of one own product with their balance and state.
 Result<std::vector<ProductionWarehouseLot>> get_production_warehouse_lots(db::Pool& pool, std::int64_t food_id);
-
-// The food's internal lots offered to a quality control.
-Result<std::vector<ProductionQcLot>> get_production_qc_lots(db::Pool& pool, std::int64_t food_id);
 
 } // namespace quorbel::own_food_service

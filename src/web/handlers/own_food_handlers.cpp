@@ -26,6 +26,16 @@ web::Response update_recipe(WebState const& state, auth::AuthUser const& user, w
     return json_reply(own_food_service::update_recipe(*state.pool, body.value, user.user_id));
 }
 
+web::Response get_production_qc_lots(WebState const& state, auth::AuthUser const&, web::Path<std::int64_t> food_id)
+{
+    return json_reply(own_food_service::get_production_qc_lots(*state.pool, food_id.value));
+}
+
+web::Response get_production_warehouse(WebState const& state, auth::AuthUser const&)
+{
+    return json_reply(own_food_service::get_production_warehouse(*state.pool));
+}
+
 web::Response get_available_ingredients(WebState const& state, auth::AuthUser const&)
 {
     return json_reply(own_food_service::get_available_ingredients(*state.pool));
@@ -73,20 +83,10 @@ web::Response get_production_lot_movements(WebState const& state, auth::AuthUser
     return json_reply(own_food_service::get_production_lot_movements(*state.pool, lot_id.value));
 }
 
-web::Response get_production_warehouse(WebState const& state, auth::AuthUser const&)
-{
-    return json_reply(own_food_service::get_production_warehouse(*state.pool));
-}
-
 web::Response get_production_warehouse_lots(WebState const& state, auth::AuthUser const&,
                                             web::Path<std::int64_t> food_id)
 {
     return json_reply(own_food_service::get_production_warehouse_lots(*state.pool, food_id.value));
-}
-
-web::Response get_production_qc_lots(WebState const& state, auth::AuthUser const&, web::Path<std::int64_t> food_id)
-{
-    return json_reply(own_food_service::get_production_qc_lots(*state.pool, food_id.value));
 }
 
 void register_own_food_routes(web::Router& router)
@@ -96,6 +96,8 @@ void register_own_food_routes(web::Router& router)
     router.post("/api/own-foods/recipes", create_recipe);
     router.put("/api/own-foods/recipes", update_recipe);
     router.get("/api/own-foods/available-ingredients", get_available_ingredients);
+    router.get("/api/own-foods/production-qc/{food_id}/lots", get_production_qc_lots);
+    router.get("/api/own-foods/production-warehouse", get_production_warehouse);
     router.get("/api/own-foods/production/requirements", calculate_production_requirements);
     router.post("/api/own-foods/productions", execute_production);
     router.del("/api/own-foods/recipes/{id}", delete_recipe);
@@ -103,9 +105,7 @@ void register_own_food_routes(web::Router& router)
     router.get("/api/own-foods/productions/{id}/detail", get_production_detail);
     router.del("/api/own-foods/productions/{id}", delete_production);
     router.get("/api/own-foods/productions/{lot_id}/movements", get_production_lot_movements);
-    router.get("/api/own-foods/production-warehouse", get_production_warehouse);
     router.get("/api/own-foods/production-warehouse/{food_id}/lots", get_production_warehouse_lots);
-    router.get("/api/own-foods/production-qc/{food_id}/lots", get_production_qc_lots);
 }
 
 } // namespace quorbel::handlers
