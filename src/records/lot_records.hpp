@@ -132,4 +132,16 @@ struct NewRejectedLot {
     std::int64_t created_by {};
 };
 
+// One placement of a quantity of a lot in a storage unit; also the element of
+// an allocation request, which uses only the lot, the unit and the quantity.
+struct LotStorage {
+    std::int64_t id {};
+    std::int64_t lot_id {};
+    std::int64_t storage_unit_id {};
+    double quantity {};
+    std::string start_date;
+    std::optional<std::string> end_date;
+};
+QUORBEL_RECORD(LotStorage, (id, lot_id, storage_unit_id, quantity, start_date, end_date))
+
 } // namespace quorbel
