@@ -1,19 +1,10 @@
 // The label action of a produced lot: opens the label print window with the
 // lot's label data and the label formats.
 
+import { closeWindow } from "./print-window.js";
+
 const LABEL_WINDOW = "print-food-label";
 const DEFAULT_SIZE = { paper_width_mm: 60, paper_height_mm: 40 };
-
-// The desktop shell closes a window a moment after it is asked to, and a
-// label can be reused only once its window is gone.
-async function closeWindow(label) {
-  const open = await window.shell.window.getByLabel(label);
-  if (!open) return;
-  await open.close();
-  for (let tries = 0; tries < 100 && (await window.shell.window.getByLabel(label)); tries++) {
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
-}
 
 export async function printLabel(lotId, foodName) {
   try {

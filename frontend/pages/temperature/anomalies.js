@@ -1,5 +1,6 @@
 // The incidents list of the temperature page: its table, the detail window
 // of one incident, the deletion, and the two print windows.
+import { closeWindow } from "../../scripts/print-window.js";
 import { iconCell, textCell } from "../../scripts/table-cells.js";
 import { lotRows } from "./anomaly-lots.js";
 import { ask, el, green, isResolved, loadAnomalies, orange, red, show, shownDateTime, state } from "./temperature-shared.js";
@@ -67,17 +68,6 @@ function showDetail(anomaly) {
   show("detailLotsTable", details.length > 0);
   show("detailNoLots", details.length === 0);
   show("anomalyDetailModal", true);
-}
-
-// The shell closes a window a moment after it is asked to, and a label can
-// be used again only once its window is gone.
-async function closeWindow(label) {
-  const open = await window.shell.window.getByLabel(label);
-  if (!open) return;
-  await open.close();
-  for (let tries = 0; tries < 100 && (await window.shell.window.getByLabel(label)); tries++) {
-    await new Promise((resolve) => setTimeout(resolve, 20));
-  }
 }
 
 async function openPrintWindow({ label, url, title }, data) {

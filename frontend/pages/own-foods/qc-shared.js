@@ -1,0 +1,49 @@
+// What the quality-control form and list share: the outcome of a controlled
+// lot as a badge, and its rejected quantity.
+
+const OUTCOMES = {
+  accepted: { text: "ACCETTATO", colour: "#2e7d32" },
+  rejected: { text: "RESPINTO", colour: "#c62828" },
+  partially_accepted: { text: "PARZIALE", colour: "#ef6c00" },
+};
+
+// Any stored outcome other than "accepted" or "rejected" shows as partial.
+export function outcomeBadge(code) {
+  const outcome = OUTCOMES[code] ?? OUTCOMES.partially_accepted;
+  return colouredBadge(outcome.text, outcome.colour);
+}
+
+// White bold text on a coloured background; `pill` rounds it fully.
+export function colouredBadge(text, colour, pill = false) {
+  const badge = document.createElement("span");
+  badge.className = pill ? "qc-badge pill" : "qc-badge";
+  badge.textContent = text;
+  badge.style.backgroundColor = colour;
+  return badge;
+}
+
+export function cellOf(element) {
+  const cell = document.createElement("td");
+  cell.append(element);
+  return cell;
+}
+
+export function badgeCell(code) {
+  return cellOf(outcomeBadge(code));
+}
+
+// Controlled minus accepted, never below 0.
+export function rejectedOf(controlled, accepted) {
+  return Math.max(0, controlled - accepted);
+}
+
+export const ASK_TITLE = "Quorbel | Controllo Qualità";
+
+export function showError(key, error) {
+  const values = error === undefined ? undefined : { msg: errorText(error) };
+  message.loadMessage(window.t(key, values), message.bkRed);
+}
+
+export function openFormTab() {
+  document.querySelector('.tablinks[data-divToShow="productionQualityControl"]').click();
+}
