@@ -9,6 +9,7 @@
 #include "web/handlers/equipment_handlers.hpp"
 #include "web/handlers/food_handlers.hpp"
 #include "web/handlers/i18n_handlers.hpp"
+#include "web/handlers/lot_handlers.hpp"
 #include "web/handlers/issue_category_handlers.hpp"
 #include "web/handlers/issue_type_handlers.hpp"
 #include "web/handlers/maintenance_log_handlers.hpp"
@@ -19,6 +20,7 @@
 #include "web/handlers/traceability_handlers.hpp"
 #include "web/handlers/unit_of_measure_handlers.hpp"
 #include "web/handlers/user_handlers.hpp"
+#include "web/handlers/warehouse_handlers.hpp"
 #include "web/static_files.hpp"
 
 #include <boost/url/parse.hpp>
@@ -186,6 +188,8 @@ web::Router build_router(WebState state)
     handlers::register_maintenance_plan_routes(router);
     handlers::register_maintenance_log_routes(router);
     handlers::register_sanitization_routes(router);
+    handlers::register_lot_routes(router);
+    handlers::register_warehouse_routes(router);
     handlers::register_traceability_routes(router);
     handlers::register_dashboard_routes(router);
     handlers::register_own_food_routes(router);
