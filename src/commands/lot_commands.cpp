@@ -1,6 +1,6 @@
 #include "commands/lot_commands.hpp"
 
-#include "app/service_commands.hpp"
+#include "commands/service_commands.hpp"
 #include "services/lot_service.hpp"
 
 namespace quorbel::commands {

@@ -1,6 +1,6 @@
 #include "commands/warehouse_commands.hpp"
 
-#include "app/service_commands.hpp"
+#include "commands/service_commands.hpp"
 #include "services/inventory_movement_service.hpp"
 
 namespace quorbel::commands {

@@ -1,6 +1,6 @@
 #include "services/lot_service.hpp"
 
-#include "app/local_time.hpp"
+#include "ground/local_time.hpp"
 #include "repositories/inventory_repository.hpp"
 #include "repositories/lot_repository.hpp"
 #include "repositories/lot_storage_repository.hpp"
