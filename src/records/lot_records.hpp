@@ -74,15 +74,12 @@ struct SaleableLot {
 };
 QUORBEL_RECORD(SaleableLot, (lot_id, lot_number, expiration_date, quantity_available, unit_of_measure_id, um_symbol))
 
-// The usable stock of one food: its active lots with a balance above 0, of
-// which the unexpired ones give the quantity and the nearest expiry.
-struct FoodStockSummary {
+// The balance of one lot of a food.
+struct LotBalance {
     std::int64_t food_id {};
-    std::int64_t usable_lots {};
-    std::int64_t unexpired_lots {};
-    double quantity_available {};
-    // The smallest non-empty expiry text of the unexpired lots.
-    std::optional<std::string> nearest_expiration_date;
+    // "" means no expiry.
+    std::string expiration_date;
+    double balance {};
 };
 
 // Goods refused at receiving, with copies of the document's and the food's

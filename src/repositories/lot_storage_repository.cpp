@@ -34,4 +34,16 @@ Result<void> close_storage(db::Connection& transaction, std::string const& end_d
     return {};
 }
 
+Result<void> reopen(db::Connection& transaction, std::int64_t id)
+{
+    TRY(transaction.execute("UPDATE lot_storage SET end_date = NULL WHERE id = ?", id));
+    return {};
+}
+
+Result<void> delete_by_id(db::Connection& transaction, std::int64_t id)
+{
+    TRY(transaction.execute("DELETE FROM lot_storage WHERE id = ?", id));
+    return {};
+}
+
 } // namespace quorbel::lot_storage_repository

@@ -8,12 +8,7 @@
 #include <string>
 
 // Which storage unit holds which lot: one row per quantity placed in a unit,
-// open while `end_date` is NULL. A lot's allocated quantity is the sum of its
-// open placements; closed rows never count.
-//
-// Own production places its output lots and temperature incidents move
-// quantities between units through these operations, each one statement on
-// the caller's transaction.
+// open while `end_date` is NULL. Runs on the caller's transaction.
 namespace quorbel::lot_storage_repository {
 
 // Opens a placement; answers its id.
@@ -23,5 +18,8 @@ Result<std::int64_t> insert(db::Connection& transaction, std::int64_t lot_id, st
 Result<std::optional<LotStorage>> get_by_id(db::Connection& connection, std::int64_t id);
 // Ends a placement at `end_date`; succeeds when no row has that id.
 Result<void> close_storage(db::Connection& transaction, std::string const& end_date, std::int64_t id);
+// Opens a closed placement again; succeeds when no row has that id.
+Result<void> reopen(db::Connection& transaction, std::int64_t id);
+Result<void> delete_by_id(db::Connection& transaction, std::int64_t id);
 
 } // namespace quorbel::lot_storage_repository
