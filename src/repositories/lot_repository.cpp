@@ -271,4 +271,26 @@ Result<std::vector<LotStorageOverview>> list_lots_in_storage_unit(db::Connection
     return connection.query<LotStorageOverview>(sql, map_lot_storage_overview, storage_unit_id);
 }
 
+Result<std::vector<ProductionQcLot>> get_production_qc_lots(db::Connection& connection, std::int64_t food_id)
+{
+    return connection.query<ProductionQcLot>(
+        "SELECT l.id AS lot_id, l.number AS lot_number, l.expiration_date, "
+        "CAST(ROUND(COALESCE(SUM(CASE WHEN im.movement_type = 'production_output' THEN im.quantity ELSE 0.0 END), "
+        "0.0), 2) AS REAL) AS produced, um.symbol AS um_symbol "
+        "FROM lots l LEFT JOIN inventory_movements im ON im.lot_id = l.id "
+        "LEFT JOIN units_of_measure um ON um.id = l.unit_of_measure_id "
+        "WHERE l.food_id = ? AND l.lot_type = 'internal' GROUP BY l.id, l.number, l.expiration_date, um.symbol "
+        "ORDER BY l.expiration_date IS NULL, l.expiration_date ASC, l.number ASC",
+        [](db::Row const& row) {
+            return ProductionQcLot {
+                .lot_id = row.integer("lot_id"),
+                .lot_number = row.text("lot_number"),
+                .expiration_date = row.optional_text("expiration_date"),
+                .produced = row.real("produced"),
+                .um_symbol = row.optional_text("um_symbol"),
+            };
+        },
+        food_id);
+}
+
 } // namespace quorbel::lot_repository

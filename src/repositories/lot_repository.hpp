@@ -2,6 +2,7 @@
 
 #include "db/sqlite_connection.hpp"
 #include "records/lot_records.hpp"
+#include "records/own_food_records.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -75,6 +76,10 @@ Result<std::vector<SaleableLot>> get_available_lots_for_food(db::Connection& con
 // Every active lot with its balance, of any sign, in no particular order: for
 // readers that sum the stock of many foods at once.
 Result<std::vector<LotBalance>> get_active_lot_balances(db::Connection& connection);
+
+// The internal lots of a food, earliest expiry first (lots without one
+// last), then by number as text.
+Result<std::vector<ProductionQcLot>> get_production_qc_lots(db::Connection& connection, std::int64_t food_id);
 
 // Whether any lot, of any food or supplier, has exactly this number.
 Result<bool> lot_number_in_use(db::Connection& connection, std::string_view number);
