@@ -161,7 +161,7 @@ TEST_F(RecallTest, RecallReachesEveryDerivedLotAndDeletionUndoesOnlyItsOwnWaste)
     EXPECT_EQ(ok("delete_recall", { { "recallId", 1 } }), Json("Richiamo 1 eliminato."));
     EXPECT_EQ(lots_state(), "F1:active:10.0 S1:active:2.5 L1:active:0 L2:active:0 F2:active:0");
     EXPECT_EQ(history(), "F1:1>5:Muffa S1:1>5:Muffa L1:1>5:Muffa L2:1>5:Muffa F1:5>1:Cancellazione richiamo "
-                         "L1:5>1:Cancellazione richiamo L2:5>1:Cancellazione richiamo S1:5>1:Cancellazione richiamo");
+                         "S1:5>1:Cancellazione richiamo L1:5>1:Cancellazione richiamo L2:5>1:Cancellazione richiamo");
     EXPECT_EQ(links(), "");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM recalls"), 0);
     // Deleting it again changes nothing but the audit.
