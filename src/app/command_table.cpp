@@ -21,6 +21,7 @@
 #include "commands/maintenance_plan_commands.hpp"
 #include "commands/own_food_commands.hpp"
 #include "commands/quality_control_commands.hpp"
+#include "commands/recall_commands.hpp"
 #include "commands/sale_commands.hpp"
 #include "commands/sanitization_commands.hpp"
 #include "commands/storage_unit_commands.hpp"
@@ -30,6 +31,7 @@
 #include "commands/unit_of_measure_commands.hpp"
 #include "commands/update_commands.hpp"
 #include "commands/user_commands.hpp"
+#include "commands/warehouse_commands.hpp"
 #include "web/handlers/route_table.hpp"
 
 namespace quorbel::app {
@@ -57,12 +59,14 @@ CommandTable build_command_table()
     commands::register_maintenance_log_commands(table);
     commands::register_sanitization_commands(table);
     commands::register_lot_commands(table);
+    commands::register_warehouse_commands(table);
     commands::register_traceability_commands(table);
     commands::register_dashboard_commands(table);
     commands::register_label_commands(table);
     commands::register_own_food_commands(table);
     commands::register_sale_commands(table);
     commands::register_quality_control_commands(table);
+    commands::register_recall_commands(table);
     commands::register_document_category_commands(table);
     commands::register_document_commands(table);
     commands::register_temperature_log_commands(table);

@@ -2,6 +2,7 @@
 
 #include "db/row_reading.hpp"
 #include "ground/local_time.hpp"
+#include "repositories/lot_lineage_repository.hpp"
 
 #include <fmt/format.h>
 
@@ -113,6 +114,32 @@ Result<std::int64_t> create_recall_waste_movement(db::Connection& transaction, s
                  { OriginKind::Recall, recall_id }, kRecallWasteNotes, user_id);
 }
 
+Result<double> create_recall_waste_movements(db::Connection& transaction, std::vector<std::int64_t> const& lot_ids,
+                                             std::int64_t recall_id, std::int64_t user_id)
+{
+    // The balances are taken whole before the first row goes in: each insert
+    // changes the totals they are read from.
+    static std::string const sql
+        = "WITH balances AS MATERIALIZED ("
+          "  SELECT totals.lot_id, SUM(" + signed_quantity_sql("totals.movement_type", "totals.quantity")
+        + ") AS balance FROM lot_movement_totals totals "
+          "  WHERE totals.lot_id IN (SELECT value FROM json_each(?)) GROUP BY totals.lot_id) "
+          "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, "
+          "  origin_id, origin_kind, notes, created_by, updated_at, updated_by) "
+          "SELECT balances.lot_id, ?, CAST(balances.balance AS REAL), lots.unit_of_measure_id, ?, ?, ?, ?, ?, ?, ? "
+          "FROM balances JOIN lots ON lots.id = balances.lot_id WHERE balances.balance > 0 ORDER BY balances.lot_id";
+    auto const now = local_time::timestamp();
+    auto const waste = code(MovementType::Waste);
+    auto const recall = code(OriginKind::Recall);
+    TRY(transaction.execute(sql, lot_lineage_repository::lot_id_array(lot_ids), waste, now, recall_id, recall,
+                            kRecallWasteNotes, user_id, now, user_id));
+    return db::query_one<double>(
+        transaction,
+        "SELECT CAST(COALESCE(SUM(quantity), 0.0) AS REAL) AS removed FROM inventory_movements "
+        "WHERE movement_type = ? AND origin_kind = ? AND origin_id = ?",
+        [](db::Row const& row) { return row.real("removed"); }, waste, recall, recall_id);
+}
+
 Result<std::int64_t> create_quality_control_waste_movement(db::Connection& transaction, std::int64_t lot_id,
                                                            double quantity, std::int64_t unit_of_measure_id,
                                                            std::int64_t quality_control_lot_id, std::int64_t user_id)
@@ -153,6 +180,16 @@ Result<void> delete_movements(db::Connection& transaction, std::int64_t lot_id, 
     return {};
 }
 
+Result<void> delete_movements(db::Connection& transaction, std::vector<std::int64_t> const& lot_ids,
+                              MovementType type, Origin origin)
+{
+    TRY(transaction.execute("DELETE FROM inventory_movements WHERE lot_id IN (SELECT value FROM json_each(?)) "
+                            "AND movement_type = ? AND origin_id = ? AND origin_kind = ?",
+                            lot_lineage_repository::lot_id_array(lot_ids), code(type), origin.id,
+                            code(origin.kind)));
+    return {};
+}
+
 Result<std::int64_t> count_incoming_movements(db::Connection& connection, std::int64_t lot_id)
 {
     return db::query_one<std::int64_t>(connection,
@@ -166,6 +203,72 @@ Result<double> get_lot_balance(db::Connection& connection, std::int64_t lot_id)
     static std::string const sql = "SELECT CAST(COALESCE(SUM(" + signed_quantity_sql("movement_type", "quantity")
                                  + "), 0.0) AS REAL) AS balance FROM lot_movement_totals WHERE lot_id = ?";
     return db::query_one<double>(connection, sql, [](db::Row const& row) { return row.real("balance"); }, lot_id);
+}
+
+Result<double> get_lot_entered_quantity(db::Connection& connection, std::int64_t lot_id)
+{
+    return db::query_one<double>(connection,
+                                 "SELECT CAST(COALESCE(SUM(quantity), 0.0) AS REAL) AS entered FROM lot_movement_totals "
+                                 "WHERE lot_id = ? AND movement_type IN ('incoming', 'production_output')",
+                                 [](db::Row const& row) { return row.real("entered"); }, lot_id);
+}
+
+Result<std::vector<WarehouseSituationRow>> get_warehouse_situation(db::Connection& connection)
+{
+    // The per-lot totals give the same sums as the movements, a few rows per
+    // lot instead of every movement.
+    return connection.query<WarehouseSituationRow>(
+        "SELECT f.id AS food_id, f.gtin, f.name AS food_name, f.producer_id, comp.legal_name AS producer_name, "
+        "CAST(TOTAL(CASE WHEN t.movement_type IN ('incoming', 'return', 'adjustment') THEN t.quantity ELSE 0.0 END) "
+        "AS REAL) AS quantity_in, "
+        "CAST(TOTAL(CASE WHEN t.movement_type IN ('sale', 'production_input', 'waste') THEN t.quantity ELSE 0.0 END) "
+        "AS REAL) AS quantity_out, "
+        "CAST(TOTAL(CASE WHEN t.movement_type IN ('incoming', 'return', 'adjustment') THEN t.quantity "
+        "ELSE -t.quantity END) AS REAL) AS quantity_available "
+        "FROM lot_movement_totals t "
+        "JOIN lots l ON l.id = t.lot_id "
+        "JOIN foods f ON f.id = l.food_id "
+        "JOIN companies comp ON comp.id = f.producer_id "
+        "WHERE l.lot_type = 'incoming' "
+        "GROUP BY f.id, f.gtin, f.name, f.producer_id, comp.legal_name "
+        "ORDER BY f.name",
+        [](db::Row const& row) {
+            return WarehouseSituationRow {
+                .food_id = row.integer("food_id"),
+                .gtin = db::text_or_empty(row, "gtin"),
+                .food_name = db::text_or_empty(row, "food_name"),
+                .producer_id = db::integer_or_zero(row, "producer_id"),
+                .producer_name = db::text_or_empty(row, "producer_name"),
+                .quantity_in = row.real("quantity_in"),
+                .quantity_out = row.real("quantity_out"),
+                .quantity_available = row.real("quantity_available"),
+            };
+        });
+}
+
+Result<std::vector<WarehouseMovementRow>> get_movements_by_gtin(db::Connection& connection, std::string_view gtin)
+{
+    return connection.query<WarehouseMovementRow>(
+        "SELECT l.id AS lot_id, l.number AS lot_number, sup.id AS supplier_id, sup.legal_name AS supplier_name, "
+        "im.movement_type, im.quantity, im.movement_date "
+        "FROM foods f "
+        "JOIN lots l ON l.food_id = f.id "
+        "JOIN inventory_movements im ON im.lot_id = l.id "
+        "JOIN companies sup ON sup.id = l.supplier_id "
+        "WHERE f.gtin = ? AND l.lot_type = 'incoming' "
+        "ORDER BY im.movement_date DESC, im.id DESC",
+        [](db::Row const& row) {
+            return WarehouseMovementRow {
+                .lot_id = row.integer("lot_id"),
+                .lot_number = db::text_or_empty(row, "lot_number"),
+                .supplier_id = row.integer("supplier_id"),
+                .supplier_name = db::text_or_empty(row, "supplier_name"),
+                .movement_type = db::text_or_empty(row, "movement_type"),
+                .quantity = row.real("quantity"),
+                .movement_date = db::text_or_empty(row, "movement_date"),
+            };
+        },
+        gtin);
 }
 
 std::string signed_quantity_sql(std::string_view type_column, std::string_view quantity_column)

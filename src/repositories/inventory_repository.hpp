@@ -1,11 +1,13 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "records/warehouse_records.hpp"
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The stock ledger: `inventory_movements`, one row per quantity of a lot
 // brought in or taken out. A lot's balance is never stored; it is the signed
@@ -117,6 +119,11 @@ Result<std::int64_t> create_production_output_movement(db::Connection& transacti
 Result<std::int64_t> create_recall_waste_movement(db::Connection& transaction, std::int64_t lot_id, double quantity,
                                                   std::int64_t unit_of_measure_id, std::int64_t recall_id,
                                                   std::int64_t user_id);
+// The recall writer for many lots at once: each of `lot_ids` (repeats count
+// once) whose balance is above 0 loses all of it, in the lot's unit. Answers
+// the quantity removed in all.
+Result<double> create_recall_waste_movements(db::Connection& transaction, std::vector<std::int64_t> const& lot_ids,
+                                             std::int64_t recall_id, std::int64_t user_id);
 Result<std::int64_t> create_quality_control_waste_movement(db::Connection& transaction, std::int64_t lot_id,
                                                            double quantity, std::int64_t unit_of_measure_id,
                                                            std::int64_t quality_control_lot_id, std::int64_t user_id);
@@ -135,12 +142,30 @@ Result<void> delete_incoming_movement(db::Connection& transaction, std::int64_t 
                                       std::int64_t delivery_document_id);
 // A lot's movements of one type written by one operation.
 Result<void> delete_movements(db::Connection& transaction, std::int64_t lot_id, MovementType type, Origin origin);
+// The same for each of `lot_ids`, in one statement.
+Result<void> delete_movements(db::Connection& transaction, std::vector<std::int64_t> const& lot_ids,
+                              MovementType type, Origin origin);
 // The lot's incoming movements from any delivery.
 Result<std::int64_t> count_incoming_movements(db::Connection& connection, std::int64_t lot_id);
 
 // The lot's balance; 0.0 for a lot without movements or an unknown id. Not
 // rounded, and negative when more went out than came in.
 Result<double> get_lot_balance(db::Connection& connection, std::int64_t lot_id);
+
+// What came into the lot, whatever has gone out since: its incoming
+// movements (a bought lot, from every delivery) plus its production output
+// (a lot made here). 0.0 for a lot without either or an unknown id.
+Result<double> get_lot_entered_quantity(db::Connection& connection, std::int64_t lot_id);
+
+// The warehouse of purchased foods: only movements of lots of type
+// "incoming" count. These views sum with sign rules of their own, not the
+// balance's: see WarehouseSituationRow.
+//
+// One row per food whose producer exists, by food name.
+Result<std::vector<WarehouseSituationRow>> get_warehouse_situation(db::Connection& connection);
+// Every movement of the incoming lots of the foods whose GTIN is exactly
+// `gtin`, newest first; lots whose supplier does not exist are left out.
+Result<std::vector<WarehouseMovementRow>> get_movements_by_gtin(db::Connection& connection, std::string_view gtin);
 
 // The SQL expression of one row's signed quantity under the signs above, for
 // readers that sum movements or totals themselves.

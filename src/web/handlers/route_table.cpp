@@ -13,10 +13,12 @@
 #include "web/handlers/issue_category_handlers.hpp"
 #include "web/handlers/issue_type_handlers.hpp"
 #include "web/handlers/label_handlers.hpp"
+#include "web/handlers/lot_handlers.hpp"
 #include "web/handlers/maintenance_log_handlers.hpp"
 #include "web/handlers/maintenance_plan_handlers.hpp"
 #include "web/handlers/own_food_handlers.hpp"
 #include "web/handlers/quality_control_handlers.hpp"
+#include "web/handlers/recall_handlers.hpp"
 #include "web/handlers/sale_handlers.hpp"
 #include "web/handlers/sanitization_handlers.hpp"
 #include "web/handlers/storage_unit_handlers.hpp"
@@ -24,6 +26,7 @@
 #include "web/handlers/traceability_handlers.hpp"
 #include "web/handlers/unit_of_measure_handlers.hpp"
 #include "web/handlers/user_handlers.hpp"
+#include "web/handlers/warehouse_handlers.hpp"
 
 namespace quorbel::router {
 
@@ -45,6 +48,8 @@ web::Router build_router(WebState state)
     handlers::register_maintenance_plan_routes(router);
     handlers::register_maintenance_log_routes(router);
     handlers::register_sanitization_routes(router);
+    handlers::register_lot_routes(router);
+    handlers::register_warehouse_routes(router);
     handlers::register_temperature_routes(router);
     handlers::register_traceability_routes(router);
     handlers::register_dashboard_routes(router);
@@ -52,6 +57,7 @@ web::Router build_router(WebState state)
     handlers::register_own_food_routes(router);
     handlers::register_sale_routes(router);
     handlers::register_quality_control_routes(router);
+    handlers::register_recall_routes(router);
     handlers::register_document_category_routes(router);
     handlers::register_document_routes(router);
     return router;
