@@ -57,8 +57,8 @@ test('a user logs in with blanks around the name and reaches the home page', asy
   assert.equal(await page.locator('.kpi-card').count(), 6);
 
   // A page this build does not have yet is reported; the frame is not nested into itself.
-  await page.evaluate(() => window.openPage('temperature'));
-  assert.equal(await messageText(page), 'Impossibile caricare la pagina: temperature');
+  await page.evaluate(() => window.openPage('menu'));
+  assert.equal(await messageText(page), 'Impossibile caricare la pagina: menu');
   assert.equal(await page.locator('#navbar').count(), 1);
 });
 
