@@ -368,6 +368,7 @@ TEST_F(LanRequestTest, AuthRouteNamesTheOwnerOfAUsableToken)
         { R"({"token":"a","token":"b"})", 422, "Failed to deserialize the JSON body into the target type: duplicate field `token`" },
         { R"({"token":5})", 422, "Failed to deserialize the JSON body into the target type: invalid type: integer `5`, expected a string" },
         { R"({"token":)", 400, "Failed to parse the request body as JSON: " },
+        { std::string(2 * 1024 * 1024, '['), 400, "Failed to parse the request body as JSON: nested deeper than 64 levels" },
     };
     HttpsClient client(m_port);
     for (auto const& [body, status, answer] : cases) {
