@@ -3,7 +3,9 @@
 // page passes what sets it apart; everything else lives here.
 import { startImport } from "./company-import.js";
 import { csvText } from "./csv.js";
+import { drawRegistry } from "./company-registry-markup.js";
 import { exportTextFile } from "./file-export.js";
+import { removeEditCells, textCell, textOrEmpty } from "./table-cells.js";
 
 export const APP_NAME = "Quorbel";
 
@@ -15,10 +17,6 @@ const CSV_COLUMNS = ["id", "vat_number", "legal_name", "address", "postal_code",
 const FORM_FIELDS = ["vat_number", "legal_name", "address", "postal_code", "city", "province", "country", "email",
   "pec", "phone", "notes"];
 
-export function textOrEmpty(value) {
-  return value === null || value === undefined ? "" : String(value);
-}
-
 function digitsOnly(text) {
   return textOrEmpty(text).replace(/\D/g, "");
 }
@@ -27,30 +25,12 @@ function element(id) {
   return document.getElementById(id);
 }
 
-export function cell(text, className) {
-  const td = document.createElement("td");
-  if (className) td.className = className;
-  td.textContent = textOrEmpty(text);
-  return td;
-}
-
 export function mailCell(address) {
   const td = document.createElement("td");
   const link = document.createElement("a");
   link.href = "mailto:" + textOrEmpty(address);
   link.textContent = textOrEmpty(address);
   td.append(link);
-  return td;
-}
-
-function iconCell(action, iconClass, company) {
-  const td = document.createElement("td");
-  td.className = "icon-cell not-print";
-  td.dataset.action = action;
-  td.dataset.id = String(company.id);
-  const icon = document.createElement("span");
-  icon.className = `fontAwesome ${iconClass}`;
-  td.append(icon);
   return td;
 }
 
@@ -67,6 +47,7 @@ export class CompanyRegistry {
     this.companies = [];
     this.editingId = 0;
     element("page_title").textContent = element("page_title_hidden").textContent;
+    drawRegistry(this.page);
     this.wireControls();
     try {
       this.user = await invoke("get_logged_user");
@@ -133,9 +114,9 @@ export class CompanyRegistry {
 
   row(company) {
     const tr = document.createElement("tr");
-    tr.append(cell(company.id, "company-id not-print"));
+    tr.append(textCell(company.id, "company-id not-print"));
     tr.append(...this.page.rowCells(company));
-    tr.append(iconCell("remove", "fa-trash", company), iconCell("edit", "fa-edit", company));
+    tr.append(...removeEditCells({ id: company.id }));
     return tr;
   }
 

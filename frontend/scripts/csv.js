@@ -1,9 +1,6 @@
 // Comma-separated text for the list exports: a header line of the column
 // names, then one line per record, every line ended by a line feed.
-
-function textOrEmpty(value) {
-  return value === null || value === undefined ? "" : String(value);
-}
+import { textOrEmpty } from "./table-cells.js";
 
 // Empty when absent; quoted when a separator, a quote or a line break would
 // otherwise split the value, with inner quotes doubled.

@@ -1,5 +1,7 @@
 #include "app/text.hpp"
 
+#include <uuid/uuid.h>
+
 #include <array>
 
 namespace quorbel::text {
@@ -46,6 +48,15 @@ std::size_t character_count(std::string_view text)
             ++count;
     }
     return count;
+}
+
+std::string random_uuid()
+{
+    uuid_t uuid;
+    uuid_generate_random(uuid);
+    std::array<char, 37> text {};
+    uuid_unparse_lower(uuid, text.data());
+    return std::string(text.data());
 }
 
 } // namespace quorbel::text

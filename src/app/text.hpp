@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace quorbel::text {
@@ -12,5 +13,8 @@ std::string_view trim(std::string_view text);
 // The number of Unicode characters (code points) of UTF-8 text, so that an
 // accented letter counts once whatever its encoded length.
 std::size_t character_count(std::string_view text);
+
+// A new random version-4 UUID in its 36-character lower-case hyphenated form.
+std::string random_uuid();
 
 } // namespace quorbel::text

@@ -1,12 +1,10 @@
 #include "services/unit_of_measure_service.hpp"
 
 #include "app/logging.hpp"
+#include "app/text.hpp"
 #include "repositories/unit_of_measure_repository.hpp"
 
-#include <uuid/uuid.h>
-
 #include <algorithm>
-#include <array>
 
 namespace quorbel::unit_of_measure_service {
 
@@ -14,16 +12,6 @@ namespace {
 
 constexpr std::string_view kTarget = "quorbel_lib::services::unit_of_measure_service";
 constexpr std::int64_t kDefaultDecimalPlaces = 2;
-
-// A random version-4 UUID in its lower-case hyphenated form.
-std::string new_unit_code()
-{
-    uuid_t uuid;
-    uuid_generate_random(uuid);
-    std::array<char, 37> text {};
-    uuid_unparse_lower(uuid, text.data());
-    return std::string(text.data());
-}
 
 // Logs a failure of this module with its English description.
 template <class T>
@@ -55,7 +43,7 @@ Result<UnitOfMeasure> create_unit_of_measure(db::Pool& pool, CreateUnitOfMeasure
 {
     auto connection = TRY(pool.acquire());
     auto const decimal_places = unit.decimal_places.value_or(kDefaultDecimalPlaces);
-    auto const id = TRY(logged(unit_of_measure_repository::insert(*connection, new_unit_code(), unit, decimal_places),
+    auto const id = TRY(logged(unit_of_measure_repository::insert(*connection, text::random_uuid(), unit, decimal_places),
                                "Failed to create unit of measure: "));
     auto const stored = TRY(logged(unit_of_measure_repository::get_by_id(*connection, id),
                                    "Failed to get_unit_of_measure_by_id: "));

@@ -4,7 +4,10 @@
 #include "web/handlers/allergen_handlers.hpp"
 #include "web/handlers/auth_handlers.hpp"
 #include "web/handlers/company_handlers.hpp"
+#include "web/handlers/dashboard_handlers.hpp"
 #include "web/handlers/department_handlers.hpp"
+#include "web/handlers/document_category_handlers.hpp"
+#include "web/handlers/document_handlers.hpp"
 #include "web/handlers/equipment_handlers.hpp"
 #include "web/handlers/food_handlers.hpp"
 #include "web/handlers/i18n_handlers.hpp"
@@ -12,7 +15,10 @@
 #include "web/handlers/issue_type_handlers.hpp"
 #include "web/handlers/maintenance_log_handlers.hpp"
 #include "web/handlers/maintenance_plan_handlers.hpp"
+#include "web/handlers/sanitization_handlers.hpp"
+#include "web/handlers/own_food_handlers.hpp"
 #include "web/handlers/storage_unit_handlers.hpp"
+#include "web/handlers/traceability_handlers.hpp"
 #include "web/handlers/unit_of_measure_handlers.hpp"
 #include "web/handlers/user_handlers.hpp"
 #include "web/static_files.hpp"
@@ -181,6 +187,12 @@ web::Router build_router(WebState state)
     handlers::register_equipment_routes(router);
     handlers::register_maintenance_plan_routes(router);
     handlers::register_maintenance_log_routes(router);
+    handlers::register_sanitization_routes(router);
+    handlers::register_traceability_routes(router);
+    handlers::register_dashboard_routes(router);
+    handlers::register_own_food_routes(router);
+    handlers::register_document_category_routes(router);
+    handlers::register_document_routes(router);
     return router;
 }
 

@@ -98,11 +98,12 @@ private:
     std::shared_ptr<ShutdownSignal> m_all_closed;
 };
 
-// How a request body read ended: the body, a reply refusing it, or a broken
-// connection (nothing left to answer).
+// How a request body read ended: the body, a body over the size limit, the
+// refusal of a malformed body, or a broken connection (nothing left to answer).
 struct BodyRead {
     std::optional<std::string> body;
-    std::optional<web::Response> refusal;
+    bool too_large { false };
+    std::optional<web::TextResponse> malformed {};
 };
 
 class Connection : public std::enable_shared_from_this<Connection> {
@@ -187,11 +188,6 @@ asio::awaitable<void> ConnectionRegistry::close_all()
 bool expects_continue(web::RequestHead const& head)
 {
     return boost::iequals(head[http::field::expect], "100-continue");
-}
-
-web::Response body_too_large()
-{
-    return web::reply::text(http::status::payload_too_large, "Failed to buffer the request body: length limit exceeded");
 }
 
 // A request the parser refused as malformed gets a bare status before the
@@ -290,9 +286,12 @@ asio::awaitable<bool> Connection::answer(Parser& parser)
     web::Response response;
     if (auto* read_then = std::get_if<web::BodyHandler>(&step)) {
         auto read = co_await read_body(parser);
-        if (!read.body && !read.refusal)
+        if (read.malformed)
+            response = std::move(*read.malformed);
+        else if (read.body || read.too_large)
+            response = (*read_then)(head, std::move(read.body));
+        else
             co_return false;
-        response = read.body ? (*read_then)(head, std::move(*read.body)) : std::move(*read.refusal);
     } else {
         response = std::move(std::get<web::Response>(step));
         if (auto refusal = co_await drain_body(parser))
@@ -313,10 +312,10 @@ asio::awaitable<bool> Connection::answer(Parser& parser)
 asio::awaitable<BodyRead> Connection::read_body(Parser& parser)
 {
     if (parser.is_done())
-        co_return BodyRead { .body = std::string(), .refusal = std::nullopt };
+        co_return BodyRead { .body = std::string() };
     if (auto const length = parser.content_length(); length && *length > kBodyLimit) {
         m_unread_input = true;
-        co_return BodyRead { .body = std::nullopt, .refusal = body_too_large() };
+        co_return BodyRead { .body = std::nullopt, .too_large = true };
     }
     if (!co_await send_continue(parser))
         co_return BodyRead {};
@@ -325,13 +324,13 @@ asio::awaitable<BodyRead> Connection::read_body(Parser& parser)
     auto const [ec, bytes] = co_await http::async_read(m_stream, m_buffer, parser, kTupled);
     if (ec == http::error::body_limit) {
         m_unread_input = true;
-        co_return BodyRead { .body = std::nullopt, .refusal = body_too_large() };
+        co_return BodyRead { .body = std::nullopt, .too_large = true };
     }
     if (ec) {
         m_unread_input = true;
-        co_return BodyRead { .body = std::nullopt, .refusal = refusal_of_malformed(ec) };
+        co_return BodyRead { .body = std::nullopt, .malformed = refusal_of_malformed(ec) };
     }
-    co_return BodyRead { .body = std::move(parser.get().body()), .refusal = std::nullopt };
+    co_return BodyRead { .body = std::move(parser.get().body()) };
 }
 
 // Reads and drops the body of a request answered without it, so that the

@@ -1,23 +1,12 @@
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { call, localeTexts, logIn, openMainPage, ownerNick, ownerPassword, startFrame } from './support/frame.mjs';
+import { test } from 'node:test';
+import { call, logIn, openMainPage, ownerNick, ownerPassword } from './support/frame.mjs';
 import { notice, recorded, sql } from './registry_support.mjs';
+import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
 const validVat = 'IT01234567897';
 
-let frame;
-let page;
-let texts;
-
-before(async () => {
-  frame = await startFrame();
-  page = frame.page;
-  texts = await localeTexts('it');
-});
-
-after(async () => {
-  await frame?.stop();
-});
+usePageFrame();
 
 function visibleTabs() {
   return page.$$eval('.sectionContainer .tab .tablinks',

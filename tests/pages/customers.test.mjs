@@ -1,21 +1,10 @@
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, test } from 'node:test';
-import { localeTexts, messageText, startFrame } from './support/frame.mjs';
+import { beforeEach, test } from 'node:test';
+import { messageText } from './support/frame.mjs';
 import { importFile, openAsOwner, recorded, sql, tableRows, waitForDialog } from './registry_support.mjs';
+import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
-let frame;
-let page;
-let texts;
-
-before(async () => {
-  frame = await startFrame();
-  page = frame.page;
-  texts = await localeTexts('it');
-});
-
-after(async () => {
-  await frame?.stop();
-});
+usePageFrame();
 
 beforeEach(async () => {
   await sql(frame, 'DELETE FROM companies;');

@@ -3,33 +3,25 @@ import { execFileSync } from 'node:child_process';
 import { mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { call, localeTexts, logIn, messageText, openMainPage, ownerNick, ownerPassword, recordOwnerCompany, startFrame } from './support/frame.mjs';
+import { test } from 'node:test';
+import { call, logInAsOwner, messageText } from './support/frame.mjs';
+import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
 const noBackupYet = 'ancora nessun backup';
 const notADatabase = 'Il file selezionato non è un database valido';
 
-let frame;
-let page;
-let texts;
 let folder;
 
-before(async () => {
-  frame = await startFrame();
-  page = frame.page;
-  texts = await localeTexts('it');
-  folder = await mkdtemp(path.join(tmpdir(), 'quorbel-backups-'));
-  await openMainPage(frame);
-  await recordOwnerCompany(page);
-  await logIn(page, ownerNick, ownerPassword);
-  await page.locator('#page_title').filter({ hasNotText: /^$/ }).waitFor();
-  await page.evaluate(() => window.openPage('configurations'));
-  await page.locator('#usersTableBody tr').first().waitFor({ state: 'attached' });
-});
-
-after(async () => {
-  await frame?.stop();
-  if (folder) await rm(folder, { recursive: true, force: true });
+usePageFrame({
+  async prepare() {
+    folder = await mkdtemp(path.join(tmpdir(), 'quorbel-backups-'));
+    await logInAsOwner(frame);
+    await page.evaluate(() => window.openPage('configurations'));
+    await page.locator('#usersTableBody tr').first().waitFor({ state: 'attached' });
+  },
+  async cleanUp() {
+    if (folder) await rm(folder, { recursive: true, force: true });
+  },
 });
 
 const databasePath = () => path.join(frame.host.dataDir, 'quorbel.db');

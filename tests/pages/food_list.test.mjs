@@ -1,33 +1,25 @@
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { localeTexts, recordOwnerCompany, startFrame } from './support/frame.mjs';
+import { test } from 'node:test';
+import { recordOwnerCompany } from './support/frame.mjs';
 import { notice, openAsOwner, recorded, sql, tableRows } from './registry_support.mjs';
+import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
-let frame;
-let page;
-let texts;
-
-before(async () => {
-  frame = await startFrame();
-  page = frame.page;
-  texts = await localeTexts('it');
-  await page.goto(frame.host.origin + '/');
-  await page.locator('#login_button').waitFor();
-  await recordOwnerCompany(page);
-  // Foods come from receiving and own production, which have no page yet.
-  await sql(frame, "INSERT INTO units_of_measure (code, name, symbol, unit_type) VALUES ('k', 'Chilogrammo', 'kg', 'weight');"
-    + "INSERT INTO companies (company_type, legal_name, created_by) VALUES ('manufacturer', 'Molino Bianco', 1);"
-    + "INSERT INTO foods (gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by) VALUES "
-    + "('800', 'Farina <b>00</b>', 1, 1, 2, 'IT', 1), ('801', 'Zucchero', 1, 1, 2, 'IT', 1), ('900', 'Gelato', 1, 2, 1, 'IT', 1);"
-    + 'INSERT INTO food_allergens (food_id, allergen_id) VALUES (1, 1);'
-    + "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, status_id, created_by) "
-    + "VALUES ('u', 2, 'L1', 2, 'in', '', 1, 1, 1)");
-  await openAsOwner(frame, 'lots-in');
-  await page.locator('#allFoodInTableBody tr').first().waitFor();
-});
-
-after(async () => {
-  await frame?.stop();
+usePageFrame({
+  async prepare() {
+    await page.goto(frame.host.origin + '/');
+    await page.locator('#login_button').waitFor();
+    await recordOwnerCompany(page);
+    // Foods come from receiving and own production, which have no page yet.
+    await sql(frame, "INSERT INTO units_of_measure (code, name, symbol, unit_type) VALUES ('k', 'Chilogrammo', 'kg', 'weight');"
+      + "INSERT INTO companies (company_type, legal_name, created_by) VALUES ('manufacturer', 'Molino Bianco', 1);"
+      + "INSERT INTO foods (gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by) VALUES "
+      + "('800', 'Farina <b>00</b>', 1, 1, 2, 'IT', 1), ('801', 'Zucchero', 1, 1, 2, 'IT', 1), ('900', 'Gelato', 1, 2, 1, 'IT', 1);"
+      + 'INSERT INTO food_allergens (food_id, allergen_id) VALUES (1, 1);'
+      + "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, status_id, created_by) "
+      + "VALUES ('u', 2, 'L1', 2, 'in', '', 1, 1, 1)");
+    await openAsOwner(frame, 'lots-in');
+    await page.locator('#allFoodInTableBody tr').first().waitFor();
+  },
 });
 
 function rowOf(name) {

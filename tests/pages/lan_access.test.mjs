@@ -2,42 +2,34 @@ import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { request } from 'node:https';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
-import { call, createUser, localeTexts, logIn, openMainPage, ownerNick, ownerPassword, recordOwnerCompany, startFrame } from './support/frame.mjs';
+import { test } from 'node:test';
+import { call, createUser, logInAsOwner, ownerNick } from './support/frame.mjs';
+import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
-let frame;
-let page;
-let texts;
 // The arguments of every start the page sent.
 const startRequests = [];
 
-before(async () => {
-  frame = await startFrame();
-  page = frame.page;
-  texts = await localeTexts('it');
-  // The page always asks for the default port; the run takes a free one, so
-  // that parallel runs never meet on it.
-  await page.route('**/__shell/invoke', async (route) => {
-    const body = route.request().postDataJSON();
-    if (body.name !== 'lan_server_start') return route.fallback();
-    startRequests.push(body.args);
-    return route.continue({ postData: JSON.stringify({ ...body, args: { port: 0 } }) });
-  });
-  await openMainPage(frame);
-  await recordOwnerCompany(page);
-  await logIn(page, ownerNick, ownerPassword);
-  await page.locator('#page_title').filter({ hasNotText: /^$/ }).waitFor();
-  await createUser(page, {
-    nick_name: 'tablet', first_name: 'Anna', last_name: 'Neri', role: 'cook', password_hash: 'segreta-123',
-  });
-  await page.evaluate(() => window.openPage('configurations'));
-  await page.locator('#lanTokenUser option').nth(1).waitFor({ state: 'attached' });
-  await page.click('#lanServerTab');
-});
-
-after(async () => {
-  await call(page, 'lan_server_stop').catch(() => {});
-  await frame?.stop();
+usePageFrame({
+  async prepare() {
+    // The page always asks for the default port; the run takes a free one, so
+    // that parallel runs never meet on it.
+    await page.route('**/__shell/invoke', async (route) => {
+      const body = route.request().postDataJSON();
+      if (body.name !== 'lan_server_start') return route.fallback();
+      startRequests.push(body.args);
+      return route.continue({ postData: JSON.stringify({ ...body, args: { port: 0 } }) });
+    });
+    await logInAsOwner(frame);
+    await createUser(page, {
+      nick_name: 'tablet', first_name: 'Anna', last_name: 'Neri', role: 'cook', password_hash: 'segreta-123',
+    });
+    await page.evaluate(() => window.openPage('configurations'));
+    await page.locator('#lanTokenUser option').nth(1).waitFor({ state: 'attached' });
+    await page.click('#lanServerTab');
+  },
+  async cleanUp() {
+    await call(page, 'lan_server_stop').catch(() => {});
+  },
 });
 
 function statusBlock() {

@@ -1,18 +1,9 @@
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, test } from 'node:test';
-import { call, createUser, localeTexts, logIn, messageText, openMainPage, ownerNick, ownerPassword, startFrame } from './support/frame.mjs';
+import { beforeEach, test } from 'node:test';
+import { call, createUser, logIn, messageText, openMainPage, ownerNick, ownerPassword } from './support/frame.mjs';
+import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
-let frame;
-let page;
-
-before(async () => {
-  frame = await startFrame();
-  page = frame.page;
-});
-
-after(async () => {
-  await frame?.stop();
-});
+usePageFrame();
 
 beforeEach(async () => {
   await openMainPage(frame);
@@ -72,7 +63,6 @@ test('a user logs in with blanks around the name and reaches the home page', asy
 });
 
 test('the owner without an owner company lands on the first-run form', async () => {
-  const texts = await localeTexts('it');
   await logIn(page, ownerNick, ownerPassword);
   await page.locator('#message p').filter({ hasText: texts['configurations-welcome'] }).waitFor();
   const visibleTabs = await page.$$eval('.tablinks', (tabs) => tabs.filter((tab) => tab.offsetParent).map((tab) => tab.textContent));

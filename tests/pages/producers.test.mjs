@@ -1,26 +1,15 @@
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, test } from 'node:test';
-import { localeTexts, messageText, startFrame } from './support/frame.mjs';
+import { beforeEach, test } from 'node:test';
+import { messageText } from './support/frame.mjs';
 import { importFile, notice, openAsOwner, recorded, sql, tableRows } from './registry_support.mjs';
+import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
 // Within the 50 characters of the name field; run as markup, it would show a dialog.
 const hostileName = '<img src=x onerror=alert(1)>';
 // A valid Italian VAT number: "IT" and eleven digits with the right check digit.
 const validVat = 'IT01234567897';
 
-let frame;
-let page;
-let texts;
-
-before(async () => {
-  frame = await startFrame();
-  page = frame.page;
-  texts = await localeTexts('it');
-});
-
-after(async () => {
-  await frame?.stop();
-});
+usePageFrame();
 
 beforeEach(async () => {
   await sql(frame, 'DELETE FROM lots; DELETE FROM companies;');

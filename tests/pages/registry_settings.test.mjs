@@ -1,25 +1,17 @@
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { call, localeTexts, recordOwnerCompany, startFrame } from './support/frame.mjs';
+import { test } from 'node:test';
+import { call, recordOwnerCompany } from './support/frame.mjs';
 import { notice, openAsOwner, recorded, sql, tableRows } from './registry_support.mjs';
+import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
-let frame;
-let page;
-let texts;
-
-before(async () => {
-  frame = await startFrame();
-  page = frame.page;
-  texts = await localeTexts('it');
-  await page.goto(frame.host.origin + '/');
-  await page.locator('#login_button').waitFor();
-  await recordOwnerCompany(page);
-  await openAsOwner(frame, 'configurations');
-  await page.locator('#allergensTableBody tr').first().waitFor({ state: 'attached' });
-});
-
-after(async () => {
-  await frame?.stop();
+usePageFrame({
+  async prepare() {
+    await page.goto(frame.host.origin + '/');
+    await page.locator('#login_button').waitFor();
+    await recordOwnerCompany(page);
+    await openAsOwner(frame, 'configurations');
+    await page.locator('#allergensTableBody tr').first().waitFor({ state: 'attached' });
+  },
 });
 
 async function clickWithYes(selector) {

@@ -1,22 +1,12 @@
 import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
-import { after, before, test } from 'node:test';
-import { openBrowser, startHost } from './support/host.mjs';
+import { test } from 'node:test';
+import { frame, page, usePageFrame } from './support/page_frame.mjs';
 
-let host;
-let browser;
-let context;
-let page;
-
-before(async () => {
-  host = await startHost();
-  ({ browser, context, page } = await openBrowser(host));
-  await page.goto(host.origin + '/');
-});
-
-after(async () => {
-  await browser?.close();
-  await host?.stop();
+usePageFrame({
+  async prepare() {
+    await page.goto(frame.host.origin + '/');
+  },
 });
 
 test('the main page loads and the command bridge answers', async () => {
@@ -36,15 +26,15 @@ test('the host answers nothing without the run secret', async () => {
     ['/__shell/invoke', { method: 'POST', body: '{"label":"main","name":"get_platform"}' }],
     ['/__test/record', { headers: { 'x-quorbel-secret': 'not-the-secret' } }],
   ]) {
-    const response = await fetch(host.origin + target, init);
+    const response = await fetch(frame.host.origin + target, init);
     assert.equal(response.status, 403, target);
     assert.equal(await response.text(), '', target);
   }
 });
 
 test('a window outside the permission table calls commands but no plug-in operation', async () => {
-  const other = await context.newPage();
-  await other.goto(host.origin + '/index.html?label=other');
+  const other = await frame.context.newPage();
+  await other.goto(frame.host.origin + '/index.html?label=other');
   const outcome = await other.evaluate(async () => ({
     platform: await window.shell.invoke('get_platform'),
     refused: await window.shell.fs.exists('/tmp').catch((error) => error),
@@ -64,12 +54,12 @@ test('paths and addresses outside the scopes are refused and nothing is opened',
     url: 'Not allowed to open url file:///etc/hostname',
     mail: null,
   });
-  const opened = (await host.record()).filter((entry) => 'open' in entry);
+  const opened = (await frame.host.record()).filter((entry) => 'open' in entry);
   assert.deepEqual(opened, [{ open: 'mailto:qualita@example.com' }]);
 });
 
 test('a print window gets its "init" data even when its page listens late', async () => {
-  const popup = context.waitForEvent('page');
+  const popup = frame.context.waitForEvent('page');
   await page.evaluate(async () => {
     const child = await window.shell.window.create('stampa-anomalia', { url: 'index.html', title: 'Stampa', width: 1000, height: 800 });
     await child.emit('init', { anomalia: 7 });
@@ -82,9 +72,9 @@ test('a print window gets its "init" data even when its page listens late', asyn
 });
 
 test('dialogs answer as the test scripted and a picked folder admits its files', async () => {
-  const folder = host.dataDir + '-picked';
+  const folder = frame.host.dataDir + '-picked';
   await mkdir(folder);
-  await host.scriptDialogs([true, folder]);
+  await frame.host.scriptDialogs([true, folder]);
   const outcome = await page.evaluate(async (folder) => {
     const sure = await window.confirm('Esportare?');
     const picked = await window.shell.dialog.open({ directory: true });
@@ -93,6 +83,6 @@ test('dialogs answer as the test scripted and a picked folder admits its files',
     return { sure, picked, text: await window.shell.fs.readTextFile(target), folder };
   }, folder);
   assert.deepEqual(outcome, { sure: true, picked: folder, text: 'a;b\n', folder });
-  const dialogs = (await host.record()).filter((entry) => 'dialog' in entry).map((entry) => [entry.dialog, entry.text]);
+  const dialogs = (await frame.host.record()).filter((entry) => 'dialog' in entry).map((entry) => [entry.dialog, entry.text]);
   assert.deepEqual(dialogs, [['ask', 'Esportare?'], ['open-directory', '']]);
 });

@@ -1,25 +1,19 @@
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { call, createUser, localeTexts, logIn, openMainPage, ownerNick, ownerPassword, screenshot, startFrame } from './support/frame.mjs';
+import { test } from 'node:test';
+import { call, createUser, localeTexts, logIn, openMainPage, ownerNick, ownerPassword, screenshot } from './support/frame.mjs';
+import { frame, page, usePageFrame } from './support/page_frame.mjs';
 
-let frame;
-let page;
-
-before(async () => {
-  frame = await startFrame();
-  page = frame.page;
-  await openMainPage(frame);
-  await createUser(page, {
-    nick_name: 'giulia',
-    password_hash: 'password1',
-    first_name: 'Giulia',
-    last_name: 'Neri',
-    role: 'banco',
-  });
-});
-
-after(async () => {
-  await frame?.stop();
+usePageFrame({
+  async prepare() {
+    await openMainPage(frame);
+    await createUser(page, {
+      nick_name: 'giulia',
+      password_hash: 'password1',
+      first_name: 'Giulia',
+      last_name: 'Neri',
+      role: 'banco',
+    });
+  },
 });
 
 async function settledHome() {

@@ -1,5 +1,4 @@
-#include "support/https_client.hpp"
-#include "support/test_database.hpp"
+#include "support/route_test.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,76 +6,12 @@ namespace quorbel {
 namespace {
 
 using app::Json;
-using testing::HttpRequest;
-using testing::HttpsClient;
 using Verb = testing::http::verb;
 
-constexpr char const* kText = "text/plain; charset=utf-8";
-constexpr char const* kJson = "application/json";
+constexpr char const* kText = testing::kTextType;
+constexpr char const* kJson = testing::kJsonType;
 
-// One request of the table and what it must answer: `expected` is the whole
-// body, or its start when `prefix` is set.
-struct RouteCase {
-    Verb method { Verb::get };
-    std::string target {};
-    std::string body {};
-    unsigned status {};
-    std::string expected {};
-    char const* content_type { kText };
-    bool prefix { false };
-    bool with_token { true };
-};
-
-class RegistryRoutesTest : public testing::CoreTest {
-protected:
-    void SetUp() override
-    {
-        start();
-        auto const url = call("lan_server_start", { { "port", 0 } });
-        ASSERT_TRUE(url) << url.error().dump();
-        m_port = static_cast<std::uint16_t>(std::stoi(url->get<std::string>().substr(url->get<std::string>().rfind(':') + 1)));
-        auto const token = call("lan_access_token_create", { { "userId", 1 }, { "daysValid", 30 } });
-        ASSERT_TRUE(token) << token.error().dump();
-        m_token = (*token)["token"].get<std::string>();
-    }
-
-    void TearDown() override { (void)call("lan_server_stop"); }
-
-    testing::HttpReply send(RouteCase const& route)
-    {
-        HttpRequest request(route.method, route.target, {}, route.body);
-        if (!route.body.empty())
-            request.headers.emplace_back("Content-Type", "application/json");
-        if (route.with_token)
-            request.headers.emplace_back("Authorization", testing::bearer(m_token));
-        HttpsClient client(m_port);
-        auto reply = client.send(request);
-        EXPECT_TRUE(reply) << route.target;
-        return reply.value_or(testing::HttpReply {});
-    }
-
-    void run(std::vector<RouteCase> const& table)
-    {
-        for (auto const& route : table) {
-            SCOPED_TRACE(std::string(testing::http::to_string(route.method)) + " " + route.target + " " + route.body);
-            auto const reply = send(route);
-            EXPECT_EQ(reply.status, route.status);
-            if (route.prefix)
-                EXPECT_TRUE(reply.body.starts_with(route.expected)) << reply.body;
-            else
-                EXPECT_EQ(reply.body, route.expected);
-            EXPECT_EQ(reply.header(testing::http::field::content_type), route.content_type);
-        }
-    }
-
-    Json json_of(std::string const& target)
-    {
-        return Json::parse(send({ Verb::get, target }).body);
-    }
-
-    std::uint16_t m_port {};
-    std::string m_token;
-};
+using RegistryRoutesTest = testing::RouteTest;
 
 TEST_F(RegistryRoutesTest, CompaniesAndTheOwnerCompany)
 {

@@ -105,14 +105,14 @@ TEST_F(SchemaTest, EveryTableExistsAfterMigration)
         "delivery_control_issues", "delivery_controls", "delivery_document_items", "delivery_documents", "departments",
         "document_categories", "documents", "equipment", "food_allergens", "food_categories", "food_components", "foods",
         "inventory_movements", "issue_categories", "issue_types", "label_templates", "lot_components", "lot_status",
-        "lot_status_history", "lot_storage", "lots", "lots_rejected", "maintenance_logs", "maintenance_plans",
+        "lot_movement_totals", "lot_status_history", "lot_storage", "lots", "lots_rejected", "maintenance_logs", "maintenance_plans",
         "menu_categories", "menu_items", "menus", "production_batch_ingredients", "production_batches",
         "quality_control_issues", "quality_control_lots", "quality_controls", "recall_lots", "recall_types", "recalls",
         "recipe", "recipe_allergens", "recipe_foods", "sale_channels", "sale_items", "sales", "sanitization_issues",
         "sanitization_logs", "sanitization_plans", "storage_types", "storage_unit_type", "storage_units",
         "temperature_incident_lots", "temperature_incidents", "temperature_logs", "units_of_measure", "users",
     };
-    ASSERT_EQ(expected.size(), 59U);
+    ASSERT_EQ(expected.size(), 60U);
     EXPECT_EQ(column_values(db(), "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"), expected);
 }
 
@@ -141,8 +141,8 @@ TEST_F(SchemaTest, ReferenceRowsTheProgramDependsOnArePresent)
 TEST_F(SchemaTest, RowsThatLaterRecordsNeedCannotBeDeleted)
 {
     insert_lot();
-    insert("INSERT INTO inventory_movements (lot_id, movement_type, quantity, movement_date, origin_id, created_by, updated_at, updated_by) "
-           "VALUES (" + std::to_string(m_lot) + ", 'incoming', 5, 'd', 1, " + std::to_string(m_user) + ", 'd', " + std::to_string(m_user) + ")");
+    insert("INSERT INTO inventory_movements (lot_id, movement_type, quantity, movement_date, origin_id, origin_kind, created_by, updated_at, updated_by) "
+           "VALUES (" + std::to_string(m_lot) + ", 'incoming', 5, 'd', 1, 'delivery_document', " + std::to_string(m_user) + ", 'd', " + std::to_string(m_user) + ")");
 
     for (auto const* table : { "companies", "foods", "units_of_measure", "lots" })
         EXPECT_EQ(failure(std::string("DELETE FROM ") + table), "FOREIGN KEY constraint failed") << table;

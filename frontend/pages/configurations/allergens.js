@@ -1,11 +1,5 @@
 // The allergens section of the settings page: the reference list, read only.
-
-function textCell(text, className) {
-  const cell = document.createElement("td");
-  if (className) cell.className = className;
-  cell.textContent = text === null || text === undefined ? "" : String(text);
-  return cell;
-}
+import { textCell } from "../../scripts/table-cells.js";
 
 function allergenRow(allergen) {
   const row = document.createElement("tr");

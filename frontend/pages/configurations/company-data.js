@@ -1,5 +1,7 @@
 // The company-data section of the settings page: the owner records the
 // company that runs the system, its business sector and its GS1 prefix.
+import { textOrEmpty } from "../../scripts/table-cells.js";
+import { field } from "./section-tools.js";
 
 const APP_NAME = "Quorbel";
 const GS1_PREFIX_LENGTHS = [7, 9];
@@ -18,14 +20,6 @@ const COMPANY_FIELDS = {
 
 // The loaded owner company's id; 0 until one is loaded.
 let companyId = 0;
-
-function field(id) {
-  return document.getElementById(id);
-}
-
-function textOrEmpty(value) {
-  return value === null || value === undefined ? "" : String(value);
-}
 
 // Wires the section's controls; once per visit of the page.
 export function wireCompanyData(onSaved) {

@@ -2,6 +2,8 @@
 // non-conformities, categories above and their types below. Every row the
 // lists answer is shown, deactivated ones included; saving an edited row
 // sends it active.
+import { removeEditCells, textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { field } from "./section-tools.js";
 
 const APP_NAME = "Quorbel";
 const MIN_LENGTH = 2;
@@ -55,36 +57,10 @@ const state = {
   editing: { category: 0, type: 0 },
 };
 
-function field(id) {
-  return document.getElementById(id);
-}
-
-function textOrEmpty(value) {
-  return value === null || value === undefined ? "" : String(value);
-}
-
-function textCell(text) {
-  const cell = document.createElement("td");
-  cell.textContent = textOrEmpty(text);
-  return cell;
-}
-
-function iconCell(action, iconClass, item) {
-  const cell = document.createElement("td");
-  cell.className = "icon-cell not-print";
-  cell.dataset.action = action;
-  cell.dataset.id = String(item.id);
-  cell.dataset.name = textOrEmpty(item.name);
-  const icon = document.createElement("span");
-  icon.className = `fontAwesome ${iconClass}`;
-  cell.append(icon);
-  return cell;
-}
-
 function itemRow(item) {
   const row = document.createElement("tr");
   row.append(textCell(item.code), textCell(item.name), textCell(item.description),
-    iconCell("remove", "fa-trash", item), iconCell("edit", "fa-edit", item));
+    ...removeEditCells({ id: item.id, name: textOrEmpty(item.name) }));
   return row;
 }
 

@@ -1,30 +1,14 @@
 // The units-of-measure section of the settings page: the active units, with
 // adding and removing. The back end checks nothing; the rules live here.
+import { iconCell, textCell } from "../../scripts/table-cells.js";
+import { field } from "./section-tools.js";
 
 const TITLE_KEY = "configurations-title-measures";
 
-function field(id) {
-  return document.getElementById(id);
-}
-
-function textCell(text, className) {
-  const cell = document.createElement("td");
-  if (className) cell.className = className;
-  cell.textContent = text === null || text === undefined ? "" : String(text);
-  return cell;
-}
-
 function unitRow(unit) {
   const row = document.createElement("tr");
-  const bin = document.createElement("td");
-  bin.className = "icon-cell not-print";
-  bin.dataset.id = String(unit.id);
-  bin.dataset.name = unit.name;
-  const icon = document.createElement("span");
-  icon.className = "fontAwesome fa-trash";
-  bin.append(icon);
   row.append(textCell(unit.id, "units-id not-print"), textCell(unit.name), textCell(unit.symbol, "units-symbol"),
-    textCell(unit.unit_type), bin);
+    textCell(unit.unit_type), iconCell("fa-trash", { id: unit.id, name: unit.name }));
   return row;
 }
 

@@ -1,4 +1,5 @@
-import { CompanyRegistry, cell, mailCell } from "../../scripts/company-registry.js";
+import { CompanyRegistry, mailCell } from "../../scripts/company-registry.js";
+import { textCell } from "../../scripts/table-cells.js";
 
 // The placeholder VAT number of customers who have none.
 const NO_VAT_NUMBER = "00000000000";
@@ -13,7 +14,11 @@ const page = {
     search: "customerSearch",
     body: "allCustomersTableBody",
     listSection: "listCustomer",
+    table: "allCustomersTable",
   },
+  labelKeyPrefix: "new-customer-",
+  searchLabel: { key: "customer-list-filter", text: "Cerca cliente" },
+  extraColumns: [],
   fields: {
     vat_number: "customerVAT",
     legal_name: "customerName",
@@ -41,16 +46,16 @@ const page = {
     editFailed: "customers-save-error",
   },
   rowCells: (company) => [
-    cell(company.vat_number),
-    cell(company.legal_name),
-    cell(company.address),
-    cell(company.postal_code),
-    cell(company.city),
-    cell(company.province),
-    cell(company.country),
-    company.email === null || company.email === undefined ? cell("") : mailCell(company.email),
-    cell(company.pec),
-    cell(company.phone),
+    textCell(company.vat_number),
+    textCell(company.legal_name),
+    textCell(company.address),
+    textCell(company.postal_code),
+    textCell(company.city),
+    textCell(company.province),
+    textCell(company.country),
+    company.email === null || company.email === undefined ? textCell("") : mailCell(company.email),
+    textCell(company.pec),
+    textCell(company.phone),
   ],
   importFields: [
     { name: "vat_number", required: true },

@@ -2,6 +2,7 @@
 // print, exports, the change of a food and the deletion of one nothing uses.
 import { csvText } from "../../scripts/csv.js";
 import { exportTextFile } from "../../scripts/file-export.js";
+import { removeEditCells, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 
 const LONG_MESSAGE = 10000;
 const MIN_GTIN = 3;
@@ -11,29 +12,6 @@ const CSV_COLUMNS = ["id", "bar_code", "name", "food_type", "um", "stock", "prod
 
 function field(id) {
   return document.getElementById(id);
-}
-
-function textOrEmpty(value) {
-  return value === null || value === undefined ? "" : String(value);
-}
-
-function textCell(text, className) {
-  const cell = document.createElement("td");
-  if (className) cell.className = className;
-  cell.textContent = textOrEmpty(text);
-  return cell;
-}
-
-function iconCell(action, iconClass, food) {
-  const cell = document.createElement("td");
-  cell.className = "icon-cell not-print";
-  cell.dataset.action = action;
-  cell.dataset.id = String(food.id);
-  cell.dataset.name = textOrEmpty(food.name);
-  const icon = document.createElement("span");
-  icon.className = `fontAwesome ${iconClass}`;
-  cell.append(icon);
-  return cell;
 }
 
 function unitText(unit) {
@@ -107,8 +85,7 @@ export class FoodList {
       textCell(food.country),
       textCell(this.companyName(food.producer_id)),
       textCell(food.allergens.map((allergen) => allergen.name).join("\n"), "allergens-cell"),
-      iconCell("remove", "fa-trash", food),
-      iconCell("edit", "fa-edit", food),
+      ...removeEditCells({ id: food.id, name: textOrEmpty(food.name) }),
     );
     return row;
   }

@@ -1,4 +1,5 @@
-import { CompanyRegistry, cell, mailCell, textOrEmpty } from "../../scripts/company-registry.js";
+import { CompanyRegistry, mailCell } from "../../scripts/company-registry.js";
+import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 
 const TYPE_LABELS = { supplier: "Fornitore", manufacturer: "Produttore", carrier: "Corriere" };
 const CAPITALIZED = new Set(["legal_name", "city", "province", "country"]);
@@ -14,7 +15,7 @@ function typeChip(type) {
 }
 
 function optionalMail(address) {
-  return address ? mailCell(address) : cell("");
+  return address ? mailCell(address) : textCell("");
 }
 
 const page = {
@@ -28,7 +29,11 @@ const page = {
     body: "allProducersTableBody",
     listSection: "listProducer",
     count: "numOfProducers",
+    table: "allProducersTable",
   },
+  labelKeyPrefix: "companies-new-company-",
+  searchLabel: { key: "supplier-list-filter", text: "Cerca fornitore" },
+  extraColumns: [["foods-list-type-th", "TIPO"]],
   fields: {
     vat_number: "producerVAT",
     legal_name: "producerName",
@@ -61,20 +66,20 @@ const page = {
     editFailed: "producers-error",
   },
   rowCells: (company) => {
-    const name = cell(company.legal_name);
+    const name = textCell(company.legal_name);
     name.style.fontWeight = "bold";
     return [
       typeChip(company.company_type),
-      cell(company.vat_number),
+      textCell(company.vat_number),
       name,
-      cell(company.address),
-      cell(company.postal_code),
-      cell(company.city),
-      cell(company.province),
-      cell(company.country),
+      textCell(company.address),
+      textCell(company.postal_code),
+      textCell(company.city),
+      textCell(company.province),
+      textCell(company.country),
       optionalMail(company.email),
       optionalMail(company.pec),
-      cell(company.phone),
+      textCell(company.phone),
     ];
   },
   importFields: [

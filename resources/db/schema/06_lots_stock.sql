@@ -47,9 +47,12 @@ CREATE TABLE lot_status_history (
     changed_at TEXT    NOT NULL DEFAULT (datetime('now', 'localtime'))
 );
 
--- The stock ledger. origin_id names a delivery, sale, batch, recall or
--- controlled-lot row depending on the type, and 0 for the discards of a
--- temperature incident, so it is not a reference.
+-- The stock ledger. origin_id names a delivery document, sale, production
+-- batch, recall or controlled-lot row, and 0 for the discards of a
+-- temperature incident, so it is not a reference. Those ids come from
+-- different tables and overlap (a recall and a controlled-lot row both write
+-- "waste"), so origin_kind says which table origin_id belongs to, and every
+-- undo matches the kind as well as the id.
 CREATE TABLE inventory_movements (
     id                 INTEGER PRIMARY KEY AUTOINCREMENT,
     lot_id             INTEGER NOT NULL REFERENCES lots(id),
@@ -58,6 +61,9 @@ CREATE TABLE inventory_movements (
     unit_of_measure_id INTEGER REFERENCES units_of_measure(id),
     movement_date      TEXT    NOT NULL,
     origin_id          INTEGER NOT NULL,
+    origin_kind        TEXT    NOT NULL CHECK (origin_kind IN ('delivery_document', 'production_batch', 'sale',
+                                                               'recall', 'quality_control_lot',
+                                                               'temperature_incident')),
     notes              TEXT,
     created_by         INTEGER NOT NULL REFERENCES users(id),
     updated_at         TEXT    NOT NULL,
@@ -69,6 +75,52 @@ CREATE TABLE inventory_movements (
 CREATE INDEX idx_inventory_movements_lot ON inventory_movements(lot_id, movement_type, origin_id, quantity);
 -- The undo of a sale finds its movements of every lot by origin and type.
 CREATE INDEX idx_inventory_movements_origin ON inventory_movements(origin_id, movement_type);
+
+-- Per-lot totals of the ledger, one row per lot and movement type that has
+-- movements. Reads that sum the whole ledger (stock of every food, dashboard
+-- figures) add these few rows per lot instead of every movement. The
+-- triggers below keep them in the same transaction as every change of a
+-- movement, and always recompute a total from the movements of its lot and
+-- type, so a total is exactly the sum of those movements: a running total
+-- that subtracted deleted quantities would drift in the last bits.
+CREATE TABLE lot_movement_totals (
+    lot_id        INTEGER NOT NULL REFERENCES lots(id),
+    movement_type TEXT    NOT NULL,
+    quantity      REAL    NOT NULL,
+    movements     INTEGER NOT NULL,
+    PRIMARY KEY (lot_id, movement_type)
+) WITHOUT ROWID;
+
+CREATE TRIGGER inventory_movements_total_after_insert AFTER INSERT ON inventory_movements
+BEGIN
+    INSERT OR REPLACE INTO lot_movement_totals (lot_id, movement_type, quantity, movements)
+        SELECT NEW.lot_id, NEW.movement_type, SUM(quantity), COUNT(*) FROM inventory_movements
+         WHERE lot_id = NEW.lot_id AND movement_type = NEW.movement_type;
+END;
+
+CREATE TRIGGER inventory_movements_total_after_delete AFTER DELETE ON inventory_movements
+BEGIN
+    DELETE FROM lot_movement_totals WHERE lot_id = OLD.lot_id AND movement_type = OLD.movement_type;
+    INSERT INTO lot_movement_totals (lot_id, movement_type, quantity, movements)
+        SELECT OLD.lot_id, OLD.movement_type, total, counted FROM (
+            SELECT SUM(quantity) AS total, COUNT(*) AS counted FROM inventory_movements
+             WHERE lot_id = OLD.lot_id AND movement_type = OLD.movement_type)
+         WHERE counted > 0;
+END;
+
+CREATE TRIGGER inventory_movements_total_after_update
+AFTER UPDATE OF lot_id, movement_type, quantity ON inventory_movements
+BEGIN
+    DELETE FROM lot_movement_totals WHERE lot_id = OLD.lot_id AND movement_type = OLD.movement_type;
+    INSERT INTO lot_movement_totals (lot_id, movement_type, quantity, movements)
+        SELECT OLD.lot_id, OLD.movement_type, total, counted FROM (
+            SELECT SUM(quantity) AS total, COUNT(*) AS counted FROM inventory_movements
+             WHERE lot_id = OLD.lot_id AND movement_type = OLD.movement_type)
+         WHERE counted > 0;
+    INSERT OR REPLACE INTO lot_movement_totals (lot_id, movement_type, quantity, movements)
+        SELECT NEW.lot_id, NEW.movement_type, SUM(quantity), COUNT(*) FROM inventory_movements
+         WHERE lot_id = NEW.lot_id AND movement_type = NEW.movement_type;
+END;
 
 CREATE TABLE lot_storage (
     id              INTEGER PRIMARY KEY AUTOINCREMENT,

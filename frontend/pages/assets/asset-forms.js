@@ -1,0 +1,184 @@
+// What the tabs of the assets page share: the page's state, reading the
+// form fields, the lists' tables and the save and delete steps every form
+// goes through.
+import { iconCell, textOrEmpty } from "../../scripts/table-cells.js";
+
+export const ADD = "AGGIUNGI";
+const UPDATE = "AGGIORNA";
+export const SAVE = "SALVA";
+
+// Kept while the program runs; emptied each time the page opens.
+export const state = {};
+
+export function resetState() {
+  Object.assign(state, {
+    departments: [],
+    equipment: [],
+    storageTypes: [],
+    devices: [],
+    users: [],
+    maintenancePlans: [],
+    maintenanceLogs: [],
+    sanitizationPlans: [],
+    sanitizationLogs: [],
+    issueTypes: [],
+    logged_user: null,
+    editDepartmentId: 0,
+    editEquipmentId: 0,
+    editStorageTypeId: 0,
+    device_edit_id: 0,
+    editMaintPlanId: 0,
+    editMaintLogId: 0,
+    editSanPlanId: 0,
+    editSanLogId: 0,
+  });
+}
+
+export function el(id) {
+  return document.getElementById(id);
+}
+
+export function trimmed(id) {
+  return el(id).value.trim();
+}
+
+// An optional text: trimmed, or null when left empty.
+export function optionalText(id) {
+  const value = trimmed(id);
+  return value === "" ? null : value;
+}
+
+export function optionalNumber(id) {
+  const value = el(id).value.trim();
+  return value === "" ? null : Number(value);
+}
+
+export function optionalId(id) {
+  const value = el(id).value;
+  return value === "" ? null : Number(value);
+}
+
+export function isActive(row) {
+  return Number(row.active) !== 0;
+}
+
+export function labelOf(pairs, code) {
+  const found = pairs.find(([value]) => value === code);
+  return found ? found[1] : code;
+}
+
+export function fillOptions(select, entries, emptyLabel) {
+  const options = [];
+  if (emptyLabel !== undefined) options.push(new Option(emptyLabel, ""));
+  for (const [value, text] of entries) options.push(new Option(text, String(value)));
+  select.replaceChildren(...options);
+}
+
+// Chooses the option of `value`, or the empty first option when the list
+// no longer holds it (a deactivated department or equipment item).
+export function choose(select, value) {
+  select.value = textOrEmpty(value);
+  if (select.selectedIndex === -1) select.selectedIndex = 0;
+}
+
+// Chooses the option of `value`, adding it under `label` when the list no
+// longer offers it (a deactivated plan or user), so that saving the form
+// again keeps what the record holds instead of dropping it unseen.
+export function chooseKeeping(select, value, label) {
+  const wanted = textOrEmpty(value);
+  if (wanted !== "" && ![...select.options].some((option) => option.value === wanted)) {
+    const kept = new Option(textOrEmpty(label) || "#" + wanted, wanted);
+    kept.dataset.kept = "";
+    select.append(kept);
+  }
+  select.value = wanted;
+}
+
+// Rows in the order the command answered, each ending with delete and edit.
+export function fillTable(bodyId, rows, cellsOf, onDelete, onEdit) {
+  el(bodyId).replaceChildren(
+    ...rows.map((row) => {
+      const line = document.createElement("tr");
+      line.append(...cellsOf(row), iconCell("fa-trash", {}, { title: "DELETE", onClick: () => onDelete(row) }),
+        iconCell("fa-edit", {}, { title: "EDIT", onClick: () => onEdit(row) }));
+      return line;
+    }),
+  );
+}
+
+function showError(error) {
+  message.loadMessage(window.t("msg-error", { msg: errorText(error) }), message.bkRed);
+}
+
+// The first failing check is shown in red, with its field marked. A check is
+// [fails, key or [key, named values], field id or element].
+function firstFailure(checks) {
+  const failed = checks.find(([fails]) => fails);
+  if (!failed) return false;
+  const [, key, field] = failed;
+  message.loadMessage(Array.isArray(key) ? window.t(...key) : window.t(key), message.bkRed);
+  if (field) field_alert(typeof field === "string" ? el(field) : field);
+  return true;
+}
+
+// Checks, the question, then the command; on success the green message and
+// the form emptied and its list read again.
+export async function saveWith({ checks, question, send, successText, resetForm, load }) {
+  if (firstFailure(checks)) return;
+  if (!(await askDialog(window.t(question), "Quorbel"))) return;
+  let answer;
+  try {
+    answer = await send();
+  } catch (error) {
+    showError(error);
+    return;
+  }
+  message.loadMessage(successText(answer), message.bkGreen);
+  resetForm();
+  reload(load);
+}
+
+export async function deleteWith({ question, title, send, successKey, load }) {
+  if (!(await askDialog(question, title))) return;
+  try {
+    await send();
+  } catch (error) {
+    showError(error);
+    return;
+  }
+  message.loadMessage(window.t(successKey), message.bkGreen);
+  reload(load);
+}
+
+export function setEditMode(editKey, id, buttonId, focusId) {
+  state[editKey] = id;
+  el(buttonId).textContent = UPDATE;
+  el(focusId).focus();
+}
+
+export function setAddMode(editKey, buttonId, label, focusId) {
+  state[editKey] = 0;
+  el(buttonId).textContent = label;
+  el(focusId).focus();
+}
+
+export function clearFields(ids) {
+  for (const id of ids) el(id).value = "";
+}
+
+// Empties selects, dropping the options chooseKeeping added for a record.
+export function clearChoices(ids) {
+  for (const id of ids) {
+    for (const kept of el(id).querySelectorAll("option[data-kept]")) kept.remove();
+    el(id).value = "";
+  }
+}
+
+export function byId(list, id) {
+  return list.find((row) => row.id === id);
+}
+
+// A reload after a change is not waited for; its failure is only logged.
+function reload(load) {
+  load().catch((error) => console.error("Errore ricaricamento elenco:", error));
+}

@@ -1,0 +1,68 @@
+// The departments tab of the assets page.
+import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { ADD, byId, clearFields, deleteWith, el, fillOptions, fillTable, isActive, optionalText, saveWith,
+  setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
+
+async function loadDepartments() {
+  state.departments = await invoke("get_departments");
+  fillTable("departmentsTableBody", state.departments, (row) => [
+    textCell(row.code),
+    textCell(row.name),
+    textCell(row.description),
+    textCell(isActive(row) ? "Sì" : "No", "centered"),
+  ], deleteDepartment, editDepartment);
+  const active = state.departments.filter(isActive).map((row) => [row.id, row.name]);
+  fillOptions(el("equipmentDepartment"), active, "—");
+}
+
+function resetDepartmentForm() {
+  clearFields(["departmentCode", "departmentName", "departmentDescription"]);
+  setAddMode("editDepartmentId", "departmentSaveButton", ADD, "departmentCode");
+}
+
+function saveDepartment() {
+  const code = trimmed("departmentCode");
+  const name = trimmed("departmentName");
+  const department = { code, name, description: optionalText("departmentDescription") };
+  const editing = state.editDepartmentId;
+  return saveWith({
+    checks: [
+      [code.length < 2, "msg-code-min-2", "departmentCode"],
+      [name.length < 2, "msg-denominazione-min-2", "departmentName"],
+    ],
+    question: "assets-ask-save-department",
+    send: () => (editing === 0
+      ? invoke("create_department", { department })
+      : invoke("update_department", { department: { id: editing, ...department, active: 1 } })),
+    successText: () => window.t("assets-department-saved"),
+    resetForm: resetDepartmentForm,
+    load: loadDepartments,
+  });
+}
+
+function editDepartment(row) {
+  const department = byId(state.departments, row.id);
+  el("departmentCode").value = textOrEmpty(department.code);
+  el("departmentName").value = textOrEmpty(department.name);
+  el("departmentDescription").value = textOrEmpty(department.description);
+  setEditMode("editDepartmentId", department.id, "departmentSaveButton", "departmentCode");
+}
+
+function deleteDepartment(row) {
+  return deleteWith({
+    question: window.t("assets-ask-delete-department", { name: row.name }),
+    title: "Quorbel | Reparti",
+    send: () => invoke("delete_department", { departmentId: row.id }),
+    successKey: "assets-department-deleted",
+    load: loadDepartments,
+  });
+}
+
+export const departmentsTab = {
+  section: "departments",
+  focus: "departmentCode",
+  wire() {
+    el("departmentSaveButton").addEventListener("click", saveDepartment);
+  },
+  load: loadDepartments,
+};

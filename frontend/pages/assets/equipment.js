@@ -1,0 +1,111 @@
+// The equipment tab of the assets page.
+import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { ADD, byId, choose, clearFields, deleteWith, el, fillOptions, fillTable, isActive, labelOf, optionalId,
+  optionalNumber, optionalText, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
+
+const EQUIPMENT_TYPES = [
+  ["oven", "Forno"],
+  ["mixer", "Impastatrice"],
+  ["slicer", "Affettatrice"],
+  ["grinder", "Macinatore"],
+  ["cooker", "Cottore"],
+  ["fryer", "Friggitrice"],
+  ["packaging", "Confezionatrice"],
+  ["scale", "Bilancia"],
+  ["other", "Altro"],
+];
+
+async function loadEquipment() {
+  state.equipment = await invoke("get_equipment");
+  fillTable("equipmentTableBody", state.equipment, (row) => [
+    textCell(row.code),
+    textCell(row.name),
+    textCell(labelOf(EQUIPMENT_TYPES, row.equipment_type)),
+    textCell(row.department_name),
+    textCell(row.brand),
+    textCell(row.model),
+    textCell(row.serial_number),
+    textCell(row.location),
+    textCell(isActive(row) ? "Sì" : "No", "centered"),
+  ], deleteEquipment, editEquipment);
+}
+
+const EQUIPMENT_TEXT_FIELDS = ["equipmentCode", "equipmentName", "equipmentBrand", "equipmentModel", "equipmentSerial",
+  "equipmentLocation", "equipmentPurchaseDate", "equipmentMaintenance", "equipmentNotes"];
+
+function resetEquipmentForm() {
+  clearFields(EQUIPMENT_TEXT_FIELDS);
+  el("equipmentType").value = "oven";
+  el("equipmentDepartment").value = "";
+  setAddMode("editEquipmentId", "equipmentSaveButton", ADD, "equipmentCode");
+}
+
+function equipmentOfForm() {
+  return {
+    code: trimmed("equipmentCode"),
+    name: trimmed("equipmentName"),
+    equipment_type: el("equipmentType").value,
+    department_id: optionalId("equipmentDepartment"),
+    brand: optionalText("equipmentBrand"),
+    model: optionalText("equipmentModel"),
+    serial_number: optionalText("equipmentSerial"),
+    location: optionalText("equipmentLocation"),
+    purchase_date: optionalText("equipmentPurchaseDate"),
+    maintenance_interval_days: optionalNumber("equipmentMaintenance"),
+    notes: optionalText("equipmentNotes"),
+  };
+}
+
+function saveEquipment() {
+  const equipment = equipmentOfForm();
+  const editing = state.editEquipmentId;
+  return saveWith({
+    checks: [
+      [equipment.code.length < 2, "msg-code-min-2", "equipmentCode"],
+      [equipment.name.length < 2, "msg-denominazione-min-2", "equipmentName"],
+    ],
+    question: "assets-ask-save-equipment",
+    send: () => (editing === 0
+      ? invoke("create_equipment", { equipment })
+      : invoke("update_equipment", { equipment: { id: editing, ...equipment, active: 1 } })),
+    successText: () => window.t("assets-equipment-saved"),
+    resetForm: resetEquipmentForm,
+    load: loadEquipment,
+  });
+}
+
+function editEquipment(row) {
+  const item = byId(state.equipment, row.id);
+  el("equipmentCode").value = textOrEmpty(item.code);
+  el("equipmentName").value = textOrEmpty(item.name);
+  el("equipmentType").value = item.equipment_type;
+  choose(el("equipmentDepartment"), item.department_id);
+  el("equipmentBrand").value = textOrEmpty(item.brand);
+  el("equipmentModel").value = textOrEmpty(item.model);
+  el("equipmentSerial").value = textOrEmpty(item.serial_number);
+  el("equipmentLocation").value = textOrEmpty(item.location);
+  el("equipmentPurchaseDate").value = textOrEmpty(item.purchase_date);
+  el("equipmentMaintenance").value = item.maintenance_interval_days ? String(item.maintenance_interval_days) : "";
+  el("equipmentNotes").value = textOrEmpty(item.notes);
+  setEditMode("editEquipmentId", item.id, "equipmentSaveButton", "equipmentCode");
+}
+
+function deleteEquipment(row) {
+  return deleteWith({
+    question: window.t("assets-ask-delete-equipment", { name: row.name }),
+    title: "Quorbel | Attrezzature",
+    send: () => invoke("delete_equipment", { equipmentId: row.id }),
+    successKey: "assets-equipment-deleted",
+    load: loadEquipment,
+  });
+}
+
+export const equipmentTab = {
+  section: "equipment",
+  focus: "equipmentCode",
+  wire() {
+    fillOptions(el("equipmentType"), EQUIPMENT_TYPES);
+    el("equipmentSaveButton").addEventListener("click", saveEquipment);
+  },
+  load: loadEquipment,
+};

@@ -1,0 +1,91 @@
+// The maintenance-log tab of the assets page: the maintenance carried out.
+import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { byId, choose, clearFields, deleteWith, el, fillOptions, fillTable, labelOf, optionalId, optionalNumber,
+  optionalText, SAVE, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
+import { hasTarget, MAINTENANCE_TYPES, resetTargetFields } from "./maintenance-targets.js";
+import { rebuildTargets, showTarget, targetIds, targetReference } from "./shared-choices.js";
+
+async function loadMaintenanceLogs() {
+  state.maintenanceLogs = await invoke("get_maintenance_logs");
+  fillTable("maintenanceLogsTableBody", state.maintenanceLogs, (row) => [
+    textCell(targetReference(row)),
+    textCell(labelOf(MAINTENANCE_TYPES, row.maintenance_type)),
+    textCell(row.description),
+    textCell(row.performed_by_name),
+    textCell(row.performed_at),
+    textCell(formatNumberIT(row.cost), "number-cell"),
+  ], deleteMaintenanceLog, editMaintenanceLog);
+}
+
+function resetMaintenanceLogForm() {
+  resetTargetFields("log");
+  clearFields(["logPerformedAt", "logCost", "logDescription", "logPartsReplaced", "logNotes"]);
+  el("logPerformedBy").value = "";
+  setAddMode("editMaintLogId", "maintLogSaveButton", SAVE, "logPerformedAt");
+}
+
+function saveMaintenanceLog() {
+  const target = targetIds("log");
+  const log = {
+    ...target,
+    maintenance_type: el("logType").value,
+    description: trimmed("logDescription"),
+    performed_by: optionalId("logPerformedBy"),
+    performed_at: el("logPerformedAt").value,
+    scheduled_date: null,
+    next_due_date: null,
+    cost: optionalNumber("logCost"),
+    parts_replaced: optionalText("logPartsReplaced"),
+    notes: optionalText("logNotes"),
+  };
+  const editing = state.editMaintLogId;
+  return saveWith({
+    checks: [
+      [!hasTarget(target), "assets-select-equipment-storage"],
+      [log.description.length < 2, "assets-description-min-2", "logDescription"],
+      [log.performed_at === "", "assets-exec-date", "logPerformedAt"],
+    ],
+    question: "assets-ask-save-maint-entry",
+    send: () => (editing === 0
+      ? invoke("create_maintenance_log", { log })
+      : invoke("update_maintenance_log", { log: { id: editing, ...log } })),
+    successText: () => window.t("assets-maint-entry-saved"),
+    resetForm: resetMaintenanceLogForm,
+    load: loadMaintenanceLogs,
+  });
+}
+
+function editMaintenanceLog(row) {
+  const log = byId(state.maintenanceLogs, row.id);
+  showTarget("log", log);
+  el("logType").value = log.maintenance_type;
+  choose(el("logPerformedBy"), log.performed_by);
+  el("logPerformedAt").value = textOrEmpty(log.performed_at);
+  el("logCost").value = log.cost ? String(log.cost) : "";
+  el("logDescription").value = textOrEmpty(log.description);
+  el("logPartsReplaced").value = textOrEmpty(log.parts_replaced);
+  el("logNotes").value = textOrEmpty(log.notes);
+  setEditMode("editMaintLogId", log.id, "maintLogSaveButton", "logPerformedAt");
+}
+
+function deleteMaintenanceLog(row) {
+  return deleteWith({
+    question: window.t("assets-ask-delete-maint-entry"),
+    title: "Quorbel | Log manutenzioni",
+    send: () => invoke("delete_maintenance_log", { logId: row.id }),
+    successKey: "assets-entry-deleted",
+    load: loadMaintenanceLogs,
+  });
+}
+
+export const maintenanceLogTab = {
+  section: "maintenance-log",
+  focus: "logPerformedAt",
+  wire() {
+    fillOptions(el("logType"), MAINTENANCE_TYPES);
+    el("maintLogSaveButton").addEventListener("click", saveMaintenanceLog);
+    el("logTargetType").addEventListener("change", () => rebuildTargets("log"));
+  },
+  load: loadMaintenanceLogs,
+  onOpen: () => rebuildTargets("log"),
+};

@@ -1,0 +1,84 @@
+// The maintenance-plans tab of the assets page: the recurring maintenance.
+import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { ADD, byId, choose, clearFields, deleteWith, el, fillOptions, fillTable, isActive, labelOf, optionalId,
+  optionalText, saveWith, setAddMode, setEditMode, state } from "./asset-forms.js";
+import { hasTarget, MAINTENANCE_TYPES, resetTargetFields } from "./maintenance-targets.js";
+import { rebuildTargets, showTarget, targetIds, targetReference } from "./shared-choices.js";
+
+async function loadMaintenancePlans() {
+  state.maintenancePlans = await invoke("get_maintenance_plans");
+  fillTable("maintenancePlansTableBody", state.maintenancePlans, (row) => [
+    textCell(targetReference(row)),
+    textCell(labelOf(MAINTENANCE_TYPES, row.maintenance_type)),
+    textCell(row.interval_days),
+    textCell(row.responsible_name),
+    textCell(row.notes),
+    textCell(isActive(row) ? "Sì" : "No", "centered"),
+  ], deleteMaintenancePlan, editMaintenancePlan);
+}
+
+function resetMaintenancePlanForm() {
+  resetTargetFields("maint");
+  clearFields(["maintIntervalDays", "maintNotes"]);
+  el("maintResponsible").value = "";
+  setAddMode("editMaintPlanId", "maintPlanSaveButton", ADD, "maintTargetType");
+}
+
+function saveMaintenancePlan() {
+  const target = targetIds("maint");
+  const interval = el("maintIntervalDays").value.trim();
+  const plan = {
+    ...target,
+    maintenance_type: el("maintType").value,
+    interval_days: Number(interval),
+    description: null,
+    responsible_user_id: optionalId("maintResponsible"),
+    notes: optionalText("maintNotes"),
+  };
+  const editing = state.editMaintPlanId;
+  return saveWith({
+    checks: [
+      [!hasTarget(target), "assets-select-equipment-storage"],
+      [interval === "" || !(Number(interval) > 0), "assets-interval-days-invalid", "maintIntervalDays"],
+    ],
+    question: "assets-ask-save-maint-plan",
+    send: () => (editing === 0
+      ? invoke("create_maintenance_plan", { plan })
+      : invoke("update_maintenance_plan", { plan: { id: editing, ...plan, active: 1 } })),
+    successText: () => window.t("assets-maint-plan-saved"),
+    resetForm: resetMaintenancePlanForm,
+    load: loadMaintenancePlans,
+  });
+}
+
+function editMaintenancePlan(row) {
+  const plan = byId(state.maintenancePlans, row.id);
+  showTarget("maint", plan);
+  el("maintType").value = plan.maintenance_type;
+  el("maintIntervalDays").value = textOrEmpty(plan.interval_days);
+  choose(el("maintResponsible"), plan.responsible_user_id);
+  el("maintNotes").value = textOrEmpty(plan.notes);
+  setEditMode("editMaintPlanId", plan.id, "maintPlanSaveButton", "maintTargetType");
+}
+
+function deleteMaintenancePlan(row) {
+  return deleteWith({
+    question: window.t("assets-ask-delete-maint-plan"),
+    title: "Quorbel | Manutenzioni",
+    send: () => invoke("delete_maintenance_plan", { planId: row.id }),
+    successKey: "assets-plan-deleted",
+    load: loadMaintenancePlans,
+  });
+}
+
+export const maintenancePlansTab = {
+  section: "maintenance",
+  focus: "maintTargetType",
+  wire() {
+    fillOptions(el("maintType"), MAINTENANCE_TYPES);
+    el("maintPlanSaveButton").addEventListener("click", saveMaintenancePlan);
+    el("maintTargetType").addEventListener("change", () => rebuildTargets("maint"));
+  },
+  load: loadMaintenancePlans,
+  onOpen: () => rebuildTargets("maint"),
+};

@@ -1,0 +1,21 @@
+// What the maintenance plans and the maintenance log share: the maintenance
+// types and the target of each entry, an equipment item or a storage unit.
+import { el } from "./asset-forms.js";
+import { resetTarget } from "./shared-choices.js";
+
+export const MAINTENANCE_TYPES = [
+  ["preventive", "Preventiva"],
+  ["corrective", "Correttiva"],
+  ["calibration", "Taratura"],
+  ["verification", "Verifica"],
+  ["extraordinary", "Straordinaria"],
+];
+
+export function hasTarget(target) {
+  return target.equipment_id !== null || target.storage_unit_id !== null;
+}
+
+export function resetTargetFields(prefix) {
+  resetTarget(prefix);
+  el(prefix + "Type").value = "preventive";
+}

@@ -1,0 +1,35 @@
+// The desktop-language choice of the settings page.
+import I18n from "../../scripts/i18n.js";
+
+const LANGUAGE_LABELS = { it: "Italiano", en: "English", de: "Deutsch", fr: "Français", es: "Español" };
+
+export async function loadLanguageSelector() {
+  let codes;
+  let current;
+  try {
+    codes = await I18n.getAvailableLocales();
+  } catch (error) {
+    console.error("get_available_locales err", error);
+    return;
+  }
+  try {
+    current = await I18n.getLocale();
+  } catch (error) {
+    console.error("get_locale err", error);
+    return;
+  }
+  const select = document.getElementById("companyLanguage");
+  select.replaceChildren(...codes.map((code) => new Option(LANGUAGE_LABELS[code] ?? code.toUpperCase(), code)));
+  if (codes.includes(current)) select.value = current;
+}
+
+export async function changeLanguage(event) {
+  try {
+    await I18n.setLocale(event.target.value);
+    await I18n.getInstance().load();
+    window.openPage("configurations");
+  } catch (error) {
+    console.error("cambio lingua err", error);
+    message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkRed, true, 10000);
+  }
+}

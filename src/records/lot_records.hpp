@@ -1,0 +1,138 @@
+#pragma once
+
+#include "records/json_record.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace quorbel {
+
+// One lot as every domain reads it by id.
+struct Lot {
+    std::int64_t id {};
+    std::string lot_uuid;
+    std::int64_t supplier_id {};
+    std::string number;
+    std::int64_t food_id {};
+    std::string lot_type;
+    std::optional<std::string> production_date;
+    // Always present when read: the column is NOT NULL, "" means no expiry.
+    std::optional<std::string> expiration_date;
+    std::int64_t unit_of_measure_id {};
+    std::optional<double> temp_detected;
+    std::optional<double> temp_expected_min;
+    std::optional<double> temp_expected_max;
+    std::optional<std::string> notes;
+    std::int64_t status_id {};
+    std::string created_at;
+    std::int64_t created_by {};
+};
+QUORBEL_RECORD(Lot, (id, lot_uuid, supplier_id, number, food_id, lot_type, production_date, expiration_date,
+                     unit_of_measure_id, temp_detected, temp_expected_min, temp_expected_max, notes, status_id,
+                     created_at, created_by))
+
+// The values of a lot about to be created; the repository adds its UUID and
+// the status "active".
+struct NewLot {
+    std::int64_t supplier_id {};
+    std::string number;
+    std::int64_t food_id {};
+    // "incoming" (receiving) or "internal" (own production).
+    std::string lot_type;
+    std::optional<std::string> production_date;
+    // No value is refused by the table's NOT NULL; "" means no expiry.
+    std::optional<std::string> expiration_date;
+    std::int64_t unit_of_measure_id {};
+    std::optional<double> temp_detected;
+    std::optional<double> temp_expected_min;
+    std::optional<double> temp_expected_max;
+    std::optional<std::string> notes;
+    std::int64_t created_by {};
+};
+
+// The values with which editing a received delivery rewrites a lot.
+struct LotDeliveryValues {
+    std::int64_t supplier_id {};
+    std::string number;
+    std::optional<std::string> production_date;
+    std::optional<std::string> expiration_date;
+    std::int64_t unit_of_measure_id {};
+    std::optional<double> temp_detected;
+    std::optional<double> temp_expected_min;
+    std::optional<double> temp_expected_max;
+};
+
+// An active lot of a food that still holds stock.
+struct SaleableLot {
+    std::int64_t lot_id {};
+    std::string lot_number;
+    std::optional<std::string> expiration_date;
+    double quantity_available {};
+    std::int64_t unit_of_measure_id {};
+    std::optional<std::string> um_symbol;
+};
+QUORBEL_RECORD(SaleableLot, (lot_id, lot_number, expiration_date, quantity_available, unit_of_measure_id, um_symbol))
+
+// The usable stock of one food: its active lots with a balance above 0, of
+// which the unexpired ones give the quantity and the nearest expiry.
+struct FoodStockSummary {
+    std::int64_t food_id {};
+    std::int64_t usable_lots {};
+    std::int64_t unexpired_lots {};
+    double quantity_available {};
+    // The smallest non-empty expiry text of the unexpired lots.
+    std::optional<std::string> nearest_expiration_date;
+};
+
+// Goods refused at receiving, with copies of the document's and the food's
+// data so that the row reads on its own.
+struct RejectedLot {
+    std::int64_t id {};
+    std::optional<std::int64_t> delivery_document_id;
+    std::optional<std::string> delivery_document_number;
+    std::optional<std::string> delivery_document_date;
+    std::optional<std::int64_t> lot_id;
+    std::int64_t supplier_id {};
+    std::optional<std::string> supplier_food_barcode;
+    std::string supplier_food_name;
+    std::string supplier_lot_number;
+    double received_quantity {};
+    double rejected_quantity {};
+    std::int64_t unit_of_measure_id {};
+    std::int64_t issue_category_id {};
+    std::int64_t issue_type_id {};
+    std::optional<std::string> description;
+    // Read back but never written by the program.
+    std::optional<std::int64_t> quality_control_lot_id;
+    std::optional<std::string> protocol_number;
+    std::string created_at;
+    std::int64_t created_by {};
+};
+QUORBEL_RECORD(RejectedLot, (id, delivery_document_id, delivery_document_number, delivery_document_date, lot_id,
+                             supplier_id, supplier_food_barcode, supplier_food_name, supplier_lot_number,
+                             received_quantity, rejected_quantity, unit_of_measure_id, issue_category_id,
+                             issue_type_id, description, quality_control_lot_id, protocol_number, created_at,
+                             created_by))
+
+// The values of a refused-goods row about to be written.
+struct NewRejectedLot {
+    std::optional<std::int64_t> delivery_document_id;
+    std::string delivery_document_number;
+    std::string delivery_document_date;
+    std::optional<std::int64_t> lot_id;
+    std::int64_t supplier_id {};
+    std::optional<std::string> supplier_food_barcode;
+    std::string supplier_food_name;
+    std::string supplier_lot_number;
+    double received_quantity {};
+    double rejected_quantity {};
+    std::int64_t unit_of_measure_id {};
+    std::int64_t issue_category_id {};
+    std::int64_t issue_type_id {};
+    std::optional<std::string> description;
+    std::optional<std::string> protocol_number;
+    std::int64_t created_by {};
+};
+
+} // namespace quorbel

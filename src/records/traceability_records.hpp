@@ -1,0 +1,66 @@
+#pragma once
+
+#include "records/json_record.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorbel {
+
+// The body of the two trace routes.
+struct TraceLotParams {
+    std::int64_t lot_id {};
+};
+QUORBEL_RECORD(TraceLotParams, (lot_id))
+
+// The query of GET /api/traceability/supplier-lots.
+struct SupplierLotsQuery {
+    std::int64_t supplier_id {};
+};
+QUORBEL_RECORD(SupplierLotsQuery, (supplier_id))
+
+// One sale item of a traced lot.
+struct TraceSale {
+    std::optional<std::string> customer_name;
+    std::optional<std::string> document_number;
+    std::optional<std::string> sale_date;
+    double quantity {};
+};
+QUORBEL_RECORD(TraceSale, (customer_name, document_number, sale_date, quantity))
+
+// One lot of a trace: a flat list entry that carries its distance from the
+// traced lot but no link to the lot it was reached from.
+struct TraceNode {
+    std::int64_t lot_id {};
+    std::string lot_number;
+    std::string food_name;
+    std::string supplier_name;
+    std::optional<std::string> production_date;
+    std::optional<std::string> expiration_date;
+    std::int64_t depth {};
+    bool is_root {};
+    std::vector<TraceSale> sales;
+    std::optional<std::string> status_code;
+};
+QUORBEL_RECORD(TraceNode, (lot_id, lot_number, food_name, supplier_name, production_date, expiration_date, depth,
+                           is_root, sales, status_code))
+
+// One entry of the lot pick lists.
+struct TraceLot {
+    std::int64_t lot_id {};
+    std::string lot_number;
+    std::string food_name;
+    std::optional<std::string> production_date;
+    std::optional<std::string> expiration_date;
+};
+QUORBEL_RECORD(TraceLot, (lot_id, lot_number, food_name, production_date, expiration_date))
+
+struct SupplierOption {
+    std::int64_t id {};
+    std::string name;
+};
+QUORBEL_RECORD(SupplierOption, (id, name))
+
+} // namespace quorbel

@@ -1,0 +1,186 @@
+#include "repositories/inventory_repository.hpp"
+
+#include "app/local_time.hpp"
+#include "db/row_reading.hpp"
+
+#include <fmt/format.h>
+
+namespace quorbel::inventory_repository {
+
+namespace {
+
+// Every writer fills all columns, so none can be forgotten.
+Result<std::int64_t> write(db::Connection& transaction, std::int64_t lot_id, MovementType type, double quantity,
+                           std::optional<std::int64_t> unit_of_measure_id, std::string movement_date, Origin origin,
+                           std::optional<std::string_view> notes, std::int64_t user_id)
+{
+    return insert_movement(transaction, NewMovement {
+                                            .lot_id = lot_id,
+                                            .type = type,
+                                            .quantity = quantity,
+                                            .unit_of_measure_id = unit_of_measure_id,
+                                            .movement_date = std::move(movement_date),
+                                            .origin = origin,
+                                            .notes = notes ? std::optional<std::string>(*notes) : std::nullopt,
+                                            .user_id = user_id,
+                                        });
+}
+
+std::int64_t map_count(db::Row const& row) { return row.integer("counted"); }
+
+} // namespace
+
+std::string_view code(MovementType type)
+{
+    switch (type) {
+    case MovementType::Incoming: return "incoming";
+    case MovementType::ProductionOutput: return "production_output";
+    case MovementType::Return: return "return";
+    case MovementType::Adjustment: return "adjustment";
+    case MovementType::Sale: return "sale";
+    case MovementType::ProductionInput: return "production_input";
+    case MovementType::Waste: return "waste";
+    }
+    return "";
+}
+
+std::string_view code(OriginKind kind)
+{
+    switch (kind) {
+    case OriginKind::DeliveryDocument: return "delivery_document";
+    case OriginKind::ProductionBatch: return "production_batch";
+    case OriginKind::Sale: return "sale";
+    case OriginKind::Recall: return "recall";
+    case OriginKind::QualityControlLot: return "quality_control_lot";
+    case OriginKind::TemperatureIncident: return "temperature_incident";
+    }
+    return "";
+}
+
+Result<std::int64_t> insert_movement(db::Connection& transaction, NewMovement const& movement)
+{
+    TRY(transaction.execute("INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, "
+                            "movement_date, origin_id, origin_kind, notes, created_by, updated_at, updated_by) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                            movement.lot_id, code(movement.type), movement.quantity, movement.unit_of_measure_id,
+                            movement.movement_date, movement.origin.id, code(movement.origin.kind), movement.notes,
+                            movement.user_id, movement.movement_date, movement.user_id));
+    return transaction.last_insert_id();
+}
+
+Result<void> create_incoming_movement(db::Connection& transaction, std::int64_t lot_id, double accepted_quantity,
+                                      std::int64_t unit_of_measure_id, std::int64_t delivery_document_id,
+                                      std::int64_t user_id)
+{
+    if (!(accepted_quantity > 0))
+        return {};
+    TRY(write(transaction, lot_id, MovementType::Incoming, accepted_quantity, unit_of_measure_id,
+              local_time::timestamp(), { OriginKind::DeliveryDocument, delivery_document_id }, std::nullopt, user_id));
+    return {};
+}
+
+Result<std::int64_t> create_sale_movement(db::Connection& transaction, std::int64_t lot_id, double quantity,
+                                          std::optional<std::int64_t> unit_of_measure_id, std::int64_t sale_id,
+                                          std::int64_t user_id)
+{
+    return write(transaction, lot_id, MovementType::Sale, quantity, unit_of_measure_id, local_time::timestamp(),
+                 { OriginKind::Sale, sale_id }, std::nullopt, user_id);
+}
+
+Result<std::int64_t> create_production_input_movement(db::Connection& transaction, std::int64_t lot_id,
+                                                      double quantity, std::int64_t unit_of_measure_id,
+                                                      std::string const& movement_date, std::int64_t batch_id,
+                                                      std::int64_t user_id)
+{
+    return write(transaction, lot_id, MovementType::ProductionInput, quantity, unit_of_measure_id, movement_date,
+                 { OriginKind::ProductionBatch, batch_id }, std::nullopt, user_id);
+}
+
+Result<std::int64_t> create_production_output_movement(db::Connection& transaction, std::int64_t lot_id,
+                                                       double quantity, std::int64_t unit_of_measure_id,
+                                                       std::string const& movement_date, std::int64_t batch_id,
+                                                       std::int64_t user_id)
+{
+    return write(transaction, lot_id, MovementType::ProductionOutput, quantity, unit_of_measure_id, movement_date,
+                 { OriginKind::ProductionBatch, batch_id }, std::nullopt, user_id);
+}
+
+Result<std::int64_t> create_recall_waste_movement(db::Connection& transaction, std::int64_t lot_id, double quantity,
+                                                  std::int64_t unit_of_measure_id, std::int64_t recall_id,
+                                                  std::int64_t user_id)
+{
+    return write(transaction, lot_id, MovementType::Waste, quantity, unit_of_measure_id, local_time::timestamp(),
+                 { OriginKind::Recall, recall_id }, kRecallWasteNotes, user_id);
+}
+
+Result<std::int64_t> create_quality_control_waste_movement(db::Connection& transaction, std::int64_t lot_id,
+                                                           double quantity, std::int64_t unit_of_measure_id,
+                                                           std::int64_t quality_control_lot_id, std::int64_t user_id)
+{
+    return write(transaction, lot_id, MovementType::Waste, quantity, unit_of_measure_id, local_time::timestamp(),
+                 { OriginKind::QualityControlLot, quality_control_lot_id }, kQualityControlWasteNotes, user_id);
+}
+
+Result<std::int64_t> create_temperature_waste_movement(db::Connection& transaction, std::int64_t lot_id,
+                                                       double quantity, std::int64_t unit_of_measure_id,
+                                                       std::string const& detected_at, std::int64_t user_id)
+{
+    return write(transaction, lot_id, MovementType::Waste, quantity, unit_of_measure_id, detected_at,
+                 { OriginKind::TemperatureIncident, 0 }, kTemperatureWasteNotes, user_id);
+}
+
+Result<void> delete_sale_movements(db::Connection& transaction, std::int64_t sale_id)
+{
+    TRY(transaction.execute("DELETE FROM inventory_movements WHERE origin_id = ? AND movement_type = 'sale' "
+                            "AND origin_kind = 'sale'",
+                            sale_id));
+    return {};
+}
+
+Result<void> delete_incoming_movement(db::Connection& transaction, std::int64_t lot_id,
+                                      std::int64_t delivery_document_id)
+{
+    return delete_movements(transaction, lot_id, MovementType::Incoming,
+                            { OriginKind::DeliveryDocument, delivery_document_id });
+}
+
+Result<void> delete_movements(db::Connection& transaction, std::int64_t lot_id, MovementType type, Origin origin)
+{
+    TRY(transaction.execute("DELETE FROM inventory_movements WHERE lot_id = ? AND movement_type = ? "
+                            "AND origin_id = ? AND origin_kind = ?",
+                            lot_id, code(type), origin.id, code(origin.kind)));
+    return {};
+}
+
+Result<void> delete_temperature_waste_movements(db::Connection& transaction, std::int64_t lot_id,
+                                                std::string const& detected_at)
+{
+    TRY(transaction.execute("DELETE FROM inventory_movements WHERE lot_id = ? AND movement_type = 'waste' "
+                            "AND origin_kind = 'temperature_incident' AND movement_date = ?",
+                            lot_id, detected_at));
+    return {};
+}
+
+Result<std::int64_t> count_incoming_movements(db::Connection& connection, std::int64_t lot_id)
+{
+    return db::query_one<std::int64_t>(connection,
+                                       "SELECT COUNT(*) AS counted FROM inventory_movements "
+                                       "WHERE lot_id = ? AND movement_type = 'incoming'",
+                                       map_count, lot_id);
+}
+
+Result<double> get_lot_balance(db::Connection& connection, std::int64_t lot_id)
+{
+    static std::string const sql = "SELECT CAST(COALESCE(SUM(" + signed_quantity_sql("movement_type", "quantity")
+                                 + "), 0.0) AS REAL) AS balance FROM lot_movement_totals WHERE lot_id = ?";
+    return db::query_one<double>(connection, sql, [](db::Row const& row) { return row.real("balance"); }, lot_id);
+}
+
+std::string signed_quantity_sql(std::string_view type_column, std::string_view quantity_column)
+{
+    return fmt::format("CASE WHEN {0} IN ('incoming', 'production_output', 'return', 'adjustment') THEN {1} "
+                       "WHEN {0} IN ('sale', 'production_input', 'waste') THEN -{1} ELSE 0 END",
+                       type_column, quantity_column);
+}
+
+} // namespace quorbel::inventory_repository

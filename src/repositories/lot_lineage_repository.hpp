@@ -1,0 +1,38 @@
+#pragma once
+
+#include "db/sqlite_connection.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The derivation graph of lots: a production batch leads from each of its
+// ingredient lots to its output lot, and a `lot_components` row from the
+// component lot to its parent. Both walks run on the caller's connection (a
+// pooled one, or the one of its open transaction, whose rows they see) and
+// open no transaction.
+namespace quorbel::lot_lineage_repository {
+
+struct LineageLot {
+    std::int64_t lot_id {};
+    // The fewest links between the starting lot and this one.
+    std::int64_t depth {};
+
+    bool operator==(LineageLot const&) const = default;
+};
+
+// The starting lot at depth 0, then every lot made from it, directly or
+// through other lots, each once at its shortest depth, ordered by depth and
+// then id. The starting lot comes first even when no lot has its id. A lot
+// that is (through bad data) its own descendant ends the walk instead of
+// looping.
+Result<std::vector<LineageLot>> get_descendant_lots(db::Connection& connection, std::int64_t lot_id);
+
+// The same walk the other way: the lots the starting lot was made of.
+Result<std::vector<LineageLot>> get_ancestor_lots(db::Connection& connection, std::int64_t lot_id);
+
+// The ids as a JSON array, the form in which the lineage and trace queries
+// take a set of lots as one bound parameter.
+std::string lot_id_array(std::vector<std::int64_t> const& ids);
+
+} // namespace quorbel::lot_lineage_repository

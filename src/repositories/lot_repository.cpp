@@ -1,0 +1,220 @@
+#include "repositories/lot_repository.hpp"
+
+#include "app/text.hpp"
+#include "db/row_reading.hpp"
+#include "repositories/inventory_repository.hpp"
+
+namespace quorbel::lot_repository {
+
+namespace {
+
+constexpr char const* kLotColumns = "SELECT l.id AS id, l.lot_uuid, l.supplier_id, l.number, l.food_id, l.lot_type, "
+                                    "l.production_date, l.expiration_date, l.unit_of_measure_id, l.temp_detected, "
+                                    "l.temp_expected_min, l.temp_expected_max, l.notes, l.status_id, l.created_at, "
+                                    "l.created_by FROM lots l ";
+
+Lot map_lot(db::Row const& row)
+{
+    return Lot {
+        .id = row.integer("id"),
+        .lot_uuid = row.text("lot_uuid"),
+        .supplier_id = row.integer("supplier_id"),
+        .number = row.text("number"),
+        .food_id = row.integer("food_id"),
+        .lot_type = row.text("lot_type"),
+        .production_date = row.optional_text("production_date"),
+        .expiration_date = row.optional_text("expiration_date"),
+        .unit_of_measure_id = row.integer("unit_of_measure_id"),
+        .temp_detected = row.optional_real("temp_detected"),
+        .temp_expected_min = row.optional_real("temp_expected_min"),
+        .temp_expected_max = row.optional_real("temp_expected_max"),
+        .notes = row.optional_text("notes"),
+        .status_id = row.integer("status_id"),
+        .created_at = row.text("created_at"),
+        .created_by = row.integer("created_by"),
+    };
+}
+
+SaleableLot map_saleable_lot(db::Row const& row)
+{
+    return SaleableLot {
+        .lot_id = row.integer("lot_id"),
+        .lot_number = row.text("lot_number"),
+        .expiration_date = row.optional_text("expiration_date"),
+        .quantity_available = row.real("quantity_available"),
+        .unit_of_measure_id = row.integer("unit_of_measure_id"),
+        .um_symbol = row.optional_text("um_symbol"),
+    };
+}
+
+std::int64_t map_count(db::Row const& row) { return row.integer("counted"); }
+
+// The active lots with a balance above 0 that `filter`, a condition on the
+// lot `l`, keeps. The per-lot totals hold one row per lot and movement type,
+// so a balance adds a handful of rows instead of every movement of the lot.
+std::string available_lots_sql(std::string_view filter)
+{
+    return "SELECT l.food_id AS food_id, l.id AS lot_id, l.number AS lot_number, l.expiration_date, "
+           "CAST(COALESCE(SUM("
+        + inventory_repository::signed_quantity_sql("t.movement_type", "t.quantity")
+        + "), 0.0) AS REAL) AS quantity_available, "
+          "l.unit_of_measure_id AS unit_of_measure_id, um.symbol AS um_symbol "
+          "FROM lots l "
+          "JOIN lot_movement_totals t ON t.lot_id = l.id "
+          "LEFT JOIN units_of_measure um ON um.id = l.unit_of_measure_id "
+          "LEFT JOIN lot_status ls ON ls.id = l.status_id "
+          "WHERE "
+        + std::string(filter)
+        + " AND ls.code = 'active' "
+          "GROUP BY l.id, l.number, l.expiration_date, l.unit_of_measure_id, um.symbol "
+          "HAVING quantity_available > 0 ";
+}
+
+Result<std::int64_t> count(db::Connection& connection, std::string const& sql, std::int64_t id)
+{
+    return db::query_one<std::int64_t>(connection, sql, map_count, id);
+}
+
+} // namespace
+
+Result<Lot> get_lot_by_id(db::Connection& connection, std::int64_t lot_id)
+{
+    return db::query_one<Lot>(connection, std::string(kLotColumns) + "WHERE l.id = ?", map_lot, lot_id);
+}
+
+Result<std::optional<Lot>> find_lot(db::Connection& connection, std::int64_t food_id, std::int64_t supplier_id,
+                                    std::string_view number)
+{
+    return connection.query_optional<Lot>(std::string(kLotColumns)
+                                              + "WHERE l.food_id = ? AND l.supplier_id = ? AND l.number = ? LIMIT 1",
+                                          map_lot, food_id, supplier_id, number);
+}
+
+Result<std::int64_t> create_lot(db::Connection& transaction, NewLot const& lot)
+{
+    TRY(transaction.execute("INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, production_date, "
+                            "expiration_date, unit_of_measure_id, temp_detected, temp_expected_min, "
+                            "temp_expected_max, status_id, created_by, notes) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                            text::random_uuid(), lot.supplier_id, lot.number, lot.food_id, lot.lot_type,
+                            lot.production_date, lot.expiration_date, lot.unit_of_measure_id, lot.temp_detected,
+                            lot.temp_expected_min, lot.temp_expected_max, kActiveStatusId, lot.created_by,
+                            lot.notes));
+    return transaction.last_insert_id();
+}
+
+Result<void> update_lot_from_delivery(db::Connection& transaction, std::int64_t lot_id,
+                                      LotDeliveryValues const& values)
+{
+    TRY(transaction.execute("UPDATE lots SET supplier_id = ?, number = ?, production_date = ?, expiration_date = ?, "
+                            "unit_of_measure_id = ?, temp_detected = ?, temp_expected_min = ?, "
+                            "temp_expected_max = ? WHERE id = ?",
+                            values.supplier_id, values.number, values.production_date, values.expiration_date,
+                            values.unit_of_measure_id, values.temp_detected, values.temp_expected_min,
+                            values.temp_expected_max, lot_id));
+    return {};
+}
+
+Result<std::optional<std::int64_t>> get_status_id_by_code(db::Connection& connection, std::string_view code)
+{
+    return connection.query_optional<std::int64_t>(
+        "SELECT id FROM lot_status WHERE code = ? LIMIT 1", [](db::Row const& row) { return row.integer("id"); },
+        code);
+}
+
+Result<void> update_lot_status(db::Connection& transaction, std::int64_t lot_id, std::int64_t status_id)
+{
+    TRY(transaction.execute("UPDATE lots SET status_id = ? WHERE id = ?", status_id, lot_id));
+    return {};
+}
+
+Result<void> insert_status_history(db::Connection& transaction, std::int64_t lot_id, std::int64_t old_status_id,
+                                   std::int64_t new_status_id, std::int64_t user_id,
+                                   std::optional<std::string> const& reason)
+{
+    TRY(transaction.execute("INSERT INTO lot_status_history (lot_id, old_status, new_status, changed_by, reason) "
+                            "VALUES (?, ?, ?, ?, ?)",
+                            lot_id, old_status_id, new_status_id, user_id, reason));
+    return {};
+}
+
+Result<std::int64_t> change_lot_status(db::Connection& transaction, std::int64_t lot_id, std::int64_t new_status_id,
+                                       std::int64_t user_id, std::optional<std::string> const& reason)
+{
+    auto const old_status_id = TRY(get_lot_by_id(transaction, lot_id)).status_id;
+    TRY(update_lot_status(transaction, lot_id, new_status_id));
+    TRY(insert_status_history(transaction, lot_id, old_status_id, new_status_id, user_id, reason));
+    return old_status_id;
+}
+
+Result<std::vector<std::int64_t>> get_lot_ids_by_delivery_document(db::Connection& connection,
+                                                                   std::int64_t delivery_document_id)
+{
+    return connection.query<std::int64_t>(
+        "SELECT lot_id FROM delivery_document_items WHERE delivery_document_id = ? AND lot_id IS NOT NULL",
+        [](db::Row const& row) { return row.integer("lot_id"); }, delivery_document_id);
+}
+
+Result<std::int64_t> count_production_usage(db::Connection& connection, std::int64_t lot_id)
+{
+    return count(connection, "SELECT COUNT(*) AS counted FROM production_batch_ingredients WHERE source_lot_id = ?",
+                 lot_id);
+}
+
+Result<std::int64_t> count_lot_storage(db::Connection& connection, std::int64_t lot_id)
+{
+    return count(connection, "SELECT count(id) AS counted FROM lot_storage WHERE lot_id = ?", lot_id);
+}
+
+Result<void> delete_lot(db::Connection& transaction, std::int64_t lot_id)
+{
+    TRY(transaction.execute("DELETE FROM lots WHERE id = ?", lot_id));
+    return {};
+}
+
+Result<void> delete_lot_storage(db::Connection& transaction, std::int64_t lot_id)
+{
+    TRY(transaction.execute("DELETE FROM lot_storage WHERE lot_id = ?", lot_id));
+    return {};
+}
+
+Result<std::vector<SaleableLot>> get_available_lots_for_food(db::Connection& connection, std::int64_t food_id)
+{
+    static std::string const sql = available_lots_sql("l.food_id = ?") + "ORDER BY l.expiration_date ASC, l.number ASC";
+    return connection.query<SaleableLot>(sql, map_saleable_lot, food_id);
+}
+
+Result<bool> lot_number_in_use(db::Connection& connection, std::string_view number)
+{
+    auto const found = TRY(connection.query_optional<std::int64_t>(
+        "SELECT 1 AS found FROM lots WHERE number = ? LIMIT 1", [](db::Row const& row) { return row.integer("found"); },
+        number));
+    return found.has_value();
+}
+
+Result<std::vector<FoodStockSummary>> get_unexpired_stock_by_food(db::Connection& connection, std::string_view today)
+{
+    // Expired means a well-formed calendar date strictly before today; any
+    // other text, "" (no expiry) included, never expires.
+    static std::string const sql
+        = "SELECT food_id, COUNT(*) AS usable_lots, TOTAL(NOT expired) AS unexpired_lots, "
+          "TOTAL(CASE WHEN expired THEN 0 ELSE quantity_available END) AS quantity_available, "
+          "MIN(CASE WHEN NOT expired AND expiration_date <> '' THEN expiration_date END) AS nearest_expiration_date "
+          "FROM (SELECT usable.*, (length(expiration_date) = 10 AND date(expiration_date) IS expiration_date "
+          "AND expiration_date < ?) AS expired FROM ("
+        + available_lots_sql("1 = 1") + ") usable) GROUP BY food_id";
+    return connection.query<FoodStockSummary>(
+        sql,
+        [](db::Row const& row) {
+            return FoodStockSummary {
+                .food_id = row.integer("food_id"),
+                .usable_lots = row.integer("usable_lots"),
+                .unexpired_lots = static_cast<std::int64_t>(row.real("unexpired_lots")),
+                .quantity_available = row.real("quantity_available"),
+                .nearest_expiration_date = row.optional_text("nearest_expiration_date"),
+            };
+        },
+        today);
+}
+
+} // namespace quorbel::lot_repository

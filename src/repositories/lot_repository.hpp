@@ -1,0 +1,82 @@
+#pragma once
+
+#include "db/sqlite_connection.hpp"
+#include "records/lot_records.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+// The lot layer that receiving, own production, sales, quality controls and
+// recalls and temperature monitoring share.
+//
+// Every function runs one statement on the connection it is given: a pooled
+// connection for reads, the caller's open transaction for writes. None of
+// them opens a transaction or writes an audit row; the calling service does
+// both, so that its whole operation commits or rolls back as one.
+//
+// Lot status: new lots start with status id 1 ("active"). A status changes
+// only through `change_lot_status`, which writes the status and its history
+// row together; callers resolve the wanted code with `get_status_id_by_code`
+// first and refuse with their own message when it is unknown.
+//
+// The stock of a lot is not kept here: see inventory_repository.hpp.
+namespace quorbel::lot_repository {
+
+inline constexpr std::int64_t kActiveStatusId = 1;
+inline constexpr std::string_view kIncomingLot = "incoming";
+inline constexpr std::string_view kInternalLot = "internal";
+
+// A missing lot is a database error (row not found), never an empty result.
+Result<Lot> get_lot_by_id(db::Connection& connection, std::int64_t lot_id);
+// The lot of this food, supplier and number (exact text), whatever its type
+// and status; the first row found when there are several.
+Result<std::optional<Lot>> find_lot(db::Connection& connection, std::int64_t food_id, std::int64_t supplier_id,
+                                    std::string_view number);
+
+// Inserts an active lot with a new random UUID; answers its id.
+Result<std::int64_t> create_lot(db::Connection& transaction, NewLot const& lot);
+// Rewrites what a delivery says of a lot; its food, notes, type and status stay.
+Result<void> update_lot_from_delivery(db::Connection& transaction, std::int64_t lot_id,
+                                      LotDeliveryValues const& values);
+
+// The id of a `lot_status` code, none when the code is not seeded.
+Result<std::optional<std::int64_t>> get_status_id_by_code(db::Connection& connection, std::string_view code);
+// The two halves of a status change; use `change_lot_status`, which pairs them.
+Result<void> update_lot_status(db::Connection& transaction, std::int64_t lot_id, std::int64_t status_id);
+Result<void> insert_status_history(db::Connection& transaction, std::int64_t lot_id, std::int64_t old_status_id,
+                                   std::int64_t new_status_id, std::int64_t user_id,
+                                   std::optional<std::string> const& reason);
+// Reads the lot's current status, sets the new one and journals the change
+// with the acting user and reason; answers the old status id. A missing lot
+// is a database error.
+Result<std::int64_t> change_lot_status(db::Connection& transaction, std::int64_t lot_id, std::int64_t new_status_id,
+                                       std::int64_t user_id, std::optional<std::string> const& reason);
+
+// The lots of a delivery document's lines, leaving out lines without a lot,
+// in the database's order.
+Result<std::vector<std::int64_t>> get_lot_ids_by_delivery_document(db::Connection& connection,
+                                                                   std::int64_t delivery_document_id);
+// How many production ingredient rows consumed the lot.
+Result<std::int64_t> count_production_usage(db::Connection& connection, std::int64_t lot_id);
+// Every storage row of the lot, open and closed.
+Result<std::int64_t> count_lot_storage(db::Connection& connection, std::int64_t lot_id);
+
+// Both succeed when nothing matches. Delete a lot only once its movements,
+// placements and other uses are gone: the schema refuses it otherwise.
+Result<void> delete_lot(db::Connection& transaction, std::int64_t lot_id);
+Result<void> delete_lot_storage(db::Connection& transaction, std::int64_t lot_id);
+
+// The active lots of a food whose balance is above 0, earliest expiry first
+// (a lot without expiry before all), then by lot number as text. Expired lots
+// are included.
+Result<std::vector<SaleableLot>> get_available_lots_for_food(db::Connection& connection, std::int64_t food_id);
+// The same lots of every food that has any, summed per food, leaving out the
+// lots that expired before `today` ("%Y-%m-%d").
+Result<std::vector<FoodStockSummary>> get_unexpired_stock_by_food(db::Connection& connection, std::string_view today);
+
+// Whether any lot, of any food or supplier, has exactly this number.
+Result<bool> lot_number_in_use(db::Connection& connection, std::string_view number);
+
+} // namespace quorbel::lot_repository

@@ -1,0 +1,75 @@
+#include "repositories/lots_rejected_repository.hpp"
+
+namespace quorbel::lots_rejected_repository {
+
+namespace {
+
+constexpr char const* kRejectedLotColumns
+    = "SELECT id, delivery_document_id, delivery_document_number, delivery_document_date, lot_id, supplier_id, "
+      "supplier_food_barcode, supplier_food_name, supplier_lot_number, received_quantity, rejected_quantity, "
+      "unit_of_measure_id, issue_category_id, issue_type_id, description, quality_control_lot_id, "
+      "protocol_number, created_at, created_by FROM lots_rejected ";
+
+RejectedLot map_rejected_lot(db::Row const& row)
+{
+    return RejectedLot {
+        .id = row.integer("id"),
+        .delivery_document_id = row.optional_integer("delivery_document_id"),
+        .delivery_document_number = row.optional_text("delivery_document_number"),
+        .delivery_document_date = row.optional_text("delivery_document_date"),
+        .lot_id = row.optional_integer("lot_id"),
+        .supplier_id = row.integer("supplier_id"),
+        .supplier_food_barcode = row.optional_text("supplier_food_barcode"),
+        .supplier_food_name = row.text("supplier_food_name"),
+        .supplier_lot_number = row.text("supplier_lot_number"),
+        .received_quantity = row.real("received_quantity"),
+        .rejected_quantity = row.real("rejected_quantity"),
+        .unit_of_measure_id = row.integer("unit_of_measure_id"),
+        .issue_category_id = row.integer("issue_category_id"),
+        .issue_type_id = row.integer("issue_type_id"),
+        .description = row.optional_text("description"),
+        .quality_control_lot_id = row.optional_integer("quality_control_lot_id"),
+        .protocol_number = row.optional_text("protocol_number"),
+        .created_at = row.text("created_at"),
+        .created_by = row.integer("created_by"),
+    };
+}
+
+} // namespace
+
+Result<std::int64_t> insert(db::Connection& transaction, NewRejectedLot const& rejected)
+{
+    TRY(transaction.execute("INSERT INTO lots_rejected (delivery_document_id, delivery_document_number, "
+                            "delivery_document_date, lot_id, supplier_id, supplier_food_barcode, supplier_food_name, "
+                            "supplier_lot_number, received_quantity, rejected_quantity, unit_of_measure_id, "
+                            "issue_category_id, issue_type_id, description, protocol_number, created_by) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                            rejected.delivery_document_id, rejected.delivery_document_number,
+                            rejected.delivery_document_date, rejected.lot_id, rejected.supplier_id,
+                            rejected.supplier_food_barcode, rejected.supplier_food_name, rejected.supplier_lot_number,
+                            rejected.received_quantity, rejected.rejected_quantity, rejected.unit_of_measure_id,
+                            rejected.issue_category_id, rejected.issue_type_id, rejected.description,
+                            rejected.protocol_number, rejected.created_by));
+    return transaction.last_insert_id();
+}
+
+Result<std::vector<RejectedLot>> get_by_delivery_document(db::Connection& connection,
+                                                          std::int64_t delivery_document_id)
+{
+    return connection.query<RejectedLot>(std::string(kRejectedLotColumns)
+                                             + "WHERE delivery_document_id = ? ORDER BY id",
+                                         map_rejected_lot, delivery_document_id);
+}
+
+Result<std::vector<RejectedLot>> get_all(db::Connection& connection)
+{
+    return connection.query<RejectedLot>(std::string(kRejectedLotColumns) + "ORDER BY created_at DESC",
+                                         map_rejected_lot);
+}
+
+Result<int> delete_by_id(db::Connection& connection, std::int64_t id)
+{
+    return connection.execute("DELETE FROM lots_rejected WHERE id = ?", id);
+}
+
+} // namespace quorbel::lots_rejected_repository

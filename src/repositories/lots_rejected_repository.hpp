@@ -1,0 +1,24 @@
+#pragma once
+
+#include "db/sqlite_connection.hpp"
+#include "records/lot_records.hpp"
+
+#include <cstdint>
+#include <vector>
+
+// Goods refused at receiving. Rows are written by receiving and deleted by
+// editing a delivery, by removing a received lot and on request; never
+// updated, never journalled in the audit log.
+namespace quorbel::lots_rejected_repository {
+
+// Answers the new row's id; `created_at` is filled by the table.
+Result<std::int64_t> insert(db::Connection& transaction, NewRejectedLot const& rejected);
+// The rows of one delivery document, oldest first.
+Result<std::vector<RejectedLot>> get_by_delivery_document(db::Connection& connection,
+                                                          std::int64_t delivery_document_id);
+// Every row, newest first.
+Result<std::vector<RejectedLot>> get_all(db::Connection& connection);
+// Answers how many rows went (0 or 1).
+Result<int> delete_by_id(db::Connection& connection, std::int64_t id);
+
+} // namespace quorbel::lots_rejected_repository

@@ -1,0 +1,92 @@
+#include "repositories/traceability_repository.hpp"
+
+namespace quorbel::traceability_repository {
+
+namespace {
+
+TraceLot map_trace_lot(db::Row const& row)
+{
+    return TraceLot {
+        .lot_id = row.integer("lot_id"),
+        .lot_number = row.text("lot_number"),
+        .food_name = row.text("food_name"),
+        .production_date = row.optional_text("production_date"),
+        .expiration_date = row.optional_text("expiration_date"),
+    };
+}
+
+constexpr char const* kTraceLotColumns = "l.id AS lot_id, l.number AS lot_number, f.name AS food_name, "
+                                         "l.production_date, l.expiration_date ";
+
+} // namespace
+
+Result<std::vector<TracedLotRow>> get_traced_lots(db::Connection& connection, std::string const& lot_ids)
+{
+    return connection.query<TracedLotRow>(
+        "SELECT l.id AS lot_id, l.number AS lot_number, f.name AS food_name, c.legal_name AS supplier_name, "
+        "l.production_date, l.expiration_date, ls.code AS status_code "
+        "FROM json_each(?) ids JOIN lots l ON l.id = ids.value "
+        "LEFT JOIN foods f ON f.id = l.food_id "
+        "LEFT JOIN companies c ON c.id = l.supplier_id "
+        "LEFT JOIN lot_status ls ON ls.id = l.status_id",
+        [](db::Row const& row) {
+            return TracedLotRow {
+                .lot_id = row.integer("lot_id"),
+                .lot_number = row.text("lot_number"),
+                .food_name = row.optional_text("food_name"),
+                .supplier_name = row.optional_text("supplier_name"),
+                .production_date = row.optional_text("production_date"),
+                .expiration_date = row.optional_text("expiration_date"),
+                .status_code = row.optional_text("status_code"),
+            };
+        },
+        lot_ids);
+}
+
+Result<std::vector<LotSaleRow>> get_lot_sales(db::Connection& connection, std::string const& lot_ids)
+{
+    return connection.query<LotSaleRow>(
+        "SELECT si.lot_id, c.legal_name AS customer_name, s.document_number, s.sale_date, si.quantity "
+        "FROM json_each(?) ids JOIN sale_items si ON si.lot_id = ids.value "
+        "JOIN sales s ON s.id = si.sale_id "
+        "LEFT JOIN companies c ON c.id = s.customer_id "
+        "ORDER BY si.lot_id, s.sale_date DESC, s.id DESC, si.id",
+        [](db::Row const& row) {
+            return LotSaleRow {
+                .lot_id = row.integer("lot_id"),
+                .sale = {
+                    .customer_name = row.optional_text("customer_name"),
+                    .document_number = row.optional_text("document_number"),
+                    .sale_date = row.optional_text("sale_date"),
+                    .quantity = row.real("quantity"),
+                },
+            };
+        },
+        lot_ids);
+}
+
+Result<std::vector<SupplierOption>> get_traceable_suppliers(db::Connection& connection)
+{
+    return connection.query<SupplierOption>(
+        "SELECT DISTINCT c.id AS id, c.legal_name AS name FROM lots l "
+        "JOIN companies c ON c.id = l.supplier_id WHERE l.lot_type = 'incoming' ORDER BY c.legal_name",
+        [](db::Row const& row) { return SupplierOption { .id = row.integer("id"), .name = row.text("name") }; });
+}
+
+Result<std::vector<TraceLot>> get_supplier_lots(db::Connection& connection, std::int64_t supplier_id)
+{
+    return connection.query<TraceLot>(std::string("SELECT ") + kTraceLotColumns
+                                          + "FROM lots l JOIN foods f ON f.id = l.food_id "
+                                            "WHERE l.supplier_id = ? AND l.lot_type = 'incoming' ORDER BY l.number",
+                                      map_trace_lot, supplier_id);
+}
+
+Result<std::vector<TraceLot>> get_internal_lots(db::Connection& connection)
+{
+    return connection.query<TraceLot>(std::string("SELECT DISTINCT ") + kTraceLotColumns
+                                          + "FROM production_batches pb JOIN lots l ON l.id = pb.output_lot_id "
+                                            "JOIN foods f ON f.id = l.food_id ORDER BY l.number",
+                                      map_trace_lot);
+}
+
+} // namespace quorbel::traceability_repository

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "db/sqlite_connection.hpp"
+#include "records/traceability_records.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The reads of the trace and of its pick lists. A trace reads the lots it
+// reached as one set (a JSON array of ids, see lot_lineage_repository), so
+// its cost does not grow by a round of statements per lot.
+namespace quorbel::traceability_repository {
+
+// What a trace shows of one lot; a food or supplier that no row matches
+// comes out as none.
+struct TracedLotRow {
+    std::int64_t lot_id {};
+    std::string lot_number;
+    std::optional<std::string> food_name;
+    std::optional<std::string> supplier_name;
+    std::optional<std::string> production_date;
+    std::optional<std::string> expiration_date;
+    std::optional<std::string> status_code;
+};
+
+struct LotSaleRow {
+    std::int64_t lot_id {};
+    TraceSale sale;
+};
+
+// The lots of `lot_ids` that exist, in no particular order.
+Result<std::vector<TracedLotRow>> get_traced_lots(db::Connection& connection, std::string const& lot_ids);
+// One row per sale item of those lots; each lot's rows newest sale date
+// first, then the higher sale id first.
+Result<std::vector<LotSaleRow>> get_lot_sales(db::Connection& connection, std::string const& lot_ids);
+
+// The companies that supplied at least one incoming lot, by legal name.
+Result<std::vector<SupplierOption>> get_traceable_suppliers(db::Connection& connection);
+// The incoming lots of one supplier, of any status, by number.
+Result<std::vector<TraceLot>> get_supplier_lots(db::Connection& connection, std::int64_t supplier_id);
+// The lots that at least one production batch put out, each once, by number.
+Result<std::vector<TraceLot>> get_internal_lots(db::Connection& connection);
+
+} // namespace quorbel::traceability_repository

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "db/pool.hpp"
+#include "records/traceability_records.hpp"
+
+#include <cstdint>
+#include <vector>
+
+// Where a lot went and what it was made of, read without a transaction. A
+// trace lists the traced lot first (depth 0, the only root), then every lot
+// it reached, each once at its shortest depth, ordered by depth and then id.
+// A reached id that names no lot, or a lot whose food is missing, fails the
+// whole trace as a database error.
+namespace quorbel::traceability_service {
+
+// The lots made from the lot, each with its sales.
+Result<std::vector<TraceNode>> trace_forward(db::Pool& pool, std::int64_t lot_id);
+// The lots it was made of; their sales are always empty.
+Result<std::vector<TraceNode>> trace_backward(db::Pool& pool, std::int64_t lot_id);
+
+Result<std::vector<SupplierOption>> get_traceable_suppliers(db::Pool& pool);
+Result<std::vector<TraceLot>> get_supplier_lots(db::Pool& pool, std::int64_t supplier_id);
+Result<std::vector<TraceLot>> get_internal_lots(db::Pool& pool);
+
+} // namespace quorbel::traceability_service

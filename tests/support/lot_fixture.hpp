@@ -1,0 +1,91 @@
+#pragma once
+
+#include "repositories/lot_repository.hpp"
+#include "support/asset_test.hpp"
+
+#include <cstdint>
+#include <string>
+
+namespace quorbel::testing {
+
+// A started core with the owner logged in and the registry rows that lots
+// need: a unit, a supplier, a bought food and an issue type.
+class LotFixture : public AssetTest {
+protected:
+    void SetUp() override
+    {
+        AssetTest::SetUp();
+        m_user = scalar("SELECT id FROM users ORDER BY id LIMIT 1");
+        m_kg = insert("INSERT INTO units_of_measure (code, name, symbol, unit_type) VALUES ('kg', 'Chilogrammo', 'kg', 'weight')");
+        m_pieces = insert("INSERT INTO units_of_measure (code, name, symbol, unit_type) VALUES ('pz', 'Pezzi', 'pz', 'count')");
+        m_supplier = add_company("Molino Rossi");
+        m_food = add_food("8001", "Farina");
+        m_issue_category = insert("INSERT INTO issue_categories (code, name, created_by) VALUES ('QUA', 'Qualità', "
+                                  + std::to_string(m_user) + ")");
+        m_issue_type = insert("INSERT INTO issue_types (issue_category_id, code, name, created_by) VALUES ("
+                              + std::to_string(m_issue_category) + ", 'ROT', 'Confezione rotta', "
+                              + std::to_string(m_user) + ")");
+    }
+
+    std::int64_t insert(std::string const& statement) const
+    {
+        SQLite::Database db(database_path().string(), SQLite::OPEN_READWRITE);
+        db.exec(statement);
+        return db.getLastInsertRowid();
+    }
+
+    std::int64_t add_company(std::string const& name) const
+    {
+        return insert("INSERT INTO companies (company_type, legal_name, created_by) VALUES ('supplier', '" + name + "', "
+                      + std::to_string(m_user) + ")");
+    }
+
+    std::int64_t add_food(std::string const& gtin, std::string const& name) const
+    {
+        return insert("INSERT INTO foods (food_uuid, gtin, name, default_unit_of_measure_id, category_id, producer_id, "
+                      "country, created_by) VALUES ('f-" + gtin + "', '" + gtin + "', '" + name + "', "
+                      + std::to_string(m_kg) + ", 1, " + std::to_string(m_supplier) + ", 'IT', "
+                      + std::to_string(m_user) + ")");
+    }
+
+    // An incoming lot of the fixture's food, created through the repository.
+    std::int64_t add_lot(std::string const& number, std::optional<std::string> expiration_date = std::string(),
+                         std::optional<std::int64_t> food_id = std::nullopt) const
+    {
+        auto connection = pool().acquire();
+        EXPECT_TRUE(connection);
+        auto const id = lot_repository::create_lot(**connection, NewLot {
+                                                                     .supplier_id = m_supplier,
+                                                                     .number = number,
+                                                                     .food_id = food_id.value_or(m_food),
+                                                                     .lot_type = std::string(lot_repository::kIncomingLot),
+                                                                     .production_date = std::nullopt,
+                                                                     .expiration_date = std::move(expiration_date),
+                                                                     .unit_of_measure_id = m_kg,
+                                                                     .temp_detected = std::nullopt,
+                                                                     .temp_expected_min = std::nullopt,
+                                                                     .temp_expected_max = std::nullopt,
+                                                                     .notes = std::nullopt,
+                                                                     .created_by = m_user,
+                                                                 });
+        EXPECT_TRUE(id) << id.error().debug();
+        return id.value_or(0);
+    }
+
+    // Runs `work` on one connection in a write transaction, as a service does.
+    template <class F>
+    auto in_transaction(F&& work) const
+    {
+        return db::with_write_transaction(pool(), std::forward<F>(work));
+    }
+
+    std::int64_t m_user {};
+    std::int64_t m_kg {};
+    std::int64_t m_pieces {};
+    std::int64_t m_supplier {};
+    std::int64_t m_food {};
+    std::int64_t m_issue_category {};
+    std::int64_t m_issue_type {};
+};
+
+} // namespace quorbel::testing

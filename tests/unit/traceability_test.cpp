@@ -1,0 +1,186 @@
+#include "repositories/lot_lineage_repository.hpp"
+#include "support/asset_test.hpp"
+#include "support/route_test.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quorbel {
+namespace {
+
+using app::Json;
+using lot_lineage_repository::LineageLot;
+
+// Lots 1 (flour) and 2 (milk) are bought. Batch 1 makes dough 3 from flour,
+// twice, and milk; batch 2 makes bread 4 from dough and flour again, so
+// flour reaches bread along two paths; batch 3 makes rusks 5 from bread.
+// Bread is a component of hamper 6. Lots 7 and 8 are each other's component
+// (a cycle only bad data can make), and rusks are a component of 7.
+constexpr char const* kGraph = R"sql(
+INSERT INTO companies (id, company_type, legal_name, created_by) VALUES
+    (10, 'supplier', 'alfa srl', 1), (11, 'supplier', 'Zeta spa', 1), (12, 'customer', 'Bar Centrale', 1),
+    (13, 'internal', 'Forno Nostro', 1), (14, 'producer', 'Solo Produttore', 1);
+INSERT INTO foods (id, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by) VALUES
+    (1, '1', 'Farina', 1, 1, 14, 'IT', 1), (2, '2', 'Latte', 1, 1, 14, 'IT', 1), (3, '3', 'Impasto', 1, 3, 13, 'IT', 1),
+    (4, '4', 'Pane', 1, 2, 13, 'IT', 1), (5, '5', 'Fette', 1, 2, 13, 'IT', 1), (6, '6', 'Cesto', 1, 2, 13, 'IT', 1);
+INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, production_date, expiration_date,
+                  unit_of_measure_id, status_id, created_by) VALUES
+    (1, 'u1', 11, 'F-01', 1, 'incoming', NULL, '2026-09-01', 1, 1, 1),
+    (2, 'u2', 10, 'M-01', 2, 'incoming', NULL, '2026-04-01', 1, 1, 1),
+    (3, 'u3', 99, 'L3', 3, 'internal', '2026-03-01', '2026-03-04', 1, 3, 1),
+    (4, 'u4', 13, 'L4', 4, 'internal', '2026-03-02', '', 1, 1, 1),
+    (5, 'u5', 13, 'L5', 5, 'internal', '2026-03-03', '2026-06-01', 1, 1, 1),
+    (6, 'u6', 13, 'L6', 6, 'internal', '2026-03-04', '2026-06-01', 1, 42, 1),
+    (7, 'u7', 13, 'L7', 6, 'internal', NULL, '', 1, 1, 1),
+    (8, 'u8', 13, 'L8', 6, 'internal', NULL, '', 1, 1, 1),
+    (9, 'u9', 14, 'X-01', 1, 'internal', NULL, '', 1, 1, 1);
+INSERT INTO production_batches (id, batch_code, output_lot_id, production_date) VALUES
+    (1, 'B1', 3, '2026-03-01'), (2, 'B2', 4, '2026-03-02'), (3, 'B3', 5, '2026-03-03'), (4, 'B4', 5, '2026-03-03');
+INSERT INTO production_batch_ingredients (production_batch_id, source_lot_id, quantity) VALUES
+    (1, 1, 5), (1, 1, 2), (1, 2, 1), (2, 3, 7), (2, 1, 1), (3, 4, 3);
+INSERT INTO lot_components (parent_lot_id, component_lot_id) VALUES (6, 4), (8, 7), (7, 8), (7, 5);
+)sql";
+
+class TraceabilityTest : public testing::AssetTest {
+protected:
+    void SetUp() override
+    {
+        AssetTest::SetUp();
+        execute_sql(kGraph);
+    }
+
+    std::vector<LineageLot> lineage(bool forward, std::int64_t lot_id)
+    {
+        auto connection = pool().acquire();
+        EXPECT_TRUE(connection);
+        auto const lots = forward ? lot_lineage_repository::get_descendant_lots(**connection, lot_id)
+                                  : lot_lineage_repository::get_ancestor_lots(**connection, lot_id);
+        EXPECT_TRUE(lots) << lots.error().debug();
+        return lots.value_or(std::vector<LineageLot> {});
+    }
+
+    // "lot:depth" of every node of a trace.
+    std::vector<std::string> depths(Json const& nodes)
+    {
+        std::vector<std::string> listed;
+        for (auto const& node : nodes)
+            listed.push_back(node["lot_id"].dump() + ":" + node["depth"].dump());
+        return listed;
+    }
+};
+
+TEST_F(TraceabilityTest, LineageListsEachLotOnceAtItsShortestDepthAndEndsOnCycles)
+{
+    struct Case {
+        char const* label;
+        bool forward;
+        std::int64_t start;
+        std::vector<LineageLot> expected;
+    };
+    std::vector<Case> const cases {
+        { "flour: bread directly and through the dough, on through the cycle", true, 1,
+          { { 1, 0 }, { 3, 1 }, { 4, 1 }, { 5, 2 }, { 6, 2 }, { 7, 3 }, { 8, 4 } } },
+        { "dough: one batch used it, whatever the rows", true, 3, { { 3, 0 }, { 4, 1 }, { 5, 2 }, { 6, 2 }, { 7, 3 }, { 8, 4 } } },
+        { "a lot of the cycle reaches the other one and stops", true, 8, { { 8, 0 }, { 7, 1 } } },
+        { "never used", true, 9, { { 9, 0 } } },
+        { "no such lot", true, 999, { { 999, 0 } } },
+        { "bread back to its ingredients", false, 4, { { 4, 0 }, { 1, 1 }, { 3, 1 }, { 2, 2 } } },
+        { "back through the cycle to the bought lots", false, 8,
+          { { 8, 0 }, { 7, 1 }, { 5, 2 }, { 4, 3 }, { 1, 4 }, { 3, 4 }, { 2, 5 } } },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(lineage(c.forward, c.start), c.expected) << c.label;
+}
+
+TEST_F(TraceabilityTest, ForwardTraceCarriesEachLotsDataAndSalesNewestFirst)
+{
+    execute_sql("INSERT INTO sales (id, customer_id, document_number, sale_date) VALUES "
+                "(1, 12, 'D-1', '2026-03-01'), (2, 12, NULL, '2026-03-05'), (3, 77, 'D-3', '2026-03-05');"
+                "INSERT INTO sale_items (sale_id, lot_id, quantity) VALUES (1, 5, 1.5), (2, 5, 2), (3, 5, 1), (3, 5, 4),"
+                " (1, 4, 10)");
+    auto const nodes = ok("trace_forward", { { "lotId", 3 } });
+    EXPECT_EQ(depths(nodes), (std::vector<std::string> { "3:0", "4:1", "5:2", "6:2", "7:3", "8:4" }));
+
+    EXPECT_EQ(nodes[0], Json::parse(R"({"lot_id":3,"lot_number":"L3","food_name":"Impasto","supplier_name":"",
+        "production_date":"2026-03-01","expiration_date":"2026-03-04","depth":0,"is_root":true,"sales":[],
+        "status_code":"quarantined"})"));
+    EXPECT_EQ(nodes[2]["sales"], Json::parse(R"([
+        {"customer_name":null,"document_number":"D-3","sale_date":"2026-03-05","quantity":1.0},
+        {"customer_name":null,"document_number":"D-3","sale_date":"2026-03-05","quantity":4.0},
+        {"customer_name":"Bar Centrale","document_number":null,"sale_date":"2026-03-05","quantity":2.0},
+        {"customer_name":"Bar Centrale","document_number":"D-1","sale_date":"2026-03-01","quantity":1.5}])"));
+    EXPECT_EQ(nodes[1]["sales"].size(), 1U);
+    EXPECT_EQ(nodes[1]["supplier_name"], Json("Forno Nostro"));
+    EXPECT_FALSE(nodes[1]["is_root"].get<bool>());
+    EXPECT_TRUE(nodes[3]["status_code"].is_null()) << "a status id without a row";
+    EXPECT_TRUE(nodes[4]["production_date"].is_null());
+
+    auto const backward = ok("trace_backward", { { "lotId", 5 } });
+    EXPECT_EQ(depths(backward), (std::vector<std::string> { "5:0", "4:1", "1:2", "3:2", "2:3" }));
+    for (auto const& node : backward)
+        EXPECT_EQ(node["sales"], Json::array()) << "a backward trace shows no sales";
+}
+
+TEST_F(TraceabilityTest, ATraceReachingAMissingLotOrFoodFailsWhole)
+{
+    auto const database_error = message("Si è verificato un errore di lettura nella base di dati");
+    EXPECT_EQ(refused("trace_forward", { { "lotId", 999 } }), database_error);
+    EXPECT_EQ(refused("trace_backward", { { "lotId", 999 } }), database_error);
+
+    execute_sql("UPDATE lots SET food_id = 77 WHERE id = 5");
+    EXPECT_EQ(refused("trace_forward", { { "lotId", 4 } }), database_error);
+    EXPECT_EQ(ok("trace_backward", { { "lotId", 4 } }).size(), 4U) << "the broken lot is not on this side";
+    EXPECT_NE(log_text().find("[quorbel_lib::commands::traceability_commands][ERROR] Failed to load trace_forward: "
+                              "Database("),
+              std::string::npos);
+
+    EXPECT_TRUE(refused("trace_forward", { { "lotId", "3" } }).is_string()) << "the bridge refuses a text id";
+}
+
+TEST_F(TraceabilityTest, PickLists)
+{
+    execute_sql("INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+                "unit_of_measure_id, status_id, created_by) VALUES (20, 'u20', 11, 'A-00', 2, 'incoming', '', 1, 5, 1)");
+    EXPECT_EQ(ok("get_traceable_suppliers"),
+              Json::parse(R"([{"id":11,"name":"Zeta spa"},{"id":10,"name":"alfa srl"}])"))
+        << "byte order, each supplier once, only suppliers of incoming lots";
+    EXPECT_EQ(ok("get_supplier_lots", { { "supplierId", 11 } }), Json::parse(R"([
+        {"lot_id":20,"lot_number":"A-00","food_name":"Latte","production_date":null,"expiration_date":""},
+        {"lot_id":1,"lot_number":"F-01","food_name":"Farina","production_date":null,"expiration_date":"2026-09-01"}])"));
+    EXPECT_EQ(ok("get_supplier_lots", { { "supplierId", 14 } }), Json::array());
+
+    std::vector<std::int64_t> internal;
+    for (auto const& lot : ok("get_internal_lots"))
+        internal.push_back(lot["lot_id"].get<std::int64_t>());
+    EXPECT_EQ(internal, (std::vector<std::int64_t> { 3, 4, 5 })) << "a lot of two batches is listed once";
+}
+
+class TraceabilityRoutesTest : public testing::RouteTest {};
+
+TEST_F(TraceabilityRoutesTest, RoutesAnswerTheSameListsAsTheCommands)
+{
+    execute_sql(kGraph);
+    using Verb = testing::http::verb;
+    auto const json = testing::kJsonType;
+    run({
+        { Verb::post, "/api/traceability/forward", R"({"lot_id":6})", 401, "Accesso non autorizzato",
+          testing::kTextType, false, false },
+        { Verb::post, "/api/traceability/forward", R"({"lot_id":6,"extra":1})", 200,
+          R"([{"lot_id":6,"lot_number":"L6","food_name":"Cesto","supplier_name":"Forno Nostro","production_date":"2026-03-04",)"
+          R"("expiration_date":"2026-06-01","depth":0,"is_root":true,"sales":[],"status_code":null}])",
+          json },
+        { Verb::post, "/api/traceability/backward", R"({"lot_id":999})", 500, "Database error" },
+        { Verb::post, "/api/traceability/backward", R"({})", 422,
+          "Failed to deserialize the JSON body into the target type", testing::kTextType, true },
+        { Verb::get, "/api/traceability/suppliers", "", 200, R"([{"id":11,"name":"Zeta spa"},{"id":10,"name":"alfa srl"}])",
+          json },
+        { Verb::get, "/api/traceability/supplier-lots?supplier_id=10", "", 200,
+          R"([{"lot_id":2,"lot_number":"M-01","food_name":"Latte","production_date":null,"expiration_date":"2026-04-01"}])",
+          json },
+        { Verb::get, "/api/traceability/supplier-lots", "", 400, "Failed to deserialize query string",
+          testing::kTextType, true },
+    });
+    EXPECT_EQ(json_of("/api/traceability/internal-lots").size(), 3U);
+}
+
+} // namespace
+} // namespace quorbel
