@@ -119,4 +119,12 @@ Result<std::optional<OwnerDtoCompany>> get_owner_company(db::Connection& connect
         map_owner_company);
 }
 
+Result<std::optional<std::string>> get_internal_company_name(db::Connection& connection)
+{
+    return connection.query_optional<std::string>(
+        "SELECT legal_name FROM companies WHERE company_type = 'internal' AND legal_name IS NOT NULL "
+        "AND legal_name <> '' ORDER BY id LIMIT 1",
+        [](db::Row const& row) { return row.text("legal_name"); });
+}
+
 } // namespace quorbel::company_repository
