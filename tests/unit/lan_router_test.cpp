@@ -1,4 +1,4 @@
-#include "app/logging.hpp"
+#include "ground/logging.hpp"
 #include "support/https_client.hpp"
 #include "support/test_database.hpp"
 #include "web/serve.hpp"
