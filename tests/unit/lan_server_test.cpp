@@ -392,6 +392,28 @@ TEST_F(LanRequestTest, AuthRouteNamesTheOwnerOfAUsableToken)
     EXPECT_EQ(wrong_method->header(testing::http::field::allow), "POST");
 }
 
+TEST_F(LanRequestTest, TokensOfDeactivatedOrRemovedUsersAreRefused)
+{
+    execute_sql("INSERT INTO users (nick_name, first_name, last_name) VALUES ('left', 'Ex', 'Staff'), ('gone', 'No', 'Body')");
+    auto const deactivated = create_token(2);
+    auto const removed = create_token(3);
+    HttpsClient client(m_port);
+    ASSERT_EQ(client.get("/api/i18n/locale", deactivated)->status, 200U);
+    execute_sql("UPDATE users SET active = 0 WHERE id = 2; DELETE FROM users WHERE id = 3");
+    for (auto const& token : { deactivated, removed }) {
+        auto const route = client.get("/api/i18n/locale", token);
+        ASSERT_TRUE(route);
+        EXPECT_EQ(route->status, 401U);
+        EXPECT_EQ(route->body, "Token non valido o scaduto");
+        auto const auth = client.post_json("/api/auth", Json { { "token", token } }.dump());
+        ASSERT_TRUE(auth);
+        EXPECT_EQ(auth->status, 401U);
+        EXPECT_EQ(auth->body, "Token non valido");
+    }
+    execute_sql("UPDATE users SET active = 1 WHERE id = 2");
+    EXPECT_EQ(client.get("/api/i18n/locale", deactivated)->status, 200U) << "the token itself was never revoked";
+}
+
 TEST_F(LanRequestTest, AClosedPoolAnswersServerErrors)
 {
     auto const token = create_token();
