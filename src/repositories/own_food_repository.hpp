@@ -43,6 +43,10 @@ Result<void> delete_recipe_allergens(db::Connection& transaction, std::int64_t r
 // Every food with its default unit, by name: the ingredients a recipe can use.
 Result<std::vector<IngredientFoodRow>> get_ingredient_foods(db::Connection& connection);
 
+// Every food with lots of own production, with their count, summed balance
+// and next expiry, by name.
+Result<std::vector<ProductionWarehouseItem>> get_production_warehouse(db::Connection& connection);
+
 Result<bool> batch_code_in_use(db::Connection& connection, std::string_view batch_code);
 // Answers the new batch's id; the batch carries no notes.
 Result<std::int64_t> insert_production_batch(db::Connection& transaction, std::string_view batch_code,
@@ -50,5 +54,27 @@ Result<std::int64_t> insert_production_batch(db::Connection& transaction, std::s
                                              std::int64_t responsible_user_id);
 Result<void> insert_batch_ingredient(db::Connection& transaction, std::int64_t batch_id, std::int64_t source_lot_id,
                                      double quantity, std::int64_t unit_of_measure_id);
+
+// Production batches with their output lot and food; a batch whose output lot
+// or food is missing drops out. Newest first.
+Result<std::vector<ProductionBatch>> list_production_batches(db::Connection& connection);
+// An id without a listed batch is the row-not-found database error.
+Result<ProductionBatch> get_production_batch(db::Connection& connection, std::int64_t batch_id);
+// By food name; a row whose lot or food is missing drops out.
+Result<std::vector<ProductionIngredient>> get_batch_ingredients(db::Connection& connection, std::int64_t batch_id);
+Result<void> delete_batch_ingredients(db::Connection& transaction, std::int64_t batch_id);
+Result<void> delete_production_batch(db::Connection& transaction, std::int64_t batch_id);
+
+// Batches whose output food was made from the recipe.
+Result<std::int64_t> count_recipe_productions(db::Connection& connection, std::int64_t recipe_id);
+Result<void> delete_recipe(db::Connection& transaction, std::int64_t recipe_id);
+
+// Every movement of the lot, oldest first, each labelled with the code of the
+// batch, sale, quality control or recall its origin names (empty when none).
+Result<std::vector<LotMovement>> get_production_lot_movements(db::Connection& connection, std::int64_t lot_id);
+
+// The food's internal lots, dated ones first by expiry, then by number.
+Result<std::vector<ProductionWarehouseLot>> get_production_warehouse_lots(db::Connection& connection,
+                                                                          std::int64_t food_id);
 
 } // namespace quorbel::own_food_repository

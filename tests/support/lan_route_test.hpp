@@ -31,7 +31,7 @@ protected:
 
     void TearDown() override { (void)call("lan_server_stop"); }
 
-    struct Case {
+    struct Exchange {
         http::verb method;
         std::string target;
         std::optional<std::string> body;
@@ -43,7 +43,7 @@ protected:
     };
 
     // Runs the cases in order on one connection; each may rely on the ones before.
-    void expect_replies(std::vector<Case> const& cases)
+    void expect_replies(std::vector<Exchange> const& cases)
     {
         HttpsClient client(m_port);
         for (auto const& c : cases) {
