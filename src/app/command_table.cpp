@@ -5,6 +5,7 @@
 #include "commands/company_commands.hpp"
 #include "commands/configuration_commands.hpp"
 #include "commands/database_commands.hpp"
+#include "commands/delivery_document_commands.hpp"
 #include "commands/department_commands.hpp"
 #include "commands/equipment_commands.hpp"
 #include "commands/food_commands.hpp"
@@ -15,6 +16,7 @@
 #include "commands/lot_commands.hpp"
 #include "commands/maintenance_log_commands.hpp"
 #include "commands/maintenance_plan_commands.hpp"
+#include "commands/receiving_delivery_commands.hpp"
 #include "commands/storage_unit_commands.hpp"
 #include "commands/traceability_commands.hpp"
 #include "commands/unit_of_measure_commands.hpp"
@@ -56,6 +58,8 @@ CommandTable build_command_table()
     commands::register_maintenance_plan_commands(table);
     commands::register_maintenance_log_commands(table);
     commands::register_lot_commands(table);
+    commands::register_receiving_delivery_commands(table);
+    commands::register_delivery_document_commands(table);
     commands::register_traceability_commands(table);
     return table;
 }

@@ -119,4 +119,9 @@ Result<std::optional<OwnerDtoCompany>> get_owner_company(db::Connection& connect
         map_owner_company);
 }
 
+Result<bool> company_exists(db::Connection& connection, std::int64_t id)
+{
+    return db::exists(connection, "SELECT EXISTS (SELECT 1 FROM companies WHERE id = ?) AS found", id);
+}
+
 } // namespace quorbel::company_repository

@@ -1,5 +1,6 @@
 #include "repositories/food_repository.hpp"
 
+#include "app/text.hpp"
 #include "db/row_reading.hpp"
 
 namespace quorbel::food_repository {
@@ -101,6 +102,22 @@ Result<void> update_purchase_price(db::Connection& connection, std::optional<dou
 {
     TRY(connection.execute("UPDATE foods SET purchase_price = ? WHERE id = ?", purchase_price, id));
     return {};
+}
+
+Result<bool> food_exists(db::Connection& connection, std::int64_t id)
+{
+    return db::exists(connection, "SELECT EXISTS (SELECT 1 FROM foods WHERE id = ?) AS found", id);
+}
+
+Result<std::int64_t> insert_bought_food(db::Connection& connection, FoodDto const& food, std::int64_t user_id)
+{
+    TRY(connection.execute("INSERT INTO foods (food_uuid, gtin, name, default_unit_of_measure_id, category_id, "
+                           "producer_id, description, country, shelf_life_days, storage_min_temp, storage_max_temp, "
+                           "internal_production, active, created_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 1, ?)",
+                           text::random_uuid(), food.gtin, food.name, food.default_unit_of_measure_id,
+                           food.category_id, food.producer_id, food.description, food.country, food.shelf_life_days,
+                           food.storage_min_temp, food.storage_max_temp, user_id));
+    return connection.last_insert_id();
 }
 
 } // namespace quorbel::food_repository

@@ -139,6 +139,8 @@ Result<void> delete_movements(db::Connection& transaction, std::int64_t lot_id, 
 // A lot's discards written by the temperature incident detected at that time.
 Result<void> delete_temperature_waste_movements(db::Connection& transaction, std::int64_t lot_id,
                                                 std::string const& detected_at);
+// The lot's movements of one type, whatever their origin.
+Result<std::int64_t> count_movements(db::Connection& connection, std::int64_t lot_id, MovementType type);
 // The lot's incoming movements from any delivery.
 Result<std::int64_t> count_incoming_movements(db::Connection& connection, std::int64_t lot_id);
 

@@ -5,6 +5,7 @@
 #include "web/handlers/auth_handlers.hpp"
 #include "web/handlers/company_handlers.hpp"
 #include "web/handlers/department_handlers.hpp"
+#include "web/handlers/delivery_handlers.hpp"
 #include "web/handlers/equipment_handlers.hpp"
 #include "web/handlers/food_handlers.hpp"
 #include "web/handlers/i18n_handlers.hpp"
@@ -182,6 +183,7 @@ web::Router build_router(WebState state)
     handlers::register_equipment_routes(router);
     handlers::register_maintenance_plan_routes(router);
     handlers::register_maintenance_log_routes(router);
+    handlers::register_delivery_routes(router);
     handlers::register_traceability_routes(router);
     return router;
 }

@@ -87,6 +87,8 @@ TEST_F(AssetRoutesTest, StorageTypesAndUnits)
         { Verb::put, "/api/storage-types/99", R"({"name":"Altro"})", 500, "Record not found" },
         { Verb::post, "/api/storage-units", R"({"code":"FR1","name":"Frigo uno"})", 500,
           "Validation error: Seleziona almeno una tipologia di storage" },
+        { Verb::post, "/api/storage-units", fr1 + R"("storage_types":null})", 422,
+          "Failed to deserialize the JSON body into the target type: invalid type: null, expected a sequence" },
         { Verb::post, "/api/storage-units", fr1 + R"("storage_types":[1]})", 200, "Dispositivo inserito correttamente" },
         { Verb::put, "/api/storage-units/1", fr1 + R"("room_location":"Cucina","storage_types":[1]})", 200,
           "Dispositivo aggiornato correttamente" },
