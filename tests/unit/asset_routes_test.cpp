@@ -1,5 +1,5 @@
 #include "support/asset_test.hpp"
-#include "support/https_client.hpp"
+#include "support/lan_routes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,67 +10,11 @@
 namespace quorbel {
 namespace {
 
-using testing::Headers;
-using testing::HttpsClient;
 using Verb = testing::http::verb;
-using Field = testing::http::field;
 
 // The REST routes of storage, equipment and maintenance, served by the real
 // LAN server to a client holding the owner's token.
-class AssetRoutesTest : public testing::AssetTest {
-protected:
-    void SetUp() override
-    {
-        AssetTest::SetUp();
-        auto const url = call("lan_server_start", { { "port", 0 } });
-        ASSERT_TRUE(url) << url.error().dump();
-        auto const text = url->get<std::string>();
-        m_port = static_cast<std::uint16_t>(std::stoi(text.substr(text.rfind(':') + 1)));
-        auto const token = call("lan_access_token_create", { { "userId", 1 }, { "daysValid", 1 } });
-        ASSERT_TRUE(token) << token.error().dump();
-        m_token = (*token)["token"].get<std::string>();
-    }
-
-    void TearDown() override { (void)call("lan_server_stop"); }
-
-    struct Case {
-        Verb method;
-        std::string target;
-        std::optional<std::string> body;
-        unsigned status;
-        // The reply's body begins with this text.
-        std::string reply;
-        bool with_token { true };
-        std::string content_type { "application/json" };
-    };
-
-    // Runs the cases in order on one connection; each may rely on the ones before.
-    void expect_replies(std::vector<Case> const& cases)
-    {
-        HttpsClient client(m_port);
-        for (auto const& c : cases) {
-            auto const label = std::string(testing::http::to_string(c.method)) + " " + c.target + " "
-                             + c.body.value_or("");
-            Headers headers;
-            if (c.with_token)
-                headers.emplace_back("Authorization", testing::bearer(m_token));
-            if (c.body)
-                headers.emplace_back("Content-Type", c.content_type);
-            auto const reply = client.send({ c.method, c.target, headers, c.body.value_or("") });
-            ASSERT_TRUE(reply) << label;
-            EXPECT_EQ(reply->status, c.status) << label;
-            EXPECT_TRUE(reply->body.starts_with(c.reply)) << label << " -> " << reply->body;
-            if (c.status == 200) {
-                bool const json = reply->body.starts_with('{') || reply->body.starts_with('[');
-                EXPECT_EQ(reply->header(Field::content_type), json ? "application/json" : "text/plain; charset=utf-8")
-                    << label;
-            }
-        }
-    }
-
-    std::uint16_t m_port {};
-    std::string m_token;
-};
+using AssetRoutesTest = testing::LanRoutesTest<testing::AssetTest>;
 
 TEST_F(AssetRoutesTest, StorageTypesAndUnits)
 {
