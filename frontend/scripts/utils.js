@@ -13,21 +13,6 @@ function errorText(error) {
   return String(error);
 }
 
-// Whether a rejection is the bridge's refusal of a command this build lacks.
-function isCommandMissing(error, command) {
-  return errorText(error) === `Command ${command} not found`;
-}
-
-// Like `invoke`, but a command this build does not have yet answers `fallback`.
-async function invokeOptional(command, args, fallback) {
-  try {
-    return await invoke(command, args);
-  } catch (error) {
-    if (isCommandMissing(error, command)) return fallback;
-    throw error;
-  }
-}
-
 // The shell's question box; resolves true for yes.
 function askDialog(text, title) {
   return window.shell.dialog.ask(text, { title, kind: "warning" });

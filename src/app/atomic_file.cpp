@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace quorbel::atomic_file {
 
@@ -101,6 +102,35 @@ Outcome write(std::filesystem::path const& target, Writer const& writer)
     if (!placed)
         remove_quietly(staged);
     return placed;
+}
+
+std::expected<bool, std::string> write_new(std::filesystem::path const& target, Writer const& writer)
+{
+    auto const staged = TRY(stage(target, writer));
+    // A hard link claims the name only while it is free, in one step.
+    bool const claimed = ::link(staged.c_str(), target.c_str()) == 0;
+    int const link_error = errno;
+    remove_quietly(staged);
+    if (!claimed) {
+        if (link_error == EEXIST)
+            return false;
+        errno = link_error;
+        return os_failure("cannot write", target);
+    }
+    (void)sync_to_disk(directory_of(target), O_RDONLY | O_DIRECTORY);
+    return true;
+}
+
+Writer bytes_writer(std::string_view bytes)
+{
+    return [bytes](std::filesystem::path const& staged) -> Outcome {
+        std::ofstream out(staged, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out)
+            return std::unexpected(fmt::format("cannot write {}", staged.string()));
+        return {};
+    };
 }
 
 Outcome copy(std::filesystem::path const& source, std::filesystem::path const& target)

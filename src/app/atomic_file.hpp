@@ -31,6 +31,14 @@ using Writer = std::function<Outcome(std::filesystem::path const& staged)>;
 // Stages and puts in place in one go.
 [[nodiscard]] Outcome write(std::filesystem::path const& target, Writer const& writer);
 
+// Like write, but never replaces a file: answers false, leaving nothing
+// behind, when `target` already exists. The file is readable and writable by
+// its owner only.
+[[nodiscard]] std::expected<bool, std::string> write_new(std::filesystem::path const& target, Writer const& writer);
+
+// A writer that fills the staged file with `bytes`, which must outlive the call.
+Writer bytes_writer(std::string_view bytes);
+
 [[nodiscard]] Outcome copy(std::filesystem::path const& source, std::filesystem::path const& target);
 
 } // namespace quorbel::atomic_file

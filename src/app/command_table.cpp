@@ -4,9 +4,12 @@
 #include "commands/audit_log_commands.hpp"
 #include "commands/company_commands.hpp"
 #include "commands/configuration_commands.hpp"
+#include "commands/dashboard_commands.hpp"
 #include "commands/database_commands.hpp"
 #include "commands/delivery_document_commands.hpp"
 #include "commands/department_commands.hpp"
+#include "commands/document_category_commands.hpp"
+#include "commands/document_commands.hpp"
 #include "commands/equipment_commands.hpp"
 #include "commands/food_commands.hpp"
 #include "commands/i18n.hpp"
@@ -17,6 +20,8 @@
 #include "commands/maintenance_log_commands.hpp"
 #include "commands/maintenance_plan_commands.hpp"
 #include "commands/receiving_delivery_commands.hpp"
+#include "commands/sanitization_commands.hpp"
+#include "commands/own_food_commands.hpp"
 #include "commands/storage_unit_commands.hpp"
 #include "commands/traceability_commands.hpp"
 #include "commands/unit_of_measure_commands.hpp"
@@ -57,10 +62,15 @@ CommandTable build_command_table()
     commands::register_equipment_commands(table);
     commands::register_maintenance_plan_commands(table);
     commands::register_maintenance_log_commands(table);
+    commands::register_sanitization_commands(table);
     commands::register_lot_commands(table);
     commands::register_receiving_delivery_commands(table);
     commands::register_delivery_document_commands(table);
     commands::register_traceability_commands(table);
+    commands::register_dashboard_commands(table);
+    commands::register_own_food_commands(table);
+    commands::register_document_category_commands(table);
+    commands::register_document_commands(table);
     return table;
 }
 

@@ -2,9 +2,24 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <charconv>
 #include <ctime>
 
 namespace quorbel::local_time {
+
+namespace {
+
+std::optional<int> digits(std::string_view text)
+{
+    int value {};
+    if (!std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+} // namespace
 
 std::string timestamp(std::chrono::system_clock::time_point time)
 {
@@ -19,6 +34,36 @@ std::optional<std::string> timestamp_of_seconds(std::int64_t seconds_since_epoch
         return std::nullopt;
     return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                        local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+std::chrono::year_month_day today()
+{
+    auto const now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local {};
+    localtime_r(&now, &local);
+    return std::chrono::year_month_day { std::chrono::year { local.tm_year + 1900 },
+                                         std::chrono::month { static_cast<unsigned>(local.tm_mon + 1) },
+                                         std::chrono::day { static_cast<unsigned>(local.tm_mday) } };
+}
+
+std::string date_text(std::chrono::year_month_day date)
+{
+    return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                       static_cast<unsigned>(date.day()));
+}
+
+bool is_calendar_date(std::string_view text)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    auto const year = digits(text.substr(0, 4));
+    auto const month = digits(text.substr(5, 2));
+    auto const day = digits(text.substr(8, 2));
+    if (!year || !month || !day)
+        return false;
+    return std::chrono::year_month_day(std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(*month)),
+                                       std::chrono::day(static_cast<unsigned>(*day)))
+        .ok();
 }
 
 } // namespace quorbel::local_time

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quorbel::local_time {
 
@@ -15,5 +16,15 @@ std::string timestamp(std::chrono::system_clock::time_point time = std::chrono::
 // reaches further than a clock time point; empty when the local year of that
 // instant does not have four digits, since stored timestamps compare as text.
 std::optional<std::string> timestamp_of_seconds(std::int64_t seconds_since_epoch);
+
+// The machine's local calendar date.
+std::chrono::year_month_day today();
+
+// "%Y-%m-%d", the form every stored date uses.
+std::string date_text(std::chrono::year_month_day date);
+
+// Whether `text` is exactly a date "%Y-%m-%d" that the calendar has, the form
+// stored dates must keep to compare as days do.
+bool is_calendar_date(std::string_view text);
 
 } // namespace quorbel::local_time

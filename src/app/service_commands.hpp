@@ -3,6 +3,7 @@
 #include "app/command_support.hpp"
 #include "state/app_state.hpp"
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -29,18 +30,56 @@ Command listing_command(RejectAs shape, FailureLog log, List list)
     };
 }
 
-// A command that reads the argument `key` and answers what
-// `read(pool, argument)` returns, logging a failure first; the log's texts
-// must outlive the command.
+namespace detail {
+
 template <class Arg, class Read>
-Command argument_command(std::string key, RejectAs shape, FailureLog log, Read read)
+Command argument_command(std::string key, RejectAs shape, std::optional<FailureLog> log, Read read)
 {
     return [key = std::move(key), shape, log, read = std::move(read)](CommandContext const& context) -> CommandResult {
         auto const state = TRY(context.app_state());
         auto argument = TRY(context.args().required<Arg>(key));
-        return answer(read(*state->pool, std::move(argument)), shape, log);
+        auto result = read(*state->pool, std::move(argument));
+        if (!result && log)
+            log_failure(*log, result.error());
+        return answer(std::move(result), shape);
     };
 }
+
+} // namespace detail
+
+// A command that reads the argument `key` and answers what
+// `read(pool, argument)` returns; nobody need be logged in.
+template <class Arg, class Read>
+Command argument_command(std::string key, RejectAs shape, Read read)
+{
+    return detail::argument_command<Arg>(std::move(key), shape, std::nullopt, std::move(read));
+}
+
+// The same, logging a failure first; the log's texts must outlive the
+// command.
+template <class Arg, class Read>
+Command argument_command(std::string key, RejectAs shape, FailureLog log, Read read)
+{
+    return detail::argument_command<Arg>(std::move(key), shape, log, std::move(read));
+}
+
+namespace detail {
+
+template <class Arg, class Write>
+Command user_write_command(std::string key, RejectAs shape, std::optional<FailureLog> log, Write write)
+{
+    return [key = std::move(key), shape, log, write = std::move(write)](CommandContext const& context) -> CommandResult {
+        auto const state = TRY(context.app_state());
+        auto argument = TRY(context.args().required<Arg>(key));
+        auto const user_id = TRY(logged_user_id(*state, shape));
+        auto result = write(*state->pool, std::move(argument), user_id);
+        if (!result && log)
+            log_failure(*log, result.error());
+        return answer(std::move(result), shape);
+    };
+}
+
+} // namespace detail
 
 // A command that writes on behalf of the desktop user: it reads the argument
 // `key`, then requires a logged-in user, then answers what
@@ -49,12 +88,15 @@ Command argument_command(std::string key, RejectAs shape, FailureLog log, Read r
 template <class Arg, class Write>
 Command user_write_command(std::string key, RejectAs shape, Write write)
 {
-    return [key = std::move(key), shape, write = std::move(write)](CommandContext const& context) -> CommandResult {
-        auto const state = TRY(context.app_state());
-        auto argument = TRY(context.args().required<Arg>(key));
-        auto const user_id = TRY(logged_user_id(*state, shape));
-        return answer(write(*state->pool, std::move(argument), user_id), shape);
-    };
+    return detail::user_write_command<Arg>(std::move(key), shape, std::nullopt, std::move(write));
+}
+
+// The same, logging a failure of the write first; the log's texts must
+// outlive the command.
+template <class Arg, class Write>
+Command user_write_command(std::string key, RejectAs shape, FailureLog log, Write write)
+{
+    return detail::user_write_command<Arg>(std::move(key), shape, log, std::move(write));
 }
 
 } // namespace quorbel::app

@@ -71,6 +71,21 @@ struct Food {
     }
 };
 
+// The values of a food of own production about to be created from a recipe.
+struct NewOwnFood {
+    std::string gtin;
+    std::string name;
+    std::int64_t default_unit_of_measure_id {};
+    std::int64_t category_id {};
+    std::int64_t producer_id {};
+    std::optional<std::string> description;
+    std::optional<std::int64_t> shelf_life_days;
+    std::optional<double> storage_min_temp;
+    std::optional<double> storage_max_temp;
+    std::int64_t created_by {};
+    std::int64_t source_recipe_id {};
+};
+
 // The body of PUT /api/foods/{id}/purchase-price; no price clears it.
 struct UpdateFoodPurchasePriceBody {
     std::optional<double> purchase_price;

@@ -74,6 +74,17 @@ struct SaleableLot {
 };
 QUORBEL_RECORD(SaleableLot, (lot_id, lot_number, expiration_date, quantity_available, unit_of_measure_id, um_symbol))
 
+// The usable stock of one food: its active lots with a balance above 0, of
+// which the unexpired ones give the quantity and the nearest expiry.
+struct FoodStockSummary {
+    std::int64_t food_id {};
+    std::int64_t usable_lots {};
+    std::int64_t unexpired_lots {};
+    double quantity_available {};
+    // The smallest non-empty expiry text of the unexpired lots.
+    std::optional<std::string> nearest_expiration_date;
+};
+
 // Goods refused at receiving, with copies of the document's and the food's
 // data so that the row reads on its own.
 struct RejectedLot {

@@ -120,4 +120,34 @@ Result<std::int64_t> insert_bought_food(db::Connection& connection, FoodDto cons
     return connection.last_insert_id();
 }
 
+Result<std::optional<std::int64_t>> get_category_id_by_name(db::Connection& connection, std::string_view name)
+{
+    return connection.query_optional<std::int64_t>("SELECT id FROM food_categories WHERE name = ? LIMIT 1",
+                                                   [](db::Row const& row) { return row.integer("id"); }, name);
+}
+
+Result<std::optional<std::int64_t>> get_food_id_by_source_recipe(db::Connection& connection, std::int64_t recipe_id)
+{
+    return connection.query_optional<std::int64_t>("SELECT id FROM foods WHERE source_recipe_id = ? LIMIT 1",
+                                                   [](db::Row const& row) { return row.integer("id"); }, recipe_id);
+}
+
+Result<void> update_food_name(db::Connection& transaction, std::string_view name, std::int64_t food_id)
+{
+    TRY(transaction.execute("UPDATE foods SET name = ? WHERE id = ?", name, food_id));
+    return {};
+}
+
+Result<std::int64_t> insert_own_food(db::Connection& transaction, NewOwnFood const& food)
+{
+    TRY(transaction.execute("INSERT INTO foods (food_uuid, gtin, name, default_unit_of_measure_id, category_id, "
+                            "producer_id, description, country, shelf_life_days, storage_min_temp, storage_max_temp, "
+                            "internal_production, active, created_by, source_recipe_id) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, 'IT', ?, ?, ?, 1, 1, ?, ?)",
+                            text::random_uuid(), food.gtin, food.name, food.default_unit_of_measure_id,
+                            food.category_id, food.producer_id, food.description, food.shelf_life_days,
+                            food.storage_min_temp, food.storage_max_temp, food.created_by, food.source_recipe_id));
+    return transaction.last_insert_id();
+}
+
 } // namespace quorbel::food_repository

@@ -36,4 +36,12 @@ Result<std::int64_t> count_food_references(db::Connection& connection, std::int6
 Result<void> delete_food(db::Connection& connection, std::int64_t id);
 Result<void> update_purchase_price(db::Connection& connection, std::optional<double> purchase_price, std::int64_t id);
 
+// Own products: the food made from a recipe points back to it.
+Result<std::optional<std::int64_t>> get_category_id_by_name(db::Connection& connection, std::string_view name);
+Result<std::optional<std::int64_t>> get_food_id_by_source_recipe(db::Connection& connection, std::int64_t recipe_id);
+Result<void> update_food_name(db::Connection& transaction, std::string_view name, std::int64_t food_id);
+// Creates an active food of own production made in Italy, with a new random
+// UUID; answers its id.
+Result<std::int64_t> insert_own_food(db::Connection& transaction, NewOwnFood const& food);
+
 } // namespace quorbel::food_repository

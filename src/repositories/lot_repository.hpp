@@ -72,5 +72,11 @@ Result<void> delete_lot_storage(db::Connection& transaction, std::int64_t lot_id
 // (a lot without expiry before all), then by lot number as text. Expired lots
 // are included.
 Result<std::vector<SaleableLot>> get_available_lots_for_food(db::Connection& connection, std::int64_t food_id);
+// The same lots of every food that has any, summed per food, leaving out the
+// lots that expired before `today` ("%Y-%m-%d").
+Result<std::vector<FoodStockSummary>> get_unexpired_stock_by_food(db::Connection& connection, std::string_view today);
+
+// Whether any lot, of any food or supplier, has exactly this number.
+Result<bool> lot_number_in_use(db::Connection& connection, std::string_view number);
 
 } // namespace quorbel::lot_repository

@@ -83,12 +83,15 @@ Result<int> remove(db::Connection& transaction, std::int64_t id)
     return transaction.execute("DELETE FROM maintenance_logs WHERE id = ?", id);
 }
 
-Result<std::int64_t> count_due(db::Pool& pool, std::string_view date)
+Result<std::int64_t> count_due(db::Connection& connection, std::string_view date)
 {
-    auto connection = TRY(pool.acquire());
-    auto const counts = TRY(connection->query<std::int64_t>(
-        "SELECT COUNT(*) AS due FROM maintenance_logs "
-        "WHERE next_due_date IS NOT NULL AND next_due_date <> '' AND next_due_date <= ?",
+    auto const counts = TRY(connection.query<std::int64_t>(
+        "SELECT COUNT(*) AS due FROM maintenance_logs l "
+        "WHERE l.next_due_date IS NOT NULL AND l.next_due_date <> '' AND l.next_due_date <= ? "
+        "AND NOT EXISTS (SELECT 1 FROM maintenance_logs later "
+        "WHERE (later.performed_at > l.performed_at OR (later.performed_at = l.performed_at AND later.id > l.id)) "
+        "AND later.equipment_id IS l.equipment_id AND later.storage_unit_id IS l.storage_unit_id "
+        "AND later.maintenance_type = l.maintenance_type)",
         [](db::Row const& row) { return row.integer("due"); }, date));
     return counts.front();
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "db/pool.hpp"
 #include "db/sqlite_connection.hpp"
 #include "records/maintenance_log_records.hpp"
 
@@ -20,7 +19,9 @@ Result<std::int64_t> insert(db::Connection& transaction, CreateMaintenanceLog co
 Result<int> update(db::Connection& transaction, UpdateMaintenanceLog const& log);
 Result<int> remove(db::Connection& transaction, std::int64_t id);
 // The logs whose next due date is set and falls on or before `date`, by
-// text comparison: dates written year-month-day compare as days do.
-Result<std::int64_t> count_due(db::Pool& pool, std::string_view date);
+// text comparison (dates written year-month-day compare as days do), and
+// that no later log of the same target and type has taken over: a log stands
+// for its work until the work is done again.
+Result<std::int64_t> count_due(db::Connection& connection, std::string_view date);
 
 } // namespace quorbel::maintenance_log_repository

@@ -92,6 +92,11 @@ Result<std::optional<StorageUnitRow>> get_storage_unit_by_code(db::Connection& t
     return transaction.query_optional<StorageUnitRow>(std::string(kUnitColumns) + "WHERE code = ?", map_unit, code);
 }
 
+Result<std::optional<StorageUnitRow>> get_storage_unit_by_id(db::Connection& connection, std::int64_t id)
+{
+    return connection.query_optional<StorageUnitRow>(std::string(kUnitColumns) + "WHERE id = ?", map_unit, id);
+}
+
 Result<std::int64_t> insert_storage_unit(db::Connection& transaction, StorageUnitFromFEDto const& unit)
 {
     TRY(transaction.execute("INSERT INTO storage_units (code, name, room_location, min_temperature, max_temperature, "

@@ -27,6 +27,7 @@ Result<std::int64_t> count_storage_type_usage(db::Connection& transaction, std::
 Result<int> delete_storage_type(db::Connection& transaction, std::int64_t id);
 
 Result<std::optional<StorageUnitRow>> get_storage_unit_by_code(db::Connection& transaction, std::string_view code);
+Result<std::optional<StorageUnitRow>> get_storage_unit_by_id(db::Connection& connection, std::int64_t id);
 // Stores the unit active; answers the new id.
 Result<std::int64_t> insert_storage_unit(db::Connection& transaction, StorageUnitFromFEDto const& unit);
 // Changes code, name, location and range of the unit `unit.id`, never its

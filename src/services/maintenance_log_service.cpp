@@ -1,8 +1,8 @@
 #include "services/maintenance_log_service.hpp"
 
 #include "app/text.hpp"
-#include "repositories/audit_log_repository.hpp"
 #include "repositories/maintenance_log_repository.hpp"
+#include "services/audited_write.hpp"
 #include "services/maintenance_types.hpp"
 #include "services/service_support.hpp"
 
@@ -52,11 +52,10 @@ Result<std::vector<MaintenanceLog>> get_maintenance_logs(db::Pool& pool)
 Result<MaintenanceLog> create_maintenance_log(db::Pool& pool, CreateMaintenanceLog log, std::int64_t user_id)
 {
     TRY(normalize_and_validate(log));
-    auto created = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<MaintenanceLog> {
-        auto const id = TRY(maintenance_log_repository::insert(transaction, log, user_id));
-        TRY(audit_log_repository::insert(transaction, kTable, id, audit_log_repository::kInsert, user_id));
-        return read_back(transaction, id);
-    }));
+    auto created = TRY(audited_write::create(
+        pool, { kTable, user_id },
+        [&](db::Connection& transaction) { return maintenance_log_repository::insert(transaction, log, user_id); },
+        read_back));
     logging::debug(kTarget, fmt::format("Created maintenance log with id={}", created.id));
     return created;
 }
@@ -64,23 +63,18 @@ Result<MaintenanceLog> create_maintenance_log(db::Pool& pool, CreateMaintenanceL
 Result<MaintenanceLog> update_maintenance_log(db::Pool& pool, UpdateMaintenanceLog log, std::int64_t user_id)
 {
     TRY(normalize_and_validate(log));
-    auto updated = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<MaintenanceLog> {
-        if (TRY(maintenance_log_repository::update(transaction, log)) == 0)
-            return std::unexpected(AppError::not_found());
-        TRY(audit_log_repository::insert(transaction, kTable, log.id, audit_log_repository::kUpdate, user_id));
-        return read_back(transaction, log.id);
-    }));
+    auto updated = TRY(audited_write::update(
+        pool, { kTable, user_id }, log.id,
+        [&](db::Connection& transaction) { return maintenance_log_repository::update(transaction, log); },
+        read_back));
     logging::debug(kTarget, fmt::format("Updated maintenance log with id={}", log.id));
     return updated;
 }
 
 Result<void> delete_maintenance_log(db::Pool& pool, std::int64_t id, std::int64_t user_id)
 {
-    TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
-        if (TRY(maintenance_log_repository::remove(transaction, id)) == 0)
-            return std::unexpected(AppError::not_found());
-        TRY(audit_log_repository::insert(transaction, kTable, id, audit_log_repository::kDelete, user_id));
-        return {};
+    TRY(audited_write::remove(pool, { kTable, user_id }, id, [&](db::Connection& transaction) {
+        return maintenance_log_repository::remove(transaction, id);
     }));
     logging::debug(kTarget, fmt::format("Deleted maintenance log with id={}", id));
     return {};

@@ -1,7 +1,7 @@
 #include "services/maintenance_plan_service.hpp"
 
-#include "repositories/audit_log_repository.hpp"
 #include "repositories/maintenance_plan_repository.hpp"
+#include "services/audited_write.hpp"
 #include "services/maintenance_types.hpp"
 #include "services/service_support.hpp"
 
@@ -45,11 +45,10 @@ Result<std::vector<MaintenancePlan>> get_maintenance_plans(db::Pool& pool)
 Result<MaintenancePlan> create_maintenance_plan(db::Pool& pool, CreateMaintenancePlan const& plan, std::int64_t user_id)
 {
     TRY(validate(plan));
-    auto created = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<MaintenancePlan> {
-        auto const id = TRY(maintenance_plan_repository::insert(transaction, plan, user_id));
-        TRY(audit_log_repository::insert(transaction, kTable, id, audit_log_repository::kInsert, user_id));
-        return read_back(transaction, id);
-    }));
+    auto created = TRY(audited_write::create(
+        pool, { kTable, user_id },
+        [&](db::Connection& transaction) { return maintenance_plan_repository::insert(transaction, plan, user_id); },
+        read_back));
     logging::debug(kTarget, fmt::format("Created maintenance plan with id={}", created.id));
     return created;
 }
@@ -57,23 +56,18 @@ Result<MaintenancePlan> create_maintenance_plan(db::Pool& pool, CreateMaintenanc
 Result<MaintenancePlan> update_maintenance_plan(db::Pool& pool, UpdateMaintenancePlan const& plan, std::int64_t user_id)
 {
     TRY(validate(plan));
-    auto updated = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<MaintenancePlan> {
-        if (TRY(maintenance_plan_repository::update(transaction, plan)) == 0)
-            return std::unexpected(AppError::not_found());
-        TRY(audit_log_repository::insert(transaction, kTable, plan.id, audit_log_repository::kUpdate, user_id));
-        return read_back(transaction, plan.id);
-    }));
+    auto updated = TRY(audited_write::update(
+        pool, { kTable, user_id }, plan.id,
+        [&](db::Connection& transaction) { return maintenance_plan_repository::update(transaction, plan); },
+        read_back));
     logging::debug(kTarget, fmt::format("Updated maintenance plan with id={}", plan.id));
     return updated;
 }
 
 Result<void> delete_maintenance_plan(db::Pool& pool, std::int64_t id, std::int64_t user_id)
 {
-    TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
-        if (TRY(maintenance_plan_repository::deactivate(transaction, id)) == 0)
-            return std::unexpected(AppError::not_found());
-        TRY(audit_log_repository::insert(transaction, kTable, id, audit_log_repository::kDelete, user_id));
-        return {};
+    TRY(audited_write::remove(pool, { kTable, user_id }, id, [&](db::Connection& transaction) {
+        return maintenance_plan_repository::deactivate(transaction, id);
     }));
     logging::debug(kTarget, fmt::format("Deleted maintenance plan with id={}", id));
     return {};

@@ -98,6 +98,16 @@ TextResponse multipart_refusal(std::string_view detail)
     return reply::text(http::status::bad_request, std::string(detail));
 }
 
+TextResponse body_too_large()
+{
+    return reply::text(http::status::payload_too_large, "Failed to buffer the request body: length limit exceeded");
+}
+
+TextResponse unreadable_form()
+{
+    return reply::text(http::status::internal_server_error, "Error parsing `multipart/form-data` request");
+}
+
 } // namespace quorbel::web::detail
 
 namespace quorbel::web {
@@ -114,9 +124,13 @@ std::expected<MultipartBody, Response> Extractor<MultipartBody>::from_body(Reque
 {
     auto const boundary = multipart_boundary(head[http::field::content_type]);
     auto parts = parse_multipart(body, boundary.value_or(std::string()));
+    // A body that breaks the framing fails while the form is read, which is
+    // the server's failure to read it rather than a refusal of its head.
     if (!parts)
-        return std::unexpected(detail::multipart_refusal("Error parsing `multipart/form-data` request: " + parts.error()));
+        return std::unexpected(detail::unreadable_form());
     return MultipartBody { std::move(*parts) };
 }
+
+Response Extractor<MultipartBody>::too_large() { return detail::unreadable_form(); }
 
 } // namespace quorbel::web

@@ -50,11 +50,13 @@ template <class T>
 struct Extractor;
 
 // Readers of the head answer `from_head`; body readers answer `check_head`
-// before the body is read and `from_body` once it is.
+// before the body is read, `from_body` once it is, and `too_large` for a body
+// over the size limit.
 template <class T>
 concept BodyExtractor = requires(RequestHead const& head, std::string body) {
     { Extractor<T>::check_head(head) } -> std::same_as<std::optional<Response>>;
     { Extractor<T>::from_body(head, std::move(body)) } -> std::same_as<std::expected<T, Response>>;
+    { Extractor<T>::too_large() } -> std::same_as<Response>;
 };
 
 namespace detail {
@@ -151,6 +153,8 @@ TextResponse unsupported_json_content_type();
 TextResponse json_body_refusal(std::string_view body, std::string const& detail);
 TextResponse shape_refusal(std::string const& detail);
 TextResponse multipart_refusal(std::string_view detail);
+TextResponse body_too_large();
+TextResponse unreadable_form();
 
 } // namespace detail
 
@@ -212,12 +216,16 @@ struct Extractor<JsonBody<T>> {
             return std::unexpected(detail::shape_refusal(record.error()));
         return JsonBody<T> { std::move(*record) };
     }
+
+    static Response too_large() { return detail::body_too_large(); }
 };
 
 template <>
 struct Extractor<MultipartBody> {
     static std::optional<Response> check_head(RequestHead const& head);
     static std::expected<MultipartBody, Response> from_body(RequestHead const& head, std::string body);
+    // A form runs over the limit while it is read, which fails like a broken one.
+    static Response too_large();
 };
 
 } // namespace quorbel::web

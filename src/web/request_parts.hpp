@@ -24,8 +24,9 @@ struct RequestParts {
 };
 
 // A route that still needs the body: called with the head it accepted and the
-// whole body, once read within the size limit.
-using BodyHandler = std::function<Response(RequestHead const& head, std::string body)>;
+// whole body once read within the size limit, or with none when the body was
+// over that limit.
+using BodyHandler = std::function<Response(RequestHead const& head, std::optional<std::string> body)>;
 
 // What a route makes of a request head: the finished reply (any body is then
 // read and discarded), or the step that reads the body first.

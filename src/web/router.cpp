@@ -4,8 +4,11 @@
 #include "web/handlers/allergen_handlers.hpp"
 #include "web/handlers/auth_handlers.hpp"
 #include "web/handlers/company_handlers.hpp"
+#include "web/handlers/dashboard_handlers.hpp"
 #include "web/handlers/department_handlers.hpp"
 #include "web/handlers/delivery_handlers.hpp"
+#include "web/handlers/document_category_handlers.hpp"
+#include "web/handlers/document_handlers.hpp"
 #include "web/handlers/equipment_handlers.hpp"
 #include "web/handlers/food_handlers.hpp"
 #include "web/handlers/i18n_handlers.hpp"
@@ -13,6 +16,8 @@
 #include "web/handlers/issue_type_handlers.hpp"
 #include "web/handlers/maintenance_log_handlers.hpp"
 #include "web/handlers/maintenance_plan_handlers.hpp"
+#include "web/handlers/sanitization_handlers.hpp"
+#include "web/handlers/own_food_handlers.hpp"
 #include "web/handlers/storage_unit_handlers.hpp"
 #include "web/handlers/traceability_handlers.hpp"
 #include "web/handlers/unit_of_measure_handlers.hpp"
@@ -184,7 +189,12 @@ web::Router build_router(WebState state)
     handlers::register_maintenance_plan_routes(router);
     handlers::register_maintenance_log_routes(router);
     handlers::register_delivery_routes(router);
+    handlers::register_sanitization_routes(router);
     handlers::register_traceability_routes(router);
+    handlers::register_dashboard_routes(router);
+    handlers::register_own_food_routes(router);
+    handlers::register_document_category_routes(router);
+    handlers::register_document_routes(router);
     return router;
 }
 

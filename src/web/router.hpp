@@ -52,8 +52,11 @@ Endpoint body_endpoint(Handler handler)
                 return std::move(heads.error());
             if (auto refused = Extractor<Body>::check_head(parts.head))
                 return std::move(*refused);
-            return BodyHandler([handler, heads = std::move(*heads)](RequestHead const& head, std::string body) -> Response {
-                auto read = Extractor<Body>::from_body(head, std::move(body));
+            return BodyHandler([handler, heads = std::move(*heads)](RequestHead const& head,
+                                                                   std::optional<std::string> body) -> Response {
+                if (!body)
+                    return Extractor<Body>::too_large();
+                auto read = Extractor<Body>::from_body(head, std::move(*body));
                 if (!read)
                     return std::move(read.error());
                 return std::apply([&](auto const&... value) -> Response { return handler(value..., std::move(*read)); },

@@ -85,11 +85,11 @@ private:
     std::shared_ptr<ShutdownSignal> m_all_closed;
 };
 
-// How a request body read ended: the body, a reply refusing it, or a broken
-// connection (nothing left to answer).
+// How a request body read ended: the body, a body over the size limit, or a
+// broken connection (nothing left to answer).
 struct BodyRead {
     std::optional<std::string> body;
-    std::optional<web::Response> refusal;
+    bool too_large { false };
 };
 
 class Connection : public std::enable_shared_from_this<Connection> {
@@ -175,11 +175,6 @@ bool expects_continue(web::RequestHead const& head)
     return boost::iequals(head[http::field::expect], "100-continue");
 }
 
-web::Response body_too_large()
-{
-    return web::reply::text(http::status::payload_too_large, "Failed to buffer the request body: length limit exceeded");
-}
-
 // A request the parser refused gets a bare status before the connection closes.
 std::optional<web::Response> refusal_of_malformed(beast::error_code const& ec)
 {
@@ -254,9 +249,9 @@ asio::awaitable<bool> Connection::answer(Parser& parser)
     web::Response response;
     if (auto* read_then = std::get_if<web::BodyHandler>(&step)) {
         auto read = co_await read_body(parser);
-        if (!read.body && !read.refusal)
+        if (!read.body && !read.too_large)
             co_return false;
-        response = read.body ? (*read_then)(head, std::move(*read.body)) : std::move(*read.refusal);
+        response = (*read_then)(head, std::move(read.body));
     } else {
         response = std::move(std::get<web::Response>(step));
         keep_alive = co_await drain_body(parser) && keep_alive;
@@ -276,10 +271,10 @@ asio::awaitable<bool> Connection::answer(Parser& parser)
 asio::awaitable<BodyRead> Connection::read_body(Parser& parser)
 {
     if (parser.is_done())
-        co_return BodyRead { .body = std::string(), .refusal = std::nullopt };
+        co_return BodyRead { .body = std::string() };
     if (auto const length = parser.content_length(); length && *length > kBodyLimit) {
         m_unread_input = true;
-        co_return BodyRead { .body = std::nullopt, .refusal = body_too_large() };
+        co_return BodyRead { .body = std::nullopt, .too_large = true };
     }
     if (!co_await send_continue(parser))
         co_return BodyRead {};
@@ -288,11 +283,11 @@ asio::awaitable<BodyRead> Connection::read_body(Parser& parser)
     auto const [ec, bytes] = co_await http::async_read(m_stream, m_buffer, parser, kTupled);
     if (ec == http::error::body_limit) {
         m_unread_input = true;
-        co_return BodyRead { .body = std::nullopt, .refusal = body_too_large() };
+        co_return BodyRead { .body = std::nullopt, .too_large = true };
     }
     if (ec)
         co_return BodyRead {};
-    co_return BodyRead { .body = std::move(parser.get().body()), .refusal = std::nullopt };
+    co_return BodyRead { .body = std::move(parser.get().body()) };
 }
 
 // Reads and drops the body of a request answered without it, so that the

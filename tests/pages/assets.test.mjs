@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { call, logIn, messageText, openMainPage, ownerNick, ownerPassword } from './support/frame.mjs';
+import { call, logIn, openMainPage, ownerNick, ownerPassword } from './support/frame.mjs';
+import { asks, clickAnswering, fill, openAssets, row, rows } from './support/assets_page.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
 // Run as markup it would show a dialog; the page must show it as text.
@@ -13,52 +14,6 @@ usePageFrame({
     await page.locator('#page_title').filter({ hasNotText: /^$/ }).waitFor();
   },
 });
-
-// Opens the page afresh, at a tab when given, once every load has finished.
-async function openAssets(tab) {
-  await page.evaluate((tab) => {
-    message.loadMessage('');
-    // The page titles itself only once its loads are done.
-    document.getElementById('page_title').textContent = '';
-    window.openPage('assets', tab);
-  }, tab);
-  const title = tab ? texts[`assets-tab-${tab}`] : 'REPARTI, ATTREZZATURE E CONSERVAZIONE';
-  await page.waitForFunction((title) => document.getElementById('page_title').textContent === title, title);
-}
-
-async function showTab(section) {
-  await page.click(`.tablinks[data-divToShow="${section}"]`);
-}
-
-function rows(body) {
-  return page.$$eval(`#${body} tr`, (trs) => trs.map((tr) => [...tr.cells].slice(0, -2).map((cell) => cell.textContent)));
-}
-
-function row(body, text) {
-  return page.locator(`#${body} tr`, { hasText: text });
-}
-
-async function asks() {
-  return (await frame.host.record()).filter((entry) => entry.dialog === 'ask');
-}
-
-// Clicks a button that asks a question, answers it, and waits for the notice.
-async function clickAnswering(answer, target) {
-  await frame.host.scriptDialogs([answer]);
-  await page.evaluate(() => message.loadMessage(''));
-  await target.click();
-  if (!answer) return null;
-  await page.locator('#message p').waitFor();
-  return messageText(page);
-}
-
-async function fill(fields) {
-  for (const [id, value] of Object.entries(fields)) {
-    const tag = await page.locator('#' + id).evaluate((element) => element.tagName);
-    if (tag === 'SELECT') await page.selectOption('#' + id, value);
-    else await page.fill('#' + id, value);
-  }
-}
 
 test('the department form checks, saves, edits and deactivates departments', async () => {
   await openAssets();

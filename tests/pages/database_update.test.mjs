@@ -4,7 +4,7 @@ import { mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { call, logIn, messageText, openMainPage, ownerNick, ownerPassword, recordOwnerCompany } from './support/frame.mjs';
+import { call, logInAsOwner, messageText } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
 const noBackupYet = 'ancora nessun backup';
@@ -15,10 +15,7 @@ let folder;
 usePageFrame({
   async prepare() {
     folder = await mkdtemp(path.join(tmpdir(), 'quorbel-backups-'));
-    await openMainPage(frame);
-    await recordOwnerCompany(page);
-    await logIn(page, ownerNick, ownerPassword);
-    await page.locator('#page_title').filter({ hasNotText: /^$/ }).waitFor();
+    await logInAsOwner(frame);
     await page.evaluate(() => window.openPage('configurations'));
     await page.locator('#usersTableBody tr').first().waitFor({ state: 'attached' });
   },

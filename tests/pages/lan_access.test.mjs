@@ -3,7 +3,7 @@ import { readFile } from 'node:fs/promises';
 import { request } from 'node:https';
 import path from 'node:path';
 import { test } from 'node:test';
-import { call, createUser, logIn, openMainPage, ownerNick, ownerPassword, recordOwnerCompany } from './support/frame.mjs';
+import { call, createUser, logInAsOwner, ownerNick } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
 // The arguments of every start the page sent.
@@ -19,10 +19,7 @@ usePageFrame({
       startRequests.push(body.args);
       return route.continue({ postData: JSON.stringify({ ...body, args: { port: 0 } }) });
     });
-    await openMainPage(frame);
-    await recordOwnerCompany(page);
-    await logIn(page, ownerNick, ownerPassword);
-    await page.locator('#page_title').filter({ hasNotText: /^$/ }).waitFor();
+    await logInAsOwner(frame);
     await createUser(page, {
       nick_name: 'tablet', first_name: 'Anna', last_name: 'Neri', role: 'cook', password_hash: 'segreta-123',
     });

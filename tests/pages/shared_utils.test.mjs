@@ -77,11 +77,3 @@ test("onlyNumberKey refuses printable non-digits", () => {
   assert.equal(accepts({ which: 65 }), false);
   assert.equal(accepts({ which: 44 }), false);
 });
-
-test("a missing command is told apart from a failing one", () => {
-  const isMissing = utils("isCommandMissing");
-  assert.equal(isMissing("Command get_dashboard_kpis not found", "get_dashboard_kpis"), true);
-  assert.equal(isMissing({ message: "Command get_dashboard_kpis not found" }, "get_dashboard_kpis"), true);
-  assert.equal(isMissing("Command other not found", "get_dashboard_kpis"), false);
-  assert.equal(isMissing("Si è verificato un errore di lettura nella base di dati", "get_dashboard_kpis"), false);
-});

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { call, logIn, messageText, openMainPage, ownerNick, ownerPassword, recordOwnerCompany } from './support/frame.mjs';
+import { call, logInAsOwner, messageText, ownerNick } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
 // Within the 35 characters of the name field; run as markup, it would show a dialog.
@@ -8,10 +8,7 @@ const hostileName = '<img src=x onerror=alert(1)>';
 
 usePageFrame({
   async prepare() {
-    await openMainPage(frame);
-    await recordOwnerCompany(page);
-    await logIn(page, ownerNick, ownerPassword);
-    await page.locator('#page_title').filter({ hasNotText: /^$/ }).waitFor();
+    await logInAsOwner(frame);
     await page.evaluate(() => window.openPage('configurations'));
     await page.locator('#usersTableBody tr').first().waitFor({ state: 'attached' });
     await page.click('[data-divToShow="systemUsers"]');
@@ -125,5 +122,7 @@ test('the owner cannot be removed; another user is removed from the list', async
   await page.locator('#usersTableBody tr', { hasText: 'chef' }).locator('td[data-action="remove"]').click();
   await page.locator('#message p').filter({ hasText: texts['configurations-user-removed'] }).waitFor();
   assert.equal((await asks()).at(-1), texts['configurations-delete-user-confirm'].replace('{name}', 'Carla'));
+  // The message comes before the list is read again.
+  await page.locator('#usersTableBody tr', { hasText: 'chef' }).waitFor({ state: 'detached' });
   assert.equal(await rowOf('chef'), undefined);
 });

@@ -61,6 +61,25 @@ protected:
         return answer ? app::Json() : answer.error();
     }
 
+    // The oven "F1" Forno, made through its command; answers its id.
+    std::int64_t add_oven()
+    {
+        return ok("create_equipment", { { "equipment", { { "code", "F1" }, { "name", "Forno" },
+                                                         { "equipment_type", "oven" } } } })["id"]
+            .get<std::int64_t>();
+    }
+
+    // The storage unit "FR1" Frigo uno of a new type Frigo, made through its
+    // commands; answers its id.
+    std::int64_t add_fridge()
+    {
+        ok("create_storage_type", { { "data", { { "name", "Frigo" } } } });
+        ok("save_storage_unit", { { "data", { { "id", 0 }, { "code", "FR1" }, { "name", "Frigo uno" },
+                                              { "storage_types", { scalar("SELECT id FROM storage_types") } },
+                                              { "created_by", 0 } } } });
+        return scalar("SELECT id FROM storage_units WHERE code = 'FR1'");
+    }
+
     // Forgets the logged-in user, as if nobody had logged in.
     void log_out() { state().current_user.set(std::nullopt); }
 

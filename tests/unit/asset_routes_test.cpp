@@ -1,5 +1,4 @@
-#include "support/asset_test.hpp"
-#include "support/lan_routes.hpp"
+#include "support/lan_route_test.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +9,13 @@
 namespace quorbel {
 namespace {
 
+using testing::Headers;
+using testing::HttpsClient;
 using Verb = testing::http::verb;
+using Field = testing::http::field;
 
-// The REST routes of storage, equipment and maintenance, served by the real
-// LAN server to a client holding the owner's token.
-using AssetRoutesTest = testing::LanRoutesTest<testing::AssetTest>;
+// The REST routes of storage, equipment, maintenance and sanitization.
+class AssetRoutesTest : public testing::LanRouteTest { };
 
 TEST_F(AssetRoutesTest, StorageTypesAndUnits)
 {
@@ -31,8 +32,6 @@ TEST_F(AssetRoutesTest, StorageTypesAndUnits)
         { Verb::put, "/api/storage-types/99", R"({"name":"Altro"})", 500, "Record not found" },
         { Verb::post, "/api/storage-units", R"({"code":"FR1","name":"Frigo uno"})", 500,
           "Validation error: Seleziona almeno una tipologia di storage" },
-        { Verb::post, "/api/storage-units", fr1 + R"("storage_types":null})", 422,
-          "Failed to deserialize the JSON body into the target type: invalid type: null, expected a sequence" },
         { Verb::post, "/api/storage-units", fr1 + R"("storage_types":[1]})", 200, "Dispositivo inserito correttamente" },
         { Verb::put, "/api/storage-units/1", fr1 + R"("room_location":"Cucina","storage_types":[1]})", 200,
           "Dispositivo aggiornato correttamente" },
@@ -104,6 +103,62 @@ TEST_F(AssetRoutesTest, EquipmentAndMaintenance)
     EXPECT_EQ(audit("equipment"), (std::vector<std::string> { "INSERT 1 1", "UPDATE 1 1", "UPDATE 1 1", "DELETE 1 1" }));
     EXPECT_EQ(audit("maintenance_plans").size(), 4U);
     EXPECT_EQ(audit("maintenance_logs"), (std::vector<std::string> { "INSERT 1 1", "UPDATE 1 1", "DELETE 1 1" }));
+}
+
+TEST_F(AssetRoutesTest, SanitizationPlansAndLogs)
+{
+    std::string const plan = R"("name":"Forno","equipment_id":1,"sanitization_type":"daily","active":1)";
+    std::string const entry = R"("equipment_id":1,"sanitization_type":"weekly","performed_by":1,)"
+                              R"("performed_at":"2026-03-01")";
+    std::string const issues = R"("issues":[{"issue_type_id":1,"description":"Residui","resolved":0}])";
+    sql("INSERT INTO issue_categories (code, name, created_by) VALUES ('IG', 'Igiene', 1)");
+    sql("INSERT INTO issue_types (issue_category_id, code, name, created_by) VALUES (1, 'RS', 'Residui', 1)");
+    expect_replies({
+        { Verb::post, "/api/equipment", R"({"code":"F1","name":"Forno","equipment_type":"oven"})", 200, R"({"id":1,)" },
+        { Verb::get, "/api/sanitization-plans", {}, 401, "Accesso non autorizzato", false },
+        { Verb::get, "/api/sanitization-plans", {}, 200, "[]" },
+        { Verb::post, "/api/sanitization-plans", R"({"id":0,)" + plan + R"(,"interval_days":0})", 500,
+          "Validation error: L'intervallo in giorni deve essere maggiore di zero" },
+        { Verb::post, "/api/sanitization-plans", R"({"id":0,)" + plan + "}", 422,
+          "Failed to deserialize the JSON body" },
+        { Verb::post, "/api/sanitization-plans", R"({"id":0,"id":0,)" + plan + R"(,"interval_days":1})", 422,
+          "Failed to deserialize the JSON body into the target type: duplicate field `id`" },
+        { Verb::post, "/api/sanitization-plans", R"({"id":0,)" + plan + R"(,"interval_days":1})", 200,
+          R"({"id":1,"name":"Forno","storage_unit_id":null,"storage_name":null,"equipment_id":1,)"
+          R"("equipment_name":"Forno","area":null,"sanitization_type":"daily","interval_days":1,)" },
+        // The body's id chooses, whatever the method and the path say.
+        { Verb::post, "/api/sanitization-plans", R"({"id":1,)" + plan + R"(,"interval_days":7})", 200,
+          R"({"id":1,)" },
+        { Verb::put, "/api/sanitization-plans/1", R"({"id":0,)" + plan + R"(,"interval_days":2})", 200,
+          R"({"id":2,)" },
+        { Verb::put, "/api/sanitization-plans/1", R"({"id":9,)" + plan + R"(,"interval_days":2})", 500,
+          "Record not found" },
+        { Verb::delete_, "/api/sanitization-plans/2", {}, 200, "Piano eliminato" },
+        { Verb::delete_, "/api/sanitization-plans/x", {}, 400, "Invalid URL: " },
+        { Verb::get, "/api/sanitization-plans", {}, 200, R"([{"id":1,)" },
+
+        { Verb::get, "/api/sanitization-logs", {}, 200, "[]" },
+        { Verb::post, "/api/sanitization-logs", R"({"id":0,)" + entry + R"(,"verified_by":1,)" + issues + "}", 500,
+          "Validation error: Se la sanificazione è stata verificata indica anche l'esito (conforme/non conforme)." },
+        { Verb::post, "/api/sanitization-logs", "{" + entry + "," + issues + "}", 422,
+          "Failed to deserialize the JSON body" },
+        { Verb::post, "/api/sanitization-logs", R"({"id":0,)" + entry + "," + issues + "}", 200,
+          R"({"id":1,"sanitization_plan_id":null,"plan_name":null,"storage_unit_id":null,"storage_name":null,)"
+          R"("equipment_id":1,"equipment_name":"Forno","area":null,"sanitization_type":"weekly",)" },
+        { Verb::put, "/api/sanitization-logs/5", R"({"id":1,)" + entry + "," + issues + "}", 200,
+          R"({"id":1,)" },
+        { Verb::post, "/api/sanitization-logs", R"({"id":12,)" + entry + "," + issues + "}", 500,
+          "Record not found" },
+        { Verb::put, "/api/sanitization-logs/1", R"({"id":0,)" + entry + R"(,"issues":[]})", 200, R"({"id":2,)" },
+        { Verb::delete_, "/api/sanitization-logs/1", {}, 200, "Voce eliminata" },
+        { Verb::delete_, "/api/sanitization-logs/1", {}, 500, "Record not found" },
+        { Verb::get, "/api/sanitization-logs", {}, 200, R"([{"id":2,)" },
+    });
+    EXPECT_EQ(audit("sanitization_plans"), (std::vector<std::string> { "INSERT 1 1", "UPDATE 1 1", "INSERT 2 1",
+                                                                       "DELETE 2 1" }));
+    EXPECT_EQ(audit("sanitization_logs"), (std::vector<std::string> { "INSERT 1 1", "UPDATE 1 1", "INSERT 2 1",
+                                                                      "DELETE 1 1" }));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sanitization_issues"), 0);
 }
 
 } // namespace

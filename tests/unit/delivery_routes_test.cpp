@@ -1,5 +1,5 @@
 #include "support/delivery_fixture.hpp"
-#include "support/lan_routes.hpp"
+#include "support/lan_route_test.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ using app::Json;
 using Verb = testing::http::verb;
 
 // The receiving routes served by the real LAN server over TLS.
-class DeliveryRoutesTest : public testing::LanRoutesTest<testing::DeliveryFixture> {
+class DeliveryRoutesTest : public testing::LanRoutesOn<testing::DeliveryFixture> {
 protected:
     Json get_json(std::string const& target)
     {

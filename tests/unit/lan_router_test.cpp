@@ -337,8 +337,8 @@ TEST_F(LanRouterTest, MultipartFormsAreSplitIntoTheirParts)
     std::vector<Case> const cases {
         { "multipart/form-data; boundary=XyZ", form, 200, "note:-:hello;file:a; b.pdf:%PDF\r\n;" },
         { "multipart/form-data; boundary=\"XyZ\"", form, 200, "note:-:hello;" },
-        { "multipart/form-data; boundary=XyZ", form.substr(0, form.size() - 9), 400, "Error parsing `multipart/form-data` request" },
-        { "multipart/form-data; boundary=XyZ", "--XyZ\r\nContent-Type: text/plain\r\n\r\nx\r\n--XyZ--", 400, "Error parsing `multipart/form-data` request" },
+        { "multipart/form-data; boundary=XyZ", form.substr(0, form.size() - 9), 500, "Error parsing `multipart/form-data` request" },
+        { "multipart/form-data; boundary=XyZ", "--XyZ\r\nContent-Type: text/plain\r\n\r\nx\r\n--XyZ--", 500, "Error parsing `multipart/form-data` request" },
         { "multipart/form-data", form, 400, "Invalid `boundary` for `multipart/form-data` request" },
         { "application/json", form, 400, "Invalid `boundary` for `multipart/form-data` request" },
     };

@@ -13,9 +13,7 @@ protected:
     void SetUp() override
     {
         AssetTest::SetUp();
-        m_equipment = ok("create_equipment", { { "equipment", { { "code", "F1" }, { "name", "Forno" },
-                                                                { "equipment_type", "oven" } } } })["id"]
-                          .get<std::int64_t>();
+        m_equipment = add_oven();
     }
 
     Json entry(std::string performed_at = "2026-03-01", std::string description = "Pulizia bruciatori")
@@ -129,19 +127,39 @@ TEST_F(MaintenanceLogTest, UpdatesOverwriteEveryColumnAndDeletesAreFinal)
                                                                      "DELETE " + id + " " + user }));
 }
 
-TEST_F(MaintenanceLogTest, DueLogsAreThoseWithANextDateOnOrBeforeTheDay)
+TEST_F(MaintenanceLogTest, DueLogsAreTheLatestOfTheirWorkWithANextDateOnOrBeforeTheDay)
 {
+    // One piece of equipment per log, so that no log takes over another.
+    int code = 0;
     for (Json const& due : { Json(nullptr), Json(""), Json("2026-05-31"), Json("2026-06-01"), Json("2026-06-02") }) {
         auto request = entry();
+        request["equipment_id"] = ok("create_equipment", { { "equipment", { { "code", "E" + std::to_string(++code) },
+                                                                            { "name", "Frigo" },
+                                                                            { "equipment_type", "other" } } } })["id"];
         request["next_due_date"] = due;
         create(request);
     }
+    // The oven's work was done again, so its earlier due date no longer counts;
+    // a log of another type on the oven is its own work.
+    auto done_again = entry("2026-04-01");
+    done_again["next_due_date"] = "2026-09-01";
+    for (auto const& [performed, type] : { std::pair { "2026-03-01", "preventive" }, std::pair { "2026-02-01", "corrective" } }) {
+        auto request = entry(performed);
+        request["maintenance_type"] = type;
+        request["next_due_date"] = "2026-05-01";
+        create(request);
+    }
+    create(done_again);
+
     struct Case {
         char const* day;
         std::int64_t due;
     };
-    for (auto const& c : { Case { "2026-05-30", 0 }, Case { "2026-06-01", 2 }, Case { "2027-01-01", 3 } }) {
-        auto const counted = maintenance_log_repository::count_due(pool(), c.day);
+    for (auto const& c : { Case { "2026-04-30", 0 }, Case { "2026-05-01", 1 }, Case { "2026-06-01", 3 },
+                           Case { "2027-01-01", 5 } }) {
+        auto connection = pool().acquire();
+        ASSERT_TRUE(connection);
+        auto const counted = maintenance_log_repository::count_due(**connection, c.day);
         ASSERT_TRUE(counted);
         EXPECT_EQ(*counted, c.due) << c.day;
     }

@@ -14,14 +14,8 @@ protected:
     void SetUp() override
     {
         AssetTest::SetUp();
-        m_equipment = ok("create_equipment", { { "equipment", { { "code", "F1" }, { "name", "Forno" },
-                                                                { "equipment_type", "oven" } } } })["id"]
-                          .get<std::int64_t>();
-        ok("create_storage_type", { { "data", { { "name", "Frigo" } } } });
-        ok("save_storage_unit", { { "data", { { "id", 0 }, { "code", "FR1" }, { "name", "Frigo uno" },
-                                              { "storage_types", { scalar("SELECT id FROM storage_types") } },
-                                              { "created_by", 0 } } } });
-        m_unit = scalar("SELECT id FROM storage_units");
+        m_equipment = add_oven();
+        m_unit = add_fridge();
     }
 
     static Json plan(Json target, std::string type = "preventive", Json interval = 30)

@@ -19,6 +19,9 @@ export function resetState() {
     users: [],
     maintenancePlans: [],
     maintenanceLogs: [],
+    sanitizationPlans: [],
+    sanitizationLogs: [],
+    issueTypes: [],
     logged_user: null,
     editDepartmentId: 0,
     editEquipmentId: 0,
@@ -26,6 +29,8 @@ export function resetState() {
     device_edit_id: 0,
     editMaintPlanId: 0,
     editMaintLogId: 0,
+    editSanPlanId: 0,
+    editSanLogId: 0,
   });
 }
 
@@ -76,6 +81,19 @@ export function choose(select, value) {
   if (select.selectedIndex === -1) select.selectedIndex = 0;
 }
 
+// Chooses the option of `value`, adding it under `label` when the list no
+// longer offers it (a deactivated plan or user), so that saving the form
+// again keeps what the record holds instead of dropping it unseen.
+export function chooseKeeping(select, value, label) {
+  const wanted = textOrEmpty(value);
+  if (wanted !== "" && ![...select.options].some((option) => option.value === wanted)) {
+    const kept = new Option(textOrEmpty(label) || "#" + wanted, wanted);
+    kept.dataset.kept = "";
+    select.append(kept);
+  }
+  select.value = wanted;
+}
+
 // Rows in the order the command answered, each ending with delete and edit.
 export function fillTable(bodyId, rows, cellsOf, onDelete, onEdit) {
   el(bodyId).replaceChildren(
@@ -92,19 +110,20 @@ function showError(error) {
   message.loadMessage(window.t("msg-error", { msg: errorText(error) }), message.bkRed);
 }
 
-// The first failing check is shown in red, with its field marked.
+// The first failing check is shown in red, with its field marked. A check is
+// [fails, key or [key, named values], field id or element].
 function firstFailure(checks) {
   const failed = checks.find(([fails]) => fails);
   if (!failed) return false;
   const [, key, field] = failed;
-  message.loadMessage(window.t(key), message.bkRed);
-  if (field) field_alert(el(field));
+  message.loadMessage(Array.isArray(key) ? window.t(...key) : window.t(key), message.bkRed);
+  if (field) field_alert(typeof field === "string" ? el(field) : field);
   return true;
 }
 
 // Checks, the question, then the command; on success the green message and
-// whatever the section does afterwards.
-export async function saveWith({ checks, question, send, successText, done }) {
+// the form emptied and its list read again.
+export async function saveWith({ checks, question, send, successText, resetForm, load }) {
   if (firstFailure(checks)) return;
   if (!(await askDialog(window.t(question), "Quorbel"))) return;
   let answer;
@@ -115,10 +134,11 @@ export async function saveWith({ checks, question, send, successText, done }) {
     return;
   }
   message.loadMessage(successText(answer), message.bkGreen);
-  done();
+  resetForm();
+  reload(load);
 }
 
-export async function deleteWith({ question, title, send, successKey, reload }) {
+export async function deleteWith({ question, title, send, successKey, load }) {
   if (!(await askDialog(question, title))) return;
   try {
     await send();
@@ -127,7 +147,7 @@ export async function deleteWith({ question, title, send, successKey, reload }) 
     return;
   }
   message.loadMessage(window.t(successKey), message.bkGreen);
-  reload();
+  reload(load);
 }
 
 export function setEditMode(editKey, id, buttonId, focusId) {
@@ -146,11 +166,19 @@ export function clearFields(ids) {
   for (const id of ids) el(id).value = "";
 }
 
+// Empties selects, dropping the options chooseKeeping added for a record.
+export function clearChoices(ids) {
+  for (const id of ids) {
+    for (const kept of el(id).querySelectorAll("option[data-kept]")) kept.remove();
+    el(id).value = "";
+  }
+}
+
 export function byId(list, id) {
   return list.find((row) => row.id === id);
 }
 
 // A reload after a change is not waited for; its failure is only logged.
-export function reload(load) {
+function reload(load) {
   load().catch((error) => console.error("Errore ricaricamento elenco:", error));
 }

@@ -1,13 +1,15 @@
-// The assets page: departments, equipment, storage types, storage units and
-// their maintenance, one module a tab. Every change goes through a desktop
-// command; the page keeps the last answer of each list and the edit id of
-// each form (asset-forms.js).
+// The assets page: departments, equipment, storage types, storage units,
+// their maintenance and their sanitization, one module a tab. Every change
+// goes through a desktop command; the page keeps the last answer of each list
+// and the edit id of each form (asset-forms.js).
 import { el, resetState, state } from "./asset-forms.js";
 import { departmentsTab } from "./departments.js";
 import { equipmentTab } from "./equipment.js";
 import { maintenanceLogTab } from "./maintenance-log.js";
 import { maintenancePlansTab } from "./maintenance-plans.js";
-import { loadUsers } from "./maintenance-targets.js";
+import { sanitizationLogTab } from "./sanitization-log.js";
+import { sanitizationPlansTab } from "./sanitization-plans.js";
+import { loadUsers } from "./shared-choices.js";
 import { storageTypesTab } from "./storage-types.js";
 import { storageUnitsTab } from "./storage-units.js";
 
@@ -16,13 +18,14 @@ const PAGE_TITLE = "REPARTI, ATTREZZATURE E CONSERVAZIONE";
 // Each tab module: its `section` (the tab's data-divToShow), the field that
 // takes the focus when it opens, `wire()` once a visit, `load()` of its list,
 // and optionally `onOpen()`.
-const TABS = [departmentsTab, equipmentTab, storageTypesTab, storageUnitsTab, maintenancePlansTab, maintenanceLogTab];
+const TABS = [departmentsTab, equipmentTab, storageTypesTab, storageUnitsTab, maintenancePlansTab, maintenanceLogTab,
+  sanitizationPlansTab, sanitizationLogTab];
 
 // The lists load in these stages, each stage's loads side by side.
 const LOAD_STAGES = [
-  [departmentsTab.load, equipmentTab.load, storageTypesTab.load, loadUsers],
+  [departmentsTab.load, equipmentTab.load, storageTypesTab.load, loadUsers, sanitizationLogTab.loadIssueTypes],
   [storageUnitsTab.load],
-  [maintenancePlansTab.load, maintenanceLogTab.load],
+  [maintenancePlansTab.load, maintenanceLogTab.load, sanitizationPlansTab.load, sanitizationLogTab.load],
 ];
 
 export async function init() {

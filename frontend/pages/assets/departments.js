@@ -1,6 +1,6 @@
 // The departments tab of the assets page.
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { ADD, byId, clearFields, deleteWith, el, fillOptions, fillTable, isActive, optionalText, reload, saveWith,
+import { ADD, byId, clearFields, deleteWith, el, fillOptions, fillTable, isActive, optionalText, saveWith,
   setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
 
 async function loadDepartments() {
@@ -35,10 +35,8 @@ function saveDepartment() {
       ? invoke("create_department", { department })
       : invoke("update_department", { department: { id: editing, ...department, active: 1 } })),
     successText: () => window.t("assets-department-saved"),
-    done: () => {
-      resetDepartmentForm();
-      reload(loadDepartments);
-    },
+    resetForm: resetDepartmentForm,
+    load: loadDepartments,
   });
 }
 
@@ -56,7 +54,7 @@ function deleteDepartment(row) {
     title: "Quorbel | Reparti",
     send: () => invoke("delete_department", { departmentId: row.id }),
     successKey: "assets-department-deleted",
-    reload: () => reload(loadDepartments),
+    load: loadDepartments,
   });
 }
 

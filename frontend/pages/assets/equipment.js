@@ -1,7 +1,7 @@
 // The equipment tab of the assets page.
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { ADD, byId, choose, clearFields, deleteWith, el, fillOptions, fillTable, isActive, labelOf, optionalId,
-  optionalNumber, optionalText, reload, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
+  optionalNumber, optionalText, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
 
 const EQUIPMENT_TYPES = [
   ["oven", "Forno"],
@@ -69,10 +69,8 @@ function saveEquipment() {
       ? invoke("create_equipment", { equipment })
       : invoke("update_equipment", { equipment: { id: editing, ...equipment, active: 1 } })),
     successText: () => window.t("assets-equipment-saved"),
-    done: () => {
-      resetEquipmentForm();
-      reload(loadEquipment);
-    },
+    resetForm: resetEquipmentForm,
+    load: loadEquipment,
   });
 }
 
@@ -98,7 +96,7 @@ function deleteEquipment(row) {
     title: "Quorbel | Attrezzature",
     send: () => invoke("delete_equipment", { equipmentId: row.id }),
     successKey: "assets-equipment-deleted",
-    reload: () => reload(loadEquipment),
+    load: loadEquipment,
   });
 }
 

@@ -1,14 +1,14 @@
 // The maintenance-log tab of the assets page: the maintenance carried out.
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { byId, choose, clearFields, deleteWith, el, fillOptions, fillTable, labelOf, optionalId, optionalNumber,
-  optionalText, reload, SAVE, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
-import { hasTarget, MAINTENANCE_TYPES, maintenanceReference, rebuildTargets, resetTargetFields,
-  showTarget, targetOf } from "./maintenance-targets.js";
+  optionalText, SAVE, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
+import { hasTarget, MAINTENANCE_TYPES, resetTargetFields } from "./maintenance-targets.js";
+import { rebuildTargets, showTarget, targetIds, targetReference } from "./shared-choices.js";
 
 async function loadMaintenanceLogs() {
   state.maintenanceLogs = await invoke("get_maintenance_logs");
   fillTable("maintenanceLogsTableBody", state.maintenanceLogs, (row) => [
-    textCell(maintenanceReference(row)),
+    textCell(targetReference(row)),
     textCell(labelOf(MAINTENANCE_TYPES, row.maintenance_type)),
     textCell(row.description),
     textCell(row.performed_by_name),
@@ -25,7 +25,7 @@ function resetMaintenanceLogForm() {
 }
 
 function saveMaintenanceLog() {
-  const target = targetOf("log");
+  const target = targetIds("log");
   const log = {
     ...target,
     maintenance_type: el("logType").value,
@@ -50,10 +50,8 @@ function saveMaintenanceLog() {
       ? invoke("create_maintenance_log", { log })
       : invoke("update_maintenance_log", { log: { id: editing, ...log } })),
     successText: () => window.t("assets-maint-entry-saved"),
-    done: () => {
-      resetMaintenanceLogForm();
-      reload(loadMaintenanceLogs);
-    },
+    resetForm: resetMaintenanceLogForm,
+    load: loadMaintenanceLogs,
   });
 }
 
@@ -76,7 +74,7 @@ function deleteMaintenanceLog(row) {
     title: "Quorbel | Log manutenzioni",
     send: () => invoke("delete_maintenance_log", { logId: row.id }),
     successKey: "assets-entry-deleted",
-    reload: () => reload(loadMaintenanceLogs),
+    load: loadMaintenanceLogs,
   });
 }
 

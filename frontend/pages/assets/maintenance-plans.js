@@ -1,14 +1,14 @@
 // The maintenance-plans tab of the assets page: the recurring maintenance.
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { ADD, byId, choose, clearFields, deleteWith, el, fillOptions, fillTable, isActive, labelOf, optionalId,
-  optionalText, reload, saveWith, setAddMode, setEditMode, state } from "./asset-forms.js";
-import { hasTarget, MAINTENANCE_TYPES, maintenanceReference, rebuildTargets, resetTargetFields,
-  showTarget, targetOf } from "./maintenance-targets.js";
+  optionalText, saveWith, setAddMode, setEditMode, state } from "./asset-forms.js";
+import { hasTarget, MAINTENANCE_TYPES, resetTargetFields } from "./maintenance-targets.js";
+import { rebuildTargets, showTarget, targetIds, targetReference } from "./shared-choices.js";
 
 async function loadMaintenancePlans() {
   state.maintenancePlans = await invoke("get_maintenance_plans");
   fillTable("maintenancePlansTableBody", state.maintenancePlans, (row) => [
-    textCell(maintenanceReference(row)),
+    textCell(targetReference(row)),
     textCell(labelOf(MAINTENANCE_TYPES, row.maintenance_type)),
     textCell(row.interval_days),
     textCell(row.responsible_name),
@@ -25,7 +25,7 @@ function resetMaintenancePlanForm() {
 }
 
 function saveMaintenancePlan() {
-  const target = targetOf("maint");
+  const target = targetIds("maint");
   const interval = el("maintIntervalDays").value.trim();
   const plan = {
     ...target,
@@ -46,10 +46,8 @@ function saveMaintenancePlan() {
       ? invoke("create_maintenance_plan", { plan })
       : invoke("update_maintenance_plan", { plan: { id: editing, ...plan, active: 1 } })),
     successText: () => window.t("assets-maint-plan-saved"),
-    done: () => {
-      resetMaintenancePlanForm();
-      reload(loadMaintenancePlans);
-    },
+    resetForm: resetMaintenancePlanForm,
+    load: loadMaintenancePlans,
   });
 }
 
@@ -69,7 +67,7 @@ function deleteMaintenancePlan(row) {
     title: "Quorbel | Manutenzioni",
     send: () => invoke("delete_maintenance_plan", { planId: row.id }),
     successKey: "assets-plan-deleted",
-    reload: () => reload(loadMaintenancePlans),
+    load: loadMaintenancePlans,
   });
 }
 

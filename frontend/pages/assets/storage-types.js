@@ -1,6 +1,6 @@
 // The storage-types tab of the assets page.
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { ADD, byId, clearFields, deleteWith, el, fillTable, reload, saveWith, setAddMode,
+import { ADD, byId, clearFields, deleteWith, el, fillTable, saveWith, setAddMode,
   setEditMode, state, trimmed } from "./asset-forms.js";
 
 async function loadStorageTypes() {
@@ -34,10 +34,8 @@ function saveStorageType() {
       ? invoke("create_storage_type", { data: { name } })
       : invoke("update_storage_type", { data: { id: editing, name } })),
     successText: () => window.t("assets-type-saved"),
-    done: () => {
-      resetStorageTypeForm();
-      reload(loadStorageTypes);
-    },
+    resetForm: resetStorageTypeForm,
+    load: loadStorageTypes,
   });
 }
 
@@ -53,7 +51,7 @@ function deleteStorageType(row) {
     title: "Quorbel | Storage Types",
     send: () => invoke("delete_storage_type", { id: row.id }),
     successKey: "assets-type-deleted",
-    reload: () => reload(loadStorageTypes),
+    load: loadStorageTypes,
   });
 }
 

@@ -1,6 +1,6 @@
 // The storage-units tab of the assets page: fridges, freezers and the like.
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { ADD, byId, clearFields, deleteWith, el, fillTable, reload, saveWith, setAddMode,
+import { ADD, byId, clearFields, deleteWith, el, fillTable, saveWith, setAddMode,
   setEditMode, state, trimmed } from "./asset-forms.js";
 
 async function loadDevices() {
@@ -55,10 +55,8 @@ function saveDevice() {
     question: "assets-ask-save-device",
     send: () => invoke("save_storage_unit", { data }),
     successText: (answer) => answer,
-    done: () => {
-      resetDeviceForm();
-      reload(loadDevices);
-    },
+    resetForm: resetDeviceForm,
+    load: loadDevices,
   });
 }
 
@@ -80,7 +78,7 @@ function deleteDevice(row) {
     title: "Quorbel | Conservazione",
     send: () => invoke("delete_storage_unit", { id: row.id }),
     successKey: "assets-device-removed",
-    reload: () => reload(loadDevices),
+    load: loadDevices,
   });
 }
 

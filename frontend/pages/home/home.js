@@ -9,10 +9,6 @@ const KPI_DEFS = [
   { key: "lots_needing_action", icon: "fa-triangle-exclamation", label: "Lotti da gestire", format: String },
 ];
 
-// Shown instead of a figure while this build has no dashboard to ask.
-const NOT_AVAILABLE = "—";
-const ALERTS_NOT_AVAILABLE = "Avvisi non ancora disponibili in questa versione";
-
 const charts = {};
 
 window.addEventListener("app:theme", () => {
@@ -67,7 +63,7 @@ function kpiCard(definition, value) {
   if (definition.key === "lots_needing_action" && value > 0) card.classList.add("kpi-warn");
   card.append(
     element("span", `kpi-icon ${definition.icon}`),
-    element("span", "kpi-value", value === undefined ? NOT_AVAILABLE : definition.format(value)),
+    element("span", "kpi-value", definition.format(value)),
     element("span", "kpi-label", definition.label),
   );
   return card;
@@ -75,7 +71,7 @@ function kpiCard(definition, value) {
 
 async function loadKpis() {
   try {
-    const kpis = await invokeOptional("get_dashboard_kpis", {}, {});
+    const kpis = await invoke("get_dashboard_kpis");
     const grid = document.getElementById("dash_kpis");
     if (!grid) return;
     grid.replaceChildren(...KPI_DEFS.map((definition) => kpiCard(definition, kpis[definition.key])));
@@ -93,12 +89,10 @@ function alertBanner(alert) {
 
 async function loadAlerts() {
   try {
-    const alerts = await invokeOptional("get_dashboard_alerts", {}, undefined);
+    const alerts = await invoke("get_dashboard_alerts");
     const box = document.getElementById("dash_alerts");
     if (!box) return;
-    if (alerts === undefined) {
-      box.replaceChildren(element("div", "dash-unavailable", ALERTS_NOT_AVAILABLE));
-    } else if (!Array.isArray(alerts) || alerts.length === 0) {
+    if (!Array.isArray(alerts) || alerts.length === 0) {
       box.replaceChildren(element("div", "alert-none", "Nessuna attività urgente — tutto in regola ✓"));
     } else {
       box.replaceChildren(...alerts.map(alertBanner));
@@ -209,13 +203,9 @@ function drawTemperatureChart(inRange = 0, outOfRange = 0) {
 
 async function loadCharts() {
   try {
-    const data = await invokeOptional("get_dashboard_charts", {}, undefined);
+    const data = await invoke("get_dashboard_charts");
     if (!document.getElementById("chartSales")) return;
     resetChartBoxes();
-    if (data === undefined) {
-      for (const canvas of document.querySelectorAll(".dash-chart canvas")) showEmptyChart(canvas.id);
-      return;
-    }
     drawMonthlyCharts(data);
     drawWarehouseChart(data.warehouse_by_category);
     drawTemperatureChart(data.temp_in_range ?? 0, data.temp_out_of_range ?? 0);

@@ -124,3 +124,8 @@ CREATE TABLE menu_items (
 );
 
 CREATE INDEX idx_menu_items_menu ON menu_items(menu_id);
+
+-- Own lot numbers and batch codes are made from the clock; before using one,
+-- a run looks it up to keep it unique.
+CREATE INDEX idx_lots_number ON lots(number);
+CREATE INDEX idx_production_batches_code ON production_batches(batch_code);

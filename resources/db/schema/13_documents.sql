@@ -18,6 +18,10 @@ CREATE TABLE documents (
     description     TEXT,
     file_name       TEXT    NOT NULL,
     file_path       TEXT    NOT NULL,
+    -- 1 when the path was filed or last changed at the desktop by a logged-in
+    -- user; a path sent over the LAN (0) is served and opened only inside the
+    -- archive's own folder.
+    path_set_at_desktop INTEGER NOT NULL DEFAULT 0,
     file_size       INTEGER,
     mime_type       TEXT,
     issue_date      TEXT,

@@ -75,6 +75,15 @@ export function recordOwnerCompany(page) {
   });
 }
 
+// The owner logged in through the form, with the owner company recorded so
+// that the log-in leads past the first-run form to the home page.
+export async function logInAsOwner(frame) {
+  await openMainPage(frame);
+  await recordOwnerCompany(frame.page);
+  await logIn(frame.page, ownerNick, ownerPassword);
+  await frame.page.locator('#page_title').filter({ hasNotText: /^$/ }).waitFor();
+}
+
 export function messageText(page) {
   return page.locator('#message p').textContent();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/asset_test.hpp"
 #include "support/https_client.hpp"
 
 #include <gtest/gtest.h>
@@ -11,10 +12,11 @@
 
 namespace quorbel::testing {
 
-// A started core (the `Base` fixture) whose LAN server runs on a free port,
-// with a client holding the owner's token.
+// REST routes served by the real LAN server to a client holding the owner's
+// token, with the owner also logged in at the desktop. `Base` is the fixture
+// that arranges the rows the routes work on.
 template <class Base>
-class LanRoutesTest : public Base {
+class LanRoutesOn : public Base {
 protected:
     void SetUp() override
     {
@@ -46,7 +48,8 @@ protected:
     {
         HttpsClient client(m_port);
         for (auto const& c : cases) {
-            auto const label = std::string(http::to_string(c.method)) + " " + c.target + " " + c.body.value_or("");
+            auto const label = std::string(http::to_string(c.method)) + " " + c.target + " "
+                             + c.body.value_or("");
             Headers headers;
             if (c.with_token)
                 headers.emplace_back("Authorization", bearer(m_token));
@@ -58,8 +61,7 @@ protected:
             EXPECT_TRUE(reply->body.starts_with(c.reply)) << label << " -> " << reply->body;
             if (c.status == 200) {
                 bool const json = reply->body.starts_with('{') || reply->body.starts_with('[');
-                EXPECT_EQ(reply->header(http::field::content_type),
-                          json ? "application/json" : "text/plain; charset=utf-8")
+                EXPECT_EQ(reply->header(http::field::content_type), json ? "application/json" : "text/plain; charset=utf-8")
                     << label;
             }
         }
@@ -68,5 +70,7 @@ protected:
     std::uint16_t m_port {};
     std::string m_token;
 };
+
+class LanRouteTest : public LanRoutesOn<AssetTest> { };
 
 } // namespace quorbel::testing

@@ -1,0 +1,142 @@
+// The sanitization-log tab of the assets page: the cleaning work carried
+// out, its verification and the issues found.
+import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { byId, chooseKeeping, clearChoices, clearFields, deleteWith, el, fillOptions, fillTable, optionalId, optionalText, SAVE,
+  saveWith, setAddMode, setEditMode, state } from "./asset-forms.js";
+import { hasTarget, outcomeBadge, resetSanitizationTarget, SANITIZATION_TYPES, sanitizationTarget,
+  showSanitizationTarget, typeLabel } from "./sanitization-codes.js";
+import { openLogDetail, wireLogDetail } from "./sanitization-detail.js";
+import { addIssueRow, clearIssueRows, collectIssues, showIssues } from "./sanitization-issues.js";
+import { rebuildTargets, targetReference } from "./shared-choices.js";
+
+const TEXT_FIELDS = ["logSanPerformedAt", "logSanProductsUsed", "logSanNotes", "logSanNextDue", "logSanVerifiedAt"];
+const CHOICE_FIELDS = ["logSanPlan", "logSanPerformedBy", "logSanVerifiedBy", "logSanOutcome"];
+
+// "3 (1 aperti)": the issues, and how many of them are still open.
+function issuesSummary(issues) {
+  if (issues.length === 0) return "—";
+  const open = issues.filter((issue) => Number(issue.resolved) === 0).length;
+  return open === 0 ? String(issues.length) : `${issues.length} (${open} aperti)`;
+}
+
+function issuesCell(log) {
+  const cell = textCell(issuesSummary(log.issues ?? []), "issues-cell");
+  cell.addEventListener("click", () => openLogDetail(log));
+  return cell;
+}
+
+function badgeCell(log) {
+  const cell = document.createElement("td");
+  cell.append(outcomeBadge(log.outcome));
+  return cell;
+}
+
+async function loadSanitizationLogs() {
+  state.sanitizationLogs = await invoke("get_sanitization_logs");
+  fillTable("sanitizationLogTableBody", state.sanitizationLogs, (row) => [
+    textCell(targetReference(row)),
+    textCell(typeLabel(row.sanitization_type)),
+    textCell(row.performed_by_name),
+    textCell(row.performed_at),
+    badgeCell(row),
+    issuesCell(row),
+  ], deleteSanitizationLog, editSanitizationLog);
+}
+
+function resetSanitizationLogForm() {
+  resetSanitizationTarget("logSan");
+  clearFields(TEXT_FIELDS);
+  clearChoices(CHOICE_FIELDS);
+  clearIssueRows();
+  setAddMode("editSanLogId", "logSanAddButton", SAVE, "logSanPerformedAt");
+}
+
+function optionalValue(id) {
+  const value = el(id).value;
+  return value === "" ? null : value;
+}
+
+function saveSanitizationLog() {
+  const target = sanitizationTarget("logSan");
+  const performedBy = optionalId("logSanPerformedBy");
+  const performedAt = el("logSanPerformedAt").value;
+  const outcome = optionalValue("logSanOutcome");
+  const verifiedAt = optionalValue("logSanVerifiedAt");
+  const { issues, incomplete } = collectIssues();
+  const log = {
+    id: state.editSanLogId,
+    sanitization_plan_id: optionalId("logSanPlan"),
+    ...target,
+    sanitization_type: el("logSanType").value,
+    performed_by: performedBy,
+    performed_at: performedAt,
+    verified_by: optionalId("logSanVerifiedBy"),
+    verified_at: verifiedAt,
+    outcome,
+    products_used: optionalText("logSanProductsUsed"),
+    notes: optionalText("logSanNotes"),
+    next_due_date: optionalValue("logSanNextDue"),
+    issues,
+  };
+  return saveWith({
+    checks: [
+      [!hasTarget(target), "assets-select-equipment-area"],
+      [performedBy === null, "assets-sanit-who", "logSanPerformedBy"],
+      [performedAt === "", "assets-sanit-date", "logSanPerformedAt"],
+      [outcome !== null && verifiedAt === null, "assets-sanit-verify-date", "logSanVerifiedAt"],
+      [incomplete !== null, ["assets-sanit-issue-incomplete", { row: incomplete?.number }], incomplete?.field],
+    ],
+    question: "assets-ask-save-sanit",
+    send: () => invoke(log.id === 0 ? "create_sanitization_log" : "update_sanitization_log", { log }),
+    successText: () => window.t("assets-sanit-saved"),
+    resetForm: resetSanitizationLogForm,
+    load: loadSanitizationLogs,
+  });
+}
+
+function editSanitizationLog(row) {
+  const log = byId(state.sanitizationLogs, row.id);
+  chooseKeeping(el("logSanPlan"), log.sanitization_plan_id, log.plan_name);
+  showSanitizationTarget("logSan", log);
+  el("logSanType").value = log.sanitization_type;
+  chooseKeeping(el("logSanPerformedBy"), log.performed_by, log.performed_by_name);
+  el("logSanPerformedAt").value = textOrEmpty(log.performed_at);
+  el("logSanProductsUsed").value = textOrEmpty(log.products_used);
+  el("logSanNotes").value = textOrEmpty(log.notes);
+  el("logSanNextDue").value = textOrEmpty(log.next_due_date);
+  chooseKeeping(el("logSanVerifiedBy"), log.verified_by, log.verified_by_name);
+  el("logSanVerifiedAt").value = textOrEmpty(log.verified_at);
+  el("logSanOutcome").value = textOrEmpty(log.outcome);
+  showIssues(log.issues ?? []);
+  setEditMode("editSanLogId", log.id, "logSanAddButton", "logSanPerformedAt");
+}
+
+function deleteSanitizationLog(row) {
+  return deleteWith({
+    question: window.t("assets-ask-delete-sanit"),
+    title: "Quorbel | Log sanificazioni",
+    send: () => invoke("delete_sanitization_log", { logId: row.id }),
+    successKey: "assets-entry-deleted",
+    load: loadSanitizationLogs,
+  });
+}
+
+async function loadIssueTypes() {
+  state.issueTypes = await invoke("get_issue_types");
+}
+
+export const sanitizationLogTab = {
+  section: "sanitization-log",
+  focus: "logSanPerformedAt",
+  wire() {
+    fillOptions(el("logSanType"), SANITIZATION_TYPES);
+    el("logSanAddButton").addEventListener("click", saveSanitizationLog);
+    el("logSanClearButton").addEventListener("click", resetSanitizationLogForm);
+    el("logSanAddIssue").addEventListener("click", () => addIssueRow());
+    el("logSanTargetType").addEventListener("change", () => rebuildTargets("logSan"));
+    wireLogDetail();
+  },
+  loadIssueTypes,
+  load: loadSanitizationLogs,
+  onOpen: () => rebuildTargets("logSan"),
+};

@@ -1,0 +1,66 @@
+// The choices several forms of the assets page offer: the users, and the
+// target of a plan or a log (an equipment item, a storage unit or, for
+// sanitization, an area), with the label that names it in the tables.
+import { textOrEmpty } from "../../scripts/table-cells.js";
+import { choose, el, fillOptions, isActive, optionalId, state } from "./asset-forms.js";
+
+const USER_SELECTS = ["maintResponsible", "logPerformedBy", "sanResponsible", "logSanPerformedBy", "logSanVerifiedBy"];
+
+export function userName(user) {
+  const name = `${textOrEmpty(user.first_name)} ${textOrEmpty(user.last_name)}`.trim();
+  return name === "" ? textOrEmpty(user.nick_name) : name;
+}
+
+export async function loadUsers() {
+  state.users = await invoke("get_users");
+  const entries = state.users.map((user) => [user.id, userName(user)]);
+  for (const id of USER_SELECTS) fillOptions(el(id), entries, "—");
+}
+
+export function targetReference(row) {
+  if (row.equipment_name) return "Attrezz.: " + row.equipment_name;
+  if (row.storage_name) return "Conserv.: " + row.storage_name;
+  if (row.area) return "Area: " + row.area;
+  return "";
+}
+
+// Refills both target selects of a form (fields `<prefix>Equipment` and
+// `<prefix>Storage`), so that neither keeps a choice, and shows only the
+// field of the kind chosen in `<prefix>TargetType`.
+export function rebuildTargets(prefix) {
+  const equipment = state.equipment.filter(isActive).map((row) => [row.id, row.name]);
+  const devices = state.devices.map((row) => [row.id, row.name]);
+  fillOptions(el(prefix + "Equipment"), equipment, "—");
+  fillOptions(el(prefix + "Storage"), devices, "—");
+  const kindSelect = el(prefix + "TargetType");
+  for (const field of kindSelect.closest("section").querySelectorAll("[data-target]")) {
+    field.style.display = field.getAttribute("data-target") === kindSelect.value ? "" : "none";
+  }
+}
+
+function present(value) {
+  return value !== null && value !== undefined;
+}
+
+// Shows the target of a stored plan or log.
+export function showTarget(prefix, row) {
+  el(prefix + "TargetType").value = present(row.equipment_id) ? "equipment"
+    : present(row.storage_unit_id) ? "storage" : "area";
+  rebuildTargets(prefix);
+  choose(el(prefix + "Equipment"), row.equipment_id);
+  choose(el(prefix + "Storage"), row.storage_unit_id);
+}
+
+export function resetTarget(prefix) {
+  el(prefix + "TargetType").value = "equipment";
+  rebuildTargets(prefix);
+}
+
+// The ids of the chosen target; the field of the other kind is sent as null.
+export function targetIds(prefix) {
+  const kind = el(prefix + "TargetType").value;
+  return {
+    equipment_id: kind === "equipment" ? optionalId(prefix + "Equipment") : null,
+    storage_unit_id: kind === "storage" ? optionalId(prefix + "Storage") : null,
+  };
+}

@@ -1,0 +1,332 @@
+// The traceability page: a supplier lot traced forward to what was made of it
+// and who bought it, with a consequence applied to the affected lots, and an
+// own lot traced back to its ingredients.
+import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
+
+const STATUS_BADGES = {
+  active: ["ATTIVO", "#2e7d32"],
+  quarantined: ["SOSPESO", "#ef6c00"],
+  recalled: ["RITIRATO", "#b71c1c"],
+  blocked: ["BLOCCATO", "#ef6c00"],
+  expired: ["SCADUTO", "#c62828"],
+};
+
+const COLUMNS = ["LIVELLO", "LOTTO", "ALIMENTO", "FORNITORE / PRODUTTORE", "PRODUZIONE", "SCADENZA", "STATO"];
+
+const state = { suppliers: [], internalLots: [] };
+
+function el(id) {
+  return document.getElementById(id);
+}
+
+function showError(error) {
+  message.loadMessage(window.t("msg-error", { msg: errorText(error) }), message.bkRed);
+}
+
+export async function init() {
+  el("page_title").textContent = el("page_title_hidden").textContent;
+  wireTabs();
+  wireControls();
+  await Promise.all([loadSuppliers(), loadInternalLots()]);
+}
+
+function tabButtons() {
+  return Array.from(document.querySelectorAll(".sectionContainer .tab .tablinks"));
+}
+
+function openTab(clicked) {
+  for (const button of tabButtons()) {
+    el(button.getAttribute("data-divToShow")).classList.add("hide");
+    button.classList.add("inactive");
+  }
+  clicked.classList.remove("inactive");
+  el(clicked.getAttribute("data-divToShow")).classList.remove("hide");
+  el("page_title").textContent = clicked.textContent.trim();
+}
+
+function wireTabs() {
+  for (const button of tabButtons()) button.addEventListener("click", () => openTab(button));
+}
+
+function wireControls() {
+  el("producers").addEventListener("change", chooseSupplier);
+  el("traceButton").addEventListener("click", traceForward);
+  el("retraceButton").addEventListener("click", traceBackward);
+  el("forwardPrint").addEventListener("click", () => printResult("ELENCO VENDITE"));
+  el("backwardPrint").addEventListener("click", () => printResult("Rintracciabilità"));
+  el("applyActionButton").addEventListener("click", openActionDialog);
+  el("lotActionConfirm").addEventListener("click", applyConsequence);
+  el("lotActionClose").addEventListener("click", closeActionDialog);
+  el("lotActionCancel").addEventListener("click", closeActionDialog);
+  el("lotActionBackdrop").addEventListener("click", (event) => {
+    if (event.target === el("lotActionBackdrop")) closeActionDialog();
+  });
+}
+
+// Fills a suggestion list afresh: one option per item, carrying its id.
+function fillSuggestions(listId, items, text, idAttribute, id) {
+  el(listId).replaceChildren(...items.map((item) => {
+    const option = document.createElement("option");
+    option.value = textOrEmpty(text(item));
+    option.setAttribute(idAttribute, String(id(item)));
+    return option;
+  }));
+}
+
+// The id carried by the first suggestion whose text is the trimmed input; 0
+// when none is.
+function selectedId(inputId, listId, idAttribute) {
+  const typed = el(inputId).value.trim();
+  const option = Array.from(el(listId).options).find((candidate) => candidate.value === typed);
+  return option ? Number(option.getAttribute(idAttribute)) : 0;
+}
+
+async function loadSuppliers() {
+  try {
+    state.suppliers = await invoke("get_traceable_suppliers");
+  } catch (error) {
+    state.suppliers = [];
+    console.error("Errore caricamento fornitori:", error);
+  }
+  fillSuggestions("listOfProducers", state.suppliers, (s) => s.name, "data-supplier-id", (s) => s.id);
+}
+
+async function loadInternalLots() {
+  try {
+    state.internalLots = await invoke("get_internal_lots");
+  } catch (error) {
+    state.internalLots = [];
+    console.error("Errore caricamento lotti interni:", error);
+  }
+  fillSuggestions("listOfYourFoodLots", state.internalLots, (l) => l.lot_number, "data-lot-id", (l) => l.lot_id);
+}
+
+async function chooseSupplier() {
+  const supplierId = selectedId("producers", "listOfProducers", "data-supplier-id");
+  el("listOfFoodLots").replaceChildren();
+  if (supplierId === 0) return;
+  try {
+    const lots = await invoke("get_supplier_lots", { supplierId });
+    fillSuggestions("listOfFoodLots", lots, (l) => l.lot_number, "data-lot-id", (l) => l.lot_id);
+    el("foodLots").focus();
+  } catch (error) {
+    console.error("Errore caricamento lotti del fornitore:", error);
+  }
+}
+
+function statusBadge(code) {
+  const badge = document.createElement("span");
+  badge.className = "status-badge";
+  if (code === null || code === undefined) {
+    badge.textContent = "—";
+    badge.style.background = "#9e9e9e";
+    badge.style.opacity = "0.6";
+    return badge;
+  }
+  const [label, colour] = STATUS_BADGES[code] ?? [code, "#9e9e9e"];
+  badge.textContent = label;
+  badge.style.background = colour;
+  return badge;
+}
+
+function saleText(sale) {
+  const documentPart = sale.document_number ? ` (doc ${sale.document_number})` : "";
+  return `${sale.customer_name ?? "?"} — ${textOrEmpty(sale.sale_date)}${documentPart} qtà ${formatNumberIT(sale.quantity)}`;
+}
+
+function selectionCell(node) {
+  const cell = document.createElement("td");
+  cell.className = "not-print";
+  const box = document.createElement("input");
+  box.type = "checkbox";
+  box.className = "trace-select";
+  box.dataset.lotId = String(node.lot_id);
+  box.disabled = node.is_root || node.status_code !== "active";
+  cell.append(box);
+  return cell;
+}
+
+function nodeRow(node, selectable) {
+  const row = document.createElement("tr");
+  if (node.is_root) row.className = "trace-root";
+  const statusCell = document.createElement("td");
+  statusCell.append(statusBadge(node.status_code));
+  row.append(
+    ...(selectable ? [selectionCell(node)] : []),
+    textCell(node.depth),
+    textCell(node.is_root ? `${node.lot_number} ★` : node.lot_number),
+    textCell(node.food_name),
+    textCell(node.supplier_name || "—"),
+    textCell(node.production_date),
+    textCell(node.expiration_date),
+    statusCell,
+  );
+  return row;
+}
+
+function salesRow(node, columnCount) {
+  const row = document.createElement("tr");
+  row.className = "trace-sales";
+  const cell = textCell("Vendite: " + node.sales.map(saleText).join(" • "));
+  cell.colSpan = columnCount;
+  row.append(cell);
+  return row;
+}
+
+function headerRow(selectable) {
+  const row = document.createElement("tr");
+  if (selectable) {
+    const cell = document.createElement("th");
+    cell.className = "not-print";
+    const all = document.createElement("input");
+    all.type = "checkbox";
+    all.id = "traceSelectAll";
+    cell.append(all);
+    row.append(cell);
+  }
+  for (const title of COLUMNS) {
+    const cell = document.createElement("th");
+    cell.textContent = title;
+    row.append(cell);
+  }
+  return row;
+}
+
+function traceTable(nodes, selectable) {
+  const table = document.createElement("table");
+  table.className = "standard-table trace-table";
+  const head = document.createElement("thead");
+  head.append(headerRow(selectable));
+  const body = document.createElement("tbody");
+  const columnCount = COLUMNS.length + (selectable ? 1 : 0);
+  for (const node of nodes) {
+    body.append(nodeRow(node, selectable));
+    if (node.sales.length > 0) body.append(salesRow(node, columnCount));
+  }
+  table.append(head, body);
+  return table;
+}
+
+function showResult(containerId, nodes, selectable) {
+  const container = el(containerId);
+  if (nodes.length === 0) {
+    const none = document.createElement("p");
+    none.className = "trace-none";
+    none.textContent = "NESSUN RISULTATO";
+    container.replaceChildren(none);
+    return;
+  }
+  container.replaceChildren(traceTable(nodes, selectable));
+  if (!selectable) return;
+  el("traceSelectAll").addEventListener("change", (event) => {
+    for (const box of container.querySelectorAll(".trace-select:not(:disabled)")) box.checked = event.target.checked;
+  });
+}
+
+function chosenLot(inputId, listId, missingKey) {
+  const lotId = selectedId(inputId, listId, "data-lot-id");
+  if (lotId === 0) {
+    message.loadMessage(window.t(missingKey), message.bkRed);
+    el(inputId).focus();
+  }
+  return lotId;
+}
+
+async function traceForward() {
+  const lotId = chosenLot("foodLots", "listOfFoodLots", "traceability-select-lot");
+  if (lotId === 0) return;
+  el("forwardLot").textContent = el("foodLots").value.trim();
+  el("forwardSupplier").textContent = el("producers").value.trim();
+  let nodes;
+  try {
+    nodes = await invoke("trace_forward", { lotId });
+  } catch (error) {
+    showError(error);
+    return;
+  }
+  showResult("forwardTable", nodes, true);
+  el("forwardResult").classList.remove("hide");
+}
+
+function backwardTitle(root) {
+  const title = el("backwardTitle");
+  if (!root) {
+    title.replaceChildren();
+    return;
+  }
+  const number = document.createElement("b");
+  number.textContent = root.lot_number;
+  title.replaceChildren("IL LOTTO ", number, ` (${root.food_name}) È STATO REALIZZATO UTILIZZANDO:`);
+}
+
+async function traceBackward() {
+  const lotId = chosenLot("yourFoodLots", "listOfYourFoodLots", "traceability-select-own-lot");
+  if (lotId === 0) return;
+  let nodes;
+  try {
+    nodes = await invoke("trace_backward", { lotId });
+  } catch (error) {
+    showError(error);
+    return;
+  }
+  backwardTitle(nodes.find((node) => node.is_root));
+  showResult("backwardTable", nodes, false);
+  el("backwardResult").classList.remove("hide");
+}
+
+function printResult(footer) {
+  window.shell.window.print({ header: "QUORBEL", footer, printBackground: true, silent: false })
+    .catch((error) => console.error("Errore stampa:", error));
+}
+
+function tickedLotIds() {
+  return Array.from(document.querySelectorAll("#forwardTable .trace-select:checked"))
+    .map((box) => Number(box.dataset.lotId));
+}
+
+function openActionDialog() {
+  const lotIds = tickedLotIds();
+  if (lotIds.length === 0) {
+    message.loadMessage("Seleziona almeno un lotto da trattare.", message.bkRed);
+    return;
+  }
+  el("lotActionCount").textContent = "Lotti selezionati: " + lotIds.length;
+  el("lotActionReason").value = "";
+  el("lotActionNotes").value = "";
+  el("lotActionAuthority").checked = false;
+  el("lotActionBackdrop").classList.remove("hide");
+}
+
+function closeActionDialog() {
+  el("lotActionBackdrop").classList.add("hide");
+}
+
+async function applyConsequence() {
+  const lotIds = tickedLotIds();
+  if (lotIds.length === 0) return;
+  const reason = el("lotActionReason").value.trim();
+  if (reason === "") {
+    message.loadMessage(window.t("recalls-enter-reason"), message.bkRed);
+    el("lotActionReason").focus();
+    return;
+  }
+  const notes = el("lotActionNotes").value.trim();
+  const data = {
+    lot_ids: lotIds,
+    consequence: el("lotActionConsequence").value,
+    reason,
+    notes: notes === "" ? null : notes,
+    authority_notified: el("lotActionAuthority").checked,
+  };
+  const question = `Applicare "${data.consequence}" a ${lotIds.length} lotti?`;
+  if (!(await window.shell.dialog.ask(question, { title: "Quorbel | Tracciabilità", kind: "warning" }))) return;
+  try {
+    const answer = await invoke("apply_lot_consequence", { data });
+    message.loadMessage(textOrEmpty(answer), message.bkGreen);
+  } catch (error) {
+    showError(error);
+    return;
+  }
+  closeActionDialog();
+  await traceForward();
+}

@@ -1,0 +1,61 @@
+#include "commands/document_commands.hpp"
+
+#include "app/application.hpp"
+#include "app/service_commands.hpp"
+#include "services/document_service.hpp"
+#include "state/app_state.hpp"
+
+// The service logs what these commands need logged.
+namespace quorbel::commands {
+
+namespace {
+
+using app::CommandContext;
+using app::CommandResult;
+
+constexpr auto kShape = app::RejectAs::MessageObject;
+constexpr std::string_view kOutsideArchive = "Il file di questo documento è stato indicato da un dispositivo in rete "
+                                             "e si trova fuori dalla cartella dei documenti: non può essere aperto";
+
+Result<Document> create_document(db::Pool& pool, CreateDocument const& document, std::int64_t user_id)
+{
+    return document_service::create_document(pool, document, user_id, PathSetBy::Desktop);
+}
+
+Result<Document> update_document(db::Pool& pool, UpdateDocument const& document, std::int64_t user_id)
+{
+    return document_service::update_document(pool, document, user_id, PathSetBy::Desktop);
+}
+
+// The path the page may hand to the system opener for this document: a path
+// that a LAN client set is opened only inside the archive folder.
+CommandResult get_document_open_path(CommandContext const& context)
+{
+    auto const state = TRY(context.app_state());
+    auto const id = TRY(context.args().required<std::int64_t>("documentId"));
+    auto const data_dir = context.application().shell().app_data_dir();
+    if (!data_dir)
+        return std::unexpected(app::rejection(kShape, data_dir.error()));
+    auto file = document_service::get_document_file(*state->pool, id, document_service::archive_dir(*data_dir));
+    if (!file)
+        return std::unexpected(app::rejection(kShape, error_message(file.error())));
+    if (!file->reachable_path)
+        return std::unexpected(app::rejection(kShape, std::string(kOutsideArchive)));
+    return app::Json(file->reachable_path->string());
+}
+
+} // namespace
+
+void register_document_commands(app::CommandTable& table)
+{
+    table.add("get_documents", app::listing_command(kShape, document_service::get_documents));
+    table.add("create_document", app::user_write_command<CreateDocument>("document", kShape, create_document));
+    table.add("update_document", app::user_write_command<UpdateDocument>("document", kShape, update_document));
+    table.add("delete_document",
+              app::user_write_command<std::int64_t>("documentId", kShape, document_service::delete_document));
+    table.add("get_document_reference_options",
+              app::listing_command(kShape, document_service::get_document_reference_options));
+    table.add("get_document_open_path", get_document_open_path);
+}
+
+} // namespace quorbel::commands

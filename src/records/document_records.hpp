@@ -1,0 +1,115 @@
+#pragma once
+
+#include "records/json_record.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorbel {
+
+// A document of the archive as pages and LAN clients see it. The category
+// name is filled by the list only; the reference label is built by the page.
+struct Document {
+    std::int64_t id {};
+    std::optional<std::string> document_code;
+    std::int64_t category_id {};
+    std::optional<std::string> category_name;
+    std::string title;
+    std::optional<std::string> description;
+    std::string file_name;
+    std::string file_path;
+    std::optional<std::int64_t> file_size;
+    std::optional<std::string> mime_type;
+    std::optional<std::string> issue_date;
+    std::optional<std::string> expiry_date;
+    std::optional<std::string> issuer_name;
+    std::optional<std::string> reference_table;
+    std::optional<std::int64_t> reference_id;
+    std::optional<std::string> reference_label;
+    bool file_exists {};
+    std::int64_t active {};
+    std::string created_at;
+};
+QUORBEL_RECORD(Document, (id, document_code, category_id, category_name, title, description, file_name, file_path,
+                          file_size, mime_type, issue_date, expiry_date, issuer_name, reference_table, reference_id,
+                          reference_label, file_exists, active, created_at))
+
+// One row of `documents` as the repository reads it. `file_exists` is left
+// for the service, which looks at the disk.
+struct DocumentRow {
+    Document document;
+    std::int64_t created_by {};
+    // Whether the path was filed or last changed at the desktop by a
+    // logged-in user rather than sent by a LAN client.
+    bool path_set_at_desktop {};
+};
+
+// Who set a document's file path: a user at the desktop, whose paths are
+// files they picked, or a LAN client, whose paths are only trusted inside the
+// archive's own folder.
+enum class PathSetBy {
+    Desktop,
+    LanClient,
+};
+
+struct CreateDocument {
+    std::int64_t category_id {};
+    std::string title;
+    std::optional<std::string> description;
+    std::string file_name;
+    std::string file_path;
+    std::optional<std::int64_t> file_size;
+    std::optional<std::string> mime_type;
+    std::optional<std::string> issue_date;
+    std::optional<std::string> expiry_date;
+    std::optional<std::string> issuer_name;
+    std::optional<std::string> reference_table;
+    std::optional<std::int64_t> reference_id;
+};
+QUORBEL_RECORD(CreateDocument, (category_id, title, description, file_name, file_path, file_size, mime_type, issue_date,
+                                expiry_date, issuer_name, reference_table, reference_id))
+
+struct UpdateDocument {
+    std::int64_t id {};
+    std::int64_t category_id {};
+    std::string title;
+    std::optional<std::string> description;
+    std::string file_name;
+    std::string file_path;
+    std::optional<std::int64_t> file_size;
+    std::optional<std::string> mime_type;
+    std::optional<std::string> issue_date;
+    std::optional<std::string> expiry_date;
+    std::optional<std::string> issuer_name;
+    std::optional<std::string> reference_table;
+    std::optional<std::int64_t> reference_id;
+    std::int64_t active {};
+};
+QUORBEL_RECORD(UpdateDocument, (id, category_id, title, description, file_name, file_path, file_size, mime_type,
+                                issue_date, expiry_date, issuer_name, reference_table, reference_id, active))
+
+// Where a LAN client's upload was stored, to file it with.
+struct UploadedFile {
+    std::string file_path;
+    std::string file_name;
+};
+QUORBEL_RECORD(UploadedFile, (file_path, file_name))
+
+// A record a document may refer to.
+struct ReferenceOption {
+    std::int64_t id {};
+    std::string reference_table;
+    std::string label;
+};
+QUORBEL_RECORD(ReferenceOption, (id, reference_table, label))
+
+struct DocumentReferenceOptions {
+    std::vector<ReferenceOption> ncs;
+    std::vector<ReferenceOption> lots;
+    std::vector<ReferenceOption> temperature_incidents;
+};
+QUORBEL_RECORD(DocumentReferenceOptions, (ncs, lots, temperature_incidents))
+
+} // namespace quorbel

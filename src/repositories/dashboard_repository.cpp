@@ -1,0 +1,154 @@
+#include "repositories/dashboard_repository.hpp"
+
+#include <fmt/format.h>
+
+#include <utility>
+
+namespace quorbel::dashboard_repository {
+
+namespace {
+
+// What a lot holds by the ledger: what came in or was made, less what left,
+// summed over the per-lot totals of each movement type rather than every
+// movement.
+constexpr char const* kAvailableByLot
+    = "SELECT lot_id, "
+      "SUM(CASE WHEN movement_type IN ('incoming','production_output') THEN quantity ELSE 0 END) "
+      "- SUM(CASE WHEN movement_type IN ('sale','waste','production_input','return') THEN quantity ELSE 0 END) "
+      "AS avail FROM lot_movement_totals GROUP BY lot_id";
+
+template <class... Args>
+Result<std::int64_t> count_of(db::Connection& connection, std::string const& sql, Args const&... args)
+{
+    auto const counts = TRY(connection.query<std::int64_t>(
+        sql, [](db::Row const& row) { return row.integer("count"); }, args...));
+    return counts.front();
+}
+
+// A row whose date does not read as one has no month and counts in none.
+std::string monthly_statement(MonthlySeries series)
+{
+    auto const [table, column] = [series]() -> std::pair<char const*, char const*> {
+        switch (series) {
+        case MonthlySeries::Sales:
+            return { "sales", "sale_date" };
+        case MonthlySeries::Deliveries:
+            return { "delivery_documents", "document_date" };
+        case MonthlySeries::Productions:
+            return { "production_batches", "production_date" };
+        }
+        return { "sales", "sale_date" };
+    }();
+    return fmt::format("SELECT strftime('%Y-%m', {1}) AS label, COUNT(*) AS value FROM {0} "
+                       "WHERE {1} IS NOT NULL AND {1} <> '' AND {1} >= ? "
+                       "GROUP BY label HAVING label IS NOT NULL ORDER BY label",
+                       table, column);
+}
+
+} // namespace
+
+Result<StockTotals> get_stock_totals(db::Connection& connection)
+{
+    auto const totals = TRY(connection.query<StockTotals>(
+        std::string("SELECT COUNT(*) AS lots, CAST(COALESCE(SUM(avail), 0) AS REAL) AS qty FROM (") + kAvailableByLot
+            + ") WHERE avail > 0",
+        [](db::Row const& row) { return StockTotals { .lots = row.integer("lots"), .quantity = row.real("qty") }; }));
+    return totals.front();
+}
+
+Result<std::vector<CategoryValue>> get_stock_by_category(db::Connection& connection)
+{
+    return connection.query<CategoryValue>(
+        std::string("SELECT COALESCE(NULLIF(fc.name, ''), 'Altro') AS label, CAST(SUM(a.avail) AS REAL) AS value FROM (")
+            + kAvailableByLot
+            + " HAVING avail > 0) a JOIN lots l ON l.id = a.lot_id JOIN foods f ON f.id = l.food_id "
+              "LEFT JOIN food_categories fc ON fc.id = f.category_id GROUP BY fc.id ORDER BY value DESC",
+        [](db::Row const& row) { return CategoryValue { .label = row.text("label"), .value = row.real("value") }; });
+}
+
+Result<std::vector<MonthCount>> count_by_month(db::Connection& connection, MonthlySeries series,
+                                               std::string const& since)
+{
+    return connection.query<MonthCount>(
+        monthly_statement(series),
+        [](db::Row const& row) { return MonthCount { .label = row.text("label"), .value = row.integer("value") }; },
+        since);
+}
+
+Result<std::int64_t> count_lots_needing_action(db::Connection& connection)
+{
+    return count_of(connection, "SELECT COUNT(*) AS count FROM lots l JOIN lot_status ls ON ls.id = l.status_id "
+                                "WHERE ls.code NOT IN ('active','expired')");
+}
+
+Result<TemperatureReadings> count_temperature_readings(db::Connection& connection, std::string const& since)
+{
+    auto const readings = TRY(connection.query<TemperatureReadings>(
+        "SELECT COALESCE(SUM(CASE WHEN t.temperature BETWEEN s.min_temperature AND s.max_temperature "
+        "THEN 1 ELSE 0 END), 0) AS in_range, "
+        "COALESCE(SUM(CASE WHEN t.temperature < s.min_temperature OR t.temperature > s.max_temperature "
+        "THEN 1 ELSE 0 END), 0) AS out_of_range "
+        "FROM temperature_logs t JOIN storage_units s ON s.id = t.storage_unit_id "
+        "WHERE t.recorded_at >= ? AND t.recorded_at <> ''",
+        [](db::Row const& row) {
+            return TemperatureReadings { .in_range = row.integer("in_range"), .out_of_range = row.integer("out_of_range") };
+        },
+        since));
+    return readings.front();
+}
+
+Result<DocumentExpiries> count_document_expiries(db::Connection& connection, std::string const& today,
+                                                 std::string const& until)
+{
+    auto const expiries = TRY(connection.query<DocumentExpiries>(
+        "SELECT COALESCE(SUM(CASE WHEN expiry_date < ? THEN 1 ELSE 0 END), 0) AS expired, "
+        "COALESCE(SUM(CASE WHEN expiry_date >= ? AND expiry_date <= ? THEN 1 ELSE 0 END), 0) AS upcoming "
+        "FROM documents WHERE active = 1 AND expiry_date IS NOT NULL AND expiry_date <> ''",
+        [](db::Row const& row) {
+            return DocumentExpiries { .expired = row.integer("expired"), .upcoming = row.integer("upcoming") };
+        },
+        today, today, until));
+    return expiries.front();
+}
+
+Result<std::int64_t> count_sanitizations_due(db::Connection& connection, std::string const& until)
+{
+    return count_of(connection,
+                    "SELECT COUNT(*) AS count FROM sanitization_logs l "
+                    "WHERE l.next_due_date IS NOT NULL AND l.next_due_date <> '' AND l.next_due_date <= ? "
+                    "AND NOT EXISTS (SELECT 1 FROM sanitization_logs later "
+                    "WHERE (later.performed_at > l.performed_at "
+                    "OR (later.performed_at = l.performed_at AND later.id > l.id)) "
+                    "AND CASE WHEN l.sanitization_plan_id IS NOT NULL "
+                    "THEN later.sanitization_plan_id = l.sanitization_plan_id "
+                    "ELSE later.storage_unit_id IS l.storage_unit_id AND later.equipment_id IS l.equipment_id "
+                    "AND later.area IS l.area AND later.sanitization_type = l.sanitization_type END)",
+                    until);
+}
+
+Result<std::int64_t> count_open_temperature_incidents(db::Connection& connection)
+{
+    return count_of(connection,
+                    "SELECT COUNT(*) AS count FROM temperature_incidents WHERE resolved_at IS NULL OR resolved_at = ''");
+}
+
+Result<std::int64_t> count_active_lots_expiring(db::Connection& connection, std::string const& from,
+                                                std::string const& until)
+{
+    return count_of(connection,
+                    "SELECT COUNT(*) AS count FROM lots "
+                    "WHERE status_id = (SELECT id FROM lot_status WHERE code = 'active') "
+                    "AND expiration_date IS NOT NULL AND expiration_date <> '' AND expiration_date BETWEEN ? AND ?",
+                    from, until);
+}
+
+Result<std::int64_t> count_lots_awaiting_storage(db::Connection& connection)
+{
+    return count_of(connection,
+                    "SELECT COUNT(DISTINCT l.id) AS count FROM lots l "
+                    "JOIN inventory_movements im ON im.lot_id = l.id AND im.movement_type = 'incoming' "
+                    "WHERE l.lot_type = 'incoming' AND im.quantity > COALESCE((SELECT SUM(ls2.quantity) "
+                    "FROM lot_storage ls2 WHERE ls2.lot_id = l.id AND ls2.end_date IS NULL), 0.0)");
+}
+
+} // namespace quorbel::dashboard_repository

@@ -1,0 +1,103 @@
+#include "repositories/document_repository.hpp"
+
+#include "db/row_reading.hpp"
+
+namespace quorbel::document_repository {
+
+namespace {
+
+constexpr char const* kColumns = "d.id, d.document_code, d.category_id, d.title, d.description, d.file_name, "
+                                 "d.file_path, d.file_size, d.mime_type, d.issue_date, d.expiry_date, d.issuer_name, "
+                                 "d.reference_table, d.reference_id, d.active, d.created_at, d.created_by, "
+                                 "d.path_set_at_desktop";
+
+DocumentRow map_document(db::Row const& row)
+{
+    return DocumentRow {
+        .document = Document {
+            .id = row.integer("id"),
+            .document_code = row.optional_text("document_code"),
+            .category_id = row.integer("category_id"),
+            .category_name = std::nullopt,
+            .title = row.text("title"),
+            .description = row.optional_text("description"),
+            .file_name = row.text("file_name"),
+            .file_path = row.text("file_path"),
+            .file_size = row.optional_integer("file_size"),
+            .mime_type = row.optional_text("mime_type"),
+            .issue_date = row.optional_text("issue_date"),
+            .expiry_date = row.optional_text("expiry_date"),
+            .issuer_name = row.optional_text("issuer_name"),
+            .reference_table = row.optional_text("reference_table"),
+            .reference_id = row.optional_integer("reference_id"),
+            .reference_label = std::nullopt,
+            .file_exists = false,
+            .active = row.integer("active"),
+            .created_at = row.text("created_at"),
+        },
+        .created_by = row.integer("created_by"),
+        .path_set_at_desktop = row.integer("path_set_at_desktop") != 0,
+    };
+}
+
+DocumentRow map_listed_document(db::Row const& row)
+{
+    auto listed = map_document(row);
+    listed.document.category_name = row.optional_text("category_name");
+    return listed;
+}
+
+std::int64_t set_at_desktop(PathSetBy path_set_by)
+{
+    return path_set_by == PathSetBy::Desktop ? 1 : 0;
+}
+
+} // namespace
+
+Result<DocumentRow> get_document_by_id(db::Connection& connection, std::int64_t id)
+{
+    return db::query_one<DocumentRow>(connection, std::string("SELECT ") + kColumns + " FROM documents d WHERE d.id = ?",
+                                      map_document, id);
+}
+
+Result<std::vector<DocumentRow>> list_active(db::Connection& connection)
+{
+    return connection.query<DocumentRow>(std::string("SELECT ") + kColumns
+                                             + ", c.name AS category_name FROM documents d "
+                                               "LEFT JOIN document_categories c ON c.id = d.category_id "
+                                               "WHERE d.active = 1 ORDER BY d.created_at DESC",
+                                         map_listed_document);
+}
+
+Result<std::int64_t> insert(db::Connection& connection, CreateDocument const& fields, std::int64_t user_id,
+                            PathSetBy path_set_by)
+{
+    TRY(connection.execute(
+        "INSERT INTO documents (category_id, title, description, file_name, file_path, file_size, mime_type, "
+        "issue_date, expiry_date, issuer_name, reference_table, reference_id, active, created_by, path_set_at_desktop) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)",
+        fields.category_id, fields.title, fields.description, fields.file_name, fields.file_path, fields.file_size,
+        fields.mime_type, fields.issue_date, fields.expiry_date, fields.issuer_name, fields.reference_table,
+        fields.reference_id, user_id, set_at_desktop(path_set_by)));
+    return connection.last_insert_id();
+}
+
+Result<int> update(db::Connection& connection, std::int64_t id, CreateDocument const& fields, std::int64_t active,
+                   std::int64_t user_id, PathSetBy path_set_by)
+{
+    return connection.execute(
+        "UPDATE documents SET category_id = ?, title = ?, description = ?, file_name = ?, file_path = ?, "
+        "file_size = ?, mime_type = ?, issue_date = ?, expiry_date = ?, issuer_name = ?, reference_table = ?, "
+        "reference_id = ?, active = ?, updated_at = CURRENT_TIMESTAMP, updated_by = ?, "
+        "path_set_at_desktop = CASE WHEN file_path = ? THEN path_set_at_desktop ELSE ? END WHERE id = ?",
+        fields.category_id, fields.title, fields.description, fields.file_name, fields.file_path, fields.file_size,
+        fields.mime_type, fields.issue_date, fields.expiry_date, fields.issuer_name, fields.reference_table,
+        fields.reference_id, active, user_id, fields.file_path, set_at_desktop(path_set_by), id);
+}
+
+Result<int> deactivate(db::Connection& connection, std::int64_t id)
+{
+    return connection.execute("UPDATE documents SET active = 0 WHERE id = ?", id);
+}
+
+} // namespace quorbel::document_repository

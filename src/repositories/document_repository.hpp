@@ -1,0 +1,30 @@
+#pragma once
+
+#include "db/sqlite_connection.hpp"
+#include "records/document_records.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace quorbel::document_repository {
+
+// The document whether active or withdrawn; a missing one is a database
+// error. The category name is not read.
+Result<DocumentRow> get_document_by_id(db::Connection& connection, std::int64_t id);
+// The active documents, newest filing first, each with its category's name.
+Result<std::vector<DocumentRow>> list_active(db::Connection& connection);
+
+// The values written are those of the record as given, file facts included:
+// trimming and completing them is the service's.
+
+// Files an active document; answers its id.
+Result<std::int64_t> insert(db::Connection& connection, CreateDocument const& fields, std::int64_t user_id,
+                            PathSetBy path_set_by);
+// Rewrites every field. The path keeps its origin when it is sent unchanged,
+// so re-saving a document never turns a LAN client's path into a trusted one.
+// Answers the number of rows changed.
+Result<int> update(db::Connection& connection, std::int64_t id, CreateDocument const& fields, std::int64_t active,
+                   std::int64_t user_id, PathSetBy path_set_by);
+Result<int> deactivate(db::Connection& connection, std::int64_t id);
+
+} // namespace quorbel::document_repository

@@ -1,0 +1,202 @@
+#include "repositories/sanitization_repository.hpp"
+
+#include "db/row_reading.hpp"
+
+#include <string>
+
+namespace quorbel::sanitization_repository {
+
+namespace {
+
+// Left joins keep a record whose target, plan or user is gone, with nulls.
+constexpr char const* kPlanSelect = "SELECT p.id, p.name, p.storage_unit_id, s.name AS storage_name, p.equipment_id, "
+                                    "e.name AS equipment_name, p.area, p.sanitization_type, p.interval_days, "
+                                    "p.responsible_user_id, "
+                                    "(u.first_name || ' ' || u.last_name) AS responsible_name, p.notes, p.active, "
+                                    "p.created_at "
+                                    "FROM sanitization_plans p "
+                                    "LEFT JOIN storage_units s ON s.id = p.storage_unit_id "
+                                    "LEFT JOIN equipment e ON e.id = p.equipment_id "
+                                    "LEFT JOIN users u ON u.id = p.responsible_user_id";
+
+constexpr char const* kLogSelect = "SELECT l.id, l.sanitization_plan_id, sp.name AS plan_name, l.storage_unit_id, "
+                                   "s.name AS storage_name, l.equipment_id, e.name AS equipment_name, l.area, "
+                                   "l.sanitization_type, l.performed_by, "
+                                   "(pu.first_name || ' ' || pu.last_name) AS performed_by_name, l.performed_at, "
+                                   "l.verified_by, (vu.first_name || ' ' || vu.last_name) AS verified_by_name, "
+                                   "l.verified_at, l.outcome, l.products_used, l.notes, l.next_due_date, l.created_at "
+                                   "FROM sanitization_logs l "
+                                   "LEFT JOIN sanitization_plans sp ON sp.id = l.sanitization_plan_id "
+                                   "LEFT JOIN storage_units s ON s.id = l.storage_unit_id "
+                                   "LEFT JOIN equipment e ON e.id = l.equipment_id "
+                                   "LEFT JOIN users pu ON pu.id = l.performed_by "
+                                   "LEFT JOIN users vu ON vu.id = l.verified_by";
+
+constexpr char const* kIssueSelect = "SELECT si.id, si.sanitization_log_id, si.issue_type_id, "
+                                     "it.name AS issue_type_name, si.description, si.corrective_action, si.resolved, "
+                                     "si.resolved_by, (ru.first_name || ' ' || ru.last_name) AS resolved_by_name, "
+                                     "si.resolved_at "
+                                     "FROM sanitization_issues si "
+                                     "LEFT JOIN issue_types it ON it.id = si.issue_type_id "
+                                     "LEFT JOIN users ru ON ru.id = si.resolved_by";
+
+SanitizationPlan map_plan(db::Row const& row)
+{
+    return SanitizationPlan {
+        .id = row.integer("id"),
+        .name = row.text("name"),
+        .storage_unit_id = row.optional_integer("storage_unit_id"),
+        .storage_name = row.optional_text("storage_name"),
+        .equipment_id = row.optional_integer("equipment_id"),
+        .equipment_name = row.optional_text("equipment_name"),
+        .area = row.optional_text("area"),
+        .sanitization_type = row.text("sanitization_type"),
+        .interval_days = row.integer("interval_days"),
+        .responsible_user_id = row.optional_integer("responsible_user_id"),
+        .responsible_name = row.optional_text("responsible_name"),
+        .notes = row.optional_text("notes"),
+        .active = row.integer("active"),
+        .created_at = db::text_or_empty(row, "created_at"),
+    };
+}
+
+SanitizationLog map_log(db::Row const& row)
+{
+    return SanitizationLog {
+        .id = row.integer("id"),
+        .sanitization_plan_id = row.optional_integer("sanitization_plan_id"),
+        .plan_name = row.optional_text("plan_name"),
+        .storage_unit_id = row.optional_integer("storage_unit_id"),
+        .storage_name = row.optional_text("storage_name"),
+        .equipment_id = row.optional_integer("equipment_id"),
+        .equipment_name = row.optional_text("equipment_name"),
+        .area = row.optional_text("area"),
+        .sanitization_type = row.text("sanitization_type"),
+        .performed_by = row.integer("performed_by"),
+        .performed_by_name = db::text_or_empty(row, "performed_by_name"),
+        .performed_at = row.text("performed_at"),
+        .verified_by = row.optional_integer("verified_by"),
+        .verified_by_name = row.optional_text("verified_by_name"),
+        .verified_at = row.optional_text("verified_at"),
+        .outcome = row.optional_text("outcome"),
+        .products_used = row.optional_text("products_used"),
+        .notes = row.optional_text("notes"),
+        .next_due_date = row.optional_text("next_due_date"),
+        .created_at = db::text_or_empty(row, "created_at"),
+        .issues = {},
+    };
+}
+
+SanitizationIssue map_issue(db::Row const& row)
+{
+    return SanitizationIssue {
+        .id = row.integer("id"),
+        .sanitization_log_id = row.integer("sanitization_log_id"),
+        .issue_type_id = row.integer("issue_type_id"),
+        .issue_type_name = row.optional_text("issue_type_name"),
+        .description = row.text("description"),
+        .corrective_action = row.optional_text("corrective_action"),
+        .resolved = row.integer("resolved"),
+        .resolved_by = row.optional_integer("resolved_by"),
+        .resolved_by_name = row.optional_text("resolved_by_name"),
+        .resolved_at = row.optional_text("resolved_at"),
+    };
+}
+
+} // namespace
+
+Result<std::vector<SanitizationPlan>> list_plans(db::Connection& connection)
+{
+    return connection.query<SanitizationPlan>(
+        std::string(kPlanSelect) + " ORDER BY p.active DESC, p.sanitization_type, p.name", map_plan);
+}
+
+Result<SanitizationPlan> get_plan_by_id(db::Connection& connection, std::int64_t id)
+{
+    return db::query_one<SanitizationPlan>(connection, std::string(kPlanSelect) + " WHERE p.id = ?", map_plan, id);
+}
+
+Result<std::int64_t> insert_plan(db::Connection& transaction, SanitizationPlanDto const& plan, std::int64_t user_id)
+{
+    TRY(transaction.execute("INSERT INTO sanitization_plans (name, storage_unit_id, equipment_id, area, "
+                            "sanitization_type, interval_days, responsible_user_id, notes, active, created_by) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 1, ?)",
+                            plan.name, plan.storage_unit_id, plan.equipment_id, plan.area, plan.sanitization_type,
+                            plan.interval_days, plan.responsible_user_id, plan.notes, user_id));
+    return transaction.last_insert_id();
+}
+
+Result<int> update_plan(db::Connection& transaction, SanitizationPlanDto const& plan)
+{
+    return transaction.execute("UPDATE sanitization_plans SET name = ?, storage_unit_id = ?, equipment_id = ?, "
+                               "area = ?, sanitization_type = ?, interval_days = ?, responsible_user_id = ?, "
+                               "notes = ?, active = ? WHERE id = ?",
+                               plan.name, plan.storage_unit_id, plan.equipment_id, plan.area, plan.sanitization_type,
+                               plan.interval_days, plan.responsible_user_id, plan.notes, plan.active, plan.id);
+}
+
+Result<int> deactivate_plan(db::Connection& transaction, std::int64_t id)
+{
+    return transaction.execute("UPDATE sanitization_plans SET active = 0 WHERE id = ?", id);
+}
+
+Result<std::vector<SanitizationLog>> list_logs(db::Connection& connection)
+{
+    return connection.query<SanitizationLog>(std::string(kLogSelect) + " ORDER BY l.performed_at DESC, l.id DESC",
+                                             map_log);
+}
+
+Result<SanitizationLog> get_log_by_id(db::Connection& connection, std::int64_t id)
+{
+    return db::query_one<SanitizationLog>(connection, std::string(kLogSelect) + " WHERE l.id = ?", map_log, id);
+}
+
+Result<std::vector<SanitizationIssue>> get_issues_by_log(db::Connection& connection, std::int64_t log_id)
+{
+    return connection.query<SanitizationIssue>(
+        std::string(kIssueSelect) + " WHERE si.sanitization_log_id = ? ORDER BY si.id", map_issue, log_id);
+}
+
+Result<std::int64_t> insert_log(db::Connection& transaction, SanitizationLogDto const& log)
+{
+    TRY(transaction.execute("INSERT INTO sanitization_logs (sanitization_plan_id, storage_unit_id, equipment_id, "
+                            "area, sanitization_type, performed_by, performed_at, verified_by, verified_at, outcome, "
+                            "products_used, notes, next_due_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                            log.sanitization_plan_id, log.storage_unit_id, log.equipment_id, log.area,
+                            log.sanitization_type, log.performed_by, log.performed_at, log.verified_by,
+                            log.verified_at, log.outcome, log.products_used, log.notes, log.next_due_date));
+    return transaction.last_insert_id();
+}
+
+Result<int> update_log(db::Connection& transaction, SanitizationLogDto const& log)
+{
+    return transaction.execute("UPDATE sanitization_logs SET sanitization_plan_id = ?, storage_unit_id = ?, "
+                               "equipment_id = ?, area = ?, sanitization_type = ?, performed_by = ?, "
+                               "performed_at = ?, verified_by = ?, verified_at = ?, outcome = ?, products_used = ?, "
+                               "notes = ?, next_due_date = ? WHERE id = ?",
+                               log.sanitization_plan_id, log.storage_unit_id, log.equipment_id, log.area,
+                               log.sanitization_type, log.performed_by, log.performed_at, log.verified_by,
+                               log.verified_at, log.outcome, log.products_used, log.notes, log.next_due_date, log.id);
+}
+
+Result<int> delete_log(db::Connection& transaction, std::int64_t id)
+{
+    return transaction.execute("DELETE FROM sanitization_logs WHERE id = ?", id);
+}
+
+Result<void> insert_issue(db::Connection& transaction, std::int64_t log_id, SanitizationIssueDto const& issue)
+{
+    TRY(transaction.execute("INSERT INTO sanitization_issues (sanitization_log_id, issue_type_id, description, "
+                            "corrective_action, resolved, resolved_by, resolved_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                            log_id, issue.issue_type_id, issue.description, issue.corrective_action, issue.resolved,
+                            issue.resolved_by, issue.resolved_at));
+    return {};
+}
+
+Result<void> delete_issues_of_log(db::Connection& transaction, std::int64_t log_id)
+{
+    TRY(transaction.execute("DELETE FROM sanitization_issues WHERE sanitization_log_id = ?", log_id));
+    return {};
+}
+
+} // namespace quorbel::sanitization_repository

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "db/sqlite_connection.hpp"
+#include "records/sanitization_records.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace quorbel::sanitization_repository {
+
+// Every plan: active ones first, then by type code and name.
+Result<std::vector<SanitizationPlan>> list_plans(db::Connection& connection);
+// A missing row is a database error.
+Result<SanitizationPlan> get_plan_by_id(db::Connection& connection, std::int64_t id);
+// Stores the plan active, as sent; answers the new id.
+Result<std::int64_t> insert_plan(db::Connection& transaction, SanitizationPlanDto const& plan, std::int64_t user_id);
+// Overwrites the plan named by `plan.id`, `active` included; answers the rows changed.
+Result<int> update_plan(db::Connection& transaction, SanitizationPlanDto const& plan);
+Result<int> deactivate_plan(db::Connection& transaction, std::int64_t id);
+
+// Every log without its issues, latest `performed_at` first (text order),
+// ties by id descending.
+Result<std::vector<SanitizationLog>> list_logs(db::Connection& connection);
+// The log without its issues; a missing row is a database error.
+Result<SanitizationLog> get_log_by_id(db::Connection& connection, std::int64_t id);
+// The issues of one log in id order, which is the order they were sent in.
+Result<std::vector<SanitizationIssue>> get_issues_by_log(db::Connection& connection, std::int64_t log_id);
+// Answers the new id.
+Result<std::int64_t> insert_log(db::Connection& transaction, SanitizationLogDto const& log);
+// Overwrites every column but `created_at` of the log named by `log.id`;
+// answers the rows changed. Its issues are left alone.
+Result<int> update_log(db::Connection& transaction, SanitizationLogDto const& log);
+// The log's issues go with it through the schema's cascade.
+Result<int> delete_log(db::Connection& transaction, std::int64_t id);
+Result<void> insert_issue(db::Connection& transaction, std::int64_t log_id, SanitizationIssueDto const& issue);
+Result<void> delete_issues_of_log(db::Connection& transaction, std::int64_t log_id);
+
+} // namespace quorbel::sanitization_repository

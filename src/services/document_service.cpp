@@ -1,0 +1,314 @@
+#include "services/document_service.hpp"
+
+#include "app/logging.hpp"
+#include "app/text.hpp"
+#include "repositories/audit_log_repository.hpp"
+#include "repositories/document_reference_repository.hpp"
+#include "repositories/document_repository.hpp"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace quorbel::document_service {
+
+namespace {
+
+constexpr std::string_view kTarget = "quorbel_lib::services::document_service";
+constexpr std::string_view kTable = "documents";
+constexpr std::string_view kTitleMissing = "Inserisci un titolo per il documento";
+constexpr std::string_view kFileMissingAtFiling = "Seleziona il file da caricare";
+constexpr std::string_view kFileMissingAtChange = "Seleziona il file";
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 26> kMimeTypes { {
+    { "pdf", "application/pdf" },
+    { "jpg", "image/jpeg" },
+    { "jpeg", "image/jpeg" },
+    { "png", "image/png" },
+    { "gif", "image/gif" },
+    { "bmp", "image/bmp" },
+    { "webp", "image/webp" },
+    { "txt", "text/plain" },
+    { "csv", "text/csv" },
+    { "htm", "text/html" },
+    { "html", "text/html" },
+    { "json", "application/json" },
+    { "xml", "application/xml" },
+    { "doc", "application/msword" },
+    { "docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document" },
+    { "xls", "application/vnd.ms-excel" },
+    { "xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet" },
+    { "xlsm", "application/vnd.ms-excel.sheet.macroenabled.12" },
+    { "ppt", "application/vnd.ms-powerpoint" },
+    { "pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation" },
+    { "zip", "application/zip" },
+    { "rar", "application/vnd.rar" },
+    { "7z", "application/x-7z-compressed" },
+    { "mp3", "audio/mpeg" },
+    { "mp4", "video/mp4" },
+    { "avi", "video/x-msvideo" },
+} };
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool is_drive(std::string_view component)
+{
+    return component.size() == 2 && component[1] == ':' && is_ascii_letter(component[0]);
+}
+
+// The last component of a path that is a name: "." components and trailing
+// separators are skipped; a drive or root alone, or a path ending in "..",
+// has none.
+std::optional<std::string_view> last_name(std::string_view path)
+{
+    std::optional<std::string_view> last;
+    bool first = true;
+    while (!path.empty()) {
+        auto const end = std::ranges::find_if(path, is_separator) - path.begin();
+        auto const component = path.substr(0, static_cast<std::size_t>(end));
+        bool const is_prefix = first && is_drive(component);
+        if (!component.empty() && component != "." && !is_prefix)
+            last = component;
+        first = false;
+        path.remove_prefix(std::min(path.size(), static_cast<std::size_t>(end) + 1));
+    }
+    if (last == "..")
+        return std::nullopt;
+    return last;
+}
+
+struct FileFacts {
+    std::string file_name;
+    std::optional<std::int64_t> file_size;
+    std::string mime_type;
+};
+
+bool names_regular_file(std::filesystem::path const& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+std::optional<std::int64_t> size_on_disk(std::string const& path)
+{
+    if (!names_regular_file(path))
+        return std::nullopt;
+    std::error_code ec;
+    auto const size = std::filesystem::file_size(path, ec);
+    return ec ? std::nullopt : std::optional(static_cast<std::int64_t>(size));
+}
+
+template <class Record>
+FileFacts file_facts(Record const& document, std::string const& trimmed_path)
+{
+    auto file_name = resolve_file_name(trimmed_path, document.file_name);
+    auto mime_type = document.mime_type.value_or(std::string(mime_type_from_extension(file_name)));
+    return FileFacts {
+        .file_name = std::move(file_name),
+        .file_size = document.file_size ? document.file_size : size_on_disk(trimmed_path),
+        .mime_type = std::move(mime_type),
+    };
+}
+
+struct TitleAndPath {
+    std::string title;
+    std::string file_path;
+};
+
+Result<TitleAndPath> validated(std::string_view title, std::string_view file_path, std::string_view file_missing)
+{
+    auto const trimmed_title = text::trim(title);
+    auto const trimmed_path = text::trim(file_path);
+    if (trimmed_title.empty())
+        return std::unexpected(AppError::validation(std::string(kTitleMissing)));
+    if (trimmed_path.empty())
+        return std::unexpected(AppError::validation(std::string(file_missing)));
+    return TitleAndPath { .title = std::string(trimmed_title), .file_path = std::string(trimmed_path) };
+}
+
+template <class Record>
+CreateDocument fields_of(Record const& document, TitleAndPath valid)
+{
+    auto facts = file_facts(document, valid.file_path);
+    return CreateDocument {
+        .category_id = document.category_id,
+        .title = std::move(valid.title),
+        .description = document.description,
+        .file_name = std::move(facts.file_name),
+        .file_path = std::move(valid.file_path),
+        .file_size = facts.file_size,
+        .mime_type = std::move(facts.mime_type),
+        .issue_date = document.issue_date,
+        .expiry_date = document.expiry_date,
+        .issuer_name = document.issuer_name,
+        .reference_table = document.reference_table,
+        .reference_id = document.reference_id,
+    };
+}
+
+Document with_file_presence(Document document)
+{
+    document.file_exists = names_regular_file(document.file_path);
+    return document;
+}
+
+bool lies_inside(std::filesystem::path const& path, std::filesystem::path const& directory)
+{
+    auto const relative = path.lexically_relative(directory);
+    return !relative.empty() && relative != "." && *relative.begin() != "..";
+}
+
+// A desktop user's path is the file they picked and is reached as stored; a
+// LAN client's path only when, with links and ".." resolved, it lies inside
+// the archive folder.
+std::optional<std::filesystem::path> reachable_path(DocumentRow const& row, std::filesystem::path const& archive_dir)
+{
+    std::filesystem::path const stored(row.document.file_path);
+    if (row.path_set_at_desktop)
+        return stored;
+    std::error_code ec;
+    auto const resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(stored, ec), ec);
+    if (ec)
+        return std::nullopt;
+    auto const archive = std::filesystem::weakly_canonical(std::filesystem::absolute(archive_dir, ec), ec);
+    if (ec || !lies_inside(resolved, archive))
+        return std::nullopt;
+    return resolved;
+}
+
+template <class Row, class Build>
+std::vector<ReferenceOption> options_of(std::vector<Row> const& rows, Build build)
+{
+    std::vector<ReferenceOption> options;
+    std::ranges::transform(rows, std::back_inserter(options), build);
+    return options;
+}
+
+} // namespace
+
+Result<Document> create_document(db::Pool& pool, CreateDocument const& document, std::int64_t user_id,
+                                 PathSetBy path_set_by)
+{
+    auto const fields = fields_of(document, TRY(validated(document.title, document.file_path, kFileMissingAtFiling)));
+    auto const created = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<DocumentRow> {
+        auto const id = TRY(document_repository::insert(transaction, fields, user_id, path_set_by));
+        TRY(audit_log_repository::insert(transaction, kTable, id, audit_log_repository::kInsert, user_id));
+        return document_repository::get_document_by_id(transaction, id);
+    }));
+    logging::debug(kTarget, "Created document with id=" + std::to_string(created.document.id));
+    return with_file_presence(created.document);
+}
+
+Result<Document> update_document(db::Pool& pool, UpdateDocument const& document, std::int64_t user_id,
+                                 PathSetBy path_set_by)
+{
+    auto const valid = TRY(validated(document.title, document.file_path, kFileMissingAtChange));
+    auto const updated = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<DocumentRow> {
+        auto const fields = fields_of(document, valid);
+        auto const changed = TRY(document_repository::update(transaction, document.id, fields, document.active,
+                                                             user_id, path_set_by));
+        if (changed == 0)
+            return std::unexpected(AppError::not_found());
+        TRY(audit_log_repository::insert(transaction, kTable, document.id, audit_log_repository::kUpdate, user_id));
+        return document_repository::get_document_by_id(transaction, document.id);
+    }));
+    logging::debug(kTarget, "Updated document with id=" + std::to_string(document.id));
+    return with_file_presence(updated.document);
+}
+
+Result<std::vector<Document>> get_documents(db::Pool& pool)
+{
+    auto rows = [&]() -> Result<std::vector<DocumentRow>> {
+        auto connection = TRY(pool.acquire());
+        return document_repository::list_active(*connection);
+    }();
+    if (!rows) {
+        logging::error(kTarget, "Failed to retrieve documents: " + rows.error().debug());
+        return std::unexpected(std::move(rows).error());
+    }
+    std::vector<Document> documents;
+    std::ranges::transform(*rows, std::back_inserter(documents),
+                           [](DocumentRow const& row) { return with_file_presence(row.document); });
+    return documents;
+}
+
+Result<void> delete_document(db::Pool& pool, std::int64_t id, std::int64_t user_id)
+{
+    TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
+        if (TRY(document_repository::deactivate(transaction, id)) == 0)
+            return std::unexpected(AppError::not_found());
+        TRY(audit_log_repository::insert(transaction, kTable, id, audit_log_repository::kDelete, user_id));
+        return {};
+    }));
+    logging::debug(kTarget, "Deleted document with id=" + std::to_string(id));
+    return {};
+}
+
+Result<DocumentReferenceOptions> get_document_reference_options(db::Pool& pool)
+{
+    namespace references = document_reference_repository;
+    auto connection = TRY(pool.acquire());
+    auto const issues = TRY(references::list_non_conformities(*connection));
+    auto const lots = TRY(references::list_active_lots(*connection));
+    auto const incidents = TRY(references::list_open_temperature_incidents(*connection));
+    return DocumentReferenceOptions {
+        .ncs = options_of(issues, [](references::NonConformity const& issue) {
+            return ReferenceOption { issue.id, "delivery_control_issues",
+                                     "[" + issue.protocol_number + "] " + issue.description };
+        }),
+        .lots = options_of(lots, [](references::ActiveLot const& lot) {
+            return ReferenceOption { lot.id, "lots", lot.food_name + " - " + lot.number };
+        }),
+        .temperature_incidents = options_of(incidents, [](references::OpenIncident const& incident) {
+            return ReferenceOption { incident.id, "temperature_incidents", incident.description };
+        }),
+    };
+}
+
+std::filesystem::path archive_dir(std::filesystem::path const& data_dir)
+{
+    return data_dir / "documents";
+}
+
+Result<DocumentFile> get_document_file(db::Pool& pool, std::int64_t id, std::filesystem::path const& archive_dir)
+{
+    auto const row = TRY([&]() -> Result<DocumentRow> {
+        auto connection = TRY(pool.acquire());
+        return document_repository::get_document_by_id(*connection, id);
+    }());
+    return DocumentFile { .document = row.document, .reachable_path = reachable_path(row, archive_dir) };
+}
+
+std::string resolve_file_name(std::string_view file_path, std::string_view file_name)
+{
+    if (!text::trim(file_name).empty())
+        return std::string(file_name);
+    return std::string(last_name(file_path).value_or("document"));
+}
+
+std::string_view mime_type_from_extension(std::string_view file_name)
+{
+    auto extension = file_extension(file_name);
+    if (!extension)
+        return kUnknownMimeType;
+    std::ranges::transform(*extension, extension->begin(), ascii_lower);
+    auto const found = std::ranges::find(kMimeTypes, *extension, &std::pair<std::string_view, std::string_view>::first);
+    return found == kMimeTypes.end() ? kUnknownMimeType : found->second;
+}
+
+std::optional<std::string> file_extension(std::string_view file_path)
+{
+    auto const name = last_name(file_path);
+    if (!name)
+        return std::nullopt;
+    auto const dot = name->rfind('.');
+    if (dot == std::string_view::npos || dot == 0)
+        return std::nullopt;
+    return std::string(name->substr(dot + 1));
+}
+
+} // namespace quorbel::document_service

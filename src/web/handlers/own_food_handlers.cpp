@@ -1,0 +1,61 @@
+#include "web/handlers/own_food_handlers.hpp"
+
+#include "services/company_service.hpp"
+#include "services/own_food_service.hpp"
+#include "web/handlers/service_reply.hpp"
+
+namespace quorbel::handlers {
+
+web::Response get_recipe_process_lookups(WebState const& state, auth::AuthUser const&)
+{
+    return json_reply(own_food_service::get_recipe_process_lookups(*state.pool));
+}
+
+web::Response get_recipes(WebState const& state, auth::AuthUser const&)
+{
+    return json_reply(own_food_service::get_recipes(*state.pool));
+}
+
+web::Response create_recipe(WebState const& state, auth::AuthUser const& user, web::JsonBody<RecipeDto> body)
+{
+    return json_reply(own_food_service::create_recipe(*state.pool, body.value, user.user_id));
+}
+
+web::Response update_recipe(WebState const& state, auth::AuthUser const& user, web::JsonBody<RecipeDto> body)
+{
+    return json_reply(own_food_service::update_recipe(*state.pool, body.value, user.user_id));
+}
+
+web::Response get_available_ingredients(WebState const& state, auth::AuthUser const&)
+{
+    return json_reply(own_food_service::get_available_ingredients(*state.pool));
+}
+
+web::Response calculate_production_requirements(WebState const& state, auth::AuthUser const&,
+                                                web::Query<RequirementsQuery> query)
+{
+    return json_reply(own_food_service::calculate_production_requirements(*state.pool, query.value.recipe_id,
+                                                                          query.value.quantity));
+}
+
+web::Response execute_production(WebState const& state, auth::AuthUser const& user,
+                                 web::JsonBody<ProductionRequestDto> body)
+{
+    auto const owner = company_service::get_owner_company(*state.pool);
+    if (!owner || !*owner)
+        return web::reply::text(web::http::status::bad_request, "Nessuna azienda proprietaria configurata");
+    return json_reply(own_food_service::execute_production(*state.pool, body.value, user.user_id, (*owner)->id));
+}
+
+void register_own_food_routes(web::Router& router)
+{
+    router.get("/api/gastronomy/lookups", get_recipe_process_lookups);
+    router.get("/api/own-foods/recipes", get_recipes);
+    router.post("/api/own-foods/recipes", create_recipe);
+    router.put("/api/own-foods/recipes", update_recipe);
+    router.get("/api/own-foods/available-ingredients", get_available_ingredients);
+    router.get("/api/own-foods/production/requirements", calculate_production_requirements);
+    router.post("/api/own-foods/productions", execute_production);
+}
+
+} // namespace quorbel::handlers

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "records/own_food_records.hpp"
+#include "web/router.hpp"
+
+namespace quorbel::handlers {
+
+web::Response get_recipe_process_lookups(WebState const& state, auth::AuthUser const& user);
+web::Response get_recipes(WebState const& state, auth::AuthUser const& user);
+web::Response create_recipe(WebState const& state, auth::AuthUser const& user, web::JsonBody<RecipeDto> body);
+// The recipe changed is the one the body's `id` names.
+web::Response update_recipe(WebState const& state, auth::AuthUser const& user, web::JsonBody<RecipeDto> body);
+
+web::Response get_available_ingredients(WebState const& state, auth::AuthUser const& user);
+web::Response calculate_production_requirements(WebState const& state, auth::AuthUser const& user,
+                                                web::Query<RequirementsQuery> query);
+// Runs in the name of the token's owner for the owner company recorded in the
+// database, read on every request.
+web::Response execute_production(WebState const& state, auth::AuthUser const& user,
+                                 web::JsonBody<ProductionRequestDto> body);
+
+void register_own_food_routes(web::Router& router);
+
+} // namespace quorbel::handlers

@@ -1,0 +1,110 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { screenshot } from './support/frame.mjs';
+import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
+import { openAsOwner, recorded, sql, tableRows, waitForDialog } from './registry_support.mjs';
+
+// Flour F-01 of Molino Rossi went into bread L1, and bread into panettone
+// L2, which is in quarantine; both products were sold.
+const graph = `
+INSERT INTO companies (id, company_type, legal_name, created_by) VALUES
+  (20, 'supplier', 'Molino Rossi', 1), (21, 'customer', 'Bar Centrale', 1), (22, 'customer', '<b>Hotel</b>', 1);
+INSERT INTO foods (id, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by) VALUES
+  (30, '30', 'Farina', 1, 1, 20, 'IT', 1), (31, '31', 'Pane', 1, 2, 20, 'IT', 1), (32, '32', 'Panettone', 1, 2, 20, 'IT', 1);
+INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, production_date, expiration_date,
+                  unit_of_measure_id, status_id, created_by) VALUES
+  (40, 'a', 20, 'F-01', 30, 'incoming', NULL, '2026-09-01', 1, 1, 1),
+  (41, 'b', 20, 'L1', 31, 'internal', '2026-03-01', '2026-03-03', 1, 1, 1),
+  (42, 'c', 20, 'L2', 32, 'internal', '2026-03-02', '2026-05-01', 1, 3, 1);
+INSERT INTO production_batches (id, batch_code, output_lot_id, production_date) VALUES
+  (50, 'B1', 41, '2026-03-01'), (51, 'B2', 42, '2026-03-02');
+INSERT INTO production_batch_ingredients (production_batch_id, source_lot_id, quantity) VALUES (50, 40, 3), (51, 41, 1);
+INSERT INTO sales (id, customer_id, document_number, sale_date) VALUES (60, 21, 'D-1', '2026-03-01'), (61, 22, NULL, '2026-03-04');
+INSERT INTO sale_items (sale_id, lot_id, quantity) VALUES (60, 41, 2), (61, 42, 1.5);`;
+
+usePageFrame({
+  async prepare() {
+    await sql(frame, graph);
+    await openAsOwner(frame, 'traceability');
+    await page.locator('#listOfProducers option').first().waitFor({ state: 'attached' });
+  },
+});
+
+async function choose(input, text) {
+  await page.fill(`#${input}`, text);
+  await page.dispatchEvent(`#${input}`, 'change');
+}
+
+async function messageAfter(action) {
+  await page.evaluate(() => message.loadMessage(''));
+  await action();
+  await page.locator('#message p').waitFor();
+  return page.locator('#message p').textContent();
+}
+
+test('a supplier lot is traced to every product made from it and its customers', async () => {
+  await choose('producers', 'Molino Rossi');
+  await page.locator('#listOfFoodLots option').first().waitFor({ state: 'attached' });
+  await choose('foodLots', 'F-01');
+  await page.click('#traceButton');
+  await page.locator('#forwardTable tbody tr').first().waitFor();
+
+  assert.equal(await page.textContent('#forwardTitle'), 'ALIMENTI CREATI E VENDUTI UTILIZZANDO ILLOTTO F-01 DI Molino Rossi');
+  assert.deepEqual(await tableRows(page, 'forwardTable tbody'), [
+    ['', '0', 'F-01 ★', 'Farina', 'Molino Rossi', '', '2026-09-01', 'ATTIVO'],
+    ['', '1', 'L1', 'Pane', 'Molino Rossi', '2026-03-01', '2026-03-03', 'ATTIVO'],
+    ['Vendite: Bar Centrale — 2026-03-01 (doc D-1) qtà 2,00'],
+    ['', '2', 'L2', 'Panettone', 'Molino Rossi', '2026-03-02', '2026-05-01', 'SOSPESO'],
+    ['Vendite: <b>Hotel</b> — 2026-03-04 qtà 1,50'],
+  ]);
+  assert.equal(await page.locator('#forwardTable b').count(), 0, 'stored names are shown as text');
+
+  // Only the active lot that is not the traced one can be chosen.
+  await page.check('#traceSelectAll');
+  const boxes = await page.$$eval('#forwardTable .trace-select', (all) => all.map((box) => [box.disabled, box.checked]));
+  assert.deepEqual(boxes, [[true, false], [false, true], [true, false]]);
+  await screenshot(page, 'traceability-forward.png');
+});
+
+test('a consequence is asked for with a reason and confirmed before it is sent', async () => {
+  await page.click('#applyActionButton');
+  assert.equal(await page.textContent('#lotActionCount'), 'Lotti selezionati: 1');
+  assert.equal(await messageAfter(() => page.click('#lotActionConfirm')), texts['recalls-enter-reason']);
+
+  await page.fill('#lotActionReason', '  Muffa  ');
+  await page.selectOption('#lotActionConsequence', 'recalled');
+  const asked = (await recorded(frame, 'ask')).length;
+  await frame.host.scriptDialogs([true]);
+  const shown = await messageAfter(() => page.click('#lotActionConfirm'));
+  await waitForDialog(frame, 'ask', 'Applicare "recalled" a 1 lotti?', asked);
+  // The recalls work brings the command; until then its refusal is shown.
+  assert.equal(shown, texts['msg-error'].replace('{msg}', 'Command apply_lot_consequence not found'));
+  assert.equal(await page.isVisible('#lotActionDialog'), true, 'the dialog stays open after a refusal');
+  assert.equal(await page.inputValue('#lotActionReason'), '  Muffa  ');
+
+  await page.mouse.click(5, 5);
+  assert.equal(await page.isVisible('#lotActionDialog'), false, 'a click on the backdrop closes it');
+});
+
+test('an own lot is traced back to its ingredients, without sales or choices', async () => {
+  await page.click('.tablinks[data-divToShow="retraceAbility"]');
+  await choose('yourFoodLots', 'L2');
+  await page.click('#retraceButton');
+  await page.locator('#backwardTable tbody tr').first().waitFor();
+  assert.equal(await page.textContent('#backwardTitle'), 'IL LOTTO L2 (Panettone) È STATO REALIZZATO UTILIZZANDO:');
+  assert.deepEqual((await tableRows(page, 'backwardTable tbody')).map((cells) => cells.slice(0, 2)),
+    [['0', 'L2 ★'], ['1', 'L1'], ['2', 'F-01']]);
+  assert.equal(await page.locator('#backwardTable .trace-select').count(), 0);
+
+  await page.click('#backwardPrint');
+  const prints = (await frame.host.record()).filter((entry) => 'print' in entry);
+  assert.equal(prints.at(-1).options.footer, 'Rintracciabilità');
+});
+
+test('a supplier that matches no suggestion leaves no lot to trace', async () => {
+  await page.click('.tablinks[data-divToShow="traceability"]');
+  await choose('producers', 'Molino');
+  assert.equal(await page.locator('#listOfFoodLots option').count(), 0);
+  await page.fill('#foodLots', 'F-01');
+  assert.equal(await messageAfter(() => page.click('#traceButton')), texts['traceability-select-lot']);
+});

@@ -1,0 +1,297 @@
+#include "services/document_service.hpp"
+#include "support/asset_test.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace quorbel {
+namespace {
+
+using app::Json;
+
+class DocumentTest : public testing::AssetTest {
+protected:
+    Json category(Json code, Json name, Json extra = Json::object())
+    {
+        extra["code"] = std::move(code);
+        extra["name"] = std::move(name);
+        return call("create_document_category", { { "category", extra } }).value_or(Json());
+    }
+
+    Json document(Json fields)
+    {
+        Json filed { { "category_id", 1 }, { "title", "Piano HACCP" }, { "file_name", "" }, { "file_path", "/tmp/x.pdf" } };
+        if (!fields.is_null())
+            filed.update(fields);
+        return filed;
+    }
+
+    app::CommandResult create(Json fields) { return call("create_document", { { "document", document(std::move(fields)) } }); }
+
+    app::CommandResult update(std::int64_t id, Json fields)
+    {
+        auto changed = document(std::move(fields));
+        changed["id"] = id;
+        changed.emplace("active", 1);
+        return call("update_document", { { "document", changed } });
+    }
+
+    std::filesystem::path write_file(std::string const& name, std::string const& content)
+    {
+        auto const path = m_temp.path() / name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+
+    std::string audit_rows() const
+    {
+        return query_text("SELECT group_concat(entry, ',') FROM (SELECT record_id || operation || user_id AS entry "
+                          "FROM audit_logs WHERE table_name = 'documents' ORDER BY id)");
+    }
+};
+
+TEST_F(DocumentTest, CategoriesAreTrimmedCheckedAndKeepTheirCodeForEver)
+{
+    struct Case {
+        Json code;
+        Json name;
+        char const* refusal;
+    };
+    Case const cases[] = {
+        { "C", "", "Il codice della categoria deve essere di almeno 2 caratteri" },
+        { "CE", " X ", "La denominazione della categoria deve essere di almeno 2 caratteri" },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(call("create_document_category", { { "category", { { "code", c.code }, { "name", c.name } } } }).error(),
+                  message(c.refusal));
+
+    auto const created = category(" CE ", " Certificati ", { { "description", " con spazi " } });
+    EXPECT_EQ(created, Json({ { "id", 1 }, { "code", "CE" }, { "name", "Certificati" }, { "description", " con spazi " },
+                              { "active", 1 }, { "sort_order", 0 } }));
+    category("AN", "Analisi", { { "sort_order", -1 } });
+    category("ZE", "Zeta");
+    category("AL", "Alfa");
+
+    EXPECT_EQ(ok("delete_document_category", { { "categoryId", 3 } }), Json(nullptr));
+    EXPECT_EQ(ok("delete_document_category", { { "categoryId", 3 } }), Json(nullptr)) << "deleting again changes nothing";
+    EXPECT_EQ(call("delete_document_category", { { "categoryId", 99 } }).error(), message("Record non trovato"));
+    EXPECT_EQ(call("create_document_category", { { "category", { { "code", "ZE" }, { "name", "Nuova" } } } }).error(),
+              message("Codice categoria già in uso. Scegli un codice diverso."))
+        << "a deleted category's code stays taken";
+
+    auto names = [](Json const& list) {
+        std::string joined;
+        for (auto const& entry : list)
+            joined += entry["name"].get<std::string>() + ",";
+        return joined;
+    };
+    EXPECT_EQ(names(ok("get_document_categories")), "Analisi,Alfa,Certificati,Zeta,");
+    EXPECT_EQ(names(ok("get_document_categories_active")), "Analisi,Alfa,Certificati,");
+
+    Json change { { "id", 1 }, { "code", "CE" }, { "name", "Certificati" }, { "active", 1 } };
+    EXPECT_EQ(ok("update_document_category", { { "category", change } })["description"], Json(nullptr))
+        << "keeping the own code passes and an absent description clears it";
+    change["code"] = "ZE";
+    EXPECT_EQ(call("update_document_category", { { "category", change } }).error(),
+              message("Codice categoria già in uso. Scegli un codice diverso."));
+    change = { { "id", 3 }, { "code", "ZE" }, { "name", "Zeta" }, { "active", 1 } };
+    EXPECT_EQ(ok("update_document_category", { { "category", change } })["active"], Json(1)) << "reactivated";
+    change = { { "id", 42 }, { "code", "NU" }, { "name", "Nessuna" }, { "active", 1 } };
+    EXPECT_EQ(call("update_document_category", { { "category", change } }).error(), message("Record non trovato"));
+
+    log_out();
+    EXPECT_EQ(category("NO", "Senza utente")["code"], Json("NO")) << "categories need no logged-in user";
+}
+
+TEST_F(DocumentTest, ACategoryInUseEvenByAWithdrawnDocumentIsNotDeleted)
+{
+    category("CE", "Certificati");
+    auto const filed = create({});
+    ASSERT_TRUE(filed) << filed.error().dump();
+    ok("delete_document", { { "documentId", 1 } });
+    EXPECT_EQ(call("delete_document_category", { { "categoryId", 1 } }).error(),
+              message("Impossibile eliminare: la categoria è associata a uno o più documenti."));
+    EXPECT_EQ(query_text("SELECT active FROM document_categories"), "1");
+}
+
+TEST_F(DocumentTest, FilingIsValidatedBeforeAnythingIsWritten)
+{
+    category("CE", "Certificati");
+    struct Case {
+        char const* command;
+        Json fields;
+        char const* refusal;
+    };
+    Case const cases[] = {
+        { "create_document", { { "title", "   " }, { "file_path", "" } }, "Inserisci un titolo per il documento" },
+        { "create_document", { { "file_path", " \t " } }, "Seleziona il file da caricare" },
+        { "update_document", { { "file_path", "" } }, "Seleziona il file" },
+        { "create_document", { { "category_id", 99 } }, "Si è verificato un errore di lettura nella base di dati" },
+    };
+    for (auto const& c : cases) {
+        auto fields = document(c.fields);
+        if (std::string_view(c.command) == "update_document")
+            fields.update({ { "id", 1 }, { "active", 1 } });
+        EXPECT_EQ(call(c.command, { { "document", fields } }).error(), message(c.refusal)) << c.command;
+    }
+    EXPECT_EQ(update(7, {}).error(), message("Record non trovato"));
+    log_out();
+    EXPECT_EQ(create({}).error(), message("Nessun utente autenticato"));
+    EXPECT_EQ(query_text("SELECT COUNT(*) FROM documents"), "0");
+    EXPECT_EQ(audit_rows(), "");
+}
+
+TEST_F(DocumentTest, FileFactsAreTakenFromTheFileUnlessSent)
+{
+    category("CE", "Certificati");
+    auto const pdf = write_file("Analisi.PDF", "%PDF-1.4 dodici");
+    auto const measured = create({ { "title", "  Analisi  " }, { "file_path", " " + pdf.string() + " " },
+                                   { "description", " note " } });
+    ASSERT_TRUE(measured) << measured.error().dump();
+    EXPECT_EQ((*measured)["title"], Json("Analisi"));
+    EXPECT_EQ((*measured)["description"], Json(" note "));
+    EXPECT_EQ((*measured)["file_path"], Json(pdf.string()));
+    EXPECT_EQ((*measured)["file_name"], Json("Analisi.PDF"));
+    EXPECT_EQ((*measured)["file_size"], Json(15));
+    EXPECT_EQ((*measured)["mime_type"], Json("application/pdf"));
+    EXPECT_EQ((*measured)["file_exists"], Json(true));
+    EXPECT_EQ((*measured)["category_name"], Json(nullptr));
+    EXPECT_EQ(measured->size(), 19U);
+
+    auto const sent = create({ { "file_path", pdf.string() }, { "file_name", "Mio nome.txt" }, { "mime_type", "" },
+                               { "file_size", 3 }, { "reference_table", "altro" } });
+    EXPECT_EQ((*sent)["file_name"], Json("Mio nome.txt"));
+    EXPECT_EQ((*sent)["mime_type"], Json(""));
+    EXPECT_EQ((*sent)["file_size"], Json(3));
+    EXPECT_EQ((*sent)["reference_table"], Json("altro"));
+
+    auto const missing = create({ { "file_path", "C:\\Archivio\\scheda.xlsm" } });
+    EXPECT_EQ((*missing)["file_name"], Json("scheda.xlsm"));
+    EXPECT_EQ((*missing)["file_size"], Json(nullptr));
+    EXPECT_EQ((*missing)["mime_type"], Json("application/vnd.ms-excel.sheet.macroenabled.12"));
+    EXPECT_EQ((*missing)["file_exists"], Json(false));
+
+    auto const changed = update(1, { { "file_path", (m_temp.path() / "altrove.pdf").string() }, { "active", 0 } });
+    EXPECT_EQ((*changed)["file_size"], Json(nullptr)) << "the facts are taken afresh on every change";
+    EXPECT_EQ((*changed)["active"], Json(0));
+    EXPECT_EQ(audit_rows(), "1INSERT1,2INSERT1,3INSERT1,1UPDATE1");
+}
+
+TEST_F(DocumentTest, FileNamesAndTypesFollowTheLastNameOfThePath)
+{
+    struct Case {
+        char const* path;
+        char const* name;
+        char const* file_name;
+        char const* mime_type;
+    };
+    Case const cases[] = {
+        { "/archivio/Analisi.PDF", "", "Analisi.PDF", "application/pdf" },
+        { "C:\\", " ", "document", "application/octet-stream" },
+        { "/archivio/dir/", "", "dir", "application/octet-stream" },
+        { "/archivio/..", "", "document", "application/octet-stream" },
+        { "/x", "archivio.tar.gz", "archivio.tar.gz", "application/octet-stream" },
+        { "/x", "foto.JPEG", "foto.JPEG", "image/jpeg" },
+        { "/x", " .profile ", " .profile ", "application/octet-stream" },
+        { "C:\\Doc\\offerta.docx", "", "offerta.docx",
+          "application/vnd.openxmlformats-officedocument.wordprocessingml.document" },
+    };
+    for (auto const& c : cases) {
+        auto const file_name = document_service::resolve_file_name(c.path, c.name);
+        EXPECT_EQ(file_name, c.file_name) << c.path;
+        EXPECT_EQ(document_service::mime_type_from_extension(file_name), c.mime_type) << c.path;
+    }
+}
+
+TEST_F(DocumentTest, TheListShowsActiveDocumentsNewestFirstWithCategoryAndFilePresence)
+{
+    EXPECT_EQ(ok("get_documents"), Json::array());
+    category("CE", "Certificati");
+    auto const pdf = write_file("piano.pdf", "x");
+    ASSERT_TRUE(create({ { "title", "Vecchio" }, { "file_path", pdf.string() } }));
+    ASSERT_TRUE(create({ { "title", "Cartella" }, { "file_path", m_temp.path().string() } }));
+    ASSERT_TRUE(create({ { "title", "Ritirato" } }));
+    execute_sql("UPDATE documents SET created_at = '2024-01-0' || id || ' 10:00:00';"
+                "INSERT INTO documents (category_id, title, file_name, file_path, created_by) "
+                "VALUES (42, 'Orfano', 'o.pdf', '/o.pdf', 1);"
+                "UPDATE document_categories SET active = 0");
+    ok("delete_document", { { "documentId", 3 } });
+    ok("delete_document", { { "documentId", 3 } });
+    EXPECT_EQ(call("delete_document", { { "documentId", 9 } }).error(), message("Record non trovato"));
+
+    auto const listed = ok("get_documents");
+    ASSERT_EQ(listed.size(), 3U);
+    EXPECT_EQ(listed[0]["title"], Json("Orfano"));
+    EXPECT_EQ(listed[0]["category_name"], Json(nullptr));
+    EXPECT_EQ(listed[1]["title"], Json("Cartella"));
+    EXPECT_EQ(listed[1]["file_exists"], Json(false)) << "a folder is no file";
+    EXPECT_EQ(listed[2]["category_name"], Json("Certificati")) << "a deleted category is still named";
+    EXPECT_EQ(listed[2]["file_exists"], Json(true));
+    EXPECT_EQ(listed[2]["reference_label"], Json(nullptr));
+
+    std::filesystem::remove(pdf);
+    EXPECT_EQ(ok("get_documents")[2]["file_exists"], Json(false));
+    EXPECT_EQ(audit_rows(), "1INSERT1,2INSERT1,3INSERT1,3DELETE1,3DELETE1");
+    log_out();
+    EXPECT_EQ(call("delete_document", { { "documentId", 1 } }).error(), message("Nessun utente autenticato"));
+    EXPECT_EQ(ok("get_documents").size(), 3U);
+}
+
+TEST_F(DocumentTest, ReferenceOptionsListNonConformitiesActiveLotsAndOpenIncidents)
+{
+    EXPECT_EQ(ok("get_document_reference_options").dump(),
+              R"({"ncs":[],"lots":[],"temperature_incidents":[]})");
+    execute_sql(
+        "INSERT INTO foods (id, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by) "
+        "VALUES (1, '1', 'Mozzarella', 1, 1, 1, 'IT', 1), (2, '2', 'Ricotta', 1, 1, 1, 'IT', 1);"
+        "INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, "
+        "status_id, created_by) VALUES (1, 'u1', 1, 'L2', 1, 'incoming', '', 1, 1, 1),"
+        " (2, 'u2', 1, 'L1', 2, 'incoming', '', 1, 1, 1), (3, 'u3', 1, 'L0', 1, 'incoming', '', 1, 4, 1),"
+        " (4, 'u4', 1, 'L3', 99, 'incoming', '', 1, 1, 1);"
+        "INSERT INTO delivery_controls (id, delivery_document_id, protocol_number, inspector_user_id, inspection_date) "
+        "VALUES (1, 1, 'P2', 1, '2024-03-12'), (2, 1, 'P1', 1, '2024-03-12');"
+        "INSERT INTO delivery_control_issues (id, delivery_control_id, issue_type_id, controlled_quantity, "
+        "accepted_quantity, rejected_quantity, outcome, description, created_by) VALUES"
+        " (1, 1, 1, 1, 1, 0, 'ok', 'Temperatura fuori limite', 1), (2, 2, 1, 1, 1, 0, 'ok', NULL, 1),"
+        " (3, 2, NULL, 1, 1, 0, 'ok', 'Nessun problema', 1), (4, 9, 1, 1, 1, 0, 'ok', 'Senza controllo', 1);"
+        "INSERT INTO temperature_incidents (id, storage_unit_id, detected_at, resolved_at, detected_temperature, "
+        "description) VALUES (1, 1, '2024-01-01 10:00:00', NULL, 9, 'Prima'), (2, 1, '2024-02-01 10:00:00', '', 9, ''),"
+        " (3, 1, '2024-03-01 10:00:00', '2024-03-01 11:00:00', 9, 'Risolta')");
+    EXPECT_EQ(ok("get_document_reference_options"),
+              Json::parse(R"({"ncs":[{"id":2,"reference_table":"delivery_control_issues","label":"[P1] "},
+                                     {"id":1,"reference_table":"delivery_control_issues","label":"[P2] Temperatura fuori limite"}],
+                              "lots":[{"id":2,"reference_table":"lots","label":"Ricotta - L1"},
+                                      {"id":1,"reference_table":"lots","label":"Mozzarella - L2"}],
+                              "temperature_incidents":[{"id":2,"reference_table":"temperature_incidents","label":""},
+                                                       {"id":1,"reference_table":"temperature_incidents","label":"Prima"}]})"));
+}
+
+TEST_F(DocumentTest, TheOpenerReachesALanClientsPathOnlyInsideTheArchive)
+{
+    category("CE", "Certificati");
+    auto const outside = write_file("chiave.pem", "segreto");
+    auto const archive = m_temp.path() / "data" / "documents";
+    std::filesystem::create_directories(archive);
+    ASSERT_TRUE(create({ { "file_path", outside.string() } }));
+    execute_sql("INSERT INTO documents (category_id, title, file_name, file_path, created_by) VALUES "
+                "(1, 'Fuori', 'f', '" + outside.string() + "', 1),"
+                "(1, 'Dentro', 'd', '" + (archive / ".." / "documents" / "doc_1.pdf").string() + "', 1)");
+
+    EXPECT_EQ(ok("get_document_open_path", { { "documentId", 1 } }), Json(outside.string()));
+    EXPECT_TRUE(call("get_document_open_path", { { "documentId", 2 } }).error()["message"].is_string());
+    EXPECT_EQ(ok("get_document_open_path", { { "documentId", 3 } }),
+              Json(std::filesystem::weakly_canonical(archive / "doc_1.pdf").string()));
+
+    // Re-saving at the desktop keeps where the path came from; picking another file makes it the user's.
+    ASSERT_TRUE(update(2, { { "title", "Fuori" }, { "file_path", outside.string() } }));
+    EXPECT_FALSE(call("get_document_open_path", { { "documentId", 2 } }));
+    auto const picked = write_file("scelto.pdf", "x");
+    ASSERT_TRUE(update(2, { { "file_path", picked.string() } }));
+    EXPECT_EQ(ok("get_document_open_path", { { "documentId", 2 } }), Json(picked.string()));
+    EXPECT_EQ(call("get_document_open_path", { { "documentId", 9 } }).error(),
+              message("Si è verificato un errore di lettura nella base di dati"));
+}
+
+} // namespace
+} // namespace quorbel

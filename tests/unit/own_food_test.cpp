@@ -1,0 +1,505 @@
+#include "support/lan_route_test.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+namespace quorbel {
+namespace {
+
+using app::Json;
+using Verb = testing::http::verb;
+
+// Units, an owner company and three bought foods: Farina (kg), Latte (l) and
+// Uova (pz), with Latte carrying the milk allergen.
+constexpr char const* kRegistries = R"(
+        INSERT INTO units_of_measure (id, code, name, symbol, unit_type) VALUES
+            (1, 'KG', 'Chilogrammo', 'kg', 'massa'), (2, 'L', 'Litro', 'l', 'volume'), (3, 'PZ', 'Pezzo', 'pz', 'numero');
+        INSERT INTO companies (id, company_type, legal_name, created_by) VALUES (1, 'owner', 'Forno Rossi', 1);
+        INSERT INTO configurations (key, value) VALUES ('company_id', '1');
+        INSERT INTO foods (id, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by)
+        VALUES (1, '800001', 'Farina', 1, 1, 1, 'IT', 1), (2, '800002', 'Latte', 2, 1, 1, 'IT', 1),
+               (3, '800003', 'Uova', 3, 1, 1, 'IT', 1);
+        INSERT INTO food_allergens (food_id, allergen_id) VALUES (2, 7);)";
+
+Json recipe_record(std::string name, Json components, Json allergens, Json extra = Json::object())
+{
+    Json recipe { { "id", 0 },
+                  { "name", std::move(name) },
+                  { "gtin", "" },
+                  { "default_unit_of_measure_id", 1 },
+                  { "components", std::move(components) },
+                  { "allergen_ids", std::move(allergens) } };
+    recipe.update(extra);
+    return recipe;
+}
+
+Json component(std::int64_t food_id, double quantity) { return { { "food_id", food_id }, { "quantity", quantity }, { "unit_of_measure_id", 9 } }; }
+
+class OwnFoodTest : public testing::AssetTest {
+protected:
+    void SetUp() override
+    {
+        AssetTest::SetUp();
+        execute_sql(kRegistries);
+    }
+
+    Json create(Json recipe) { return ok("create_recipe", { { "recipe", std::move(recipe) } }); }
+};
+
+TEST_F(OwnFoodTest, LookupsComeOrderedAndWithoutDescriptions)
+{
+    execute_sql("DELETE FROM menu_categories; INSERT INTO cooking_techniques (id, name, sort_order) VALUES (20, 'Affumicatura', 1)");
+    auto const lookups = ok("get_recipe_process_lookups");
+    EXPECT_EQ(lookups["cooking_types"][0], Json({ { "id", 1 }, { "name", "Forno statico" } }));
+    EXPECT_EQ(lookups["menu_categories"], Json::array());
+    // Equal sort orders fall back to the name.
+    EXPECT_EQ(lookups["cooking_techniques"][0]["name"], "Affumicatura");
+    EXPECT_EQ(lookups["cooking_techniques"][1]["name"], "Crudo");
+
+    auto const categories = ok("get_food_categories");
+    EXPECT_EQ(categories[1], Json({ { "id", 2 }, { "name", "food" }, { "description", "Prodotto finito di produzione propria" } }));
+    execute_sql("UPDATE food_categories SET description = NULL WHERE id = 2");
+    EXPECT_EQ(ok("get_food_categories")[1]["description"], nullptr);
+}
+
+TEST_F(OwnFoodTest, RecipeIsCreatedAndReadBackWithNamesAndFoodUnits)
+{
+    auto const saved = create(recipe_record("Crema", { component(2, 0.5), component(3, 4), component(1, 0.2) }, { 7, 3 },
+                                            { { "id", 7 }, { "storage_min_temp", 4 }, { "sale_price", 3.5 },
+                                              { "process_params", { { "porzioni", 4 }, { "tipo_cottura_id", 2 }, { "tecnica_cottura_id", 3 } } } }));
+    auto const id = scalar("SELECT id FROM recipe");
+    EXPECT_EQ(saved["id"], id) << "the record's id is ignored by creation";
+    EXPECT_EQ(saved["um_symbol"], "kg");
+    EXPECT_EQ(saved["storage_min_temp"], 4.0);
+    // Components by food name, each in its food's unit whatever the sender said.
+    EXPECT_EQ(saved["components"][0], Json({ { "food_id", 1 }, { "food_name", "Farina" }, { "gtin", "800001" }, { "quantity", 0.2 },
+                                             { "unit_of_measure_id", 1 }, { "um_name", "Chilogrammo" }, { "um_symbol", "kg" } }));
+    EXPECT_EQ(saved["components"][2]["food_name"], "Uova");
+    EXPECT_EQ(saved["allergens"], Json::parse(R"([{"allergen_id":7,"name":"Latte"},{"allergen_id":3,"name":"Uova"}])"));
+    auto const& process = saved["process_params"];
+    EXPECT_EQ(process["porzioni"], 4);
+    EXPECT_EQ(process["tipo_cottura_name"], "Forno ventilato");
+    EXPECT_EQ(process["tecnica_cottura_name"], "Cottura a vapore");
+    EXPECT_EQ(process["maturazione_ore"], nullptr);
+
+    EXPECT_TRUE(std::regex_match(query_text("SELECT identifier FROM recipe"), std::regex("R[0-9]{14}")));
+    EXPECT_EQ(ok("get_recipes"), Json::array({ saved }));
+    EXPECT_EQ(ok("get_recipe_by_id", { { "recipeId", id } }), saved);
+    EXPECT_EQ(refused("get_recipe_by_id", { { "recipeId", 999 } }), Json("La ricetta specificata non esiste"));
+
+    execute_sql("UPDATE recipe SET tecnica_cottura_id = 99");
+    auto const unnamed = ok("get_recipe_by_id", { { "recipeId", id } })["process_params"];
+    EXPECT_EQ(unnamed["tecnica_cottura_id"], 99);
+    EXPECT_EQ(unnamed["tecnica_cottura_name"], nullptr) << "an id without a lookup entry keeps a null name";
+}
+
+TEST_F(OwnFoodTest, RecipesMadeInOneSecondGetDistinctIdentifiers)
+{
+    for (int i = 0; i < 3; ++i)
+        create(recipe_record("Pane " + std::to_string(i), Json::array(), Json::array()));
+    EXPECT_EQ(scalar("SELECT COUNT(DISTINCT identifier) FROM recipe"), 3);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM recipe WHERE identifier GLOB 'R[0-9]*' AND length(identifier) IN (15, 17)"), 3);
+}
+
+TEST_F(OwnFoodTest, UpdateReplacesEverythingButIdentifierAndAuthor)
+{
+    auto const saved = create(recipe_record("Crema", { component(2, 0.5) }, { 7 },
+                                            { { "sale_price", 3.5 }, { "process_params", { { "porzioni", 4 } } } }));
+    auto const id = saved["id"].get<std::int64_t>();
+    auto const identifier = query_text("SELECT identifier FROM recipe");
+
+    auto const updated = ok("update_recipe", { { "recipe", recipe_record("Crema pasticcera", { component(1, 1), component(1, 2) }, Json::array(), { { "id", id } }) } });
+    EXPECT_EQ(updated["name"], "Crema pasticcera");
+    EXPECT_EQ(updated["sale_price"], nullptr) << "an absent price clears it";
+    EXPECT_EQ(updated["process_params"]["porzioni"], nullptr);
+    EXPECT_EQ(updated["allergens"], Json::array());
+    EXPECT_EQ(updated["components"].size(), 2U) << "the same food twice is kept as sent";
+    EXPECT_EQ(query_text("SELECT identifier FROM recipe"), identifier);
+    EXPECT_NE(query_text("SELECT updated_at FROM recipe"), "");
+}
+
+TEST_F(OwnFoodTest, BadUpdatesWriteNothing)
+{
+    auto const id = create(recipe_record("Crema", { component(2, 0.5) }, { 7 }))["id"].get<std::int64_t>();
+    EXPECT_EQ(refused("update_recipe", { { "recipe", recipe_record("X", Json::array(), Json::array()) } }),
+              Json("ID ricetta non valido per l'aggiornamento"));
+    // An unknown recipe is refused before any link row is written for it.
+    EXPECT_EQ(refused("update_recipe", { { "recipe", recipe_record("X", { component(1, 1) }, { 1 }, { { "id", id + 1 } }) } }),
+              Json("La ricetta specificata non esiste"));
+    // A food that does not exist fails at its row; the recipe keeps its old links.
+    EXPECT_EQ(refused("update_recipe", { { "recipe", recipe_record("X", { component(1, 1), component(99, 1) }, Json::array(), { { "id", id } }) } }),
+              Json("Si è verificato un errore di lettura nella base di dati"));
+    EXPECT_EQ(query_text("SELECT name FROM recipe"), "Crema");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM recipe_foods"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM recipe_foods WHERE recipe_id <> " + std::to_string(id)), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM recipe_allergens"), 1);
+    EXPECT_NE(log_text().find("[quorbel_lib::commands::own_food_commands][ERROR] update_recipe error: Validation(\"La ricetta specificata non esiste\")"),
+              std::string::npos);
+
+    log_out();
+    EXPECT_EQ(refused("create_recipe", { { "recipe", recipe_record("Y", Json::array(), Json::array()) } }), Json("Nessun utente autenticato"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM recipe"), 1);
+}
+
+
+// Recipes, lots and runs over the registries above, with the owner company
+// cached as the pages leave it.
+class ProductionTest : public OwnFoodTest {
+protected:
+    void SetUp() override
+    {
+        OwnFoodTest::SetUp();
+        ok("get_owner_company_data");
+        execute_sql("INSERT INTO storage_units (id, code, name, created_by) VALUES (5, 'FR1', 'Frigo', 1)");
+    }
+
+    // A received lot holding `quantity`; "" is no expiry.
+    std::int64_t add_lot(std::int64_t food_id, std::string const& number, std::string const& expiry, double quantity,
+                         int status_id = 1)
+    {
+        auto const unit = scalar("SELECT default_unit_of_measure_id FROM foods WHERE id = " + std::to_string(food_id));
+        execute_sql("INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+                    "unit_of_measure_id, status_id, created_by) VALUES ('u-" + number + "', 1, '" + number + "', "
+                    + std::to_string(food_id) + ", 'incoming', '" + expiry + "', " + std::to_string(unit) + ", "
+                    + std::to_string(status_id) + ", 1)");
+        auto const lot = scalar("SELECT MAX(id) FROM lots");
+        if (quantity > 0)
+            execute_sql("INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, "
+                        "movement_date, origin_id, origin_kind, created_by, updated_at, updated_by) VALUES ("
+                        + std::to_string(lot) + ", 'incoming', " + std::to_string(quantity) + ", "
+                        + std::to_string(unit) + ", '2025-01-01 08:00:00', 1, 'delivery_document', 1, "
+                        "'2025-01-01 08:00:00', 1)");
+        return lot;
+    }
+
+    double balance(std::int64_t lot) const
+    {
+        return std::stod(query_text("SELECT TOTAL(CASE WHEN movement_type IN ('incoming', 'production_output') "
+                                    "THEN quantity ELSE -quantity END) FROM inventory_movements WHERE lot_id = "
+                                    + std::to_string(lot)));
+    }
+
+    std::int64_t recipe(Json components, Json allergens = Json::array())
+    {
+        return create(recipe_record("Torta", std::move(components), std::move(allergens)))["id"].get<std::int64_t>();
+    }
+
+    static Json request(std::int64_t recipe_id, double quantity, Json chosen = Json(nullptr))
+    {
+        return { { "recipe_id", recipe_id }, { "food_type", "alimento" }, { "food_name", "  " },
+                 { "quantity", quantity }, { "unit_of_measure_id", 1 }, { "production_date", "2025-03-01" },
+                 { "expiration_date", "2025-03-10" }, { "status_id", 3 }, { "storage_unit_id", 5 },
+                 { "manual_lot_selection", !chosen.is_null() }, { "selected_lots", chosen.is_null() ? Json::array() : chosen } };
+    }
+
+    static Json choice(std::int64_t food_id, double quantity, std::int64_t lot_id)
+    {
+        return { { "food_id", food_id }, { "quantity", quantity }, { "lot_id", lot_id } };
+    }
+
+    Json produce(Json production) { return ok("execute_production", { { "request", std::move(production) } }); }
+    Json refuse(Json production) { return refused("execute_production", { { "request", std::move(production) } }); }
+
+    // Row counts of every table a run writes, to prove a refusal wrote nothing.
+    std::string written() const
+    {
+        return query_text("SELECT (SELECT COUNT(*) FROM foods) || ' ' || (SELECT COUNT(*) FROM food_allergens) || ' ' "
+                          "|| (SELECT COUNT(*) FROM lots) || ' ' || (SELECT COUNT(*) FROM inventory_movements) || ' ' "
+                          "|| (SELECT COUNT(*) FROM production_batches) || ' ' "
+                          "|| (SELECT COUNT(*) FROM production_batch_ingredients) || ' ' "
+                          "|| (SELECT COUNT(*) FROM lot_storage)");
+    }
+};
+
+TEST_F(ProductionTest, RunTakesFirstExpiringLotsAndRecordsEverything)
+{
+    auto const dated_b = add_lot(1, "F-B", "2030-01-10", 4);
+    auto const undated = add_lot(1, "F-Z", "", 1);
+    auto const dated_a = add_lot(1, "F-A", "2030-01-10", 4);
+    auto const later = add_lot(1, "F-0", "2031-01-01", 9);
+    auto const milk = add_lot(2, "M-1", "2030-01-01", 2);
+    auto const id = recipe({ component(1, 2), component(2, 0.5) }, { 7 });
+
+    auto const result = produce(request(id, 1.5));
+    // No expiry sorts first, then equal dates by number.
+    auto const& used = result["used_ingredients"];
+    ASSERT_EQ(used.size(), 3U);
+    EXPECT_EQ(used[0], Json({ { "food_id", 1 }, { "food_name", "Farina" }, { "lot_id", undated }, { "lot_number", "F-Z" },
+                              { "quantity", 1.0 }, { "unit_of_measure_id", 1 }, { "um_symbol", "kg" } }));
+    EXPECT_EQ(used[1]["lot_id"], dated_a);
+    EXPECT_EQ(used[1]["quantity"], 2.0);
+    EXPECT_EQ(used[2]["lot_id"], milk);
+    EXPECT_EQ(balance(undated), 0.0);
+    EXPECT_EQ(balance(dated_a), 2.0);
+    EXPECT_EQ(balance(dated_b), 4.0);
+    EXPECT_EQ(balance(later), 9.0);
+    EXPECT_EQ(balance(milk), 1.25);
+
+    auto const lot = result["output_lot_id"].get<std::int64_t>();
+    auto const batch = result["batch_id"].get<std::int64_t>();
+    EXPECT_EQ(result["food_name"], "Torta") << "a blank name takes the recipe's";
+    EXPECT_EQ(result["storage_unit_id"], 5);
+    EXPECT_TRUE(std::regex_match(result["output_lot_number"].get<std::string>(), std::regex("L[0-9]{14}")));
+    EXPECT_TRUE(std::regex_match(result["batch_code"].get<std::string>(), std::regex("PROD-[0-9]{8}-[0-9]{6}")));
+    EXPECT_EQ(balance(lot), 1.5);
+    EXPECT_EQ(query_text("SELECT lot_type || ' ' || status_id || ' ' || supplier_id || ' ' || expiration_date FROM lots WHERE id = "
+                         + std::to_string(lot)),
+              "internal 1 1 2025-03-10");
+    EXPECT_EQ(query_text("SELECT storage_unit_id || ' ' || quantity FROM lot_storage WHERE lot_id = " + std::to_string(lot)), "5 1.5");
+    EXPECT_EQ(query_text("SELECT group_concat(source_lot_id || ':' || quantity, ' ') FROM production_batch_ingredients WHERE production_batch_id = "
+                         + std::to_string(batch)),
+              std::to_string(undated) + ":1.0 " + std::to_string(dated_a) + ":2.0 " + std::to_string(milk) + ":0.75");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM inventory_movements WHERE origin_kind = 'production_batch' AND origin_id = " + std::to_string(batch)), 4);
+    EXPECT_EQ(query_text("SELECT name || ' ' || internal_production || ' ' || category_id || ' ' || country || ' ' || source_recipe_id "
+                         "FROM foods WHERE source_recipe_id IS NOT NULL"),
+              "Torta 1 2 IT " + std::to_string(id));
+    auto const product = scalar("SELECT id FROM foods WHERE source_recipe_id IS NOT NULL");
+    EXPECT_EQ(scalar("SELECT allergen_id FROM food_allergens WHERE food_id = " + std::to_string(product)), 7);
+
+    // The second run, in the same second, renames the product only and keeps its codes unique.
+    execute_sql("INSERT INTO recipe_allergens (recipe_id, allergen_id) VALUES (" + std::to_string(id) + ", 1)");
+    auto again = request(id, 0.5);
+    again["food_name"] = " Torta della casa ";
+    auto const second = produce(again);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM foods WHERE source_recipe_id IS NOT NULL"), 1);
+    EXPECT_EQ(query_text("SELECT name FROM foods WHERE id = " + std::to_string(product)), "Torta della casa");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM food_allergens WHERE food_id = " + std::to_string(product)), 1);
+    EXPECT_NE(second["output_lot_number"], result["output_lot_number"]);
+    EXPECT_NE(second["batch_code"], result["batch_code"]);
+    EXPECT_EQ(scalar("SELECT COUNT(DISTINCT number) FROM lots WHERE lot_type = 'internal'"), 2);
+}
+
+TEST_F(ProductionTest, ShortfallRollsBackEveryComponent)
+{
+    auto const flour = add_lot(1, "F-1", "2030-01-01", 10);
+    add_lot(3, "U-1", "2030-01-01", 2);
+    add_lot(3, "U-2", "2030-01-01", 1, 4); // blocked
+    add_lot(3, "U-3", "2030-01-01", 0);
+    auto const id = recipe({ component(1, 1), component(3, 2) });
+    auto const before = written();
+    // Uova comes last by name, after Farina was consumed in the transaction.
+    EXPECT_EQ(refuse(request(id, 2)),
+              Json("Fabbisogno non coperto per 'Uova': servono 4.00 pz, disponibile 2.00 pz, mancano 2.00 pz. Produzione bloccata."));
+    EXPECT_EQ(written(), before);
+    EXPECT_EQ(balance(flour), 10.0);
+    EXPECT_NE(log_text().find("[quorbel_lib::commands::own_food_commands][ERROR] execute_production error: Validation("), std::string::npos);
+}
+
+TEST_F(ProductionTest, SameFoodTwiceNeverTakesALotTwice)
+{
+    auto const flour = add_lot(1, "F-1", "2030-01-01", 1.5);
+    auto const id = recipe({ component(1, 1), component(1, 1) });
+    auto const before = written();
+    EXPECT_EQ(refuse(request(id, 1)),
+              Json("Fabbisogno non coperto per 'Farina': servono 1.00 kg, disponibile 0.50 kg, mancano 0.50 kg. Produzione bloccata."));
+    EXPECT_EQ(written(), before);
+
+    // Within the tolerance the run goes on with what there is.
+    auto const used = produce(request(id, 0.7503))["used_ingredients"];
+    EXPECT_EQ(used.size(), 2U);
+    EXPECT_NEAR(balance(flour), 0.0, 1e-12);
+}
+
+TEST_F(ProductionTest, ChosenLotsAreEachCheckedBeforeAnythingIsWritten)
+{
+    auto const flour_a = add_lot(1, "F-A", "2030-01-01", 2);
+    auto const flour_b = add_lot(1, "F-B", "2030-02-01", 3);
+    auto const blocked = add_lot(1, "F-X", "2030-01-01", 5, 4);
+    auto const milk = add_lot(2, "M-1", "2030-01-01", 5);
+    auto const id = recipe({ component(1, 1), component(2, 0.5) });
+
+    struct Case {
+        char const* label;
+        Json chosen;
+        std::string message;
+    };
+    auto const shortfall = [](char const* available) {
+        return std::string("Fabbisogno non coperto per 'Farina': servono 2.00 kg, disponibile ") + available
+             + " kg, mancano " + (std::string(available) == "0.00" ? "2.00" : "1.00") + " kg. Produzione bloccata.";
+    };
+    std::vector<Case> const cases {
+        { "no lot for Farina", { choice(2, 1, milk) }, "Fabbisogno non coperto per 'Farina': nessun lotto selezionato. Produzione bloccata." },
+        { "no lot id", { choice(1, 2, 0), choice(2, 1, milk) }, "Fabbisogno non coperto per 'Farina': nessun lotto selezionato. Produzione bloccata." },
+        { "a lot of another food", { choice(1, 2, milk), choice(2, 1, milk) }, shortfall("0.00") },
+        { "a blocked lot", { choice(1, 2, blocked), choice(2, 1, milk) }, shortfall("0.00") },
+        { "the same lot twice", { choice(1, 2, flour_a), choice(1, 1, flour_a), choice(2, 1, milk) },
+          "Fabbisogno non coperto per 'Farina': servono 1.00 kg, disponibile 0.00 kg, mancano 1.00 kg. Produzione bloccata." },
+        { "a second lot of another food", { choice(1, 2, flour_a), choice(1, 1, milk), choice(2, 1, milk) },
+          "Fabbisogno non coperto per 'Farina': servono 1.00 kg, disponibile 0.00 kg, mancano 1.00 kg. Produzione bloccata." },
+        { "a food outside the recipe", { choice(1, 2, flour_a), choice(2, 1, milk), choice(3, 1, flour_b) },
+          "Il lotto selezionato (id " + std::to_string(flour_b) + ") non è di un ingrediente della ricetta. Produzione bloccata." },
+    };
+    auto const before = written();
+    for (auto const& c : cases)
+        EXPECT_EQ(refuse(request(id, 2, c.chosen)), Json(c.message)) << c.label;
+    EXPECT_EQ(written(), before);
+
+    // Two lots for one food, and a quantity 0 that is checked but not consumed.
+    auto const used = produce(request(id, 2, { choice(1, 1.5, flour_a), choice(1, 0.5, flour_b), choice(2, 0, milk) }))["used_ingredients"];
+    ASSERT_EQ(used.size(), 2U);
+    EXPECT_EQ(used[1]["lot_number"], "F-B");
+    EXPECT_EQ(used[1]["um_symbol"], "kg");
+    EXPECT_EQ(balance(flour_a), 0.5);
+    EXPECT_EQ(balance(flour_b), 2.5);
+    EXPECT_EQ(balance(milk), 5.0);
+}
+
+TEST_F(ProductionTest, BadRequestsAreRefusedWithTheirText)
+{
+    auto const id = recipe(Json::array());
+    auto with = [&](char const* key, Json value) {
+        auto production = request(id, 1);
+        production[key] = std::move(value);
+        return production;
+    };
+    auto const before = written();
+    EXPECT_EQ(refuse(request(id, 0)), Json("La quantità da produrre deve essere maggiore di zero."));
+    EXPECT_EQ(refuse(request(id, -2)), Json("La quantità da produrre deve essere maggiore di zero."));
+    EXPECT_EQ(refuse(request(id + 1, 1)), Json("La ricetta specificata non esiste"));
+    EXPECT_EQ(refuse(with("storage_unit_id", 6)), Json("L'unità di stoccaggio selezionata non esiste."));
+    auto incomplete = request(id, 1);
+    incomplete.erase("selected_lots");
+    EXPECT_TRUE(refuse(incomplete).get<std::string>().starts_with("invalid args `request` for command `execute_production`"));
+    EXPECT_EQ(written(), before);
+
+    // A semi-finished product; no storage unit, no placement.
+    auto semi = with("food_type", "semilavorato");
+    semi["storage_unit_id"] = 0;
+    auto const result = produce(semi);
+    EXPECT_EQ(result["output_lot_number"].get<std::string>().front(), 'S');
+    EXPECT_EQ(result["used_ingredients"], Json::array());
+    EXPECT_EQ(scalar("SELECT category_id FROM foods WHERE source_recipe_id IS NOT NULL"), 3);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM lot_storage"), 0);
+
+    execute_sql("DELETE FROM food_categories WHERE name = 'food'");
+    EXPECT_EQ(refuse(request(id, 1)), Json("Categoria 'food' non trovata nel sistema. Verifica le categorie alimentari."));
+
+    log_out();
+    EXPECT_EQ(refuse(request(id, 1)), Json("Nessun utente autenticato"));
+}
+
+TEST_F(ProductionTest, DesktopRunNeedsTheCachedOwnerCompany)
+{
+    state().owner_company.set(std::nullopt);
+    EXPECT_EQ(refuse(request(recipe(Json::array()), 1)), Json("Nessuna company memorizzata"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM production_batches"), 0);
+}
+
+TEST_F(ProductionTest, RequirementsAndIngredientsCountOnlyUsableStock)
+{
+    auto const today = query_text("SELECT date('now', 'localtime')");
+    auto const yesterday = query_text("SELECT date('now', 'localtime', '-1 day')");
+    add_lot(1, "F-OLD", yesterday, 2);
+    add_lot(1, "F-TODAY", today, 3);
+    add_lot(1, "F-NONE", "", 1);
+    add_lot(1, "F-EMPTY", "2030-01-01", 0);
+    add_lot(2, "M-OLD", yesterday, 4);
+    add_lot(3, "U-BLOCKED", "2030-01-01", 6, 4);
+    auto const id = recipe({ component(1, 0.1), component(3, 1) });
+
+    auto const needs = ok("calculate_production_requirements", { { "recipeId", id }, { "quantity", 3 } });
+    EXPECT_EQ(needs["food_name"], "Torta");
+    auto const& flour = needs["ingredients"][0];
+    EXPECT_EQ(flour["quantity_needed"], 0.1 * 3);
+    EXPECT_EQ(flour["quantity_available"], 6.0) << "expired lots still count here";
+    ASSERT_EQ(flour["available_lots"].size(), 3U);
+    EXPECT_EQ(flour["available_lots"][0], Json({ { "lot_id", scalar("SELECT id FROM lots WHERE number = 'F-NONE'") }, { "lot_number", "F-NONE" },
+                                                  { "expiration_date", nullptr }, { "quantity_available", 1.0 } }));
+    EXPECT_EQ(flour["available_lots"][1]["lot_number"], "F-OLD");
+    EXPECT_EQ(needs["ingredients"][1]["available_lots"], Json::array()) << "a blocked lot is not offered";
+    EXPECT_EQ(refused("calculate_production_requirements", { { "recipeId", 999 }, { "quantity", 1 } }), Json("La ricetta specificata non esiste"));
+
+    auto const ingredients = ok("get_available_ingredients");
+    ASSERT_EQ(ingredients.size(), 3U);
+    EXPECT_EQ(ingredients[0], Json({ { "food_id", 1 }, { "food_name", "Farina" }, { "gtin", "800001" }, { "nearest_expiration_date", today },
+                                     { "quantity_available", 4.0 }, { "is_expired", false }, { "unit_of_measure_id", 1 },
+                                     { "um_name", "Chilogrammo" }, { "um_symbol", "kg" }, { "allergens", Json::array() } }));
+    EXPECT_EQ(ingredients[1]["quantity_available"], 0.0);
+    EXPECT_EQ(ingredients[1]["nearest_expiration_date"], nullptr);
+    EXPECT_EQ(ingredients[1]["is_expired"], true) << "all of Latte's stock has expired";
+    EXPECT_EQ(ingredients[1]["allergens"], Json::parse(R"([{"allergen_id":7,"name":"Latte"}])"));
+    EXPECT_EQ(ingredients[2]["is_expired"], false) << "a blocked lot is no stock, expired or not";
+
+    execute_sql("UPDATE foods SET default_unit_of_measure_id = 99 WHERE id = 3");
+    EXPECT_EQ(refused("get_available_ingredients"), Json("Si è verificato un errore di lettura nella base di dati"));
+}
+
+class OwnFoodRoutesTest : public testing::LanRouteTest {
+protected:
+    void SetUp() override
+    {
+        LanRouteTest::SetUp();
+        execute_sql(kRegistries);
+    }
+};
+
+TEST_F(OwnFoodRoutesTest, RecipeRoutes)
+{
+    auto const body = recipe_record("Crema", { component(2, 0.5) }, { 7 }).dump();
+    expect_replies({
+        { Verb::get, "/api/own-foods/recipes", {}, 401, "Accesso non autorizzato", false },
+        { Verb::get, "/api/own-foods/recipes", {}, 200, "[]" },
+        { Verb::get, "/api/gastronomy/lookups", {}, 200, R"({"cooking_types":[{"id":1,"name":"Forno statico"})" },
+        { Verb::post, "/api/own-foods/recipes", body, 200, R"({"id":1,"name":"Crema","gtin":"","default_unit_of_measure_id":1,"um_name":"Chilogrammo")" },
+        { Verb::post, "/api/own-foods/recipes", R"({"id":0,"id":0})", 422, "Failed to deserialize the JSON body into the target type: duplicate field `id`" },
+        { Verb::post, "/api/own-foods/recipes", R"({"id":0,"name":"X","gtin":null})", 422, "Failed to deserialize" },
+        { Verb::put, "/api/own-foods/recipes", recipe_record("Crema", Json::array(), Json::array()).dump(), 500,
+          "Validation error: ID ricetta non valido per l'aggiornamento" },
+        { Verb::put, "/api/own-foods/recipes", recipe_record("Crema 2", Json::array(), Json::array(), { { "id", 1 } }).dump(), 200,
+          R"({"id":1,"name":"Crema 2")" },
+    });
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM recipe_foods"), 0);
+    EXPECT_EQ(scalar("SELECT created_by FROM recipe"), 1);
+}
+
+TEST_F(OwnFoodRoutesTest, ProductionRoutes)
+{
+    execute_sql(R"(
+        INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, status_id, created_by)
+        VALUES (40, 'u-40', 1, 'F-40', 1, 'incoming', '2030-01-01', 1, 1, 1);
+        INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, origin_id, origin_kind,
+                                         created_by, updated_at, updated_by)
+        VALUES (40, 'incoming', 10, 1, '2025-01-01 08:00:00', 1, 'delivery_document', 1, '2025-01-01 08:00:00', 1);)");
+    ASSERT_TRUE(call("create_recipe", { { "recipe", recipe_record("Pane", { component(1, 0.5) }, Json::array()) } }));
+    auto production = Json::parse(R"({"recipe_id":1,"food_type":"alimento","food_name":"Pane","quantity":4,"unit_of_measure_id":1,
+        "production_date":"2025-03-01","expiration_date":"2025-03-05","status_id":1,"storage_unit_id":0,
+        "manual_lot_selection":false,"selected_lots":[],"notes":"ignored"})");
+    auto with = [&](char const* key, Json value) {
+        auto changed = production;
+        changed[key] = std::move(value);
+        return changed.dump();
+    };
+    auto const requirements = "/api/own-foods/production/requirements";
+    expect_replies({
+        { Verb::post, "/api/own-foods/productions", production.dump(), 401, "Accesso non autorizzato", false },
+        { Verb::get, requirements, {}, 400, "Failed to deserialize query string: missing field `recipe_id`" },
+        { Verb::get, std::string(requirements) + "?recipe_id=1&recipe_id=1&quantity=2", {}, 400,
+          "Failed to deserialize query string: duplicate field `recipe_id`" },
+        { Verb::get, std::string(requirements) + "?recipe_id=1&quantity=1,5", {}, 400, "Failed to deserialize query string: invalid float literal" },
+        { Verb::get, std::string(requirements) + "?recipe_id=1&quantity=2", {}, 200,
+          R"({"recipe_id":1,"food_name":"Pane","quantity":2.0,"unit_of_measure_id":1,"ingredients":[{"food_id":1,"food_name":"Farina","unit_of_measure_id":1,"um_symbol":"kg","quantity_per_unit":0.5,"quantity_needed":1.0,"quantity_available":10.0,"available_lots":[{"lot_id":40,"lot_number":"F-40","expiration_date":"2030-01-01","quantity_available":10.0}]}]})" },
+        { Verb::get, std::string(requirements) + "?recipe_id=9&quantity=2", {}, 500, "Validation error: La ricetta specificata non esiste" },
+        { Verb::post, "/api/own-foods/productions", R"({"recipe_id":1,"recipe_id":1})", 422,
+          "Failed to deserialize the JSON body into the target type: duplicate field `recipe_id`" },
+        { Verb::post, "/api/own-foods/productions", with("recipe_id", 9), 500, "Validation error: La ricetta specificata non esiste" },
+        { Verb::post, "/api/own-foods/productions", with("quantity", 0), 500,
+          "Validation error: La quantità da produrre deve essere maggiore di zero." },
+        { Verb::post, "/api/own-foods/productions", production.dump(), 200,
+          R"({"batch_id":1,"batch_code":"PROD-)" },
+        { Verb::get, "/api/own-foods/available-ingredients", {}, 200,
+          R"([{"food_id":1,"food_name":"Farina","gtin":"800001","nearest_expiration_date":"2030-01-01","quantity_available":8.0,"is_expired":false,)" },
+    });
+    // The batch lists its ingredient lot; the run was made by the token's owner.
+    EXPECT_EQ(query_text("SELECT source_lot_id || ' ' || quantity FROM production_batch_ingredients WHERE production_batch_id = 1"), "40 2.0");
+    EXPECT_EQ(scalar("SELECT responsible_user_id FROM production_batches"), 1);
+    EXPECT_EQ(query_text("SELECT quantity FROM inventory_movements WHERE movement_type = 'production_output'"), "4.0");
+
+    execute_sql("DELETE FROM configurations WHERE key = 'company_id'");
+    expect_replies({ { Verb::post, "/api/own-foods/productions", production.dump(), 400, "Nessuna azienda proprietaria configurata" } });
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM production_batches"), 1);
+}
+
+} // namespace
+} // namespace quorbel
