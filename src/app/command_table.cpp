@@ -15,6 +15,7 @@
 #include "commands/i18n.hpp"
 #include "commands/issue_category_commands.hpp"
 #include "commands/issue_type_commands.hpp"
+#include "commands/label_commands.hpp"
 #include "commands/lan_server_commands.hpp"
 #include "commands/lot_commands.hpp"
 #include "commands/maintenance_log_commands.hpp"
@@ -22,6 +23,7 @@
 #include "commands/receiving_delivery_commands.hpp"
 #include "commands/sanitization_commands.hpp"
 #include "commands/own_food_commands.hpp"
+#include "commands/sale_commands.hpp"
 #include "commands/storage_unit_commands.hpp"
 #include "commands/traceability_commands.hpp"
 #include "commands/unit_of_measure_commands.hpp"
@@ -68,7 +70,9 @@ CommandTable build_command_table()
     commands::register_delivery_document_commands(table);
     commands::register_traceability_commands(table);
     commands::register_dashboard_commands(table);
+    commands::register_label_commands(table);
     commands::register_own_food_commands(table);
+    commands::register_sale_commands(table);
     commands::register_document_category_commands(table);
     commands::register_document_commands(table);
     return table;

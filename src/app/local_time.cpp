@@ -52,18 +52,22 @@ std::string date_text(std::chrono::year_month_day date)
                        static_cast<unsigned>(date.day()));
 }
 
-bool is_calendar_date(std::string_view text)
+bool is_calendar_date(std::string_view text) { return parse_date(text).has_value(); }
+
+std::optional<std::chrono::year_month_day> parse_date(std::string_view text)
 {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-')
-        return false;
+        return std::nullopt;
     auto const year = digits(text.substr(0, 4));
     auto const month = digits(text.substr(5, 2));
     auto const day = digits(text.substr(8, 2));
     if (!year || !month || !day)
-        return false;
-    return std::chrono::year_month_day(std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(*month)),
-                                       std::chrono::day(static_cast<unsigned>(*day)))
-        .ok();
+        return std::nullopt;
+    std::chrono::year_month_day const date { std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(*month)),
+                                             std::chrono::day(static_cast<unsigned>(*day)) };
+    if (!date.ok())
+        return std::nullopt;
+    return date;
 }
 
 } // namespace quorbel::local_time

@@ -26,5 +26,7 @@ std::string date_text(std::chrono::year_month_day date);
 // Whether `text` is exactly a date "%Y-%m-%d" that the calendar has, the form
 // stored dates must keep to compare as days do.
 bool is_calendar_date(std::string_view text);
+// That date, or none for any other text.
+std::optional<std::chrono::year_month_day> parse_date(std::string_view text);
 
 } // namespace quorbel::local_time

@@ -3,6 +3,8 @@
 #include <uuid/uuid.h>
 
 #include <array>
+#include <charconv>
+#include <cmath>
 
 namespace quorbel::text {
 
@@ -57,6 +59,16 @@ std::string random_uuid()
     std::array<char, 37> text {};
     uuid_unparse_lower(uuid, text.data());
     return std::string(text.data());
+}
+
+std::string plain_number(double value)
+{
+    if (!std::isfinite(value))
+        return std::isnan(value) ? "NaN" : (value < 0 ? "-inf" : "inf");
+    // The fixed form of the largest double has 309 digits before the point.
+    std::array<char, 400> buffer {};
+    auto const result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
+    return std::string(buffer.data(), result.ptr);
 }
 
 } // namespace quorbel::text

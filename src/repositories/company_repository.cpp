@@ -124,4 +124,12 @@ Result<bool> company_exists(db::Connection& connection, std::int64_t id)
     return db::exists(connection, "SELECT EXISTS (SELECT 1 FROM companies WHERE id = ?) AS found", id);
 }
 
+Result<std::optional<std::string>> get_internal_company_name(db::Connection& connection)
+{
+    return connection.query_optional<std::string>(
+        "SELECT legal_name FROM companies WHERE company_type = 'internal' AND legal_name IS NOT NULL "
+        "AND legal_name <> '' ORDER BY id LIMIT 1",
+        [](db::Row const& row) { return row.text("legal_name"); });
+}
+
 } // namespace quorbel::company_repository

@@ -35,4 +35,8 @@ Result<std::int64_t> count_by_vat_number(db::Connection& connection, std::string
 // setting or the row is missing.
 Result<std::optional<OwnerDtoCompany>> get_owner_company(db::Connection& connection);
 
+// The name of the internal company with the lowest id among those with a
+// name; none when there is none.
+Result<std::optional<std::string>> get_internal_company_name(db::Connection& connection);
+
 } // namespace quorbel::company_repository

@@ -111,21 +111,6 @@ Result<DocumentExpiries> count_document_expiries(db::Connection& connection, std
     return expiries.front();
 }
 
-Result<std::int64_t> count_sanitizations_due(db::Connection& connection, std::string const& until)
-{
-    return count_of(connection,
-                    "SELECT COUNT(*) AS count FROM sanitization_logs l "
-                    "WHERE l.next_due_date IS NOT NULL AND l.next_due_date <> '' AND l.next_due_date <= ? "
-                    "AND NOT EXISTS (SELECT 1 FROM sanitization_logs later "
-                    "WHERE (later.performed_at > l.performed_at "
-                    "OR (later.performed_at = l.performed_at AND later.id > l.id)) "
-                    "AND CASE WHEN l.sanitization_plan_id IS NOT NULL "
-                    "THEN later.sanitization_plan_id = l.sanitization_plan_id "
-                    "ELSE later.storage_unit_id IS l.storage_unit_id AND later.equipment_id IS l.equipment_id "
-                    "AND later.area IS l.area AND later.sanitization_type = l.sanitization_type END)",
-                    until);
-}
-
 Result<std::int64_t> count_open_temperature_incidents(db::Connection& connection)
 {
     return count_of(connection,

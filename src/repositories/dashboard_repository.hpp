@@ -54,10 +54,6 @@ struct DocumentExpiries {
 // up to `until`.
 Result<DocumentExpiries> count_document_expiries(db::Connection& connection, std::string const& today,
                                                  std::string const& until);
-// Sanitization logs due by `until` (overdue included) that no later log of
-// the same plan, or for a log without a plan of the same target and type,
-// has taken over.
-Result<std::int64_t> count_sanitizations_due(db::Connection& connection, std::string const& until);
 Result<std::int64_t> count_open_temperature_incidents(db::Connection& connection);
 // Active lots expiring from `from` up to `until`.
 Result<std::int64_t> count_active_lots_expiring(db::Connection& connection, std::string const& from,

@@ -199,4 +199,20 @@ Result<void> delete_issues_of_log(db::Connection& transaction, std::int64_t log_
     return {};
 }
 
+Result<std::int64_t> count_due(db::Connection& connection, std::string const& until)
+{
+    auto const counts = TRY(connection.query<std::int64_t>(
+        "SELECT COUNT(*) AS due FROM sanitization_logs l "
+        "WHERE l.next_due_date IS NOT NULL AND l.next_due_date <> '' AND l.next_due_date <= ? "
+        "AND NOT EXISTS (SELECT 1 FROM sanitization_logs later "
+        "WHERE (later.performed_at > l.performed_at "
+        "OR (later.performed_at = l.performed_at AND later.id > l.id)) "
+        "AND CASE WHEN l.sanitization_plan_id IS NOT NULL "
+        "THEN later.sanitization_plan_id = l.sanitization_plan_id "
+        "ELSE later.storage_unit_id IS l.storage_unit_id AND later.equipment_id IS l.equipment_id "
+        "AND later.area IS l.area AND later.sanitization_type = l.sanitization_type END)",
+        [](db::Row const& row) { return row.integer("due"); }, until));
+    return counts.front();
+}
+
 } // namespace quorbel::sanitization_repository

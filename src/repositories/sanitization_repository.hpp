@@ -4,6 +4,7 @@
 #include "records/sanitization_records.hpp"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace quorbel::sanitization_repository {
@@ -34,5 +35,10 @@ Result<int> update_log(db::Connection& transaction, SanitizationLogDto const& lo
 Result<int> delete_log(db::Connection& transaction, std::int64_t id);
 Result<void> insert_issue(db::Connection& transaction, std::int64_t log_id, SanitizationIssueDto const& issue);
 Result<void> delete_issues_of_log(db::Connection& transaction, std::int64_t log_id);
+
+// The logs due by `until` (overdue included) that no later log of the same
+// plan, or for a log without a plan of the same target and type, has taken
+// over: a log stands for its work until the work is done again.
+Result<std::int64_t> count_due(db::Connection& connection, std::string const& until);
 
 } // namespace quorbel::sanitization_repository

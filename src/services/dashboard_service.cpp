@@ -3,6 +3,7 @@
 #include "app/local_time.hpp"
 #include "repositories/dashboard_repository.hpp"
 #include "repositories/maintenance_log_repository.hpp"
+#include "repositories/sanitization_repository.hpp"
 
 #include <fmt/format.h>
 
@@ -141,7 +142,7 @@ Result<std::vector<DashboardAlert>> get_alerts_on(db::Pool& pool, year_month_day
     std::vector<DashboardAlert> alerts;
     TRY(push_document_alert(db, alerts, today));
 
-    auto const sanitizations = TRY(dashboard_repository::count_sanitizations_due(db, days_after(today, kSanitizationDays)));
+    auto const sanitizations = TRY(sanitization_repository::count_due(db, days_after(today, kSanitizationDays)));
     push_alert(alerts, "warning", "sanificazioni",
                count_title(sanitizations, fmt::format(" sanificazioni da eseguire (entro {} g.)", kSanitizationDays)),
                sanitizations, "assets", "sanitization-log");

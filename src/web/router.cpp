@@ -14,10 +14,12 @@
 #include "web/handlers/i18n_handlers.hpp"
 #include "web/handlers/issue_category_handlers.hpp"
 #include "web/handlers/issue_type_handlers.hpp"
+#include "web/handlers/label_handlers.hpp"
 #include "web/handlers/maintenance_log_handlers.hpp"
 #include "web/handlers/maintenance_plan_handlers.hpp"
 #include "web/handlers/sanitization_handlers.hpp"
 #include "web/handlers/own_food_handlers.hpp"
+#include "web/handlers/sale_handlers.hpp"
 #include "web/handlers/storage_unit_handlers.hpp"
 #include "web/handlers/traceability_handlers.hpp"
 #include "web/handlers/unit_of_measure_handlers.hpp"
@@ -192,7 +194,9 @@ web::Router build_router(WebState state)
     handlers::register_sanitization_routes(router);
     handlers::register_traceability_routes(router);
     handlers::register_dashboard_routes(router);
+    handlers::register_label_routes(router);
     handlers::register_own_food_routes(router);
+    handlers::register_sale_routes(router);
     handlers::register_document_category_routes(router);
     handlers::register_document_routes(router);
     return router;

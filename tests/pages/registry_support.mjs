@@ -38,6 +38,18 @@ export function tableRows(page, body) {
   return page.$$eval(`#${body} tr`, (rows) => rows.map((row) => [...row.cells].map((cell) => cell.textContent)));
 }
 
+// Waits until the host has recorded more than `since` entries that pass
+// `matches`, and answers those entries.
+export async function waitForRecorded(frame, matches, since = 0, timeout = 5000) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const entries = (await frame.host.record()).filter(matches);
+    if (entries.length > since) return entries;
+    if (Date.now() > deadline) throw new Error(`nothing recorded matching ${matches}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
 // Waits until the shell shows a dialog of this kind, after the first `since`
 // ones, whose text passes `matches` (a text or a test).
 export async function waitForDialog(frame, kind, matches, since = 0, timeout = 5000) {

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { screenshot } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
-import { openAsOwner, recorded, sql, tableRows, waitForDialog } from './registry_support.mjs';
+import { openAsOwner, recorded, sql, tableRows, waitForDialog, waitForRecorded } from './registry_support.mjs';
 
 // Flour F-01 of Molino Rossi went into bread L1, and bread into panettone
 // L2, which is in quarantine; both products were sold.
@@ -97,8 +97,8 @@ test('an own lot is traced back to its ingredients, without sales or choices', a
   assert.equal(await page.locator('#backwardTable .trace-select').count(), 0);
 
   await page.click('#backwardPrint');
-  const prints = (await frame.host.record()).filter((entry) => 'print' in entry);
-  assert.equal(prints.at(-1).options.footer, 'Rintracciabilità');
+  const prints = await waitForRecorded(frame, (entry) => 'print' in entry);
+  assert.deepEqual(prints.map((entry) => [entry.print, entry.options.footer]), [['main', 'Rintracciabilità']]);
 });
 
 test('a supplier that matches no suggestion leaves no lot to trace', async () => {

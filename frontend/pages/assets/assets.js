@@ -2,7 +2,8 @@
 // their maintenance and their sanitization, one module a tab. Every change
 // goes through a desktop command; the page keeps the last answer of each list
 // and the edit id of each form (asset-forms.js).
-import { el, resetState, state } from "./asset-forms.js";
+import { wireTabs } from "../../scripts/page-tabs.js";
+import { resetState, state } from "./asset-forms.js";
 import { departmentsTab } from "./departments.js";
 import { equipmentTab } from "./equipment.js";
 import { maintenanceLogTab } from "./maintenance-log.js";
@@ -36,25 +37,7 @@ export async function init() {
   document.getElementById("page_title").textContent = PAGE_TITLE;
 }
 
-function tabButtons() {
-  return Array.from(document.querySelectorAll(".sectionContainer .tab .tablinks"));
-}
-
-function openTab(clicked) {
-  for (const button of tabButtons()) {
-    el(button.getAttribute("data-divToShow")).style.display = "none";
-    button.classList.add("inactive");
-  }
-  clicked.classList.remove("inactive");
-  const section = clicked.getAttribute("data-divToShow");
-  el(section).style.display = "block";
-  document.getElementById("page_title").textContent = clicked.textContent.trim();
-  const tab = TABS.find((candidate) => candidate.section === section);
-  tab?.onOpen?.();
-  if (tab) el(tab.focus).focus();
-}
-
 function wireControls() {
-  for (const button of tabButtons()) button.addEventListener("click", () => openTab(button));
+  wireTabs(TABS);
   for (const tab of TABS) tab.wire();
 }

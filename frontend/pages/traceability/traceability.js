@@ -81,24 +81,26 @@ function selectedId(inputId, listId, idAttribute) {
   return option ? Number(option.getAttribute(idAttribute)) : 0;
 }
 
-async function loadSuppliers() {
+// A failed load leaves its suggestions empty; it is only logged.
+async function loadSuggestions(command, listId, text, idAttribute, id) {
+  let items = [];
   try {
-    state.suppliers = await invoke("get_traceable_suppliers");
+    items = await invoke(command);
   } catch (error) {
-    state.suppliers = [];
-    console.error("Errore caricamento fornitori:", error);
+    console.error(`Errore caricamento ${command}:`, error);
   }
-  fillSuggestions("listOfProducers", state.suppliers, (s) => s.name, "data-supplier-id", (s) => s.id);
+  fillSuggestions(listId, items, text, idAttribute, id);
+  return items;
+}
+
+async function loadSuppliers() {
+  state.suppliers = await loadSuggestions("get_traceable_suppliers", "listOfProducers", (s) => s.name,
+    "data-supplier-id", (s) => s.id);
 }
 
 async function loadInternalLots() {
-  try {
-    state.internalLots = await invoke("get_internal_lots");
-  } catch (error) {
-    state.internalLots = [];
-    console.error("Errore caricamento lotti interni:", error);
-  }
-  fillSuggestions("listOfYourFoodLots", state.internalLots, (l) => l.lot_number, "data-lot-id", (l) => l.lot_id);
+  state.internalLots = await loadSuggestions("get_internal_lots", "listOfYourFoodLots", (l) => l.lot_number,
+    "data-lot-id", (l) => l.lot_id);
 }
 
 async function chooseSupplier() {

@@ -1,0 +1,178 @@
+// The documents tab of the documents page: filing a file the user picks
+// (it stays where it is), the archive's list, and opening a file with the
+// system's application.
+import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { byId, choose, chooseKeeping, clearChoices, clearFields, deleteWith, el, fillOptions, fillTable, optionalText,
+  SAVE, saveWith, trimmed } from "../assets/asset-forms.js";
+import { buildFullPath, lastPathComponent, optionsOf, REF_TYPES, referenceLabel, setEditing, showFailure, state,
+  UPDATE } from "./documents-shared.js";
+
+export async function loadDocuments() {
+  state.documents = await invoke("get_documents");
+  drawDocuments();
+}
+
+export async function loadReferenceOptions() {
+  state.refOptions = await invoke("get_document_reference_options");
+  fillOptions(el("docRefType"), REF_TYPES.map((type) => [type.value, type.label]), "—");
+  fillReferenceItems();
+  drawDocuments();
+}
+
+function drawDocuments() {
+  fillTable("documentsTable", state.documents, (row) => [
+    textCell(row.title),
+    textCell(row.category_name),
+    pathCell(row),
+    textCell(referenceLabel(row)),
+    row.file_exists ? textCell("OK", "centered file-ok") : textCell("MANCANTE", "centered file-missing"),
+  ], withdrawDocument, editDocument);
+}
+
+function pathCell(document) {
+  const shown = buildFullPath(document.file_path, document.file_name);
+  const cell = textCell(shown, "document-path");
+  cell.title = "Clicca per aprire: " + shown;
+  cell.addEventListener("click", () => openDocumentFile(document));
+  return cell;
+}
+
+// A path that a LAN device filed is opened only inside the archive folder:
+// the back end says which path, if any, may be handed to the system.
+async function openDocumentFile(document) {
+  if (!document.file_path) return;
+  try {
+    const path = await invoke("get_document_open_path", { documentId: document.id });
+    await window.shell.opener.openPath(path);
+  } catch (error) {
+    console.error("Apertura file non riuscita:", error);
+    showFailure("documents-file-open-error", { path: document.file_path });
+  }
+}
+
+function fillReferenceItems() {
+  fillOptions(el("docRefItem"), optionsOf(el("docRefType").value), "—");
+}
+
+function showReferenceFields(shown) {
+  for (const field of document.querySelectorAll(".reference-field")) field.style.display = shown ? "inline-block" : "none";
+}
+
+function onReferencedToggled() {
+  const ticked = el("docIsReferenced").checked;
+  showReferenceFields(ticked);
+  if (!ticked) {
+    el("docRefType").value = "";
+    fillReferenceItems();
+  }
+}
+
+async function chooseFile() {
+  let path;
+  try {
+    path = await window.shell.dialog.open({ title: "Seleziona il documento", multiple: false, directory: false });
+  } catch (error) {
+    showFailure("documents-file-select-error", { msg: errorText(error) });
+    return;
+  }
+  if (!path) return;
+  showChosenFile(path, lastPathComponent(path));
+}
+
+function showChosenFile(path, name) {
+  state.selectedFilePath = path;
+  state.selectedFileName = name;
+  el("docFileDisplay").value = path;
+}
+
+function resetDocumentForm() {
+  showChosenFile("", "");
+  clearFields(["docTitle", "docIssueDate", "docExpiryDate", "docIssuer", "docDescription"]);
+  clearChoices(["docCategory"]);
+  el("docIsReferenced").checked = false;
+  onReferencedToggled();
+  setEditing("editDocumentId", 0, "docAddButton", SAVE, "docTitle");
+}
+
+function chosenReference() {
+  if (!el("docIsReferenced").checked) return { reference_table: null, reference_id: null };
+  const table = el("docRefType").value;
+  const id = el("docRefItem").value;
+  return { reference_table: table === "" ? null : table, reference_id: id === "" ? null : Number(id) };
+}
+
+function saveDocument() {
+  const title = trimmed("docTitle");
+  const categoryId = Number(el("docCategory").value) || 0;
+  const editing = state.editDocumentId;
+  const reference = chosenReference();
+  return saveWith({
+    checks: [
+      [title.length < 2, "documents-title-min-2", "docTitle"],
+      [categoryId === 0, "documents-select-category"],
+      [state.selectedFilePath === "", "documents-select-file"],
+    ],
+    question: "documents-ask-save-doc",
+    send: () => {
+      const document = {
+        category_id: categoryId,
+        title,
+        description: optionalText("docDescription"),
+        file_name: state.selectedFileName,
+        file_path: state.selectedFilePath,
+        issue_date: optionalText("docIssueDate"),
+        expiry_date: optionalText("docExpiryDate"),
+        issuer_name: optionalText("docIssuer"),
+        ...reference,
+      };
+      return editing === 0
+        ? invoke("create_document", { document })
+        : invoke("update_document", { document: { id: editing, ...document, active: 1 } });
+    },
+    successText: () => window.t("documents-doc-saved"),
+    resetForm: resetDocumentForm,
+    load: loadDocuments,
+  });
+}
+
+function editDocument(row) {
+  const filed = byId(state.documents, row.id);
+  el("docTitle").value = textOrEmpty(filed.title);
+  choose(el("docCategory"), filed.category_id);
+  el("docIssueDate").value = textOrEmpty(filed.issue_date);
+  el("docExpiryDate").value = textOrEmpty(filed.expiry_date);
+  el("docIssuer").value = textOrEmpty(filed.issuer_name);
+  el("docDescription").value = textOrEmpty(filed.description);
+  showChosenFile(textOrEmpty(filed.file_path), textOrEmpty(filed.file_name));
+  const referenced = Boolean(filed.reference_table) && Number(filed.reference_id) !== 0 && filed.reference_id !== null;
+  el("docIsReferenced").checked = referenced;
+  onReferencedToggled();
+  if (referenced) {
+    choose(el("docRefType"), filed.reference_table);
+    fillReferenceItems();
+    chooseKeeping(el("docRefItem"), filed.reference_id, filed.reference_label);
+  }
+  setEditing("editDocumentId", filed.id, "docAddButton", UPDATE, "docTitle");
+}
+
+function withdrawDocument(row) {
+  return deleteWith({
+    question: window.t("documents-ask-delete-doc", { title: row.title }),
+    title: "Quorbel | Documenti",
+    send: () => invoke("delete_document", { documentId: row.id }),
+    successKey: "documents-doc-deleted",
+    load: loadDocuments,
+  });
+}
+
+export const archiveTab = {
+  section: "documents",
+  focus: "docTitle",
+  wire() {
+    el("docFileButton").addEventListener("click", chooseFile);
+    el("docIsReferenced").addEventListener("change", onReferencedToggled);
+    el("docRefType").addEventListener("change", fillReferenceItems);
+    el("docAddButton").addEventListener("click", saveDocument);
+    el("docCancelButton").addEventListener("click", resetDocumentForm);
+  },
+};

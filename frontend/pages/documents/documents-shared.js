@@ -1,0 +1,75 @@
+// What the two tabs of the documents page share: the page's state, the kinds
+// of record a document may refer to, and how a document's file and reference
+// are shown.
+import { el } from "../assets/asset-forms.js";
+
+export const UPDATE = "AGGIORNA";
+
+// Emptied each time the page opens.
+export const state = {};
+
+export function resetState() {
+  Object.assign(state, {
+    categories: [],
+    documents: [],
+    refOptions: { ncs: [], lots: [], temperature_incidents: [] },
+    logged_user: null,
+    editCategoryId: 0,
+    editDocumentId: 0,
+    selectedFilePath: "",
+    selectedFileName: "",
+  });
+}
+
+export const REF_TYPES = [
+  { value: "delivery_control_issues", label: "Non conformità (NC)", list: "ncs", prefix: "NC" },
+  { value: "lots", label: "Lotto", list: "lots", prefix: "Lotto" },
+  { value: "temperature_incidents", label: "Anomalia temperatura", list: "temperature_incidents", prefix: "Anomalia" },
+];
+
+export function refType(value) {
+  return REF_TYPES.find((type) => type.value === value);
+}
+
+// The options of a kind of reference, as [id, label] pairs.
+export function optionsOf(kind) {
+  const type = refType(kind);
+  return type ? state.refOptions[type.list].map((option) => [option.id, option.label]) : [];
+}
+
+// The label of a document's reference, from the current options; a record no
+// longer offered (an inactive lot, a resolved incident) shows as "#" and its id.
+export function referenceLabel(document) {
+  const table = document.reference_table;
+  const id = document.reference_id;
+  if (!table || id === null || id === undefined || Number(id) === 0) return "";
+  const type = refType(table);
+  if (!type) return `${table} #${id}`;
+  const found = state.refOptions[type.list].find((option) => Number(option.id) === Number(id));
+  return found ? `${type.prefix}: ${found.label}` : `${type.prefix} #${id}`;
+}
+
+// The last name of a path; "\" and "/" both separate.
+export function lastPathComponent(path) {
+  const parts = String(path).split(/[\\/]/);
+  return parts[parts.length - 1];
+}
+
+// The path shown for a document: the path, followed by the file name only
+// when the path does not already end in it.
+export function buildFullPath(path, name) {
+  if (!name) return path || "";
+  if (!path) return name;
+  const trimmedPath = path.replace(/[\\/]+$/, "");
+  return lastPathComponent(trimmedPath) === name ? trimmedPath : `${trimmedPath}\\${name}`;
+}
+
+export function showFailure(key, values) {
+  message.loadMessage(window.t(key, values), message.bkRed);
+}
+
+export function setEditing(editKey, id, buttonId, label, focusId) {
+  state[editKey] = id;
+  el(buttonId).textContent = label;
+  el(focusId).focus();
+}

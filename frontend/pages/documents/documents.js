@@ -1,0 +1,26 @@
+// The documents page: the register of document categories and the archive of
+// documents, one module a tab. A document keeps the path of the file the
+// user picked; nothing is copied.
+import { wireTabs } from "../../scripts/page-tabs.js";
+import { archiveTab, loadDocuments, loadReferenceOptions } from "./archive.js";
+import { categoriesTab, loadCategories } from "./categories.js";
+import { resetState, state } from "./documents-shared.js";
+
+const PAGE_TITLE = "DOCUMENTI E ALLEGATI";
+const TABS = [categoriesTab, archiveTab];
+
+export async function init() {
+  resetState();
+  state.logged_user = await invoke("get_logged_user");
+  wireControls();
+  // A list that fails to load leaves the others to fill and the heading as it was.
+  const results = await Promise.allSettled([loadCategories(), loadDocuments(), loadReferenceOptions()]);
+  const failed = results.filter((result) => result.status === "rejected");
+  if (failed.length === 0) document.getElementById("page_title").textContent = PAGE_TITLE;
+  for (const failure of failed) console.error("Errore caricamento documenti:", failure.reason);
+}
+
+function wireControls() {
+  wireTabs(TABS);
+  for (const tab of TABS) tab.wire();
+}

@@ -1,0 +1,121 @@
+// The label print window: it receives a lot's label data and the label
+// formats with the event "init", draws the chosen number of labels at the
+// format's size in millimetres and prints them through the shell.
+
+const MAX_COPIES = 50;
+const DEFAULT_FORMAT = { id: 0, name: "60x40", paper_width_mm: 60, paper_height_mm: 40, orientation: "portrait" };
+
+const state = { data: null, templates: [] };
+
+function el(id) {
+  return document.getElementById(id);
+}
+
+function element(tag, className, text) {
+  const created = document.createElement(tag);
+  if (className) created.className = className;
+  if (text !== undefined) created.textContent = text;
+  return created;
+}
+
+function fmtTemp(value) {
+  return value === null || value === undefined ? "" : String(value).replace(".", ",");
+}
+
+function populateTemplateSelect() {
+  const select = el("labelTemplate");
+  if (state.templates.length === 0) {
+    const option = element("option", "", "60x40 (default)");
+    option.value = "";
+    select.replaceChildren(option);
+    return;
+  }
+  select.replaceChildren(...state.templates.map((template) => {
+    const option = element("option", "",
+      `${template.name} (${template.paper_width_mm}×${template.paper_height_mm} mm)`);
+    option.value = String(template.id);
+    return option;
+  }));
+  const standard = state.templates.find((template) => template.paper_width_mm === 60 && template.paper_height_mm === 40);
+  select.value = String((standard ?? state.templates[0]).id);
+}
+
+function getSelectedTemplate() {
+  const id = Number(el("labelTemplate").value);
+  return state.templates.find((template) => template.id === id) ?? DEFAULT_FORMAT;
+}
+
+function copies() {
+  const read = parseInt(el("copies").value, 10);
+  return Number.isInteger(read) ? Math.min(Math.max(read, 1), MAX_COPIES) : 1;
+}
+
+function storageText(data) {
+  if (data.storage_min_temp === null && data.storage_max_temp === null) return "Conservare refrigerato";
+  return `Conservare ${fmtTemp(data.storage_min_temp)} ÷ ${fmtTemp(data.storage_max_temp)} °C`;
+}
+
+// "LABEL " followed by the value in bold, or plain when `bold` is false.
+function lotPart(label, value, bold) {
+  const part = element("span", "", label + " ");
+  part.append(bold ? element("b", "", value) : value);
+  return part;
+}
+
+function buildLabel(data, template) {
+  const format = `${Math.round(template.paper_width_mm)}x${Math.round(template.paper_height_mm)}`;
+  const card = element("div", "label-card");
+  card.dataset.format = format;
+  card.style.width = `${template.paper_width_mm}mm`;
+  card.style.height = `${template.paper_height_mm}mm`;
+  if (data.company_name) card.append(element("div", "lc company", data.company_name));
+  card.append(element("div", "lc food", data.food_name));
+  if (data.allergens && data.allergens.length > 0) {
+    const allergens = element("div", "lc allergens");
+    allergens.append(element("b", "", "ALLERGENI:"), " " + data.allergens.join(", "));
+    card.append(allergens);
+  }
+  card.append(element("div", "lc storage", storageText(data)));
+  const lotLine = element("div", "lc lotline");
+  lotLine.append(lotPart("LOTTO", data.lot_number, true));
+  if (data.production_date) lotLine.append(lotPart("PREP", data.production_date, false));
+  if (data.expiration_date) lotLine.append(lotPart("SCAD", data.expiration_date, true));
+  card.append(lotLine);
+  return card;
+}
+
+function renderLabels() {
+  const area = el("labels");
+  if (!state.data) {
+    area.replaceChildren(element("p", "waiting", "In attesa dei dati…"));
+    return;
+  }
+  const template = getSelectedTemplate();
+  area.replaceChildren(...Array.from({ length: copies() }, () => buildLabel(state.data, template)));
+}
+
+function receive(payload) {
+  state.data = payload?.data ?? null;
+  if (Array.isArray(payload?.templates)) state.templates = payload.templates;
+  else state.templates = payload?.template ? [payload.template] : [];
+  populateTemplateSelect();
+  renderLabels();
+}
+
+function setup() {
+  el("labelTemplate").addEventListener("change", renderLabels);
+  el("copies").addEventListener("input", renderLabels);
+  el("previewButton").addEventListener("click", renderLabels);
+  el("printButton").addEventListener("click", () => {
+    window.shell.window.print({}).catch((error) => console.error("Errore stampa:", error));
+  });
+}
+
+async function init() {
+  setup();
+  populateTemplateSelect();
+  renderLabels();
+  await window.shell.event.listen("init", (event) => receive(event.payload));
+}
+
+init().catch((error) => console.error("Errore avvio etichetta:", error));

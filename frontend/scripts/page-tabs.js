@@ -1,0 +1,26 @@
+// The tab buttons of a page (`.sectionContainer .tab .tablinks`): a click
+// shows the section its data-divToShow names, hides the others, writes the
+// button's text into the heading and puts the focus on the tab's field.
+// Each tab is { section, focus, onOpen? }.
+
+function tabButtons() {
+  return Array.from(document.querySelectorAll(".sectionContainer .tab .tablinks"));
+}
+
+function openTab(clicked, tabs) {
+  for (const button of tabButtons()) {
+    document.getElementById(button.getAttribute("data-divToShow")).style.display = "none";
+    button.classList.add("inactive");
+  }
+  clicked.classList.remove("inactive");
+  const section = clicked.getAttribute("data-divToShow");
+  document.getElementById(section).style.display = "block";
+  document.getElementById("page_title").textContent = clicked.textContent.trim();
+  const tab = tabs.find((candidate) => candidate.section === section);
+  tab?.onOpen?.();
+  if (tab) document.getElementById(tab.focus).focus();
+}
+
+export function wireTabs(tabs) {
+  for (const button of tabButtons()) button.addEventListener("click", () => openTab(button, tabs));
+}

@@ -1,0 +1,41 @@
+#include "repositories/label_repository.hpp"
+
+namespace quorbel::label_repository {
+
+Result<std::int64_t> count_templates(db::Connection& connection)
+{
+    auto const counts = TRY(connection.query<std::int64_t>(
+        "SELECT COUNT(*) AS count FROM label_templates", [](db::Row const& row) { return row.integer("count"); }));
+    return counts.front();
+}
+
+Result<void> insert_default_template(db::Connection& connection, std::int64_t user_id)
+{
+    TRY(connection.execute(
+        "INSERT INTO label_templates (name, code, description, paper_width_mm, paper_height_mm, orientation, "
+        "template_data, available_fields, active, created_by) VALUES (?, ?, ?, ?, ?, ?, '{}', ?, 1, ?)",
+        "Etichetta alimento 60x40", "LABEL_FOOD_60x40",
+        "Etichetta standard per alimenti al banco/laboratorio (60x40 mm)", 60.0, 40.0, "portrait",
+        "company_name,food_name,allergens,storage,lot_number,production_date,expiration_date", user_id));
+    return {};
+}
+
+Result<std::vector<LabelTemplate>> get_active_templates(db::Connection& connection)
+{
+    return connection.query<LabelTemplate>(
+        "SELECT id, name, code, paper_width_mm, paper_height_mm, orientation, available_fields, active "
+        "FROM label_templates WHERE active = 1 ORDER BY name",
+        [](db::Row const& row) {
+            return LabelTemplate {
+                .id = row.integer("id"),
+                .name = row.text("name"),
+                .code = row.text("code"),
+                .paper_width_mm = row.real("paper_width_mm"),
+                .paper_height_mm = row.real("paper_height_mm"),
+                .orientation = row.text("orientation"),
+                .available_fields = row.text("available_fields"),
+            };
+        });
+}
+
+} // namespace quorbel::label_repository

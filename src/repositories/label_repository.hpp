@@ -1,0 +1,17 @@
+#pragma once
+
+#include "db/sqlite_connection.hpp"
+#include "records/label_records.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace quorbel::label_repository {
+
+Result<std::int64_t> count_templates(db::Connection& connection);
+// The standard 60x40 mm food label, active, written by `user_id`.
+Result<void> insert_default_template(db::Connection& connection, std::int64_t user_id);
+// The active formats by name.
+Result<std::vector<LabelTemplate>> get_active_templates(db::Connection& connection);
+
+} // namespace quorbel::label_repository

@@ -1,0 +1,246 @@
+#include "repositories/sale_repository.hpp"
+
+#include "db/row_reading.hpp"
+#include "repositories/inventory_repository.hpp"
+
+namespace quorbel::sale_repository {
+
+namespace {
+
+// A lot that may be offered for sale: own production, a finished product
+// (LIKE also lets a small "l" through) and not expired before today. The
+// sale itself checks each lot again, strictly.
+constexpr char const* kSaleableLotFilter = "l.lot_type = 'internal' AND l.number LIKE 'L%' "
+                                           "AND l.expiration_date IS NOT NULL "
+                                           "AND l.expiration_date >= date('now', 'localtime') ";
+
+constexpr char const* kSaleHeaderFrom = "FROM sales s "
+                                        "JOIN companies c ON c.id = s.customer_id "
+                                        "LEFT JOIN sale_channels sc ON sc.id = s.sale_channel_id ";
+
+constexpr char const* kSaleItemFrom = "FROM sale_items si "
+                                      "JOIN lots l ON l.id = si.lot_id "
+                                      "JOIN foods f ON f.id = l.food_id "
+                                      "LEFT JOIN units_of_measure um ON um.id = si.unit_of_measure_id ";
+
+SaleSummaryItem map_summary_item(db::Row const& row)
+{
+    return SaleSummaryItem {
+        .id = row.integer("id"),
+        .lot_id = db::integer_or_zero(row, "lot_id"),
+        .lot_number = db::text_or_empty(row, "lot_number"),
+        .food_name = db::text_or_empty(row, "food_name"),
+        .gtin = db::text_or_empty(row, "gtin"),
+        .quantity = row.optional_real("quantity").value_or(0.0),
+        .unit_of_measure_id = row.optional_integer("unit_of_measure_id"),
+        .um_symbol = row.optional_text("um_symbol"),
+    };
+}
+
+SaleDetailItem map_detail_item(db::Row const& row)
+{
+    return SaleDetailItem {
+        .id = row.integer("id"),
+        .food_id = db::integer_or_zero(row, "food_id"),
+        .lot_id = db::integer_or_zero(row, "lot_id"),
+        .lot_number = db::text_or_empty(row, "lot_number"),
+        .food_name = db::text_or_empty(row, "food_name"),
+        .gtin = db::text_or_empty(row, "gtin"),
+        .quantity = row.optional_real("quantity").value_or(0.0),
+        .unit_of_measure_id = row.optional_integer("unit_of_measure_id"),
+        .um_symbol = db::text_or_empty(row, "um_symbol"),
+    };
+}
+
+SaleSummary map_summary(db::Row const& row)
+{
+    return SaleSummary {
+        .id = row.integer("id"),
+        .customer_id = db::integer_or_zero(row, "customer_id"),
+        .customer_name = db::text_or_empty(row, "customer_name"),
+        .document_number = row.optional_text("document_number"),
+        .sale_date = db::text_or_empty(row, "sale_date"),
+        .sale_channel_name = row.optional_text("sale_channel_name"),
+        .items = {},
+    };
+}
+
+SaleDetail map_detail(db::Row const& row)
+{
+    return SaleDetail {
+        .id = row.integer("id"),
+        .customer_id = db::integer_or_zero(row, "customer_id"),
+        .customer_name = db::text_or_empty(row, "customer_name"),
+        .document_number = row.optional_text("document_number"),
+        .sale_date = db::text_or_empty(row, "sale_date"),
+        .sale_channel_id = row.optional_integer("sale_channel_id"),
+        .sale_channel_name = row.optional_text("sale_channel_name"),
+        .items = {},
+    };
+}
+
+Result<std::int64_t> count(db::Connection& connection, std::string const& sql, std::int64_t lot_id)
+{
+    return db::query_one<std::int64_t>(connection, sql, [](db::Row const& row) { return row.integer("counted"); },
+                                       lot_id);
+}
+
+} // namespace
+
+Result<std::int64_t> create_sale(db::Connection& transaction, NewSaleDto const& sale)
+{
+    TRY(transaction.execute("INSERT INTO sales (customer_id, document_number, sale_date, notes, pos_receipt_number, "
+                            "service_point, sale_channel_id) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                            sale.customer_id, sale.document_number, sale.sale_date, sale.notes,
+                            sale.pos_receipt_number, sale.service_point, sale.sale_channel_id));
+    return transaction.last_insert_id();
+}
+
+Result<void> create_sale_item(db::Connection& transaction, std::int64_t sale_id, std::int64_t lot_id, double quantity,
+                              std::optional<std::int64_t> unit_of_measure_id)
+{
+    TRY(transaction.execute("INSERT INTO sale_items (sale_id, lot_id, quantity, unit_of_measure_id) "
+                            "VALUES (?, ?, ?, ?)",
+                            sale_id, lot_id, quantity, unit_of_measure_id));
+    return {};
+}
+
+Result<void> update_sale(db::Connection& transaction, std::int64_t sale_id, NewSaleDto const& sale)
+{
+    auto const changed = TRY(transaction.execute(
+        "UPDATE sales SET customer_id = ?, document_number = ?, sale_date = ?, notes = ?, pos_receipt_number = ?, "
+        "service_point = ?, sale_channel_id = ? WHERE id = ?",
+        sale.customer_id, sale.document_number, sale.sale_date, sale.notes, sale.pos_receipt_number,
+        sale.service_point, sale.sale_channel_id, sale_id));
+    if (changed == 0)
+        return std::unexpected(AppError::not_found());
+    return {};
+}
+
+Result<void> delete_sale(db::Connection& transaction, std::int64_t sale_id)
+{
+    if (TRY(transaction.execute("DELETE FROM sales WHERE id = ?", sale_id)) == 0)
+        return std::unexpected(AppError::not_found());
+    return {};
+}
+
+Result<void> delete_sale_items(db::Connection& transaction, std::int64_t sale_id)
+{
+    TRY(transaction.execute("DELETE FROM sale_items WHERE sale_id = ?", sale_id));
+    return {};
+}
+
+Result<std::int64_t> count_sale_items_of_lot(db::Connection& connection, std::int64_t lot_id)
+{
+    return count(connection, "SELECT COUNT(*) AS counted FROM sale_items WHERE lot_id = ?", lot_id);
+}
+
+Result<std::int64_t> count_sale_movements_of_lot(db::Connection& connection, std::int64_t lot_id)
+{
+    return count(connection,
+                 "SELECT COUNT(*) AS counted FROM inventory_movements WHERE lot_id = ? AND movement_type = 'sale'",
+                 lot_id);
+}
+
+Result<std::vector<SaleSummary>> get_sale_headers(db::Connection& connection)
+{
+    return connection.query<SaleSummary>(
+        std::string("SELECT s.id, s.customer_id, c.legal_name AS customer_name, s.document_number, s.sale_date, "
+                    "sc.name AS sale_channel_name ")
+            + kSaleHeaderFrom + "ORDER BY s.sale_date DESC, s.id DESC",
+        map_summary);
+}
+
+Result<std::vector<SaleItemRow>> get_all_sale_items(db::Connection& connection)
+{
+    return connection.query<SaleItemRow>(
+        std::string("SELECT si.id, si.sale_id, si.lot_id, l.number AS lot_number, f.name AS food_name, f.gtin, "
+                    "si.quantity, si.unit_of_measure_id, um.symbol AS um_symbol ")
+            + kSaleItemFrom + "ORDER BY si.id",
+        [](db::Row const& row) { return SaleItemRow { .sale_id = row.integer("sale_id"), .item = map_summary_item(row) }; });
+}
+
+Result<std::optional<SaleDetail>> find_sale_header(db::Connection& connection, std::int64_t sale_id)
+{
+    return connection.query_optional<SaleDetail>(
+        std::string("SELECT s.id, s.customer_id, c.legal_name AS customer_name, s.document_number, s.sale_date, "
+                    "s.sale_channel_id, sc.name AS sale_channel_name ")
+            + kSaleHeaderFrom + "WHERE s.id = ?",
+        map_detail, sale_id);
+}
+
+Result<std::vector<SaleDetailItem>> get_sale_detail_items(db::Connection& connection, std::int64_t sale_id)
+{
+    return connection.query<SaleDetailItem>(
+        std::string("SELECT si.id, l.food_id, si.lot_id, l.number AS lot_number, f.name AS food_name, f.gtin, "
+                    "si.quantity, si.unit_of_measure_id, um.symbol AS um_symbol ")
+            + kSaleItemFrom + "WHERE si.sale_id = ? ORDER BY si.id",
+        map_detail_item, sale_id);
+}
+
+Result<std::vector<SaleableFood>> get_saleable_foods(db::Connection& connection)
+{
+    return connection.query<SaleableFood>(
+        std::string("SELECT f.id AS food_id, f.gtin, f.name, f.default_unit_of_measure_id, um.symbol AS um_symbol "
+                    "FROM foods f "
+                    "LEFT JOIN units_of_measure um ON um.id = f.default_unit_of_measure_id "
+                    "WHERE EXISTS (SELECT 1 FROM lots l WHERE l.food_id = f.id AND ")
+            + kSaleableLotFilter + ") ORDER BY f.name",
+        [](db::Row const& row) {
+            return SaleableFood {
+                .food_id = row.integer("food_id"),
+                .gtin = db::text_or_empty(row, "gtin"),
+                .name = db::text_or_empty(row, "name"),
+                .default_unit_of_measure_id = db::integer_or_zero(row, "default_unit_of_measure_id"),
+                .um_symbol = row.optional_text("um_symbol"),
+            };
+        });
+}
+
+Result<std::vector<SaleableLot>> get_saleable_lots(db::Connection& connection, std::int64_t food_id)
+{
+    // The per-lot totals give the same balance as the lot's movements (the
+    // item check reads it the same way) from a handful of rows per lot.
+    static std::string const sql
+        = "SELECT l.id AS lot_id, l.number AS lot_number, l.expiration_date, "
+          "CAST(SUM("
+        + inventory_repository::signed_quantity_sql("t.movement_type", "t.quantity")
+        + ") AS REAL) AS quantity_available, "
+          "l.unit_of_measure_id, um.symbol AS um_symbol "
+          "FROM lots l "
+          "JOIN lot_movement_totals t ON t.lot_id = l.id "
+          "LEFT JOIN units_of_measure um ON um.id = l.unit_of_measure_id "
+          "WHERE l.food_id = ? AND "
+        + kSaleableLotFilter
+        + "GROUP BY l.id, l.number, l.expiration_date, l.unit_of_measure_id, um.symbol "
+          "HAVING quantity_available > 0 "
+          "ORDER BY l.expiration_date ASC, l.number ASC";
+    return connection.query<SaleableLot>(sql, [](db::Row const& row) {
+        return SaleableLot {
+            .lot_id = row.integer("lot_id"),
+            .lot_number = db::text_or_empty(row, "lot_number"),
+            .expiration_date = row.optional_text("expiration_date"),
+            .quantity_available = row.real("quantity_available"),
+            .unit_of_measure_id = db::integer_or_zero(row, "unit_of_measure_id"),
+            .um_symbol = row.optional_text("um_symbol"),
+        };
+    }, food_id);
+}
+
+Result<std::vector<SaleChannel>> get_sale_channels(db::Connection& connection)
+{
+    return connection.query<SaleChannel>(
+        "SELECT id, code, name, description, active, sort_order FROM sale_channels ORDER BY name",
+        [](db::Row const& row) {
+            return SaleChannel {
+                .id = row.integer("id"),
+                .code = db::text_or_empty(row, "code"),
+                .name = db::text_or_empty(row, "name"),
+                .description = row.optional_text("description"),
+                .active = db::integer_or_zero(row, "active"),
+                .sort_order = db::integer_or_zero(row, "sort_order"),
+            };
+        });
+}
+
+} // namespace quorbel::sale_repository

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "db/sqlite_connection.hpp"
+#include "records/sale_records.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// Sales, their items and the look-ups that feed the sale form. A sale's
+// "sale" stock movements belong to the stock ledger (inventory_repository),
+// written and removed by the sale service beside these rows.
+namespace quorbel::sale_repository {
+
+// Inserts the header; answers the new sale's id.
+Result<std::int64_t> create_sale(db::Connection& transaction, NewSaleDto const& sale);
+Result<void> create_sale_item(db::Connection& transaction, std::int64_t sale_id, std::int64_t lot_id, double quantity,
+                              std::optional<std::int64_t> unit_of_measure_id);
+// Both fail with NotFound when no sale has that id.
+Result<void> update_sale(db::Connection& transaction, std::int64_t sale_id, NewSaleDto const& sale);
+Result<void> delete_sale(db::Connection& transaction, std::int64_t sale_id);
+// Succeeds when the sale has no item.
+Result<void> delete_sale_items(db::Connection& transaction, std::int64_t sale_id);
+
+// Whether a lot was ever sold, for the guards of other domains' deletions.
+Result<std::int64_t> count_sale_items_of_lot(db::Connection& connection, std::int64_t lot_id);
+Result<std::int64_t> count_sale_movements_of_lot(db::Connection& connection, std::int64_t lot_id);
+
+// Every sale whose customer exists, newest sale date first, then the higher
+// id first; their items are left empty.
+Result<std::vector<SaleSummary>> get_sale_headers(db::Connection& connection);
+
+struct SaleItemRow {
+    std::int64_t sale_id {};
+    SaleSummaryItem item;
+};
+// The items of every sale whose lot and food exist, by item id.
+Result<std::vector<SaleItemRow>> get_all_sale_items(db::Connection& connection);
+
+// The sale with its customer, items left empty; none when the sale or its
+// customer does not exist.
+Result<std::optional<SaleDetail>> find_sale_header(db::Connection& connection, std::int64_t sale_id);
+// Its items whose lot and food exist, by item id.
+Result<std::vector<SaleDetailItem>> get_sale_detail_items(db::Connection& connection, std::int64_t sale_id);
+
+// The foods with an unexpired lot of own production whose number begins
+// with L, by name, whatever the stock and status of those lots.
+Result<std::vector<SaleableFood>> get_saleable_foods(db::Connection& connection);
+// Those lots of one food that hold stock, whatever their status, earliest
+// expiry first, then by number.
+Result<std::vector<SaleableLot>> get_saleable_lots(db::Connection& connection, std::int64_t food_id);
+// Every channel, active or not, by name.
+Result<std::vector<SaleChannel>> get_sale_channels(db::Connection& connection);
+
+} // namespace quorbel::sale_repository

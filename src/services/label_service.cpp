@@ -1,0 +1,52 @@
+#include "services/label_service.hpp"
+
+#include "repositories/allergen_repository.hpp"
+#include "repositories/company_repository.hpp"
+#include "repositories/food_repository.hpp"
+#include "repositories/label_repository.hpp"
+#include "repositories/lot_repository.hpp"
+
+namespace quorbel::label_service {
+
+namespace {
+
+Result<std::optional<std::string>> label_company_name(db::Connection& connection)
+{
+    auto const owner = TRY(company_repository::get_owner_company(connection));
+    if (owner && !owner->legal_name.empty())
+        return owner->legal_name;
+    return company_repository::get_internal_company_name(connection);
+}
+
+} // namespace
+
+Result<std::vector<LabelTemplate>> get_label_templates(db::Pool& pool, std::int64_t user_id)
+{
+    auto connection = TRY(pool.acquire());
+    if (TRY(label_repository::count_templates(*connection)) == 0)
+        TRY(label_repository::insert_default_template(*connection, user_id));
+    return label_repository::get_active_templates(*connection);
+}
+
+Result<LabelData> get_label_data(db::Pool& pool, std::int64_t lot_id)
+{
+    auto connection = TRY(pool.acquire());
+    auto company_name = TRY(label_company_name(*connection));
+    auto const lot = TRY(lot_repository::get_lot_by_id(*connection, lot_id));
+    auto const food = TRY(food_repository::get_food_by_id(*connection, lot.food_id));
+    std::vector<std::string> allergens;
+    for (auto& allergen : TRY(allergen_repository::get_allergens_by_food(*connection, food.id)))
+        allergens.push_back(std::move(allergen.name));
+    return LabelData {
+        .company_name = std::move(company_name),
+        .food_name = food.name,
+        .allergens = std::move(allergens),
+        .storage_min_temp = food.storage_min_temp,
+        .storage_max_temp = food.storage_max_temp,
+        .lot_number = lot.number,
+        .production_date = lot.production_date,
+        .expiration_date = lot.expiration_date,
+    };
+}
+
+} // namespace quorbel::label_service

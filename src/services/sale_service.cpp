@@ -1,0 +1,178 @@
+#include "services/sale_service.hpp"
+
+#include "app/local_time.hpp"
+#include "app/text.hpp"
+#include "repositories/audit_log_repository.hpp"
+#include "repositories/inventory_repository.hpp"
+#include "repositories/lot_repository.hpp"
+#include "repositories/sale_repository.hpp"
+
+#include <fmt/format.h>
+
+#include <unordered_map>
+
+namespace quorbel::sale_service {
+
+namespace {
+
+constexpr std::string_view kTable = "sales";
+
+Result<void> refuse(std::string message) { return std::unexpected(AppError::validation(std::move(message))); }
+
+// Both run before the database is touched, the customer first.
+Result<void> check_header(NewSaleDto const& sale)
+{
+    if (sale.customer_id <= 0)
+        return refuse("Seleziona un cliente per la vendita.");
+    if (sale.items.empty())
+        return refuse("Aggiungi almeno un articolo alla vendita.");
+    return {};
+}
+
+// What the items checked so far take from one lot, against its balance.
+struct LotDemand {
+    double balance {};
+    double requested {};
+};
+
+Result<void> check_lot(Lot const& lot, std::int64_t active_status_id, std::chrono::year_month_day today)
+{
+    if (lot.status_id != active_status_id)
+        return refuse(fmt::format(
+            "Il lotto {} non è vendibile: il suo stato non è 'active' (sospeso, bloccato o richiamato).", lot.number));
+    if (lot.lot_type != lot_repository::kInternalLot)
+        return refuse(fmt::format("Il lotto {} non è un prodotto di produzione interna.", lot.number));
+    if (!lot.number.starts_with('L'))
+        return refuse(fmt::format("Il lotto {} è un semilavorato ('S...') e non può essere venduto.", lot.number));
+    auto const expiry = local_time::parse_date(lot.expiration_date.value_or(std::string()));
+    if (expiry && *expiry < today)
+        return refuse(fmt::format("Il lotto {} è scaduto e non può essere venduto.", lot.number));
+    return {};
+}
+
+Result<void> book_items(db::Connection& transaction, std::int64_t sale_id, std::vector<NewSaleItemDto> const& items,
+                        std::int64_t user_id)
+{
+    for (auto const& item : items) {
+        TRY(sale_repository::create_sale_item(transaction, sale_id, item.lot_id, item.quantity,
+                                              item.unit_of_measure_id));
+        TRY(inventory_repository::create_sale_movement(transaction, item.lot_id, item.quantity,
+                                                       item.unit_of_measure_id, sale_id, user_id));
+    }
+    return {};
+}
+
+} // namespace
+
+Result<void> validate_sale_items(db::Connection& transaction, std::vector<NewSaleItemDto> const& items)
+{
+    auto const today = local_time::today();
+    auto const active_status_id = TRY(lot_repository::get_status_id_by_code(transaction, "active"));
+    if (!active_status_id)
+        return refuse("Stato 'active' non configurato nel sistema.");
+
+    // Items on the same lot are checked together, so that no list can take a
+    // lot below zero however it is split.
+    std::unordered_map<std::int64_t, LotDemand> demands;
+    for (auto const& item : items) {
+        if (!(item.quantity > 0))
+            return refuse("La quantità venduta deve essere positiva.");
+        auto const lot = TRY(lot_repository::get_lot_by_id(transaction, item.lot_id));
+        TRY(check_lot(lot, *active_status_id, today));
+        auto [demand, first] = demands.try_emplace(lot.id);
+        if (first)
+            demand->second.balance = TRY(inventory_repository::get_lot_balance(transaction, lot.id));
+        demand->second.requested += item.quantity;
+        if (demand->second.requested > demand->second.balance)
+            return refuse(fmt::format("Quantità richiesta ({}) superiore alla disponibilità del lotto {} "
+                                      "(disponibili: {}).",
+                                      text::plain_number(demand->second.requested), lot.number,
+                                      text::plain_number(demand->second.balance)));
+    }
+    return {};
+}
+
+Result<std::string> create_sale(db::Pool& pool, NewSaleDto const& sale, std::int64_t user_id)
+{
+    TRY(check_header(sale));
+    TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
+        TRY(validate_sale_items(transaction, sale.items));
+        auto const sale_id = TRY(sale_repository::create_sale(transaction, sale));
+        TRY(book_items(transaction, sale_id, sale.items, user_id));
+        TRY(audit_log_repository::insert(transaction, kTable, sale_id, audit_log_repository::kInsert, user_id));
+        return {};
+    }));
+    return "Vendita registrata con successo.";
+}
+
+Result<std::string> update_sale(db::Pool& pool, std::int64_t sale_id, NewSaleDto const& sale, std::int64_t user_id)
+{
+    TRY(check_header(sale));
+    TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
+        // Freed first, so the sale can be saved again with its own quantities.
+        TRY(inventory_repository::delete_sale_movements(transaction, sale_id));
+        TRY(sale_repository::delete_sale_items(transaction, sale_id));
+        TRY(validate_sale_items(transaction, sale.items));
+        TRY(sale_repository::update_sale(transaction, sale_id, sale));
+        TRY(book_items(transaction, sale_id, sale.items, user_id));
+        TRY(audit_log_repository::insert(transaction, kTable, sale_id, audit_log_repository::kUpdate, user_id));
+        return {};
+    }));
+    return "Vendita aggiornata con successo.";
+}
+
+Result<std::string> delete_sale(db::Pool& pool, std::int64_t sale_id, std::int64_t user_id)
+{
+    TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
+        TRY(inventory_repository::delete_sale_movements(transaction, sale_id));
+        TRY(sale_repository::delete_sale_items(transaction, sale_id));
+        TRY(sale_repository::delete_sale(transaction, sale_id));
+        TRY(audit_log_repository::insert(transaction, kTable, sale_id, audit_log_repository::kDelete, user_id));
+        return {};
+    }));
+    return "Vendita eliminata con successo.";
+}
+
+Result<std::vector<SaleSummary>> get_sales(db::Pool& pool)
+{
+    auto connection = TRY(pool.acquire());
+    auto sales = TRY(sale_repository::get_sale_headers(*connection));
+    std::unordered_map<std::int64_t, std::vector<SaleSummaryItem>> items_by_sale;
+    for (auto& row : TRY(sale_repository::get_all_sale_items(*connection)))
+        items_by_sale[row.sale_id].push_back(std::move(row.item));
+    for (auto& sale : sales) {
+        if (auto found = items_by_sale.find(sale.id); found != items_by_sale.end())
+            sale.items = std::move(found->second);
+    }
+    return sales;
+}
+
+Result<SaleDetail> get_sale_by_id(db::Pool& pool, std::int64_t sale_id)
+{
+    auto connection = TRY(pool.acquire());
+    auto sale = TRY(sale_repository::find_sale_header(*connection, sale_id));
+    if (!sale)
+        return std::unexpected(AppError::not_found());
+    sale->items = TRY(sale_repository::get_sale_detail_items(*connection, sale_id));
+    return std::move(*sale);
+}
+
+Result<std::vector<SaleableFood>> get_saleable_foods(db::Pool& pool)
+{
+    auto connection = TRY(pool.acquire());
+    return sale_repository::get_saleable_foods(*connection);
+}
+
+Result<std::vector<SaleableLot>> get_saleable_lots(db::Pool& pool, std::int64_t food_id)
+{
+    auto connection = TRY(pool.acquire());
+    return sale_repository::get_saleable_lots(*connection, food_id);
+}
+
+Result<std::vector<SaleChannel>> get_sale_channels(db::Pool& pool)
+{
+    auto connection = TRY(pool.acquire());
+    return sale_repository::get_sale_channels(*connection);
+}
+
+} // namespace quorbel::sale_service

@@ -1,0 +1,97 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
+import { importFile, notice, openAsOwner, recorded, sql, tableRows, waitForDialog } from './registry_support.mjs';
+
+// A lot a document may refer to, and a file that a LAN device named outside
+// the archive folder.
+const fixtures = `
+INSERT INTO foods (id, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by)
+  VALUES (30, '30', 'Mozzarella', 1, 1, 1, 'IT', 1);
+INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, status_id, created_by)
+  VALUES (40, 'a', 1, 'L240312', 30, 'incoming', '', 1, 1, 1);`;
+
+let picked;
+
+usePageFrame({
+  async prepare() {
+    await sql(frame, fixtures);
+    picked = await importFile(frame, 'Certificato <b>analisi.pdf', '%PDF-1.4');
+    await openAsOwner(frame, 'documents');
+    await page.locator('#docRefType option').nth(1).waitFor({ state: 'attached' });
+  },
+});
+
+async function answered(answers, action) {
+  await frame.host.scriptDialogs(answers);
+  return notice(page, action);
+}
+
+test('a category is added after the question, and a short code is refused first', async () => {
+  await page.fill('#categoryCode', 'C');
+  assert.equal(await notice(page, () => page.click('#categoryAddButton')), texts['msg-code-min-2']);
+  await page.fill('#categoryCode', ' CE ');
+  await page.fill('#categoryName', 'Certificati');
+  const asked = (await recorded(frame, 'ask')).length;
+  assert.equal(await answered([true], () => page.click('#categoryAddButton')), texts['documents-category-saved']);
+  await waitForDialog(frame, 'ask', texts['documents-ask-save-category'], asked);
+  await page.locator('#categoriesTable tr').first().waitFor();
+  assert.deepEqual(await tableRows(page, 'categoriesTable'), [['CE', 'Certificati', '', '0', 'Sì', '', '']]);
+  assert.deepEqual(await page.$$eval('#docCategory option', (all) => all.map((option) => option.textContent)),
+    ['—', 'Certificati']);
+});
+
+test('a document is filed with the file picked in the dialog and a reference to a lot', async () => {
+  await page.click('.tablinks[data-divToShow="documents"]');
+  await frame.host.scriptDialogs([picked]);
+  await page.click('#docFileButton');
+  await page.waitForFunction((path) => document.getElementById('docFileDisplay').value === path, picked);
+  const opened = (await frame.host.record()).filter((entry) => entry.dialog === 'open').at(-1);
+  assert.equal(opened.title, 'Seleziona il documento');
+
+  await page.fill('#docTitle', '  Analisi acqua ');
+  await page.selectOption('#docCategory', { label: 'Certificati' });
+  await page.check('#docIsReferenced');
+  await page.selectOption('#docRefType', 'lots');
+  await page.selectOption('#docRefItem', { label: 'Mozzarella - L240312' });
+  assert.equal(await answered([true], () => page.click('#docAddButton')), texts['documents-doc-saved']);
+  await page.locator('#documentsTable tr').first().waitFor();
+  assert.deepEqual(await tableRows(page, 'documentsTable'),
+    [['Analisi acqua', 'Certificati', picked, 'Lotto: Mozzarella - L240312', 'OK', '', '']]);
+  assert.equal(await page.locator('#documentsTable b').count(), 0, 'stored names are shown as text');
+  assert.equal(await page.inputValue('#docFileDisplay'), '', 'the form is cleared');
+  assert.equal(await sql(frame, 'SELECT file_name || "|" || mime_type || "|" || reference_table || reference_id FROM documents'),
+    'Certificato <b>analisi.pdf|application/pdf|lots40');
+});
+
+test('a click on the path opens the file with the system', async () => {
+  await page.click('#documentsTable .document-path');
+  const deadline = Date.now() + 5000;
+  let opens = [];
+  while (opens.length === 0 && Date.now() < deadline) {
+    opens = (await frame.host.record()).filter((entry) => 'open' in entry);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  assert.deepEqual(opens, [{ open: 'file://' + picked }]);
+});
+
+test('a path that a LAN device set outside the archive is not opened', async () => {
+  await sql(frame, `INSERT INTO documents (category_id, title, file_name, file_path, created_by)
+                    VALUES (1, 'Dal tablet', 'chiave', '${picked}', 1)`);
+  await page.evaluate(() => window.openPage('documents', 'documents'));
+  await page.locator('#documentsTable tr:nth-child(2)').waitFor();
+  const before = (await frame.host.record()).filter((entry) => 'open' in entry).length;
+  const shown = await notice(page, () => page.click('#documentsTable tr:first-child .document-path'));
+  assert.equal(shown, texts['documents-file-open-error'].replace('{path}', picked));
+  assert.equal((await frame.host.record()).filter((entry) => 'open' in entry).length, before);
+});
+
+test('a document is withdrawn after the question and leaves the list', async () => {
+  const rows = await tableRows(page, 'documentsTable');
+  assert.equal(rows.length, 2);
+  await frame.host.scriptDialogs([true]);
+  const shown = await notice(page, () => page.click('#documentsTable tr:last-child td.icon-cell >> nth=0'));
+  assert.equal(shown, texts['documents-doc-deleted']);
+  await page.waitForFunction(() => document.querySelectorAll('#documentsTable tr').length === 1);
+  assert.equal(await sql(frame, "SELECT active FROM documents WHERE title = 'Analisi acqua'"), '0');
+});
