@@ -21,6 +21,7 @@
 #include "commands/maintenance_log_commands.hpp"
 #include "commands/maintenance_plan_commands.hpp"
 #include "commands/receiving_delivery_commands.hpp"
+#include "commands/quality_control_commands.hpp"
 #include "commands/sanitization_commands.hpp"
 #include "commands/own_food_commands.hpp"
 #include "commands/sale_commands.hpp"
@@ -73,6 +74,7 @@ CommandTable build_command_table()
     commands::register_label_commands(table);
     commands::register_own_food_commands(table);
     commands::register_sale_commands(table);
+    commands::register_quality_control_commands(table);
     commands::register_document_category_commands(table);
     commands::register_document_commands(table);
     return table;

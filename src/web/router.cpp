@@ -19,6 +19,7 @@
 #include "web/handlers/maintenance_plan_handlers.hpp"
 #include "web/handlers/sanitization_handlers.hpp"
 #include "web/handlers/own_food_handlers.hpp"
+#include "web/handlers/quality_control_handlers.hpp"
 #include "web/handlers/sale_handlers.hpp"
 #include "web/handlers/storage_unit_handlers.hpp"
 #include "web/handlers/traceability_handlers.hpp"
@@ -197,6 +198,7 @@ web::Router build_router(WebState state)
     handlers::register_label_routes(router);
     handlers::register_own_food_routes(router);
     handlers::register_sale_routes(router);
+    handlers::register_quality_control_routes(router);
     handlers::register_document_category_routes(router);
     handlers::register_document_routes(router);
     return router;

@@ -1,0 +1,345 @@
+// The sales page: a sale composed item by item and recorded, or a recorded
+// sale opened and saved again; the list of sales with its filter, printing,
+// editing and deletion.
+import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
+
+const ASK_TITLE = "Quorbel | Vendita";
+const ALERT_MS = 8000;
+
+let customers = [];
+let saleableFoods = [];
+let currentLots = [];
+let selectedFood = null;
+let selectedLot = null;
+let editSaleID = 0;
+
+function el(id) {
+  return document.getElementById(id);
+}
+
+function showError(key, error) {
+  const values = error === undefined ? undefined : { msg: errorText(error) };
+  message.loadMessage(window.t(key, values), message.bkRed);
+}
+
+export async function init() {
+  el("page_title").textContent = "VENDITE";
+  el("head_page_title").textContent = "QUORBEL | Tracciabilità Alimentare | VENDITE";
+  wireTabs();
+  openTab(tabButtons()[0]);
+  await loadReferenceData();
+  await loadSales();
+  wireControls();
+}
+
+function tabButtons() {
+  return Array.from(document.querySelectorAll(".sectionContainer .tab .tablinks"));
+}
+
+function openTab(clicked) {
+  for (const button of tabButtons()) {
+    const shown = button === clicked;
+    el(button.getAttribute("data-divToShow")).classList.toggle("hide", !shown);
+    button.classList.toggle("inactive", !shown);
+  }
+}
+
+function wireTabs() {
+  for (const button of tabButtons()) {
+    button.addEventListener("click", () => {
+      openTab(button);
+      if (button.getAttribute("data-divToShow") === "listOfSales") loadSales();
+    });
+  }
+}
+
+function wireControls() {
+  el("foods").addEventListener("input", chooseFood);
+  el("foodLots").addEventListener("input", chooseLot);
+  el("addFoodToSale").addEventListener("click", addItem);
+  el("saveButton").addEventListener("click", saveSale);
+  el("cancelEditSale").addEventListener("click", clearForm);
+  el("tableSearch").addEventListener("input", () => filterTable("tableSearch", "listOfSalesTableBody"));
+  el("printSales").addEventListener("click", printSales);
+}
+
+function option(value, text, data = {}) {
+  const element = document.createElement("option");
+  element.value = textOrEmpty(value);
+  if (text !== undefined) element.textContent = textOrEmpty(text);
+  Object.assign(element.dataset, data);
+  return element;
+}
+
+async function loadReferenceData() {
+  try {
+    const channels = await invoke("get_sale_channels");
+    el("saleChannels").append(...channels.map((channel) => option(channel.id, channel.name)));
+    customers = await invoke("get_companies_by_type", { companyType: "customer" });
+    el("listOfCustomers").replaceChildren(
+      ...customers.map((customer) => option(customer.legal_name, undefined, { customerId: customer.id })));
+    saleableFoods = await invoke("get_saleable_foods");
+    el("listOfFoods").replaceChildren(...saleableFoods.map((food) => option(food.name, undefined, {
+      foodId: food.food_id, gtin: textOrEmpty(food.gtin), umSymbol: textOrEmpty(food.um_symbol),
+    })));
+  } catch (error) {
+    console.error("Errore caricamento dati vendite:", error);
+    showError("sales-load-error");
+  }
+}
+
+// The first entry whose text is exactly the trimmed input, or none.
+function matching(inputId, entries, textOf) {
+  const typed = el(inputId).value.trim();
+  return entries.find((entry) => textOf(entry) === typed) ?? null;
+}
+
+function matchedCustomer() {
+  return matching("customers", customers, (customer) => customer.legal_name);
+}
+
+function forgetLots() {
+  currentLots = [];
+  selectedLot = null;
+  el("listOfFoodLots").replaceChildren();
+}
+
+async function chooseFood() {
+  const food = matching("foods", saleableFoods, (candidate) => candidate.name);
+  selectedFood = food;
+  forgetLots();
+  if (!food) {
+    el("foodBarCode").value = "";
+    return;
+  }
+  el("foodBarCode").value = textOrEmpty(food.gtin);
+  for (const id of ["foodLots", "foodQT", "foodQtStock"]) el(id).value = "";
+  try {
+    const lots = await invoke("get_saleable_lots", { foodId: food.food_id });
+    // A food chosen meanwhile keeps its own lots.
+    if (selectedFood !== food) return;
+    currentLots = lots;
+    el("listOfFoodLots").replaceChildren(...lots.map((lot) => option(lot.lot_number)));
+  } catch (error) {
+    showError("sales-lots-load-error", error);
+  }
+}
+
+function chooseLot() {
+  selectedLot = matching("foodLots", currentLots, (lot) => lot.lot_number);
+  el("foodQtStock").value = selectedLot ? String(selectedLot.quantity_available) : "";
+  if (selectedLot) el("foodQT").value = "";
+}
+
+function refuseItem(key, fieldId, values) {
+  message.loadMessage(window.t(key, values), message.bkRed);
+  if (fieldId) field_alert(el(fieldId), ALERT_MS);
+}
+
+function itemRows() {
+  return Array.from(el("saleFoodsTableBody").rows);
+}
+
+// The first failing test of a new item, as [key, field, values], or none.
+function itemRefusal(quantity) {
+  if (el("saleChannels").value === "") return ["sales-select-channel", "saleChannels"];
+  if (el("invoiceDate").value === "") return ["sales-insert-document-date", "invoiceDate"];
+  if (!matchedCustomer()) return ["sales-select-valid-customer", "customers"];
+  if (!selectedFood) return ["sales-select-food", "foods"];
+  if (!selectedLot) return ["sales-select-lot", "foodLots"];
+  if (!(quantity > 0)) return ["sales-positive-quantity", "foodQT"];
+  if (quantity > selectedLot.quantity_available) {
+    return ["sales-qty-exceeds-available", "foodQT", { qty: formatNumberIT(selectedLot.quantity_available) }];
+  }
+  const taken = itemRows().some((row) => Number(row.dataset.foodId) === selectedFood.food_id
+    && Number(row.dataset.lotId) === selectedLot.lot_id);
+  if (taken) return ["sales-already-in-sale", null];
+  return null;
+}
+
+function addItem() {
+  const quantity = Number(el("foodQT").value);
+  const refusal = itemRefusal(quantity);
+  if (refusal) {
+    const [key, fieldId, values] = refusal;
+    refuseItem(key, fieldId, values);
+    return;
+  }
+  const channel = el("saleChannels");
+  appendItemRow({
+    channelName: channel.options[channel.selectedIndex].textContent,
+    lotNumber: selectedLot.lot_number,
+    gtin: selectedFood.gtin,
+    foodName: selectedFood.name,
+    quantity,
+    foodId: selectedFood.food_id,
+    lotId: selectedLot.lot_id,
+    unitId: selectedLot.unit_of_measure_id,
+  });
+  for (const id of ["foodQT", "foodLots", "foodQtStock"]) el(id).value = "";
+  selectedLot = null;
+  el("foodLots").focus();
+}
+
+function appendItemRow(item) {
+  const row = document.createElement("tr");
+  Object.assign(row.dataset, {
+    foodId: item.foodId,
+    lotId: item.lotId,
+    quantity: item.quantity,
+    unitId: item.unitId ? item.unitId : "",
+  });
+  row.append(
+    textCell(item.channelName),
+    textCell(item.lotNumber),
+    textCell(item.gtin),
+    textCell(item.foodName),
+    textCell(formatNumberIT(item.quantity), "quantity"),
+    iconCell("fa-trash", {}, { onClick: () => row.remove() }),
+  );
+  el("saleFoodsTableBody").append(row);
+}
+
+function saleRecord(customer) {
+  const documentNumber = el("invoiceNumber").value.trim();
+  const channel = el("saleChannels").value;
+  return {
+    customer_id: customer.id,
+    document_number: documentNumber === "" ? null : documentNumber,
+    sale_date: el("invoiceDate").value,
+    notes: null,
+    pos_receipt_number: null,
+    service_point: null,
+    sale_channel_id: channel === "" ? null : Number(channel),
+    items: itemRows().map((row) => ({
+      lot_id: Number(row.dataset.lotId),
+      quantity: Number(row.dataset.quantity),
+      unit_of_measure_id: row.dataset.unitId === "" ? null : Number(row.dataset.unitId),
+    })),
+  };
+}
+
+async function saveSale() {
+  const customer = matchedCustomer();
+  if (!customer) {
+    showError("sales-select-valid-customer");
+    return;
+  }
+  if (itemRows().length === 0) {
+    showError("sales-add-item");
+    return;
+  }
+  const editing = editSaleID !== 0;
+  if (!(await askDialog(window.t(editing ? "sales-ask-update" : "sales-ask-register"), ASK_TITLE))) return;
+  const data = saleRecord(customer);
+  try {
+    const answer = editing
+      ? await invoke("update_sale", { saleId: editSaleID, data })
+      : await invoke("create_sale", { data });
+    message.loadMessage(answer, message.bkGreen);
+    clearForm();
+    await loadSales();
+  } catch (error) {
+    showError("sales-save-error", error);
+  }
+}
+
+function showEditMode(editing) {
+  el("newSale").classList.toggle("editing", editing);
+}
+
+function clearForm() {
+  editSaleID = 0;
+  showEditMode(false);
+  for (const id of ["invoiceNumber", "customers", "foodBarCode", "foods", "foodLots", "foodQT", "foodQtStock"]) {
+    el(id).value = "";
+  }
+  el("invoiceDate").value = getTodayYMD();
+  el("saleFoodsTableBody").replaceChildren();
+  selectedFood = null;
+  forgetLots();
+}
+
+function saleDate(sale) {
+  return sale.sale_date ? dateFromYMDToDMY(sale.sale_date) : "";
+}
+
+function itemsText(items) {
+  if (items.length === 0) return "—";
+  return items.map((item) => `${item.lot_number} - ${item.food_name} [${formatNumberIT(item.quantity)}`
+    + `${textOrEmpty(item.um_symbol)}]`).join("\n");
+}
+
+function saleRow(sale) {
+  const row = document.createElement("tr");
+  row.append(
+    textCell(sale.sale_channel_name),
+    textCell(saleDate(sale)),
+    textCell(sale.document_number),
+    textCell(sale.customer_name),
+    textCell(itemsText(sale.items), "sale-items"),
+    iconCell("fa-trash", {}, { title: "ELIMINA VENDITA", onClick: () => deleteSale(sale) }),
+    iconCell("fa-edit", {}, { title: "MODIFICA VENDITA", onClick: () => editSale(sale.id) }),
+  );
+  return row;
+}
+
+async function loadSales() {
+  try {
+    const sales = await invoke("get_sales");
+    el("listOfSalesTableBody").replaceChildren(...sales.map(saleRow));
+  } catch (error) {
+    console.error("Errore caricamento vendite:", error);
+  }
+}
+
+function selectChannel(channelId) {
+  const select = el("saleChannels");
+  const known = Array.from(select.options).some((candidate) => candidate.value === String(channelId));
+  select.value = channelId !== null && known ? String(channelId) : "";
+}
+
+async function editSale(saleId) {
+  try {
+    const sale = await invoke("get_sale_by_id", { saleId });
+    editSaleID = sale.id;
+    openTab(tabButtons()[0]);
+    showEditMode(true);
+    selectChannel(sale.sale_channel_id);
+    el("invoiceDate").value = sale.sale_date;
+    el("invoiceNumber").value = textOrEmpty(sale.document_number);
+    el("customers").value = sale.customer_name;
+    el("saleFoodsTableBody").replaceChildren();
+    for (const item of sale.items) {
+      appendItemRow({
+        channelName: sale.sale_channel_name,
+        lotNumber: item.lot_number,
+        gtin: item.gtin,
+        foodName: item.food_name,
+        quantity: item.quantity,
+        foodId: item.food_id,
+        lotId: item.lot_id,
+        unitId: item.unit_of_measure_id,
+      });
+    }
+    message.loadMessage(window.t("sales-edit-mode"), message.bkTransparent);
+  } catch (error) {
+    showError("sales-edit-error", error);
+  }
+}
+
+async function deleteSale(sale) {
+  const question = window.t("sales-ask-delete", { customer: sale.customer_name, date: saleDate(sale) });
+  if (!(await askDialog(question, ASK_TITLE))) return;
+  try {
+    message.loadMessage(await invoke("delete_sale", { saleId: sale.id }), message.bkGreen);
+    await loadSales();
+  } catch (error) {
+    showError("sales-delete-error", error);
+  }
+}
+
+function printSales() {
+  window.shell.window.print({ header: "QUORBEL", footer: "ELENCO VENDITE", printBackground: true, silent: false })
+    .catch((error) => console.error("Errore stampa:", error));
+}

@@ -1,0 +1,188 @@
+#include "repositories/quality_control_repository.hpp"
+
+#include "db/row_reading.hpp"
+
+namespace quorbel::quality_control_repository {
+
+namespace {
+
+constexpr char const* kControlSelect
+    = "SELECT qc.id, qc.protocol_number, qc.inspection_date, qc.inspector_user_id, "
+      "u.first_name || ' ' || u.last_name AS inspector_name, qc.notes, qc.created_at "
+      "FROM quality_controls qc JOIN users u ON u.id = qc.inspector_user_id ";
+
+QualityControl map_control(db::Row const& row)
+{
+    return QualityControl {
+        .id = row.integer("id"),
+        .protocol_number = row.text("protocol_number"),
+        .inspection_date = db::text_or_empty(row, "inspection_date"),
+        .inspector_user_id = db::integer_or_zero(row, "inspector_user_id"),
+        .inspector_name = db::text_or_empty(row, "inspector_name"),
+        .notes = row.optional_text("notes"),
+        .lots = {},
+    };
+}
+
+QualityControlLot map_control_lot(db::Row const& row)
+{
+    return QualityControlLot {
+        .id = row.integer("id"),
+        .lot_id = row.integer("lot_id"),
+        .lot_number = db::text_or_empty(row, "lot_number"),
+        .food_name = db::text_or_empty(row, "food_name"),
+        .controlled_quantity = row.real("controlled_quantity"),
+        .accepted_quantity = row.real("accepted_quantity"),
+        .outcome = row.text("outcome"),
+        .issues = {},
+    };
+}
+
+QualityControlIssue map_issue(db::Row const& row)
+{
+    return QualityControlIssue {
+        .id = row.integer("id"),
+        .issue_type_id = db::integer_or_zero(row, "issue_type_id"),
+        .issue_type_name = db::text_or_empty(row, "issue_type_name"),
+        .description = db::text_or_empty(row, "description"),
+        .affected_quantity = row.optional_real("affected_quantity").value_or(0.0),
+        .corrective_action = row.optional_text("corrective_action"),
+    };
+}
+
+StoredControlLot map_stored_lot(db::Row const& row)
+{
+    return StoredControlLot {
+        .id = row.integer("id"),
+        .quality_control_id = row.integer("quality_control_id"),
+        .lot_id = row.integer("lot_id"),
+    };
+}
+
+} // namespace
+
+Result<std::int64_t> insert_control(db::Connection& transaction, std::string const& protocol_number,
+                                    InternalQcDto const& control)
+{
+    TRY(transaction.execute("INSERT INTO quality_controls (protocol_number, inspector_user_id, inspection_date, notes) "
+                            "VALUES (?, ?, ?, ?)",
+                            protocol_number, control.inspector_user_id, control.inspection_date, control.notes));
+    return transaction.last_insert_id();
+}
+
+Result<void> update_control(db::Connection& transaction, InternalQcDto const& control)
+{
+    TRY(transaction.execute("UPDATE quality_controls SET inspector_user_id = ?, inspection_date = ?, notes = ? "
+                            "WHERE id = ?",
+                            control.inspector_user_id, control.inspection_date, control.notes, control.id));
+    return {};
+}
+
+Result<void> delete_control(db::Connection& transaction, std::int64_t control_id)
+{
+    TRY(transaction.execute("DELETE FROM quality_controls WHERE id = ?", control_id));
+    return {};
+}
+
+Result<StoredControl> get_control(db::Connection& connection, std::int64_t control_id)
+{
+    return db::query_one<StoredControl>(
+        connection, "SELECT id, protocol_number FROM quality_controls WHERE id = ?",
+        [](db::Row const& row) {
+            return StoredControl { .id = row.integer("id"), .protocol_number = row.text("protocol_number") };
+        },
+        control_id);
+}
+
+Result<std::int64_t> insert_control_lot(db::Connection& transaction, std::int64_t control_id,
+                                        InternalQcLotDto const& lot)
+{
+    TRY(transaction.execute("INSERT INTO quality_control_lots (quality_control_id, lot_id, controlled_quantity, "
+                            "accepted_quantity, outcome) VALUES (?, ?, ?, ?, ?)",
+                            control_id, lot.lot_id, lot.controlled_quantity, lot.accepted_quantity, lot.outcome));
+    return transaction.last_insert_id();
+}
+
+Result<void> update_control_lot(db::Connection& transaction, InternalQcLotDto const& lot)
+{
+    TRY(transaction.execute("UPDATE quality_control_lots SET controlled_quantity = ?, accepted_quantity = ?, "
+                            "outcome = ? WHERE id = ?",
+                            lot.controlled_quantity, lot.accepted_quantity, lot.outcome, lot.id));
+    return {};
+}
+
+Result<void> delete_control_lot(db::Connection& transaction, std::int64_t control_lot_id)
+{
+    TRY(transaction.execute("DELETE FROM quality_control_lots WHERE id = ?", control_lot_id));
+    return {};
+}
+
+Result<std::vector<StoredControlLot>> get_control_lots(db::Connection& connection, std::int64_t control_id)
+{
+    return connection.query<StoredControlLot>("SELECT id, quality_control_id, lot_id FROM quality_control_lots "
+                                              "WHERE quality_control_id = ? ORDER BY id",
+                                              map_stored_lot, control_id);
+}
+
+Result<std::optional<StoredControlLot>> find_control_lot(db::Connection& connection, std::int64_t control_lot_id)
+{
+    return connection.query_optional<StoredControlLot>(
+        "SELECT id, quality_control_id, lot_id FROM quality_control_lots WHERE id = ?", map_stored_lot,
+        control_lot_id);
+}
+
+Result<void> insert_issue(db::Connection& transaction, std::int64_t control_lot_id, InternalQcIssueDto const& issue)
+{
+    TRY(transaction.execute("INSERT INTO quality_control_issues (quality_control_lot_id, issue_type_id, description, "
+                            "affected_quantity, corrective_action) VALUES (?, ?, ?, ?, ?)",
+                            control_lot_id, issue.issue_type_id, issue.description, issue.affected_quantity,
+                            issue.corrective_action));
+    return {};
+}
+
+Result<std::vector<std::int64_t>> get_issue_ids_of_qc_lot(db::Connection& connection, std::int64_t control_lot_id)
+{
+    return connection.query<std::int64_t>("SELECT id FROM quality_control_issues WHERE quality_control_lot_id = ?",
+                                          [](db::Row const& row) { return row.integer("id"); }, control_lot_id);
+}
+
+Result<void> delete_issue(db::Connection& transaction, std::int64_t issue_id)
+{
+    TRY(transaction.execute("DELETE FROM quality_control_issues WHERE id = ?", issue_id));
+    return {};
+}
+
+Result<std::vector<QualityControl>> get_controls(db::Connection& connection)
+{
+    return connection.query<QualityControl>(std::string(kControlSelect)
+                                                + "ORDER BY qc.inspection_date DESC, qc.id DESC",
+                                            map_control);
+}
+
+Result<std::optional<QualityControl>> find_control(db::Connection& connection, std::int64_t control_id)
+{
+    return connection.query_optional<QualityControl>(std::string(kControlSelect) + "WHERE qc.id = ?", map_control,
+                                                     control_id);
+}
+
+Result<std::vector<QualityControlLot>> get_control_lot_details(db::Connection& connection, std::int64_t control_id)
+{
+    return connection.query<QualityControlLot>(
+        "SELECT qcl.id, qcl.quality_control_id, qcl.lot_id, l.number AS lot_number, f.name AS food_name, "
+        "qcl.controlled_quantity, qcl.accepted_quantity, qcl.outcome "
+        "FROM quality_control_lots qcl JOIN lots l ON l.id = qcl.lot_id JOIN foods f ON f.id = l.food_id "
+        "WHERE qcl.quality_control_id = ? ORDER BY qcl.id",
+        map_control_lot, control_id);
+}
+
+Result<std::vector<QualityControlIssue>> get_issues(db::Connection& connection, std::int64_t control_lot_id)
+{
+    return connection.query<QualityControlIssue>(
+        "SELECT i.id, i.quality_control_lot_id, i.issue_type_id, it.name AS issue_type_name, i.description, "
+        "i.affected_quantity, i.corrective_action "
+        "FROM quality_control_issues i LEFT JOIN issue_types it ON it.id = i.issue_type_id "
+        "WHERE i.quality_control_lot_id = ? ORDER BY i.id",
+        map_issue, control_lot_id);
+}
+
+} // namespace quorbel::quality_control_repository

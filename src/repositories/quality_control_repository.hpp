@@ -1,0 +1,65 @@
+#pragma once
+
+#include "db/sqlite_connection.hpp"
+#include "records/quality_control_records.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Quality controls of produced lots: the control, its controlled lots and
+// their issues. A controlled lot's "waste" movement belongs to the stock
+// ledger (inventory_repository), with the controlled-lot row as its origin;
+// the quality-control service writes and removes it beside these rows.
+namespace quorbel::quality_control_repository {
+
+// A control as stored, for the update and the deletion.
+struct StoredControl {
+    std::int64_t id {};
+    std::string protocol_number;
+};
+
+// A controlled-lot row as stored.
+struct StoredControlLot {
+    std::int64_t id {};
+    std::int64_t quality_control_id {};
+    std::int64_t lot_id {};
+};
+
+// Answers the new control's id.
+Result<std::int64_t> insert_control(db::Connection& transaction, std::string const& protocol_number,
+                                    InternalQcDto const& control);
+// Rewrites the inspector, the date and the notes; the protocol number stays.
+Result<void> update_control(db::Connection& transaction, InternalQcDto const& control);
+Result<void> delete_control(db::Connection& transaction, std::int64_t control_id);
+// A missing control is a database error (row not found).
+Result<StoredControl> get_control(db::Connection& connection, std::int64_t control_id);
+
+// Answers the new row's id.
+Result<std::int64_t> insert_control_lot(db::Connection& transaction, std::int64_t control_id,
+                                        InternalQcLotDto const& lot);
+// Rewrites the quantities and the outcome; the row keeps its control and lot.
+Result<void> update_control_lot(db::Connection& transaction, InternalQcLotDto const& lot);
+Result<void> delete_control_lot(db::Connection& transaction, std::int64_t control_lot_id);
+// The control's rows, by id.
+Result<std::vector<StoredControlLot>> get_control_lots(db::Connection& connection, std::int64_t control_id);
+// The row of that id, whatever its control; none when there is no such row.
+Result<std::optional<StoredControlLot>> find_control_lot(db::Connection& connection, std::int64_t control_lot_id);
+
+Result<void> insert_issue(db::Connection& transaction, std::int64_t control_lot_id, InternalQcIssueDto const& issue);
+Result<std::vector<std::int64_t>> get_issue_ids_of_qc_lot(db::Connection& connection, std::int64_t control_lot_id);
+// Succeeds when no issue has that id.
+Result<void> delete_issue(db::Connection& transaction, std::int64_t issue_id);
+
+// Every control whose inspector exists, newest inspection date first, then
+// the higher id first; their lots are left empty.
+Result<std::vector<QualityControl>> get_controls(db::Connection& connection);
+// The same for one control; none when it or its inspector does not exist.
+Result<std::optional<QualityControl>> find_control(db::Connection& connection, std::int64_t control_id);
+// The control's lots whose lot and food exist, by row id, issues left empty.
+Result<std::vector<QualityControlLot>> get_control_lot_details(db::Connection& connection, std::int64_t control_id);
+// The issues of one controlled lot, by id.
+Result<std::vector<QualityControlIssue>> get_issues(db::Connection& connection, std::int64_t control_lot_id);
+
+} // namespace quorbel::quality_control_repository
