@@ -4,9 +4,10 @@
 // and "url <link>",
 // then serves until SIGINT or SIGTERM.
 
-#include "app/application.hpp"
-#include "app/logging.hpp"
+#include "app/command_table.hpp"
 #include "app/setup.hpp"
+#include "commands/application.hpp"
+#include "ground/logging.hpp"
 #include "services/access_token_service.hpp"
 #include "shell/platform.hpp"
 #include "web/lan_server.hpp"
@@ -48,14 +49,14 @@ int main(int argc, char** argv)
 
     LoopbackShell shell;
     (void)logging::start(shell.log_dir());
-    app::Application application(shell);
+    app::Application application(shell, app::build_command_table());
     if (auto ready = app::setup(application); !ready) {
         std::fprintf(stderr, "setup failed: %s\n", ready.error().c_str());
         return 1;
     }
     auto const state = application.app_state();
     auto const token = access_token_service::create_token(*state->pool, 1, std::string("bench"), 0);
-    auto const url = lan_server::start(application, *state, port);
+    auto const url = lan_server::start(app::lan_server_host(application), *state, port);
     if (!token || !url) {
         std::fprintf(stderr, "start failed: %s\n", url ? "token" : url.error().c_str());
         return 1;

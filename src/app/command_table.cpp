@@ -1,4 +1,4 @@
-#include "app/command_table.hpp"
+#include "commands/command_table.hpp"
 
 #include "commands/allergen_commands.hpp"
 #include "commands/audit_log_commands.hpp"
@@ -20,29 +20,20 @@
 #include "commands/lot_commands.hpp"
 #include "commands/maintenance_log_commands.hpp"
 #include "commands/maintenance_plan_commands.hpp"
-#include "commands/receiving_delivery_commands.hpp"
-#include "commands/quality_control_commands.hpp"
-#include "commands/sanitization_commands.hpp"
 #include "commands/own_food_commands.hpp"
+#include "commands/quality_control_commands.hpp"
+#include "commands/receiving_delivery_commands.hpp"
 #include "commands/sale_commands.hpp"
+#include "commands/sanitization_commands.hpp"
+#include "commands/sanitization_commands.hpp"
 #include "commands/storage_unit_commands.hpp"
 #include "commands/traceability_commands.hpp"
 #include "commands/unit_of_measure_commands.hpp"
 #include "commands/update_commands.hpp"
 #include "commands/user_commands.hpp"
+#include "web/handlers/route_table.hpp"
 
 namespace quorbel::app {
-
-void CommandTable::add(std::string name, Command command)
-{
-    m_commands.insert_or_assign(std::move(name), std::move(command));
-}
-
-Command const* CommandTable::find(std::string_view name) const
-{
-    auto const found = m_commands.find(name);
-    return found == m_commands.end() ? nullptr : &found->second;
-}
 
 CommandTable build_command_table()
 {
@@ -60,7 +51,7 @@ CommandTable build_command_table()
     commands::register_issue_type_commands(table);
     commands::register_update_commands(table);
     commands::register_database_commands(table);
-    commands::register_lan_server_commands(table);
+    commands::register_lan_server_commands(table, router::build_router);
     commands::register_storage_unit_commands(table);
     commands::register_equipment_commands(table);
     commands::register_maintenance_plan_commands(table);

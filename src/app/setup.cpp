@@ -1,11 +1,11 @@
 #include "app/setup.hpp"
 
 #include "app/application_config.hpp"
-#include "app/logging.hpp"
-#include "db/connection.hpp"
+#include "app/open_database.hpp"
+#include "ground/logging.hpp"
 #include "repositories/configuration_repository.hpp"
 #include "services/configuration_service.hpp"
-#include "web/lan_server.hpp"
+#include "web/handlers/route_table.hpp"
 
 #include <boost/asio/post.hpp>
 
@@ -20,7 +20,7 @@ void lan_autostart_task(Application& application)
     auto const state = application.app_state();
     if (!state)
         return;
-    auto const started = lan_server::start(application, *state, lan_server::kDefaultPort);
+    auto const started = lan_server::start(lan_server_host(application), *state, lan_server::kDefaultPort);
     if (started)
         return;
     logging::warn(kLibTarget, "Autostart Accesso LAN negato: " + started.error());
@@ -40,6 +40,11 @@ std::string read_lan_autostart(db::Pool& pool)
     return value && *value ? std::move(**value) : std::string();
 }
 
+lan_server::Host lan_server_host(Application& application)
+{
+    return { application.shell(), application.runtime().get_executor(), router::build_router };
+}
+
 void spawn_lan_autostart(Application& application)
 {
     boost::asio::post(application.runtime(), [&application] { lan_autostart_task(application); });
@@ -50,12 +55,10 @@ std::expected<void, std::string> setup(Application& application, db::PoolSetting
     logging::info(kLibTarget, "STARTING... ------------------- ...STARTING");
     if (auto titled = application.shell().set_window_title("main", main_window_title()); !titled)
         return titled;
-    auto state = db::connection::init_db(application.shell(), pool_settings);
+    auto state = init_db(application.shell(), pool_settings);
     if (!state)
         return std::unexpected(state.error());
     application.manage(*state);
-    if (read_lan_autostart(*application.app_state()->pool) == "1")
-        spawn_lan_autostart(application);
     auto const pool = application.app_state()->pool;
     if (read_lan_autostart(*pool) == "1")
         spawn_lan_autostart(application);

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/application.hpp"
+#include "commands/application.hpp"
 #include "db/pool.hpp"
+#include "web/lan_server.hpp"
 
 #include <expected>
 #include <string>
@@ -22,6 +23,10 @@ std::string read_lan_autostart(db::Pool& pool);
 // returns at once. On failure the task logs a warning, keeps the reason in
 // `AppState.lan_autostart_error` and turns the automatic start off.
 void spawn_lan_autostart(Application& application);
+
+// The LAN server's place in the program: the application's shell and
+// runtime, and every REST route.
+lan_server::Host lan_server_host(Application& application);
 
 // Closes the pool at exit, waiting for connections still lent out.
 void on_exit(Application& application);

@@ -1,6 +1,6 @@
 #include "commands/audit_log_commands.hpp"
 
-#include "app/service_commands.hpp"
+#include "commands/service_commands.hpp"
 #include "services/audit_log_services.hpp"
 #include "state/app_state.hpp"
 

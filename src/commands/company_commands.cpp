@@ -1,6 +1,6 @@
 #include "commands/company_commands.hpp"
 
-#include "app/service_commands.hpp"
+#include "commands/service_commands.hpp"
 #include "services/company_service.hpp"
 #include "state/app_state.hpp"
 

@@ -1,6 +1,6 @@
 #include "commands/configuration_commands.hpp"
 
-#include "app/service_commands.hpp"
+#include "commands/service_commands.hpp"
 #include "services/configuration_service.hpp"
 #include "state/app_state.hpp"
 

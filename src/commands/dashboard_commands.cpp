@@ -1,6 +1,6 @@
 #include "commands/dashboard_commands.hpp"
 
-#include "app/service_commands.hpp"
+#include "commands/service_commands.hpp"
 #include "services/dashboard_service.hpp"
 
 namespace quorbel::commands {

@@ -1,6 +1,6 @@
 #include "commands/database_commands.hpp"
 
-#include "app/application.hpp"
+#include "commands/application.hpp"
 #include "db/connection.hpp"
 #include "services/database_backup_service.hpp"
 #include "state/app_state.hpp"

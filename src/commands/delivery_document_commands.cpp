@@ -1,6 +1,6 @@
 #include "commands/delivery_document_commands.hpp"
 
-#include "app/service_commands.hpp"
+#include "commands/service_commands.hpp"
 #include "services/delivery_document_service.hpp"
 
 namespace quorbel::commands {

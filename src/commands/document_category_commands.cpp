@@ -1,6 +1,6 @@
 #include "commands/document_category_commands.hpp"
 
-#include "app/service_commands.hpp"
+#include "commands/service_commands.hpp"
 #include "services/document_category_service.hpp"
 #include "state/app_state.hpp"
 

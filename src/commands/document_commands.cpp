@@ -1,7 +1,7 @@
 #include "commands/document_commands.hpp"
 
-#include "app/application.hpp"
-#include "app/service_commands.hpp"
+#include "commands/application.hpp"
+#include "commands/service_commands.hpp"
 #include "services/document_service.hpp"
 #include "state/app_state.hpp"
 

@@ -1,6 +1,6 @@
 #include "commands/equipment_commands.hpp"
 
-#include "app/service_commands.hpp"
+#include "commands/service_commands.hpp"
 #include "services/equipment_service.hpp"
 #include "state/app_state.hpp"
 

@@ -1,6 +1,6 @@
 #include "commands/food_commands.hpp"
 
-#include "app/service_commands.hpp"
+#include "commands/service_commands.hpp"
 #include "services/food_service.hpp"
 #include "state/app_state.hpp"
 

@@ -1,6 +1,6 @@
 #include "commands/i18n.hpp"
 
-#include "app/application.hpp"
+#include "commands/application.hpp"
 #include "services/configuration_service.hpp"
 #include "services/translation_service.hpp"
 

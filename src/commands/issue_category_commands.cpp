@@ -1,6 +1,6 @@
 #include "commands/issue_category_commands.hpp"
 
-#include "app/service_commands.hpp"
+#include "commands/service_commands.hpp"
 #include "services/issue_category_service.hpp"
 #include "state/app_state.hpp"
 

@@ -1,6 +1,6 @@
 #include "commands/issue_type_commands.hpp"
 
-#include "app/service_commands.hpp"
+#include "commands/service_commands.hpp"
 #include "services/issue_type_service.hpp"
 #include "state/app_state.hpp"
 

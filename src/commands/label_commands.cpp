@@ -1,6 +1,6 @@
 #include "commands/label_commands.hpp"
 
-#include "app/service_commands.hpp"
+#include "commands/service_commands.hpp"
 #include "services/label_service.hpp"
 
 namespace quorbel::commands {

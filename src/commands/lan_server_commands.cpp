@@ -1,11 +1,10 @@
 #include "commands/lan_server_commands.hpp"
 
-#include "app/service_commands.hpp"
-#include "app/application.hpp"
+#include "commands/application.hpp"
+#include "commands/service_commands.hpp"
 #include "services/access_token_service.hpp"
 #include "services/qr_code_service.hpp"
 #include "state/app_state.hpp"
-#include "web/lan_server.hpp"
 
 namespace quorbel::commands {
 
@@ -18,11 +17,13 @@ using app::RejectAs;
 
 constexpr std::string_view kTarget = "quorbel_lib::commands::lan_server_commands";
 
-CommandResult lan_server_start(CommandContext const& context)
+CommandResult lan_server_start(CommandContext const& context, web::Router (*build_router)(WebState))
 {
     auto const state = TRY(context.app_state());
     auto const port = TRY(context.args().optional<std::uint16_t>("port"));
-    auto url = lan_server::start(context.application(), *state, port.value_or(lan_server::kDefaultPort));
+    auto& application = context.application();
+    lan_server::Host const host { application.shell(), application.runtime().get_executor(), build_router };
+    auto url = lan_server::start(host, *state, port.value_or(lan_server::kDefaultPort));
     if (!url)
         return std::unexpected(Json(url.error()));
     return Json(*url);
@@ -76,9 +77,10 @@ CommandResult lan_qr(CommandContext const& context)
 
 } // namespace
 
-void register_lan_server_commands(app::CommandTable& table)
+void register_lan_server_commands(app::CommandTable& table, web::Router (*build_router)(WebState))
 {
-    table.add("lan_server_start", lan_server_start);
+    table.add("lan_server_start",
+              [build_router](CommandContext const& context) { return lan_server_start(context, build_router); });
     table.add("lan_server_stop", lan_server_stop);
     table.add("lan_server_status", lan_server_status);
     table.add("lan_server_info", lan_server_info);

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "app/command_table.hpp"
+#include "commands/command_table.hpp"
+#include "web/lan_server.hpp"
 
 namespace quorbel::commands {
 
-void register_lan_server_commands(app::CommandTable& table);
+// The server that `lan_server_start` starts answers the routes `build_router` binds.
+void register_lan_server_commands(app::CommandTable& table, web::Router (*build_router)(WebState));
 
 } // namespace quorbel::commands

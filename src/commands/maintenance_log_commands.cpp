@@ -1,6 +1,6 @@
 #include "commands/maintenance_log_commands.hpp"
 
-#include "app/service_commands.hpp"
+#include "commands/service_commands.hpp"
 #include "services/maintenance_log_service.hpp"
 #include "state/app_state.hpp"
 

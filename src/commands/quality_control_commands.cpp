@@ -1,6 +1,6 @@
 #include "commands/quality_control_commands.hpp"
 
-#include "app/service_commands.hpp"
+#include "commands/service_commands.hpp"
 #include "services/quality_control_service.hpp"
 
 namespace quorbel::commands {

@@ -1,6 +1,6 @@
 #include "commands/receiving_delivery_commands.hpp"
 
-#include "app/service_commands.hpp"
+#include "commands/service_commands.hpp"
 #include "services/receiving_delivery_service.hpp"
 #include "state/app_state.hpp"
 

@@ -1,6 +1,6 @@
 #include "commands/sale_commands.hpp"
 
-#include "app/service_commands.hpp"
+#include "commands/service_commands.hpp"
 #include "services/sale_service.hpp"
 
 namespace quorbel::commands {

@@ -1,6 +1,6 @@
 #include "commands/storage_unit_commands.hpp"
 
-#include "app/service_commands.hpp"
+#include "commands/service_commands.hpp"
 #include "services/storage_unit_service.hpp"
 #include "state/app_state.hpp"
 

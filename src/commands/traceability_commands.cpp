@@ -1,6 +1,6 @@
 #include "commands/traceability_commands.hpp"
 
-#include "app/service_commands.hpp"
+#include "commands/service_commands.hpp"
 #include "services/traceability_service.hpp"
 
 namespace quorbel::commands {

@@ -1,6 +1,6 @@
 #include "commands/unit_of_measure_commands.hpp"
 
-#include "app/service_commands.hpp"
+#include "commands/service_commands.hpp"
 #include "services/unit_of_measure_service.hpp"
 #include "state/app_state.hpp"
 

@@ -1,6 +1,6 @@
 #include "commands/update_commands.hpp"
 
-#include "app/application.hpp"
+#include "commands/application.hpp"
 #include "records/update_records.hpp"
 #include "updater/updater.hpp"
 

@@ -1,49 +1,10 @@
 #include "db/connection.hpp"
 
-#include "app/logging.hpp"
-#include "db/migrations.hpp"
-
 #include <fmt/format.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <system_error>
 
 namespace quorbel::db::connection {
-
-namespace {
-
-constexpr std::string_view kTarget = "quorbel_lib";
-constexpr std::string_view kUrlScheme = "sqlite:";
-
-std::string quoted_path(std::filesystem::path const& path) { return debug_quoted(path.string()); }
-
-std::expected<void, std::string> create_from_template(Shell const& shell, std::filesystem::path const& database_path)
-{
-    logging::info(kTarget, "PATH destinazione database NON ESISTE. Creo cartella e file DB " + quoted_path(database_path));
-    auto const resources = shell.resource_dir();
-    if (!resources)
-        return std::unexpected("Impossibile risolvere resource DB: " + resources.error());
-    auto const template_path = *resources / kTemplateResource;
-    std::fputs(fmt::format("resource_path: {}\n", quoted_path(template_path)).c_str(), stdout);
-    std::fflush(stdout);
-
-    std::error_code ec;
-    std::filesystem::create_directories(database_path.parent_path(), ec);
-    if (ec)
-        return std::unexpected(ec.message());
-    std::filesystem::copy_file(template_path, database_path, ec);
-    if (ec) {
-        // A partial copy must not pass for a database at the next start.
-        std::error_code ignored;
-        std::filesystem::remove(database_path, ignored);
-        return std::unexpected(ec.message());
-    }
-    logging::info(kTarget, "Creata cartella di destinazione e copiato database VUOTO " + quoted_path(database_path));
-    return {};
-}
-
-} // namespace
 
 std::expected<std::shared_ptr<Pool>, DatabaseFailure> create_pool(std::string_view url, PoolSettings settings)
 {
@@ -52,31 +13,6 @@ std::expected<std::shared_ptr<Pool>, DatabaseFailure> create_pool(std::string_vi
                                                  .debug = fmt::format("Configuration({})", debug_quoted(url)) });
     url.remove_prefix(kUrlScheme.size());
     return Pool::create(std::filesystem::path(url), settings);
-}
-
-std::expected<std::shared_ptr<AppState>, std::string> init_db(Shell const& shell, PoolSettings settings)
-{
-    auto const data_dir = shell.app_data_dir();
-    if (!data_dir)
-        return std::unexpected("Impossibile ottenere data dir: " + data_dir.error());
-    logging::info(kTarget, "Directory dati: " + quoted_path(*data_dir));
-    auto const database_path = *data_dir / kDatabaseFileName;
-    logging::info(kTarget, "PATH destinazione database: " + quoted_path(database_path));
-
-    std::error_code ec;
-    if (!std::filesystem::exists(database_path, ec)) {
-        if (auto created = create_from_template(shell, database_path); !created)
-            return std::unexpected(created.error());
-    }
-
-    auto const url = fmt::format("{}{}", kUrlScheme, database_path.string());
-    logging::info(kTarget, "database_url: " + url);
-    auto pool = create_pool(url, settings);
-    if (!pool)
-        return std::unexpected(pool.error().description);
-    if (auto migrated = migrations::run_migrations(**pool); !migrated)
-        return std::unexpected(migrated.error().description());
-    return std::make_shared<AppState>(std::move(*pool));
 }
 
 } // namespace quorbel::db::connection

@@ -1,6 +1,6 @@
 #include "db/migrations.hpp"
 
-#include "app/logging.hpp"
+#include "ground/logging.hpp"
 
 #include <fmt/format.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "errors.hpp"
+#include "ground/errors.hpp"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -1,6 +1,6 @@
 #include "records/json_record.hpp"
 
-#include "errors.hpp"
+#include "ground/errors.hpp"
 
 #include <charconv>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #include "repositories/company_repository.hpp"
 
-#include "app/local_time.hpp"
 #include "db/row_reading.hpp"
+#include "ground/local_time.hpp"
 
 namespace quorbel::company_repository {
 

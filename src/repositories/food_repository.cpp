@@ -1,7 +1,7 @@
 #include "repositories/food_repository.hpp"
 
-#include "app/text.hpp"
 #include "db/row_reading.hpp"
+#include "ground/text.hpp"
 
 namespace quorbel::food_repository {
 

@@ -1,7 +1,7 @@
 #include "repositories/lot_repository.hpp"
 
-#include "app/text.hpp"
 #include "db/row_reading.hpp"
+#include "ground/text.hpp"
 #include "repositories/inventory_repository.hpp"
 
 namespace quorbel::lot_repository {

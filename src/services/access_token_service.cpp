@@ -1,7 +1,7 @@
 #include "services/access_token_service.hpp"
 
-#include "app/fatal_fault.hpp"
-#include "app/local_time.hpp"
+#include "ground/fatal_fault.hpp"
+#include "ground/local_time.hpp"
 #include "repositories/access_token_repository.hpp"
 
 #include <openssl/rand.h>
@@ -48,7 +48,7 @@ std::string new_token_text()
 {
     std::array<unsigned char, 16> bytes {};
     if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
-        app::panic("the system's random source failed");
+        fatal_fault::panic("the system's random source failed");
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0f) | 0x40);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3f) | 0x80);
     return hex(bytes);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/pool.hpp"
-#include "errors.hpp"
+#include "ground/errors.hpp"
 #include "repositories/audit_log_repository.hpp"
 
 #include <cstdint>

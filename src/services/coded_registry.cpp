@@ -1,6 +1,6 @@
 #include "services/coded_registry.hpp"
 
-#include "app/text.hpp"
+#include "ground/text.hpp"
 
 namespace quorbel::coded_registry {
 

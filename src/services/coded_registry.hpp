@@ -4,7 +4,7 @@
 // and a name, trimmed, each of at least two characters, and a code that no
 // other row holds, active or not.
 
-#include "errors.hpp"
+#include "ground/errors.hpp"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #include "services/company_service.hpp"
 
-#include "app/logging.hpp"
-#include "app/text.hpp"
+#include "ground/logging.hpp"
+#include "ground/text.hpp"
 #include "repositories/company_repository.hpp"
 #include "repositories/configuration_repository.hpp"
 

@@ -1,6 +1,6 @@
 #include "services/dashboard_service.hpp"
 
-#include "app/local_time.hpp"
+#include "ground/local_time.hpp"
 #include "repositories/dashboard_repository.hpp"
 #include "repositories/maintenance_log_repository.hpp"
 #include "repositories/sanitization_repository.hpp"

@@ -1,7 +1,7 @@
 #include "services/database_backup_service.hpp"
 
-#include "app/atomic_file.hpp"
-#include "errors.hpp"
+#include "ground/atomic_file.hpp"
+#include "ground/errors.hpp"
 #include "repositories/database_repository.hpp"
 
 #include <SQLiteCpp/Database.h>

@@ -1,6 +1,6 @@
 #include "services/department_service.hpp"
 
-#include "app/logging.hpp"
+#include "ground/logging.hpp"
 #include "repositories/audit_log_repository.hpp"
 #include "repositories/department_repository.hpp"
 #include "services/coded_registry.hpp"

@@ -1,6 +1,6 @@
 #include "services/document_category_service.hpp"
 
-#include "app/logging.hpp"
+#include "ground/logging.hpp"
 #include "repositories/document_category_repository.hpp"
 #include "services/coded_registry.hpp"
 

@@ -1,7 +1,7 @@
 #include "services/equipment_service.hpp"
 
-#include "app/logging.hpp"
-#include "app/text.hpp"
+#include "ground/logging.hpp"
+#include "ground/text.hpp"
 #include "repositories/audit_log_repository.hpp"
 #include "repositories/equipment_repository.hpp"
 #include "services/service_support.hpp"

@@ -1,6 +1,6 @@
 #include "services/food_service.hpp"
 
-#include "app/text.hpp"
+#include "ground/text.hpp"
 #include "repositories/allergen_repository.hpp"
 #include "repositories/food_repository.hpp"
 

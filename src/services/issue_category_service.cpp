@@ -1,6 +1,6 @@
 #include "services/issue_category_service.hpp"
 
-#include "app/logging.hpp"
+#include "ground/logging.hpp"
 #include "repositories/issue_category_repository.hpp"
 #include "services/coded_registry.hpp"
 

@@ -1,6 +1,6 @@
 #include "services/issue_type_service.hpp"
 
-#include "app/logging.hpp"
+#include "ground/logging.hpp"
 #include "repositories/issue_type_repository.hpp"
 #include "services/coded_registry.hpp"
 

@@ -1,6 +1,6 @@
 #include "services/maintenance_log_service.hpp"
 
-#include "app/text.hpp"
+#include "ground/text.hpp"
 #include "repositories/maintenance_log_repository.hpp"
 #include "services/audited_write.hpp"
 #include "services/maintenance_types.hpp"

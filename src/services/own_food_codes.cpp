@@ -1,6 +1,6 @@
 #include "services/own_food_codes.hpp"
 
-#include "app/local_time.hpp"
+#include "ground/local_time.hpp"
 
 namespace quorbel::own_food_codes {
 

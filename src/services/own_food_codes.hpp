@@ -1,6 +1,6 @@
 #pragma once
 
-#include "errors.hpp"
+#include "ground/errors.hpp"
 
 #include <string>
 #include <string_view>

@@ -3,9 +3,9 @@
 
 #include "services/own_food_service.hpp"
 
-#include "app/local_time.hpp"
-#include "app/text.hpp"
 #include "db/row_reading.hpp"
+#include "ground/local_time.hpp"
+#include "ground/text.hpp"
 #include "repositories/allergen_repository.hpp"
 #include "repositories/food_repository.hpp"
 #include "repositories/inventory_repository.hpp"

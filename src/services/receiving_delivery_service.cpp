@@ -1,6 +1,6 @@
 #include "services/receiving_delivery_service.hpp"
 
-#include "app/logging.hpp"
+#include "ground/logging.hpp"
 #include "repositories/audit_log_repository.hpp"
 #include "repositories/delivery_control_repository.hpp"
 #include "repositories/delivery_document_item_repository.hpp"

@@ -1,6 +1,6 @@
 #include "services/receiving_line_steps.hpp"
 
-#include "app/logging.hpp"
+#include "ground/logging.hpp"
 #include "repositories/audit_log_repository.hpp"
 #include "repositories/company_repository.hpp"
 #include "repositories/delivery_control_repository.hpp"

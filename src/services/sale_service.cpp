@@ -1,7 +1,7 @@
 #include "services/sale_service.hpp"
 
-#include "app/local_time.hpp"
-#include "app/text.hpp"
+#include "ground/local_time.hpp"
+#include "ground/text.hpp"
 #include "repositories/audit_log_repository.hpp"
 #include "repositories/inventory_repository.hpp"
 #include "repositories/lot_repository.hpp"

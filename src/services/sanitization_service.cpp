@@ -1,7 +1,7 @@
 #include "services/sanitization_service.hpp"
 
-#include "app/local_time.hpp"
-#include "app/text.hpp"
+#include "ground/local_time.hpp"
+#include "ground/text.hpp"
 #include "repositories/sanitization_repository.hpp"
 #include "services/audited_write.hpp"
 

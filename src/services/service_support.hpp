@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/logging.hpp"
-#include "errors.hpp"
+#include "ground/errors.hpp"
+#include "ground/logging.hpp"
 
 #include <fmt/format.h>
 

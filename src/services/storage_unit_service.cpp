@@ -1,7 +1,7 @@
 #include "services/storage_unit_service.hpp"
 
-#include "app/logging.hpp"
-#include "app/text.hpp"
+#include "ground/logging.hpp"
+#include "ground/text.hpp"
 #include "repositories/audit_log_repository.hpp"
 #include "repositories/storage_unit_repository.hpp"
 #include "services/service_support.hpp"

@@ -1,7 +1,7 @@
 #include "services/unit_of_measure_service.hpp"
 
-#include "app/logging.hpp"
-#include "app/text.hpp"
+#include "ground/logging.hpp"
+#include "ground/text.hpp"
 #include "repositories/unit_of_measure_repository.hpp"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "services/user_service.hpp"
 
-#include "app/fatal_fault.hpp"
-#include "app/local_time.hpp"
-#include "app/logging.hpp"
+#include "ground/fatal_fault.hpp"
+#include "ground/local_time.hpp"
+#include "ground/logging.hpp"
 #include "repositories/user_repository.hpp"
 
 #include <argon2.h>
@@ -44,7 +44,7 @@ Result<std::string> hash_password(std::string_view password)
 {
     std::array<unsigned char, kSaltBytes> salt {};
     if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1)
-        app::panic("the system's random source failed");
+        fatal_fault::panic("the system's random source failed");
     auto const encoded_length = argon2_encodedlen(kTimeCost, kMemoryCostKib, kParallelism, kSaltBytes, kHashBytes, Argon2_id);
     std::string encoded(encoded_length, '\0');
     int const status = argon2id_hash_encoded(kTimeCost, kMemoryCostKib, kParallelism, password.data(), password.size(),

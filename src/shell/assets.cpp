@@ -1,7 +1,7 @@
 #include "shell/assets.hpp"
 
-#include "app/fatal_fault.hpp"
-#include "app/logging.hpp"
+#include "ground/fatal_fault.hpp"
+#include "ground/logging.hpp"
 
 #include <boost/url/parse_path.hpp>
 #include <brotli/decode.h>
@@ -43,7 +43,7 @@ std::optional<std::string> AssetTable::read(std::string_view key) const
     // The table is generated and checked at build time; a stream that does not
     // decode means the executable itself is damaged.
     if (result != BROTLI_DECODER_RESULT_SUCCESS || size != asset.size)
-        app::panic("damaged embedded asset " + std::string(key));
+        fatal_fault::panic("damaged embedded asset " + std::string(key));
     return bytes;
 }
 

@@ -1,7 +1,7 @@
 #include "shell/page_bridge.hpp"
 
-#include "app/atomic_file.hpp"
-#include "errors.hpp"
+#include "ground/atomic_file.hpp"
+#include "ground/errors.hpp"
 
 #include <boost/asio/post.hpp>
 #include <boost/url/parse.hpp>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/application.hpp"
+#include "commands/application.hpp"
 #include "shell/event_hub.hpp"
 #include "shell/page_host.hpp"
 #include "shell/permissions.hpp"

@@ -1,6 +1,7 @@
 #include "shell/shell.hpp"
 
 #include "shell/platform.hpp"
+#include "updater/updater_settings.hpp"
 
 namespace quorbel {
 

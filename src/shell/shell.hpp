@@ -1,7 +1,5 @@
 #pragma once
 
-#include "updater/updater_settings.hpp"
-
 #include <boost/asio/ip/address_v4.hpp>
 #include <nlohmann/json.hpp>
 
@@ -11,6 +9,10 @@
 #include <string_view>
 
 namespace quorbel {
+
+namespace updater {
+struct Settings;
+}
 
 // What the core needs of the desktop shell. The GTK shell and the page test
 // host implement it; the core never sees a window or a web view.

@@ -1,6 +1,6 @@
 #include "state/app_state.hpp"
 
-#include "app/logging.hpp"
+#include "ground/logging.hpp"
 
 namespace quorbel::app_state {
 

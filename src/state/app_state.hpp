@@ -5,7 +5,7 @@
 #include "records/lan_records.hpp"
 #include "records/user_records.hpp"
 #include "state/guarded.hpp"
-#include "web/lan_server_handle.hpp"
+#include "state/lan_server_handle.hpp"
 
 #include <cstdint>
 #include <expected>

@@ -1,6 +1,6 @@
 #include "updater/signature.hpp"
 
-#include "errors.hpp"
+#include "ground/errors.hpp"
 
 #include <fmt/format.h>
 #include <openssl/evp.h>

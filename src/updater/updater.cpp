@@ -1,6 +1,6 @@
 #include "updater/updater.hpp"
 
-#include "errors.hpp"
+#include "ground/errors.hpp"
 #include "updater/https_client.hpp"
 #include "updater/package_installer.hpp"
 

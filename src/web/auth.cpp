@@ -1,6 +1,6 @@
 #include "web/auth.hpp"
 
-#include "app/logging.hpp"
+#include "ground/logging.hpp"
 #include "services/access_token_service.hpp"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "web/lan_server.hpp"
 
-#include "app/logging.hpp"
+#include "ground/logging.hpp"
 #include "services/translation_service.hpp"
 #include "web/serve.hpp"
 #include "web/tls.hpp"
@@ -48,21 +48,21 @@ WebState web_state(Shell const& shell, AppState const& state, std::filesystem::p
     };
 }
 
-std::expected<std::string, std::string> start_server(app::Application& application, AppState& state,
-                                                     std::uint16_t port, std::optional<LanServerHandle>& slot)
+std::expected<std::string, std::string> start_server(Host const& host, AppState& state, std::uint16_t port,
+                                                     std::optional<LanServerHandle>& slot)
 {
-    auto& shell = application.shell();
+    auto& shell = host.shell;
     auto prepared = prepare(shell);
     if (!prepared)
         return std::unexpected(prepared.error());
-    auto const runtime = application.runtime().get_executor();
+    auto const runtime = host.runtime;
     auto listener = bind_listener(runtime, shell.lan_bind_address(), port);
     if (!listener)
         return std::unexpected(fmt::format("Porta {} non disponibile: {}", port, listener.error()));
     auto const bound = listener->local_endpoint();
     auto url = fmt::format("https://{}:{}", prepared->address.to_string(), bound.port());
     auto router = std::make_shared<web::Router const>(
-        router::build_router(web_state(shell, state, std::move(prepared->data_dir))));
+        host.build_router(web_state(shell, state, std::move(prepared->data_dir))));
     auto task = spawn_serve(runtime, std::move(*listener), std::move(prepared->tls), std::move(router));
     logging::info(kTarget, fmt::format("Accesso LAN: server avviato su {}, in ascolto su {}:{}", url,
                                        bound.address().to_string(), bound.port()));
@@ -72,16 +72,16 @@ std::expected<std::string, std::string> start_server(app::Application& applicati
 
 } // namespace
 
-std::expected<std::string, std::string> start(app::Application& application, AppState& state, std::uint16_t port)
+std::expected<std::string, std::string> start(Host const& host, AppState& state, std::uint16_t port)
 {
     return state.lan_server_handle.update([&](std::optional<LanServerHandle>& slot) -> std::expected<std::string, std::string> {
         if (slot)
             return slot->url;
-        auto started = start_server(application, state, port, slot);
+        auto started = start_server(host, state, port, slot);
         if (started)
-            set_status(application.shell(), state, LanStatusRunning { .url = *started });
+            set_status(host.shell, state, LanStatusRunning { .url = *started });
         else
-            set_status(application.shell(), state, LanStatusError { .message = started.error() });
+            set_status(host.shell, state, LanStatusError { .message = started.error() });
         return started;
     });
 }

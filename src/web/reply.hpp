@@ -1,6 +1,6 @@
 #pragma once
 
-#include "errors.hpp"
+#include "ground/errors.hpp"
 
 #include <boost/beast/http/file_body.hpp>
 #include <boost/beast/http/message.hpp>

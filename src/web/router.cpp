@@ -1,30 +1,6 @@
 #include "web/router.hpp"
 
-#include "app/fatal_fault.hpp"
-#include "web/handlers/allergen_handlers.hpp"
-#include "web/handlers/auth_handlers.hpp"
-#include "web/handlers/company_handlers.hpp"
-#include "web/handlers/dashboard_handlers.hpp"
-#include "web/handlers/department_handlers.hpp"
-#include "web/handlers/delivery_handlers.hpp"
-#include "web/handlers/document_category_handlers.hpp"
-#include "web/handlers/document_handlers.hpp"
-#include "web/handlers/equipment_handlers.hpp"
-#include "web/handlers/food_handlers.hpp"
-#include "web/handlers/i18n_handlers.hpp"
-#include "web/handlers/issue_category_handlers.hpp"
-#include "web/handlers/issue_type_handlers.hpp"
-#include "web/handlers/label_handlers.hpp"
-#include "web/handlers/maintenance_log_handlers.hpp"
-#include "web/handlers/maintenance_plan_handlers.hpp"
-#include "web/handlers/sanitization_handlers.hpp"
-#include "web/handlers/own_food_handlers.hpp"
-#include "web/handlers/quality_control_handlers.hpp"
-#include "web/handlers/sale_handlers.hpp"
-#include "web/handlers/storage_unit_handlers.hpp"
-#include "web/handlers/traceability_handlers.hpp"
-#include "web/handlers/unit_of_measure_handlers.hpp"
-#include "web/handlers/user_handlers.hpp"
+#include "ground/fatal_fault.hpp"
 #include "web/static_files.hpp"
 
 #include <boost/url/parse.hpp>
@@ -99,13 +75,13 @@ void Router::add(http::verb method, std::string_view pattern, Endpoint endpoint)
 {
     auto const segments = split_path(pattern);
     if (segments.empty())
-        app::panic("route pattern must begin with '/': " + std::string(pattern));
+        fatal_fault::panic("route pattern must begin with '/': " + std::string(pattern));
     Node* node = &m_root;
     std::string param_name;
     for (auto const segment : segments) {
         if (auto const name = parameter_name(segment)) {
             if (!param_name.empty())
-                app::panic("route pattern with more than one parameter: " + std::string(pattern));
+                fatal_fault::panic("route pattern with more than one parameter: " + std::string(pattern));
             param_name = *name;
             if (!node->parameter)
                 node->parameter = std::make_unique<Node>();
@@ -123,9 +99,9 @@ void Router::add(http::verb method, std::string_view pattern, Endpoint endpoint)
     }
     auto& route = m_routes[*node->route];
     if (route.param_name != param_name)
-        app::panic("route pattern conflicts with a bound one by its parameter name: " + std::string(pattern));
+        fatal_fault::panic("route pattern conflicts with a bound one by its parameter name: " + std::string(pattern));
     if (std::ranges::any_of(route.methods, [&](auto const& bound) { return bound.first == method; }))
-        app::panic("route bound twice: " + std::string(http::to_string(method)) + " " + std::string(pattern));
+        fatal_fault::panic("route bound twice: " + std::string(http::to_string(method)) + " " + std::string(pattern));
     route.methods.emplace_back(method, std::move(endpoint));
 }
 
@@ -171,37 +147,3 @@ Step Router::dispatch(Route const& route, RequestParts const& parts) const
 }
 
 } // namespace quorbel::web
-
-namespace quorbel::router {
-
-web::Router build_router(WebState state)
-{
-    web::Router router(std::move(state));
-    handlers::register_user_routes(router);
-    handlers::register_i18n_routes(router);
-    handlers::register_auth_routes(router);
-    handlers::register_company_routes(router);
-    handlers::register_department_routes(router);
-    handlers::register_issue_type_routes(router);
-    handlers::register_unit_of_measure_routes(router);
-    handlers::register_allergen_routes(router);
-    handlers::register_food_routes(router);
-    handlers::register_issue_category_routes(router);
-    handlers::register_storage_unit_routes(router);
-    handlers::register_equipment_routes(router);
-    handlers::register_maintenance_plan_routes(router);
-    handlers::register_maintenance_log_routes(router);
-    handlers::register_delivery_routes(router);
-    handlers::register_sanitization_routes(router);
-    handlers::register_traceability_routes(router);
-    handlers::register_dashboard_routes(router);
-    handlers::register_label_routes(router);
-    handlers::register_own_food_routes(router);
-    handlers::register_sale_routes(router);
-    handlers::register_quality_control_routes(router);
-    handlers::register_document_category_routes(router);
-    handlers::register_document_routes(router);
-    return router;
-}
-
-} // namespace quorbel::router

@@ -189,11 +189,3 @@ private:
 };
 
 } // namespace quorbel::web
-
-namespace quorbel::router {
-
-// Every REST route of the program over this state, with the static files of
-// `state.static_dir` behind them.
-web::Router build_router(WebState state);
-
-} // namespace quorbel::router

@@ -1,6 +1,6 @@
 #include "web/serve.hpp"
 
-#include "app/logging.hpp"
+#include "ground/logging.hpp"
 
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/asio/as_tuple.hpp>

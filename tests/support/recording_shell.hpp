@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/shell.hpp"
+#include "updater/updater_settings.hpp"
 
 #include <mutex>
 #include <optional>

@@ -1,6 +1,7 @@
 #include "support/test_database.hpp"
 
-#include "app/logging.hpp"
+#include "app/command_table.hpp"
+#include "ground/logging.hpp"
 
 #include <SQLiteCpp/Database.h>
 
@@ -48,7 +49,7 @@ std::vector<std::string> names_in(std::filesystem::path const& directory)
 
 CoreTest::CoreTest()
     : m_shell(m_temp.path() / "data", built_resource_dir())
-    , m_application(std::make_unique<app::Application>(m_shell))
+    , m_application(std::make_unique<app::Application>(m_shell, app::build_command_table()))
 {
     auto const started = logging::start(m_shell.log_dir());
     EXPECT_TRUE(started) << (started ? "" : started.error());

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/application.hpp"
 #include "app/setup.hpp"
+#include "commands/application.hpp"
 #include "support/recording_shell.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/atomic_file.hpp"
+#include "ground/atomic_file.hpp"
 #include "support/test_database.hpp"
 
 #include <gtest/gtest.h>

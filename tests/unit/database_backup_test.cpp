@@ -1,4 +1,4 @@
-#include "app/atomic_file.hpp"
+#include "ground/atomic_file.hpp"
 #include "services/database_backup_service.hpp"
 #include "support/test_database.hpp"
 

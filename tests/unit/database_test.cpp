@@ -1,3 +1,4 @@
+#include "app/command_table.hpp"
 #include "db/connection.hpp"
 #include "db/migrations.hpp"
 #include "repositories/audit_log_repository.hpp"
@@ -84,7 +85,7 @@ TEST_F(DatabaseStartTest, LaterStartKeepsTheFileAndRunsNoMigration)
         SQLite::Database db(database_path().string(), SQLite::OPEN_READWRITE);
         db.exec("INSERT INTO configurations (key, value) VALUES ('theme', 'light')");
     }
-    m_application = std::make_unique<app::Application>(m_shell);
+    m_application = std::make_unique<app::Application>(m_shell, app::build_command_table());
     std::filesystem::remove(m_shell.log_dir() / logging::kLogFileName);
     ASSERT_TRUE(logging::start(m_shell.log_dir()));
     start();

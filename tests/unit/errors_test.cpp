@@ -1,6 +1,6 @@
-#include "app/command_support.hpp"
-#include "app/logging.hpp"
-#include "errors.hpp"
+#include "commands/command_support.hpp"
+#include "ground/errors.hpp"
+#include "ground/logging.hpp"
 #include "support/test_database.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/local_time.hpp"
+#include "ground/local_time.hpp"
 #include "services/access_token_service.hpp"
 #include "shell/lan_address.hpp"
 #include "support/https_client.hpp"

@@ -1,5 +1,5 @@
-#include "app/fatal_fault.hpp"
-#include "app/logging.hpp"
+#include "ground/fatal_fault.hpp"
+#include "ground/logging.hpp"
 #include "support/test_database.hpp"
 
 #include <gtest/gtest.h>
@@ -82,7 +82,7 @@ TEST_F(LoggingTest, PanicLogsOneRecordAndEndsTheProcess)
     EXPECT_DEATH(
         {
             (void)logging::start(dir);
-            app::panic("boom");
+            fatal_fault::panic("boom");
         },
         "");
     auto const log = text();

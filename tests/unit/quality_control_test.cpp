@@ -1,4 +1,4 @@
-#include "app/local_time.hpp"
+#include "ground/local_time.hpp"
 #include "repositories/inventory_repository.hpp"
 #include "repositories/lot_repository.hpp"
 #include "repositories/sale_repository.hpp"

@@ -1,7 +1,7 @@
 #include "shell/gtk/desktop_shell.hpp"
 
-#include "app/fatal_fault.hpp"
-#include "app/logging.hpp"
+#include "ground/fatal_fault.hpp"
+#include "ground/logging.hpp"
 #include "shell/gtk/dialogs.hpp"
 #include "shell/gtk/main_thread.hpp"
 #include "shell/permissions.hpp"
@@ -30,7 +30,7 @@ std::string required_resource(assets::AssetTable const& resources, std::string_v
 {
     auto content = resources.read(key);
     if (!content)
-        app::panic("missing shell resource " + std::string(key));
+        fatal_fault::panic("missing shell resource " + std::string(key));
     return std::move(*content);
 }
 

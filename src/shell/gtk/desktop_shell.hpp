@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/application.hpp"
 #include "app/application_config.hpp"
+#include "commands/application.hpp"
 #include "shell/assets.hpp"
 #include "shell/event_hub.hpp"
 #include "shell/page_bridge.hpp"

@@ -1,10 +1,11 @@
 #include "shell/gtk/run.hpp"
 
-#include "app/application.hpp"
 #include "app/application_config.hpp"
-#include "app/fatal_fault.hpp"
-#include "app/logging.hpp"
+#include "app/command_table.hpp"
 #include "app/setup.hpp"
+#include "commands/application.hpp"
+#include "ground/fatal_fault.hpp"
+#include "ground/logging.hpp"
 #include "shell/gtk/desktop_shell.hpp"
 #include "shell/platform.hpp"
 
@@ -37,7 +38,7 @@ app::ApplicationConfig build_config_on_large_stack()
     int const created = pthread_create(&thread, &attributes, build, &config);
     pthread_attr_destroy(&attributes);
     if (created != 0)
-        app::panic("unable to create thread with 8MiB stack");
+        fatal_fault::panic("unable to create thread with 8MiB stack");
     pthread_join(thread, nullptr);
     return config;
 }
@@ -53,7 +54,7 @@ gboolean on_loop_ready(gpointer data)
     auto const& started = *static_cast<Started*>(data);
     started.shell->create_start_windows();
     if (auto const ready = app::setup(*started.application); !ready)
-        app::panic("Failed to setup app: " + ready.error());
+        fatal_fault::panic("Failed to setup app: " + ready.error());
     return G_SOURCE_REMOVE;
 }
 
@@ -68,26 +69,26 @@ gboolean on_stop_signal(gpointer)
 {
     arguments.push_back(nullptr);
     execv("/proc/self/exe", arguments.data());
-    app::panic("relaunch failed");
+    fatal_fault::panic("relaunch failed");
 }
 
 } // namespace
 
 int run(int argc, char** argv)
 {
-    app::install_fatal_fault_handler();
+    fatal_fault::install_handler();
     std::puts("RUNNING...");
     std::fflush(stdout);
     std::vector<char*> const arguments(argv, argv + argc);
     auto config = build_config_on_large_stack();
 
     if (auto started = logging::start(platform::log_dir()); !started)
-        app::panic("error while building the application: " + started.error());
+        fatal_fault::panic("error while building the application: " + started.error());
     if (!gtk_init_check(&argc, &argv))
-        app::panic("error while building the application: cannot open the display");
+        fatal_fault::panic("error while building the application: cannot open the display");
 
     DesktopShell shell(std::move(config));
-    app::Application application(shell);
+    app::Application application(shell, app::build_command_table());
     shell.attach(application);
     Started started { &shell, &application };
     g_idle_add(&on_loop_ready, &started);

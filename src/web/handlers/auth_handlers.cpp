@@ -1,20 +1,10 @@
 #include "web/handlers/auth_handlers.hpp"
 
-#include "app/text.hpp"
-#include "repositories/user_repository.hpp"
+#include "ground/text.hpp"
 #include "services/access_token_service.hpp"
+#include "services/user_service.hpp"
 
 namespace quorbel::handlers {
-
-namespace {
-
-Result<DbUser> read_owner(db::Pool& pool, std::int64_t id)
-{
-    auto connection = TRY(pool.acquire());
-    return user_repository::get_user_by_id(*connection, id);
-}
-
-} // namespace
 
 web::Response authenticate_token(WebState const& state, web::JsonBody<AuthRequest> request)
 {
@@ -23,7 +13,7 @@ web::Response authenticate_token(WebState const& state, web::JsonBody<AuthReques
         return internal_error(std::move(owner_id.error()));
     if (!*owner_id)
         return auth::unauthorized("Token non valido");
-    auto owner = read_owner(*state.pool, **owner_id);
+    auto owner = user_service::get_user_by_id(*state.pool, **owner_id);
     if (!owner)
         return internal_error(std::move(owner.error()));
     return web::reply::json(records::to_json(AuthResponse {

@@ -1,6 +1,6 @@
 #include "web/handlers/document_handlers.hpp"
 
-#include "app/atomic_file.hpp"
+#include "ground/atomic_file.hpp"
 #include "services/document_service.hpp"
 #include "web/handlers/service_reply.hpp"
 #include "web/utf8.hpp"

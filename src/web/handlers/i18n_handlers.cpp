@@ -1,6 +1,6 @@
 #include "web/handlers/i18n_handlers.hpp"
 
-#include "app/logging.hpp"
+#include "ground/logging.hpp"
 #include "services/translation_service.hpp"
 
 namespace quorbel::handlers {

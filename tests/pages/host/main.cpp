@@ -7,10 +7,11 @@
 #include "host_shell.hpp"
 #include "http_server.hpp"
 
-#include "app/application.hpp"
-#include "app/fatal_fault.hpp"
-#include "app/logging.hpp"
+#include "app/command_table.hpp"
 #include "app/setup.hpp"
+#include "commands/application.hpp"
+#include "ground/fatal_fault.hpp"
+#include "ground/logging.hpp"
 #include "shell/platform.hpp"
 
 #include <boost/asio/io_context.hpp>
@@ -29,7 +30,7 @@ std::string random_secret()
 {
     std::array<unsigned char, 32> bytes {};
     if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
-        app::panic("no random bytes for the secret");
+        fatal_fault::panic("no random bytes for the secret");
     std::string text;
     for (auto const byte : bytes)
         text += fmt::format("{:02x}", byte);
@@ -50,11 +51,11 @@ sigset_t blocked_stop_signals()
 
 int main()
 {
-    app::install_fatal_fault_handler();
+    fatal_fault::install_handler();
     // Blocked before any thread starts, so only sigwait below sees them.
     auto const stop_signals = blocked_stop_signals();
     if (auto started = logging::start(platform::log_dir()); !started)
-        app::panic("error while building the application: " + started.error());
+        fatal_fault::panic("error while building the application: " + started.error());
 
     boost::asio::io_context io;
     page_host::HttpServer* server = nullptr;
@@ -62,9 +63,9 @@ int main()
         if (server)
             server->send_to_streams(label, line);
     });
-    app::Application application(shell);
+    app::Application application(shell, app::build_command_table());
     if (auto const ready = app::setup(application); !ready)
-        app::panic("Failed to setup app: " + ready.error());
+        fatal_fault::panic("Failed to setup app: " + ready.error());
 
     auto const roots = shell::ScopeRoots { shell.app_data_dir().value_or(""), shell.resource_dir().value_or("") };
     shell::PageBridge bridge(application, shell, shell.events(), roots);

@@ -1,6 +1,6 @@
-#include "errors.hpp"
+#include "ground/errors.hpp"
 
-#include "app/logging.hpp"
+#include "ground/logging.hpp"
 
 #include <fmt/format.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/command_args.hpp"
-#include "app/logging.hpp"
-#include "errors.hpp"
+#include "commands/command_args.hpp"
+#include "ground/errors.hpp"
+#include "ground/logging.hpp"
 #include "records/json_record.hpp"
 
 #include <nlohmann/json.hpp>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/command_support.hpp"
+#include "commands/command_support.hpp"
 #include "state/app_state.hpp"
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "app/text.hpp"
+#include "ground/text.hpp"
 
 #include <uuid/uuid.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/command_table.hpp"
+#include "commands/command_table.hpp"
 #include "shell/shell.hpp"
 #include "state/app_state.hpp"
 
@@ -23,7 +23,7 @@ inline constexpr std::string_view kPlatformName = "linux";
 // command table and the states registered by setup.
 class Application {
 public:
-    explicit Application(Shell& shell, std::size_t worker_threads = 8);
+    Application(Shell& shell, CommandTable commands, std::size_t worker_threads = 8);
     ~Application();
     Application(Application const&) = delete;
     Application& operator=(Application const&) = delete;

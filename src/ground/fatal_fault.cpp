@@ -1,13 +1,13 @@
-#include "app/fatal_fault.hpp"
+#include "ground/fatal_fault.hpp"
 
-#include "app/logging.hpp"
+#include "ground/logging.hpp"
 
 #include <fmt/format.h>
 
 #include <cstdlib>
 #include <exception>
 
-namespace quorbel::app {
+namespace quorbel::fatal_fault {
 
 namespace {
 
@@ -38,6 +38,6 @@ void panic(std::string_view message, std::source_location where)
     std::abort();
 }
 
-void install_fatal_fault_handler() { std::set_terminate(on_terminate); }
+void install_handler() { std::set_terminate(on_terminate); }
 
-} // namespace quorbel::app
+} // namespace quorbel::fatal_fault

@@ -3,7 +3,7 @@
 #include <source_location>
 #include <string_view>
 
-namespace quorbel::app {
+namespace quorbel::fatal_fault {
 
 // Logs "PANIC: " with the place and text of the fault, then ends the process
 // at once: nothing is unwound and no exit handler runs, so a fault in any
@@ -11,6 +11,6 @@ namespace quorbel::app {
 [[noreturn]] void panic(std::string_view message, std::source_location where = std::source_location::current());
 
 // Routes uncaught exceptions (std::terminate) to panic.
-void install_fatal_fault_handler();
+void install_handler();
 
-} // namespace quorbel::app
+} // namespace quorbel::fatal_fault

@@ -1,6 +1,6 @@
-#include "app/command_support.hpp"
+#include "commands/command_support.hpp"
 
-#include "app/application.hpp"
+#include "commands/application.hpp"
 #include "state/app_state.hpp"
 
 #include <fmt/format.h>

@@ -1,13 +1,13 @@
-#include "app/application.hpp"
+#include "commands/application.hpp"
 
 #include <boost/asio/post.hpp>
 #include <fmt/format.h>
 
 namespace quorbel::app {
 
-Application::Application(Shell& shell, std::size_t worker_threads)
+Application::Application(Shell& shell, CommandTable commands, std::size_t worker_threads)
     : m_shell(shell)
-    , m_commands(build_command_table())
+    , m_commands(std::move(commands))
     , m_runtime(worker_threads)
 {
 }

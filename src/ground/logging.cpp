@@ -1,4 +1,4 @@
-#include "app/logging.hpp"
+#include "ground/logging.hpp"
 
 #include <spdlog/details/null_mutex.h>
 #include <spdlog/logger.h>

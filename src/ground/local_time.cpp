@@ -1,4 +1,4 @@
-#include "app/local_time.hpp"
+#include "ground/local_time.hpp"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "app/command_args.hpp"
+#include "commands/command_args.hpp"
 
 #include <utility>
 

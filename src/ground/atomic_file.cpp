@@ -1,6 +1,6 @@
-#include "app/atomic_file.hpp"
+#include "ground/atomic_file.hpp"
 
-#include "errors.hpp"
+#include "ground/errors.hpp"
 
 #include <fcntl.h>
 #include <fmt/format.h>

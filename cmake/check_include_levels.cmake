@@ -1,0 +1,76 @@
+# Refuses an include that runs from a lower level of the program up to a
+# higher one (README, "Layout").
+#
+#   cmake -DSOURCE_DIR=<dir> -P check_include_levels.cmake
+#
+# Every .cpp/.hpp below SOURCE_DIR takes the level of the longest prefix in
+# the table that names it; a file no prefix names is refused, so a new folder
+# gets its level here before it gets code. An include of a file outside the
+# tree (a generated header) is not checked.
+
+# Bottom up. Folders of one level may include each other.
+set(QUORBEL_INCLUDE_LEVELS
+  "ground/=0"
+  "db/=1" "records/=1" "shell/shell.hpp=1"
+  "state/=2" "repositories/=2"
+  "services/=3" "updater/=3"
+  "web/=4"
+  "commands/=5" "web/handlers/=5"
+  "shell/=6"
+  "app/=7" "web/handlers/route_table.=7"
+  "shell/gtk/=8" "main.cpp=8")
+
+if(NOT SOURCE_DIR)
+  message(FATAL_ERROR "check_include_levels: SOURCE_DIR is not set")
+endif()
+
+# Sets `out` to the level of `path` (relative to SOURCE_DIR) and `out_prefix`
+# to the prefix that gave it, or both to "" when no prefix names it.
+function(quorbel_level_of path out out_prefix)
+  set(best_prefix "")
+  set(best_level "")
+  foreach(entry IN LISTS QUORBEL_INCLUDE_LEVELS)
+    string(REPLACE "=" ";" pair "${entry}")
+    list(GET pair 0 prefix)
+    list(GET pair 1 level)
+    string(LENGTH "${prefix}" prefix_length)
+    string(LENGTH "${best_prefix}" best_length)
+    string(FIND "${path}" "${prefix}" at)
+    if(at EQUAL 0 AND prefix_length GREATER best_length)
+      set(best_prefix "${prefix}")
+      set(best_level "${level}")
+    endif()
+  endforeach()
+  set(${out} "${best_level}" PARENT_SCOPE)
+  set(${out_prefix} "${best_prefix}" PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.hpp")
+list(SORT sources)
+set(refusals "")
+foreach(source IN LISTS sources)
+  quorbel_level_of("${source}" source_level source_prefix)
+  if(source_level STREQUAL "")
+    string(APPEND refusals "  ${source}: no level names this file (add its folder to cmake/check_include_levels.cmake)\n")
+    continue()
+  endif()
+  file(STRINGS "${SOURCE_DIR}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" included "${line}")
+    if(NOT EXISTS "${SOURCE_DIR}/${included}")
+      continue()
+    endif()
+    quorbel_level_of("${included}" included_level included_prefix)
+    if(included_level STREQUAL "")
+      continue()
+    endif()
+    if(included_level GREATER source_level)
+      string(APPEND refusals
+        "  ${source} (${source_prefix}, level ${source_level}) includes ${included} (${included_prefix}, level ${included_level})\n")
+    endif()
+  endforeach()
+endforeach()
+
+if(NOT refusals STREQUAL "")
+  message(FATAL_ERROR "Includes that run up a level (a lower level must not see a higher one):\n${refusals}")
+endif()

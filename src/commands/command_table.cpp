@@ -1,0 +1,16 @@
+#include "commands/command_table.hpp"
+
+namespace quorbel::app {
+
+void CommandTable::add(std::string name, Command command)
+{
+    m_commands.insert_or_assign(std::move(name), std::move(command));
+}
+
+Command const* CommandTable::find(std::string_view name) const
+{
+    auto const found = m_commands.find(name);
+    return found == m_commands.end() ? nullptr : &found->second;
+}
+
+} // namespace quorbel::app
