@@ -25,8 +25,9 @@
 #include "commands/receiving_delivery_commands.hpp"
 #include "commands/sale_commands.hpp"
 #include "commands/sanitization_commands.hpp"
-#include "commands/sanitization_commands.hpp"
 #include "commands/storage_unit_commands.hpp"
+#include "commands/temperature_incident_commands.hpp"
+#include "commands/temperature_log_commands.hpp"
 #include "commands/traceability_commands.hpp"
 #include "commands/unit_of_measure_commands.hpp"
 #include "commands/update_commands.hpp"
@@ -68,6 +69,8 @@ CommandTable build_command_table()
     commands::register_quality_control_commands(table);
     commands::register_document_category_commands(table);
     commands::register_document_commands(table);
+    commands::register_temperature_log_commands(table);
+    commands::register_temperature_incident_commands(table);
     return table;
 }
 

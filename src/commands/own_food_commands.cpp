@@ -62,6 +62,12 @@ void register_own_food_commands(app::CommandTable& table)
     table.add("get_available_ingredients",
               app::listing_command(RejectAs::Plain, failure_log("get_available_ingredients error: "),
                                    own_food_service::get_available_ingredients));
+    table.add("get_production_qc_lots",
+              app::argument_command<std::int64_t>("foodId", RejectAs::Plain, failure_log("get_production_qc_lots error: "),
+                                                  own_food_service::get_production_qc_lots));
+    table.add("get_production_warehouse",
+              app::listing_command(RejectAs::Plain, failure_log("get_production_warehouse error: "),
+                                   own_food_service::get_production_warehouse));
     table.add("calculate_production_requirements", calculate_production_requirements);
     table.add("execute_production", execute_production);
 }

@@ -74,15 +74,12 @@ struct SaleableLot {
 };
 QUORBEL_RECORD(SaleableLot, (lot_id, lot_number, expiration_date, quantity_available, unit_of_measure_id, um_symbol))
 
-// The usable stock of one food: its active lots with a balance above 0, of
-// which the unexpired ones give the quantity and the nearest expiry.
-struct FoodStockSummary {
+// The balance of one lot of a food.
+struct LotBalance {
     std::int64_t food_id {};
-    std::int64_t usable_lots {};
-    std::int64_t unexpired_lots {};
-    double quantity_available {};
-    // The smallest non-empty expiry text of the unexpired lots.
-    std::optional<std::string> nearest_expiration_date;
+    // "" means no expiry.
+    std::string expiration_date;
+    double balance {};
 };
 
 // Goods refused at receiving, with copies of the document's and the food's
@@ -134,5 +131,17 @@ struct NewRejectedLot {
     std::optional<std::string> protocol_number;
     std::int64_t created_by {};
 };
+
+// One placement of a quantity of a lot in a storage unit; also the element of
+// an allocation request, which uses only the lot, the unit and the quantity.
+struct LotStorage {
+    std::int64_t id {};
+    std::int64_t lot_id {};
+    std::int64_t storage_unit_id {};
+    double quantity {};
+    std::string start_date;
+    std::optional<std::string> end_date;
+};
+QUORBEL_RECORD(LotStorage, (id, lot_id, storage_unit_id, quantity, start_date, end_date))
 
 } // namespace quorbel

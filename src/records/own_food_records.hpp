@@ -280,6 +280,35 @@ struct AvailableIngredient {
 QUORBEL_RECORD(AvailableIngredient, (food_id, food_name, gtin, nearest_expiration_date, quantity_available,
                                      is_expired, unit_of_measure_id, um_name, um_symbol, allergens))
 
+// A lot of own production with what production put into it, whatever its
+// stock, status or expiry, for choosing the lot of a quality control.
+struct ProductionQcLot {
+    std::int64_t lot_id {};
+    std::string lot_number;
+    std::optional<std::string> expiration_date;
+    // The sum of its "production_output" movements, rounded to 2 decimals.
+    double produced {};
+    std::optional<std::string> um_symbol;
+};
+QUORBEL_RECORD(ProductionQcLot, (lot_id, lot_number, expiration_date, produced, um_symbol))
+
+// A food with lots of own production and their stock.
+struct ProductionWarehouseItem {
+    std::int64_t food_id {};
+    std::string gtin;
+    std::string food_name;
+    std::int64_t unit_of_measure_id {};
+    std::optional<std::string> um_symbol;
+    std::optional<std::string> food_category;
+    // Every internal lot, whatever its balance or status.
+    std::int64_t lots_count {};
+    double total_quantity {};
+    // The earliest expiry among the lots that still hold stock.
+    std::optional<std::string> next_expiration;
+};
+QUORBEL_RECORD(ProductionWarehouseItem, (food_id, gtin, food_name, unit_of_measure_id, um_symbol, food_category,
+                                         lots_count, total_quantity, next_expiration))
+
 // A food with its default unit; the unit's texts are missing when no unit row
 // matches.
 struct IngredientFoodRow {

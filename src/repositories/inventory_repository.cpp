@@ -123,10 +123,11 @@ Result<std::int64_t> create_quality_control_waste_movement(db::Connection& trans
 
 Result<std::int64_t> create_temperature_waste_movement(db::Connection& transaction, std::int64_t lot_id,
                                                        double quantity, std::int64_t unit_of_measure_id,
-                                                       std::string const& detected_at, std::int64_t user_id)
+                                                       std::string const& detected_at, std::int64_t incident_id,
+                                                       std::int64_t user_id)
 {
     return write(transaction, lot_id, MovementType::Waste, quantity, unit_of_measure_id, detected_at,
-                 { OriginKind::TemperatureIncident, 0 }, kTemperatureWasteNotes, user_id);
+                 { OriginKind::TemperatureIncident, incident_id }, kTemperatureWasteNotes, user_id);
 }
 
 Result<void> delete_sale_movements(db::Connection& transaction, std::int64_t sale_id)
@@ -149,15 +150,6 @@ Result<void> delete_movements(db::Connection& transaction, std::int64_t lot_id, 
     TRY(transaction.execute("DELETE FROM inventory_movements WHERE lot_id = ? AND movement_type = ? "
                             "AND origin_id = ? AND origin_kind = ?",
                             lot_id, code(type), origin.id, code(origin.kind)));
-    return {};
-}
-
-Result<void> delete_temperature_waste_movements(db::Connection& transaction, std::int64_t lot_id,
-                                                std::string const& detected_at)
-{
-    TRY(transaction.execute("DELETE FROM inventory_movements WHERE lot_id = ? AND movement_type = 'waste' "
-                            "AND origin_kind = 'temperature_incident' AND movement_date = ?",
-                            lot_id, detected_at));
     return {};
 }
 

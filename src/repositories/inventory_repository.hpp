@@ -19,8 +19,8 @@
 //
 // Origins. Every movement names what caused it by two columns: `origin_id`
 // and `origin_kind`, the table that id belongs to. The ids of different
-// tables overlap (a recall and a quality-control lot row both write "waste",
-// a temperature incident writes "waste" with the id 0), so an undo always
+// tables overlap (a recall, a quality-control lot row and a temperature
+// incident all write "waste"), so an undo always
 // matches the kind together with the id, and never deletes another
 // operation's movements:
 //
@@ -30,9 +30,7 @@
 //   "sale"                                sale                    the sale
 //   "waste" of a recalled lot             recall                  the recall
 //   "waste" of a quality control          quality_control_lot     the quality_control_lots row
-//   "waste" of a temperature incident     temperature_incident    0; undone by lot and
-//                                                                 movement date (the incident's
-//                                                                 detection time)
+//   "waste" of a temperature incident     temperature_incident    the incident
 //
 // A later domain that writes movements uses the writer of its row below (or
 // `insert_movement` with its own kind added to this list and to the CHECK of
@@ -122,10 +120,11 @@ Result<std::int64_t> create_recall_waste_movement(db::Connection& transaction, s
 Result<std::int64_t> create_quality_control_waste_movement(db::Connection& transaction, std::int64_t lot_id,
                                                            double quantity, std::int64_t unit_of_measure_id,
                                                            std::int64_t quality_control_lot_id, std::int64_t user_id);
-// Dated with the incident's detection time, by which it is undone.
+// Dated with the incident's detection time as the client sent it.
 Result<std::int64_t> create_temperature_waste_movement(db::Connection& transaction, std::int64_t lot_id,
                                                        double quantity, std::int64_t unit_of_measure_id,
-                                                       std::string const& detected_at, std::int64_t user_id);
+                                                       std::string const& detected_at, std::int64_t incident_id,
+                                                       std::int64_t user_id);
 
 // Undo. Each succeeds when nothing matches.
 //
@@ -136,9 +135,6 @@ Result<void> delete_incoming_movement(db::Connection& transaction, std::int64_t 
                                       std::int64_t delivery_document_id);
 // A lot's movements of one type written by one operation.
 Result<void> delete_movements(db::Connection& transaction, std::int64_t lot_id, MovementType type, Origin origin);
-// A lot's discards written by the temperature incident detected at that time.
-Result<void> delete_temperature_waste_movements(db::Connection& transaction, std::int64_t lot_id,
-                                                std::string const& detected_at);
 // The lot's movements of one type, whatever their origin.
 Result<std::int64_t> count_movements(db::Connection& connection, std::int64_t lot_id, MovementType type);
 // The lot's incoming movements from any delivery.

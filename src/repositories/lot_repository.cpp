@@ -49,27 +49,6 @@ SaleableLot map_saleable_lot(db::Row const& row)
 
 std::int64_t map_count(db::Row const& row) { return row.integer("counted"); }
 
-// The active lots with a balance above 0 that `filter`, a condition on the
-// lot `l`, keeps. The per-lot totals hold one row per lot and movement type,
-// so a balance adds a handful of rows instead of every movement of the lot.
-std::string available_lots_sql(std::string_view filter)
-{
-    return "SELECT l.food_id AS food_id, l.id AS lot_id, l.number AS lot_number, l.expiration_date, "
-           "CAST(COALESCE(SUM("
-        + inventory_repository::signed_quantity_sql("t.movement_type", "t.quantity")
-        + "), 0.0) AS REAL) AS quantity_available, "
-          "l.unit_of_measure_id AS unit_of_measure_id, um.symbol AS um_symbol "
-          "FROM lots l "
-          "JOIN lot_movement_totals t ON t.lot_id = l.id "
-          "LEFT JOIN units_of_measure um ON um.id = l.unit_of_measure_id "
-          "LEFT JOIN lot_status ls ON ls.id = l.status_id "
-          "WHERE "
-        + std::string(filter)
-        + " AND ls.code = 'active' "
-          "GROUP BY l.id, l.number, l.expiration_date, l.unit_of_measure_id, um.symbol "
-          "HAVING quantity_available > 0 ";
-}
-
 Result<std::int64_t> count(db::Connection& connection, std::string const& sql, std::int64_t id)
 {
     return db::query_one<std::int64_t>(connection, sql, map_count, id);
@@ -180,7 +159,22 @@ Result<void> delete_lot_storage(db::Connection& transaction, std::int64_t lot_id
 
 Result<std::vector<SaleableLot>> get_available_lots_for_food(db::Connection& connection, std::int64_t food_id)
 {
-    static std::string const sql = available_lots_sql("l.food_id = ?") + "ORDER BY l.expiration_date ASC, l.number ASC";
+    // The per-lot totals hold one row per lot and movement type, so the
+    // balance adds a handful of rows instead of every movement of the lot.
+    static std::string const sql
+        = "SELECT l.id AS lot_id, l.number AS lot_number, l.expiration_date, "
+          "CAST(COALESCE(SUM("
+        + inventory_repository::signed_quantity_sql("t.movement_type", "t.quantity")
+        + "), 0.0) AS REAL) AS quantity_available, "
+          "l.unit_of_measure_id AS unit_of_measure_id, um.symbol AS um_symbol "
+          "FROM lots l "
+          "JOIN lot_movement_totals t ON t.lot_id = l.id "
+          "LEFT JOIN units_of_measure um ON um.id = l.unit_of_measure_id "
+          "LEFT JOIN lot_status ls ON ls.id = l.status_id "
+          "WHERE l.food_id = ? AND ls.code = 'active' "
+          "GROUP BY l.id, l.number, l.expiration_date, l.unit_of_measure_id, um.symbol "
+          "HAVING quantity_available > 0 "
+          "ORDER BY l.expiration_date ASC, l.number ASC";
     return connection.query<SaleableLot>(sql, map_saleable_lot, food_id);
 }
 
@@ -192,29 +186,44 @@ Result<bool> lot_number_in_use(db::Connection& connection, std::string_view numb
     return found.has_value();
 }
 
-Result<std::vector<FoodStockSummary>> get_unexpired_stock_by_food(db::Connection& connection, std::string_view today)
+Result<std::vector<LotBalance>> get_active_lot_balances(db::Connection& connection)
 {
-    // Expired means a well-formed calendar date strictly before today; any
-    // other text, "" (no expiry) included, never expires.
+    // One lookup of the per-lot totals for each lot, named once so that the
+    // balance is computed once per lot.
     static std::string const sql
-        = "SELECT food_id, COUNT(*) AS usable_lots, TOTAL(NOT expired) AS unexpired_lots, "
-          "TOTAL(CASE WHEN expired THEN 0 ELSE quantity_available END) AS quantity_available, "
-          "MIN(CASE WHEN NOT expired AND expiration_date <> '' THEN expiration_date END) AS nearest_expiration_date "
-          "FROM (SELECT usable.*, (length(expiration_date) = 10 AND date(expiration_date) IS expiration_date "
-          "AND expiration_date < ?) AS expired FROM ("
-        + available_lots_sql("1 = 1") + ") usable) GROUP BY food_id";
-    return connection.query<FoodStockSummary>(
-        sql,
+        = "SELECT l.food_id, l.expiration_date, (SELECT TOTAL("
+        + inventory_repository::signed_quantity_sql("t.movement_type", "t.quantity")
+        + ") FROM lot_movement_totals t WHERE t.lot_id = l.id) AS balance "
+          "FROM lots l JOIN lot_status ls ON ls.id = l.status_id WHERE ls.code = 'active'";
+    return connection.query<LotBalance>(sql, [](db::Row const& row) {
+        return LotBalance {
+            .food_id = row.integer("food_id"),
+            .expiration_date = row.text("expiration_date"),
+            .balance = row.real("balance"),
+        };
+    });
+}
+
+Result<std::vector<ProductionQcLot>> get_production_qc_lots(db::Connection& connection, std::int64_t food_id)
+{
+    return connection.query<ProductionQcLot>(
+        "SELECT l.id AS lot_id, l.number AS lot_number, l.expiration_date, "
+        "CAST(ROUND(COALESCE(SUM(CASE WHEN im.movement_type = 'production_output' THEN im.quantity ELSE 0.0 END), "
+        "0.0), 2) AS REAL) AS produced, um.symbol AS um_symbol "
+        "FROM lots l LEFT JOIN inventory_movements im ON im.lot_id = l.id "
+        "LEFT JOIN units_of_measure um ON um.id = l.unit_of_measure_id "
+        "WHERE l.food_id = ? AND l.lot_type = 'internal' GROUP BY l.id, l.number, l.expiration_date, um.symbol "
+        "ORDER BY l.expiration_date IS NULL, l.expiration_date ASC, l.number ASC",
         [](db::Row const& row) {
-            return FoodStockSummary {
-                .food_id = row.integer("food_id"),
-                .usable_lots = row.integer("usable_lots"),
-                .unexpired_lots = static_cast<std::int64_t>(row.real("unexpired_lots")),
-                .quantity_available = row.real("quantity_available"),
-                .nearest_expiration_date = row.optional_text("nearest_expiration_date"),
+            return ProductionQcLot {
+                .lot_id = row.integer("lot_id"),
+                .lot_number = row.text("lot_number"),
+                .expiration_date = row.optional_text("expiration_date"),
+                .produced = row.real("produced"),
+                .um_symbol = row.optional_text("um_symbol"),
             };
         },
-        today);
+        food_id);
 }
 
 } // namespace quorbel::lot_repository

@@ -2,6 +2,7 @@
 
 #include "db/sqlite_connection.hpp"
 #include "records/lot_records.hpp"
+#include "records/own_food_records.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -72,9 +73,13 @@ Result<void> delete_lot_storage(db::Connection& transaction, std::int64_t lot_id
 // (a lot without expiry before all), then by lot number as text. Expired lots
 // are included.
 Result<std::vector<SaleableLot>> get_available_lots_for_food(db::Connection& connection, std::int64_t food_id);
-// The same lots of every food that has any, summed per food, leaving out the
-// lots that expired before `today` ("%Y-%m-%d").
-Result<std::vector<FoodStockSummary>> get_unexpired_stock_by_food(db::Connection& connection, std::string_view today);
+// Every active lot with its balance, of any sign, in no particular order: for
+// readers that sum the stock of many foods at once.
+Result<std::vector<LotBalance>> get_active_lot_balances(db::Connection& connection);
+
+// The internal lots of a food, earliest expiry first (lots without one
+// last), then by number as text.
+Result<std::vector<ProductionQcLot>> get_production_qc_lots(db::Connection& connection, std::int64_t food_id);
 
 // Whether any lot, of any food or supplier, has exactly this number.
 Result<bool> lot_number_in_use(db::Connection& connection, std::string_view number);

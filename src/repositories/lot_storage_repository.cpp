@@ -11,4 +11,39 @@ Result<std::int64_t> insert(db::Connection& transaction, std::int64_t lot_id, st
     return transaction.last_insert_id();
 }
 
+Result<std::optional<LotStorage>> get_by_id(db::Connection& connection, std::int64_t id)
+{
+    return connection.query_optional<LotStorage>(
+        "SELECT id, lot_id, storage_unit_id, quantity, start_date, end_date FROM lot_storage WHERE id = ?",
+        [](db::Row const& row) {
+            return LotStorage {
+                .id = row.integer("id"),
+                .lot_id = row.integer("lot_id"),
+                .storage_unit_id = row.integer("storage_unit_id"),
+                .quantity = row.real("quantity"),
+                .start_date = row.text("start_date"),
+                .end_date = row.optional_text("end_date"),
+            };
+        },
+        id);
+}
+
+Result<void> close_storage(db::Connection& transaction, std::string const& end_date, std::int64_t id)
+{
+    TRY(transaction.execute("UPDATE lot_storage SET end_date = ? WHERE id = ?", end_date, id));
+    return {};
+}
+
+Result<void> reopen(db::Connection& transaction, std::int64_t id)
+{
+    TRY(transaction.execute("UPDATE lot_storage SET end_date = NULL WHERE id = ?", id));
+    return {};
+}
+
+Result<void> delete_by_id(db::Connection& transaction, std::int64_t id)
+{
+    TRY(transaction.execute("DELETE FROM lot_storage WHERE id = ?", id));
+    return {};
+}
+
 } // namespace quorbel::lot_storage_repository

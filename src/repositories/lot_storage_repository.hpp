@@ -1,8 +1,10 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "records/lot_records.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Which storage unit holds which lot: one row per quantity placed in a unit,
@@ -12,5 +14,12 @@ namespace quorbel::lot_storage_repository {
 // Opens a placement; answers its id.
 Result<std::int64_t> insert(db::Connection& transaction, std::int64_t lot_id, std::int64_t storage_unit_id,
                             double quantity, std::string const& start_date);
+// None when no row has that id.
+Result<std::optional<LotStorage>> get_by_id(db::Connection& connection, std::int64_t id);
+// Ends a placement at `end_date`; succeeds when no row has that id.
+Result<void> close_storage(db::Connection& transaction, std::string const& end_date, std::int64_t id);
+// Opens a closed placement again; succeeds when no row has that id.
+Result<void> reopen(db::Connection& transaction, std::int64_t id);
+Result<void> delete_by_id(db::Connection& transaction, std::int64_t id);
 
 } // namespace quorbel::lot_storage_repository

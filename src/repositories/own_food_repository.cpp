@@ -1,5 +1,8 @@
 #include "repositories/own_food_repository.hpp"
 
+#include "db/row_reading.hpp"
+#include "repositories/inventory_repository.hpp"
+
 namespace quorbel::own_food_repository {
 
 namespace {
@@ -264,6 +267,36 @@ Result<void> insert_batch_ingredient(db::Connection& transaction, std::int64_t b
                             "unit_of_measure_id) VALUES (?, ?, ?, ?)",
                             batch_id, source_lot_id, quantity, unit_of_measure_id));
     return {};
+}
+
+Result<std::vector<ProductionWarehouseItem>> get_production_warehouse(db::Connection& connection)
+{
+    static std::string const sql
+        = "WITH lot_stock AS (SELECT l.id, l.food_id, l.expiration_date, CAST(COALESCE(SUM("
+        + inventory_repository::signed_quantity_sql("t.movement_type", "t.quantity")
+        + "), 0.0) AS REAL) AS balance FROM lots l LEFT JOIN lot_movement_totals t ON t.lot_id = l.id "
+          "WHERE l.lot_type = 'internal' GROUP BY l.id) "
+          "SELECT f.id AS food_id, f.gtin, f.name AS food_name, f.default_unit_of_measure_id AS unit_of_measure_id, "
+          "um.symbol AS um_symbol, fc.name AS food_category, COUNT(*) AS lots_count, "
+          "CAST(COALESCE(SUM(s.balance), 0.0) AS REAL) AS total_quantity, "
+          "MIN(CASE WHEN s.balance > 0 THEN NULLIF(s.expiration_date, '') END) AS next_expiration "
+          "FROM lot_stock s JOIN foods f ON f.id = s.food_id "
+          "LEFT JOIN units_of_measure um ON um.id = f.default_unit_of_measure_id "
+          "LEFT JOIN food_categories fc ON fc.id = f.category_id "
+          "GROUP BY f.id ORDER BY f.name";
+    return connection.query<ProductionWarehouseItem>(sql, [](db::Row const& row) {
+        return ProductionWarehouseItem {
+            .food_id = row.integer("food_id"),
+            .gtin = db::text_or_empty(row, "gtin"),
+            .food_name = db::text_or_empty(row, "food_name"),
+            .unit_of_measure_id = db::integer_or_zero(row, "unit_of_measure_id"),
+            .um_symbol = row.optional_text("um_symbol"),
+            .food_category = row.optional_text("food_category"),
+            .lots_count = row.integer("lots_count"),
+            .total_quantity = row.real("total_quantity"),
+            .next_expiration = row.optional_text("next_expiration"),
+        };
+    });
 }
 
 } // namespace quorbel::own_food_repository

@@ -43,6 +43,10 @@ Result<void> delete_recipe_allergens(db::Connection& transaction, std::int64_t r
 // Every food with its default unit, by name: the ingredients a recipe can use.
 Result<std::vector<IngredientFoodRow>> get_ingredient_foods(db::Connection& connection);
 
+// Every food with lots of own production, with their count, summed balance
+// and next expiry, by name.
+Result<std::vector<ProductionWarehouseItem>> get_production_warehouse(db::Connection& connection);
+
 Result<bool> batch_code_in_use(db::Connection& connection, std::string_view batch_code);
 // Answers the new batch's id; the batch carries no notes.
 Result<std::int64_t> insert_production_batch(db::Connection& transaction, std::string_view batch_code,

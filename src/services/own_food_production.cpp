@@ -19,6 +19,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <cmath>
 #include <unordered_map>
 
@@ -302,6 +304,54 @@ IngredientRequirement requirement_of(RecipeComponentRow const& component, double
     return requirement;
 }
 
+// A "%Y-%m-%d" calendar date before `today`. Any other text, "" (no expiry)
+// included, has not expired: a lot that expires today is still usable.
+bool has_expired(std::string_view expiry, std::string_view today)
+{
+    if (expiry.size() != 10 || expiry[4] != '-' || expiry[7] != '-' || expiry >= today)
+        return false;
+    auto const number = [&](std::size_t start, std::size_t length) -> std::optional<int> {
+        int value = 0;
+        auto const [end, error] = std::from_chars(expiry.data() + start, expiry.data() + start + length, value);
+        return error == std::errc() && end == expiry.data() + start + length ? std::optional(value) : std::nullopt;
+    };
+    auto const year = number(0, 4);
+    auto const month = number(5, 2);
+    auto const day = number(8, 2);
+    return year && month && day
+        && std::chrono::year_month_day(std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(*month)),
+                                       std::chrono::day(static_cast<unsigned>(*day)))
+               .ok();
+}
+
+// A food's lots that are active and hold stock; the unexpired ones make its
+// quantity and nearest expiry.
+struct UsableStock {
+    std::int64_t lots {};
+    std::int64_t unexpired_lots {};
+    double quantity {};
+    std::optional<std::string> nearest_expiration_date;
+};
+
+std::unordered_map<std::int64_t, UsableStock> stock_by_food(std::vector<LotBalance> const& lots, std::string_view today)
+{
+    std::unordered_map<std::int64_t, UsableStock> stock;
+    for (auto const& lot : lots) {
+        if (lot.balance <= 0)
+            continue;
+        auto& food = stock[lot.food_id];
+        ++food.lots;
+        if (has_expired(lot.expiration_date, today))
+            continue;
+        ++food.unexpired_lots;
+        food.quantity += lot.balance;
+        if (!lot.expiration_date.empty()
+            && (!food.nearest_expiration_date || lot.expiration_date < *food.nearest_expiration_date))
+            food.nearest_expiration_date = lot.expiration_date;
+    }
+    return stock;
+}
+
 // Each food's allergens by name.
 std::unordered_map<std::int64_t, std::vector<AllergenRef>> allergens_by_food(std::vector<FoodAllergenRow> links)
 {
@@ -344,10 +394,8 @@ Result<std::vector<AvailableIngredient>> get_available_ingredients(db::Pool& poo
 {
     auto connection = TRY(pool.acquire());
     auto const foods = TRY(own_food_repository::get_ingredient_foods(*connection));
-    auto const today = local_time::timestamp().substr(0, 10);
-    std::unordered_map<std::int64_t, FoodStockSummary> stock;
-    for (auto& summary : TRY(lot_repository::get_unexpired_stock_by_food(*connection, today)))
-        stock.emplace(summary.food_id, std::move(summary));
+    auto const stock = stock_by_food(TRY(lot_repository::get_active_lot_balances(*connection)),
+                                     local_time::timestamp().substr(0, 10));
     auto allergens = allergens_by_food(TRY(allergen_repository::get_all_food_allergens(*connection)));
 
     std::vector<AvailableIngredient> ingredients;
@@ -355,15 +403,15 @@ Result<std::vector<AvailableIngredient>> get_available_ingredients(db::Pool& poo
     for (auto const& food : foods) {
         if (!food.um_name || !food.um_symbol)
             return std::unexpected(db::row_not_found());
-        auto const summary = stock.find(food.food_id);
-        bool const stocked = summary != stock.end();
+        auto const found = stock.find(food.food_id);
+        auto const usable = found == stock.end() ? UsableStock {} : found->second;
         ingredients.push_back({
             .food_id = food.food_id,
             .food_name = food.food_name,
             .gtin = food.gtin,
-            .nearest_expiration_date = stocked ? summary->second.nearest_expiration_date : std::nullopt,
-            .quantity_available = stocked ? summary->second.quantity_available : 0.0,
-            .is_expired = stocked && summary->second.usable_lots > 0 && summary->second.unexpired_lots == 0,
+            .nearest_expiration_date = usable.nearest_expiration_date,
+            .quantity_available = usable.quantity,
+            .is_expired = usable.lots > 0 && usable.unexpired_lots == 0,
             .unit_of_measure_id = food.unit_of_measure_id,
             .um_name = *food.um_name,
             .um_symbol = *food.um_symbol,

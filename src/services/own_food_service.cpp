@@ -1,5 +1,6 @@
 #include "services/own_food_service.hpp"
 
+#include "repositories/lot_repository.hpp"
 #include "repositories/own_food_repository.hpp"
 #include "services/own_food_codes.hpp"
 
@@ -187,6 +188,18 @@ Result<Recipe> update_recipe(db::Pool& pool, RecipeDto const& recipe, std::int64
         TRY(write_recipe_links(transaction, recipe.id, recipe));
         return read_recipe(transaction, recipe.id);
     });
+}
+
+Result<std::vector<ProductionQcLot>> get_production_qc_lots(db::Pool& pool, std::int64_t food_id)
+{
+    auto connection = TRY(pool.acquire());
+    return lot_repository::get_production_qc_lots(*connection, food_id);
+}
+
+Result<std::vector<ProductionWarehouseItem>> get_production_warehouse(db::Pool& pool)
+{
+    auto connection = TRY(pool.acquire());
+    return own_food_repository::get_production_warehouse(*connection);
 }
 
 } // namespace quorbel::own_food_service

@@ -44,6 +44,11 @@ Result<ProductionResult> execute_production(db::Pool& pool, ProductionRequestDto
 Result<ProductionRequirements> calculate_production_requirements(db::Pool& pool, std::int64_t recipe_id,
                                                                  double quantity);
 
+// The internal lots of a food with what production put into them.
+Result<std::vector<ProductionQcLot>> get_production_qc_lots(db::Pool& pool, std::int64_t food_id);
+// Every food of own production with its lots' count, stock and next expiry.
+Result<std::vector<ProductionWarehouseItem>> get_production_warehouse(db::Pool& pool);
+
 // Every food with its unexpired usable stock, nearest expiry and allergens.
 Result<std::vector<AvailableIngredient>> get_available_ingredients(db::Pool& pool);
 

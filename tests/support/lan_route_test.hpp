@@ -32,7 +32,7 @@ protected:
 
     void TearDown() override { (void)this->call("lan_server_stop"); }
 
-    struct Case {
+    struct Exchange {
         http::verb method;
         std::string target;
         std::optional<std::string> body;
@@ -44,7 +44,7 @@ protected:
     };
 
     // Runs the cases in order on one connection; each may rely on the ones before.
-    void expect_replies(std::vector<Case> const& cases)
+    void expect_replies(std::vector<Exchange> const& cases)
     {
         HttpsClient client(m_port);
         for (auto const& c : cases) {

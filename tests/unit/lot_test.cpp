@@ -206,14 +206,21 @@ TEST_F(LotTest, UndoRemovesOnlyTheMovementsOfItsOwnOrigin)
     move(other, MovementType::Sale, 6, { OriginKind::Sale, 7 });
     move(lot, MovementType::Waste, 1, { OriginKind::Recall, 7 }, now);
     move(lot, MovementType::Waste, 2, { OriginKind::QualityControlLot, 7 }, now);
-    move(lot, MovementType::Waste, 3, { OriginKind::TemperatureIncident, 0 }, now);
+    move(lot, MovementType::Waste, 3, { OriginKind::TemperatureIncident, 7 }, now);
+    move(lot, MovementType::Waste, 4, { OriginKind::TemperatureIncident, 8 }, now);
 
     undo([&](db::Connection& t) { return inventory::delete_movements(t, lot, MovementType::Waste, { OriginKind::Recall, 7 }); });
     EXPECT_EQ(movements(lot), (std::vector<std::string> { "incoming delivery_document 7 100.0", "sale sale 7 5.0",
                                                           "waste quality_control_lot 7 2.0",
-                                                          "waste temperature_incident 0 3.0" }));
+                                                          "waste temperature_incident 7 3.0",
+                                                          "waste temperature_incident 8 4.0" }));
 
-    undo([&](db::Connection& t) { return inventory::delete_temperature_waste_movements(t, lot, now); });
+    undo([&](db::Connection& t) {
+        return inventory::delete_movements(t, lot, MovementType::Waste, { OriginKind::TemperatureIncident, 8 });
+    });
+    undo([&](db::Connection& t) {
+        return inventory::delete_movements(t, lot, MovementType::Waste, { OriginKind::TemperatureIncident, 7 });
+    });
     EXPECT_EQ(movements(lot).back(), "waste quality_control_lot 7 2.0") << "same date, other origin: kept";
 
     undo([&](db::Connection& t) { return inventory::delete_sale_movements(t, 7); });

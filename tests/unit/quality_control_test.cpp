@@ -385,6 +385,32 @@ TEST_F(QualityControlTest, ChangesNeedALoggedInUser)
     EXPECT_EQ(ok("get_qcs"), Json::array());
 }
 
+TEST_F(QualityControlTest, TheFormIsFedWithTheProducedLotsOfEachFood)
+{
+    auto const late = add_lot("L2", 12.3456);
+    auto const early = add_lot("L10", 2);
+    auto const none = add_lot("L1", 0);
+    add_lot("F1", 5, "incoming");
+    execute_sql("UPDATE lots SET expiration_date = '2026-03-01' WHERE id IN (" + std::to_string(late) + ", "
+                + std::to_string(early) + "); UPDATE lots SET expiration_date = '2026-01-01', unit_of_measure_id = 9 "
+                "WHERE id = " + std::to_string(none));
+    ok("create_qc", { { "data", control({ controlled(late, 12, 0, "rejected", { issue() }) }) } });
+
+    std::vector<std::string> listed;
+    for (auto const& lot : ok("get_production_qc_lots", { { "foodId", 1 } }))
+        listed.push_back(lot["lot_number"].get<std::string>() + "=" + lot["produced"].dump() + lot["um_symbol"].dump());
+    EXPECT_EQ(listed, (std::vector<std::string> { "L1=0.0null", "L10=2.0\"kg\"", "L2=12.35\"kg\"" }));
+    EXPECT_EQ(ok("get_production_qc_lots", { { "foodId", 2 } }), Json::array());
+
+    auto warehouse = ok("get_production_warehouse");
+    ASSERT_EQ(warehouse.size(), 1u);
+    EXPECT_NEAR(warehouse[0]["total_quantity"].get<double>(), 2.3456, 1e-9);
+    warehouse[0].erase("total_quantity");
+    warehouse[0].erase("food_category");
+    EXPECT_EQ(warehouse[0], Json::parse(R"({"food_id":1,"gtin":"8001","food_name":"Pane","unit_of_measure_id":1,
+        "um_symbol":"kg","lots_count":3,"next_expiration":"2026-03-01"})"));
+}
+
 class QualityControlRoutesTest : public QualityControlRows<testing::LanRouteTest> {};
 
 TEST_F(QualityControlRoutesTest, RoutesAnswerLikeTheCommands)

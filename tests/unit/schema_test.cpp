@@ -110,9 +110,9 @@ TEST_F(SchemaTest, EveryTableExistsAfterMigration)
         "quality_control_issues", "quality_control_lots", "quality_controls", "recall_lots", "recall_types", "recalls",
         "recipe", "recipe_allergens", "recipe_foods", "sale_channels", "sale_items", "sales", "sanitization_issues",
         "sanitization_logs", "sanitization_plans", "storage_types", "storage_unit_type", "storage_units",
-        "temperature_incident_lots", "temperature_incidents", "temperature_logs", "units_of_measure", "users",
+        "temperature_incident_lots", "temperature_incident_placements", "temperature_incidents", "temperature_logs", "units_of_measure", "users",
     };
-    ASSERT_EQ(expected.size(), 60U);
+    ASSERT_EQ(expected.size(), 61U);
     EXPECT_EQ(column_values(db(), "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"), expected);
 }
 

@@ -91,6 +91,21 @@ TEST_F(TraceabilityTest, LineageListsEachLotOnceAtItsShortestDepthAndEndsOnCycle
         EXPECT_EQ(lineage(c.forward, c.start), c.expected) << c.label;
 }
 
+// A recall walks the descendants inside its own transaction, so the walk
+// must see what that transaction wrote before it.
+TEST_F(TraceabilityTest, LineageOnAnOpenTransactionSeesItsOwnRows)
+{
+    auto const reached = db::with_write_transaction(pool(), [](db::Connection& transaction) -> Result<std::vector<LineageLot>> {
+        TRY(transaction.execute("INSERT INTO production_batches (id, batch_code, output_lot_id, production_date) "
+                                "VALUES (9, 'B9', 7, '2026-03-05')"));
+        TRY(transaction.execute("INSERT INTO production_batch_ingredients (production_batch_id, source_lot_id, "
+                                "quantity) VALUES (9, 9, 1)"));
+        return lot_lineage_repository::get_descendant_lots(transaction, 9);
+    });
+    ASSERT_TRUE(reached) << reached.error().debug();
+    EXPECT_EQ(*reached, (std::vector<LineageLot> { { 9, 0 }, { 7, 1 }, { 8, 2 } }));
+}
+
 TEST_F(TraceabilityTest, ForwardTraceCarriesEachLotsDataAndSalesNewestFirst)
 {
     execute_sql("INSERT INTO sales (id, customer_id, document_number, sale_date) VALUES "

@@ -35,3 +35,16 @@ CREATE TABLE temperature_incident_lots (
 
 CREATE INDEX idx_temperature_incident_lots_incident ON temperature_incident_lots(incident_id);
 CREATE INDEX idx_temperature_incident_lots_lot ON temperature_incident_lots(lot_id);
+
+-- The placements an incident closed and opened, so that its deletion undoes
+-- exactly its own rows: two incidents of the same minute write the same date
+-- text into `lot_storage`, and the date alone cannot tell them apart.
+CREATE TABLE temperature_incident_placements (
+    incident_id    INTEGER NOT NULL REFERENCES temperature_incidents(id) ON DELETE CASCADE,
+    lot_storage_id INTEGER NOT NULL REFERENCES lot_storage(id) ON DELETE CASCADE,
+    -- 'closed': the incident ended it; 'opened': the incident created it.
+    role           TEXT    NOT NULL CHECK (role IN ('closed', 'opened')),
+    PRIMARY KEY (incident_id, lot_storage_id, role)
+) WITHOUT ROWID;
+
+CREATE INDEX idx_temperature_incident_placements_storage ON temperature_incident_placements(lot_storage_id);

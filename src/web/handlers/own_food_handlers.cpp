@@ -26,6 +26,16 @@ web::Response update_recipe(WebState const& state, auth::AuthUser const& user, w
     return json_reply(own_food_service::update_recipe(*state.pool, body.value, user.user_id));
 }
 
+web::Response get_production_qc_lots(WebState const& state, auth::AuthUser const&, web::Path<std::int64_t> food_id)
+{
+    return json_reply(own_food_service::get_production_qc_lots(*state.pool, food_id.value));
+}
+
+web::Response get_production_warehouse(WebState const& state, auth::AuthUser const&)
+{
+    return json_reply(own_food_service::get_production_warehouse(*state.pool));
+}
+
 web::Response get_available_ingredients(WebState const& state, auth::AuthUser const&)
 {
     return json_reply(own_food_service::get_available_ingredients(*state.pool));
@@ -54,6 +64,8 @@ void register_own_food_routes(web::Router& router)
     router.post("/api/own-foods/recipes", create_recipe);
     router.put("/api/own-foods/recipes", update_recipe);
     router.get("/api/own-foods/available-ingredients", get_available_ingredients);
+    router.get("/api/own-foods/production-qc/{food_id}/lots", get_production_qc_lots);
+    router.get("/api/own-foods/production-warehouse", get_production_warehouse);
     router.get("/api/own-foods/production/requirements", calculate_production_requirements);
     router.post("/api/own-foods/productions", execute_production);
 }

@@ -21,6 +21,7 @@
 #include "web/handlers/sale_handlers.hpp"
 #include "web/handlers/sanitization_handlers.hpp"
 #include "web/handlers/storage_unit_handlers.hpp"
+#include "web/handlers/temperature_handlers.hpp"
 #include "web/handlers/traceability_handlers.hpp"
 #include "web/handlers/unit_of_measure_handlers.hpp"
 #include "web/handlers/user_handlers.hpp"
@@ -46,6 +47,7 @@ web::Router build_router(WebState state)
     handlers::register_maintenance_log_routes(router);
     handlers::register_delivery_routes(router);
     handlers::register_sanitization_routes(router);
+    handlers::register_temperature_routes(router);
     handlers::register_traceability_routes(router);
     handlers::register_dashboard_routes(router);
     handlers::register_label_routes(router);

@@ -1,0 +1,288 @@
+// Times the production run, the production requirements and the available
+// ingredients on a large database, each beside the plainest SQL that gives
+// the same answer, and prints the median and 90th percentile of each.
+//
+//   quorbel_production_bench [database]
+//
+// With a database (the large dataset of the bench generator) a copy of it is
+// used; without one a synthetic dataset is built from the empty-database
+// template: 1000 bought foods with 100 lots each, eight of them with 400,
+// a third of the lots partly sold, one in ten expired and one in twenty
+// blocked. Either way a recipe with eight ingredients is added, over the
+// eight foods with the most usable lots.
+
+#include "ground/local_time.hpp"
+#include "db/connection.hpp"
+#include "services/own_food_service.hpp"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quorbel;
+namespace fs = std::filesystem;
+
+constexpr int kRounds = 60;
+constexpr int kIngredients = 8;
+
+void fill_synthetic(fs::path const& path)
+{
+    SQLite::Database db(path.string(), SQLite::OPEN_READWRITE);
+    SQLite::Transaction transaction(db);
+    db.exec("INSERT INTO units_of_measure (id, code, name, symbol, unit_type) VALUES (1, 'KG', 'Chilogrammo', 'kg', 'massa');"
+            "INSERT INTO companies (id, company_type, legal_name, created_by) VALUES (1, 'owner', 'Forno', 1);"
+            "INSERT INTO configurations (key, value) VALUES ('company_id', '1')");
+    SQLite::Statement food(db, "INSERT INTO foods (id, gtin, name, default_unit_of_measure_id, category_id, producer_id, "
+                               "country, created_by) VALUES (?, ?, ?, 1, 1, 1, 'IT', 1)");
+    SQLite::Statement allergen(db, "INSERT INTO food_allergens (food_id, allergen_id) VALUES (?, ?)");
+    SQLite::Statement lot(db, "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+                              "unit_of_measure_id, status_id, created_by) VALUES (?, 1, ?, ?, 'incoming', ?, 1, ?, 1)");
+    SQLite::Statement movement(db, "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, "
+                                   "movement_date, origin_id, origin_kind, created_by, updated_at, updated_by) "
+                                   "VALUES (?, ?, ?, 1, '2025-01-01 08:00:00', 1, ?, 1, '2025-01-01 08:00:00', 1)");
+    auto const run = [](SQLite::Statement& statement) {
+        statement.exec();
+        statement.reset();
+    };
+    int lot_count = 0;
+    for (int f = 1; f <= 1000; ++f) {
+        food.bind(1, f);
+        food.bind(2, fmt::format("80{:06}", f));
+        food.bind(3, fmt::format("Alimento {:04}", f));
+        run(food);
+        for (int a = 1; a <= f % 4; ++a) {
+            allergen.bind(1, f);
+            allergen.bind(2, (f + a) % 14 + 1);
+            run(allergen);
+        }
+        for (int l = 0; l < (f <= kIngredients ? 400 : 100); ++l) {
+            ++lot_count;
+            lot.bind(1, fmt::format("u-{}", lot_count));
+            lot.bind(2, fmt::format("LT{:07}", lot_count));
+            lot.bind(3, f);
+            lot.bind(4, l % 10 == 0 ? std::string("2020-01-01") : fmt::format("2030-{:02}-{:02}", l % 12 + 1, l % 28 + 1));
+            lot.bind(5, l % 20 == 7 ? 4 : 1);
+            run(lot);
+            auto const id = db.getLastInsertRowid();
+            movement.bind(1, id);
+            movement.bind(2, "incoming");
+            movement.bind(3, 10.0);
+            movement.bind(4, "delivery_document");
+            run(movement);
+            if (l % 3 == 0) {
+                movement.bind(2, "sale");
+                movement.bind(3, 4.0);
+                movement.bind(4, "sale");
+                run(movement);
+            }
+        }
+    }
+    transaction.commit();
+}
+
+double milliseconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void report(char const* name, std::function<void()> const& work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < kRounds; ++i) {
+        auto const start = std::chrono::steady_clock::now();
+        work();
+        times.push_back(milliseconds_since(start));
+    }
+    std::ranges::sort(times);
+    std::printf("%-40s median %8.3f ms   p90 %8.3f ms\n", name, times[times.size() / 2], times[times.size() * 9 / 10]);
+}
+
+template <class T>
+T must(Result<T> result, char const* what)
+{
+    if (!result) {
+        std::fprintf(stderr, "%s failed: %s\n", what, result.error().debug().c_str());
+        std::exit(1);
+    }
+    return std::move(*result);
+}
+
+// The balance of the lot `l`, from its per-type totals.
+#define LOT_BALANCE "(SELECT TOTAL(CASE WHEN t.movement_type IN ('incoming', 'production_output') THEN t.quantity " \
+                    "ELSE -t.quantity END) FROM lot_movement_totals t WHERE t.lot_id = l.id)"
+
+// The usable lots of the recipe's foods with their balances, in one statement.
+constexpr char const* kBestRequirementsSql =
+    "SELECT * FROM (SELECT rf.food_id, f.name, rf.food_quantity * ? AS needed, l.id, l.number, l.expiration_date, "
+    LOT_BALANCE " AS balance "
+    "FROM recipe_foods rf JOIN foods f ON f.id = rf.food_id "
+    "JOIN lots l ON l.food_id = rf.food_id AND l.status_id = 1 "
+    "WHERE rf.recipe_id = ? ORDER BY f.name, l.expiration_date, l.number) WHERE balance > 0";
+
+// The least any answer must read: every active lot's food, expiry and balance.
+constexpr char const* kLotScanSql = "SELECT l.food_id, l.expiration_date, " LOT_BALANCE " FROM lots l WHERE l.status_id = 1";
+
+// The whole answer in one statement: every food with its unexpired stock,
+// nearest expiry and allergens.
+constexpr char const* kBestIngredientsSql =
+    "WITH usable AS MATERIALIZED (SELECT l.food_id, l.expiration_date AS expiry, " LOT_BALANCE " AS balance "
+    "FROM lots l WHERE l.status_id = 1), "
+    "stock AS (SELECT food_id, COUNT(*) AS lots, TOTAL(expiry >= ? OR expiry = '') AS fresh, "
+    "TOTAL(CASE WHEN expiry >= ? OR expiry = '' THEN balance END) AS quantity, "
+    "MIN(CASE WHEN expiry >= ? THEN expiry END) AS nearest FROM usable WHERE balance > 0 GROUP BY food_id) "
+    "SELECT f.id, f.name, f.gtin, s.nearest, COALESCE(s.quantity, 0), s.lots > 0 AND s.fresh = 0, um.name, um.symbol, "
+    "(SELECT group_concat(a.id || ':' || a.name) FROM food_allergens fa JOIN allergens a ON a.id = fa.allergen_id "
+    "WHERE fa.food_id = f.id) AS allergens "
+    "FROM foods f JOIN units_of_measure um ON um.id = f.default_unit_of_measure_id "
+    "LEFT JOIN stock s ON s.food_id = f.id ORDER BY f.name";
+
+void drain(SQLite::Statement& statement)
+{
+    while (statement.executeStep())
+        (void)statement.getColumn(0).getInt64();
+    statement.reset();
+}
+
+// The writes of one run with first-expiring selection, each statement once
+// prepared: what any implementation must at least do.
+void best_run(SQLite::Database& db, std::int64_t recipe_id, double quantity, int round)
+{
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    SQLite::Statement lots(db, "SELECT * FROM (SELECT rf.food_id, rf.food_quantity * ?, l.id, " LOT_BALANCE " AS balance "
+                               "FROM recipe_foods rf JOIN lots l ON l.food_id = rf.food_id AND l.status_id = 1 "
+                               "WHERE rf.recipe_id = ? ORDER BY rf.food_id, l.expiration_date, l.number) "
+                               "WHERE balance > 0");
+    lots.bind(1, quantity);
+    lots.bind(2, recipe_id);
+    auto const now = local_time::timestamp();
+    db.exec(fmt::format("INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+                        "unit_of_measure_id, status_id, created_by) VALUES ('b-{0}', 1, 'B{0}', 1, 'internal', "
+                        "'2030-01-01', 1, 1, 1)",
+                        round));
+    auto const lot_id = db.getLastInsertRowid();
+    db.exec(fmt::format("INSERT INTO production_batches (batch_code, output_lot_id, production_date, responsible_user_id) "
+                        "VALUES ('B{}', {}, '2025-03-01', 1)",
+                        round, lot_id));
+    auto const batch_id = db.getLastInsertRowid();
+    SQLite::Statement movement(db, "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, "
+                                   "movement_date, origin_id, origin_kind, created_by, updated_at, updated_by) "
+                                   "VALUES (?, ?, ?, 1, ?, ?, 'production_batch', 1, ?, 1)");
+    SQLite::Statement ingredient(db, "INSERT INTO production_batch_ingredients (production_batch_id, source_lot_id, "
+                                     "quantity, unit_of_measure_id) VALUES (?, ?, ?, 1)");
+    auto const write = [&](std::int64_t lot, char const* type, double amount) {
+        movement.bind(1, lot);
+        movement.bind(2, type);
+        movement.bind(3, amount);
+        movement.bind(4, now);
+        movement.bind(5, batch_id);
+        movement.bind(6, now);
+        movement.exec();
+        movement.reset();
+    };
+    write(lot_id, "production_output", quantity);
+    std::int64_t food = -1;
+    double remaining = 0;
+    while (lots.executeStep()) {
+        if (lots.getColumn(0).getInt64() != food) {
+            food = lots.getColumn(0).getInt64();
+            remaining = lots.getColumn(1).getDouble();
+        }
+        auto const taken = std::min(remaining, lots.getColumn(3).getDouble());
+        if (taken <= 1e-9)
+            continue;
+        write(lots.getColumn(2).getInt64(), "production_input", taken);
+        ingredient.bind(1, batch_id);
+        ingredient.bind(2, lots.getColumn(2).getInt64());
+        ingredient.bind(3, taken);
+        ingredient.exec();
+        ingredient.reset();
+        remaining -= taken;
+    }
+    transaction.commit();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    auto const dir = fs::temp_directory_path() / fmt::format("quorbel-production-bench-{}", ::getpid());
+    fs::create_directories(dir);
+    auto const path = dir / "quorbel.db";
+    if (argc > 1) {
+        fs::copy_file(argv[1], path);
+    } else {
+        fs::copy_file(fs::path(QUORBEL_BUILD_RESOURCE_DIR) / "src/db/quorbel-empty-db.sqlite3", path);
+        fill_synthetic(path);
+    }
+    auto const pool = [&] {
+        auto created = db::connection::create_pool("sqlite:" + path.string());
+        if (!created) {
+            std::fprintf(stderr, "cannot open %s\n", path.string().c_str());
+            std::exit(1);
+        }
+        return *created;
+    }();
+
+    SQLite::Database db(path.string(), SQLite::OPEN_READWRITE);
+    db.exec("PRAGMA foreign_keys = ON");
+    db.setBusyTimeout(5000);
+    SQLite::Statement busiest(db, R"(
+        SELECT food_id FROM lots WHERE status_id = 1 GROUP BY food_id ORDER BY COUNT(*) DESC, food_id LIMIT 8)");
+    RecipeDto recipe {};
+    recipe.name = "Bench";
+    recipe.default_unit_of_measure_id = 1;
+    while (busiest.executeStep())
+        recipe.components.push_back({ .food_id = busiest.getColumn(0).getInt64(), .quantity = 0.6, .unit_of_measure_id = 1 });
+    auto const user_id = db.execAndGet("SELECT id FROM users ORDER BY id LIMIT 1").getInt64();
+    auto const company_id = db.execAndGet("SELECT CAST(value AS INTEGER) FROM configurations WHERE key = 'company_id'").getInt64();
+    auto const recipe_id = must(own_food_service::create_recipe(*pool, recipe, user_id), "create_recipe").id;
+    std::printf("lots %lld, foods %lld, recipe of %zu ingredients\n",
+                static_cast<long long>(db.execAndGet("SELECT COUNT(*) FROM lots").getInt64()),
+                static_cast<long long>(db.execAndGet("SELECT COUNT(*) FROM foods").getInt64()), recipe.components.size());
+
+    // 0.6 per unit times 20 units takes 12 from each food: two or three lots.
+    ProductionRequestDto request { .recipe_id = recipe_id, .food_type = "alimento", .food_name = "",
+                                   .quantity = 20, .unit_of_measure_id = 1, .production_date = "2025-03-01",
+                                   .expiration_date = "2025-03-10", .status_id = 1, .storage_unit_id = 0,
+                                   .manual_lot_selection = false, .selected_lots = {} };
+    report("production run (service)",
+           [&] { (void)must(own_food_service::execute_production(*pool, request, user_id, company_id), "run"); });
+    int round = 0;
+    report("production run (best SQL)", [&] { best_run(db, recipe_id, request.quantity, ++round); });
+
+    report("requirements (service)",
+           [&] { (void)must(own_food_service::calculate_production_requirements(*pool, recipe_id, 20), "requirements"); });
+    SQLite::Statement requirements(db, kBestRequirementsSql);
+    report("requirements (best SQL)", [&] {
+        requirements.bind(1, 20.0);
+        requirements.bind(2, recipe_id);
+        drain(requirements);
+    });
+
+    report("available ingredients (service)",
+           [&] { (void)must(own_food_service::get_available_ingredients(*pool), "ingredients"); });
+    SQLite::Statement ingredients(db, kBestIngredientsSql);
+    auto const today = local_time::timestamp().substr(0, 10);
+    report("available ingredients (one statement)", [&] {
+        for (int i = 1; i <= 3; ++i)
+            ingredients.bind(i, today);
+        drain(ingredients);
+    });
+    SQLite::Statement lot_scan(db, kLotScanSql);
+    report("available ingredients (lot scan alone)", [&] { drain(lot_scan); });
+
+    pool->close();
+    fs::remove_all(dir);
+    return 0;
+}

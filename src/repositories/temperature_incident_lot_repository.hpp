@@ -1,0 +1,37 @@
+#pragma once
+
+#include "db/sqlite_connection.hpp"
+#include "records/temperature_records.hpp"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+// What an incident did to the stock: the lots it affected and the placements
+// it closed and opened, so that deleting the incident undoes exactly its own
+// rows. Every function runs on the caller's transaction.
+namespace quorbel::temperature_incident_lot_repository {
+
+inline constexpr std::string_view kTransferred = "trasferito";
+inline constexpr std::string_view kDiscarded = "eliminato";
+
+enum class PlacementRole {
+    Closed,
+    Opened,
+};
+
+Result<void> insert(db::Connection& transaction, std::int64_t incident_id, std::int64_t lot_id,
+                    std::string_view evaluation_result);
+Result<std::int64_t> count_by_incident(db::Connection& connection, std::int64_t incident_id);
+Result<std::vector<TemperatureIncidentLotRow>> list_by_incident(db::Connection& connection,
+                                                                std::int64_t incident_id);
+Result<void> delete_by_incident(db::Connection& transaction, std::int64_t incident_id);
+
+Result<void> link_placement(db::Connection& transaction, std::int64_t incident_id, std::int64_t lot_storage_id,
+                            PlacementRole role);
+// The placements of one lot that the incident closed and are still closed,
+// or that it opened and are still open; in id order.
+Result<std::vector<std::int64_t>> linked_placements(db::Connection& connection, std::int64_t incident_id,
+                                                    std::int64_t lot_id, PlacementRole role);
+
+} // namespace quorbel::temperature_incident_lot_repository

@@ -1,0 +1,134 @@
+#include "repositories/temperature_incident_repository.hpp"
+
+#include "db/row_reading.hpp"
+
+namespace quorbel::temperature_incident_repository {
+
+namespace {
+
+// The placements an incident closed or opened, by its own links: the date
+// text they share with other incidents of the same minute cannot tell them
+// apart.
+constexpr char const* kLinkedPlacements = "(SELECT link.incident_id, ls.id, ls.lot_id, ls.storage_unit_id, "
+                                          "ls.quantity, ls.end_date "
+                                          "FROM temperature_incident_placements link "
+                                          "JOIN lot_storage ls ON ls.id = link.lot_storage_id "
+                                          "WHERE link.role = ";
+
+std::string const kListQuery = std::string(
+    "SELECT ti.id AS incident_id, ti.detected_at, ti.resolved_at, ti.detected_temperature, ti.description, "
+    "ti.corrective_action, su.id AS storage_unit_id, su.code AS storage_code, su.name AS storage_name, "
+    "u.first_name AS operator_first_name, u.last_name AS operator_last_name, "
+    "COALESCE(l.id, 0) AS lot_id, l.number AS lot_number, f.name AS food_name, uom.symbol AS unit_symbol, "
+    "CASE WHEN opened.id IS NOT NULL THEN 'trasferito' ELSE 'eliminato' END AS action, "
+    "COALESCE(opened.quantity, touched.quantity, 0) AS quantity, "
+    "COALESCE(from_unit.code, '') AS from_storage_code, COALESCE(from_unit.name, '') AS from_storage_name, "
+    "to_unit.code AS to_storage_code, to_unit.name AS to_storage_name "
+    "FROM temperature_incidents ti "
+    "JOIN storage_units su ON su.id = ti.storage_unit_id "
+    "JOIN users u ON u.id = ti.responsible_user_id "
+    "LEFT JOIN ") + kLinkedPlacements + "'closed') touched ON touched.incident_id = ti.id "
+    "LEFT JOIN lots l ON l.id = touched.lot_id "
+    "LEFT JOIN foods f ON f.id = l.food_id "
+    "LEFT JOIN units_of_measure uom ON uom.id = l.unit_of_measure_id "
+    "LEFT JOIN storage_units from_unit ON from_unit.id = touched.storage_unit_id "
+    "LEFT JOIN " + kLinkedPlacements + "'opened' AND ls.end_date IS NULL) opened "
+    "ON opened.incident_id = ti.id AND opened.lot_id = l.id "
+    "LEFT JOIN storage_units to_unit ON to_unit.id = opened.storage_unit_id "
+    "ORDER BY ti.detected_at DESC, ti.id ASC, l.number ASC";
+
+TemperatureIncidentListRow map_list_row(db::Row const& row)
+{
+    return TemperatureIncidentListRow {
+        .incident = TemperatureIncident {
+            .id = row.integer("incident_id"),
+            .detected_at = db::text_or_empty(row, "detected_at"),
+            .resolved_at = row.optional_text("resolved_at"),
+            .origin_storage_id = row.integer("storage_unit_id"),
+            .origin_storage_code = db::text_or_empty(row, "storage_code"),
+            .origin_storage_name = db::text_or_empty(row, "storage_name"),
+            .detected_temperature = row.real("detected_temperature"),
+            .description = db::text_or_empty(row, "description"),
+            .corrective_action = row.optional_text("corrective_action"),
+            .operator_name = {},
+            .lot_details = {},
+        },
+        .operator_first_name = db::text_or_empty(row, "operator_first_name"),
+        .operator_last_name = db::text_or_empty(row, "operator_last_name"),
+        .detail = IncidentLotDetail {
+            .lot_id = row.integer("lot_id"),
+            .lot_number = db::text_or_empty(row, "lot_number"),
+            .food_name = db::text_or_empty(row, "food_name"),
+            .action = row.text("action"),
+            .quantity = row.real("quantity"),
+            .unit_symbol = db::text_or_empty(row, "unit_symbol"),
+            .from_storage_name = row.text("from_storage_name"),
+            .from_storage_code = row.text("from_storage_code"),
+            .to_storage_name = row.optional_text("to_storage_name"),
+            .to_storage_code = row.optional_text("to_storage_code"),
+        },
+    };
+}
+
+TemperatureIncidentRecord map_record(db::Row const& row)
+{
+    return TemperatureIncidentRecord {
+        .id = row.integer("id"),
+        .storage_unit_id = row.optional_integer("storage_unit_id").value_or(0),
+        .detected_at = row.text("detected_at"),
+        .resolved_at = row.optional_text("resolved_at"),
+        .detected_temperature = row.real("detected_temperature"),
+        .description = db::text_or_empty(row, "description"),
+        .corrective_action = row.optional_text("corrective_action"),
+        .responsible_user_id = row.optional_integer("responsible_user_id"),
+        .created_at = db::text_or_empty(row, "created_at"),
+    };
+}
+
+} // namespace
+
+Result<std::int64_t> insert(db::Connection& transaction, NewTemperatureIncident const& incident)
+{
+    TRY(transaction.execute("INSERT INTO temperature_incidents (storage_unit_id, detected_at, resolved_at, "
+                            "detected_temperature, description, corrective_action, responsible_user_id) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?)",
+                            incident.storage_unit_id, incident.detected_at, incident.resolved_at,
+                            incident.detected_temperature, incident.description, incident.corrective_action,
+                            incident.responsible_user_id));
+    return transaction.last_insert_id();
+}
+
+Result<TemperatureIncidentRecord> find_by_id(db::Connection& connection, std::int64_t id)
+{
+    auto record = TRY(connection.query_optional<TemperatureIncidentRecord>(
+        "SELECT id, storage_unit_id, detected_at, resolved_at, detected_temperature, description, "
+        "corrective_action, responsible_user_id, created_at FROM temperature_incidents WHERE id = ?",
+        map_record, id));
+    if (!record)
+        return std::unexpected(AppError::not_found());
+    return *record;
+}
+
+Result<void> update(db::Connection& transaction, double detected_temperature, std::string const& description,
+                    std::string const& corrective_action, std::int64_t id)
+{
+    auto const changed = TRY(transaction.execute("UPDATE temperature_incidents SET detected_temperature = ?, "
+                                                 "description = ?, corrective_action = ? WHERE id = ?",
+                                                 detected_temperature, description, corrective_action, id));
+    if (changed == 0)
+        return std::unexpected(AppError::not_found());
+    return {};
+}
+
+Result<void> remove(db::Connection& transaction, std::int64_t id)
+{
+    TRY(transaction.execute("DELETE FROM temperature_incidents WHERE id = ?", id));
+    return {};
+}
+
+Result<std::vector<TemperatureIncidentListRow>> list_with_lot_details(db::Connection& connection)
+{
+    return connection.query<TemperatureIncidentListRow>(kListQuery, map_list_row);
+}
+
+} // namespace quorbel::temperature_incident_repository

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "db/pool.hpp"
+#include "records/temperature_records.hpp"
+
+#include <cstdint>
+#include <vector>
+
+// Temperature incidents. Writers run on the caller's transaction.
+namespace quorbel::temperature_incident_repository {
+
+// Answers the new incident's id.
+Result<std::int64_t> insert(db::Connection& transaction, NewTemperatureIncident const& incident);
+// A missing row is NotFound.
+Result<TemperatureIncidentRecord> find_by_id(db::Connection& connection, std::int64_t id);
+// Rewrites the temperature, description and action only; no row is NotFound.
+Result<void> update(db::Connection& transaction, double detected_temperature, std::string const& description,
+                    std::string const& corrective_action, std::int64_t id);
+Result<void> remove(db::Connection& transaction, std::int64_t id);
+
+// Every incident whose unit and responsible user exist, once per placement it
+// closed and, for a moved placement, once per placement it opened for that
+// lot and which is still open: newest `detected_at` first (as text), then
+// incident id, then lot number. An incident that closed none gives one row
+// with `lot_id` 0.
+Result<std::vector<TemperatureIncidentListRow>> list_with_lot_details(db::Connection& connection);
+
+} // namespace quorbel::temperature_incident_repository

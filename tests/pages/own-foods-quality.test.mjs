@@ -1,0 +1,124 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
+import { notice, openAsOwner, sql, tableRows, waitForDialog, recorded } from './registry_support.mjs';
+
+// The owner, bread lot L1 put out by a production run (10 kg) and an issue type.
+const rows = `
+INSERT INTO units_of_measure (id, code, name, symbol, unit_type) VALUES (1, 'KG', 'Chilogrammo', 'kg', 'massa');
+INSERT INTO companies (id, company_type, legal_name, created_by) VALUES (20, 'owner', 'Forno Nostro', 1);
+INSERT OR REPLACE INTO configurations (key, value) VALUES ('company_id', '20');
+INSERT INTO foods (id, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by) VALUES
+  (30, '8001', 'Pane', 1, 2, 20, 'IT', 1);
+INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id,
+                  status_id, created_by) VALUES
+  (40, 'a', 20, 'L1', 30, 'internal', date('now', 'localtime', '+20 days'), 1, 1, 1);
+INSERT INTO production_batches (id, batch_code, output_lot_id, production_date) VALUES (1, 'B1', 40, '2026-03-01');
+INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, origin_id,
+                                 origin_kind, created_by, updated_at, updated_by) VALUES
+  (40, 'production_output', 10, 1, '2026-03-01 08:00:00', 1, 'production_batch', 1, '2026-03-01 08:00:00', 1);
+INSERT INTO issue_categories (id, code, name, created_by) VALUES (1, 'QUA', 'Qualità', 1);
+INSERT INTO issue_types (id, issue_category_id, code, name, created_by) VALUES (7, 1, 'MUF', '<i>Muffa</i>', 1);`;
+
+const balance = `SELECT SUM(CASE movement_type WHEN 'waste' THEN -quantity ELSE quantity END) FROM inventory_movements
+  WHERE lot_id = 40`;
+
+usePageFrame({
+  async prepare() {
+    await sql(frame, rows);
+    await openAsOwner(frame, 'own-foods');
+    await page.locator('#qcFoodsList option').first().waitFor({ state: 'attached' });
+    // The form tab opens once the page has loaded its data.
+    await page.waitForFunction((title) => document.getElementById('page_title').textContent === title,
+      texts['controllo-qualita']);
+  },
+});
+
+async function confirmed(action, question) {
+  const asked = (await recorded(frame, 'ask')).length;
+  await frame.host.scriptDialogs([true]);
+  const shown = await notice(page, action);
+  await waitForDialog(frame, 'ask', question, asked);
+  return shown;
+}
+
+function openList() {
+  return page.click('.tablinks[data-divToShow="productionQualityControlsList"]');
+}
+
+test('a production run is controlled, its rejected part leaving stock', async () => {
+  assert.equal(await page.textContent('#page_title'), texts['controllo-qualita']);
+  assert.match(await page.inputValue('#qcProtocol'), /^QC-\d{14}$/);
+  assert.equal(await notice(page, () => page.click('#qcSaveBtn')), texts['ownfood-add-lot-check']);
+  await page.fill('#qcFoods', 'Pane');
+  await page.fill('#qcLots', 'L9');
+  assert.equal(await notice(page, () => page.click('#qcAddLotBtn')), texts['ownfood-select-food-lot']);
+
+  await page.evaluate(async () => (await import('/pages/own-foods/qc-form.js')).startControlFromProduction(
+    { food_id: 30, food_name: 'Pane', output_lot_id: 40, output_lot_number: 'L1' }));
+  await page.locator('#qcLotsTableBody tr').first().waitFor();
+  assert.deepEqual(await tableRows(page, 'qcLotsTableBody'), [['Pane', 'L1', '', '', '10,00', 'RESPINTO', '— nessun problema —<i>Muffa</i>', '']]);
+  assert.equal(await page.inputValue('#qcLotsTableBody .qc-controlled'), '10');
+  await page.fill('#qcLots', 'L1');
+  assert.equal(await notice(page, () => page.click('#qcAddLotBtn')), texts['ownfood-lot-already-check']);
+
+  await page.fill('#qcLotsTableBody .qc-controlled', '11');
+  assert.equal(await notice(page, () => page.click('#qcSaveBtn')),
+    texts['ownfood-checked-exceeds-produced'].replace('{qty}', '10,00'));
+  await page.fill('#qcLotsTableBody .qc-controlled', '10');
+  await page.fill('#qcLotsTableBody .qc-accepted', '4');
+  assert.equal(await page.textContent('#qcLotsTableBody .qc-outcome'), 'PARZIALE');
+  assert.equal(await notice(page, () => page.click('#qcSaveBtn')), texts['ownfood-rejected-need-issue']);
+  await page.selectOption('#qcLotsTableBody .qc-issue', '7');
+  await page.fill('#qcNotes', '  forno 2 ');
+
+  const shown = await confirmed(() => page.click('#qcSaveBtn'), texts['ownfood-ask-save-check']);
+  assert.match(shown, /^Controllo qualità QC-\d{14} registrato con successo\.$/);
+  assert.equal(await sql(frame, balance), '4.0');
+  assert.equal(await sql(frame, `SELECT q.notes || '|' || l.outcome || '|' || i.issue_type_id || '|' ||
+    i.affected_quantity FROM quality_controls q JOIN quality_control_lots l ON l.quality_control_id = q.id
+    JOIN quality_control_issues i ON i.quality_control_lot_id = l.id`), 'forno 2|partially_accepted|7|6.0');
+  assert.equal(await page.locator('#qcLotsTableBody tr').count(), 0);
+});
+
+test('a control is listed, opened, edited and saved with its stock back', async () => {
+  await openList();
+  await page.locator('#qcListTableBody tr').first().waitFor();
+  const [listed] = await tableRows(page, 'qcListTableBody');
+  assert.deepEqual(listed.slice(1), [await page.evaluate(() => dateFromYMDToDMY(getTodayYMD())),
+    (await sql(frame, "SELECT first_name || ' ' || last_name FROM users WHERE id = 1")), '1', 'PARZIALE', '', '', '']);
+  await page.click('#qcListTableBody .fa-eye');
+  assert.deepEqual(await tableRows(page, 'qcDetailTableBody'), [['L1', 'Pane', '10,00', '4,00', '6,00', 'PARZIALE']]);
+  await page.click('#qcDetailClose');
+
+  await page.click('#qcListTableBody .fa-edit');
+  await page.locator('#qcLotsTableBody tr').first().waitFor();
+  assert.equal(await page.isVisible('#productionQualityControl'), true);
+  assert.equal(await page.inputValue('#qcNotes'), 'forno 2');
+  assert.equal(await page.inputValue('#qcLotsTableBody .qc-issue'), '7');
+  // Saved again unchanged: the control's own waste does not count against it.
+  assert.equal(await confirmed(() => page.click('#qcSaveBtn'), texts['ownfood-ask-save-check-edit']),
+    `Controllo qualità ${listed[0]} aggiornato con successo.`);
+  await openList();
+  await page.click('#qcListTableBody .fa-edit');
+  await page.locator('#qcLotsTableBody tr').first().waitFor();
+  await page.fill('#qcLotsTableBody .qc-accepted', '10');
+  assert.equal(await page.textContent('#qcLotsTableBody .qc-outcome'), 'ACCETTATO');
+  assert.equal(await page.isDisabled('#qcLotsTableBody .qc-issue'), true);
+  assert.equal(await confirmed(() => page.click('#qcSaveBtn'), texts['ownfood-ask-save-check-edit']),
+    `Controllo qualità ${listed[0]} aggiornato con successo.`);
+  assert.equal(await sql(frame, balance), '10.0');
+  assert.equal(await sql(frame, 'SELECT COUNT(*) FROM quality_control_issues'), '0');
+});
+
+test('a control is deleted after confirmation', async () => {
+  await openList();
+  await page.locator('#qcListTableBody tr').first().waitFor();
+  const protocol = await page.textContent('#qcListTableBody td');
+  assert.equal(await confirmed(() => page.click('#qcListTableBody .fa-trash'),
+    texts['ownfood-ask-delete-check'].replace('{protocol}', protocol)),
+    `Controllo qualità ${protocol} eliminato con successo.`);
+  await page.locator('#qcListTableBody tr').first().waitFor({ state: 'detached' });
+  assert.equal(await sql(frame, 'SELECT COUNT(*) FROM quality_controls'), '0');
+  assert.equal(await sql(frame, balance), '10.0');
+});

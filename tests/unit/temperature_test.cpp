@@ -1,0 +1,327 @@
+#include "repositories/inventory_repository.hpp"
+#include "support/lot_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quorbel {
+namespace {
+
+using app::Json;
+namespace inventory = inventory_repository;
+
+constexpr char const* kDate = "2026-03-02T08:15";
+
+class TemperatureTest : public testing::LotFixture {
+protected:
+    void SetUp() override
+    {
+        LotFixture::SetUp();
+        m_fridge = add_fridge();
+        m_freezer = add_unit("FZ1", "Freezer");
+        m_cold_room = add_unit("CR1", "Cella");
+    }
+
+    std::int64_t add_unit(std::string const& code, std::string const& name)
+    {
+        ok("save_storage_unit", { { "data", { { "id", 0 }, { "code", code }, { "name", name }, { "min_temperature", -22 },
+                                              { "max_temperature", -18 }, { "storage_types", { scalar("SELECT id FROM storage_types") } },
+                                              { "created_by", 0 } } } });
+        return scalar("SELECT id FROM storage_units WHERE code = '" + code + "'");
+    }
+
+    // A lot with `stock` on the ledger; answers it.
+    std::int64_t stocked_lot(std::string const& number, double stock)
+    {
+        auto const lot = add_lot(number);
+        EXPECT_TRUE(in_transaction([&](db::Connection& transaction) {
+            return inventory::insert_movement(transaction, { .lot_id = lot,
+                                                             .type = inventory::MovementType::Incoming,
+                                                             .quantity = stock,
+                                                             .unit_of_measure_id = m_kg,
+                                                             .movement_date = "2026-03-01 07:00:00",
+                                                             .origin = { inventory::OriginKind::DeliveryDocument, 1 },
+                                                             .notes = std::nullopt,
+                                                             .user_id = m_user });
+        }));
+        return lot;
+    }
+
+    std::int64_t place(std::int64_t lot, std::int64_t unit, double quantity)
+    {
+        return insert("INSERT INTO lot_storage (lot_id, storage_unit_id, quantity, start_date) VALUES ("
+                      + std::to_string(lot) + ", " + std::to_string(unit) + ", " + std::to_string(quantity)
+                      + ", '2026-03-01')");
+    }
+
+    Json incident(Json transfers, Json wastes, std::string date = kDate) const
+    {
+        return Json { { "reporting_type", 2 },          { "date", std::move(date) },
+                      { "operator_id", m_user },         { "origin_storage_id", m_fridge },
+                      { "detected_temperature", 9.0 },   { "corrective_actions", "transfer_food_action" },
+                      { "transfers", std::move(transfers) }, { "wastes", std::move(wastes) } };
+    }
+
+    static Json move(std::int64_t placement, double quantity, std::int64_t to)
+    {
+        return Json { { "lot_storage_id", placement }, { "quantity", quantity }, { "to_device", to } };
+    }
+
+    static Json waste(std::int64_t placement) { return Json { { "lot_storage_id", placement } }; }
+
+    Json save(Json record) { return ok("save_temperature_incident", { { "data", std::move(record) } }); }
+
+    double balance(std::int64_t lot) const
+    {
+        auto connection = pool().acquire();
+        return inventory::get_lot_balance(**connection, lot).value_or(-1);
+    }
+
+    // "id:unit:quantity:start>end" of every placement, in id order.
+    std::string placements() const
+    {
+        return query_text("SELECT group_concat(id || ':' || storage_unit_id || ':' || quantity || ':' || start_date "
+                          "|| '>' || IFNULL(end_date, 'open'), ' ') FROM (SELECT * FROM lot_storage ORDER BY id)");
+    }
+
+    // Every table an incident writes, dumped.
+    std::string everything() const
+    {
+        return placements() + "|"
+             + query_text("SELECT group_concat(lot_id || ' ' || movement_type || ' ' || quantity || ' ' || "
+                          "origin_kind || ' ' || origin_id, '; ') FROM inventory_movements")
+             + "|" + query_text("SELECT COUNT(*) FROM temperature_incidents") + "|"
+             + query_text("SELECT COUNT(*) FROM temperature_incident_lots") + "|"
+             + query_text("SELECT COUNT(*) FROM temperature_incident_placements") + "|"
+             + query_text("SELECT COUNT(*) FROM audit_logs");
+    }
+
+    std::int64_t last_incident() const { return scalar("SELECT MAX(id) FROM temperature_incidents"); }
+
+    std::int64_t m_fridge {};
+    std::int64_t m_freezer {};
+    std::int64_t m_cold_room {};
+};
+
+TEST_F(TemperatureTest, ReadingsAreSavedCorrectedListedAndDeletedWithTheirAuditRows)
+{
+    EXPECT_EQ(ok("get_temperatures"), Json::array());
+    auto reading = Json { { "id", 0 },          { "storage_unit_id", m_freezer }, { "recorded_by_user_id", m_user },
+                          { "recorded_at", "2026-03-02T08:00" }, { "temperature", -18.5 } };
+    EXPECT_EQ(ok("insert_temperature", { { "data", reading } }), "Dati salvati correttamente");
+    auto const id = scalar("SELECT MAX(id) FROM temperature_logs");
+
+    reading["id"] = id;
+    reading["temperature"] = 4;
+    reading["notes"] = "porta aperta";
+    EXPECT_EQ(ok("insert_temperature", { { "data", reading } }), "Dati aggiornati correttamente");
+    auto const list = ok("get_temperatures");
+    ASSERT_EQ(list.size(), 1U);
+    EXPECT_EQ(list[0]["storage_name"], "Freezer");
+    EXPECT_EQ(list[0]["storage_type"], "Frigo");
+    EXPECT_EQ(list[0]["storage_min_temperature"], -22.0);
+    EXPECT_EQ(list[0]["temperature"], 4.0);
+    EXPECT_EQ(list[0]["notes"], "porta aperta");
+    EXPECT_EQ(list[0]["recorded_at"], "2026-03-02T08:00");
+
+    reading["id"] = 999;
+    EXPECT_EQ(refused("insert_temperature", { { "data", reading } }), "Record non trovato");
+    EXPECT_EQ(ok("remove_temperature", { { "id", id } }), "Dati eliminati correttamente");
+    EXPECT_EQ(refused("remove_temperature", { { "id", id } }), "Record non trovato");
+    auto const audited = std::to_string(id) + " " + std::to_string(m_user);
+    EXPECT_EQ(audit("temperature_logs"),
+              (std::vector<std::string> { "INSERT " + audited, "UPDATE " + audited, "DELETE " + audited }));
+}
+
+TEST_F(TemperatureTest, BadReadingsAreRefusedAndNothingIsWritten)
+{
+    auto const with = [this](Json changes) {
+        auto reading = Json { { "id", 0 },   { "storage_unit_id", m_fridge }, { "recorded_by_user_id", m_user },
+                              { "recorded_at", "2026-03-02T08:00" }, { "temperature", 3 } };
+        reading.update(changes);
+        return Json { { "data", reading } };
+    };
+    struct TableRow {
+        Json changes;
+        char const* message;
+    };
+    for (auto const& [changes, message] : std::vector<TableRow> {
+             { { { "recorded_by_user_id", m_user + 1 } }, "Unauthorized" },
+             { { { "temperature", 1e6 } }, "La temperatura rilevata non è plausibile: deve essere compresa tra -100 e 200 °C" },
+             { { { "recorded_at", "ieri" } },
+               "La data e ora della rilevazione non è valida: indica giorno e ora (AAAA-MM-GG OO:MM)" },
+             { { { "recorded_at", "2026-02-30T08:00" } },
+               "La data e ora della rilevazione non è valida: indica giorno e ora (AAAA-MM-GG OO:MM)" },
+             { { { "storage_unit_id", 999 } }, "Il dispositivo 999 non esiste" },
+         }) {
+        SCOPED_TRACE(changes.dump());
+        EXPECT_EQ(refused("insert_temperature", with(changes)), message);
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM temperature_logs"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM audit_logs WHERE table_name = 'temperature_logs'"), 0);
+}
+
+TEST_F(TemperatureTest, AnIncidentSplitsOnePlacementAndDiscardsAnotherInOneTransaction)
+{
+    auto const flour = stocked_lot("L-1", 12);
+    auto const sugar = stocked_lot("L-2", 2);
+    auto const split = place(flour, m_fridge, 12);
+    auto const thrown = place(sugar, m_fridge, 3.5);
+
+    EXPECT_EQ(save(incident({ move(split, 5, m_freezer), move(split, 7, m_cold_room) }, { waste(thrown) })),
+              "Dati inseriti correttamente");
+    auto const id = last_incident();
+    EXPECT_EQ(placements(), std::to_string(split) + ":" + std::to_string(m_fridge) + ":12.0:2026-03-01>" + kDate + " "
+                                + std::to_string(thrown) + ":" + std::to_string(m_fridge) + ":3.5:2026-03-01>" + kDate
+                                + " " + std::to_string(thrown + 1) + ":" + std::to_string(m_freezer) + ":5.0:" + kDate
+                                + ">open " + std::to_string(thrown + 2) + ":" + std::to_string(m_cold_room) + ":7.0:"
+                                + kDate + ">open");
+    EXPECT_EQ(balance(sugar), 0.0) << "the waste is capped at the lot's balance of 2, not the placement's 3.5";
+    EXPECT_EQ(query_text("SELECT group_concat(origin_kind || ' ' || origin_id || ' ' || movement_date || ' ' || notes) "
+                         "FROM inventory_movements WHERE movement_type = 'waste'"),
+              "temperature_incident " + std::to_string(id) + " " + kDate + " Eliminazione per anomalia temperatura");
+    EXPECT_EQ(query_text("SELECT group_concat(lot_id || evaluation_result, ' ') FROM temperature_incident_lots"),
+              std::to_string(flour) + "trasferito " + std::to_string(sugar) + "eliminato");
+    EXPECT_EQ(query_text("SELECT detected_at || '|' || description || '|' || (resolved_at IS NOT NULL) FROM "
+                         "temperature_incidents"),
+              std::string(kDate) + "|Anomalia temperatura rilevata su storage " + std::to_string(m_fridge)
+                  + ": 9°C. Azione: transfer_food_action|1");
+
+    auto const list = ok("get_temperature_incidents");
+    ASSERT_EQ(list.size(), 1U);
+    EXPECT_EQ(list[0]["operator_name"], query_text("SELECT first_name || ' ' || last_name FROM users WHERE id = "
+                                                   + std::to_string(m_user)));
+    EXPECT_EQ(list[0]["origin_storage_name"], "Frigo uno");
+    EXPECT_EQ(list[0]["lots_count"], 3);
+    EXPECT_EQ(list[0]["transfers_count"], 2);
+    EXPECT_EQ(list[0]["wastes_count"], 1);
+    auto const& details = list[0]["lot_details"];
+    EXPECT_EQ(details[0]["to_storage_name"], "Freezer");
+    EXPECT_EQ(details[0]["quantity"], 5.0);
+    EXPECT_EQ(details[1]["to_storage_code"], "CR1");
+    EXPECT_EQ(details[1]["from_storage_code"], "FR1");
+    EXPECT_EQ(details[2]["action"], "eliminato");
+    EXPECT_EQ(details[2]["quantity"], 3.5);
+    EXPECT_EQ(details[2]["unit_symbol"], "kg");
+    EXPECT_TRUE(details[2]["to_storage_name"].is_null());
+}
+
+TEST_F(TemperatureTest, RefusedIncidentsLeaveEveryTableUnchanged)
+{
+    auto const lot = stocked_lot("L-1", 12);
+    auto const placement = place(lot, m_fridge, 12);
+    auto const elsewhere = place(lot, m_freezer, 1);
+    auto const closed = place(lot, m_fridge, 2);
+    sql("UPDATE lot_storage SET end_date = '2026-03-01T09:00' WHERE id = " + std::to_string(closed));
+    auto const id = [](std::int64_t value) { return std::to_string(value); };
+    struct TableRow {
+        Json record;
+        std::string message;
+    };
+    auto other_user = incident(Json::array(), Json::array());
+    other_user["operator_id"] = m_user + 1;
+    auto bad_date = incident(Json::array(), Json::array(), "2026-03-02");
+    auto hot = incident(Json::array(), Json::array());
+    hot["detected_temperature"] = 900;
+    for (auto const& [record, message] : std::vector<TableRow> {
+             { other_user, "Unauthorized" },
+             { incident({ move(placement, 12, m_freezer) }, { waste(placement) }),
+               "Il lot_storage_id " + id(placement)
+                   + " è presente sia in trasferimenti che in eliminazioni. L'operazione è stata annullata!" },
+             { incident(Json::array(), { waste(placement), waste(placement) }),
+               "Il lot_storage_id " + id(placement)
+                   + " è presente più volte tra le eliminazioni. L'operazione è stata annullata!" },
+             { incident({ move(placement, 5, m_freezer), move(placement, 6, m_cold_room) }, Json::array()),
+               "La quantità totale trasferita (11) per il lot_storage_id " + id(placement)
+                   + " non corrisponde alla quantità originale (12). L'operazione è stata annullata!" },
+             { incident(Json::array(), { waste(closed) }),
+               "Il lot_storage_id " + id(closed)
+                   + " è già chiuso: l'alimento non è più nel dispositivo. L'operazione è stata annullata!" },
+             { incident({ move(elsewhere, 1, m_cold_room) }, Json::array()),
+               "Il lot_storage_id " + id(elsewhere)
+                   + " non si trova nel dispositivo dell'anomalia. L'operazione è stata annullata!" },
+             { incident({ move(placement, 12, 999) }, Json::array()), "Il dispositivo 999 non esiste" },
+             { incident({ move(placement, 12, m_freezer) }, { waste(999) }), "Record non trovato" },
+             { incident({ move(placement, 13, m_freezer), move(placement, -1, m_cold_room) }, Json::array()),
+               "La quantità da trasferire per il lot_storage_id " + id(placement)
+                   + " deve essere maggiore di zero. L'operazione è stata annullata!" },
+             { bad_date, "La data e ora dell'anomalia non è valida: indica giorno e ora (AAAA-MM-GG OO:MM)" },
+             { hot, "La temperatura rilevata non è plausibile: deve essere compresa tra -100 e 200 °C" },
+         }) {
+        SCOPED_TRACE(message);
+        auto const before = everything();
+        EXPECT_EQ(refused("save_temperature_incident", { { "data", record } }), message);
+        EXPECT_EQ(everything(), before);
+    }
+}
+
+TEST_F(TemperatureTest, ACorrectionKeepsTheActionConsistentWithTheStockActions)
+{
+    auto const lot = stocked_lot("L-1", 4);
+    save(incident({ move(place(lot, m_fridge, 4), 4, m_freezer) }, Json::array()));
+    auto const moved = last_incident();
+    auto plain = incident(Json::array(), Json::array());
+    plain["corrective_actions"] = "other_action";
+    save(plain);
+    auto const untouched = last_incident();
+
+    auto const correct = [&](std::int64_t id, std::string action, Json note = nullptr) {
+        return call("update_temperature_incident",
+                    { { "data", { { "id", id }, { "detected_temperature", 6.5 }, { "corrective_action", action },
+                                  { "note", note } } } });
+    };
+    EXPECT_EQ(correct(moved, "other_action").error(),
+              "Non puoi impostare 'Altro...': per questo incidente sono registrati alimenti trasferiti/eliminati. "
+              "Ripristina l'azione correttiva precedente.");
+    EXPECT_EQ(correct(untouched, "transfer_food_action").error(),
+              "Non puoi impostare 'Trasferisci o elimina gli alimenti': per questo incidente non è registrato alcun "
+              "trasferimento/eliminazione.");
+    EXPECT_EQ(*correct(untouched, "other_action"), "Anomalia aggiornata correttamente (id " + std::to_string(untouched) + ")");
+    EXPECT_EQ(query_text("SELECT description || '|' || detected_temperature FROM temperature_incidents WHERE id = "
+                         + std::to_string(untouched)),
+              "Anomalia temperatura rilevata su storage " + std::to_string(m_fridge) + ": 6.5°C. Azione: other_action|6.5");
+    EXPECT_TRUE(correct(moved, "spostato a mano", "Porta rotta"));
+    EXPECT_EQ(query_text("SELECT description || '|' || corrective_action || '|' || detected_at FROM "
+                         "temperature_incidents WHERE id = " + std::to_string(moved)),
+              std::string("Porta rotta|spostato a mano|") + kDate);
+    EXPECT_EQ(correct(999, "other_action").error(), "Record non trovato");
+}
+
+TEST_F(TemperatureTest, DeletionRestoresExactlyTheRowsOfItsOwnIncidentEvenWithinTheSameMinute)
+{
+    auto const lot = stocked_lot("L-1", 10);
+    auto const first_placement = place(lot, m_fridge, 4);
+    auto const second_placement = place(lot, m_fridge, 6);
+    auto const initial = everything();
+    save(incident({ move(first_placement, 4, m_freezer) }, Json::array()));
+    auto const first = last_incident();
+    auto const after_first = everything();
+    save(incident(Json::array(), { waste(second_placement) }));
+    auto const second = last_incident();
+    EXPECT_EQ(balance(lot), 4.0);
+
+    EXPECT_EQ(ok("remove_temperature_incident", { { "id", first }, { "userId", m_user } }),
+              "Anomalia eliminata e inventario ripristinato");
+    EXPECT_EQ(balance(lot), 4.0) << "the other incident's waste of the same minute stays";
+    EXPECT_EQ(query_text("SELECT IFNULL(end_date, 'open') FROM lot_storage WHERE id = " + std::to_string(first_placement)),
+              "open");
+    EXPECT_EQ(query_text("SELECT IFNULL(end_date, 'open') FROM lot_storage WHERE id = " + std::to_string(second_placement)),
+              kDate);
+    auto const incidents = ok("get_temperature_incidents");
+    ASSERT_EQ(incidents.size(), 1U);
+    EXPECT_EQ(incidents[0]["lot_details"].size(), 1U) << "the list shows only the incident's own placements";
+
+    EXPECT_EQ(refused("remove_temperature_incident", { { "id", second }, { "userId", m_user + 1 } }), "Unauthorized");
+    ok("remove_temperature_incident", { { "id", second }, { "userId", m_user } });
+    EXPECT_EQ(balance(lot), 10.0);
+    auto const restored = everything();
+    EXPECT_EQ(restored.substr(0, restored.rfind('|')), initial.substr(0, initial.rfind('|')));
+    EXPECT_NE(after_first, restored);
+    auto const user = std::to_string(m_user);
+    EXPECT_EQ(audit("temperature_incidents"),
+              (std::vector<std::string> { "DELETE " + std::to_string(first) + " " + user,
+                                          "DELETE " + std::to_string(second) + " " + user }));
+    EXPECT_EQ(refused("remove_temperature_incident", { { "id", second }, { "userId", m_user } }), "Record non trovato");
+}
+
+} // namespace
+} // namespace quorbel
