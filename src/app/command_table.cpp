@@ -33,6 +33,7 @@
 #include "commands/unit_of_measure_commands.hpp"
 #include "commands/update_commands.hpp"
 #include "commands/user_commands.hpp"
+#include "commands/warehouse_commands.hpp"
 #include "web/handlers/route_table.hpp"
 
 namespace quorbel::app {
@@ -62,6 +63,7 @@ CommandTable build_command_table()
     commands::register_lot_commands(table);
     commands::register_receiving_delivery_commands(table);
     commands::register_delivery_document_commands(table);
+    commands::register_warehouse_commands(table);
     commands::register_traceability_commands(table);
     commands::register_dashboard_commands(table);
     commands::register_label_commands(table);

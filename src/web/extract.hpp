@@ -37,7 +37,12 @@ struct Query {
     T value;
 };
 
-template <records::Record T>
+// A JSON body is one record or a list of them.
+template <class T>
+concept BodyRecord = records::Record<T>
+    || (records::detail::is_vector_v<T> && records::Record<typename T::value_type>);
+
+template <BodyRecord T>
 struct JsonBody {
     T value;
 };
@@ -197,7 +202,7 @@ struct Extractor<Query<T>> {
     }
 };
 
-template <records::Record T>
+template <BodyRecord T>
 struct Extractor<JsonBody<T>> {
     static std::optional<Response> check_head(RequestHead const& head)
     {
