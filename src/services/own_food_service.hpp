@@ -2,6 +2,7 @@
 
 #include "db/pool.hpp"
 #include "records/own_food_records.hpp"
+#include "repositories/production_run.hpp"
 
 #include <cstdint>
 #include <string_view>
@@ -12,7 +13,7 @@
 namespace quorbel::own_food_service {
 
 // How every operation refuses a recipe id that names no recipe.
-inline constexpr std::string_view kRecipeMissing = "La ricetta specificata non esiste";
+using production_run::kRecipeMissing;
 
 Result<RecipeProcessLookups> get_recipe_process_lookups(db::Pool& pool);
 Result<std::vector<FoodCategory>> get_food_categories(db::Pool& pool);

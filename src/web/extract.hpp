@@ -37,7 +37,11 @@ struct Query {
     T value;
 };
 
-template <records::Record T>
+// A body is one record, or a JSON array of them.
+template <class T>
+concept JsonBodyValue = records::Record<T> || (records::detail::is_vector_v<T> && records::Record<typename T::value_type>);
+
+template <JsonBodyValue T>
 struct JsonBody {
     T value;
 };
@@ -197,7 +201,7 @@ struct Extractor<Query<T>> {
     }
 };
 
-template <records::Record T>
+template <JsonBodyValue T>
 struct Extractor<JsonBody<T>> {
     static std::optional<Response> check_head(RequestHead const& head)
     {

@@ -15,6 +15,7 @@
 #include "web/handlers/label_handlers.hpp"
 #include "web/handlers/maintenance_log_handlers.hpp"
 #include "web/handlers/maintenance_plan_handlers.hpp"
+#include "web/handlers/gastronomy_handlers.hpp"
 #include "web/handlers/own_food_handlers.hpp"
 #include "web/handlers/quality_control_handlers.hpp"
 #include "web/handlers/sale_handlers.hpp"
@@ -50,6 +51,7 @@ web::Router build_router(WebState state)
     handlers::register_dashboard_routes(router);
     handlers::register_label_routes(router);
     handlers::register_own_food_routes(router);
+    handlers::register_gastronomy_routes(router);
     handlers::register_sale_routes(router);
     handlers::register_quality_control_routes(router);
     handlers::register_document_category_routes(router);
