@@ -11,8 +11,8 @@
 // blocked. Either way a recipe with eight ingredients is added, over the
 // eight foods with the most usable lots.
 
-#include "ground/local_time.hpp"
 #include "db/connection.hpp"
+#include "ground/local_time.hpp"
 #include "services/own_food_service.hpp"
 
 #include <SQLiteCpp/Database.h>

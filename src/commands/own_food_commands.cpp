@@ -70,6 +70,26 @@ void register_own_food_commands(app::CommandTable& table)
                                    own_food_service::get_production_warehouse));
     table.add("calculate_production_requirements", calculate_production_requirements);
     table.add("execute_production", execute_production);
+    table.add("delete_recipe", app::argument_command<std::int64_t>("recipeId", RejectAs::Plain,
+                                                                     failure_log("delete_recipe error: "),
+                                                                     own_food_service::delete_recipe));
+    table.add("get_production_history",
+              app::listing_command(RejectAs::Plain, failure_log("get_production_history error: "),
+                                   own_food_service::list_production_batches));
+    table.add("get_production_detail", app::argument_command<std::int64_t>(
+                                           "productionId", RejectAs::Plain, failure_log("get_production_detail error: "),
+                                           own_food_service::get_production_batch_detail));
+    table.add("delete_production", app::user_write_command<std::int64_t>(
+                                       "productionId", RejectAs::Plain, failure_log("delete_production error: "),
+                                       own_food_service::delete_production_batch));
+    table.add("get_production_lot_movements",
+              app::argument_command<std::int64_t>("lotId", RejectAs::Plain,
+                                                  failure_log("get_production_lot_movements error: "),
+                                                  own_food_service::get_production_lot_movements));
+    table.add("get_production_warehouse_lots",
+              app::argument_command<std::int64_t>("foodId", RejectAs::Plain,
+                                                  failure_log("get_production_warehouse_lots error: "),
+                                                  own_food_service::get_production_warehouse_lots));
 }
 
 } // namespace quorbel::commands

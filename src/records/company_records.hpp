@@ -2,9 +2,29 @@
 
 #include "records/json_record.hpp"
 
+#include <boost/preprocessor/seq/enum.hpp>
+#include <boost/preprocessor/seq/for_each.hpp>
+#include <boost/preprocessor/seq/transform.hpp>
+#include <boost/preprocessor/tuple/elem.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <string>
+
+// The fields every company record carries, as (type, name) in the order of
+// their JSON keys: the one list the records below declare and describe.
+#define QUORBEL_COMPANY_FIELDS                                                                                  \
+    ((std::string, company_type))((std::string, legal_name))((std::optional<std::string>, vat_number))           \
+    ((std::optional<std::string>, tax_code))((std::optional<std::string>, address))                            \
+    ((std::optional<std::string>, postal_code))((std::optional<std::string>, city))                            \
+    ((std::optional<std::string>, province))((std::optional<std::string>, country))                            \
+    ((std::optional<std::string>, phone))((std::optional<std::string>, email))((std::optional<std::string>, pec)) \
+    ((std::optional<std::string>, notes))
+#define QUORBEL_COMPANY_FIELD_MEMBER(r, data, field) BOOST_PP_TUPLE_ELEM(2, 0, field) BOOST_PP_TUPLE_ELEM(2, 1, field);
+#define QUORBEL_COMPANY_FIELD_NAME(s, data, field) BOOST_PP_TUPLE_ELEM(2, 1, field)
+#define QUORBEL_COMPANY_FIELD_MEMBERS BOOST_PP_SEQ_FOR_EACH(QUORBEL_COMPANY_FIELD_MEMBER, _, QUORBEL_COMPANY_FIELDS)
+#define QUORBEL_COMPANY_FIELD_NAMES \
+    BOOST_PP_SEQ_ENUM(BOOST_PP_SEQ_TRANSFORM(QUORBEL_COMPANY_FIELD_NAME, _, QUORBEL_COMPANY_FIELDS))
 
 namespace quorbel {
 
@@ -12,67 +32,28 @@ namespace quorbel {
 // `id`, `created_at` and `updated_at` are ignored).
 struct DbCompany {
     std::int64_t id {};
-    std::string company_type;
-    std::string legal_name;
-    std::optional<std::string> vat_number;
-    std::optional<std::string> tax_code;
-    std::optional<std::string> address;
-    std::optional<std::string> postal_code;
-    std::optional<std::string> city;
-    std::optional<std::string> province;
-    std::optional<std::string> country;
-    std::optional<std::string> phone;
-    std::optional<std::string> email;
-    std::optional<std::string> pec;
-    std::optional<std::string> notes;
+    QUORBEL_COMPANY_FIELD_MEMBERS
     std::int64_t created_by {};
     std::string created_at;
     std::optional<std::string> updated_at;
 };
-QUORBEL_RECORD(DbCompany, (id, company_type, legal_name, vat_number, tax_code, address, postal_code, city, province,
-                           country, phone, email, pec, notes, created_by, created_at, updated_at))
+QUORBEL_RECORD(DbCompany, (id, QUORBEL_COMPANY_FIELD_NAMES, created_by, created_at, updated_at))
 
 // The change of a company at the desktop; `created_by` is required but never
 // stored.
 struct DtoCompany {
     std::int64_t id {};
-    std::string company_type;
-    std::string legal_name;
-    std::optional<std::string> vat_number;
-    std::optional<std::string> tax_code;
-    std::optional<std::string> address;
-    std::optional<std::string> postal_code;
-    std::optional<std::string> city;
-    std::optional<std::string> province;
-    std::optional<std::string> country;
-    std::optional<std::string> phone;
-    std::optional<std::string> email;
-    std::optional<std::string> pec;
-    std::optional<std::string> notes;
+    QUORBEL_COMPANY_FIELD_MEMBERS
     std::int64_t created_by {};
 };
-QUORBEL_RECORD(DtoCompany, (id, company_type, legal_name, vat_number, tax_code, address, postal_code, city, province,
-                            country, phone, email, pec, notes, created_by))
+QUORBEL_RECORD(DtoCompany, (id, QUORBEL_COMPANY_FIELD_NAMES, created_by))
 
 // The body of POST and PUT /api/companies; the id and the author come from
 // the path and the token.
 struct CompanyPayload {
-    std::string company_type;
-    std::string legal_name;
-    std::optional<std::string> vat_number;
-    std::optional<std::string> tax_code;
-    std::optional<std::string> address;
-    std::optional<std::string> postal_code;
-    std::optional<std::string> city;
-    std::optional<std::string> province;
-    std::optional<std::string> country;
-    std::optional<std::string> email;
-    std::optional<std::string> pec;
-    std::optional<std::string> phone;
-    std::optional<std::string> notes;
+    QUORBEL_COMPANY_FIELD_MEMBERS
 };
-QUORBEL_RECORD(CompanyPayload, (company_type, legal_name, vat_number, tax_code, address, postal_code, city, province,
-                                country, email, pec, phone, notes))
+QUORBEL_RECORD(CompanyPayload, (QUORBEL_COMPANY_FIELD_NAMES))
 
 // The query of GET /api/companies: without `type`, every company.
 struct CompanyListQuery {
@@ -84,27 +65,14 @@ QUORBEL_RECORD(CompanyListQuery, (type))
 // `gs1_prefix` and `company_category`.
 struct OwnerDtoCompany {
     std::int64_t id {};
-    std::string company_type;
-    std::string legal_name;
-    std::optional<std::string> vat_number;
-    std::optional<std::string> tax_code;
-    std::optional<std::string> address;
-    std::optional<std::string> postal_code;
-    std::optional<std::string> city;
-    std::optional<std::string> province;
-    std::optional<std::string> country;
-    std::optional<std::string> phone;
-    std::optional<std::string> email;
-    std::optional<std::string> pec;
-    std::optional<std::string> notes;
+    QUORBEL_COMPANY_FIELD_MEMBERS
     std::int64_t created_by {};
     std::string created_at;
     std::optional<std::string> updated_at;
     std::optional<std::string> gs1_prefix;
     std::string company_category;
 };
-QUORBEL_RECORD(OwnerDtoCompany, (id, company_type, legal_name, vat_number, tax_code, address, postal_code, city,
-                                 province, country, phone, email, pec, notes, created_by, created_at, updated_at,
+QUORBEL_RECORD(OwnerDtoCompany, (id, QUORBEL_COMPANY_FIELD_NAMES, created_by, created_at, updated_at,
                                  gs1_prefix, company_category))
 
 // Copies the fields two company records share, by name. The fields only the
@@ -112,19 +80,9 @@ QUORBEL_RECORD(OwnerDtoCompany, (id, company_type, legal_name, vat_number, tax_c
 template <class To, class From>
 To copy_company_fields(From const& from, To to = {})
 {
-    to.company_type = from.company_type;
-    to.legal_name = from.legal_name;
-    to.vat_number = from.vat_number;
-    to.tax_code = from.tax_code;
-    to.address = from.address;
-    to.postal_code = from.postal_code;
-    to.city = from.city;
-    to.province = from.province;
-    to.country = from.country;
-    to.phone = from.phone;
-    to.email = from.email;
-    to.pec = from.pec;
-    to.notes = from.notes;
+#define QUORBEL_COPY_COMPANY_FIELD(r, data, field) to.BOOST_PP_TUPLE_ELEM(2, 1, field) = from.BOOST_PP_TUPLE_ELEM(2, 1, field);
+    BOOST_PP_SEQ_FOR_EACH(QUORBEL_COPY_COMPANY_FIELD, _, QUORBEL_COMPANY_FIELDS)
+#undef QUORBEL_COPY_COMPANY_FIELD
     return to;
 }
 

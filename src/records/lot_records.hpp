@@ -132,6 +132,7 @@ struct NewRejectedLot {
     std::int64_t created_by {};
 };
 
+
 // One placement of a quantity of a lot in a storage unit; also the element of
 // an allocation request, which uses only the lot, the unit and the quantity.
 struct LotStorage {

@@ -320,4 +320,68 @@ struct IngredientFoodRow {
     std::optional<std::string> um_symbol;
 };
 
+// One production batch with its output lot and food, as the history lists it.
+struct ProductionBatch {
+    std::int64_t batch_id {};
+    std::string batch_code;
+    std::string production_date;
+    std::int64_t food_id {};
+    std::string food_name;
+    std::optional<std::string> food_gtin;
+    std::int64_t output_lot_id {};
+    std::string output_lot_number;
+    std::optional<double> output_quantity;
+    std::optional<std::string> output_expiration_date;
+    std::optional<std::string> um_symbol;
+    std::optional<std::string> notes;
+    std::string created_at;
+};
+QUORBEL_RECORD(ProductionBatch, (batch_id, batch_code, production_date, food_id, food_name, food_gtin, output_lot_id,
+                                 output_lot_number, output_quantity, output_expiration_date, um_symbol, notes,
+                                 created_at))
+
+// One lot a batch consumed; the unit is the one the batch recorded.
+struct ProductionIngredient {
+    std::int64_t source_lot_id {};
+    std::string lot_number;
+    std::int64_t food_id {};
+    std::string food_name;
+    double quantity {};
+    std::string um_symbol;
+};
+QUORBEL_RECORD(ProductionIngredient, (source_lot_id, lot_number, food_id, food_name, quantity, um_symbol))
+
+struct ProductionDetail {
+    ProductionBatch batch;
+    std::vector<ProductionIngredient> ingredients;
+};
+QUORBEL_RECORD(ProductionDetail, (batch, ingredients))
+
+// One stock movement of a lot with the code of the record that caused it.
+struct LotMovement {
+    std::int64_t id {};
+    std::int64_t lot_id {};
+    std::string movement_type;
+    double quantity {};
+    std::string movement_date;
+    std::optional<std::string> notes;
+    std::optional<std::string> um_symbol;
+    std::string origin_label;
+};
+QUORBEL_RECORD(LotMovement, (id, lot_id, movement_type, quantity, movement_date, notes, um_symbol, origin_label))
+
+struct ProductionWarehouseLot {
+    std::int64_t lot_id {};
+    std::string lot_number;
+    std::optional<std::string> expiration_date;
+    double available {};
+    std::optional<std::string> um_symbol;
+    // 0 or 1, travelling as a number.
+    std::int64_t recalled {};
+    std::int64_t status_id {};
+    std::optional<std::string> status_code;
+};
+QUORBEL_RECORD(ProductionWarehouseLot, (lot_id, lot_number, expiration_date, available, um_symbol, recalled,
+                                        status_id, status_code))
+
 } // namespace quorbel

@@ -140,6 +140,16 @@ Result<std::int64_t> count_production_usage(db::Connection& connection, std::int
                  lot_id);
 }
 
+Result<std::int64_t> count_quality_controls_of_lot(db::Connection& connection, std::int64_t lot_id)
+{
+    return count(connection, "SELECT COUNT(*) AS counted FROM quality_control_lots WHERE lot_id = ?", lot_id);
+}
+
+Result<std::int64_t> count_recalls_of_lot(db::Connection& connection, std::int64_t lot_id)
+{
+    return count(connection, "SELECT COUNT(*) AS counted FROM recall_lots WHERE lot_id = ?", lot_id);
+}
+
 Result<std::int64_t> count_lot_storage(db::Connection& connection, std::int64_t lot_id)
 {
     return count(connection, "SELECT count(id) AS counted FROM lot_storage WHERE lot_id = ?", lot_id);
@@ -213,7 +223,8 @@ Result<std::vector<ProductionQcLot>> get_production_qc_lots(db::Connection& conn
         "FROM lots l LEFT JOIN inventory_movements im ON im.lot_id = l.id "
         "LEFT JOIN units_of_measure um ON um.id = l.unit_of_measure_id "
         "WHERE l.food_id = ? AND l.lot_type = 'internal' GROUP BY l.id, l.number, l.expiration_date, um.symbol "
-        "ORDER BY l.expiration_date IS NULL, l.expiration_date ASC, l.number ASC",
+        // A lot stored without expiry holds the empty text; it comes last.
+        "ORDER BY NULLIF(l.expiration_date, '') IS NULL, l.expiration_date ASC, l.number ASC",
         [](db::Row const& row) {
             return ProductionQcLot {
                 .lot_id = row.integer("lot_id"),

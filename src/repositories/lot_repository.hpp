@@ -61,6 +61,9 @@ Result<std::vector<std::int64_t>> get_lot_ids_by_delivery_document(db::Connectio
                                                                    std::int64_t delivery_document_id);
 // How many production ingredient rows consumed the lot.
 Result<std::int64_t> count_production_usage(db::Connection& connection, std::int64_t lot_id);
+// How many quality controls and recalls list the lot.
+Result<std::int64_t> count_quality_controls_of_lot(db::Connection& connection, std::int64_t lot_id);
+Result<std::int64_t> count_recalls_of_lot(db::Connection& connection, std::int64_t lot_id);
 // Every storage row of the lot, open and closed.
 Result<std::int64_t> count_lot_storage(db::Connection& connection, std::int64_t lot_id);
 

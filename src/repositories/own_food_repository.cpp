@@ -97,6 +97,40 @@ auto with_recipe_values(RecipeDto const& recipe, Write write)
                  process.porzioni, process.categoria_menu_id, process.tecnica_cottura_id);
 }
 
+
+constexpr char const* kBatchColumns = R"(
+    SELECT pb.id AS batch_id, pb.batch_code, pb.output_lot_id, l.number AS output_lot_number, pb.production_date,
+           f.id AS food_id, f.name AS food_name, f.gtin AS food_gtin, im.quantity AS output_quantity,
+           l.expiration_date AS output_expiration_date, um.symbol AS um_symbol, pb.notes, pb.created_at
+    FROM production_batches pb
+    JOIN lots l ON l.id = pb.output_lot_id
+    JOIN foods f ON f.id = l.food_id
+    LEFT JOIN inventory_movements im ON im.lot_id = l.id AND im.movement_type = 'production_output'
+    LEFT JOIN units_of_measure um ON um.id = l.unit_of_measure_id
+)";
+
+ProductionBatch map_batch(db::Row const& row)
+{
+    return ProductionBatch {
+        .batch_id = row.integer("batch_id"),
+        .batch_code = db::text_or_empty(row, "batch_code"),
+        .production_date = db::text_or_empty(row, "production_date"),
+        .food_id = row.integer("food_id"),
+        .food_name = db::text_or_empty(row, "food_name"),
+        .food_gtin = db::text_or_empty(row, "food_gtin"),
+        .output_lot_id = row.integer("output_lot_id"),
+        .output_lot_number = db::text_or_empty(row, "output_lot_number"),
+        .output_quantity = row.optional_real("output_quantity"),
+        .output_expiration_date = db::text_or_empty(row, "output_expiration_date"),
+        .um_symbol = row.optional_text("um_symbol"),
+        .notes = row.optional_text("notes"),
+        .created_at = db::text_or_empty(row, "created_at"),
+    };
+}
+
+std::int64_t map_count(db::Row const& row) { return row.integer("counted"); }
+
+
 } // namespace
 
 Result<std::vector<LookupRow>> get_cooking_types(db::Connection& connection)
@@ -269,6 +303,108 @@ Result<void> insert_batch_ingredient(db::Connection& transaction, std::int64_t b
     return {};
 }
 
+Result<std::vector<ProductionBatch>> list_production_batches(db::Connection& connection)
+{
+    // The id breaks ties between batches recorded in the same second.
+    return connection.query<ProductionBatch>(std::string(kBatchColumns) + "ORDER BY pb.created_at DESC, pb.id DESC",
+                                             map_batch);
+}
+
+Result<ProductionBatch> get_production_batch(db::Connection& connection, std::int64_t batch_id)
+{
+    return db::query_one<ProductionBatch>(connection, std::string(kBatchColumns) + "WHERE pb.id = ?", map_batch,
+                                          batch_id);
+}
+
+Result<std::vector<ProductionIngredient>> get_batch_ingredients(db::Connection& connection, std::int64_t batch_id)
+{
+    return connection.query<ProductionIngredient>(R"(
+        SELECT pbi.id, pbi.production_batch_id, pbi.source_lot_id, l.number AS lot_number, f.id AS food_id,
+               f.name AS food_name, pbi.quantity, pbi.unit_of_measure_id, COALESCE(um.symbol, '') AS um_symbol
+        FROM production_batch_ingredients pbi
+        JOIN lots l ON l.id = pbi.source_lot_id
+        JOIN foods f ON f.id = l.food_id
+        LEFT JOIN units_of_measure um ON um.id = pbi.unit_of_measure_id
+        WHERE pbi.production_batch_id = ?
+        ORDER BY f.name)",
+                                                  [](db::Row const& row) {
+                                                      return ProductionIngredient {
+                                                          .source_lot_id = row.integer("source_lot_id"),
+                                                          .lot_number = db::text_or_empty(row, "lot_number"),
+                                                          .food_id = row.integer("food_id"),
+                                                          .food_name = db::text_or_empty(row, "food_name"),
+                                                          .quantity = row.real("quantity"),
+                                                          .um_symbol = row.text("um_symbol"),
+                                                      };
+                                                  },
+                                                  batch_id);
+}
+
+Result<void> delete_batch_ingredients(db::Connection& transaction, std::int64_t batch_id)
+{
+    TRY(transaction.execute("DELETE FROM production_batch_ingredients WHERE production_batch_id = ?", batch_id));
+    return {};
+}
+
+Result<void> delete_production_batch(db::Connection& transaction, std::int64_t batch_id)
+{
+    TRY(transaction.execute("DELETE FROM production_batches WHERE id = ?", batch_id));
+    return {};
+}
+
+Result<std::int64_t> count_recipe_productions(db::Connection& connection, std::int64_t recipe_id)
+{
+    return db::query_one<std::int64_t>(connection, R"(
+        SELECT COUNT(*) AS counted FROM production_batches pb
+        JOIN lots l ON l.id = pb.output_lot_id
+        JOIN foods f ON f.id = l.food_id
+        WHERE f.source_recipe_id = ?)",
+                                       map_count, recipe_id);
+}
+
+Result<void> delete_recipe(db::Connection& transaction, std::int64_t recipe_id)
+{
+    TRY(transaction.execute("DELETE FROM recipe WHERE id = ?", recipe_id));
+    return {};
+}
+
+Result<std::vector<LotMovement>> get_production_lot_movements(db::Connection& connection, std::int64_t lot_id)
+{
+    // Origin ids of different tables overlap, so each origin is joined by its
+    // kind: a waste movement names its control through the controlled-lot
+    // row, or its recall, never whatever control shares the number.
+    return connection.query<LotMovement>(R"(
+        SELECT im.id, im.lot_id, im.movement_type, im.quantity, im.movement_date, im.notes, um.symbol AS um_symbol,
+               CASE
+                   WHEN im.movement_type IN ('production_output', 'production_input') THEN COALESCE(pb.batch_code, '')
+                   WHEN im.movement_type = 'sale' THEN COALESCE(s.document_number, '')
+                   WHEN im.movement_type = 'waste' THEN COALESCE(qc.protocol_number, r.recall_code, '')
+                   ELSE ''
+               END AS origin_label
+        FROM inventory_movements im
+        LEFT JOIN units_of_measure um ON um.id = im.unit_of_measure_id
+        LEFT JOIN production_batches pb ON pb.id = im.origin_id AND im.origin_kind = 'production_batch'
+        LEFT JOIN sales s ON s.id = im.origin_id AND im.origin_kind = 'sale'
+        LEFT JOIN quality_control_lots qcl ON qcl.id = im.origin_id AND im.origin_kind = 'quality_control_lot'
+        LEFT JOIN quality_controls qc ON qc.id = qcl.quality_control_id
+        LEFT JOIN recalls r ON r.id = im.origin_id AND im.origin_kind = 'recall'
+        WHERE im.lot_id = ?
+        ORDER BY im.movement_date ASC, im.id ASC)",
+                                         [](db::Row const& row) {
+                                             return LotMovement {
+                                                 .id = row.integer("id"),
+                                                 .lot_id = row.integer("lot_id"),
+                                                 .movement_type = row.text("movement_type"),
+                                                 .quantity = row.real("quantity"),
+                                                 .movement_date = db::text_or_empty(row, "movement_date"),
+                                                 .notes = row.optional_text("notes"),
+                                                 .um_symbol = row.optional_text("um_symbol"),
+                                                 .origin_label = row.text("origin_label"),
+                                             };
+                                         },
+                                         lot_id);
+}
+
 Result<std::vector<ProductionWarehouseItem>> get_production_warehouse(db::Connection& connection)
 {
     static std::string const sql
@@ -297,6 +433,38 @@ Result<std::vector<ProductionWarehouseItem>> get_production_warehouse(db::Connec
             .next_expiration = row.optional_text("next_expiration"),
         };
     });
+}
+
+Result<std::vector<ProductionWarehouseLot>> get_production_warehouse_lots(db::Connection& connection,
+                                                                          std::int64_t food_id)
+{
+    static std::string const sql = "SELECT l.id AS lot_id, l.number AS lot_number, l.expiration_date, "
+                                   "CAST(ROUND(COALESCE((SELECT SUM("
+        + inventory_repository::signed_quantity_sql("t.movement_type", "t.quantity")
+        + ") FROM lot_movement_totals t WHERE t.lot_id = l.id), 0.0), 2) AS REAL) AS available, "
+          "um.symbol AS um_symbol, "
+          "CAST(EXISTS (SELECT 1 FROM recall_lots rl WHERE rl.lot_id = l.id) AS INTEGER) AS recalled, "
+          "l.status_id, ls.code AS status_code "
+          "FROM lots l "
+          "LEFT JOIN units_of_measure um ON um.id = l.unit_of_measure_id "
+          "LEFT JOIN lot_status ls ON ls.id = l.status_id "
+          "WHERE l.food_id = ? AND l.lot_type = 'internal' "
+          "ORDER BY NULLIF(l.expiration_date, '') IS NULL, l.expiration_date ASC, l.number ASC";
+    return connection.query<ProductionWarehouseLot>(
+        sql,
+        [](db::Row const& row) {
+            return ProductionWarehouseLot {
+                .lot_id = row.integer("lot_id"),
+                .lot_number = row.text("lot_number"),
+                .expiration_date = row.optional_text("expiration_date"),
+                .available = row.real("available"),
+                .um_symbol = row.optional_text("um_symbol"),
+                .recalled = row.integer("recalled"),
+                .status_id = row.integer("status_id"),
+                .status_code = row.optional_text("status_code"),
+            };
+        },
+        food_id);
 }
 
 } // namespace quorbel::own_food_repository

@@ -55,4 +55,26 @@ Result<std::int64_t> insert_production_batch(db::Connection& transaction, std::s
 Result<void> insert_batch_ingredient(db::Connection& transaction, std::int64_t batch_id, std::int64_t source_lot_id,
                                      double quantity, std::int64_t unit_of_measure_id);
 
+// Production batches with their output lot and food; a batch whose output lot
+// or food is missing drops out. Newest first.
+Result<std::vector<ProductionBatch>> list_production_batches(db::Connection& connection);
+// An id without a listed batch is the row-not-found database error.
+Result<ProductionBatch> get_production_batch(db::Connection& connection, std::int64_t batch_id);
+// By food name; a row whose lot or food is missing drops out.
+Result<std::vector<ProductionIngredient>> get_batch_ingredients(db::Connection& connection, std::int64_t batch_id);
+Result<void> delete_batch_ingredients(db::Connection& transaction, std::int64_t batch_id);
+Result<void> delete_production_batch(db::Connection& transaction, std::int64_t batch_id);
+
+// Batches whose output food was made from the recipe.
+Result<std::int64_t> count_recipe_productions(db::Connection& connection, std::int64_t recipe_id);
+Result<void> delete_recipe(db::Connection& transaction, std::int64_t recipe_id);
+
+// Every movement of the lot, oldest first, each labelled with the code of the
+// batch, sale, quality control or recall its origin names (empty when none).
+Result<std::vector<LotMovement>> get_production_lot_movements(db::Connection& connection, std::int64_t lot_id);
+
+// The food's internal lots, dated ones first by expiry, then by number.
+Result<std::vector<ProductionWarehouseLot>> get_production_warehouse_lots(db::Connection& connection,
+                                                                          std::int64_t food_id);
+
 } // namespace quorbel::own_food_repository

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "db/pool.hpp"
+#include "records/lot_records.hpp"
 #include "records/own_food_records.hpp"
 #include "repositories/production_run.hpp"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -14,6 +16,17 @@ namespace quorbel::own_food_service {
 
 // How every operation refuses a recipe id that names no recipe.
 using production_run::kRecipeMissing;
+
+// Why a production cannot be undone: its output lot went further.
+inline constexpr std::string_view kProductionUsedAsIngredient =
+    "La produzione non può essere eliminata: il suo lotto di output è stato utilizzato come ingrediente in altre "
+    "produzioni.";
+inline constexpr std::string_view kProductionSold =
+    "La produzione non può essere eliminata: il suo lotto di output è stato oggetto di vendita.";
+inline constexpr std::string_view kProductionQualityControlled =
+    "La produzione non può essere eliminata: il suo lotto di output è stato sottoposto a controllo qualità.";
+inline constexpr std::string_view kProductionRecalled =
+    "La produzione non può essere eliminata: il suo lotto di output è oggetto di un richiamo.";
 
 Result<RecipeProcessLookups> get_recipe_process_lookups(db::Pool& pool);
 Result<std::vector<FoodCategory>> get_food_categories(db::Pool& pool);
@@ -52,5 +65,26 @@ Result<std::vector<ProductionWarehouseItem>> get_production_warehouse(db::Pool& 
 
 // Every food with its unexpired usable stock, nearest expiry and allergens.
 Result<std::vector<AvailableIngredient>> get_available_ingredients(db::Pool& pool);
+
+// Deletes the recipe with its components and allergen links, unless a
+// production was made from it; answers the confirmation naming it.
+Result<std::string> delete_recipe(db::Pool& pool, std::int64_t recipe_id);
+
+// Every batch with its output lot and food, newest first.
+Result<std::vector<ProductionBatch>> list_production_batches(db::Pool& pool);
+// An id without a batch is a database error (row not found).
+Result<ProductionDetail> get_production_batch_detail(db::Pool& pool, std::int64_t batch_id);
+// Undoes a run in one transaction: gives the consumed quantities back,
+// removes the batch, its output lot with its movement and placement, and
+// records the deletion. Refused while the output lot was used in another
+// production, sold, quality-controlled or recalled. Answers the confirmation
+// naming the produced food, which stays.
+Result<std::string> delete_production_batch(db::Pool& pool, std::int64_t batch_id, std::int64_t user_id);
+
+// Any lot's movements, oldest first, each with the code of what caused it.
+Result<std::vector<LotMovement>> get_production_lot_movements(db::Pool& pool, std::int64_t lot_id);
+
+// The internal lots of one own product with their balance and state.
+Result<std::vector<ProductionWarehouseLot>> get_production_warehouse_lots(db::Pool& pool, std::int64_t food_id);
 
 } // namespace quorbel::own_food_service

@@ -28,9 +28,10 @@ usePageFrame({
     await sql(frame, rows);
     await openAsOwner(frame, 'own-foods');
     await page.locator('#qcFoodsList option').first().waitFor({ state: 'attached' });
-    // The form tab opens once the page has loaded its data.
+    // The history tab opens once the page has loaded its data.
     await page.waitForFunction((title) => document.getElementById('page_title').textContent === title,
-      texts['controllo-qualita']);
+      texts['elenco-produzioni']);
+    await page.click('.tablinks[data-divToShow="productionQualityControl"]');
   },
 });
 

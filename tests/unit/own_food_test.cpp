@@ -1,9 +1,11 @@
+#include "services/own_food_service.hpp"
 #include "support/lan_route_test.hpp"
 
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace quorbel {
 namespace {
@@ -426,6 +428,174 @@ TEST_F(ProductionTest, RequirementsAndIngredientsCountOnlyUsableStock)
     EXPECT_EQ(refused("get_available_ingredients"), Json("Si è verificato un errore di lettura nella base di dati"));
 }
 
+// A movement of `lot` written straight into the ledger, for the origins that
+// other domains write.
+std::string movement_sql(std::int64_t lot, std::string const& type, double quantity, std::string const& date,
+                         std::int64_t origin_id, std::string const& kind)
+{
+    return "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, origin_id, "
+           "origin_kind, created_by, updated_at, updated_by) VALUES (" + std::to_string(lot) + ", '" + type + "', "
+        + std::to_string(quantity) + ", 1, '" + date + "', " + std::to_string(origin_id) + ", '" + kind + "', 1, '" + date + "', 1);";
+}
+
+TEST_F(ProductionTest, DeletionGivesTheConsumedStockBackAndRemovesTheRun)
+{
+    auto const flour = add_lot(1, "F-1", "2030-01-01", 5);
+    auto const milk = add_lot(2, "M-1", "2030-01-01", 3);
+    auto const id = recipe({ component(1, 2), component(2, 0.5) });
+    auto const before = written();
+    auto const result = produce(request(id, 1));
+    auto const batch = result["batch_id"].get<std::int64_t>();
+    EXPECT_EQ(balance(flour), 3.0);
+    EXPECT_EQ(balance(milk), 2.5);
+
+    auto const history = ok("get_production_history");
+    ASSERT_EQ(history.size(), 1U);
+    EXPECT_EQ(history[0]["batch_code"], result["batch_code"]);
+    EXPECT_EQ(history[0]["output_quantity"], 1.0);
+    EXPECT_EQ(history[0]["output_expiration_date"], "2025-03-10");
+    auto const detail = ok("get_production_detail", { { "productionId", batch } });
+    EXPECT_EQ(detail["batch"], history[0]);
+    EXPECT_EQ(detail["ingredients"], Json::parse(R"([{"source_lot_id":)" + std::to_string(flour)
+                                                 + R"(,"lot_number":"F-1","food_id":1,"food_name":"Farina","quantity":2.0,"um_symbol":"kg"},{"source_lot_id":)"
+                                                 + std::to_string(milk) + R"(,"lot_number":"M-1","food_id":2,"food_name":"Latte","quantity":0.5,"um_symbol":"l"}])"));
+
+    EXPECT_EQ(ok("delete_production", { { "productionId", batch } }), Json("Produzione 'Torta' eliminata con successo."));
+    EXPECT_EQ(balance(flour), 5.0);
+    EXPECT_EQ(balance(milk), 3.0);
+    // Everything but the product food is gone; the deletion is on record.
+    auto const foods_before = std::stoi(before.substr(0, before.find(' ')));
+    EXPECT_EQ(written(), std::to_string(foods_before + 1) + before.substr(before.find(' ')));
+    EXPECT_EQ(query_text("SELECT table_name || ' ' || record_id || ' ' || operation FROM audit_logs WHERE table_name = 'production_batches'"),
+              "production_batches " + std::to_string(batch) + " DELETE");
+    EXPECT_EQ(ok("get_production_history"), Json::array());
+    for (auto const* command : { "delete_production", "get_production_detail" })
+        EXPECT_EQ(refused(command, { { "productionId", batch } }), Json("Si è verificato un errore di lettura nella base di dati"));
+
+    log_out();
+    EXPECT_EQ(refused("delete_production", { { "productionId", batch } }), Json("Nessun utente autenticato"));
+}
+
+TEST_F(ProductionTest, DeletionIsRefusedWhileTheOutputLotWentFurther)
+{
+    add_lot(1, "F-1", "2030-01-01", 50);
+    auto const result = produce(request(recipe({ component(1, 1) }), 4));
+    auto const batch = result["batch_id"].get<std::int64_t>();
+    auto const lot = std::to_string(result["output_lot_id"].get<std::int64_t>());
+    execute_sql("INSERT INTO sales (id, customer_id, document_number, sale_date) VALUES (1, 1, 'V-1', '2025-03-02');"
+                "INSERT INTO quality_controls (id, protocol_number, inspector_user_id, inspection_date) VALUES (1, 'QC-1', 1, '2025-03-02');"
+                "INSERT INTO recalls (id, recall_code, recall_type, opened_at, reason) VALUES (1, 'RC-1', 1, '2025-03-02', 'x');");
+    struct Case {
+        std::string use;
+        std::string_view refusal;
+    };
+    Case const cases[] = {
+        { "INSERT INTO production_batch_ingredients (production_batch_id, source_lot_id, quantity) VALUES (" + std::to_string(batch) + ", " + lot + ", 1)",
+          own_food_service::kProductionUsedAsIngredient },
+        { "INSERT INTO sale_items (sale_id, lot_id, quantity) VALUES (1, " + lot + ", 1)", own_food_service::kProductionSold },
+        { movement_sql(std::stoll(lot), "sale", 1, "2025-03-02 10:00:00", 1, "sale"), own_food_service::kProductionSold },
+        { "INSERT INTO quality_control_lots (quality_control_id, lot_id, controlled_quantity, accepted_quantity, outcome) VALUES (1, " + lot + ", 1, 1, 'ok')",
+          own_food_service::kProductionQualityControlled },
+        { "INSERT INTO recall_lots (recall_id, lot_id) VALUES (1, " + lot + ")", own_food_service::kProductionRecalled },
+    };
+    for (auto const& [use, refusal] : cases) {
+        auto const snapshot = written();
+        execute_sql(use);
+        auto const with_use = written();
+        EXPECT_EQ(refused("delete_production", { { "productionId", batch } }), Json(std::string(refusal))) << use;
+        EXPECT_EQ(written(), with_use) << use;
+        execute_sql("DELETE FROM production_batch_ingredients WHERE source_lot_id = " + lot + "; DELETE FROM sale_items;"
+                    "DELETE FROM inventory_movements WHERE movement_type = 'sale'; DELETE FROM quality_control_lots; DELETE FROM recall_lots;");
+        EXPECT_EQ(written(), snapshot);
+    }
+    EXPECT_EQ(ok("delete_production", { { "productionId", batch } }), Json("Produzione 'Torta' eliminata con successo."));
+}
+
+TEST_F(ProductionTest, RecipeDeletionIsRefusedWhileItsProductionsExist)
+{
+    add_lot(1, "F-1", "2030-01-01", 50);
+    auto const id = recipe({ component(1, 1) }, { 7 });
+    auto const batch = produce(request(id, 1))["batch_id"].get<std::int64_t>();
+    EXPECT_EQ(refused("delete_recipe", { { "recipeId", id } }),
+              Json("Impossibile eliminare la ricetta: ci sono 1 produzioni che la utilizzano. Elimina prima le produzioni."));
+    ok("delete_production", { { "productionId", batch } });
+    EXPECT_EQ(ok("delete_recipe", { { "recipeId", id } }), Json("Ricetta 'Torta' eliminata con successo."));
+    EXPECT_EQ(scalar("SELECT (SELECT COUNT(*) FROM recipe) + (SELECT COUNT(*) FROM recipe_foods) + (SELECT COUNT(*) FROM recipe_allergens)"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM foods WHERE source_recipe_id = " + std::to_string(id)), 1) << "the product food stays";
+    EXPECT_EQ(refused("delete_recipe", { { "recipeId", id } }), Json("La ricetta specificata non esiste"));
+}
+
+TEST_F(ProductionTest, MovementsAreLabelledByTheRecordOfTheirOriginKind)
+{
+    add_lot(1, "F-1", "2030-01-01", 50);
+    auto const result = produce(request(recipe({ component(1, 1) }), 10));
+    auto const lot = result["output_lot_id"].get<std::int64_t>();
+    // Control 2's controlled-lot row has id 1 and recall 1 shares that id: a
+    // waste movement must name its own record, not the control numbered 1.
+    execute_sql("INSERT INTO sales (id, customer_id, document_number, sale_date) VALUES (3, 1, 'V-3', '2025-03-02');"
+                "INSERT INTO quality_controls (id, protocol_number, inspector_user_id, inspection_date) VALUES "
+                "(1, 'QC-WRONG', 1, '2025-03-02'), (2, 'QC-2', 1, '2025-03-02');"
+                "INSERT INTO quality_control_lots (id, quality_control_id, lot_id, controlled_quantity, accepted_quantity, outcome) VALUES (1, 2, "
+                + std::to_string(lot) + ", 1, 1, 'ok');"
+                "INSERT INTO recalls (id, recall_code, recall_type, opened_at, reason) VALUES (1, 'RC-1', 1, '2025-03-02', 'x');"
+                + movement_sql(lot, "waste", 1, "2099-03-04 09:00:00", 1, "recall")
+                + movement_sql(lot, "waste", 0.5, "2099-03-03 09:00:00", 1, "quality_control_lot")
+                + movement_sql(lot, "sale", 2, "2099-03-03 09:00:00", 3, "sale")
+                + movement_sql(lot, "waste", 0.25, "2099-03-05 09:00:00", 0, "temperature_incident")
+                + movement_sql(lot, "sale", 1, "2099-03-06 09:00:00", 99, "sale"));
+    auto const movements = ok("get_production_lot_movements", { { "lotId", lot } });
+    std::vector<std::string> labels;
+    for (auto const& movement : movements)
+        labels.push_back(movement["movement_type"].get<std::string>() + ":" + movement["origin_label"].get<std::string>());
+    EXPECT_EQ(labels, (std::vector<std::string> { "production_output:" + result["batch_code"].get<std::string>(), "waste:QC-2",
+                                                  "sale:V-3", "waste:RC-1", "waste:", "sale:" }));
+    EXPECT_EQ(movements[1]["um_symbol"], "kg");
+    EXPECT_EQ(movements[1]["notes"], nullptr);
+    EXPECT_EQ(ok("get_production_lot_movements", { { "lotId", 9999 } }), Json::array());
+}
+
+TEST_F(ProductionTest, WarehouseCountsEveryInternalLotWithItsState)
+{
+    add_lot(1, "F-1", "2030-01-01", 50);
+    auto const id = recipe({ component(1, 1) });
+    auto const first = produce(request(id, 4));
+    auto second_request = request(id, 2.345);
+    second_request["expiration_date"] = "2025-02-01";
+    auto const second = produce(second_request);
+    auto const food = scalar("SELECT id FROM foods WHERE source_recipe_id = " + std::to_string(id));
+    auto const first_lot = first["output_lot_id"].get<std::int64_t>();
+    auto const second_lot = second["output_lot_id"].get<std::int64_t>();
+    // The earlier-expiring lot is emptied, recalled twice and blocked; an
+    // undated empty internal lot and a received lot of the same food join.
+    execute_sql("INSERT INTO recalls (id, recall_code, recall_type, opened_at, reason) VALUES (1, 'RC-1', 1, '2025-03-02', 'x'), (2, 'RC-2', 1, '2025-03-02', 'y');"
+                "INSERT INTO recall_lots (recall_id, lot_id) VALUES (1, " + std::to_string(second_lot) + "), (2, " + std::to_string(second_lot) + ");"
+                "UPDATE lots SET status_id = 4 WHERE id = " + std::to_string(first_lot) + ";"
+                "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, status_id, created_by) VALUES "
+                "('u-x', 1, 'A-EMPTY', " + std::to_string(food) + ", 'internal', '', 1, 1, 1), ('u-y', 1, 'B-BOUGHT', " + std::to_string(food) + ", 'incoming', '2020-01-01', 1, 1, 1);"
+                + movement_sql(second_lot, "waste", 2.345, "2099-03-04 09:00:00", 1, "recall"));
+    execute_sql(movement_sql(scalar("SELECT id FROM lots WHERE number = 'B-BOUGHT'"), "incoming", 7, "2099-03-04 09:00:00", 1, "delivery_document"));
+
+    auto const warehouse = ok("get_production_warehouse");
+    ASSERT_EQ(warehouse.size(), 1U);
+    EXPECT_EQ(warehouse[0], Json({ { "food_id", food }, { "gtin", query_text("SELECT gtin FROM foods WHERE id = " + std::to_string(food)) },
+                                   { "food_name", "Torta" }, { "unit_of_measure_id", 1 }, { "um_symbol", "kg" }, { "food_category", "food" },
+                                   { "lots_count", 3 }, { "total_quantity", 4.0 }, { "next_expiration", "2025-03-10" } }));
+    auto const lots = ok("get_production_warehouse_lots", { { "foodId", food } });
+    ASSERT_EQ(lots.size(), 3U);
+    EXPECT_EQ(lots[0]["lot_id"], second_lot);
+    EXPECT_EQ(lots[0]["recalled"], 1);
+    EXPECT_EQ(lots[0]["available"], 0.0);
+    EXPECT_EQ(lots[1]["status_code"], "blocked");
+    EXPECT_EQ(lots[1]["available"], 4.0);
+    EXPECT_EQ(lots[2]["lot_number"], "A-EMPTY") << "undated lots come last";
+    EXPECT_EQ(ok("get_production_warehouse_lots", { { "foodId", 999 } }), Json::array());
+
+    auto const qc_lots = ok("get_production_qc_lots", { { "foodId", food } });
+    ASSERT_EQ(qc_lots.size(), 3U);
+    EXPECT_EQ(qc_lots[0]["produced"], 2.35) << "rounded, and untouched by the waste";
+    EXPECT_EQ(qc_lots[2]["produced"], 0.0);
+}
+
 class OwnFoodRoutesTest : public testing::LanRouteTest {
 protected:
     void SetUp() override
@@ -499,6 +669,40 @@ TEST_F(OwnFoodRoutesTest, ProductionRoutes)
     execute_sql("DELETE FROM configurations WHERE key = 'company_id'");
     expect_replies({ { Verb::post, "/api/own-foods/productions", production.dump(), 400, "Nessuna azienda proprietaria configurata" } });
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM production_batches"), 1);
+}
+
+TEST_F(OwnFoodRoutesTest, HistoryWarehouseAndDeletionRoutes)
+{
+    execute_sql(R"(
+        INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, status_id, created_by)
+        VALUES (40, 'u-40', 1, 'F-40', 1, 'incoming', '2030-01-01', 1, 1, 1);
+        INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, origin_id, origin_kind,
+                                         created_by, updated_at, updated_by)
+        VALUES (40, 'incoming', 10, 1, '2025-01-01 08:00:00', 1, 'delivery_document', 1, '2025-01-01 08:00:00', 1);)");
+    ASSERT_TRUE(call("create_recipe", { { "recipe", recipe_record("Pane", { component(1, 0.5) }, Json::array()) } }));
+    ASSERT_TRUE(call("get_owner_company_data"));
+    ASSERT_TRUE(call("execute_production", { { "request", Json::parse(R"({"recipe_id":1,"food_type":"semilavorato","food_name":"","quantity":4,
+        "unit_of_measure_id":1,"production_date":"2025-03-01","expiration_date":"2025-03-05","status_id":1,"storage_unit_id":0,
+        "manual_lot_selection":false,"selected_lots":[]})") } }));
+    auto const lot = scalar("SELECT output_lot_id FROM production_batches");
+    auto const food = scalar("SELECT food_id FROM lots WHERE id = " + std::to_string(lot));
+    expect_replies({
+        { Verb::get, "/api/own-foods/productions", {}, 401, "Accesso non autorizzato", false },
+        { Verb::get, "/api/own-foods/productions", {}, 200, R"([{"batch_id":1,"batch_code":"PROD-)" },
+        { Verb::get, "/api/own-foods/productions/1/detail", {}, 200, R"({"batch":{"batch_id":1,)" },
+        { Verb::get, "/api/own-foods/productions/9/detail", {}, 500, "Database error" },
+        { Verb::get, "/api/own-foods/productions/x/detail", {}, 400, "" },
+        { Verb::get, "/api/own-foods/productions/" + std::to_string(lot) + "/movements", {}, 200, R"([{"id":)" },
+        { Verb::get, "/api/own-foods/production-warehouse", {}, 200, R"([{"food_id":)" + std::to_string(food) },
+        { Verb::get, "/api/own-foods/production-warehouse/" + std::to_string(food) + "/lots", {}, 200, R"([{"lot_id":)" + std::to_string(lot) },
+        { Verb::get, "/api/own-foods/production-qc/" + std::to_string(food) + "/lots", {}, 200,
+          R"([{"lot_id":)" + std::to_string(lot) + R"(,"lot_number":"S)" },
+        { Verb::delete_, "/api/own-foods/recipes/1", {}, 500,
+          "Validation error: Impossibile eliminare la ricetta: ci sono 1 produzioni che la utilizzano. Elimina prima le produzioni." },
+        { Verb::delete_, "/api/own-foods/productions/1", {}, 200, "Produzione 'Pane' eliminata con successo." },
+        { Verb::delete_, "/api/own-foods/recipes/1", {}, 200, "Ricetta 'Pane' eliminata con successo." },
+    });
+    EXPECT_EQ(scalar("SELECT user_id FROM audit_logs WHERE table_name = 'production_batches'"), 1);
 }
 
 } // namespace

@@ -10,17 +10,26 @@ const OUTCOMES = {
 // Any stored outcome other than "accepted" or "rejected" shows as partial.
 export function outcomeBadge(code) {
   const outcome = OUTCOMES[code] ?? OUTCOMES.partially_accepted;
+  return colouredBadge(outcome.text, outcome.colour);
+}
+
+// White bold text on a coloured background; `pill` rounds it fully.
+export function colouredBadge(text, colour, pill = false) {
   const badge = document.createElement("span");
-  badge.className = "qc-badge";
-  badge.textContent = outcome.text;
-  badge.style.backgroundColor = outcome.colour;
+  badge.className = pill ? "qc-badge pill" : "qc-badge";
+  badge.textContent = text;
+  badge.style.backgroundColor = colour;
   return badge;
 }
 
-export function badgeCell(code) {
+export function cellOf(element) {
   const cell = document.createElement("td");
-  cell.append(outcomeBadge(code));
+  cell.append(element);
   return cell;
+}
+
+export function badgeCell(code) {
+  return cellOf(outcomeBadge(code));
 }
 
 // Controlled minus accepted, never below 0.

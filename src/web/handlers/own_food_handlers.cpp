@@ -57,6 +57,38 @@ web::Response execute_production(WebState const& state, auth::AuthUser const& us
     return json_reply(own_food_service::execute_production(*state.pool, body.value, user.user_id, *company_id));
 }
 
+web::Response delete_recipe(WebState const& state, auth::AuthUser const&, web::Path<std::int64_t> id)
+{
+    return text_reply(own_food_service::delete_recipe(*state.pool, id.value));
+}
+
+web::Response get_production_history(WebState const& state, auth::AuthUser const&)
+{
+    return json_reply(own_food_service::list_production_batches(*state.pool));
+}
+
+web::Response get_production_detail(WebState const& state, auth::AuthUser const&, web::Path<std::int64_t> id)
+{
+    return json_reply(own_food_service::get_production_batch_detail(*state.pool, id.value));
+}
+
+web::Response delete_production(WebState const& state, auth::AuthUser const& user, web::Path<std::int64_t> id)
+{
+    return text_reply(own_food_service::delete_production_batch(*state.pool, id.value, user.user_id));
+}
+
+web::Response get_production_lot_movements(WebState const& state, auth::AuthUser const&,
+                                           web::Path<std::int64_t> lot_id)
+{
+    return json_reply(own_food_service::get_production_lot_movements(*state.pool, lot_id.value));
+}
+
+web::Response get_production_warehouse_lots(WebState const& state, auth::AuthUser const&,
+                                            web::Path<std::int64_t> food_id)
+{
+    return json_reply(own_food_service::get_production_warehouse_lots(*state.pool, food_id.value));
+}
+
 void register_own_food_routes(web::Router& router)
 {
     router.get("/api/gastronomy/lookups", get_recipe_process_lookups);
@@ -68,6 +100,12 @@ void register_own_food_routes(web::Router& router)
     router.get("/api/own-foods/production-warehouse", get_production_warehouse);
     router.get("/api/own-foods/production/requirements", calculate_production_requirements);
     router.post("/api/own-foods/productions", execute_production);
+    router.del("/api/own-foods/recipes/{id}", delete_recipe);
+    router.get("/api/own-foods/productions", get_production_history);
+    router.get("/api/own-foods/productions/{id}/detail", get_production_detail);
+    router.del("/api/own-foods/productions/{id}", delete_production);
+    router.get("/api/own-foods/productions/{lot_id}/movements", get_production_lot_movements);
+    router.get("/api/own-foods/production-warehouse/{food_id}/lots", get_production_warehouse_lots);
 }
 
 } // namespace quorbel::handlers

@@ -21,6 +21,16 @@ web::Response calculate_production_requirements(WebState const& state, auth::Aut
 web::Response execute_production(WebState const& state, auth::AuthUser const& user,
                                  web::JsonBody<ProductionRequestDto> body);
 
+web::Response delete_recipe(WebState const& state, auth::AuthUser const& user, web::Path<std::int64_t> id);
+web::Response get_production_history(WebState const& state, auth::AuthUser const& user);
+web::Response get_production_detail(WebState const& state, auth::AuthUser const& user, web::Path<std::int64_t> id);
+// The token's owner is the author of the deletion's audit row.
+web::Response delete_production(WebState const& state, auth::AuthUser const& user, web::Path<std::int64_t> id);
+web::Response get_production_lot_movements(WebState const& state, auth::AuthUser const& user,
+                                           web::Path<std::int64_t> lot_id);
+web::Response get_production_warehouse_lots(WebState const& state, auth::AuthUser const& user,
+                                            web::Path<std::int64_t> food_id);
+
 void register_own_food_routes(web::Router& router);
 
 } // namespace quorbel::handlers

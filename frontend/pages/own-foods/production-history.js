@@ -1,0 +1,192 @@
+// The production history: every batch with its output lot, the movements of
+// that lot, the batch's ingredient lots, a quality control or a label of the
+// lot, and undoing the batch.
+import { printLabel } from "../../scripts/label-print.js";
+import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { cellOf, colouredBadge } from "./qc-shared.js";
+import { startControlFromProduction } from "./qc-form.js";
+
+function el(id) {
+  return document.getElementById(id);
+}
+
+const MINUS = "\u2212";
+const MOVEMENT_TYPES = {
+  production_output: { text: "Carico produzione", colour: "#2e7d32", sign: "+" },
+  production_input: { text: "Consumo produzione", colour: "#ef6c00", sign: MINUS },
+  sale: { text: "Vendita", colour: "#9e9e9e", sign: MINUS },
+  waste: { text: "Waste", colour: "#9e9e9e", sign: MINUS },
+  adjustment: { text: "Rettifica", colour: "#ef6c00", sign: "+" },
+  return: { text: "Reso", colour: "#2e7d32", sign: "+" },
+};
+const LOADS = new Set(["production_output", "return", "adjustment"]);
+
+function movementType(code) {
+  return MOVEMENT_TYPES[code] ?? { text: code, colour: "#ef6c00", sign: MINUS };
+}
+
+function print(footer) {
+  window.shell.window.print({ autoprint: false, headerString: "QUORBEL", footerString: footer, shouldPrintBackgrounds: true })
+    .catch((error) => console.error("Errore stampa:", error));
+}
+
+function showLoadError() {
+  message.loadMessage(window.t("ownfood-load-data-error"), message.bkRed, true, 10000);
+}
+
+export const historyTab = {
+  section: "productionHistory",
+  focus: "historySearch",
+  wire() {
+    el("historySearch").addEventListener("input", () => filterTable("historySearch", "historyTableBody"));
+    el("historyPrint").addEventListener("click", () => print("STORICO PRODUZIONE"));
+    el("productionDetailPrint").addEventListener("click", () => print("DETTAGLIO PRODUZIONE"));
+    for (const id of ["productionDetailModal", "productionMovementsModal"]) wireModal(id);
+  },
+};
+
+// A window closes with its ×, its CHIUDI button or a click on the dark area.
+function wireModal(id) {
+  const modal = el(id);
+  const close = () => modal.classList.add("hide");
+  modal.addEventListener("click", (event) => {
+    if (event.target === modal || event.target.closest(".modal-close")) close();
+  });
+}
+
+function batchRow(batch) {
+  const row = document.createElement("tr");
+  row.append(
+    textCell(batch.batch_code),
+    textCell(batch.production_date),
+    textCell(batch.food_name),
+    textCell(batch.output_lot_number),
+    textCell(formatNumberIT(batch.output_quantity)),
+    textCell(batch.um_symbol),
+    textCell(batch.output_expiration_date),
+    textCell(batch.notes),
+    iconCell("fa-arrow-right-left", {}, { title: "MOVIMENTI", onClick: () => showMovements(batch) }),
+    iconCell("fa-eye", {}, { title: "DETTAGLIO", onClick: () => showDetail(batch.batch_id) }),
+    iconCell("fa-vial-circle-check", {}, { title: "CONTROLLO QUALITÀ", onClick: () => startControlFromProduction(batch) }),
+    iconCell("fa-tag", {}, { title: "ETICHETTA", onClick: () => printLabel(batch.output_lot_id, batch.food_name) }),
+    iconCell("fa-trash", {}, { onClick: () => deleteBatch(batch) }),
+  );
+  return row;
+}
+
+export async function loadHistory() {
+  try {
+    el("historyTableBody").replaceChildren(...(await invoke("get_production_history")).map(batchRow));
+  } catch (error) {
+    console.error("Errore caricamento storico produzione:", error);
+  }
+}
+
+function movementRow(movement) {
+  const type = movementType(movement.movement_type);
+  const row = document.createElement("tr");
+  row.append(
+    textCell(dateFromYMDToDMY(String(movement.movement_date).slice(0, 10))),
+    cellOf(colouredBadge(type.text, type.colour, true)),
+    textCell(`${type.sign}${formatNumberIT(movement.quantity)}`),
+    textCell(movement.um_symbol),
+    textCell(movement.origin_label || movement.notes || ""),
+  );
+  return row;
+}
+
+function boldFigure(value, unit) {
+  const strong = document.createElement("strong");
+  strong.textContent = `${formatNumberIT(value)} ${unit}`;
+  return strong;
+}
+
+function movementSummary(batch, movements) {
+  let loads = 0;
+  let unloads = 0;
+  for (const movement of movements) {
+    if (LOADS.has(movement.movement_type)) loads += movement.quantity;
+    else unloads += movement.quantity;
+  }
+  const unit = textOrEmpty(movements[0]?.um_symbol);
+  const heading = document.createElement("div");
+  const food = document.createElement("strong");
+  food.textContent = textOrEmpty(batch.food_name);
+  heading.append(food, ` — lotto ${textOrEmpty(batch.output_lot_number)}`);
+  const figures = document.createElement("div");
+  figures.append("Carichi: ", boldFigure(loads, unit), " · Scarichi: ", boldFigure(unloads, unit),
+    " · Disponibile: ", boldFigure(loads - unloads, unit));
+  return [heading, figures];
+}
+
+function emptyMovementsRow() {
+  const row = document.createElement("tr");
+  const cell = textCell("Nessun movimento registrato.");
+  cell.colSpan = 5;
+  row.append(cell);
+  return row;
+}
+
+async function showMovements(batch) {
+  try {
+    const movements = await invoke("get_production_lot_movements", { lotId: batch.output_lot_id });
+    el("productionMovementsTitle").textContent = `${window.t("dettaglio")} — ${textOrEmpty(batch.food_name)}`
+      + ` · lotto ${textOrEmpty(batch.output_lot_number)}`;
+    el("productionMovementsSummary").replaceChildren(...movementSummary(batch, movements));
+    el("productionMovementsTableBody").replaceChildren(
+      ...(movements.length ? movements.map(movementRow) : [emptyMovementsRow()]));
+    el("productionMovementsModal").classList.remove("hide");
+  } catch (error) {
+    console.error("Errore movimenti lotto:", error);
+    showLoadError();
+  }
+}
+
+function infoLine(key, value) {
+  const line = document.createElement("div");
+  const label = document.createElement("strong");
+  label.textContent = `${window.t(key)}:`;
+  line.append(label, ` ${textOrEmpty(value)}`);
+  return line;
+}
+
+function ingredientRow(ingredient) {
+  const row = document.createElement("tr");
+  row.append(textCell(ingredient.lot_number), textCell(ingredient.food_name),
+    textCell(formatNumberIT(ingredient.quantity)), textCell(ingredient.um_symbol));
+  return row;
+}
+
+async function showDetail(batchId) {
+  try {
+    const detail = await invoke("get_production_detail", { productionId: batchId });
+    const batch = detail?.batch;
+    if (!batch) return showLoadError();
+    el("productionDetailInfo").replaceChildren(
+      infoLine("codice-batch", batch.batch_code),
+      infoLine("checks-list-date-th", batch.production_date),
+      infoLine("companies-new-company-name-th", batch.food_name),
+      infoLine("lotto-prodotto", batch.output_lot_number),
+      infoLine("quantita", `${formatNumberIT(batch.output_quantity ?? 0)} ${textOrEmpty(batch.um_symbol)}`),
+      infoLine("scadenza", batch.output_expiration_date),
+      infoLine("note", batch.notes),
+    );
+    el("productionDetailTableBody").replaceChildren(...detail.ingredients.map(ingredientRow));
+    el("productionDetailModal").classList.remove("hide");
+  } catch (error) {
+    console.error("Errore dettaglio produzione:", error);
+    showLoadError();
+  }
+}
+
+async function deleteBatch(batch) {
+  const question = window.t("ownfood-ask-delete-production", { name: batch.food_name, lot: batch.output_lot_number });
+  if (!(await window.shell.dialog.ask(question, { title: "Quorbel | Remove Production", kind: "warning" }))) return;
+  try {
+    await invoke("delete_production", { productionId: batch.batch_id });
+    message.loadMessage(window.t("ownfood-production-deleted"), message.bkGreen);
+    await loadHistory();
+  } catch (error) {
+    message.loadMessage(window.t("ownfood-production-delete-error", { msg: errorText(error) }), message.bkRed, true, 10000);
+  }
+}

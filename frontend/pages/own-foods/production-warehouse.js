@@ -1,0 +1,131 @@
+// The production warehouse: own products with their stock, filtered on the
+// page, and the lots of one product with their state.
+import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { cellOf, colouredBadge } from "./qc-shared.js";
+import { setFoodChoices } from "./qc-form.js";
+
+function el(id) {
+  return document.getElementById(id);
+}
+
+const TYPE_BADGES = {
+  "semi-food": { text: "SEMILAVORATO", colour: "#6a1b9a" },
+  food: { text: "ALIMENTO", colour: "#2e7d32" },
+};
+const LOT_STATES = {
+  recalled: { text: "Richiamato", colour: "#b71c1c" },
+  blocked: { text: "Bloccato", colour: "#ef6c00" },
+  expired: { text: "Scaduto", colour: "#c62828" },
+  exhausted: { text: "Esaurito", colour: "#9e9e9e" },
+  available: { text: "Disponibile", colour: "#2e7d32" },
+};
+const BLOCKING_STATUSES = new Set(["quarantined", "blocked", "recalled"]);
+
+let products = [];
+
+function badgeCellOf({ text, colour }) {
+  return cellOf(colouredBadge(text, colour, true));
+}
+
+function expiredBefore(date, today) {
+  return Boolean(date) && date < today;
+}
+
+export const warehouseTab = {
+  section: "productionWarehouse",
+  focus: "productionWarehouseSearch",
+  onOpen: loadWarehouse,
+  wire() {
+    el("productionWarehouseSearch").addEventListener("input", drawWarehouse);
+    el("warehouseTypeFilter").addEventListener("change", drawWarehouse);
+    el("warehouseAvailFilter").addEventListener("change", drawWarehouse);
+    el("warehousePrint").addEventListener("click", () => window.shell.window.print({ autoprint: false,
+      headerString: "QUORBEL", footerString: "MAGAZZINO PRODUZIONE", shouldPrintBackgrounds: true })
+      .catch((error) => console.error("Errore stampa:", error)));
+    const modal = el("productionWarehouseModal");
+    modal.addEventListener("click", (event) => {
+      if (event.target === modal || event.target.closest(".modal-close")) modal.classList.add("hide");
+    });
+  },
+};
+
+// The list also gives the quality-control form its food suggestions.
+export async function loadWarehouse() {
+  try {
+    products = await invoke("get_production_warehouse");
+    setFoodChoices(products);
+    drawWarehouse();
+  } catch (error) {
+    message.loadMessage(window.t("ownfood-load-warehouse-error", { msg: errorText(error) }), message.bkRed);
+  }
+}
+
+function passesFilters(product, search, type, availability, today) {
+  const total = Number(product.total_quantity ?? 0);
+  if (search && !`${textOrEmpty(product.food_name)}\n${textOrEmpty(product.gtin)}`.toLowerCase().includes(search)) {
+    return false;
+  }
+  if (type && product.food_category !== type) return false;
+  if (availability === "available") return total > 0;
+  if (availability === "none") return total <= 0;
+  if (availability === "all-expired") return expiredBefore(product.next_expiration, today);
+  return true;
+}
+
+function productRow(product) {
+  const row = document.createElement("tr");
+  row.append(
+    textCell(product.food_name),
+    textCell(product.gtin),
+    badgeCellOf(TYPE_BADGES[product.food_category] ?? TYPE_BADGES.food),
+    textCell(product.lots_count),
+    textCell(formatNumberIT(product.total_quantity ?? 0)),
+    textCell(product.um_symbol),
+    textCell(product.next_expiration ? dateFromYMDToDMY(product.next_expiration) : ""),
+    iconCell("fa-circle-info", {}, { title: "Dettaglio lotti", onClick: () => showLots(product) }),
+  );
+  return row;
+}
+
+function drawWarehouse() {
+  const search = el("productionWarehouseSearch").value.trim().toLowerCase();
+  const type = el("warehouseTypeFilter").value;
+  const availability = el("warehouseAvailFilter").value;
+  const today = getTodayYMD();
+  el("productionWarehouseTableBody").replaceChildren(...products
+    .filter((product) => passesFilters(product, search, type, availability, today))
+    .map(productRow));
+}
+
+export function lotState(lot, today) {
+  if (lot.recalled === 1) return LOT_STATES.recalled;
+  if (BLOCKING_STATUSES.has(lot.status_code)) return LOT_STATES.blocked;
+  if (expiredBefore(lot.expiration_date, today)) return LOT_STATES.expired;
+  if (Number(lot.available ?? 0) <= 0) return LOT_STATES.exhausted;
+  return LOT_STATES.available;
+}
+
+function lotRow(lot, today) {
+  const row = document.createElement("tr");
+  row.append(
+    textCell(lot.lot_number),
+    textCell(lot.expiration_date ? dateFromYMDToDMY(lot.expiration_date) : ""),
+    textCell(formatNumberIT(lot.available ?? 0)),
+    badgeCellOf(lotState(lot, today)),
+  );
+  return row;
+}
+
+async function showLots(product) {
+  try {
+    const lots = await invoke("get_production_warehouse_lots", { foodId: product.food_id });
+    const expiry = product.next_expiration ? ` | scadenza ${dateFromYMDToDMY(product.next_expiration)}` : "";
+    el("productionWarehouseTitle").textContent = `${textOrEmpty(product.food_name)} — GIACENZA `
+      + `${formatNumberIT(product.total_quantity ?? 0)}${expiry}`;
+    const today = getTodayYMD();
+    el("productionWarehouseLotsBody").replaceChildren(...lots.map((lot) => lotRow(lot, today)));
+    el("productionWarehouseModal").classList.remove("hide");
+  } catch (error) {
+    message.loadMessage(window.t("ownfood-load-lots-detail-error", { msg: errorText(error) }), message.bkRed);
+  }
+}

@@ -1,0 +1,113 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { call } from './support/frame.mjs';
+import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
+import { notice, openAsOwner, recorded, sql, tableRows, waitForDialog } from './registry_support.mjs';
+
+// The owner, a fridge, flour (20 kg) and milk (5 l, with the milk allergen).
+const rows = `
+INSERT INTO units_of_measure (id, code, name, symbol, unit_type) VALUES (1, 'KG', 'Chilogrammo', 'kg', 'massa'),
+  (2, 'L', 'Litro', 'l', 'volume');
+INSERT INTO companies (id, company_type, legal_name, created_by) VALUES (20, 'owner', 'Forno Nostro', 1);
+INSERT OR REPLACE INTO configurations (key, value) VALUES ('company_id', '20');
+INSERT INTO storage_units (id, code, name, created_by) VALUES (5, 'FR1', 'Frigo', 1);
+INSERT INTO foods (id, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by) VALUES
+  (30, '8001', 'Farina', 1, 1, 20, 'IT', 1), (31, '8002', 'Latte', 2, 1, 20, 'IT', 1);
+INSERT INTO food_allergens (food_id, allergen_id) VALUES (31, 7);
+INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id,
+                  status_id, created_by) VALUES
+  (40, 'a', 20, 'F1', 30, 'incoming', '2099-01-01', 1, 1, 1), (41, 'b', 20, 'M1', 31, 'incoming', '2099-01-01', 2, 1, 1);
+INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, origin_id,
+                                 origin_kind, created_by, updated_at, updated_by) VALUES
+  (40, 'incoming', 20, 1, '2026-01-01 08:00:00', 1, 'delivery_document', 1, '2026-01-01 08:00:00', 1),
+  (41, 'incoming', 5, 2, '2026-01-01 08:00:00', 1, 'delivery_document', 1, '2026-01-01 08:00:00', 1);`;
+
+const stock = `SELECT group_concat(lot_id || ':' || quantity, ' ') FROM (SELECT lot_id, SUM(CASE movement_type
+  WHEN 'incoming' THEN quantity ELSE -quantity END) AS quantity FROM inventory_movements WHERE lot_id IN (40, 41)
+  GROUP BY lot_id ORDER BY lot_id)`;
+
+async function openPage() {
+  await page.evaluate(() => window.openPage('own-foods'));
+  await page.waitForFunction((title) => document.getElementById('page_title').textContent === title,
+    texts['elenco-produzioni']);
+}
+
+usePageFrame({
+  async prepare() {
+    await sql(frame, rows);
+    await openAsOwner(frame, 'own-foods');
+    await page.waitForFunction((title) => document.getElementById('page_title').textContent === title,
+      texts['elenco-produzioni']);
+  },
+});
+
+test('a production is listed with its movements and detail, shown in the warehouse and undone', async () => {
+  const recipe = await call(page, 'create_recipe', { recipe: { id: 0, name: 'Crema', gtin: '', default_unit_of_measure_id: 1,
+    components: [{ food_id: 30, quantity: 2, unit_of_measure_id: 1 }, { food_id: 31, quantity: 0.5, unit_of_measure_id: 2 }],
+    allergen_ids: [7] } });
+  const run = await call(page, 'execute_production', { request: { recipe_id: recipe.id, food_type: 'semilavorato',
+    food_name: '', quantity: 3, unit_of_measure_id: 1, production_date: '2026-03-01', expiration_date: '2099-03-10',
+    status_id: 1, storage_unit_id: 5, manual_lot_selection: true,
+    selected_lots: [{ food_id: 30, quantity: 6, lot_id: 40 }, { food_id: 31, quantity: 1.5, lot_id: 41 }] } });
+  assert.equal(await sql(frame, stock), '40:14.0 41:3.5');
+  await openPage();
+
+  await page.locator('#historyTableBody tr').first().waitFor();
+  assert.deepEqual((await tableRows(page, 'historyTableBody'))[0].slice(0, 8),
+    [run.batch_code, '2026-03-01', 'Crema', run.output_lot_number, '3,00', 'kg', '2099-03-10', '']);
+
+  await page.click('#historyTableBody .fa-arrow-right-left');
+  await page.locator('#productionMovementsModal:not(.hide)').waitFor();
+  assert.deepEqual(await tableRows(page, 'productionMovementsTableBody'),
+    [[await page.evaluate(() => dateFromYMDToDMY(getTodayYMD())), 'Carico produzione', '+3,00', 'kg', run.batch_code]]);
+  assert.match(await page.textContent('#productionMovementsSummary'), /Carichi: 3,00 kg · Scarichi: 0,00 kg · Disponibile: 3,00 kg/);
+  await page.click('#productionMovementsModal button.modal-close');
+  await page.locator('#productionMovementsModal.hide').waitFor({ state: 'attached' });
+
+  await page.click('#historyTableBody .fa-eye');
+  await page.locator('#productionDetailModal:not(.hide)').waitFor();
+  assert.deepEqual(await tableRows(page, 'productionDetailTableBody'), [['F1', 'Farina', '6,00', 'kg'], ['M1', 'Latte', '1,50', 'l']]);
+  await page.click('#productionDetailModal', { position: { x: 5, y: 5 } });
+  await page.locator('#productionDetailModal.hide').waitFor({ state: 'attached' });
+
+  await page.click('.tablinks[data-divToShow="productionWarehouse"]');
+  await page.locator('#productionWarehouseTableBody tr').first().waitFor();
+  assert.deepEqual((await tableRows(page, 'productionWarehouseTableBody'))[0].slice(2, 7),
+    ['SEMILAVORATO', '1', '3,00', 'kg', '10/3/2099']);
+  await page.selectOption('#warehouseAvailFilter', 'none');
+  assert.equal(await page.locator('#productionWarehouseTableBody tr').count(), 0);
+  await page.selectOption('#warehouseAvailFilter', '');
+  await page.click('#productionWarehouseTableBody .fa-circle-info');
+  await page.locator('#productionWarehouseModal:not(.hide)').waitFor();
+  assert.deepEqual(await tableRows(page, 'productionWarehouseLotsBody'), [[run.output_lot_number, '10/3/2099', '3,00', 'Disponibile']]);
+  await page.click('#productionWarehouseModal .qc-modal-close');
+
+  await page.click('.tablinks[data-divToShow="productionHistory"]');
+  const asked = (await recorded(frame, 'ask')).length;
+  await frame.host.scriptDialogs([true]);
+  assert.equal(await notice(page, () => page.click('#historyTableBody .fa-trash')), texts['ownfood-production-deleted']);
+  await waitForDialog(frame, 'ask', texts['ownfood-ask-delete-production'].replace('{name}', 'Crema')
+    .replace('{lot}', run.output_lot_number), asked);
+  await page.locator('#historyTableBody tr').first().waitFor({ state: 'detached' });
+  assert.equal(await sql(frame, stock), '40:20.0 41:5.0');
+});
+
+test('a refused deletion names why and keeps the production', async () => {
+  await sql(frame, `INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date,
+      unit_of_measure_id, status_id, created_by) VALUES (50, 'c', 20, 'L9', 30, 'internal', '2099-01-01', 1, 1, 1);
+    INSERT INTO production_batches (id, batch_code, output_lot_id, production_date) VALUES (9, 'B9', 50, '2026-03-01');
+    INSERT INTO recalls (id, recall_code, recall_type, opened_at, reason) VALUES (1, 'RC-1', 1, '2026-03-02', 'x');
+    INSERT INTO recall_lots (recall_id, lot_id) VALUES (1, 50);`);
+  await openPage();
+  await page.locator('#historyTableBody tr').first().waitFor();
+  await frame.host.scriptDialogs([true]);
+  assert.equal(await notice(page, () => page.click('#historyTableBody .fa-trash')),
+    texts['ownfood-production-delete-error'].replace('{msg}',
+      'La produzione non può essere eliminata: il suo lotto di output è oggetto di un richiamo.'));
+  assert.equal(await page.locator('#historyTableBody tr').count(), 1);
+
+  await page.click('.tablinks[data-divToShow="productionWarehouse"]');
+  await page.click('#productionWarehouseTableBody .fa-circle-info');
+  await page.locator('#productionWarehouseModal:not(.hide)').waitFor();
+  assert.deepEqual(await tableRows(page, 'productionWarehouseLotsBody'), [['L9', '1/1/2099', '0,00', 'Richiamato']]);
+});
