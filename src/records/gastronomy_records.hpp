@@ -47,19 +47,8 @@ struct MenuItem {
 QUORBEL_RECORD(MenuItem, (id, recipe_id, recipe_name, menu_category_id, menu_category_name, sort_order, portion_price,
                           notes))
 
-// One row of `menus` as the repository reads it.
-struct MenuRow {
-    std::int64_t id {};
-    std::string name;
-    std::string menu_type;
-    std::optional<std::string> description;
-    std::optional<std::string> notes;
-    std::optional<std::string> valid_from;
-    std::optional<std::string> valid_to;
-    std::int64_t active {};
-    std::string created_at;
-};
-
+// A menu with its dishes. The repository reads the menu rows with no dishes;
+// the service adds them.
 struct Menu {
     std::int64_t id {};
     std::string name;

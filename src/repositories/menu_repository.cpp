@@ -15,9 +15,9 @@ constexpr char const* kItemColumns = "SELECT mi.id, mi.recipe_id, r.name AS reci
                                      "JOIN recipe r ON r.id = mi.recipe_id "
                                      "LEFT JOIN menu_categories mc ON mc.id = mi.menu_category_id ";
 
-MenuRow map_menu(db::Row const& row)
+Menu map_menu(db::Row const& row)
 {
-    return MenuRow {
+    return Menu {
         .id = row.integer("id"),
         .name = row.text("name"),
         .menu_type = row.text("menu_type"),
@@ -27,6 +27,7 @@ MenuRow map_menu(db::Row const& row)
         .valid_to = row.optional_text("valid_to"),
         .active = db::integer_or_zero(row, "active"),
         .created_at = db::text_or_empty(row, "created_at"),
+        .items = {},
     };
 }
 
@@ -59,14 +60,14 @@ DishCost map_dish_cost(db::Row const& row)
 
 } // namespace
 
-Result<std::vector<MenuRow>> get_all_menus(db::Connection& connection)
+Result<std::vector<Menu>> get_all_menus(db::Connection& connection)
 {
-    return connection.query<MenuRow>(std::string(kMenuColumns) + "ORDER BY active DESC, name", map_menu);
+    return connection.query<Menu>(std::string(kMenuColumns) + "ORDER BY active DESC, name", map_menu);
 }
 
-Result<MenuRow> get_menu_by_id(db::Connection& connection, std::int64_t menu_id)
+Result<Menu> get_menu_by_id(db::Connection& connection, std::int64_t menu_id)
 {
-    return db::query_one<MenuRow>(connection, std::string(kMenuColumns) + "WHERE id = ?", map_menu, menu_id);
+    return db::query_one<Menu>(connection, std::string(kMenuColumns) + "WHERE id = ?", map_menu, menu_id);
 }
 
 Result<std::int64_t> create_menu(db::Connection& transaction, MenuDto const& menu, std::int64_t user_id)

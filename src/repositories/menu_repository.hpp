@@ -10,10 +10,10 @@
 // caller's transaction.
 namespace quorbel::menu_repository {
 
-// Active menus first, then by name.
-Result<std::vector<MenuRow>> get_all_menus(db::Connection& connection);
+// Active menus first, then by name; the menus come without their dishes.
+Result<std::vector<Menu>> get_all_menus(db::Connection& connection);
 // No such menu fails as a row not found.
-Result<MenuRow> get_menu_by_id(db::Connection& connection, std::int64_t menu_id);
+Result<Menu> get_menu_by_id(db::Connection& connection, std::int64_t menu_id);
 // The new menu is active whatever `menu.active` says.
 Result<std::int64_t> create_menu(db::Connection& transaction, MenuDto const& menu, std::int64_t user_id);
 // The number of rows changed: 0 when no menu has `menu.id`.

@@ -26,27 +26,11 @@ constexpr std::int64_t kLongestShelfLifeDays = 365 * 1000;
 
 Result<void> refuse(std::string message) { return std::unexpected(AppError::validation(std::move(message))); }
 
-Menu menu_of(MenuRow row, std::vector<MenuItem> items)
-{
-    return Menu {
-        .id = row.id,
-        .name = std::move(row.name),
-        .menu_type = std::move(row.menu_type),
-        .description = std::move(row.description),
-        .notes = std::move(row.notes),
-        .valid_from = std::move(row.valid_from),
-        .valid_to = std::move(row.valid_to),
-        .active = row.active,
-        .created_at = std::move(row.created_at),
-        .items = std::move(items),
-    };
-}
-
 Result<Menu> read_menu(db::Connection& connection, std::int64_t menu_id)
 {
-    auto row = TRY(menu_repository::get_menu_by_id(connection, menu_id));
-    auto items = TRY(menu_repository::get_menu_items(connection, menu_id));
-    return menu_of(std::move(row), std::move(items));
+    auto menu = TRY(menu_repository::get_menu_by_id(connection, menu_id));
+    menu.items = TRY(menu_repository::get_menu_items(connection, menu_id));
+    return menu;
 }
 
 Result<void> create_items(db::Connection& transaction, std::int64_t menu_id, std::vector<MenuItemDto> const& items)
@@ -132,11 +116,9 @@ AppError naming_dish(AppError error, std::size_t position, std::string_view reci
 Result<std::vector<Menu>> get_menus(db::Pool& pool)
 {
     auto connection = TRY(pool.acquire());
-    std::vector<Menu> menus;
-    for (auto& row : TRY(menu_repository::get_all_menus(*connection))) {
-        auto items = TRY(menu_repository::get_menu_items(*connection, row.id));
-        menus.push_back(menu_of(std::move(row), std::move(items)));
-    }
+    auto menus = TRY(menu_repository::get_all_menus(*connection));
+    for (auto& menu : menus)
+        menu.items = TRY(menu_repository::get_menu_items(*connection, menu.id));
     return menus;
 }
 
