@@ -1,7 +1,6 @@
 #include "commands/gastronomy_commands.hpp"
 
 #include "commands/service_commands.hpp"
-#include "services/food_service.hpp"
 #include "services/gastronomy_service.hpp"
 #include "state/app_state.hpp"
 
@@ -28,7 +27,7 @@ CommandResult update_food_purchase_price(CommandContext const& context)
     auto const state = TRY(context.app_state());
     auto const food_id = TRY(context.args().required<std::int64_t>("foodId"));
     auto const price = TRY(context.args().optional<double>("purchasePrice"));
-    return app::answer(food_service::update_purchase_price(*state->pool, price, food_id), kShape);
+    return app::answer(gastronomy_service::update_food_purchase_price(*state->pool, food_id, price), kShape);
 }
 
 // Produces in the name of the desktop user for the owner company cached by

@@ -4,7 +4,6 @@
 #include "repositories/allergen_repository.hpp"
 #include "repositories/food_repository.hpp"
 
-#include <cmath>
 #include <unordered_map>
 
 namespace quorbel::food_service {
@@ -12,7 +11,6 @@ namespace quorbel::food_service {
 namespace {
 
 constexpr std::size_t kShortestGtin = 3;
-constexpr std::string_view kBadPurchasePrice = "Il prezzo di acquisto deve essere un numero non negativo";
 
 Result<void> validate(FoodDto const& food)
 {
@@ -89,8 +87,6 @@ Result<void> remove_outer_food(db::Pool& pool, std::int64_t id)
 
 Result<void> update_purchase_price(db::Pool& pool, std::optional<double> purchase_price, std::int64_t id)
 {
-    if (purchase_price && (!std::isfinite(*purchase_price) || *purchase_price < 0))
-        return std::unexpected(AppError::validation(std::string(kBadPurchasePrice)));
     auto connection = TRY(pool.acquire());
     return food_repository::update_purchase_price(*connection, purchase_price, id);
 }

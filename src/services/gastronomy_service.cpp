@@ -3,6 +3,7 @@
 #include "ground/local_time.hpp"
 #include "ground/text.hpp"
 #include "repositories/audit_log_repository.hpp"
+#include "repositories/food_repository.hpp"
 #include "repositories/menu_repository.hpp"
 #include "repositories/own_food_repository.hpp"
 #include "repositories/production_run.hpp"
@@ -186,6 +187,14 @@ Result<std::vector<DishWithCost>> list_dishes_with_cost(db::Pool& pool)
     std::vector<DishWithCost> dishes;
     std::ranges::transform(rows, std::back_inserter(dishes), dish_of);
     return dishes;
+}
+
+Result<void> update_food_purchase_price(db::Pool& pool, std::int64_t food_id, std::optional<double> purchase_price)
+{
+    if (purchase_price && (!std::isfinite(*purchase_price) || *purchase_price < 0))
+        return refuse("Il prezzo di acquisto deve essere un numero non negativo");
+    auto connection = TRY(pool.acquire());
+    return food_repository::update_purchase_price(*connection, purchase_price, food_id);
 }
 
 Result<std::vector<ProductionResult>> produce_dishes(db::Pool& pool, std::vector<ProduceDishDto> const& items,

@@ -5,6 +5,7 @@
 #include "records/own_food_records.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 // The catering side of own production: menus composed from recipes, what each
@@ -25,6 +26,10 @@ Result<void> validate_menu(MenuDto const& menu);
 
 // Every recipe by name with its cost, cost per serving and margin per serving.
 Result<std::vector<DishWithCost>> list_dishes_with_cost(db::Pool& pool);
+// No price clears it. A negative or non-finite price would make every dish
+// cost wrong, so it is refused and nothing is written; a food id that names
+// no food changes nothing and is no error.
+Result<void> update_food_purchase_price(db::Pool& pool, std::int64_t food_id, std::optional<double> purchase_price);
 
 // One production run per dish, first-expiring lots first and no storage unit,
 // in the order given. The whole plan is one transaction: when one dish
