@@ -1,6 +1,8 @@
-// Times the production run, the production requirements and the available
-// ingredients on a large database, each beside the plainest SQL that gives
-// the same answer, and prints the median and 90th percentile of each.
+// Times the production run, the production requirements, the available
+// ingredients, the production history, the production warehouse and a
+// produced lot's movements on a large database, each beside the plainest SQL
+// that gives the same answer, and prints the median and 90th percentile of
+// each.
 //
 //   quorbel_production_bench [database]
 //
@@ -147,6 +149,57 @@ constexpr char const* kBestIngredientsSql =
     "FROM foods f JOIN units_of_measure um ON um.id = f.default_unit_of_measure_id "
     "LEFT JOIN stock s ON s.food_id = f.id ORDER BY f.name";
 
+// Past runs for the history views: `count` batches of 40 own products, each
+// with its internal lot, output movement, one ingredient row and a sale.
+void fill_batches(SQLite::Database& db, int count)
+{
+    SQLite::Transaction transaction(db);
+    db.exec("INSERT INTO foods (id, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by) "
+            "WITH RECURSIVE n(value) AS (SELECT 1 UNION ALL SELECT value + 1 FROM n WHERE value < 40) "
+            "SELECT 100000 + value, 'P' || value, 'Prodotto ' || value, 1, 2, 1, 'IT', 1 FROM n");
+    db.exec("INSERT INTO sales (id, customer_id, document_number, sale_date) VALUES (900000, 1, 'V-BENCH', '2025-03-02')");
+    SQLite::Statement lot(db, "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+                              "unit_of_measure_id, status_id, created_by) VALUES (?, 1, ?, ?, 'internal', ?, 1, 1, 1)");
+    SQLite::Statement batch(db, "INSERT INTO production_batches (batch_code, output_lot_id, production_date, created_at) "
+                                "VALUES (?, ?, '2025-03-01', ?)");
+    SQLite::Statement movement(db, "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, "
+                                   "movement_date, origin_id, origin_kind, created_by, updated_at, updated_by) "
+                                   "VALUES (?, ?, ?, 1, '2025-03-01 08:00:00', ?, ?, 1, '2025-03-01 08:00:00', 1)");
+    SQLite::Statement ingredient(db, "INSERT INTO production_batch_ingredients (production_batch_id, source_lot_id, "
+                                     "quantity, unit_of_measure_id) VALUES (?, 1, 1, 1)");
+    auto const run = [](SQLite::Statement& statement) {
+        statement.exec();
+        statement.reset();
+    };
+    auto const move = [&](std::int64_t lot_id, char const* type, double quantity, std::int64_t origin, char const* kind) {
+        movement.bind(1, lot_id);
+        movement.bind(2, type);
+        movement.bind(3, quantity);
+        movement.bind(4, origin);
+        movement.bind(5, kind);
+        run(movement);
+    };
+    for (int i = 0; i < count; ++i) {
+        lot.bind(1, fmt::format("p-{}", i));
+        lot.bind(2, fmt::format("LP{:07}", i));
+        lot.bind(3, 100001 + i % 40);
+        lot.bind(4, fmt::format("2030-{:02}-{:02}", i % 12 + 1, i % 28 + 1));
+        run(lot);
+        auto const lot_id = db.getLastInsertRowid();
+        batch.bind(1, fmt::format("PROD-B{:07}", i));
+        batch.bind(2, lot_id);
+        batch.bind(3, fmt::format("2025-03-01 {:02}:{:02}:{:02}", i / 3600 % 24, i / 60 % 60, i % 60));
+        run(batch);
+        auto const batch_id = db.getLastInsertRowid();
+        ingredient.bind(1, batch_id);
+        run(ingredient);
+        move(lot_id, "production_output", 10.0, batch_id, "production_batch");
+        if (i % 2 == 0)
+            move(lot_id, "sale", 3.0, 900000, "sale");
+    }
+    transaction.commit();
+}
+
 void drain(SQLite::Statement& statement)
 {
     while (statement.executeStep())
@@ -281,6 +334,37 @@ int main(int argc, char** argv)
     });
     SQLite::Statement lot_scan(db, kLotScanSql);
     report("available ingredients (lot scan alone)", [&] { drain(lot_scan); });
+
+    fill_batches(db, 5000);
+    std::printf("production batches %lld\n",
+                static_cast<long long>(db.execAndGet("SELECT COUNT(*) FROM production_batches").getInt64()));
+    report("production history (service)",
+           [&] { (void)must(own_food_service::list_production_batches(*pool), "history"); });
+    SQLite::Statement history(db, "SELECT pb.id, pb.batch_code, pb.output_lot_id, l.number, pb.production_date, f.id, "
+                                  "f.name, f.gtin, im.quantity, l.expiration_date, um.symbol, pb.notes, pb.created_at "
+                                  "FROM production_batches pb JOIN lots l ON l.id = pb.output_lot_id "
+                                  "JOIN foods f ON f.id = l.food_id LEFT JOIN inventory_movements im "
+                                  "ON im.lot_id = l.id AND im.movement_type = 'production_output' "
+                                  "LEFT JOIN units_of_measure um ON um.id = l.unit_of_measure_id "
+                                  "ORDER BY pb.created_at DESC");
+    report("production history (best SQL)", [&] { drain(history); });
+
+    report("production warehouse (service)",
+           [&] { (void)must(own_food_service::get_production_warehouse(*pool), "warehouse"); });
+    SQLite::Statement warehouse(db, "SELECT l.food_id, COUNT(*), TOTAL(b), MIN(CASE WHEN b > 0 THEN l.expiration_date END) "
+                                    "FROM (SELECT l.food_id, l.expiration_date, " LOT_BALANCE " AS b FROM lots l "
+                                    "WHERE l.lot_type = 'internal') l GROUP BY l.food_id");
+    report("production warehouse (best SQL)", [&] { drain(warehouse); });
+
+    auto const busy_lot = db.execAndGet("SELECT id FROM lots WHERE number = 'LP0000000'").getInt64();
+    report("lot movements (service)",
+           [&] { (void)must(own_food_service::get_production_lot_movements(*pool, busy_lot), "movements"); });
+    SQLite::Statement movements(db, "SELECT im.id, im.movement_type, im.quantity FROM inventory_movements im "
+                                    "WHERE im.lot_id = ? ORDER BY im.movement_date, im.id");
+    report("lot movements (best SQL)", [&] {
+        movements.bind(1, busy_lot);
+        drain(movements);
+    });
 
     pool->close();
     fs::remove_all(dir);

@@ -22,6 +22,7 @@
 #include "commands/gastronomy_commands.hpp"
 #include "commands/own_food_commands.hpp"
 #include "commands/quality_control_commands.hpp"
+#include "commands/recall_commands.hpp"
 #include "commands/sale_commands.hpp"
 #include "commands/sanitization_commands.hpp"
 #include "commands/storage_unit_commands.hpp"
@@ -65,6 +66,7 @@ CommandTable build_command_table()
     commands::register_gastronomy_commands(table);
     commands::register_sale_commands(table);
     commands::register_quality_control_commands(table);
+    commands::register_recall_commands(table);
     commands::register_document_category_commands(table);
     commands::register_document_commands(table);
     commands::register_temperature_log_commands(table);

@@ -2,6 +2,7 @@
 
 #include "db/row_reading.hpp"
 #include "ground/local_time.hpp"
+#include "repositories/lot_lineage_repository.hpp"
 
 #include <fmt/format.h>
 
@@ -113,6 +114,32 @@ Result<std::int64_t> create_recall_waste_movement(db::Connection& transaction, s
                  { OriginKind::Recall, recall_id }, kRecallWasteNotes, user_id);
 }
 
+Result<double> create_recall_waste_movements(db::Connection& transaction, std::vector<std::int64_t> const& lot_ids,
+                                             std::int64_t recall_id, std::int64_t user_id)
+{
+    // The balances are taken whole before the first row goes in: each insert
+    // changes the totals they are read from.
+    static std::string const sql
+        = "WITH balances AS MATERIALIZED ("
+          "  SELECT totals.lot_id, SUM(" + signed_quantity_sql("totals.movement_type", "totals.quantity")
+        + ") AS balance FROM lot_movement_totals totals "
+          "  WHERE totals.lot_id IN (SELECT value FROM json_each(?)) GROUP BY totals.lot_id) "
+          "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, "
+          "  origin_id, origin_kind, notes, created_by, updated_at, updated_by) "
+          "SELECT balances.lot_id, ?, CAST(balances.balance AS REAL), lots.unit_of_measure_id, ?, ?, ?, ?, ?, ?, ? "
+          "FROM balances JOIN lots ON lots.id = balances.lot_id WHERE balances.balance > 0 ORDER BY balances.lot_id";
+    auto const now = local_time::timestamp();
+    auto const waste = code(MovementType::Waste);
+    auto const recall = code(OriginKind::Recall);
+    TRY(transaction.execute(sql, lot_lineage_repository::lot_id_array(lot_ids), waste, now, recall_id, recall,
+                            kRecallWasteNotes, user_id, now, user_id));
+    return db::query_one<double>(
+        transaction,
+        "SELECT CAST(COALESCE(SUM(quantity), 0.0) AS REAL) AS removed FROM inventory_movements "
+        "WHERE movement_type = ? AND origin_kind = ? AND origin_id = ?",
+        [](db::Row const& row) { return row.real("removed"); }, waste, recall, recall_id);
+}
+
 Result<std::int64_t> create_quality_control_waste_movement(db::Connection& transaction, std::int64_t lot_id,
                                                            double quantity, std::int64_t unit_of_measure_id,
                                                            std::int64_t quality_control_lot_id, std::int64_t user_id)
@@ -150,6 +177,16 @@ Result<void> delete_movements(db::Connection& transaction, std::int64_t lot_id, 
     TRY(transaction.execute("DELETE FROM inventory_movements WHERE lot_id = ? AND movement_type = ? "
                             "AND origin_id = ? AND origin_kind = ?",
                             lot_id, code(type), origin.id, code(origin.kind)));
+    return {};
+}
+
+Result<void> delete_movements(db::Connection& transaction, std::vector<std::int64_t> const& lot_ids,
+                              MovementType type, Origin origin)
+{
+    TRY(transaction.execute("DELETE FROM inventory_movements WHERE lot_id IN (SELECT value FROM json_each(?)) "
+                            "AND movement_type = ? AND origin_id = ? AND origin_kind = ?",
+                            lot_lineage_repository::lot_id_array(lot_ids), code(type), origin.id,
+                            code(origin.kind)));
     return {};
 }
 

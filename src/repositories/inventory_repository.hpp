@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The stock ledger: `inventory_movements`, one row per quantity of a lot
 // brought in or taken out. A lot's balance is never stored; it is the signed
@@ -117,6 +118,11 @@ Result<std::int64_t> create_production_output_movement(db::Connection& transacti
 Result<std::int64_t> create_recall_waste_movement(db::Connection& transaction, std::int64_t lot_id, double quantity,
                                                   std::int64_t unit_of_measure_id, std::int64_t recall_id,
                                                   std::int64_t user_id);
+// The recall writer for many lots at once: each of `lot_ids` (repeats count
+// once) whose balance is above 0 loses all of it, in the lot's unit. Answers
+// the quantity removed in all.
+Result<double> create_recall_waste_movements(db::Connection& transaction, std::vector<std::int64_t> const& lot_ids,
+                                             std::int64_t recall_id, std::int64_t user_id);
 Result<std::int64_t> create_quality_control_waste_movement(db::Connection& transaction, std::int64_t lot_id,
                                                            double quantity, std::int64_t unit_of_measure_id,
                                                            std::int64_t quality_control_lot_id, std::int64_t user_id);
@@ -135,6 +141,9 @@ Result<void> delete_incoming_movement(db::Connection& transaction, std::int64_t 
                                       std::int64_t delivery_document_id);
 // A lot's movements of one type written by one operation.
 Result<void> delete_movements(db::Connection& transaction, std::int64_t lot_id, MovementType type, Origin origin);
+// The same for each of `lot_ids`, in one statement.
+Result<void> delete_movements(db::Connection& transaction, std::vector<std::int64_t> const& lot_ids,
+                              MovementType type, Origin origin);
 // The lot's incoming movements from any delivery.
 Result<std::int64_t> count_incoming_movements(db::Connection& connection, std::int64_t lot_id);
 

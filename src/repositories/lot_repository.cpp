@@ -3,6 +3,7 @@
 #include "db/row_reading.hpp"
 #include "ground/text.hpp"
 #include "repositories/inventory_repository.hpp"
+#include "repositories/lot_lineage_repository.hpp"
 
 namespace quorbel::lot_repository {
 
@@ -124,6 +125,50 @@ Result<std::int64_t> change_lot_status(db::Connection& transaction, std::int64_t
     TRY(update_lot_status(transaction, lot_id, new_status_id));
     TRY(insert_status_history(transaction, lot_id, old_status_id, new_status_id, user_id, reason));
     return old_status_id;
+}
+
+Result<void> change_lots_status(db::Connection& transaction, std::vector<std::int64_t> const& lot_ids,
+                                std::int64_t new_status_id, std::int64_t user_id, std::string const& reason)
+{
+    auto const ids = lot_lineage_repository::lot_id_array(lot_ids);
+    auto const missing = TRY(db::query_one<std::int64_t>(
+        transaction,
+        "SELECT COUNT(*) AS missing FROM (SELECT DISTINCT value AS id FROM json_each(?)) chosen "
+        "WHERE NOT EXISTS (SELECT 1 FROM lots WHERE lots.id = chosen.id)",
+        [](db::Row const& row) { return row.integer("missing"); }, ids));
+    if (missing > 0)
+        return std::unexpected(db::row_not_found());
+    TRY(transaction.execute(
+        "WITH chosen AS (SELECT key AS position, value AS lot_id, "
+        "  ROW_NUMBER() OVER (PARTITION BY value ORDER BY key) AS pass FROM json_each(?)) "
+        "INSERT INTO lot_status_history (lot_id, old_status, new_status, changed_by, reason) "
+        "SELECT chosen.lot_id, CASE WHEN chosen.pass = 1 THEN lots.status_id ELSE ? END, ?, ?, ? "
+        "FROM chosen JOIN lots ON lots.id = chosen.lot_id ORDER BY chosen.position",
+        ids, new_status_id, new_status_id, user_id, reason));
+    TRY(transaction.execute("UPDATE lots SET status_id = ? WHERE id IN (SELECT value FROM json_each(?))",
+                            new_status_id, ids));
+    return {};
+}
+
+Result<std::vector<std::int64_t>> filter_lots_by_status(db::Connection& connection,
+                                                        std::vector<std::int64_t> const& lot_ids,
+                                                        std::vector<std::int64_t> const& status_ids)
+{
+    return connection.query<std::int64_t>(
+        "SELECT chosen.value AS lot_id FROM json_each(?) chosen JOIN lots ON lots.id = chosen.value "
+        "WHERE lots.status_id IN (SELECT value FROM json_each(?)) ORDER BY chosen.key",
+        [](db::Row const& row) { return row.integer("lot_id"); }, lot_lineage_repository::lot_id_array(lot_ids),
+        lot_lineage_repository::lot_id_array(status_ids));
+}
+
+Result<std::vector<LotStatus>> get_lot_statuses(db::Connection& connection)
+{
+    return connection.query<LotStatus>("SELECT id, code, description FROM lot_status ORDER BY id",
+                                       [](db::Row const& row) {
+                                           return LotStatus { .id = row.integer("id"),
+                                                              .code = row.text("code"),
+                                                              .description = row.optional_text("description") };
+                                       });
 }
 
 Result<std::vector<std::int64_t>> get_lot_ids_by_delivery_document(db::Connection& connection,

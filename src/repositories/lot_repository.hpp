@@ -3,6 +3,7 @@
 #include "db/sqlite_connection.hpp"
 #include "records/lot_records.hpp"
 #include "records/own_food_records.hpp"
+#include "records/recall_records.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -54,6 +55,19 @@ Result<void> insert_status_history(db::Connection& transaction, std::int64_t lot
 // is a database error.
 Result<std::int64_t> change_lot_status(db::Connection& transaction, std::int64_t lot_id, std::int64_t new_status_id,
                                        std::int64_t user_id, std::optional<std::string> const& reason);
+
+// The same for many lots in one pass, for recalls that reach thousands of
+// them. `lot_ids` may repeat a lot: each occurrence writes its own history
+// row, the later ones recording the new status as the old. Fails as a missing
+// row, changing nothing, when any id is not a lot.
+Result<void> change_lots_status(db::Connection& transaction, std::vector<std::int64_t> const& lot_ids,
+                                std::int64_t new_status_id, std::int64_t user_id, std::string const& reason);
+// Those of `lot_ids` whose status is one of `status_ids`, in the given order.
+Result<std::vector<std::int64_t>> filter_lots_by_status(db::Connection& connection,
+                                                        std::vector<std::int64_t> const& lot_ids,
+                                                        std::vector<std::int64_t> const& status_ids);
+// Every row of `lot_status`, by id.
+Result<std::vector<LotStatus>> get_lot_statuses(db::Connection& connection);
 
 // The lots of a delivery document's lines, leaving out lines without a lot,
 // in the database's order.

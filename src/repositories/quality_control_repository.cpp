@@ -56,6 +56,7 @@ StoredControlLot map_stored_lot(db::Row const& row)
         .id = row.integer("id"),
         .quality_control_id = row.integer("quality_control_id"),
         .lot_id = row.integer("lot_id"),
+        .outcome = row.text("outcome"),
     };
 }
 
@@ -119,7 +120,7 @@ Result<void> delete_control_lot(db::Connection& transaction, std::int64_t contro
 
 Result<std::vector<StoredControlLot>> get_control_lots(db::Connection& connection, std::int64_t control_id)
 {
-    return connection.query<StoredControlLot>("SELECT id, quality_control_id, lot_id FROM quality_control_lots "
+    return connection.query<StoredControlLot>("SELECT id, quality_control_id, lot_id, outcome FROM quality_control_lots "
                                               "WHERE quality_control_id = ? ORDER BY id",
                                               map_stored_lot, control_id);
 }
@@ -127,7 +128,7 @@ Result<std::vector<StoredControlLot>> get_control_lots(db::Connection& connectio
 Result<std::optional<StoredControlLot>> find_control_lot(db::Connection& connection, std::int64_t control_lot_id)
 {
     return connection.query_optional<StoredControlLot>(
-        "SELECT id, quality_control_id, lot_id FROM quality_control_lots WHERE id = ?", map_stored_lot,
+        "SELECT id, quality_control_id, lot_id, outcome FROM quality_control_lots WHERE id = ?", map_stored_lot,
         control_lot_id);
 }
 

@@ -25,6 +25,8 @@ struct StoredControlLot {
     std::int64_t id {};
     std::int64_t quality_control_id {};
     std::int64_t lot_id {};
+    // "accepted", "partially_accepted" or "rejected".
+    std::string outcome;
 };
 
 // Answers the new control's id.

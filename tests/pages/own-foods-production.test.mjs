@@ -45,16 +45,44 @@ test('a production is listed with its movements and detail, shown in the warehou
   const recipe = await call(page, 'create_recipe', { recipe: { id: 0, name: 'Crema', gtin: '', default_unit_of_measure_id: 1,
     components: [{ food_id: 30, quantity: 2, unit_of_measure_id: 1 }, { food_id: 31, quantity: 0.5, unit_of_measure_id: 2 }],
     allergen_ids: [7] } });
-  const run = await call(page, 'execute_production', { request: { recipe_id: recipe.id, food_type: 'semilavorato',
-    food_name: '', quantity: 3, unit_of_measure_id: 1, production_date: '2026-03-01', expiration_date: '2099-03-10',
-    status_id: 1, storage_unit_id: 5, manual_lot_selection: true,
-    selected_lots: [{ food_id: 30, quantity: 6, lot_id: 40 }, { food_id: 31, quantity: 1.5, lot_id: 41 }] } });
-  assert.equal(await sql(frame, stock), '40:14.0 41:3.5');
   await openPage();
+  await page.click('.tablinks[data-divToShow="productionExecution"]');
+  await page.selectOption('#prodRecipeFoodType', 'semilavorato');
+  assert.match(await page.inputValue('#prodRecipeLotNumber'), /^S\d{14}$/);
+  await page.selectOption('#prodRecipeSelect', String(recipe.id));
+  assert.equal(await page.inputValue('#prodUm'), 'kg');
+  await page.fill('#prodQuantity', '3');
+  await page.fill('#prodExpiration', '2099-03-10');
+  await page.selectOption('#prodStorageUnit', '5');
+  assert.equal(await notice(page, () => page.click('#calcRequirementsBtn')), texts['ownfood-need-calculated']);
+  assert.deepEqual((await tableRows(page, 'requirementsTableBody')).map((row) => row.slice(0, 5)),
+    [['Farina', '2,00', '6,00', '20,00', 'kg'], ['Latte', '0,50', '1,50', '5,00', 'l']]);
+  // Requirements computed for another quantity never start a run.
+  await page.fill('#prodQuantity', '30');
+  assert.equal(await page.isVisible('#executeProductionBtn'), false);
+  await page.fill('#prodQuantity', '3');
+  await page.click('#calcRequirementsBtn');
+  await page.locator('#requirementsSection').waitFor();
+  // Choosing lots by hand, an ingredient left on "Auto" counts nothing.
+  await page.check('#manualLotToggle');
+  await page.selectOption('#requirementsTableBody tr:nth-child(1) select', '40');
+  assert.equal(await notice(page, () => page.click('#executeProductionBtn')), texts['ownfood-shortfall']
+    .replace('{food}', 'Latte').replace('{needed}', '1,50').replace('{available}', '0,00').replace('{missing}', '1,50')
+    .replaceAll('{um}', 'l'));
+  await page.selectOption('#requirementsTableBody tr:nth-child(2) select', '41');
+  await frame.host.scriptDialogs([true]);
+  const done = await notice(page, () => page.click('#executeProductionBtn'));
+  const [batchCode, lotNumber] = [await sql(frame, 'SELECT batch_code FROM production_batches'),
+    await sql(frame, 'SELECT number FROM lots WHERE lot_type = \'internal\'')];
+  assert.equal(done, texts['ownfood-production-done'].replace('{batch}', batchCode).replace('{lot}', lotNumber));
+  const run = { batch_code: batchCode, output_lot_number: lotNumber };
+  assert.equal(await sql(frame, stock), '40:14.0 41:3.5');
+  await page.click('.tablinks[data-divToShow="productionHistory"]');
+  const today = await page.evaluate(() => getTodayYMD());
 
   await page.locator('#historyTableBody tr').first().waitFor();
   assert.deepEqual((await tableRows(page, 'historyTableBody'))[0].slice(0, 8),
-    [run.batch_code, '2026-03-01', 'Crema', run.output_lot_number, '3,00', 'kg', '2099-03-10', '']);
+    [run.batch_code, today, 'Crema', run.output_lot_number, '3,00', 'kg', '2099-03-10', '']);
 
   await page.click('#historyTableBody .fa-arrow-right-left');
   await page.locator('#productionMovementsModal:not(.hide)').waitFor();

@@ -70,20 +70,21 @@ test('a consequence is asked for with a reason and confirmed before it is sent',
   await page.click('#applyActionButton');
   assert.equal(await page.textContent('#lotActionCount'), 'Lotti selezionati: 1');
   assert.equal(await messageAfter(() => page.click('#lotActionConfirm')), texts['recalls-enter-reason']);
+  assert.equal(await page.isVisible('#lotActionDialog'), true, 'the dialog stays open after a refusal');
+  await page.mouse.click(5, 5);
+  assert.equal(await page.isVisible('#lotActionDialog'), false, 'a click on the backdrop closes it');
 
+  await page.click('#applyActionButton');
   await page.fill('#lotActionReason', '  Muffa  ');
   await page.selectOption('#lotActionConsequence', 'recalled');
   const asked = (await recorded(frame, 'ask')).length;
   await frame.host.scriptDialogs([true]);
   const shown = await messageAfter(() => page.click('#lotActionConfirm'));
   await waitForDialog(frame, 'ask', 'Applicare "recalled" a 1 lotti?', asked);
-  // The recalls work brings the command; until then its refusal is shown.
-  assert.equal(shown, texts['msg-error'].replace('{msg}', 'Command apply_lot_consequence not found'));
-  assert.equal(await page.isVisible('#lotActionDialog'), true, 'the dialog stays open after a refusal');
-  assert.equal(await page.inputValue('#lotActionReason'), '  Muffa  ');
-
-  await page.mouse.click(5, 5);
-  assert.equal(await page.isVisible('#lotActionDialog'), false, 'a click on the backdrop closes it');
+  assert.match(shown, /^Richiamo RCL-\d{14} applicato a 1 lotti\.$/);
+  assert.equal(await page.isVisible('#lotActionDialog'), false, 'the dialog closes once applied');
+  await page.locator('#forwardTable tbody tr', { hasText: 'RITIRATO' }).waitFor();
+  assert.equal(await sql(frame, "SELECT reason FROM recalls"), 'Muffa');
 });
 
 test('an own lot is traced back to its ingredients, without sales or choices', async () => {

@@ -2,6 +2,7 @@
 
 #include "repositories/lot_repository.hpp"
 #include "support/asset_test.hpp"
+#include "support/lan_route_test.hpp"
 
 #include <cstdint>
 #include <string>
@@ -10,12 +11,14 @@ namespace quorbel::testing {
 
 // A started core with the owner logged in and the registry rows that lots
 // need: a unit, a supplier, a bought food and an issue type.
-class LotFixture : public AssetTest {
+// `Base` is AssetTest, or LanRouteTest for tests of the REST routes.
+template <class Base>
+class LotRows : public Base {
 protected:
     void SetUp() override
     {
-        AssetTest::SetUp();
-        m_user = scalar("SELECT id FROM users ORDER BY id LIMIT 1");
+        Base::SetUp();
+        m_user = this->scalar("SELECT id FROM users ORDER BY id LIMIT 1");
         m_kg = insert("INSERT INTO units_of_measure (code, name, symbol, unit_type) VALUES ('kg', 'Chilogrammo', 'kg', 'weight')");
         m_pieces = insert("INSERT INTO units_of_measure (code, name, symbol, unit_type) VALUES ('pz', 'Pezzi', 'pz', 'count')");
         m_supplier = add_company("Molino Rossi");
@@ -29,7 +32,7 @@ protected:
 
     std::int64_t insert(std::string const& statement) const
     {
-        SQLite::Database db(database_path().string(), SQLite::OPEN_READWRITE);
+        SQLite::Database db(this->database_path().string(), SQLite::OPEN_READWRITE);
         db.exec(statement);
         return db.getLastInsertRowid();
     }
@@ -52,7 +55,7 @@ protected:
     std::int64_t add_lot(std::string const& number, std::optional<std::string> expiration_date = std::string(),
                          std::optional<std::int64_t> food_id = std::nullopt) const
     {
-        auto connection = pool().acquire();
+        auto connection = this->pool().acquire();
         EXPECT_TRUE(connection);
         auto const id = lot_repository::create_lot(**connection, NewLot {
                                                                      .supplier_id = m_supplier,
@@ -76,7 +79,7 @@ protected:
     template <class F>
     auto in_transaction(F&& work) const
     {
-        return db::with_write_transaction(pool(), std::forward<F>(work));
+        return db::with_write_transaction(this->pool(), std::forward<F>(work));
     }
 
     std::int64_t m_user {};
@@ -87,5 +90,7 @@ protected:
     std::int64_t m_issue_category {};
     std::int64_t m_issue_type {};
 };
+
+class LotFixture : public LotRows<AssetTest> {};
 
 } // namespace quorbel::testing

@@ -18,6 +18,7 @@
 #include "web/handlers/gastronomy_handlers.hpp"
 #include "web/handlers/own_food_handlers.hpp"
 #include "web/handlers/quality_control_handlers.hpp"
+#include "web/handlers/recall_handlers.hpp"
 #include "web/handlers/sale_handlers.hpp"
 #include "web/handlers/sanitization_handlers.hpp"
 #include "web/handlers/storage_unit_handlers.hpp"
@@ -54,6 +55,7 @@ web::Router build_router(WebState state)
     handlers::register_gastronomy_routes(router);
     handlers::register_sale_routes(router);
     handlers::register_quality_control_routes(router);
+    handlers::register_recall_routes(router);
     handlers::register_document_category_routes(router);
     handlers::register_document_routes(router);
     return router;

@@ -1,0 +1,221 @@
+// The production tab: a recipe, a quantity and the dates, the ingredients'
+// requirements with a lot chosen per ingredient (or first-expiring first),
+// then the production run.
+import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
+
+function el(id) {
+  return document.getElementById(id);
+}
+
+// The requirements of the last computation, for the recipe and quantity it
+// was computed for; any change of either discards them.
+let requirements = null;
+let selectedLots = new Map();
+let recipes = [];
+let onProduced = async () => {};
+
+function red(key, values) {
+  message.loadMessage(window.t(key, values), message.bkRed);
+}
+
+function stamp() {
+  const now = new Date();
+  return `${getTodayYMD().replaceAll("-", "")}${addZero(now.getHours())}${addZero(now.getMinutes())}`
+    + addZero(now.getSeconds());
+}
+
+function quantityValue() {
+  return Number.parseFloat(el("prodQuantity").value.replace(",", "."));
+}
+
+function validQuantity() {
+  const quantity = quantityValue();
+  return Number.isFinite(quantity) && quantity > 0 ? quantity : null;
+}
+
+function option(value, text) {
+  const choice = document.createElement("option");
+  choice.value = value;
+  choice.textContent = text;
+  return choice;
+}
+
+export const productionTab = {
+  section: "productionExecution",
+  focus: "prodRecipeSelect",
+  wire(reload) {
+    onProduced = reload;
+    el("prodRecipeFoodType").addEventListener("change", () => {
+      el("prodRecipeLotNumber").value = (el("prodRecipeFoodType").value === "alimento" ? "L" : "S") + stamp();
+    });
+    el("prodRecipeSelect").addEventListener("change", chooseRecipe);
+    el("prodQuantity").addEventListener("input", discardRequirements);
+    el("prodQuantity").addEventListener("keydown", (event) => {
+      if (event.key === "Enter") computeRequirements();
+    });
+    el("calcRequirementsBtn").addEventListener("click", computeRequirements);
+    el("executeProductionBtn").addEventListener("click", produce);
+    const today = getTodayYMD();
+    el("prodDate").value = today;
+    el("prodDate").max = today;
+    el("prodExpiration").min = today;
+  },
+};
+
+export function setRecipes(list) {
+  recipes = list;
+  const chosen = el("prodRecipeSelect").value;
+  el("prodRecipeSelect").replaceChildren(option("", "Seleziona ricetta..."),
+    ...list.map((recipe) => option(recipe.id, `${recipe.name} [${textOrEmpty(recipe.um_symbol)}]`)));
+  el("prodRecipeSelect").value = list.some((recipe) => String(recipe.id) === chosen) ? chosen : "";
+}
+
+export function setStorageUnits(units) {
+  el("prodStorageUnit").replaceChildren(option("", "Seleziona..."),
+    ...units.map((unit) => option(unit.id, `${textOrEmpty(unit.code)} - ${textOrEmpty(unit.name)}`)));
+}
+
+function discardRequirements() {
+  requirements = null;
+  selectedLots = new Map();
+  el("requirementsSection").style.display = "none";
+}
+
+function chooseRecipe() {
+  const recipe = recipes.find((candidate) => String(candidate.id) === el("prodRecipeSelect").value);
+  el("prodUm").value = recipe ? textOrEmpty(recipe.um_symbol) : "";
+  if (recipe) el("prodFoodName").value = recipe.name;
+  discardRequirements();
+}
+
+function lotSelect(ingredient) {
+  const select = document.createElement("select");
+  select.append(option(0, "Auto (FEFO)"));
+  for (const lot of ingredient.available_lots) {
+    const expiry = lot.expiration_date ? ` (scad: ${lot.expiration_date})` : "";
+    select.append(option(lot.lot_id, `${lot.lot_number} - disp: ${formatNumberIT(lot.quantity_available)}${expiry}`));
+  }
+  if (!ingredient.available_lots.length) {
+    const none = option(0, "Nessun lotto disponibile");
+    none.disabled = true;
+    select.append(none);
+  }
+  select.addEventListener("change", () => {
+    const lotId = Number(select.value);
+    if (lotId > 0) selectedLots.set(ingredient.food_id, lotId);
+    else selectedLots.delete(ingredient.food_id);
+  });
+  const cell = document.createElement("td");
+  cell.append(select);
+  return cell;
+}
+
+function statusCell(short) {
+  const cell = document.createElement("td");
+  const icon = document.createElement("span");
+  icon.className = short ? "fontAwesome fa-circle-info" : "fontAwesome fa-circle-check";
+  icon.style.color = short ? "#c62828" : "#2e7d32";
+  icon.title = short ? "Scorte insufficienti!" : "OK";
+  cell.append(icon);
+  return cell;
+}
+
+function requirementRow(ingredient) {
+  const short = ingredient.quantity_available < ingredient.quantity_needed;
+  const needed = textCell(formatNumberIT(ingredient.quantity_needed));
+  needed.style.fontWeight = "bold";
+  const available = textCell(formatNumberIT(ingredient.quantity_available));
+  available.style.fontWeight = "bold";
+  available.style.color = short ? "#c62828" : "#2e7d32";
+  const row = document.createElement("tr");
+  row.append(textCell(ingredient.food_name), textCell(formatNumberIT(ingredient.quantity_per_unit)), needed, available,
+    textCell(ingredient.um_symbol), lotSelect(ingredient), statusCell(short));
+  return row;
+}
+
+async function computeRequirements() {
+  const recipeId = Number(el("prodRecipeSelect").value);
+  if (!recipeId) return red("ownfood-select-recipe");
+  const quantity = validQuantity();
+  if (quantity === null) return red("msg-quantity-valid");
+  try {
+    const computed = await invoke("calculate_production_requirements", { recipeId, quantity });
+    requirements = { ...computed, recipeId, quantity };
+    selectedLots = new Map();
+    el("requirementsTableBody").replaceChildren(...computed.ingredients.map(requirementRow));
+    el("requirementsSection").style.display = "block";
+    message.loadMessage(window.t("ownfood-need-calculated"), message.bkGreen, false, 3000);
+  } catch (error) {
+    red("ownfood-need-error", { msg: errorText(error) });
+  }
+}
+
+// The first ingredient whose need exceeds what may be taken for it.
+function shortfall(manual) {
+  for (const ingredient of requirements.ingredients) {
+    if (ingredient.quantity_needed <= 0) continue;
+    const chosen = ingredient.available_lots.find((lot) => lot.lot_id === selectedLots.get(ingredient.food_id));
+    const available = manual ? (chosen?.quantity_available ?? 0) : ingredient.quantity_available;
+    if (ingredient.quantity_needed - available > 0.001) return { ingredient, available };
+  }
+  return null;
+}
+
+function missingCheck(recipeId, quantity) {
+  if (!recipeId) return "ownfood-select-recipe";
+  if (quantity === null) return "msg-quantity-valid";
+  if (!el("prodDate").value) return "ownfood-enter-prod-date";
+  if (!el("prodExpiration").value) return "ownfood-enter-exp-date";
+  if (!el("prodStorageUnit").value) return "ownfood-select-storage";
+  // Requirements computed for another recipe or quantity are no longer valid.
+  if (!requirements || requirements.recipeId !== recipeId || requirements.quantity !== quantity) return "ownfood-need-first";
+  return null;
+}
+
+function productionRequest(recipeId, quantity, manual) {
+  return {
+    recipe_id: recipeId,
+    food_type: el("prodRecipeFoodType").value || "alimento",
+    food_name: el("prodFoodName").value.trim(),
+    quantity,
+    unit_of_measure_id: requirements.unit_of_measure_id,
+    production_date: el("prodDate").value,
+    expiration_date: el("prodExpiration").value,
+    status_id: 1,
+    storage_unit_id: Number(el("prodStorageUnit").value),
+    manual_lot_selection: manual,
+    selected_lots: requirements.ingredients.map((ingredient) => ({
+      food_id: ingredient.food_id, quantity: ingredient.quantity_needed, lot_id: selectedLots.get(ingredient.food_id) ?? 0,
+    })),
+  };
+}
+
+async function produce() {
+  const recipeId = Number(el("prodRecipeSelect").value);
+  const quantity = validQuantity();
+  const missing = missingCheck(recipeId, quantity);
+  if (missing) return red(missing);
+  const manual = el("manualLotToggle").checked;
+  const request = productionRequest(recipeId, quantity, manual);
+  const short = shortfall(manual);
+  if (short) {
+    const { ingredient, available } = short;
+    return message.loadMessage(window.t("ownfood-shortfall", { food: ingredient.food_name,
+      needed: formatNumberIT(ingredient.quantity_needed), available: formatNumberIT(available),
+      missing: formatNumberIT(ingredient.quantity_needed - available), um: textOrEmpty(ingredient.um_symbol) }),
+    message.bkRed, true, 10000);
+  }
+  const question = window.t("ownfood-ask-start-production", { qty: el("prodQuantity").value });
+  if (!(await window.shell.dialog.ask(question, { title: "Quorbel", kind: "warning" }))) return;
+  try {
+    const result = await invoke("execute_production", { request });
+    message.loadMessage(window.t("ownfood-production-done", { batch: result.batch_code, lot: result.output_lot_number }),
+      message.bkGreen, true, 10000);
+    for (const id of ["prodQuantity", "prodDate", "prodExpiration", "prodNotes"]) el(id).value = "";
+    el("manualLotToggle").checked = false;
+    discardRequirements();
+    await onProduced();
+  } catch (error) {
+    red("ownfood-production-error", { msg: errorText(error) });
+  }
+}
