@@ -32,6 +32,7 @@
 #include "commands/unit_of_measure_commands.hpp"
 #include "commands/update_commands.hpp"
 #include "commands/user_commands.hpp"
+#include "commands/warehouse_commands.hpp"
 #include "web/handlers/route_table.hpp"
 
 namespace quorbel::app {
@@ -59,6 +60,7 @@ CommandTable build_command_table()
     commands::register_maintenance_log_commands(table);
     commands::register_sanitization_commands(table);
     commands::register_lot_commands(table);
+    commands::register_warehouse_commands(table);
     commands::register_traceability_commands(table);
     commands::register_dashboard_commands(table);
     commands::register_label_commands(table);

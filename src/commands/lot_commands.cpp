@@ -1,7 +1,7 @@
 #include "commands/lot_commands.hpp"
 
+#include "commands/service_commands.hpp"
 #include "services/lot_service.hpp"
-#include "state/app_state.hpp"
 
 namespace quorbel::commands {
 
@@ -9,6 +9,7 @@ namespace {
 
 using app::CommandContext;
 using app::CommandResult;
+using app::RejectAs;
 
 constexpr std::string_view kTarget = "quorbel_lib::commands::lot_commands";
 
@@ -17,7 +18,7 @@ CommandResult get_lot_by_id(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const lot_id = TRY(context.args().required<std::int64_t>("storageId"));
-    return app::answer(lot_service::get_lot_by_id(*state->pool, lot_id), app::RejectAs::Plain,
+    return app::answer(lot_service::get_lot_by_id(*state->pool, lot_id), RejectAs::Plain,
                        { kTarget, "Failed to load get_lot_by_id: " });
 }
 
@@ -26,6 +27,16 @@ CommandResult get_lot_by_id(CommandContext const& context)
 void register_lot_commands(app::CommandTable& table)
 {
     table.add("get_lot_by_id", get_lot_by_id);
+    table.add("set_lot_storage",
+              app::argument_command<std::vector<LotStorage>>("lotStorage", RejectAs::Plain,
+                                                             { kTarget, "Failed to load set_lot_storage: " },
+                                                             lot_service::allocate_lot));
+    table.add("get_lot_storage", app::listing_command(RejectAs::Plain, { kTarget, "Failed to load get_lot_storage: " },
+                                                      lot_service::list_lots_to_allocate));
+    table.add("get_lot_storage_by_storage_id",
+              app::argument_command<std::int64_t>("storageId", RejectAs::Plain,
+                                                  { kTarget, "Failed to load get_lot_storage_by_storage_id: " },
+                                                  lot_service::get_lot_storage_by_storage_id));
 }
 
 } // namespace quorbel::commands

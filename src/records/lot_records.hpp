@@ -145,4 +145,36 @@ struct LotStorage {
 };
 QUORBEL_RECORD(LotStorage, (id, lot_id, storage_unit_id, quantity, start_date, end_date))
 
+// One row of the lots to allocate: a received lot with its received and
+// allocated totals, and one of its open placements with the unit holding it
+// (all placement fields null for a lot without any).
+struct LotStorageOverview {
+    std::int64_t lot_id {};
+    std::string lot_number;
+    std::string expiration_date;
+    std::int64_t food_id {};
+    std::int64_t supplier_id {};
+    std::string gtin;
+    std::string food_name;
+    std::optional<std::int64_t> unit_of_measure_id;
+    // Every incoming movement of the lot, from however many deliveries.
+    double received_quantity {};
+    std::optional<double> allocated_quantity;
+    std::optional<double> quantity_to_allocate;
+    std::optional<std::int64_t> lot_storage_id;
+    std::optional<double> stored_quantity;
+    std::optional<std::string> start_date;
+    std::optional<std::string> end_date;
+    std::optional<std::int64_t> storage_unit_id;
+    std::optional<std::string> code;
+    std::optional<std::string> storage_name;
+    std::optional<std::string> storage_type;
+    std::optional<double> min_temperature;
+    std::optional<double> max_temperature;
+};
+QUORBEL_RECORD(LotStorageOverview, (lot_id, lot_number, expiration_date, food_id, supplier_id, gtin, food_name,
+                                    unit_of_measure_id, received_quantity, allocated_quantity, quantity_to_allocate,
+                                    lot_storage_id, stored_quantity, start_date, end_date, storage_unit_id, code,
+                                    storage_name, storage_type, min_temperature, max_temperature))
+
 } // namespace quorbel

@@ -205,6 +205,72 @@ Result<double> get_lot_balance(db::Connection& connection, std::int64_t lot_id)
     return db::query_one<double>(connection, sql, [](db::Row const& row) { return row.real("balance"); }, lot_id);
 }
 
+Result<double> get_lot_entered_quantity(db::Connection& connection, std::int64_t lot_id)
+{
+    return db::query_one<double>(connection,
+                                 "SELECT CAST(COALESCE(SUM(quantity), 0.0) AS REAL) AS entered FROM lot_movement_totals "
+                                 "WHERE lot_id = ? AND movement_type IN ('incoming', 'production_output')",
+                                 [](db::Row const& row) { return row.real("entered"); }, lot_id);
+}
+
+Result<std::vector<WarehouseSituationRow>> get_warehouse_situation(db::Connection& connection)
+{
+    // The per-lot totals give the same sums as the movements, a few rows per
+    // lot instead of every movement.
+    return connection.query<WarehouseSituationRow>(
+        "SELECT f.id AS food_id, f.gtin, f.name AS food_name, f.producer_id, comp.legal_name AS producer_name, "
+        "CAST(TOTAL(CASE WHEN t.movement_type IN ('incoming', 'return', 'adjustment') THEN t.quantity ELSE 0.0 END) "
+        "AS REAL) AS quantity_in, "
+        "CAST(TOTAL(CASE WHEN t.movement_type IN ('sale', 'production_input', 'waste') THEN t.quantity ELSE 0.0 END) "
+        "AS REAL) AS quantity_out, "
+        "CAST(TOTAL(CASE WHEN t.movement_type IN ('incoming', 'return', 'adjustment') THEN t.quantity "
+        "ELSE -t.quantity END) AS REAL) AS quantity_available "
+        "FROM lot_movement_totals t "
+        "JOIN lots l ON l.id = t.lot_id "
+        "JOIN foods f ON f.id = l.food_id "
+        "JOIN companies comp ON comp.id = f.producer_id "
+        "WHERE l.lot_type = 'incoming' "
+        "GROUP BY f.id, f.gtin, f.name, f.producer_id, comp.legal_name "
+        "ORDER BY f.name",
+        [](db::Row const& row) {
+            return WarehouseSituationRow {
+                .food_id = row.integer("food_id"),
+                .gtin = db::text_or_empty(row, "gtin"),
+                .food_name = db::text_or_empty(row, "food_name"),
+                .producer_id = db::integer_or_zero(row, "producer_id"),
+                .producer_name = db::text_or_empty(row, "producer_name"),
+                .quantity_in = row.real("quantity_in"),
+                .quantity_out = row.real("quantity_out"),
+                .quantity_available = row.real("quantity_available"),
+            };
+        });
+}
+
+Result<std::vector<WarehouseMovementRow>> get_movements_by_gtin(db::Connection& connection, std::string_view gtin)
+{
+    return connection.query<WarehouseMovementRow>(
+        "SELECT l.id AS lot_id, l.number AS lot_number, sup.id AS supplier_id, sup.legal_name AS supplier_name, "
+        "im.movement_type, im.quantity, im.movement_date "
+        "FROM foods f "
+        "JOIN lots l ON l.food_id = f.id "
+        "JOIN inventory_movements im ON im.lot_id = l.id "
+        "JOIN companies sup ON sup.id = l.supplier_id "
+        "WHERE f.gtin = ? AND l.lot_type = 'incoming' "
+        "ORDER BY im.movement_date DESC, im.id DESC",
+        [](db::Row const& row) {
+            return WarehouseMovementRow {
+                .lot_id = row.integer("lot_id"),
+                .lot_number = db::text_or_empty(row, "lot_number"),
+                .supplier_id = row.integer("supplier_id"),
+                .supplier_name = db::text_or_empty(row, "supplier_name"),
+                .movement_type = db::text_or_empty(row, "movement_type"),
+                .quantity = row.real("quantity"),
+                .movement_date = db::text_or_empty(row, "movement_date"),
+            };
+        },
+        gtin);
+}
+
 std::string signed_quantity_sql(std::string_view type_column, std::string_view quantity_column)
 {
     return fmt::format("CASE WHEN {0} IN ('incoming', 'production_output', 'return', 'adjustment') THEN {1} "

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "records/warehouse_records.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -150,6 +151,21 @@ Result<std::int64_t> count_incoming_movements(db::Connection& connection, std::i
 // The lot's balance; 0.0 for a lot without movements or an unknown id. Not
 // rounded, and negative when more went out than came in.
 Result<double> get_lot_balance(db::Connection& connection, std::int64_t lot_id);
+
+// What came into the lot, whatever has gone out since: its incoming
+// movements (a bought lot, from every delivery) plus its production output
+// (a lot made here). 0.0 for a lot without either or an unknown id.
+Result<double> get_lot_entered_quantity(db::Connection& connection, std::int64_t lot_id);
+
+// The warehouse of purchased foods: only movements of lots of type
+// "incoming" count. These views sum with sign rules of their own, not the
+// balance's: see WarehouseSituationRow.
+//
+// One row per food whose producer exists, by food name.
+Result<std::vector<WarehouseSituationRow>> get_warehouse_situation(db::Connection& connection);
+// Every movement of the incoming lots of the foods whose GTIN is exactly
+// `gtin`, newest first; lots whose supplier does not exist are left out.
+Result<std::vector<WarehouseMovementRow>> get_movements_by_gtin(db::Connection& connection, std::string_view gtin);
 
 // The SQL expression of one row's signed quantity under the signs above, for
 // readers that sum movements or totals themselves.

@@ -50,6 +50,60 @@ SaleableLot map_saleable_lot(db::Row const& row)
 
 std::int64_t map_count(db::Row const& row) { return row.integer("counted"); }
 
+// The lots to allocate; `filter` adds a condition to the WHERE clause. The
+// received total comes from the per-lot totals, one row per lot.
+std::string lots_to_allocate_sql(std::string_view filter)
+{
+    static constexpr char const* allocated = "CAST(COALESCE((SELECT SUM(ls2.quantity) FROM lot_storage ls2 "
+                                             "WHERE ls2.lot_id = l.id AND ls2.end_date IS NULL), 0.0) AS REAL)";
+    return std::string("SELECT l.id AS lot_id, l.number AS lot_number, l.expiration_date, l.food_id, l.supplier_id, "
+                       "f.gtin, f.name AS food_name, "
+                       "(SELECT im.unit_of_measure_id FROM inventory_movements im WHERE im.lot_id = l.id "
+                       "AND im.movement_type = 'incoming' ORDER BY im.id LIMIT 1) AS unit_of_measure_id, "
+                       "CAST(t.quantity AS REAL) AS received_quantity, ")
+        + allocated + " AS allocated_quantity, CAST(t.quantity - " + allocated + " AS REAL) AS quantity_to_allocate, "
+        + "ls.id AS lot_storage_id, ls.quantity AS stored_quantity, ls.start_date, ls.end_date, "
+          "su.id AS storage_unit_id, su.code, su.name AS storage_name, "
+          "(SELECT GROUP_CONCAT(st.name, ', ') FROM storage_unit_type sut "
+          "JOIN storage_types st ON st.id = sut.storage_type WHERE sut.storage_id = su.id) AS storage_type, "
+          "su.min_temperature, su.max_temperature "
+          "FROM lots l "
+          "JOIN foods f ON f.id = l.food_id "
+          "JOIN lot_movement_totals t ON t.lot_id = l.id AND t.movement_type = 'incoming' "
+          "LEFT JOIN lot_storage ls ON ls.lot_id = l.id AND ls.end_date IS NULL "
+          "LEFT JOIN storage_units su ON su.id = ls.storage_unit_id "
+          "WHERE l.lot_type = 'incoming' "
+        + std::string(filter)
+        + " ORDER BY l.expiration_date, f.name, l.number, su.name";
+}
+
+LotStorageOverview map_lot_storage_overview(db::Row const& row)
+{
+    return LotStorageOverview {
+        .lot_id = row.integer("lot_id"),
+        .lot_number = db::text_or_empty(row, "lot_number"),
+        .expiration_date = db::text_or_empty(row, "expiration_date"),
+        .food_id = row.integer("food_id"),
+        .supplier_id = db::integer_or_zero(row, "supplier_id"),
+        .gtin = db::text_or_empty(row, "gtin"),
+        .food_name = db::text_or_empty(row, "food_name"),
+        .unit_of_measure_id = row.optional_integer("unit_of_measure_id"),
+        .received_quantity = row.real("received_quantity"),
+        .allocated_quantity = row.optional_real("allocated_quantity"),
+        .quantity_to_allocate = row.optional_real("quantity_to_allocate"),
+        .lot_storage_id = row.optional_integer("lot_storage_id"),
+        .stored_quantity = row.optional_real("stored_quantity"),
+        .start_date = row.optional_text("start_date"),
+        .end_date = row.optional_text("end_date"),
+        .storage_unit_id = row.optional_integer("storage_unit_id"),
+        .code = row.optional_text("code"),
+        .storage_name = row.optional_text("storage_name"),
+        .storage_type = row.optional_text("storage_type"),
+        .min_temperature = row.optional_real("min_temperature"),
+        .max_temperature = row.optional_real("max_temperature"),
+    };
+}
+
 Result<std::int64_t> count(db::Connection& connection, std::string const& sql, std::int64_t id)
 {
     return db::query_one<std::int64_t>(connection, sql, map_count, id);
@@ -257,6 +311,19 @@ Result<std::vector<LotBalance>> get_active_lot_balances(db::Connection& connecti
             .balance = row.real("balance"),
         };
     });
+}
+
+Result<std::vector<LotStorageOverview>> list_lots_to_allocate(db::Connection& connection)
+{
+    static std::string const sql = lots_to_allocate_sql("");
+    return connection.query<LotStorageOverview>(sql, map_lot_storage_overview);
+}
+
+Result<std::vector<LotStorageOverview>> list_lots_in_storage_unit(db::Connection& connection,
+                                                                  std::int64_t storage_unit_id)
+{
+    static std::string const sql = lots_to_allocate_sql("AND su.id = ?");
+    return connection.query<LotStorageOverview>(sql, map_lot_storage_overview, storage_unit_id);
 }
 
 Result<std::vector<ProductionQcLot>> get_production_qc_lots(db::Connection& connection, std::int64_t food_id)

@@ -101,4 +101,15 @@ Result<std::vector<ProductionQcLot>> get_production_qc_lots(db::Connection& conn
 // Whether any lot, of any food or supplier, has exactly this number.
 Result<bool> lot_number_in_use(db::Connection& connection, std::string_view number);
 
+// The received lots with their received and allocated totals, one row per
+// open placement (one row with null placement fields for a lot without any):
+// earliest expiry first, then food name, lot number and unit name. The
+// received total adds every incoming movement of the lot, so a lot received
+// in several deliveries is listed once per placement, not once per delivery.
+Result<std::vector<LotStorageOverview>> list_lots_to_allocate(db::Connection& connection);
+// The same rows restricted to the open placements in one storage unit; the
+// totals still cover the lot's placements in every unit.
+Result<std::vector<LotStorageOverview>> list_lots_in_storage_unit(db::Connection& connection,
+                                                                  std::int64_t storage_unit_id);
+
 } // namespace quorbel::lot_repository

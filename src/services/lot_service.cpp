@@ -1,13 +1,100 @@
 #include "services/lot_service.hpp"
 
+#include "ground/local_time.hpp"
+#include "repositories/inventory_repository.hpp"
 #include "repositories/lot_repository.hpp"
+#include "repositories/lot_storage_repository.hpp"
+#include "repositories/storage_unit_repository.hpp"
+
+#include <cmath>
+#include <map>
+#include <set>
 
 namespace quorbel::lot_service {
+
+namespace {
+
+// Shares of a lot split over several units are sent unrounded, so their sum
+// may pass the received quantity in the last bits.
+constexpr double kQuantityTolerance = 0.000001;
+
+constexpr char const* kQuantityNotPositive = "La quantità da allocare deve essere un numero maggiore di zero.";
+constexpr char const* kUnitMissing
+    = "Il dispositivo di conservazione scelto non esiste più. Aggiorna l'elenco e riprova.";
+constexpr char const* kAllocationOverflow
+    = "La quantità allocata supera la quantità ricevuta del lotto. L'operazione è stata annullata!";
+
+Result<void> check_units_exist(db::Connection& transaction, std::vector<LotStorage> const& records)
+{
+    std::set<std::int64_t> checked;
+    for (auto const& record : records) {
+        if (!checked.insert(record.storage_unit_id).second)
+            continue;
+        if (!TRY(storage_unit_repository::get_storage_unit_by_id(transaction, record.storage_unit_id)))
+            return std::unexpected(AppError::validation(kUnitMissing));
+    }
+    return {};
+}
+
+// Placements are compared with what came into the lot, never with its
+// balance: using or selling part of a lot does not take it out of its unit.
+Result<void> check_allocation(db::Connection& transaction, std::vector<LotStorage> const& records)
+{
+    std::map<std::int64_t, double> allocated_by_lot;
+    for (auto const& record : records) {
+        if (!std::isfinite(record.quantity) || record.quantity <= 0)
+            return std::unexpected(AppError::validation(kQuantityNotPositive));
+        allocated_by_lot[record.lot_id] += record.quantity;
+    }
+    TRY(check_units_exist(transaction, records));
+    for (auto const& [lot_id, allocated] : allocated_by_lot) {
+        auto const entered = TRY(inventory_repository::get_lot_entered_quantity(transaction, lot_id));
+        if (allocated > entered + kQuantityTolerance)
+            return std::unexpected(AppError::validation(kAllocationOverflow));
+    }
+    return {};
+}
+
+Result<std::int64_t> replace_placements(db::Connection& transaction, std::vector<LotStorage> const& records)
+{
+    std::set<std::int64_t> cleared;
+    for (auto const& record : records) {
+        if (cleared.insert(record.lot_id).second)
+            TRY(lot_repository::delete_lot_storage(transaction, record.lot_id));
+    }
+    std::int64_t last_id = 0;
+    for (auto const& record : records)
+        last_id = TRY(lot_storage_repository::insert(transaction, record.lot_id, record.storage_unit_id,
+                                                     record.quantity, local_time::timestamp()));
+    return last_id;
+}
+
+} // namespace
 
 Result<Lot> get_lot_by_id(db::Pool& pool, std::int64_t lot_id)
 {
     auto connection = TRY(pool.acquire());
     return lot_repository::get_lot_by_id(*connection, lot_id);
+}
+
+Result<std::int64_t> allocate_lot(db::Pool& pool, std::vector<LotStorage> const& records)
+{
+    return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<std::int64_t> {
+        TRY(check_allocation(transaction, records));
+        return replace_placements(transaction, records);
+    });
+}
+
+Result<std::vector<LotStorageOverview>> list_lots_to_allocate(db::Pool& pool)
+{
+    auto connection = TRY(pool.acquire());
+    return lot_repository::list_lots_to_allocate(*connection);
+}
+
+Result<std::vector<LotStorageOverview>> get_lot_storage_by_storage_id(db::Pool& pool, std::int64_t storage_unit_id)
+{
+    auto connection = TRY(pool.acquire());
+    return lot_repository::list_lots_in_storage_unit(*connection, storage_unit_id);
 }
 
 } // namespace quorbel::lot_service

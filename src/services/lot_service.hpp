@@ -4,12 +4,25 @@
 #include "records/lot_records.hpp"
 
 #include <cstdint>
+#include <vector>
 
-// What the lot layer offers at the desktop. Other domains use the repository
-// operations of lot_repository.hpp inside their own transactions instead.
+// What the lot layer offers at the desktop and over the LAN. Other domains
+// use the repository operations of lot_repository.hpp and
+// lot_storage_repository.hpp inside their own transactions instead.
 namespace quorbel::lot_service {
 
 // A missing lot is a database error.
 Result<Lot> get_lot_by_id(db::Pool& pool, std::int64_t lot_id);
+
+// Replaces the placements of every lot the records name (closed ones too)
+// with one open placement per record, starting now; the records' id and
+// dates are ignored. Refuses, writing nothing, a quantity that is not above
+// 0, a storage unit that does not exist, and placements of a lot that add up
+// to more than what came into it. Answers the id of the last placement
+// written, 0 for no records.
+Result<std::int64_t> allocate_lot(db::Pool& pool, std::vector<LotStorage> const& records);
+
+Result<std::vector<LotStorageOverview>> list_lots_to_allocate(db::Pool& pool);
+Result<std::vector<LotStorageOverview>> get_lot_storage_by_storage_id(db::Pool& pool, std::int64_t storage_unit_id);
 
 } // namespace quorbel::lot_service

@@ -37,11 +37,12 @@ struct Query {
     T value;
 };
 
-// A body is one record, or a JSON array of them.
+// A JSON body is one record or a list of them.
 template <class T>
-concept JsonBodyValue = records::Record<T> || (records::detail::is_vector_v<T> && records::Record<typename T::value_type>);
+concept BodyRecord = records::Record<T>
+    || (records::detail::is_vector_v<T> && records::Record<typename T::value_type>);
 
-template <JsonBodyValue T>
+template <BodyRecord T>
 struct JsonBody {
     T value;
 };
@@ -201,7 +202,7 @@ struct Extractor<Query<T>> {
     }
 };
 
-template <JsonBodyValue T>
+template <BodyRecord T>
 struct Extractor<JsonBody<T>> {
     static std::optional<Response> check_head(RequestHead const& head)
     {

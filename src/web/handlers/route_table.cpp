@@ -13,6 +13,7 @@
 #include "web/handlers/issue_category_handlers.hpp"
 #include "web/handlers/issue_type_handlers.hpp"
 #include "web/handlers/label_handlers.hpp"
+#include "web/handlers/lot_handlers.hpp"
 #include "web/handlers/maintenance_log_handlers.hpp"
 #include "web/handlers/maintenance_plan_handlers.hpp"
 #include "web/handlers/gastronomy_handlers.hpp"
@@ -26,6 +27,7 @@
 #include "web/handlers/traceability_handlers.hpp"
 #include "web/handlers/unit_of_measure_handlers.hpp"
 #include "web/handlers/user_handlers.hpp"
+#include "web/handlers/warehouse_handlers.hpp"
 
 namespace quorbel::router {
 
@@ -47,6 +49,8 @@ web::Router build_router(WebState state)
     handlers::register_maintenance_plan_routes(router);
     handlers::register_maintenance_log_routes(router);
     handlers::register_sanitization_routes(router);
+    handlers::register_lot_routes(router);
+    handlers::register_warehouse_routes(router);
     handlers::register_temperature_routes(router);
     handlers::register_traceability_routes(router);
     handlers::register_dashboard_routes(router);

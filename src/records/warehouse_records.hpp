@@ -1,0 +1,45 @@
+#pragma once
+
+#include "records/json_record.hpp"
+
+#include <cstdint>
+#include <string>
+
+namespace quorbel {
+
+// The stock of one purchased food over all its incoming lots. Quantities are
+// summed as stored, without converting units of measure.
+struct WarehouseSituationRow {
+    std::int64_t food_id {};
+    std::string gtin;
+    std::string food_name;
+    std::int64_t producer_id {};
+    std::string producer_name;
+    double quantity_in {};
+    double quantity_out {};
+    double quantity_available {};
+};
+QUORBEL_RECORD(WarehouseSituationRow, (food_id, gtin, food_name, producer_id, producer_name, quantity_in, quantity_out,
+                                       quantity_available))
+
+// One stock movement of an incoming lot; the quantity is unsigned, its
+// direction follows from the type.
+struct WarehouseMovementRow {
+    std::int64_t lot_id {};
+    std::string lot_number;
+    std::int64_t supplier_id {};
+    std::string supplier_name;
+    std::string movement_type;
+    double quantity {};
+    std::string movement_date;
+};
+QUORBEL_RECORD(WarehouseMovementRow, (lot_id, lot_number, supplier_id, supplier_name, movement_type, quantity,
+                                      movement_date))
+
+// The query of GET /api/warehouse/detail.
+struct WarehouseDetailQuery {
+    std::string gtin;
+};
+QUORBEL_RECORD(WarehouseDetailQuery, (gtin))
+
+} // namespace quorbel

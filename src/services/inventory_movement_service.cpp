@@ -1,0 +1,19 @@
+#include "services/inventory_movement_service.hpp"
+
+#include "repositories/inventory_repository.hpp"
+
+namespace quorbel::inventory_movement_service {
+
+Result<std::vector<WarehouseSituationRow>> get_warehouse_situation(db::Pool& pool)
+{
+    auto connection = TRY(pool.acquire());
+    return inventory_repository::get_warehouse_situation(*connection);
+}
+
+Result<std::vector<WarehouseMovementRow>> get_movements_by_gtin(db::Pool& pool, std::string const& gtin)
+{
+    auto connection = TRY(pool.acquire());
+    return inventory_repository::get_movements_by_gtin(*connection, gtin);
+}
+
+} // namespace quorbel::inventory_movement_service

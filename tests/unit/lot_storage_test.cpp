@@ -1,0 +1,202 @@
+#include "repositories/lot_storage_repository.hpp"
+#include "support/lan_route_test.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quorbel {
+namespace {
+
+using app::Json;
+using Verb = testing::http::verb;
+
+// Flour lot 100 came in once (10 kg) and was partly used; sugar lot 101 came
+// in from two deliveries (6 + 4 kg); bread lot 102 was made here. Fridge 200
+// has two types, freezer 201 none. Flour already lies in both units, once
+// more in a placement a temperature incident closed.
+constexpr char const* kStock = R"sql(
+INSERT INTO units_of_measure (id, code, name, symbol, unit_type) VALUES (100, 'kgx', 'Chilogrammo', 'kg', 'weight');
+INSERT INTO companies (id, company_type, legal_name, created_by) VALUES
+    (100, 'supplier', 'Molino Rossi', 1), (101, 'manufacturer', 'Pastificio', 1);
+INSERT INTO foods (id, food_uuid, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by)
+    VALUES (100, 'f1', '8001', 'Farina', 100, 1, 101, 'IT', 1), (101, 'f2', '8002', 'Zucchero', 100, 1, 101, 'IT', 1);
+INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id,
+                  status_id, created_by) VALUES
+    (100, 'u1', 100, 'A-1', 100, 'incoming', '2030-01-01', 100, 1, 1),
+    (101, 'u2', 100, 'B-1', 101, 'incoming', '2030-02-01', 100, 1, 1),
+    (102, 'u3', 101, 'L1', 100, 'internal', '', 100, 1, 1);
+INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, origin_id,
+                                 origin_kind, created_by, updated_at, updated_by) VALUES
+    (100, 'incoming', 10, 100, '2029-01-01 08:00:00', 1, 'delivery_document', 1, '', 1),
+    (100, 'production_input', 7, 100, '2029-01-02 08:00:00', 1, 'production_batch', 1, '', 1),
+    (101, 'incoming', 6, 100, '2029-01-01 08:00:00', 1, 'delivery_document', 1, '', 1),
+    (101, 'incoming', 4, 100, '2029-01-03 08:00:00', 2, 'delivery_document', 1, '', 1),
+    (102, 'production_output', 5, 100, '2029-01-02 08:00:00', 1, 'production_batch', 1, '', 1);
+INSERT INTO storage_types (id, name) VALUES (1, 'Frigo'), (2, 'Refrigerato');
+INSERT INTO storage_units (id, code, name, min_temperature, max_temperature, created_by) VALUES
+    (200, 'FR1', 'Frigo uno', 0, 4, 1), (201, 'CO1', 'Congelatore', -22, -18, 1);
+INSERT INTO storage_unit_type (storage_id, storage_type) VALUES (200, 1), (200, 2);
+INSERT INTO lot_storage (id, lot_id, storage_unit_id, quantity, start_date, end_date) VALUES
+    (1, 100, 200, 6, '2029-01-01 09:00:00', NULL),
+    (2, 100, 201, 3, '2029-01-01 09:00:00', NULL),
+    (3, 100, 201, 1, '2029-01-01 09:00:00', '2029-01-05 10:00:00'),
+    (4, 102, 200, 5, '2029-01-02 09:00:00', NULL);
+)sql";
+
+Json placement(std::int64_t lot_id, std::int64_t unit_id, Json quantity)
+{
+    return { { "id", 0 }, { "lot_id", lot_id }, { "storage_unit_id", unit_id }, { "quantity", std::move(quantity) },
+             { "start_date", "" }, { "end_date", "" } };
+}
+
+class LotStorageTest : public testing::LanRouteTest {
+protected:
+    void SetUp() override
+    {
+        LanRouteTest::SetUp();
+        execute_sql(kStock);
+    }
+
+    // "lot unit quantity open|closed" of every placement, by id.
+    std::string placements() const
+    {
+        return query_text("SELECT group_concat(lot_id || ' ' || storage_unit_id || ' ' || quantity || ' ' "
+                          "|| IIF(end_date IS NULL, 'open', 'closed'), '; ') FROM (SELECT * FROM lot_storage ORDER BY id)");
+    }
+
+    // "lot: unit received/allocated/to-allocate" of each row of a list.
+    static std::vector<std::string> summary(Json const& rows)
+    {
+        std::vector<std::string> lines;
+        for (auto const& row : rows)
+            lines.push_back(row["lot_number"].get<std::string>() + ": " + row["storage_name"].dump() + " "
+                            + row["received_quantity"].dump() + "/" + row["allocated_quantity"].dump() + "/"
+                            + row["quantity_to_allocate"].dump());
+        return lines;
+    }
+};
+
+TEST_F(LotStorageTest, AllocationReplacesEveryPlacementOfTheNamedLotsOnly)
+{
+    auto const before = ok("set_lot_storage", { { "lotStorage", Json::array() } });
+    EXPECT_EQ(before, Json(0));
+
+    auto const last = ok("set_lot_storage",
+                         { { "lotStorage", { placement(100, 201, 2.5), placement(100, 200, 7.5) } } });
+    EXPECT_EQ(last, Json(scalar("SELECT MAX(id) FROM lot_storage")));
+    // The closed placement goes too; bread's placement stays.
+    EXPECT_EQ(placements(), "102 200 5.0 open; 100 201 2.5 open; 100 200 7.5 open");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM lot_storage WHERE start_date LIKE '20__-__-__ __:__:__' AND lot_id = 100"), 2);
+    EXPECT_TRUE(audit("lot_storage").empty());
+}
+
+TEST_F(LotStorageTest, AllocationIsCheckedAgainstWhatCameIntoTheLot)
+{
+    // Flour's balance is 3 after production used 7: placements still go up to
+    // the 10 received. Sugar came in twice, so both deliveries count.
+    ok("set_lot_storage", { { "lotStorage", { placement(100, 200, 6), placement(100, 201, 4) } } });
+    ok("set_lot_storage", { { "lotStorage", { placement(101, 200, 3.3), placement(101, 200, 3.3),
+                                              placement(101, 201, 3.4000001) } } });
+    ok("set_lot_storage", { { "lotStorage", { placement(102, 201, 5) } } });
+    auto const kept = placements();
+
+    struct Case {
+        char const* label;
+        Json records;
+        char const* refusal;
+    };
+    auto const overflow = "La quantità allocata supera la quantità ricevuta del lotto. L'operazione è stata annullata!";
+    auto const not_positive = "La quantità da allocare deve essere un numero maggiore di zero.";
+    std::vector<Case> const cases {
+        { "more than received over two units", { placement(100, 200, 6), placement(100, 201, 4.01) }, overflow },
+        { "one delivery's worth is not the limit", { placement(101, 200, 10.5) }, overflow },
+        { "a lot that names nothing received", { placement(9999, 200, 1) }, overflow },
+        { "zero", { placement(100, 200, 0) }, not_positive },
+        { "negative", { placement(100, 200, -1) }, not_positive },
+        { "a later record fails the whole request", { placement(101, 200, 1), placement(100, 200, 0) }, not_positive },
+        { "a unit that no longer exists", { placement(100, 999, 1) },
+          "Il dispositivo di conservazione scelto non esiste più. Aggiorna l'elenco e riprova." },
+    };
+    for (auto const& c : cases) {
+        EXPECT_EQ(refused("set_lot_storage", { { "lotStorage", c.records } }), Json(c.refusal)) << c.label;
+        EXPECT_EQ(placements(), kept) << c.label;
+    }
+    // Letters where a quantity belongs never reach the service.
+    EXPECT_EQ(call("set_lot_storage", { { "lotStorage", { placement(100, 200, "10,5") } } }).has_value(), false);
+    EXPECT_EQ(placements(), kept);
+    EXPECT_NE(log_text().find("[quorbel_lib::commands::lot_commands][ERROR] Failed to load set_lot_storage: Validation("),
+              std::string::npos);
+}
+
+TEST_F(LotStorageTest, ListShowsEachReceivedLotOncePerOpenPlacement)
+{
+    ok("set_lot_storage", { { "lotStorage", { placement(101, 201, 4) } } });
+    execute_sql("INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+                "unit_of_measure_id, status_id, created_by) VALUES (103, 'u4', 100, 'C-1', 100, 'incoming', '', 100, 1, 1);"
+                "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, "
+                "origin_id, origin_kind, created_by, updated_at, updated_by) VALUES "
+                "(103, 'incoming', 2, 100, '2029-01-04', 3, 'delivery_document', 1, '', 1)");
+
+    auto const rows = ok("get_lot_storage");
+    // No expiry first; a lot's rows by unit name; the closed placement and
+    // the made bread never appear.
+    EXPECT_EQ(summary(rows), (std::vector<std::string> { "C-1: null 2.0/0.0/2.0", "A-1: \"Congelatore\" 10.0/9.0/1.0",
+                                                         "A-1: \"Frigo uno\" 10.0/9.0/1.0",
+                                                         "B-1: \"Congelatore\" 10.0/4.0/6.0" }));
+    EXPECT_EQ(rows[0]["lot_storage_id"], Json(nullptr));
+    EXPECT_EQ(rows[0]["storage_type"], Json(nullptr));
+    EXPECT_EQ(rows[2]["storage_type"], Json("Frigo, Refrigerato"));
+    EXPECT_EQ(rows[2], Json::parse(R"({"lot_id":100,"lot_number":"A-1","expiration_date":"2030-01-01","food_id":100,
+        "supplier_id":100,"gtin":"8001","food_name":"Farina","unit_of_measure_id":100,"received_quantity":10.0,
+        "allocated_quantity":9.0,"quantity_to_allocate":1.0,"lot_storage_id":1,"stored_quantity":6.0,
+        "start_date":"2029-01-01 09:00:00","end_date":null,"storage_unit_id":200,"code":"FR1",
+        "storage_name":"Frigo uno","storage_type":"Frigo, Refrigerato","min_temperature":0.0,"max_temperature":4.0})"));
+
+    // One unit's list still carries each lot's whole allocation.
+    EXPECT_EQ(summary(ok("get_lot_storage_by_storage_id", { { "storageId", 200 } })),
+              (std::vector<std::string> { "A-1: \"Frigo uno\" 10.0/9.0/1.0" }));
+    EXPECT_EQ(ok("get_lot_storage_by_storage_id", { { "storageId", 999 } }), Json::array());
+}
+
+TEST_F(LotStorageTest, PlacementsAreFoundAndClosedOnTheCallersTransaction)
+{
+    {
+        auto connection = pool().acquire();
+        ASSERT_TRUE(connection);
+        auto const found = lot_storage_repository::get_by_id(**connection, 2);
+        ASSERT_TRUE(found && *found);
+        EXPECT_EQ(records::to_json(**found), Json::parse(R"({"id":2,"lot_id":100,"storage_unit_id":201,"quantity":3.0,
+            "start_date":"2029-01-01 09:00:00","end_date":null})"));
+        auto const missing = lot_storage_repository::get_by_id(**connection, 999);
+        ASSERT_TRUE(missing);
+        EXPECT_FALSE(*missing);
+
+        ASSERT_TRUE(lot_storage_repository::close_storage(**connection, "2029-02-01 10:00:00", 2));
+        ASSERT_TRUE(lot_storage_repository::close_storage(**connection, "2029-02-01 10:00:00", 999));
+    }
+    // A closed placement leaves the unit's list and the lot's allocation.
+    EXPECT_EQ(summary(ok("get_lot_storage_by_storage_id", { { "storageId", 201 } })), std::vector<std::string> {});
+    EXPECT_EQ(summary(ok("get_lot_storage_by_storage_id", { { "storageId", 200 } })),
+              (std::vector<std::string> { "A-1: \"Frigo uno\" 10.0/6.0/4.0" }));
+}
+
+TEST_F(LotStorageTest, RoutesServeTheSameServices)
+{
+    expect_replies({
+        { Verb::post, "/api/lot-storage", Json::array({ placement(100, 200, 10) }).dump(), 200,
+          "Lotto allocato correttamente." },
+        { Verb::post, "/api/lot-storage", "[]", 200, "Lotto allocato correttamente." },
+        { Verb::post, "/api/lot-storage", Json::array({ placement(100, 200, 11) }).dump(), 500,
+          "Validation error: La quantità allocata supera la quantità ricevuta del lotto." },
+        { Verb::post, "/api/lot-storage", R"([{"lot_id":100}])", 422,
+          "Failed to deserialize the JSON body into the target type: " },
+        { Verb::post, "/api/lot-storage", "{}", 422, "Failed to deserialize the JSON body into the target type" },
+        { Verb::get, "/api/lot-storage/by-storage/200", std::nullopt, 200, R"([{"lot_id":100,)" },
+        { Verb::get, "/api/lot-storage/by-storage/abc", std::nullopt, 400, "" },
+        { Verb::get, "/api/lot-storage", std::nullopt, 200, R"([{"lot_id":100,"lot_number":"A-1",)" },
+        { Verb::get, "/api/lot-storage", std::nullopt, 401, "Accesso non autorizzato", false },
+    });
+    EXPECT_EQ(placements(), "102 200 5.0 open; 100 200 10.0 open");
+}
+
+} // namespace
+} // namespace quorbel

@@ -1,0 +1,99 @@
+#include "support/lan_route_test.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quorbel {
+namespace {
+
+using app::Json;
+using Verb = testing::http::verb;
+
+// Flour (GTIN 8001) was bought in lots A-1 and A-2. A second food shares the name Farina and the GTIN
+// under another producer. Sugar has no producer on record. Bread lot L1 was
+// made here from flour and is never shown.
+constexpr char const* kLedger = R"sql(
+INSERT INTO units_of_measure (id, code, name, symbol, unit_type) VALUES (100, 'kgx', 'Chilogrammo', 'kg', 'weight');
+INSERT INTO companies (id, company_type, legal_name, created_by) VALUES
+    (100, 'supplier', 'Molino Rossi', 1), (101, 'manufacturer', 'Pastificio', 1), (102, 'manufacturer', 'Altro', 1),
+    (103, 'supplier', 'Mulino Verdi', 1);
+INSERT INTO foods (id, food_uuid, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by)
+    VALUES (100, 'f1', '8001', 'Farina', 100, 1, 101, 'IT', 1), (101, 'f2', '8001', 'Farina', 100, 1, 102, 'IT', 1),
+           (102, 'f3', '', 'Zucchero', 100, 1, 999, 'IT', 1), (103, 'f4', '', 'Sale', 100, 1, 101, 'IT', 1);
+INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id,
+                  status_id, created_by) VALUES
+    (100, 'u1', 100, 'A-1', 100, 'incoming', '', 100, 1, 1), (101, 'u2', 103, 'A-2', 100, 'incoming', '', 100, 1, 1),
+    (102, 'u3', 100, 'F-1', 101, 'incoming', '', 100, 1, 1), (103, 'u4', 100, 'Z-1', 102, 'incoming', '', 100, 1, 1),
+    (104, 'u5', 100, 'L1', 100, 'internal', '', 100, 1, 1), (105, 'u6', 100, 'S-1', 103, 'incoming', '', 100, 1, 1);
+INSERT INTO inventory_movements (id, lot_id, movement_type, quantity, unit_of_measure_id, movement_date, origin_id,
+                                 origin_kind, created_by, updated_at, updated_by) VALUES
+    (1, 100, 'incoming', 10, 100, '2029-01-01 08:00:00', 1, 'delivery_document', 1, '', 1),
+    (2, 100, 'sale', 3, 100, '2029-01-03 08:00:00', 1, 'sale', 1, '', 1),
+    (3, 100, 'waste', 2, 100, '2029-01-03 08:00:00', 1, 'recall', 1, '', 1),
+    (4, 101, 'incoming', 4, 100, '2029-01-02 08:00:00', 2, 'delivery_document', 1, '', 1),
+    (5, 101, 'production_output', 1, 100, '2029-01-02 09:00:00', 2, 'production_batch', 1, '', 1),
+    (6, 102, 'incoming', 7, 100, '2029-01-04 08:00:00', 3, 'delivery_document', 1, '', 1),
+    (7, 103, 'incoming', 9, 100, '2029-01-04 08:00:00', 4, 'delivery_document', 1, '', 1),
+    (8, 104, 'production_output', 5, 100, '2029-01-05 08:00:00', 5, 'production_batch', 1, '', 1),
+    (9, 105, 'incoming', 1, 100, '2029-01-04 08:00:00', 5, 'delivery_document', 1, '', 1);
+)sql";
+
+class WarehouseTest : public testing::LanRouteTest {
+protected:
+    // "lot type quantity" of each movement of a detail.
+    static std::vector<std::string> movements(Json const& rows)
+    {
+        std::vector<std::string> lines;
+        for (auto const& row : rows)
+            lines.push_back(row["lot_number"].get<std::string>() + " " + row["movement_type"].get<std::string>() + " "
+                            + row["quantity"].dump());
+        return lines;
+    }
+};
+
+TEST_F(WarehouseTest, SummarySumsTheIncomingLotsOfEachFood)
+{
+    EXPECT_EQ(ok("get_warehouse_situation"), Json::array());
+    execute_sql(kLedger);
+
+    // A production output on a bought lot lowers what is available and counts
+    // neither in nor out; sugar's producer is unknown, so sugar is not listed.
+    EXPECT_EQ(ok("get_warehouse_situation"), Json::parse(R"([
+        {"food_id":100,"gtin":"8001","food_name":"Farina","producer_id":101,"producer_name":"Pastificio",
+         "quantity_in":14.0,"quantity_out":5.0,"quantity_available":8.0},
+        {"food_id":101,"gtin":"8001","food_name":"Farina","producer_id":102,"producer_name":"Altro",
+         "quantity_in":7.0,"quantity_out":0.0,"quantity_available":7.0},
+        {"food_id":103,"gtin":"","food_name":"Sale","producer_id":101,"producer_name":"Pastificio",
+         "quantity_in":1.0,"quantity_out":0.0,"quantity_available":1.0}])"));
+}
+
+TEST_F(WarehouseTest, DetailListsTheMovementsOfEveryFoodWithTheGtinNewestFirst)
+{
+    execute_sql(kLedger);
+    // Movements of one date by reverse order of recording; the made lot is left out.
+    EXPECT_EQ(movements(ok("get_warehouse_detail", { { "gtin", "8001" } })),
+              (std::vector<std::string> { "F-1 incoming 7.0", "A-1 waste 2.0", "A-1 sale 3.0",
+                                          "A-2 production_output 1.0", "A-2 incoming 4.0", "A-1 incoming 10.0" }));
+    EXPECT_EQ(ok("get_warehouse_detail", { { "gtin", "8001" } })[0],
+              Json::parse(R"({"lot_id":102,"lot_number":"F-1","supplier_id":100,"supplier_name":"Molino Rossi",
+                  "movement_type":"incoming","quantity":7.0,"movement_date":"2029-01-04 08:00:00"})"));
+    EXPECT_EQ(movements(ok("get_warehouse_detail", { { "gtin", "" } })),
+              (std::vector<std::string> { "S-1 incoming 1.0", "Z-1 incoming 9.0" }));
+    EXPECT_EQ(ok("get_warehouse_detail", { { "gtin", " 8001" } }), Json::array());
+    EXPECT_EQ(refused("get_warehouse_detail"), Json("invalid args `gtin` for command `get_warehouse_detail`: "
+                                                    "command get_warehouse_detail missing required key gtin"));
+}
+
+TEST_F(WarehouseTest, RoutesServeTheSameViews)
+{
+    execute_sql(kLedger);
+    expect_replies({
+        { Verb::get, "/api/warehouse", std::nullopt, 200, R"([{"food_id":100,"gtin":"8001",)" },
+        { Verb::get, "/api/warehouse/detail?gtin=8001", std::nullopt, 200, R"([{"lot_id":102,)" },
+        { Verb::get, "/api/warehouse/detail?gtin=", std::nullopt, 200, R"([{"lot_id":105,)" },
+        { Verb::get, "/api/warehouse/detail", std::nullopt, 400, "Failed to deserialize query string" },
+        { Verb::get, "/api/warehouse", std::nullopt, 401, "Accesso non autorizzato", false },
+    });
+}
+
+} // namespace
+} // namespace quorbel
