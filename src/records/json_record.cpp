@@ -148,42 +148,111 @@ std::string too_many_elements(std::size_t given)
 
 } // namespace detail
 
-std::expected<nlohmann::ordered_json, std::string> parse_json_text(std::string_view text)
-{
-    using Json = nlohmann::ordered_json;
+namespace {
 
-    // Keys seen so far in each object still open; the parser reports the
-    // events depth first, so the innermost object is always at the back.
-    std::vector<std::unordered_set<std::string>> open_objects;
+using Json = nlohmann::ordered_json;
+
+// Builds the value while it checks the text: the syntax, the limits and the
+// keys of every object. Stops at a syntax error or at a limit, so a refused
+// text never costs more than the limits allow; keeps going after a duplicate
+// key, so that a malformed text is still told apart.
+class CheckedBuilder {
+public:
+    explicit CheckedBuilder(Json& result)
+        : m_builder(result, false)
+    {
+    }
+
+    std::optional<std::string> failure;
     std::optional<std::string> duplicate;
-    auto const watch_keys = [&](int, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-        case Json::parse_event_t::object_start: open_objects.emplace_back(); break;
-        case Json::parse_event_t::object_end: open_objects.pop_back(); break;
-        case Json::parse_event_t::key:
-            if (!duplicate && !open_objects.back().insert(parsed.get<std::string>()).second) {
-                duplicate = parsed.get<std::string>();
-            }
-            break;
-        default: break;
+
+    bool null() { return counted() && m_builder.null(); }
+    bool boolean(bool value) { return counted() && m_builder.boolean(value); }
+    bool number_integer(Json::number_integer_t value) { return counted() && m_builder.number_integer(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return counted() && m_builder.number_unsigned(value); }
+    bool number_float(Json::number_float_t value, Json::string_t const& text)
+    {
+        return counted() && m_builder.number_float(value, text);
+    }
+    bool string(Json::string_t& value) { return counted() && m_builder.string(value); }
+    bool binary(Json::binary_t& value) { return counted() && m_builder.binary(value); }
+
+    bool start_object(std::size_t size)
+    {
+        m_open_keys.emplace_back();
+        return opened() && m_builder.start_object(size);
+    }
+
+    bool start_array(std::size_t size) { return opened() && m_builder.start_array(size); }
+
+    bool key(Json::string_t& name)
+    {
+        if (!duplicate && !m_open_keys.back().insert(name).second) {
+            duplicate = name;
+        }
+        return counted() && m_builder.key(name);
+    }
+
+    bool end_object()
+    {
+        m_open_keys.pop_back();
+        --m_depth;
+        return m_builder.end_object();
+    }
+
+    bool end_array()
+    {
+        --m_depth;
+        return m_builder.end_array();
+    }
+
+    bool parse_error(std::size_t, std::string const&, nlohmann::detail::exception const& error)
+    {
+        failure = strip_exception_tag(error.what());
+        return false;
+    }
+
+private:
+    bool counted()
+    {
+        if (++m_values > kMostJsonValues) {
+            failure = "more than " + std::to_string(kMostJsonValues) + " values";
+            return false;
         }
         return true;
-    };
-
-    // Parsing stops at the first syntax error, so a duplicate recorded by then
-    // came first in the text and is the one to report.
-    try {
-        auto parsed = Json::parse(text.begin(), text.end(), watch_keys);
-        if (duplicate) {
-            return std::unexpected("duplicate field `" + *duplicate + "`");
-        }
-        return parsed;
-    } catch (nlohmann::json::exception const& error) {
-        if (duplicate) {
-            return std::unexpected("duplicate field `" + *duplicate + "`");
-        }
-        return std::unexpected(strip_exception_tag(error.what()));
     }
+
+    bool opened()
+    {
+        if (++m_depth > kMostJsonDepth) {
+            failure = "nested deeper than " + std::to_string(kMostJsonDepth) + " levels";
+            return false;
+        }
+        return counted();
+    }
+
+    nlohmann::detail::json_sax_dom_parser<Json> m_builder;
+    std::size_t m_values = 0;
+    std::size_t m_depth = 0;
+    std::vector<std::unordered_set<std::string>> m_open_keys;
+};
+
+} // namespace
+
+std::expected<nlohmann::ordered_json, JsonTextRefusal> parse_json_text(std::string_view text)
+{
+    Json result;
+    CheckedBuilder builder(result);
+    Json::sax_parse(text.begin(), text.end(), &builder);
+    // The first fault in the text is the one to report.
+    if (builder.duplicate) {
+        return std::unexpected(JsonTextRefusal{.message = "duplicate field `" + *builder.duplicate + "`",
+                                               .malformed = builder.failure.has_value()});
+    }
+    if (builder.failure) {
+        return std::unexpected(JsonTextRefusal{.message = *builder.failure, .malformed = true});
+    }
+    return result;
 }
 
 } // namespace quorbel::records

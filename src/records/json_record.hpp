@@ -47,10 +47,22 @@ std::expected<T, std::string> read_json(nlohmann::ordered_json const& value);
 template <class T>
 nlohmann::ordered_json to_json(T const& value);
 
+// Limits of a request body's JSON: far beyond any record, low enough that a
+// hostile text cannot make the parse cost many times its own size.
+inline constexpr std::size_t kMostJsonDepth = 64;
+inline constexpr std::size_t kMostJsonValues = 100'000;
+
+// Why a text was refused. `malformed`: a syntax error or a text beyond the
+// limits; otherwise well-formed JSON that gives one key twice.
+struct JsonTextRefusal {
+    std::string message;
+    bool malformed;
+};
+
 // Parses a request body. Any object giving one key twice is refused with
 // "duplicate field `key`": the typed readers only ever see one value per key,
 // and silently keeping either copy would hide client bugs.
-std::expected<nlohmann::ordered_json, std::string> parse_json_text(std::string_view text);
+std::expected<nlohmann::ordered_json, JsonTextRefusal> parse_json_text(std::string_view text);
 
 template <Record T>
 constexpr std::string_view record_name() noexcept

@@ -22,7 +22,8 @@ using LanStatus = std::variant<LanStatusOff, LanStatusRunning, LanStatusError>;
 
 nlohmann::ordered_json to_json(LanStatus const& status);
 
-// One row of `access_tokens` as the token check reads it.
+// One row of `access_tokens` as the token check reads it, with whether its
+// user still exists and is active.
 struct AccessToken {
     std::int64_t id {};
     std::int64_t user_id {};
@@ -30,6 +31,7 @@ struct AccessToken {
     std::optional<std::string> name;
     std::optional<std::string> expires_at;
     std::int64_t active {};
+    bool owner_active {};
 };
 
 // The answer of a token creation: the only time the token text leaves the

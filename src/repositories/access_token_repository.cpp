@@ -33,7 +33,10 @@ Result<std::vector<AccessTokenInfo>> list(db::Connection& connection)
 Result<std::optional<AccessToken>> find_by_hash(db::Connection& connection, std::string_view token_hash)
 {
     return connection.query_optional<AccessToken>(
-        "SELECT id, user_id, token_hash, name, expires_at, active FROM access_tokens WHERE token_hash = ? LIMIT 1",
+        "SELECT t.id, t.user_id, t.token_hash, t.name, t.expires_at, t.active, "
+        "COALESCE(u.active, 0) <> 0 AS owner_active "
+        "FROM access_tokens t LEFT JOIN users u ON u.id = t.user_id "
+        "WHERE t.token_hash = ? LIMIT 1",
         [](db::Row const& row) {
             return AccessToken {
                 .id = row.integer("id"),
@@ -42,6 +45,7 @@ Result<std::optional<AccessToken>> find_by_hash(db::Connection& connection, std:
                 .name = row.optional_text("name"),
                 .expires_at = row.optional_text("expires_at"),
                 .active = row.integer("active"),
+                .owner_active = row.integer("owner_active") != 0,
             };
         },
         token_hash);

@@ -72,16 +72,15 @@ Result<std::vector<DbCompany>> get_companies_by_type(db::Connection& connection,
         company_type);
 }
 
-Result<void> update_company(db::Connection& connection, DtoCompany const& company)
+Result<int> update_company(db::Connection& connection, DtoCompany const& company)
 {
-    TRY(connection.execute("UPDATE companies SET company_type = ?, legal_name = ?, vat_number = ?, tax_code = ?, "
-                           "address = ?, province = ?, city = ?, postal_code = ?, country = ?, phone = ?, email = ?, "
-                           "pec = ?, notes = ?, updated_at = ? WHERE id = ?",
-                           company.company_type, company.legal_name, company.vat_number, company.tax_code,
-                           company.address, company.province, company.city, company.postal_code, company.country,
-                           company.phone, company.email, company.pec, company.notes, local_time::timestamp(),
-                           company.id));
-    return {};
+    return connection.execute("UPDATE companies SET company_type = ?, legal_name = ?, vat_number = ?, tax_code = ?, "
+                              "address = ?, province = ?, city = ?, postal_code = ?, country = ?, phone = ?, "
+                              "email = ?, pec = ?, notes = ?, updated_at = ? WHERE id = ?",
+                              company.company_type, company.legal_name, company.vat_number, company.tax_code,
+                              company.address, company.province, company.city, company.postal_code, company.country,
+                              company.phone, company.email, company.pec, company.notes, local_time::timestamp(),
+                              company.id);
 }
 
 Result<void> delete_company(db::Connection& connection, std::int64_t id)

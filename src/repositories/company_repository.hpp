@@ -19,8 +19,9 @@ Result<std::vector<DbCompany>> get_companies(db::Connection& connection);
 Result<std::vector<DbCompany>> get_companies_by_type(db::Connection& connection, std::string_view company_type);
 
 // Rewrites every field but the author and the creation time, with
-// `updated_at` now; an id that names no company changes nothing.
-Result<void> update_company(db::Connection& connection, DtoCompany const& company);
+// `updated_at` now; answers the number of changed rows (0 when the id names
+// no company).
+Result<int> update_company(db::Connection& connection, DtoCompany const& company);
 Result<void> delete_company(db::Connection& connection, std::int64_t id);
 
 // How many lots, rejected lots, deliveries (as sender or carrier), sales and

@@ -54,15 +54,14 @@ Result<std::optional<Food>> get_food_by_gtin(db::Connection& connection, std::st
                                            gtin);
 }
 
-Result<void> update_food(db::Connection& connection, FoodDto const& food)
+Result<int> update_food(db::Connection& connection, FoodDto const& food)
 {
-    TRY(connection.execute("UPDATE foods SET name = ?, default_unit_of_measure_id = ?, category_id = ?, "
-                           "producer_id = ?, country = ?, description = ?, shelf_life_days = ?, "
-                           "storage_min_temp = ?, storage_max_temp = ? WHERE id = ?",
-                           food.name, food.default_unit_of_measure_id, food.category_id, food.producer_id,
-                           food.country, food.description, food.shelf_life_days, food.storage_min_temp,
-                           food.storage_max_temp, food.id));
-    return {};
+    return connection.execute("UPDATE foods SET name = ?, default_unit_of_measure_id = ?, category_id = ?, "
+                              "producer_id = ?, country = ?, description = ?, shelf_life_days = ?, "
+                              "storage_min_temp = ?, storage_max_temp = ? WHERE id = ?",
+                              food.name, food.default_unit_of_measure_id, food.category_id, food.producer_id,
+                              food.country, food.description, food.shelf_life_days, food.storage_min_temp,
+                              food.storage_max_temp, food.id);
 }
 
 Result<void> update_gtin(db::Connection& connection, std::string_view gtin, std::int64_t id)
@@ -98,10 +97,9 @@ Result<void> delete_food(db::Connection& connection, std::int64_t id)
     return {};
 }
 
-Result<void> update_purchase_price(db::Connection& connection, std::optional<double> purchase_price, std::int64_t id)
+Result<int> update_purchase_price(db::Connection& connection, std::optional<double> purchase_price, std::int64_t id)
 {
-    TRY(connection.execute("UPDATE foods SET purchase_price = ? WHERE id = ?", purchase_price, id));
-    return {};
+    return connection.execute("UPDATE foods SET purchase_price = ? WHERE id = ?", purchase_price, id);
 }
 
 Result<std::optional<std::int64_t>> get_category_id_by_name(db::Connection& connection, std::string_view name)

@@ -20,7 +20,8 @@ Result<std::vector<Food>> get_all_foods(db::Connection& connection);
 Result<std::optional<Food>> get_food_by_gtin(db::Connection& connection, std::string_view gtin);
 
 // Rewrites the descriptive columns; barcode, price and allergen links stay.
-Result<void> update_food(db::Connection& connection, FoodDto const& food);
+// Answers the number of changed rows (0 when the id names no food).
+Result<int> update_food(db::Connection& connection, FoodDto const& food);
 Result<void> update_gtin(db::Connection& connection, std::string_view gtin, std::int64_t id);
 // Answers how many links were deleted.
 Result<int> delete_food_allergens(db::Connection& connection, std::int64_t food_id);
@@ -29,7 +30,8 @@ Result<std::int64_t> insert_food_allergen(db::Connection& connection, std::int64
 // How many lots, recipe ingredients and component links name the food.
 Result<std::int64_t> count_food_references(db::Connection& connection, std::int64_t id);
 Result<void> delete_food(db::Connection& connection, std::int64_t id);
-Result<void> update_purchase_price(db::Connection& connection, std::optional<double> purchase_price, std::int64_t id);
+// Answers the number of changed rows (0 when the id names no food).
+Result<int> update_purchase_price(db::Connection& connection, std::optional<double> purchase_price, std::int64_t id);
 
 // Own products: the food made from a recipe points back to it.
 Result<std::optional<std::int64_t>> get_category_id_by_name(db::Connection& connection, std::string_view name);

@@ -71,7 +71,8 @@ Result<std::optional<std::string>> expiry_after_days(std::int64_t days, std::chr
 
 bool is_usable(AccessToken const& token, std::string_view now)
 {
-    if (token.active == 0)
+    // A deactivated or removed user keeps no access through tokens made earlier.
+    if (token.active == 0 || !token.owner_active)
         return false;
     if (!token.expires_at || token.expires_at->empty())
         return true;

@@ -24,7 +24,8 @@ std::string new_token_text();
 Result<std::optional<std::string>> expiry_after_days(std::int64_t days, std::chrono::system_clock::time_point now);
 
 // A token with no expiry never expires; otherwise it is usable up to and
-// including the second its expiry names (compared as text with `now`).
+// including the second its expiry names (compared as text with `now`). A
+// token whose user is deactivated or gone is never usable.
 bool is_usable(AccessToken const& token, std::string_view now);
 
 // Stores only the hash; the answer is the one place the token text appears.

@@ -4,6 +4,7 @@
 #include "ground/text.hpp"
 #include "repositories/company_repository.hpp"
 #include "repositories/configuration_repository.hpp"
+#include "services/service_support.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -62,7 +63,7 @@ Result<std::string> insert_company(db::Pool& pool, DbCompany const& company)
 Result<std::string> update_company(db::Pool& pool, DtoCompany const& company)
 {
     auto connection = TRY(pool.acquire());
-    TRY(company_repository::update_company(*connection, company));
+    TRY(service_support::require_changed_row(company_repository::update_company(*connection, company)));
     return std::string("Dati salvati correttamente");
 }
 
@@ -123,7 +124,7 @@ Result<std::string> update_owner_company(db::Pool& pool, OwnerDtoCompany const& 
     auto row = copy_company_fields<DtoCompany>(company);
     row.id = company.id;
     TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
-        TRY(company_repository::update_company(transaction, row));
+        TRY(service_support::require_changed_row(company_repository::update_company(transaction, row)));
         TRY(configuration_repository::set_integer(transaction, "gs1_prefix", company.gs1_prefix.value_or("")));
         TRY(configuration_repository::set_integer(transaction, "company_category", company.company_category));
         return {};

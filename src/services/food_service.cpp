@@ -3,6 +3,7 @@
 #include "ground/text.hpp"
 #include "repositories/allergen_repository.hpp"
 #include "repositories/food_repository.hpp"
+#include "services/service_support.hpp"
 
 #include <unordered_map>
 
@@ -69,7 +70,7 @@ Result<void> update_outer_food(db::Pool& pool, FoodDto const& food)
     TRY(validate(food));
     return db::with_write_transaction(pool, [&food](db::Connection& transaction) -> Result<void> {
         TRY(ensure_gtin_free(transaction, food));
-        TRY(food_repository::update_food(transaction, food));
+        TRY(service_support::require_changed_row(food_repository::update_food(transaction, food)));
         TRY(food_repository::update_gtin(transaction, food.gtin, food.id));
         return replace_allergens(transaction, food);
     });
@@ -88,7 +89,7 @@ Result<void> remove_outer_food(db::Pool& pool, std::int64_t id)
 Result<void> update_purchase_price(db::Pool& pool, std::optional<double> purchase_price, std::int64_t id)
 {
     auto connection = TRY(pool.acquire());
-    return food_repository::update_purchase_price(*connection, purchase_price, id);
+    return service_support::require_changed_row(food_repository::update_purchase_price(*connection, purchase_price, id));
 }
 
 } // namespace quorbel::food_service

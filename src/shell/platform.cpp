@@ -1,5 +1,7 @@
 #include "shell/platform.hpp"
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <optional>
 #include <system_error>
@@ -80,6 +82,16 @@ std::string system_locale_name()
             return value;
     }
     return {};
+}
+
+void raise_open_file_limit()
+{
+    rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max)
+        return;
+    limit.rlim_cur = limit.rlim_max;
+    // Failing leaves the old limit, which still works with fewer LAN connections.
+    (void)setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 } // namespace quorbel::platform

@@ -20,5 +20,8 @@ std::expected<std::filesystem::path, std::string> resource_dir();
 std::expected<std::filesystem::path, std::string> install_dir();
 // The first of LC_ALL, LC_MESSAGES and LANG that is set, else empty.
 std::string system_locale_name();
+// Raises the soft open-file limit to the hard one: the usual desktop soft
+// limit of 1,024 leaves room for few LAN connections.
+void raise_open_file_limit();
 
 } // namespace quorbel::platform

@@ -80,11 +80,11 @@ TextResponse unsupported_json_content_type()
     return reply::text(http::status::unsupported_media_type, "Expected request with `Content-Type: application/json`");
 }
 
-TextResponse json_body_refusal(std::string_view body, std::string const& detail)
+TextResponse json_body_refusal(records::JsonTextRefusal const& refusal)
 {
-    if (nlohmann::ordered_json::accept(body))
-        return shape_refusal(detail);
-    return reply::text(http::status::bad_request, "Failed to parse the request body as JSON: " + detail);
+    if (!refusal.malformed)
+        return shape_refusal(refusal.message);
+    return reply::text(http::status::bad_request, "Failed to parse the request body as JSON: " + refusal.message);
 }
 
 TextResponse shape_refusal(std::string const& detail)

@@ -155,7 +155,7 @@ std::expected<T, std::string> read_query(boost::urls::url_view const& target)
 bool is_json_content_type(RequestHead const& head);
 TextResponse unsupported_json_content_type();
 // Syntax errors answer 400, JSON of the wrong shape (duplicate keys included) 422.
-TextResponse json_body_refusal(std::string_view body, std::string const& detail);
+TextResponse json_body_refusal(records::JsonTextRefusal const& refusal);
 TextResponse shape_refusal(std::string const& detail);
 TextResponse multipart_refusal(std::string_view detail);
 TextResponse body_too_large();
@@ -215,7 +215,7 @@ struct Extractor<JsonBody<T>> {
     {
         auto const parsed = records::parse_json_text(body);
         if (!parsed)
-            return std::unexpected(detail::json_body_refusal(body, parsed.error()));
+            return std::unexpected(detail::json_body_refusal(parsed.error()));
         auto record = records::read_json<T>(*parsed);
         if (!record)
             return std::unexpected(detail::shape_refusal(record.error()));

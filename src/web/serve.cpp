@@ -19,6 +19,10 @@
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 
+#include <fmt/format.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <mutex>
@@ -48,6 +52,9 @@ constexpr auto kShutdownTimeout = 5s;
 constexpr auto kLingerTimeout = 2s;
 constexpr std::uint64_t kBodyLimit = 2 * 1024 * 1024;
 constexpr std::uint32_t kHeaderLimit = 16 * 1024;
+// Far more than the tablets of a business open; the open-file limit may lower it.
+constexpr std::size_t kMostConnections = 4096;
+constexpr auto kRepeatedLogPause = 1s;
 
 constexpr auto kTupled = asio::as_tuple(asio::use_awaitable);
 
@@ -69,6 +76,12 @@ public:
 
     void remove(Connection const* connection);
 
+    std::size_t size() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_connections.size();
+    }
+
     bool stopping() const
     {
         std::lock_guard lock(m_mutex);
@@ -85,11 +98,12 @@ private:
     std::shared_ptr<ShutdownSignal> m_all_closed;
 };
 
-// How a request body read ended: the body, a body over the size limit, or a
-// broken connection (nothing left to answer).
+// How a request body read ended: the body, a body over the size limit, the
+// refusal of a malformed body, or a broken connection (nothing left to answer).
 struct BodyRead {
     std::optional<std::string> body;
     bool too_large { false };
+    std::optional<web::TextResponse> malformed {};
 };
 
 class Connection : public std::enable_shared_from_this<Connection> {
@@ -124,7 +138,8 @@ private:
     asio::awaitable<bool> serve_request();
     asio::awaitable<bool> answer(Parser& parser);
     asio::awaitable<BodyRead> read_body(Parser& parser);
-    asio::awaitable<bool> drain_body(Parser& parser);
+    asio::awaitable<std::optional<web::Response>> drain_body(Parser& parser);
+    asio::awaitable<void> refuse(web::TextResponse refusal);
     asio::awaitable<bool> send_continue(Parser& parser);
     asio::awaitable<bool> write(web::Response& response, bool head_only);
     asio::awaitable<void> close();
@@ -175,15 +190,28 @@ bool expects_continue(web::RequestHead const& head)
     return boost::iequals(head[http::field::expect], "100-continue");
 }
 
-// A request the parser refused gets a bare status before the connection closes.
-std::optional<web::Response> refusal_of_malformed(beast::error_code const& ec)
+// A request the parser refused as malformed gets a bare status before the
+// connection closes; a broken connection or an oversized body gets none here.
+std::optional<web::TextResponse> refusal_of_malformed(beast::error_code const& ec)
 {
     if (ec.category() != http::make_error_code(http::error::end_of_stream).category() || ec == http::error::end_of_stream
-        || ec == http::error::partial_message)
+        || ec == http::error::partial_message || ec == http::error::body_limit)
         return std::nullopt;
     if (ec == http::error::header_limit)
         return web::reply::empty(http::status::request_header_fields_too_large);
     return web::reply::empty(http::status::bad_request);
+}
+
+// Framing that two parsers could read apart is refused, so that no body is
+// ever taken for a request of its own: a transfer coding other than exactly
+// "chunked", or one given together with a length.
+bool has_ambiguous_framing(web::RequestHead const& head)
+{
+    auto const [first, last] = head.equal_range(http::field::transfer_encoding);
+    if (first == last)
+        return false;
+    return std::next(first) != last || head.count(http::field::content_length) > 0
+        || !boost::iequals(first->value(), "chunked");
 }
 
 // Only HTTP/1.x is spoken: a client opening with the HTTP/2 preface is
@@ -231,14 +259,23 @@ asio::awaitable<bool> Connection::serve_request()
     auto const [ec, bytes] = co_await http::async_read_header(m_stream, m_buffer, parser, kTupled);
     m_idle = false;
     if (ec) {
-        if (auto refusal = refusal_of_malformed(ec); refusal && !is_http2_preface(m_buffer)) {
-            m_unread_input = true;
-            std::get<web::TextResponse>(*refusal).keep_alive(false);
-            co_await write(*refusal, false);
-        }
+        if (auto refusal = refusal_of_malformed(ec); refusal && !is_http2_preface(m_buffer))
+            co_await refuse(std::move(*refusal));
+        co_return false;
+    }
+    if (has_ambiguous_framing(parser.get().base())) {
+        co_await refuse(web::reply::empty(http::status::bad_request));
         co_return false;
     }
     co_return co_await answer(parser);
+}
+
+asio::awaitable<void> Connection::refuse(web::TextResponse refusal)
+{
+    m_unread_input = true;
+    refusal.keep_alive(false);
+    web::Response response = std::move(refusal);
+    co_await write(response, false);
 }
 
 asio::awaitable<bool> Connection::answer(Parser& parser)
@@ -249,12 +286,16 @@ asio::awaitable<bool> Connection::answer(Parser& parser)
     web::Response response;
     if (auto* read_then = std::get_if<web::BodyHandler>(&step)) {
         auto read = co_await read_body(parser);
-        if (!read.body && !read.too_large)
+        if (read.malformed)
+            response = std::move(*read.malformed);
+        else if (read.body || read.too_large)
+            response = (*read_then)(head, std::move(read.body));
+        else
             co_return false;
-        response = (*read_then)(head, std::move(read.body));
     } else {
         response = std::move(std::get<web::Response>(step));
-        keep_alive = co_await drain_body(parser) && keep_alive;
+        if (auto refusal = co_await drain_body(parser))
+            response = std::move(*refusal);
     }
     keep_alive = keep_alive && !m_unread_input && !m_registry->stopping();
     std::visit(
@@ -285,30 +326,33 @@ asio::awaitable<BodyRead> Connection::read_body(Parser& parser)
         m_unread_input = true;
         co_return BodyRead { .body = std::nullopt, .too_large = true };
     }
-    if (ec)
-        co_return BodyRead {};
+    if (ec) {
+        m_unread_input = true;
+        co_return BodyRead { .body = std::nullopt, .malformed = refusal_of_malformed(ec) };
+    }
     co_return BodyRead { .body = std::move(parser.get().body()) };
 }
 
 // Reads and drops the body of a request answered without it, so that the
-// connection can carry the next request. Answers false when the connection
-// has to close instead.
-asio::awaitable<bool> Connection::drain_body(Parser& parser)
+// connection can carry the next request; when it cannot, the connection is
+// marked to close. A malformed body turns the answer into its refusal.
+asio::awaitable<std::optional<web::Response>> Connection::drain_body(Parser& parser)
 {
     if (parser.is_done())
-        co_return true;
+        co_return std::nullopt;
     auto const length = parser.content_length();
     // A client waiting for "100 Continue" may never send the body.
     if (expects_continue(parser.get().base()) || (length && *length > kBodyLimit)) {
         m_unread_input = true;
-        co_return false;
+        co_return std::nullopt;
     }
     parser.body_limit(kBodyLimit);
     beast::get_lowest_layer(m_stream).expires_after(kBodyTimeout);
     auto const [ec, bytes] = co_await http::async_read(m_stream, m_buffer, parser, kTupled);
-    if (ec)
-        m_unread_input = true;
-    co_return !ec;
+    if (!ec)
+        co_return std::nullopt;
+    m_unread_input = true;
+    co_return refusal_of_malformed(ec);
 }
 
 asio::awaitable<bool> Connection::send_continue(Parser& parser)
@@ -361,6 +405,35 @@ asio::awaitable<void> Connection::linger()
     }
 }
 
+// A failure that can repeat many times a second is logged at most once a
+// second, with how often it came in between: a flood of lines would push the
+// capped log file over its size and so erase what it held.
+class ThrottledLog {
+public:
+    // The line to log now, or nothing while the same message is held back.
+    std::optional<std::string> line(std::string const& message)
+    {
+        auto const now = std::chrono::steady_clock::now();
+        bool const repeated = message == m_message;
+        if (repeated && now < m_quiet_until) {
+            ++m_held_back;
+            return std::nullopt;
+        }
+        auto line = message;
+        if (repeated && m_held_back > 0)
+            line += fmt::format(" (ripetuto altre {} volte)", m_held_back);
+        m_message = message;
+        m_held_back = 0;
+        m_quiet_until = now + kRepeatedLogPause;
+        return line;
+    }
+
+private:
+    std::string m_message;
+    std::uint64_t m_held_back { 0 };
+    std::chrono::steady_clock::time_point m_quiet_until;
+};
+
 // A connection task that fails with an exception ends only that connection.
 void log_connection_failure(std::exception_ptr failure)
 {
@@ -375,9 +448,11 @@ void log_connection_failure(std::exception_ptr failure)
 
 asio::awaitable<void> serve(asio::strand<asio::any_io_executor> strand, tcp::acceptor listener,
                             std::shared_ptr<asio::ssl::context> tls, std::shared_ptr<web::Router const> router,
-                            std::shared_ptr<ShutdownSignal> shutdown)
+                            std::shared_ptr<ShutdownSignal> shutdown, std::size_t max_connections)
 {
     auto const registry = std::make_shared<ConnectionRegistry>(strand);
+    ThrottledLog accept_failures;
+    ThrottledLog refused_connections;
     for (;;) {
         auto accepted = co_await (listener.async_accept(asio::any_io_executor(asio::make_strand(listener.get_executor())), kTupled)
                                   || shutdown->wait());
@@ -385,10 +460,17 @@ asio::awaitable<void> serve(asio::strand<asio::any_io_executor> strand, tcp::acc
             break;
         auto [ec, socket] = std::move(std::get<0>(accepted));
         if (ec) {
-            logging::error(kTarget, "Accesso LAN: accept error: " + ec.message());
+            if (auto const line = accept_failures.line("Accesso LAN: accept error: " + ec.message()))
+                logging::error(kTarget, *line);
             asio::steady_timer pause(strand, kAcceptRetryPause);
             if ((co_await (pause.async_wait(kTupled) || shutdown->wait())).index() == 1)
                 break;
+            continue;
+        }
+        if (registry->size() >= max_connections) {
+            if (auto const line = refused_connections.line(
+                    fmt::format("Accesso LAN: {} connessioni aperte, nuova connessione chiusa", max_connections)))
+                logging::warn(kTarget, *line);
             continue;
         }
         auto connection = std::make_shared<Connection>(std::move(socket), *tls, router, registry);
@@ -402,6 +484,15 @@ asio::awaitable<void> serve(asio::strand<asio::any_io_executor> strand, tcp::acc
 }
 
 } // namespace
+
+std::size_t default_connection_cap()
+{
+    rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return kMostConnections;
+    // Half the files stay for the database, the log, the window and the certificates.
+    return std::min<std::size_t>(limit.rlim_cur / 2, kMostConnections);
+}
 
 std::shared_ptr<ShutdownSignal> ShutdownSignal::create(asio::strand<asio::any_io_executor> strand)
 {
@@ -451,13 +542,13 @@ std::expected<tcp::acceptor, std::string> bind_listener(asio::any_io_executor ex
 }
 
 ServeTask spawn_serve(asio::any_io_executor runtime, tcp::acceptor listener, std::shared_ptr<asio::ssl::context> tls,
-                      std::shared_ptr<web::Router const> router)
+                      std::shared_ptr<web::Router const> router, std::size_t max_connections)
 {
     auto strand = asio::make_strand(runtime);
     auto shutdown = ShutdownSignal::create(strand);
     auto finished = std::make_shared<std::promise<void>>();
     ServeTask task { shutdown, finished->get_future() };
-    asio::co_spawn(strand, serve(strand, std::move(listener), std::move(tls), std::move(router), shutdown),
+    asio::co_spawn(strand, serve(strand, std::move(listener), std::move(tls), std::move(router), shutdown, max_connections),
                    [finished](std::exception_ptr failure) {
                        if (!failure) {
                            logging::info(kTarget, "Accesso LAN: server fermato");

@@ -64,7 +64,10 @@ std::optional<std::filesystem::path> relative_path(std::string_view encoded_path
 Response redirect_with_slash(std::string_view encoded_path, std::string_view encoded_query)
 {
     auto response = reply::empty(http::status::temporary_redirect);
-    std::string location = std::string(encoded_path) + "/";
+    // One leading slash: "//host" (or "/\host", which browsers read alike)
+    // would send the client to another server.
+    auto const first_segment = encoded_path.find_first_not_of("/\\");
+    std::string location = "/" + std::string(encoded_path.substr(std::min(first_segment, encoded_path.size()))) + "/";
     if (!encoded_query.empty())
         location += "?" + std::string(encoded_query);
     response.set(http::field::location, location);

@@ -57,8 +57,8 @@ test('a user logs in with blanks around the name and reaches the home page', asy
   assert.equal(await page.locator('.kpi-card').count(), 6);
 
   // A page this build does not have yet is reported; the frame is not nested into itself.
-  await page.click('#navbar button[data-page="recalls"]');
-  assert.equal(await messageText(page), 'Impossibile caricare la pagina: recalls');
+  await page.evaluate(() => window.openPage('temperature'));
+  assert.equal(await messageText(page), 'Impossibile caricare la pagina: temperature');
   assert.equal(await page.locator('#navbar').count(), 1);
 });
 

@@ -96,6 +96,7 @@ TEST(AccessTokenValidity, DependsOnActiveAndOnTheExpiryComparedAsText)
         std::int64_t active;
         std::optional<std::string> expires_at;
         bool usable;
+        bool owner_active { true };
     };
     std::string const now = "2025-06-10 12:00:00";
     std::vector<Case> const cases {
@@ -107,10 +108,13 @@ TEST(AccessTokenValidity, DependsOnActiveAndOnTheExpiryComparedAsText)
         { 1, "2025-06-11", true },
         { 0, std::nullopt, false },
         { 0, "2099-01-01 00:00:00", false },
+        { 1, std::nullopt, false, false },
     };
-    for (auto const& [active, expires_at, usable] : cases) {
-        AccessToken const token { .id = 1, .user_id = 1, .token_hash = "", .name = {}, .expires_at = expires_at, .active = active };
-        EXPECT_EQ(access_token_service::is_usable(token, now), usable) << active << " " << expires_at.value_or("null");
+    for (auto const& [active, expires_at, usable, owner_active] : cases) {
+        AccessToken const token { .id = 1, .user_id = 1, .token_hash = "", .name = {}, .expires_at = expires_at, .active = active,
+                                  .owner_active = owner_active };
+        EXPECT_EQ(access_token_service::is_usable(token, now), usable)
+            << active << " " << expires_at.value_or("null") << " " << owner_active;
     }
 }
 

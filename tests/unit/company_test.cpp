@@ -80,9 +80,10 @@ TEST_F(CompanyTest, UpdateRewritesEveryFieldButAuthorAndCreation)
     EXPECT_EQ(stored["created_at"], Json("2020-01-01 00:00:00"));
     EXPECT_TRUE(stored["updated_at"].is_string());
 
+    // A company another client removed: the edit is refused, not silently lost.
     auto unknown = change;
     unknown["id"] = 77;
-    EXPECT_EQ(call("update_company", { { "company", unknown } }), Json("Dati salvati correttamente"));
+    EXPECT_EQ(call("update_company", { { "company", unknown } }).error(), Json("Record non trovato"));
     auto without_author = change;
     without_author.erase("created_by");
     EXPECT_TRUE(call("update_company", { { "company", without_author } }).error().get<std::string>().find(
@@ -257,6 +258,16 @@ TEST_F(OwnerCompanyTest, UpdateWritesRowAndSettingsTogether)
     EXPECT_TRUE(call("update_owner_company", { { "company", change } }).error().get<std::string>().find(
                     "missing field `company_category`")
                 != std::string::npos);
+}
+
+TEST_F(OwnerCompanyTest, AnUpdateOfAMissingCompanyWritesNoSetting)
+{
+    ASSERT_TRUE(call("insert_owner_company", { { "company", owner("8012345", "1") } }));
+    auto change = owner("9999999", "3");
+    change["id"] = 5;
+    EXPECT_EQ(call("update_owner_company", { { "company", change } }).error(), Json("Record non trovato"));
+    EXPECT_EQ(setting("gs1_prefix"), "8012345/integer");
+    EXPECT_EQ(setting("company_category"), "1/integer");
 }
 
 TEST_F(OwnerCompanyTest, UpdateLeavesTheCacheAsItWas)

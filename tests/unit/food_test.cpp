@@ -118,6 +118,13 @@ TEST_F(FoodTest, AChangeRewritesFoodBarcodeAndLinksButNotThePrice)
     EXPECT_EQ((*call("get_foods"))[0]["allergens"], Json::array());
 }
 
+TEST_F(FoodTest, AChangeOfAFoodNoLongerStoredIsRefusedAndLinksNothing)
+{
+    EXPECT_EQ(call("update_outer_food", { { "food", change(42, "8001", "Farina", Json::array({ allergen(1) })) } }).error(),
+              Json("Record non trovato"));
+    EXPECT_EQ(query_text("SELECT COUNT(*) FROM food_allergens"), "0");
+}
+
 TEST_F(FoodTest, ABarcodeHeldByAnotherFoodIsRefusedAndNothingChanges)
 {
     auto const first = add_food("555", "Prima");

@@ -222,13 +222,44 @@ TEST(ParseJsonTextTest, RefusesAnyDuplicateKey)
     struct Case {
         char const* text;
         char const* message;
+        bool malformed;
     };
-    for (auto const& [text, message] : {Case{R"({"a": 1, "a": 2})", "duplicate field `a`"},
-                                        Case{R"([{"x": {"b": 1, "c": {}, "b": 2}}])", "duplicate field `b`"},
-                                        Case{R"({"a": 1, "a": 2, )", "duplicate field `a`"}}) {
+    for (auto const& [text, message, malformed] : {Case{R"({"a": 1, "a": 2})", "duplicate field `a`", false},
+                                                   Case{R"([{"x": {"b": 1, "c": {}, "b": 2}}])", "duplicate field `b`", false},
+                                                   Case{R"({"a": 1, "a": 2, )", "duplicate field `a`", true},
+                                                   Case{R"({"a": [[1]], "a": 2})", "duplicate field `a`", false}}) {
         auto const parsed = parse_json_text(text);
         ASSERT_FALSE(parsed.has_value()) << text;
-        EXPECT_EQ(parsed.error(), message);
+        EXPECT_EQ(parsed.error().message, message);
+        EXPECT_EQ(parsed.error().malformed, malformed) << text;
+    }
+}
+
+TEST(ParseJsonTextTest, RefusesTextsBeyondTheLimitsAsMalformed)
+{
+    auto const nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    auto const zeros = [](std::size_t count) {
+        std::string text = "[0";
+        for (std::size_t i = 1; i < count; ++i) {
+            text += ",0";
+        }
+        return text + "]";
+    };
+    EXPECT_TRUE(parse_json_text(nested(kMostJsonDepth)).has_value());
+    EXPECT_TRUE(parse_json_text(zeros(kMostJsonValues - 1)).has_value()) << "the array itself counts as a value";
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    std::string const too_deep = "nested deeper than 64 levels";
+    for (auto const& [text, message] : {Case{nested(kMostJsonDepth + 1), too_deep},
+                                        Case{std::string(2 * 1024 * 1024, '['), too_deep},
+                                        Case{R"({"a": 1, "a": )" + nested(kMostJsonDepth), "duplicate field `a`"},
+                                        Case{zeros(kMostJsonValues), "more than 100000 values"}}) {
+        auto const parsed = parse_json_text(text);
+        ASSERT_FALSE(parsed.has_value()) << text.substr(0, 40);
+        EXPECT_EQ(parsed.error().message, message);
+        EXPECT_TRUE(parsed.error().malformed);
     }
 }
 
@@ -236,7 +267,7 @@ TEST(ParseJsonTextTest, KeepsKeyOrderAndAllowsTheSameKeyInDifferentObjects)
 {
     auto const parsed = parse_json_text(R"({"z": {"a": 1}, "a": [{"a": 2}, {"a": 3}]})");
 
-    ASSERT_TRUE(parsed.has_value()) << parsed.error();
+    ASSERT_TRUE(parsed.has_value()) << parsed.error().message;
     EXPECT_EQ(parsed->dump(), R"({"z":{"a":1},"a":[{"a":2},{"a":3}]})");
 }
 
@@ -245,8 +276,9 @@ TEST(ParseJsonTextTest, ReportsSyntaxErrorsWithoutLibraryTags)
     for (std::string_view const text : {"", "{\"a\": ", "[1,]", "{} x"}) {
         auto const parsed = parse_json_text(text);
         ASSERT_FALSE(parsed.has_value()) << text;
-        EXPECT_NE(parsed.error().find("parse error"), std::string::npos) << parsed.error();
-        EXPECT_EQ(parsed.error().find("[json.exception"), std::string::npos) << parsed.error();
+        EXPECT_TRUE(parsed.error().malformed) << text;
+        EXPECT_NE(parsed.error().message.find("parse error"), std::string::npos) << parsed.error().message;
+        EXPECT_EQ(parsed.error().message.find("[json.exception"), std::string::npos) << parsed.error().message;
     }
 }
 

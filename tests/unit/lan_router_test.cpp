@@ -1,3 +1,4 @@
+#include "ground/logging.hpp"
 #include "support/https_client.hpp"
 #include "support/test_database.hpp"
 #include "web/serve.hpp"
@@ -6,9 +7,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <fstream>
 #include <future>
+#include <thread>
 
 namespace quorbel {
 namespace {
@@ -86,16 +91,7 @@ protected:
         std::ofstream(root / "style.css") << "p{}";
         std::ofstream(m_temp.path() / "secret.txt") << "secret";
         g_gate.entered = g_gate.released = false;
-
-        web::Router router(WebState { .static_dir = root, .locales_dir = {}, .data_dir = {}, .pool = state().pool });
-        router.add_public(Verb::get, "/items/{id}", item);
-        router.del("/items/{id}", delete_item);
-        router.add_public(Verb::get, "/items/special", special);
-        router.post("/items/{item_id}/notes", add_note);
-        router.add_public(Verb::get, "/search", search);
-        router.post("/upload", upload);
-        router.add_public(Verb::get, "/slow", slow);
-        m_task = serve(std::move(router));
+        m_task = serve(make_router());
         auto const token = call("lan_access_token_create", { { "userId", 1 }, { "daysValid", 1 } });
         ASSERT_TRUE(token);
         m_token = (*token)["token"].get<std::string>();
@@ -111,7 +107,20 @@ protected:
         stop(m_task);
     }
 
-    lan_server::ServeTask serve(web::Router router)
+    web::Router make_router() const
+    {
+        web::Router router(WebState { .static_dir = m_temp.path() / "static", .locales_dir = {}, .data_dir = {}, .pool = state().pool });
+        router.add_public(Verb::get, "/items/{id}", item);
+        router.del("/items/{id}", delete_item);
+        router.add_public(Verb::get, "/items/special", special);
+        router.post("/items/{item_id}/notes", add_note);
+        router.add_public(Verb::get, "/search", search);
+        router.post("/upload", upload);
+        router.add_public(Verb::get, "/slow", slow);
+        return router;
+    }
+
+    lan_server::ServeTask serve(web::Router router, std::size_t max_connections = lan_server::default_connection_cap())
     {
         auto const pair = lan_server::generate_certificate(boost::asio::ip::address_v4::loopback());
         auto tls = lan_server::load_tls_config(pair->certificate_pem, pair->key_pem);
@@ -119,7 +128,8 @@ protected:
         auto listener = lan_server::bind_listener(runtime, boost::asio::ip::address_v4::loopback(), 0);
         EXPECT_TRUE(tls && listener);
         m_port = listener->local_endpoint().port();
-        return lan_server::spawn_serve(runtime, std::move(*listener), *tls, std::make_shared<web::Router const>(std::move(router)));
+        return lan_server::spawn_serve(runtime, std::move(*listener), *tls, std::make_shared<web::Router const>(std::move(router)),
+                                       max_connections);
     }
 
     static void stop(lan_server::ServeTask& task)
@@ -283,6 +293,132 @@ TEST_F(LanRouterTest, ARejectedRequestsBodyIsReadSoTheConnectionCarriesOn)
     }
 }
 
+TEST_F(LanRouterTest, FramingTwoParsersCouldReadApartIsRefusedAndTheConnectionClosed)
+{
+    // Before the refusal, each of these ran the smuggled request as one of its own.
+    std::string const smuggled = "DELETE /items/9 HTTP/1.1\r\nHost: x\r\nAuthorization: " + testing::bearer(m_token) + "\r\n\r\n";
+    struct Case {
+        std::string framing;
+        std::string body;
+    };
+    std::vector<Case> const cases {
+        { "Transfer-Encoding: identity\r\n", smuggled },
+        { "Transfer-Encoding: xchunked\r\n", smuggled },
+        { "Transfer-Encoding: chunked, identity\r\n", smuggled },
+        { "Transfer-Encoding: chunked\r\nTransfer-Encoding: identity\r\n", smuggled },
+        { "Content-Length: 0\r\nTransfer-Encoding: identity\r\n", smuggled },
+        { "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n", "0\r\n\r\n" + smuggled },
+        { "Transfer-Encoding: chunked\r\n", "zz\r\n{}\r\n0\r\n\r\n" + smuggled },
+        { "Transfer-Encoding: chunked\r\n", "10000000000000002\r\n{}\r\n0\r\n\r\n" + smuggled },
+    };
+    // A route that reads the body, and one answered without it. The server
+    // keeps reading a refused connection for a while, so the cases run at once.
+    std::vector<std::future<std::optional<std::string>>> answers;
+    for (std::string const target : { "/items/1/notes", "/items/special" }) {
+        for (auto const& [framing, body] : cases) {
+            auto const request = "POST " + target + " HTTP/1.1\r\nHost: x\r\nAuthorization: " + testing::bearer(m_token)
+                + "\r\nContent-Type: application/json\r\n" + framing + "\r\n" + body;
+            answers.push_back(std::async(std::launch::async, [this, request]() -> std::optional<std::string> {
+                HttpsClient client(m_port);
+                if (!client.write_raw(request) || !client.closed_by_server())
+                    return std::nullopt;
+                return client.received_before_close();
+            }));
+        }
+    }
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        auto const answer = answers[i].get();
+        auto const& framing = cases[i % cases.size()].framing;
+        ASSERT_TRUE(answer) << i << " " << framing;
+        EXPECT_TRUE(answer->starts_with("HTTP/1.1 400 ")) << i << " " << framing << " -> " << *answer;
+        EXPECT_EQ(answer->find("deleted"), std::string::npos) << i << " " << framing;
+    }
+    HttpRequest chunked(Verb::post, "/items/1/notes", authorized({ { "Content-Type", "application/json" } }), R"({"text":"ok"})");
+    chunked.chunked = true;
+    HttpsClient client(m_port);
+    EXPECT_EQ(client.send(chunked)->body, "user 1 item 1 note 2 stars -1") << "plain chunked bodies are read";
+}
+
+TEST_F(LanRouterTest, JsonNestedTooDeepIsRefusedBeforeItIsBuilt)
+{
+    HttpsClient client(m_port);
+    Headers const json { { "Content-Type", "application/json" } };
+    for (auto const& body : { std::string(kBodyLimit, '['), std::string(65, '[') + std::string(65, ']') }) {
+        auto const reply = client.send({ Verb::post, "/items/1/notes", authorized(json), body });
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 400U);
+        EXPECT_EQ(reply->body, "Failed to parse the request body as JSON: nested deeper than 64 levels");
+        EXPECT_TRUE(reply->keep_alive);
+    }
+}
+
+TEST_F(LanRouterTest, ConnectionsBeyondTheCapAreClosedAtOnce)
+{
+    stop(m_task);
+    m_task = serve(make_router(), 2);
+    auto first = std::make_unique<HttpsClient>(m_port);
+    HttpsClient second(m_port);
+    ASSERT_TRUE(first->handshake_succeeded() && second.handshake_succeeded());
+    HttpsClient beyond(m_port);
+    EXPECT_FALSE(beyond.handshake_succeeded());
+    EXPECT_EQ(second.get("/items/2")->body, "item 2");
+
+    first.reset();
+    bool served = false;
+    for (int attempt = 0; attempt < 100 && !served; ++attempt) {
+        HttpsClient next(m_port);
+        served = next.handshake_succeeded() && next.get("/items/3")->body == "item 3";
+        if (!served)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(served) << "a closed connection frees its place";
+    EXPECT_NE(log_text().find("[WARN] Accesso LAN: 2 connessioni aperte, nuova connessione chiusa"), std::string::npos);
+}
+
+// The lowest file number not in use: with the soft limit set to it, no file
+// can be opened while every open one stays usable.
+int lowest_free_file_number()
+{
+    int const probe = ::dup(0);
+    ::close(probe);
+    return probe;
+}
+
+TEST_F(LanRouterTest, AcceptFailuresAreLoggedAtMostOnceASecondWithACount)
+{
+    std::ifstream log(m_shell.log_dir() / logging::kLogFileName);
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::socket waiting(io);
+    waiting.open(boost::asio::ip::tcp::v4());
+    rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit exhausted = saved;
+    exhausted.rlim_cur = static_cast<rlim_t>(lowest_free_file_number());
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &exhausted), 0);
+
+    auto const began = std::chrono::steady_clock::now();
+    waiting.connect({ boost::asio::ip::address_v4::loopback(), m_port });
+    std::vector<std::string> failures;
+    while (failures.size() < 2 && std::chrono::steady_clock::now() - began < std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        log.clear();
+        log.seekg(0);
+        failures.clear();
+        for (std::string line; std::getline(log, line);) {
+            if (line.find("Accesso LAN: accept error: ") != std::string::npos)
+                failures.push_back(line);
+        }
+    }
+    auto const elapsed = std::chrono::steady_clock::now() - began;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+    ASSERT_EQ(failures.size(), 2U);
+    EXPECT_GE(elapsed, std::chrono::seconds(1));
+    EXPECT_TRUE(failures[0].ends_with("[ERROR] Accesso LAN: accept error: Too many open files")) << failures[0];
+    EXPECT_NE(failures[1].find("[ERROR] Accesso LAN: accept error: Too many open files (ripetuto altre "), std::string::npos)
+        << failures[1];
+}
+
 TEST_F(LanRouterTest, QueryStringsAreReadIntoTheRecord)
 {
     HttpsClient client(m_port);
@@ -310,7 +446,8 @@ TEST_F(LanRouterTest, StaticFilesNeverLeaveTheirDirectory)
     });
     EXPECT_EQ(client.get("/")->header(Field::content_type), "text/html");
     EXPECT_EQ(client.get("/style.css")->header(Field::content_type), "text/css");
-    for (auto const& [target, location] : { std::pair { "/sub", "/sub/" }, std::pair { "/sub?x=1", "/sub/?x=1" } }) {
+    for (auto const& [target, location] : { std::pair { "/sub", "/sub/" }, std::pair { "/sub?x=1", "/sub/?x=1" },
+                                            std::pair { "//sub", "/sub/" }, std::pair { "///sub?x=1", "/sub/?x=1" } }) {
         auto const moved = client.get(target);
         ASSERT_TRUE(moved);
         EXPECT_EQ(moved->status, 307U);

@@ -368,6 +368,7 @@ TEST_F(LanRequestTest, AuthRouteNamesTheOwnerOfAUsableToken)
         { R"({"token":"a","token":"b"})", 422, "Failed to deserialize the JSON body into the target type: duplicate field `token`" },
         { R"({"token":5})", 422, "Failed to deserialize the JSON body into the target type: invalid type: integer `5`, expected a string" },
         { R"({"token":)", 400, "Failed to parse the request body as JSON: " },
+        { std::string(2 * 1024 * 1024, '['), 400, "Failed to parse the request body as JSON: nested deeper than 64 levels" },
     };
     HttpsClient client(m_port);
     for (auto const& [body, status, answer] : cases) {
@@ -389,6 +390,28 @@ TEST_F(LanRequestTest, AuthRouteNamesTheOwnerOfAUsableToken)
     auto const wrong_method = client.get("/api/auth");
     EXPECT_EQ(wrong_method->status, 405U);
     EXPECT_EQ(wrong_method->header(testing::http::field::allow), "POST");
+}
+
+TEST_F(LanRequestTest, TokensOfDeactivatedOrRemovedUsersAreRefused)
+{
+    execute_sql("INSERT INTO users (nick_name, first_name, last_name) VALUES ('left', 'Ex', 'Staff'), ('gone', 'No', 'Body')");
+    auto const deactivated = create_token(2);
+    auto const removed = create_token(3);
+    HttpsClient client(m_port);
+    ASSERT_EQ(client.get("/api/i18n/locale", deactivated)->status, 200U);
+    execute_sql("UPDATE users SET active = 0 WHERE id = 2; DELETE FROM users WHERE id = 3");
+    for (auto const& token : { deactivated, removed }) {
+        auto const route = client.get("/api/i18n/locale", token);
+        ASSERT_TRUE(route);
+        EXPECT_EQ(route->status, 401U);
+        EXPECT_EQ(route->body, "Token non valido o scaduto");
+        auto const auth = client.post_json("/api/auth", Json { { "token", token } }.dump());
+        ASSERT_TRUE(auth);
+        EXPECT_EQ(auth->status, 401U);
+        EXPECT_EQ(auth->body, "Token non valido");
+    }
+    execute_sql("UPDATE users SET active = 1 WHERE id = 2");
+    EXPECT_EQ(client.get("/api/i18n/locale", deactivated)->status, 200U) << "the token itself was never revoked";
 }
 
 TEST_F(LanRequestTest, AClosedPoolAnswersServerErrors)

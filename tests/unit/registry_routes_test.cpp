@@ -25,8 +25,8 @@ TEST_F(RegistryRoutesTest, CompaniesAndTheOwnerCompany)
           "Dati salvati correttamente" },
         { Verb::put, "/api/companies/uno", R"({"legal_name":"X","company_type":"customer"})", 400, "Invalid URL: ",
           kText, true },
-        { Verb::put, "/api/companies/99", R"({"legal_name":"X","company_type":"customer"})", 200,
-          "Dati salvati correttamente" },
+        // An edit of a company another client removed is not silently lost.
+        { Verb::put, "/api/companies/99", R"({"legal_name":"X","company_type":"customer"})", 500, "Record not found" },
         { Verb::get, "/api/companies?type=", "", 200, "[]", kJson },
         { Verb::get, "/api/owner-company", "", 200, "null", kJson },
     });
@@ -93,7 +93,10 @@ TEST_F(RegistryRoutesTest, FoodsAndTheReferenceLists)
                                    R"("producer_id":1,"country":"IT","allergens":[]})",
           500, "Validation error: La denominazione dell'alimento è obbligatoria" },
         { Verb::put, "/api/foods/1/purchase-price", R"({"purchase_price":3.75})", 200, "Prezzo aggiornato" },
-        { Verb::put, "/api/foods/99/purchase-price", "{}", 200, "Prezzo aggiornato" },
+        { Verb::put, "/api/foods/99/purchase-price", "{}", 500, "Record not found" },
+        { Verb::put, "/api/foods", R"({"id":99,"gtin":"801","name":"Altro","default_unit_of_measure_id":1,"category_id":1,)"
+                                   R"("producer_id":1,"country":"IT","allergens":[{"id":1,"name":"","category":""}]})",
+          500, "Record not found" },
         { Verb::get, "/api/foods", "", 401, "Accesso non autorizzato", kText, false, false },
     });
     auto const foods = json_of("/api/foods");

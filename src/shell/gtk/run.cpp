@@ -77,6 +77,7 @@ gboolean on_stop_signal(gpointer)
 int run(int argc, char** argv)
 {
     fatal_fault::install_handler();
+    platform::raise_open_file_limit();
     std::puts("RUNNING...");
     std::fflush(stdout);
     std::vector<char*> const arguments(argv, argv + argc);

@@ -1,0 +1,308 @@
+// The recalls page: a recall started from a quality control that did not
+// accept a lot, after a preview of every lot and customer it reaches; the
+// list of recalls with their customers to notify, and deletion; the lots now
+// blocked or quarantined, which can be reactivated.
+import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { wireTabs } from "../../scripts/page-tabs.js";
+
+const ASK_TITLE = "Quorbel | Richiami";
+
+let previewedQcLotId = 0;
+let previewedLotId = 0;
+
+function el(id) {
+  return document.getElementById(id);
+}
+
+function showError(key, error) {
+  const values = error === undefined ? undefined : { msg: errorText(error) };
+  message.loadMessage(window.t(key, values), message.bkRed);
+}
+
+function ask(text) {
+  return window.shell.dialog.ask(text, { title: ASK_TITLE, kind: "warning" });
+}
+
+function option(value, text, data = {}) {
+  const item = document.createElement("option");
+  item.value = value;
+  item.textContent = text;
+  Object.assign(item.dataset, data);
+  return item;
+}
+
+function refusedLots(control) {
+  return control.lots.filter((lot) => lot.outcome !== "accepted");
+}
+
+export async function init() {
+  el("page_title").textContent = "RICHIAMI E RITIRI";
+  el("head_page_title").textContent = "QUORBEL | Tracciabilità Alimentare | RICHIAMI";
+  wireTabs([
+    { section: "newRecall", focus: "recallQc" },
+    { section: "recallsList", focus: "recallsTable", onOpen: loadRecalls },
+    { section: "recallsReopen", focus: "reopenTable", onOpen: loadBlockedLots },
+  ]);
+  document.querySelector('.tablinks[data-divToShow="newRecall"]').click();
+  el("page_title").textContent = "RICHIAMI E RITIRI";
+  await loadControls();
+  await loadRecalls();
+  await loadBlockedLots();
+  wireControls();
+}
+
+function wireControls() {
+  el("recallQc").addEventListener("change", fillLots);
+  el("recallPreviewButton").addEventListener("click", previewRecall);
+  el("recallCancelButton").addEventListener("click", clearForm);
+  el("recallConfirmButton").addEventListener("click", confirmRecall);
+  el("recallCustomersClose").addEventListener("click", closeCustomers);
+  el("recallCustomersOverlay").addEventListener("click", (event) => {
+    if (event.target === el("recallCustomersOverlay")) closeCustomers();
+  });
+}
+
+let controls = [];
+
+async function loadControls() {
+  try {
+    controls = (await invoke("get_qcs")).filter((control) => refusedLots(control).length > 0);
+  } catch (error) {
+    console.error("get_qcs error:", error);
+    return;
+  }
+  const choice = el("recallQc");
+  choice.replaceChildren(option("", "Scegli un controllo…"));
+  for (const control of controls) {
+    choice.append(option(control.id, `${textOrEmpty(control.protocol_number)} del ${dateFromYMDToDMY(control.inspection_date)}`));
+  }
+  fillLots();
+}
+
+function fillLots() {
+  const choice = el("recallLot");
+  choice.replaceChildren(option("", "Scegli il lotto…"));
+  const control = controls.find((candidate) => String(candidate.id) === el("recallQc").value);
+  if (!control) return;
+  for (const lot of refusedLots(control)) {
+    const text = `${textOrEmpty(lot.lot_number)} · ${textOrEmpty(lot.food_name)} · ${textOrEmpty(lot.outcome)}`;
+    choice.append(option(lot.id, text, { lotId: lot.lot_id, lotNumber: textOrEmpty(lot.lot_number) }));
+  }
+}
+
+function previewRow(lot) {
+  const row = document.createElement("tr");
+  if (lot.is_root) row.className = "recall-root";
+  row.append(
+    textCell(lot.is_root ? "RADICE" : `· discendente (liv. ${lot.depth})`),
+    textCell(lot.lot_number),
+    textCell(lot.food_name),
+    textCell(formatNumberIT(Number(lot.available) || 0), "number"),
+    textCell(formatNumberIT(Number(lot.sold_quantity) || 0), "number"),
+    textCell(lot.sold_customers, "centered"),
+  );
+  return row;
+}
+
+function summaryOf(preview) {
+  let summary = `RADICE: ${textOrEmpty(preview.root_lot_number)} · ${textOrEmpty(preview.root_food_name)}`;
+  if (preview.root_is_semi) summary += " (SEMILAVORATO)";
+  summary += ` · ${preview.total_lots} lotti coinvolti`;
+  if (preview.total_sold_customers !== 0) summary += ` · ${preview.total_sold_customers} clienti da notificare`;
+  return summary;
+}
+
+async function previewRecall() {
+  const selected = el("recallLot").selectedOptions[0];
+  if (!selected || selected.value === "") {
+    showError("recalls-select-qc-lot");
+    return;
+  }
+  previewedQcLotId = Number(selected.value);
+  previewedLotId = Number(selected.dataset.lotId);
+  let preview;
+  try {
+    preview = await invoke("preview_recall", { lotId: previewedLotId });
+  } catch (error) {
+    showError("recalls-preview-error", error);
+    return;
+  }
+  el("recallPreviewTable").tBodies[0].replaceChildren(...preview.lots.map(previewRow));
+  el("recallSummary").textContent = summaryOf(preview);
+  el("recallPreview").classList.remove("hide");
+}
+
+async function confirmRecall() {
+  if (previewedQcLotId === 0 || previewedLotId === 0) {
+    showError("recalls-preview-first");
+    return;
+  }
+  const reason = el("recallReason").value.trim();
+  if (reason === "") {
+    showError("recalls-enter-reason");
+    return;
+  }
+  const notes = el("recallNotes").value.trim();
+  const consequence = el("recallConsequence").value;
+  const count = el("recallPreviewTable").tBodies[0].rows.length;
+  if (!(await ask(window.t("recalls-ask-apply", { consequence, count })))) return;
+  const data = {
+    qc_lot_id: previewedQcLotId,
+    lot_id: previewedLotId,
+    consequence,
+    reason,
+    notes: notes === "" ? null : notes,
+    authority_notified: el("recallAuthority").checked,
+  };
+  try {
+    message.loadMessage(textOrEmpty(await invoke("create_recall", { data })), message.bkGreen);
+  } catch (error) {
+    showError("recalls-apply-error", error);
+    return;
+  }
+  clearForm();
+  await loadRecalls();
+  await loadBlockedLots();
+  await loadControls();
+}
+
+function clearForm() {
+  el("recallQc").value = "";
+  fillLots();
+  el("recallReason").value = "";
+  el("recallNotes").value = "";
+  el("recallAuthority").checked = false;
+  el("recallPreview").classList.add("hide");
+  el("recallPreviewTable").tBodies[0].replaceChildren();
+  previewedQcLotId = 0;
+  previewedLotId = 0;
+}
+
+function recallRow(recall) {
+  const row = document.createElement("tr");
+  row.append(
+    textCell(recall.recall_code),
+    textCell(textOrEmpty(recall.opened_at).slice(0, 10), "centered"),
+    textCell(recall.recall_type_name),
+    textCell(recall.lots.length, "centered"),
+    textCell(recall.reason),
+    textCell(recall.authority_notified === 1 ? "SÌ" : "NO", "centered"),
+    iconCell("fa-user-group", {}, { title: "Clienti da notificare", onClick: () => showCustomers(recall) }),
+    iconCell("fa-trash", {}, { title: "Elimina richiamo", onClick: () => deleteRecall(recall) }),
+  );
+  return row;
+}
+
+async function loadRecalls() {
+  try {
+    const recalls = await invoke("get_recalls");
+    el("recallsTable").tBodies[0].replaceChildren(...recalls.map(recallRow));
+  } catch (error) {
+    console.error("get_recalls error:", error);
+  }
+}
+
+function mailCell(address, lotList) {
+  const cell = document.createElement("td");
+  if (textOrEmpty(address) === "") return cell;
+  const link = document.createElement("a");
+  link.href = `mailto:${encodeURIComponent(address)}?subject=${encodeURIComponent("Richiamo/ritiro lotto " + lotList)}`;
+  link.target = "_blank";
+  link.title = "Scrivi email";
+  link.textContent = address;
+  cell.append(link);
+  return cell;
+}
+
+function customerRow(customer, lotList) {
+  const row = document.createElement("tr");
+  row.append(
+    textCell(customer.customer_name),
+    mailCell(customer.email, lotList),
+    textCell(customer.phone),
+    textCell(formatNumberIT(Number(customer.quantity) || 0), "number"),
+  );
+  return row;
+}
+
+function noCustomersRow() {
+  const row = document.createElement("tr");
+  const cell = textCell("Nessun cliente venduto.");
+  cell.colSpan = 4;
+  row.append(cell);
+  return row;
+}
+
+async function showCustomers(recall) {
+  let customers;
+  try {
+    customers = await invoke("get_recall_customers", { recallId: recall.id });
+  } catch (error) {
+    showError("recalls-customers-error", error);
+    return;
+  }
+  const lotList = recall.lots.map((lot) => textOrEmpty(lot.lot_number)).join(", ");
+  el("recallCustomersTitle").textContent = `Clienti da notificare — ${textOrEmpty(recall.recall_code)} (lotto ${lotList})`;
+  const rows = customers.length === 0 ? [noCustomersRow()] : customers.map((customer) => customerRow(customer, lotList));
+  el("recallCustomersTable").tBodies[0].replaceChildren(...rows);
+  el("recallCustomersOverlay").classList.remove("hide");
+}
+
+function closeCustomers() {
+  el("recallCustomersOverlay").classList.add("hide");
+}
+
+async function deleteRecall(recall) {
+  if (!(await ask(window.t("recalls-ask-delete", { code: textOrEmpty(recall.recall_code) })))) return;
+  try {
+    message.loadMessage(textOrEmpty(await invoke("delete_recall", { recallId: recall.id })), message.bkGreen);
+  } catch (error) {
+    showError("recalls-delete-error", error);
+    return;
+  }
+  await loadRecalls();
+  await loadBlockedLots();
+}
+
+function blockedRow(lot) {
+  const row = document.createElement("tr");
+  const description = textOrEmpty(lot.status_description);
+  const button = document.createElement("button");
+  button.type = "button";
+  button.textContent = "RIATTIVA";
+  button.addEventListener("click", () => reopenLot(lot));
+  const action = document.createElement("td");
+  action.className = "not-print";
+  action.append(button);
+  row.append(
+    textCell(lot.lot_number),
+    textCell(lot.food_name),
+    textCell(description === "" ? lot.status_code : `${textOrEmpty(lot.status_code)} — ${description}`),
+    action,
+  );
+  return row;
+}
+
+async function loadBlockedLots() {
+  try {
+    const lots = await invoke("get_blocked_lots");
+    el("reopenTable").tBodies[0].replaceChildren(...lots.map(blockedRow));
+  } catch (error) {
+    console.error("get_blocked_lots error:", error);
+  }
+}
+
+async function reopenLot(lot) {
+  const number = textOrEmpty(lot.lot_number);
+  const reason = await window.prompt(window.t("recalls-reason-prompt", { lot: number }), "");
+  if (reason === null || reason === undefined) return;
+  if (!(await ask(window.t("recalls-ask-reopen", { lot: number })))) return;
+  try {
+    message.loadMessage(textOrEmpty(await invoke("reopen_lot", { lotId: lot.lot_id, reason })), message.bkGreen);
+  } catch (error) {
+    showError("recalls-reopen-error", error);
+    return;
+  }
+  await loadBlockedLots();
+  await loadRecalls();
+}
