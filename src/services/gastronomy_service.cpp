@@ -194,7 +194,8 @@ Result<void> update_food_purchase_price(db::Pool& pool, std::int64_t food_id, st
     if (purchase_price && (!std::isfinite(*purchase_price) || *purchase_price < 0))
         return refuse("Il prezzo di acquisto deve essere un numero non negativo");
     auto connection = TRY(pool.acquire());
-    return food_repository::update_purchase_price(*connection, purchase_price, food_id);
+    TRY(food_repository::update_purchase_price(*connection, purchase_price, food_id));
+    return {};
 }
 
 Result<std::vector<ProductionResult>> produce_dishes(db::Pool& pool, std::vector<ProduceDishDto> const& items,
