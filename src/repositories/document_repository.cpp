@@ -65,7 +65,7 @@ Result<std::vector<DocumentRow>> list_active(db::Connection& connection)
     return connection.query<DocumentRow>(std::string("SELECT ") + kColumns
                                              + ", c.name AS category_name FROM documents d "
                                                "LEFT JOIN document_categories c ON c.id = d.category_id "
-                                               "WHERE d.active = 1 ORDER BY d.created_at DESC",
+                                               "WHERE d.active = 1 ORDER BY d.created_at DESC, d.id DESC",
                                          map_listed_document);
 }
 

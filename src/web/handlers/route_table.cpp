@@ -4,6 +4,7 @@
 #include "web/handlers/auth_handlers.hpp"
 #include "web/handlers/company_handlers.hpp"
 #include "web/handlers/dashboard_handlers.hpp"
+#include "web/handlers/delivery_handlers.hpp"
 #include "web/handlers/department_handlers.hpp"
 #include "web/handlers/document_category_handlers.hpp"
 #include "web/handlers/document_handlers.hpp"
@@ -48,6 +49,7 @@ web::Router build_router(WebState state)
     handlers::register_equipment_routes(router);
     handlers::register_maintenance_plan_routes(router);
     handlers::register_maintenance_log_routes(router);
+    handlers::register_delivery_routes(router);
     handlers::register_sanitization_routes(router);
     handlers::register_lot_routes(router);
     handlers::register_warehouse_routes(router);
