@@ -20,6 +20,7 @@
 #include "commands/lot_commands.hpp"
 #include "commands/maintenance_log_commands.hpp"
 #include "commands/maintenance_plan_commands.hpp"
+#include "commands/gastronomy_commands.hpp"
 #include "commands/own_food_commands.hpp"
 #include "commands/quality_control_commands.hpp"
 #include "commands/recall_commands.hpp"
@@ -68,6 +69,7 @@ CommandTable build_command_table()
     commands::register_dashboard_commands(table);
     commands::register_label_commands(table);
     commands::register_own_food_commands(table);
+    commands::register_gastronomy_commands(table);
     commands::register_sale_commands(table);
     commands::register_quality_control_commands(table);
     commands::register_recall_commands(table);

@@ -17,6 +17,7 @@
 #include "web/handlers/lot_handlers.hpp"
 #include "web/handlers/maintenance_log_handlers.hpp"
 #include "web/handlers/maintenance_plan_handlers.hpp"
+#include "web/handlers/gastronomy_handlers.hpp"
 #include "web/handlers/own_food_handlers.hpp"
 #include "web/handlers/quality_control_handlers.hpp"
 #include "web/handlers/recall_handlers.hpp"
@@ -57,6 +58,7 @@ web::Router build_router(WebState state)
     handlers::register_dashboard_routes(router);
     handlers::register_label_routes(router);
     handlers::register_own_food_routes(router);
+    handlers::register_gastronomy_routes(router);
     handlers::register_sale_routes(router);
     handlers::register_quality_control_routes(router);
     handlers::register_recall_routes(router);
