@@ -1,4 +1,4 @@
-#include "app/command_table.hpp"
+#include "commands/command_table.hpp"
 
 #include "commands/allergen_commands.hpp"
 #include "commands/audit_log_commands.hpp"
@@ -6,6 +6,7 @@
 #include "commands/configuration_commands.hpp"
 #include "commands/dashboard_commands.hpp"
 #include "commands/database_commands.hpp"
+#include "commands/delivery_document_commands.hpp"
 #include "commands/department_commands.hpp"
 #include "commands/document_category_commands.hpp"
 #include "commands/document_commands.hpp"
@@ -19,9 +20,11 @@
 #include "commands/lot_commands.hpp"
 #include "commands/maintenance_log_commands.hpp"
 #include "commands/maintenance_plan_commands.hpp"
+#include "commands/gastronomy_commands.hpp"
 #include "commands/own_food_commands.hpp"
 #include "commands/quality_control_commands.hpp"
 #include "commands/recall_commands.hpp"
+#include "commands/receiving_delivery_commands.hpp"
 #include "commands/sale_commands.hpp"
 #include "commands/sanitization_commands.hpp"
 #include "commands/storage_unit_commands.hpp"
@@ -59,11 +62,14 @@ CommandTable build_command_table()
     commands::register_maintenance_log_commands(table);
     commands::register_sanitization_commands(table);
     commands::register_lot_commands(table);
+    commands::register_receiving_delivery_commands(table);
+    commands::register_delivery_document_commands(table);
     commands::register_warehouse_commands(table);
     commands::register_traceability_commands(table);
     commands::register_dashboard_commands(table);
     commands::register_label_commands(table);
     commands::register_own_food_commands(table);
+    commands::register_gastronomy_commands(table);
     commands::register_sale_commands(table);
     commands::register_quality_control_commands(table);
     commands::register_recall_commands(table);

@@ -12,6 +12,11 @@ AppError row_not_found()
                                      .debug = "RowNotFound" });
 }
 
+Result<bool> exists(Connection& connection, std::string const& sql, std::int64_t id)
+{
+    return query_one<bool>(connection, sql, [](Row const& row) { return row.integer("found") != 0; }, id);
+}
+
 std::int32_t integer32(Row const& row, char const* column)
 {
     auto const value = row.integer(column);

@@ -23,6 +23,9 @@ Result<T> query_one(Connection& connection, std::string const& sql, std::functio
     return std::move(*row);
 }
 
+// Whether `sql`, a "SELECT EXISTS (...) AS found" bound to one id, found a row.
+Result<bool> exists(Connection& connection, std::string const& sql, std::int64_t id);
+
 // An integer column read into a 32-bit field; a stored value out of that
 // range fails the read like any other decoding error.
 std::int32_t integer32(Row const& row, char const* column);

@@ -41,6 +41,13 @@ concept Record = std::is_class_v<T> && boost::describe::has_describe_members<T>:
 template <class T>
 concept DescribedEnum = std::is_enum_v<T> && boost::describe::has_describe_enumerators<T>::value;
 
+// A field that may be left out, and then takes T's default, but is never
+// null: an explicit null is refused like any value of the wrong kind.
+template <class T>
+struct DefaultWhenMissing {
+    T value {};
+};
+
 template <class T>
 std::expected<T, std::string> read_json(nlohmann::ordered_json const& value);
 
@@ -76,6 +83,11 @@ template <class T>
 inline constexpr bool is_optional_v = false;
 template <class T>
 inline constexpr bool is_optional_v<std::optional<T>> = true;
+
+template <class T>
+inline constexpr bool is_default_when_missing_v = false;
+template <class T>
+inline constexpr bool is_default_when_missing_v<DefaultWhenMissing<T>> = true;
 
 template <class T>
 inline constexpr bool is_vector_v = false;
@@ -130,6 +142,8 @@ std::string expected_text()
     } else if constexpr (is_optional_v<T>) {
         // A present value is read as the inner type, so it is also refused as one.
         return expected_text<typename T::value_type>();
+    } else if constexpr (is_default_when_missing_v<T>) {
+        return expected_text<decltype(T::value)>();
     } else if constexpr (is_vector_v<T>) {
         return "a sequence";
     } else if constexpr (DescribedEnum<T>) {
@@ -242,8 +256,9 @@ std::expected<T, std::string> read_record_from_object(nlohmann::ordered_json con
     boost::mp11::mp_for_each<Members>([&](auto member) {
         using Field = std::remove_cvref_t<decltype(record.*member.pointer)>;
         if (!failure && !seen[index]) {
-            if constexpr (is_optional_v<Field>) {
-                // Overrides any default member initialiser: absent means no value.
+            if constexpr (is_optional_v<Field> || is_default_when_missing_v<Field>) {
+                // Overrides any default member initialiser: absent means no
+                // value, or the type's own default.
                 record.*member.pointer = Field{};
             } else {
                 failure = missing_field(member.name);
@@ -339,6 +354,12 @@ std::expected<T, std::string> read_json(nlohmann::ordered_json const& value)
             return std::unexpected(std::move(inner.error()));
         }
         return T{std::move(*inner)};
+    } else if constexpr (detail::is_default_when_missing_v<T>) {
+        auto inner = records::read_json<decltype(T::value)>(value);
+        if (!inner) {
+            return std::unexpected(std::move(inner.error()));
+        }
+        return T{std::move(*inner)};
     } else if constexpr (detail::is_vector_v<T>) {
         if (!value.is_array()) {
             return std::unexpected(detail::invalid_type(value, detail::expected_text<T>()));
@@ -381,6 +402,8 @@ nlohmann::ordered_json to_json(T const& value)
             return nullptr;
         }
         return records::to_json(*value);
+    } else if constexpr (detail::is_default_when_missing_v<T>) {
+        return records::to_json(value.value);
     } else if constexpr (detail::is_vector_v<T>) {
         auto elements = nlohmann::ordered_json::array();
         for (auto const& element : value) {

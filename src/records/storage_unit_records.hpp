@@ -47,14 +47,14 @@ QUORBEL_RECORD(StorageUnit, (id, code, name, room_location, min_temperature, max
                              created_by))
 
 // The body with which LAN clients save a unit; the path and the token give
-// the rest. A missing `storage_types` means no types.
+// the rest. A missing `storage_types` means no types; null is refused.
 struct StorageUnitPayload {
     std::string code;
     std::string name;
     std::optional<std::string> room_location;
     std::optional<double> min_temperature;
     std::optional<double> max_temperature;
-    std::optional<std::vector<std::int64_t>> storage_types;
+    records::DefaultWhenMissing<std::vector<std::int64_t>> storage_types;
 };
 QUORBEL_RECORD(StorageUnitPayload, (code, name, room_location, min_temperature, max_temperature, storage_types))
 

@@ -118,6 +118,11 @@ Result<std::optional<OwnerDtoCompany>> get_owner_company(db::Connection& connect
         map_owner_company);
 }
 
+Result<bool> company_exists(db::Connection& connection, std::int64_t id)
+{
+    return db::exists(connection, "SELECT EXISTS (SELECT 1 FROM companies WHERE id = ?) AS found", id);
+}
+
 Result<std::optional<std::string>> get_internal_company_name(db::Connection& connection)
 {
     return connection.query_optional<std::string>(

@@ -16,6 +16,7 @@ Result<std::int64_t> insert_company(db::Connection& connection, DbCompany const&
 
 // Every company, or those of one type (compared unchanged), by legal name.
 Result<std::vector<DbCompany>> get_companies(db::Connection& connection);
+Result<bool> company_exists(db::Connection& connection, std::int64_t id);
 Result<std::vector<DbCompany>> get_companies_by_type(db::Connection& connection, std::string_view company_type);
 
 // Rewrites every field but the author and the creation time, with

@@ -102,6 +102,22 @@ Result<int> update_purchase_price(db::Connection& connection, std::optional<doub
     return connection.execute("UPDATE foods SET purchase_price = ? WHERE id = ?", purchase_price, id);
 }
 
+Result<bool> food_exists(db::Connection& connection, std::int64_t id)
+{
+    return db::exists(connection, "SELECT EXISTS (SELECT 1 FROM foods WHERE id = ?) AS found", id);
+}
+
+Result<std::int64_t> insert_bought_food(db::Connection& connection, FoodDto const& food, std::int64_t user_id)
+{
+    TRY(connection.execute("INSERT INTO foods (food_uuid, gtin, name, default_unit_of_measure_id, category_id, "
+                           "producer_id, description, country, shelf_life_days, storage_min_temp, storage_max_temp, "
+                           "internal_production, active, created_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 1, ?)",
+                           text::random_uuid(), food.gtin, food.name, food.default_unit_of_measure_id,
+                           food.category_id, food.producer_id, food.description, food.country, food.shelf_life_days,
+                           food.storage_min_temp, food.storage_max_temp, user_id));
+    return connection.last_insert_id();
+}
+
 Result<std::optional<std::int64_t>> get_category_id_by_name(db::Connection& connection, std::string_view name)
 {
     return connection.query_optional<std::int64_t>("SELECT id FROM food_categories WHERE name = ? LIMIT 1",

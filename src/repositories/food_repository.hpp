@@ -18,6 +18,11 @@ Result<Food> get_food_by_id(db::Connection& connection, std::int64_t id);
 Result<std::vector<Food>> get_all_foods(db::Connection& connection);
 // The food with exactly this barcode and the lowest id, if any.
 Result<std::optional<Food>> get_food_by_gtin(db::Connection& connection, std::string_view gtin);
+Result<bool> food_exists(db::Connection& connection, std::int64_t id);
+
+// Creates an active bought food with a new random UUID from what a delivery
+// line says of it; its allergen links are added apart. Answers its id.
+Result<std::int64_t> insert_bought_food(db::Connection& connection, FoodDto const& food, std::int64_t user_id);
 
 // Rewrites the descriptive columns; barcode, price and allergen links stay.
 // Answers the number of changed rows (0 when the id names no food).

@@ -190,12 +190,17 @@ Result<void> delete_movements(db::Connection& transaction, std::vector<std::int6
     return {};
 }
 
-Result<std::int64_t> count_incoming_movements(db::Connection& connection, std::int64_t lot_id)
+Result<std::int64_t> count_movements(db::Connection& connection, std::int64_t lot_id, MovementType type)
 {
     return db::query_one<std::int64_t>(connection,
                                        "SELECT COUNT(*) AS counted FROM inventory_movements "
-                                       "WHERE lot_id = ? AND movement_type = 'incoming'",
-                                       map_count, lot_id);
+                                       "WHERE lot_id = ? AND movement_type = ?",
+                                       map_count, lot_id, code(type));
+}
+
+Result<std::int64_t> count_incoming_movements(db::Connection& connection, std::int64_t lot_id)
+{
+    return count_movements(connection, lot_id, MovementType::Incoming);
 }
 
 Result<double> get_lot_balance(db::Connection& connection, std::int64_t lot_id)

@@ -145,6 +145,8 @@ Result<void> delete_movements(db::Connection& transaction, std::int64_t lot_id, 
 // The same for each of `lot_ids`, in one statement.
 Result<void> delete_movements(db::Connection& transaction, std::vector<std::int64_t> const& lot_ids,
                               MovementType type, Origin origin);
+// The lot's movements of one type, whatever their origin.
+Result<std::int64_t> count_movements(db::Connection& connection, std::int64_t lot_id, MovementType type);
 // The lot's incoming movements from any delivery.
 Result<std::int64_t> count_incoming_movements(db::Connection& connection, std::int64_t lot_id);
 

@@ -62,4 +62,9 @@ Result<void> remove(db::Connection& connection, std::int64_t id)
     return {};
 }
 
+Result<bool> exists(db::Connection& connection, std::int64_t id)
+{
+    return db::exists(connection, "SELECT EXISTS (SELECT 1 FROM units_of_measure WHERE id = ?) AS found", id);
+}
+
 } // namespace quorbel::unit_of_measure_repository

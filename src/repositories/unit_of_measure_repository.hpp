@@ -13,6 +13,7 @@ namespace quorbel::unit_of_measure_repository {
 Result<std::vector<UnitOfMeasureRow>> list_active(db::Connection& connection);
 // Any unit, active or not; a missing one is a database error.
 Result<UnitOfMeasureRow> get_by_id(db::Connection& connection, std::int64_t id);
+Result<bool> exists(db::Connection& connection, std::int64_t id);
 
 // Answers the new id; `active` and `created_at` take their defaults.
 Result<std::int64_t> insert(db::Connection& connection, std::string_view code, CreateUnitOfMeasure const& unit,

@@ -5,276 +5,19 @@
 
 #include "db/row_reading.hpp"
 #include "ground/local_time.hpp"
-#include "ground/text.hpp"
 #include "repositories/allergen_repository.hpp"
-#include "repositories/food_repository.hpp"
-#include "repositories/inventory_repository.hpp"
 #include "repositories/lot_repository.hpp"
-#include "repositories/lot_storage_repository.hpp"
 #include "repositories/own_food_repository.hpp"
-#include "repositories/storage_unit_repository.hpp"
-#include "repositories/unit_of_measure_repository.hpp"
-#include "services/own_food_codes.hpp"
-
-#include <fmt/format.h>
+#include "repositories/production_run.hpp"
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <cmath>
 #include <unordered_map>
 
 namespace quorbel::own_food_service {
 
 namespace {
-
-// A chosen lot may fall short of the quantity by this much, and a component
-// needing no more than this needs no lot.
-constexpr double kTolerance = 0.001;
-// Quantities this small are rounding left-overs, not stock.
-constexpr double kNegligible = 1e-9;
-constexpr std::string_view kSemiFinished = "semilavorato";
-constexpr std::string_view kBadQuantity = "La quantità da produrre deve essere maggiore di zero.";
-constexpr std::string_view kUnknownStorageUnit = "L'unità di stoccaggio selezionata non esiste.";
-
-// What every write of one run shares.
-struct Run {
-    db::Connection& transaction;
-    std::int64_t batch_id {};
-    std::int64_t output_lot_id {};
-    std::string timestamp;
-    std::int64_t user_id {};
-};
-
-AppError validation(std::string message) { return AppError::validation(std::move(message)); }
-
-AppError shortfall(RecipeComponentRow const& component, double required, double available)
-{
-    auto const symbol = component.um_symbol.value_or("");
-    return validation(fmt::format("Fabbisogno non coperto per '{}': servono {:.2f} {}, disponibile {:.2f} {}, "
-                                  "mancano {:.2f} {}. Produzione bloccata.",
-                                  component.food_name, required, symbol, available, symbol, required - available,
-                                  symbol));
-}
-
-// The lots a run may consume, read on its own transaction so that each read
-// sees what the run has consumed so far. The run's own output never counts.
-Result<std::vector<SaleableLot>> usable_lots(Run const& run, std::int64_t food_id)
-{
-    auto lots = TRY(lot_repository::get_available_lots_for_food(run.transaction, food_id));
-    std::erase_if(lots, [&](SaleableLot const& lot) { return lot.lot_id == run.output_lot_id; });
-    return lots;
-}
-
-// 0 for a lot that is not usable: unknown, inactive, empty or of another food.
-Result<double> available_in_lot(Run const& run, std::int64_t food_id, std::int64_t lot_id)
-{
-    auto const lots = TRY(usable_lots(run, food_id));
-    auto const found = std::ranges::find(lots, lot_id, &SaleableLot::lot_id);
-    return found == lots.end() ? 0.0 : found->quantity_available;
-}
-
-Result<void> consume(Run const& run, std::int64_t lot_id, double quantity, std::int64_t unit_of_measure_id)
-{
-    TRY(inventory_repository::create_production_input_movement(run.transaction, lot_id, quantity, unit_of_measure_id,
-                                                               run.timestamp, run.batch_id, run.user_id));
-    return own_food_repository::insert_batch_ingredient(run.transaction, run.batch_id, lot_id, quantity,
-                                                        unit_of_measure_id);
-}
-
-RecipeComponentRow const* component_of_food(std::vector<RecipeComponentRow> const& components, std::int64_t food_id)
-{
-    auto const found = std::ranges::find(components, food_id, &RecipeComponentRow::food_id);
-    return found == components.end() ? nullptr : &*found;
-}
-
-// Every component that needs stock has a chosen lot that covers it.
-Result<void> check_chosen_lots(Run const& run, std::vector<RecipeComponentRow> const& components,
-                               ProductionRequestDto const& request)
-{
-    for (auto const& component : components) {
-        auto const needed = component.food_quantity * request.quantity;
-        if (needed <= kTolerance)
-            continue;
-        auto const entry = std::ranges::find(request.selected_lots, component.food_id, &ProductionIngredientDto::food_id);
-        if (entry == request.selected_lots.end() || entry->lot_id < 1)
-            return std::unexpected(validation(fmt::format(
-                "Fabbisogno non coperto per '{}': nessun lotto selezionato. Produzione bloccata.", component.food_name)));
-        auto const wanted = entry->quantity > 0 ? entry->quantity : needed;
-        auto const available = TRY(available_in_lot(run, component.food_id, entry->lot_id));
-        if (wanted > available + kTolerance)
-            return std::unexpected(shortfall(component, wanted, available));
-    }
-    return {};
-}
-
-// Consumes every chosen lot with a quantity, each checked on its own against
-// what is left of it, so a second choice of the same lot or a lot outside the
-// recipe cannot take stock that is not there.
-Result<std::vector<UsedIngredient>> consume_chosen_lots(Run const& run, std::vector<RecipeComponentRow> const& components,
-                                                        ProductionRequestDto const& request)
-{
-    TRY(check_chosen_lots(run, components, request));
-    std::vector<UsedIngredient> used;
-    for (auto const& choice : request.selected_lots) {
-        if (choice.lot_id <= 0 || choice.quantity <= kNegligible)
-            continue;
-        auto const* component = component_of_food(components, choice.food_id);
-        if (component == nullptr)
-            return std::unexpected(validation(fmt::format(
-                "Il lotto selezionato (id {}) non è di un ingrediente della ricetta. Produzione bloccata.",
-                choice.lot_id)));
-        auto const available = TRY(available_in_lot(run, choice.food_id, choice.lot_id));
-        if (choice.quantity > available + kTolerance)
-            return std::unexpected(shortfall(*component, choice.quantity, available));
-        TRY(consume(run, choice.lot_id, choice.quantity, component->default_unit_of_measure_id));
-        auto const lot = TRY(lot_repository::get_lot_by_id(run.transaction, choice.lot_id));
-        auto const unit = TRY(unit_of_measure_repository::get_by_id(run.transaction, lot.unit_of_measure_id));
-        used.push_back({ .food_id = choice.food_id, .food_name = component->food_name, .lot_id = lot.id,
-                         .lot_number = lot.number, .quantity = choice.quantity,
-                         .unit_of_measure_id = lot.unit_of_measure_id, .um_symbol = unit.symbol });
-    }
-    return used;
-}
-
-// Takes each component from its food's lots, earliest expiry first.
-Result<std::vector<UsedIngredient>> consume_first_expiring(Run const& run,
-                                                           std::vector<RecipeComponentRow> const& components,
-                                                           double quantity)
-{
-    std::vector<UsedIngredient> used;
-    for (auto const& component : components) {
-        auto const needed = component.food_quantity * quantity;
-        if (needed <= 0)
-            continue;
-        auto remaining = needed;
-        for (auto const& lot : TRY(usable_lots(run, component.food_id))) {
-            if (remaining <= kNegligible)
-                break;
-            auto const taken = std::min(remaining, lot.quantity_available);
-            if (taken <= kNegligible)
-                continue;
-            TRY(consume(run, lot.lot_id, taken, lot.unit_of_measure_id));
-            used.push_back({ .food_id = component.food_id, .food_name = component.food_name, .lot_id = lot.lot_id,
-                             .lot_number = lot.lot_number, .quantity = taken,
-                             .unit_of_measure_id = lot.unit_of_measure_id, .um_symbol = lot.um_symbol.value_or("") });
-            remaining -= taken;
-        }
-        if (remaining > kTolerance)
-            return std::unexpected(shortfall(component, needed, needed - remaining));
-    }
-    return used;
-}
-
-// The food a recipe's runs produce: created with the recipe's allergens on the
-// first run, only renamed on later ones.
-Result<std::int64_t> settle_product_food(db::Connection& transaction, RecipeRow const& recipe,
-                                         ProductionRequestDto const& request, std::string const& name,
-                                         std::int64_t category_id, std::int64_t user_id, std::int64_t company_id)
-{
-    if (auto const existing = TRY(food_repository::get_food_id_by_source_recipe(transaction, recipe.id))) {
-        TRY(food_repository::update_food_name(transaction, name, *existing));
-        return *existing;
-    }
-    auto const food_id = TRY(food_repository::insert_own_food(transaction, NewOwnFood {
-                                                                               .gtin = recipe.gtin,
-                                                                               .name = name,
-                                                                               .default_unit_of_measure_id = request.unit_of_measure_id,
-                                                                               .category_id = category_id,
-                                                                               .producer_id = company_id,
-                                                                               .description = recipe.description,
-                                                                               .shelf_life_days = recipe.shelf_life_days,
-                                                                               .storage_min_temp = recipe.storage_min_temp,
-                                                                               .storage_max_temp = recipe.storage_max_temp,
-                                                                               .created_by = user_id,
-                                                                               .source_recipe_id = recipe.id,
-                                                                           }));
-    for (auto const& allergen : TRY(own_food_repository::get_recipe_allergens(transaction, recipe.id)))
-        TRY(food_repository::insert_food_allergen(transaction, food_id, allergen.allergen_id));
-    return food_id;
-}
-
-Result<void> check_request(db::Connection& transaction, ProductionRequestDto const& request)
-{
-    if (request.storage_unit_id < 1)
-        return {};
-    if (!TRY(storage_unit_repository::get_storage_unit_by_id(transaction, request.storage_unit_id)))
-        return std::unexpected(validation(std::string(kUnknownStorageUnit)));
-    return {};
-}
-
-Result<std::int64_t> create_output_lot(db::Connection& transaction, ProductionRequestDto const& request,
-                                       std::string const& number, std::int64_t food_id, std::int64_t user_id,
-                                       std::int64_t company_id)
-{
-    return lot_repository::create_lot(transaction, NewLot {
-                                                       .supplier_id = company_id,
-                                                       .number = number,
-                                                       .food_id = food_id,
-                                                       .lot_type = std::string(lot_repository::kInternalLot),
-                                                       .production_date = request.production_date,
-                                                       .expiration_date = request.expiration_date,
-                                                       .unit_of_measure_id = request.unit_of_measure_id,
-                                                       .temp_detected = std::nullopt,
-                                                       .temp_expected_min = std::nullopt,
-                                                       .temp_expected_max = std::nullopt,
-                                                       .notes = std::nullopt,
-                                                       .created_by = user_id,
-                                                   });
-}
-
-Result<ProductionResult> run_production(db::Connection& transaction, ProductionRequestDto const& request,
-                                        std::int64_t user_id, std::int64_t company_id)
-{
-    auto const recipe = TRY(own_food_repository::get_recipe_by_id(transaction, request.recipe_id));
-    if (!recipe)
-        return std::unexpected(validation(std::string(kRecipeMissing)));
-    bool const semi_finished = request.food_type == kSemiFinished;
-    std::string const category = semi_finished ? "semi-food" : "food";
-    auto const category_id = TRY(food_repository::get_category_id_by_name(transaction, category));
-    if (!category_id)
-        return std::unexpected(validation(fmt::format(
-            "Categoria '{}' non trovata nel sistema. Verifica le categorie alimentari.", category)));
-    TRY(check_request(transaction, request));
-
-    auto const trimmed = text::trim(request.food_name);
-    std::string const product_name = trimmed.empty() ? recipe->name : std::string(trimmed);
-    auto const food_id = TRY(settle_product_food(transaction, *recipe, request, product_name, *category_id, user_id,
-                                                 company_id));
-
-    Run run { .transaction = transaction, .timestamp = local_time::timestamp(), .user_id = user_id };
-    auto const lot_number = TRY(own_food_codes::unique_code(
-        own_food_codes::stamped_code(semi_finished ? "S" : "L", run.timestamp),
-        [&](std::string const& code) { return lot_repository::lot_number_in_use(transaction, code); }));
-    run.output_lot_id = TRY(create_output_lot(transaction, request, lot_number, food_id, user_id, company_id));
-    auto const batch_code = TRY(own_food_codes::unique_code(own_food_codes::batch_code(), [&](std::string const& code) {
-        return own_food_repository::batch_code_in_use(transaction, code);
-    }));
-    run.batch_id = TRY(own_food_repository::insert_production_batch(transaction, batch_code, run.output_lot_id,
-                                                                    request.production_date, user_id));
-    TRY(inventory_repository::create_production_output_movement(transaction, run.output_lot_id, request.quantity,
-                                                                request.unit_of_measure_id, run.timestamp,
-                                                                run.batch_id, user_id));
-    if (request.storage_unit_id >= 1)
-        TRY(lot_storage_repository::insert(transaction, run.output_lot_id, request.storage_unit_id, request.quantity,
-                                           run.timestamp));
-
-    auto const components = TRY(own_food_repository::get_recipe_components(transaction, recipe->id));
-    auto used = request.manual_lot_selection ? TRY(consume_chosen_lots(run, components, request))
-                                             : TRY(consume_first_expiring(run, components, request.quantity));
-    return ProductionResult {
-        .batch_id = run.batch_id,
-        .batch_code = batch_code,
-        .output_lot_id = run.output_lot_id,
-        .output_lot_number = lot_number,
-        .food_name = product_name,
-        .quantity = request.quantity,
-        .production_date = request.production_date,
-        .expiration_date = request.expiration_date,
-        .storage_unit_id = request.storage_unit_id,
-        .used_ingredients = std::move(used),
-    };
-}
 
 // "" is how a lot without expiry is stored.
 std::optional<std::string> expiry_of(std::optional<std::string> const& stored)
@@ -367,10 +110,8 @@ std::unordered_map<std::int64_t, std::vector<AllergenRef>> allergens_by_food(std
 Result<ProductionResult> execute_production(db::Pool& pool, ProductionRequestDto const& request, std::int64_t user_id,
                                             std::int64_t company_id)
 {
-    if (!std::isfinite(request.quantity) || request.quantity <= 0)
-        return std::unexpected(validation(std::string(kBadQuantity)));
     return db::with_write_transaction(pool, [&](db::Connection& transaction) {
-        return run_production(transaction, request, user_id, company_id);
+        return production_run::run(transaction, request, user_id, company_id);
     });
 }
 
@@ -380,7 +121,7 @@ Result<ProductionRequirements> calculate_production_requirements(db::Pool& pool,
     auto connection = TRY(pool.acquire());
     auto const recipe = TRY(own_food_repository::get_recipe_by_id(*connection, recipe_id));
     if (!recipe)
-        return std::unexpected(validation(std::string(kRecipeMissing)));
+        return std::unexpected(AppError::validation(std::string(kRecipeMissing)));
     ProductionRequirements requirements { .recipe_id = recipe_id, .food_name = recipe->name, .quantity = quantity,
                                           .unit_of_measure_id = recipe->default_unit_of_measure_id, .ingredients = {} };
     for (auto const& component : TRY(own_food_repository::get_recipe_components(*connection, recipe_id))) {

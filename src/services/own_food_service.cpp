@@ -2,7 +2,7 @@
 
 #include "repositories/lot_repository.hpp"
 #include "repositories/own_food_repository.hpp"
-#include "services/own_food_codes.hpp"
+#include "repositories/own_food_codes.hpp"
 
 #include <algorithm>
 

@@ -3,6 +3,7 @@
 #include "db/pool.hpp"
 #include "records/lot_records.hpp"
 #include "records/own_food_records.hpp"
+#include "repositories/production_run.hpp"
 
 #include <cstdint>
 #include <string>
@@ -14,7 +15,7 @@
 namespace quorbel::own_food_service {
 
 // How every operation refuses a recipe id that names no recipe.
-inline constexpr std::string_view kRecipeMissing = "La ricetta specificata non esiste";
+using production_run::kRecipeMissing;
 
 // Why a production cannot be undone: its output lot went further.
 inline constexpr std::string_view kProductionUsedAsIngredient =

@@ -10,7 +10,7 @@
 #include "repositories/lot_repository.hpp"
 #include "repositories/quality_control_repository.hpp"
 #include "repositories/recall_repository.hpp"
-#include "services/own_food_codes.hpp"
+#include "repositories/own_food_codes.hpp"
 
 #include <fmt/format.h>
 

@@ -12,24 +12,25 @@
 
 namespace quorbel::testing {
 
-
 // REST routes served by the real LAN server to a client holding the owner's
-// token, with the owner also logged in at the desktop.
-class LanRouteTest : public AssetTest {
+// token, with the owner also logged in at the desktop. `Base` is the fixture
+// that arranges the rows the routes work on.
+template <class Base>
+class LanRoutesOn : public Base {
 protected:
     void SetUp() override
     {
-        AssetTest::SetUp();
-        auto const url = call("lan_server_start", { { "port", 0 } });
+        Base::SetUp();
+        auto const url = this->call("lan_server_start", { { "port", 0 } });
         ASSERT_TRUE(url) << url.error().dump();
-        auto const text = url->get<std::string>();
+        auto const text = url->template get<std::string>();
         m_port = static_cast<std::uint16_t>(std::stoi(text.substr(text.rfind(':') + 1)));
-        auto const token = call("lan_access_token_create", { { "userId", 1 }, { "daysValid", 1 } });
+        auto const token = this->call("lan_access_token_create", { { "userId", 1 }, { "daysValid", 1 } });
         ASSERT_TRUE(token) << token.error().dump();
-        m_token = (*token)["token"].get<std::string>();
+        m_token = (*token)["token"].template get<std::string>();
     }
 
-    void TearDown() override { (void)call("lan_server_stop"); }
+    void TearDown() override { (void)this->call("lan_server_stop"); }
 
     struct Exchange {
         http::verb method;
@@ -69,5 +70,7 @@ protected:
     std::uint16_t m_port {};
     std::string m_token;
 };
+
+class LanRouteTest : public LanRoutesOn<AssetTest> { };
 
 } // namespace quorbel::testing

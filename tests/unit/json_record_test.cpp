@@ -36,6 +36,12 @@ struct Single {
 };
 QUORBEL_RECORD(Single, (on))
 
+struct Listed {
+    std::string name;
+    DefaultWhenMissing<std::vector<std::int32_t>> ids;
+};
+QUORBEL_RECORD(Listed, (name, ids))
+
 struct Probe {
     std::int64_t big;
     std::int32_t count;
@@ -168,6 +174,17 @@ TEST(JsonRecordTest, OptionalAbsentOrNullHoldsNoValue)
         EXPECT_FALSE(tagged->rank.has_value()) << json.dump();
     }
     EXPECT_EQ(read_json<Tagged>(Json{{"name", "n"}, {"rank", 3}})->rank, 3);
+}
+
+TEST(JsonRecordTest, DefaultWhenMissingTakesTheDefaultButRefusesNull)
+{
+    auto const missing = read_json<Listed>(Json{{"name", "n"}});
+    ASSERT_TRUE(missing.has_value()) << missing.error();
+    EXPECT_TRUE(missing->ids.value.empty());
+    EXPECT_EQ(read_json<Listed>(Json{{"name", "n"}, {"ids", {4, 5}}})->ids.value, (std::vector<std::int32_t>{4, 5}));
+    EXPECT_EQ(read_json<Listed>(Json{{"name", "n"}, {"ids", nullptr}}).error(), "invalid type: null, expected a sequence");
+    EXPECT_EQ(read_json<Listed>(Json::parse(R"(["n"])")).error(), "invalid length 1, expected struct Listed with 2 elements");
+    EXPECT_EQ(to_json(*missing), Json::parse(R"({"name":"n","ids":[]})"));
 }
 
 TEST(JsonRecordTest, ArrayFormNeedsEveryField)

@@ -1,24 +1,36 @@
-// The receiving page. Only its food-list tab is built so far; the page loads
-// the lists that tab shares with the receiving tabs.
+// The receiving page: the food list, lot storage and warehouse tabs, one
+// module a tab, over the lists the page loads once.
+import { wireTabs } from "../../scripts/page-tabs.js";
 import { FoodList } from "./food-list.js";
+import { LotStorageTab } from "./lot-storage.js";
+import { WarehouseTab } from "./warehouse.js";
+
+let lists = { foods: [], units: [], allergens: [], producers: [], suppliers: [], companies: [], ownerCompany: null };
+const pageLists = () => lists;
 
 const foodList = new FoodList(() => loadData());
+const storageTab = new LotStorageTab(pageLists);
+const warehouseTab = new WarehouseTab(pageLists);
+const foodTab = { section: "listFoodIN", focus: "foodsInSearch", onOpen: () => message.loadMessage("") };
 
 async function loadLists() {
-  const [foods, units, allergens, producers, companies, ownerCompany] = await Promise.all([
+  const [foods, units, allergens, producers, suppliers, companies, ownerCompany] = await Promise.all([
     invoke("get_foods"),
     invoke("get_units_of_measure"),
     invoke("get_allergens"),
     invoke("get_companies_by_type", { companyType: "manufacturer" }),
+    invoke("get_companies_by_type", { companyType: "supplier" }),
     invoke("get_companies"),
     invoke("get_owner_company_data"),
   ]);
-  return { foods, units, allergens, producers, companies, ownerCompany };
+  // A producer may also be the supplier of its own goods.
+  return { foods, units, allergens, producers, suppliers: [...suppliers, ...producers], companies, ownerCompany };
 }
 
 async function loadData() {
   try {
-    foodList.show(await loadLists());
+    lists = await loadLists();
+    foodList.show(lists);
   } catch (error) {
     message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkOrange, true, 10000);
   }
@@ -27,12 +39,11 @@ async function loadData() {
 export async function init() {
   document.getElementById("page_title").textContent = document.getElementById("page_title_hidden").textContent;
   foodList.wire();
-  const tab = document.getElementById("defaultOpen");
-  tab.addEventListener("click", () => {
-    document.getElementById("listFoodIN").style.display = "block";
-    tab.classList.remove("inactive");
-    document.getElementById("foodsInSearch").focus();
-  });
-  tab.click();
+  storageTab.wire();
+  warehouseTab.wire();
+  wireTabs([foodTab, storageTab, warehouseTab]);
+  document.getElementById("defaultOpen").click();
   await loadData();
+  // A failed warehouse load only reaches the console; the table keeps its rows.
+  warehouseTab.loadInventories().catch((error) => console.error("get_warehouse_situation err", error));
 }

@@ -70,9 +70,10 @@ CREATE TABLE inventory_movements (
     updated_by         INTEGER NOT NULL REFERENCES users(id)
 );
 
--- Serves the balance of a lot from the index alone (type and quantity are
--- in it) and the undo of one operation's movements by lot, type and origin.
-CREATE INDEX idx_inventory_movements_lot ON inventory_movements(lot_id, movement_type, origin_id, quantity);
+-- Serves the sums of a lot's movements from the index alone (type, origin
+-- and quantity are in it) and the undo of one operation's movements by lot,
+-- type and origin.
+CREATE INDEX idx_inventory_movements_lot ON inventory_movements(lot_id, movement_type, origin_id, origin_kind, quantity);
 -- The undo of a sale finds its movements of every lot by origin and type.
 CREATE INDEX idx_inventory_movements_origin ON inventory_movements(origin_id, movement_type);
 

@@ -1,7 +1,7 @@
 #include "web/handlers/own_food_handlers.hpp"
 
-#include "services/company_service.hpp"
 #include "services/own_food_service.hpp"
+#include "web/handlers/owner_company.hpp"
 #include "web/handlers/service_reply.hpp"
 
 namespace quorbel::handlers {
@@ -51,10 +51,10 @@ web::Response calculate_production_requirements(WebState const& state, auth::Aut
 web::Response execute_production(WebState const& state, auth::AuthUser const& user,
                                  web::JsonBody<ProductionRequestDto> body)
 {
-    auto const owner = company_service::get_owner_company(*state.pool);
-    if (!owner || !*owner)
-        return web::reply::text(web::http::status::bad_request, "Nessuna azienda proprietaria configurata");
-    return json_reply(own_food_service::execute_production(*state.pool, body.value, user.user_id, (*owner)->id));
+    auto company_id = owner_company_id(state);
+    if (!company_id)
+        return std::move(company_id).error();
+    return json_reply(own_food_service::execute_production(*state.pool, body.value, user.user_id, *company_id));
 }
 
 web::Response delete_recipe(WebState const& state, auth::AuthUser const&, web::Path<std::int64_t> id)

@@ -4,6 +4,7 @@
 #include "web/handlers/auth_handlers.hpp"
 #include "web/handlers/company_handlers.hpp"
 #include "web/handlers/dashboard_handlers.hpp"
+#include "web/handlers/delivery_handlers.hpp"
 #include "web/handlers/department_handlers.hpp"
 #include "web/handlers/document_category_handlers.hpp"
 #include "web/handlers/document_handlers.hpp"
@@ -16,6 +17,7 @@
 #include "web/handlers/lot_handlers.hpp"
 #include "web/handlers/maintenance_log_handlers.hpp"
 #include "web/handlers/maintenance_plan_handlers.hpp"
+#include "web/handlers/gastronomy_handlers.hpp"
 #include "web/handlers/own_food_handlers.hpp"
 #include "web/handlers/quality_control_handlers.hpp"
 #include "web/handlers/recall_handlers.hpp"
@@ -47,6 +49,7 @@ web::Router build_router(WebState state)
     handlers::register_equipment_routes(router);
     handlers::register_maintenance_plan_routes(router);
     handlers::register_maintenance_log_routes(router);
+    handlers::register_delivery_routes(router);
     handlers::register_sanitization_routes(router);
     handlers::register_lot_routes(router);
     handlers::register_warehouse_routes(router);
@@ -55,6 +58,7 @@ web::Router build_router(WebState state)
     handlers::register_dashboard_routes(router);
     handlers::register_label_routes(router);
     handlers::register_own_food_routes(router);
+    handlers::register_gastronomy_routes(router);
     handlers::register_sale_routes(router);
     handlers::register_quality_control_routes(router);
     handlers::register_recall_routes(router);

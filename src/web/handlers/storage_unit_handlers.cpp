@@ -16,7 +16,7 @@ StorageUnitFromFEDto unit_of(StorageUnitPayload payload, std::int64_t id, std::i
         .room_location = std::move(payload.room_location),
         .min_temperature = payload.min_temperature,
         .max_temperature = payload.max_temperature,
-        .storage_types = std::move(payload.storage_types).value_or(std::vector<std::int64_t> {}),
+        .storage_types = std::move(payload.storage_types.value),
         .created_by = user_id,
     };
 }

@@ -1,4 +1,4 @@
-#include "services/own_food_codes.hpp"
+#include "repositories/own_food_codes.hpp"
 
 #include "ground/local_time.hpp"
 

@@ -1,0 +1,61 @@
+// The dishes tab: the foods' purchase prices and what every recipe costs and
+// earns as a dish.
+import { textCell } from "../../scripts/table-cells.js";
+import { el, loadInto, money, notifyError, priceOf, state } from "./menu-shared.js";
+
+function marginCell(margin) {
+  const cell = textCell(money(margin));
+  cell.style.color = typeof margin === "number" && margin < 0 ? "#e15759" : "#ddd";
+  return cell;
+}
+
+function dishRow(dish) {
+  const row = document.createElement("tr");
+  row.append(textCell(dish.name), textCell(dish.menu_category_name ?? "—"), textCell(dish.technique_name ?? "—"),
+    textCell(dish.servings ?? "—"), textCell(money(dish.dish_cost)), textCell(money(dish.cost_per_serv)),
+    textCell(money(dish.final_price)), marginCell(dish.margin));
+  return row;
+}
+
+export function loadDishes() {
+  return loadInto("dishes", "get_dishes_with_cost", () => el("gastDishesBody").replaceChildren(...state.dishes.map(dishRow)));
+}
+
+async function savePrice(food, input) {
+  try {
+    await invoke("update_food_purchase_price", { foodId: food.id, purchasePrice: priceOf(input.value) });
+  } catch (error) {
+    notifyError(error);
+    return;
+  }
+  message.loadMessage("Prezzo aggiornato.", message.bkGreen);
+  await loadDishes();
+}
+
+function priceRow(food) {
+  const row = document.createElement("tr");
+  const input = document.createElement("input");
+  input.type = "text";
+  input.value = food.purchase_price === null || food.purchase_price === undefined ? "" : String(food.purchase_price);
+  const field = document.createElement("td");
+  field.append(input);
+  const save = document.createElement("button");
+  save.type = "button";
+  save.textContent = "SALVA";
+  save.addEventListener("click", () => savePrice(food, input));
+  const button = document.createElement("td");
+  button.append(save);
+  row.append(textCell(food.name), field, button);
+  return row;
+}
+
+export function loadIngredientPrices() {
+  return loadInto("foods", "get_foods", () => el("gastIngredientPricesBody").replaceChildren(...state.foods.map(priceRow)));
+}
+
+export const dishesTab = {
+  section: "dishes",
+  wire() {
+    el("gastNewRecipeBtn").addEventListener("click", () => window.openPage("own-foods", "newRecipeForm"));
+  },
+};

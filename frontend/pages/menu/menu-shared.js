@@ -1,0 +1,66 @@
+// What the tabs of the menu page share: the page state, money and the
+// numbers typed with a decimal comma.
+
+// Reset by the page's init; each tab reads and replaces its own lists.
+export const state = {
+  menus: [],
+  recipes: [],
+  menuCategories: [],
+  foods: [],
+  dishes: [],
+  editMenuId: 0,
+  menuEditingItems: [],
+  prodPlan: [],
+};
+
+export function resetState() {
+  Object.assign(state, { menus: [], recipes: [], menuCategories: [], foods: [], dishes: [], editMenuId: 0,
+    menuEditingItems: [], prodPlan: [] });
+}
+
+export function el(id) {
+  return document.getElementById(id);
+}
+
+export function money(value) {
+  return value === null || value === undefined ? "—" : `${formatNumberIT(value)} €`;
+}
+
+// A typed price with the first comma as the decimal point; empty, unreadable
+// or 0 is no price.
+export function priceOf(text) {
+  const trimmed = text.trim();
+  if (trimmed === "") return null;
+  const number = Number(trimmed.replace(",", "."));
+  return Number.isFinite(number) && number !== 0 ? number : null;
+}
+
+export function fillSelect(select, entries) {
+  const none = new Option("—", "");
+  select.replaceChildren(none, ...entries.map((entry) => new Option(entry.name, String(entry.id))));
+}
+
+export function notifyError(error) {
+  message.loadMessage(`ERRORE: ${errorText(error)}`, message.bkRed);
+}
+
+// Loads one list of the page and hands it to `show`; a failure leaves the
+// list as it was and goes to the console only.
+export async function loadList(command, show) {
+  let list;
+  try {
+    list = await invoke(command);
+  } catch (error) {
+    console.error(`Errore caricamento ${command}:`, error);
+    return;
+  }
+  show(list);
+}
+
+// The same for a list the page keeps in its state under `key`.
+export function loadInto(key, command, draw) {
+  return loadList(command, (list) => {
+    state[key] = list;
+    draw();
+  });
+}

@@ -1,0 +1,184 @@
+// The menus tab: the menu form, the dishes of the menu being edited, the list
+// of menus and a menu's detail window.
+import { iconCell, removeEditCells, textCell } from "../../scripts/table-cells.js";
+import { el, loadInto, money, notifyError, priceOf, state } from "./menu-shared.js";
+
+const MENU_TYPES = { carta: "Carta", fisso: "Fisso", degustazione: "Degustazione", stagionale: "Stagionale",
+  evento: "Evento" };
+
+function typeText(code) {
+  return MENU_TYPES[code] ?? code;
+}
+
+function validity(menu) {
+  return `${menu.valid_from ?? "—"} → ${menu.valid_to ?? "—"}`;
+}
+
+function emptyToNull(text) {
+  const trimmed = text.trim();
+  return trimmed === "" ? null : trimmed;
+}
+
+function drawEditingItems() {
+  el("gastMenuItemsBody").replaceChildren(...state.menuEditingItems.map((item, index) => {
+    const row = document.createElement("tr");
+    row.append(textCell(item.menu_category_name), textCell(item.recipe_name), textCell(item.sort_order),
+      textCell(money(item.portion_price)), iconCell("fa-xmark", {}, { onClick: () => {
+        state.menuEditingItems.splice(index, 1);
+        drawEditingItems();
+      } }));
+    return row;
+  }));
+}
+
+function clearForm() {
+  state.editMenuId = 0;
+  state.menuEditingItems = [];
+  for (const id of ["gastMenuName", "gastMenuValidFrom", "gastMenuValidTo", "gastMenuDescription", "gastMenuNotes"]) {
+    el(id).value = "";
+  }
+  el("gastMenuType").value = "carta";
+  el("gastMenuItemsSection").classList.add("hide");
+  el("gastMenuAddButton").textContent = "AGGIUNGI";
+  drawEditingItems();
+  el("gastMenuName").focus();
+}
+
+function editMenu(menu) {
+  state.editMenuId = menu.id;
+  el("gastMenuName").value = menu.name;
+  el("gastMenuType").value = menu.menu_type;
+  el("gastMenuValidFrom").value = menu.valid_from ?? "";
+  el("gastMenuValidTo").value = menu.valid_to ?? "";
+  el("gastMenuDescription").value = menu.description ?? "";
+  el("gastMenuNotes").value = menu.notes ?? "";
+  state.menuEditingItems = menu.items.map((item) => ({ recipe_id: item.recipe_id, recipe_name: item.recipe_name,
+    menu_category_id: item.menu_category_id, menu_category_name: item.menu_category_name,
+    sort_order: item.sort_order, portion_price: item.portion_price }));
+  el("gastMenuItemsSection").classList.remove("hide");
+  el("gastMenuAddButton").textContent = "AGGIORNA";
+  drawEditingItems();
+  el("gastMenuName").focus();
+}
+
+function addItem() {
+  const recipe = state.recipes.find((entry) => String(entry.id) === el("gastMenuItemRecipe").value);
+  const category = state.menuCategories.find((entry) => String(entry.id) === el("gastMenuItemCategory").value);
+  if (!recipe || !category) {
+    message.loadMessage("Seleziona una portata e una categoria", message.bkRed);
+    return;
+  }
+  state.menuEditingItems.push({ recipe_id: recipe.id, recipe_name: recipe.name, menu_category_id: category.id,
+    menu_category_name: category.name, sort_order: Number(el("gastMenuItemOrder").value) || 0,
+    portion_price: priceOf(el("gastMenuItemPrice").value) });
+  el("gastMenuItemPrice").value = "";
+  drawEditingItems();
+}
+
+function menuRecord() {
+  return {
+    id: state.editMenuId,
+    name: el("gastMenuName").value.trim(),
+    menu_type: el("gastMenuType").value,
+    description: emptyToNull(el("gastMenuDescription").value),
+    notes: emptyToNull(el("gastMenuNotes").value),
+    valid_from: el("gastMenuValidFrom").value || null,
+    valid_to: el("gastMenuValidTo").value || null,
+    active: 1,
+    items: state.menuEditingItems.map((item) => ({ id: 0, recipe_id: item.recipe_id,
+      menu_category_id: item.menu_category_id, sort_order: item.sort_order, portion_price: item.portion_price,
+      notes: null })),
+  };
+}
+
+async function saveMenu() {
+  if (el("gastMenuName").value.trim().length < 2) {
+    message.loadMessage("Inserisci un nome di almeno 2 caratteri", message.bkRed);
+    return;
+  }
+  if (!(await askDialog("Vuoi salvare il menù?", "Quorbel"))) return;
+  try {
+    await invoke(state.editMenuId === 0 ? "create_menu" : "update_menu", { menu: menuRecord() });
+  } catch (error) {
+    notifyError(error);
+    return;
+  }
+  message.loadMessage("Menù salvato.", message.bkGreen);
+  clearForm();
+  await loadMenus();
+}
+
+async function deleteMenu(menu) {
+  if (!(await askDialog(`Vuoi eliminare il menù "${menu.name}"?`, "Quorbel | Menù"))) return;
+  try {
+    await invoke("delete_menu", { menuId: menu.id });
+  } catch (error) {
+    notifyError(error);
+    return;
+  }
+  message.loadMessage("Menù eliminato.", message.bkGreen);
+  await loadMenus();
+}
+
+function detailTable(items) {
+  const table = document.createElement("table");
+  table.className = "standard-table";
+  const head = document.createElement("tr");
+  for (const text of ["CATEGORIA", "PORTATA", "ORDINE", "PREZZO"]) {
+    const cell = document.createElement("th");
+    cell.textContent = text;
+    head.append(cell);
+  }
+  const body = document.createElement("tbody");
+  body.id = "gastMenuDetailItems";
+  body.append(...items.map((item) => {
+    const row = document.createElement("tr");
+    row.append(textCell(item.menu_category_name), textCell(item.recipe_name), textCell(item.sort_order),
+      textCell(money(item.portion_price)));
+    return row;
+  }));
+  table.append(head, body);
+  return table;
+}
+
+function showDetail(menu) {
+  const title = document.createElement("b");
+  title.textContent = `${menu.name} — ${typeText(menu.menu_type)}`;
+  const lines = document.createElement("p");
+  lines.append(`Validità: ${validity(menu)}`);
+  if (menu.description) lines.append(document.createElement("br"), menu.description);
+  const dishes = menu.items.length > 0 ? detailTable(menu.items) : document.createTextNode("Nessuna portata nel menù");
+  el("gastMenuDetailBody").replaceChildren(title, lines, dishes);
+  el("gastMenuDetailModal").classList.remove("hide");
+}
+
+function menuRow(menu) {
+  const row = document.createElement("tr");
+  const link = textCell("Vedi", "gast-link");
+  link.addEventListener("click", () => showDetail(menu));
+  const [remove, edit] = removeEditCells({});
+  remove.addEventListener("click", () => deleteMenu(menu));
+  edit.addEventListener("click", () => editMenu(menu));
+  row.append(textCell(menu.name), textCell(typeText(menu.menu_type)), textCell(menu.items.length),
+    textCell(validity(menu)), textCell(menu.active ? "Sì" : "No"), link, remove, edit);
+  return row;
+}
+
+export function loadMenus() {
+  return loadInto("menus", "get_menus", () => el("gastMenusBody").replaceChildren(...state.menus.map(menuRow)));
+}
+
+export const menusTab = {
+  section: "menus",
+  focus: "gastMenuName",
+  wire() {
+    el("gastMenuType").replaceChildren(...Object.entries(MENU_TYPES).map(([code, text]) => new Option(text, code)));
+    el("gastMenuAddButton").addEventListener("click", saveMenu);
+    el("gastMenuAddItem").addEventListener("click", addItem);
+    el("gastMenuDetailModal").addEventListener("click", (event) => {
+      if (event.target === el("gastMenuDetailModal") || event.target.closest(".modal-close")) {
+        el("gastMenuDetailModal").classList.add("hide");
+      }
+    });
+  },
+};

@@ -1,0 +1,100 @@
+// The production tab: a plan of several dishes produced at once, the
+// production history and the stock of own products.
+import { iconCell, textCell } from "../../scripts/table-cells.js";
+import { el, loadList, notifyError, state } from "./menu-shared.js";
+
+const CATEGORIES = { food: "Alimento", "semi-food": "Semilavorato" };
+
+function typeText(foodType) {
+  return foodType === "semilavorato" ? "Semilavorato" : "Alimento";
+}
+
+function drawPlan() {
+  el("gastProdPlanBody").replaceChildren(...state.prodPlan.map((entry, index) => {
+    const row = document.createElement("tr");
+    const remove = iconCell("fa-xmark", {}, { onClick: () => {
+      state.prodPlan.splice(index, 1);
+      drawPlan();
+    } });
+    row.append(textCell(entry.recipe_name), textCell(typeText(entry.food_type)), textCell(formatNumberIT(entry.quantity)),
+      textCell(entry.expiration_date ?? "—"), remove);
+    return row;
+  }));
+}
+
+function addToPlan() {
+  const recipe = state.recipes.find((entry) => String(entry.id) === el("gastProdRecipe").value);
+  if (!recipe) {
+    message.loadMessage("Seleziona una portata", message.bkRed);
+    return;
+  }
+  const quantity = Number(el("gastProdQty").value);
+  if (el("gastProdQty").value === "" || !Number.isFinite(quantity) || quantity <= 0) {
+    message.loadMessage("Inserisci una quantità valida", message.bkRed);
+    return;
+  }
+  state.prodPlan.push({ recipe_id: recipe.id, recipe_name: recipe.name, food_type: el("gastProdType").value, quantity,
+    expiration_date: el("gastProdExpiration").value || null });
+  el("gastProdQty").value = "";
+  el("gastProdExpiration").value = "";
+  drawPlan();
+}
+
+async function producePlan() {
+  if (state.prodPlan.length === 0) {
+    message.loadMessage("Aggiungi almeno una portata al piano", message.bkRed);
+    return;
+  }
+  const question = `Eseguire la produzione di ${state.prodPlan.length} portata/e?`;
+  if (!(await askDialog(question, "Quorbel | Produzione"))) return;
+  let results;
+  try {
+    results = await invoke("produce_dishes", { items: state.prodPlan.map((entry) => ({ recipe_id: entry.recipe_id,
+      quantity: entry.quantity, food_type: entry.food_type, expiration_date: entry.expiration_date, notes: null })) });
+  } catch (error) {
+    notifyError(error);
+    return;
+  }
+  message.loadMessage(`Prodotte ${results.length} portate.`, message.bkGreen);
+  state.prodPlan = [];
+  drawPlan();
+  await Promise.all([loadHistory(), loadStock()]);
+}
+
+function quantityWithUnit(quantity, symbol) {
+  return `${formatNumberIT(quantity)} ${symbol ?? ""}`.trim();
+}
+
+function historyRow(batch) {
+  const row = document.createElement("tr");
+  row.append(textCell(batch.batch_code), textCell(batch.production_date), textCell(batch.food_name),
+    textCell(batch.output_lot_number), textCell(quantityWithUnit(batch.output_quantity, batch.um_symbol)),
+    textCell(batch.output_expiration_date ?? "—"));
+  return row;
+}
+
+function stockRow(product) {
+  const row = document.createElement("tr");
+  const category = CATEGORIES[product.food_category] ?? product.food_category ?? "—";
+  row.append(textCell(product.food_name), textCell(category),
+    textCell(quantityWithUnit(product.total_quantity, product.um_symbol)), textCell(product.lots_count),
+    textCell(product.next_expiration ?? "—"));
+  return row;
+}
+
+export function loadHistory() {
+  return loadList("get_production_history", (batches) => el("gastProdHistoryBody").replaceChildren(...batches.map(historyRow)));
+}
+
+export function loadStock() {
+  return loadList("get_production_warehouse", (products) => el("gastProdStockBody").replaceChildren(...products.map(stockRow)));
+}
+
+export const productionTab = {
+  section: "production",
+  focus: "gastProdRecipe",
+  wire() {
+    el("gastProdAdd").addEventListener("click", addToPlan);
+    el("gastProdExecute").addEventListener("click", producePlan);
+  },
+};

@@ -1,0 +1,133 @@
+#include "repositories/delivery_repository.hpp"
+
+#include "db/row_reading.hpp"
+
+namespace quorbel::delivery_repository {
+
+namespace {
+
+// One row per delivered line: the delivery's first control and the line's
+// first control result are picked by id rather than joined, so that extra
+// control or result rows never repeat a line. The stock a line shows is what
+// this delivery brought in for its lot, not the lot's incoming total over
+// every delivery, so that a client sending a listed delivery back unchanged
+// leaves every balance as it was.
+constexpr char const* kDeliveryRows
+    = "SELECT dd.id AS delivery_id, dd.document_number, dd.document_date, dd.sender_id, dd.carrier_id, "
+      "dd.received_date, dd.notes AS delivery_notes, "
+      "ddi.quantity AS received_quantity, "
+      "l.id AS lot_id, l.supplier_id, l.number AS lot_number, l.production_date, l.expiration_date, "
+      "l.unit_of_measure_id, l.temp_detected, l.temp_expected_min, l.temp_expected_max, l.notes AS lot_notes, "
+      "f.id AS food_id, f.gtin, f.name, f.default_unit_of_measure_id, f.category_id, f.producer_id, f.country, "
+      "f.description, f.shelf_life_days, f.storage_min_temp, f.storage_max_temp, "
+      "dc.id AS delivery_control_id, dc.protocol_number, dc.inspector_user_id, dc.inspection_date, "
+      "dc.notes AS delivery_control_notes, "
+      "COALESCE(dci.controlled_quantity, 0.0) AS controlled_quantity, "
+      "COALESCE(dci.outcome, 'accepted') AS outcome, "
+      "(SELECT SUM(im.quantity) FROM inventory_movements im WHERE im.lot_id = l.id "
+      "AND im.movement_type = 'incoming' AND im.origin_id = dd.id AND im.origin_kind = 'delivery_document') "
+      "AS inventory_quantity, "
+      "ls.code AS status_code "
+      "FROM delivery_documents dd "
+      "JOIN delivery_document_items ddi ON ddi.delivery_document_id = dd.id "
+      "JOIN lots l ON l.id = ddi.lot_id "
+      "LEFT JOIN lot_status ls ON ls.id = l.status_id "
+      "JOIN foods f ON f.id = l.food_id "
+      "JOIN delivery_controls dc ON dc.id = "
+      "(SELECT MIN(c.id) FROM delivery_controls c WHERE c.delivery_document_id = dd.id) "
+      "LEFT JOIN delivery_control_issues dci ON dci.id = "
+      "(SELECT MIN(i.id) FROM delivery_control_issues i WHERE i.delivery_control_id = dc.id AND i.lot_id = l.id) "
+      "ORDER BY dd.received_date DESC, dd.id DESC, ddi.id ASC";
+
+DeliveryRow map_delivery_row(db::Row const& row)
+{
+    return DeliveryRow {
+        .delivery_id = row.integer("delivery_id"),
+        .document_number = db::text_or_empty(row, "document_number"),
+        .document_date = db::text_or_empty(row, "document_date"),
+        .sender_id = db::integer_or_zero(row, "sender_id"),
+        .carrier_id = db::integer_or_zero(row, "carrier_id"),
+        .received_date = db::text_or_empty(row, "received_date"),
+        .delivery_notes = row.optional_text("delivery_notes"),
+        .received_quantity = row.real("received_quantity"),
+        .lot_id = row.integer("lot_id"),
+        .supplier_id = db::integer_or_zero(row, "supplier_id"),
+        .lot_number = db::text_or_empty(row, "lot_number"),
+        .production_date = row.optional_text("production_date"),
+        .expiration_date = db::text_or_empty(row, "expiration_date"),
+        .unit_of_measure_id = db::integer_or_zero(row, "unit_of_measure_id"),
+        .temp_detected = row.optional_real("temp_detected"),
+        .temp_expected_min = row.optional_real("temp_expected_min"),
+        .temp_expected_max = row.optional_real("temp_expected_max"),
+        .lot_notes = row.optional_text("lot_notes"),
+        .food = FoodDto {
+            .id = row.integer("food_id"),
+            .gtin = db::text_or_empty(row, "gtin"),
+            .name = db::text_or_empty(row, "name"),
+            .default_unit_of_measure_id = db::integer_or_zero(row, "default_unit_of_measure_id"),
+            .category_id = db::integer_or_zero(row, "category_id"),
+            .producer_id = db::integer_or_zero(row, "producer_id"),
+            .country = db::text_or_empty(row, "country"),
+            .description = row.optional_text("description"),
+            .shelf_life_days = row.optional_integer("shelf_life_days"),
+            .storage_min_temp = row.optional_real("storage_min_temp"),
+            .storage_max_temp = row.optional_real("storage_max_temp"),
+            .purchase_price = std::nullopt,
+            .allergens = {},
+        },
+        .delivery_control_id = db::integer_or_zero(row, "delivery_control_id"),
+        .protocol_number = db::text_or_empty(row, "protocol_number"),
+        .inspector_user_id = db::integer_or_zero(row, "inspector_user_id"),
+        .inspection_date = db::text_or_empty(row, "inspection_date"),
+        .delivery_control_notes = row.optional_text("delivery_control_notes"),
+        .controlled_quantity = row.real("controlled_quantity"),
+        .outcome = row.text("outcome"),
+        .inventory_quantity = row.optional_real("inventory_quantity"),
+        .status_code = row.optional_text("status_code"),
+    };
+}
+
+} // namespace
+
+Result<std::vector<DeliveryRow>> get_delivery_rows(db::Connection& connection)
+{
+    return connection.query<DeliveryRow>(kDeliveryRows, map_delivery_row);
+}
+
+Result<std::vector<std::pair<std::int64_t, AllergenDto>>> get_food_allergens(db::Connection& connection)
+{
+    return connection.query<std::pair<std::int64_t, AllergenDto>>(
+        "SELECT fa.food_id, a.id, a.name, a.category, a.note FROM food_allergens fa "
+        "JOIN allergens a ON a.id = fa.allergen_id",
+        [](db::Row const& row) {
+            return std::pair { row.integer("food_id"), AllergenDto {
+                                                           .id = row.integer("id"),
+                                                           .name = row.text("name"),
+                                                           .category = row.text("category"),
+                                                           .note = row.optional_text("note"),
+                                                       } };
+        });
+}
+
+Result<std::vector<ControlIssueRow>> get_control_issues(db::Connection& connection)
+{
+    return connection.query<ControlIssueRow>(
+        "SELECT dci.delivery_control_id, dci.lot_id, dci.id, dci.issue_type_id, dci.description, "
+        "dci.rejected_quantity AS affected_quantity, dci.corrective_action FROM delivery_control_issues dci "
+        "WHERE dci.issue_type_id IS NOT NULL AND dci.lot_id IS NOT NULL",
+        [](db::Row const& row) {
+            return ControlIssueRow {
+                .delivery_control_id = row.integer("delivery_control_id"),
+                .lot_id = row.integer("lot_id"),
+                .issue = DeliveryControlIssueDto {
+                    .id = row.integer("id"),
+                    .issue_type_id = row.optional_integer("issue_type_id"),
+                    .description = db::text_or_empty(row, "description"),
+                    .affected_quantity = row.real("affected_quantity"),
+                    .corrective_action = row.optional_text("corrective_action"),
+                },
+            };
+        });
+}
+
+} // namespace quorbel::delivery_repository

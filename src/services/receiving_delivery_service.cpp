@@ -1,0 +1,370 @@
+#include "services/receiving_delivery_service.hpp"
+
+#include "ground/logging.hpp"
+#include "repositories/audit_log_repository.hpp"
+#include "repositories/delivery_control_repository.hpp"
+#include "repositories/delivery_document_item_repository.hpp"
+#include "repositories/delivery_document_repository.hpp"
+#include "repositories/delivery_repository.hpp"
+#include "repositories/inventory_repository.hpp"
+#include "repositories/lot_repository.hpp"
+#include "repositories/lots_rejected_repository.hpp"
+#include "services/receiving_line_steps.hpp"
+
+#include <boost/functional/hash.hpp>
+
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+
+namespace quorbel::receiving_delivery_service {
+
+namespace {
+
+using receiving_line_steps::RecordedDelivery;
+
+constexpr std::string_view kTarget = "quorbel_lib::services::receiving_delivery_service";
+constexpr std::string_view kLotsTable = "lots";
+constexpr std::string_view kNothingToReceive = "Sembra che non siano stati inviati dati da inserire. "
+                                               "L'operazione è stata annullata!";
+constexpr std::string_view kNotALotOfTheDelivery = "Il lotto indicato non appartiene a questa consegna. "
+                                                   "L'operazione è stata annullata!";
+
+// Why a received lot may not leave its delivery: what it fed or lost since
+// would otherwise rest on stock that never came in.
+enum class RemovalBlock {
+    UsedInProduction,
+    HasWaste,
+};
+
+struct RemovalTexts {
+    std::string_view used_in_production;
+    std::string_view has_waste;
+};
+
+constexpr RemovalTexts kSingleLotTexts {
+    .used_in_production = "Il lotto non può essere eliminato perché è stato utilizzato in almeno una preparazione. "
+                          "L'operazione è stata annullata!",
+    .has_waste = "Il lotto non può essere eliminato perché una parte è già stata eliminata da un richiamo, un "
+                 "controllo qualità o un'anomalia di temperatura. L'operazione è stata annullata!",
+};
+
+constexpr RemovalTexts kRemovedLotsTexts {
+    .used_in_production = "Almeno un lotto tra quelli rimossi non può essere cancellato perché è stato utilizzato in "
+                          "almeno una preparazione. L'operazione è stata annullata!",
+    .has_waste = "Almeno un lotto tra quelli rimossi non può essere cancellato perché una parte è già stata "
+                 "eliminata da un richiamo, un controllo qualità o un'anomalia di temperatura. L'operazione è "
+                 "stata annullata!",
+};
+
+Result<void> ensure_removable(db::Connection& transaction, std::int64_t lot_id, RemovalTexts const& texts)
+{
+    if (TRY(lot_repository::count_production_usage(transaction, lot_id)) > 0)
+        return std::unexpected(AppError::validation(std::string(texts.used_in_production)));
+    if (TRY(inventory_repository::count_movements(transaction, lot_id, inventory_repository::MovementType::Waste)) > 0)
+        return std::unexpected(AppError::validation(std::string(texts.has_waste)));
+    return {};
+}
+
+Result<void> delete_rejected_rows_of_lot(db::Connection& transaction, std::int64_t delivery_document_id,
+                                         std::int64_t lot_id)
+{
+    for (auto const& row : TRY(lots_rejected_repository::get_by_delivery_document(transaction, delivery_document_id))) {
+        if (row.lot_id == lot_id)
+            TRY(lots_rejected_repository::delete_by_id(transaction, row.id));
+    }
+    return {};
+}
+
+// Takes the lot's line, incoming movement, control results and refused-goods
+// rows out of the delivery; the lot itself goes only when no other delivery
+// brought it in and it was never stored.
+Result<void> remove_lot(db::Connection& transaction, std::int64_t delivery_document_id,
+                        std::optional<std::int64_t> control_id, std::int64_t lot_id, std::int64_t user_id)
+{
+    TRY(delivery_document_item_repository::delete_item(transaction, delivery_document_id, lot_id));
+    TRY(inventory_repository::delete_incoming_movement(transaction, lot_id, delivery_document_id));
+    if (control_id)
+        TRY(delivery_control_repository::delete_issues_of_lot(transaction, *control_id, lot_id));
+    TRY(delete_rejected_rows_of_lot(transaction, delivery_document_id, lot_id));
+    if (TRY(inventory_repository::count_incoming_movements(transaction, lot_id)) > 0
+        || TRY(lot_repository::count_lot_storage(transaction, lot_id)) > 0)
+        return {};
+    TRY(lot_repository::delete_lot(transaction, lot_id));
+    TRY(audit_log_repository::insert(transaction, kLotsTable, lot_id, audit_log_repository::kDelete, user_id));
+    return {};
+}
+
+Result<void> receive_refused_goods(db::Connection& transaction, DeliveryDto const& delivery, std::int64_t user_id)
+{
+    for (auto const& line : delivery.items) {
+        TRY(receiving_line_steps::create_food_from_delivery(transaction, line, user_id));
+        auto const named_lot = line.lot_id >= 1 ? std::optional(line.lot_id) : std::nullopt;
+        TRY(receiving_line_steps::reject_lot(transaction, std::nullopt, named_lot, line,
+                                             delivery.document.document_number, delivery.document.document_date,
+                                             delivery.control.protocol_number, user_id));
+    }
+    return {};
+}
+
+Result<void> record_new_lines(db::Connection& transaction, std::span<LotDto const* const> lines,
+                              RecordedDelivery const& recorded, std::int64_t user_id)
+{
+    for (auto const* line : lines) {
+        auto const food_id = TRY(receiving_line_steps::create_food_from_delivery(transaction, *line, user_id));
+        logging::debug(kTarget, "DONE: food upsert (food_id=" + std::to_string(food_id) + ")");
+        TRY(receiving_line_steps::record_line(transaction, *line, food_id, recorded, user_id));
+    }
+    return {};
+}
+
+Result<void> receive(db::Connection& transaction, DeliveryDto const& delivery, std::int64_t user_id)
+{
+    TRY(receiving_line_steps::ensure_references_exist(transaction, delivery.document.sender_id, delivery.items));
+    bool const all_refused = std::ranges::all_of(delivery.items, [](LotDto const& line) {
+        return line.outcome == LotOutcome::rejected;
+    });
+    if (all_refused)
+        return receive_refused_goods(transaction, delivery, user_id);
+
+    auto const document_id = TRY(delivery_document_repository::create_delivery_document(transaction,
+                                                                                          delivery.document));
+    auto const control_id = TRY(delivery_control_repository::create_delivery_control(transaction, document_id,
+                                                                                       delivery.control));
+    RecordedDelivery const recorded { document_id, control_id, delivery.document.document_number,
+                                      delivery.document.document_date };
+    std::vector<LotDto const*> lines;
+    for (auto const& line : delivery.items)
+        lines.push_back(&line);
+    TRY(record_new_lines(transaction, lines, recorded, user_id));
+    TRY(audit_log_repository::insert(transaction, "delivery_documents", document_id, audit_log_repository::kInsert,
+                                     user_id));
+    return {};
+}
+
+Result<std::int64_t> updated_control_id(db::Connection& transaction, DeliveryDto const& delivery)
+{
+    auto const stored = TRY(delivery_control_repository::get_by_document(transaction, delivery.document.id));
+    if (!stored)
+        return delivery_control_repository::create_delivery_control(transaction, delivery.document.id,
+                                                                    delivery.control);
+    if (TRY(delivery_control_repository::update_delivery_control(transaction, stored->id, delivery.control)) == 0)
+        return std::unexpected(AppError::not_found());
+    return stored->id;
+}
+
+// Rewrites a lot that stays in the delivery from its line: the lot's own
+// values, its control result in place, its incoming movement and its
+// refused-goods row of this delivery.
+Result<void> rewrite_kept_lot(db::Connection& transaction, LotDto const& line, RecordedDelivery const& recorded,
+                              std::int64_t user_id)
+{
+    auto const lot_id = line.lot_id;
+    TRY(lot_repository::update_lot_from_delivery(transaction, lot_id,
+                                                 { .supplier_id = line.supplier_id,
+                                                   .number = line.lot_number,
+                                                   .production_date = line.production_date,
+                                                   .expiration_date = line.expiration_date,
+                                                   .unit_of_measure_id = line.unit_of_measure_id,
+                                                   .temp_detected = line.temp_detected,
+                                                   .temp_expected_min = line.temp_expected_min,
+                                                   .temp_expected_max = line.temp_expected_max }));
+    auto const existing = TRY(delivery_control_repository::get_issue_by_lot(transaction, recorded.control_id, lot_id));
+    auto const issue = TRY(receiving_line_steps::resolve_issue(transaction, lot_id, line, recorded.control_id));
+    if (!existing)
+        TRY(delivery_control_repository::create_issue(transaction, issue, user_id));
+    else if (TRY(delivery_control_repository::update_issue(transaction, *existing, issue)) == 0)
+        return std::unexpected(AppError::not_found());
+    TRY(inventory_repository::delete_incoming_movement(transaction, lot_id, recorded.document_id));
+    TRY(inventory_repository::create_incoming_movement(transaction, lot_id, line.accepted_quantity,
+                                                       line.unit_of_measure_id, recorded.document_id, user_id));
+    TRY(delete_rejected_rows_of_lot(transaction, recorded.document_id, lot_id));
+    if (line.received_quantity - line.accepted_quantity > 0)
+        TRY(receiving_line_steps::reject_lot(transaction, recorded.document_id, lot_id, line,
+                                             recorded.document_number, recorded.document_date, std::nullopt,
+                                             user_id));
+    return {};
+}
+
+Result<void> update(db::Connection& transaction, DeliveryDto const& delivery, std::int64_t user_id)
+{
+    auto const& document = delivery.document;
+    TRY(receiving_line_steps::ensure_references_exist(transaction, document.sender_id, delivery.items));
+    if (TRY(delivery_document_repository::update_delivery_document(transaction, document)) == 0)
+        return std::unexpected(AppError::not_found());
+    RecordedDelivery const recorded { document.id, TRY(updated_control_id(transaction, delivery)),
+                                      document.document_number, document.document_date };
+
+    auto const stored_ids = TRY(lot_repository::get_lot_ids_by_delivery_document(transaction, document.id));
+    std::set<std::int64_t> const stored(stored_ids.begin(), stored_ids.end());
+    std::set<std::int64_t> sent;
+    std::vector<LotDto const*> kept_lines;
+    std::vector<LotDto const*> added_lines;
+    for (auto const& line : delivery.items) {
+        if (line.lot_id == 0)
+            added_lines.push_back(&line);
+        else if (line.lot_id > 0 && sent.insert(line.lot_id).second && stored.contains(line.lot_id))
+            kept_lines.push_back(&line);
+    }
+
+    for (auto const lot_id : stored) {
+        if (sent.contains(lot_id))
+            continue;
+        TRY(ensure_removable(transaction, lot_id, kRemovedLotsTexts));
+        TRY(remove_lot(transaction, document.id, recorded.control_id, lot_id, user_id));
+    }
+    for (auto const* line : kept_lines)
+        TRY(rewrite_kept_lot(transaction, *line, recorded, user_id));
+    return record_new_lines(transaction, added_lines, recorded, user_id);
+}
+
+Result<void> remove_one_lot(db::Connection& transaction, std::int64_t delivery_document_id, std::int64_t lot_id,
+                            std::int64_t user_id)
+{
+    auto const lots = TRY(lot_repository::get_lot_ids_by_delivery_document(transaction, delivery_document_id));
+    if (std::ranges::find(lots, lot_id) == lots.end())
+        return std::unexpected(AppError::validation(std::string(kNotALotOfTheDelivery)));
+    TRY(ensure_removable(transaction, lot_id, kSingleLotTexts));
+    auto const control = TRY(delivery_control_repository::get_by_document(transaction, delivery_document_id));
+    return remove_lot(transaction, delivery_document_id, control ? std::optional(control->id) : std::nullopt, lot_id,
+                      user_id);
+}
+
+struct ControlLotHash {
+    std::size_t operator()(std::pair<std::int64_t, std::int64_t> const& key) const
+    {
+        return boost::hash_value(key);
+    }
+};
+
+LotDto listed_line(DeliveryRow&& row, std::vector<AllergenDto> const* allergens,
+                   std::vector<DeliveryControlIssueDto> const* issues)
+{
+    auto outcome = records::read_json<LotOutcome>(row.outcome);
+    FoodDto food = std::move(row.food);
+    if (allergens)
+        food.allergens = *allergens;
+    return LotDto {
+        .lot_id = row.lot_id,
+        .food = std::move(food),
+        .supplier_id = row.supplier_id,
+        .lot_number = std::move(row.lot_number),
+        .production_date = std::move(row.production_date),
+        .expiration_date = std::move(row.expiration_date),
+        .received_quantity = row.received_quantity,
+        .controlled_quantity = row.controlled_quantity,
+        .accepted_quantity = row.inventory_quantity.value_or(0.0),
+        .unit_of_measure_id = row.unit_of_measure_id,
+        .temp_detected = row.temp_detected,
+        .temp_expected_min = row.temp_expected_min,
+        .temp_expected_max = row.temp_expected_max,
+        // The program writes only the three codes; anything else reads as accepted.
+        .outcome = outcome.value_or(LotOutcome::accepted),
+        .notes = std::move(row.lot_notes),
+        .issues = issues ? *issues : std::vector<DeliveryControlIssueDto> {},
+        .status_code = std::move(row.status_code),
+    };
+}
+
+DeliveryDto listed_delivery(DeliveryRow const& row)
+{
+    return DeliveryDto {
+        .document = { .id = row.delivery_id,
+                      .document_number = row.document_number,
+                      .document_date = row.document_date,
+                      .sender_id = row.sender_id,
+                      .carrier_id = row.carrier_id,
+                      .received_date = row.received_date,
+                      .notes = row.delivery_notes },
+        .control = { .id = row.delivery_control_id,
+                     .protocol_number = row.protocol_number,
+                     .inspector_user_id = row.inspector_user_id,
+                     .inspection_date = row.inspection_date,
+                     .notes = row.delivery_control_notes },
+        .items = {},
+    };
+}
+
+template <class Read>
+auto read_on_pool(db::Pool& pool, Read read) -> decltype(read(std::declval<db::Connection&>()))
+{
+    auto connection = TRY(pool.acquire());
+    return read(*connection);
+}
+
+} // namespace
+
+Result<void> receive_delivery(db::Pool& pool, DeliveryDto const& delivery, std::int64_t user_id)
+{
+    logging::debug(kTarget, "STARTING receive_delivery method");
+    if (delivery.items.empty())
+        return std::unexpected(AppError::validation(std::string(kNothingToReceive)));
+    TRY(receiving_line_steps::validate_quantities(delivery.items));
+    return db::with_write_transaction(pool, [&](db::Connection& transaction) {
+        return receive(transaction, delivery, user_id);
+    });
+}
+
+Result<std::vector<DeliveryDto>> list_deliveries(db::Pool& pool)
+{
+    auto rows = TRY(read_on_pool(pool, delivery_repository::get_delivery_rows));
+    auto const allergen_rows = TRY(read_on_pool(pool, delivery_repository::get_food_allergens));
+    auto issue_rows = TRY(read_on_pool(pool, delivery_repository::get_control_issues));
+
+    std::unordered_map<std::int64_t, std::vector<AllergenDto>> allergens_by_food;
+    for (auto const& [food_id, allergen] : allergen_rows)
+        allergens_by_food[food_id].push_back(allergen);
+    std::unordered_map<std::pair<std::int64_t, std::int64_t>, std::vector<DeliveryControlIssueDto>, ControlLotHash>
+        issues_by_control_and_lot;
+    for (auto& row : issue_rows)
+        issues_by_control_and_lot[{ row.delivery_control_id, row.lot_id }].push_back(std::move(row.issue));
+
+    // The rows come latest received delivery first, so deliveries keep the
+    // order in which their first row appears.
+    std::vector<DeliveryDto> deliveries;
+    std::unordered_map<std::int64_t, std::size_t> position_of_delivery;
+    for (auto& row : rows) {
+        auto const [position, is_new] = position_of_delivery.try_emplace(row.delivery_id, deliveries.size());
+        if (is_new)
+            deliveries.push_back(listed_delivery(row));
+        auto const allergens = allergens_by_food.find(row.food.id);
+        auto const issues = issues_by_control_and_lot.find({ row.delivery_control_id, row.lot_id });
+        deliveries[position->second].items.push_back(
+            listed_line(std::move(row), allergens == allergens_by_food.end() ? nullptr : &allergens->second,
+                        issues == issues_by_control_and_lot.end() ? nullptr : &issues->second));
+    }
+    return deliveries;
+}
+
+Result<void> update_delivery(db::Pool& pool, DeliveryDto const& delivery, std::int64_t user_id)
+{
+    TRY(receiving_line_steps::validate_quantities(delivery.items));
+    return db::with_write_transaction(pool, [&](db::Connection& transaction) {
+        return update(transaction, delivery, user_id);
+    });
+}
+
+Result<void> delete_lot_from_delivery(db::Pool& pool, std::int64_t delivery_document_id, std::int64_t lot_id,
+                                      std::int64_t user_id)
+{
+    return db::with_write_transaction(pool, [&](db::Connection& transaction) {
+        return remove_one_lot(transaction, delivery_document_id, lot_id, user_id);
+    });
+}
+
+Result<std::vector<RejectedLot>> list_rejected_lots(db::Pool& pool)
+{
+    return read_on_pool(pool, lots_rejected_repository::get_all);
+}
+
+Result<void> delete_rejected_lot(db::Pool& pool, std::int64_t id)
+{
+    auto const deleted = TRY(read_on_pool(pool, [id](db::Connection& connection) {
+        return lots_rejected_repository::delete_by_id(connection, id);
+    }));
+    if (deleted == 0)
+        return std::unexpected(AppError::not_found());
+    return {};
+}
+
+} // namespace quorbel::receiving_delivery_service

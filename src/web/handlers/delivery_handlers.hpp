@@ -1,0 +1,15 @@
+#pragma once
+
+#include "records/delivery_records.hpp"
+#include "web/router.hpp"
+
+namespace quorbel::handlers {
+
+web::Response receive_delivery(WebState const& state, auth::AuthUser const& user, web::JsonBody<DeliveryDto> body);
+web::Response get_deliveries(WebState const& state, auth::AuthUser const& user);
+web::Response update_delivery(WebState const& state, auth::AuthUser const& user, web::JsonBody<DeliveryDto> body);
+web::Response get_rejected_lots(WebState const& state, auth::AuthUser const& user);
+
+void register_delivery_routes(web::Router& router);
+
+} // namespace quorbel::handlers

@@ -1,0 +1,105 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { recordOwnerCompany } from './support/frame.mjs';
+import { notice, openAsOwner, sql, tableRows } from './registry_support.mjs';
+import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
+
+// Flour lot A-1 (10 kg) came from Molino Rossi, sugar lot B-1 from Zucchero
+// spa in two deliveries (6 + 4 kg), 3 kg of it sold; fridge and freezer hold
+// nothing yet.
+usePageFrame({
+  async prepare() {
+    await page.goto(frame.host.origin + '/');
+    await page.locator('#login_button').waitFor();
+    await recordOwnerCompany(page);
+    await sql(frame, "INSERT INTO units_of_measure (id, code, name, symbol, unit_type) VALUES (100, 'k', 'Chilogrammo', 'kg', 'weight');"
+      + "INSERT INTO companies (id, company_type, legal_name, created_by) VALUES (100, 'supplier', 'Molino Rossi', 1),"
+      + " (101, 'manufacturer', 'Pastificio', 1), (102, 'supplier', 'Zucchero spa', 1);"
+      + "INSERT INTO foods (id, food_uuid, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by) VALUES"
+      + " (100, 'f1', '8001', 'Farina', 100, 1, 101, 'IT', 1), (101, 'f2', '8002', 'Zucchero', 100, 1, 101, 'IT', 1);"
+      + "INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, status_id, created_by) VALUES"
+      + " (100, 'u1', 100, 'A-1', 100, 'incoming', '2030-01-01', 100, 1, 1), (101, 'u2', 102, 'B-1', 101, 'incoming', '2030-02-01', 100, 1, 1);"
+      + "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, origin_id, origin_kind, created_by, updated_at, updated_by) VALUES"
+      + " (100, 'incoming', 10, 100, '2029-01-01 08:00:00', 1, 'delivery_document', 1, '', 1),"
+      + " (101, 'incoming', 6, 100, '2029-01-01 08:00:00', 1, 'delivery_document', 1, '', 1),"
+      + " (101, 'incoming', 4, 100, '2029-01-03 08:00:00', 2, 'delivery_document', 1, '', 1),"
+      + " (101, 'sale', 3, 100, '2029-01-04 08:00:00', 1, 'sale', 1, '', 1);"
+      + "INSERT INTO storage_units (id, code, name, created_by) VALUES (200, 'FR1', 'Frigo uno', 1), (201, 'CO1', 'Congelatore', 1)");
+    await openAsOwner(frame, 'lots-in');
+    await page.locator('#warehouseTableBody tr', { hasText: 'Farina' }).waitFor({ state: 'attached' });
+  },
+});
+
+async function openStorageTab() {
+  await page.click('.tablinks[data-divToShow="storage"]');
+  await page.locator('#storageTableBody tr', { hasText: 'B-1' }).waitFor();
+  await page.locator('#storageTableBody .progress[data-state]').first().waitFor();
+}
+
+async function addPlacement(unitCode, quantity) {
+  await page.selectOption('#storage_units', unitCode);
+  await page.fill('#storageQT', quantity);
+  await page.click('#allocate_lot_button');
+}
+
+test('a lot received twice is listed once and split over two storage units', async () => {
+  await openStorageTab();
+  const rows = await tableRows(page, 'storageTableBody');
+  assert.deepEqual(rows.map((row) => row.slice(0, 6)), [
+    ['A-1', '2030-01-01', 'Molino Rossi', 'Farina', '10,00 kg', '0,00%'],
+    ['B-1', '2030-02-01', 'Zucchero spa', 'Zucchero', '10,00 kg', '0,00%'],
+  ]);
+
+  await page.locator('#storageTableBody tr', { hasText: 'B-1' }).locator('td[data-action="edit"]').click();
+  assert.equal(await page.inputValue('#storageReceivedQT'), '10,00');
+  // Nothing beyond what is left, and each unit once.
+  await addPlacement('FR1', '6');
+  assert.equal(await notice(page, () => addPlacement('CO1', '4,5')), texts['lotsin-alloc-overflow']);
+  assert.equal(await notice(page, () => addPlacement('FR1', '1')), texts['lotsin-storage-allocated-again']);
+  assert.equal(await notice(page, () => addPlacement('CO1', 'abc')), texts['lotsin-enter-positive-number']);
+  await addPlacement('CO1', '4');
+  assert.equal(await page.inputValue('#storageStockedQT'), '10,00');
+
+  await frame.host.scriptDialogs([true]);
+  assert.equal(await notice(page, () => page.click('#save_allocate_lot_button')), texts['lotsin-lot-allocated']);
+  assert.equal(await sql(frame, 'SELECT group_concat(storage_unit_id || ":" || quantity) FROM lot_storage WHERE lot_id = 101'),
+    '200:6.0,201:4.0');
+  await page.locator('#storageTableBody tr', { hasText: 'B-1' }).locator('.progress[data-state="full"]').waitFor();
+  assert.equal(await page.locator('#storageTableBody tr', { hasText: 'B-1' }).locator('.progress__label').textContent(),
+    '100,00%');
+});
+
+test('a panel emptied of its rows is not saved', async () => {
+  await page.locator('#storageTableBody tr', { hasText: 'B-1' }).locator('td[data-action="edit"]').click();
+  assert.equal(await page.isVisible('#allocate_lot_button'), false);
+  for (let left = 2; left > 0; left -= 1) await page.locator('#lotStorageTableBody td[data-action="remove"]').first().click();
+  await addPlacement('FR1', '2');
+  await page.locator('#lotStorageTableBody td[data-action="remove"]').first().click();
+  await frame.host.scriptDialogs([true]);
+  assert.equal(await notice(page, () => page.click('#save_allocate_lot_button')), texts['lotsin-storage-nothing-to-save']);
+  assert.equal(await sql(frame, 'SELECT COUNT(*) FROM lot_storage WHERE lot_id = 101'), '2');
+});
+
+test('the warehouse filters by producer and supplier and opens a food\'s movements', async () => {
+  await page.click('.tablinks[data-divToShow="warehouse"]');
+  assert.deepEqual(await tableRows(page, 'warehouseTableBody'), [
+    ['8001', 'Farina', '10,00', '0,00', '10,00', ''],
+    ['8002', 'Zucchero', '10,00', '3,00', '7,00', ''],
+  ]);
+  await page.fill('#warehouseFilterSupplier', 'Zucchero spa');
+  assert.deepEqual((await tableRows(page, 'warehouseTableBody')).map((row) => row[1]), ['Zucchero']);
+  await page.fill('#warehouseFilterProducer', 'pastificio');
+  assert.deepEqual(await tableRows(page, 'warehouseTableBody'), [['IL MAGAZZINO È VUOTO']]);
+  await page.fill('#warehouseFilterProducer', 'Pastificio');
+  await page.fill('#warehouseFilterDateFrom', '2029-01-03');
+
+  await page.locator('#warehouseTableBody td[data-action="detail"]').click();
+  await page.locator('#warehouseDetailModal').waitFor({ state: 'visible' });
+  assert.equal(await page.textContent('#warehouseDetailTitle'), 'Zucchero (8002)');
+  assert.deepEqual(await tableRows(page, 'warehouseDetailTableBody'), [
+    ['Zucchero spa', 'B-1', '2029-01-04 08:00:00', 'sale', '-3,00'],
+    ['Zucchero spa', 'B-1', '2029-01-03 08:00:00', 'incoming', '+4,00'],
+  ]);
+  await page.click('#warehouseDetailClose');
+  await page.locator('#warehouseDetailModal').waitFor({ state: 'hidden' });
+});
