@@ -56,9 +56,9 @@ test('a user logs in with blanks around the name and reaches the home page', asy
   await page.locator('#ud_role').filter({ hasText: 'ROLE: cuoco' }).waitFor();
   assert.equal(await page.locator('.kpi-card').count(), 6);
 
-  // A page this build does not have yet is reported; the frame is not nested into itself.
-  await page.evaluate(() => window.openPage('menu'));
-  assert.equal(await messageText(page), 'Impossibile caricare la pagina: menu');
+  // A page the build does not have is reported; the frame is not nested into itself.
+  await page.evaluate(() => window.openPage('pagina-inesistente'));
+  assert.equal(await messageText(page), 'Impossibile caricare la pagina: pagina-inesistente');
   assert.equal(await page.locator('#navbar').count(), 1);
 });
 
