@@ -26,8 +26,12 @@ const stock = `SELECT group_concat(lot_id || ':' || quantity, ' ') FROM (SELECT 
   WHEN 'incoming' THEN quantity ELSE -quantity END) AS quantity FROM inventory_movements WHERE lot_id IN (40, 41)
   GROUP BY lot_id ORDER BY lot_id)`;
 
+// The page is open already with the same title: clear it so the wait below sees the reopened page.
 async function openPage() {
-  await page.evaluate(() => window.openPage('own-foods'));
+  await page.evaluate(() => {
+    document.getElementById('page_title').textContent = '';
+    window.openPage('own-foods');
+  });
   await page.waitForFunction((title) => document.getElementById('page_title').textContent === title,
     texts['elenco-produzioni']);
 }
