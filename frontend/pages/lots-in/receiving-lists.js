@@ -1,7 +1,7 @@
 // The list tabs of the receiving page (received deliveries, rejected lots,
 // register of controls) and the lot actions, over one shared load of the
 // deliveries. Another tab that changes deliveries (the entry tab saving one)
-// announces it with the document event "receiving:deliveries-changed".
+// announces it with the document event "receiving:delivery-saved".
 import { ControlsRegisterTab } from "./controls-register.js";
 import { DeliveryListTab } from "./delivery-list.js";
 import { DeliverySource } from "./delivery-source.js";
@@ -19,7 +19,7 @@ export function receivingLists(pageLists) {
     tabs: [deliveryList, rejectedLots, register],
     wire() {
       for (const part of [lotActions, deliveryList, rejectedLots, register]) part.wire();
-      document.addEventListener("receiving:deliveries-changed", load);
+      document.addEventListener("receiving:delivery-saved", load);
     },
     load,
   };
