@@ -123,9 +123,12 @@ test('a lot is removed from its delivery unless production used it', async () =>
   assert.equal(await lotRow('B-1').count(), 1);
 
   await frame.host.scriptDialogs([true]);
-  assert.equal(await notice(page, () => lotRow('A-1').locator('.fa-trash').click()), 'Carico relativo al lotto eliminato correttamente.');
-  await lotRow('A-1').waitFor({ state: 'detached' });
-  assert.equal(await sql(frame, "SELECT COUNT(*) FROM lots WHERE number = 'A-1'"), '0');
+  assert.equal(await notice(page, () => lotRow('A-2').locator('.fa-trash').click()), 'Carico relativo al lotto eliminato correttamente.');
+  await lotRow('A-2').waitFor({ state: 'detached' });
+  assert.equal(await sql(frame, "SELECT COUNT(*) FROM lots WHERE number = 'A-2'"), '0');
+  // Its refused goods went with it.
+  await openTab('rejectedLots');
+  assert.deepEqual((await tableRows(page, 'allRejectedLotsTableBody')).map((cells) => cells[3]), ['X-1']);
 });
 
 test('a received lot is blocked with the lots made from it, then reactivated', async () => {
@@ -181,7 +184,7 @@ test('a long list is shown a page at a time and reloaded when the entry tab save
   assert.equal(await rows(), 50);
   await page.click('#allLotInPager .pager-button >> nth=1');
   await page.locator('#allLotInPager .pager-label', { hasText: 'Pagina 2 di 2' }).waitFor();
-  // The three deliveries of before (A-1 removed) and ten of the new ones.
+  // The three deliveries of before (A-2 removed) and ten of the new ones.
   assert.equal(await rows(), 13);
 
   await page.fill('#lotInSearch', 'm-7');

@@ -11,10 +11,10 @@ import { RejectedLotsTab } from "./rejected-lots.js";
 export function receivingLists(pageLists) {
   const source = new DeliverySource();
   const lotActions = new LotActions(() => source.load());
-  const deliveryList = new DeliveryListTab(pageLists, source, lotActions);
   const rejectedLots = new RejectedLotsTab();
-  const register = new ControlsRegisterTab(pageLists, source);
   const load = () => Promise.all([source.load(), rejectedLots.load()]);
+  const deliveryList = new DeliveryListTab(pageLists, source, lotActions, load);
+  const register = new ControlsRegisterTab(pageLists, source);
   return {
     tabs: [deliveryList, rejectedLots, register],
     wire() {
