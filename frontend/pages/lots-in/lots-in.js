@@ -4,29 +4,32 @@ import { wireTabs } from "../../scripts/page-tabs.js";
 import { DeliveryEntryTab } from "./delivery-entry.js";
 import { FoodList } from "./food-list.js";
 import { LotStorageTab } from "./lot-storage.js";
+import { receivingLists } from "./receiving-lists.js";
 import { WarehouseTab } from "./warehouse.js";
 
-let lists = { foods: [], units: [], allergens: [], producers: [], suppliers: [], companies: [], ownerCompany: null };
+let lists = { foods: [], units: [], allergens: [], producers: [], suppliers: [], companies: [], users: [], ownerCompany: null };
 const pageLists = () => lists;
 
 const entryTab = new DeliveryEntryTab(pageLists, () => reloadAfterSave());
 const foodList = new FoodList(() => loadData());
 const storageTab = new LotStorageTab(pageLists);
 const warehouseTab = new WarehouseTab(pageLists);
+const listTabs = receivingLists(pageLists);
 const foodTab = { section: "listFoodIN", focus: "foodsInSearch", onOpen: () => message.loadMessage("") };
 
 async function loadLists() {
-  const [foods, units, allergens, producers, suppliers, companies, ownerCompany] = await Promise.all([
+  const [foods, units, allergens, producers, suppliers, companies, users, ownerCompany] = await Promise.all([
     invoke("get_foods"),
     invoke("get_units_of_measure"),
     invoke("get_allergens"),
     invoke("get_companies_by_type", { companyType: "manufacturer" }),
     invoke("get_companies_by_type", { companyType: "supplier" }),
     invoke("get_companies"),
+    invoke("get_users"),
     invoke("get_owner_company_data"),
   ]);
   // A producer may also be the supplier of its own goods.
-  return { foods, units, allergens, producers, suppliers: [...suppliers, ...producers], companies, ownerCompany };
+  return { foods, units, allergens, producers, suppliers: [...suppliers, ...producers], companies, users, ownerCompany };
 }
 
 async function loadData() {
@@ -55,9 +58,11 @@ export async function init() {
   foodList.wire();
   storageTab.wire();
   warehouseTab.wire();
-  wireTabs([entryTab, foodTab, storageTab, warehouseTab]);
+  listTabs.wire();
+  wireTabs([entryTab, ...listTabs.tabs, foodTab, storageTab, warehouseTab]);
   document.getElementById("defaultOpen").click();
   await loadData();
   await entryTab.load();
+  listTabs.load();
   loadWarehouse();
 }
