@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { call, ownerNick, ownerPassword, recordOwnerCompany } from './support/frame.mjs';
-import { notice, recorded, sql, tableRows, waitForDialog } from './registry_support.mjs';
+import { notice, recorded, sql, tableRows, waitForDialog, waitForRecorded } from './registry_support.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
 // Three deliveries received through the back end: DDT-1 (flour A-1 whole,
@@ -80,8 +80,7 @@ test('received deliveries are listed by delivery, filtered, printed and opened f
 
   const prints = (await frame.host.record()).filter((entry) => entry.print).length;
   await page.click('#lotInPrintButton');
-  const printed = (await frame.host.record()).filter((entry) => entry.print);
-  assert.equal(printed.length, prints + 1);
+  const printed = await waitForRecorded(frame, (entry) => entry.print, prints);
   assert.equal(printed.at(-1).options.orientation, 'landscape');
 
   await page.evaluate(() => document.addEventListener('receiving:edit-delivery', (event) => { window.editedDelivery = event.detail; }, { once: true }));
@@ -123,9 +122,12 @@ test('a lot is removed from its delivery unless production used it', async () =>
   assert.equal(await lotRow('B-1').count(), 1);
 
   await frame.host.scriptDialogs([true]);
-  assert.equal(await notice(page, () => lotRow('A-1').locator('.fa-trash').click()), 'Carico relativo al lotto eliminato correttamente.');
-  await lotRow('A-1').waitFor({ state: 'detached' });
-  assert.equal(await sql(frame, "SELECT COUNT(*) FROM lots WHERE number = 'A-1'"), '0');
+  assert.equal(await notice(page, () => lotRow('A-2').locator('.fa-trash').click()), 'Carico relativo al lotto eliminato correttamente.');
+  await lotRow('A-2').waitFor({ state: 'detached' });
+  assert.equal(await sql(frame, "SELECT COUNT(*) FROM lots WHERE number = 'A-2'"), '0');
+  // Its refused goods went with it.
+  await openTab('rejectedLots');
+  assert.deepEqual((await tableRows(page, 'allRejectedLotsTableBody')).map((cells) => cells[3]), ['X-1']);
 });
 
 test('a received lot is blocked with the lots made from it, then reactivated', async () => {
@@ -167,4 +169,27 @@ test('a received lot is blocked with the lots made from it, then reactivated', a
   await lotRow('B-1').locator('.fa-triangle-exclamation').waitFor();
   assert.equal(await sql(frame, "SELECT group_concat(s.code) FROM lots l JOIN lot_status s ON s.id = l.status_id WHERE l.number IN ('B-1', 'L-300')"),
     'active,active');
+});
+
+test('a long list is shown a page at a time and reloaded when the entry tab saves', async () => {
+  await openTab('listLotIN');
+  await page.evaluate(async (deliveries) => {
+    for (const data of deliveries) await window.shell.invoke('receive_delivery', { data });
+    document.dispatchEvent(new CustomEvent('receiving:delivery-saved'));
+  }, Array.from({ length: 60 }, (_, index) => delivery(`M-${index}`, '2029-02-01', `PM${index}`,
+    [line('9000', 'Miele', `M-${index}`, 1, 1)])));
+  await page.locator('#allLotInPager .pager-label', { hasText: 'Pagina 1 di 2' }).waitFor();
+  const rows = () => page.locator('#allLotInTableBody tr').count();
+  assert.equal(await rows(), 50);
+  await page.click('#allLotInPager .pager-button >> nth=1');
+  await page.locator('#allLotInPager .pager-label', { hasText: 'Pagina 2 di 2' }).waitFor();
+  // The three deliveries of before (A-2 removed) and ten of the new ones.
+  assert.equal(await rows(), 13);
+
+  await page.fill('#lotInSearch', 'm-7');
+  assert.deepEqual((await tableRows(page, 'allLotInTableBody')).map((cells) => cells[4]), ['M-7']);
+  assert.equal(await page.isVisible('#allLotInPager'), false);
+  await page.fill('#lotInSearch', '');
+  await page.click('#lotInPrintButton');
+  assert.equal(await rows(), 63, 'printing shows every row');
 });

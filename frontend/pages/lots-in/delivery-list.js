@@ -35,11 +35,13 @@ function lotActionCell(item, lotActions) {
 
 export class DeliveryListTab {
   // `lists()` gives the page's loaded lists; `source` the shared deliveries;
-  // `lotActions` the suspend/recall/block/reactivate dialogs.
-  constructor(lists, source, lotActions) {
+  // `lotActions` the suspend/recall/block/reactivate dialogs; `reload()`
+  // loads again every list a removal changes.
+  constructor(lists, source, lotActions, reload) {
     this.lists = lists;
     this.source = source;
     this.lotActions = lotActions;
+    this.reload = reload;
     this.section = "listLotIN";
     this.focus = "lotInSearch";
     this.blocks = [];
@@ -123,7 +125,8 @@ export class DeliveryListTab {
       message.loadMessage(window.t("lotsin-error-generic", { msg: errorText(error) }), message.bkRed);
       return;
     }
-    await this.source.load();
+    // The removal also deletes the lot's refused goods of that delivery.
+    await this.reload();
   }
 
   // The entry tab owns the editing; it finds the delivery by its document.

@@ -1,7 +1,7 @@
 // The list tabs of the receiving page (received deliveries, rejected lots,
 // register of controls) and the lot actions, over one shared load of the
 // deliveries. Another tab that changes deliveries (the entry tab saving one)
-// announces it with the document event "receiving:deliveries-changed".
+// announces it with the document event "receiving:delivery-saved".
 import { ControlsRegisterTab } from "./controls-register.js";
 import { DeliveryListTab } from "./delivery-list.js";
 import { DeliverySource } from "./delivery-source.js";
@@ -11,15 +11,15 @@ import { RejectedLotsTab } from "./rejected-lots.js";
 export function receivingLists(pageLists) {
   const source = new DeliverySource();
   const lotActions = new LotActions(() => source.load());
-  const deliveryList = new DeliveryListTab(pageLists, source, lotActions);
   const rejectedLots = new RejectedLotsTab();
-  const register = new ControlsRegisterTab(pageLists, source);
   const load = () => Promise.all([source.load(), rejectedLots.load()]);
+  const deliveryList = new DeliveryListTab(pageLists, source, lotActions, load);
+  const register = new ControlsRegisterTab(pageLists, source);
   return {
     tabs: [deliveryList, rejectedLots, register],
     wire() {
       for (const part of [lotActions, deliveryList, rejectedLots, register]) part.wire();
-      document.addEventListener("receiving:deliveries-changed", load);
+      document.addEventListener("receiving:delivery-saved", load);
     },
     load,
   };
