@@ -144,3 +144,36 @@ test('a delivery refused whole is recorded as refused goods only', async () => {
     + " FROM lots_rejected WHERE supplier_food_barcode = '80077777'"), '3.0|none|1');
   assert.equal(await page.isVisible('#saveButton'), true);
 });
+
+test('a received delivery reopened from the list is edited: a line refused in part, another removed', async () => {
+  const operator = await page.inputValue('#operator');
+  const [documentId, protocol] = (await sql(frame, "SELECT d.id || '|' || c.protocol_number FROM delivery_documents d"
+    + " JOIN delivery_controls c ON c.delivery_document_id = d.id WHERE d.document_number = 'DDT-1'")).split('|');
+  await page.click('.tablinks[data-divToShow="listFoodIN"]');
+  await page.evaluate((deliveryId) => document.dispatchEvent(new CustomEvent('receiving:edit-delivery',
+    { detail: { deliveryId } })), Number(documentId));
+  await page.locator('#cancelEditLotIN').waitFor();
+  assert.equal(await page.isVisible('#newLotIN'), true);
+  assert.deepEqual(await Promise.all(['#check_protocol', '#operator', '#ddtCarrier', '#supplierName', '#ddtNumber']
+    .map((id) => page.inputValue(id))), [protocol, operator, 'Trasporti Veloci', 'Latteria Blu', 'DDT-1']);
+  assert.deepEqual((await tableRows(page, 'foodsInlotTableBody')).map((row) => row[1]), ['M-1', 'L-80099999']);
+  const butter = checkBlock('80099999');
+  assert.deepEqual(await Promise.all(['.check-not-compliant', '.check-category', '.check-type', '.check-description']
+    .map((part) => butter.locator(part).inputValue())), ['2', 'Imballo', 'Confezione rotta', 'Cartone bagnato']);
+
+  await page.fill('#ddtNumber', 'DDT-1A');
+  await refuse('80012345', '1', { category: 'Qualità', type: 'Muffa', reason: 'Una bottiglia ammuffita' });
+  await page.locator('#foodsInlotTableBody tr[data-gtin="80099999"] td[data-action="remove"]').click();
+  await frame.host.scriptDialogs([true]);
+  assert.equal(await notice(page, () => page.click('#saveButton')), SAVED);
+  assert.equal(await page.isVisible('#cancelEditLotIN'), false);
+  assert.notEqual(await page.inputValue('#check_protocol'), protocol);
+
+  assert.equal(await sql(frame, `SELECT d.document_number || '|' || c.protocol_number FROM delivery_documents d
+    JOIN delivery_controls c ON c.delivery_document_id = d.id WHERE d.id = ${documentId}`), `DDT-1A|${protocol}`);
+  assert.equal(await sql(frame, `SELECT group_concat(l.number || ':' || m.quantity) FROM inventory_movements m
+    JOIN lots l ON l.id = m.lot_id WHERE m.origin_id = ${documentId} AND m.movement_type = 'incoming'`), 'M-1:9.0');
+  assert.equal(await sql(frame, "SELECT COUNT(*) FROM lots WHERE number = 'L-80099999'"), '0');
+  assert.equal(await sql(frame, "SELECT rejected_quantity || '|' || issue_type_id FROM lots_rejected"
+    + " WHERE supplier_lot_number = 'M-1'"), '1.0|1');
+});
