@@ -111,6 +111,8 @@ test('a delivery of a known and a new food, one partly refused, is saved as type
   assert.equal(await notice(page, () => notCompliant.dispatchEvent('change')), texts['lotsin-refused-gt-received']);
   await refuse('80099999', '2', { category: 'Imballo', type: 'Confezione rotta', reason: 'Cartone bagnato' });
   assert.equal(await checkBlock('80099999').locator('.check-accepted').inputValue(), '3,00');
+  // Each block's type belongs to its own category, whichever was typed last.
+  await refuse('80012345', '1', { category: 'Qualità', type: 'Muffa', reason: 'Una bottiglia ammuffita' });
 
   await frame.host.scriptDialogs([true]);
   assert.equal(await notice(page, () => page.click('#saveButton')), SAVED);
@@ -125,8 +127,9 @@ test('a delivery of a known and a new food, one partly refused, is saved as type
   assert.equal(await sql(frame, "SELECT category_id || '|' || description || '|' || shelf_life_days FROM foods WHERE gtin = '80012345'"),
     '3|Latte fresco pastorizzato|7');
   assert.equal(await sql(frame, "SELECT group_concat(outcome || ':' || accepted_quantity || ':' || ifnull(issue_type_id, '-'), ' ')"
-    + ' FROM delivery_control_issues ORDER BY id'), 'accepted:10.0:- partially_accepted:3.0:2');
-  assert.equal(await sql(frame, 'SELECT rejected_quantity FROM lots_rejected'), '2.0');
+    + ' FROM delivery_control_issues ORDER BY id'), 'partially_accepted:9.0:1 partially_accepted:3.0:2');
+  assert.equal(await sql(frame, "SELECT group_concat(supplier_lot_number || ':' || rejected_quantity, ' ') FROM lots_rejected"),
+    'M-1:1.0 L-80099999:2.0');
 });
 
 test('a delivery refused whole is recorded as refused goods only', async () => {
@@ -162,7 +165,8 @@ test('a received delivery reopened from the list is edited: a line refused in pa
     .map((part) => butter.locator(part).inputValue())), ['2', 'Imballo', 'Confezione rotta', 'Cartone bagnato']);
 
   await page.fill('#ddtNumber', 'DDT-1A');
-  await refuse('80012345', '1', { category: 'Qualità', type: 'Muffa', reason: 'Una bottiglia ammuffita' });
+  await checkBlock('80012345').locator('.check-not-compliant').fill('3');
+  await checkBlock('80012345').locator('.check-not-compliant').dispatchEvent('change');
   await page.locator('#foodsInlotTableBody tr[data-gtin="80099999"] td[data-action="remove"]').click();
   await frame.host.scriptDialogs([true]);
   assert.equal(await notice(page, () => page.click('#saveButton')), SAVED);
@@ -172,8 +176,8 @@ test('a received delivery reopened from the list is edited: a line refused in pa
   assert.equal(await sql(frame, `SELECT d.document_number || '|' || c.protocol_number FROM delivery_documents d
     JOIN delivery_controls c ON c.delivery_document_id = d.id WHERE d.id = ${documentId}`), `DDT-1A|${protocol}`);
   assert.equal(await sql(frame, `SELECT group_concat(l.number || ':' || m.quantity) FROM inventory_movements m
-    JOIN lots l ON l.id = m.lot_id WHERE m.origin_id = ${documentId} AND m.movement_type = 'incoming'`), 'M-1:9.0');
+    JOIN lots l ON l.id = m.lot_id WHERE m.origin_id = ${documentId} AND m.movement_type = 'incoming'`), 'M-1:7.0');
   assert.equal(await sql(frame, "SELECT COUNT(*) FROM lots WHERE number = 'L-80099999'"), '0');
-  assert.equal(await sql(frame, "SELECT rejected_quantity || '|' || issue_type_id FROM lots_rejected"
-    + " WHERE supplier_lot_number = 'M-1'"), '1.0|1');
+  assert.equal(await sql(frame, `SELECT group_concat(supplier_lot_number || ':' || rejected_quantity || ':' || issue_type_id)
+    FROM lots_rejected WHERE delivery_document_id = ${documentId}`), 'M-1:3.0:1');
 });
