@@ -133,6 +133,7 @@ test('a delivery of a known and a new food, one partly refused, is saved as type
 });
 
 test('a delivery refused whole is recorded as refused goods only', async () => {
+  assert.equal(await notice(page, () => page.click('#saveButton')), texts['lotsin-empty-delivery-no-save']);
   await fillDocument('DDT-2');
   await fillNewFood({ gtin: '80077777', name: 'Panna', quantity: '3' });
   await page.click('#btn_add_row_to_ddt');
