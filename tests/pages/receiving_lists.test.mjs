@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { call, ownerNick, ownerPassword, recordOwnerCompany } from './support/frame.mjs';
-import { notice, recorded, sql, tableRows, waitForDialog } from './registry_support.mjs';
+import { notice, recorded, sql, tableRows, waitForDialog, waitForRecorded } from './registry_support.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
 // Three deliveries received through the back end: DDT-1 (flour A-1 whole,
@@ -80,8 +80,7 @@ test('received deliveries are listed by delivery, filtered, printed and opened f
 
   const prints = (await frame.host.record()).filter((entry) => entry.print).length;
   await page.click('#lotInPrintButton');
-  const printed = (await frame.host.record()).filter((entry) => entry.print);
-  assert.equal(printed.length, prints + 1);
+  const printed = await waitForRecorded(frame, (entry) => entry.print, prints);
   assert.equal(printed.at(-1).options.orientation, 'landscape');
 
   await page.evaluate(() => document.addEventListener('receiving:edit-delivery', (event) => { window.editedDelivery = event.detail; }, { once: true }));

@@ -223,3 +223,26 @@ test('the list print gets every incident, hidden by the search or not, with its 
   assert.ok(other.lines.includes('Azione correttiva: other_action'));
   assert.equal(await printed.locator('#cards b').count(), 0);
 });
+
+test('correcting an incident keeps an action the list does not offer, and its stock panel stays closed', async () => {
+  // A LAN device may store any action text.
+  await sql(frame, "UPDATE temperature_incidents SET corrective_action = 'Porta richiusa' WHERE corrective_action = 'other_action'");
+  await page.evaluate(() => window.openPage('temperature'));
+  await openTab('listAnomalies');
+  const lanRow = page.locator('#anomaliesTable tr', { hasText: 'Freezer [FZ1]' });
+  await lanRow.locator('td[data-action="edit"]').click();
+  assert.equal(await page.inputValue('#anomalyCorrectiveActions'), 'Porta richiusa');
+  assert.equal(await page.isVisible('#corrective_actions_div'), false);
+  await page.fill('#anomalyDetectedValue', '-12');
+  assert.match(await answered([true], () => page.click('#anomalySaveButton')), /Anomalia aggiornata correttamente/);
+  assert.equal(await sql(frame, 'SELECT group_concat(corrective_action || ":" || detected_temperature, " ") '
+    + 'FROM (SELECT * FROM temperature_incidents ORDER BY id)'), 'transfer_food_action:9.0 Porta richiusa:-12.0');
+  // The next correction starts from the list's own choices again.
+  await openTab('listAnomalies');
+  const movedRow = page.locator('#anomaliesTable tr', { hasText: 'Frigo <b>uno</b> [FR1]' });
+  await movedRow.locator('td[data-action="edit"]').click();
+  assert.deepEqual(await page.$$eval('#anomalyCorrectiveActions option', (options) => options.map((option) => option.value)),
+    ['transfer_food_action', 'other_action']);
+  assert.equal(await page.isVisible('#corrective_actions_div'), true);
+  await page.click('#anomalyCancelEdit');
+});

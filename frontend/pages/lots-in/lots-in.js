@@ -1,6 +1,7 @@
-// The receiving page: the food list, lot storage and warehouse tabs, one
-// module a tab, over the lists the page loads once.
+// The receiving page: the delivery entry, food list, lot storage and
+// warehouse tabs, one module a tab, over the lists the page loads once.
 import { wireTabs } from "../../scripts/page-tabs.js";
+import { DeliveryEntryTab } from "./delivery-entry.js";
 import { FoodList } from "./food-list.js";
 import { LotStorageTab } from "./lot-storage.js";
 import { receivingLists } from "./receiving-lists.js";
@@ -9,6 +10,7 @@ import { WarehouseTab } from "./warehouse.js";
 let lists = { foods: [], units: [], allergens: [], producers: [], suppliers: [], companies: [], users: [], ownerCompany: null };
 const pageLists = () => lists;
 
+const entryTab = new DeliveryEntryTab(pageLists, () => reloadAfterSave());
 const foodList = new FoodList(() => loadData());
 const storageTab = new LotStorageTab(pageLists);
 const warehouseTab = new WarehouseTab(pageLists);
@@ -39,16 +41,28 @@ async function loadData() {
   }
 }
 
+// A failed warehouse load only reaches the console; the table keeps its rows.
+function loadWarehouse() {
+  warehouseTab.loadInventories().catch((error) => console.error("get_warehouse_situation err", error));
+}
+
+async function reloadAfterSave() {
+  await loadData();
+  loadWarehouse();
+}
+
 export async function init() {
   document.getElementById("page_title").textContent = document.getElementById("page_title_hidden").textContent;
+  document.getElementById("head_page_title").textContent = "QUORBEL | Tracciabilità Alimentare | LOTTI IN INGRESSO";
+  entryTab.wire();
   foodList.wire();
   storageTab.wire();
   warehouseTab.wire();
   listTabs.wire();
-  wireTabs([...listTabs.tabs, foodTab, storageTab, warehouseTab]);
+  wireTabs([entryTab, ...listTabs.tabs, foodTab, storageTab, warehouseTab]);
   document.getElementById("defaultOpen").click();
   await loadData();
+  await entryTab.load();
   listTabs.load();
-  // A failed warehouse load only reaches the console; the table keeps its rows.
-  warehouseTab.loadInventories().catch((error) => console.error("get_warehouse_situation err", error));
+  loadWarehouse();
 }
