@@ -148,8 +148,8 @@ constexpr char const* kBalanceSql
 
 constexpr char const* kAvailableLotsSql
     = "SELECT * FROM (SELECT l.id, l.number, l.expiration_date, " LOT_BALANCE " AS balance, l.unit_of_measure_id, "
-      "um.symbol FROM lots l JOIN lot_status ls ON ls.id = l.status_id AND ls.code = 'active' "
-      "LEFT JOIN units_of_measure um ON um.id = l.unit_of_measure_id WHERE l.food_id = ?) "
+      "um.symbol FROM lots l LEFT JOIN units_of_measure um ON um.id = l.unit_of_measure_id WHERE l.food_id = ? "
+      "AND +l.status_id = (SELECT id FROM lot_status WHERE code = 'active')) "
       "WHERE balance > 0 ORDER BY expiration_date, number";
 
 // Every delivered line with its document, lot, food and allergens, the
