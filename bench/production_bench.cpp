@@ -207,6 +207,22 @@ void drain(SQLite::Statement& statement)
     statement.reset();
 }
 
+// Steps through the answer and copies every value out, as any list that the
+// page receives must: the texts as strings, the numbers as they are.
+std::size_t drain_values(SQLite::Statement& statement)
+{
+    std::vector<std::string> texts;
+    while (statement.executeStep()) {
+        for (int column = 0; column < statement.getColumnCount(); ++column) {
+            auto const value = statement.getColumn(column);
+            if (value.isText())
+                texts.push_back(value.getString());
+        }
+    }
+    statement.reset();
+    return texts.size();
+}
+
 // The writes of one run with first-expiring selection, each statement once
 // prepared: what any implementation must at least do.
 void best_run(SQLite::Database& db, std::int64_t recipe_id, double quantity, int round)
@@ -348,6 +364,7 @@ int main(int argc, char** argv)
                                   "LEFT JOIN units_of_measure um ON um.id = l.unit_of_measure_id "
                                   "ORDER BY pb.created_at DESC");
     report("production history (best SQL)", [&] { drain(history); });
+    report("production history (SQL + values read)", [&] { (void)drain_values(history); });
 
     report("production warehouse (service)",
            [&] { (void)must(own_food_service::get_production_warehouse(*pool), "warehouse"); });

@@ -13,6 +13,15 @@ export function textCell(text, className) {
   return cell;
 }
 
+// One cell across a table's `columns`: an empty list's placeholder.
+export function wholeRow(text, columns) {
+  const row = document.createElement("tr");
+  const cell = textCell(text);
+  cell.colSpan = columns;
+  row.append(cell);
+  return row;
+}
+
 // A clickable icon, left out of print. `data` becomes the cell's data
 // attributes, which a table's click handler reads (`action`, `id`, ...);
 // `title` is the icon's tooltip and `onClick` a handler of the cell itself.

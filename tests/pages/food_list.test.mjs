@@ -18,6 +18,7 @@ usePageFrame({
       + "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, status_id, created_by) "
       + "VALUES ('u', 2, 'L1', 2, 'in', '', 1, 1, 1)");
     await openAsOwner(frame, 'lots-in');
+    await page.click('.tablinks[data-divToShow="listFoodIN"]');
     await page.locator('#allFoodInTableBody tr').first().waitFor();
   },
 });

@@ -33,7 +33,7 @@ async function openPage() {
     window.openPage('own-foods');
   });
   await page.waitForFunction((title) => document.getElementById('page_title').textContent === title,
-    texts['elenco-produzioni']);
+    texts['nuova-ricetta']);
 }
 
 usePageFrame({
@@ -41,7 +41,7 @@ usePageFrame({
     await sql(frame, rows);
     await openAsOwner(frame, 'own-foods');
     await page.waitForFunction((title) => document.getElementById('page_title').textContent === title,
-      texts['elenco-produzioni']);
+      texts['nuova-ricetta']);
   },
 });
 
@@ -131,6 +131,7 @@ test('a refused deletion names why and keeps the production', async () => {
     INSERT INTO recalls (id, recall_code, recall_type, opened_at, reason) VALUES (1, 'RC-1', 1, '2026-03-02', 'x');
     INSERT INTO recall_lots (recall_id, lot_id) VALUES (1, 50);`);
   await openPage();
+  await page.click('.tablinks[data-divToShow="productionHistory"]');
   await page.locator('#historyTableBody tr').first().waitFor();
   await frame.host.scriptDialogs([true]);
   assert.equal(await notice(page, () => page.click('#historyTableBody .fa-trash')),

@@ -28,9 +28,9 @@ usePageFrame({
     await sql(frame, rows);
     await openAsOwner(frame, 'own-foods');
     await page.locator('#qcFoodsList option').first().waitFor({ state: 'attached' });
-    // The history tab opens once the page has loaded its data.
+    // The recipe tab opens once the page has loaded its data.
     await page.waitForFunction((title) => document.getElementById('page_title').textContent === title,
-      texts['elenco-produzioni']);
+      texts['nuova-ricetta']);
     await page.click('.tablinks[data-divToShow="productionQualityControl"]');
   },
 });

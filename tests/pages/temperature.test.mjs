@@ -62,26 +62,31 @@ test('a reading out of range is warned about, saved with its decimal comma, corr
   assert.equal(await sql(frame, 'SELECT COUNT(*) FROM temperature_logs'), '0');
 });
 
-// The stock panel lists the unit's placements through the receiving page's
-// lookup; until that lands this test has nothing to draw on.
-async function placementLookupExists() {
-  return page.evaluate(() => invoke('get_lot_storage_by_storage_id', { storageId: 1 }).then(() => true, () => false));
-}
-
-test('an incident moves one placement split in two and discards the other, then is corrected and deleted', async (t) => {
-  if (!(await placementLookupExists())) return t.skip('get_lot_storage_by_storage_id is not registered yet');
+// Opens the stock panel of an incident of the fridge, which lists its two placements.
+async function openFridgeStock(unitText = 'Frigo <b>uno</b>') {
   await openTab('newAnomaly');
-  await page.fill('#anomalyDevice', 'Frigo <b>uno</b>');
+  await page.fill('#anomalyDevice', unitText);
   await page.fill('#anomalyDetectedValue', '9');
   await page.click('#corrective_btn');
   await page.locator('#device_foods_body tr').nth(1).waitFor();
-  const rows = page.locator('#device_foods_body tr');
+  return page.locator('#device_foods_body tr');
+}
+
+async function markDiscarded(row) {
+  await frame.host.scriptDialogs([true]);
+  await row.locator('td[data-action="discard"]').click();
+  await page.waitForFunction(() => document.querySelector('#device_foods_body tr.discarded'));
+}
+
+const openPlacements = () => sql(frame, "SELECT group_concat(lot_id || ':' || storage_unit_id || ':' || quantity, ' ') "
+  + 'FROM (SELECT * FROM lot_storage WHERE end_date IS NULL ORDER BY lot_id)');
+
+test('an incident moves one placement split in two and discards the other, then is corrected and deleted', async () => {
+  const rows = await openFridgeStock();
   const first = await rows.nth(0).getAttribute('data-lot-storage-id');
   const second = first === '50' ? rows.nth(1) : rows.nth(0);
   const moved = first === '50' ? rows.nth(0) : rows.nth(1);
-  await frame.host.scriptDialogs([true]);
-  await second.locator('td[data-action="discard"]').click();
-  await page.waitForFunction(() => document.querySelector('#device_foods_body tr.discarded'));
+  await markDiscarded(second);
   await moved.locator('td[data-action="move"]').click();
   await page.fill('#anomalyTransferQtTo', '2');
   await page.fill('#anomalyTransferToDevice', 'Freezer');
@@ -118,6 +123,12 @@ test('an incident moves one placement split in two and discards the other, then 
 
   await page.click('#anomaliesTable td[data-action="edit"]');
   assert.equal(await page.isDisabled('#anomalyDate'), true);
+  // The correction shows what the incident did, one summary row a lot entry, with nothing left to act on.
+  assert.equal(await page.isVisible('#corrective_actions_div'), true);
+  const moveRow = (quantity) => ['Frigo <b>uno</b>', 'L240312', '-', 'Mozzarella', quantity, '', 'trasferito → Freezer', ''];
+  assert.deepEqual(await tableRows(page, 'device_foods_body'), [moveRow('2,00 kg'), moveRow('3,00 kg'), moveRow('1,00 kg'),
+    ['Frigo <b>uno</b>', 'L240313', '-', 'Mozzarella', '4,00 kg', '', 'eliminato → (buttato)', '']]);
+  assert.equal(await page.locator('#device_foods_body td[data-action]').count(), 0);
   await page.selectOption('#anomalyCorrectiveActions', 'other_action');
   assert.match(await answered([true], () => page.click('#anomalySaveButton')), /Non puoi impostare 'Altro\.\.\.'/);
   await page.selectOption('#anomalyCorrectiveActions', 'transfer_food_action');
@@ -131,4 +142,107 @@ test('an incident moves one placement split in two and discards the other, then 
   assert.equal(await sql(frame, "SELECT group_concat(id || ':' || IFNULL(end_date, 'open'), ' ') FROM lot_storage"),
     '50:open 51:open');
   assert.equal(await sql(frame, "SELECT COUNT(*) FROM inventory_movements WHERE movement_type = 'waste'"), '0');
+});
+
+test('a partial discard is refused, a cancelled panel forgets its discards, and everything moves to one unit', async () => {
+  const rows = await openFridgeStock(' Frigo <b>uno</b> ');
+  await markDiscarded(rows.nth(0));
+  assert.equal(await notice(page, () => page.click('#anomalySaveButton')), texts['temperature-food-not-cleared']);
+  await page.click('#canc_corrective_btn');
+  assert.equal(await notice(page, () => page.click('#anomalySaveButton')),
+    texts['temperature-corrective-transfer-missing']);
+
+  await page.click('#corrective_btn');
+  await page.locator('#device_foods_body tr').nth(1).waitFor();
+  await markDiscarded(rows.nth(1));
+  await page.click('#transfer_all_foods_btn');
+  assert.equal(await page.isVisible('#transfer_all_foods_btn'), false);
+  assert.equal(await page.locator('#device_foods_body tr.discarded').count(), 0);
+  // The unit field of the incident holds blanks around the name: the same unit all the same.
+  for (const [destination, refusal] of [['', 'temperature-choose-destination'], ['Freezr', 'temperature-choose-destination'],
+    ['Frigo <b>uno</b>', 'temperature-origin-dest-same']]) {
+    await page.fill('#anomalyDeviceNew', destination);
+    assert.equal(await notice(page, () => page.click('#anomalySaveButton')), texts[refusal], `destination "${destination}"`);
+  }
+  assert.equal(await openPlacements(), '40:1:6.0 41:1:4.0');
+
+  await page.fill('#anomalyDeviceNew', 'Freezer');
+  assert.equal(await answered([true], () => page.click('#anomalySaveButton')), 'Dati inseriti correttamente');
+  // A discard marked before moving everything is not part of the move.
+  assert.equal(await openPlacements(), '40:2:6.0 41:2:4.0');
+  assert.equal(await sql(frame, "SELECT COUNT(*) FROM inventory_movements WHERE movement_type = 'waste'"), '0');
+  // The form is cleared for the next incident, the transfer-all button back in the closed panel.
+  assert.equal(await page.isVisible('#corrective_actions_div'), false);
+  assert.equal(await page.$eval('#transfer_all_foods_btn', (button) => button.classList.contains('hidden')), false);
+});
+
+test('the list print gets every incident, hidden by the search or not, with its summary and one card each', async () => {
+  // One incident left open, as a LAN device may record it; the page records every incident resolved.
+  await sql(frame, 'UPDATE temperature_incidents SET resolved_at = NULL');
+  await openTab('newAnomaly');
+  await page.fill('#anomalyDate', '2026-03-02T10:00');
+  await page.fill('#anomalyDevice', 'Freezer');
+  await page.fill('#anomalyDetectedValue', '-10');
+  await page.selectOption('#anomalyCorrectiveActions', 'other_action');
+  assert.equal(await answered([true], () => page.click('#anomalySaveButton')), 'Dati inseriti correttamente');
+  await page.selectOption('#anomalyCorrectiveActions', 'transfer_food_action');
+
+  await openTab('listAnomalies');
+  await page.locator('#anomaliesTable tr').nth(1).waitFor();
+  const listed = (await tableRows(page, 'anomaliesTable')).map((row) => row[0]);
+  await page.fill('#anomalySearch', 'freezer [fz1]');
+  assert.equal(await page.locator('#anomaliesTable tr:visible').count(), 1);
+
+  const opened = frame.context.waitForEvent('page');
+  await page.click('#list_anomalies_print_btn');
+  const printed = await opened;
+  await printed.locator('#cards .card').nth(1).waitFor();
+  const created = (await frame.host.record()).filter((entry) => entry.window === 'create').at(-1);
+  assert.deepEqual([created.label, created.url, created.width, created.height], ['stampa-elenco-anomalie',
+    'pages/temperature/temperature_anomalies_list_print.html', 1000, 800]);
+  await waitForRecorded(frame, (entry) => entry.print === 'stampa-elenco-anomalie');
+
+  const figures = await Promise.all(['sumTotal', 'sumOpen', 'sumResolved', 'sumLots'].map((id) => printed.textContent(`#${id}`)));
+  assert.deepEqual(figures, ['2', '1', '1', '2']);
+  const cards = await printed.$$eval('#cards .card', (boxes) => boxes.map((box) => ({
+    title: box.querySelector('h3').textContent,
+    lines: [...box.querySelectorAll('p')].map((line) => line.textContent),
+    lots: [...box.querySelectorAll('tbody tr')].map((row) => [...row.cells].map((cell) => cell.textContent)),
+  })));
+  // In the list's order, numbered from 1.
+  assert.deepEqual(cards.map((card) => card.title.replace(/(RISOLTA|APERTA)$/, '')),
+    listed.map((date, index) => `Anomalia #${index + 1} - ${date}`));
+  const moved = cards.find((card) => card.title.endsWith('APERTA'));
+  const other = cards.find((card) => card.title.endsWith('RISOLTA'));
+  assert.ok(moved.lines.includes('Dispositivo: Frigo <b>uno</b> (FR1)'), moved.lines.join(' | '));
+  assert.deepEqual(moved.lots, [['L240312', 'Mozzarella', 'trasferito', '6,00 kg', 'Frigo <b>uno</b> (FR1)', 'Freezer (FZ1)'],
+    ['L240313', 'Mozzarella', 'trasferito', '4,00 kg', 'Frigo <b>uno</b> (FR1)', 'Freezer (FZ1)']]);
+  assert.ok(moved.lines.includes('Risolto il: -'));
+  assert.deepEqual(other.lots, []);
+  assert.ok(other.lines.includes('Nessun lotto coinvolto in questa anomalia.'), other.lines.join(' | '));
+  assert.ok(other.lines.includes('Azione correttiva: other_action'));
+  assert.equal(await printed.locator('#cards b').count(), 0);
+});
+
+test('correcting an incident keeps an action the list does not offer, and its stock panel stays closed', async () => {
+  // A LAN device may store any action text.
+  await sql(frame, "UPDATE temperature_incidents SET corrective_action = 'Porta richiusa' WHERE corrective_action = 'other_action'");
+  await page.evaluate(() => window.openPage('temperature'));
+  await openTab('listAnomalies');
+  const lanRow = page.locator('#anomaliesTable tr', { hasText: 'Freezer [FZ1]' });
+  await lanRow.locator('td[data-action="edit"]').click();
+  assert.equal(await page.inputValue('#anomalyCorrectiveActions'), 'Porta richiusa');
+  assert.equal(await page.isVisible('#corrective_actions_div'), false);
+  await page.fill('#anomalyDetectedValue', '-12');
+  assert.match(await answered([true], () => page.click('#anomalySaveButton')), /Anomalia aggiornata correttamente/);
+  assert.equal(await sql(frame, 'SELECT group_concat(corrective_action || ":" || detected_temperature, " ") '
+    + 'FROM (SELECT * FROM temperature_incidents ORDER BY id)'), 'transfer_food_action:9.0 Porta richiusa:-12.0');
+  // The next correction starts from the list's own choices again.
+  await openTab('listAnomalies');
+  const movedRow = page.locator('#anomaliesTable tr', { hasText: 'Frigo <b>uno</b> [FR1]' });
+  await movedRow.locator('td[data-action="edit"]').click();
+  assert.deepEqual(await page.$$eval('#anomalyCorrectiveActions option', (options) => options.map((option) => option.value)),
+    ['transfer_food_action', 'other_action']);
+  assert.equal(await page.isVisible('#corrective_actions_div'), true);
+  await page.click('#anomalyCancelEdit');
 });

@@ -3,6 +3,7 @@
 import { csvText } from "../../scripts/csv.js";
 import { exportTextFile } from "../../scripts/file-export.js";
 import { removeEditCells, textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { allergenChip, chipAllergens, chipsIn, listOption, unitText } from "./food-fields.js";
 
 const LONG_MESSAGE = 10000;
 const MIN_GTIN = 3;
@@ -12,17 +13,6 @@ const CSV_COLUMNS = ["id", "bar_code", "name", "food_type", "um", "stock", "prod
 
 function field(id) {
   return document.getElementById(id);
-}
-
-function unitText(unit) {
-  return `${unit.name} (${unit.symbol})`;
-}
-
-function listOption(value, id) {
-  const option = document.createElement("option");
-  option.value = textOrEmpty(value);
-  option.dataset.id = String(id);
-  return option;
 }
 
 export class FoodList {
@@ -113,29 +103,15 @@ export class FoodList {
     field("foodOrigin").value = textOrEmpty(food.country);
     const producer = this.lists.producers.find((candidate) => Number(candidate.id) === Number(food.producer_id));
     field("foodProducer").value = producer ? producer.legal_name : String(food.producer_id);
-    field("food_added_allergens").replaceChildren(...food.allergens.map((allergen) => this.chip(allergen)));
+    field("food_added_allergens").replaceChildren(...food.allergens.map(allergenChip));
     const panel = field("food-edit-panel");
     panel.style.display = "block";
     panel.scrollIntoView();
     field("foodBarCode").focus();
   }
 
-  chip(allergen) {
-    const chip = document.createElement("span");
-    chip.className = "allergen-chip";
-    chip.dataset.id = String(allergen.id);
-    chip.dataset.name = textOrEmpty(allergen.name);
-    const name = document.createElement("span");
-    name.textContent = textOrEmpty(allergen.name);
-    const remove = document.createElement("button");
-    remove.type = "button";
-    remove.textContent = "x";
-    chip.append(name, remove);
-    return chip;
-  }
-
   chips() {
-    return Array.from(field("food_added_allergens").querySelectorAll(".allergen-chip"));
+    return chipsIn(field("food_added_allergens"));
   }
 
   addAllergenChip() {
@@ -146,7 +122,7 @@ export class FoodList {
     }
     const allergen = this.lists.allergens.find((candidate) => candidate.name === text);
     if (!allergen) return;
-    field("food_added_allergens").append(this.chip(allergen));
+    field("food_added_allergens").append(allergenChip(allergen));
     field("foodAllergens").value = "";
   }
 
@@ -187,8 +163,7 @@ export class FoodList {
       storage_min_temp: loaded.storage_min_temp ?? null,
       storage_max_temp: loaded.storage_max_temp ?? null,
       purchase_price: loaded.purchase_price ?? null,
-      allergens: this.chips().map((chip) => ({ id: Number(chip.dataset.id), name: chip.dataset.name, category: "",
-        note: "" })),
+      allergens: chipAllergens(field("food_added_allergens")),
     };
   }
 

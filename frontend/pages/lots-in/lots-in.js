@@ -1,30 +1,35 @@
-// The receiving page: the food list, lot storage and warehouse tabs, one
-// module a tab, over the lists the page loads once.
+// The receiving page: the delivery entry, food list, lot storage and
+// warehouse tabs, one module a tab, over the lists the page loads once.
 import { wireTabs } from "../../scripts/page-tabs.js";
+import { DeliveryEntryTab } from "./delivery-entry.js";
 import { FoodList } from "./food-list.js";
 import { LotStorageTab } from "./lot-storage.js";
+import { receivingLists } from "./receiving-lists.js";
 import { WarehouseTab } from "./warehouse.js";
 
-let lists = { foods: [], units: [], allergens: [], producers: [], suppliers: [], companies: [], ownerCompany: null };
+let lists = { foods: [], units: [], allergens: [], producers: [], suppliers: [], companies: [], users: [], ownerCompany: null };
 const pageLists = () => lists;
 
+const entryTab = new DeliveryEntryTab(pageLists, () => reloadAfterSave());
 const foodList = new FoodList(() => loadData());
 const storageTab = new LotStorageTab(pageLists);
 const warehouseTab = new WarehouseTab(pageLists);
+const listTabs = receivingLists(pageLists);
 const foodTab = { section: "listFoodIN", focus: "foodsInSearch", onOpen: () => message.loadMessage("") };
 
 async function loadLists() {
-  const [foods, units, allergens, producers, suppliers, companies, ownerCompany] = await Promise.all([
+  const [foods, units, allergens, producers, suppliers, companies, users, ownerCompany] = await Promise.all([
     invoke("get_foods"),
     invoke("get_units_of_measure"),
     invoke("get_allergens"),
     invoke("get_companies_by_type", { companyType: "manufacturer" }),
     invoke("get_companies_by_type", { companyType: "supplier" }),
     invoke("get_companies"),
+    invoke("get_users"),
     invoke("get_owner_company_data"),
   ]);
   // A producer may also be the supplier of its own goods.
-  return { foods, units, allergens, producers, suppliers: [...suppliers, ...producers], companies, ownerCompany };
+  return { foods, units, allergens, producers, suppliers: [...suppliers, ...producers], companies, users, ownerCompany };
 }
 
 async function loadData() {
@@ -36,14 +41,28 @@ async function loadData() {
   }
 }
 
+// A failed warehouse load only reaches the console; the table keeps its rows.
+function loadWarehouse() {
+  warehouseTab.loadInventories().catch((error) => console.error("get_warehouse_situation err", error));
+}
+
+async function reloadAfterSave() {
+  await loadData();
+  loadWarehouse();
+}
+
 export async function init() {
   document.getElementById("page_title").textContent = document.getElementById("page_title_hidden").textContent;
+  document.getElementById("head_page_title").textContent = "QUORBEL | Tracciabilità Alimentare | LOTTI IN INGRESSO";
+  entryTab.wire();
   foodList.wire();
   storageTab.wire();
   warehouseTab.wire();
-  wireTabs([foodTab, storageTab, warehouseTab]);
+  listTabs.wire();
+  wireTabs([entryTab, ...listTabs.tabs, foodTab, storageTab, warehouseTab]);
   document.getElementById("defaultOpen").click();
   await loadData();
-  // A failed warehouse load only reaches the console; the table keeps its rows.
-  warehouseTab.loadInventories().catch((error) => console.error("get_warehouse_situation err", error));
+  await entryTab.load();
+  listTabs.load();
+  loadWarehouse();
 }

@@ -1,6 +1,6 @@
 // The warehouse tab of the receiving page: the stock of each purchased food,
 // with filters, and the movements of one food in a window.
-import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 
 const PLUS_TYPES = new Set(["incoming", "return", "adjustment"]);
 
@@ -17,14 +17,6 @@ function namesById(rows, idKey, nameKey) {
   const names = new Map();
   for (const row of rows) names.set(row[idKey], row[nameKey]);
   return [...names.values()];
-}
-
-function wholeRow(text, columns) {
-  const row = document.createElement("tr");
-  const cell = textCell(text);
-  cell.colSpan = columns;
-  row.append(cell);
-  return row;
 }
 
 export class WarehouseTab {

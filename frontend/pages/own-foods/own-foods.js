@@ -1,22 +1,36 @@
-// The own-production page: the production run, its history and warehouse, and the
-// quality-control tabs (the form that records or edits a control of produced
-// lots, and the list of controls).
+// The own-production page: recipes, the production run, its history and
+// warehouse, and the quality-control tabs (the form that records or edits a
+// control of produced lots, and the list of controls).
 import { wireTabs } from "../../scripts/page-tabs.js";
 import { historyTab, loadHistory } from "./production-history.js";
 import { productionTab, setRecipes, setStorageUnits } from "./production-run.js";
 import { loadWarehouse, warehouseTab } from "./production-warehouse.js";
 import { loadQcData, qcFormTab } from "./qc-form.js";
 import { qcListTab } from "./qc-list.js";
+import { setAllergenSuggestions } from "./recipe-allergens.js";
+import {
+  recipeFormTab, resetRecipeForm, setAvailableIngredients, setProcessLookups, setUnits,
+} from "./recipe-form.js";
+import { recipeListTab, setRecipeList } from "./recipe-list.js";
 
 const PAGE_TITLE = "PRODUZIONE INTERNA";
-const TABS = [productionTab, historyTab, qcFormTab, qcListTab, warehouseTab];
+const TABS = [recipeFormTab, recipeListTab, productionTab, historyTab, qcFormTab, qcListTab, warehouseTab];
 
 export async function init() {
   document.getElementById("page_title").textContent = "ALIMENTI INTERNI";
   document.getElementById("head_page_title").textContent = `QUORBEL | Tracciabilità Alimentare | ${PAGE_TITLE}`;
-  // Own production needs the owner company, the maker of every own lot.
-  const owner = await invoke("get_owner_company_data");
-  if (!owner) {
+  for (const field of document.querySelectorAll(".sectionContainer .no-decimals")) removeDotFromNumberField(field);
+  // Own production needs the owner company, the maker of every own lot; its
+  // business category picks the process parameters the recipe form shows.
+  try {
+    await FunctionManager.init();
+  } catch (error) {
+    message.loadMessage(window.t("ownfood-load-company-error"), message.bkRed);
+    return;
+  }
+  FunctionManager.loadFields();
+  resetRecipeForm();
+  if (!FunctionManager.company) {
     message.loadMessage(window.t("ownfood-enter-company-config"), message.bkOrange, true, 30000);
     return;
   }
@@ -30,16 +44,28 @@ export async function init() {
 
 async function loadSystemData() {
   try {
-    setStorageUnits(await invoke("get_storage_units"));
+    const [units, allergens, storageUnits] = await Promise.all([invoke("get_units_of_measure"),
+      invoke("get_allergens"), invoke("get_storage_units")]);
+    setUnits(units);
+    setAllergenSuggestions(allergens);
+    setStorageUnits(storageUnits);
   } catch (error) {
     message.loadMessage(window.t("ownfood-load-system-error"), message.bkRed);
+  }
+  try {
+    setProcessLookups(await invoke("get_recipe_process_lookups"));
+  } catch (error) {
+    console.error("Errore caricamento parametri di processo:", error);
   }
 }
 
 // Everything a recipe save, a production or a deletion changes.
 async function loadAllData() {
   try {
-    setRecipes(await invoke("get_recipes"));
+    const [recipes, ingredients] = await Promise.all([invoke("get_recipes"), invoke("get_available_ingredients")]);
+    setRecipes(recipes);
+    setRecipeList(recipes);
+    setAvailableIngredients(ingredients);
   } catch (error) {
     message.loadMessage(window.t("ownfood-load-data-error"), message.bkRed);
   }

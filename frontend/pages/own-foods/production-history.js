@@ -3,6 +3,7 @@
 // lot, and undoing the batch.
 import { printLabel } from "../../scripts/label-print.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { printPage as print } from "./own-foods-shared.js";
 import { cellOf, colouredBadge } from "./qc-shared.js";
 import { startControlFromProduction } from "./qc-form.js";
 
@@ -23,11 +24,6 @@ const LOADS = new Set(["production_output", "return", "adjustment"]);
 
 function movementType(code) {
   return MOVEMENT_TYPES[code] ?? { text: code, colour: "#ef6c00", sign: MINUS };
-}
-
-function print(footer) {
-  window.shell.window.print({ autoprint: false, headerString: "QUORBEL", footerString: footer, shouldPrintBackgrounds: true })
-    .catch((error) => console.error("Errore stampa:", error));
 }
 
 function showLoadError() {

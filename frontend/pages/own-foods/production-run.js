@@ -2,6 +2,7 @@
 // requirements with a lot chosen per ingredient (or first-expiring first),
 // then the production run.
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { clockStamp, decimalOf, option } from "./own-foods-shared.js";
 
 function el(id) {
   return document.getElementById(id);
@@ -18,26 +19,9 @@ function red(key, values) {
   message.loadMessage(window.t(key, values), message.bkRed);
 }
 
-function stamp() {
-  const now = new Date();
-  return `${getTodayYMD().replaceAll("-", "")}${addZero(now.getHours())}${addZero(now.getMinutes())}`
-    + addZero(now.getSeconds());
-}
-
-function quantityValue() {
-  return Number.parseFloat(el("prodQuantity").value.replace(",", "."));
-}
-
 function validQuantity() {
-  const quantity = quantityValue();
-  return Number.isFinite(quantity) && quantity > 0 ? quantity : null;
-}
-
-function option(value, text) {
-  const choice = document.createElement("option");
-  choice.value = value;
-  choice.textContent = text;
-  return choice;
+  const quantity = decimalOf(el("prodQuantity"));
+  return quantity > 0 ? quantity : null;
 }
 
 export const productionTab = {
@@ -46,7 +30,7 @@ export const productionTab = {
   wire(reload) {
     onProduced = reload;
     el("prodRecipeFoodType").addEventListener("change", () => {
-      el("prodRecipeLotNumber").value = (el("prodRecipeFoodType").value === "alimento" ? "L" : "S") + stamp();
+      el("prodRecipeLotNumber").value = (el("prodRecipeFoodType").value === "alimento" ? "L" : "S") + clockStamp();
     });
     el("prodRecipeSelect").addEventListener("change", chooseRecipe);
     el("prodQuantity").addEventListener("input", discardRequirements);

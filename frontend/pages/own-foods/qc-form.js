@@ -5,6 +5,7 @@
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { ASK_TITLE, outcomeBadge, rejectedOf, showError, openFormTab } from "./qc-shared.js";
 import { loadQcList } from "./qc-list.js";
+import { clockStamp } from "./own-foods-shared.js";
 
 let issueTypes = [];
 let loggedUser = null;
@@ -41,15 +42,8 @@ function loggedUserName() {
   return loggedUser ? `${textOrEmpty(loggedUser.first_name)} ${textOrEmpty(loggedUser.last_name)}` : "";
 }
 
-function twoDigits(number) {
-  return String(number).padStart(2, "0");
-}
-
-// "QC-" + the local date "%Y%m%d" + the local time "%H%M%S".
 function newProtocolNumber() {
-  const now = new Date();
-  return `QC-${now.getFullYear()}${twoDigits(now.getMonth() + 1)}${twoDigits(now.getDate())}`
-    + `${twoDigits(now.getHours())}${twoDigits(now.getMinutes())}${twoDigits(now.getSeconds())}`;
+  return `QC-${clockStamp()}`;
 }
 
 export async function loadQcData() {

@@ -213,7 +213,8 @@ function stockRefused() {
       red("temperature-choose-destination", undefined, "anomalyDeviceNew");
       return true;
     }
-    if (el("anomalyDeviceNew").value === el("anomalyDevice").value) {
+    // Units, not texts: the incident's unit field may hold blanks around the same name.
+    if (target.id === namedUnit(el("anomalyDevice").value)?.id) {
       red("temperature-origin-dest-same", undefined, "anomalyDeviceNew");
       return true;
     }

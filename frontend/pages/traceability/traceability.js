@@ -1,6 +1,7 @@
 // The traceability page: a supplier lot traced forward to what was made of it
 // and who bought it, with a consequence applied to the affected lots, and an
 // own lot traced back to its ingredients.
+import { consequenceRequest } from "../../scripts/lot-consequence.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 
 const STATUS_BADGES = {
@@ -306,20 +307,8 @@ function closeActionDialog() {
 async function applyConsequence() {
   const lotIds = tickedLotIds();
   if (lotIds.length === 0) return;
-  const reason = el("lotActionReason").value.trim();
-  if (reason === "") {
-    message.loadMessage(window.t("recalls-enter-reason"), message.bkRed);
-    el("lotActionReason").focus();
-    return;
-  }
-  const notes = el("lotActionNotes").value.trim();
-  const data = {
-    lot_ids: lotIds,
-    consequence: el("lotActionConsequence").value,
-    reason,
-    notes: notes === "" ? null : notes,
-    authority_notified: el("lotActionAuthority").checked,
-  };
+  const data = consequenceRequest(lotIds);
+  if (data === null) return;
   const question = `Applicare "${data.consequence}" a ${lotIds.length} lotti?`;
   if (!(await window.shell.dialog.ask(question, { title: "Quorbel | Tracciabilità", kind: "warning" }))) return;
   try {

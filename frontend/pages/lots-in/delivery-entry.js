@@ -1,0 +1,506 @@
+// The entry tab of the receiving page: a delivery document with its lines
+// (one lot of one food each) and their receiving control, saved as one
+// delivery; a received delivery is reopened here to be edited.
+import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { DeliveryControls, numberOf } from "./delivery-controls.js";
+import { allergenChip, chipAllergens, chipsIn, listOption, unitText } from "./food-fields.js";
+
+const LONG_ALERT = 8000;
+const MIN_CARRIER = 2;
+const MIN_DOCUMENT_NUMBER = 2;
+const MIN_COMPANY = 3;
+const MIN_LOT_NUMBER = 2;
+const MIN_GTIN = 8;
+const MIN_FOOD_NAME = 3;
+const MAX_SHELF_LIFE = 365;
+const FIRST_PRODUCTION_DATE = "2020-01-01";
+// The category a food first received here gets until it is classified.
+const NEW_FOOD_CATEGORY = 1;
+const WITH_BARCODE = "1";
+const LINE_COLUMNS = 10;
+const EMPTY_LINES_TEXT = "ANCORA NESSUN ALIMENTO AGGIUNTO";
+const NUMBER_FIELDS = ["lotTempDetected", "lotTempExpectedMin", "lotTempExpectedMax", "foodQT", "foodTempStorageMin",
+  "foodTempStorageMax"];
+// What a known GTIN fills from the stored food and locks.
+const KNOWN_FOOD_FIELDS = ["producerName", "lotFoodName", "lotFoodUM", "foodOriginLot", "lotFoodShelfLifeDays"];
+const LINE_FIELDS = ["lotNumber", "lotProductionDate", "lotTempDetected", "lotTempExpectedMin", "lotTempExpectedMax",
+  "lotFoodBarCode", "lotExpirationDate", "lotFoodName", "foodQT", "foodOriginLot", "foodTempStorageMin",
+  "foodTempStorageMax", "lotFoodAllergens"];
+
+function field(id) {
+  return document.getElementById(id);
+}
+
+function value(id) {
+  return field(id).value.trim();
+}
+
+function setLocked(id, locked) {
+  const element = field(id);
+  if (element.tagName === "SELECT") element.disabled = locked;
+  else element.readOnly = locked;
+}
+
+// "P" or "B" followed by the local date and time as fourteen digits: the
+// protocol number of a control and the code of a food without barcode.
+export function clockCode(prefix, now = new Date()) {
+  return prefix + [now.getFullYear(), now.getMonth() + 1, now.getDate(), now.getHours(), now.getMinutes(),
+    now.getSeconds()].map((part) => String(part).padStart(2, "0")).join("");
+}
+
+function idOf(companies, name) {
+  const company = companies.find((candidate) => candidate.legal_name === name);
+  return company ? company.id : 0;
+}
+
+function nameOf(companies, id) {
+  const company = companies.find((candidate) => Number(candidate.id) === Number(id));
+  return company ? textOrEmpty(company.legal_name) : "";
+}
+
+// A temperature or other optional number: null when left blank.
+function optionalNumber(id) {
+  return numberOf(field(id).value);
+}
+
+export class DeliveryEntryTab {
+  // `lists()` gives the page's loaded lists; `reloadPage()` loads them again
+  // after a save, with every tab that shows deliveries, foods or stock.
+  constructor(lists, reloadPage) {
+    this.lists = lists;
+    this.reloadPage = reloadPage;
+    this.section = "newLotIN";
+    this.loggedUser = null;
+    this.issueCategories = [];
+    this.issueTypes = [];
+    this.carriers = [];
+    this.lines = [];
+    this.editing = null;
+    this.controls = new DeliveryControls({
+      issueTypes: () => this.issueTypes,
+      issueCategories: () => this.issueCategories,
+      lineOf: (gtin) => this.lineOf(gtin),
+      onChange: () => this.showSaveOrReject(),
+    });
+  }
+
+  get focus() {
+    return this.editing ? "ddtNumber" : "ddtCarrier";
+  }
+
+  wire() {
+    for (const id of NUMBER_FIELDS) removeDotFromNumberField(field(id));
+    const today = getTodayYMD();
+    for (const id of ["arrivalDate", "ddtDate", "lotProductionDate"]) field(id).max = today;
+    field("lotProductionDate").min = FIRST_PRODUCTION_DATE;
+    field("lotExpirationDate").min = today;
+    field("lotSelFoodBarCode").addEventListener("change", () => this.onBarcodeChoice());
+    field("lotFoodBarCode").addEventListener("change", () => this.onGtinChange());
+    field("lotFoodName").addEventListener("change", () => this.onFoodNameChange());
+    field("lotFoodAllergens").addEventListener("change", () => this.addAllergen());
+    field("lotFoodAddedAllergens").addEventListener("click", (event) => {
+      if (!event.target.closest("button")) return;
+      event.target.closest(".allergen-chip").remove();
+      field("lotFoodAllergens").value = "";
+      field("lotFoodAllergens").focus();
+    });
+    field("btn_add_row_to_ddt").addEventListener("click", () => this.addLine());
+    field("foodsInlotTableBody").addEventListener("click", (event) => {
+      const cell = event.target.closest("td[data-action='remove']");
+      if (cell) this.removeLine(cell.dataset.gtin);
+    });
+    field("saveButton").addEventListener("click", () => this.save());
+    field("btn_reject_lot").addEventListener("click", () => this.rejectDelivery());
+    field("cancelEditLotIN").addEventListener("click", () => this.clearForm());
+    this.controls.wire();
+    document.addEventListener("receiving:edit-delivery", (event) => this.openDelivery(event.detail.deliveryId));
+  }
+
+  onOpen() {
+    message.loadMessage("");
+    if (!this.editing) field("check_protocol").value = clockCode("P");
+  }
+
+  // The lists only this tab uses; the page's own lists are loaded first.
+  async load() {
+    try {
+      await FunctionManager.init();
+      FunctionManager.loadFields();
+      this.loggedUser = await invoke("get_logged_user");
+      this.issueCategories = await invoke("get_issue_categories");
+      this.issueTypes = await invoke("get_issue_types");
+      this.carriers = await invoke("get_companies_by_type", { companyType: "carrier" });
+    } catch (error) {
+      message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkRed);
+      return;
+    }
+    this.showLists();
+    this.clearForm();
+  }
+
+  // Carriers: the carriers, the owner company bringing the goods itself,
+  // then any supplier (the page's suppliers already include the producers).
+  carrierEntries() {
+    const { ownerCompany, suppliers } = this.lists();
+    const owner = ownerCompany && ownerCompany.id ? [ownerCompany] : [];
+    return [...this.carriers, ...owner, ...suppliers];
+  }
+
+  // One food per distinct name, bought ones only (not the owner's products).
+  offeredFoods() {
+    const { foods, ownerCompany } = this.lists();
+    const ownerId = ownerCompany ? ownerCompany.id : null;
+    const seen = new Set();
+    return foods.filter((food) => {
+      if (seen.has(food.name)) return false;
+      seen.add(food.name);
+      return true;
+    }).filter((food) => food.producer_id !== ownerId);
+  }
+
+  showLists() {
+    const { units, producers, suppliers, allergens } = this.lists();
+    const unitValue = field("lotFoodUM").value;
+    field("lotFoodUM").replaceChildren(...units.map((unit) => new Option(unitText(unit), String(unit.id))));
+    if (unitValue) field("lotFoodUM").value = unitValue;
+    const companyOptions = (companies) => companies.map((company) => listOption(company.legal_name, company.id));
+    field("deliveryProducersList").replaceChildren(...companyOptions(producers));
+    field("deliverySuppliersList").replaceChildren(...companyOptions(suppliers));
+    field("carriersList").replaceChildren(...companyOptions(this.carrierEntries()));
+    const foods = this.offeredFoods();
+    field("deliveryFoodNamesList").replaceChildren(...foods.map((food) => listOption(food.name, food.id)));
+    field("deliveryGtinList").replaceChildren(...foods.map((food) => listOption(food.gtin, food.id)));
+    field("deliveryAllergensList").replaceChildren(...allergens.map((allergen) => listOption(allergen.name,
+      allergen.id)));
+    this.controls.showLists();
+  }
+
+  foodByGtin(gtin) {
+    return this.lists().foods.find((food) => food.gtin === gtin);
+  }
+
+  lineOf(gtin) {
+    return this.lines.find((line) => line.food.gtin === gtin);
+  }
+
+  unitSymbol(id) {
+    const unit = this.lists().units.find((candidate) => Number(candidate.id) === Number(id));
+    return unit ? ` ${unit.symbol}` : "";
+  }
+
+  // ---- The line being typed ----
+
+  onBarcodeChoice() {
+    const withBarcode = field("lotSelFoodBarCode").value === WITH_BARCODE;
+    field("lotFoodBarCode").disabled = !withBarcode;
+    field("lotFoodBarCode").value = withBarcode ? "" : clockCode("B");
+    if (withBarcode) return;
+    field("lotFoodName").value = "";
+    setLocked("lotFoodUM", false);
+    setLocked("foodOriginLot", false);
+    field("lotExpirationDate").focus();
+  }
+
+  onGtinChange() {
+    field("lotFoodName").value = "";
+    field("lotFoodAddedAllergens").replaceChildren();
+    const food = this.foodByGtin(value("lotFoodBarCode"));
+    for (const id of KNOWN_FOOD_FIELDS) setLocked(id, Boolean(food));
+    setLocked("supplierName", Boolean(food) && Boolean(this.editing));
+    if (!food) {
+      field("lotExpirationDate").focus();
+      return;
+    }
+    const { producers, companies } = this.lists();
+    field("producerName").value = nameOf(producers, food.producer_id) || nameOf(companies, food.producer_id);
+    field("lotFoodName").value = textOrEmpty(food.name);
+    field("lotFoodUM").value = String(food.default_unit_of_measure_id);
+    field("foodOriginLot").value = textOrEmpty(food.country);
+    field("lotFoodShelfLifeDays").value = String(food.shelf_life_days ?? 0);
+    field("foodTempStorageMin").value = food.storage_min_temp === null ? "" : decimalCommaText(food.storage_min_temp);
+    field("foodTempStorageMax").value = food.storage_max_temp === null ? "" : decimalCommaText(food.storage_max_temp);
+    field("lotFoodAddedAllergens").replaceChildren(...food.allergens.map(allergenChip));
+    field("lotExpirationDate").value = "";
+    if (!this.editing) field("supplierName").value = "";
+    field("foodQT").focus();
+  }
+
+  onFoodNameChange() {
+    const food = this.offeredFoods().find((candidate) => candidate.name === field("lotFoodName").value);
+    if (!food) return;
+    field("lotFoodUM").value = String(food.default_unit_of_measure_id);
+    field("foodQT").focus();
+  }
+
+  addAllergen() {
+    const name = value("lotFoodAllergens");
+    const allergen = this.lists().allergens.find((candidate) => candidate.name === name);
+    if (!allergen) return;
+    if (chipsIn(field("lotFoodAddedAllergens")).some((chip) => chip.dataset.name === name)) {
+      message.loadMessage(window.t("lotsin-allergen-already"), message.bkRed);
+      return;
+    }
+    field("lotFoodAddedAllergens").append(allergenChip(allergen));
+    field("lotFoodAllergens").value = "";
+  }
+
+  clearLineFields() {
+    for (const id of LINE_FIELDS) field(id).value = "";
+    field("lotFoodShelfLifeDays").value = "0";
+    field("lotSelFoodBarCode").value = WITH_BARCODE;
+    field("lotFoodBarCode").disabled = false;
+    field("lotFoodAddedAllergens").replaceChildren();
+    for (const id of [...KNOWN_FOOD_FIELDS, "supplierName"]) setLocked(id, false);
+  }
+
+  // ---- Adding a line ----
+
+  // The first check the form fails, as [message key, fields to mark], or null.
+  firstFailure() {
+    const { producers, suppliers } = this.lists();
+    const listed = (companies, id) => value(id).length >= MIN_COMPANY
+      && companies.some((company) => company.legal_name === field(id).value);
+    const expiry = field("lotExpirationDate").value;
+    const produced = field("lotProductionDate").value;
+    const quantity = optionalNumber("foodQT");
+    const shelfLife = field("lotFoodShelfLifeDays").value;
+    const checks = [
+      [() => value("ddtCarrier").length < MIN_CARRIER, "lotsin-enter-carrier", ["ddtCarrier"]],
+      [() => field("ddtDate").value === "", "lotsin-enter-ddt-date", ["ddtDate"]],
+      [() => value("ddtNumber").length < MIN_DOCUMENT_NUMBER, "lotsin-enter-ddt-number", ["ddtNumber"]],
+      [() => !listed(producers, "producerName"), "lotsin-enter-food-producer", ["producerName"]],
+      [() => !listed(suppliers, "supplierName"), "lotsin-enter-lot-supplier", ["supplierName"]],
+      [() => value("lotNumber").length < MIN_LOT_NUMBER, "lotsin-enter-lot-number", ["lotNumber"]],
+      [() => field("lotSelFoodBarCode").value === WITH_BARCODE && value("lotFoodBarCode").length < MIN_GTIN,
+        "lotsin-enter-food-barcode", ["lotFoodBarCode"]],
+      [() => this.lineOf(value("lotFoodBarCode")) !== undefined, "lotsin-food-already", ["lotFoodBarCode"]],
+      [() => expiry === "", "lotsin-enter-food-expiration", ["lotExpirationDate"]],
+      [() => expiry < getTodayYMD(), "lotsin-expired-product", ["lotExpirationDate"]],
+      [() => produced !== "" && expiry < produced, "lotsin-exp-before-prod", ["lotExpirationDate", "lotProductionDate"]],
+      [() => produced !== "" && produced > field("arrivalDate").value, "lotsin-prod-after-accept", ["lotProductionDate"]],
+      [() => produced !== "" && produced > field("ddtDate").value, "lotsin-prod-after-ddt", ["ddtDate", "lotProductionDate"]],
+      [() => value("lotFoodName").length < MIN_FOOD_NAME, "lotsin-enter-food-name", ["lotFoodName"]],
+      [() => !(quantity > 0), "lotsin-enter-food-received-qt", ["foodQT"]],
+      [() => value("foodOriginLot") === "", "lotsin-enter-food-origin", ["foodOriginLot"]],
+      ...["lotTempDetected", "lotTempExpectedMin", "lotTempExpectedMax", "foodTempStorageMin", "foodTempStorageMax"]
+        .map((id) => [() => Number.isNaN(optionalNumber(id)), "lotsin-enter-valid-number", [id]]),
+      [() => !/^\d*$/.test(shelfLife) || Number(shelfLife) > MAX_SHELF_LIFE, "lotsin-enter-valid-number",
+        ["lotFoodShelfLifeDays"]],
+    ];
+    const failed = checks.find(([fails]) => fails());
+    return failed ? failed.slice(1) : null;
+  }
+
+  // A food already stored keeps its own category, description and shelf
+  // life: the receipt updates the food from the line.
+  foodOfLine(gtin, producerId) {
+    const stored = this.foodByGtin(gtin);
+    return {
+      id: 0,
+      gtin,
+      name: value("lotFoodName"),
+      default_unit_of_measure_id: Number(field("lotFoodUM").value),
+      category_id: stored ? stored.category_id : NEW_FOOD_CATEGORY,
+      producer_id: producerId,
+      country: value("foodOriginLot"),
+      description: stored ? stored.description : "",
+      shelf_life_days: stored ? stored.shelf_life_days : Number(field("lotFoodShelfLifeDays").value),
+      storage_min_temp: optionalNumber("foodTempStorageMin"),
+      storage_max_temp: optionalNumber("foodTempStorageMax"),
+      allergens: chipAllergens(field("lotFoodAddedAllergens")),
+    };
+  }
+
+  lineOfForm() {
+    const { producers, suppliers } = this.lists();
+    const gtin = value("lotFoodBarCode");
+    const quantity = optionalNumber("foodQT");
+    return {
+      lot_id: 0,
+      food: this.foodOfLine(gtin, idOf(producers, field("producerName").value)),
+      supplier_id: idOf(suppliers, field("supplierName").value),
+      lot_number: value("lotNumber"),
+      production_date: field("lotProductionDate").value,
+      expiration_date: field("lotExpirationDate").value,
+      received_quantity: quantity,
+      controlled_quantity: quantity,
+      accepted_quantity: quantity,
+      unit_of_measure_id: Number(field("lotFoodUM").value),
+      temp_detected: optionalNumber("lotTempDetected"),
+      temp_expected_min: optionalNumber("lotTempExpectedMin"),
+      temp_expected_max: optionalNumber("lotTempExpectedMax"),
+      outcome: "accepted",
+      notes: "",
+      issues: [],
+    };
+  }
+
+  addLine() {
+    const failure = this.firstFailure();
+    if (failure) {
+      const [key, marked] = failure;
+      message.loadMessage(window.t(key), message.bkRed);
+      for (const id of marked) field_alert(field(id), LONG_ALERT);
+      return;
+    }
+    const line = this.lineOfForm();
+    this.showLine(line, field("arrivalDate").value);
+    this.clearLineFields();
+    field("producerName").focus();
+  }
+
+  showLine(line, date) {
+    this.lines.push(line);
+    const body = field("foodsInlotTableBody");
+    body.querySelector(".empty-lines")?.remove();
+    const row = document.createElement("tr");
+    row.dataset.gtin = line.food.gtin;
+    row.append(
+      textCell(date),
+      textCell(line.lot_number),
+      textCell(line.food.gtin),
+      textCell(line.food.name),
+      textCell(formatNumberIT(line.received_quantity) + this.unitSymbol(line.unit_of_measure_id), "number-cell"),
+      textCell(line.expiration_date),
+      textCell(line.food.country),
+      textCell(line.food.allergens.map((allergen) => allergen.name).join("\n"), "allergens-cell"),
+      textCell(nameOf(this.lists().companies, line.supplier_id)),
+      iconCell("fa-trash", { action: "remove", gtin: line.food.gtin }),
+    );
+    body.append(row);
+    this.controls.add(line);
+    this.showSaveOrReject();
+  }
+
+  removeLine(gtin) {
+    this.lines = this.lines.filter((line) => line.food.gtin !== gtin);
+    field("foodsInlotTableBody").querySelector(`tr[data-gtin="${CSS.escape(gtin)}"]`)?.remove();
+    this.controls.remove(gtin);
+    if (this.lines.length === 0) this.showNoLines();
+    this.showSaveOrReject();
+  }
+
+  showNoLines() {
+    const row = document.createElement("tr");
+    row.className = "empty-lines";
+    const cell = textCell(EMPTY_LINES_TEXT);
+    cell.colSpan = LINE_COLUMNS;
+    row.append(cell);
+    field("foodsInlotTableBody").replaceChildren(row);
+  }
+
+  // Nothing accepted at all: the delivery can only be refused whole.
+  showSaveOrReject() {
+    const accepted = this.lines.reduce((sum, line) => sum + line.accepted_quantity, 0);
+    const refuseOnly = this.lines.length > 0 && accepted === 0;
+    field("saveButton").style.display = refuseOnly ? "none" : "inline-block";
+    field("btn_reject_lot").style.display = refuseOnly ? "inline-block" : "none";
+  }
+
+  // ---- Saving ----
+
+  request() {
+    const supplierId = idOf(this.lists().suppliers, field("supplierName").value);
+    const control = this.editing ? this.editing.control : null;
+    return {
+      document: {
+        id: this.editing ? this.editing.documentId : 0,
+        document_number: value("ddtNumber"),
+        document_date: field("ddtDate").value,
+        sender_id: supplierId,
+        carrier_id: idOf(this.carrierEntries(), field("ddtCarrier").value),
+        received_date: field("arrivalDate").value,
+        notes: "",
+      },
+      control: {
+        id: control ? control.id : 0,
+        protocol_number: field("check_protocol").value,
+        // An edited delivery keeps the inspector its form shows.
+        inspector_user_id: control ? control.inspector_user_id : this.loggedUser.id,
+        inspection_date: field("arrivalDate").value,
+        notes: "",
+      },
+      items: this.lines.map((line) => ({ ...line, supplier_id: supplierId })),
+    };
+  }
+
+  async save() {
+    if (this.lines.length === 0) {
+      message.loadMessage(window.t("lotsin-empty-delivery-no-save"), message.bkRed);
+      for (const id of ["lotFoodBarCode", "lotFoodName"]) field_alert(field(id), LONG_ALERT);
+      return;
+    }
+    if (!this.controls.settle(this.lines)) return;
+    if (!(await askDialog(window.t("msg-save-confirm"), "Quorbel"))) return;
+    await this.send();
+  }
+
+  async rejectDelivery() {
+    if (this.lines.length === 0) return;
+    if (!(await askDialog(window.t("lotsin-reject-delivery"), "Quorbel"))) return;
+    if (!this.controls.settle(this.lines, { refuseAll: true })) return;
+    await this.send();
+  }
+
+  async send() {
+    const command = this.editing ? "update_delivery" : "receive_delivery";
+    let answer;
+    try {
+      answer = await invoke(command, { data: this.request() });
+    } catch (error) {
+      message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkRed);
+      return;
+    }
+    message.loadMessage(textOrEmpty(answer), message.bkGreen);
+    this.clearForm();
+    await this.reloadPage();
+    this.showLists();
+    document.dispatchEvent(new CustomEvent("receiving:deliveries-changed"));
+  }
+
+  clearForm() {
+    this.lines = [];
+    this.clearLineFields();
+    for (const id of ["ddtCarrier", "ddtDate", "ddtNumber", "supplierName"]) field(id).value = "";
+    this.showNoLines();
+    this.controls.clear();
+    if (this.editing || field("arrivalDate").value === "") field("arrivalDate").value = getTodayYMD();
+    this.editing = null;
+    field("check_protocol").value = clockCode("P");
+    field("operator").value = this.loggedUser
+      ? `${textOrEmpty(this.loggedUser.first_name)} ${textOrEmpty(this.loggedUser.last_name)}` : "";
+    field("operator").readOnly = true;
+    field("cancelEditLotIN").style.display = "none";
+    this.showSaveOrReject();
+  }
+
+  // ---- Reopening a received delivery ----
+
+  async openDelivery(deliveryId) {
+    let delivery;
+    let inspector;
+    try {
+      const deliveries = await invoke("get_deliveries");
+      delivery = deliveries.find((candidate) => Number(candidate.document.id) === Number(deliveryId));
+      if (!delivery) throw window.t("lotsin-delivery-not-found");
+      inspector = await invoke("get_user_by_id", { id: delivery.control.inspector_user_id }).catch(() => null);
+    } catch (error) {
+      message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkRed);
+      return;
+    }
+    this.clearForm();
+    const { document: deliveryDocument, control } = delivery;
+    this.editing = { documentId: deliveryDocument.id, control };
+    field("check_protocol").value = textOrEmpty(control.protocol_number);
+    field("arrivalDate").value = textOrEmpty(deliveryDocument.received_date);
+    field("operator").value = inspector
+      ? `${textOrEmpty(inspector.first_name)} ${textOrEmpty(inspector.last_name)}` : "";
+    field("ddtCarrier").value = nameOf(this.carrierEntries(), deliveryDocument.carrier_id);
+    field("ddtDate").value = textOrEmpty(deliveryDocument.document_date);
+    field("ddtNumber").value = textOrEmpty(deliveryDocument.document_number);
+    field("supplierName").value = nameOf(this.lists().suppliers, deliveryDocument.sender_id);
+    for (const line of delivery.items) this.showLine(structuredClone(line), deliveryDocument.document_date);
+    field("cancelEditLotIN").style.display = "inline-block";
+    document.querySelector(`.tablinks[data-divToShow="${this.section}"]`).click();
+  }
+}

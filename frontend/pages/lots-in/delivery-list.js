@@ -1,0 +1,136 @@
+// The received deliveries tab of the receiving page: one row per lot that
+// entered stock, grouped by delivery, with search and print, the lot actions,
+// the removal of a lot from its delivery and the way back to the entry tab to
+// edit a delivery.
+import { PagedRows, searchTextOf } from "../../scripts/paged-rows.js";
+import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
+import { namesOf, printWhole, quantityWithUnit } from "./delivery-source.js";
+
+const COLUMNS = 15;
+const DELIVERIES_PER_PAGE = 50;
+
+function field(id) {
+  return document.getElementById(id);
+}
+
+// The action a lot's row offers follows its status: none once recalled,
+// reactivation while suspended or blocked, the action dialog while active.
+function lotActionCell(item, lotActions) {
+  const status = textOrEmpty(item.status_code) === "" ? "active" : item.status_code;
+  const data = { lotId: item.lot_id, lotNum: textOrEmpty(item.lot_number), lotStatus: status };
+  if (status === "recalled") {
+    const cell = iconCell("fa-xmark", data, { title: "RITIRATO - NON RIPRISTINABILE" });
+    cell.classList.add("lot-recalled");
+    return cell;
+  }
+  const active = status === "active";
+  const cell = iconCell(active ? "fa-triangle-exclamation" : "fa-rotate-left", data, {
+    title: active ? "SOSPENDI/RITIRA/BLOCCA LOTTO" : "RIATTIVA LOTTO",
+    onClick: () => (active ? lotActions.openLotActionModal(item.lot_id, item.lot_number)
+      : lotActions.reopenIncomingLot(item.lot_id, item.lot_number)),
+  });
+  cell.classList.add("lot-action-btn");
+  return cell;
+}
+
+export class DeliveryListTab {
+  // `lists()` gives the page's loaded lists; `source` the shared deliveries;
+  // `lotActions` the suspend/recall/block/reactivate dialogs; `reload()`
+  // loads again every list a removal changes.
+  constructor(lists, source, lotActions, reload) {
+    this.lists = lists;
+    this.source = source;
+    this.lotActions = lotActions;
+    this.reload = reload;
+    this.section = "listLotIN";
+    this.focus = "lotInSearch";
+    this.blocks = [];
+    // A reload keeps the page the user was on.
+    source.onChange((deliveries) => this.show(deliveries, { keepPage: true }));
+  }
+
+  wire() {
+    this.pages = new PagedRows({
+      container: field("allLotInTableBody"),
+      pager: field("allLotInPager"),
+      pageSize: DELIVERIES_PER_PAGE,
+      blockOf: (block) => this.rowsOf(block),
+      emptyBlock: () => wholeRow("", COLUMNS),
+    });
+    field("lotInSearch").addEventListener("input", () => this.filter());
+    field("lotInPrintButton").addEventListener("click", () => printWhole(this.pages));
+  }
+
+  onOpen() {
+    message.loadMessage("");
+  }
+
+  // A block is a delivery with the lines that entered stock; a delivery
+  // whose lines were all refused has no block.
+  show(deliveries, { keepPage = false } = {}) {
+    const names = namesOf(this.lists());
+    this.blocks = deliveries.map((delivery) => this.blockOf(delivery, names)).filter((block) => block.lines.length > 0);
+    this.filter({ keepPage });
+  }
+
+  blockOf(delivery, names) {
+    const head = [delivery.control.inspection_date, names.user(delivery.control.inspector_user_id),
+      delivery.document.document_date, delivery.document.document_number].map(textOrEmpty);
+    const lines = delivery.items.filter((item) => item.accepted_quantity !== 0).map((item) => {
+      const unit = names.unitSymbol(item.unit_of_measure_id);
+      return {
+        item,
+        texts: [textOrEmpty(item.lot_number), textOrEmpty(item.expiration_date), textOrEmpty(item.food?.name),
+          quantityWithUnit(item.received_quantity, unit), quantityWithUnit(item.accepted_quantity, unit),
+          names.company(item.food?.producer_id), names.company(item.supplier_id)],
+      };
+    });
+    const search = searchTextOf([...head, ...lines.flatMap((line) => line.texts)]);
+    return { delivery, head, lines, search };
+  }
+
+  filter({ keepPage = false } = {}) {
+    const search = field("lotInSearch").value.toLowerCase();
+    this.pages.show(this.blocks.filter((block) => block.search.includes(search)), { keepPage });
+  }
+
+  rowsOf(block) {
+    return block.lines.map((line, index) => {
+      const row = document.createElement("tr");
+      if (line.item.accepted_quantity !== line.item.received_quantity) row.className = "lot-partially-accepted";
+      if (index === 0) {
+        for (const text of block.head) {
+          const cell = textCell(text);
+          cell.rowSpan = block.lines.length;
+          row.append(cell);
+        }
+      }
+      row.append(
+        ...line.texts.map((text, column) => textCell(text, column === 3 || column === 4 ? "number-cell" : undefined)),
+        lotActionCell(line.item, this.lotActions),
+        iconCell("fa-trash", {}, { title: "ELIMINA", onClick: () => this.removeLot(block.delivery, line.item) }),
+        iconCell("fa-edit", {}, { title: "MODIFICA", onClick: () => this.editDelivery(block.delivery) }),
+      );
+      return row;
+    });
+  }
+
+  async removeLot(delivery, item) {
+    const question = window.t("lotsin-delete-carico", { lotNum: textOrEmpty(item.lot_number) });
+    if (!(await askDialog(question, "Quorbel"))) return;
+    try {
+      const done = await invoke("delete_lot_from_delivery", { deliveryDocumentId: delivery.document.id, lotId: item.lot_id });
+      message.loadMessage(textOrEmpty(done), message.bkGreen);
+    } catch (error) {
+      message.loadMessage(window.t("lotsin-error-generic", { msg: errorText(error) }), message.bkRed);
+      return;
+    }
+    // The removal also deletes the lot's refused goods of that delivery.
+    await this.reload();
+  }
+
+  // The entry tab owns the editing; it finds the delivery by its document.
+  editDelivery(delivery) {
+    document.dispatchEvent(new CustomEvent("receiving:edit-delivery", { detail: { deliveryId: delivery.document.id } }));
+  }
+}

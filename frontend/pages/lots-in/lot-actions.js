@@ -1,0 +1,141 @@
+// The lot actions of the received deliveries list: suspend, recall or block
+// an incoming lot (optionally with the lots made from it), and reactivate a
+// lot that is not active. After a successful action `onDone` reloads the list.
+import { consequenceRequest } from "../../scripts/lot-consequence.js";
+import { textOrEmpty } from "../../scripts/table-cells.js";
+
+const ACTION_LABELS = { recalled: "RITIRA", blocked: "BLOCCA" };
+
+function field(id) {
+  return document.getElementById(id);
+}
+
+function showError(error) {
+  message.loadMessage(window.t("msg-error", { msg: errorText(error) }), message.bkRed);
+}
+
+// A click on the dimmed layer itself, not inside its box.
+function onOverlayClick(overlay, handler) {
+  overlay.addEventListener("click", (event) => {
+    if (event.target === overlay) handler();
+  });
+}
+
+export class LotActions {
+  constructor(onDone) {
+    this.onDone = onDone;
+    this.currentLotActionId = 0;
+    this.currentLotActionNum = "";
+    this.answerDescendants = null;
+  }
+
+  wire() {
+    field("lotActionConsequence").addEventListener("change", () => this.onLotActionConsequenceChange());
+    field("lotActionConfirmBtn").addEventListener("click", () => this.confirmLotAction());
+    for (const id of ["lotActionModalClose", "lotActionCancelBtn"]) {
+      field(id).addEventListener("click", () => this.closeLotActionModal());
+    }
+    onOverlayClick(field("lotActionModal"), () => this.closeLotActionModal());
+    field("lotDescendantsYesBtn").addEventListener("click", () => this.answerDescendants?.(true));
+    field("lotDescendantsNoBtn").addEventListener("click", () => this.answerDescendants?.(false));
+    field("lotDescendantsClose").addEventListener("click", () => this.answerDescendants?.(null));
+    onOverlayClick(field("lotDescendantsModal"), () => this.answerDescendants?.(null));
+  }
+
+  openLotActionModal(lotId, lotNumber) {
+    this.currentLotActionId = Number(lotId) || 0;
+    this.currentLotActionNum = textOrEmpty(lotNumber);
+    field("lotActionConsequence").value = "quarantined";
+    field("lotActionReason").value = "";
+    field("lotActionNotes").value = "";
+    field("lotActionAuthority").checked = false;
+    field("lotActionSelectedLot").textContent = `Lotto in ingresso: ${this.currentLotActionNum}`;
+    this.onLotActionConsequenceChange();
+    field("lotActionModal").classList.add("open");
+  }
+
+  onLotActionConsequenceChange() {
+    field("lotActionRecallWarn").classList.toggle("hide", field("lotActionConsequence").value !== "recalled");
+  }
+
+  closeLotActionModal() {
+    field("lotActionModal").classList.remove("open");
+    this.currentLotActionId = 0;
+    this.currentLotActionNum = "";
+  }
+
+  async confirmLotAction() {
+    if (this.currentLotActionId === 0) return;
+    const data = consequenceRequest([this.currentLotActionId]);
+    if (data === null) return;
+    const include = await this.descendantsChoice(data.consequence);
+    if (include === null) return;
+    data.include_descendants = include;
+    let done;
+    try {
+      done = await invoke("apply_lot_consequence", { data });
+    } catch (error) {
+      console.error("apply_lot_consequence error:", error);
+      showError(error);
+      return;
+    }
+    message.loadMessage(textOrEmpty(done), message.bkGreen);
+    this.closeLotActionModal();
+    await this.onDone();
+  }
+
+  // Whether the consequence reaches the lots made from this one: false when
+  // there are none (or they cannot be looked up), null when the user cancels.
+  async descendantsChoice(consequence) {
+    let descendants;
+    try {
+      descendants = (await invoke("get_lot_descendants_preview", { lotId: this.currentLotActionId })) ?? [];
+    } catch (error) {
+      console.error("get_lot_descendants_preview error:", error);
+      return false;
+    }
+    return descendants.length === 0 ? false : this.askIncludeDescendants(consequence, descendants);
+  }
+
+  askIncludeDescendants(consequence, descendants) {
+    const count = descendants.length;
+    field("lotDescendantsCount").textContent = `Il sistema ha trovato ${count} lotti interni che utilizzano questo lotto:`;
+    field("lotDescendantsTableBody").replaceChildren(...descendants.map((lot) => {
+      const row = document.createElement("tr");
+      for (const text of [lot.lot_number, lot.food_name]) {
+        const cell = document.createElement("td");
+        cell.textContent = textOrEmpty(text);
+        row.append(cell);
+      }
+      return row;
+    }));
+    const label = ACTION_LABELS[consequence] ?? "SOSPENDI";
+    field("lotDescendantsYesBtn").textContent = `Applica "${label}" anche a questi ${count} lotti interni`;
+    field("lotDescendantsModal").classList.add("open");
+    return new Promise((resolve) => {
+      this.answerDescendants = (answer) => {
+        this.answerDescendants = null;
+        field("lotDescendantsModal").classList.remove("open");
+        resolve(answer);
+      };
+    });
+  }
+
+  async reopenIncomingLot(lotId, lotNumber) {
+    const number = textOrEmpty(lotNumber);
+    const reason = await window.prompt(`Motivo della riattivazione del lotto ${number}:`, "");
+    if (reason === null || reason === undefined) return;
+    const question = `Riattivare il lotto ${number}?\nSaranno ripristinati anche i lotti interni collegati (sospesi/bloccati).`;
+    if (!(await window.shell.dialog.ask(question, { title: "Quorbel | Lotti in ingresso", kind: "warning" }))) return;
+    let done;
+    try {
+      done = await invoke("reopen_lot", { lotId: Number(lotId), reason });
+    } catch (error) {
+      console.error("reopen_lot error:", error);
+      showError(error);
+      return;
+    }
+    message.loadMessage(textOrEmpty(done), message.bkGreen);
+    await this.onDone();
+  }
+}

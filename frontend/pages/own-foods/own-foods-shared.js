@@ -1,0 +1,28 @@
+// What several tabs of the own-foods page share.
+
+// The local date "%Y%m%d" and time "%H%M%S" that recipe identifiers, lot
+// numbers and control protocols are made of.
+export function clockStamp() {
+  const now = new Date();
+  const twoDigits = (number) => String(number).padStart(2, "0");
+  return `${now.getFullYear()}${twoDigits(now.getMonth() + 1)}${twoDigits(now.getDate())}`
+    + `${twoDigits(now.getHours())}${twoDigits(now.getMinutes())}${twoDigits(now.getSeconds())}`;
+}
+
+export function option(value, text) {
+  const choice = document.createElement("option");
+  choice.value = value;
+  choice.textContent = text;
+  return choice;
+}
+
+// A decimal field read with a decimal comma; null when it holds no number.
+export function decimalOf(field) {
+  const number = Number.parseFloat(field.value.replace(",", "."));
+  return Number.isFinite(number) ? number : null;
+}
+
+export function printPage(footer) {
+  window.shell.window.print({ autoprint: false, headerString: "QUORBEL", footerString: footer, shouldPrintBackgrounds: true })
+    .catch((error) => console.error("Errore stampa:", error));
+}

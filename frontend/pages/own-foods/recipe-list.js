@@ -1,0 +1,58 @@
+// The recipe list: each recipe with its components and allergens, opened in
+// the form for editing, or deleted.
+import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { printPage } from "./own-foods-shared.js";
+import { editRecipe } from "./recipe-form.js";
+
+function el(id) {
+  return document.getElementById(id);
+}
+
+let onDeleted = async () => {};
+
+export const recipeListTab = {
+  section: "recipesList",
+  focus: "recipesSearch",
+  wire(reload) {
+    onDeleted = reload;
+    el("recipesSearch").addEventListener("input", () => filterTable("recipesSearch", "recipesTableBody"));
+    el("recipesPrint").addEventListener("click", () => printPage("RICETTE PRODUZIONE INTERNA"));
+  },
+};
+
+// Quantities as stored, unformatted: "Farina [500g]".
+function componentsText(recipe) {
+  return recipe.components
+    .map((component) => `${textOrEmpty(component.food_name)} [${component.quantity}${textOrEmpty(component.um_symbol)}]`)
+    .join("\n");
+}
+
+function recipeRow(recipe) {
+  const allergens = textCell("");
+  const small = document.createElement("small");
+  small.textContent = recipe.allergens.map((allergen) => allergen.name).join(", ");
+  allergens.append(small);
+  const row = document.createElement("tr");
+  row.append(textCell(recipe.name), textCell(recipe.gtin), textCell(recipe.um_symbol),
+    textCell(componentsText(recipe), "components-cell"), allergens,
+    iconCell("fa-edit", {}, { onClick: () => editRecipe(recipe) }),
+    iconCell("fa-trash", {}, { onClick: () => deleteRecipe(recipe) }));
+  return row;
+}
+
+export function setRecipeList(recipes) {
+  el("recipesTableBody").replaceChildren(...recipes.map(recipeRow));
+  filterTable("recipesSearch", "recipesTableBody");
+}
+
+async function deleteRecipe(recipe) {
+  const question = window.t("ownfood-ask-delete-recipe", { name: recipe.name });
+  if (!(await window.shell.dialog.ask(question, { title: "Quorbel", kind: "warning" }))) return;
+  try {
+    const done = await invoke("delete_recipe", { recipeId: recipe.id });
+    message.loadMessage(done, message.bkGreen, true, 3000);
+    await onDeleted();
+  } catch (error) {
+    message.loadMessage(window.t("ownfood-delete-recipe-error", { msg: errorText(error) }), message.bkRed, true, 5000);
+  }
+}
