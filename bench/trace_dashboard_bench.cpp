@@ -1,6 +1,6 @@
 // Times the traces, the pick lists and one home-page load of dashboard
-// figures on a copy of a large database, each beside the single SQL
-// statement that gives the same answer. Run by hand:
+// figures on a copy of a large database (median and 95th percentile), each
+// beside the single SQL statement that gives the same answer. Run by hand:
 //   quorbel_trace_dashboard_bench <database> [raw lot id]
 // Without a lot id it takes the bought lot used in the most productions.
 
@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -49,7 +51,12 @@ constexpr char const* kBackwardStatement
       "LEFT JOIN companies c ON c.id = l.supplier_id LEFT JOIN lot_status ls ON ls.id = l.status_id "
       "ORDER BY s.depth, s.lot_id";
 
-double median_ms(std::function<void()> const& work)
+struct Timing {
+    double median {};
+    double p95 {};
+};
+
+Timing time_ms(std::function<void()> const& work)
 {
     std::vector<double> times;
     work();
@@ -59,7 +66,7 @@ double median_ms(std::function<void()> const& work)
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     std::ranges::sort(times);
-    return times[times.size() / 2];
+    return { times[times.size() / 2], times[(times.size() * 95 + 99) / 100 - 1] };
 }
 
 template <class T>
@@ -86,12 +93,91 @@ std::int64_t scalar(db::Pool& pool, char const* sql)
         .front();
 }
 
-void report(char const* what, double ours, double statement)
+void report(char const* what, Timing ours, Timing statement = {})
 {
-    if (statement > 0)
-        fmt::print("{:<34} {:>9.2f} ms   statement {:>9.2f} ms   ratio {:.2f}\n", what, ours, statement, ours / statement);
-    else
-        fmt::print("{:<34} {:>9.2f} ms\n", what, ours);
+    fmt::print("{:<36} median {:>8.2f} ms  p95 {:>8.2f} ms", what, ours.median, ours.p95);
+    if (statement.median > 0)
+        fmt::print("   statement {:>8.2f} ms  ratio {:.2f}", statement.median, ours.median / statement.median);
+    fmt::print("\n");
+}
+
+bool has_table(db::Pool& pool, char const* name)
+{
+    auto connection = must(pool.acquire(), "acquire");
+    return !must(connection->query<int>("SELECT 1 AS found FROM sqlite_master WHERE type = 'table' AND name = ?",
+                                        [](db::Row const&) { return 0; }, name),
+                 "sqlite_master")
+                .empty();
+}
+
+// One home-page load as one statement: every key figure, alert count and
+// chart series in one row, dated like the services (today, this month, the
+// first of the month eleven months back). The lots in stock come from
+// `lot_stock` where the database has it, else from the per-lot totals.
+std::string home_page_statement(bool with_lot_stock)
+{
+    auto const held = with_lot_stock
+        ? std::string("SELECT lot_id, available FROM lot_stock WHERE available > 0")
+        : std::string("SELECT lot_id, available FROM (SELECT lot_id, SUM(CASE WHEN movement_type IN "
+                      "('incoming','production_output') THEN quantity ELSE 0 END) - SUM(CASE WHEN movement_type IN "
+                      "('sale','waste','production_input','return') THEN quantity ELSE 0 END) AS available "
+                      "FROM lot_movement_totals GROUP BY lot_id) WHERE available > 0");
+    auto const monthly = [](char const* table, char const* column) {
+        return fmt::format("SELECT strftime('%Y-%m', {1}) AS label, COUNT(*) AS value FROM {0}, d "
+                           "WHERE {1} <> '' AND {1} >= d.since GROUP BY label HAVING label IS NOT NULL",
+                           table, column);
+    };
+    auto const series = [](char const* cte) {
+        return fmt::format("(SELECT json_group_array(json_object('label', label, 'value', value)) FROM {0}), "
+                           "(SELECT value FROM {0}, d WHERE label = d.this_month)",
+                           cte);
+    };
+    return "WITH d AS (SELECT date('now','localtime') AS today, strftime('%Y-%m', 'now', 'localtime') AS this_month, "
+           "date('now','localtime','start of month','-11 months') AS since), "
+           "held AS MATERIALIZED (" + held + "), "
+           "sales_m AS (" + monthly("sales", "sale_date") + "), "
+           "deliveries_m AS (" + monthly("delivery_documents", "document_date") + "), "
+           "productions_m AS (" + monthly("production_batches", "production_date") + ") "
+           "SELECT (SELECT COUNT(*) FROM held), (SELECT TOTAL(available) FROM held), "
+           + series("sales_m") + ", " + series("deliveries_m") + ", " + series("productions_m") + ", "
+           "(SELECT COUNT(*) FROM lots WHERE status_id IN (SELECT id FROM lot_status WHERE code NOT IN ('active','expired'))), "
+           "(SELECT json_group_array(json_object('label', label, 'value', value)) FROM (SELECT COALESCE(NULLIF(fc.name, ''), "
+           "'Altro') AS label, SUM(h.available) AS value FROM held h JOIN lots l ON l.id = h.lot_id JOIN foods f ON "
+           "f.id = l.food_id LEFT JOIN food_categories fc ON fc.id = f.category_id GROUP BY fc.id ORDER BY value DESC)), "
+           "(SELECT SUM(t.temperature BETWEEN s.min_temperature AND s.max_temperature) FROM temperature_logs t, d "
+           "JOIN storage_units s ON s.id = t.storage_unit_id WHERE t.recorded_at >= d.since), "
+           "(SELECT json_array(SUM(expiry_date < d.today), SUM(expiry_date BETWEEN d.today AND "
+           "date(d.today, '+30 days'))) FROM documents, d WHERE active = 1 AND expiry_date <> ''), "
+           "(SELECT COUNT(*) FROM (SELECT sanitization_plan_id, next_due_date, ROW_NUMBER() OVER (PARTITION BY "
+           "sanitization_plan_id ORDER BY performed_at DESC, id DESC) AS plan_rank, ROW_NUMBER() OVER (PARTITION BY "
+           "storage_unit_id, equipment_id, area, sanitization_type ORDER BY performed_at DESC, id DESC) AS target_rank "
+           "FROM sanitization_logs), d WHERE next_due_date <> '' AND next_due_date <= date(d.today, '+7 days') "
+           "AND CASE WHEN sanitization_plan_id IS NOT NULL THEN plan_rank = 1 ELSE target_rank = 1 END), "
+           "(SELECT COUNT(*) FROM (SELECT next_due_date, ROW_NUMBER() OVER (PARTITION BY equipment_id, storage_unit_id, "
+           "maintenance_type ORDER BY performed_at DESC, id DESC) AS target_rank FROM maintenance_logs), d "
+           "WHERE next_due_date <> '' AND next_due_date <= date(d.today, '+7 days') AND target_rank = 1), "
+           "(SELECT COUNT(*) FROM temperature_incidents WHERE resolved_at IS NULL OR resolved_at = ''), "
+           "(SELECT COUNT(*) FROM lots, d WHERE +status_id = (SELECT id FROM lot_status WHERE code = 'active') "
+           "AND expiration_date <> '' AND expiration_date BETWEEN d.today AND date(d.today, '+21 days')), "
+           "(SELECT COUNT(*) FROM lot_movement_totals t CROSS JOIN lots l ON l.id = t.lot_id "
+           "WHERE t.movement_type = 'incoming' AND l.lot_type = 'incoming' AND t.quantity > COALESCE((SELECT "
+           "SUM(ls.quantity) FROM lot_storage ls WHERE ls.lot_id = t.lot_id AND ls.end_date IS NULL), 0.0) + 0.000001)";
+}
+
+void load_home_page(db::Pool& database)
+{
+    (void)dashboard_service::get_dashboard_kpis(database);
+    (void)dashboard_service::get_alerts(database);
+    (void)dashboard_service::get_dashboard_charts(database);
+}
+
+// As the home page asks: the three commands at once, each on its own worker.
+void load_home_page_at_once(db::Pool& database)
+{
+    std::vector<std::jthread> workers;
+    workers.emplace_back([&] { (void)must(dashboard_service::get_dashboard_kpis(database), "kpis"); });
+    workers.emplace_back([&] { (void)must(dashboard_service::get_alerts(database), "alerts"); });
+    workers.emplace_back([&] { (void)must(dashboard_service::get_dashboard_charts(database), "charts"); });
 }
 
 } // namespace
@@ -118,38 +204,27 @@ int main(int argc, char** argv)
     fmt::print("raw lot {}: {} lots forward over {} levels; lot {} reaches {} lots backward\n", raw_lot,
                forward.size(), deepest.depth, deepest.lot_id, backward.size());
 
-    report("trace_forward", median_ms([&] { (void)traceability_service::trace_forward(database, raw_lot); }),
-           median_ms([&] { (void)statement_rows(database, kForwardStatement, raw_lot); }));
-    report("trace_backward",
-           median_ms([&] { (void)traceability_service::trace_backward(database, deepest.lot_id); }),
-           median_ms([&] { (void)statement_rows(database, kBackwardStatement, deepest.lot_id); }));
+    report("trace_forward", time_ms([&] { (void)traceability_service::trace_forward(database, raw_lot); }),
+           time_ms([&] { (void)statement_rows(database, kForwardStatement, raw_lot); }));
+    report("trace_backward", time_ms([&] { (void)traceability_service::trace_backward(database, deepest.lot_id); }),
+           time_ms([&] { (void)statement_rows(database, kBackwardStatement, deepest.lot_id); }));
 
-    auto const kpis = median_ms([&] { (void)dashboard_service::get_dashboard_kpis(database); });
-    auto const alerts = median_ms([&] { (void)dashboard_service::get_alerts(database); });
-    auto const charts = median_ms([&] { (void)dashboard_service::get_dashboard_charts(database); });
-    report("get_dashboard_kpis", kpis, 0);
-    report("get_dashboard_alerts", alerts, 0);
-    report("get_dashboard_charts", charts, 0);
-    report("home-page load (the three)", median_ms([&] {
-               (void)dashboard_service::get_dashboard_kpis(database);
-               (void)dashboard_service::get_alerts(database);
-               (void)dashboard_service::get_dashboard_charts(database);
-           }),
-           0);
-    report("stock totals over every movement", 0,
-           median_ms([&] {
-               (void)scalar(database, "SELECT COUNT(*) AS value FROM (SELECT lot_id, SUM(CASE WHEN movement_type IN "
-                                      "('incoming','production_output') THEN quantity ELSE 0 END) - SUM(CASE WHEN "
-                                      "movement_type IN ('sale','waste','production_input','return') THEN quantity "
-                                      "ELSE 0 END) AS avail FROM inventory_movements GROUP BY lot_id) WHERE avail > 0");
-           }));
+    auto const home_statement = home_page_statement(has_table(database, "lot_stock"));
+    auto const single = time_ms([&] {
+        auto connection = must(database.acquire(), "acquire");
+        (void)must(connection->query<int>(home_statement, [](db::Row const&) { return 0; }), "home-page statement");
+    });
+    report("get_dashboard_kpis", time_ms([&] { (void)dashboard_service::get_dashboard_kpis(database); }));
+    report("get_dashboard_alerts", time_ms([&] { (void)dashboard_service::get_alerts(database); }));
+    report("get_dashboard_charts", time_ms([&] { (void)dashboard_service::get_dashboard_charts(database); }));
+    report("home-page load (one after another)", time_ms([&] { load_home_page(database); }), single);
+    report("home-page load (the three at once)", time_ms([&] { load_home_page_at_once(database); }), single);
 
     auto const supplier = scalar(database, "SELECT supplier_id AS value FROM lots WHERE lot_type = 'incoming' "
                                            "GROUP BY supplier_id ORDER BY COUNT(*) DESC LIMIT 1");
-    report("get_traceable_suppliers",
-           median_ms([&] { (void)traceability_service::get_traceable_suppliers(database); }), 0);
+    report("get_traceable_suppliers", time_ms([&] { (void)traceability_service::get_traceable_suppliers(database); }));
     report("get_supplier_lots (largest supplier)",
-           median_ms([&] { (void)traceability_service::get_supplier_lots(database, supplier); }), 0);
-    report("get_internal_lots", median_ms([&] { (void)traceability_service::get_internal_lots(database); }), 0);
+           time_ms([&] { (void)traceability_service::get_supplier_lots(database, supplier); }));
+    report("get_internal_lots", time_ms([&] { (void)traceability_service::get_internal_lots(database); }));
     return 0;
 }

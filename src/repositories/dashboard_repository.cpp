@@ -1,5 +1,7 @@
 #include "repositories/dashboard_repository.hpp"
 
+#include "repositories/lot_storage_repository.hpp"
+
 #include <fmt/format.h>
 
 #include <utility>
@@ -7,15 +9,6 @@
 namespace quorbel::dashboard_repository {
 
 namespace {
-
-// What a lot holds by the ledger: what came in or was made, less what left,
-// summed over the per-lot totals of each movement type rather than every
-// movement.
-constexpr char const* kAvailableByLot
-    = "SELECT lot_id, "
-      "SUM(CASE WHEN movement_type IN ('incoming','production_output') THEN quantity ELSE 0 END) "
-      "- SUM(CASE WHEN movement_type IN ('sale','waste','production_input','return') THEN quantity ELSE 0 END) "
-      "AS avail FROM lot_movement_totals GROUP BY lot_id";
 
 template <class... Args>
 Result<std::int64_t> count_of(db::Connection& connection, std::string const& sql, Args const&... args)
@@ -47,11 +40,13 @@ std::string monthly_statement(MonthlySeries series)
 
 } // namespace
 
+// The lots in stock come from the partial index of `lot_stock`, in lot order
+// like the grouped totals they stand for, so the sums add the same figures in
+// the same order.
 Result<StockTotals> get_stock_totals(db::Connection& connection)
 {
     auto const totals = TRY(connection.query<StockTotals>(
-        std::string("SELECT COUNT(*) AS lots, CAST(COALESCE(SUM(avail), 0) AS REAL) AS qty FROM (") + kAvailableByLot
-            + ") WHERE avail > 0",
+        "SELECT COUNT(*) AS lots, CAST(COALESCE(SUM(available), 0) AS REAL) AS qty FROM lot_stock WHERE available > 0",
         [](db::Row const& row) { return StockTotals { .lots = row.integer("lots"), .quantity = row.real("qty") }; }));
     return totals.front();
 }
@@ -59,10 +54,9 @@ Result<StockTotals> get_stock_totals(db::Connection& connection)
 Result<std::vector<CategoryValue>> get_stock_by_category(db::Connection& connection)
 {
     return connection.query<CategoryValue>(
-        std::string("SELECT COALESCE(NULLIF(fc.name, ''), 'Altro') AS label, CAST(SUM(a.avail) AS REAL) AS value FROM (")
-            + kAvailableByLot
-            + " HAVING avail > 0) a JOIN lots l ON l.id = a.lot_id JOIN foods f ON f.id = l.food_id "
-              "LEFT JOIN food_categories fc ON fc.id = f.category_id GROUP BY fc.id ORDER BY value DESC",
+        "SELECT COALESCE(NULLIF(fc.name, ''), 'Altro') AS label, CAST(SUM(a.available) AS REAL) AS value "
+        "FROM lot_stock a JOIN lots l ON l.id = a.lot_id JOIN foods f ON f.id = l.food_id "
+        "LEFT JOIN food_categories fc ON fc.id = f.category_id WHERE a.available > 0 GROUP BY fc.id ORDER BY value DESC",
         [](db::Row const& row) { return CategoryValue { .label = row.text("label"), .value = row.real("value") }; });
 }
 
@@ -77,8 +71,9 @@ Result<std::vector<MonthCount>> count_by_month(db::Connection& connection, Month
 
 Result<std::int64_t> count_lots_needing_action(db::Connection& connection)
 {
-    return count_of(connection, "SELECT COUNT(*) AS count FROM lots l JOIN lot_status ls ON ls.id = l.status_id "
-                                "WHERE ls.code NOT IN ('active','expired')");
+    // The statuses first, so that the few lots come from the status index.
+    return count_of(connection, "SELECT COUNT(*) AS count FROM lots WHERE status_id IN "
+                                "(SELECT id FROM lot_status WHERE code NOT IN ('active','expired'))");
 }
 
 Result<TemperatureReadings> count_temperature_readings(db::Connection& connection, std::string const& since)
@@ -121,19 +116,23 @@ Result<std::int64_t> count_active_lots_expiring(db::Connection& connection, std:
                                                 std::string const& until)
 {
     return count_of(connection,
+                    // Most lots are active: a plain scan beats the status index here.
                     "SELECT COUNT(*) AS count FROM lots "
-                    "WHERE status_id = (SELECT id FROM lot_status WHERE code = 'active') "
+                    "WHERE +status_id = (SELECT id FROM lot_status WHERE code = 'active') "
                     "AND expiration_date IS NOT NULL AND expiration_date <> '' AND expiration_date BETWEEN ? AND ?",
                     from, until);
 }
 
 Result<std::int64_t> count_lots_awaiting_storage(db::Connection& connection)
 {
+    // Driven by the received totals in lot order; CROSS JOIN keeps that order
+    // (the planner would otherwise walk the lots by supplier and jump about).
     return count_of(connection,
-                    "SELECT COUNT(DISTINCT l.id) AS count FROM lots l "
-                    "JOIN inventory_movements im ON im.lot_id = l.id AND im.movement_type = 'incoming' "
-                    "WHERE l.lot_type = 'incoming' AND im.quantity > COALESCE((SELECT SUM(ls2.quantity) "
-                    "FROM lot_storage ls2 WHERE ls2.lot_id = l.id AND ls2.end_date IS NULL), 0.0)");
+                    "SELECT COUNT(*) AS count FROM lot_movement_totals t CROSS JOIN lots l ON l.id = t.lot_id "
+                    "WHERE t.movement_type = 'incoming' AND l.lot_type = 'incoming' "
+                    "AND t.quantity > COALESCE((SELECT SUM(ls.quantity) FROM lot_storage ls "
+                    "WHERE ls.lot_id = t.lot_id AND ls.end_date IS NULL), 0.0) + ?",
+                    lot_storage_repository::kPlacementTolerance);
 }
 
 } // namespace quorbel::dashboard_repository

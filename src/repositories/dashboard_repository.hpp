@@ -16,7 +16,8 @@ struct StockTotals {
     double quantity {};
 };
 
-// The lots that hold stock and the sum of what they hold.
+// The lots that hold stock by the dashboard's rule (`lot_stock`) and the sum
+// of what they hold.
 Result<StockTotals> get_stock_totals(db::Connection& connection);
 // That stock per food category, largest first; the foods without a category
 // (or whose category has no name) count under "Altro".
@@ -58,8 +59,8 @@ Result<std::int64_t> count_open_temperature_incidents(db::Connection& connection
 // Active lots expiring from `from` up to `until`.
 Result<std::int64_t> count_active_lots_expiring(db::Connection& connection, std::string const& from,
                                                 std::string const& until);
-// Incoming lots of which some delivery brought more than their open
-// placements hold.
+// Incoming lots that received, over all their deliveries, more than their
+// open placements hold.
 Result<std::int64_t> count_lots_awaiting_storage(db::Connection& connection);
 
 } // namespace quorbel::dashboard_repository

@@ -279,7 +279,9 @@ Result<std::vector<SaleableLot>> get_available_lots_for_food(db::Connection& con
           "FROM lots l "
           "JOIN lot_movement_totals t ON t.lot_id = l.id "
           "LEFT JOIN units_of_measure um ON um.id = l.unit_of_measure_id "
-          "LEFT JOIN lot_status ls ON ls.id = l.status_id "
+          // "+" keeps the planner on the food's index: through the status
+          // index it would walk every active lot.
+          "LEFT JOIN lot_status ls ON ls.id = +l.status_id "
           "WHERE l.food_id = ? AND ls.code = 'active' "
           "GROUP BY l.id, l.number, l.expiration_date, l.unit_of_measure_id, um.symbol "
           "HAVING quantity_available > 0 "

@@ -11,6 +11,12 @@
 // open while `end_date` is NULL. Runs on the caller's transaction.
 namespace quorbel::lot_storage_repository {
 
+// How far a lot's placements may pass what it received, and fall short of it
+// while the lot still counts as placed: shares of a lot split over several
+// units are sent unrounded, and sums of several deliveries or placements
+// differ in the last bits.
+inline constexpr double kPlacementTolerance = 0.000001;
+
 // Opens a placement; answers its id.
 Result<std::int64_t> insert(db::Connection& transaction, std::int64_t lot_id, std::int64_t storage_unit_id,
                             double quantity, std::string const& start_date);

@@ -86,12 +86,11 @@ Result<int> remove(db::Connection& transaction, std::int64_t id)
 Result<std::int64_t> count_due(db::Connection& connection, std::string_view date)
 {
     auto const counts = TRY(connection.query<std::int64_t>(
-        "SELECT COUNT(*) AS due FROM maintenance_logs l "
-        "WHERE l.next_due_date IS NOT NULL AND l.next_due_date <> '' AND l.next_due_date <= ? "
-        "AND NOT EXISTS (SELECT 1 FROM maintenance_logs later "
-        "WHERE (later.performed_at > l.performed_at OR (later.performed_at = l.performed_at AND later.id > l.id)) "
-        "AND later.equipment_id IS l.equipment_id AND later.storage_unit_id IS l.storage_unit_id "
-        "AND later.maintenance_type = l.maintenance_type)",
+        // Only the latest log (by performed_at, then id) of each target and
+        // type is still due; ranked in one pass.
+        "SELECT COUNT(*) AS due FROM (SELECT next_due_date, ROW_NUMBER() OVER (PARTITION BY equipment_id, "
+        "storage_unit_id, maintenance_type ORDER BY performed_at DESC, id DESC) AS target_rank FROM maintenance_logs) "
+        "WHERE next_due_date IS NOT NULL AND next_due_date <> '' AND next_due_date <= ? AND target_rank = 1",
         [](db::Row const& row) { return row.integer("due"); }, date));
     return counts.front();
 }

@@ -202,15 +202,15 @@ Result<void> delete_issues_of_log(db::Connection& transaction, std::int64_t log_
 Result<std::int64_t> count_due(db::Connection& connection, std::string const& until)
 {
     auto const counts = TRY(connection.query<std::int64_t>(
-        "SELECT COUNT(*) AS due FROM sanitization_logs l "
-        "WHERE l.next_due_date IS NOT NULL AND l.next_due_date <> '' AND l.next_due_date <= ? "
-        "AND NOT EXISTS (SELECT 1 FROM sanitization_logs later "
-        "WHERE (later.performed_at > l.performed_at "
-        "OR (later.performed_at = l.performed_at AND later.id > l.id)) "
-        "AND CASE WHEN l.sanitization_plan_id IS NOT NULL "
-        "THEN later.sanitization_plan_id = l.sanitization_plan_id "
-        "ELSE later.storage_unit_id IS l.storage_unit_id AND later.equipment_id IS l.equipment_id "
-        "AND later.area IS l.area AND later.sanitization_type = l.sanitization_type END)",
+        // A log is still due while it is the latest (by performed_at, then id)
+        // of its plan, or, without a plan, of every log of its target and
+        // type. Ranked in one pass rather than a search of all logs per log.
+        "SELECT COUNT(*) AS due FROM (SELECT sanitization_plan_id, next_due_date, "
+        "ROW_NUMBER() OVER (PARTITION BY sanitization_plan_id ORDER BY performed_at DESC, id DESC) AS plan_rank, "
+        "ROW_NUMBER() OVER (PARTITION BY storage_unit_id, equipment_id, area, sanitization_type "
+        "ORDER BY performed_at DESC, id DESC) AS target_rank FROM sanitization_logs) "
+        "WHERE next_due_date IS NOT NULL AND next_due_date <> '' AND next_due_date <= ? "
+        "AND CASE WHEN sanitization_plan_id IS NOT NULL THEN plan_rank = 1 ELSE target_rank = 1 END",
         [](db::Row const& row) { return row.integer("due"); }, until));
     return counts.front();
 }

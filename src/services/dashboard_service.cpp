@@ -121,8 +121,11 @@ Result<DashboardKpis> get_dashboard_kpis_on(db::Pool& pool, year_month_day today
     auto connection = TRY(pool.acquire());
     auto const stock = TRY(dashboard_repository::get_stock_totals(*connection));
     auto const needing_action = TRY(dashboard_repository::count_lots_needing_action(*connection));
-    auto const series = TRY(monthly_series(*connection, first_day_text(first_chart_month(today))));
-    auto const this_month = month_label(year_month { today.year(), today.month() });
+    // The figures want this month alone: counting from its first day reads
+    // one month of each table instead of the charts' twelve.
+    auto const current = year_month { today.year(), today.month() };
+    auto const series = TRY(monthly_series(*connection, first_day_text(current)));
+    auto const this_month = month_label(current);
     return DashboardKpis {
         .lots_in_stock = stock.lots,
         .stock_quantity = stock.quantity,

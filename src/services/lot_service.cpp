@@ -14,10 +14,6 @@ namespace quorbel::lot_service {
 
 namespace {
 
-// Shares of a lot split over several units are sent unrounded, so their sum
-// may pass the received quantity in the last bits.
-constexpr double kQuantityTolerance = 0.000001;
-
 constexpr char const* kQuantityNotPositive = "La quantità da allocare deve essere un numero maggiore di zero.";
 constexpr char const* kUnitMissing
     = "Il dispositivo di conservazione scelto non esiste più. Aggiorna l'elenco e riprova.";
@@ -49,7 +45,7 @@ Result<void> check_allocation(db::Connection& transaction, std::vector<LotStorag
     TRY(check_units_exist(transaction, records));
     for (auto const& [lot_id, allocated] : allocated_by_lot) {
         auto const entered = TRY(inventory_repository::get_lot_entered_quantity(transaction, lot_id));
-        if (allocated > entered + kQuantityTolerance)
+        if (allocated > entered + lot_storage_repository::kPlacementTolerance)
             return std::unexpected(AppError::validation(kAllocationOverflow));
     }
     return {};

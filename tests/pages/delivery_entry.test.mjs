@@ -111,6 +111,8 @@ test('a delivery of a known and a new food, one partly refused, is saved as type
   assert.equal(await notice(page, () => notCompliant.dispatchEvent('change')), texts['lotsin-refused-gt-received']);
   await refuse('80099999', '2', { category: 'Imballo', type: 'Confezione rotta', reason: 'Cartone bagnato' });
   assert.equal(await checkBlock('80099999').locator('.check-accepted').inputValue(), '3,00');
+  // Each block's type belongs to its own category, whichever was typed last.
+  await refuse('80012345', '1', { category: 'Qualità', type: 'Muffa', reason: 'Una bottiglia ammuffita' });
 
   await frame.host.scriptDialogs([true]);
   assert.equal(await notice(page, () => page.click('#saveButton')), SAVED);
@@ -125,11 +127,13 @@ test('a delivery of a known and a new food, one partly refused, is saved as type
   assert.equal(await sql(frame, "SELECT category_id || '|' || description || '|' || shelf_life_days FROM foods WHERE gtin = '80012345'"),
     '3|Latte fresco pastorizzato|7');
   assert.equal(await sql(frame, "SELECT group_concat(outcome || ':' || accepted_quantity || ':' || ifnull(issue_type_id, '-'), ' ')"
-    + ' FROM delivery_control_issues ORDER BY id'), 'accepted:10.0:- partially_accepted:3.0:2');
-  assert.equal(await sql(frame, 'SELECT rejected_quantity FROM lots_rejected'), '2.0');
+    + ' FROM delivery_control_issues ORDER BY id'), 'partially_accepted:9.0:1 partially_accepted:3.0:2');
+  assert.equal(await sql(frame, "SELECT group_concat(supplier_lot_number || ':' || rejected_quantity, ' ') FROM lots_rejected"),
+    'M-1:1.0 L-80099999:2.0');
 });
 
 test('a delivery refused whole is recorded as refused goods only', async () => {
+  assert.equal(await notice(page, () => page.click('#saveButton')), texts['lotsin-empty-delivery-no-save']);
   await fillDocument('DDT-2');
   await fillNewFood({ gtin: '80077777', name: 'Panna', quantity: '3' });
   await page.click('#btn_add_row_to_ddt');
@@ -143,4 +147,38 @@ test('a delivery refused whole is recorded as refused goods only', async () => {
   assert.equal(await sql(frame, "SELECT rejected_quantity || '|' || ifnull(delivery_document_id, 'none') || '|' || issue_type_id"
     + " FROM lots_rejected WHERE supplier_food_barcode = '80077777'"), '3.0|none|1');
   assert.equal(await page.isVisible('#saveButton'), true);
+});
+
+test('a received delivery reopened from the list is edited: a line refused in part, another removed', async () => {
+  const operator = await page.inputValue('#operator');
+  const [documentId, protocol] = (await sql(frame, "SELECT d.id || '|' || c.protocol_number FROM delivery_documents d"
+    + " JOIN delivery_controls c ON c.delivery_document_id = d.id WHERE d.document_number = 'DDT-1'")).split('|');
+  await page.click('.tablinks[data-divToShow="listFoodIN"]');
+  await page.evaluate((deliveryId) => document.dispatchEvent(new CustomEvent('receiving:edit-delivery',
+    { detail: { deliveryId } })), Number(documentId));
+  await page.locator('#cancelEditLotIN').waitFor();
+  assert.equal(await page.isVisible('#newLotIN'), true);
+  assert.deepEqual(await Promise.all(['#check_protocol', '#operator', '#ddtCarrier', '#supplierName', '#ddtNumber']
+    .map((id) => page.inputValue(id))), [protocol, operator, 'Trasporti Veloci', 'Latteria Blu', 'DDT-1']);
+  assert.deepEqual((await tableRows(page, 'foodsInlotTableBody')).map((row) => row[1]), ['M-1', 'L-80099999']);
+  const butter = checkBlock('80099999');
+  assert.deepEqual(await Promise.all(['.check-not-compliant', '.check-category', '.check-type', '.check-description']
+    .map((part) => butter.locator(part).inputValue())), ['2', 'Imballo', 'Confezione rotta', 'Cartone bagnato']);
+
+  await page.fill('#ddtNumber', 'DDT-1A');
+  await checkBlock('80012345').locator('.check-not-compliant').fill('3');
+  await checkBlock('80012345').locator('.check-not-compliant').dispatchEvent('change');
+  await page.locator('#foodsInlotTableBody tr[data-gtin="80099999"] td[data-action="remove"]').click();
+  await frame.host.scriptDialogs([true]);
+  assert.equal(await notice(page, () => page.click('#saveButton')), SAVED);
+  assert.equal(await page.isVisible('#cancelEditLotIN'), false);
+  assert.notEqual(await page.inputValue('#check_protocol'), protocol);
+
+  assert.equal(await sql(frame, `SELECT d.document_number || '|' || c.protocol_number FROM delivery_documents d
+    JOIN delivery_controls c ON c.delivery_document_id = d.id WHERE d.id = ${documentId}`), `DDT-1A|${protocol}`);
+  assert.equal(await sql(frame, `SELECT group_concat(l.number || ':' || m.quantity) FROM inventory_movements m
+    JOIN lots l ON l.id = m.lot_id WHERE m.origin_id = ${documentId} AND m.movement_type = 'incoming'`), 'M-1:7.0');
+  assert.equal(await sql(frame, "SELECT COUNT(*) FROM lots WHERE number = 'L-80099999'"), '0');
+  assert.equal(await sql(frame, `SELECT group_concat(supplier_lot_number || ':' || rejected_quantity || ':' || issue_type_id)
+    FROM lots_rejected WHERE delivery_document_id = ${documentId}`), 'M-1:3.0:1');
 });

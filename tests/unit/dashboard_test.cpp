@@ -163,6 +163,25 @@ TEST_F(DashboardTest, AlertsCountOnlyWhatIsStillDueInTheirOrder)
     EXPECT_EQ(upcoming[0]["title"], Json("2 documenti in scadenza entro 30 g."));
 }
 
+TEST_F(DashboardTest, ALotAwaitsStorageUntilItsPlacementsHoldAllItsDeliveries)
+{
+    add_lots();
+    // Lot 1: two deliveries of 6, one placement of 8 (each delivery alone fits in it, the two do not).
+    // Lot 2: two deliveries of 6 over two placements of 5 and 7. Lot 3: 0.1 and 0.2 placed as 0.3.
+    // Lot 5: one delivery of 4 placed as 3 and a closed placement of 1.
+    execute_sql("INSERT INTO lot_storage (lot_id, storage_unit_id, quantity, start_date, end_date) VALUES "
+                "(1, 1, 8, 'd', NULL), (2, 1, 5, 'd', NULL), (2, 2, 7, 'd', NULL), (3, 1, 0.3, 'd', NULL),"
+                "(5, 1, 3, 'd', NULL), (5, 2, 1, 'd', '2026-12-01')");
+    add_movements("(1, 'incoming', 6, 'd', 1, 1, 'd', 1, 'delivery_document'), (1, 'incoming', 6, 'd', 2, 1, 'd', 1, 'delivery_document'),"
+                  "(2, 'incoming', 6, 'd', 1, 1, 'd', 1, 'delivery_document'), (2, 'incoming', 6, 'd', 2, 1, 'd', 1, 'delivery_document'),"
+                  "(3, 'incoming', 0.1, 'd', 1, 1, 'd', 1, 'delivery_document'), (3, 'incoming', 0.2, 'd', 2, 1, 'd', 1, 'delivery_document'),"
+                  "(5, 'incoming', 4, 'd', 1, 1, 'd', 1, 'delivery_document'), (2, 'sale', 12, 'd', 3, 1, 'd', 1, 'sale')");
+
+    auto const alerts = value(dashboard_service::get_alerts_on(pool(), kMidDecember));
+    ASSERT_FALSE(alerts.empty());
+    EXPECT_EQ(alerts.back()["title"], Json("2 alimenti in attesa di stoccaggio")) << "lots 1 and 5";
+}
+
 class DashboardRoutesTest : public testing::RouteTest {};
 
 TEST_F(DashboardRoutesTest, KeyFiguresAndAlertsOverTheLan)

@@ -107,14 +107,14 @@ TEST_F(SchemaTest, EveryTableExistsAfterMigration)
         "delivery_control_issues", "delivery_controls", "delivery_document_items", "delivery_documents", "departments",
         "document_categories", "documents", "equipment", "food_allergens", "food_categories", "food_components", "foods",
         "inventory_movements", "issue_categories", "issue_types", "label_templates", "lot_components", "lot_status",
-        "lot_movement_totals", "lot_status_history", "lot_storage", "lots", "lots_rejected", "maintenance_logs", "maintenance_plans",
+        "lot_movement_totals", "lot_status_history", "lot_stock", "lot_storage", "lots", "lots_rejected", "maintenance_logs", "maintenance_plans",
         "menu_categories", "menu_items", "menus", "production_batch_ingredients", "production_batches",
         "quality_control_issues", "quality_control_lots", "quality_controls", "recall_lots", "recall_types", "recalls",
         "recipe", "recipe_allergens", "recipe_foods", "sale_channels", "sale_items", "sales", "sanitization_issues",
         "sanitization_logs", "sanitization_plans", "storage_types", "storage_unit_type", "storage_units",
         "temperature_incident_lots", "temperature_incident_placements", "temperature_incidents", "temperature_logs", "units_of_measure", "users",
     };
-    ASSERT_EQ(expected.size(), 61U);
+    ASSERT_EQ(expected.size(), 62U);
     EXPECT_EQ(column_values(db(), "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"), expected);
 }
 
@@ -225,6 +225,15 @@ TEST_F(SchemaTest, BalanceAndTraceStatementsUseThePlannedIndexes)
         { "SELECT strftime('%Y-%m', sale_date) AS label, COUNT(*) AS value FROM sales "
           "WHERE sale_date IS NOT NULL AND sale_date <> '' AND sale_date >= ? GROUP BY label ORDER BY label",
           { "idx_sales_date" } },
+        // The dashboard's stock reads only the lots in stock; the lots needing
+        // action come from the status index, which must not draw the lots of
+        // one food away from the food's index.
+        { "SELECT COUNT(*), SUM(available) FROM lot_stock WHERE available > 0", { "COVERING INDEX idx_lot_stock_held" } },
+        { "SELECT COUNT(*) FROM lots WHERE status_id IN (SELECT id FROM lot_status WHERE code NOT IN ('active','expired'))",
+          { "idx_lots_status (status_id=?)" } },
+        { "SELECT l.id FROM lots l JOIN lot_movement_totals t ON t.lot_id = l.id "
+          "LEFT JOIN lot_status ls ON ls.id = +l.status_id WHERE l.food_id = ? AND ls.code = 'active'",
+          { "idx_lots_food (food_id=?)" } },
     };
     for (auto const& [sql, indexes] : cases) {
         auto const detail = plan(sql);

@@ -54,9 +54,6 @@ export class DeliveryControls {
     this.lineOfGtin = lineOf;
     this.issueCategories = issueCategories;
     this.onChange = onChange;
-    // The issue types offered, narrowed to the last category typed; all
-    // blocks share it.
-    this.offeredTypes = [];
   }
 
   wire() {
@@ -67,6 +64,10 @@ export class DeliveryControls {
       if (event.target.classList.contains("check-not-compliant")) this.onNotCompliantChange(block);
       if (event.target.classList.contains("check-category")) this.narrowTypes(event.target.value);
     });
+    // The shared list of types follows the category of the block being typed in.
+    area.addEventListener("focusin", (event) => {
+      if (event.target.classList.contains("check-type")) this.narrowTypes(this.categoryOf(event.target.closest(".line-check")));
+    });
   }
 
   showLists() {
@@ -75,12 +76,19 @@ export class DeliveryControls {
   }
 
   // A category that is an entry of the list narrows the types to its own.
-  narrowTypes(categoryName) {
+  typesOf(categoryName) {
     const category = this.issueCategories().find((candidate) => candidate.name === categoryName.trim());
-    this.offeredTypes = category
+    return category
       ? this.issueTypes().filter((type) => Number(type.issue_category_id) === Number(category.id))
       : this.issueTypes();
-    field("issueTypesList").replaceChildren(...this.offeredTypes.map((type) => nameOption(type.name)));
+  }
+
+  narrowTypes(categoryName) {
+    field("issueTypesList").replaceChildren(...this.typesOf(categoryName).map((type) => nameOption(type.name)));
+  }
+
+  categoryOf(block) {
+    return block.querySelector(".check-category").value;
   }
 
   blocks() {
@@ -211,11 +219,12 @@ export class DeliveryControls {
     return true;
   }
 
-  // The typed issue type makes an issue only when it is an offered entry;
-  // the category is not sent, the type carries it.
+  // The typed issue type makes an issue only when it is a type of the
+  // block's own category (any type while the category is no entry); the
+  // category is not sent, the type carries it.
   issueOf(block, notCompliant) {
     const typed = block.querySelector(".check-type").value.trim();
-    const type = this.offeredTypes.find((candidate) => candidate.name === typed);
+    const type = this.typesOf(this.categoryOf(block)).find((candidate) => candidate.name === typed);
     if (!type) return [];
     return [{ id: Number(block.dataset.issueId), issue_type_id: type.id,
       description: block.querySelector(".check-description").value, affected_quantity: notCompliant,

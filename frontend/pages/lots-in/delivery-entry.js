@@ -482,10 +482,14 @@ export class DeliveryEntryTab {
     try {
       const deliveries = await invoke("get_deliveries");
       delivery = deliveries.find((candidate) => Number(candidate.document.id) === Number(deliveryId));
-      if (!delivery) throw window.t("lotsin-delivery-not-found");
-      inspector = await invoke("get_user_by_id", { id: delivery.control.inspector_user_id }).catch(() => null);
+      // A user since removed leaves the operator empty; the delivery still opens.
+      if (delivery) inspector = await invoke("get_user_by_id", { id: delivery.control.inspector_user_id }).catch(() => null);
     } catch (error) {
       message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkRed);
+      return;
+    }
+    if (!delivery) {
+      message.loadMessage(window.t("lotsin-delivery-not-found"), message.bkRed);
       return;
     }
     this.clearForm();

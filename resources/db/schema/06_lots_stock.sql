@@ -35,6 +35,9 @@ CREATE TABLE lots (
 -- Receiving looks a lot up by food, supplier and number before creating one.
 CREATE INDEX idx_lots_food ON lots(food_id, supplier_id, number);
 CREATE INDEX idx_lots_supplier ON lots(supplier_id, lot_type);
+-- The lots needing action are a few among many. Alone on the status: with the
+-- food in it, the planner would take it for the food's lots too.
+CREATE INDEX idx_lots_status ON lots(status_id);
 
 -- Append-only journal. It outlives the lot, so lot_id is not a reference.
 CREATE TABLE lot_status_history (
@@ -92,11 +95,34 @@ CREATE TABLE lot_movement_totals (
     PRIMARY KEY (lot_id, movement_type)
 ) WITHOUT ROWID;
 
+-- What each lot holds by the dashboard's stock rule: what came in or was made
+-- less what left ("return" subtracts here, and "adjustment" counts in
+-- neither sum; the lot balance counts both as additions). One row per lot
+-- that has movements, kept by the triggers below from the lot's totals with
+-- the very expression of the view, so it equals the figure summed over the
+-- totals to the last bit. The dashboard reads the lots in stock from the
+-- partial index instead of grouping every total of every lot.
+CREATE TABLE lot_stock (
+    lot_id    INTEGER PRIMARY KEY REFERENCES lots(id),
+    available REAL    NOT NULL
+);
+
+CREATE INDEX idx_lot_stock_held ON lot_stock(lot_id, available) WHERE available > 0;
+
+CREATE VIEW lot_stock_by_totals AS
+    SELECT lot_id,
+           SUM(CASE WHEN movement_type IN ('incoming', 'production_output') THEN quantity ELSE 0 END)
+           - SUM(CASE WHEN movement_type IN ('sale', 'waste', 'production_input', 'return') THEN quantity ELSE 0 END)
+           AS available
+      FROM lot_movement_totals GROUP BY lot_id;
+
 CREATE TRIGGER inventory_movements_total_after_insert AFTER INSERT ON inventory_movements
 BEGIN
     INSERT OR REPLACE INTO lot_movement_totals (lot_id, movement_type, quantity, movements)
         SELECT NEW.lot_id, NEW.movement_type, SUM(quantity), COUNT(*) FROM inventory_movements
          WHERE lot_id = NEW.lot_id AND movement_type = NEW.movement_type;
+    INSERT OR REPLACE INTO lot_stock (lot_id, available)
+        SELECT lot_id, available FROM lot_stock_by_totals WHERE lot_id = NEW.lot_id;
 END;
 
 CREATE TRIGGER inventory_movements_total_after_delete AFTER DELETE ON inventory_movements
@@ -107,6 +133,9 @@ BEGIN
             SELECT SUM(quantity) AS total, COUNT(*) AS counted FROM inventory_movements
              WHERE lot_id = OLD.lot_id AND movement_type = OLD.movement_type)
          WHERE counted > 0;
+    DELETE FROM lot_stock WHERE lot_id = OLD.lot_id;
+    INSERT INTO lot_stock (lot_id, available)
+        SELECT lot_id, available FROM lot_stock_by_totals WHERE lot_id = OLD.lot_id;
 END;
 
 CREATE TRIGGER inventory_movements_total_after_update
@@ -118,9 +147,14 @@ BEGIN
             SELECT SUM(quantity) AS total, COUNT(*) AS counted FROM inventory_movements
              WHERE lot_id = OLD.lot_id AND movement_type = OLD.movement_type)
          WHERE counted > 0;
+    DELETE FROM lot_stock WHERE lot_id = OLD.lot_id;
+    INSERT INTO lot_stock (lot_id, available)
+        SELECT lot_id, available FROM lot_stock_by_totals WHERE lot_id = OLD.lot_id;
     INSERT OR REPLACE INTO lot_movement_totals (lot_id, movement_type, quantity, movements)
         SELECT NEW.lot_id, NEW.movement_type, SUM(quantity), COUNT(*) FROM inventory_movements
          WHERE lot_id = NEW.lot_id AND movement_type = NEW.movement_type;
+    INSERT OR REPLACE INTO lot_stock (lot_id, available)
+        SELECT lot_id, available FROM lot_stock_by_totals WHERE lot_id = NEW.lot_id;
 END;
 
 CREATE TABLE lot_storage (
