@@ -221,21 +221,25 @@ Result<double> get_lot_entered_quantity(db::Connection& connection, std::int64_t
 Result<std::vector<WarehouseSituationRow>> get_warehouse_situation(db::Connection& connection)
 {
     // The per-lot totals give the same sums as the movements, a few rows per
-    // lot instead of every movement.
+    // lot instead of every movement. They are summed per food id first and
+    // named after, so the grouping keys on one integer instead of five
+    // columns of every total. The lots are read in table order (NOT INDEXED):
+    // through the food index, each lot row would be a random page read.
     return connection.query<WarehouseSituationRow>(
         "SELECT f.id AS food_id, f.gtin, f.name AS food_name, f.producer_id, comp.legal_name AS producer_name, "
-        "CAST(TOTAL(CASE WHEN t.movement_type IN ('incoming', 'return', 'adjustment') THEN t.quantity ELSE 0.0 END) "
-        "AS REAL) AS quantity_in, "
-        "CAST(TOTAL(CASE WHEN t.movement_type IN ('sale', 'production_input', 'waste') THEN t.quantity ELSE 0.0 END) "
-        "AS REAL) AS quantity_out, "
-        "CAST(TOTAL(CASE WHEN t.movement_type IN ('incoming', 'return', 'adjustment') THEN t.quantity "
-        "ELSE -t.quantity END) AS REAL) AS quantity_available "
-        "FROM lot_movement_totals t "
-        "JOIN lots l ON l.id = t.lot_id "
-        "JOIN foods f ON f.id = l.food_id "
+        "CAST(s.quantity_in AS REAL) AS quantity_in, CAST(s.quantity_out AS REAL) AS quantity_out, "
+        "CAST(s.quantity_available AS REAL) AS quantity_available "
+        "FROM (SELECT l.food_id, "
+        "TOTAL(CASE WHEN t.movement_type IN ('incoming', 'return', 'adjustment') THEN t.quantity ELSE 0.0 END) "
+        "AS quantity_in, "
+        "TOTAL(CASE WHEN t.movement_type IN ('sale', 'production_input', 'waste') THEN t.quantity ELSE 0.0 END) "
+        "AS quantity_out, "
+        "TOTAL(CASE WHEN t.movement_type IN ('incoming', 'return', 'adjustment') THEN t.quantity "
+        "ELSE -t.quantity END) AS quantity_available "
+        "FROM lots l NOT INDEXED JOIN lot_movement_totals t ON t.lot_id = l.id "
+        "WHERE l.lot_type = 'incoming' GROUP BY l.food_id) s "
+        "JOIN foods f ON f.id = s.food_id "
         "JOIN companies comp ON comp.id = f.producer_id "
-        "WHERE l.lot_type = 'incoming' "
-        "GROUP BY f.id, f.gtin, f.name, f.producer_id, comp.legal_name "
         "ORDER BY f.name",
         [](db::Row const& row) {
             return WarehouseSituationRow {
