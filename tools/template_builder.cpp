@@ -1,6 +1,7 @@
 // Builds the empty-database template from the schema and seed files and adds
 // the owner user, whose password is hashed here so no plain text is stored.
 
+#include "db/database_file.hpp"
 #include "services/user_service.hpp"
 
 #include <SQLiteCpp/Database.h>
@@ -57,6 +58,7 @@ void build(std::map<std::string, std::string> const& options, fs::path const& ou
     // A rollback journal keeps every committed change in the main file, so a
     // plain copy of the file is a complete backup.
     database.exec("PRAGMA journal_mode = DELETE");
+    database.exec("PRAGMA application_id = " + std::to_string(quorbel::db::database_file::kApplicationId));
     database.exec("PRAGMA foreign_keys = ON");
     SQLite::Transaction transaction(database);
     for (auto const* folder : { "--schema", "--seed" }) {

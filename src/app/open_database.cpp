@@ -1,6 +1,7 @@
 #include "app/open_database.hpp"
 
 #include "db/connection.hpp"
+#include "db/database_file.hpp"
 #include "db/migrations.hpp"
 #include "ground/logging.hpp"
 
@@ -18,9 +19,15 @@ constexpr std::string_view kTarget = "quorbel_lib";
 
 std::string quoted_path(std::filesystem::path const& path) { return debug_quoted(path.string()); }
 
-std::expected<void, std::string> create_from_template(Shell const& shell, std::filesystem::path const& database_path)
+using db::database_file::Found;
+
+// An empty file holds no data, so it is replaced like a missing one.
+std::expected<void, std::string> create_from_template(Shell const& shell, std::filesystem::path const& database_path, Found found)
 {
-    logging::info(kTarget, "PATH destinazione database NON ESISTE. Creo cartella e file DB " + quoted_path(database_path));
+    if (found == Found::Empty)
+        logging::info(kTarget, "Il database è vuoto: lo ricreo dal modello " + quoted_path(database_path));
+    else
+        logging::info(kTarget, "PATH destinazione database NON ESISTE. Creo cartella e file DB " + quoted_path(database_path));
     auto const resources = shell.resource_dir();
     if (!resources)
         return std::unexpected("Impossibile risolvere resource DB: " + resources.error());
@@ -32,7 +39,7 @@ std::expected<void, std::string> create_from_template(Shell const& shell, std::f
     std::filesystem::create_directories(database_path.parent_path(), ec);
     if (ec)
         return std::unexpected(ec.message());
-    std::filesystem::copy_file(template_path, database_path, ec);
+    std::filesystem::copy_file(template_path, database_path, std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) {
         // A partial copy must not pass for a database at the next start.
         std::error_code ignored;
@@ -41,6 +48,14 @@ std::expected<void, std::string> create_from_template(Shell const& shell, std::f
     }
     logging::info(kTarget, "Creata cartella di destinazione e copiato database VUOTO " + quoted_path(database_path));
     return {};
+}
+
+std::expected<void, std::string> check_ours(db::Pool& pool, std::filesystem::path const& database_path)
+{
+    auto connection = pool.acquire();
+    if (!connection)
+        return std::unexpected(connection.error().description());
+    return db::database_file::check_ours(**connection, database_path);
 }
 
 } // namespace
@@ -54,9 +69,11 @@ std::expected<std::shared_ptr<AppState>, std::string> init_db(Shell const& shell
     auto const database_path = *data_dir / db::connection::kDatabaseFileName;
     logging::info(kTarget, "PATH destinazione database: " + quoted_path(database_path));
 
-    std::error_code ec;
-    if (!std::filesystem::exists(database_path, ec)) {
-        if (auto created = create_from_template(shell, database_path); !created)
+    auto const found = db::database_file::inspect(database_path);
+    if (!found)
+        return std::unexpected(found.error());
+    if (*found != Found::File) {
+        if (auto created = create_from_template(shell, database_path, *found); !created)
             return std::unexpected(created.error());
     }
 
@@ -64,7 +81,10 @@ std::expected<std::shared_ptr<AppState>, std::string> init_db(Shell const& shell
     logging::info(kTarget, "database_url: " + url);
     auto pool = db::connection::create_pool(url, settings);
     if (!pool)
-        return std::unexpected(pool.error().description);
+        return std::unexpected(db::database_file::open_failure_text(database_path, pool.error()));
+    // Migrations write; a file that is not ours must leave here untouched.
+    if (auto ours = check_ours(**pool, database_path); !ours)
+        return std::unexpected(ours.error());
     if (auto migrated = db::migrations::run_migrations(**pool); !migrated)
         return std::unexpected(migrated.error().description());
     return std::make_shared<AppState>(std::move(*pool));

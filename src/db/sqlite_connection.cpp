@@ -49,6 +49,7 @@ DatabaseFailure database_failure(std::exception const& error)
                                        sqlite->what()),
             .debug = fmt::format("SqliteError {{ code: {}, message: {} }}", sqlite->getExtendedErrorCode(),
                                  debug_quoted(sqlite->what())),
+            .code = sqlite->getExtendedErrorCode(),
         };
     }
     if (dynamic_cast<DecodeError const*>(&error))

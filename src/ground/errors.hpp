@@ -12,6 +12,8 @@ namespace quorbel {
 struct DatabaseFailure {
     std::string description;
     std::string debug;
+    // SQLite's extended result code; 0 when the failure did not come from SQLite.
+    int code { 0 };
 };
 
 class [[nodiscard]] AppError {

@@ -117,6 +117,8 @@ test('a delivery of a known and a new food, one partly refused, is saved as type
   await frame.host.scriptDialogs([true]);
   assert.equal(await notice(page, () => page.click('#saveButton')), SAVED);
   assert.deepEqual(await tableRows(page, 'foodsInlotTableBody'), [['ANCORA NESSUN ALIMENTO AGGIUNTO']]);
+  // The list tab shows the new delivery without reopening the page.
+  await page.waitForFunction(() => document.getElementById('allLotInTableBody').textContent.includes('DDT-1'));
 
   assert.equal(await sql(frame, "SELECT document_number || '|' || sender_id || '|' || carrier_id FROM delivery_documents"),
     'DDT-1|100|102');

@@ -6,57 +6,11 @@ import { spawn } from 'node:child_process';
 import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { createInterface } from 'node:readline';
 import { test } from 'node:test';
+import { screenshot, startDisplay, waitForLine, waitForLog } from './support/desktop.mjs';
 import { buildDir, sanitizerEnv } from './support/host.mjs';
 
 const readyLine = 'Setup completato correttamente! Lingua desktop: ';
-
-function startDisplay() {
-  const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
-    stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-  });
-  const display = new Promise((resolve, reject) => {
-    xvfb.stdio[3].once('data', (data) => resolve(':' + data.toString().trim()));
-    xvfb.once('exit', () => reject(new Error('Xvfb ended before naming its display')));
-  });
-  return { xvfb, display };
-}
-
-function waitForLine(stream, text) {
-  return new Promise((resolve, reject) => {
-    const lines = createInterface({ input: stream });
-    lines.on('line', (line) => line.includes(text) && resolve(line));
-    lines.on('close', () => reject(new Error('output ended before: ' + text)));
-  });
-}
-
-async function waitForLog(file, text) {
-  for (;;) {
-    const log = await readFile(file, 'utf8').catch(() => '');
-    if (log.includes(text)) return log;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
-
-function run(command, args, env) {
-  return new Promise((resolve, reject) => {
-    const child = spawn(command, args, { env: { ...process.env, ...env }, stdio: ['ignore', 'pipe', 'inherit'] });
-    let output = '';
-    child.stdout.on('data', (data) => (output += data));
-    child.on('exit', (code) => (code === 0 ? resolve(output) : reject(new Error(`${command} exited with ${code}`))));
-  });
-}
-
-// The page paints a little after its script has run: take shots until the
-// window shows more than its plain background (and the black screen around it).
-async function screenshot(file, env) {
-  for (let attempt = 0; attempt < 50; attempt++) {
-    await run('import', ['-window', 'root', file], env);
-    if (Number(await run('identify', ['-format', '%k', file], env)) > 2) return;
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
 
 test('the desktop window shows the main page, answers a command and closes cleanly', { timeout: 120000 }, async () => {
   const dataHome = await mkdtemp(path.join(tmpdir(), 'quorbel-window-'));

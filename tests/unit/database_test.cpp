@@ -1,4 +1,5 @@
 #include "app/command_table.hpp"
+#include "app/open_database.hpp"
 #include "db/connection.hpp"
 #include "db/migrations.hpp"
 #include "repositories/audit_log_repository.hpp"
@@ -8,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <future>
+#include <random>
 #include <thread>
 
 namespace quorbel {
@@ -140,13 +143,107 @@ TEST_F(DatabaseStartTest, MissingTemplateFailsWithoutLeavingADatabase)
     EXPECT_FALSE(std::filesystem::exists(database_path()));
 }
 
-TEST_F(DatabaseStartTest, FileThatIsNotADatabaseFailsTheStart)
+void write_file(std::filesystem::path const& path, std::string const& content)
+{
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string random_bytes(std::size_t size)
+{
+    std::mt19937 generator(25);
+    std::string bytes(size, '\0');
+    for (auto& byte : bytes)
+        byte = static_cast<char>(generator());
+    return bytes;
+}
+
+// Another program's SQLite file: its own tables, and its own application id
+// when it sets one.
+void write_other_program_database(std::filesystem::path const& path, std::string const& tables, std::int32_t application_id)
+{
+    SQLite::Database db(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    db.exec(tables);
+    db.exec("PRAGMA application_id = " + std::to_string(application_id));
+}
+
+// What the start may have touched: the path's bytes, or a folder's entries.
+std::string snapshot(std::filesystem::path const& path)
+{
+    if (!std::filesystem::is_directory(path))
+        return testing::read_file(path);
+    std::string entries = "folder:";
+    for (auto const& name : testing::names_in(path))
+        entries += " " + name;
+    return entries;
+}
+
+struct RefusedFile {
+    std::string name;
+    std::function<void(std::filesystem::path const& database)> place;
+    std::string expected;
+};
+
+TEST_F(DatabaseStartTest, FileThatIsNotOursOrDamagedIsRefusedAndLeftAsItWas)
+{
+    auto const template_bytes = testing::read_file(testing::built_resource_dir() / db::connection::kTemplateResource);
+    std::vector<RefusedFile> const cases {
+        { "text", [](auto const& db) { write_file(db, std::string(4096, 'n')); }, "non è un database SQLite" },
+        { "random bytes", [](auto const& db) { write_file(db, random_bytes(8192)); }, "non è un database SQLite" },
+        { "shorter than a header", [&](auto const& db) { write_file(db, template_bytes.substr(0, 60)); },
+          "non è un database SQLite" },
+        { "truncated to half", [&](auto const& db) { write_file(db, template_bytes.substr(0, template_bytes.size() / 2)); },
+          "è danneggiato (error returned from database: (code: 11) database disk image is malformed)" },
+        { "truncated to one page", [&](auto const& db) { write_file(db, template_bytes.substr(0, 4096)); },
+          "database disk image is malformed" },
+        { "a folder", [](auto const& db) { std::filesystem::create_directory(db); write_file(db / "x", "x"); },
+          "non è un file" },
+        { "another program's file", [](auto const& db) { write_other_program_database(db, "CREATE TABLE notes (text TEXT)", 0); },
+          "è il database di un altro programma" },
+        { "another program's id with tables named like ours",
+          [](auto const& db) {
+              write_other_program_database(db, "CREATE TABLE users (id); CREATE TABLE configurations (key)", 0x0F055170);
+          },
+          "è il database di un altro programma" },
+        { "no id and only one of our core tables",
+          [](auto const& db) { write_other_program_database(db, "CREATE TABLE users (id)", 0); },
+          "è il database di un altro programma" },
+    };
+    for (auto const& refused : cases) {
+        SCOPED_TRACE(refused.name);
+        std::filesystem::remove_all(database_path().parent_path());
+        std::filesystem::create_directories(database_path().parent_path());
+        refused.place(database_path());
+        auto const before = snapshot(database_path());
+        auto const entries = testing::names_in(database_path().parent_path());
+
+        auto const failed = app::init_db(m_shell);
+        ASSERT_FALSE(failed);
+        EXPECT_NE(failed.error().find("\"" + database_path().string() + "\""), std::string::npos) << failed.error();
+        EXPECT_NE(failed.error().find(refused.expected), std::string::npos) << failed.error();
+        EXPECT_EQ(snapshot(database_path()), before);
+        EXPECT_EQ(testing::names_in(database_path().parent_path()), entries);
+    }
+}
+
+TEST_F(DatabaseStartTest, EmptyFileIsReplacedByTheTemplate)
 {
     std::filesystem::create_directories(database_path().parent_path());
-    std::ofstream(database_path()) << std::string(4096, 'n');
-    auto const failed = app::setup(*m_application);
-    ASSERT_FALSE(failed);
-    EXPECT_NE(failed.error().find("file is not a database"), std::string::npos) << failed.error();
+    write_file(database_path(), "");
+    ::testing::internal::CaptureStdout();
+    start();
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(log_text().find("Il database è vuoto: lo ricreo dal modello \"" + database_path().string() + "\""), std::string::npos);
+    EXPECT_EQ(user_version(database_path()), 2);
+    EXPECT_EQ(query_text("SELECT count(*) FROM users"), "1");
+}
+
+TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
+{
+    auto const template_path = custom_template();
+    SQLite::Database(template_path.string(), SQLite::OPEN_READWRITE).exec("PRAGMA application_id = 0");
+    place_database(template_path);
+    start();
+    EXPECT_EQ(user_version(database_path()), 2);
 }
 
 TEST_F(DatabaseStartTest, DataDirThatCannotBeMadeFailsTheStart)

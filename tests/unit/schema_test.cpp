@@ -1,4 +1,5 @@
 #include "db/connection.hpp"
+#include "db/database_file.hpp"
 #include "support/test_database.hpp"
 
 #include <SQLiteCpp/Database.h>
@@ -31,6 +32,7 @@ TEST(SchemaTemplateTest, TemplateIsConsistentAndUnversioned)
     SQLite::Database db((testing::built_resource_dir() / db::connection::kTemplateResource).string());
 
     EXPECT_EQ(scalar(db, "PRAGMA user_version"), 0);
+    EXPECT_EQ(scalar(db, "PRAGMA application_id"), db::database_file::kApplicationId);
     EXPECT_EQ(db.execAndGet("PRAGMA journal_mode").getString(), "delete");
     EXPECT_EQ(db.execAndGet("PRAGMA integrity_check").getString(), "ok");
     EXPECT_TRUE(column_values(db, "PRAGMA foreign_key_check").empty());

@@ -455,7 +455,7 @@ export class DeliveryEntryTab {
     this.clearForm();
     await this.reloadPage();
     this.showLists();
-    document.dispatchEvent(new CustomEvent("receiving:deliveries-changed"));
+    document.dispatchEvent(new CustomEvent("receiving:delivery-saved"));
   }
 
   clearForm() {

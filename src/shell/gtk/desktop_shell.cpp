@@ -130,6 +130,12 @@ void DesktopShell::create_start_windows()
     }
 }
 
+void DesktopShell::hide_windows()
+{
+    for (auto const& [label, window] : m_windows)
+        gtk_widget_hide(window->window);
+}
+
 DesktopShell::Window& DesktopShell::open_window(WindowOptions const& options)
 {
     auto owned = std::make_unique<Window>(Window { this, options.label, gtk_window_new(GTK_WINDOW_TOPLEVEL), nullptr });

@@ -31,6 +31,9 @@ public:
     void attach(app::Application& application);
     // The windows the configuration creates at start ("main").
     void create_start_windows();
+    // After a failed start: no window of a program that cannot serve stays on
+    // screen, and none closing ends the loop before the user has read why.
+    void hide_windows();
 
     int exit_code() const { return m_exit_code; }
     bool restart_requested() const { return m_restart; }

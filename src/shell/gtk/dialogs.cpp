@@ -93,6 +93,9 @@ void show_message(GtkWindow* parent, shell::MessageDialog const& request, std::f
     auto* dialog = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                           message_type(request.kind), GTK_BUTTONS_NONE, "%s", request.text.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), request.title.c_str());
+    // One without a window to sit on (a failed start) goes mid-screen.
+    if (!parent)
+        gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
     add_buttons(GTK_DIALOG(dialog), request);
     using Callback = std::function<void(bool)>;
     g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* self, gint response, gpointer data) {

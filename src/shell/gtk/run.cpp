@@ -7,6 +7,7 @@
 #include "ground/fatal_fault.hpp"
 #include "ground/logging.hpp"
 #include "shell/gtk/desktop_shell.hpp"
+#include "shell/gtk/dialogs.hpp"
 #include "shell/platform.hpp"
 
 #include <glib-unix.h>
@@ -43,18 +44,38 @@ app::ApplicationConfig build_config_on_large_stack()
     return config;
 }
 
+constexpr int kStartFailedExitCode = 1;
+
 struct Started {
     DesktopShell* shell;
     app::Application* application;
+    bool failed { false };
 };
+
+// A start that cannot go on is told on standard error, in the log when it is
+// open, and in a native dialog; closing the dialog ends the loop.
+void report_start_failure(std::string const& detail, std::string const& reason)
+{
+    logging::error(app::kLibTarget, detail);
+    std::fputs((detail + "\n").c_str(), stderr);
+    std::fflush(stderr);
+    shell::MessageDialog dialog;
+    dialog.text = "Impossibile avviare Quorbel.\n\n" + reason;
+    dialog.title = app::main_window_title();
+    dialog.kind = "error";
+    show_message(nullptr, dialog, [](bool) { gtk_main_quit(); });
+}
 
 // The loop is ready: the windows of the configuration first, then setup.
 gboolean on_loop_ready(gpointer data)
 {
-    auto const& started = *static_cast<Started*>(data);
+    auto& started = *static_cast<Started*>(data);
     started.shell->create_start_windows();
-    if (auto const ready = app::setup(*started.application); !ready)
-        fatal_fault::panic("Failed to setup app: " + ready.error());
+    if (auto const ready = app::setup(*started.application); !ready) {
+        started.failed = true;
+        started.shell->hide_windows();
+        report_start_failure("Failed to setup app: " + ready.error(), ready.error());
+    }
     return G_SOURCE_REMOVE;
 }
 
@@ -83,20 +104,26 @@ int run(int argc, char** argv)
     std::vector<char*> const arguments(argv, argv + argc);
     auto config = build_config_on_large_stack();
 
-    if (auto started = logging::start(platform::log_dir()); !started)
-        fatal_fault::panic("error while building the application: " + started.error());
+    auto const logging_started = logging::start(platform::log_dir());
     if (!gtk_init_check(&argc, &argv))
         fatal_fault::panic("error while building the application: cannot open the display");
+    g_unix_signal_add(SIGTERM, &on_stop_signal, nullptr);
+    g_unix_signal_add(SIGINT, &on_stop_signal, nullptr);
+    if (!logging_started) {
+        report_start_failure("error while building the application: " + logging_started.error(), logging_started.error());
+        gtk_main();
+        return kStartFailedExitCode;
+    }
 
     DesktopShell shell(std::move(config));
     app::Application application(shell, app::build_command_table());
     shell.attach(application);
     Started started { &shell, &application };
     g_idle_add(&on_loop_ready, &started);
-    g_unix_signal_add(SIGTERM, &on_stop_signal, nullptr);
-    g_unix_signal_add(SIGINT, &on_stop_signal, nullptr);
     gtk_main();
 
+    if (started.failed)
+        return kStartFailedExitCode;
     app::on_exit(application);
     if (shell.restart_requested())
         relaunch(arguments);
