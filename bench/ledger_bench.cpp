@@ -49,6 +49,8 @@ constexpr int kMaxRuns = 400;
 constexpr double kBudgetMs = 4000;
 
 std::string g_only;
+// The copy the benchmark works on, removed however the program ends.
+fs::path g_copy_dir;
 
 bool selected(std::string_view name) { return name.find(g_only) != std::string_view::npos; }
 
@@ -362,9 +364,13 @@ int main(int argc, char** argv)
         return 2;
     }
     g_only = argc > 2 ? argv[2] : "";
-    auto const dir = fs::temp_directory_path() / fmt::format("quorbel-ledger-bench-{}", ::getpid());
-    fs::create_directories(dir);
-    auto const path = dir / "quorbel.db";
+    g_copy_dir = fs::temp_directory_path() / fmt::format("quorbel-ledger-bench-{}", ::getpid());
+    fs::create_directories(g_copy_dir);
+    std::atexit([] {
+        std::error_code ignored;
+        fs::remove_all(g_copy_dir, ignored);
+    });
+    auto const path = g_copy_dir / "quorbel.db";
     fs::copy_file(argv[1], path);
     auto created = db::Pool::create(path);
     if (!created) {
@@ -463,6 +469,5 @@ int main(int argc, char** argv)
         [&] { (void)drain(to_allocate); });
 
     pool->close();
-    fs::remove_all(dir);
     return 0;
 }
