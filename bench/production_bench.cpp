@@ -11,10 +11,11 @@
 // template: 1000 bought foods with 100 lots each, eight of them with 400,
 // a third of the lots partly sold, one in ten expired and one in twenty
 // blocked. Either way a recipe with eight ingredients is added, over the
-// eight foods with the most usable lots.
+// eight foods with the most stock that a run may consume.
 
 #include "db/connection.hpp"
 #include "ground/local_time.hpp"
+#include "repositories/lot_repository.hpp"
 #include "services/own_food_service.hpp"
 
 #include <SQLiteCpp/Database.h>
@@ -27,6 +28,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,9 @@ namespace fs = std::filesystem;
 
 constexpr int kRounds = 60;
 constexpr int kIngredients = 8;
+// Each run makes 20 units at 0.6 of every ingredient per unit.
+constexpr double kRunQuantity = 20;
+constexpr double kPerUnit = 0.6;
 
 void fill_synthetic(fs::path const& path)
 {
@@ -118,6 +123,34 @@ T must(Result<T> result, char const* what)
         std::exit(1);
     }
     return std::move(*result);
+}
+
+// The foods whose usable stock covers every timed run, most stock first:
+// the active lots with a positive balance, as a run consumes them. On a
+// realistic file the foods with the most lots are often the busiest and
+// nearly used up at that moment.
+std::vector<std::int64_t> best_stocked_foods(db::Pool& pool)
+{
+    auto connection = must(pool.acquire(), "acquire");
+    std::map<std::int64_t, double> stock;
+    for (auto const& lot : must(lot_repository::get_active_lot_balances(*connection), "lot balances"))
+        if (lot.balance > 0)
+            stock[lot.food_id] += lot.balance;
+    std::vector<std::pair<double, std::int64_t>> ranked;
+    for (auto const& [food_id, quantity] : stock)
+        ranked.emplace_back(quantity, food_id);
+    std::ranges::sort(ranked, std::ranges::greater {});
+    // The service's runs and as many hand-written ones.
+    auto const needed = 2 * kRounds * kRunQuantity * kPerUnit;
+    if (ranked.size() < kIngredients || ranked[kIngredients - 1].first < needed) {
+        std::fprintf(stderr, "fewer than %d foods hold the %.0f units each that the runs consume\n", kIngredients,
+                     needed);
+        std::exit(1);
+    }
+    std::vector<std::int64_t> foods;
+    for (int index = 0; index < kIngredients; ++index)
+        foods.push_back(ranked[index].second);
+    return foods;
 }
 
 // The balance of the lot `l`, from its per-type totals.
@@ -306,13 +339,11 @@ int main(int argc, char** argv)
     SQLite::Database db(path.string(), SQLite::OPEN_READWRITE);
     db.exec("PRAGMA foreign_keys = ON");
     db.setBusyTimeout(5000);
-    SQLite::Statement busiest(db, R"(
-        SELECT food_id FROM lots WHERE status_id = 1 GROUP BY food_id ORDER BY COUNT(*) DESC, food_id LIMIT 8)");
     RecipeDto recipe {};
     recipe.name = "Bench";
     recipe.default_unit_of_measure_id = 1;
-    while (busiest.executeStep())
-        recipe.components.push_back({ .food_id = busiest.getColumn(0).getInt64(), .quantity = 0.6, .unit_of_measure_id = 1 });
+    for (auto const food_id : best_stocked_foods(*pool))
+        recipe.components.push_back({ .food_id = food_id, .quantity = kPerUnit, .unit_of_measure_id = 1 });
     auto const user_id = db.execAndGet("SELECT id FROM users ORDER BY id LIMIT 1").getInt64();
     auto const company_id = db.execAndGet("SELECT CAST(value AS INTEGER) FROM configurations WHERE key = 'company_id'").getInt64();
     auto const recipe_id = must(own_food_service::create_recipe(*pool, recipe, user_id), "create_recipe").id;
@@ -322,7 +353,7 @@ int main(int argc, char** argv)
 
     // 0.6 per unit times 20 units takes 12 from each food: two or three lots.
     ProductionRequestDto request { .recipe_id = recipe_id, .food_type = "alimento", .food_name = "",
-                                   .quantity = 20, .unit_of_measure_id = 1, .production_date = "2025-03-01",
+                                   .quantity = kRunQuantity, .unit_of_measure_id = 1, .production_date = "2025-03-01",
                                    .expiration_date = "2025-03-10", .status_id = 1, .storage_unit_id = 0,
                                    .manual_lot_selection = false, .selected_lots = {} };
     report("production run (service)",

@@ -1,6 +1,9 @@
 // Times the sale list, the saleable lots of a food and the recording of a
 // 10-item sale on a copy of a large database, each beside the plain SQL that
-// gives the same answer. Run by hand on a copy (it records and deletes
+// gives the same answer, and prints the median and 95th percentile of each.
+// The food and the sold lots are those holding the most saleable stock, as
+// the sale form shows it, so that a file where the busiest products are sold
+// out still has lots to sell. Run by hand on a copy (it records and deletes
 // sales):
 //   quorbel_sale_bench <database>
 
@@ -44,19 +47,49 @@ constexpr char const* kSaleableLotsStatement
       "GROUP BY l.id, l.number, l.expiration_date, l.unit_of_measure_id, um.symbol "
       "HAVING quantity_available > 0 ORDER BY l.expiration_date ASC, l.number ASC";
 
-double median_ms(std::function<void()> const& work, std::function<void()> const& after = [] { })
+struct Timing {
+    double median {};
+    double p95 {};
+};
+
+Timing spread(std::vector<double> times)
 {
-    std::vector<double> times;
-    work();
-    after();
-    for (int run = 0; run < kRuns; ++run) {
-        auto const start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-        after();
-    }
     std::ranges::sort(times);
-    return times[times.size() / 2];
+    return { .median = times[times.size() / 2], .p95 = times[times.size() * 95 / 100] };
+}
+
+double elapsed_ms(std::function<void()> const& work)
+{
+    auto const start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+void report(char const* what, Timing ours, Timing statement)
+{
+    fmt::print("{:<36} median {:>9.2f} ms  p95 {:>9.2f} ms   statement median {:>9.2f} ms  p95 {:>9.2f} ms   "
+               "ratio {:.2f}\n",
+               what, ours.median, ours.p95, statement.median, statement.p95, ours.median / statement.median);
+}
+
+// Runs the program's call and the statement in turn, so that both see the
+// same load and cache, `after` (untimed) after each; one warm-up of each.
+void compare(char const* what, std::function<void()> const& ours, std::function<void()> const& statement,
+             std::function<void()> const& after = [] { })
+{
+    std::vector<double> our_times;
+    std::vector<double> statement_times;
+    for (int run = 0; run <= kRuns; ++run) {
+        auto const mine = elapsed_ms(ours);
+        after();
+        auto const theirs = elapsed_ms(statement);
+        after();
+        if (run > 0) {
+            our_times.push_back(mine);
+            statement_times.push_back(theirs);
+        }
+    }
+    report(what, spread(our_times), spread(statement_times));
 }
 
 template <class T>
@@ -70,11 +103,15 @@ T must(Result<T> result, char const* what)
         return std::move(*result);
 }
 
+// Steps through every row without reading a value: the least any caller
+// pays for the answer.
 template <class... Args>
 std::size_t statement_rows(db::Pool& pool, char const* sql, Args const&... args)
 {
     auto connection = must(pool.acquire(), "acquire");
-    return must(connection->query<int>(sql, [](db::Row const&) { return 0; }, args...), sql).size();
+    std::size_t rows = 0;
+    must(connection->for_each_row(sql, [&](db::Row const&) { ++rows; }, args...), sql);
+    return rows;
 }
 
 std::vector<std::int64_t> integers(db::Pool& pool, char const* sql)
@@ -83,9 +120,41 @@ std::vector<std::int64_t> integers(db::Pool& pool, char const* sql)
     return must(connection->query<std::int64_t>(sql, [](db::Row const& row) { return row.integer("value"); }), sql);
 }
 
-void report(char const* what, double ours, double statement)
+
+double total_stock(std::vector<SaleableLot> const& lots)
 {
-    fmt::print("{:<36} {:>9.2f} ms   statement {:>9.2f} ms   ratio {:.2f}\n", what, ours, statement, ours / statement);
+    double total = 0;
+    for (auto const& lot : lots)
+        total += lot.quantity_available;
+    return total;
+}
+
+struct SaleableStock {
+    std::int64_t richest_food {};
+    // Every saleable lot of every food that a sale accepts (the list also
+    // shows blocked lots), most stock first.
+    std::vector<SaleableLot> lots;
+};
+
+// What the sale form offers, read through the service itself so that stock
+// means the availability a sale is checked against.
+SaleableStock saleable_stock(db::Pool& pool)
+{
+    SaleableStock stock;
+    double richest = -1;
+    for (auto const& food : must(sale_service::get_saleable_foods(pool), "get_saleable_foods")) {
+        auto lots = must(sale_service::get_saleable_lots(pool, food.food_id), "get_saleable_lots");
+        if (auto const total = total_stock(lots); total > richest) {
+            richest = total;
+            stock.richest_food = food.food_id;
+        }
+        stock.lots.insert(stock.lots.end(), lots.begin(), lots.end());
+    }
+    auto const inactive = integers(pool, "SELECT l.id AS value FROM lots l JOIN lot_status ls ON ls.id = l.status_id "
+                                         "WHERE ls.code <> 'active'");
+    std::erase_if(stock.lots, [&](SaleableLot const& lot) { return std::ranges::find(inactive, lot.lot_id) != inactive.end(); });
+    std::ranges::sort(stock.lots, std::ranges::greater {}, &SaleableLot::quantity_available);
+    return stock;
 }
 
 // The writes of one sale by hand: the lots and their balances read in one
@@ -142,38 +211,36 @@ int main(int argc, char** argv)
 
     auto const sales = must(sale_service::get_sales(database), "get_sales");
     fmt::print("{} sales listed\n", sales.size());
-    report("get_sales (every sale with items)", median_ms([&] { (void)sale_service::get_sales(database); }),
-           median_ms([&] { (void)statement_rows(database, kSalesStatement); }));
+    compare("get_sales (every sale with items)", [&] { (void)sale_service::get_sales(database); },
+            [&] { (void)statement_rows(database, kSalesStatement); });
 
-    auto const food = integers(database, "SELECT food_id AS value FROM lots WHERE lot_type = 'internal' "
-                                         "AND number LIKE 'L%' GROUP BY food_id ORDER BY COUNT(*) DESC LIMIT 1")
-                          .front();
+    auto const stock = saleable_stock(database);
+    if (stock.lots.empty()) {
+        fmt::print(stderr, "no lot with saleable stock: nothing to time\n");
+        return 1;
+    }
+    auto const food = stock.richest_food;
     auto const lots = must(sale_service::get_saleable_lots(database, food), "get_saleable_lots");
-    fmt::print("food {}: {} saleable lots\n", food, lots.size());
-    report("get_saleable_lots (largest food)",
-           median_ms([&] { (void)sale_service::get_saleable_lots(database, food); }),
-           median_ms([&] { (void)statement_rows(database, kSaleableLotsStatement, food); }));
-    report("get_saleable_foods", median_ms([&] { (void)sale_service::get_saleable_foods(database); }),
-           median_ms([&] {
+    fmt::print("food {} (most saleable stock, {}): {} saleable lots; {} saleable lots in all\n", food,
+               total_stock(lots), lots.size(), stock.lots.size());
+    compare("get_saleable_lots (most stock)", [&] { (void)sale_service::get_saleable_lots(database, food); },
+            [&] { (void)statement_rows(database, kSaleableLotsStatement, food); });
+    compare("get_saleable_foods", [&] { (void)sale_service::get_saleable_foods(database); },
+           [&] {
                (void)statement_rows(database, "SELECT DISTINCT f.id, f.gtin, f.name FROM foods f JOIN lots l "
                                               "ON l.food_id = f.id WHERE l.lot_type = 'internal' AND l.number "
                                               "LIKE 'L%' AND l.expiration_date >= date('now', 'localtime') "
                                               "ORDER BY f.name");
-           }));
+           });
 
-    if (lots.size() < 10) {
-        fmt::print(stderr, "fewer than 10 saleable lots: no sale recorded\n");
-        return 1;
-    }
+    // The ten lots with the most stock, taken again in turn when fewer exist.
     NewSaleDto sale;
     sale.customer_id = integers(database, "SELECT MIN(customer_id) AS value FROM sales").front();
     sale.sale_date = "2026-06-01";
     for (std::size_t index = 0; index < 10; ++index)
-        sale.items.push_back({ .lot_id = lots[index].lot_id, .quantity = 0.001, .unit_of_measure_id = std::nullopt });
-    report("create_sale (10 items)",
-           median_ms([&] { must(sale_service::create_sale(database, sale, kUser), "create_sale"); },
-                     [&] { delete_newest_sale(database); }),
-           median_ms([&] { must(record_by_hand(database, sale), "record_by_hand"); },
-                     [&] { delete_newest_sale(database); }));
+        sale.items.push_back({ .lot_id = stock.lots[index % stock.lots.size()].lot_id, .quantity = 0.001,
+                               .unit_of_measure_id = std::nullopt });
+    compare("create_sale (10 items)", [&] { must(sale_service::create_sale(database, sale, kUser), "create_sale"); },
+            [&] { must(record_by_hand(database, sale), "record_by_hand"); }, [&] { delete_newest_sale(database); });
     return 0;
 }

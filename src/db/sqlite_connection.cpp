@@ -57,51 +57,83 @@ DatabaseFailure database_failure(std::exception const& error)
     return { .description = error.what(), .debug = fmt::format("Io({})", debug_quoted(error.what())) };
 }
 
-SQLite::Column Row::column(char const* name) const { return m_statement.getColumn(name); }
-
-std::int64_t Row::integer(char const* name) const
+SQLite::Column Row::column(char const* name) const
 {
-    auto const value = column(name);
-    if (!value.isInteger())
-        throw_decode(name, "INTEGER", value.getType());
+    // The text is compared too: a caller's buffer may hold another name at
+    // the same address later.
+    for (auto const& known : m_columns) {
+        if (known.name == name && known.text == name)
+            return m_statement.getColumn(known.index);
+    }
+    auto const index = m_statement.getColumnIndex(name);
+    m_columns.push_back({ .name = name, .text = name, .index = index });
+    return m_statement.getColumn(index);
+}
+
+namespace {
+
+// Each reader takes the column's type read once: every question to a column
+// is a call into SQLite under the connection's lock.
+std::int64_t integer_value(char const* name, SQLite::Column const& value, int type)
+{
+    if (type != SQLite::INTEGER)
+        throw_decode(name, "INTEGER", type);
     return value.getInt64();
 }
 
-std::optional<std::int64_t> Row::optional_integer(char const* name) const
+double real_value(char const* name, SQLite::Column const& value, int type)
 {
-    if (column(name).isNull())
-        return std::nullopt;
-    return integer(name);
-}
-
-double Row::real(char const* name) const
-{
-    auto const value = column(name);
-    if (!value.isFloat() && !value.isInteger())
-        throw_decode(name, "REAL", value.getType());
+    if (type != SQLite::FLOAT && type != SQLite::INTEGER)
+        throw_decode(name, "REAL", type);
     return value.getDouble();
 }
 
-std::optional<double> Row::optional_real(char const* name) const
+std::string text_value(char const* name, SQLite::Column const& value, int type)
 {
-    if (column(name).isNull())
-        return std::nullopt;
-    return real(name);
-}
-
-std::string Row::text(char const* name) const
-{
-    auto const value = column(name);
-    if (!value.isText())
-        throw_decode(name, "TEXT", value.getType());
+    if (type != SQLite::TEXT)
+        throw_decode(name, "TEXT", type);
     return value.getString();
 }
 
+template <class T>
+using Reader = T (*)(char const*, SQLite::Column const&, int);
+
+template <class T>
+T required_value(char const* name, SQLite::Column const& value, Reader<T> read)
+{
+    return read(name, value, value.getType());
+}
+
+template <class T>
+std::optional<T> optional_value(char const* name, SQLite::Column const& value, Reader<T> read)
+{
+    auto const type = value.getType();
+    if (type == SQLite::Null)
+        return std::nullopt;
+    return read(name, value, type);
+}
+
+} // namespace
+
+std::int64_t Row::integer(char const* name) const { return required_value(name, column(name), integer_value); }
+
+std::optional<std::int64_t> Row::optional_integer(char const* name) const
+{
+    return optional_value(name, column(name), integer_value);
+}
+
+double Row::real(char const* name) const { return required_value(name, column(name), real_value); }
+
+std::optional<double> Row::optional_real(char const* name) const
+{
+    return optional_value(name, column(name), real_value);
+}
+
+std::string Row::text(char const* name) const { return required_value(name, column(name), text_value); }
+
 std::optional<std::string> Row::optional_text(char const* name) const
 {
-    if (column(name).isNull())
-        return std::nullopt;
-    return text(name);
+    return optional_value(name, column(name), text_value);
 }
 
 Connection::Connection(std::filesystem::path const& path)

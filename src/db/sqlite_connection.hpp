@@ -44,9 +44,19 @@ public:
     std::optional<std::string> optional_text(char const* column) const;
 
 private:
+    struct NamedColumn {
+        char const* name;
+        std::string text;
+        int index;
+    };
+
     SQLite::Column column(char const* name) const;
 
     SQLite::Statement& m_statement;
+    // The index of each name asked for so far. Mappers pass the same literals
+    // on every row, so from the second row on a column is found by comparing
+    // pointers instead of looking its name up in the statement's map.
+    mutable std::vector<NamedColumn> m_columns;
 };
 
 // Bound parameter values; an empty optional binds NULL.
@@ -66,6 +76,12 @@ public:
 
     template <class T, class... Args>
     Result<std::vector<T>> query(std::string const& sql, std::function<T(Row const&)> const& map, Args const&... args);
+
+    // Hands every row to `visit` as it is read, for lists that fold several
+    // rows into one record (a header with its lines) in one statement.
+    template <class... Args>
+    Result<void> for_each_row(std::string const& sql, std::function<void(Row const&)> const& visit,
+                              Args const&... args);
 
     template <class T, class... Args>
     Result<std::optional<T>> query_optional(std::string const& sql, std::function<T(Row const&)> const& map,
@@ -162,19 +178,26 @@ Result<int> Connection::execute(std::string const& sql, Args const&... args)
     });
 }
 
-template <class T, class... Args>
-Result<std::vector<T>> Connection::query(std::string const& sql, std::function<T(Row const&)> const& map,
-                                         Args const&... args)
+template <class... Args>
+Result<void> Connection::for_each_row(std::string const& sql, std::function<void(Row const&)> const& visit,
+                                      Args const&... args)
 {
     return guarded([&] {
         auto& statement = bound(sql, args...);
         detail::ResetOnExit const reset { statement };
-        std::vector<T> rows;
         Row const row(statement);
         while (statement.executeStep())
-            rows.push_back(map(row));
-        return rows;
+            visit(row);
     });
+}
+
+template <class T, class... Args>
+Result<std::vector<T>> Connection::query(std::string const& sql, std::function<T(Row const&)> const& map,
+                                         Args const&... args)
+{
+    std::vector<T> rows;
+    TRY(for_each_row(sql, [&](Row const& row) { rows.push_back(map(row)); }, args...));
+    return rows;
 }
 
 template <class T, class... Args>

@@ -23,10 +23,28 @@ constexpr char const* kSaleItemFrom = "FROM sale_items si "
                                       "JOIN foods f ON f.id = l.food_id "
                                       "LEFT JOIN units_of_measure um ON um.id = si.unit_of_measure_id ";
 
+// Every sale with its items in one walk of the sale date index: each sale's
+// items come from its own index entries, already by id, so nothing is
+// sorted and no item waits in a map for its sale. The joins are LEFT so
+// that a sale without items still has its row; an item whose lot or food is
+// missing has no food id and is left out, as the item reads do.
+constexpr char const* kSalesWithItemsSql
+    = "SELECT s.id, s.customer_id, c.legal_name AS customer_name, s.document_number, s.sale_date, "
+      "sc.name AS sale_channel_name, si.id AS item_id, si.lot_id, l.number AS lot_number, f.id AS item_food_id, "
+      "f.name AS food_name, f.gtin, si.quantity, si.unit_of_measure_id, um.symbol AS um_symbol "
+      "FROM sales s "
+      "JOIN companies c ON c.id = s.customer_id "
+      "LEFT JOIN sale_channels sc ON sc.id = s.sale_channel_id "
+      "LEFT JOIN sale_items si ON si.sale_id = s.id "
+      "LEFT JOIN lots l ON l.id = si.lot_id "
+      "LEFT JOIN foods f ON f.id = l.food_id "
+      "LEFT JOIN units_of_measure um ON um.id = si.unit_of_measure_id "
+      "ORDER BY s.sale_date DESC, s.id DESC, si.id";
+
 SaleSummaryItem map_summary_item(db::Row const& row)
 {
     return SaleSummaryItem {
-        .id = row.integer("id"),
+        .id = row.integer("item_id"),
         .lot_id = db::integer_or_zero(row, "lot_id"),
         .lot_number = db::text_or_empty(row, "lot_number"),
         .food_name = db::text_or_empty(row, "food_name"),
@@ -142,22 +160,16 @@ Result<std::int64_t> count_sale_movements_of_lot(db::Connection& connection, std
                  lot_id);
 }
 
-Result<std::vector<SaleSummary>> get_sale_headers(db::Connection& connection)
+Result<std::vector<SaleSummary>> get_sales_with_items(db::Connection& connection)
 {
-    return connection.query<SaleSummary>(
-        std::string("SELECT s.id, s.customer_id, c.legal_name AS customer_name, s.document_number, s.sale_date, "
-                    "sc.name AS sale_channel_name ")
-            + kSaleHeaderFrom + "ORDER BY s.sale_date DESC, s.id DESC",
-        map_summary);
-}
-
-Result<std::vector<SaleItemRow>> get_all_sale_items(db::Connection& connection)
-{
-    return connection.query<SaleItemRow>(
-        std::string("SELECT si.id, si.sale_id, si.lot_id, l.number AS lot_number, f.name AS food_name, f.gtin, "
-                    "si.quantity, si.unit_of_measure_id, um.symbol AS um_symbol ")
-            + kSaleItemFrom + "ORDER BY si.id",
-        [](db::Row const& row) { return SaleItemRow { .sale_id = row.integer("sale_id"), .item = map_summary_item(row) }; });
+    std::vector<SaleSummary> sales;
+    TRY(connection.for_each_row(kSalesWithItemsSql, [&](db::Row const& row) {
+        if (sales.empty() || sales.back().id != row.integer("id"))
+            sales.push_back(map_summary(row));
+        if (row.optional_integer("item_food_id"))
+            sales.back().items.push_back(map_summary_item(row));
+    }));
+    return sales;
 }
 
 Result<std::optional<SaleDetail>> find_sale_header(db::Connection& connection, std::int64_t sale_id)
@@ -184,7 +196,9 @@ Result<std::vector<SaleableFood>> get_saleable_foods(db::Connection& connection)
         std::string("SELECT f.id AS food_id, f.gtin, f.name, f.default_unit_of_measure_id, um.symbol AS um_symbol "
                     "FROM foods f "
                     "LEFT JOIN units_of_measure um ON um.id = f.default_unit_of_measure_id "
-                    "WHERE EXISTS (SELECT 1 FROM lots l WHERE l.food_id = f.id AND ")
+                    // One pass over the lots in table order: a lookup by food
+                    // would read every lot of every bought food, one page each.
+                    "WHERE f.id IN (SELECT l.food_id FROM lots l WHERE ")
             + kSaleableLotFilter + ") ORDER BY f.name",
         [](db::Row const& row) {
             return SaleableFood {

@@ -27,15 +27,8 @@ Result<std::int64_t> count_sale_items_of_lot(db::Connection& connection, std::in
 Result<std::int64_t> count_sale_movements_of_lot(db::Connection& connection, std::int64_t lot_id);
 
 // Every sale whose customer exists, newest sale date first, then the higher
-// id first; their items are left empty.
-Result<std::vector<SaleSummary>> get_sale_headers(db::Connection& connection);
-
-struct SaleItemRow {
-    std::int64_t sale_id {};
-    SaleSummaryItem item;
-};
-// The items of every sale whose lot and food exist, by item id.
-Result<std::vector<SaleItemRow>> get_all_sale_items(db::Connection& connection);
+// id first, each with its items whose lot and food exist, by item id.
+Result<std::vector<SaleSummary>> get_sales_with_items(db::Connection& connection);
 
 // The sale with its customer, items left empty; none when the sale or its
 // customer does not exist.

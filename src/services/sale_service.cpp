@@ -136,15 +136,7 @@ Result<std::string> delete_sale(db::Pool& pool, std::int64_t sale_id, std::int64
 Result<std::vector<SaleSummary>> get_sales(db::Pool& pool)
 {
     auto connection = TRY(pool.acquire());
-    auto sales = TRY(sale_repository::get_sale_headers(*connection));
-    std::unordered_map<std::int64_t, std::vector<SaleSummaryItem>> items_by_sale;
-    for (auto& row : TRY(sale_repository::get_all_sale_items(*connection)))
-        items_by_sale[row.sale_id].push_back(std::move(row.item));
-    for (auto& sale : sales) {
-        if (auto found = items_by_sale.find(sale.id); found != items_by_sale.end())
-            sale.items = std::move(found->second);
-    }
-    return sales;
+    return sale_repository::get_sales_with_items(*connection);
 }
 
 Result<SaleDetail> get_sale_by_id(db::Pool& pool, std::int64_t sale_id)
