@@ -113,8 +113,9 @@ bool has_table(db::Pool& pool, char const* name)
 // One home-page load as one statement: every key figure, alert count and
 // chart series in one row, dated like the services (today, this month, the
 // first of the month eleven months back). The lots in stock come from
-// `lot_stock` where the database has it, else from the per-lot totals.
-std::string home_page_statement(bool with_lot_stock)
+// `lot_stock` where the database has it, else from the per-lot totals; the
+// lots awaiting storage from `lot_placement_totals` where it has that.
+std::string home_page_statement(bool with_lot_stock, bool with_placement_totals)
 {
     auto const held = with_lot_stock
         ? std::string("SELECT lot_id, available FROM lot_stock WHERE available > 0")
@@ -122,6 +123,13 @@ std::string home_page_statement(bool with_lot_stock)
                       "('incoming','production_output') THEN quantity ELSE 0 END) - SUM(CASE WHEN movement_type IN "
                       "('sale','waste','production_input','return') THEN quantity ELSE 0 END) AS available "
                       "FROM lot_movement_totals GROUP BY lot_id) WHERE available > 0");
+    auto const awaiting = with_placement_totals
+        ? std::string("SELECT COUNT(*) FROM lot_placement_totals WHERE received > placed "
+                      "AND received > placed + 0.000001")
+        : std::string("SELECT COUNT(*) FROM lot_movement_totals t CROSS JOIN lots l ON l.id = t.lot_id "
+                      "WHERE t.movement_type = 'incoming' AND l.lot_type = 'incoming' AND t.quantity > "
+                      "COALESCE((SELECT SUM(ls.quantity) FROM lot_storage ls WHERE ls.lot_id = t.lot_id "
+                      "AND ls.end_date IS NULL), 0.0) + 0.000001");
     auto const monthly = [](char const* table, char const* column) {
         return fmt::format("SELECT strftime('%Y-%m', {1}) AS label, COUNT(*) AS value FROM {0}, d "
                            "WHERE {1} <> '' AND {1} >= d.since GROUP BY label HAVING label IS NOT NULL",
@@ -159,9 +167,7 @@ std::string home_page_statement(bool with_lot_stock)
            "(SELECT COUNT(*) FROM temperature_incidents WHERE resolved_at IS NULL OR resolved_at = ''), "
            "(SELECT COUNT(*) FROM lots, d WHERE +status_id = (SELECT id FROM lot_status WHERE code = 'active') "
            "AND expiration_date <> '' AND expiration_date BETWEEN d.today AND date(d.today, '+21 days')), "
-           "(SELECT COUNT(*) FROM lot_movement_totals t CROSS JOIN lots l ON l.id = t.lot_id "
-           "WHERE t.movement_type = 'incoming' AND l.lot_type = 'incoming' AND t.quantity > COALESCE((SELECT "
-           "SUM(ls.quantity) FROM lot_storage ls WHERE ls.lot_id = t.lot_id AND ls.end_date IS NULL), 0.0) + 0.000001)";
+           "(" + awaiting + ")";
 }
 
 void load_home_page(db::Pool& database)
@@ -209,7 +215,8 @@ int main(int argc, char** argv)
     report("trace_backward", time_ms([&] { (void)traceability_service::trace_backward(database, deepest.lot_id); }),
            time_ms([&] { (void)statement_rows(database, kBackwardStatement, deepest.lot_id); }));
 
-    auto const home_statement = home_page_statement(has_table(database, "lot_stock"));
+    auto const home_statement = home_page_statement(has_table(database, "lot_stock"),
+                                                    has_table(database, "lot_placement_totals"));
     auto const single = time_ms([&] {
         auto connection = must(database.acquire(), "acquire");
         (void)must(connection->query<int>(home_statement, [](db::Row const&) { return 0; }), "home-page statement");

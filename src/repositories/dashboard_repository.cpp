@@ -116,7 +116,8 @@ Result<std::int64_t> count_active_lots_expiring(db::Connection& connection, std:
                                                 std::string const& until)
 {
     return count_of(connection,
-                    // Most lots are active: a plain scan beats the status index here.
+                    // Most lots are active: the few expiring within days come
+                    // from the expiry index, which only this wording can take.
                     "SELECT COUNT(*) AS count FROM lots "
                     "WHERE +status_id = (SELECT id FROM lot_status WHERE code = 'active') "
                     "AND expiration_date IS NOT NULL AND expiration_date <> '' AND expiration_date BETWEEN ? AND ?",
@@ -125,13 +126,11 @@ Result<std::int64_t> count_active_lots_expiring(db::Connection& connection, std:
 
 Result<std::int64_t> count_lots_awaiting_storage(db::Connection& connection)
 {
-    // Driven by the received totals in lot order; CROSS JOIN keeps that order
-    // (the planner would otherwise walk the lots by supplier and jump about).
+    // The first comparison names the partial index of the few lots whose
+    // received total passes what is placed; the second is the rule itself.
     return count_of(connection,
-                    "SELECT COUNT(*) AS count FROM lot_movement_totals t CROSS JOIN lots l ON l.id = t.lot_id "
-                    "WHERE t.movement_type = 'incoming' AND l.lot_type = 'incoming' "
-                    "AND t.quantity > COALESCE((SELECT SUM(ls.quantity) FROM lot_storage ls "
-                    "WHERE ls.lot_id = t.lot_id AND ls.end_date IS NULL), 0.0) + ?",
+                    "SELECT COUNT(*) AS count FROM lot_placement_totals "
+                    "WHERE received > placed AND received > placed + ?",
                     lot_storage_repository::kPlacementTolerance);
 }
 
