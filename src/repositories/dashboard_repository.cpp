@@ -51,12 +51,14 @@ Result<StockTotals> get_stock_totals(db::Connection& connection)
     return totals.front();
 }
 
+// Grouped along the category index, each category's lots in lot order; a lot
+// without a known lot or food has no category and counts in none.
 Result<std::vector<CategoryValue>> get_stock_by_category(db::Connection& connection)
 {
     return connection.query<CategoryValue>(
         "SELECT COALESCE(NULLIF(fc.name, ''), 'Altro') AS label, CAST(SUM(a.available) AS REAL) AS value "
-        "FROM lot_stock a JOIN lots l ON l.id = a.lot_id JOIN foods f ON f.id = l.food_id "
-        "LEFT JOIN food_categories fc ON fc.id = f.category_id WHERE a.available > 0 GROUP BY fc.id ORDER BY value DESC",
+        "FROM lot_stock a LEFT JOIN food_categories fc ON fc.id = a.category_id "
+        "WHERE a.available > 0 AND a.category_id IS NOT NULL GROUP BY a.category_id ORDER BY value DESC",
         [](db::Row const& row) { return CategoryValue { .label = row.text("label"), .value = row.real("value") }; });
 }
 

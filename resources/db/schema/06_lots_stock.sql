@@ -105,20 +105,27 @@ CREATE TABLE lot_movement_totals (
 -- that has movements, kept by the triggers below from the lot's totals with
 -- the very expression of the view, so it equals the figure summed over the
 -- totals to the last bit. The dashboard reads the lots in stock from the
--- partial index instead of grouping every total of every lot.
+-- partial index instead of grouping every total of every lot. The lot's food
+-- category rides along (NULL when the lot or its food is missing, so such a
+-- lot counts in no category), kept by the triggers on the lots' food and the
+-- foods' category: the stock by category then reads one index, by category
+-- and in lot order within it, as the grouped read added them.
 CREATE TABLE lot_stock (
-    lot_id    INTEGER PRIMARY KEY REFERENCES lots(id),
-    available REAL    NOT NULL
+    lot_id      INTEGER PRIMARY KEY REFERENCES lots(id),
+    available   REAL    NOT NULL,
+    category_id INTEGER
 );
 
 CREATE INDEX idx_lot_stock_held ON lot_stock(lot_id, available) WHERE available > 0;
+CREATE INDEX idx_lot_stock_category ON lot_stock(category_id, lot_id, available) WHERE available > 0;
 
 CREATE VIEW lot_stock_by_totals AS
-    SELECT lot_id,
-           SUM(CASE WHEN movement_type IN ('incoming', 'production_output') THEN quantity ELSE 0 END)
-           - SUM(CASE WHEN movement_type IN ('sale', 'waste', 'production_input', 'return') THEN quantity ELSE 0 END)
-           AS available
-      FROM lot_movement_totals GROUP BY lot_id;
+    SELECT t.lot_id,
+           SUM(CASE WHEN t.movement_type IN ('incoming', 'production_output') THEN t.quantity ELSE 0 END)
+           - SUM(CASE WHEN t.movement_type IN ('sale', 'waste', 'production_input', 'return') THEN t.quantity ELSE 0 END)
+           AS available,
+           (SELECT f.category_id FROM lots l JOIN foods f ON f.id = l.food_id WHERE l.id = t.lot_id) AS category_id
+      FROM lot_movement_totals t GROUP BY t.lot_id;
 
 -- What each bought lot received and how much of it lies in storage units
 -- now (its open placements), for the lots that have received something. Kept
@@ -147,8 +154,8 @@ BEGIN
     INSERT OR REPLACE INTO lot_movement_totals (lot_id, movement_type, quantity, movements)
         SELECT NEW.lot_id, NEW.movement_type, SUM(quantity), COUNT(*) FROM inventory_movements
          WHERE lot_id = NEW.lot_id AND movement_type = NEW.movement_type;
-    INSERT OR REPLACE INTO lot_stock (lot_id, available)
-        SELECT lot_id, available FROM lot_stock_by_totals WHERE lot_id = NEW.lot_id;
+    INSERT OR REPLACE INTO lot_stock (lot_id, available, category_id)
+        SELECT lot_id, available, category_id FROM lot_stock_by_totals WHERE lot_id = NEW.lot_id;
     INSERT OR REPLACE INTO lot_placement_totals (lot_id, received, placed)
         SELECT lot_id, received, placed FROM lot_placement_totals_by_rows
          WHERE lot_id = NEW.lot_id AND NEW.movement_type = 'incoming';
@@ -163,8 +170,8 @@ BEGIN
              WHERE lot_id = OLD.lot_id AND movement_type = OLD.movement_type)
          WHERE counted > 0;
     DELETE FROM lot_stock WHERE lot_id = OLD.lot_id;
-    INSERT INTO lot_stock (lot_id, available)
-        SELECT lot_id, available FROM lot_stock_by_totals WHERE lot_id = OLD.lot_id;
+    INSERT INTO lot_stock (lot_id, available, category_id)
+        SELECT lot_id, available, category_id FROM lot_stock_by_totals WHERE lot_id = OLD.lot_id;
     DELETE FROM lot_placement_totals WHERE lot_id = OLD.lot_id AND OLD.movement_type = 'incoming';
     INSERT INTO lot_placement_totals (lot_id, received, placed)
         SELECT lot_id, received, placed FROM lot_placement_totals_by_rows
@@ -181,8 +188,8 @@ BEGIN
              WHERE lot_id = OLD.lot_id AND movement_type = OLD.movement_type)
          WHERE counted > 0;
     DELETE FROM lot_stock WHERE lot_id = OLD.lot_id;
-    INSERT INTO lot_stock (lot_id, available)
-        SELECT lot_id, available FROM lot_stock_by_totals WHERE lot_id = OLD.lot_id;
+    INSERT INTO lot_stock (lot_id, available, category_id)
+        SELECT lot_id, available, category_id FROM lot_stock_by_totals WHERE lot_id = OLD.lot_id;
     DELETE FROM lot_placement_totals WHERE lot_id = OLD.lot_id AND OLD.movement_type = 'incoming';
     INSERT INTO lot_placement_totals (lot_id, received, placed)
         SELECT lot_id, received, placed FROM lot_placement_totals_by_rows
@@ -190,8 +197,8 @@ BEGIN
     INSERT OR REPLACE INTO lot_movement_totals (lot_id, movement_type, quantity, movements)
         SELECT NEW.lot_id, NEW.movement_type, SUM(quantity), COUNT(*) FROM inventory_movements
          WHERE lot_id = NEW.lot_id AND movement_type = NEW.movement_type;
-    INSERT OR REPLACE INTO lot_stock (lot_id, available)
-        SELECT lot_id, available FROM lot_stock_by_totals WHERE lot_id = NEW.lot_id;
+    INSERT OR REPLACE INTO lot_stock (lot_id, available, category_id)
+        SELECT lot_id, available, category_id FROM lot_stock_by_totals WHERE lot_id = NEW.lot_id;
     INSERT OR REPLACE INTO lot_placement_totals (lot_id, received, placed)
         SELECT lot_id, received, placed FROM lot_placement_totals_by_rows
          WHERE lot_id = NEW.lot_id AND NEW.movement_type = 'incoming';
@@ -234,6 +241,17 @@ BEGIN
     DELETE FROM lot_placement_totals WHERE lot_id = OLD.id;
     INSERT INTO lot_placement_totals (lot_id, received, placed)
         SELECT lot_id, received, placed FROM lot_placement_totals_by_rows WHERE lot_id = NEW.id;
+END;
+
+CREATE TRIGGER foods_stock_category_after_update AFTER UPDATE OF category_id ON foods
+BEGIN
+    UPDATE lot_stock SET category_id = NEW.category_id WHERE lot_id IN (SELECT id FROM lots WHERE food_id = NEW.id);
+END;
+
+CREATE TRIGGER lots_stock_category_after_update AFTER UPDATE OF food_id ON lots
+BEGIN
+    UPDATE lot_stock SET category_id = (SELECT category_id FROM lot_stock_by_totals WHERE lot_id = NEW.id)
+     WHERE lot_id = NEW.id;
 END;
 
 -- A rejected line keeps copies of the document's and the food's data so it
