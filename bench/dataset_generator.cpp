@@ -1,23 +1,26 @@
 // Builds a large, realistic database for the benchmarks: five years of a
 // mid-size food business on the real schema, made the way the program makes a
 // database (a copy of the empty-database template) and filled with plain SQL
-// in one transaction. The same seed gives the same rows (the columns the
-// database itself stamps with the current time aside).
+// in one transaction. The same seed and last day give the same rows (the
+// columns the database itself stamps with the current time aside).
 //
-//   quorbel_bench_dataset <new database path> [seed]
+//   quorbel_bench_dataset <new database path> [seed] [last day YYYY-MM-DD]
 //
-// What it holds (seed 20260101): 60 suppliers, 90 customers; 2,400 bought
-// foods and 600 own products (150 semi-finished, used by the others: lineages
-// several levels deep) with their recipes; 60,000 deliveries (about 275,000
-// lines, 256,000 lots, some lots delivered twice, a few lines refused or
+// The five years end yesterday unless a last day is given. What it holds
+// (seed 20260101): 60 suppliers, 90 customers; 2,400 bought foods and 600 own
+// products (150 semi-finished, used by the others: lineages several levels
+// deep) with their recipes; 60,000 deliveries (about 276,000 lines, 257,000
+// lots, 15,000 of them delivered twice, 1 line in 100 refused, 2 in 100
 // partly accepted) with their controls and placements; 40,000 production
 // batches taking their 3-8 ingredients first in, first out, often from
-// several open lots; 120,000 sales with about 475,000 items; quality
-// controls, recalls, temperature readings and incidents with their waste,
-// sanitization, maintenance, documents and audit rows: about 1.2 million
-// movements. Supply follows demand: what runs short is reordered or made.
-// The stock ledger follows the origin rules of inventory_repository.hpp, and
-// its per-lot totals are kept by the schema's own triggers.
+// several open lots (about 480,000 ingredient rows); 120,000 sales with about
+// 478,000 items; quality controls, recalls, temperature readings and
+// incidents with their waste, sanitization, maintenance, documents and audit
+// rows: about 1.28 million movements. Supply follows demand: what runs short
+// is reordered or made, a buyer fills an order with what will be used
+// soonest. The stock ledger follows the origin rules of
+// inventory_repository.hpp, and its per-lot totals are kept by the schema's
+// own triggers.
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -63,16 +66,15 @@ constexpr int kDocuments = 2'500;
 constexpr Id kOwnerUser = 1;
 constexpr double kEmpty = 1e-9;
 
-// Days are counted from the first day; the last is a few days before the
-// benchmarks are run, so recent lots are still fresh.
-constexpr std::chrono::year_month_day kFirstDay { std::chrono::year { 2022 }, std::chrono::January,
-    std::chrono::day { 1 } };
-constexpr std::chrono::year_month_day kLastDay { std::chrono::year { 2026 }, std::chrono::December,
-    std::chrono::day { 15 } };
+constexpr int kDays = 5 * 365 + 1;
+
+// Days are counted from the first of the five years. The last is yesterday
+// unless given, so that the recent lots are fresh when the benchmarks run.
+std::chrono::sys_days g_first_day;
 
 std::string date_of(int day)
 {
-    std::chrono::year_month_day const ymd { std::chrono::sys_days { kFirstDay } + std::chrono::days { day } };
+    std::chrono::year_month_day const ymd { g_first_day + std::chrono::days { day } };
     return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
         static_cast<unsigned>(ymd.day()));
 }
@@ -141,6 +143,9 @@ struct Food {
     double stock_quantity {};
     Id last_lot {};
     int last_lot_day {};
+    // What went out today, and a moving average of what goes out a day.
+    double used_today {};
+    double used_per_day {};
 };
 
 struct LotState {
@@ -206,7 +211,6 @@ private:
     std::deque<std::size_t> m_to_produce;
     std::vector<std::size_t> m_semi, m_finished, m_resale;
     Id m_owner_company {};
-    int m_day_count {};
 
     Writer m_lot { m_db,
         "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, production_date, "
@@ -336,9 +340,24 @@ private:
         state.balance -= quantity;
         auto& food = m_foods[state.food];
         food.stock_quantity -= quantity;
-        bool const own = food.kind == Kind::SemiFinished || food.kind == Kind::Finished;
-        if (food.stock_quantity < food.lot_mean * (own ? 1.0 : 0.5))
+        food.used_today += quantity;
+        if (running_low(food))
             want(state.food);
+    }
+
+    // Below what covers the next days at the usual pace, or half a lot.
+    static bool running_low(Food const& food)
+    {
+        bool const own = food.kind == Kind::SemiFinished || food.kind == Kind::Finished;
+        return food.stock_quantity < std::max(food.lot_mean * (own ? 1.0 : 0.5), food.used_per_day * (own ? 2 : 5));
+    }
+
+    void close_day()
+    {
+        for (auto& food : m_foods) {
+            food.used_per_day = 0.9 * food.used_per_day + 0.1 * food.used_today;
+            food.used_today = 0;
+        }
     }
 
     // Stock running low: reorder a bought food, make an own one.
@@ -510,7 +529,7 @@ private:
                 }
                 auto const& from = m_foods[source];
                 auto const per_unit
-                    = from.lot_mean * m_random.real(0.5, 2.2) * (semi_source ? 0.3 : 1.0) / own.lot_mean;
+                    = from.lot_mean * m_random.real(0.45, 1.9) * (semi_source ? 0.3 : 1.0) / own.lot_mean;
                 component.run(recipe_id, from.id, per_unit);
                 own.recipe.push_back({ source, per_unit });
                 used[source] = true;
@@ -525,13 +544,10 @@ private:
 
     void days()
     {
-        m_day_count
-            = static_cast<int>((std::chrono::sys_days { kLastDay } - std::chrono::sys_days { kFirstDay }).count()) + 1;
         int delivery = 0, batch = 0, sale = 0, control = 0, reading = 0, incident = 0;
-        for (int day = 0; day < m_day_count; ++day) {
-            auto const until = [&](int total) {
-                return static_cast<int>(static_cast<std::int64_t>(total) * (day + 1) / m_day_count);
-            };
+        for (int day = 0; day < kDays; ++day) {
+            auto const until
+                = [&](int total) { return static_cast<int>(static_cast<std::int64_t>(total) * (day + 1) / kDays); };
             for (int n = 0; delivery < until(kDeliveries); ++delivery, ++n)
                 receive_delivery(day, 6 * 3600 + n * 300 + m_random.between(0, 299), delivery);
             for (int n = 0; batch < until(kBatches); ++batch, ++n)
@@ -544,18 +560,21 @@ private:
                 temperature_reading(day, reading);
             for (; incident < until(kTemperatureIncidents); ++incident)
                 temperature_incident(day);
+            close_day();
         }
     }
 
-    // The supplier's food whose stock is lowest for its usual lot, among a
-    // few drawn: what a buyer reorders.
+    // Among a few of the supplier's foods drawn, the one whose stock covers
+    // the fewest days of use: what a buyer adds to an order.
     std::size_t food_to_reorder(std::vector<std::size_t> const& foods)
     {
+        auto const cover = [&](std::size_t f) {
+            return m_foods[f].stock_quantity / std::max(m_foods[f].used_per_day, 0.01 * m_foods[f].lot_mean);
+        };
         std::size_t best = pick(foods);
         for (int tries = 0; tries < 3; ++tries) {
             auto const other = pick(foods);
-            auto const ratio = [&](std::size_t f) { return m_foods[f].stock_quantity / m_foods[f].lot_mean; };
-            if (ratio(other) < ratio(best))
+            if (cover(other) < cover(best))
                 best = other;
         }
         return best;
@@ -642,7 +661,7 @@ private:
             movement(lot, "incoming", accepted, when, document_id, "delivery_document");
             add_stock(lot, accepted);
             // A food used faster than one lot a delivery is ordered again.
-            if (food.stock_quantity < food.lot_mean * 0.5)
+            if (running_low(food))
                 want(food_index);
         }
     }
@@ -743,6 +762,8 @@ private:
             }
         }
         add_stock(lot, quantity);
+        if (running_low(food))
+            want(food_index);
         m_placement.run(lot, food.storage_unit, quantity, when);
         m_audit.run("production_batches", batch_id, responsible, when);
     }
@@ -767,7 +788,7 @@ private:
                 }
                 Id const lot = food.stock.front();
                 double const quantity = std::min(m_lots[static_cast<std::size_t>(lot)].balance,
-                    std::round(food.lot_mean * m_random.real(0.03, 0.15) * 100) / 100 + 0.01);
+                    std::round(food.lot_mean * m_random.real(0.025, 0.13) * 100) / 100 + 0.01);
                 take_stock(lot, quantity);
                 m_sell_item.run(sale_id, lot, quantity, food.unit);
                 movement(lot, "sale", quantity, when, sale_id, "sale");
@@ -863,7 +884,7 @@ private:
             "JOIN production_batches pb ON pb.id = pbi.production_batch_id "
             "WHERE pbi.source_lot_id = ?");
         for (int r = 0; r < kRecalls; ++r) {
-            int const day = m_day_count * (r + 1) / (kRecalls + 1);
+            int const day = kDays * (r + 1) / (kRecalls + 1);
             auto const when = timestamp_of(day, 20 * 3600 + r);
             Id const recall_id
                 = m_recalls_recall.run(fmt::format("RCL-{}", compact(when)), when, timestamp_of(day + 10, 0));
@@ -912,7 +933,7 @@ private:
         for (std::size_t u = 0; u < m_storage_units.size(); ++u)
             plans.push_back(plan.run(fmt::format("Pulizia cella {}", u + 1), m_storage_units[u], "pulizia", user()));
         for (int n = 0; n < kSanitizationLogs; ++n) {
-            int const day = static_cast<int>(static_cast<std::int64_t>(m_day_count) * n / kSanitizationLogs);
+            int const day = static_cast<int>(std::int64_t { kDays } * n / kSanitizationLogs);
             auto const p = static_cast<std::size_t>(n) % plans.size();
             bool const failed = m_random.chance(0.03);
             Id const row = log.run(plans[p], m_storage_units[p], "pulizia", user(), timestamp_of(day, 21 * 3600),
@@ -931,7 +952,7 @@ private:
         for (auto const equipment : m_equipment)
             maintenance_plan.run(equipment, user());
         for (int n = 0; n < kMaintenanceLogs; ++n) {
-            int const day = static_cast<int>(static_cast<std::int64_t>(m_day_count) * n / kMaintenanceLogs);
+            int const day = static_cast<int>(std::int64_t { kDays } * n / kMaintenanceLogs);
             maintenance.run(
                 pick(m_equipment), user(), timestamp_of(day, 14 * 3600), date_of(day + 90), m_random.real(50, 400));
         }
@@ -941,7 +962,7 @@ private:
             "reference_id, created_at, created_by) "
             "VALUES (?, ?, ?, ?, ?, ?, 'application/pdf', ?, ?, ?, ?, ?, ?, 1)");
         for (int n = 0; n < kDocuments; ++n) {
-            int const day = static_cast<int>(static_cast<std::int64_t>(m_day_count) * n / kDocuments);
+            int const day = static_cast<int>(std::int64_t { kDays } * n / kDocuments);
             int const category = 1 + n % 5;
             auto const file = fmt::format("documento-{:05}.pdf", n + 1);
             bool const of_delivery = category == 1;
@@ -973,7 +994,7 @@ void print_counts(SQLite::Database& db)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <new database path> [seed]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <new database path> [seed] [last day YYYY-MM-DD]\n", argv[0]);
         return 2;
     }
     fs::path const path = argv[1];
@@ -982,6 +1003,21 @@ int main(int argc, char** argv)
         return 2;
     }
     std::uint64_t const seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 20260101;
+    auto last_day = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()) - std::chrono::days { 1 };
+    if (argc > 3) {
+        int year = 0;
+        unsigned month = 0, day = 0;
+        std::chrono::year_month_day const given {
+            std::chrono::year { std::sscanf(argv[3], "%d-%u-%u", &year, &month, &day) == 3 ? year : 0 },
+            std::chrono::month { month }, std::chrono::day { day }
+        };
+        if (!given.ok()) {
+            std::fprintf(stderr, "not a day: %s\n", argv[3]);
+            return 2;
+        }
+        last_day = std::chrono::sys_days { given };
+    }
+    g_first_day = last_day - std::chrono::days { kDays - 1 };
     auto const started = std::chrono::steady_clock::now();
     try {
         fs::copy_file(fs::path(QUORBEL_BUILD_RESOURCE_DIR) / "src/db/quorbel-empty-db.sqlite3", path);

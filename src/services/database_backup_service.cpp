@@ -1,6 +1,7 @@
 #include "services/database_backup_service.hpp"
 
 #include "ground/atomic_file.hpp"
+#include "db/database_file.hpp"
 #include "ground/errors.hpp"
 #include "repositories/database_repository.hpp"
 
@@ -55,6 +56,16 @@ Outcome check_whole(std::filesystem::path const& file)
     }
 }
 
+// Another program's SQLite file would pass every check above, replace the
+// user's database and then be refused at the next start.
+Outcome check_ours(std::filesystem::path const& file)
+{
+    auto const connection = db::Connection::open(file);
+    if (!connection)
+        return std::unexpected(db::database_file::open_failure_text(file, connection.error()));
+    return db::database_file::check_ours(**connection, file);
+}
+
 } // namespace
 
 std::string backup_file_name(std::chrono::system_clock::time_point now)
@@ -88,7 +99,8 @@ std::expected<std::filesystem::path, std::string> backup_database(db::Pool& pool
 std::expected<void, std::string> check_database_file(std::filesystem::path const& file)
 {
     TRY(check_header(file));
-    return check_whole(file);
+    TRY(check_whole(file));
+    return check_ours(file);
 }
 
 std::expected<void, std::string> replace_database(std::filesystem::path const& backup,

@@ -1,10 +1,12 @@
 // The real program started on a database file it must not open: it says why
 // in a native dialog (kept as a screenshot under the build dir), ends with a
-// failure code and leaves the file exactly as it was.
+// failure code and leaves the file exactly as it was. Root writes through any
+// permission bit, and CI runs as root: there the read-only case runs the
+// program as the user nobody.
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { createHash, randomBytes } from 'node:crypto';
-import { mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { chmod, chown, copyFile, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -12,6 +14,8 @@ import { screenshot, startDisplay, waitForLine } from './support/desktop.mjs';
 import { buildDir, sanitizerEnv } from './support/host.mjs';
 
 const failureLine = 'Failed to setup app: ';
+const nobody = 65534;
+const asRoot = process.getuid() === 0;
 
 const cases = [
   {
@@ -27,11 +31,29 @@ const cases = [
     },
     reason: 'è il database di un altro programma',
   },
+  {
+    name: 'read-only',
+    place: async (file) => {
+      await copyFile(path.join(buildDir, 'resources/src/db/quorbel-empty-db.sqlite3'), file);
+      await chmod(file, 0o444);
+    },
+    reason: 'è di sola lettura',
+    unprivileged: true,
+  },
 ];
+
+// The program itself, or as nobody when the case needs a user that permission
+// bits can stop; that user then owns the data home, as a user owns theirs.
+async function command(unprivileged, owned) {
+  const program = path.join(buildDir, 'src/quorbel');
+  if (!unprivileged || !asRoot) return [program, []];
+  for (const entry of owned) await chown(entry, nobody, nobody);
+  return ['setpriv', [`--reuid=${nobody}`, `--regid=${nobody}`, '--clear-groups', program]];
+}
 
 const digest = async (file) => createHash('sha256').update(await readFile(file)).digest('hex');
 
-for (const { name, place, reason } of cases) {
+for (const { name, place, reason, unprivileged } of cases) {
   test(`a ${name} database file ends the start with a dialog and stays as it was`, { timeout: 120000 }, async () => {
     const dataHome = await mkdtemp(path.join(tmpdir(), 'quorbel-start-'));
     const dataDir = path.join(dataHome, 'it.dalvenor.quorbel');
@@ -41,8 +63,9 @@ for (const { name, place, reason } of cases) {
     const before = await digest(database);
     const { xvfb, display } = startDisplay();
     try {
-      const env = { ...sanitizerEnv, DISPLAY: await display, XDG_DATA_HOME: dataHome };
-      const program = spawn(path.join(buildDir, 'src/quorbel'), [], {
+      const env = { ...sanitizerEnv, DISPLAY: await display, XDG_DATA_HOME: dataHome, HOME: dataHome };
+      const [file, args] = await command(unprivileged, [dataHome, dataDir, database]);
+      const program = spawn(file, args, {
         env: { ...process.env, ...env },
         stdio: ['ignore', 'ignore', 'pipe'],
       });

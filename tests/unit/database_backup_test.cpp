@@ -120,6 +120,9 @@ TEST_F(DatabaseBackupTest, FailedBackupLeavesNoFile)
 TEST_F(DatabaseBackupTest, RestoreFileCheck)
 {
     auto const whole = testing::read_file(database_path());
+    auto const foreign_file = folder() / "foreign.db";
+    SQLite::Database(foreign_file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE).exec("CREATE TABLE notes (text TEXT)");
+    auto const foreign = testing::read_file(foreign_file);
     struct Case {
         std::string name;
         std::string content;
@@ -131,6 +134,7 @@ TEST_F(DatabaseBackupTest, RestoreFileCheck)
         { "an empty file", "", std::string(backup::kNotADatabaseText) },
         { "only the header", whole.substr(0, 16), std::string(backup::kNotADatabaseText) + ": " },
         { "a truncated database", whole.substr(0, 8192), std::string(backup::kNotADatabaseText) + ": " },
+        { "another program's database", foreign, "Il file \"" + (folder() / "restore.db").string() + "\" è il database di un altro programma." },
     };
     for (auto const& restore : cases) {
         auto const file = folder() / "restore.db";
