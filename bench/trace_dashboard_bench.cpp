@@ -101,27 +101,57 @@ void report(char const* what, Timing ours, Timing statement = {})
     fmt::print("\n");
 }
 
-bool has_table(db::Pool& pool, char const* name)
+bool has_column(db::Pool& pool, char const* table, char const* column)
 {
     auto connection = must(pool.acquire(), "acquire");
-    return !must(connection->query<int>("SELECT 1 AS found FROM sqlite_master WHERE type = 'table' AND name = ?",
-                                        [](db::Row const&) { return 0; }, name),
-                 "sqlite_master")
+    return !must(connection->query<int>("SELECT 1 AS found FROM pragma_table_info(?) WHERE name = ?",
+                                        [](db::Row const&) { return 0; }, table, column),
+                 "pragma_table_info")
                 .empty();
+}
+
+// What the database keeps beside the rows, for the statement to read it as
+// the services do.
+struct DerivedTables {
+    bool lot_stock {};
+    bool stock_category {};
+    bool placement_totals {};
+};
+
+DerivedTables derived_tables(db::Pool& pool)
+{
+    return { .lot_stock = has_column(pool, "lot_stock", "lot_id"),
+             .stock_category = has_column(pool, "lot_stock", "category_id"),
+             .placement_totals = has_column(pool, "lot_placement_totals", "lot_id") };
 }
 
 // One home-page load as one statement: every key figure, alert count and
 // chart series in one row, dated like the services (today, this month, the
-// first of the month eleven months back). The lots in stock come from
-// `lot_stock` where the database has it, else from the per-lot totals.
-std::string home_page_statement(bool with_lot_stock)
+// first of the month eleven months back). The lots in stock, their
+// categories and the lots awaiting storage come from the trigger-kept tables
+// where the database has them, else from the per-lot totals and the rows.
+std::string home_page_statement(DerivedTables const& derived)
 {
-    auto const held = with_lot_stock
+    auto const held = derived.lot_stock
         ? std::string("SELECT lot_id, available FROM lot_stock WHERE available > 0")
         : std::string("SELECT lot_id, available FROM (SELECT lot_id, SUM(CASE WHEN movement_type IN "
                       "('incoming','production_output') THEN quantity ELSE 0 END) - SUM(CASE WHEN movement_type IN "
                       "('sale','waste','production_input','return') THEN quantity ELSE 0 END) AS available "
                       "FROM lot_movement_totals GROUP BY lot_id) WHERE available > 0");
+    auto const by_category = derived.stock_category
+        ? std::string("SELECT COALESCE(NULLIF(fc.name, ''), 'Altro') AS label, SUM(a.available) AS value "
+                      "FROM lot_stock a LEFT JOIN food_categories fc ON fc.id = a.category_id "
+                      "WHERE a.available > 0 AND a.category_id IS NOT NULL GROUP BY a.category_id ORDER BY value DESC")
+        : std::string("SELECT COALESCE(NULLIF(fc.name, ''), 'Altro') AS label, SUM(h.available) AS value FROM held h "
+                      "JOIN lots l ON l.id = h.lot_id JOIN foods f ON f.id = l.food_id "
+                      "LEFT JOIN food_categories fc ON fc.id = f.category_id GROUP BY fc.id ORDER BY value DESC");
+    auto const awaiting = derived.placement_totals
+        ? std::string("SELECT COUNT(*) FROM lot_placement_totals WHERE received > placed "
+                      "AND received > placed + 0.000001")
+        : std::string("SELECT COUNT(*) FROM lot_movement_totals t CROSS JOIN lots l ON l.id = t.lot_id "
+                      "WHERE t.movement_type = 'incoming' AND l.lot_type = 'incoming' AND t.quantity > "
+                      "COALESCE((SELECT SUM(ls.quantity) FROM lot_storage ls WHERE ls.lot_id = t.lot_id "
+                      "AND ls.end_date IS NULL), 0.0) + 0.000001");
     auto const monthly = [](char const* table, char const* column) {
         return fmt::format("SELECT strftime('%Y-%m', {1}) AS label, COUNT(*) AS value FROM {0}, d "
                            "WHERE {1} <> '' AND {1} >= d.since GROUP BY label HAVING label IS NOT NULL",
@@ -141,9 +171,7 @@ std::string home_page_statement(bool with_lot_stock)
            "SELECT (SELECT COUNT(*) FROM held), (SELECT TOTAL(available) FROM held), "
            + series("sales_m") + ", " + series("deliveries_m") + ", " + series("productions_m") + ", "
            "(SELECT COUNT(*) FROM lots WHERE status_id IN (SELECT id FROM lot_status WHERE code NOT IN ('active','expired'))), "
-           "(SELECT json_group_array(json_object('label', label, 'value', value)) FROM (SELECT COALESCE(NULLIF(fc.name, ''), "
-           "'Altro') AS label, SUM(h.available) AS value FROM held h JOIN lots l ON l.id = h.lot_id JOIN foods f ON "
-           "f.id = l.food_id LEFT JOIN food_categories fc ON fc.id = f.category_id GROUP BY fc.id ORDER BY value DESC)), "
+           "(SELECT json_group_array(json_object('label', label, 'value', value)) FROM (" + by_category + ")), "
            "(SELECT SUM(t.temperature BETWEEN s.min_temperature AND s.max_temperature) FROM temperature_logs t, d "
            "JOIN storage_units s ON s.id = t.storage_unit_id WHERE t.recorded_at >= d.since), "
            "(SELECT json_array(SUM(expiry_date < d.today), SUM(expiry_date BETWEEN d.today AND "
@@ -159,9 +187,7 @@ std::string home_page_statement(bool with_lot_stock)
            "(SELECT COUNT(*) FROM temperature_incidents WHERE resolved_at IS NULL OR resolved_at = ''), "
            "(SELECT COUNT(*) FROM lots, d WHERE +status_id = (SELECT id FROM lot_status WHERE code = 'active') "
            "AND expiration_date <> '' AND expiration_date BETWEEN d.today AND date(d.today, '+21 days')), "
-           "(SELECT COUNT(*) FROM lot_movement_totals t CROSS JOIN lots l ON l.id = t.lot_id "
-           "WHERE t.movement_type = 'incoming' AND l.lot_type = 'incoming' AND t.quantity > COALESCE((SELECT "
-           "SUM(ls.quantity) FROM lot_storage ls WHERE ls.lot_id = t.lot_id AND ls.end_date IS NULL), 0.0) + 0.000001)";
+           "(" + awaiting + ")";
 }
 
 void load_home_page(db::Pool& database)
@@ -209,7 +235,7 @@ int main(int argc, char** argv)
     report("trace_backward", time_ms([&] { (void)traceability_service::trace_backward(database, deepest.lot_id); }),
            time_ms([&] { (void)statement_rows(database, kBackwardStatement, deepest.lot_id); }));
 
-    auto const home_statement = home_page_statement(has_table(database, "lot_stock"));
+    auto const home_statement = home_page_statement(derived_tables(database));
     auto const single = time_ms([&] {
         auto connection = must(database.acquire(), "acquire");
         (void)must(connection->query<int>(home_statement, [](db::Row const&) { return 0; }), "home-page statement");

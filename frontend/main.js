@@ -148,9 +148,11 @@ function wireFrame() {
   document.getElementById("themeToggle").addEventListener("click", toggleAppTheme);
 }
 
-document.addEventListener("DOMContentLoaded", () => {
+document.addEventListener("DOMContentLoaded", async () => {
   wireFrame();
   tagPlatform();
-  loadTranslations();
+  // Pages put `window.t` texts into the page as they build it: before the
+  // translations arrive those texts would stay bare keys.
+  await loadTranslations();
   openStartPage();
 });

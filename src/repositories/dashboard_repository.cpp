@@ -51,12 +51,14 @@ Result<StockTotals> get_stock_totals(db::Connection& connection)
     return totals.front();
 }
 
+// Grouped along the category index, each category's lots in lot order; a lot
+// without a known lot or food has no category and counts in none.
 Result<std::vector<CategoryValue>> get_stock_by_category(db::Connection& connection)
 {
     return connection.query<CategoryValue>(
         "SELECT COALESCE(NULLIF(fc.name, ''), 'Altro') AS label, CAST(SUM(a.available) AS REAL) AS value "
-        "FROM lot_stock a JOIN lots l ON l.id = a.lot_id JOIN foods f ON f.id = l.food_id "
-        "LEFT JOIN food_categories fc ON fc.id = f.category_id WHERE a.available > 0 GROUP BY fc.id ORDER BY value DESC",
+        "FROM lot_stock a LEFT JOIN food_categories fc ON fc.id = a.category_id "
+        "WHERE a.available > 0 AND a.category_id IS NOT NULL GROUP BY a.category_id ORDER BY value DESC",
         [](db::Row const& row) { return CategoryValue { .label = row.text("label"), .value = row.real("value") }; });
 }
 
@@ -116,7 +118,8 @@ Result<std::int64_t> count_active_lots_expiring(db::Connection& connection, std:
                                                 std::string const& until)
 {
     return count_of(connection,
-                    // Most lots are active: a plain scan beats the status index here.
+                    // Most lots are active: the few expiring within days come
+                    // from the expiry index, which only this wording can take.
                     "SELECT COUNT(*) AS count FROM lots "
                     "WHERE +status_id = (SELECT id FROM lot_status WHERE code = 'active') "
                     "AND expiration_date IS NOT NULL AND expiration_date <> '' AND expiration_date BETWEEN ? AND ?",
@@ -125,13 +128,11 @@ Result<std::int64_t> count_active_lots_expiring(db::Connection& connection, std:
 
 Result<std::int64_t> count_lots_awaiting_storage(db::Connection& connection)
 {
-    // Driven by the received totals in lot order; CROSS JOIN keeps that order
-    // (the planner would otherwise walk the lots by supplier and jump about).
+    // The first comparison names the partial index of the few lots whose
+    // received total passes what is placed; the second is the rule itself.
     return count_of(connection,
-                    "SELECT COUNT(*) AS count FROM lot_movement_totals t CROSS JOIN lots l ON l.id = t.lot_id "
-                    "WHERE t.movement_type = 'incoming' AND l.lot_type = 'incoming' "
-                    "AND t.quantity > COALESCE((SELECT SUM(ls.quantity) FROM lot_storage ls "
-                    "WHERE ls.lot_id = t.lot_id AND ls.end_date IS NULL), 0.0) + ?",
+                    "SELECT COUNT(*) AS count FROM lot_placement_totals "
+                    "WHERE received > placed AND received > placed + ?",
                     lot_storage_repository::kPlacementTolerance);
 }
 

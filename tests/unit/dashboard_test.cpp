@@ -78,6 +78,14 @@ TEST_F(DashboardTest, StockCountsWhatCameInLessWhatLeftWhateverTheLotsStatus)
     EXPECT_EQ(charts["warehouse_by_category"],
               Json::parse(R"([{"label":"Materia prima","value":12.5},{"label":"Altro","value":2.0}])"))
         << "a lot missing from the lots counts in no category";
+
+    // A lot moved to another food, and a food moved to another category, move their stock along.
+    execute_sql("UPDATE lots SET food_id = 1 WHERE id = 5");
+    EXPECT_EQ(value(dashboard_service::get_dashboard_charts_on(pool(), kMidDecember))["warehouse_by_category"],
+              Json::parse(R"([{"label":"Materia prima","value":14.5}])"));
+    execute_sql("UPDATE foods SET category_id = 77 WHERE id = 1");
+    EXPECT_EQ(value(dashboard_service::get_dashboard_charts_on(pool(), kMidDecember))["warehouse_by_category"],
+              Json::parse(R"([{"label":"Altro","value":14.5}])"));
 }
 
 TEST_F(DashboardTest, MonthlyFiguresCoverTwelveWholeMonths)

@@ -1,7 +1,12 @@
 #include "repositories/lot_storage_repository.hpp"
 #include "support/lan_route_test.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace quorbel {
 namespace {
@@ -61,6 +66,28 @@ protected:
     {
         return query_text("SELECT group_concat(lot_id || ' ' || storage_unit_id || ' ' || quantity || ' ' "
                           "|| IIF(end_date IS NULL, 'open', 'closed'), '; ') FROM (SELECT * FROM lot_storage ORDER BY id)");
+    }
+
+    // "lot:received/placed" of every kept placement total, to the last bit.
+    std::string placement_totals() const
+    {
+        return query_text("SELECT COALESCE(group_concat(lot_id || ':' || printf('%!.17g', received) || '/' "
+                          "|| printf('%!.17g', placed), ' '), '') "
+                          "FROM (SELECT * FROM lot_placement_totals ORDER BY lot_id)");
+    }
+
+    // The same, summed afresh from the movements and the open placements of
+    // every bought lot that received something.
+    std::string recomputed_placement_totals() const
+    {
+        return query_text(
+            "SELECT COALESCE(group_concat(id || ':' || printf('%!.17g', received) || '/' "
+            "|| printf('%!.17g', placed), ' '), '') "
+            "FROM ("
+            "SELECT l.id, (SELECT SUM(m.quantity) FROM inventory_movements m WHERE m.lot_id = l.id "
+            "AND m.movement_type = 'incoming') AS received, COALESCE((SELECT SUM(s.quantity) FROM lot_storage s "
+            "WHERE s.lot_id = l.id AND s.end_date IS NULL), 0.0) AS placed FROM lots l "
+            "WHERE l.lot_type = 'incoming' AND received IS NOT NULL ORDER BY l.id)");
     }
 
     // "lot: unit received/allocated/to-allocate" of each row of a list.
@@ -177,6 +204,75 @@ TEST_F(LotStorageTest, PlacementsAreFoundAndClosedOnTheCallersTransaction)
     EXPECT_EQ(summary(ok("get_lot_storage_by_storage_id", { { "storageId", 201 } })), std::vector<std::string> {});
     EXPECT_EQ(summary(ok("get_lot_storage_by_storage_id", { { "storageId", 200 } })),
               (std::vector<std::string> { "A-1: \"Frigo uno\" 10.0/6.0/4.0" }));
+}
+
+TEST_F(LotStorageTest, PlacementTotalsFollowEveryChangeOfPlacementsAndDeliveries)
+{
+    // Made here, bread never awaits storage and keeps no total.
+    EXPECT_EQ(placement_totals(), "100:10.0/9.0 101:10.0/0.0");
+    auto const movement = [](std::int64_t lot_id, char const* type, char const* quantity) {
+        return fmt::format("INSERT INTO inventory_movements (lot_id, movement_type, quantity, movement_date, "
+                           "origin_id, origin_kind, created_by, updated_at, updated_by) "
+                           "VALUES ({}, '{}', {}, '2029-01-04', 9, 'delivery_document', 1, '', 1)",
+                           lot_id, type, quantity);
+    };
+    struct Step {
+        char const* label;
+        std::function<void()> change;
+        char const* totals;
+    };
+    std::vector<Step> const steps {
+        { "allocation replaces the lot's placements",
+          [&] { ok("set_lot_storage", { { "lotStorage", { placement(101, 200, 0.1), placement(101, 201, 0.2) } } }); },
+          "100:10.0/9.0 101:10.0/0.30000000000000004" },
+        { "a closed placement no longer counts",
+          [&] {
+              auto connection = pool().acquire();
+              ASSERT_TRUE(lot_storage_repository::close_storage(**connection, "2029-02-01 10:00:00", 1));
+          },
+          "100:10.0/3.0 101:10.0/0.30000000000000004" },
+        { "reopened, it counts again",
+          [&] {
+              auto connection = pool().acquire();
+              ASSERT_TRUE(lot_storage_repository::reopen(**connection, 3));
+          },
+          "100:10.0/4.0 101:10.0/0.30000000000000004" },
+        { "a deleted placement",
+          [&] {
+              auto connection = pool().acquire();
+              ASSERT_TRUE(lot_storage_repository::delete_by_id(**connection, 2));
+          },
+          "100:10.0/1.0 101:10.0/0.30000000000000004" },
+        { "a placement moved to another lot with a new quantity",
+          [&] { execute_sql("UPDATE lot_storage SET lot_id = 101, quantity = 0.7 WHERE id = 3"); },
+          "100:10.0/0.0 101:10.0/1.0" },
+        { "a placement of a lot made here", [&] { execute_sql("UPDATE lot_storage SET quantity = 2 WHERE id = 4"); },
+          "100:10.0/0.0 101:10.0/1.0" },
+        { "another delivery of a lot", [&] { execute_sql(movement(100, "incoming", "0.5")); },
+          "100:10.5/0.0 101:10.0/1.0" },
+        { "other movements leave the totals alone", [&] { execute_sql(movement(101, "sale", "3.0")); },
+          "100:10.5/0.0 101:10.0/1.0" },
+        { "a delivery undone",
+          [&] { execute_sql("DELETE FROM inventory_movements WHERE lot_id = 101 AND quantity = 4"); },
+          "100:10.5/0.0 101:6.0/1.0" },
+        { "a delivery moved to another lot as a sale",
+          [&] {
+              execute_sql("UPDATE inventory_movements SET lot_id = 101, movement_type = 'sale' "
+                          "WHERE lot_id = 100 AND quantity = 0.5");
+          },
+          "100:10.0/0.0 101:6.0/1.0" },
+        { "a lot whose deliveries are all undone",
+          [&] { execute_sql("DELETE FROM inventory_movements WHERE lot_id = 101 AND movement_type = 'incoming'"); },
+          "100:10.0/0.0" },
+        { "a bought lot taken for one made here",
+          [&] { execute_sql("UPDATE lots SET lot_type = 'internal' WHERE id = 100"); }, "" },
+        { "and back", [&] { execute_sql("UPDATE lots SET lot_type = 'incoming' WHERE id = 100"); }, "100:10.0/0.0" },
+    };
+    for (auto const& step : steps) {
+        step.change();
+        EXPECT_EQ(placement_totals(), step.totals) << step.label;
+        EXPECT_EQ(placement_totals(), recomputed_placement_totals()) << step.label;
+    }
 }
 
 TEST_F(LotStorageTest, RoutesServeTheSameServices)

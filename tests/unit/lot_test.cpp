@@ -88,12 +88,14 @@ protected:
         }
         EXPECT_EQ(rows, static_cast<std::size_t>(scalar("SELECT COUNT(*) FROM (SELECT DISTINCT lot_id, movement_type "
                                                         "FROM inventory_movements)")));
-        // Each lot's stock row is the figure grouped from its totals, bit for bit.
-        EXPECT_EQ(query_text("SELECT group_concat(lot_id || ':' || available, ',') FROM "
-                             "(SELECT lot_id, printf('%!.17g', available) AS available FROM lot_stock ORDER BY lot_id)"),
-                  query_text("SELECT group_concat(lot_id || ':' || available, ',') FROM "
-                             "(SELECT lot_id, printf('%!.17g', available) AS available FROM lot_stock_by_totals "
-                             "ORDER BY lot_id)"));
+        // Each lot's stock row is the figure grouped from its totals, bit for
+        // bit, with its food's category.
+        EXPECT_EQ(query_text("SELECT group_concat(lot_id || ':' || available || ':' || category_id, ',') FROM "
+                             "(SELECT lot_id, printf('%!.17g', available) AS available, category_id FROM lot_stock "
+                             "ORDER BY lot_id)"),
+                  query_text("SELECT group_concat(lot_id || ':' || available || ':' || category_id, ',') FROM "
+                             "(SELECT lot_id, printf('%!.17g', available) AS available, category_id "
+                             "FROM lot_stock_by_totals ORDER BY lot_id)"));
     }
 };
 

@@ -38,6 +38,10 @@ CREATE INDEX idx_lots_supplier ON lots(supplier_id, lot_type);
 -- The lots needing action are a few among many. Alone on the status: with the
 -- food in it, the planner would take it for the food's lots too.
 CREATE INDEX idx_lots_status ON lots(status_id);
+-- The dashboard counts the active lots expiring within days. Partial, so only
+-- a statement that excludes the lots without expiry in the same words can
+-- take it: the lists sorted by expiry keep their own indexes.
+CREATE INDEX idx_lots_expiring ON lots(expiration_date) WHERE expiration_date <> '';
 
 -- Append-only journal. It outlives the lot, so lot_id is not a reference.
 CREATE TABLE lot_status_history (
@@ -101,28 +105,60 @@ CREATE TABLE lot_movement_totals (
 -- that has movements, kept by the triggers below from the lot's totals with
 -- the very expression of the view, so it equals the figure summed over the
 -- totals to the last bit. The dashboard reads the lots in stock from the
--- partial index instead of grouping every total of every lot.
+-- partial index instead of grouping every total of every lot. The lot's food
+-- category rides along (NULL when the lot or its food is missing, so such a
+-- lot counts in no category), kept by the triggers on the lots' food and the
+-- foods' category: the stock by category then reads one index, by category
+-- and in lot order within it, as the grouped read added them.
 CREATE TABLE lot_stock (
-    lot_id    INTEGER PRIMARY KEY REFERENCES lots(id),
-    available REAL    NOT NULL
+    lot_id      INTEGER PRIMARY KEY REFERENCES lots(id),
+    available   REAL    NOT NULL,
+    category_id INTEGER
 );
 
 CREATE INDEX idx_lot_stock_held ON lot_stock(lot_id, available) WHERE available > 0;
+CREATE INDEX idx_lot_stock_category ON lot_stock(category_id, lot_id, available) WHERE available > 0;
 
 CREATE VIEW lot_stock_by_totals AS
-    SELECT lot_id,
-           SUM(CASE WHEN movement_type IN ('incoming', 'production_output') THEN quantity ELSE 0 END)
-           - SUM(CASE WHEN movement_type IN ('sale', 'waste', 'production_input', 'return') THEN quantity ELSE 0 END)
-           AS available
-      FROM lot_movement_totals GROUP BY lot_id;
+    SELECT t.lot_id,
+           SUM(CASE WHEN t.movement_type IN ('incoming', 'production_output') THEN t.quantity ELSE 0 END)
+           - SUM(CASE WHEN t.movement_type IN ('sale', 'waste', 'production_input', 'return') THEN t.quantity ELSE 0 END)
+           AS available,
+           (SELECT f.category_id FROM lots l JOIN foods f ON f.id = l.food_id WHERE l.id = t.lot_id) AS category_id
+      FROM lot_movement_totals t GROUP BY t.lot_id;
+
+-- What each bought lot received and how much of it lies in storage units
+-- now (its open placements), for the lots that have received something. Kept
+-- by the movement triggers above and the placement triggers below, always
+-- recomputed from the rows with the view's own statement, so a total equals
+-- the sum read from the placements to the last bit. The lots awaiting storage
+-- are the few whose received total passes what is placed: the partial index
+-- holds only those, so the dashboard does not visit every lot.
+CREATE TABLE lot_placement_totals (
+    lot_id   INTEGER PRIMARY KEY REFERENCES lots(id),
+    received REAL    NOT NULL,
+    placed   REAL    NOT NULL
+);
+
+CREATE INDEX idx_lot_placement_totals_short ON lot_placement_totals(lot_id, received, placed) WHERE received > placed;
+
+CREATE VIEW lot_placement_totals_by_rows AS
+    SELECT t.lot_id, t.quantity AS received,
+           COALESCE((SELECT SUM(s.quantity) FROM lot_storage s WHERE s.lot_id = t.lot_id AND s.end_date IS NULL), 0.0)
+           AS placed
+      FROM lot_movement_totals t JOIN lots l ON l.id = t.lot_id
+     WHERE t.movement_type = 'incoming' AND l.lot_type = 'incoming';
 
 CREATE TRIGGER inventory_movements_total_after_insert AFTER INSERT ON inventory_movements
 BEGIN
     INSERT OR REPLACE INTO lot_movement_totals (lot_id, movement_type, quantity, movements)
         SELECT NEW.lot_id, NEW.movement_type, SUM(quantity), COUNT(*) FROM inventory_movements
          WHERE lot_id = NEW.lot_id AND movement_type = NEW.movement_type;
-    INSERT OR REPLACE INTO lot_stock (lot_id, available)
-        SELECT lot_id, available FROM lot_stock_by_totals WHERE lot_id = NEW.lot_id;
+    INSERT OR REPLACE INTO lot_stock (lot_id, available, category_id)
+        SELECT lot_id, available, category_id FROM lot_stock_by_totals WHERE lot_id = NEW.lot_id;
+    INSERT OR REPLACE INTO lot_placement_totals (lot_id, received, placed)
+        SELECT lot_id, received, placed FROM lot_placement_totals_by_rows
+         WHERE lot_id = NEW.lot_id AND NEW.movement_type = 'incoming';
 END;
 
 CREATE TRIGGER inventory_movements_total_after_delete AFTER DELETE ON inventory_movements
@@ -134,8 +170,12 @@ BEGIN
              WHERE lot_id = OLD.lot_id AND movement_type = OLD.movement_type)
          WHERE counted > 0;
     DELETE FROM lot_stock WHERE lot_id = OLD.lot_id;
-    INSERT INTO lot_stock (lot_id, available)
-        SELECT lot_id, available FROM lot_stock_by_totals WHERE lot_id = OLD.lot_id;
+    INSERT INTO lot_stock (lot_id, available, category_id)
+        SELECT lot_id, available, category_id FROM lot_stock_by_totals WHERE lot_id = OLD.lot_id;
+    DELETE FROM lot_placement_totals WHERE lot_id = OLD.lot_id AND OLD.movement_type = 'incoming';
+    INSERT INTO lot_placement_totals (lot_id, received, placed)
+        SELECT lot_id, received, placed FROM lot_placement_totals_by_rows
+         WHERE lot_id = OLD.lot_id AND OLD.movement_type = 'incoming';
 END;
 
 CREATE TRIGGER inventory_movements_total_after_update
@@ -148,13 +188,20 @@ BEGIN
              WHERE lot_id = OLD.lot_id AND movement_type = OLD.movement_type)
          WHERE counted > 0;
     DELETE FROM lot_stock WHERE lot_id = OLD.lot_id;
-    INSERT INTO lot_stock (lot_id, available)
-        SELECT lot_id, available FROM lot_stock_by_totals WHERE lot_id = OLD.lot_id;
+    INSERT INTO lot_stock (lot_id, available, category_id)
+        SELECT lot_id, available, category_id FROM lot_stock_by_totals WHERE lot_id = OLD.lot_id;
+    DELETE FROM lot_placement_totals WHERE lot_id = OLD.lot_id AND OLD.movement_type = 'incoming';
+    INSERT INTO lot_placement_totals (lot_id, received, placed)
+        SELECT lot_id, received, placed FROM lot_placement_totals_by_rows
+         WHERE lot_id = OLD.lot_id AND OLD.movement_type = 'incoming';
     INSERT OR REPLACE INTO lot_movement_totals (lot_id, movement_type, quantity, movements)
         SELECT NEW.lot_id, NEW.movement_type, SUM(quantity), COUNT(*) FROM inventory_movements
          WHERE lot_id = NEW.lot_id AND movement_type = NEW.movement_type;
-    INSERT OR REPLACE INTO lot_stock (lot_id, available)
-        SELECT lot_id, available FROM lot_stock_by_totals WHERE lot_id = NEW.lot_id;
+    INSERT OR REPLACE INTO lot_stock (lot_id, available, category_id)
+        SELECT lot_id, available, category_id FROM lot_stock_by_totals WHERE lot_id = NEW.lot_id;
+    INSERT OR REPLACE INTO lot_placement_totals (lot_id, received, placed)
+        SELECT lot_id, received, placed FROM lot_placement_totals_by_rows
+         WHERE lot_id = NEW.lot_id AND NEW.movement_type = 'incoming';
 END;
 
 CREATE TABLE lot_storage (
@@ -169,6 +216,43 @@ CREATE TABLE lot_storage (
 
 CREATE INDEX idx_lot_storage_lot ON lot_storage(lot_id, end_date);
 CREATE INDEX idx_lot_storage_unit ON lot_storage(storage_unit_id, end_date);
+
+CREATE TRIGGER lot_storage_placed_after_insert AFTER INSERT ON lot_storage
+BEGIN
+    INSERT OR REPLACE INTO lot_placement_totals (lot_id, received, placed)
+        SELECT lot_id, received, placed FROM lot_placement_totals_by_rows WHERE lot_id = NEW.lot_id;
+END;
+
+CREATE TRIGGER lot_storage_placed_after_delete AFTER DELETE ON lot_storage
+BEGIN
+    INSERT OR REPLACE INTO lot_placement_totals (lot_id, received, placed)
+        SELECT lot_id, received, placed FROM lot_placement_totals_by_rows WHERE lot_id = OLD.lot_id;
+END;
+
+CREATE TRIGGER lot_storage_placed_after_update AFTER UPDATE OF lot_id, quantity, end_date ON lot_storage
+BEGIN
+    INSERT OR REPLACE INTO lot_placement_totals (lot_id, received, placed)
+        SELECT lot_id, received, placed FROM lot_placement_totals_by_rows WHERE lot_id IN (OLD.lot_id, NEW.lot_id);
+END;
+
+-- A lot's type decides whether it can await storage at all.
+CREATE TRIGGER lots_placement_type_after_update AFTER UPDATE OF lot_type ON lots
+BEGIN
+    DELETE FROM lot_placement_totals WHERE lot_id = OLD.id;
+    INSERT INTO lot_placement_totals (lot_id, received, placed)
+        SELECT lot_id, received, placed FROM lot_placement_totals_by_rows WHERE lot_id = NEW.id;
+END;
+
+CREATE TRIGGER foods_stock_category_after_update AFTER UPDATE OF category_id ON foods
+BEGIN
+    UPDATE lot_stock SET category_id = NEW.category_id WHERE lot_id IN (SELECT id FROM lots WHERE food_id = NEW.id);
+END;
+
+CREATE TRIGGER lots_stock_category_after_update AFTER UPDATE OF food_id ON lots
+BEGIN
+    UPDATE lot_stock SET category_id = (SELECT category_id FROM lot_stock_by_totals WHERE lot_id = NEW.id)
+     WHERE lot_id = NEW.id;
+END;
 
 -- A rejected line keeps copies of the document's and the food's data so it
 -- reads on its own.
