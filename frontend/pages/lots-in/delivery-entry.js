@@ -1,6 +1,7 @@
 // The entry tab of the receiving page: a delivery document with its lines
 // (one lot of one food each) and their receiving control, saved as one
 // delivery; a received delivery is reopened here to be edited.
+import { clockStamp } from "../../scripts/clock-stamp.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { DeliveryControls, numberOf } from "./delivery-controls.js";
 import { allergenChip, chipAllergens, chipsIn, listOption, unitText } from "./food-fields.js";
@@ -39,13 +40,6 @@ function setLocked(id, locked) {
   const element = field(id);
   if (element.tagName === "SELECT") element.disabled = locked;
   else element.readOnly = locked;
-}
-
-// "P" or "B" followed by the local date and time as fourteen digits: the
-// protocol number of a control and the code of a food without barcode.
-export function clockCode(prefix, now = new Date()) {
-  return prefix + [now.getFullYear(), now.getMonth() + 1, now.getDate(), now.getHours(), now.getMinutes(),
-    now.getSeconds()].map((part) => String(part).padStart(2, "0")).join("");
 }
 
 function idOf(companies, name) {
@@ -118,7 +112,7 @@ export class DeliveryEntryTab {
 
   onOpen() {
     message.loadMessage("");
-    if (!this.editing) field("check_protocol").value = clockCode("P");
+    if (!this.editing) field("check_protocol").value = "P" + clockStamp();
   }
 
   // The lists only this tab uses; the page's own lists are loaded first.
@@ -193,7 +187,7 @@ export class DeliveryEntryTab {
   onBarcodeChoice() {
     const withBarcode = field("lotSelFoodBarCode").value === WITH_BARCODE;
     field("lotFoodBarCode").disabled = !withBarcode;
-    field("lotFoodBarCode").value = withBarcode ? "" : clockCode("B");
+    field("lotFoodBarCode").value = withBarcode ? "" : "B" + clockStamp();
     if (withBarcode) return;
     field("lotFoodName").value = "";
     setLocked("lotFoodUM", false);
@@ -466,7 +460,7 @@ export class DeliveryEntryTab {
     this.controls.clear();
     if (this.editing || field("arrivalDate").value === "") field("arrivalDate").value = getTodayYMD();
     this.editing = null;
-    field("check_protocol").value = clockCode("P");
+    field("check_protocol").value = "P" + clockStamp();
     field("operator").value = this.loggedUser
       ? `${textOrEmpty(this.loggedUser.first_name)} ${textOrEmpty(this.loggedUser.last_name)}` : "";
     field("operator").readOnly = true;

@@ -1,14 +1,5 @@
 // What several tabs of the own-foods page share.
 
-// The local date "%Y%m%d" and time "%H%M%S" that recipe identifiers, lot
-// numbers and control protocols are made of.
-export function clockStamp() {
-  const now = new Date();
-  const twoDigits = (number) => String(number).padStart(2, "0");
-  return `${now.getFullYear()}${twoDigits(now.getMonth() + 1)}${twoDigits(now.getDate())}`
-    + `${twoDigits(now.getHours())}${twoDigits(now.getMinutes())}${twoDigits(now.getSeconds())}`;
-}
-
 export function option(value, text) {
   const choice = document.createElement("option");
   choice.value = value;

@@ -2,7 +2,8 @@
 // requirements with a lot chosen per ingredient (or first-expiring first),
 // then the production run.
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { clockStamp, decimalOf, option } from "./own-foods-shared.js";
+import { clockStamp } from "../../scripts/clock-stamp.js";
+import { decimalOf, option } from "./own-foods-shared.js";
 
 function el(id) {
   return document.getElementById(id);

@@ -5,7 +5,7 @@
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { ASK_TITLE, outcomeBadge, rejectedOf, showError, openFormTab } from "./qc-shared.js";
 import { loadQcList } from "./qc-list.js";
-import { clockStamp } from "./own-foods-shared.js";
+import { clockStamp } from "../../scripts/clock-stamp.js";
 
 let issueTypes = [];
 let loggedUser = null;

@@ -2,7 +2,8 @@
 // available ingredients, the allergens and the process parameters of the
 // owner's business. It writes a new recipe or saves an edited one.
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { clockStamp, decimalOf, option } from "./own-foods-shared.js";
+import { clockStamp } from "../../scripts/clock-stamp.js";
+import { decimalOf, option } from "./own-foods-shared.js";
 import {
   allergenIds, clearAllergenChips, loadStoredAllergens, rebuildAllergenChips, wireAllergenField,
 } from "./recipe-allergens.js";
