@@ -85,6 +85,102 @@ std::string format_float(double value)
     return text;
 }
 
+namespace {
+
+// True when the text is well-formed UTF-8 (no overlong forms, surrogates or
+// code points beyond U+10FFFF): then every byte from 0x80 up is copied as it is.
+bool is_valid_utf8(std::string_view text)
+{
+    std::size_t index = 0;
+    while (index < text.size()) {
+        auto const lead = static_cast<unsigned char>(text[index]);
+        if (lead < 0x80) {
+            ++index;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            low = lead == 0xE0 ? 0xA0 : 0x80;
+            high = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            low = lead == 0xF0 ? 0x90 : 0x80;
+            high = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (index + length > text.size()) {
+            return false;
+        }
+        for (std::size_t next = 1; next < length; ++next) {
+            auto const byte = static_cast<unsigned char>(text[index + next]);
+            if (byte < (next == 1 ? low : 0x80) || byte > (next == 1 ? high : 0xBF)) {
+                return false;
+            }
+        }
+        index += length;
+    }
+    return true;
+}
+
+} // namespace
+
+void append_json_text(std::string& out, std::string_view text)
+{
+    if (!is_valid_utf8(text)) {
+        // Rare: the document's own writer knows exactly where it puts U+FFFD.
+        append_json_document(out, nlohmann::ordered_json(std::string{text}));
+        return;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += '"';
+    std::size_t plain_from = 0;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        auto const byte = static_cast<unsigned char>(text[index]);
+        if (byte >= 0x20 && byte != '"' && byte != '\\') {
+            continue;
+        }
+        out.append(text.substr(plain_from, index - plain_from));
+        plain_from = index + 1;
+        switch (byte) {
+        case '\b': out += "\\b"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\f': out += "\\f"; break;
+        case '\r': out += "\\r"; break;
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        default:
+            out += "\\u00";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
+        }
+    }
+    out.append(text.substr(plain_from));
+    out += '"';
+}
+
+void append_json_number(std::string& out, double value)
+{
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char digits[64];
+    auto const end = nlohmann::detail::to_chars(std::begin(digits), std::end(digits), value);
+    out.append(digits, end);
+}
+
+void append_json_document(std::string& out, nlohmann::ordered_json const& value)
+{
+    out += value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
 std::string describe_unexpected(nlohmann::ordered_json const& value)
 {
     using Kind = nlohmann::ordered_json::value_t;

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +54,12 @@ std::expected<T, std::string> read_json(nlohmann::ordered_json const& value);
 
 template <class T>
 nlohmann::ordered_json to_json(T const& value);
+
+// Appends the value's JSON text to `out`: byte for byte what
+// to_json(value) dumps (compact, invalid UTF-8 replaced), written straight
+// from the value, so a long list never exists twice in memory.
+template <class T>
+void append_json(std::string& out, T const& value);
 
 // Limits of a request body's JSON: far beyond any record, low enough that a
 // hostile text cannot make the parse cost many times its own size.
@@ -110,6 +117,18 @@ std::string missing_field(std::string_view name);
 std::string too_few_elements(std::size_t given, std::string_view record, std::size_t field_count);
 std::string too_many_elements(std::size_t given);
 std::string format_float(double value);
+
+void append_json_text(std::string& out, std::string_view text);
+void append_json_number(std::string& out, double value);
+void append_json_document(std::string& out, nlohmann::ordered_json const& value);
+
+template <std::integral T>
+void append_json_integer(std::string& out, T value)
+{
+    char digits[24];
+    auto const end = std::to_chars(std::begin(digits), std::end(digits), value).ptr;
+    out.append(digits, end);
+}
 
 template <std::integral T>
 constexpr std::string_view integer_name() noexcept
@@ -428,6 +447,66 @@ nlohmann::ordered_json to_json(T const& value)
             object[member.name] = records::to_json(value.*member.pointer);
         });
         return object;
+    } else {
+        static_assert(detail::unsupported_v<T>, "unsupported record field type");
+    }
+}
+
+template <class T>
+void append_json(std::string& out, T const& value)
+{
+    if constexpr (std::is_same_v<T, nlohmann::ordered_json>) {
+        detail::append_json_document(out, value);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        out += value ? "true" : "false";
+    } else if constexpr (std::is_integral_v<T>) {
+        detail::append_json_integer(out, value);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        detail::append_json_number(out, static_cast<double>(value));
+    } else if constexpr (std::is_same_v<T, std::string>) {
+        detail::append_json_text(out, value);
+    } else if constexpr (detail::is_optional_v<T>) {
+        if (value) {
+            records::append_json(out, *value);
+        } else {
+            out += "null";
+        }
+    } else if constexpr (detail::is_default_when_missing_v<T>) {
+        records::append_json(out, value.value);
+    } else if constexpr (detail::is_vector_v<T>) {
+        out += '[';
+        for (std::size_t index = 0; index < value.size(); ++index) {
+            if (index > 0) {
+                out += ',';
+            }
+            records::append_json(out, value[index]);
+        }
+        out += ']';
+    } else if constexpr (DescribedEnum<T>) {
+        std::optional<std::string_view> name;
+        boost::mp11::mp_for_each<boost::describe::describe_enumerators<T>>([&](auto enumerator) {
+            if (!name && value == enumerator.value) {
+                name = enumerator.name;
+            }
+        });
+        if (name) {
+            detail::append_json_text(out, *name);
+        } else {
+            detail::append_json_integer(out, static_cast<std::underlying_type_t<T>>(value));
+        }
+    } else if constexpr (Record<T>) {
+        out += '{';
+        bool first = true;
+        boost::mp11::mp_for_each<detail::members_of<T>>([&](auto member) {
+            if (!first) {
+                out += ',';
+            }
+            first = false;
+            detail::append_json_text(out, member.name);
+            out += ':';
+            records::append_json(out, value.*member.pointer);
+        });
+        out += '}';
     } else {
         static_assert(detail::unsupported_v<T>, "unsupported record field type");
     }

@@ -24,6 +24,14 @@ TextResponse json(nlohmann::ordered_json const& value)
     return with_body(http::status::ok, kJsonContentType, value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
+PiecewiseResponse json_pieces(PiecewiseBody::value_type next)
+{
+    PiecewiseResponse response { http::status::ok, 11 };
+    response.set(http::field::content_type, kJsonContentType);
+    response.body() = std::move(next);
+    return response;
+}
+
 TextResponse empty(http::status status)
 {
     TextResponse response { status, 11 };

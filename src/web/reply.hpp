@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ground/errors.hpp"
+#include "web/piecewise_body.hpp"
 
 #include <boost/beast/http/file_body.hpp>
 #include <boost/beast/http/message.hpp>
@@ -18,9 +19,10 @@ namespace http = boost::beast::http;
 using RequestHead = http::request_header<>;
 using TextResponse = http::response<http::string_body>;
 using FileResponse = http::response<http::file_body>;
-// Every reply of the LAN server: a body held in memory, or a file streamed
-// from disk.
-using Response = std::variant<TextResponse, FileResponse>;
+using PiecewiseResponse = http::response<PiecewiseBody>;
+// Every reply of the LAN server: a body held in memory, a file streamed from
+// disk, or a long answer written while it is sent.
+using Response = std::variant<TextResponse, FileResponse, PiecewiseResponse>;
 
 inline constexpr std::string_view kTextContentType = "text/plain; charset=utf-8";
 inline constexpr std::string_view kJsonContentType = "application/json";
@@ -31,6 +33,8 @@ TextResponse text(http::status status, std::string body);
 TextResponse ok_text(std::string body);
 TextResponse json(nlohmann::ordered_json const& value);
 TextResponse empty(http::status status);
+// 200 with a JSON text made piece by piece by `next`.
+PiecewiseResponse json_pieces(PiecewiseBody::value_type next);
 
 } // namespace reply
 

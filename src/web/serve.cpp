@@ -20,6 +20,7 @@
 #include <boost/beast/ssl/ssl_stream.hpp>
 
 #include <fmt/format.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -142,6 +143,8 @@ private:
     asio::awaitable<void> refuse(web::TextResponse refusal);
     asio::awaitable<bool> send_continue(Parser& parser);
     asio::awaitable<bool> write(web::Response& response, bool head_only);
+    template <class Body>
+    asio::awaitable<bool> write_message(http::response<Body>& message, bool head_only);
     asio::awaitable<void> close();
     asio::awaitable<void> linger();
 
@@ -184,6 +187,10 @@ asio::awaitable<void> ConnectionRegistry::close_all()
     open.clear();
     co_await m_all_closed->wait();
 }
+
+// A long answer leaves its rows' memory free but still held by the process;
+// handing it back keeps an idle program small after a tablet's large list.
+void give_back_memory() { malloc_trim(0); }
 
 bool expects_continue(web::RequestHead const& head)
 {
@@ -304,9 +311,21 @@ asio::awaitable<bool> Connection::answer(Parser& parser)
             message.keep_alive(keep_alive);
         },
         response);
-    if (!co_await write(response, head.method() == http::verb::head))
-        co_return false;
-    co_return keep_alive;
+    auto* pieces = std::get_if<web::PiecewiseResponse>(&response);
+    if (pieces) {
+        pieces->prepare_payload();
+        // HTTP/1.0 knows no chunks: the end of the connection ends the answer.
+        if (pieces->need_eof()) {
+            keep_alive = false;
+            pieces->keep_alive(false);
+        }
+    }
+    bool const written = co_await write(response, head.method() == http::verb::head);
+    if (pieces) {
+        response = web::TextResponse {};
+        give_back_memory();
+    }
+    co_return written && keep_alive;
 }
 
 asio::awaitable<BodyRead> Connection::read_body(Parser& parser)
@@ -367,20 +386,31 @@ asio::awaitable<bool> Connection::send_continue(Parser& parser)
 
 asio::awaitable<bool> Connection::write(web::Response& response, bool head_only)
 {
-    beast::get_lowest_layer(m_stream).expires_after(kWriteTimeout);
-    beast::error_code failure;
-    if (auto* text = std::get_if<web::TextResponse>(&response)) {
-        http::serializer<false, http::string_body> serializer(*text);
-        auto const [ec, bytes] = head_only ? co_await http::async_write_header(m_stream, serializer, kTupled)
-                                           : co_await http::async_write(m_stream, serializer, kTupled);
-        failure = ec;
-    } else {
-        http::serializer<false, http::file_body> serializer(std::get<web::FileResponse>(response));
-        auto const [ec, bytes] = head_only ? co_await http::async_write_header(m_stream, serializer, kTupled)
-                                           : co_await http::async_write(m_stream, serializer, kTupled);
-        failure = ec;
+    if (auto* text = std::get_if<web::TextResponse>(&response))
+        co_return co_await write_message(*text, head_only);
+    if (auto* file = std::get_if<web::FileResponse>(&response))
+        co_return co_await write_message(*file, head_only);
+    co_return co_await write_message(std::get<web::PiecewiseResponse>(response), head_only);
+}
+
+// Each piece written gets its own time limit, so that a long answer to a
+// slow but steady client is not cut off.
+template <class Body>
+asio::awaitable<bool> Connection::write_message(http::response<Body>& message, bool head_only)
+{
+    http::serializer<false, Body> serializer(message);
+    if (head_only) {
+        beast::get_lowest_layer(m_stream).expires_after(kWriteTimeout);
+        auto const [ec, bytes] = co_await http::async_write_header(m_stream, serializer, kTupled);
+        co_return !ec;
     }
-    co_return !failure;
+    while (!serializer.is_done()) {
+        beast::get_lowest_layer(m_stream).expires_after(kWriteTimeout);
+        auto const [ec, bytes] = co_await http::async_write_some(m_stream, serializer, kTupled);
+        if (ec)
+            co_return false;
+    }
+    co_return true;
 }
 
 asio::awaitable<void> Connection::close()

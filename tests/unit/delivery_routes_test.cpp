@@ -68,5 +68,41 @@ TEST_F(DeliveryRoutesTest, DeliveriesAndRejectedLots)
     EXPECT_EQ(audit("lots").size(), 2U) << "only the two created lots are journalled";
 }
 
+// A list longer than one piece of the streamed answer: the text a tablet
+// receives is exactly the desktop command's answer, over HTTP/1.1 in chunks
+// and over HTTP/1.0 up to the closing of the connection.
+TEST_F(DeliveryRoutesTest, LongListsAreSentWholeInPieces)
+{
+    std::string note = "virgolette \" barra \\ a capo \n tab \t caff\xc3\xa8 \x01 \xe2\x82\xac ";
+    while (note.size() < 150 * 1024)
+        note += note;
+    for (auto const* number : { "DDT1", "DDT2", "DDT3" }) {
+        auto data = delivery({ line(stored_food(), std::string("L") + number, 1, 1) }, number);
+        data["document"]["notes"] = note + number;
+        ASSERT_TRUE(receive(std::move(data)));
+    }
+    auto const answer = call("get_deliveries");
+    ASSERT_TRUE(answer);
+    auto const expected = answer->dump(-1, ' ', false, Json::error_handler_t::replace);
+    ASSERT_GT(expected.size(), 3 * note.size());
+
+    testing::HttpsClient client(m_port);
+    auto const reply = client.get("/api/deliveries", m_token);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->header(testing::http::field::transfer_encoding), "chunked");
+    EXPECT_EQ(reply->body, expected);
+    EXPECT_TRUE(reply->keep_alive);
+
+    testing::HttpsClient old_client(m_port);
+    ASSERT_TRUE(old_client.write_raw("GET /api/deliveries HTTP/1.0\r\nAuthorization: " + testing::bearer(m_token)
+                                     + "\r\n\r\n"));
+    ASSERT_TRUE(old_client.closed_by_server());
+    auto const& received = old_client.received_before_close();
+    auto const body_at = received.find("\r\n\r\n");
+    ASSERT_NE(body_at, std::string::npos);
+    EXPECT_TRUE(received.starts_with("HTTP/1.0 200")) << received.substr(0, 200);
+    EXPECT_EQ(received.substr(body_at + 4), expected);
+}
+
 } // namespace
 } // namespace quorbel

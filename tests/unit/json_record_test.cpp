@@ -234,6 +234,66 @@ TEST(JsonRecordTest, WritesNonFiniteDoublesAsNull)
     }
 }
 
+std::string document_text(Json const& value)
+{
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+template <class T>
+std::string appended_text(T const& value)
+{
+    std::string text;
+    append_json(text, value);
+    return text;
+}
+
+TEST(JsonRecordTest, AppendedTextIsByteForByteTheDocumentsDump)
+{
+    std::vector<std::string> const texts{"",
+                                         "plain",
+                                         "quote \" back \\ slash / solidus",
+                                         std::string{"controls \b\f\n\r\t \x01 \x1f \x7f end"} + std::string(1, '\0'),
+                                         "caff\xc3\xa8 \xe2\x82\xac \xf0\x9f\x8d\x95",
+                                         "cut \xc3",
+                                         "lone \x80 continuation",
+                                         "overlong \xc0\xaf and surrogate \xed\xa0\x80",
+                                         "beyond \xf4\x90\x80\x80 and \xff"};
+    std::vector<double> const numbers{0.0, -0.0, 1.0, 0.1, 0.25, 12.5, 1e16, 1e20, 1.5e-7, 123456789.123,
+                                      5e-324, std::numeric_limits<double>::max(), std::numeric_limits<double>::quiet_NaN()};
+    for (auto const& text : texts) {
+        EXPECT_EQ(appended_text(text), document_text(to_json(text))) << text;
+    }
+    for (double const number : numbers) {
+        EXPECT_EQ(appended_text(number), document_text(to_json(number))) << number;
+        EXPECT_EQ(appended_text(static_cast<float>(number)), document_text(to_json(static_cast<float>(number))));
+    }
+    for (std::int64_t const number : {std::numeric_limits<std::int64_t>::min(), std::int64_t{-1}, std::int64_t{0},
+                                      std::numeric_limits<std::int64_t>::max()}) {
+        EXPECT_EQ(appended_text(number), document_text(to_json(number)));
+    }
+    EXPECT_EQ(appended_text(std::numeric_limits<std::uint64_t>::max()),
+              document_text(to_json(std::numeric_limits<std::uint64_t>::max())));
+
+    std::vector<Probe> probes;
+    for (std::size_t index = 0; index < texts.size(); ++index) {
+        probes.push_back(Probe{.big = -1,
+                               .count = static_cast<std::int32_t>(index),
+                               .port = 65535,
+                               .amount = numbers[index % numbers.size()],
+                               .flag = index % 2 == 0,
+                               .text = texts[index],
+                               .list = {},
+                               .line = {texts[texts.size() - 1 - index], -7},
+                               .outcome = index == 0 ? static_cast<Outcome>(9) : Outcome::rejected,
+                               .maybe = index % 2 == 0 ? std::optional<std::int32_t>{} : std::optional{3},
+                               .extra = index == 0 ? Json() : Json{{"z", texts[index]}, {"a", {1.5, nullptr}}}});
+    }
+    EXPECT_EQ(appended_text(probes), document_text(to_json(probes)));
+    EXPECT_EQ(appended_text(std::vector<Probe>{}), "[]");
+    EXPECT_EQ(appended_text(std::optional<Line>{}), "null");
+    EXPECT_EQ(appended_text(Listed{"n", {{4, 5}}}), document_text(to_json(Listed{"n", {{4, 5}}})));
+}
+
 TEST(ParseJsonTextTest, RefusesAnyDuplicateKey)
 {
     struct Case {

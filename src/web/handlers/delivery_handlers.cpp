@@ -13,7 +13,7 @@ web::Response receive_delivery(WebState const& state, auth::AuthUser const& user
 
 web::Response get_deliveries(WebState const& state, auth::AuthUser const&)
 {
-    return json_reply(receiving_delivery_service::list_deliveries(*state.pool));
+    return json_rows_reply(receiving_delivery_service::list_deliveries(*state.pool));
 }
 
 web::Response update_delivery(WebState const& state, auth::AuthUser const& user, web::JsonBody<DeliveryDto> body)

@@ -7,7 +7,7 @@ namespace quorbel::handlers {
 
 web::Response get_lot_storage(WebState const& state, auth::AuthUser const&)
 {
-    return json_reply(lot_service::list_lots_to_allocate(*state.pool));
+    return json_rows_reply(lot_service::list_lots_to_allocate(*state.pool));
 }
 
 // LAN clients get a confirmation, not the id of the last placement.

@@ -64,7 +64,7 @@ web::Response delete_recipe(WebState const& state, auth::AuthUser const&, web::P
 
 web::Response get_production_history(WebState const& state, auth::AuthUser const&)
 {
-    return json_reply(own_food_service::list_production_batches(*state.pool));
+    return json_rows_reply(own_food_service::list_production_batches(*state.pool));
 }
 
 web::Response get_production_detail(WebState const& state, auth::AuthUser const&, web::Path<std::int64_t> id)

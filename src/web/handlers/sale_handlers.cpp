@@ -23,7 +23,7 @@ web::Response delete_sale(WebState const& state, auth::AuthUser const& user, web
 
 web::Response get_sales(WebState const& state, auth::AuthUser const&)
 {
-    return json_reply(sale_service::get_sales(*state.pool));
+    return json_rows_reply(sale_service::get_sales(*state.pool));
 }
 
 web::Response get_sale_by_id(WebState const& state, auth::AuthUser const&, web::Path<std::int64_t> id)

@@ -3,8 +3,11 @@
 #include "records/json_record.hpp"
 #include "web/reply.hpp"
 
+#include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The shapes in which a REST handler answers its service's result; a failed
 // service call is always the 500 of internal_error.
@@ -17,6 +20,30 @@ web::Response json_reply(Result<T> result)
     if (!result)
         return internal_error(std::move(result).error());
     return web::reply::json(records::to_json(*result));
+}
+
+// 200 with the rows as a JSON array, written row by row while it is sent:
+// the same text as json_reply, for lists that grow with time.
+template <class T>
+web::Response json_rows_reply(Result<std::vector<T>> result)
+{
+    if (!result)
+        return internal_error(std::move(result).error());
+    auto rows = std::make_shared<std::vector<T>>(std::move(*result));
+    return web::reply::json_pieces([rows, next = std::size_t { 0 }](std::string& text) mutable {
+        if (rows->empty()) {
+            text += "[]";
+            return false;
+        }
+        text += next == 0 ? '[' : ',';
+        records::append_json(text, (*rows)[next]);
+        // A row already sent gives its memory back at once.
+        (*rows)[next] = T {};
+        if (++next < rows->size())
+            return true;
+        text += ']';
+        return false;
+    });
 }
 
 // 200 with the service's own confirmation text.

@@ -17,7 +17,7 @@ web::Response get_supplier_lots(WebState const& state, auth::AuthUser const&, we
 
 web::Response get_internal_lots(WebState const& state, auth::AuthUser const&)
 {
-    return json_reply(traceability_service::get_internal_lots(*state.pool));
+    return json_rows_reply(traceability_service::get_internal_lots(*state.pool));
 }
 
 web::Response trace_forward(WebState const& state, auth::AuthUser const&, web::JsonBody<TraceLotParams> body)
