@@ -3,7 +3,7 @@
 // the removal of a lot from its delivery and the way back to the entry tab to
 // edit a delivery.
 import { PagedRows, searchTextOf } from "../../scripts/paged-rows.js";
-import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
+import { iconCell, iconMarkCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { namesOf, printWhole, quantityWithUnit } from "./delivery-source.js";
 
 const COLUMNS = 15;
@@ -19,7 +19,7 @@ function lotActionCell(item, lotActions) {
   const status = textOrEmpty(item.status_code) === "" ? "active" : item.status_code;
   const data = { lotId: item.lot_id, lotNum: textOrEmpty(item.lot_number), lotStatus: status };
   if (status === "recalled") {
-    const cell = iconCell("fa-xmark", data, { title: "RITIRATO - NON RIPRISTINABILE" });
+    const cell = iconMarkCell("fa-xmark", window.t("lot-recalled-mark"));
     cell.classList.add("lot-recalled");
     return cell;
   }
