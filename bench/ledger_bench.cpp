@@ -13,6 +13,7 @@
 // and the same load; each prints its median and 95th percentile.
 
 #include "db/pool.hpp"
+#include "list_statements.hpp"
 #include "ground/local_time.hpp"
 #include "repositories/inventory_repository.hpp"
 #include "repositories/lot_repository.hpp"
@@ -154,32 +155,7 @@ constexpr char const* kAvailableLotsSql
       "AND +l.status_id = (SELECT id FROM lot_status WHERE code = 'active')) "
       "WHERE balance > 0 ORDER BY expiration_date, number";
 
-// Every delivered line with its document, lot, food and allergens, the
-// delivery's first control, the line's first control result, its typed
-// issues and what the delivery brought into stock for the lot.
-constexpr char const* kDeliveryListSql
-    = "SELECT dd.id, dd.document_number, dd.document_date, dd.sender_id, dd.carrier_id, dd.received_date, dd.notes, "
-      "ddi.quantity, l.id, l.supplier_id, l.number, l.production_date, l.expiration_date, l.unit_of_measure_id, "
-      "l.temp_detected, l.temp_expected_min, l.temp_expected_max, l.notes, f.id, f.gtin, f.name, "
-      "f.default_unit_of_measure_id, f.category_id, f.producer_id, f.country, f.description, f.shelf_life_days, "
-      "f.storage_min_temp, f.storage_max_temp, "
-      "(SELECT json_group_array(json_array(a.id, a.name, a.category, a.note)) FROM food_allergens fa "
-      "JOIN allergens a ON a.id = fa.allergen_id WHERE fa.food_id = f.id), "
-      "dc.id, dc.protocol_number, dc.inspector_user_id, dc.inspection_date, dc.notes, "
-      "COALESCE(dci.controlled_quantity, 0.0), COALESCE(dci.outcome, 'accepted'), "
-      "(SELECT json_group_array(json_array(i.id, i.issue_type_id, i.description, i.rejected_quantity, "
-      "i.corrective_action)) FROM delivery_control_issues i WHERE i.delivery_control_id = dc.id "
-      "AND i.lot_id = l.id AND i.issue_type_id IS NOT NULL), "
-      "(SELECT SUM(im.quantity) FROM inventory_movements im WHERE im.lot_id = l.id AND im.movement_type = 'incoming' "
-      "AND im.origin_id = dd.id AND im.origin_kind = 'delivery_document'), ls.code "
-      "FROM delivery_documents dd JOIN delivery_document_items ddi ON ddi.delivery_document_id = dd.id "
-      "JOIN lots l ON l.id = ddi.lot_id LEFT JOIN lot_status ls ON ls.id = l.status_id "
-      "JOIN foods f ON f.id = l.food_id "
-      "JOIN delivery_controls dc ON dc.id = (SELECT MIN(c.id) FROM delivery_controls c "
-      "WHERE c.delivery_document_id = dd.id) "
-      "LEFT JOIN delivery_control_issues dci ON dci.id = (SELECT MIN(i.id) FROM delivery_control_issues i "
-      "WHERE i.delivery_control_id = dc.id AND i.lot_id = l.id) "
-      "ORDER BY dd.received_date DESC, dd.id DESC, ddi.id";
+
 
 // The purchased stock of each food: the lots' totals summed per food first,
 // reading the lots in table order, then named.
@@ -200,23 +176,7 @@ constexpr char const* kMovementsByGtinSql
       "JOIN companies sup ON sup.id = l.supplier_id WHERE f.gtin = ? AND l.lot_type = 'incoming' "
       "ORDER BY im.movement_date DESC, im.id DESC";
 
-// Every received lot once per open placement, with its received and
-// allocated totals and its unit of first receipt.
-constexpr char const* kLotsToAllocateSql
-    = "WITH placed AS MATERIALIZED (SELECT lot_id, TOTAL(quantity) AS allocated FROM lot_storage "
-      "WHERE end_date IS NULL GROUP BY lot_id) "
-      "SELECT l.id, l.number, l.expiration_date, l.food_id, l.supplier_id, f.gtin, f.name, "
-      "(SELECT im.unit_of_measure_id FROM inventory_movements im WHERE im.lot_id = l.id "
-      "AND im.movement_type = 'incoming' ORDER BY im.id LIMIT 1), t.quantity, COALESCE(p.allocated, 0.0), "
-      "t.quantity - COALESCE(p.allocated, 0.0), ls.id, ls.quantity, ls.start_date, ls.end_date, su.id, su.code, "
-      "su.name, (SELECT GROUP_CONCAT(st.name, ', ') FROM storage_unit_type sut JOIN storage_types st "
-      "ON st.id = sut.storage_type WHERE sut.storage_id = su.id), su.min_temperature, su.max_temperature "
-      "FROM lot_movement_totals t JOIN lots l ON l.id = t.lot_id JOIN foods f ON f.id = l.food_id "
-      "LEFT JOIN placed p ON p.lot_id = l.id "
-      "LEFT JOIN lot_storage ls ON ls.lot_id = l.id AND ls.end_date IS NULL "
-      "LEFT JOIN storage_units su ON su.id = ls.storage_unit_id "
-      "WHERE t.movement_type = 'incoming' AND l.lot_type = 'incoming' "
-      "ORDER BY l.expiration_date, f.name, l.number, su.name";
+
 
 // A delivery of 20 new lots of known foods from one supplier; each receipt
 // is undone before the next, so its numbers can be used again.
@@ -430,7 +390,7 @@ int main(int argc, char** argv)
         },
         [&] { (void)drain(available, food); });
 
-    SQLite::Statement deliveries(db, kDeliveryListSql);
+    SQLite::Statement deliveries(db, bench::kDeliveryListSql);
     if (selected("delivery list"))
         std::printf("delivery list: %zu deliveries, %zu rows by statement\n",
             must(receiving_delivery_service::list_deliveries(database), "list").size(), drain(deliveries));
@@ -461,7 +421,7 @@ int main(int argc, char** argv)
         [&] { (void)must(inventory_movement_service::get_movements_by_gtin(database, gtin), "movements"); },
         [&] { (void)drain(movements, gtin); });
 
-    SQLite::Statement to_allocate(db, kLotsToAllocateSql);
+    SQLite::Statement to_allocate(db, bench::kLotsToAllocateSql);
     if (selected("lots to allocate"))
         std::printf("lots to allocate: %zu rows\n", drain(to_allocate));
     compare(

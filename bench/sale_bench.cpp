@@ -1,13 +1,15 @@
 // Times the sale list, the saleable lots of a food and the recording of a
 // 10-item sale on a copy of a large database, each beside the plain SQL that
 // gives the same answer, and prints the median and 95th percentile of each.
-// The food and the sold lots are those holding the most saleable stock, as
-// the sale form shows it, so that a file where the busiest products are sold
-// out still has lots to sell. Run by hand on a copy (it records and deletes
+// The food is the one with the most saleable lots (the longest list the
+// sale form shows), and the sold lots are those holding the most saleable
+// stock, so that a file where the busiest products are sold out still has
+// lots to sell. Run by hand on a copy (it records and deletes
 // sales):
 //   quorbel_sale_bench <database>
 
 #include "db/pool.hpp"
+#include "list_statements.hpp"
 #include "services/sale_service.hpp"
 
 #include <fmt/format.h>
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <functional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,14 +29,7 @@ using namespace quorbel;
 constexpr int kRuns = 31;
 constexpr std::int64_t kUser = 1;
 
-// Every sale with its items in one statement, in the list's order.
-constexpr char const* kSalesStatement
-    = "SELECT s.id, s.customer_id, c.legal_name, s.document_number, s.sale_date, sc.name, si.id, si.lot_id, "
-      "l.number, f.name, f.gtin, si.quantity, si.unit_of_measure_id, um.symbol FROM sales s "
-      "JOIN companies c ON c.id = s.customer_id LEFT JOIN sale_channels sc ON sc.id = s.sale_channel_id "
-      "LEFT JOIN sale_items si ON si.sale_id = s.id LEFT JOIN lots l ON l.id = si.lot_id "
-      "LEFT JOIN foods f ON f.id = l.food_id LEFT JOIN units_of_measure um ON um.id = si.unit_of_measure_id "
-      "ORDER BY s.sale_date DESC, s.id DESC, si.id";
+
 
 // The saleable lots summed over every movement of each lot.
 constexpr char const* kSaleableLotsStatement
@@ -130,7 +126,8 @@ double total_stock(std::vector<SaleableLot> const& lots)
 }
 
 struct SaleableStock {
-    std::int64_t richest_food {};
+    // The food with the most saleable lots, then the most stock.
+    std::int64_t busiest_food {};
     // Every saleable lot of every food that a sale accepts (the list also
     // shows blocked lots), most stock first.
     std::vector<SaleableLot> lots;
@@ -141,12 +138,12 @@ struct SaleableStock {
 SaleableStock saleable_stock(db::Pool& pool)
 {
     SaleableStock stock;
-    double richest = -1;
+    std::pair<std::size_t, double> busiest { 0, -1.0 };
     for (auto const& food : must(sale_service::get_saleable_foods(pool), "get_saleable_foods")) {
         auto lots = must(sale_service::get_saleable_lots(pool, food.food_id), "get_saleable_lots");
-        if (auto const total = total_stock(lots); total > richest) {
-            richest = total;
-            stock.richest_food = food.food_id;
+        if (std::pair const size { lots.size(), total_stock(lots) }; size > busiest) {
+            busiest = size;
+            stock.busiest_food = food.food_id;
         }
         stock.lots.insert(stock.lots.end(), lots.begin(), lots.end());
     }
@@ -212,18 +209,18 @@ int main(int argc, char** argv)
     auto const sales = must(sale_service::get_sales(database), "get_sales");
     fmt::print("{} sales listed\n", sales.size());
     compare("get_sales (every sale with items)", [&] { (void)sale_service::get_sales(database); },
-            [&] { (void)statement_rows(database, kSalesStatement); });
+            [&] { (void)statement_rows(database, bench::kSalesStatement); });
 
     auto const stock = saleable_stock(database);
     if (stock.lots.empty()) {
         fmt::print(stderr, "no lot with saleable stock: nothing to time\n");
         return 1;
     }
-    auto const food = stock.richest_food;
+    auto const food = stock.busiest_food;
     auto const lots = must(sale_service::get_saleable_lots(database, food), "get_saleable_lots");
-    fmt::print("food {} (most saleable stock, {}): {} saleable lots; {} saleable lots in all\n", food,
+    fmt::print("food {} (most saleable lots, stock {}): {} saleable lots; {} saleable lots in all\n", food,
                total_stock(lots), lots.size(), stock.lots.size());
-    compare("get_saleable_lots (most stock)", [&] { (void)sale_service::get_saleable_lots(database, food); },
+    compare("get_saleable_lots (most lots)", [&] { (void)sale_service::get_saleable_lots(database, food); },
             [&] { (void)statement_rows(database, kSaleableLotsStatement, food); });
     compare("get_saleable_foods", [&] { (void)sale_service::get_saleable_foods(database); },
            [&] {

@@ -6,10 +6,22 @@ namespace quorbel::quality_control_repository {
 
 namespace {
 
+// One row per issue, per controlled lot without issues and per control
+// without lots, grouped by control and then by controlled lot.
 constexpr char const* kControlSelect
     = "SELECT qc.id, qc.protocol_number, qc.inspection_date, qc.inspector_user_id, "
-      "u.first_name || ' ' || u.last_name AS inspector_name, qc.notes, qc.created_at "
-      "FROM quality_controls qc JOIN users u ON u.id = qc.inspector_user_id ";
+      "u.first_name || ' ' || u.last_name AS inspector_name, qc.notes, "
+      "cl.id AS control_lot_id, cl.lot_id, cl.lot_number, cl.food_name, cl.controlled_quantity, "
+      "cl.accepted_quantity, cl.outcome, i.id AS issue_id, i.issue_type_id, it.name AS issue_type_name, "
+      "i.description, i.affected_quantity, i.corrective_action "
+      "FROM quality_controls qc JOIN users u ON u.id = qc.inspector_user_id "
+      "LEFT JOIN (SELECT qcl.id, qcl.quality_control_id, qcl.lot_id, l.number AS lot_number, f.name AS food_name, "
+      "  qcl.controlled_quantity, qcl.accepted_quantity, qcl.outcome FROM quality_control_lots qcl "
+      "  JOIN lots l ON l.id = qcl.lot_id JOIN foods f ON f.id = l.food_id) cl ON cl.quality_control_id = qc.id "
+      "LEFT JOIN quality_control_issues i ON i.quality_control_lot_id = cl.id "
+      "LEFT JOIN issue_types it ON it.id = i.issue_type_id ";
+
+constexpr char const* kControlOrder = "ORDER BY qc.inspection_date DESC, qc.id DESC, cl.id, i.id";
 
 QualityControl map_control(db::Row const& row)
 {
@@ -27,7 +39,7 @@ QualityControl map_control(db::Row const& row)
 QualityControlLot map_control_lot(db::Row const& row)
 {
     return QualityControlLot {
-        .id = row.integer("id"),
+        .id = row.integer("control_lot_id"),
         .lot_id = row.integer("lot_id"),
         .lot_number = db::text_or_empty(row, "lot_number"),
         .food_name = db::text_or_empty(row, "food_name"),
@@ -41,13 +53,38 @@ QualityControlLot map_control_lot(db::Row const& row)
 QualityControlIssue map_issue(db::Row const& row)
 {
     return QualityControlIssue {
-        .id = row.integer("id"),
+        .id = row.integer("issue_id"),
         .issue_type_id = db::integer_or_zero(row, "issue_type_id"),
         .issue_type_name = db::text_or_empty(row, "issue_type_name"),
         .description = db::text_or_empty(row, "description"),
         .affected_quantity = row.optional_real("affected_quantity").value_or(0.0),
         .corrective_action = row.optional_text("corrective_action"),
     };
+}
+
+// Adds the row's control, controlled lot and issue to the controls read so
+// far; the rows come grouped by control, then by controlled lot.
+void add_control_row(std::vector<QualityControl>& controls, db::Row const& row)
+{
+    if (controls.empty() || controls.back().id != row.integer("id"))
+        controls.push_back(map_control(row));
+    auto const control_lot_id = row.optional_integer("control_lot_id");
+    if (!control_lot_id)
+        return;
+    auto& lots = controls.back().lots;
+    if (lots.empty() || lots.back().id != *control_lot_id)
+        lots.push_back(map_control_lot(row));
+    if (row.optional_integer("issue_id"))
+        lots.back().issues.push_back(map_issue(row));
+}
+
+template <class... Args>
+Result<std::vector<QualityControl>> read_controls(db::Connection& connection, std::string const& sql,
+                                                  Args const&... args)
+{
+    std::vector<QualityControl> controls;
+    TRY(connection.for_each_row(sql, [&](db::Row const& row) { add_control_row(controls, row); }, args...));
+    return controls;
 }
 
 StoredControlLot map_stored_lot(db::Row const& row)
@@ -155,35 +192,16 @@ Result<void> delete_issue(db::Connection& transaction, std::int64_t issue_id)
 
 Result<std::vector<QualityControl>> get_controls(db::Connection& connection)
 {
-    return connection.query<QualityControl>(std::string(kControlSelect)
-                                                + "ORDER BY qc.inspection_date DESC, qc.id DESC",
-                                            map_control);
+    return read_controls(connection, std::string(kControlSelect) + kControlOrder);
 }
 
 Result<std::optional<QualityControl>> find_control(db::Connection& connection, std::int64_t control_id)
 {
-    return connection.query_optional<QualityControl>(std::string(kControlSelect) + "WHERE qc.id = ?", map_control,
-                                                     control_id);
-}
-
-Result<std::vector<QualityControlLot>> get_control_lot_details(db::Connection& connection, std::int64_t control_id)
-{
-    return connection.query<QualityControlLot>(
-        "SELECT qcl.id, qcl.quality_control_id, qcl.lot_id, l.number AS lot_number, f.name AS food_name, "
-        "qcl.controlled_quantity, qcl.accepted_quantity, qcl.outcome "
-        "FROM quality_control_lots qcl JOIN lots l ON l.id = qcl.lot_id JOIN foods f ON f.id = l.food_id "
-        "WHERE qcl.quality_control_id = ? ORDER BY qcl.id",
-        map_control_lot, control_id);
-}
-
-Result<std::vector<QualityControlIssue>> get_issues(db::Connection& connection, std::int64_t control_lot_id)
-{
-    return connection.query<QualityControlIssue>(
-        "SELECT i.id, i.quality_control_lot_id, i.issue_type_id, it.name AS issue_type_name, i.description, "
-        "i.affected_quantity, i.corrective_action "
-        "FROM quality_control_issues i LEFT JOIN issue_types it ON it.id = i.issue_type_id "
-        "WHERE i.quality_control_lot_id = ? ORDER BY i.id",
-        map_issue, control_lot_id);
+    auto controls = TRY(read_controls(connection, std::string(kControlSelect) + "WHERE qc.id = ? " + kControlOrder,
+                                      control_id));
+    if (controls.empty())
+        return std::nullopt;
+    return std::move(controls.front());
 }
 
 } // namespace quorbel::quality_control_repository

@@ -55,13 +55,10 @@ Result<std::vector<std::int64_t>> get_issue_ids_of_qc_lot(db::Connection& connec
 Result<void> delete_issue(db::Connection& transaction, std::int64_t issue_id);
 
 // Every control whose inspector exists, newest inspection date first, then
-// the higher id first; their lots are left empty.
+// the higher id first, each with its lots whose lot and food exist (by row
+// id) and their issues (by id), read in one statement.
 Result<std::vector<QualityControl>> get_controls(db::Connection& connection);
 // The same for one control; none when it or its inspector does not exist.
 Result<std::optional<QualityControl>> find_control(db::Connection& connection, std::int64_t control_id);
-// The control's lots whose lot and food exist, by row id, issues left empty.
-Result<std::vector<QualityControlLot>> get_control_lot_details(db::Connection& connection, std::int64_t control_id);
-// The issues of one controlled lot, by id.
-Result<std::vector<QualityControlIssue>> get_issues(db::Connection& connection, std::int64_t control_lot_id);
 
 } // namespace quorbel::quality_control_repository

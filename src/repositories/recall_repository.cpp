@@ -68,6 +68,20 @@ Result<std::vector<PreviewFigures>> get_preview_figures(db::Connection& connecti
         lot_id_array(lot_ids));
 }
 
+Result<std::vector<DescendantLot>> get_lot_names(db::Connection& connection, std::vector<std::int64_t> const& lot_ids)
+{
+    return connection.query<DescendantLot>(
+        "WITH chosen AS (SELECT DISTINCT value AS lot_id FROM json_each(?)) "
+        "SELECT chosen.lot_id, lots.number, foods.name AS food_name "
+        "FROM chosen JOIN lots ON lots.id = chosen.lot_id JOIN foods ON foods.id = lots.food_id",
+        [](db::Row const& row) {
+            return DescendantLot { .lot_id = row.integer("lot_id"),
+                                   .lot_number = row.text("number"),
+                                   .food_name = row.text("food_name") };
+        },
+        lot_id_array(lot_ids));
+}
+
 Result<std::int64_t> count_customers_of_lots(db::Connection& connection, std::vector<std::int64_t> const& lot_ids)
 {
     return db::query_one<std::int64_t>(

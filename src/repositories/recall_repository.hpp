@@ -40,6 +40,9 @@ Result<std::optional<std::int64_t>> get_recall_type_id_by_code(db::Connection& c
 // not exist is left out.
 Result<std::vector<PreviewFigures>> get_preview_figures(db::Connection& connection,
                                                         std::vector<std::int64_t> const& lot_ids);
+// The number and food of each lot, in no particular order; a lot or food
+// that does not exist is left out.
+Result<std::vector<DescendantLot>> get_lot_names(db::Connection& connection, std::vector<std::int64_t> const& lot_ids);
 // Customers who bought any of the lots, each once.
 Result<std::int64_t> count_customers_of_lots(db::Connection& connection, std::vector<std::int64_t> const& lot_ids);
 

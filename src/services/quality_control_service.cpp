@@ -133,14 +133,6 @@ std::string protocol_number_of(InternalQcDto const& control)
     return std::string(trimmed);
 }
 
-Result<QualityControl> load_qc_details(db::Connection& connection, QualityControl control)
-{
-    control.lots = TRY(quality_control_repository::get_control_lot_details(connection, control.id));
-    for (auto& lot : control.lots)
-        lot.issues = TRY(quality_control_repository::get_issues(connection, lot.id));
-    return control;
-}
-
 } // namespace
 
 Result<std::string> create_qc(db::Pool& pool, InternalQcDto const& control, std::int64_t user_id)
@@ -245,10 +237,7 @@ Result<std::int64_t> save_qc_lot(db::Connection& transaction, InternalQcLotDto c
 Result<std::vector<QualityControl>> get_qcs(db::Pool& pool)
 {
     auto connection = TRY(pool.acquire());
-    std::vector<QualityControl> controls;
-    for (auto& control : TRY(quality_control_repository::get_controls(*connection)))
-        controls.push_back(TRY(load_qc_details(*connection, std::move(control))));
-    return controls;
+    return quality_control_repository::get_controls(*connection);
 }
 
 Result<QualityControl> get_qc_by_id(db::Pool& pool, std::int64_t control_id)
@@ -257,7 +246,7 @@ Result<QualityControl> get_qc_by_id(db::Pool& pool, std::int64_t control_id)
     auto control = TRY(quality_control_repository::find_control(*connection, control_id));
     if (!control)
         return std::unexpected(AppError::validation("Controllo qualità non trovato."));
-    return load_qc_details(*connection, std::move(*control));
+    return std::move(*control);
 }
 
 } // namespace quorbel::quality_control_service

@@ -113,15 +113,15 @@ std::vector<std::int64_t> ids_of(std::vector<LineageLot> const& lineage)
     return ids;
 }
 
-// The figures of each lot in the lineage's order; a lot or food that is gone
-// fails the read like any expected row.
-Result<std::vector<PreviewFigures>> figures_in_order(db::Connection& connection,
-                                                     std::vector<LineageLot> const& lineage)
+// The rows of the lots (figures or names) in the lineage's order; a lot or
+// food that is gone fails the read like any expected row.
+template <class LotRow>
+Result<std::vector<LotRow>> in_lineage_order(std::vector<LotRow> rows, std::vector<LineageLot> const& lineage)
 {
-    std::unordered_map<std::int64_t, PreviewFigures> by_lot;
-    for (auto& figures : TRY(recall_repository::get_preview_figures(connection, ids_of(lineage))))
-        by_lot.emplace(figures.lot_id, std::move(figures));
-    std::vector<PreviewFigures> ordered;
+    std::unordered_map<std::int64_t, LotRow> by_lot;
+    for (auto& row : rows)
+        by_lot.emplace(row.lot_id, std::move(row));
+    std::vector<LotRow> ordered;
     ordered.reserve(lineage.size());
     for (auto const& lot : lineage) {
         auto found = by_lot.find(lot.lot_id);
@@ -279,7 +279,8 @@ Result<RecallPreview> preview_recall(db::Pool& pool, std::int64_t root_lot_id)
     auto const root = TRY(lot_repository::get_lot_by_id(*connection, root_lot_id));
     auto const food = TRY(food_repository::get_food_by_id(*connection, root.food_id));
     auto const lineage = TRY(lot_lineage_repository::get_descendant_lots(*connection, root_lot_id));
-    auto const figures = TRY(figures_in_order(*connection, lineage));
+    auto const figures = TRY(in_lineage_order(
+        TRY(recall_repository::get_preview_figures(*connection, ids_of(lineage))), lineage));
     RecallPreview preview { .root_lot_id = root_lot_id,
                             .root_lot_number = root.number,
                             .root_food_name = food.name,
@@ -353,10 +354,7 @@ Result<std::vector<DescendantLot>> get_lot_descendants_preview(db::Pool& pool, s
     auto connection = TRY(pool.acquire());
     auto lineage = TRY(lot_lineage_repository::get_descendant_lots(*connection, lot_id));
     std::erase_if(lineage, [&](LineageLot const& lot) { return lot.lot_id == lot_id; });
-    std::vector<DescendantLot> descendants;
-    for (auto const& lot : TRY(figures_in_order(*connection, lineage)))
-        descendants.push_back({ .lot_id = lot.lot_id, .lot_number = lot.lot_number, .food_name = lot.food_name });
-    return descendants;
+    return in_lineage_order(TRY(recall_repository::get_lot_names(*connection, ids_of(lineage))), lineage);
 }
 
 Result<std::vector<BlockedLot>> get_blocked_lots(db::Pool& pool)

@@ -374,6 +374,40 @@ TEST_F(QualityControlTest, ListAndDetailCarryLotsAndIssuesInIdOrder)
     EXPECT_EQ(refused("get_qc_by_id", { { "qcId", 99 } }), Json("Controllo qualità non trovato."));
 }
 
+// The list reads every control, lot and issue in one pass: an issue must
+// stay with its own lot, a lot whose food is gone leaves with its issues, and
+// a control left without lots is still listed.
+TEST_F(QualityControlTest, ListKeepsEveryIssueWithItsLotWhenALotDropsOut)
+{
+    auto const first = add_lot("L1", 10);
+    auto const gone = add_lot("L2", 10);
+    auto const last = add_lot("L3", 10);
+    ok("create_qc", { { "data", control({ controlled(first, 1, 1, "accepted", { issue(2) }),
+                                          controlled(gone, 1, 1, "accepted", { issue(1), issue(2) }),
+                                          controlled(last, 1, 1, "accepted") }) } });
+    ok("create_qc", { { "data", control({ controlled(last, 1, 1, "accepted", { issue(1) }) }, "QC-2") } });
+    ok("create_qc", { { "data", control({ controlled(gone, 1, 1, "accepted", { issue(2) }) }, "QC-3") } });
+    execute_sql("UPDATE lots SET food_id = 2 WHERE id = " + std::to_string(gone) + "; DELETE FROM foods WHERE id = 2;");
+
+    auto const listed = ok("get_qcs");
+    ASSERT_EQ(listed.size(), 3u);
+    auto const lots_and_issues = [](Json const& control) {
+        std::string text = control["protocol_number"].get<std::string>() + ":";
+        for (auto const& lot : control["lots"]) {
+            text += " " + lot["lot_number"].get<std::string>() + "(";
+            for (auto const& found : lot["issues"])
+                text += found["issue_type_name"].get<std::string>() + ",";
+            text += ")";
+        }
+        return text;
+    };
+    EXPECT_EQ(lots_and_issues(listed[0]), "QC-3:");
+    EXPECT_EQ(lots_and_issues(listed[1]), "QC-2: L3(Confezione rotta,)");
+    EXPECT_EQ(lots_and_issues(listed[2]), "QC-1: L1(Muffa,) L3()");
+    for (auto const& each : listed)
+        EXPECT_EQ(ok("get_qc_by_id", { { "qcId", each["id"] } }), each);
+}
+
 TEST_F(QualityControlTest, ChangesNeedALoggedInUser)
 {
     auto const bread = add_lot("L1", 10);

@@ -1,0 +1,220 @@
+// Times the long LAN lists as a tablet meets them: an HTTPS request of each
+// route (the five long lists, the quality controls and the descendants of
+// the ingredient lot used most), answered by the program's LAN server on loopback and read whole by
+// curl, beside the best single SQL statement for the same rows drained on
+// the same file. For each route it prints the median time of both, the size
+// of the answer, how far the server's resident memory rose above where it
+// stood before the request, and where it stands 10 s after the last answer.
+// Run by hand on a copy of a large database (the program migrates the file
+// and records a token in it):
+//   quorbel_lan_lists_bench <database copy> [runs, default 5]
+
+#include "app/command_table.hpp"
+#include "list_statements.hpp"
+#include "app/setup.hpp"
+#include "commands/application.hpp"
+#include "ground/logging.hpp"
+#include "services/access_token_service.hpp"
+#include "shell/platform.hpp"
+#include "web/lan_server.hpp"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace quorbel;
+using namespace std::chrono_literals;
+
+constexpr std::uint16_t kPort = 18789;
+
+class LoopbackShell final : public Shell {
+public:
+    void emit(std::string_view, nlohmann::ordered_json const&) override { }
+    void emit_to(std::string_view, std::string_view, nlohmann::ordered_json const&) override { }
+    std::expected<void, std::string> set_window_title(std::string_view, std::string_view) override { return {}; }
+    std::expected<std::filesystem::path, std::string> app_data_dir() const override { return platform::app_data_dir(); }
+    std::expected<std::filesystem::path, std::string> resource_dir() const override { return platform::resource_dir(); }
+    std::filesystem::path log_dir() const override { return platform::log_dir(); }
+    std::string system_locale_name() const override { return {}; }
+    std::expected<boost::asio::ip::address_v4, std::string> lan_address() const override
+    {
+        return boost::asio::ip::address_v4::loopback();
+    }
+    boost::asio::ip::address_v4 lan_bind_address() const override { return boost::asio::ip::address_v4::loopback(); }
+};
+
+double resident_mib()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The highest resident size seen while `work` runs, sampled every 2 ms.
+double peak_during(std::function<void()> const& work)
+{
+    std::atomic<bool> done { false };
+    double peak = resident_mib();
+    std::thread sampler([&] {
+        while (!done) {
+            peak = std::max(peak, resident_mib());
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+    work();
+    done = true;
+    sampler.join();
+    return std::max(peak, resident_mib());
+}
+
+double elapsed_ms(std::function<void()> const& work)
+{
+    auto const start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::ranges::sort(values);
+    return values[values.size() / 2];
+}
+
+struct ListRoute {
+    std::string route;
+    char const* statement;
+    // A POST with this JSON body when set, else a GET.
+    std::string body {};
+    // Bound to the statement's first parameter when set.
+    std::int64_t bound {};
+};
+
+// The bytes of the answer, read whole by curl in its own process.
+double fetch_mib(ListRoute const& list, std::string const& token)
+{
+    auto const post = list.body.empty() ? std::string() : fmt::format("-H 'Content-Type: application/json' -d '{}' ", list.body);
+    auto const command = fmt::format("curl -sk --fail -o /dev/null -w '%{{size_download}}' -H 'Authorization: Bearer {}' "
+                                     "{}https://127.0.0.1:{}{}",
+                                     token, post, kPort, list.route);
+    auto* pipe = popen(command.c_str(), "r");
+    double bytes = -1;
+    if (pipe) {
+        if (std::fscanf(pipe, "%lf", &bytes) != 1)
+            bytes = -1;
+        if (pclose(pipe) != 0)
+            bytes = -1;
+    }
+    if (bytes < 0) {
+        std::fprintf(stderr, "%s failed\n", list.route.c_str());
+        std::exit(1);
+    }
+    return bytes / (1024.0 * 1024.0);
+}
+
+std::size_t drain(SQLite::Statement& statement, std::int64_t bound)
+{
+    statement.reset();
+    if (bound != 0)
+        statement.bind(1, bound);
+    std::size_t rows = 0;
+    while (statement.executeStep()) {
+        for (int index = 0; index < statement.getColumnCount(); ++index) {
+            auto const column = statement.getColumn(index);
+            if (column.isInteger())
+                (void)column.getInt64();
+            else if (column.isFloat())
+                (void)column.getDouble();
+            else if (column.isText())
+                (void)std::string(column.getText());
+        }
+        ++rows;
+    }
+    return rows;
+}
+
+void measure(ListRoute const& list, std::string const& token, SQLite::Database& db, int runs)
+{
+    SQLite::Statement statement(db, list.statement);
+    (void)drain(statement, list.bound);
+    double size_mib = fetch_mib(list, token);
+    std::vector<double> ours;
+    std::vector<double> best;
+    double const start_mib = resident_mib();
+    double peak_mib = start_mib;
+    for (int run = 0; run < runs; ++run) {
+        double taken = 0;
+        peak_mib = std::max(peak_mib, peak_during([&] { taken = elapsed_ms([&] { size_mib = fetch_mib(list, token); }); }));
+        ours.push_back(taken);
+        best.push_back(elapsed_ms([&] { (void)drain(statement, list.bound); }));
+    }
+    std::this_thread::sleep_for(10s);
+    double const settled_mib = resident_mib();
+    fmt::print("{:<34} {:>7.1f} MiB  median {:>8.0f} ms  statement {:>8.0f} ms  ratio {:>5.2f}   RSS start {:>6.0f} MiB  "
+               "peak +{:>5.0f} MiB ({:.2f}x answer)  after 10 s {:>6.0f} MiB ({:+.0f})\n",
+               list.route + (list.bound ? fmt::format(" ({})", list.bound) : std::string()), size_mib, median(ours), median(best), median(ours) / median(best), start_mib,
+               peak_mib - start_mib, (peak_mib - start_mib) / size_mib, settled_mib, settled_mib - start_mib);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: quorbel_lan_lists_bench <database copy> [runs]\n");
+        return 2;
+    }
+    auto const database = std::filesystem::absolute(argv[1]);
+    int const runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    auto const data_home = std::filesystem::temp_directory_path() / fmt::format("quorbel-lan-lists-{}", getpid());
+    std::filesystem::create_directories(data_home / "it.dalvenor.quorbel");
+    std::filesystem::create_symlink(database, data_home / "it.dalvenor.quorbel" / "quorbel.db");
+    setenv("XDG_DATA_HOME", data_home.c_str(), 1);
+
+    LoopbackShell shell;
+    (void)logging::start(shell.log_dir());
+    app::Application application(shell, app::build_command_table());
+    if (auto ready = app::setup(application); !ready) {
+        std::fprintf(stderr, "setup failed: %s\n", ready.error().c_str());
+        return 1;
+    }
+    auto const state = application.app_state();
+    auto const token = access_token_service::create_token(*state->pool, 1, std::string("bench"), 0);
+    auto const url = lan_server::start(app::lan_server_host(application), *state, kPort);
+    if (!token || !url) {
+        std::fprintf(stderr, "start failed\n");
+        return 1;
+    }
+    SQLite::Database db(database.string(), SQLite::OPEN_READONLY);
+    std::int64_t const most_used = db.execAndGet("SELECT source_lot_id FROM production_batch_ingredients "
+                                                 "GROUP BY source_lot_id ORDER BY COUNT(*) DESC, source_lot_id LIMIT 1")
+                                       .getInt64();
+    for (auto const& list : std::vector<ListRoute> { ListRoute { "/api/deliveries", bench::kDeliveryListSql },
+                              ListRoute { "/api/sales", bench::kSalesStatement },
+                              ListRoute { "/api/own-foods/productions", bench::kProductionHistorySql },
+                              ListRoute { "/api/lot-storage", bench::kLotsToAllocateSql },
+                              ListRoute { "/api/traceability/internal-lots", bench::kInternalLotsSql },
+                              ListRoute { "/api/own-foods/qcs", bench::kQualityControlsSql },
+                              ListRoute { "/api/traceability/descendants-preview", bench::kDescendantsSql,
+                                          fmt::format(R"({{"lot_id":{}}})", most_used), most_used } })
+        measure(list, token->token, db, runs);
+    std::filesystem::remove_all(data_home);
+    std::_Exit(0);
+}
