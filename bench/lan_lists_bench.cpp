@@ -1,12 +1,13 @@
-// Times the long LAN lists as a tablet meets them: an HTTPS request of each
+// Times the long LAN lists as a tablet meets them: HTTPS requests of each
 // route (the five long lists, the quality controls and the descendants of
-// the ingredient lot used most), answered by the program's LAN server on loopback and read whole by
-// curl, beside the best single SQL statement for the same rows drained on
-// the same file. For each route it prints the median time of both, the size
-// of the answer, how far the server's resident memory rose above where it
-// stood before the request, and where it stands 10 s after the last answer.
-// Run by hand on a copy of a large database (the program migrates the file
-// and records a token in it):
+// the ingredient lot used most), answered by the program's LAN server on
+// loopback and read whole by curl on one kept-alive connection, beside the
+// best single SQL statement for the same rows drained on the same file. For
+// each route it prints the size of the answer, the median time of both, how
+// far the server's resident memory rose above where it stood before the
+// requests, and where it stands 10 s after the last answer. Run by hand on a
+// copy of a large database (the program migrates the file and records a
+// token in it):
 //   quorbel_lan_lists_bench <database copy> [runs, default 5]
 
 #include "app/command_table.hpp"
@@ -30,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ranges>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -106,26 +108,39 @@ struct ListRoute {
     std::int64_t bound {};
 };
 
-// The bytes of the answer, read whole by curl in its own process.
-double fetch_mib(ListRoute const& list, std::string const& token)
+struct Transfer {
+    double ms;
+    double mib;
+};
+
+// The route asked `count` times by one curl process on one kept-alive
+// connection, each answer read whole: the time and size of each transfer,
+// the TLS handshake and curl's start left out.
+std::vector<Transfer> fetch(ListRoute const& list, std::string const& token, int count)
 {
-    auto const post = list.body.empty() ? std::string() : fmt::format("-H 'Content-Type: application/json' -d '{}' ", list.body);
-    auto const command = fmt::format("curl -sk --fail -o /dev/null -w '%{{size_download}}' -H 'Authorization: Bearer {}' "
-                                     "{}https://127.0.0.1:{}{}",
-                                     token, post, kPort, list.route);
+    auto const post = list.body.empty() ? std::string()
+                                        : fmt::format("-H 'Content-Type: application/json' -d '{}' ", list.body);
+    std::string urls;
+    for (int index = 0; index < count; ++index)
+        urls += fmt::format(" -o /dev/null https://127.0.0.1:{}{}", kPort, list.route);
+    auto const command = fmt::format("curl -sk --fail -w '%{{time_total}} %{{size_download}}\\n' "
+                                     "-H 'Authorization: Bearer {}' {}{}",
+                                     token, post, urls);
+    std::vector<Transfer> transfers;
     auto* pipe = popen(command.c_str(), "r");
-    double bytes = -1;
     if (pipe) {
-        if (std::fscanf(pipe, "%lf", &bytes) != 1)
-            bytes = -1;
+        double seconds = 0;
+        double bytes = 0;
+        while (std::fscanf(pipe, "%lf %lf", &seconds, &bytes) == 2)
+            transfers.push_back({ .ms = seconds * 1000.0, .mib = bytes / (1024.0 * 1024.0) });
         if (pclose(pipe) != 0)
-            bytes = -1;
+            transfers.clear();
     }
-    if (bytes < 0) {
+    if (transfers.size() != static_cast<std::size_t>(count)) {
         std::fprintf(stderr, "%s failed\n", list.route.c_str());
         std::exit(1);
     }
-    return bytes / (1024.0 * 1024.0);
+    return transfers;
 }
 
 std::size_t drain(SQLite::Statement& statement, std::int64_t bound)
@@ -151,24 +166,25 @@ std::size_t drain(SQLite::Statement& statement, std::int64_t bound)
 
 void measure(ListRoute const& list, std::string const& token, SQLite::Database& db, int runs)
 {
+    double const start_mib = resident_mib();
+    std::vector<Transfer> transfers;
+    // One transfer more than the runs: the first warms the caches up.
+    double const peak_mib = peak_during([&] { transfers = fetch(list, token, runs + 1); });
+    std::vector<double> ours;
+    for (auto const& transfer : transfers | std::views::drop(1))
+        ours.push_back(transfer.ms);
     SQLite::Statement statement(db, list.statement);
     (void)drain(statement, list.bound);
-    double size_mib = fetch_mib(list, token);
-    std::vector<double> ours;
     std::vector<double> best;
-    double const start_mib = resident_mib();
-    double peak_mib = start_mib;
-    for (int run = 0; run < runs; ++run) {
-        double taken = 0;
-        peak_mib = std::max(peak_mib, peak_during([&] { taken = elapsed_ms([&] { size_mib = fetch_mib(list, token); }); }));
-        ours.push_back(taken);
+    for (int run = 0; run < runs; ++run)
         best.push_back(elapsed_ms([&] { (void)drain(statement, list.bound); }));
-    }
     std::this_thread::sleep_for(10s);
     double const settled_mib = resident_mib();
-    fmt::print("{:<34} {:>7.1f} MiB  median {:>8.0f} ms  statement {:>8.0f} ms  ratio {:>5.2f}   RSS start {:>6.0f} MiB  "
-               "peak +{:>5.0f} MiB ({:.2f}x answer)  after 10 s {:>6.0f} MiB ({:+.0f})\n",
-               list.route + (list.bound ? fmt::format(" ({})", list.bound) : std::string()), size_mib, median(ours), median(best), median(ours) / median(best), start_mib,
+    double const size_mib = transfers.back().mib;
+    auto const name = list.route + (list.bound ? fmt::format(" ({})", list.bound) : std::string());
+    fmt::print("{:<44} {:>7.2f} MiB  median {:>8.1f} ms  statement {:>8.1f} ms  ratio {:>5.2f}   RSS start {:>5.0f} MiB  "
+               "peak +{:>4.0f} MiB ({:.2f}x answer)  after 10 s {:>5.0f} MiB ({:+.0f})\n",
+               name, size_mib, median(ours), median(best), median(ours) / median(best), start_mib,
                peak_mib - start_mib, (peak_mib - start_mib) / size_mib, settled_mib, settled_mib - start_mib);
     std::fflush(stdout);
 }

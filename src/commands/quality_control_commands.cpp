@@ -20,7 +20,9 @@ void register_quality_control_commands(app::CommandTable& table)
                                                                   quality_control_service::update_qc));
     table.add("delete_qc", app::user_write_command<std::int64_t>("qcId", kShape, { kTarget, "delete_qc error: " },
                                                                  quality_control_service::delete_qc));
-    table.add("get_qcs", app::listing_command(kShape, { kTarget, "get_qcs error: " }, quality_control_service::get_qcs));
+    table.add("get_qcs", app::windowed_listing_command<QualityControlListQuery>(kShape, { kTarget, "get_qcs error: " },
+                                                                               quality_control_service::get_qcs,
+                                                                               quality_control_service::get_qc_window));
     table.add("get_qc_by_id", app::argument_command<std::int64_t>("qcId", kShape, { kTarget, "get_qc_by_id error: " },
                                                                   quality_control_service::get_qc_by_id));
 }

@@ -86,4 +86,21 @@ struct QualityControl {
 };
 QUORBEL_RECORD(QualityControl, (id, protocol_number, inspection_date, inspector_user_id, inspector_name, notes, lots))
 
+// How the quality controls are asked for: a window (see list_window.hpp)
+// whose search matches a control's protocol, date (as stored or as
+// DD/MM/YYYY), inspector or notes, or the number or food of one of its lots.
+struct QualityControlListQuery {
+    std::optional<std::int64_t> offset;
+    std::optional<std::int64_t> limit;
+    std::optional<std::string> search;
+};
+QUORBEL_RECORD(QualityControlListQuery, (offset, limit, search))
+
+// One window of controls in the list's order; `total` counts every match.
+struct QualityControlWindow {
+    std::vector<QualityControl> rows;
+    std::int64_t total {};
+};
+QUORBEL_RECORD(QualityControlWindow, (rows, total))
+
 } // namespace quorbel

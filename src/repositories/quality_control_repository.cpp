@@ -23,6 +23,16 @@ constexpr char const* kControlSelect
 
 constexpr char const* kControlOrder = "ORDER BY qc.inspection_date DESC, qc.id DESC, cl.id, i.id";
 
+// The controls that match the search bound as ?1 (NULL for every control).
+constexpr char const* kMatchingControls
+    = "FROM quality_controls qc JOIN users u ON u.id = qc.inspector_user_id "
+      "WHERE (?1 IS NULL OR qc.protocol_number LIKE ?1 ESCAPE '\\' OR qc.inspection_date LIKE ?1 ESCAPE '\\' "
+      "OR strftime('%d/%m/%Y', qc.inspection_date) LIKE ?1 ESCAPE '\\' "
+      "OR (u.first_name || ' ' || u.last_name) LIKE ?1 ESCAPE '\\' OR qc.notes LIKE ?1 ESCAPE '\\' "
+      "OR EXISTS (SELECT 1 FROM quality_control_lots qcl JOIN lots l ON l.id = qcl.lot_id "
+      "JOIN foods f ON f.id = l.food_id WHERE qcl.quality_control_id = qc.id "
+      "AND (l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\'))) ";
+
 QualityControl map_control(db::Row const& row)
 {
     return QualityControl {
@@ -86,6 +96,11 @@ Result<std::vector<QualityControl>> read_controls(db::Connection& connection, st
     TRY(connection.for_each_row(sql, [&](db::Row const& row) { add_control_row(controls, row); }, args...));
     return controls;
 }
+
+std::string const kControlWindow = std::string(kControlSelect) + "WHERE qc.id IN (SELECT qc.id " + kMatchingControls
+                                  + "ORDER BY qc.inspection_date DESC, qc.id DESC LIMIT ?2 OFFSET ?3) " + kControlOrder;
+
+std::string const kControlCount = std::string("SELECT COUNT(*) AS total ") + kMatchingControls;
 
 StoredControlLot map_stored_lot(db::Row const& row)
 {
@@ -202,6 +217,17 @@ Result<std::optional<QualityControl>> find_control(db::Connection& connection, s
     if (controls.empty())
         return std::nullopt;
     return std::move(controls.front());
+}
+
+Result<std::vector<QualityControl>> get_control_window(db::Connection& connection, ListWindow const& window)
+{
+    return read_controls(connection, kControlWindow, window.search_pattern(), window.limit, window.offset);
+}
+
+Result<std::int64_t> count_controls(db::Connection& connection, ListWindow const& window)
+{
+    return db::query_one<std::int64_t>(
+        connection, kControlCount, [](db::Row const& row) { return row.integer("total"); }, window.search_pattern());
 }
 
 } // namespace quorbel::quality_control_repository

@@ -240,6 +240,13 @@ Result<std::vector<QualityControl>> get_qcs(db::Pool& pool)
     return quality_control_repository::get_controls(*connection);
 }
 
+Result<QualityControlWindow> get_qc_window(db::Pool& pool, QualityControlListQuery const&, ListWindow const& window)
+{
+    auto connection = TRY(pool.acquire());
+    return QualityControlWindow { .rows = TRY(quality_control_repository::get_control_window(*connection, window)),
+                                  .total = TRY(quality_control_repository::count_controls(*connection, window)) };
+}
+
 Result<QualityControl> get_qc_by_id(db::Pool& pool, std::int64_t control_id)
 {
     auto connection = TRY(pool.acquire());

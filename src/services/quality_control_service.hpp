@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/pool.hpp"
+#include "records/list_window.hpp"
 #include "records/quality_control_records.hpp"
 
 #include <cstdint>
@@ -33,6 +34,9 @@ Result<std::int64_t> save_qc_lot(db::Connection& transaction, InternalQcLotDto c
 
 // Newest inspection first, each with its lots and their issues.
 Result<std::vector<QualityControl>> get_qcs(db::Pool& pool);
+// One window of the controls that match the search, with how many match.
+Result<QualityControlWindow> get_qc_window(db::Pool& pool, QualityControlListQuery const& query,
+                                           ListWindow const& window);
 // A validation error "Controllo qualità non trovato." when there is none.
 Result<QualityControl> get_qc_by_id(db::Pool& pool, std::int64_t control_id);
 

@@ -393,19 +393,25 @@ asio::awaitable<bool> Connection::write(web::Response& response, bool head_only)
     co_return co_await write_message(std::get<web::PiecewiseResponse>(response), head_only);
 }
 
-// Each piece written gets its own time limit, so that a long answer to a
-// slow but steady client is not cut off.
+// The time limit runs again while the client keeps taking the answer, so
+// that a long answer to a slow but steady client is not cut off. It is
+// re-armed at most once a second: a write covers one TLS record, and
+// re-arming the timer for each would cost more than the record.
 template <class Body>
 asio::awaitable<bool> Connection::write_message(http::response<Body>& message, bool head_only)
 {
     http::serializer<false, Body> serializer(message);
+    beast::get_lowest_layer(m_stream).expires_after(kWriteTimeout);
     if (head_only) {
-        beast::get_lowest_layer(m_stream).expires_after(kWriteTimeout);
         auto const [ec, bytes] = co_await http::async_write_header(m_stream, serializer, kTupled);
         co_return !ec;
     }
+    auto armed = std::chrono::steady_clock::now();
     while (!serializer.is_done()) {
-        beast::get_lowest_layer(m_stream).expires_after(kWriteTimeout);
+        if (auto const now = std::chrono::steady_clock::now(); now - armed >= 1s) {
+            beast::get_lowest_layer(m_stream).expires_after(kWriteTimeout);
+            armed = now;
+        }
         auto const [ec, bytes] = co_await http::async_write_some(m_stream, serializer, kTupled);
         if (ec)
             co_return false;

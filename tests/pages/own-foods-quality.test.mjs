@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
-import { notice, openAsOwner, sql, tableRows, waitForDialog, recorded } from './registry_support.mjs';
+import { notice, openAsOwner, sql, tableRows, waitForDialog, waitForRecorded, recorded } from './registry_support.mjs';
 
 // The owner, bread lot L1 put out by a production run (10 kg) and an issue type.
 const rows = `
@@ -42,6 +42,9 @@ async function confirmed(action, question) {
   await waitForDialog(frame, 'ask', question, asked);
   return shown;
 }
+
+const listCount = (text) => page.locator('#qcListPager .window-count', { hasText: new RegExp(`^${text}$`) }).waitFor();
+const listedProtocols = () => page.$$eval('#qcListTableBody tr', (rows) => rows.map((row) => row.cells[0].textContent));
 
 function openList() {
   return page.click('.tablinks[data-divToShow="productionQualityControlsList"]');
@@ -119,7 +122,50 @@ test('a control is deleted after confirmation', async () => {
   assert.equal(await confirmed(() => page.click('#qcListTableBody .fa-trash'),
     texts['ownfood-ask-delete-check'].replace('{protocol}', protocol)),
     `Controllo qualità ${protocol} eliminato con successo.`);
-  await page.locator('#qcListTableBody tr').first().waitFor({ state: 'detached' });
+  await listCount('0 di 0');
+  assert.deepEqual(await tableRows(page, 'qcListTableBody'), [[texts['list-window-empty']]]);
   assert.equal(await sql(frame, 'SELECT COUNT(*) FROM quality_controls'), '0');
   assert.equal(await sql(frame, balance), '10.0');
+});
+
+test('the controls come newest first a window at a time, searched and printed in the back end', async () => {
+  await sql(frame, `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60)
+    INSERT INTO quality_controls (id, protocol_number, inspector_user_id, inspection_date)
+    SELECT 100 + i, printf('QC-T%02d', i), 1, date('2026-01-01', '+' || (i / 2) || ' days') FROM n;
+    INSERT INTO quality_control_lots (quality_control_id, lot_id, controlled_quantity, accepted_quantity, outcome)
+    SELECT id, 40, 1, 1, 'accepted' FROM quality_controls WHERE id > 100;`);
+  await page.click('.tablinks[data-divToShow="productionQualityControl"]');
+  await openList();
+  await listCount('50 di 60');
+  // Newest inspection first; two controls of one day, the later recorded first.
+  const first = await listedProtocols();
+  assert.deepEqual(first.slice(0, 3), ['QC-T60', 'QC-T59', 'QC-T58']);
+  assert.equal(first.at(-1), 'QC-T11');
+  await page.click('#qcListPager .window-more');
+  await listCount('60 di 60');
+  assert.deepEqual((await listedProtocols()).slice(48), ['QC-T12', 'QC-T11', 'QC-T10', 'QC-T09', 'QC-T08',
+    'QC-T07', 'QC-T06', 'QC-T05', 'QC-T04', 'QC-T03', 'QC-T02', 'QC-T01']);
+  assert.equal(await page.isVisible('#qcListPager .window-more'), false);
+
+  // The search runs over every control, not the rows on the page: by protocol,
+  // by the date as shown, by the lot's food.
+  await page.fill('#qcListSearch', 'qc-t03');
+  await listCount('1 di 1');
+  assert.deepEqual(await listedProtocols(), ['QC-T03']);
+  await page.fill('#qcListSearch', '02/01/2026');
+  await listCount('2 di 2');
+  assert.deepEqual(await listedProtocols(), ['QC-T03', 'QC-T02']);
+  await page.fill('#qcListSearch', 'Pane');
+  await listCount('50 di 60');
+
+  // Printing prints every control of the search, beyond the first window.
+  await page.fill('#qcListSearch', 'QC-T0');
+  await listCount('9 di 9');
+  const prints = (await frame.host.record()).filter((entry) => entry.print).length;
+  await page.fill('#qcListSearch', 'QC-T');
+  await listCount('50 di 60');
+  await page.click('#qcListPrint');
+  await waitForRecorded(frame, (entry) => entry.print, prints);
+  await listCount('60 di 60');
+  assert.equal((await listedProtocols()).at(-1), 'QC-T01');
 });

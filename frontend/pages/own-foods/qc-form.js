@@ -4,7 +4,7 @@
 // stored one opened from the list or started from a production run.
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { ASK_TITLE, outcomeBadge, rejectedOf, showError, openFormTab } from "./qc-shared.js";
-import { loadQcList } from "./qc-list.js";
+import { refreshQcList } from "./qc-list.js";
 import { clockStamp } from "../../scripts/clock-stamp.js";
 
 let issueTypes = [];
@@ -287,7 +287,7 @@ async function saveControl() {
     const answer = await invoke(editing ? "update_qc" : "create_qc", { data: controlRecord() });
     message.loadMessage(answer, message.bkGreen);
     resetForm();
-    await loadQcList();
+    await refreshQcList();
   } catch (error) {
     showError("ownfood-save-check-error", error);
   }

@@ -1,6 +1,8 @@
-// The list of quality controls: each with its overall outcome, the detail of
-// its lots, editing in the form and deletion.
-import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
+// The list of quality controls, newest first and read in windows with the
+// search in the back end: each with its overall outcome, the detail of its
+// lots, editing in the form and deletion.
+import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
+import { WindowedList } from "../../scripts/windowed-list.js";
 import { ASK_TITLE, badgeCell, rejectedOf, showError } from "./qc-shared.js";
 import { editControl } from "./qc-form.js";
 
@@ -8,12 +10,24 @@ function el(id) {
   return document.getElementById(id);
 }
 
+const COLUMNS = 8;
+
+// Made afresh each time the page opens, on that opening's elements.
+let controls;
+
 export const qcListTab = {
   section: "productionQualityControlsList",
   focus: "qcListSearch",
-  onOpen: loadQcList,
+  onOpen: () => controls.reload(),
   wire() {
-    el("qcListSearch").addEventListener("input", () => filterTable("qcListSearch", "qcListTableBody"));
+    controls = new WindowedList({
+      command: "get_qcs",
+      container: el("qcListTableBody"),
+      footer: el("qcListPager"),
+      searchInput: el("qcListSearch"),
+      blockOf: controlRow,
+      emptyBlock: () => wholeRow(window.t("list-window-empty"), COLUMNS),
+    });
     el("qcListPrint").addEventListener("click", printList);
     el("qcDetailClose").addEventListener("click", closeDetail);
     el("qcDetailModal").addEventListener("click", (event) => {
@@ -48,13 +62,9 @@ function controlRow(control) {
   return row;
 }
 
-export async function loadQcList() {
-  try {
-    const controls = await invoke("get_qcs");
-    el("qcListTableBody").replaceChildren(...controls.map(controlRow));
-  } catch (error) {
-    console.error("Errore caricamento controlli qualità:", error);
-  }
+// After a save or a removal: the controls the user had in view, read again.
+export function refreshQcList() {
+  return controls.refresh();
 }
 
 function detailRow(lot) {
@@ -86,13 +96,15 @@ async function deleteControl(control) {
   if (!(await askDialog(question, ASK_TITLE))) return;
   try {
     message.loadMessage(await invoke("delete_qc", { qcId: control.id }), message.bkGreen);
-    await loadQcList();
+    await refreshQcList();
   } catch (error) {
     showError("ownfood-delete-error", error);
   }
 }
 
-function printList() {
+// Prints every control of the current search, not only the window.
+async function printList() {
+  if (!(await controls.showAllForPrint())) return;
   window.shell.window.print({ header: "QUORBEL", footer: "CONTROLLI QUALITÀ", printBackground: true, silent: false })
     .catch((error) => console.error("Errore stampa:", error));
 }

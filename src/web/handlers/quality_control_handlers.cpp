@@ -20,9 +20,13 @@ web::Response delete_qc(WebState const& state, auth::AuthUser const& user, web::
     return text_reply(quality_control_service::delete_qc(*state.pool, id.value, user.user_id));
 }
 
-web::Response get_qcs(WebState const& state, auth::AuthUser const&)
+web::Response get_qcs(WebState const& state, auth::AuthUser const&, web::Query<QualityControlListQuery> query)
 {
-    return json_reply(quality_control_service::get_qcs(*state.pool));
+    return windowed_json_reply(
+        query.value, [&] { return quality_control_service::get_qcs(*state.pool); },
+        [&](QualityControlListQuery const& filters, ListWindow const& window) {
+            return quality_control_service::get_qc_window(*state.pool, filters, window);
+        });
 }
 
 web::Response get_qc_by_id(WebState const& state, auth::AuthUser const&, web::Path<std::int64_t> id)
