@@ -67,10 +67,12 @@ web::Response search(web::Query<SearchQuery> query)
 }
 web::Response upload(auth::AuthUser const&, web::MultipartBody form)
 {
-    std::string listed;
-    for (auto const& part : form.parts)
-        listed += fmt::format("{}:{}:{};", part.name, part.file_name.value_or("-"), part.data);
-    return web::reply::ok_text(listed);
+    auto const part = web::find_part(form.body, form.boundary, "file");
+    if (!part)
+        return web::reply::text(web::http::status::internal_server_error, std::string(web::kUnreadableForm));
+    if (!*part)
+        return web::reply::ok_text("none");
+    return web::reply::ok_text(fmt::format("{}:{}:{};", (*part)->name, (*part)->file_name.value_or("-"), (*part)->data));
 }
 web::Response slow()
 {
@@ -616,8 +618,9 @@ TEST_F(LanRouterTest, MultipartFormsAreSplitIntoTheirParts)
         std::string answer;
     };
     std::vector<Case> const cases {
-        { "multipart/form-data; boundary=XyZ", form, 200, "note:-:hello;file:a; b.pdf:%PDF\r\n;" },
-        { "multipart/form-data; boundary=\"XyZ\"", form, 200, "note:-:hello;" },
+        { "multipart/form-data; boundary=XyZ", form, 200, "file:a; b.pdf:%PDF\r\n;" },
+        { "multipart/form-data; boundary=\"XyZ\"", form, 200, "file:a; b.pdf:%PDF\r\n;" },
+        { "multipart/form-data; boundary=XyZ", "--XyZ\r\nContent-Disposition: form-data\r\n\r\nx\r\n--XyZ--", 200, "none" },
         { "multipart/form-data; boundary=XyZ", form.substr(0, form.size() - 9), 500, "Error parsing `multipart/form-data` request" },
         { "multipart/form-data; boundary=XyZ", "--XyZ\r\nContent-Type: text/plain\r\n\r\nx\r\n--XyZ--", 500, "Error parsing `multipart/form-data` request" },
         { "multipart/form-data", form, 400, "Invalid `boundary` for `multipart/form-data` request" },
