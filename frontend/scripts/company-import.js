@@ -99,6 +99,7 @@ function mappingRow(field, fileFields) {
   const choice = document.createElement("td");
   const select = document.createElement("select");
   select.id = "map_" + field.name;
+  select.setAttribute("aria-label", field.name);
   if (!field.required) select.append(option(NOT_MAPPED, "-- Non mappare --"));
   select.append(...fileFields.map((fileField) => option(fileField, fileField)));
   choice.append(select);
@@ -118,7 +119,7 @@ function button(id, className, text, onClick) {
 
 function showMappingTable(kind, parsed, options) {
   const format = FORMATS[kind];
-  const heading = document.createElement("h3");
+  const heading = document.createElement("h2");
   heading.textContent = "MAPPA I CAMPI PRIMA DI IMPORTARE";
   const table = document.createElement("table");
   table.id = `${kind}MappingTable`;

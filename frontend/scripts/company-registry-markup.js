@@ -68,15 +68,16 @@ function formButtons(page) {
 }
 
 function iconHead(iconClass) {
-  return node("th", { class: "icon-head not-print" }, node("span", { class: `fontAwesome ${iconClass}` }));
+  // A head cell, not a header: the icon column is named by each row's button.
+  return node("td", { class: "icon-head not-print" }, node("span", { class: `fontAwesome ${iconClass}`, "aria-hidden": "true" }));
 }
 
 function listTools(page) {
   const { key, text } = page.searchLabel;
   return node("div", { class: "row not-print registry-list-tools" },
     labelledInput(page.ids.search, key, text, { type: "text" }),
-    node("button", { id: "printButton", type: "button", class: "printButton", title: "STAMPA" },
-      node("span", { class: "fontAwesome fa-print" })),
+    node("button", { id: "printButton", type: "button", class: "printButton", title: "STAMPA", "data-i18n-title": "print-button" },
+      node("span", { class: "fontAwesome fa-print", "aria-hidden": "true" })),
     node("button", { id: "json_export_btn", type: "button", class: "standard-button" }, "JSON"),
     node("button", { id: "csv_export_btn", type: "button", class: "standard-button" }, "CSV"));
 }

@@ -2,6 +2,7 @@
 
 #include "db/pool.hpp"
 #include "records/delivery_records.hpp"
+#include "records/list_window.hpp"
 #include "records/lot_records.hpp"
 
 #include <cstdint>
@@ -18,6 +19,9 @@ namespace quorbel::receiving_delivery_service {
 Result<void> receive_delivery(db::Pool& pool, DeliveryDto const& delivery, std::int64_t user_id);
 // Every received delivery with its lines, latest received first.
 Result<std::vector<DeliveryDto>> list_deliveries(db::Pool& pool);
+// One window of the deliveries that match the query's search and filters,
+// with how many match in all.
+Result<DeliveryWindow> list_delivery_window(db::Pool& pool, DeliveryListQuery const& query, ListWindow const& window);
 // Brings the stored delivery that `delivery.document.id` names in line with
 // what is sent: lots no longer named leave it, named ones are rewritten,
 // lines with `lot_id` 0 are received as new lines.
@@ -28,6 +32,10 @@ Result<void> delete_lot_from_delivery(db::Pool& pool, std::int64_t delivery_docu
 
 // Refused goods, newest first.
 Result<std::vector<RejectedLot>> list_rejected_lots(db::Pool& pool);
+// One window of the refused goods whose texts contain the search, newest
+// first, with how many match in all.
+Result<RejectedLotWindow> list_rejected_lot_window(db::Pool& pool, RejectedLotQuery const& query,
+                                                   ListWindow const& window);
 // A missing row is NotFound.
 Result<void> delete_rejected_lot(db::Pool& pool, std::int64_t id);
 
