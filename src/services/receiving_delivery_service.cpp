@@ -292,6 +292,36 @@ auto read_on_pool(db::Pool& pool, Read read) -> decltype(read(std::declval<db::C
     return read(*connection);
 }
 
+// Folds the line rows (latest received delivery first) into deliveries,
+// which keep the order in which their first row appears, each line with its
+// food's allergens and its control issues.
+std::vector<DeliveryDto> deliveries_of(std::vector<DeliveryRow> rows,
+                                       std::vector<delivery_repository::AllergenRow> const& allergen_rows,
+                                       std::vector<ControlIssueRow> issue_rows)
+{
+    std::unordered_map<std::int64_t, std::vector<AllergenDto>> allergens_by_food;
+    for (auto const& [food_id, allergen] : allergen_rows)
+        allergens_by_food[food_id].push_back(allergen);
+    std::unordered_map<std::pair<std::int64_t, std::int64_t>, std::vector<DeliveryControlIssueDto>, ControlLotHash>
+        issues_by_control_and_lot;
+    for (auto& row : issue_rows)
+        issues_by_control_and_lot[{ row.delivery_control_id, row.lot_id }].push_back(std::move(row.issue));
+
+    std::vector<DeliveryDto> deliveries;
+    std::unordered_map<std::int64_t, std::size_t> position_of_delivery;
+    for (auto& row : rows) {
+        auto const [position, is_new] = position_of_delivery.try_emplace(row.delivery_id, deliveries.size());
+        if (is_new)
+            deliveries.push_back(listed_delivery(row));
+        auto const allergens = allergens_by_food.find(row.food.id);
+        auto const issues = issues_by_control_and_lot.find({ row.delivery_control_id, row.lot_id });
+        deliveries[position->second].items.push_back(
+            listed_line(std::move(row), allergens == allergens_by_food.end() ? nullptr : &allergens->second,
+                        issues == issues_by_control_and_lot.end() ? nullptr : &issues->second));
+    }
+    return deliveries;
+}
+
 } // namespace
 
 Result<void> receive_delivery(db::Pool& pool, DeliveryDto const& delivery, std::int64_t user_id)
@@ -307,33 +337,30 @@ Result<void> receive_delivery(db::Pool& pool, DeliveryDto const& delivery, std::
 
 Result<std::vector<DeliveryDto>> list_deliveries(db::Pool& pool)
 {
-    auto rows = TRY(read_on_pool(pool, delivery_repository::get_delivery_rows));
-    auto const allergen_rows = TRY(read_on_pool(pool, delivery_repository::get_food_allergens));
-    auto issue_rows = TRY(read_on_pool(pool, delivery_repository::get_control_issues));
+    auto connection = TRY(pool.acquire());
+    auto rows = TRY(delivery_repository::get_delivery_rows(*connection));
+    auto const allergen_rows = TRY(delivery_repository::get_food_allergens(*connection));
+    auto issue_rows = TRY(delivery_repository::get_control_issues(*connection));
+    return deliveries_of(std::move(rows), allergen_rows, std::move(issue_rows));
+}
 
-    std::unordered_map<std::int64_t, std::vector<AllergenDto>> allergens_by_food;
-    for (auto const& [food_id, allergen] : allergen_rows)
-        allergens_by_food[food_id].push_back(allergen);
-    std::unordered_map<std::pair<std::int64_t, std::int64_t>, std::vector<DeliveryControlIssueDto>, ControlLotHash>
-        issues_by_control_and_lot;
-    for (auto& row : issue_rows)
-        issues_by_control_and_lot[{ row.delivery_control_id, row.lot_id }].push_back(std::move(row.issue));
-
-    // The rows come latest received delivery first, so deliveries keep the
-    // order in which their first row appears.
-    std::vector<DeliveryDto> deliveries;
-    std::unordered_map<std::int64_t, std::size_t> position_of_delivery;
-    for (auto& row : rows) {
-        auto const [position, is_new] = position_of_delivery.try_emplace(row.delivery_id, deliveries.size());
-        if (is_new)
-            deliveries.push_back(listed_delivery(row));
-        auto const allergens = allergens_by_food.find(row.food.id);
-        auto const issues = issues_by_control_and_lot.find({ row.delivery_control_id, row.lot_id });
-        deliveries[position->second].items.push_back(
-            listed_line(std::move(row), allergens == allergens_by_food.end() ? nullptr : &allergens->second,
-                        issues == issues_by_control_and_lot.end() ? nullptr : &issues->second));
+Result<DeliveryWindow> list_delivery_window(db::Pool& pool, DeliveryListQuery const& query, ListWindow const& window)
+{
+    auto connection = TRY(pool.acquire());
+    auto rows = TRY(delivery_repository::get_delivery_window_rows(*connection, query, window));
+    std::vector<std::int64_t> food_ids;
+    std::vector<std::int64_t> control_ids;
+    for (auto const& row : rows) {
+        food_ids.push_back(row.food.id);
+        control_ids.push_back(row.delivery_control_id);
     }
-    return deliveries;
+    auto const allergen_rows = TRY(delivery_repository::get_food_allergens_of(*connection, food_ids));
+    auto issue_rows = TRY(delivery_repository::get_control_issues_of(*connection, control_ids));
+    auto const total = TRY(delivery_repository::count_deliveries(*connection, query, window));
+    return DeliveryWindow {
+        .rows = deliveries_of(std::move(rows), allergen_rows, std::move(issue_rows)),
+        .total = total,
+    };
 }
 
 Result<void> update_delivery(db::Pool& pool, DeliveryDto const& delivery, std::int64_t user_id)

@@ -61,6 +61,13 @@ TEST_F(DeliveryRoutesTest, DeliveriesAndRejectedLots)
     EXPECT_EQ(balance_of(b1), 3.0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM lots_rejected"), 1);
     EXPECT_EQ(get_json("/api/deliveries"), listed);
+    // The route reads the window, search and filters from its query string.
+    auto const window = get_json("/api/deliveries?offset=0&limit=1&search=ddt&compliance=not_compliant&inStock=true");
+    EXPECT_EQ(window["total"], 1);
+    ASSERT_EQ(window["rows"].size(), 1U);
+    EXPECT_EQ(window["rows"][0], ddt2);
+    expect_replies({ { Verb::get, "/api/deliveries?limit=many", {}, 400,
+                       "Failed to deserialize query string: invalid digit found in string" } });
 
     auto missing = ddt2;
     missing["document"]["id"] = 9999;

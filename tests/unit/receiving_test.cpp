@@ -357,5 +357,61 @@ TEST_F(ReceivingTest, DocumentAndRejectedLotCommands)
     EXPECT_EQ(ok("get_deliveries"), listed) << "the list does not read refused goods";
 }
 
+// The list read in windows: newest first, the next window on from the
+// last, the search over every delivery (its wildcards taken literally) and
+// the filters, with the count of every match; without a limit the whole
+// list as before.
+TEST_F(ReceivingTest, DeliveriesComeInWindowsSearchedAndFilteredInTheDatabase)
+{
+    for (auto const* number : { "D1", "D2", "D3", "D4" })
+        ok_receive(delivery({ line(stored_food(), std::string("L-") + number, 2, 2) }, number));
+    ok_receive(delivery({ line(stored_food(), "PCT%_\\1", 3, 1, "partially_accepted", issue(m_issue_type)) }, "D5"));
+    auto const numbers = [](Json const& answer) {
+        std::vector<std::string> listed;
+        for (auto const& delivery : answer["rows"])
+            listed.push_back(delivery["document"]["document_number"]);
+        return listed;
+    };
+    using Numbers = std::vector<std::string>;
+
+    auto const first = ok("get_deliveries", { { "limit", 2 } });
+    EXPECT_EQ(numbers(first), (Numbers { "D5", "D4" }));
+    EXPECT_EQ(first["total"], 5);
+    EXPECT_EQ(numbers(ok("get_deliveries", { { "offset", 2 }, { "limit", 2 } })), (Numbers { "D3", "D2" }));
+    EXPECT_EQ(numbers(ok("get_deliveries", { { "offset", -3 }, { "limit", 0 } })), (Numbers { "D5" }))
+        << "offset and limit are held within their bounds";
+
+    struct Case {
+        Json arguments;
+        Numbers expected;
+    };
+    std::vector<Case> const cases {
+        { { { "search", "l-d1" } }, { "D1" } },
+        { { { "search", " Farina " } }, { "D5", "D4", "D3", "D2", "D1" } },
+        { { { "search", "%" } }, { "D5" } },
+        { { { "search", "_" } }, { "D5" } },
+        { { { "search", "\\" } }, { "D5" } },
+        { { { "search", "nothing" } }, {} },
+        { { { "compliance", "not_compliant" } }, { "D5" } },
+        { { { "compliance", "compliant" }, { "search", "D" } }, { "D4", "D3", "D2", "D1" } },
+        { { { "dateFrom", "2025-01-11" }, { "dateTo", "2025-01-11" }, { "inStock", true } },
+          { "D5", "D4", "D3", "D2", "D1" } },
+        { { { "dateFrom", "2025-01-12" } }, {} },
+    };
+    for (auto const& [arguments, expected] : cases) {
+        auto windowed = arguments;
+        windowed["limit"] = 50;
+        auto const answer = ok("get_deliveries", windowed);
+        EXPECT_EQ(numbers(answer), expected) << arguments.dump();
+        EXPECT_EQ(answer["total"], expected.size()) << arguments.dump();
+    }
+
+    auto const whole = ok("get_deliveries");
+    ASSERT_TRUE(whole.is_array());
+    ASSERT_EQ(whole.size(), 5U);
+    EXPECT_EQ(ok("get_deliveries", { { "limit", 5 } })["rows"], whole) << "a window lists a delivery as the whole list does";
+    EXPECT_EQ(ok("get_deliveries", { { "search", "D1" } }), whole) << "without a limit, the whole list";
+}
+
 } // namespace
 } // namespace quorbel
