@@ -1,6 +1,7 @@
 #include "services/receiving_delivery_service.hpp"
 
 #include "ground/logging.hpp"
+#include "ground/text.hpp"
 #include "repositories/audit_log_repository.hpp"
 #include "repositories/delivery_control_repository.hpp"
 #include "repositories/delivery_document_item_repository.hpp"
@@ -8,10 +9,12 @@
 #include "repositories/delivery_repository.hpp"
 #include "repositories/inventory_repository.hpp"
 #include "repositories/lot_repository.hpp"
+#include "repositories/lot_storage_repository.hpp"
 #include "repositories/lots_rejected_repository.hpp"
 #include "services/receiving_line_steps.hpp"
 
 #include <boost/functional/hash.hpp>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <set>
@@ -56,6 +59,10 @@ constexpr RemovalTexts kRemovedLotsTexts {
                  "eliminata da un richiamo, un controllo qualità o un'anomalia di temperatura. L'operazione è "
                  "stata annullata!",
 };
+
+// How far below zero a lot's balance may end: sums of shares differ from
+// their whole in the last bits.
+constexpr double kBalanceTolerance = 0.001;
 
 Result<void> ensure_removable(db::Connection& transaction, std::int64_t lot_id, RemovalTexts const& texts)
 {
@@ -153,6 +160,29 @@ Result<std::int64_t> updated_control_id(db::Connection& transaction, DeliveryDto
     return stored->id;
 }
 
+// A kept lot whose line now accepts less must still cover what already left
+// it (productions, sales, waste) and what lies in storage units, or the
+// ledger would show stock that never came in.
+Result<void> ensure_kept_lot_covers_its_use(db::Connection& transaction, LotDto const& line, double entered_before)
+{
+    auto const entered = TRY(inventory_repository::get_lot_entered_quantity(transaction, line.lot_id));
+    if (entered >= entered_before)
+        return {};
+    auto const balance = TRY(inventory_repository::get_lot_balance(transaction, line.lot_id));
+    if (balance < -kBalanceTolerance)
+        return std::unexpected(AppError::validation(fmt::format(
+            "Del lotto {} sono già usciti {} tra produzioni, vendite ed eliminazioni: la quantità ricevuta non può "
+            "scendere a {}. L'operazione è stata annullata!",
+            line.lot_number, text::plain_number(entered - balance), text::plain_number(entered))));
+    auto const placed = TRY(lot_storage_repository::get_placed_quantity(transaction, line.lot_id));
+    if (placed > entered + lot_storage_repository::kPlacementTolerance)
+        return std::unexpected(AppError::validation(fmt::format(
+            "Del lotto {} sono collocati {} nelle unità di stoccaggio: la quantità ricevuta non può scendere a {}. "
+            "Riduci prima le collocazioni. L'operazione è stata annullata!",
+            line.lot_number, text::plain_number(placed), text::plain_number(entered))));
+    return {};
+}
+
 // Rewrites a lot that stays in the delivery from its line: the lot's own
 // values, its control result in place, its incoming movement and its
 // refused-goods row of this delivery.
@@ -175,9 +205,11 @@ Result<void> rewrite_kept_lot(db::Connection& transaction, LotDto const& line, R
         TRY(delivery_control_repository::create_issue(transaction, issue, user_id));
     else if (TRY(delivery_control_repository::update_issue(transaction, *existing, issue)) == 0)
         return std::unexpected(AppError::not_found());
+    auto const entered_before = TRY(inventory_repository::get_lot_entered_quantity(transaction, lot_id));
     TRY(inventory_repository::delete_incoming_movement(transaction, lot_id, recorded.document_id));
     TRY(inventory_repository::create_incoming_movement(transaction, lot_id, line.accepted_quantity,
                                                        line.unit_of_measure_id, recorded.document_id, user_id));
+    TRY(ensure_kept_lot_covers_its_use(transaction, line, entered_before));
     TRY(delete_rejected_rows_of_lot(transaction, recorded.document_id, lot_id));
     if (line.received_quantity - line.accepted_quantity > 0)
         TRY(receiving_line_steps::reject_lot(transaction, recorded.document_id, lot_id, line,

@@ -75,5 +75,24 @@ TEST_F(DeliveryRoutesTest, DeliveriesAndRejectedLots)
     EXPECT_EQ(audit("lots").size(), 2U) << "only the two created lots are journalled";
 }
 
+// The LAN door refuses an edit that would take back stock already used.
+TEST_F(DeliveryRoutesTest, AnEditCannotTakeBackStockAlreadyUsed)
+{
+    expect_replies({ { Verb::post, "/api/deliveries", delivery({ line(stored_food(), "A1", 10, 10) }).dump(), 200,
+                       "Consegna registrata" } });
+    auto const a1 = lot_numbered("A1");
+    sql("INSERT INTO inventory_movements (lot_id, movement_type, quantity, movement_date, origin_id, origin_kind, "
+        "created_by, updated_at, updated_by) VALUES (" + std::to_string(a1)
+        + ", 'production_input', 8, 'd', 1, 'production_batch', 1, 'd', 1)");
+    auto edited = get_json("/api/deliveries")[0];
+    edited["items"][0]["received_quantity"] = 2;
+    edited["items"][0]["controlled_quantity"] = 2;
+    edited["items"][0]["accepted_quantity"] = 2;
+    expect_replies({ { Verb::put, "/api/deliveries", edited.dump(), 500,
+                       "Validation error: Del lotto A1 sono già usciti 8 tra produzioni, vendite ed eliminazioni: la "
+                       "quantità ricevuta non può scendere a 2. L'operazione è stata annullata!" } });
+    EXPECT_EQ(balance_of(a1), 2.0);
+}
+
 } // namespace
 } // namespace quorbel

@@ -337,6 +337,57 @@ TEST_F(ReceivingTest, ALotThatFedOrLostStockCannotLeaveItsDelivery)
               std::string::npos);
 }
 
+// An edit may not take back stock that a kept lot already gave out or placed.
+TEST_F(ReceivingTest, AKeptLotCannotShrinkBelowWhatItGaveOutOrPlaced)
+{
+    ok_receive(delivery({ line(stored_food(), "USED", 10, 10), line(stored_food(), "PLACED", 10, 10) }));
+    auto const used = lot_numbered("USED");
+    auto const placed = lot_numbered("PLACED");
+    sql("INSERT INTO inventory_movements (lot_id, movement_type, quantity, movement_date, origin_id, origin_kind, "
+        "created_by, updated_at, updated_by) VALUES (" + std::to_string(used)
+        + ", 'production_input', 8, 'd', 1, 'production_batch', 1, 'd', 1)");
+    auto const unit = insert("INSERT INTO storage_units (code, name, created_by) VALUES ('FR1', 'Frigo', 1)");
+    sql("INSERT INTO lot_storage (lot_id, storage_unit_id, quantity, start_date) VALUES (" + std::to_string(placed)
+        + ", " + std::to_string(unit) + ", 10, '2025-01-11')");
+    auto const listed = listed_delivery("DDT1");
+    auto const with_quantity = [&](std::string const& number, double quantity) {
+        auto data = listed;
+        for (auto& item : data["items"])
+            if (item["lot_number"] == number) {
+                item["received_quantity"] = quantity;
+                item["controlled_quantity"] = quantity;
+                item["accepted_quantity"] = quantity;
+            }
+        return data;
+    };
+    auto const before = table_counts();
+    struct Case {
+        std::string lot;
+        double quantity;
+        std::string refusal;
+    };
+    for (auto const& [lot, quantity, refusal] : std::vector<Case> {
+             { "USED", 2, "Del lotto USED sono già usciti 8 tra produzioni, vendite ed eliminazioni: la quantità "
+                          "ricevuta non può scendere a 2. L'operazione è stata annullata!" },
+             { "USED", 0, "Del lotto USED sono già usciti 8 tra produzioni, vendite ed eliminazioni: la quantità "
+                          "ricevuta non può scendere a 0. L'operazione è stata annullata!" },
+             { "PLACED", 9.5, "Del lotto PLACED sono collocati 10 nelle unità di stoccaggio: la quantità ricevuta non "
+                              "può scendere a 9.5. Riduci prima le collocazioni. L'operazione è stata annullata!" },
+         }) {
+        EXPECT_EQ(refused_update(with_quantity(lot, quantity)), Json(refusal)) << lot << " " << quantity;
+        EXPECT_EQ(table_counts(), before) << "nothing written";
+    }
+    EXPECT_EQ(balance_of(used), 2.0);
+    EXPECT_EQ(balance_of(placed), 10.0);
+
+    // Down to exactly what left, and back up, both pass.
+    EXPECT_EQ(update(with_quantity("USED", 8)), Json(kSaved));
+    EXPECT_EQ(balance_of(used), 0.0);
+    EXPECT_EQ(update(with_quantity("USED", 12)), Json(kSaved));
+    EXPECT_EQ(balance_of(used), 4.0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM lot_stock WHERE available < 0"), 0);
+}
+
 TEST_F(ReceivingTest, DocumentAndRejectedLotCommands)
 {
     EXPECT_EQ(ok("get_rejected_lots"), Json::array());
