@@ -2,11 +2,18 @@
 // of its key in the desktop language, and keeps doing so for inserted elements.
 let sharedInstance = null;
 
+// Attributes that carry a translated text of their own: the tooltip, which
+// also names an icon-only control, and a control's spoken name.
+const ATTRIBUTE_KEYS = { "data-i18n-title": "title", "data-i18n-aria-label": "aria-label" };
+const BOUND_SELECTOR = ["[data-i18n]", ...Object.keys(ATTRIBUTE_KEYS).map((name) => `[${name}]`)].join(",");
+
 export default class I18n {
   constructor() {
     this.translations = null;
     this.locale = "en";
     this.elements = new Map();
+    // Element -> [attribute, key] pairs of the attributes it has translated.
+    this.attributeElements = new Map();
     this.observer = null;
     this.unlistenFns = [];
   }
@@ -31,12 +38,14 @@ export default class I18n {
   async load() {
     this.translations = await invoke("load_translations");
     this.locale = await invoke("get_locale");
+    this.markDocumentLanguage();
     this.autoBind();
     this.observeDOM();
     // Repeated loads keep one subscription: the handler reads the instance.
     if (this.unlistenFns.length === 0) {
       const unlisten = await window.shell.event.listen("i18n:locale_changed", ({ payload }) => {
         this.locale = payload;
+        this.markDocumentLanguage();
         this.updateAll();
       });
       this.unlistenFns.push(unlisten);
@@ -55,13 +64,28 @@ export default class I18n {
     element.textContent = this.translate(key);
   }
 
+  // Screen readers pick their voice and rules from the document's language.
+  markDocumentLanguage() {
+    document.documentElement.lang = this.locale;
+  }
+
   autoBind() {
-    for (const element of document.querySelectorAll("[data-i18n]")) this.bindOwnKey(element);
+    for (const element of document.querySelectorAll(BOUND_SELECTOR)) this.bindOwnKey(element);
   }
 
   bindOwnKey(element) {
     const key = element.getAttribute("data-i18n");
     if (key) this.bind(element, key);
+    const attributes = Object.entries(ATTRIBUTE_KEYS)
+      .filter(([name]) => element.getAttribute(name))
+      .map(([name, attribute]) => [attribute, element.getAttribute(name)]);
+    if (attributes.length === 0) return;
+    this.attributeElements.set(element, attributes);
+    this.translateAttributes(element, attributes);
+  }
+
+  translateAttributes(element, attributes) {
+    for (const [attribute, key] of attributes) element.setAttribute(attribute, this.translate(key));
   }
 
   observeDOM() {
@@ -71,8 +95,8 @@ export default class I18n {
       for (const mutation of mutations) {
         for (const node of mutation.addedNodes) {
           if (!(node instanceof HTMLElement)) continue;
-          if (node.hasAttribute("data-i18n")) this.bindOwnKey(node);
-          for (const element of node.querySelectorAll("[data-i18n]")) this.bindOwnKey(element);
+          if (node.matches(BOUND_SELECTOR)) this.bindOwnKey(node);
+          for (const element of node.querySelectorAll(BOUND_SELECTOR)) this.bindOwnKey(element);
         }
       }
     });
@@ -81,13 +105,16 @@ export default class I18n {
 
   // Pages replace one another; their old elements need no more translating.
   forgetDetached() {
-    for (const element of this.elements.keys()) {
-      if (!element.isConnected) this.elements.delete(element);
+    for (const bindings of [this.elements, this.attributeElements]) {
+      for (const element of bindings.keys()) {
+        if (!element.isConnected) bindings.delete(element);
+      }
     }
   }
 
   updateAll() {
     for (const [element, key] of this.elements) element.textContent = this.translate(key);
+    for (const [element, attributes] of this.attributeElements) this.translateAttributes(element, attributes);
   }
 
   destroy() {
