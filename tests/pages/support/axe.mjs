@@ -10,7 +10,9 @@ const axeSource = await readFile(createRequire(import.meta.url).resolve('axe-cor
 const blockingImpacts = new Set(['serious', 'critical']);
 
 export async function axeFindings(page) {
-  if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ content: axeSource });
+  // Evaluated by the browser's own protocol: the pages' Content-Security-Policy
+  // rightly refuses a script tag with inline code.
+  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
   const results = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
   return results.violations
     .filter((violation) => blockingImpacts.has(violation.impact))
