@@ -95,6 +95,12 @@ std::expected<void, std::string> replace_database(std::filesystem::path const& b
 {
     TRY(check_database_file(backup));
     auto const staged = TRY(atomic_file::stage_copy(backup, database));
+    // A log left beside the old file would be read into the new one.
+    if (auto moved = db::database_file::move_aside_companions(database); !moved) {
+        std::error_code ignored;
+        std::filesystem::remove(staged, ignored);
+        return std::unexpected(std::move(moved).error());
+    }
     for (int attempt = 1; attempt <= attempts.count; ++attempt) {
         if (atomic_file::put_in_place(staged, database))
             return {};
