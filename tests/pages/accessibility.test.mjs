@@ -86,6 +86,11 @@ async function sweepPages(theme) {
   await page.click('#userMenuButton');
   findings.push(...await check(`${theme} user panel`));
   await page.click('#userMenuButton');
+  for (const kind of ['bkGreen', 'bkOrange', 'bkRed', 'bkTransparent']) {
+    await page.evaluate((kind) => message.loadMessage('Notizia di prova', message[kind], false, 60000), kind);
+    findings.push(...await check(`${theme} notice ${kind}`));
+  }
+  await page.evaluate(() => message.loadMessage(''));
   return findings;
 }
 
@@ -139,6 +144,9 @@ test('a worker logs in, opens the user menu, edits a row and saves it from the k
   await page.keyboard.press('Tab');
   assert.ok(await page.evaluate(() => document.getElementById('app').contains(document.activeElement)), 'next stop is in the page');
 
+  // The header's icons are announced by what they do, not by their glyphs.
+  assert.equal(await page.getByRole('button', { name: 'Cambia tema', exact: true }).count(), 1);
+  assert.equal(await page.getByRole('button', { name: 'Utente', exact: true }).count(), 1);
   await pressTabUntil(() => document.activeElement.id === 'userMenuButton', 'the user menu');
   await page.keyboard.press('Enter');
   assert.equal(await page.getAttribute('#userMenuButton', 'aria-expanded'), 'true');
