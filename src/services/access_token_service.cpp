@@ -80,7 +80,11 @@ std::string new_token_text()
 
 Result<std::optional<std::string>> expiry_after_days(std::int64_t days, std::chrono::system_clock::time_point now)
 {
-    if (days <= 0)
+    // A negative count would make a token that never expires by mistake;
+    // 0 asks for that on purpose.
+    if (days < 0)
+        return std::unexpected(AppError::validation("La durata del token in giorni non può essere negativa"));
+    if (days == 0)
         return std::nullopt;
     std::int64_t offset = 0;
     std::int64_t expiry = 0;

@@ -94,9 +94,18 @@ async function sweepPages(theme) {
   return findings;
 }
 
+// Every stop on the way shows where the keyboard is (past the last stop the
+// focus leaves the document for a press, and comes back at the top).
 async function pressTabUntil(isThere, description) {
   for (let presses = 0; presses < 80; presses++) {
     await page.keyboard.press('Tab');
+    const mark = await page.evaluate(() => {
+      if (document.activeElement === document.body) return null;
+      const style = getComputedStyle(document.activeElement);
+      return { element: document.activeElement.id || document.activeElement.outerHTML.slice(0, 80),
+        outline: `${style.outlineStyle} ${style.outlineWidth}` };
+    });
+    if (mark) assert.equal(mark.outline, 'solid 2px', `focus mark of ${mark.element}`);
     if (await page.evaluate(isThere)) return;
   }
   assert.fail(`the keyboard never reached ${description}`);

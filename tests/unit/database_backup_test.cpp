@@ -10,8 +10,12 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <atomic>
 #include <fstream>
+#include <future>
 #include <thread>
 
 namespace quorbel {
@@ -271,6 +275,28 @@ TEST_F(DatabaseBackupTest, RestoreCommandsRefuseABadFileWithTheDatabaseOpen)
             ASSERT_FALSE(refused) << command;
             EXPECT_THAT(refused.error().get<std::string>(), StartsWith(backup::kNotADatabaseText)) << command;
         }
+    }
+    EXPECT_EQ(testing::read_file(database_path()), database);
+    EXPECT_TRUE(call("get_configurations")) << "the pool stays open";
+}
+
+// Both commands open the picked path: a FIFO there must be refused at once,
+// not hold a command thread until someone writes to it.
+TEST_F(DatabaseBackupTest, RestoreCommandsRefuseAFifoWithoutWaiting)
+{
+    auto const fifo = folder() / "pipe.db";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto const database = testing::read_file(database_path());
+    for (auto const* command : { "check_database_file", "restore_database" }) {
+        auto answer = std::async(std::launch::async, [&] { return call(command, { { "path", fifo.string() } }); });
+        if (answer.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Lets the waiting open go on, so that the suite can end.
+            ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+            FAIL() << command << " waited on the FIFO";
+        }
+        auto const refused = answer.get();
+        ASSERT_FALSE(refused) << command;
+        EXPECT_THAT(refused.error().get<std::string>(), StartsWith(backup::kNotADatabaseText)) << command;
     }
     EXPECT_EQ(testing::read_file(database_path()), database);
     EXPECT_TRUE(call("get_configurations")) << "the pool stays open";

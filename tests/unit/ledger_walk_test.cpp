@@ -11,6 +11,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -75,6 +76,13 @@ constexpr Invariant kInvariants[] = {
       "SUM(quantity) AS quantity FROM production_batch_ingredients GROUP BY production_batch_id, source_lot_id) i "
       "ON i.production_batch_id = m.origin_id AND i.source_lot_id = m.lot_id "
       "WHERE m.lot_id IS NULL OR i.source_lot_id IS NULL OR ABS(m.quantity - i.quantity) > 1e-9" },
+    // The walk never changes a recipe after its first run, so every batch must
+    // link a lot of each food its recipe names.
+    { "a batch that links no lot of an ingredient of its recipe",
+      "SELECT b.id || ' ' || rf.food_id FROM production_batches b JOIN lots o ON o.id = b.output_lot_id "
+      "JOIN foods f ON f.id = o.food_id JOIN recipe_foods rf ON rf.recipe_id = f.source_recipe_id WHERE NOT EXISTS "
+      "(SELECT 1 FROM production_batch_ingredients i JOIN lots l ON l.id = i.source_lot_id "
+      "WHERE i.production_batch_id = b.id AND l.food_id = rf.food_id)" },
     { "a batch whose output lot or output movement is missing",
       "SELECT b.id FROM production_batches b LEFT JOIN lots l ON l.id = b.output_lot_id WHERE l.id IS NULL OR NOT "
       "EXISTS (SELECT 1 FROM inventory_movements m WHERE m.lot_id = b.output_lot_id AND m.movement_type = "
@@ -242,7 +250,7 @@ TEST_F(LedgerWalkTest, EveryStepKeepsTheLedgerTrue)
             return std::nullopt;
         Json items = Json::array();
         for (int count = chance(0.3) ? 2 : 1; count > 0; --count)
-            items.push_back({ { "lot_id", pick(lots) }, { "quantity", any_of({ 0.5, 1, 3, 50 }) },
+            items.push_back({ { "lot_id", pick(lots) }, { "quantity", any_of({ 0.5, 0.5, 1, 3, 50 }) },
                               { "unit_of_measure_id", m_kg } });
         return items;
     };

@@ -109,6 +109,7 @@ void finish_with_asset(WebKitURISchemeRequest* request, assets::ServedAsset serv
     webkit_uri_scheme_response_set_content_type(response, served.content_type.c_str());
     auto* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", served.content_type.c_str());
+    soup_message_headers_append(headers, "Content-Security-Policy", assets::content_security_policy().c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
