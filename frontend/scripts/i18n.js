@@ -1,6 +1,9 @@
 // Page-side translations: binds every element carrying `data-i18n` to the text
 // of its key in the desktop language, and keeps doing so for inserted elements.
-let sharedInstance = null;
+// A text field has no text of its own: its key translates its placeholder.
+// The page loader gives every opening of a page its own copy of the modules it
+// imports, this one included; the shared instance therefore lives on the window.
+const SHARED_INSTANCE = Symbol.for("quorbel.i18n");
 
 export default class I18n {
   constructor() {
@@ -12,8 +15,8 @@ export default class I18n {
   }
 
   static getInstance() {
-    if (!sharedInstance) sharedInstance = new I18n();
-    return sharedInstance;
+    window[SHARED_INSTANCE] ??= new I18n();
+    return window[SHARED_INSTANCE];
   }
 
   static setLocale(locale) {
@@ -31,16 +34,24 @@ export default class I18n {
   async load() {
     this.translations = await invoke("load_translations");
     this.locale = await invoke("get_locale");
+    this.markDocumentLanguage();
     this.autoBind();
     this.observeDOM();
     // Repeated loads keep one subscription: the handler reads the instance.
     if (this.unlistenFns.length === 0) {
       const unlisten = await window.shell.event.listen("i18n:locale_changed", ({ payload }) => {
         this.locale = payload;
+        this.markDocumentLanguage();
         this.updateAll();
       });
       this.unlistenFns.push(unlisten);
     }
+  }
+
+  // The browser's own controls (the date fields among them) read the
+  // document's language.
+  markDocumentLanguage() {
+    document.documentElement.lang = this.locale;
   }
 
   translate(key) {
@@ -52,7 +63,15 @@ export default class I18n {
 
   bind(element, key) {
     this.elements.set(element, key);
-    element.textContent = this.translate(key);
+    this.show(element, key);
+  }
+
+  show(element, key) {
+    if (element instanceof HTMLInputElement || element instanceof HTMLTextAreaElement) {
+      element.placeholder = this.translate(key);
+    } else {
+      element.textContent = this.translate(key);
+    }
   }
 
   autoBind() {
@@ -87,7 +106,7 @@ export default class I18n {
   }
 
   updateAll() {
-    for (const [element, key] of this.elements) element.textContent = this.translate(key);
+    for (const [element, key] of this.elements) this.show(element, key);
   }
 
   destroy() {

@@ -1,3 +1,5 @@
+import { listenOnVisit } from "../../scripts/page-visit.js";
+
 const CHART_COLORS = ["#8dc4ff", "#f28e2b", "#e15759", "#76b7b2", "#81ff71", "#edc948", "#b07aa1", "#ff9da7"];
 
 const KPI_DEFS = [
@@ -11,11 +13,8 @@ const KPI_DEFS = [
 
 const charts = {};
 
-window.addEventListener("app:theme", () => {
-  if (document.getElementById("chartSales")) loadCharts();
-});
-
 export async function init() {
+  listenOnVisit(window, "app:theme", loadCharts);
   await FunctionManager.init();
   FunctionManager.loadMenu();
   FunctionManager.loadFields();

@@ -2,6 +2,7 @@
 // loaded once and handed to every tab that shows them, and the names their
 // rows read from the page's loaded lists.
 import { textOrEmpty } from "../../scripts/table-cells.js";
+import { printPage } from "../../scripts/print-page.js";
 
 export class DeliverySource {
   constructor() {
@@ -49,9 +50,8 @@ export function quantityWithUnit(quantity, symbol) {
   return symbol === "" ? formatNumberIT(quantity) : `${formatNumberIT(quantity)} ${symbol}`;
 }
 
-// Prints the page in landscape through the shell.
 export function printLandscape() {
-  window.shell.window.print({ orientation: "landscape" }).catch((error) => console.error("print error:", error));
+  printPage({ orientation: "landscape" });
 }
 
 // Prints a paged list whole: every row it holds after its filter.

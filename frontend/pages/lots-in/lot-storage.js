@@ -1,6 +1,8 @@
 // The storage tab of the receiving page: how much of each received lot lies
 // in storage units, and the panel that splits a lot over units.
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { fillPickList } from "../../scripts/pick-lists.js";
+import { printPage } from "../../scripts/print-page.js";
 
 const LONG_ALERT = 8000;
 const TOLERANCE = 0.000001;
@@ -149,7 +151,7 @@ export class LotStorageTab {
   wire() {
     for (const id of ["storageReceivedQT", "storageStockedQT", "storageQT"]) removeDotFromNumberField(field(id));
     field("storageSearch").addEventListener("input", () => filterTable("storageSearch", "storageTableBody"));
-    field("storagePrintButton").addEventListener("click", () => window.print());
+    field("storagePrintButton").addEventListener("click", () => printPage());
     field("allocate_lot_button").addEventListener("click", () => this.addLotToStorage());
     field("cancel_allocate_lot_button").addEventListener("click", () => this.closePanel());
     field("save_allocate_lot_button").addEventListener("click", () => this.saveLotStorage());
@@ -181,14 +183,18 @@ export class LotStorageTab {
     this.closePanel();
     this.groups = groupsOf(lotsOf(rows)).filter((group) => group.received !== 0);
     field("storageTableBody").replaceChildren(...this.groups.map((group, index) => this.row(group, index)));
+    // The rows are new: the search typed before the reload still applies.
+    filterTable("storageSearch", "storageTableBody");
+    // The user may have left the page by the time the bars fill: hold the table itself.
+    const table = field("storageTableBody");
     setTimeout(() => {
-      for (const bar of field("storageTableBody").querySelectorAll(".progress")) setProgress(bar, Number(bar.dataset.percent));
+      for (const bar of table.querySelectorAll(".progress")) setProgress(bar, Number(bar.dataset.percent));
     }, PROGRESS_DELAY);
-    field("storage_units").replaceChildren(...this.units.map((unit) => {
+    fillPickList(field("storage_units"), this.units.map((unit) => {
       const option = new Option(textOrEmpty(unit.name), textOrEmpty(unit.code));
       option.dataset.id = String(unit.id);
       return option;
-    }));
+    }), "pick-empty-storage-units");
   }
 
   supplierName(id) {
@@ -247,7 +253,7 @@ export class LotStorageTab {
 
   addLotToStorage() {
     const option = field("storage_units").selectedOptions[0];
-    if (!option) return this.refuse("lotsin-select-storage-unit");
+    if (!option || option.value === "") return this.refuse("lotsin-select-storage-unit");
     const rows = [...field("lotStorageTableBody").rows];
     if (rows.some((row) => row.dataset.storageUnitId === option.dataset.id)) {
       return this.refuse("lotsin-storage-allocated-again", "storage_units");

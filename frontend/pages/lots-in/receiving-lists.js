@@ -2,6 +2,7 @@
 // register of controls) and the lot actions, over one shared load of the
 // deliveries. Another tab that changes deliveries (the entry tab saving one)
 // announces it with the document event "receiving:delivery-saved".
+import { listenOnVisit } from "../../scripts/page-visit.js";
 import { ControlsRegisterTab } from "./controls-register.js";
 import { DeliveryListTab } from "./delivery-list.js";
 import { DeliverySource } from "./delivery-source.js";
@@ -19,7 +20,7 @@ export function receivingLists(pageLists) {
     tabs: [deliveryList, rejectedLots, register],
     wire() {
       for (const part of [lotActions, deliveryList, rejectedLots, register]) part.wire();
-      document.addEventListener("receiving:delivery-saved", load);
+      listenOnVisit(document, "receiving:delivery-saved", load);
     },
     load,
   };

@@ -3,7 +3,7 @@
 // lot, and undoing the batch.
 import { printLabel } from "../../scripts/label-print.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { printPage as print } from "./own-foods-shared.js";
+import { printPage } from "../../scripts/print-page.js";
 import { cellOf, colouredBadge } from "./qc-shared.js";
 import { startControlFromProduction } from "./qc-form.js";
 
@@ -35,8 +35,8 @@ export const historyTab = {
   focus: "historySearch",
   wire() {
     el("historySearch").addEventListener("input", () => filterTable("historySearch", "historyTableBody"));
-    el("historyPrint").addEventListener("click", () => print("STORICO PRODUZIONE"));
-    el("productionDetailPrint").addEventListener("click", () => print("DETTAGLIO PRODUZIONE"));
+    el("historyPrint").addEventListener("click", () => printPage({ footer: "STORICO PRODUZIONE" }));
+    el("productionDetailPrint").addEventListener("click", () => printPage({ footer: "DETTAGLIO PRODUZIONE" }));
     for (const id of ["productionDetailModal", "productionMovementsModal"]) wireModal(id);
   },
 };

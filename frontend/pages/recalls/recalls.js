@@ -3,7 +3,7 @@
 // list of recalls with their customers to notify, and deletion; the lots now
 // blocked or quarantined, which can be reactivated.
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { wireTabs } from "../../scripts/page-tabs.js";
+import { HEADING_FIXED, wireTabs } from "../../scripts/page-tabs.js";
 
 const ASK_TITLE = "Quorbel | Richiami";
 
@@ -42,9 +42,8 @@ export async function init() {
     { section: "newRecall", focus: "recallQc" },
     { section: "recallsList", focus: "recallsTable", onOpen: loadRecalls },
     { section: "recallsReopen", focus: "reopenTable", onOpen: loadBlockedLots },
-  ]);
+  ], HEADING_FIXED);
   document.querySelector('.tablinks[data-divToShow="newRecall"]').click();
-  el("page_title").textContent = "RICHIAMI E RITIRI";
   await loadControls();
   await loadRecalls();
   await loadBlockedLots();

@@ -2,6 +2,7 @@
 // sale opened and saved again; the list of sales with its filter, printing,
 // editing and deletion.
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { printPage } from "../../scripts/print-page.js";
 
 const ASK_TITLE = "Quorbel | Vendita";
 const ALERT_MS = 8000;
@@ -340,6 +341,5 @@ async function deleteSale(sale) {
 }
 
 function printSales() {
-  window.shell.window.print({ header: "QUORBEL", footer: "ELENCO VENDITE", printBackground: true, silent: false })
-    .catch((error) => console.error("Errore stampa:", error));
+  printPage({ footer: "ELENCO VENDITE" });
 }
