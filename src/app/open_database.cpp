@@ -34,6 +34,11 @@ std::expected<void, std::string> create_from_template(Shell const& shell, std::f
     auto const template_path = *resources / db::connection::kTemplateResource;
     std::fputs(fmt::format("resource_path: {}\n", quoted_path(template_path)).c_str(), stdout);
     std::fflush(stdout);
+    auto const moved = db::database_file::move_aside_companions(database_path);
+    if (!moved)
+        return std::unexpected(moved.error());
+    for (auto const& aside : *moved)
+        logging::warn(kTarget, "File rimasto accanto al database spostato in " + quoted_path(aside));
 
     std::error_code ec;
     std::filesystem::create_directories(database_path.parent_path(), ec);
@@ -50,11 +55,15 @@ std::expected<void, std::string> create_from_template(Shell const& shell, std::f
     return {};
 }
 
-std::expected<void, std::string> check_ours(db::Pool& pool, std::filesystem::path const& database_path)
+// Migrations write: a damaged file, or one that is not ours, must leave here
+// untouched.
+std::expected<void, std::string> check_before_migrating(db::Pool& pool, std::filesystem::path const& database_path)
 {
     auto connection = pool.acquire();
     if (!connection)
         return std::unexpected(connection.error().description());
+    if (auto intact = db::database_file::check_intact(**connection, database_path); !intact)
+        return intact;
     return db::database_file::check_ours(**connection, database_path);
 }
 
@@ -82,9 +91,8 @@ std::expected<std::shared_ptr<AppState>, std::string> init_db(Shell const& shell
     auto pool = db::connection::create_pool(url, settings);
     if (!pool)
         return std::unexpected(db::database_file::open_failure_text(database_path, pool.error()));
-    // Migrations write; a file that is not ours must leave here untouched.
-    if (auto ours = check_ours(**pool, database_path); !ours)
-        return std::unexpected(ours.error());
+    if (auto checked = check_before_migrating(**pool, database_path); !checked)
+        return std::unexpected(checked.error());
     if (auto migrated = db::migrations::run_migrations(**pool); !migrated)
         return std::unexpected(migrated.error().description());
     return std::make_shared<AppState>(std::move(*pool));

@@ -26,6 +26,12 @@ nlohmann::ordered_json const* CommandArgs::find(std::string_view key) const
     return entry == m_arguments.end() ? nullptr : &*entry;
 }
 
+nlohmann::ordered_json const& CommandArgs::empty_object()
+{
+    static nlohmann::ordered_json const object = nlohmann::ordered_json::object();
+    return object;
+}
+
 std::string CommandArgs::failure(std::string_view key, std::string_view reason) const
 {
     return "invalid args `" + std::string{key} + "` for command `" + m_command_name + "`: " + std::string{reason};

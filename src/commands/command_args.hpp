@@ -38,10 +38,24 @@ public:
         return read<std::optional<T>>(key, *value);
     }
 
+    // Every argument read as the fields of one record (a list's query, say);
+    // keys the record does not name are left alone.
+    template <records::Record T>
+    std::expected<T, std::string> fields() const
+    {
+        auto const& object = m_arguments.is_object() ? m_arguments : empty_object();
+        auto result = records::read_json<T>(object);
+        if (!result) {
+            return std::unexpected("invalid args for command `" + m_command_name + "`: " + result.error());
+        }
+        return result;
+    }
+
     std::string const& command_name() const;
 
 private:
     nlohmann::ordered_json const* find(std::string_view key) const;
+    static nlohmann::ordered_json const& empty_object();
     std::string failure(std::string_view key, std::string_view reason) const;
 
     template <class T>

@@ -58,8 +58,10 @@ void register_receiving_delivery_commands(app::CommandTable& table)
     table.add("update_delivery", delivery_write_command("Failed to execute update_delivery(): ",
                                                         receiving_delivery_service::update_delivery));
     table.add("delete_lot_from_delivery", delete_lot_from_delivery);
-    table.add("get_deliveries", app::listing_command(RejectAs::Plain, { kTarget, "Failed to get_deliveries: " },
-                                                     receiving_delivery_service::list_deliveries));
+    table.add("get_deliveries", app::windowed_listing_command<DeliveryListQuery>(
+                                    RejectAs::Plain, { kTarget, "Failed to get_deliveries: " },
+                                    receiving_delivery_service::list_deliveries,
+                                    receiving_delivery_service::list_delivery_window));
     table.add("get_rejected_lots", app::listing_command(RejectAs::Plain, { kTarget, "Failed to get_rejected_lots: " },
                                                         receiving_delivery_service::list_rejected_lots));
     table.add("delete_rejected_lot", delete_rejected_lot);

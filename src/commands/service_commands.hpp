@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/command_support.hpp"
+#include "records/list_window.hpp"
 #include "state/app_state.hpp"
 
 #include <optional>
@@ -27,6 +28,22 @@ Command listing_command(RejectAs shape, FailureLog log, List list)
     return [shape, log, list = std::move(list)](CommandContext const& context) -> CommandResult {
         auto const state = TRY(context.app_state());
         return answer(list(*state->pool), shape, log);
+    };
+}
+
+// A command over a list that grows with time: it reads the list's query
+// record from its arguments and answers `window(pool, query, window)` when a
+// `limit` is given, else `whole(pool)`, the whole list as it always was.
+template <records::Record Query, class Whole, class Window>
+Command windowed_listing_command(RejectAs shape, FailureLog log, Whole whole, Window window)
+{
+    return [shape, log, whole = std::move(whole), window = std::move(window)](
+               CommandContext const& context) -> CommandResult {
+        auto const state = TRY(context.app_state());
+        auto const query = TRY(context.args().fields<Query>());
+        if (auto const asked = window_of(query))
+            return answer(window(*state->pool, query, *asked), shape, log);
+        return answer(whole(*state->pool), shape, log);
     };
 }
 

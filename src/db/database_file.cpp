@@ -1,13 +1,21 @@
 #include "db/database_file.hpp"
 
+#include "db/migrations.hpp"
+#include "ground/local_time.hpp"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <fmt/format.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <set>
 
 namespace quorbel::db::database_file {
 
@@ -67,6 +75,90 @@ Result<std::int64_t> read_integer(Connection& connection, std::string const& sql
     return value.value_or(0);
 }
 
+using TableColumns = std::map<std::string, std::set<std::string>, std::less<>>;
+
+struct TemplateColumn {
+    std::string_view table;
+    std::string_view column;
+};
+
+constexpr TemplateColumn kTemplateColumns[] = {
+#include "db/template_schema.inc"
+};
+
+constexpr std::string_view kTablesAndColumns = "SELECT t.name AS table_name, c.name AS column_name "
+                                               "FROM sqlite_schema AS t, pragma_table_info(t.name) AS c "
+                                               "WHERE t.type = 'table' AND t.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'";
+
+Result<TableColumns> read_tables(Connection& connection)
+{
+    TableColumns tables;
+    TRY(connection.for_each_row(std::string(kTablesAndColumns), [&](Row const& row) {
+        tables[row.text("table_name")].insert(row.text("column_name"));
+    }));
+    return tables;
+}
+
+// The tables the migrations create, as a file of any earlier version may
+// lack them: the migrations run once on a database in memory.
+TableColumns const& tables_added_by_migrations()
+{
+    static TableColumns const added = [] {
+        SQLite::Database memory(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        for (auto const migration : migrations::kMigrations)
+            memory.exec(std::string(migration));
+        TableColumns tables;
+        SQLite::Statement rows(memory, std::string(kTablesAndColumns));
+        while (rows.executeStep())
+            tables[rows.getColumn(0).getString()].insert(rows.getColumn(1).getString());
+        return tables;
+    }();
+    return added;
+}
+
+TableColumns const& template_tables()
+{
+    static TableColumns const tables = [] {
+        TableColumns made;
+        for (auto const& [table, column] : kTemplateColumns)
+            made[std::string(table)].insert(std::string(column));
+        return made;
+    }();
+    return tables;
+}
+
+bool matches_template(TableColumns const& found)
+{
+    auto const& from_template = template_tables();
+    auto const& from_migrations = tables_added_by_migrations();
+    for (auto const& [table, columns] : from_template) {
+        auto const in_file = found.find(table);
+        if (in_file == found.end() || in_file->second != columns)
+            return false;
+    }
+    for (auto const& [table, columns] : found) {
+        if (from_template.contains(table))
+            continue;
+        auto const migrated = from_migrations.find(table);
+        if (migrated == from_migrations.end() || migrated->second != columns)
+            return false;
+    }
+    return true;
+}
+
+// A name beside `companion` that nothing holds yet, so that an earlier file
+// moved aside is never overwritten.
+std::filesystem::path free_name(std::filesystem::path const& companion, std::string_view stamp)
+{
+    for (int attempt = 1;; ++attempt) {
+        auto candidate = companion;
+        candidate += attempt == 1 ? fmt::format(".stale-{}", stamp) : fmt::format(".stale-{}-{}", stamp, attempt);
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)))
+            return candidate;
+    }
+}
+
 } // namespace
 
 std::expected<Found, std::string> inspect(std::filesystem::path const& database_path)
@@ -98,6 +190,17 @@ std::string open_failure_text(std::filesystem::path const& database_path, Databa
     return fmt::format("Impossibile aprire il database {}: {}", quoted(database_path), failure.description);
 }
 
+std::expected<void, std::string> check_intact(Connection& connection, std::filesystem::path const& database_path)
+{
+    auto const verdict = connection.query_optional<std::string>(
+        "SELECT quick_check AS value FROM pragma_quick_check", [](Row const& row) { return row.text("value"); });
+    if (!verdict)
+        return refused(damaged_text(database_path, verdict.error().description()));
+    if (verdict->value_or("") != "ok")
+        return refused(damaged_text(database_path, verdict->value_or("")));
+    return {};
+}
+
 std::expected<void, std::string> check_ours(Connection& connection, std::filesystem::path const& database_path)
 {
     auto const id = read_integer(connection, "SELECT application_id AS value FROM pragma_application_id");
@@ -106,14 +209,35 @@ std::expected<void, std::string> check_ours(Connection& connection, std::filesys
     if (*id == kApplicationId)
         return {};
     if (*id == 0) {
-        auto const core_tables = read_integer(connection, "SELECT count(*) AS value FROM sqlite_master "
-                                                          "WHERE type = 'table' AND name IN ('users', 'configurations')");
-        if (!core_tables)
-            return refused(damaged_text(database_path, core_tables.error().description()));
-        if (*core_tables == 2)
+        auto const tables = read_tables(connection);
+        if (!tables)
+            return refused(damaged_text(database_path, tables.error().description()));
+        if (matches_template(*tables))
             return {};
     }
     return refused(fmt::format("Il file {} è il database di un altro programma.{}", quoted(database_path), kLeftAlone));
+}
+
+std::expected<std::vector<std::filesystem::path>, std::string> move_aside_companions(std::filesystem::path const& database_path)
+{
+    auto stamp = local_time::timestamp();
+    std::ranges::replace(stamp, ' ', '_');
+    std::ranges::replace(stamp, ':', '-');
+    std::vector<std::filesystem::path> moved;
+    for (auto const* suffix : { "-journal", "-wal", "-shm" }) {
+        auto companion = database_path;
+        companion += suffix;
+        std::error_code ec;
+        if (!std::filesystem::exists(std::filesystem::symlink_status(companion, ec)))
+            continue;
+        auto aside = free_name(companion, stamp);
+        std::filesystem::rename(companion, aside, ec);
+        if (ec)
+            return refused(fmt::format("Impossibile spostare il file {} rimasto accanto al database: {}", quoted(companion),
+                                       ec.message()));
+        moved.push_back(std::move(aside));
+    }
+    return moved;
 }
 
 } // namespace quorbel::db::database_file

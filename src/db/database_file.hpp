@@ -6,6 +6,7 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace quorbel::db::database_file {
 
@@ -28,8 +29,21 @@ std::expected<Found, std::string> inspect(std::filesystem::path const& database_
 // The user's text for a file that SQLite refused to open.
 std::string open_failure_text(std::filesystem::path const& database_path, DatabaseFailure const& failure);
 
-// Refuses another program's database. Files made before the template carried
-// the application id are known by the core tables every template has held.
+// Refuses a file that SQLite finds damaged anywhere (`PRAGMA quick_check`),
+// before anything writes to it.
+std::expected<void, std::string> check_intact(Connection& connection, std::filesystem::path const& database_path);
+
+// Refuses another program's database: ours carry the application id, and
+// files made before the template carried it hold exactly the template's
+// tables with exactly their columns (a table a migration adds may be missing).
 std::expected<void, std::string> check_ours(Connection& connection, std::filesystem::path const& database_path);
+
+// Moves the journal, write-ahead log and shared-memory files beside the
+// database path out of SQLite's sight, renamed with the time: left there they
+// would be read as part of whatever file is put at that path next. They are
+// kept, not deleted, as they may hold the last of someone's data. Answers the
+// new names.
+std::expected<std::vector<std::filesystem::path>, std::string>
+move_aside_companions(std::filesystem::path const& database_path);
 
 } // namespace quorbel::db::database_file

@@ -91,6 +91,31 @@ struct DeliveryDto {
 };
 QUORBEL_RECORD(DeliveryDto, (document, control, items))
 
+// How the received deliveries are asked for: a window (see
+// list_window.hpp) with the filters of the receiving lists. Dates are days
+// (YYYY-MM-DD) of the delivery's control.
+struct DeliveryListQuery {
+    std::optional<std::int64_t> offset;
+    std::optional<std::int64_t> limit;
+    std::optional<std::string> search;
+    std::optional<std::string> dateFrom;
+    std::optional<std::string> dateTo;
+    // "compliant": no line partially accepted or rejected; "not_compliant":
+    // at least one; anything else: both.
+    std::optional<std::string> compliance;
+    // Only deliveries that brought some stock in.
+    std::optional<bool> inStock;
+};
+QUORBEL_RECORD(DeliveryListQuery, (offset, limit, search, dateFrom, dateTo, compliance, inStock))
+
+// One window of received deliveries, latest received first; `total` counts
+// every delivery that matches the search and filters.
+struct DeliveryWindow {
+    std::vector<DeliveryDto> rows;
+    std::int64_t total {};
+};
+QUORBEL_RECORD(DeliveryWindow, (rows, total))
+
 // One stored delivery document, without its lines.
 struct DeliveryDocument {
     std::int64_t id {};

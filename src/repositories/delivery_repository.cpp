@@ -12,7 +12,7 @@ namespace {
 // this delivery brought in for its lot, not the lot's incoming total over
 // every delivery, so that a client sending a listed delivery back unchanged
 // leaves every balance as it was.
-constexpr char const* kDeliveryRows
+constexpr char const* kDeliveryColumns
     = "SELECT dd.id AS delivery_id, dd.document_number, dd.document_date, dd.sender_id, dd.carrier_id, "
       "dd.received_date, dd.notes AS delivery_notes, "
       "ddi.quantity AS received_quantity, "
@@ -27,17 +27,68 @@ constexpr char const* kDeliveryRows
       "(SELECT SUM(im.quantity) FROM inventory_movements im WHERE im.lot_id = l.id "
       "AND im.movement_type = 'incoming' AND im.origin_id = dd.id AND im.origin_kind = 'delivery_document') "
       "AS inventory_quantity, "
-      "ls.code AS status_code "
-      "FROM delivery_documents dd "
-      "JOIN delivery_document_items ddi ON ddi.delivery_document_id = dd.id "
+      "ls.code AS status_code ";
+
+constexpr char const* kDeliveryJoins
+    = "JOIN delivery_document_items ddi ON ddi.delivery_document_id = dd.id "
       "JOIN lots l ON l.id = ddi.lot_id "
       "LEFT JOIN lot_status ls ON ls.id = l.status_id "
       "JOIN foods f ON f.id = l.food_id "
       "JOIN delivery_controls dc ON dc.id = "
       "(SELECT MIN(c.id) FROM delivery_controls c WHERE c.delivery_document_id = dd.id) "
       "LEFT JOIN delivery_control_issues dci ON dci.id = "
-      "(SELECT MIN(i.id) FROM delivery_control_issues i WHERE i.delivery_control_id = dc.id AND i.lot_id = l.id) "
-      "ORDER BY dd.received_date DESC, dd.id DESC, ddi.id ASC";
+      "(SELECT MIN(i.id) FROM delivery_control_issues i WHERE i.delivery_control_id = dc.id AND i.lot_id = l.id) ";
+
+constexpr char const* kDeliveryOrder = "ORDER BY dd.received_date DESC, dd.id DESC, ddi.id ASC";
+
+std::string const kDeliveryRows
+    = std::string(kDeliveryColumns) + "FROM delivery_documents dd " + kDeliveryJoins + kDeliveryOrder;
+
+// The deliveries the list shows (those with a control and a line with its
+// lot) that match the search (?1) and the filters (?2 .. ?5). The search
+// looks in what a listed delivery shows: its document, control, inspector,
+// sender and every line's lot, food, producer and supplier.
+constexpr char const* kMatchingDeliveries
+    = "FROM delivery_documents dd "
+      "JOIN delivery_controls dc ON dc.id = "
+      "(SELECT MIN(c.id) FROM delivery_controls c WHERE c.delivery_document_id = dd.id) "
+      "WHERE EXISTS (SELECT 1 FROM delivery_document_items i JOIN lots l ON l.id = i.lot_id "
+      "JOIN foods f ON f.id = l.food_id WHERE i.delivery_document_id = dd.id) "
+      "AND (?1 IS NULL OR dd.document_number LIKE ?1 ESCAPE '\\' OR dd.document_date LIKE ?1 ESCAPE '\\' "
+      "OR dc.protocol_number LIKE ?1 ESCAPE '\\' OR dc.inspection_date LIKE ?1 ESCAPE '\\' "
+      "OR EXISTS (SELECT 1 FROM users u WHERE u.id = dc.inspector_user_id "
+      "AND (u.first_name || ' ' || u.last_name) LIKE ?1 ESCAPE '\\') "
+      "OR EXISTS (SELECT 1 FROM companies sender WHERE sender.id = dd.sender_id "
+      "AND sender.legal_name LIKE ?1 ESCAPE '\\') "
+      "OR EXISTS (SELECT 1 FROM delivery_document_items i JOIN lots l ON l.id = i.lot_id "
+      "JOIN foods f ON f.id = l.food_id "
+      "LEFT JOIN companies producer ON producer.id = f.producer_id "
+      "LEFT JOIN companies supplier ON supplier.id = l.supplier_id "
+      "WHERE i.delivery_document_id = dd.id AND (l.number LIKE ?1 ESCAPE '\\' "
+      "OR l.expiration_date LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\' "
+      "OR producer.legal_name LIKE ?1 ESCAPE '\\' OR supplier.legal_name LIKE ?1 ESCAPE '\\'))) "
+      "AND (?2 IS NULL OR substr(dc.inspection_date, 1, 10) >= ?2) "
+      "AND (?3 IS NULL OR substr(dc.inspection_date, 1, 10) <= ?3) "
+      "AND (?4 IS NULL OR ?4 NOT IN ('compliant', 'not_compliant') OR (?4 = 'not_compliant') = EXISTS ("
+      "SELECT 1 FROM delivery_document_items i JOIN delivery_control_issues dci ON dci.id = "
+      "(SELECT MIN(x.id) FROM delivery_control_issues x WHERE x.delivery_control_id = dc.id AND x.lot_id = i.lot_id) "
+      "WHERE i.delivery_document_id = dd.id AND dci.outcome IN ('partially_accepted', 'rejected'))) "
+      "AND (?5 IS NULL OR ?5 = 0 OR EXISTS (SELECT 1 FROM inventory_movements im WHERE im.origin_id = dd.id "
+      "AND im.movement_type = 'incoming' AND im.origin_kind = 'delivery_document' AND im.quantity <> 0)) ";
+
+std::string const kDeliveryWindowRows
+    = std::string("WITH window_deliveries AS (SELECT dd.id ") + kMatchingDeliveries
+      + "ORDER BY dd.received_date DESC, dd.id DESC LIMIT ?6 OFFSET ?7) " + kDeliveryColumns
+      + "FROM window_deliveries w JOIN delivery_documents dd ON dd.id = w.id " + kDeliveryJoins + kDeliveryOrder;
+
+std::string const kDeliveryCount = std::string("SELECT COUNT(*) AS total ") + kMatchingDeliveries;
+
+// Binds the search and filters in the order kMatchingDeliveries numbers them.
+template <class Run>
+auto with_delivery_filters(DeliveryListQuery const& query, ListWindow const& window, Run run)
+{
+    return run(window.search_pattern(), query.dateFrom, query.dateTo, query.compliance, query.inStock);
+}
 
 DeliveryRow map_delivery_row(db::Row const& row)
 {
@@ -94,40 +145,98 @@ Result<std::vector<DeliveryRow>> get_delivery_rows(db::Connection& connection)
     return connection.query<DeliveryRow>(kDeliveryRows, map_delivery_row);
 }
 
-Result<std::vector<std::pair<std::int64_t, AllergenDto>>> get_food_allergens(db::Connection& connection)
+Result<std::vector<DeliveryRow>> get_delivery_window_rows(db::Connection& connection, DeliveryListQuery const& query,
+                                                         ListWindow const& window)
 {
-    return connection.query<std::pair<std::int64_t, AllergenDto>>(
-        "SELECT fa.food_id, a.id, a.name, a.category, a.note FROM food_allergens fa "
-        "JOIN allergens a ON a.id = fa.allergen_id",
-        [](db::Row const& row) {
-            return std::pair { row.integer("food_id"), AllergenDto {
-                                                           .id = row.integer("id"),
-                                                           .name = row.text("name"),
-                                                           .category = row.text("category"),
-                                                           .note = row.optional_text("note"),
-                                                       } };
-        });
+    return with_delivery_filters(query, window, [&](auto const&... filters) {
+        return connection.query<DeliveryRow>(kDeliveryWindowRows, map_delivery_row, filters..., window.limit,
+                                             window.offset);
+    });
+}
+
+Result<std::int64_t> count_deliveries(db::Connection& connection, DeliveryListQuery const& query,
+                                      ListWindow const& window)
+{
+    auto const total = TRY(with_delivery_filters(query, window, [&](auto const&... filters) {
+        return connection.query_optional<std::int64_t>(
+            kDeliveryCount, [](db::Row const& row) { return row.integer("total"); }, filters...);
+    }));
+    return total.value_or(0);
+}
+
+namespace {
+
+AllergenRow map_allergen_row(db::Row const& row)
+{
+    return AllergenRow { row.integer("food_id"), AllergenDto {
+                                                     .id = row.integer("id"),
+                                                     .name = row.text("name"),
+                                                     .category = row.text("category"),
+                                                     .note = row.optional_text("note"),
+                                                 } };
+}
+
+ControlIssueRow map_control_issue_row(db::Row const& row)
+{
+    return ControlIssueRow {
+        .delivery_control_id = row.integer("delivery_control_id"),
+        .lot_id = row.integer("lot_id"),
+        .issue = DeliveryControlIssueDto {
+            .id = row.integer("id"),
+            .issue_type_id = row.optional_integer("issue_type_id"),
+            .description = db::text_or_empty(row, "description"),
+            .affected_quantity = row.real("affected_quantity"),
+            .corrective_action = row.optional_text("corrective_action"),
+        },
+    };
+}
+
+constexpr char const* kAllergenRows = "SELECT fa.food_id, a.id, a.name, a.category, a.note FROM food_allergens fa "
+                                      "JOIN allergens a ON a.id = fa.allergen_id ";
+
+constexpr char const* kControlIssueRows
+    = "SELECT dci.delivery_control_id, dci.lot_id, dci.id, dci.issue_type_id, dci.description, "
+      "dci.rejected_quantity AS affected_quantity, dci.corrective_action FROM delivery_control_issues dci "
+      "WHERE dci.issue_type_id IS NOT NULL AND dci.lot_id IS NOT NULL ";
+
+// A list of ids as the JSON array text that `json_each(?)` reads.
+std::string id_array(std::vector<std::int64_t> const& ids)
+{
+    std::string text = "[";
+    for (auto const id : ids) {
+        if (text.size() > 1)
+            text += ',';
+        text += std::to_string(id);
+    }
+    return text + "]";
+}
+
+} // namespace
+
+Result<std::vector<AllergenRow>> get_food_allergens_of(db::Connection& connection,
+                                                       std::vector<std::int64_t> const& food_ids)
+{
+    return connection.query<AllergenRow>(
+        std::string(kAllergenRows) + "WHERE fa.food_id IN (SELECT value FROM json_each(?))", map_allergen_row,
+        id_array(food_ids));
+}
+
+Result<std::vector<ControlIssueRow>> get_control_issues_of(db::Connection& connection,
+                                                           std::vector<std::int64_t> const& control_ids)
+{
+    return connection.query<ControlIssueRow>(
+        std::string(kControlIssueRows) + "AND dci.delivery_control_id IN (SELECT value FROM json_each(?))",
+        map_control_issue_row, id_array(control_ids));
+}
+
+Result<std::vector<AllergenRow>> get_food_allergens(db::Connection& connection)
+{
+    return connection.query<AllergenRow>(kAllergenRows, map_allergen_row);
 }
 
 Result<std::vector<ControlIssueRow>> get_control_issues(db::Connection& connection)
 {
-    return connection.query<ControlIssueRow>(
-        "SELECT dci.delivery_control_id, dci.lot_id, dci.id, dci.issue_type_id, dci.description, "
-        "dci.rejected_quantity AS affected_quantity, dci.corrective_action FROM delivery_control_issues dci "
-        "WHERE dci.issue_type_id IS NOT NULL AND dci.lot_id IS NOT NULL",
-        [](db::Row const& row) {
-            return ControlIssueRow {
-                .delivery_control_id = row.integer("delivery_control_id"),
-                .lot_id = row.integer("lot_id"),
-                .issue = DeliveryControlIssueDto {
-                    .id = row.integer("id"),
-                    .issue_type_id = row.optional_integer("issue_type_id"),
-                    .description = db::text_or_empty(row, "description"),
-                    .affected_quantity = row.real("affected_quantity"),
-                    .corrective_action = row.optional_text("corrective_action"),
-                },
-            };
-        });
+    return connection.query<ControlIssueRow>(kControlIssueRows, map_control_issue_row);
 }
 
 } // namespace quorbel::delivery_repository

@@ -2,20 +2,39 @@
 
 #include "db/sqlite_connection.hpp"
 #include "records/delivery_records.hpp"
+#include "records/list_window.hpp"
 
 #include <cstdint>
 #include <utility>
 #include <vector>
 
-// The three flat reads from which the delivery list is built.
+// The three flat reads from which the delivery list is built, for the whole
+// list or one window of it.
 namespace quorbel::delivery_repository {
+
+// A food's id with one of its allergens.
+using AllergenRow = std::pair<std::int64_t, AllergenDto>;
 
 // Every delivered line that has a lot, once each, latest received delivery
 // first, then by line id; deliveries without a control are left out.
 Result<std::vector<DeliveryRow>> get_delivery_rows(db::Connection& connection);
 // Every link of a food to an allergen, with the allergen's data.
-Result<std::vector<std::pair<std::int64_t, AllergenDto>>> get_food_allergens(db::Connection& connection);
+Result<std::vector<AllergenRow>> get_food_allergens(db::Connection& connection);
 // Every control result that names an issue type.
 Result<std::vector<ControlIssueRow>> get_control_issues(db::Connection& connection);
+
+// The lines of one window of the deliveries that match the query's search
+// and filters, in the order of get_delivery_rows.
+Result<std::vector<DeliveryRow>> get_delivery_window_rows(db::Connection& connection, DeliveryListQuery const& query,
+                                                         ListWindow const& window);
+// How many deliveries match the query's search and filters.
+Result<std::int64_t> count_deliveries(db::Connection& connection, DeliveryListQuery const& query,
+                                      ListWindow const& window);
+// The allergens of the given foods only, and the issues of the given
+// controls only.
+Result<std::vector<AllergenRow>> get_food_allergens_of(db::Connection& connection,
+                                                       std::vector<std::int64_t> const& food_ids);
+Result<std::vector<ControlIssueRow>> get_control_issues_of(db::Connection& connection,
+                                                           std::vector<std::int64_t> const& control_ids);
 
 } // namespace quorbel::delivery_repository

@@ -1,5 +1,7 @@
 #include "repositories/lot_storage_repository.hpp"
 
+#include "db/row_reading.hpp"
+
 namespace quorbel::lot_storage_repository {
 
 Result<std::int64_t> insert(db::Connection& transaction, std::int64_t lot_id, std::int64_t storage_unit_id,
@@ -44,6 +46,14 @@ Result<void> delete_by_id(db::Connection& transaction, std::int64_t id)
 {
     TRY(transaction.execute("DELETE FROM lot_storage WHERE id = ?", id));
     return {};
+}
+
+Result<double> get_placed_quantity(db::Connection& connection, std::int64_t lot_id)
+{
+    return db::query_one<double>(connection,
+                                 "SELECT CAST(COALESCE(SUM(quantity), 0.0) AS REAL) AS placed FROM lot_storage "
+                                 "WHERE lot_id = ? AND end_date IS NULL",
+                                 [](db::Row const& row) { return row.real("placed"); }, lot_id);
 }
 
 } // namespace quorbel::lot_storage_repository

@@ -27,5 +27,7 @@ Result<void> close_storage(db::Connection& transaction, std::string const& end_d
 // Opens a closed placement again; succeeds when no row has that id.
 Result<void> reopen(db::Connection& transaction, std::int64_t id);
 Result<void> delete_by_id(db::Connection& transaction, std::int64_t id);
+// What the lot's open placements hold in all; 0.0 for a lot with none.
+Result<double> get_placed_quantity(db::Connection& connection, std::int64_t lot_id);
 
 } // namespace quorbel::lot_storage_repository

@@ -82,6 +82,30 @@ RecipeComponentRow const* component_of_food(std::vector<RecipeComponentRow> cons
     return found == components.end() ? nullptr : &*found;
 }
 
+// A chosen lot sent without a quantity of its own gives what its component
+// needs.
+double quantity_to_take(ProductionIngredientDto const& choice, double needed)
+{
+    return choice.quantity > kNegligible ? choice.quantity : needed;
+}
+
+// What a chosen lot gives to the run: its own quantity, or, for the first
+// choice of a component's food sent without one, what the component needs.
+// That is the lot the check tested, so it is consumed and linked to the
+// batch: a recall must find the product through it.
+double quantity_of_choice(ProductionIngredientDto const& choice, std::vector<RecipeComponentRow> const& components,
+                          ProductionRequestDto const& request)
+{
+    if (choice.quantity > kNegligible)
+        return choice.quantity;
+    auto const* component = component_of_food(components, choice.food_id);
+    auto const first_choice = std::ranges::find(request.selected_lots, choice.food_id,
+                                                &ProductionIngredientDto::food_id);
+    if (component == nullptr || &*first_choice != &choice)
+        return 0.0;
+    return quantity_to_take(choice, component->food_quantity * request.quantity);
+}
+
 // Every component that needs stock has a chosen lot that covers it.
 Result<void> check_chosen_lots(Run const& run, std::vector<RecipeComponentRow> const& components,
                                ProductionRequestDto const& request)
@@ -94,7 +118,7 @@ Result<void> check_chosen_lots(Run const& run, std::vector<RecipeComponentRow> c
         if (entry == request.selected_lots.end() || entry->lot_id < 1)
             return std::unexpected(validation(fmt::format(
                 "Fabbisogno non coperto per '{}': nessun lotto selezionato. Produzione bloccata.", component.food_name)));
-        auto const wanted = entry->quantity > 0 ? entry->quantity : needed;
+        auto const wanted = quantity_to_take(*entry, needed);
         auto const available = TRY(available_in_lot(run, component.food_id, entry->lot_id));
         if (wanted > available + kTolerance)
             return std::unexpected(shortfall(component, wanted, available));
@@ -111,7 +135,8 @@ Result<std::vector<UsedIngredient>> consume_chosen_lots(Run const& run, std::vec
     TRY(check_chosen_lots(run, components, request));
     std::vector<UsedIngredient> used;
     for (auto const& choice : request.selected_lots) {
-        if (choice.lot_id <= 0 || choice.quantity <= kNegligible)
+        auto const quantity = quantity_of_choice(choice, components, request);
+        if (choice.lot_id <= 0 || quantity <= kNegligible)
             continue;
         auto const* component = component_of_food(components, choice.food_id);
         if (component == nullptr)
@@ -119,13 +144,13 @@ Result<std::vector<UsedIngredient>> consume_chosen_lots(Run const& run, std::vec
                 "Il lotto selezionato (id {}) non è di un ingrediente della ricetta. Produzione bloccata.",
                 choice.lot_id)));
         auto const available = TRY(available_in_lot(run, choice.food_id, choice.lot_id));
-        if (choice.quantity > available + kTolerance)
-            return std::unexpected(shortfall(*component, choice.quantity, available));
-        TRY(consume(run, choice.lot_id, choice.quantity, component->default_unit_of_measure_id));
+        if (quantity > available + kTolerance)
+            return std::unexpected(shortfall(*component, quantity, available));
+        TRY(consume(run, choice.lot_id, quantity, component->default_unit_of_measure_id));
         auto const lot = TRY(lot_repository::get_lot_by_id(run.transaction, choice.lot_id));
         auto const unit = TRY(unit_of_measure_repository::get_by_id(run.transaction, lot.unit_of_measure_id));
         used.push_back({ .food_id = choice.food_id, .food_name = component->food_name, .lot_id = lot.id,
-                         .lot_number = lot.number, .quantity = choice.quantity,
+                         .lot_number = lot.number, .quantity = quantity,
                          .unit_of_measure_id = lot.unit_of_measure_id, .um_symbol = unit.symbol });
     }
     return used;
@@ -186,6 +211,19 @@ Result<std::int64_t> settle_product_food(db::Connection& transaction, RecipeRow 
     for (auto const& allergen : TRY(own_food_repository::get_recipe_allergens(transaction, recipe.id)))
         TRY(food_repository::insert_food_allergen(transaction, food_id, allergen.allergen_id));
     return food_id;
+}
+
+// A recipe saved before its components had to be above 0 may still hold one
+// that no run would take from a lot: it must be corrected first.
+Result<void> check_components(std::vector<RecipeComponentRow> const& components)
+{
+    for (auto const& component : components)
+        if (!std::isfinite(component.food_quantity) || component.food_quantity <= 0)
+            return std::unexpected(validation(fmt::format(
+                "La ricetta indica l'ingrediente '{}' senza una quantità maggiore di zero: correggi la ricetta. "
+                "Produzione bloccata.",
+                component.food_name)));
+    return {};
 }
 
 Result<void> check_request(db::Connection& transaction, ProductionRequestDto const& request)
@@ -258,6 +296,7 @@ Result<ProductionResult> run(db::Connection& transaction, ProductionRequestDto c
                                            run.timestamp));
 
     auto const components = TRY(own_food_repository::get_recipe_components(transaction, recipe->id));
+    TRY(check_components(components));
     auto used = request.manual_lot_selection ? TRY(consume_chosen_lots(run, components, request))
                                              : TRY(consume_first_expiring(run, components, request.quantity));
     return ProductionResult {

@@ -11,6 +11,9 @@ namespace quorbel::production_run {
 // How every operation refuses a recipe id that names no recipe.
 inline constexpr std::string_view kRecipeMissing = "La ricetta specificata non esiste";
 inline constexpr std::string_view kBadQuantity = "La quantità da produrre deve essere maggiore di zero.";
+// How recipe saving refuses a component quantity that is not above 0.
+inline constexpr std::string_view kBadComponentQuantity
+    = "La quantità di ogni ingrediente della ricetta deve essere un numero maggiore di zero.";
 
 // Makes `request.quantity` of the recipe's own product on the caller's
 // transaction, opening none: settles the product food (created on the first

@@ -5,8 +5,6 @@
 #include "ground/errors.hpp"
 #include "repositories/database_repository.hpp"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 #include <fmt/format.h>
 
 #include <array>
@@ -43,26 +41,16 @@ Outcome check_header(std::filesystem::path const& file)
     return {};
 }
 
-Outcome check_whole(std::filesystem::path const& file)
-{
-    try {
-        SQLite::Database const database(file.string(), SQLite::OPEN_READONLY);
-        SQLite::Statement check(database, "PRAGMA quick_check");
-        if (check.executeStep() && check.getColumn(0).getString() == "ok")
-            return {};
-        return std::unexpected(fmt::format("{}: {}", kNotADatabaseText, check.getColumn(0).getString()));
-    } catch (std::exception const& error) {
-        return std::unexpected(fmt::format("{}: {}", kNotADatabaseText, error.what()));
-    }
-}
-
-// Another program's SQLite file would pass every check above, replace the
-// user's database and then be refused at the next start.
-Outcome check_ours(std::filesystem::path const& file)
+// A truncated copy passes the header but not SQLite's check, and another
+// program's SQLite file would pass both, replace the user's database and then
+// be refused at the next start: the start-up's own checks decide.
+Outcome check_intact_and_ours(std::filesystem::path const& file)
 {
     auto const connection = db::Connection::open(file);
     if (!connection)
-        return std::unexpected(db::database_file::open_failure_text(file, connection.error()));
+        return std::unexpected(fmt::format("{}: {}", kNotADatabaseText, connection.error().description));
+    if (auto const intact = db::database_file::check_intact(**connection, file); !intact)
+        return std::unexpected(fmt::format("{}: {}", kNotADatabaseText, intact.error()));
     return db::database_file::check_ours(**connection, file);
 }
 
@@ -99,8 +87,7 @@ std::expected<std::filesystem::path, std::string> backup_database(db::Pool& pool
 std::expected<void, std::string> check_database_file(std::filesystem::path const& file)
 {
     TRY(check_header(file));
-    TRY(check_whole(file));
-    return check_ours(file);
+    return check_intact_and_ours(file);
 }
 
 std::expected<void, std::string> replace_database(std::filesystem::path const& backup,

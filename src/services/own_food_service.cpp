@@ -3,14 +3,27 @@
 #include "repositories/lot_repository.hpp"
 #include "repositories/own_food_repository.hpp"
 #include "repositories/own_food_codes.hpp"
+#include "repositories/production_run.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quorbel::own_food_service {
 
 namespace {
 
 constexpr std::string_view kInvalidUpdateId = "ID ricetta non valido per l'aggiornamento";
+
+// Every component is consumed by the runs of the recipe: a quantity of 0 or
+// less would make products whose ingredient no run takes from a lot, and a
+// recall could not find them through it.
+Result<void> check_component_quantities(RecipeDto const& recipe)
+{
+    for (auto const& component : recipe.components)
+        if (!std::isfinite(component.quantity) || component.quantity <= 0)
+            return std::unexpected(AppError::validation(std::string(production_run::kBadComponentQuantity)));
+    return {};
+}
 
 // The three lists that turn a recipe's process ids into names.
 struct ProcessNames {
@@ -166,6 +179,7 @@ Result<Recipe> get_recipe_by_id(db::Pool& pool, std::int64_t recipe_id)
 
 Result<Recipe> create_recipe(db::Pool& pool, RecipeDto const& recipe, std::int64_t user_id)
 {
+    TRY(check_component_quantities(recipe));
     return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<Recipe> {
         auto const identifier = TRY(own_food_codes::unique_code(own_food_codes::recipe_identifier(), [&](auto code) {
             return own_food_repository::recipe_identifier_in_use(transaction, code);
@@ -180,6 +194,7 @@ Result<Recipe> update_recipe(db::Pool& pool, RecipeDto const& recipe, std::int64
 {
     if (recipe.id == 0)
         return std::unexpected(AppError::validation(std::string(kInvalidUpdateId)));
+    TRY(check_component_quantities(recipe));
     return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<Recipe> {
         if (TRY(own_food_repository::update_recipe(transaction, recipe, user_id)) == 0)
             return std::unexpected(AppError::validation(std::string(kRecipeMissing)));

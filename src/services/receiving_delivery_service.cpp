@@ -1,6 +1,7 @@
 #include "services/receiving_delivery_service.hpp"
 
 #include "ground/logging.hpp"
+#include "ground/text.hpp"
 #include "repositories/audit_log_repository.hpp"
 #include "repositories/delivery_control_repository.hpp"
 #include "repositories/delivery_document_item_repository.hpp"
@@ -8,10 +9,12 @@
 #include "repositories/delivery_repository.hpp"
 #include "repositories/inventory_repository.hpp"
 #include "repositories/lot_repository.hpp"
+#include "repositories/lot_storage_repository.hpp"
 #include "repositories/lots_rejected_repository.hpp"
 #include "services/receiving_line_steps.hpp"
 
 #include <boost/functional/hash.hpp>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <set>
@@ -56,6 +59,10 @@ constexpr RemovalTexts kRemovedLotsTexts {
                  "eliminata da un richiamo, un controllo qualità o un'anomalia di temperatura. L'operazione è "
                  "stata annullata!",
 };
+
+// How far below zero a lot's balance may end: sums of shares differ from
+// their whole in the last bits.
+constexpr double kBalanceTolerance = 0.001;
 
 Result<void> ensure_removable(db::Connection& transaction, std::int64_t lot_id, RemovalTexts const& texts)
 {
@@ -153,6 +160,29 @@ Result<std::int64_t> updated_control_id(db::Connection& transaction, DeliveryDto
     return stored->id;
 }
 
+// A kept lot whose line now accepts less must still cover what already left
+// it (productions, sales, waste) and what lies in storage units, or the
+// ledger would show stock that never came in.
+Result<void> ensure_kept_lot_covers_its_use(db::Connection& transaction, LotDto const& line, double entered_before)
+{
+    auto const entered = TRY(inventory_repository::get_lot_entered_quantity(transaction, line.lot_id));
+    if (entered >= entered_before)
+        return {};
+    auto const balance = TRY(inventory_repository::get_lot_balance(transaction, line.lot_id));
+    if (balance < -kBalanceTolerance)
+        return std::unexpected(AppError::validation(fmt::format(
+            "Del lotto {} sono già usciti {} tra produzioni, vendite ed eliminazioni: la quantità ricevuta non può "
+            "scendere a {}. L'operazione è stata annullata!",
+            line.lot_number, text::plain_number(entered - balance), text::plain_number(entered))));
+    auto const placed = TRY(lot_storage_repository::get_placed_quantity(transaction, line.lot_id));
+    if (placed > entered + lot_storage_repository::kPlacementTolerance)
+        return std::unexpected(AppError::validation(fmt::format(
+            "Del lotto {} sono collocati {} nelle unità di stoccaggio: la quantità ricevuta non può scendere a {}. "
+            "Riduci prima le collocazioni. L'operazione è stata annullata!",
+            line.lot_number, text::plain_number(placed), text::plain_number(entered))));
+    return {};
+}
+
 // Rewrites a lot that stays in the delivery from its line: the lot's own
 // values, its control result in place, its incoming movement and its
 // refused-goods row of this delivery.
@@ -175,9 +205,11 @@ Result<void> rewrite_kept_lot(db::Connection& transaction, LotDto const& line, R
         TRY(delivery_control_repository::create_issue(transaction, issue, user_id));
     else if (TRY(delivery_control_repository::update_issue(transaction, *existing, issue)) == 0)
         return std::unexpected(AppError::not_found());
+    auto const entered_before = TRY(inventory_repository::get_lot_entered_quantity(transaction, lot_id));
     TRY(inventory_repository::delete_incoming_movement(transaction, lot_id, recorded.document_id));
     TRY(inventory_repository::create_incoming_movement(transaction, lot_id, line.accepted_quantity,
                                                        line.unit_of_measure_id, recorded.document_id, user_id));
+    TRY(ensure_kept_lot_covers_its_use(transaction, line, entered_before));
     TRY(delete_rejected_rows_of_lot(transaction, recorded.document_id, lot_id));
     if (line.received_quantity - line.accepted_quantity > 0)
         TRY(receiving_line_steps::reject_lot(transaction, recorded.document_id, lot_id, line,
@@ -292,6 +324,36 @@ auto read_on_pool(db::Pool& pool, Read read) -> decltype(read(std::declval<db::C
     return read(*connection);
 }
 
+// Folds the line rows (latest received delivery first) into deliveries,
+// which keep the order in which their first row appears, each line with its
+// food's allergens and its control issues.
+std::vector<DeliveryDto> deliveries_of(std::vector<DeliveryRow> rows,
+                                       std::vector<delivery_repository::AllergenRow> const& allergen_rows,
+                                       std::vector<ControlIssueRow> issue_rows)
+{
+    std::unordered_map<std::int64_t, std::vector<AllergenDto>> allergens_by_food;
+    for (auto const& [food_id, allergen] : allergen_rows)
+        allergens_by_food[food_id].push_back(allergen);
+    std::unordered_map<std::pair<std::int64_t, std::int64_t>, std::vector<DeliveryControlIssueDto>, ControlLotHash>
+        issues_by_control_and_lot;
+    for (auto& row : issue_rows)
+        issues_by_control_and_lot[{ row.delivery_control_id, row.lot_id }].push_back(std::move(row.issue));
+
+    std::vector<DeliveryDto> deliveries;
+    std::unordered_map<std::int64_t, std::size_t> position_of_delivery;
+    for (auto& row : rows) {
+        auto const [position, is_new] = position_of_delivery.try_emplace(row.delivery_id, deliveries.size());
+        if (is_new)
+            deliveries.push_back(listed_delivery(row));
+        auto const allergens = allergens_by_food.find(row.food.id);
+        auto const issues = issues_by_control_and_lot.find({ row.delivery_control_id, row.lot_id });
+        deliveries[position->second].items.push_back(
+            listed_line(std::move(row), allergens == allergens_by_food.end() ? nullptr : &allergens->second,
+                        issues == issues_by_control_and_lot.end() ? nullptr : &issues->second));
+    }
+    return deliveries;
+}
+
 } // namespace
 
 Result<void> receive_delivery(db::Pool& pool, DeliveryDto const& delivery, std::int64_t user_id)
@@ -307,33 +369,30 @@ Result<void> receive_delivery(db::Pool& pool, DeliveryDto const& delivery, std::
 
 Result<std::vector<DeliveryDto>> list_deliveries(db::Pool& pool)
 {
-    auto rows = TRY(read_on_pool(pool, delivery_repository::get_delivery_rows));
-    auto const allergen_rows = TRY(read_on_pool(pool, delivery_repository::get_food_allergens));
-    auto issue_rows = TRY(read_on_pool(pool, delivery_repository::get_control_issues));
+    auto connection = TRY(pool.acquire());
+    auto rows = TRY(delivery_repository::get_delivery_rows(*connection));
+    auto const allergen_rows = TRY(delivery_repository::get_food_allergens(*connection));
+    auto issue_rows = TRY(delivery_repository::get_control_issues(*connection));
+    return deliveries_of(std::move(rows), allergen_rows, std::move(issue_rows));
+}
 
-    std::unordered_map<std::int64_t, std::vector<AllergenDto>> allergens_by_food;
-    for (auto const& [food_id, allergen] : allergen_rows)
-        allergens_by_food[food_id].push_back(allergen);
-    std::unordered_map<std::pair<std::int64_t, std::int64_t>, std::vector<DeliveryControlIssueDto>, ControlLotHash>
-        issues_by_control_and_lot;
-    for (auto& row : issue_rows)
-        issues_by_control_and_lot[{ row.delivery_control_id, row.lot_id }].push_back(std::move(row.issue));
-
-    // The rows come latest received delivery first, so deliveries keep the
-    // order in which their first row appears.
-    std::vector<DeliveryDto> deliveries;
-    std::unordered_map<std::int64_t, std::size_t> position_of_delivery;
-    for (auto& row : rows) {
-        auto const [position, is_new] = position_of_delivery.try_emplace(row.delivery_id, deliveries.size());
-        if (is_new)
-            deliveries.push_back(listed_delivery(row));
-        auto const allergens = allergens_by_food.find(row.food.id);
-        auto const issues = issues_by_control_and_lot.find({ row.delivery_control_id, row.lot_id });
-        deliveries[position->second].items.push_back(
-            listed_line(std::move(row), allergens == allergens_by_food.end() ? nullptr : &allergens->second,
-                        issues == issues_by_control_and_lot.end() ? nullptr : &issues->second));
+Result<DeliveryWindow> list_delivery_window(db::Pool& pool, DeliveryListQuery const& query, ListWindow const& window)
+{
+    auto connection = TRY(pool.acquire());
+    auto rows = TRY(delivery_repository::get_delivery_window_rows(*connection, query, window));
+    std::vector<std::int64_t> food_ids;
+    std::vector<std::int64_t> control_ids;
+    for (auto const& row : rows) {
+        food_ids.push_back(row.food.id);
+        control_ids.push_back(row.delivery_control_id);
     }
-    return deliveries;
+    auto const allergen_rows = TRY(delivery_repository::get_food_allergens_of(*connection, food_ids));
+    auto issue_rows = TRY(delivery_repository::get_control_issues_of(*connection, control_ids));
+    auto const total = TRY(delivery_repository::count_deliveries(*connection, query, window));
+    return DeliveryWindow {
+        .rows = deliveries_of(std::move(rows), allergen_rows, std::move(issue_rows)),
+        .total = total,
+    };
 }
 
 Result<void> update_delivery(db::Pool& pool, DeliveryDto const& delivery, std::int64_t user_id)

@@ -2,6 +2,7 @@
 
 #include "db/pool.hpp"
 #include "records/delivery_records.hpp"
+#include "records/list_window.hpp"
 #include "records/lot_records.hpp"
 
 #include <cstdint>
@@ -18,6 +19,9 @@ namespace quorbel::receiving_delivery_service {
 Result<void> receive_delivery(db::Pool& pool, DeliveryDto const& delivery, std::int64_t user_id);
 // Every received delivery with its lines, latest received first.
 Result<std::vector<DeliveryDto>> list_deliveries(db::Pool& pool);
+// One window of the deliveries that match the query's search and filters,
+// with how many match in all.
+Result<DeliveryWindow> list_delivery_window(db::Pool& pool, DeliveryListQuery const& query, ListWindow const& window);
 // Brings the stored delivery that `delivery.document.id` names in line with
 // what is sent: lots no longer named leave it, named ones are rewritten,
 // lines with `lot_id` 0 are received as new lines.

@@ -155,9 +155,8 @@ test('a received delivery reopened from the list is edited: a line refused in pa
   const operator = await page.inputValue('#operator');
   const [documentId, protocol] = (await sql(frame, "SELECT d.id || '|' || c.protocol_number FROM delivery_documents d"
     + " JOIN delivery_controls c ON c.delivery_document_id = d.id WHERE d.document_number = 'DDT-1'")).split('|');
-  await page.click('.tablinks[data-divToShow="listFoodIN"]');
-  await page.evaluate((deliveryId) => document.dispatchEvent(new CustomEvent('receiving:edit-delivery',
-    { detail: { deliveryId } })), Number(documentId));
+  await page.click('.tablinks[data-divToShow="listLotIN"]');
+  await page.locator('#allLotInTableBody tr', { hasText: 'DDT-1' }).locator('.fa-edit').click();
   await page.locator('#cancelEditLotIN').waitFor();
   assert.equal(await page.isVisible('#newLotIN'), true);
   assert.deepEqual(await Promise.all(['#check_protocol', '#operator', '#ddtCarrier', '#supplierName', '#ddtNumber']

@@ -35,7 +35,7 @@ usePageFrame({
     await page.locator('#dash_kpis .kpi-card').first().waitFor();
     await page.locator('#dash_alerts .alert-item').first().waitFor();
     await page.waitForFunction(() => ['chartSales', 'chartWarehouseCat', 'chartTemp']
-      .every((id) => Chart.getChart(document.getElementById(id))));
+      .every((id) => window.Chart?.getChart(document.getElementById(id))));
   },
 });
 

@@ -182,21 +182,24 @@ test('a department opened for editing on an earlier visit is left alone by the n
 test('the receiving page hears an edit request once, however often it was opened', async () => {
   const receivingReady = () => page.waitForFunction(() => document.getElementById('check_protocol')?.value !== '');
   await countCommands();
-  const requestsOfOneEdit = async () => {
-    await page.evaluate(() => {
+  // A listed delivery without lines, as the delivery list hands it over.
+  const delivery = { document: { id: 999, document_date: '2026-03-10', document_number: 'D1' },
+    control: { inspector_user_id: 1, protocol_number: 'P1' }, items: [] };
+  const userLookupsOfOneEdit = async () => {
+    await page.evaluate((listed) => {
       window.calledCommands = [];
-      document.dispatchEvent(new CustomEvent('receiving:edit-delivery', { detail: { deliveryId: 999 } }));
-    });
-    await page.locator('#message p').waitFor();
-    return page.evaluate(() => window.calledCommands.length);
+      document.dispatchEvent(new CustomEvent('receiving:edit-delivery', { detail: { delivery: listed } }));
+    }, delivery);
+    await page.waitForFunction(() => document.getElementById('check_protocol').value === 'P1');
+    await page.waitForTimeout(200);
+    return called('get_user_by_id');
   };
   await visit('lots-in', receivingReady);
-  const once = await requestsOfOneEdit();
-  assert.ok(once > 0);
+  assert.equal(await userLookupsOfOneEdit(), 1);
   await visit('home');
   await visit('lots-in', receivingReady);
   await visit('lots-in', receivingReady);
-  assert.equal(await requestsOfOneEdit(), once);
+  assert.equal(await userLookupsOfOneEdit(), 1);
 });
 
 test('saving the company data leaves each settings control acting once per click', async () => {

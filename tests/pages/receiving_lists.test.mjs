@@ -54,6 +54,8 @@ usePageFrame({
   },
 });
 
+// The count under the delivery list, once it reads `text` ("shown di total").
+const windowCount = (text) => page.locator('#allLotInPager .window-count', { hasText: new RegExp(`^${text}$`) }).waitFor();
 const lotRow = (lot) => page.locator('#allLotInTableBody tr', { hasText: lot });
 
 async function openTab(section) {
@@ -75,8 +77,10 @@ test('received deliveries are listed by delivery, filtered, printed and opened f
 
   // A match on one line shows its whole delivery.
   await page.fill('#lotInSearch', 'ZUCCHERO');
+  await windowCount('1 di 1');
   assert.deepEqual((await tableRows(page, 'allLotInTableBody')).map((cells) => cells.find((text) => /^[A-Z]-\d$/.test(text))), ['A-1', 'A-2']);
   await page.fill('#lotInSearch', '');
+  await windowCount('3 di 3');
 
   const prints = (await frame.host.record()).filter((entry) => entry.print).length;
   await page.click('#lotInPrintButton');
@@ -86,7 +90,7 @@ test('received deliveries are listed by delivery, filtered, printed and opened f
   await page.evaluate(() => document.addEventListener('receiving:edit-delivery', (event) => { window.editedDelivery = event.detail; }, { once: true }));
   await lotRow('B-1').locator('.fa-edit').click();
   const documentId = await sql(frame, "SELECT id FROM delivery_documents WHERE document_number = 'DDT-2'");
-  assert.deepEqual(await page.evaluate(() => window.editedDelivery), { deliveryId: Number(documentId) });
+  assert.equal(await page.evaluate(() => window.editedDelivery.delivery.document.id), Number(documentId));
 });
 
 test('the rejected lots and the register of controls list every delivery\'s control', async () => {
@@ -171,25 +175,39 @@ test('a received lot is blocked with the lots made from it, then reactivated', a
     'active,active');
 });
 
-test('a long list is shown a page at a time and reloaded when the entry tab saves', async () => {
+test('a long list comes a window at a time, searched in the back end and read again when the entry tab saves', async () => {
   await openTab('listLotIN');
   await page.evaluate(async (deliveries) => {
     for (const data of deliveries) await window.shell.invoke('receive_delivery', { data });
     document.dispatchEvent(new CustomEvent('receiving:delivery-saved'));
   }, Array.from({ length: 60 }, (_, index) => delivery(`M-${index}`, '2029-02-01', `PM${index}`,
     [line('9000', 'Miele', `M-${index}`, 1, 1)])));
-  await page.locator('#allLotInPager .pager-label', { hasText: 'Pagina 1 di 2' }).waitFor();
+  await windowCount('50 di 63');
   const rows = () => page.locator('#allLotInTableBody tr').count();
+  const lots = async () => (await tableRows(page, 'allLotInTableBody')).map((cells) => cells[4]);
   assert.equal(await rows(), 50);
-  await page.click('#allLotInPager .pager-button >> nth=1');
-  await page.locator('#allLotInPager .pager-label', { hasText: 'Pagina 2 di 2' }).waitFor();
-  // The three deliveries of before (A-2 removed) and ten of the new ones.
-  assert.equal(await rows(), 13);
+  // Newest first; deliveries of one day, the last received first.
+  assert.deepEqual((await lots()).slice(0, 2), ['M-59', 'M-58']);
+  await page.click('#allLotInPager .window-more');
+  await windowCount('63 di 63');
+  // The next window follows on: the older deliveries of before (A-2 removed) close the list.
+  assert.deepEqual((await lots()).slice(-3), ['C-1', 'B-1', 'A-1']);
+  assert.equal(await rows(), 63);
+  assert.equal(await page.isVisible('#allLotInPager .window-more'), false);
 
+  // The search runs over every delivery, not only those in view.
   await page.fill('#lotInSearch', 'm-7');
-  assert.deepEqual((await tableRows(page, 'allLotInTableBody')).map((cells) => cells[4]), ['M-7']);
-  assert.equal(await page.isVisible('#allLotInPager'), false);
-  await page.fill('#lotInSearch', '');
+  await windowCount('1 di 1');
+  assert.deepEqual(await lots(), ['M-7']);
+  await page.fill('#lotInSearch', 'miele');
+  await windowCount('50 di 60');
+
+  // Printing prints every delivery of the search, not only the window.
+  const prints = (await frame.host.record()).filter((entry) => entry.print).length;
   await page.click('#lotInPrintButton');
-  assert.equal(await rows(), 63, 'printing shows every row');
+  await waitForRecorded(frame, (entry) => entry.print, prints);
+  await windowCount('60 di 60');
+  assert.equal(await rows(), 60);
+  await page.fill('#lotInSearch', '');
+  await windowCount('50 di 63');
 });

@@ -16,6 +16,7 @@ import { buildDir, sanitizerEnv } from './support/host.mjs';
 const failureLine = 'Failed to setup app: ';
 const nobody = 65534;
 const asRoot = process.getuid() === 0;
+const templatePath = path.join(buildDir, 'resources/src/db/quorbel-empty-db.sqlite3');
 
 const cases = [
   {
@@ -32,9 +33,33 @@ const cases = [
     reason: 'è il database di un altro programma',
   },
   {
+    name: 'impostor',
+    // Another program's file with tables named like two of ours.
+    place: async (file) => {
+      const made = spawnSync('sqlite3', [
+        file,
+        'CREATE TABLE users (id INTEGER, name TEXT); CREATE TABLE configurations (key TEXT, value TEXT);',
+      ]);
+      assert.equal(made.status, 0, String(made.stderr));
+    },
+    reason: 'è il database di un altro programma',
+  },
+  {
+    name: 'damaged-inside',
+    // Our own header, and page 3 overwritten: only a walk through the file
+    // finds the damage, and a migration must not write to it first.
+    place: async (file) => {
+      const bytes = await readFile(templatePath);
+      const pageSize = bytes.readUInt16BE(16);
+      randomBytes(pageSize).copy(bytes, 2 * pageSize);
+      await writeFile(file, bytes);
+    },
+    reason: 'è danneggiato',
+  },
+  {
     name: 'read-only',
     place: async (file) => {
-      await copyFile(path.join(buildDir, 'resources/src/db/quorbel-empty-db.sqlite3'), file);
+      await copyFile(templatePath, file);
       await chmod(file, 0o444);
     },
     reason: 'è di sola lettura',

@@ -19,7 +19,7 @@ usePageFrame({
 async function settledHome() {
   await page.locator('#dash_kpis .kpi-card').first().waitFor();
   await page.waitForFunction(() =>
-    [...document.querySelectorAll('.dash-chart')].every((box) => box.querySelector('.chart-empty') || Chart.getChart(box.querySelector('canvas'))));
+    [...document.querySelectorAll('.dash-chart')].every((box) => box.querySelector('.chart-empty') || window.Chart?.getChart(box.querySelector('canvas'))));
   await page.evaluate(() => document.fonts.ready);
 }
 

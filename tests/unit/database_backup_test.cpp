@@ -123,6 +123,10 @@ TEST_F(DatabaseBackupTest, RestoreFileCheck)
     auto const foreign_file = folder() / "foreign.db";
     SQLite::Database(foreign_file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE).exec("CREATE TABLE notes (text TEXT)");
     auto const foreign = testing::read_file(foreign_file);
+    auto const impostor_file = folder() / "impostor.db";
+    SQLite::Database(impostor_file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+        .exec("CREATE TABLE users (id INTEGER); CREATE TABLE configurations (key TEXT, value TEXT)");
+    auto const impostor = testing::read_file(impostor_file);
     struct Case {
         std::string name;
         std::string content;
@@ -135,6 +139,8 @@ TEST_F(DatabaseBackupTest, RestoreFileCheck)
         { "only the header", whole.substr(0, 16), std::string(backup::kNotADatabaseText) + ": " },
         { "a truncated database", whole.substr(0, 8192), std::string(backup::kNotADatabaseText) + ": " },
         { "another program's database", foreign, "Il file \"" + (folder() / "restore.db").string() + "\" è il database di un altro programma." },
+        { "empty tables named like two of ours", impostor,
+          "Il file \"" + (folder() / "restore.db").string() + "\" è il database di un altro programma." },
     };
     for (auto const& restore : cases) {
         auto const file = folder() / "restore.db";

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <functional>
 #include <future>
 #include <random>
@@ -177,6 +178,27 @@ std::string snapshot(std::filesystem::path const& path)
     return entries;
 }
 
+// The template's bytes with one page, past the header page, overwritten: the
+// header still reads as ours, only a walk through the file finds the damage.
+std::string with_damaged_page(std::string bytes, std::size_t page)
+{
+    auto const page_size = (static_cast<std::size_t>(static_cast<unsigned char>(bytes[16])) << 8)
+                           | static_cast<unsigned char>(bytes[17]);
+    auto const damage = random_bytes(page_size);
+    bytes.replace((page - 1) * page_size, page_size, damage);
+    return bytes;
+}
+
+// A copy of the template without the application id (as files made before
+// it carried one), changed by `change`.
+void write_template_without_id(std::filesystem::path const& path, std::string const& change)
+{
+    std::filesystem::copy_file(testing::built_resource_dir() / db::connection::kTemplateResource, path);
+    SQLite::Database db(path.string(), SQLite::OPEN_READWRITE);
+    db.exec("PRAGMA application_id = 0");
+    db.exec(change);
+}
+
 struct RefusedFile {
     std::string name;
     std::function<void(std::filesystem::path const& database)> place;
@@ -207,6 +229,26 @@ TEST_F(DatabaseStartTest, FileThatIsNotOursOrDamagedIsRefusedAndLeftAsItWas)
         { "no id and only one of our core tables",
           [](auto const& db) { write_other_program_database(db, "CREATE TABLE users (id)", 0); },
           "è il database di un altro programma" },
+        { "no id and our core tables with other columns",
+          [](auto const& db) {
+              write_other_program_database(db, "CREATE TABLE users (id, nick_name); CREATE TABLE configurations (key, value)", 0);
+          },
+          "è il database di un altro programma" },
+        { "no id and the template's tables with a column missing",
+          [](auto const& db) { write_template_without_id(db, "ALTER TABLE configurations DROP COLUMN data_type"); },
+          "è il database di un altro programma" },
+        { "no id and the template's tables with one table missing",
+          [](auto const& db) { write_template_without_id(db, "DROP TABLE documents"); },
+          "è il database di un altro programma" },
+        { "no id and the template's tables with one more",
+          [](auto const& db) { write_template_without_id(db, "CREATE TABLE notes (text TEXT)"); },
+          "è il database di un altro programma" },
+        { "no id and the token table with other columns",
+          [](auto const& db) { write_template_without_id(db, "CREATE TABLE access_tokens (id, token)"); },
+          "è il database di un altro programma" },
+        { "our header with a damaged page inside",
+          [&](auto const& db) { write_file(db, with_damaged_page(template_bytes, 3)); },
+          "è danneggiato" },
     };
     for (auto const& refused : cases) {
         SCOPED_TRACE(refused.name);
@@ -239,11 +281,80 @@ TEST_F(DatabaseStartTest, EmptyFileIsReplacedByTheTemplate)
 
 TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
 {
+    struct Made {
+        std::string name;
+        std::string change;
+    };
+    std::vector<Made> const cases {
+        { "before the token table", "PRAGMA user_version = 0" },
+        { "with the token table", "PRAGMA user_version = 2; " + std::string(db::migrations::kMigrations[1]) },
+    };
+    for (auto const& made : cases) {
+        SCOPED_TRACE(made.name);
+        std::filesystem::remove_all(database_path().parent_path());
+        std::filesystem::create_directories(database_path().parent_path());
+        write_template_without_id(database_path(), made.change);
+        auto const started = app::init_db(m_shell);
+        ASSERT_TRUE(started) << started.error();
+        (*started)->pool->close();
+        EXPECT_EQ(user_version(database_path()), 2);
+    }
+}
+
+// A write-ahead log left by an earlier database, with frames that would be
+// read into whatever database is put at that path, and two more leftovers.
+std::map<std::string, std::string> leave_stale_companions(std::filesystem::path const& database, std::filesystem::path const& scratch)
+{
+    auto const earlier = scratch / "earlier.db";
+    std::filesystem::remove(earlier);
+    std::filesystem::copy_file(testing::built_resource_dir() / db::connection::kTemplateResource, earlier);
+    SQLite::Database db(earlier.string(), SQLite::OPEN_READWRITE);
+    db.exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; DELETE FROM users");
+    std::map<std::string, std::string> left {
+        { "-wal", testing::read_file(earlier.string() + "-wal") },
+        { "-shm", testing::read_file(earlier.string() + "-shm") },
+        { "-journal", random_bytes(512) },
+    };
+    for (auto const& [suffix, bytes] : left)
+        write_file(database.string() + suffix, bytes);
+    return left;
+}
+
+TEST_F(DatabaseStartTest, LeftoversBesideAMissingOrEmptyDatabaseAreMovedAsideFirst)
+{
     auto const template_path = custom_template();
-    SQLite::Database(template_path.string(), SQLite::OPEN_READWRITE).exec("PRAGMA application_id = 0");
-    place_database(template_path);
-    start();
-    EXPECT_EQ(user_version(database_path()), 2);
+    // The template in write-ahead mode reads a log beside it.
+    SQLite::Database(template_path.string(), SQLite::OPEN_READWRITE).exec("PRAGMA journal_mode = WAL");
+    for (bool const empty_file : { false, true }) {
+        SCOPED_TRACE(empty_file ? "empty database" : "missing database");
+        // The log lives in the same folder and stays.
+        std::filesystem::create_directories(database_path().parent_path());
+        for (auto const& name : testing::names_in(database_path().parent_path())) {
+            if (name.starts_with("quorbel.db"))
+                std::filesystem::remove(database_path().parent_path() / name);
+        }
+        if (empty_file)
+            write_file(database_path(), "");
+        auto const left = leave_stale_companions(database_path(), m_temp.path());
+        ::testing::internal::CaptureStdout();
+        auto const started = app::init_db(m_shell);
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(started) << started.error();
+        (*started)->pool->close();
+        EXPECT_EQ(SQLite::Database(database_path().string()).execAndGet("SELECT count(*) FROM users").getInt(), 1);
+        for (auto const& [suffix, bytes] : left) {
+            SCOPED_TRACE(suffix);
+            std::vector<std::string> moved;
+            for (auto const& name : testing::names_in(database_path().parent_path())) {
+                if (name.starts_with("quorbel.db" + suffix + ".stale-"))
+                    moved.push_back(name);
+            }
+            ASSERT_EQ(moved.size(), 1U);
+            EXPECT_EQ(testing::read_file(database_path().parent_path() / moved.front()), bytes);
+            EXPECT_NE(log_text().find("File rimasto accanto al database spostato in \"" + (database_path().parent_path() / moved.front()).string() + "\""),
+                      std::string::npos);
+        }
+    }
 }
 
 TEST_F(DatabaseStartTest, DataDirThatCannotBeMadeFailsTheStart)

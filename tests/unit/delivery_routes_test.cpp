@@ -61,11 +61,37 @@ TEST_F(DeliveryRoutesTest, DeliveriesAndRejectedLots)
     EXPECT_EQ(balance_of(b1), 3.0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM lots_rejected"), 1);
     EXPECT_EQ(get_json("/api/deliveries"), listed);
+    // The route reads the window, search and filters from its query string.
+    auto const window = get_json("/api/deliveries?offset=0&limit=1&search=ddt&compliance=not_compliant&inStock=true");
+    EXPECT_EQ(window["total"], 1);
+    ASSERT_EQ(window["rows"].size(), 1U);
+    EXPECT_EQ(window["rows"][0], ddt2);
+    expect_replies({ { Verb::get, "/api/deliveries?limit=many", {}, 400,
+                       "Failed to deserialize query string: invalid digit found in string" } });
 
     auto missing = ddt2;
     missing["document"]["id"] = 9999;
     expect_replies({ { Verb::put, "/api/deliveries", missing.dump(), 500, "Record not found" } });
     EXPECT_EQ(audit("lots").size(), 2U) << "only the two created lots are journalled";
+}
+
+// The LAN door refuses an edit that would take back stock already used.
+TEST_F(DeliveryRoutesTest, AnEditCannotTakeBackStockAlreadyUsed)
+{
+    expect_replies({ { Verb::post, "/api/deliveries", delivery({ line(stored_food(), "A1", 10, 10) }).dump(), 200,
+                       "Consegna registrata" } });
+    auto const a1 = lot_numbered("A1");
+    sql("INSERT INTO inventory_movements (lot_id, movement_type, quantity, movement_date, origin_id, origin_kind, "
+        "created_by, updated_at, updated_by) VALUES (" + std::to_string(a1)
+        + ", 'production_input', 8, 'd', 1, 'production_batch', 1, 'd', 1)");
+    auto edited = get_json("/api/deliveries")[0];
+    edited["items"][0]["received_quantity"] = 2;
+    edited["items"][0]["controlled_quantity"] = 2;
+    edited["items"][0]["accepted_quantity"] = 2;
+    expect_replies({ { Verb::put, "/api/deliveries", edited.dump(), 500,
+                       "Validation error: Del lotto A1 sono già usciti 8 tra produzioni, vendite ed eliminazioni: la "
+                       "quantità ricevuta non può scendere a 2. L'operazione è stata annullata!" } });
+    EXPECT_EQ(balance_of(a1), 2.0);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <regex>
 #include <string>
 #include <vector>
@@ -338,14 +340,75 @@ TEST_F(ProductionTest, ChosenLotsAreEachCheckedBeforeAnythingIsWritten)
         EXPECT_EQ(refuse(request(id, 2, c.chosen)), Json(c.message)) << c.label;
     EXPECT_EQ(written(), before);
 
-    // Two lots for one food, and a quantity 0 that is checked but not consumed.
+    // Two lots for one food, and a quantity 0 that gives what the component needs.
     auto const used = produce(request(id, 2, { choice(1, 1.5, flour_a), choice(1, 0.5, flour_b), choice(2, 0, milk) }))["used_ingredients"];
-    ASSERT_EQ(used.size(), 2U);
+    ASSERT_EQ(used.size(), 3U);
     EXPECT_EQ(used[1]["lot_number"], "F-B");
     EXPECT_EQ(used[1]["um_symbol"], "kg");
     EXPECT_EQ(balance(flour_a), 0.5);
     EXPECT_EQ(balance(flour_b), 2.5);
-    EXPECT_EQ(balance(milk), 5.0);
+    EXPECT_EQ(balance(milk), 4.0);
+}
+
+// A chosen lot sent without a positive quantity was checked against what its
+// component needs: the run takes that much from it and links it to the batch,
+// so the product is found from the lot.
+TEST_F(ProductionTest, AChosenLotWithoutQuantityGivesWhatItWasCheckedFor)
+{
+    auto const flour = add_lot(1, "F-A", "2030-01-01", 10);
+    auto const milk = add_lot(2, "M-1", "2030-01-01", 10);
+    auto const id = recipe({ component(1, 1), component(2, 0.5) });
+    for (double const sent : { 0.0, -5.0 }) {
+        SCOPED_TRACE(sent);
+        auto const flour_before = balance(flour);
+        auto const milk_before = balance(milk);
+        auto const result = produce(request(id, 2, { choice(1, sent, flour), choice(2, sent, milk), choice(2, 0, milk) }));
+        ASSERT_EQ(result["used_ingredients"].size(), 2U) << "the repeated choice of a food was never checked";
+        EXPECT_EQ(result["used_ingredients"][0]["quantity"], 2.0);
+        EXPECT_EQ(result["used_ingredients"][1]["quantity"], 1.0);
+        EXPECT_EQ(balance(flour), flour_before - 2);
+        EXPECT_EQ(balance(milk), milk_before - 1);
+        auto const batch = result["batch_id"].get<std::int64_t>();
+        EXPECT_EQ(query_text("SELECT GROUP_CONCAT(source_lot_id || ':' || quantity, ' ') FROM production_batch_ingredients "
+                             "WHERE production_batch_id = " + std::to_string(batch)),
+                  std::to_string(flour) + ":2.0 " + std::to_string(milk) + ":1.0");
+        for (auto const lot : { flour, milk }) {
+            auto const descendants = ok("get_lot_descendants_preview", { { "lotId", lot } });
+            EXPECT_TRUE(std::ranges::any_of(descendants, [&](Json const& row) { return row["lot_id"] == result["output_lot_id"]; }))
+                << "lot " << lot << ": " << descendants.dump();
+        }
+    }
+}
+
+// Recipe components are consumed by every run: a quantity that is not above
+// 0 is refused when the recipe is saved, and a run refuses a recipe stored
+// with one before, so no product names an ingredient it never took.
+TEST_F(ProductionTest, ComponentsWithoutAPositiveQuantityAreRefused)
+{
+    auto const id = recipe({ component(1, 1) });
+    auto const before = query_text("SELECT GROUP_CONCAT(food_id || ':' || food_quantity) FROM recipe_foods");
+    for (auto const& quantity : { Json(0), Json(-1), Json(std::numeric_limits<double>::infinity()) }) {
+        SCOPED_TRACE(quantity.dump());
+        Json bad = recipe_record("Torta", { component(1, 1), { { "food_id", 2 }, { "quantity", quantity }, { "unit_of_measure_id", 2 } } },
+                                 Json::array());
+        EXPECT_EQ(refused("create_recipe", { { "recipe", bad } }),
+                  Json("La quantità di ogni ingrediente della ricetta deve essere un numero maggiore di zero."));
+        bad["id"] = id;
+        EXPECT_EQ(refused("update_recipe", { { "recipe", bad } }),
+                  Json("La quantità di ogni ingrediente della ricetta deve essere un numero maggiore di zero."));
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM recipe"), 1);
+    EXPECT_EQ(query_text("SELECT GROUP_CONCAT(food_id || ':' || food_quantity) FROM recipe_foods"), before);
+
+    auto const flour = add_lot(1, "F-A", "2030-01-01", 10);
+    auto const milk = add_lot(2, "M-1", "2030-01-01", 10);
+    execute_sql("INSERT INTO recipe_foods (recipe_id, food_id, food_quantity) VALUES (" + std::to_string(id) + ", 2, 0)");
+    auto const written_before = written();
+    auto const refusal = Json("La ricetta indica l'ingrediente 'Latte' senza una quantità maggiore di zero: correggi la "
+                              "ricetta. Produzione bloccata.");
+    EXPECT_EQ(refuse(request(id, 2)), refusal);
+    EXPECT_EQ(refuse(request(id, 2, { choice(1, 2, flour), choice(2, 0, milk) })), refusal);
+    EXPECT_EQ(written(), written_before);
 }
 
 TEST_F(ProductionTest, BadRequestsAreRefusedWithTheirText)
@@ -669,6 +732,33 @@ TEST_F(OwnFoodRoutesTest, ProductionRoutes)
     execute_sql("DELETE FROM configurations WHERE key = 'company_id'");
     expect_replies({ { Verb::post, "/api/own-foods/productions", production.dump(), 400, "Nessuna azienda proprietaria configurata" } });
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM production_batches"), 1);
+}
+
+// The LAN door: a recipe component must be above 0, and a chosen lot sent
+// with quantity 0 is consumed and linked as at the desktop.
+TEST_F(OwnFoodRoutesTest, ComponentQuantitiesAndChosenLotsWithoutQuantity)
+{
+    execute_sql(R"(
+        INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, status_id, created_by)
+        VALUES (40, 'u-40', 1, 'F-40', 1, 'incoming', '2030-01-01', 1, 1, 1);
+        INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, origin_id, origin_kind,
+                                         created_by, updated_at, updated_by)
+        VALUES (40, 'incoming', 10, 1, '2025-01-01 08:00:00', 1, 'delivery_document', 1, '2025-01-01 08:00:00', 1);)");
+    auto production = Json::parse(R"({"recipe_id":1,"food_type":"alimento","food_name":"Pane","quantity":4,"unit_of_measure_id":1,
+        "production_date":"2025-03-01","expiration_date":"2025-03-05","status_id":1,"storage_unit_id":0,
+        "manual_lot_selection":true,"selected_lots":[{"food_id":1,"quantity":0,"lot_id":40}]})");
+    expect_replies({
+        { Verb::post, "/api/own-foods/recipes", recipe_record("Pane", { component(1, -1) }, Json::array()).dump(), 500,
+          "Validation error: La quantità di ogni ingrediente della ricetta deve essere un numero maggiore di zero." },
+        { Verb::post, "/api/own-foods/recipes", recipe_record("Pane", { component(1, 0.5) }, Json::array()).dump(), 200,
+          R"({"id":1,"name":"Pane")" },
+        { Verb::put, "/api/own-foods/recipes", recipe_record("Pane", { component(1, 0) }, Json::array(), { { "id", 1 } }).dump(),
+          500, "Validation error: La quantità di ogni ingrediente della ricetta deve essere un numero maggiore di zero." },
+        { Verb::post, "/api/own-foods/productions", production.dump(), 200, R"({"batch_id":1,"batch_code":"PROD-)" },
+        { Verb::post, "/api/traceability/descendants-preview", R"({"lot_id":40})", 200, R"([{"lot_id":41,)" },
+    });
+    EXPECT_EQ(query_text("SELECT source_lot_id || ' ' || quantity FROM production_batch_ingredients"), "40 2.0");
+    EXPECT_EQ(query_text("SELECT GROUP_CONCAT(food_quantity) FROM recipe_foods"), "0.5");
 }
 
 TEST_F(OwnFoodRoutesTest, HistoryWarehouseAndDeletionRoutes)

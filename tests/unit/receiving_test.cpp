@@ -337,6 +337,57 @@ TEST_F(ReceivingTest, ALotThatFedOrLostStockCannotLeaveItsDelivery)
               std::string::npos);
 }
 
+// An edit may not take back stock that a kept lot already gave out or placed.
+TEST_F(ReceivingTest, AKeptLotCannotShrinkBelowWhatItGaveOutOrPlaced)
+{
+    ok_receive(delivery({ line(stored_food(), "USED", 10, 10), line(stored_food(), "PLACED", 10, 10) }));
+    auto const used = lot_numbered("USED");
+    auto const placed = lot_numbered("PLACED");
+    sql("INSERT INTO inventory_movements (lot_id, movement_type, quantity, movement_date, origin_id, origin_kind, "
+        "created_by, updated_at, updated_by) VALUES (" + std::to_string(used)
+        + ", 'production_input', 8, 'd', 1, 'production_batch', 1, 'd', 1)");
+    auto const unit = insert("INSERT INTO storage_units (code, name, created_by) VALUES ('FR1', 'Frigo', 1)");
+    sql("INSERT INTO lot_storage (lot_id, storage_unit_id, quantity, start_date) VALUES (" + std::to_string(placed)
+        + ", " + std::to_string(unit) + ", 10, '2025-01-11')");
+    auto const listed = listed_delivery("DDT1");
+    auto const with_quantity = [&](std::string const& number, double quantity) {
+        auto data = listed;
+        for (auto& item : data["items"])
+            if (item["lot_number"] == number) {
+                item["received_quantity"] = quantity;
+                item["controlled_quantity"] = quantity;
+                item["accepted_quantity"] = quantity;
+            }
+        return data;
+    };
+    auto const before = table_counts();
+    struct Case {
+        std::string lot;
+        double quantity;
+        std::string refusal;
+    };
+    for (auto const& [lot, quantity, refusal] : std::vector<Case> {
+             { "USED", 2, "Del lotto USED sono già usciti 8 tra produzioni, vendite ed eliminazioni: la quantità "
+                          "ricevuta non può scendere a 2. L'operazione è stata annullata!" },
+             { "USED", 0, "Del lotto USED sono già usciti 8 tra produzioni, vendite ed eliminazioni: la quantità "
+                          "ricevuta non può scendere a 0. L'operazione è stata annullata!" },
+             { "PLACED", 9.5, "Del lotto PLACED sono collocati 10 nelle unità di stoccaggio: la quantità ricevuta non "
+                              "può scendere a 9.5. Riduci prima le collocazioni. L'operazione è stata annullata!" },
+         }) {
+        EXPECT_EQ(refused_update(with_quantity(lot, quantity)), Json(refusal)) << lot << " " << quantity;
+        EXPECT_EQ(table_counts(), before) << "nothing written";
+    }
+    EXPECT_EQ(balance_of(used), 2.0);
+    EXPECT_EQ(balance_of(placed), 10.0);
+
+    // Down to exactly what left, and back up, both pass.
+    EXPECT_EQ(update(with_quantity("USED", 8)), Json(kSaved));
+    EXPECT_EQ(balance_of(used), 0.0);
+    EXPECT_EQ(update(with_quantity("USED", 12)), Json(kSaved));
+    EXPECT_EQ(balance_of(used), 4.0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM lot_stock WHERE available < 0"), 0);
+}
+
 TEST_F(ReceivingTest, DocumentAndRejectedLotCommands)
 {
     EXPECT_EQ(ok("get_rejected_lots"), Json::array());
@@ -355,6 +406,62 @@ TEST_F(ReceivingTest, DocumentAndRejectedLotCommands)
     EXPECT_EQ(ok("delete_rejected_lot", { { "id", id } }), Json("Lotto rifiutato eliminato."));
     EXPECT_EQ(refused("delete_rejected_lot", { { "id", id } }), Json("Record non trovato"));
     EXPECT_EQ(ok("get_deliveries"), listed) << "the list does not read refused goods";
+}
+
+// The list read in windows: newest first, the next window on from the
+// last, the search over every delivery (its wildcards taken literally) and
+// the filters, with the count of every match; without a limit the whole
+// list as before.
+TEST_F(ReceivingTest, DeliveriesComeInWindowsSearchedAndFilteredInTheDatabase)
+{
+    for (auto const* number : { "D1", "D2", "D3", "D4" })
+        ok_receive(delivery({ line(stored_food(), std::string("L-") + number, 2, 2) }, number));
+    ok_receive(delivery({ line(stored_food(), "PCT%_\\1", 3, 1, "partially_accepted", issue(m_issue_type)) }, "D5"));
+    auto const numbers = [](Json const& answer) {
+        std::vector<std::string> listed;
+        for (auto const& delivery : answer["rows"])
+            listed.push_back(delivery["document"]["document_number"]);
+        return listed;
+    };
+    using Numbers = std::vector<std::string>;
+
+    auto const first = ok("get_deliveries", { { "limit", 2 } });
+    EXPECT_EQ(numbers(first), (Numbers { "D5", "D4" }));
+    EXPECT_EQ(first["total"], 5);
+    EXPECT_EQ(numbers(ok("get_deliveries", { { "offset", 2 }, { "limit", 2 } })), (Numbers { "D3", "D2" }));
+    EXPECT_EQ(numbers(ok("get_deliveries", { { "offset", -3 }, { "limit", 0 } })), (Numbers { "D5" }))
+        << "offset and limit are held within their bounds";
+
+    struct Case {
+        Json arguments;
+        Numbers expected;
+    };
+    std::vector<Case> const cases {
+        { { { "search", "l-d1" } }, { "D1" } },
+        { { { "search", " Farina " } }, { "D5", "D4", "D3", "D2", "D1" } },
+        { { { "search", "%" } }, { "D5" } },
+        { { { "search", "_" } }, { "D5" } },
+        { { { "search", "\\" } }, { "D5" } },
+        { { { "search", "nothing" } }, {} },
+        { { { "compliance", "not_compliant" } }, { "D5" } },
+        { { { "compliance", "compliant" }, { "search", "D" } }, { "D4", "D3", "D2", "D1" } },
+        { { { "dateFrom", "2025-01-11" }, { "dateTo", "2025-01-11" }, { "inStock", true } },
+          { "D5", "D4", "D3", "D2", "D1" } },
+        { { { "dateFrom", "2025-01-12" } }, {} },
+    };
+    for (auto const& [arguments, expected] : cases) {
+        auto windowed = arguments;
+        windowed["limit"] = 50;
+        auto const answer = ok("get_deliveries", windowed);
+        EXPECT_EQ(numbers(answer), expected) << arguments.dump();
+        EXPECT_EQ(answer["total"], expected.size()) << arguments.dump();
+    }
+
+    auto const whole = ok("get_deliveries");
+    ASSERT_TRUE(whole.is_array());
+    ASSERT_EQ(whole.size(), 5U);
+    EXPECT_EQ(ok("get_deliveries", { { "limit", 5 } })["rows"], whole) << "a window lists a delivery as the whole list does";
+    EXPECT_EQ(ok("get_deliveries", { { "search", "D1" } }), whole) << "without a limit, the whole list";
 }
 
 } // namespace

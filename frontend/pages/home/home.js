@@ -12,6 +12,24 @@ const KPI_DEFS = [
 ];
 
 const charts = {};
+// Chart.js is the heaviest script of the program and only this page draws
+// with it: it is loaded on the first visit and kept for the next ones.
+let chartLibrary = null;
+
+function loadChartLibrary() {
+  chartLibrary ??= new Promise((resolve, reject) => {
+    const script = document.createElement("script");
+    script.src = "./scripts/chart.js";
+    script.onload = () => resolve(window.Chart);
+    script.onerror = () => {
+      script.remove();
+      chartLibrary = null;
+      reject(new Error("Chart.js non caricato"));
+    };
+    document.head.append(script);
+  });
+  return chartLibrary;
+}
 
 export async function init() {
   listenOnVisit(window, "app:theme", loadCharts);
@@ -107,7 +125,8 @@ function themeColor(token, fallback) {
 
 function chartOptions(withAxes) {
   const legend = { labels: { color: themeColor("--ck-text", "#ddd") } };
-  const options = { responsive: true, maintainAspectRatio: false, plugins: { legend } };
+  const animation = !window.matchMedia("(prefers-reduced-motion: reduce)").matches;
+  const options = { responsive: true, maintainAspectRatio: false, animation, plugins: { legend } };
   if (!withAxes) return options;
   const axis = {
     ticks: { color: themeColor("--ck-muted", "#bbb") },
@@ -134,7 +153,7 @@ function showEmptyChart(canvasId, text = "Nessun dato") {
 }
 
 function drawChart(name, canvasId, config) {
-  charts[name] = new Chart(document.getElementById(canvasId), config);
+  charts[name] = new window.Chart(document.getElementById(canvasId), config);
 }
 
 function values(series) {
@@ -202,7 +221,7 @@ function drawTemperatureChart(inRange = 0, outOfRange = 0) {
 
 async function loadCharts() {
   try {
-    const data = await invoke("get_dashboard_charts");
+    const [data] = await Promise.all([invoke("get_dashboard_charts"), loadChartLibrary()]);
     if (!document.getElementById("chartSales")) return;
     resetChartBoxes();
     drawMonthlyCharts(data);

@@ -109,7 +109,7 @@ export class DeliveryEntryTab {
     field("btn_reject_lot").addEventListener("click", () => this.rejectDelivery());
     field("cancelEditLotIN").addEventListener("click", () => this.clearForm());
     this.controls.wire();
-    listenOnVisit(document, "receiving:edit-delivery", (event) => this.openDelivery(event.detail.deliveryId));
+    listenOnVisit(document, "receiving:edit-delivery", (event) => this.openDelivery(event.detail.delivery));
   }
 
   onOpen() {
@@ -474,22 +474,10 @@ export class DeliveryEntryTab {
 
   // ---- Reopening a received delivery ----
 
-  async openDelivery(deliveryId) {
-    let delivery;
-    let inspector;
-    try {
-      const deliveries = await invoke("get_deliveries");
-      delivery = deliveries.find((candidate) => Number(candidate.document.id) === Number(deliveryId));
-      // A user since removed leaves the operator empty; the delivery still opens.
-      if (delivery) inspector = await invoke("get_user_by_id", { id: delivery.control.inspector_user_id }).catch(() => null);
-    } catch (error) {
-      message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkRed);
-      return;
-    }
-    if (!delivery) {
-      message.loadMessage(window.t("lotsin-delivery-not-found"), message.bkRed);
-      return;
-    }
+  // `delivery` is the listed one, as the list read it.
+  async openDelivery(delivery) {
+    // A user since removed leaves the operator empty; the delivery still opens.
+    const inspector = await invoke("get_user_by_id", { id: delivery.control.inspector_user_id }).catch(() => null);
     this.clearForm();
     const { document: deliveryDocument, control } = delivery;
     this.editing = { documentId: deliveryDocument.id, control };

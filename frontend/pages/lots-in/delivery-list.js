@@ -1,13 +1,13 @@
 // The received deliveries tab of the receiving page: one row per lot that
-// entered stock, grouped by delivery, with search and print, the lot actions,
+// entered stock, grouped by delivery, read in windows with the search in the
+// back end, with print, the lot actions,
 // the removal of a lot from its delivery and the way back to the entry tab to
 // edit a delivery.
-import { PagedRows, searchTextOf } from "../../scripts/paged-rows.js";
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
-import { namesOf, printWhole, quantityWithUnit } from "./delivery-source.js";
+import { WindowedList } from "../../scripts/windowed-list.js";
+import { namesOf, printLandscape, quantityWithUnit } from "./delivery-source.js";
 
 const COLUMNS = 15;
-const DELIVERIES_PER_PAGE = 50;
 
 function field(id) {
   return document.getElementById(id);
@@ -34,43 +34,44 @@ function lotActionCell(item, lotActions) {
 }
 
 export class DeliveryListTab {
-  // `lists()` gives the page's loaded lists; `source` the shared deliveries;
-  // `lotActions` the suspend/recall/block/reactivate dialogs; `reload()`
-  // loads again every list a removal changes.
-  constructor(lists, source, lotActions, reload) {
+  // `lists()` gives the page's loaded lists; `lotActions` the
+  // suspend/recall/block/reactivate dialogs; `reload()` loads again every
+  // list a removal changes.
+  constructor(lists, lotActions, reload) {
     this.lists = lists;
-    this.source = source;
     this.lotActions = lotActions;
     this.reload = reload;
     this.section = "listLotIN";
     this.focus = "lotInSearch";
-    this.blocks = [];
-    // A reload keeps the page the user was on.
-    source.onChange((deliveries) => this.show(deliveries, { keepPage: true }));
   }
 
   wire() {
-    this.pages = new PagedRows({
+    this.window = new WindowedList({
+      command: "get_deliveries",
       container: field("allLotInTableBody"),
-      pager: field("allLotInPager"),
-      pageSize: DELIVERIES_PER_PAGE,
-      blockOf: (block) => this.rowsOf(block),
+      footer: field("allLotInPager"),
+      searchInput: field("lotInSearch"),
+      // A delivery whose lines were all refused brought nothing in: it is
+      // listed among the rejected lots only.
+      filters: () => ({ inStock: true }),
+      blockOf: (delivery) => this.rowsOf(this.blockOf(delivery, namesOf(this.lists()))),
       emptyBlock: () => wholeRow("", COLUMNS),
     });
-    field("lotInSearch").addEventListener("input", () => this.filter());
-    field("lotInPrintButton").addEventListener("click", () => printWhole(this.pages));
+    field("lotInPrintButton").addEventListener("click", async () => {
+      if (await this.window.showAllForPrint()) printLandscape();
+    });
   }
 
   onOpen() {
     message.loadMessage("");
   }
 
-  // A block is a delivery with the lines that entered stock; a delivery
-  // whose lines were all refused has no block.
-  show(deliveries, { keepPage = false } = {}) {
-    const names = namesOf(this.lists());
-    this.blocks = deliveries.map((delivery) => this.blockOf(delivery, names)).filter((block) => block.lines.length > 0);
-    this.filter({ keepPage });
+  load() {
+    return this.window.reload();
+  }
+
+  refresh() {
+    return this.window.refresh();
   }
 
   blockOf(delivery, names) {
@@ -85,13 +86,7 @@ export class DeliveryListTab {
           names.company(item.food?.producer_id), names.company(item.supplier_id)],
       };
     });
-    const search = searchTextOf([...head, ...lines.flatMap((line) => line.texts)]);
-    return { delivery, head, lines, search };
-  }
-
-  filter({ keepPage = false } = {}) {
-    const search = field("lotInSearch").value.toLowerCase();
-    this.pages.show(this.blocks.filter((block) => block.search.includes(search)), { keepPage });
+    return { delivery, head, lines };
   }
 
   rowsOf(block) {
@@ -129,8 +124,8 @@ export class DeliveryListTab {
     await this.reload();
   }
 
-  // The entry tab owns the editing; it finds the delivery by its document.
+  // The entry tab owns the editing of the listed delivery.
   editDelivery(delivery) {
-    document.dispatchEvent(new CustomEvent("receiving:edit-delivery", { detail: { deliveryId: delivery.document.id } }));
+    document.dispatchEvent(new CustomEvent("receiving:edit-delivery", { detail: { delivery } }));
   }
 }

@@ -11,17 +11,19 @@ import { RejectedLotsTab } from "./rejected-lots.js";
 
 export function receivingLists(pageLists) {
   const source = new DeliverySource();
-  const lotActions = new LotActions(() => source.load());
   const rejectedLots = new RejectedLotsTab();
-  const load = () => Promise.all([source.load(), rejectedLots.load()]);
-  const deliveryList = new DeliveryListTab(pageLists, source, lotActions, load);
   const register = new ControlsRegisterTab(pageLists, source);
+  // After a change the delivery list reads again the rows in view.
+  let deliveryList;
+  const refresh = () => Promise.all([source.load(), deliveryList.refresh(), rejectedLots.load()]);
+  const lotActions = new LotActions(() => Promise.all([source.load(), deliveryList.refresh()]));
+  deliveryList = new DeliveryListTab(pageLists, lotActions, refresh);
   return {
     tabs: [deliveryList, rejectedLots, register],
     wire() {
       for (const part of [lotActions, deliveryList, rejectedLots, register]) part.wire();
-      listenOnVisit(document, "receiving:delivery-saved", load);
+      listenOnVisit(document, "receiving:delivery-saved", refresh);
     },
-    load,
+    load: () => Promise.all([source.load(), deliveryList.load(), rejectedLots.load()]),
   };
 }

@@ -11,9 +11,13 @@ web::Response receive_delivery(WebState const& state, auth::AuthUser const& user
                       "Consegna registrata");
 }
 
-web::Response get_deliveries(WebState const& state, auth::AuthUser const&)
+web::Response get_deliveries(WebState const& state, auth::AuthUser const&, web::Query<DeliveryListQuery> query)
 {
-    return json_reply(receiving_delivery_service::list_deliveries(*state.pool));
+    return windowed_json_reply(
+        query.value, [&] { return receiving_delivery_service::list_deliveries(*state.pool); },
+        [&](DeliveryListQuery const& filters, ListWindow const& window) {
+            return receiving_delivery_service::list_delivery_window(*state.pool, filters, window);
+        });
 }
 
 web::Response update_delivery(WebState const& state, auth::AuthUser const& user, web::JsonBody<DeliveryDto> body)

@@ -6,7 +6,7 @@
 namespace quorbel::handlers {
 
 web::Response receive_delivery(WebState const& state, auth::AuthUser const& user, web::JsonBody<DeliveryDto> body);
-web::Response get_deliveries(WebState const& state, auth::AuthUser const& user);
+web::Response get_deliveries(WebState const& state, auth::AuthUser const& user, web::Query<DeliveryListQuery> query);
 web::Response update_delivery(WebState const& state, auth::AuthUser const& user, web::JsonBody<DeliveryDto> body);
 web::Response get_rejected_lots(WebState const& state, auth::AuthUser const& user);
 

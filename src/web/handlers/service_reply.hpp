@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/json_record.hpp"
+#include "records/list_window.hpp"
 #include "web/reply.hpp"
 
 #include <string>
@@ -17,6 +18,17 @@ web::Response json_reply(Result<T> result)
     if (!result)
         return internal_error(std::move(result).error());
     return web::reply::json(records::to_json(*result));
+}
+
+// 200 with a list that grows with time: the window the query asks for
+// (`window(query, window)`), or the whole list (`whole()`) when it gives no
+// `limit`.
+template <class Query, class Whole, class Window>
+web::Response windowed_json_reply(Query const& query, Whole whole, Window window)
+{
+    if (auto const asked = window_of(query))
+        return json_reply(window(query, *asked));
+    return json_reply(whole());
 }
 
 // 200 with the service's own confirmation text.

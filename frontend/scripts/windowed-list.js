@@ -1,0 +1,163 @@
+// A list that grows with time, read from the back end one window at a time:
+// the page never asks for nor holds the whole table. The first window comes
+// on `reload`, the next one when the user asks for it; the search box and
+// the list's filters go to the back end, which answers the rows of the
+// window and `total`, the count of every matching row (and any other totals
+// the list shows). After a save `refresh` reads again the rows the user had
+// in view, not the table.
+
+// Rows of one window, and the most a print asks for before it asks the user
+// to narrow the list instead.
+export const WINDOW_ROWS = 50;
+export const PRINT_CAP = 1000;
+// What one call may ask for; the back end holds every window to this.
+const MOST_ROWS_PER_CALL = 200;
+const TYPING_PAUSE_MS = 300;
+
+export class WindowedList {
+  // `command`: the back-end command; `filters()`: the list's filters as that
+  // command's argument keys; `searchInput`: the search box, if any;
+  // `container` receives the blocks, `footer` the count and the "next
+  // window" button; `blockOf(row)` answers the elements of one row,
+  // `emptyBlock()` what stands in for an empty list; `onAnswer(answer)` sees
+  // every answer (for totals shown elsewhere on the page).
+  constructor({ command, container, footer, blockOf, emptyBlock, filters = () => ({}), searchInput = null,
+    onAnswer = () => {}, windowRows = WINDOW_ROWS }) {
+    this.command = command;
+    this.container = container;
+    this.blockOf = blockOf;
+    this.emptyBlock = emptyBlock;
+    this.filters = filters;
+    this.searchInput = searchInput;
+    this.onAnswer = onAnswer;
+    this.windowRows = windowRows;
+    this.rows = [];
+    this.total = 0;
+    this.asked = 0;
+    this.count = document.createElement("span");
+    this.count.className = "window-count";
+    this.more = document.createElement("button");
+    this.more.type = "button";
+    this.more.className = "standard-button window-more";
+    this.more.textContent = window.t("list-window-more");
+    this.more.addEventListener("click", () => this.nextWindow());
+    footer.classList.add("window-footer", "not-print");
+    footer.replaceChildren(this.count, this.more);
+    this.footer = footer;
+    if (searchInput) {
+      let pause;
+      searchInput.addEventListener("input", () => {
+        clearTimeout(pause);
+        pause = setTimeout(() => this.reload(), TYPING_PAUSE_MS);
+      });
+    }
+  }
+
+  // The search and filters as the command's arguments.
+  query() {
+    const search = this.searchInput ? this.searchInput.value.trim() : "";
+    return { ...this.filters(), search };
+  }
+
+  // One call; an answer to a call that a later one replaced is dropped.
+  async fetch(offset, limit, query = this.query()) {
+    const answer = await invoke(this.command, { ...query, offset, limit });
+    return { rows: answer?.rows ?? [], total: answer?.total ?? 0, answer };
+  }
+
+  // `count` rows from the first one, in as many calls as the back end's
+  // cap on a window needs.
+  async fetchFirst(count, query = this.query()) {
+    let rows = [];
+    let last;
+    do {
+      last = await this.fetch(rows.length, Math.min(count - rows.length, MOST_ROWS_PER_CALL), query);
+      rows = rows.concat(last.rows);
+    } while (rows.length < count && rows.length < last.total && last.rows.length > 0);
+    return { rows, total: last.total, answer: last.answer };
+  }
+
+  async show(load) {
+    const ask = ++this.asked;
+    let result;
+    try {
+      result = await load();
+    } catch (error) {
+      message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkRed);
+      return;
+    }
+    if (ask !== this.asked) return;
+    this.rows = result.rows;
+    this.total = result.total;
+    this.onAnswer(result.answer);
+    this.draw();
+  }
+
+  // The first window of the current search and filters.
+  reload() {
+    return this.show(() => this.fetchFirst(this.windowRows));
+  }
+
+  // The rows the user had in view, read again (after a save or a removal).
+  refresh() {
+    return this.show(() => this.fetchFirst(Math.max(this.rows.length, this.windowRows)));
+  }
+
+  async nextWindow() {
+    const ask = ++this.asked;
+    let next;
+    try {
+      next = await this.fetch(this.rows.length, this.windowRows);
+    } catch (error) {
+      message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkRed);
+      return;
+    }
+    if (ask !== this.asked) return;
+    this.rows = this.rows.concat(next.rows);
+    this.total = next.total;
+    this.onAnswer(next.answer);
+    this.append(next.rows);
+    this.drawFooter();
+  }
+
+  // Every row of the current search and filters, drawn for printing; none
+  // (and a message asking to narrow them) when they are more than PRINT_CAP.
+  async showAllForPrint() {
+    const query = this.query();
+    let first;
+    try {
+      first = await this.fetch(0, 1, query);
+      if (first.total > PRINT_CAP) {
+        message.loadMessage(window.t("list-print-too-many", { count: first.total, most: PRINT_CAP }), message.bkOrange);
+        return false;
+      }
+      await this.show(() => this.fetchFirst(Math.max(first.total, 1), query));
+    } catch (error) {
+      message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkRed);
+      return false;
+    }
+    return true;
+  }
+
+  draw() {
+    this.container.replaceChildren();
+    if (this.rows.length === 0) this.container.append(...[this.emptyBlock()].flat());
+    else this.append(this.rows);
+    this.drawFooter();
+  }
+
+  // Appended through a fragment: a window never goes through a spread of
+  // thousands of arguments.
+  append(rows) {
+    const fragment = document.createDocumentFragment();
+    for (const row of rows) {
+      for (const element of [this.blockOf(row)].flat()) fragment.append(element);
+    }
+    this.container.append(fragment);
+  }
+
+  drawFooter() {
+    this.count.textContent = window.t("list-window-shown", { shown: this.rows.length, total: this.total });
+    this.more.style.display = this.rows.length < this.total ? "" : "none";
+  }
+}

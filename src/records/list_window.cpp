@@ -1,0 +1,40 @@
+#include "records/list_window.hpp"
+
+#include "ground/text.hpp"
+
+#include <algorithm>
+
+namespace quorbel {
+
+std::optional<std::string> ListWindow::search_pattern() const
+{
+    if (search.empty())
+        return std::nullopt;
+    return contains_pattern(search);
+}
+
+std::optional<ListWindow> window_from(std::optional<std::int64_t> offset, std::optional<std::int64_t> limit,
+                                      std::optional<std::string> const& search)
+{
+    if (!limit)
+        return std::nullopt;
+    return ListWindow {
+        .offset = std::max<std::int64_t>(offset.value_or(0), 0),
+        .limit = std::clamp<std::int64_t>(*limit, 1, kMaxWindowRows),
+        .search = search ? std::string(text::trim(*search)) : std::string(),
+    };
+}
+
+std::string contains_pattern(std::string_view text)
+{
+    std::string pattern = "%";
+    for (char const character : text) {
+        if (character == '%' || character == '_' || character == '\\')
+            pattern += '\\';
+        pattern += character;
+    }
+    pattern += '%';
+    return pattern;
+}
+
+} // namespace quorbel
