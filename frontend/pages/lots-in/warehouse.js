@@ -55,9 +55,8 @@ export class WarehouseTab {
   }
 
   // The summary rows carry no supplier: the received lots say which
-  // suppliers delivered each food.
-  // Without them the summary is still shown, and the user is told that the
-  // supplier filter cannot work.
+  // suppliers delivered each food. When those cannot be read the summary is
+  // still shown, and the user is told that the supplier filter cannot work.
   async loadInventories() {
     const lots = invoke("get_lot_storage").catch((error) => {
       message.loadMessage(window.t("lotin-warehouse-suppliers-error", { msg: errorText(error) }), message.bkRed);
