@@ -62,8 +62,10 @@ void register_receiving_delivery_commands(app::CommandTable& table)
                                     RejectAs::Plain, { kTarget, "Failed to get_deliveries: " },
                                     receiving_delivery_service::list_deliveries,
                                     receiving_delivery_service::list_delivery_window));
-    table.add("get_rejected_lots", app::listing_command(RejectAs::Plain, { kTarget, "Failed to get_rejected_lots: " },
-                                                        receiving_delivery_service::list_rejected_lots));
+    table.add("get_rejected_lots", app::windowed_listing_command<RejectedLotQuery>(
+                                       RejectAs::Plain, { kTarget, "Failed to get_rejected_lots: " },
+                                       receiving_delivery_service::list_rejected_lots,
+                                       receiving_delivery_service::list_rejected_lot_window));
     table.add("delete_rejected_lot", delete_rejected_lot);
 }
 

@@ -23,6 +23,14 @@ Result<T> query_one(Connection& connection, std::string const& sql, std::functio
     return std::move(*row);
 }
 
+// The count that `sql`, a "SELECT COUNT(*) AS total ..." statement, answers:
+// how many rows of a list match its search and filters.
+template <class... Args>
+Result<std::int64_t> count_rows(Connection& connection, std::string const& sql, Args const&... args)
+{
+    return query_one<std::int64_t>(connection, sql, [](Row const& row) { return row.integer("total"); }, args...);
+}
+
 // Whether `sql`, a "SELECT EXISTS (...) AS found" bound to one id, found a row.
 Result<bool> exists(Connection& connection, std::string const& sql, std::int64_t id);
 

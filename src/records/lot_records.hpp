@@ -112,6 +112,20 @@ QUORBEL_RECORD(RejectedLot, (id, delivery_document_id, delivery_document_number,
                              issue_type_id, description, quality_control_lot_id, protocol_number, created_at,
                              created_by))
 
+// How the refused goods are asked for: a window (see list_window.hpp).
+struct RejectedLotQuery {
+    std::optional<std::int64_t> offset;
+    std::optional<std::int64_t> limit;
+    std::optional<std::string> search;
+};
+QUORBEL_RECORD(RejectedLotQuery, (offset, limit, search))
+
+struct RejectedLotWindow {
+    std::vector<RejectedLot> rows;
+    std::int64_t total {};
+};
+QUORBEL_RECORD(RejectedLotWindow, (rows, total))
+
 // The values of a refused-goods row about to be written.
 struct NewRejectedLot {
     std::optional<std::int64_t> delivery_document_id;

@@ -157,11 +157,9 @@ Result<std::vector<DeliveryRow>> get_delivery_window_rows(db::Connection& connec
 Result<std::int64_t> count_deliveries(db::Connection& connection, DeliveryListQuery const& query,
                                       ListWindow const& window)
 {
-    auto const total = TRY(with_delivery_filters(query, window, [&](auto const&... filters) {
-        return connection.query_optional<std::int64_t>(
-            kDeliveryCount, [](db::Row const& row) { return row.integer("total"); }, filters...);
-    }));
-    return total.value_or(0);
+    return with_delivery_filters(query, window, [&](auto const&... filters) {
+        return db::count_rows(connection, kDeliveryCount, filters...);
+    });
 }
 
 namespace {

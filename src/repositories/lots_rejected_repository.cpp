@@ -1,5 +1,7 @@
 #include "repositories/lots_rejected_repository.hpp"
 
+#include "db/row_reading.hpp"
+
 namespace quorbel::lots_rejected_repository {
 
 namespace {
@@ -35,6 +37,13 @@ RejectedLot map_rejected_lot(db::Row const& row)
     };
 }
 
+// The rows whose shown texts contain the search (?1; none matches all).
+constexpr char const* kMatchingRejectedLots
+    = "WHERE (?1 IS NULL OR delivery_document_date LIKE ?1 ESCAPE '\\' OR protocol_number LIKE ?1 ESCAPE '\\' "
+      "OR delivery_document_number LIKE ?1 ESCAPE '\\' OR supplier_lot_number LIKE ?1 ESCAPE '\\' "
+      "OR supplier_food_barcode LIKE ?1 ESCAPE '\\' OR supplier_food_name LIKE ?1 ESCAPE '\\' "
+      "OR description LIKE ?1 ESCAPE '\\') ";
+
 } // namespace
 
 Result<std::int64_t> insert(db::Connection& transaction, NewRejectedLot const& rejected)
@@ -65,6 +74,19 @@ Result<std::vector<RejectedLot>> get_all(db::Connection& connection)
 {
     return connection.query<RejectedLot>(std::string(kRejectedLotColumns) + "ORDER BY created_at DESC",
                                          map_rejected_lot);
+}
+
+Result<std::vector<RejectedLot>> get_window(db::Connection& connection, ListWindow const& window)
+{
+    return connection.query<RejectedLot>(std::string(kRejectedLotColumns) + kMatchingRejectedLots
+                                             + "ORDER BY created_at DESC, id DESC LIMIT ?2 OFFSET ?3",
+                                         map_rejected_lot, window.search_pattern(), window.limit, window.offset);
+}
+
+Result<std::int64_t> count_matching(db::Connection& connection, ListWindow const& window)
+{
+    return db::count_rows(connection, std::string("SELECT COUNT(*) AS total FROM lots_rejected ") + kMatchingRejectedLots,
+                          window.search_pattern());
 }
 
 Result<int> delete_by_id(db::Connection& connection, std::int64_t id)

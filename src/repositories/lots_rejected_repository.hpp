@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "records/list_window.hpp"
 #include "records/lot_records.hpp"
 
 #include <cstdint>
@@ -18,6 +19,10 @@ Result<std::vector<RejectedLot>> get_by_delivery_document(db::Connection& connec
                                                           std::int64_t delivery_document_id);
 // Every row, newest first.
 Result<std::vector<RejectedLot>> get_all(db::Connection& connection);
+// One window of the rows whose texts contain the search, newest first, and
+// how many rows match in all.
+Result<std::vector<RejectedLot>> get_window(db::Connection& connection, ListWindow const& window);
+Result<std::int64_t> count_matching(db::Connection& connection, ListWindow const& window);
 // Answers how many rows went (0 or 1).
 Result<int> delete_by_id(db::Connection& connection, std::int64_t id);
 

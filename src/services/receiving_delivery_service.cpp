@@ -416,6 +416,14 @@ Result<std::vector<RejectedLot>> list_rejected_lots(db::Pool& pool)
     return read_on_pool(pool, lots_rejected_repository::get_all);
 }
 
+Result<RejectedLotWindow> list_rejected_lot_window(db::Pool& pool, RejectedLotQuery const&, ListWindow const& window)
+{
+    auto connection = TRY(pool.acquire());
+    auto rows = TRY(lots_rejected_repository::get_window(*connection, window));
+    auto const total = TRY(lots_rejected_repository::count_matching(*connection, window));
+    return RejectedLotWindow { .rows = std::move(rows), .total = total };
+}
+
 Result<void> delete_rejected_lot(db::Pool& pool, std::int64_t id)
 {
     auto const deleted = TRY(read_on_pool(pool, [id](db::Connection& connection) {

@@ -32,6 +32,10 @@ Result<void> delete_lot_from_delivery(db::Pool& pool, std::int64_t delivery_docu
 
 // Refused goods, newest first.
 Result<std::vector<RejectedLot>> list_rejected_lots(db::Pool& pool);
+// One window of the refused goods whose texts contain the search, newest
+// first, with how many match in all.
+Result<RejectedLotWindow> list_rejected_lot_window(db::Pool& pool, RejectedLotQuery const& query,
+                                                   ListWindow const& window);
 // A missing row is NotFound.
 Result<void> delete_rejected_lot(db::Pool& pool, std::int64_t id);
 

@@ -95,26 +95,40 @@ test('received deliveries are listed by delivery, filtered, printed and opened f
 
 test('the rejected lots and the register of controls list every delivery\'s control', async () => {
   await openTab('rejectedLots');
+  // Newest first: of goods refused at once, the last recorded leads.
   assert.deepEqual((await tableRows(page, 'allRejectedLotsTableBody')).map((cells) => cells.slice(0, 9)),
-    [['2029-01-10', '', 'DDT-1', 'A-2', '8002', 'Zucchero', '8,00', '3,00', 'Sacchi rotti'],
-      ['2029-01-10', '', 'DDT-1', 'X-1', '8003', 'Sale', '4,00', '4,00', 'Umido']]);
+    [['2029-01-10', '', 'DDT-1', 'X-1', '8003', 'Sale', '4,00', '4,00', 'Umido'],
+      ['2029-01-10', '', 'DDT-1', 'A-2', '8002', 'Zucchero', '8,00', '3,00', 'Sacchi rotti']]);
+  await page.fill('#rejectedLotsSearch', 'sacchi');
+  await page.locator('#allRejectedLotsPager .window-count', { hasText: /^1 di 1$/ }).waitFor();
+  assert.deepEqual((await tableRows(page, 'allRejectedLotsTableBody')).map((cells) => cells[3]), ['A-2']);
+  await page.fill('#rejectedLotsSearch', '');
 
   await openTab('listChecks');
-  assert.equal(await page.textContent('#checksCount'), '3 controlli');
+  const count = (text) => page.locator('#checksCount', { hasText: new RegExp(`^${text}$`) }).waitFor();
+  await count('3 controlli');
   await page.selectOption('#checksOutcome', 'nonconformi');
-  assert.equal(await page.textContent('#checksCount'), '1 controlli');
+  await count('1 controlli');
   const card = page.locator('#checksCards .check-card');
   assert.match(await card.locator('.check-card-head').textContent(), /Protocollo: P1/);
   assert.deepEqual(await card.locator('.check-lot-title').allTextContents(), [
     'CONTROLLO LOTTO A-1 — Accettato', 'CONTROLLO LOTTO A-2 — Parzialmente accettato']);
   assert.match(await card.locator('.check-lot--partial').textContent(), /Non conforme: 3,00.*Sacchi rotti/);
+
+  // Printing prints the lines of the filtered controls only.
+  const prints = (await frame.host.record()).filter((entry) => entry.print).length;
+  await page.click('#checksPrintButton');
+  await waitForRecorded(frame, (entry) => entry.print, prints);
+  assert.deepEqual((await tableRows(page, 'checksPrintTableBody')).map((cells) => cells[5]), ['A-1', 'A-2']);
+
   await page.selectOption('#checksOutcome', 'conformi');
   await page.fill('#checksDateFrom', '2029-01-12');
   await page.fill('#checksDateTo', '2029-01-12');
   await page.dispatchEvent('#checksDateTo', 'change');
-  assert.equal(await page.textContent('#checksCount'), '1 controlli');
+  await count('1 controlli');
   assert.match(await page.locator('#checksCards .check-card-head').textContent(), /Protocollo: P2/);
   await page.fill('#checksSearch', 'nessuno');
+  await count('0 controlli');
   assert.equal(await page.textContent('#checksCards'), 'NESSUN CONTROLLO TROVATO');
 });
 

@@ -462,6 +462,14 @@ TEST_F(ReceivingTest, DeliveriesComeInWindowsSearchedAndFilteredInTheDatabase)
     ASSERT_EQ(whole.size(), 5U);
     EXPECT_EQ(ok("get_deliveries", { { "limit", 5 } })["rows"], whole) << "a window lists a delivery as the whole list does";
     EXPECT_EQ(ok("get_deliveries", { { "search", "D1" } }), whole) << "without a limit, the whole list";
+
+    // The refused goods come in windows the same way.
+    auto const refused_goods = ok("get_rejected_lots", { { "limit", 10 }, { "search", "%_" } });
+    EXPECT_EQ(refused_goods["total"], 1);
+    ASSERT_EQ(refused_goods["rows"].size(), 1U);
+    EXPECT_EQ(refused_goods["rows"][0]["supplier_lot_number"], "PCT%_\\1");
+    EXPECT_EQ(ok("get_rejected_lots", { { "limit", 10 }, { "search", "L-D" } })["total"], 0);
+    EXPECT_EQ(ok("get_rejected_lots", { { "limit", 10 } })["rows"], ok("get_rejected_lots"));
 }
 
 } // namespace

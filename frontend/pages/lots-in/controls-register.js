@@ -1,11 +1,11 @@
 // The register of receiving controls: one card per delivery's control with
-// every line checked, filtered by date, outcome and text, and printed as a
-// table.
-import { PagedRows, searchTextOf } from "../../scripts/paged-rows.js";
+// every line checked, read in windows filtered by date, outcome and text in
+// the back end, and printed as a table.
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { WindowedList } from "../../scripts/windowed-list.js";
 import { namesOf, printLandscape } from "./delivery-source.js";
 
-const CARDS_PER_PAGE = 50;
+const COMPLIANCE = { conformi: "compliant", nonconformi: "not_compliant" };
 const OUTCOME_LABELS = { accepted: "Accettato", partially_accepted: "Parzialmente accettato", rejected: "Scartato" };
 const OUTCOME_TONES = { accepted: "check-lot--accepted", partially_accepted: "check-lot--partial", rejected: "check-lot--rejected" };
 
@@ -39,34 +39,36 @@ function issuesText(item, separator) {
   return descriptions.length > 0 ? descriptions.join(separator) : textOrEmpty(item.notes);
 }
 
-function isCompliant(delivery) {
-  return delivery.items.every((item) => item.outcome !== "partially_accepted" && item.outcome !== "rejected");
-}
-
 export class ControlsRegisterTab {
-  // `lists()` gives the page's loaded lists; `source` the shared deliveries.
-  constructor(lists, source) {
+  // `lists()` gives the page's loaded lists.
+  constructor(lists) {
     this.lists = lists;
     this.section = "listChecks";
     this.focus = "checksSearch";
-    this.entries = [];
-    this.shown = [];
-    source.onChange((deliveries) => this.show(deliveries));
   }
 
   wire() {
-    this.pages = new PagedRows({
+    this.window = new WindowedList({
+      command: "get_deliveries",
       container: field("checksCards"),
-      pager: field("checksPager"),
-      pageSize: CARDS_PER_PAGE,
-      blockOf: (entry) => [this.cardOf(entry)],
+      footer: field("checksPager"),
+      searchInput: field("checksSearch"),
+      filters: () => ({
+        dateFrom: field("checksDateFrom").value || null,
+        dateTo: field("checksDateTo").value || null,
+        compliance: COMPLIANCE[field("checksOutcome").value] ?? null,
+      }),
+      onAnswer: (answer) => {
+        field("checksCount").textContent = `${answer?.total ?? 0} controlli`;
+      },
+      blockOf: (delivery) => [this.cardOf(this.entryOf(delivery, namesOf(this.lists())))],
       emptyBlock: () => element("p", "checks-empty", "NESSUN CONTROLLO TROVATO"),
     });
-    field("checksSearch").addEventListener("input", () => this.filter());
     for (const id of ["checksDateFrom", "checksDateTo", "checksOutcome"]) {
-      field(id).addEventListener("change", () => this.filter());
+      field(id).addEventListener("change", () => this.window.reload());
     }
-    field("checksPrintButton").addEventListener("click", () => {
+    field("checksPrintButton").addEventListener("click", async () => {
+      if (!(await this.window.showAllForPrint())) return;
       this.fillPrintTable();
       printLandscape();
     });
@@ -76,31 +78,17 @@ export class ControlsRegisterTab {
     message.loadMessage("");
   }
 
-  show(deliveries) {
-    const names = namesOf(this.lists());
-    this.entries = deliveries.map((delivery) => {
-      const operator = names.user(delivery.control.inspector_user_id) || textOrEmpty(delivery.control.inspector_user_id);
-      const search = searchTextOf([delivery.control.protocol_number, delivery.control.inspection_date, operator,
-        names.company(delivery.document.sender_id), delivery.document.document_number,
-        ...delivery.items.flatMap((item) => [item.lot_number, item.food?.name, item.food?.gtin])].map(textOrEmpty));
-      return { delivery, operator, search, names };
-    });
-    this.filter({ keepPage: true });
+  load() {
+    return this.window.reload();
   }
 
-  filter({ keepPage = false } = {}) {
-    const from = field("checksDateFrom").value;
-    const to = field("checksDateTo").value;
-    const outcome = field("checksOutcome").value;
-    const search = field("checksSearch").value.toLowerCase().trim();
-    this.shown = this.entries.filter(({ delivery, search: text }) => {
-      const day = textOrEmpty(delivery.control.inspection_date).slice(0, 10);
-      return (from === "" || day >= from) && (to === "" || day <= to)
-        && (outcome === "all" || (outcome === "conformi") === isCompliant(delivery))
-        && text.includes(search);
-    });
-    field("checksCount").textContent = `${this.shown.length} controlli`;
-    this.pages.show(this.shown, { keepPage });
+  refresh() {
+    return this.window.refresh();
+  }
+
+  entryOf(delivery, names) {
+    const operator = names.user(delivery.control.inspector_user_id) || textOrEmpty(delivery.control.inspector_user_id);
+    return { delivery, operator, names };
   }
 
   cardOf({ delivery, operator, names }) {
@@ -127,7 +115,9 @@ export class ControlsRegisterTab {
 
   // Only printing shows this table: every filtered line, one row each.
   fillPrintTable() {
-    field("checksPrintTableBody").replaceChildren(...this.shown.flatMap(({ delivery, operator, names }) => {
+    const names = namesOf(this.lists());
+    const rows = this.window.rows.flatMap((listed) => {
+      const { delivery, operator } = this.entryOf(listed, names);
       const { document: doc, control } = delivery;
       const sender = names.company(doc.sender_id) || names.company(delivery.items[0]?.supplier_id);
       const documentText = `${textOrEmpty(doc.document_number)} (${textOrEmpty(doc.document_date)})`;
@@ -139,6 +129,9 @@ export class ControlsRegisterTab {
           formatNumberIT(notCompliant(item)), outcomeLabel(item.outcome), issuesText(item, "; ")].map((text) => textCell(text)));
         return row;
       });
-    }));
+    });
+    const body = field("checksPrintTableBody");
+    body.replaceChildren();
+    for (const row of rows) body.append(row);
   }
 }

@@ -1,30 +1,7 @@
-// What the list tabs of the receiving page share: the received deliveries,
-// loaded once and handed to every tab that shows them, and the names their
-// rows read from the page's loaded lists.
+// What the list tabs of the receiving page share: the names their rows read
+// from the page's loaded lists, quantities with their units, and printing.
 import { textOrEmpty } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
-
-export class DeliverySource {
-  constructor() {
-    this.deliveries = [];
-    this.listeners = [];
-  }
-
-  onChange(listener) {
-    this.listeners.push(listener);
-  }
-
-  // A failed load keeps the lists as they were and says so.
-  async load() {
-    try {
-      this.deliveries = (await invoke("get_deliveries")) ?? [];
-    } catch (error) {
-      message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkRed);
-      return;
-    }
-    for (const listener of this.listeners) listener(this.deliveries);
-  }
-}
 
 function byId(rows) {
   return new Map((rows ?? []).map((row) => [row.id, row]));
@@ -52,10 +29,4 @@ export function quantityWithUnit(quantity, symbol) {
 
 export function printLandscape() {
   printPage({ orientation: "landscape" });
-}
-
-// Prints a paged list whole: every row it holds after its filter.
-export function printWhole(pages) {
-  pages.showAll();
-  printLandscape();
 }

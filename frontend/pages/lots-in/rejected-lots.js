@@ -1,11 +1,11 @@
 // The rejected lots tab of the receiving page: the refused goods of every
-// delivery, with search, print and deletion.
-import { PagedRows, searchTextOf } from "../../scripts/paged-rows.js";
+// delivery, read in windows with the search in the back end, with print and
+// deletion.
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
-import { printWhole } from "./delivery-source.js";
+import { WindowedList } from "../../scripts/windowed-list.js";
+import { printLandscape } from "./delivery-source.js";
 
 const COLUMNS = 10;
-const ROWS_PER_PAGE = 100;
 
 function field(id) {
   return document.getElementById(id);
@@ -21,49 +21,38 @@ export class RejectedLotsTab {
   constructor() {
     this.section = "rejectedLots";
     this.focus = "rejectedLotsSearch";
-    this.rows = [];
   }
 
   wire() {
-    this.pages = new PagedRows({
+    this.window = new WindowedList({
+      command: "get_rejected_lots",
       container: field("allRejectedLotsTableBody"),
-      pager: field("allRejectedLotsPager"),
-      pageSize: ROWS_PER_PAGE,
-      blockOf: (row) => [this.rowOf(row)],
+      footer: field("allRejectedLotsPager"),
+      searchInput: field("rejectedLotsSearch"),
+      blockOf: (lot) => [this.rowOf(lot)],
       emptyBlock: () => wholeRow("NESSUN LOTTO RIFIUTATO", COLUMNS),
     });
-    field("rejectedLotsSearch").addEventListener("input", () => this.filter());
-    field("rejectedLotsPrintButton").addEventListener("click", () => printWhole(this.pages));
+    field("rejectedLotsPrintButton").addEventListener("click", async () => {
+      if (await this.window.showAllForPrint()) printLandscape();
+    });
   }
 
   onOpen() {
     message.loadMessage("");
   }
 
-  async load() {
-    let lots;
-    try {
-      lots = (await invoke("get_rejected_lots")) ?? [];
-    } catch (error) {
-      message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkRed);
-      return;
-    }
-    this.rows = lots.map((lot) => {
-      const texts = textsOf(lot);
-      return { lot, texts, search: searchTextOf(texts) };
-    });
-    this.filter({ keepPage: true });
+  load() {
+    return this.window.reload();
   }
 
-  filter({ keepPage = false } = {}) {
-    const search = field("rejectedLotsSearch").value.toLowerCase();
-    this.pages.show(this.rows.filter((row) => row.search.includes(search)), { keepPage });
+  refresh() {
+    return this.window.refresh();
   }
 
-  rowOf({ lot, texts }) {
+  rowOf(lot) {
     const row = document.createElement("tr");
     row.append(
-      ...texts.map((text, column) => textCell(text, column === 6 || column === 7 ? "number-cell" : undefined)),
+      ...textsOf(lot).map((text, column) => textCell(text, column === 6 || column === 7 ? "number-cell" : undefined)),
       iconCell("fa-trash", {}, { title: "ELIMINA", onClick: () => this.remove(lot) }),
     );
     return row;
@@ -78,6 +67,6 @@ export class RejectedLotsTab {
       message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkRed);
       return;
     }
-    await this.load();
+    await this.refresh();
   }
 }

@@ -26,9 +26,13 @@ web::Response update_delivery(WebState const& state, auth::AuthUser const& user,
                       "Consegna aggiornata");
 }
 
-web::Response get_rejected_lots(WebState const& state, auth::AuthUser const&)
+web::Response get_rejected_lots(WebState const& state, auth::AuthUser const&, web::Query<RejectedLotQuery> query)
 {
-    return json_reply(receiving_delivery_service::list_rejected_lots(*state.pool));
+    return windowed_json_reply(
+        query.value, [&] { return receiving_delivery_service::list_rejected_lots(*state.pool); },
+        [&](RejectedLotQuery const& filters, ListWindow const& window) {
+            return receiving_delivery_service::list_rejected_lot_window(*state.pool, filters, window);
+        });
 }
 
 void register_delivery_routes(web::Router& router)
