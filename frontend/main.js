@@ -153,6 +153,11 @@ async function openStartPage() {
   await loadPage("login");
 }
 
+function showUserPanel(shown) {
+  document.getElementById("user_data").style.display = shown ? "block" : "none";
+  document.getElementById("userMenuButton").setAttribute("aria-expanded", String(shown));
+}
+
 function wireFrame() {
   for (const button of navigationButtons()) {
     button.addEventListener("click", () => {
@@ -160,9 +165,12 @@ function wireFrame() {
       loadPage(button.dataset.page);
     });
   }
-  document.querySelector("#notification_container .fa-user").addEventListener("click", () => {
-    const panel = document.getElementById("user_data");
-    panel.style.display = panel.style.display === "block" ? "none" : "block";
+  const userMenuButton = document.getElementById("userMenuButton");
+  userMenuButton.addEventListener("click", () => showUserPanel(document.getElementById("user_data").style.display !== "block"));
+  document.getElementById("user_data").addEventListener("keydown", (event) => {
+    if (event.key !== "Escape") return;
+    showUserPanel(false);
+    userMenuButton.focus();
   });
   document.getElementById("ud_exit").addEventListener("click", async () => {
     if (await askDialog("Vuoi uscire dall'applicazione?", "Quorbel")) await window.shell.process.exit(0);

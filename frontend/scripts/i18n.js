@@ -1,15 +1,26 @@
 // Page-side translations: binds every element carrying `data-i18n` to the text
 // of its key in the desktop language, and keeps doing so for inserted elements.
-// A text field has no text of its own: its key translates its placeholder.
 // The page loader gives every opening of a page its own copy of the modules it
 // imports, this one included; the shared instance therefore lives on the window.
 const SHARED_INSTANCE = Symbol.for("quorbel.i18n");
+
+// Attributes that carry a translated text of their own: the tooltip, which
+// also names an icon-only control, a control's spoken name, and the hint a
+// text field shows while empty.
+const ATTRIBUTE_KEYS = {
+  "data-i18n-title": "title",
+  "data-i18n-aria-label": "aria-label",
+  "data-i18n-placeholder": "placeholder",
+};
+const BOUND_SELECTOR = ["[data-i18n]", ...Object.keys(ATTRIBUTE_KEYS).map((name) => `[${name}]`)].join(",");
 
 export default class I18n {
   constructor() {
     this.translations = null;
     this.locale = "en";
     this.elements = new Map();
+    // Element -> [attribute, key] pairs of the attributes it has translated.
+    this.attributeElements = new Map();
     this.observer = null;
     this.unlistenFns = [];
   }
@@ -48,12 +59,6 @@ export default class I18n {
     }
   }
 
-  // The browser's own controls (the date fields among them) read the
-  // document's language.
-  markDocumentLanguage() {
-    document.documentElement.lang = this.locale;
-  }
-
   translate(key) {
     const table = this.translations ? this.translations[this.locale] : undefined;
     if (!table) return key;
@@ -63,24 +68,32 @@ export default class I18n {
 
   bind(element, key) {
     this.elements.set(element, key);
-    this.show(element, key);
+    element.textContent = this.translate(key);
   }
 
-  show(element, key) {
-    if (element instanceof HTMLInputElement || element instanceof HTMLTextAreaElement) {
-      element.placeholder = this.translate(key);
-    } else {
-      element.textContent = this.translate(key);
-    }
+  // Screen readers pick their voice and rules from the document's language,
+  // and the browser's own controls (the date fields) their formats.
+  markDocumentLanguage() {
+    document.documentElement.lang = this.locale;
   }
 
   autoBind() {
-    for (const element of document.querySelectorAll("[data-i18n]")) this.bindOwnKey(element);
+    for (const element of document.querySelectorAll(BOUND_SELECTOR)) this.bindOwnKey(element);
   }
 
   bindOwnKey(element) {
     const key = element.getAttribute("data-i18n");
     if (key) this.bind(element, key);
+    const attributes = Object.entries(ATTRIBUTE_KEYS)
+      .filter(([name]) => element.getAttribute(name))
+      .map(([name, attribute]) => [attribute, element.getAttribute(name)]);
+    if (attributes.length === 0) return;
+    this.attributeElements.set(element, attributes);
+    this.translateAttributes(element, attributes);
+  }
+
+  translateAttributes(element, attributes) {
+    for (const [attribute, key] of attributes) element.setAttribute(attribute, this.translate(key));
   }
 
   observeDOM() {
@@ -90,8 +103,8 @@ export default class I18n {
       for (const mutation of mutations) {
         for (const node of mutation.addedNodes) {
           if (!(node instanceof HTMLElement)) continue;
-          if (node.hasAttribute("data-i18n")) this.bindOwnKey(node);
-          for (const element of node.querySelectorAll("[data-i18n]")) this.bindOwnKey(element);
+          if (node.matches(BOUND_SELECTOR)) this.bindOwnKey(node);
+          for (const element of node.querySelectorAll(BOUND_SELECTOR)) this.bindOwnKey(element);
         }
       }
     });
@@ -100,13 +113,16 @@ export default class I18n {
 
   // Pages replace one another; their old elements need no more translating.
   forgetDetached() {
-    for (const element of this.elements.keys()) {
-      if (!element.isConnected) this.elements.delete(element);
+    for (const bindings of [this.elements, this.attributeElements]) {
+      for (const element of bindings.keys()) {
+        if (!element.isConnected) bindings.delete(element);
+      }
     }
   }
 
   updateAll() {
-    for (const [element, key] of this.elements) this.show(element, key);
+    for (const [element, key] of this.elements) element.textContent = this.translate(key);
+    for (const [element, attributes] of this.attributeElements) this.translateAttributes(element, attributes);
   }
 
   destroy() {

@@ -22,18 +22,52 @@ export function wholeRow(text, columns) {
   return row;
 }
 
-// A clickable icon, left out of print. `data` becomes the cell's data
-// attributes, which a table's click handler reads (`action`, `id`, ...);
-// `title` is the icon's tooltip and `onClick` a handler of the cell itself.
+// The translated name each row action is announced with, by its icon.
+const ACTION_NAME_KEYS = {
+  "fa-trash": "action-delete",
+  "fa-edit": "action-edit",
+  "fa-xmark": "action-remove",
+  "fa-eye": "action-detail",
+  "fa-circle-info": "action-detail",
+  "fa-info-circle": "action-detail",
+  "fa-arrow-right-left": "action-movements",
+  "fa-vial-circle-check": "action-quality-control",
+  "fa-tag": "action-label",
+  "fa-sync": "action-move",
+  "fa-user-group": "action-customers",
+  "fa-triangle-exclamation": "action-lot-suspend",
+  "fa-rotate-left": "action-lot-reopen",
+};
+
+// A row action: an icon button, left out of print, that the keyboard reaches
+// like any other. `data` becomes the cell's data attributes, which a table's
+// click handler reads (`action`, `id`, ...); `title` is the icon's tooltip and
+// `onClick` a handler of the cell itself.
 export function iconCell(iconClass, data = {}, { title, onClick } = {}) {
   const cell = document.createElement("td");
   cell.className = "icon-cell not-print";
   Object.assign(cell.dataset, data);
+  const button = document.createElement("button");
+  button.type = "button";
+  button.className = `icon-button fontAwesome ${iconClass}`;
+  const name = window.t(ACTION_NAME_KEYS[iconClass] ?? "action-open");
+  button.setAttribute("aria-label", name);
+  button.title = title ?? name;
+  cell.append(button);
+  if (onClick) cell.addEventListener("click", onClick);
+  return cell;
+}
+
+// A state shown by an icon alone (no action): named for screen readers.
+export function iconMarkCell(iconClass, name) {
+  const cell = document.createElement("td");
+  cell.className = "icon-cell";
   const icon = document.createElement("span");
   icon.className = `fontAwesome ${iconClass}`;
-  if (title !== undefined) icon.title = title;
+  icon.setAttribute("role", "img");
+  icon.setAttribute("aria-label", name);
+  icon.title = name;
   cell.append(icon);
-  if (onClick) cell.addEventListener("click", onClick);
   return cell;
 }
 

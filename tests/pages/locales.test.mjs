@@ -41,7 +41,7 @@ test("every key a page names is in the Italian locale", () => {
   for (const file of files) {
     const source = readFileSync(new URL(file, frontendDir), "utf8");
     const keys = [
-      ...[...source.matchAll(/data-i18n="([^"]+)"/g)].map((match) => match[1]),
+      ...[...source.matchAll(/data-i18n(?:-title|-aria-label)?="([^"]+)"/g)].map((match) => match[1]),
       // literal keys only: keys put together at run time cannot be read here
       ...[...source.matchAll(/\bt\(\s*["'`]([^"'`$]+)["'`]/g)].map((match) => match[1]),
     ];

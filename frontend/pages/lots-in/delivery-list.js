@@ -3,7 +3,7 @@
 // back end, with print, the lot actions,
 // the removal of a lot from its delivery and the way back to the entry tab to
 // edit a delivery.
-import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
+import { iconCell, iconMarkCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { namesOf, printLandscape, quantityWithUnit } from "./delivery-source.js";
 
@@ -19,7 +19,7 @@ function lotActionCell(item, lotActions) {
   const status = textOrEmpty(item.status_code) === "" ? "active" : item.status_code;
   const data = { lotId: item.lot_id, lotNum: textOrEmpty(item.lot_number), lotStatus: status };
   if (status === "recalled") {
-    const cell = iconCell("fa-xmark", data, { title: "RITIRATO - NON RIPRISTINABILE" });
+    const cell = iconMarkCell("fa-xmark", window.t("lot-recalled-mark"));
     cell.classList.add("lot-recalled");
     return cell;
   }

@@ -36,6 +36,7 @@ function priceRow(food) {
   const row = document.createElement("tr");
   const input = document.createElement("input");
   input.type = "text";
+  input.setAttribute("aria-label", window.t("menu-purchase-price-of", { name: food.name }));
   input.value = food.purchase_price === null || food.purchase_price === undefined ? "" : String(food.purchase_price);
   const field = document.createElement("td");
   field.append(input);

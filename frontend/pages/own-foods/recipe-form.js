@@ -1,7 +1,7 @@
 // The recipe form: name, unit, storage data, the composition picked from the
 // available ingredients, the allergens and the process parameters of the
 // owner's business. It writes a new recipe or saves an edited one.
-import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { iconCell, iconMarkCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { fillPickList } from "../../scripts/pick-lists.js";
 import { clockStamp } from "../../scripts/clock-stamp.js";
 import { decimalOf, option } from "./own-foods-shared.js";
@@ -75,7 +75,7 @@ function ingredientRow(ingredient) {
   }
   row.append(textCell(ingredient.food_name), textCell(ingredient.gtin), textCell(ingredient.um_symbol), expiry,
     textCell(formatNumberIT(ingredient.quantity_available)),
-    iconCell(ingredient.is_expired ? "fa-ban" : "fa-circle-check"));
+    ingredient.is_expired ? iconMarkCell("fa-ban", window.t("mark-expired")) : iconMarkCell("fa-circle-check", window.t("mark-available")));
   row.addEventListener("click", () => {
     if (ingredient.is_expired) {
       message.loadMessage(window.t("ownfood-food-expired", { name: ingredient.food_name }), message.bkOrange, false, 4000);

@@ -61,7 +61,7 @@ export function createUser(page, user) {
 
 // The company that runs the program; until it is recorded, the owner's log-in
 // leads to the first-run form.
-export function recordOwnerCompany(page) {
+export function recordOwnerCompany(page, fields = {}) {
   return call(page, 'insert_owner_company', {
     company: {
       id: 0,
@@ -71,6 +71,7 @@ export function recordOwnerCompany(page) {
       created_by: 1,
       created_at: '',
       company_category: '4',
+      ...fields,
     },
   });
 }

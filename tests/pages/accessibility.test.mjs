@@ -1,0 +1,169 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { sql } from './registry_support.mjs';
+import { axeFindings, trackCommands } from './support/axe.mjs';
+import { call, logIn, openMainPage, ownerNick, ownerPassword, recordOwnerCompany } from './support/frame.mjs';
+import { frame, page, usePageFrame } from './support/page_frame.mjs';
+
+let commands;
+
+// A catering business, so that every navigation entry is on display, with a
+// delivery, a department and some equipment, so that lists draw their rows
+// and row actions.
+async function recordBusiness() {
+  await recordOwnerCompany(page, { company_category: '3' });
+  await sql(frame, "INSERT INTO units_of_measure (id, code, name, symbol, unit_type) VALUES (100, 'k', 'Chilogrammo', 'kg', 'weight');"
+    + "INSERT INTO companies (id, company_type, legal_name, created_by) VALUES (100, 'supplier', 'Molino Rossi', 1),"
+    + " (101, 'manufacturer', 'Pastificio', 1), (102, 'customer', 'Bar Centrale', 1)");
+  await call(page, 'login', { nick: ownerNick, password: ownerPassword });
+  const line = (gtin, name, lot) => ({
+    lot_id: 0, supplier_id: 100, lot_number: lot, production_date: null, expiration_date: '2030-06-30',
+    received_quantity: 5, controlled_quantity: 5, accepted_quantity: 5, unit_of_measure_id: 100, temp_detected: null,
+    temp_expected_min: null, temp_expected_max: null, outcome: 'accepted', notes: '', issues: [], status_code: null,
+    food: { id: 0, gtin, name, default_unit_of_measure_id: 100, category_id: 1, producer_id: 101, country: 'IT',
+      description: '', shelf_life_days: 0, storage_min_temp: null, storage_max_temp: null, allergens: [] },
+  });
+  await call(page, 'receive_delivery', { data: {
+    document: { id: 0, document_number: 'DDT-1', document_date: '2029-01-10', sender_id: 100, carrier_id: 0,
+      received_date: '2029-01-10', notes: '' },
+    control: { id: 0, protocol_number: 'P1', inspector_user_id: 1, inspection_date: '2029-01-10', notes: '' },
+    items: [line('8001', 'Farina', 'A-1'), line('8002', 'Zucchero', 'A-2')],
+  } });
+  await call(page, 'create_department', { department: { code: 'CUC', name: 'Cucina', description: null } });
+  await call(page, 'create_equipment', { equipment: { code: 'M1', name: 'Impastatrice', equipment_type: 'mixer' } });
+}
+
+usePageFrame({
+  async prepare() {
+    await page.setViewportSize({ width: 1280, height: 800 });
+    commands = trackCommands(page);
+    await openMainPage(frame);
+    await recordBusiness();
+  },
+});
+
+function describe(findings) {
+  return findings.map((finding) => `${finding.where}: ${finding.rule} (${finding.impact}) ${finding.target}\n  `
+    + finding.summary.replaceAll('\n', '\n  ')).join('\n');
+}
+
+async function check(where) {
+  await commands.settled();
+  return (await axeFindings(page)).map((finding) => ({ where, ...finding }));
+}
+
+async function openPage(name) {
+  await page.evaluate((name) => {
+    document.getElementById('app').replaceChildren();
+    window.openPage(name);
+  }, name);
+  await page.locator('#app > *').first().waitFor({ state: 'attached' });
+  await commands.settled();
+}
+
+// The tabs of the page on display, in the order of its tab bar.
+function tabsOnDisplay() {
+  return page.$$eval('.tablinks', (buttons) => buttons
+    .filter((button) => button.offsetParent !== null)
+    .map((button) => button.getAttribute('data-divToShow')));
+}
+
+async function sweepPages(theme) {
+  const findings = [];
+  const pages = await page.$$eval('#navbar button[data-page]', (buttons) => buttons
+    .filter((button) => button.offsetParent !== null)
+    .map((button) => button.dataset.page));
+  assert.equal(pages.length, 13, 'a catering business shows every page');
+  for (const name of pages) {
+    await openPage(name);
+    const tabs = await tabsOnDisplay();
+    if (tabs.length === 0) findings.push(...await check(`${theme} ${name}`));
+    for (const tab of tabs) {
+      await page.locator(`.tablinks[data-divToShow="${tab}"]`).click();
+      findings.push(...await check(`${theme} ${name}/${tab}`));
+    }
+  }
+  await page.click('#userMenuButton');
+  findings.push(...await check(`${theme} user panel`));
+  await page.click('#userMenuButton');
+  return findings;
+}
+
+async function pressTabUntil(isThere, description) {
+  for (let presses = 0; presses < 80; presses++) {
+    await page.keyboard.press('Tab');
+    if (await page.evaluate(isThere)) return;
+  }
+  assert.fail(`the keyboard never reached ${description}`);
+}
+
+function focused() {
+  return page.evaluate(() => document.activeElement.id || document.activeElement.className);
+}
+
+test('every page and tab passes the accessibility engine in both themes', async () => {
+  const findings = [];
+  await openMainPage(frame);
+  findings.push(...await check('dark login'));
+  await logIn(page, ownerNick, ownerPassword);
+  await page.locator('#page_title').filter({ hasNotText: /^$/ }).waitFor();
+  findings.push(...await sweepPages('dark'));
+
+  await page.click('#themeToggle');
+  findings.push(...await sweepPages('light'));
+  await openMainPage(frame);
+  findings.push(...await check('light login'));
+  await call(page, 'set_configuration', { key: 'theme', value: 'dark' });
+
+  assert.equal(findings.length, 0, '\n' + describe(findings));
+});
+
+test('a worker logs in, opens the user menu, edits a row and saves it from the keyboard alone', async () => {
+  await openMainPage(frame);
+  await page.keyboard.type(ownerNick);
+  await page.keyboard.press('Enter');
+  await page.keyboard.type(ownerPassword);
+  await page.keyboard.press('Enter');
+  await page.locator('#dash_kpis .kpi-card').first().waitFor();
+
+  // From the top of the document, the first stop of the keyboard skips the navigation bar.
+  await page.evaluate(() => {
+    document.body.tabIndex = -1;
+    document.body.focus();
+    document.body.removeAttribute('tabindex');
+  });
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(), 'skip_to_content');
+  assert.ok(await page.locator('#skip_to_content').evaluate((link) => link.getBoundingClientRect().top >= 0), 'shown once reached');
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('Tab');
+  assert.ok(await page.evaluate(() => document.getElementById('app').contains(document.activeElement)), 'next stop is in the page');
+
+  await pressTabUntil(() => document.activeElement.id === 'userMenuButton', 'the user menu');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.getAttribute('#userMenuButton', 'aria-expanded'), 'true');
+  await page.locator('#ud_exit').waitFor();
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(), 'ud_exit');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.isVisible('#user_data'), false);
+  assert.equal(await focused(), 'userMenuButton');
+
+  await pressTabUntil(() => document.activeElement.dataset.page === 'assets', 'the assets entry');
+  await page.keyboard.press('Enter');
+  await page.locator('#departmentsTableBody tr', { hasText: 'Cucina' }).waitFor();
+  await pressTabUntil(() => document.activeElement.matches('#departmentsTableBody .fa-edit'),
+    "the department's edit action");
+  await page.keyboard.press('Enter');
+  assert.equal(await page.inputValue('#departmentName'), 'Cucina');
+  assert.equal(await focused(), 'departmentCode');
+
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('Cucina calda');
+  await frame.host.scriptDialogs([true]);
+  await pressTabUntil(() => document.activeElement.id === 'departmentSaveButton', 'the save button');
+  await page.keyboard.press('Enter');
+  await page.locator('#departmentsTableBody tr', { hasText: 'Cucina calda' }).waitFor();
+  assert.deepEqual((await call(page, 'get_departments')).map((department) => department.name), ['Cucina calda']);
+});
