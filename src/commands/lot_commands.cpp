@@ -31,8 +31,9 @@ void register_lot_commands(app::CommandTable& table)
               app::argument_command<std::vector<LotStorage>>("lotStorage", RejectAs::Plain,
                                                              { kTarget, "Failed to load set_lot_storage: " },
                                                              lot_service::allocate_lot));
-    table.add("get_lot_storage", app::listing_command(RejectAs::Plain, { kTarget, "Failed to load get_lot_storage: " },
-                                                      lot_service::list_lots_to_allocate));
+    table.add("get_lot_storage", app::windowed_listing_command<LotStorageQuery>(
+                                     RejectAs::Plain, { kTarget, "Failed to load get_lot_storage: " },
+                                     lot_service::list_lots_to_allocate, lot_service::list_lot_storage_window));
     table.add("get_lot_storage_by_storage_id",
               app::argument_command<std::int64_t>("storageId", RejectAs::Plain,
                                                   { kTarget, "Failed to load get_lot_storage_by_storage_id: " },

@@ -191,4 +191,29 @@ QUORBEL_RECORD(LotStorageOverview, (lot_id, lot_number, expiration_date, food_id
                                     lot_storage_id, stored_quantity, start_date, end_date, storage_unit_id, code,
                                     storage_name, storage_type, min_temperature, max_temperature))
 
+// How the lots to store are asked for: a window (see list_window.hpp) of
+// lot groups (lots of one food, supplier and number, which are placed
+// together), optionally only the groups with a lot awaiting storage.
+struct LotStorageQuery {
+    std::optional<std::int64_t> offset;
+    std::optional<std::int64_t> limit;
+    std::optional<std::string> search;
+    std::optional<bool> awaiting;
+};
+QUORBEL_RECORD(LotStorageQuery, (offset, limit, search, awaiting))
+
+// One lot group with the rows of its lots, as the whole list gives them.
+struct LotStorageGroup {
+    std::vector<LotStorageOverview> rows;
+};
+QUORBEL_RECORD(LotStorageGroup, (rows))
+
+// One window of lot groups, the latest received first; `total` counts every
+// matching group.
+struct LotStorageWindow {
+    std::vector<LotStorageGroup> rows;
+    std::int64_t total {};
+};
+QUORBEL_RECORD(LotStorageWindow, (rows, total))
+
 } // namespace quorbel

@@ -4,6 +4,7 @@
 #include "ground/text.hpp"
 #include "repositories/inventory_repository.hpp"
 #include "repositories/lot_lineage_repository.hpp"
+#include "repositories/lot_storage_repository.hpp"
 
 namespace quorbel::lot_repository {
 
@@ -51,12 +52,15 @@ SaleableLot map_saleable_lot(db::Row const& row)
 std::int64_t map_count(db::Row const& row) { return row.integer("counted"); }
 
 // The lots to allocate; `filter` adds a condition to the WHERE clause. The
-// received total comes from the per-lot totals, one row per lot.
-std::string lots_to_allocate_sql(std::string_view filter)
+// received total comes from the per-lot totals, one row per lot. `head`
+// comes before the statement (a WITH clause), `join` after its joins.
+std::string lots_to_allocate_sql(std::string_view filter,
+                                 std::string_view order = "l.expiration_date, f.name, l.number, su.name",
+                                 std::string_view head = "", std::string_view join = "")
 {
     static constexpr char const* allocated = "CAST(COALESCE((SELECT SUM(ls2.quantity) FROM lot_storage ls2 "
                                              "WHERE ls2.lot_id = l.id AND ls2.end_date IS NULL), 0.0) AS REAL)";
-    return std::string("SELECT l.id AS lot_id, l.number AS lot_number, l.expiration_date, l.food_id, l.supplier_id, "
+    return std::string(head) + ("SELECT l.id AS lot_id, l.number AS lot_number, l.expiration_date, l.food_id, l.supplier_id, "
                        "f.gtin, f.name AS food_name, "
                        "(SELECT im.unit_of_measure_id FROM inventory_movements im WHERE im.lot_id = l.id "
                        "AND im.movement_type = 'incoming' ORDER BY im.id LIMIT 1) AS unit_of_measure_id, "
@@ -72,9 +76,42 @@ std::string lots_to_allocate_sql(std::string_view filter)
           "JOIN lot_movement_totals t ON t.lot_id = l.id AND t.movement_type = 'incoming' "
           "LEFT JOIN lot_storage ls ON ls.lot_id = l.id AND ls.end_date IS NULL "
           "LEFT JOIN storage_units su ON su.id = ls.storage_unit_id "
-          "WHERE l.lot_type = 'incoming' "
-        + std::string(filter)
-        + " ORDER BY l.expiration_date, f.name, l.number, su.name";
+        + std::string(join) + " WHERE l.lot_type = 'incoming' " + std::string(filter) + " ORDER BY " + std::string(order);
+}
+
+// The lot groups that match the search (?1): lots of one food, supplier and
+// number, with what they received (never 0) and their newest lot.
+constexpr char const* kLotGroups
+    = "SELECT l.food_id, l.supplier_id, l.number, MAX(l.id) AS newest FROM lots l "
+      "JOIN foods f ON f.id = l.food_id JOIN lot_placement_totals p ON p.lot_id = l.id "
+      "WHERE l.lot_type = 'incoming' "
+      "AND (?1 IS NULL OR l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' "
+      "OR f.gtin LIKE ?1 ESCAPE '\\' OR l.expiration_date LIKE ?1 ESCAPE '\\' "
+      "OR EXISTS (SELECT 1 FROM companies c WHERE c.id = l.supplier_id AND c.legal_name LIKE ?1 ESCAPE '\\')) ";
+
+// Only the groups with a lot awaiting storage (?2 the placement tolerance):
+// the partial index of the lots short of placement gives their keys, so the
+// groups of lots already stored are never visited.
+constexpr char const* kAwaitingGroups
+    = "AND (l.food_id, l.supplier_id, l.number) IN (SELECT s.food_id, s.supplier_id, s.number "
+      "FROM lot_placement_totals short JOIN lots s ON s.id = short.lot_id "
+      "WHERE short.received > short.placed AND short.received > short.placed + ?2) ";
+
+constexpr char const* kLotGroupsEnd = "GROUP BY l.food_id, l.supplier_id, l.number HAVING SUM(p.received) <> 0 ";
+
+std::string lot_groups_sql(bool awaiting)
+{
+    return std::string(kLotGroups) + (awaiting ? kAwaitingGroups : "") + kLotGroupsEnd;
+}
+
+// The rows of one window of lot groups (?3 limit, ?4 offset), latest received
+// group first.
+std::string lot_group_window_sql(bool awaiting)
+{
+    return lots_to_allocate_sql(
+        "", "w.newest DESC, l.id, su.name",
+        "WITH window_groups AS (" + lot_groups_sql(awaiting) + "ORDER BY newest DESC LIMIT ?3 OFFSET ?4) ",
+        "JOIN window_groups w ON w.food_id = l.food_id AND w.supplier_id = l.supplier_id AND w.number = l.number ");
 }
 
 LotStorageOverview map_lot_storage_overview(db::Row const& row)
@@ -319,6 +356,26 @@ Result<std::vector<LotStorageOverview>> list_lots_to_allocate(db::Connection& co
 {
     static std::string const sql = lots_to_allocate_sql("");
     return connection.query<LotStorageOverview>(sql, map_lot_storage_overview);
+}
+
+Result<std::vector<LotStorageOverview>> list_lot_group_window(db::Connection& connection, ListWindow const& window,
+                                                              bool awaiting)
+{
+    static std::string const all = lot_group_window_sql(false);
+    static std::string const short_of_placement = lot_group_window_sql(true);
+    return connection.query<LotStorageOverview>(awaiting ? short_of_placement : all, map_lot_storage_overview,
+                                                window.search_pattern(), lot_storage_repository::kPlacementTolerance,
+                                                window.limit, window.offset);
+}
+
+Result<std::int64_t> count_lot_groups(db::Connection& connection, ListWindow const& window, bool awaiting)
+{
+    static std::string const all = "SELECT COUNT(*) AS total FROM (" + lot_groups_sql(false) + ")";
+    static std::string const short_of_placement = "SELECT COUNT(*) AS total FROM (" + lot_groups_sql(true) + ")";
+    if (!awaiting)
+        return db::count_rows(connection, all, window.search_pattern());
+    return db::count_rows(connection, short_of_placement, window.search_pattern(),
+                          lot_storage_repository::kPlacementTolerance);
 }
 
 Result<std::vector<LotStorageOverview>> list_lots_in_storage_unit(db::Connection& connection,

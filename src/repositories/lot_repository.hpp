@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "records/list_window.hpp"
 #include "records/lot_records.hpp"
 #include "records/own_food_records.hpp"
 #include "records/recall_records.hpp"
@@ -107,6 +108,12 @@ Result<bool> lot_number_in_use(db::Connection& connection, std::string_view numb
 // received total adds every incoming movement of the lot, so a lot received
 // in several deliveries is listed once per placement, not once per delivery.
 Result<std::vector<LotStorageOverview>> list_lots_to_allocate(db::Connection& connection);
+// The same rows for one window of lot groups (lots of one food, supplier and
+// number) that match the search, latest received group first, optionally
+// only the groups with a lot awaiting storage; and how many groups match.
+Result<std::vector<LotStorageOverview>> list_lot_group_window(db::Connection& connection, ListWindow const& window,
+                                                              bool awaiting);
+Result<std::int64_t> count_lot_groups(db::Connection& connection, ListWindow const& window, bool awaiting);
 // The same rows restricted to the open placements in one storage unit; the
 // totals still cover the lot's placements in every unit.
 Result<std::vector<LotStorageOverview>> list_lots_in_storage_unit(db::Connection& connection,

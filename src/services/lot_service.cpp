@@ -87,6 +87,24 @@ Result<std::vector<LotStorageOverview>> list_lots_to_allocate(db::Pool& pool)
     return lot_repository::list_lots_to_allocate(*connection);
 }
 
+Result<LotStorageWindow> list_lot_storage_window(db::Pool& pool, LotStorageQuery const& query, ListWindow const& window)
+{
+    auto connection = TRY(pool.acquire());
+    auto const awaiting = query.awaiting.value_or(false);
+    auto rows = TRY(lot_repository::list_lot_group_window(*connection, window, awaiting));
+    auto const total = TRY(lot_repository::count_lot_groups(*connection, window, awaiting));
+    // The rows come group by group; a group ends where the key changes.
+    LotStorageWindow answer { .rows = {}, .total = total };
+    for (auto& row : rows) {
+        auto const* last = answer.rows.empty() ? nullptr : &answer.rows.back().rows.front();
+        if (last == nullptr || last->food_id != row.food_id || last->supplier_id != row.supplier_id
+            || last->lot_number != row.lot_number)
+            answer.rows.push_back(LotStorageGroup {});
+        answer.rows.back().rows.push_back(std::move(row));
+    }
+    return answer;
+}
+
 Result<std::vector<LotStorageOverview>> get_lot_storage_by_storage_id(db::Pool& pool, std::int64_t storage_unit_id)
 {
     auto connection = TRY(pool.acquire());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/pool.hpp"
+#include "records/list_window.hpp"
 #include "records/lot_records.hpp"
 
 #include <cstdint>
@@ -23,6 +24,9 @@ Result<Lot> get_lot_by_id(db::Pool& pool, std::int64_t lot_id);
 Result<std::int64_t> allocate_lot(db::Pool& pool, std::vector<LotStorage> const& records);
 
 Result<std::vector<LotStorageOverview>> list_lots_to_allocate(db::Pool& pool);
+// One window of lot groups with their rows, latest received first, and how
+// many groups match the search (and, when asked, await storage).
+Result<LotStorageWindow> list_lot_storage_window(db::Pool& pool, LotStorageQuery const& query, ListWindow const& window);
 Result<std::vector<LotStorageOverview>> get_lot_storage_by_storage_id(db::Pool& pool, std::int64_t storage_unit_id);
 
 } // namespace quorbel::lot_service

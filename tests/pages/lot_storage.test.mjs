@@ -45,9 +45,10 @@ async function addPlacement(unitCode, quantity) {
 test('a lot received twice is listed once and split over two storage units', async () => {
   await openStorageTab();
   const rows = await tableRows(page, 'storageTableBody');
+  // Latest received first; both still await storage.
   assert.deepEqual(rows.map((row) => row.slice(0, 6)), [
-    ['A-1', '2030-01-01', 'Molino Rossi', 'Farina', '10,00 kg', '0,00%'],
     ['B-1', '2030-02-01', 'Zucchero spa', 'Zucchero', '10,00 kg', '0,00%'],
+    ['A-1', '2030-01-01', 'Molino Rossi', 'Farina', '10,00 kg', '0,00%'],
   ]);
 
   await page.locator('#storageTableBody tr', { hasText: 'B-1' }).locator('td[data-action="edit"]').click();
@@ -64,6 +65,10 @@ test('a lot received twice is listed once and split over two storage units', asy
   assert.equal(await notice(page, () => page.click('#save_allocate_lot_button')), texts['lotsin-lot-allocated']);
   assert.equal(await sql(frame, 'SELECT group_concat(storage_unit_id || ":" || quantity) FROM lot_storage WHERE lot_id = 101'),
     '200:6.0,201:4.0');
+  // Placed whole, it leaves the lots awaiting storage; the whole list still shows it.
+  await page.locator('#storageTableBody tr', { hasText: 'B-1' }).waitFor({ state: 'detached' });
+  await page.locator('#storagePager .window-count', { hasText: /^1 di 1$/ }).waitFor();
+  await page.uncheck('#storageAwaitingOnly');
   await page.locator('#storageTableBody tr', { hasText: 'B-1' }).locator('.progress[data-state="full"]').waitFor();
   assert.equal(await page.locator('#storageTableBody tr', { hasText: 'B-1' }).locator('.progress__label').textContent(),
     '100,00%');

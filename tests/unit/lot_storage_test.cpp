@@ -182,6 +182,30 @@ TEST_F(LotStorageTest, ListShowsEachReceivedLotOncePerOpenPlacement)
     EXPECT_EQ(summary(ok("get_lot_storage_by_storage_id", { { "storageId", 200 } })),
               (std::vector<std::string> { "A-1: \"Frigo uno\" 10.0/9.0/1.0" }));
     EXPECT_EQ(ok("get_lot_storage_by_storage_id", { { "storageId", 999 } }), Json::array());
+
+    // In windows: groups of lots, latest received first, each with its rows as
+    // the whole list gives them; only those awaiting storage when asked (A-1
+    // lacks 1 kg, B-1 6 kg, C-1 2 kg); searched over every group.
+    auto const groups = [](Json const& answer) {
+        std::vector<std::string> listed;
+        for (auto const& group : answer["rows"])
+            listed.push_back(group["rows"][0]["lot_number"].get<std::string>() + " x"
+                             + std::to_string(group["rows"].size()));
+        return listed;
+    };
+    using Groups = std::vector<std::string>;
+    auto const first = ok("get_lot_storage", { { "limit", 2 } });
+    EXPECT_EQ(groups(first), (Groups { "C-1 x1", "B-1 x1" }));
+    EXPECT_EQ(first["total"], 3);
+    EXPECT_EQ(first["rows"][1]["rows"][0], rows[3]);
+    EXPECT_EQ(groups(ok("get_lot_storage", { { "offset", 2 }, { "limit", 2 } })), (Groups { "A-1 x2" }));
+    EXPECT_EQ(groups(ok("get_lot_storage", { { "limit", 5 }, { "search", "molino" } })),
+              (Groups { "C-1 x1", "B-1 x1", "A-1 x2" }));
+    EXPECT_EQ(groups(ok("get_lot_storage", { { "limit", 5 }, { "search", "zucch" } })), (Groups { "B-1 x1" }));
+    ok("set_lot_storage", { { "lotStorage", { placement(101, 200, 6), placement(101, 201, 4) } } });
+    auto const awaiting = ok("get_lot_storage", { { "limit", 5 }, { "awaiting", true } });
+    EXPECT_EQ(groups(awaiting), (Groups { "C-1 x1", "A-1 x2" }));
+    EXPECT_EQ(awaiting["total"], 2);
 }
 
 TEST_F(LotStorageTest, PlacementsAreFoundAndClosedOnTheCallersTransaction)

@@ -1,6 +1,9 @@
 // The storage tab of the receiving page: how much of each received lot lies
-// in storage units, and the panel that splits a lot over units.
-import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
+// in storage units, read in windows of lot groups (by default those awaiting
+// storage) with the search in the back end, and the panel that splits a lot
+// over units.
+import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
+import { WindowedList } from "../../scripts/windowed-list.js";
 import { fillPickList } from "../../scripts/pick-lists.js";
 import { printPage } from "../../scripts/print-page.js";
 
@@ -8,6 +11,7 @@ const LONG_ALERT = 8000;
 const TOLERANCE = 0.000001;
 const MAX_PASSES = 100;
 const PROGRESS_DELAY = 1000;
+const COLUMNS = 7;
 
 function field(id) {
   return document.getElementById(id);
@@ -143,25 +147,37 @@ export class LotStorageTab {
     this.lists = lists;
     this.section = "storage";
     this.focus = "storage";
-    this.groups = [];
     this.units = [];
     this.active = null;
   }
 
   wire() {
     for (const id of ["storageReceivedQT", "storageStockedQT", "storageQT"]) removeDotFromNumberField(field(id));
-    field("storageSearch").addEventListener("input", () => filterTable("storageSearch", "storageTableBody"));
-    field("storagePrintButton").addEventListener("click", () => printPage());
+    this.window = new WindowedList({
+      command: "get_lot_storage",
+      container: field("storageTableBody"),
+      footer: field("storagePager"),
+      searchInput: field("storageSearch"),
+      filters: () => ({ awaiting: field("storageAwaitingOnly").checked }),
+      // Each group of the window comes with the rows of its lots.
+      blockOf: (group) => this.row(groupsOf(lotsOf(group.rows))[0]),
+      emptyBlock: () => wholeRow("", COLUMNS),
+      onAnswer: () => {
+        // The user may have left the page by the time the bars fill: hold the table itself.
+        const table = field("storageTableBody");
+        setTimeout(() => this.fillProgressBars(table), PROGRESS_DELAY);
+      },
+    });
+    field("storageAwaitingOnly").addEventListener("change", () => this.window.reload());
+    field("storagePrintButton").addEventListener("click", async () => {
+      if (await this.window.showAllForPrint()) printPage();
+    });
     field("allocate_lot_button").addEventListener("click", () => this.addLotToStorage());
     field("cancel_allocate_lot_button").addEventListener("click", () => this.closePanel());
     field("save_allocate_lot_button").addEventListener("click", () => this.saveLotStorage());
     field("lotStorageTableBody").addEventListener("click", (event) => {
       const cell = event.target.closest("td[data-action='remove']");
       if (cell) this.removePanelRow(cell.closest("tr"));
-    });
-    field("storageTableBody").addEventListener("click", (event) => {
-      const cell = event.target.closest("td[data-action='edit']");
-      if (cell) this.openStorageEdit(this.groups[Number(cell.dataset.group)]);
     });
   }
 
@@ -171,25 +187,22 @@ export class LotStorageTab {
     return this.loadStorage();
   }
 
+  // The bars drawn since the last pass fill up after a short delay.
+  fillProgressBars(table) {
+    for (const bar of table.querySelectorAll(".progress:not([data-state])")) {
+      setProgress(bar, Number(bar.dataset.percent));
+    }
+  }
+
   async loadStorage() {
-    let rows;
     try {
       this.units = await invoke("get_storage_units");
-      rows = await invoke("get_lot_storage");
     } catch (error) {
-      console.error("get_lot_storage err", error);
+      console.error("get_storage_units err", error);
       return;
     }
     this.closePanel();
-    this.groups = groupsOf(lotsOf(rows)).filter((group) => group.received !== 0);
-    field("storageTableBody").replaceChildren(...this.groups.map((group, index) => this.row(group, index)));
-    // The rows are new: the search typed before the reload still applies.
-    filterTable("storageSearch", "storageTableBody");
-    // The user may have left the page by the time the bars fill: hold the table itself.
-    const table = field("storageTableBody");
-    setTimeout(() => {
-      for (const bar of table.querySelectorAll(".progress")) setProgress(bar, Number(bar.dataset.percent));
-    }, PROGRESS_DELAY);
+    await this.window.reload();
     fillPickList(field("storage_units"), this.units.map((unit) => {
       const option = new Option(textOrEmpty(unit.name), textOrEmpty(unit.code));
       option.dataset.id = String(unit.id);
@@ -207,7 +220,7 @@ export class LotStorageTab {
     return unit ? ` ${unit.symbol}` : "";
   }
 
-  row(group, index) {
+  row(group) {
     const allocated = sumOf(group.allocated.values());
     const row = document.createElement("tr");
     row.append(
@@ -217,7 +230,7 @@ export class LotStorageTab {
       textCell(group.food_name),
       textCell(formatNumberIT(group.received) + this.unitSymbol(group.unit_of_measure_id), "number-cell"),
       progressCell(allocated === 0 ? 0 : (100 * allocated) / group.received),
-      iconCell("fa-edit", { action: "edit", group: String(index) }, { title: "EDIT" }),
+      iconCell("fa-edit", { action: "edit" }, { title: "EDIT", onClick: () => this.openStorageEdit(group) }),
     );
     return row;
   }
@@ -321,6 +334,7 @@ export class LotStorageTab {
       return;
     }
     message.loadMessage(window.t("lotsin-lot-allocated"), message.bkGreen);
-    await this.loadStorage();
+    this.closePanel();
+    await this.window.refresh();
   }
 }

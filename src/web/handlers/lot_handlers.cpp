@@ -5,9 +5,13 @@
 
 namespace quorbel::handlers {
 
-web::Response get_lot_storage(WebState const& state, auth::AuthUser const&)
+web::Response get_lot_storage(WebState const& state, auth::AuthUser const&, web::Query<LotStorageQuery> query)
 {
-    return json_reply(lot_service::list_lots_to_allocate(*state.pool));
+    return windowed_json_reply(
+        query.value, [&] { return lot_service::list_lots_to_allocate(*state.pool); },
+        [&](LotStorageQuery const& filters, ListWindow const& window) {
+            return lot_service::list_lot_storage_window(*state.pool, filters, window);
+        });
 }
 
 // LAN clients get a confirmation, not the id of the last placement.

@@ -7,7 +7,7 @@
 
 namespace quorbel::handlers {
 
-web::Response get_lot_storage(WebState const& state, auth::AuthUser const& user);
+web::Response get_lot_storage(WebState const& state, auth::AuthUser const& user, web::Query<LotStorageQuery> query);
 web::Response set_lot_storage(WebState const& state, auth::AuthUser const& user,
                               web::JsonBody<std::vector<LotStorage>> body);
 web::Response get_lot_storage_by_storage_id(WebState const& state, auth::AuthUser const& user,
