@@ -118,7 +118,7 @@ function button(id, className, text, onClick) {
 
 function showMappingTable(kind, parsed, options) {
   const format = FORMATS[kind];
-  const heading = document.createElement("h3");
+  const heading = document.createElement("h2");
   heading.textContent = "MAPPA I CAMPI PRIMA DI IMPORTARE";
   const table = document.createElement("table");
   table.id = `${kind}MappingTable`;

@@ -68,7 +68,8 @@ function formButtons(page) {
 }
 
 function iconHead(iconClass) {
-  return node("th", { class: "icon-head not-print" }, node("span", { class: `fontAwesome ${iconClass}` }));
+  // A head cell, not a header: the icon column is named by each row's button.
+  return node("td", { class: "icon-head not-print" }, node("span", { class: `fontAwesome ${iconClass}`, "aria-hidden": "true" }));
 }
 
 function listTools(page) {

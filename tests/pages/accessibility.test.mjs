@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { sql } from './registry_support.mjs';
 import { axeFindings, trackCommands } from './support/axe.mjs';
-import { call, logIn, openMainPage, ownerNick, ownerPassword, recordOwnerCompany } from './support/frame.mjs';
+import { call, localeTexts, logIn, openMainPage, ownerNick, ownerPassword, recordOwnerCompany } from './support/frame.mjs';
 import { frame, page, usePageFrame } from './support/page_frame.mjs';
 
 let commands;
@@ -166,4 +166,27 @@ test('a worker logs in, opens the user menu, edits a row and saves it from the k
   await page.keyboard.press('Enter');
   await page.locator('#departmentsTableBody tr', { hasText: 'Cucina calda' }).waitFor();
   assert.deepEqual((await call(page, 'get_departments')).map((department) => department.name), ['Cucina calda']);
+});
+
+test("the document's language and the controls' names follow the desktop language", async () => {
+  const [italian, english] = await Promise.all(['it', 'en'].map(localeTexts));
+  await openMainPage(frame);
+  assert.equal(await page.getAttribute('html', 'lang'), 'it');
+  assert.equal(await page.getAttribute('#login_user_name', 'aria-label'), italian['login-user-name-label']);
+  await logIn(page, ownerNick, ownerPassword);
+  await page.locator('#page_title').filter({ hasNotText: /^$/ }).waitFor();
+  await openPage('assets');
+
+  await call(page, 'set_locale', { locale: 'en' });
+  await page.waitForFunction(() => document.documentElement.lang === 'en');
+  assert.deepEqual(await page.$$eval('#notification_container button, #navbar button', (buttons) => buttons.map((button) => button.title)),
+    [english['theme-toggle'], english['user-menu'], ...['home', 'producers', 'customers', 'assets', 'lots-in', 'temperature',
+      'own-foods', 'menu', 'sales', 'recalls', 'traceability', 'documents', 'configurations'].map((name) => english[`nav-${name}`])]);
+  // Rows drawn after the change name their actions in the new language.
+  await openPage('assets');
+  assert.equal(await page.getAttribute('#departmentsTableBody .fa-edit', 'aria-label'), english['action-edit']);
+
+  await call(page, 'set_locale', { locale: 'it' });
+  await page.waitForFunction(() => document.documentElement.lang === 'it');
+  assert.equal(await page.getAttribute('#home', 'title'), 'DASHBOARD');
 });

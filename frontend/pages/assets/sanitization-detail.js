@@ -52,7 +52,7 @@ function issuesPart(issues) {
 }
 
 export function openLogDetail(log) {
-  const heading = Object.assign(document.createElement("h4"), { textContent: "PROBLEMI / NON CONFORMITÀ" });
+  const heading = Object.assign(document.createElement("h3"), { textContent: "PROBLEMI / NON CONFORMITÀ" });
   el("sanLogDetailBody").replaceChildren(tableOf(detailRows(log)), heading, issuesPart(log.issues ?? []));
   el("sanLogDetailModal").classList.add("open");
 }

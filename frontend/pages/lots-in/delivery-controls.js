@@ -108,7 +108,7 @@ export class DeliveryControls {
     block.className = "line-check section";
     block.dataset.gtin = line.food.gtin;
     block.dataset.issueId = String(issue ? issue.id : 0);
-    const heading = document.createElement("h3");
+    const heading = document.createElement("h2");
     heading.textContent = `CONTROLLO ALIMENTO "${textOrEmpty(line.food.name)}"`;
     const quantities = document.createElement("div");
     quantities.className = "row";

@@ -8,12 +8,15 @@ const axeSource = await readFile(createRequire(import.meta.url).resolve('axe-cor
 // Serious and critical findings are the ones that lock a worker out of a
 // task: an unnamed control, unreadable text, a key that does nothing.
 const blockingImpacts = new Set(['serious', 'critical']);
+// Milder rules kept all the same: a heading that skips a level hides where a
+// section starts, and an empty column head reads as a missing one.
+const enforcedRules = new Set(['heading-order', 'empty-table-header']);
 
 export async function axeFindings(page) {
   if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ content: axeSource });
   const results = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
   return results.violations
-    .filter((violation) => blockingImpacts.has(violation.impact))
+    .filter((violation) => blockingImpacts.has(violation.impact) || enforcedRules.has(violation.id))
     .flatMap((violation) => violation.nodes.map((node) => ({
       rule: violation.id,
       impact: violation.impact,
