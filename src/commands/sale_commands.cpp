@@ -34,7 +34,9 @@ void register_sale_commands(app::CommandTable& table)
     table.add("update_sale", update_sale);
     table.add("delete_sale", app::user_write_command<std::int64_t>("saleId", kShape, { kTarget, "delete_sale error: " },
                                                                    sale_service::delete_sale));
-    table.add("get_sales", app::listing_command(kShape, { kTarget, "get_sales error: " }, sale_service::get_sales));
+    table.add("get_sales", app::windowed_listing_command<SaleListQuery>(kShape, { kTarget, "get_sales error: " },
+                                                                        sale_service::get_sales,
+                                                                        sale_service::get_sale_window));
     table.add("get_sale_by_id", app::argument_command<std::int64_t>("saleId", kShape, { kTarget, "get_sale_by_id error: " },
                                                                     sale_service::get_sale_by_id));
     table.add("get_saleable_foods", app::listing_command(kShape, { kTarget, "get_saleable_foods error: " },

@@ -57,6 +57,21 @@ struct SaleSummary {
 };
 QUORBEL_RECORD(SaleSummary, (id, customer_id, customer_name, document_number, sale_date, sale_channel_name, items))
 
+// How the sales are asked for: a window (see list_window.hpp).
+struct SaleListQuery {
+    std::optional<std::int64_t> offset;
+    std::optional<std::int64_t> limit;
+    std::optional<std::string> search;
+};
+QUORBEL_RECORD(SaleListQuery, (offset, limit, search))
+
+// One window of sales, newest first; `total` counts every matching sale.
+struct SaleWindow {
+    std::vector<SaleSummary> rows;
+    std::int64_t total {};
+};
+QUORBEL_RECORD(SaleWindow, (rows, total))
+
 struct SaleDetailItem {
     std::int64_t id {};
     std::int64_t food_id {};

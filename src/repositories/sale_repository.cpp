@@ -28,18 +28,40 @@ constexpr char const* kSaleItemFrom = "FROM sale_items si "
 // sorted and no item waits in a map for its sale. The joins are LEFT so
 // that a sale without items still has its row; an item whose lot or food is
 // missing has no food id and is left out, as the item reads do.
-constexpr char const* kSalesWithItemsSql
+constexpr char const* kSaleColumns
     = "SELECT s.id, s.customer_id, c.legal_name AS customer_name, s.document_number, s.sale_date, "
       "sc.name AS sale_channel_name, si.id AS item_id, si.lot_id, l.number AS lot_number, f.id AS item_food_id, "
-      "f.name AS food_name, f.gtin, si.quantity, si.unit_of_measure_id, um.symbol AS um_symbol "
-      "FROM sales s "
-      "JOIN companies c ON c.id = s.customer_id "
+      "f.name AS food_name, f.gtin, si.quantity, si.unit_of_measure_id, um.symbol AS um_symbol ";
+
+constexpr char const* kSaleJoins
+    = "JOIN companies c ON c.id = s.customer_id "
       "LEFT JOIN sale_channels sc ON sc.id = s.sale_channel_id "
       "LEFT JOIN sale_items si ON si.sale_id = s.id "
       "LEFT JOIN lots l ON l.id = si.lot_id "
       "LEFT JOIN foods f ON f.id = l.food_id "
-      "LEFT JOIN units_of_measure um ON um.id = si.unit_of_measure_id "
-      "ORDER BY s.sale_date DESC, s.id DESC, si.id";
+      "LEFT JOIN units_of_measure um ON um.id = si.unit_of_measure_id ";
+
+constexpr char const* kSaleOrder = "ORDER BY s.sale_date DESC, s.id DESC, si.id";
+
+std::string const kSalesWithItemsSql = std::string(kSaleColumns) + "FROM sales s " + kSaleJoins + kSaleOrder;
+
+// The listed sales (those whose customer exists) whose shown texts contain
+// the search (?1; none matches all): document, date, customer, channel, and
+// each item's lot and food.
+constexpr char const* kMatchingSales
+    = "FROM sales s WHERE EXISTS (SELECT 1 FROM companies customer WHERE customer.id = s.customer_id) "
+      "AND (?1 IS NULL OR s.document_number LIKE ?1 ESCAPE '\\' OR s.sale_date LIKE ?1 ESCAPE '\\' "
+      "OR EXISTS (SELECT 1 FROM companies c WHERE c.id = s.customer_id AND c.legal_name LIKE ?1 ESCAPE '\\') "
+      "OR EXISTS (SELECT 1 FROM sale_channels sc WHERE sc.id = s.sale_channel_id AND sc.name LIKE ?1 ESCAPE '\\') "
+      "OR EXISTS (SELECT 1 FROM sale_items si JOIN lots l ON l.id = si.lot_id JOIN foods f ON f.id = l.food_id "
+      "WHERE si.sale_id = s.id AND (l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' "
+      "OR f.gtin LIKE ?1 ESCAPE '\\'))) ";
+
+std::string const kSaleWindowSql = std::string("WITH window_sales AS (SELECT s.id ") + kMatchingSales
+    + "ORDER BY s.sale_date DESC, s.id DESC LIMIT ?2 OFFSET ?3) " + kSaleColumns
+    + "FROM window_sales w JOIN sales s ON s.id = w.id " + kSaleJoins + kSaleOrder;
+
+std::string const kSaleCountSql = std::string("SELECT COUNT(*) AS total ") + kMatchingSales;
 
 SaleSummaryItem map_summary_item(db::Row const& row)
 {
@@ -160,16 +182,41 @@ Result<std::int64_t> count_sale_movements_of_lot(db::Connection& connection, std
                  lot_id);
 }
 
-Result<std::vector<SaleSummary>> get_sales_with_items(db::Connection& connection)
+namespace {
+
+// Folds the rows of one statement (a sale's rows together, its items by id)
+// into sales with their items.
+template <class... Args>
+Result<std::vector<SaleSummary>> sales_of(db::Connection& connection, std::string const& sql, Args const&... args)
 {
     std::vector<SaleSummary> sales;
-    TRY(connection.for_each_row(kSalesWithItemsSql, [&](db::Row const& row) {
-        if (sales.empty() || sales.back().id != row.integer("id"))
-            sales.push_back(map_summary(row));
-        if (row.optional_integer("item_food_id"))
-            sales.back().items.push_back(map_summary_item(row));
-    }));
+    TRY(connection.for_each_row(
+        sql,
+        [&](db::Row const& row) {
+            if (sales.empty() || sales.back().id != row.integer("id"))
+                sales.push_back(map_summary(row));
+            if (row.optional_integer("item_food_id"))
+                sales.back().items.push_back(map_summary_item(row));
+        },
+        args...));
     return sales;
+}
+
+} // namespace
+
+Result<std::vector<SaleSummary>> get_sales_with_items(db::Connection& connection)
+{
+    return sales_of(connection, kSalesWithItemsSql);
+}
+
+Result<std::vector<SaleSummary>> get_sale_window(db::Connection& connection, ListWindow const& window)
+{
+    return sales_of(connection, kSaleWindowSql, window.search_pattern(), window.limit, window.offset);
+}
+
+Result<std::int64_t> count_sales(db::Connection& connection, ListWindow const& window)
+{
+    return db::count_rows(connection, kSaleCountSql, window.search_pattern());
 }
 
 Result<std::optional<SaleDetail>> find_sale_header(db::Connection& connection, std::int64_t sale_id)

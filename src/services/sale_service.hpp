@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/pool.hpp"
+#include "records/list_window.hpp"
 #include "records/sale_records.hpp"
 
 #include <cstdint>
@@ -29,6 +30,9 @@ Result<void> validate_sale_items(db::Connection& transaction, std::vector<NewSal
 
 // Newest sale date first, each sale with its items.
 Result<std::vector<SaleSummary>> get_sales(db::Pool& pool);
+// One window of the sales whose texts contain the search, newest first, with
+// how many match.
+Result<SaleWindow> get_sale_window(db::Pool& pool, SaleListQuery const& query, ListWindow const& window);
 // NotFound when there is no such sale.
 Result<SaleDetail> get_sale_by_id(db::Pool& pool, std::int64_t sale_id);
 

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { screenshot } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
-import { notice, openAsOwner, sql, tableRows, waitForDialog, recorded } from './registry_support.mjs';
+import { notice, openAsOwner, sql, tableRows, waitForDialog, waitForRecorded, recorded } from './registry_support.mjs';
 
 // Bread lots L1 (10 kg) and L2 (4 kg) and biscuit lot L3 (6 pz) of own
 // production, each with its stock as a production output.
@@ -108,6 +108,9 @@ test('a sale is composed item by item, refused where the form is incomplete, and
   await screenshot(page, 'sales-list.png');
 });
 
+// The count under the list of sales, once it reads `text` ("shown di total").
+const salesCount = (text) => page.locator('#listOfSalesFooter .window-count', { hasText: new RegExp(`^${text}$`) }).waitFor();
+
 test('a failed save keeps the form and names the lot', async () => {
   await page.click('.tablinks[data-divToShow="newSale"]');
   await page.selectOption('#saleChannels', '2');
@@ -156,10 +159,10 @@ test('a sale is deleted after confirmation and its lots get their stock back', a
   assert.equal(await page.locator('#listOfSalesTable b').count(), 0, 'stored names are shown as text');
 
   await page.fill('#tableSearch', 'hotel');
-  await page.dispatchEvent('#tableSearch', 'input');
-  assert.equal(await page.locator('#listOfSalesTableBody tr:visible').count(), 1);
+  await salesCount('1 di 1');
+  assert.equal(await page.locator('#listOfSalesTableBody tr').count(), 1);
   await page.fill('#tableSearch', '');
-  await page.dispatchEvent('#tableSearch', 'input');
+  await salesCount('2 di 2');
 
   const date = await page.evaluate(() => dateFromYMDToDMY('2026-03-10'));
   const question = texts['sales-ask-delete'].replace('{customer}', 'Bar Centrale').replace('{date}', date);
@@ -169,4 +172,33 @@ test('a sale is deleted after confirmation and its lots get their stock back', a
   assert.equal(await sql(frame, balances), '40=10.0 41=4.0 42=5.0');
   await page.locator('#listOfSalesTableBody tr').nth(1).waitFor({ state: 'detached' });
   assert.deepEqual((await tableRows(page, 'listOfSalesTableBody')).map((cells) => cells[3]), ['<b>Hotel</b>']);
+});
+
+test('the list of sales comes a window at a time, searched and printed in the back end', async () => {
+  await sql(frame, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 70)"
+    + " INSERT INTO sales (customer_id, document_number, sale_date, sale_channel_id) SELECT 21, 'W-' || i, '2025-01-01', 1 FROM n");
+  await page.click('.tablinks[data-divToShow="listOfSales"]');
+  const documents = async () => (await tableRows(page, 'listOfSalesTableBody')).map((cells) => cells[2]);
+  await page.fill('#tableSearch', 'W-');
+  await salesCount('50 di 70');
+  // Newest first; of one day, the last recorded first.
+  assert.deepEqual((await documents()).slice(0, 2), ['W-70', 'W-69']);
+  await page.click('#listOfSalesFooter .window-more');
+  await salesCount('70 di 70');
+  assert.deepEqual((await documents()).slice(-2), ['W-2', 'W-1']);
+
+  // The search reaches sales outside the first window.
+  await page.fill('#tableSearch', 'w-7');
+  await salesCount('2 di 2');
+  assert.deepEqual(await documents(), ['W-70', 'W-7']);
+
+  // Printing prints every sale of the search.
+  await page.fill('#tableSearch', 'W-');
+  await salesCount('50 di 70');
+  const prints = (await frame.host.record()).filter((entry) => entry.print).length;
+  await page.click('#printSales');
+  await waitForRecorded(frame, (entry) => entry.print, prints);
+  await salesCount('70 di 70');
+  await page.fill('#tableSearch', '');
+  await salesCount('50 di 71');
 });

@@ -305,9 +305,21 @@ TEST_F(SaleTest, ListAndDetailCarryTheItemsInWritingOrder)
          "unit_of_measure_id":null,"um_symbol":""}]})"));
     EXPECT_EQ(ok("get_sale_by_id", { { "saleId", 2 } })["sale_channel_id"], 77);
 
+    // In windows: the same sales in the same order, searched over every sale
+    // (its items included), with the count of all matches.
+    auto const first = ok("get_sales", { { "limit", 2 } });
+    EXPECT_EQ(first["rows"], Json({ sales[0], sales[1] }));
+    EXPECT_EQ(first["total"], 3);
+    EXPECT_EQ(ok("get_sales", { { "offset", 2 }, { "limit", 2 } })["rows"], Json({ sales[2] }));
+    auto const searched = ok("get_sales", { { "limit", 50 }, { "search", "ddt-1" } });
+    EXPECT_EQ(searched["rows"], Json({ sales[2] }));
+    EXPECT_EQ(searched["total"], 1);
+    EXPECT_EQ(ok("get_sales", { { "limit", 50 }, { "search", "%" } })["total"], 0);
+
     // A sale whose customer is gone is neither listed nor found.
     execute_sql("DELETE FROM companies WHERE id = 3");
     EXPECT_EQ(ok("get_sales"), Json::array());
+    EXPECT_EQ(ok("get_sales", { { "limit", 50 } })["total"], 0);
     EXPECT_EQ(refused("get_sale_by_id", { { "saleId", 1 } }), Json("Record non trovato"));
 }
 

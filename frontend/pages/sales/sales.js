@@ -1,8 +1,9 @@
 // The sales page: a sale composed item by item and recorded, or a recorded
-// sale opened and saved again; the list of sales with its filter, printing,
-// editing and deletion.
+// sale opened and saved again; the list of sales, read in windows with its
+// filter in the back end, with printing, editing and deletion.
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
+import { WindowedList } from "../../scripts/windowed-list.js";
 
 const ASK_TITLE = "Quorbel | Vendita";
 const ALERT_MS = 8000;
@@ -13,6 +14,9 @@ let currentLots = [];
 let selectedFood = null;
 let selectedLot = null;
 let editSaleID = 0;
+// The list of sales, first read when its tab first opens.
+let salesList = null;
+let salesListRead = false;
 
 function el(id) {
   return document.getElementById(id);
@@ -26,10 +30,11 @@ function showError(key, error) {
 export async function init() {
   el("page_title").textContent = "VENDITE";
   el("head_page_title").textContent = "QUORBEL | Tracciabilità Alimentare | VENDITE";
+  salesListRead = false;
   wireTabs();
+  wireSalesList();
   openTab(tabButtons()[0]);
   await loadReferenceData();
-  await loadSales();
   wireControls();
 }
 
@@ -49,9 +54,24 @@ function wireTabs() {
   for (const button of tabButtons()) {
     button.addEventListener("click", () => {
       openTab(button);
-      if (button.getAttribute("data-divToShow") === "listOfSales") loadSales();
+      if (button.getAttribute("data-divToShow") === "listOfSales" && !salesListRead) {
+        salesListRead = true;
+        salesList.reload();
+      }
     });
   }
+}
+
+function wireSalesList() {
+  salesList = new WindowedList({
+    command: "get_sales",
+    container: el("listOfSalesTableBody"),
+    footer: el("listOfSalesFooter"),
+    searchInput: el("tableSearch"),
+    blockOf: saleRow,
+    emptyBlock: () => [],
+  });
+  el("printSales").addEventListener("click", printSales);
 }
 
 function wireControls() {
@@ -60,8 +80,6 @@ function wireControls() {
   el("addFoodToSale").addEventListener("click", addItem);
   el("saveButton").addEventListener("click", saveSale);
   el("cancelEditSale").addEventListener("click", clearForm);
-  el("tableSearch").addEventListener("input", () => filterTable("tableSearch", "listOfSalesTableBody"));
-  el("printSales").addEventListener("click", printSales);
 }
 
 function option(value, text, data = {}) {
@@ -239,7 +257,7 @@ async function saveSale() {
       : await invoke("create_sale", { data });
     message.loadMessage(answer, message.bkGreen);
     clearForm();
-    await loadSales();
+    await refreshSales();
   } catch (error) {
     showError("sales-save-error", error);
   }
@@ -285,13 +303,9 @@ function saleRow(sale) {
   return row;
 }
 
-async function loadSales() {
-  try {
-    const sales = await invoke("get_sales");
-    el("listOfSalesTableBody").replaceChildren(...sales.map(saleRow));
-  } catch (error) {
-    console.error("Errore caricamento vendite:", error);
-  }
+// After a save the list reads again the sales in view, once it was read.
+function refreshSales() {
+  return salesListRead ? salesList.refresh() : undefined;
 }
 
 function selectChannel(channelId) {
@@ -334,12 +348,13 @@ async function deleteSale(sale) {
   if (!(await askDialog(question, ASK_TITLE))) return;
   try {
     message.loadMessage(await invoke("delete_sale", { saleId: sale.id }), message.bkGreen);
-    await loadSales();
+    await refreshSales();
   } catch (error) {
     showError("sales-delete-error", error);
   }
 }
 
-function printSales() {
+async function printSales() {
+  if (!(await salesList.showAllForPrint())) return;
   printPage({ footer: "ELENCO VENDITE" });
 }

@@ -21,9 +21,13 @@ web::Response delete_sale(WebState const& state, auth::AuthUser const& user, web
     return text_reply(sale_service::delete_sale(*state.pool, id.value, user.user_id));
 }
 
-web::Response get_sales(WebState const& state, auth::AuthUser const&)
+web::Response get_sales(WebState const& state, auth::AuthUser const&, web::Query<SaleListQuery> query)
 {
-    return json_reply(sale_service::get_sales(*state.pool));
+    return windowed_json_reply(
+        query.value, [&] { return sale_service::get_sales(*state.pool); },
+        [&](SaleListQuery const& filters, ListWindow const& window) {
+            return sale_service::get_sale_window(*state.pool, filters, window);
+        });
 }
 
 web::Response get_sale_by_id(WebState const& state, auth::AuthUser const&, web::Path<std::int64_t> id)

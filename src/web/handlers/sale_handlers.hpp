@@ -11,7 +11,7 @@ web::Response create_sale(WebState const& state, auth::AuthUser const& user, web
 web::Response update_sale(WebState const& state, auth::AuthUser const& user, web::Path<std::int64_t> id,
                           web::JsonBody<NewSaleDto> body);
 web::Response delete_sale(WebState const& state, auth::AuthUser const& user, web::Path<std::int64_t> id);
-web::Response get_sales(WebState const& state, auth::AuthUser const& user);
+web::Response get_sales(WebState const& state, auth::AuthUser const& user, web::Query<SaleListQuery> query);
 web::Response get_sale_by_id(WebState const& state, auth::AuthUser const& user, web::Path<std::int64_t> id);
 web::Response get_saleable_foods(WebState const& state, auth::AuthUser const& user);
 web::Response get_saleable_lots(WebState const& state, auth::AuthUser const& user, web::Query<SaleableLotsQuery> query);
