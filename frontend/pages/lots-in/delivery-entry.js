@@ -101,6 +101,10 @@ export class DeliveryEntryTab {
       field("lotFoodAllergens").focus();
     });
     field("btn_add_row_to_ddt").addEventListener("click", () => this.addLine());
+    // WebKitGTK pops a field's suggestions open as soon as the field has the
+    // focus, and the tab puts it there: the list is joined at the first key.
+    field("ddtCarrier").addEventListener("input", () => field("ddtCarrier").setAttribute("list", "carriersList"),
+      { once: true });
     field("foodsInlotTableBody").addEventListener("click", (event) => {
       const cell = event.target.closest("td[data-action='remove']");
       if (cell) this.removeLine(cell.dataset.gtin);

@@ -36,7 +36,7 @@ function refusedLots(control) {
 }
 
 export async function init() {
-  el("page_title").textContent = "RICHIAMI E RITIRI";
+  el("page_title").textContent = window.t("nav-recalls");
   el("head_page_title").textContent = "QUORBEL | Tracciabilità Alimentare | RICHIAMI";
   wireTabs([
     { section: "newRecall", focus: "recallQc" },
