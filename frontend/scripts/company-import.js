@@ -99,6 +99,7 @@ function mappingRow(field, fileFields) {
   const choice = document.createElement("td");
   const select = document.createElement("select");
   select.id = "map_" + field.name;
+  select.setAttribute("aria-label", field.name);
   if (!field.required) select.append(option(NOT_MAPPED, "-- Non mappare --"));
   select.append(...fileFields.map((fileField) => option(fileField, fileField)));
   choice.append(select);

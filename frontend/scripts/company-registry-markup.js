@@ -76,8 +76,8 @@ function listTools(page) {
   const { key, text } = page.searchLabel;
   return node("div", { class: "row not-print registry-list-tools" },
     labelledInput(page.ids.search, key, text, { type: "text" }),
-    node("button", { id: "printButton", type: "button", class: "printButton", title: "STAMPA" },
-      node("span", { class: "fontAwesome fa-print" })),
+    node("button", { id: "printButton", type: "button", class: "printButton", title: "STAMPA", "data-i18n-title": "print-button" },
+      node("span", { class: "fontAwesome fa-print", "aria-hidden": "true" })),
     node("button", { id: "json_export_btn", type: "button", class: "standard-button" }, "JSON"),
     node("button", { id: "csv_export_btn", type: "button", class: "standard-button" }, "CSV"));
 }

@@ -29,7 +29,9 @@ function element(id) {
 export function mailCell(address) {
   const td = document.createElement("td");
   const link = document.createElement("a");
-  link.href = "mailto:" + textOrEmpty(address);
+  // Encoded whole, so that an address set over the LAN cannot add headers
+  // (attach, cc) of its own.
+  link.href = "mailto:" + encodeURIComponent(textOrEmpty(address));
   link.textContent = textOrEmpty(address);
   td.append(link);
   return td;

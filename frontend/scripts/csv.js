@@ -2,10 +2,16 @@
 // names, then one line per record, every line ended by a line feed.
 import { textOrEmpty } from "./table-cells.js";
 
-// Empty when absent; quoted when a separator, a quote or a line break would
-// otherwise split the value, with inner quotes doubled.
+// A spreadsheet takes a cell starting with one of these as a formula.
+const FORMULA_START = /^[=+\-@\t\r]/;
+
+// Empty when absent; a stored text that a spreadsheet would run as a formula
+// starts with an apostrophe, which shows it as text; quoted when a separator,
+// a quote or a line break would otherwise split the value, with inner quotes
+// doubled. Numbers stay numbers.
 export function csvCell(value) {
-  const text = textOrEmpty(value);
+  const raw = textOrEmpty(value);
+  const text = typeof value === "string" && FORMULA_START.test(raw) ? "'" + raw : raw;
   return /[",\r\n]/.test(text) ? `"${text.replace(/"/g, '""')}"` : text;
 }
 

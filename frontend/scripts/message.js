@@ -47,6 +47,8 @@ const message = {
       opacity: "1",
     });
 
+    // The light theme darkens the text of the see-through notice colours.
+    area.classList.toggle("message-error", bkColor === this.bkRed);
     const children = [];
     const icon = this.iconFor(bkColor);
     if (icon) {

@@ -67,6 +67,21 @@ std::expected<void, std::string> check_before_migrating(db::Pool& pool, std::fil
     return db::database_file::check_ours(**connection, database_path);
 }
 
+// Files made from older templates, and restored backups, come in rollback
+// journal mode; they change mode once, here.
+std::expected<void, std::string> use_write_ahead_log(db::Pool& pool)
+{
+    auto connection = pool.acquire();
+    if (!connection)
+        return std::unexpected(connection.error().description());
+    auto const switched = db::database_file::use_write_ahead_log(**connection);
+    if (!switched)
+        return std::unexpected(switched.error().description());
+    if (!*switched)
+        logging::warn(kTarget, "Il file system non consente il registro WAL: il database resta nel modo di journal attuale");
+    return {};
+}
+
 } // namespace
 
 std::expected<std::shared_ptr<AppState>, std::string> init_db(Shell const& shell, db::PoolSettings settings)
@@ -93,6 +108,8 @@ std::expected<std::shared_ptr<AppState>, std::string> init_db(Shell const& shell
         return std::unexpected(db::database_file::open_failure_text(database_path, pool.error()));
     if (auto checked = check_before_migrating(**pool, database_path); !checked)
         return std::unexpected(checked.error());
+    if (auto switched = use_write_ahead_log(**pool); !switched)
+        return std::unexpected(switched.error());
     if (auto migrated = db::migrations::run_migrations(**pool); !migrated)
         return std::unexpected(migrated.error().description());
     return std::make_shared<AppState>(std::move(*pool));

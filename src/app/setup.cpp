@@ -5,6 +5,7 @@
 #include "ground/logging.hpp"
 #include "repositories/configuration_repository.hpp"
 #include "services/configuration_service.hpp"
+#include "updater/updater.hpp"
 #include "web/handlers/route_table.hpp"
 
 #include <boost/asio/post.hpp>
@@ -27,6 +28,17 @@ void lan_autostart_task(Application& application)
     state->lan_autostart_error.set(started.error());
     if (auto connection = state->pool->acquire())
         (void)configuration_repository::set_integer(**connection, kLanAutostartKey, "0");
+}
+
+// An update cut short (a power cut, the program killed) leaves its staging
+// folder beside the install tree; removing it may take a while, so it runs
+// beside the start.
+void spawn_leftover_update_removal(Application& application)
+{
+    auto const install_dir = application.shell().install_dir();
+    if (!install_dir)
+        return;
+    boost::asio::post(application.runtime(), [dir = *install_dir] { updater::remove_interrupted_updates(dir); });
 }
 
 } // namespace
@@ -65,6 +77,7 @@ std::expected<void, std::string> setup(Application& application, db::PoolSetting
     auto language = configuration_service::get_desktop_language(*pool, application.shell().system_locale_name());
     application.manage(std::make_shared<I18nState>(I18nData { .locale = language, .translations = {} }));
     logging::info(kLibTarget, "Setup completato correttamente! Lingua desktop: " + language);
+    spawn_leftover_update_removal(application);
     return {};
 }
 

@@ -79,15 +79,23 @@ CommandResult check_for_updates(CommandContext const& context)
     return records::to_json(check_result(*update));
 }
 
+// The page sends the version the user confirmed: the server is asked again,
+// and an offer that changed meanwhile is not installed in its place.
 CommandResult install_update(CommandContext const& context)
 {
     TRY(context.app_state());
+    auto const confirmed = TRY(context.args().optional<std::string>("version"));
     auto& shell = context.application().shell();
     auto const update = prepare_and_check(shell);
     if (!update)
         return rejected(update.error());
     if (!*update)
         return rejected("Nessun aggiornamento disponibile.");
+    if (confirmed && *confirmed != (*update)->version()) {
+        return rejected(fmt::format("Errore durante il download/installazione: the update server now offers version {}, "
+                                    "not the confirmed {}",
+                                    (*update)->version(), *confirmed));
+    }
     std::uint64_t downloaded = 0;
     auto const on_chunk = [&](std::size_t length, std::optional<std::uint64_t> total) {
         downloaded += length;

@@ -218,6 +218,13 @@ std::expected<void, std::string> check_ours(Connection& connection, std::filesys
     return refused(fmt::format("Il file {} è il database di un altro programma.{}", quoted(database_path), kLeftAlone));
 }
 
+Result<bool> use_write_ahead_log(Connection& connection)
+{
+    auto const mode = TRY(connection.query_optional<std::string>("PRAGMA journal_mode = WAL",
+                                                                 [](Row const& row) { return row.text("journal_mode"); }));
+    return mode == "wal";
+}
+
 std::expected<std::vector<std::filesystem::path>, std::string> move_aside_companions(std::filesystem::path const& database_path)
 {
     auto stamp = local_time::timestamp();

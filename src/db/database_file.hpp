@@ -38,6 +38,13 @@ std::expected<void, std::string> check_intact(Connection& connection, std::files
 // tables with exactly their columns (a table a migration adds may be missing).
 std::expected<void, std::string> check_ours(Connection& connection, std::filesystem::path const& database_path);
 
+// Puts the file in write-ahead-log mode, which it keeps: readers then never
+// wait for the writer, and a commit costs one sync of the log. SQLite folds
+// the log back into the file, and removes it, when the last connection
+// closes. Answers false, leaving the mode as it was, where the file system
+// cannot hold the log's shared memory.
+Result<bool> use_write_ahead_log(Connection& connection);
+
 // Moves the journal, write-ahead log and shared-memory files beside the
 // database path out of SQLite's sight, renamed with the time: left there they
 // would be read as part of whatever file is put at that path next. They are

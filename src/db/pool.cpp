@@ -15,12 +15,12 @@ AppError closed_pool_error()
     return AppError::from_db_error({ .description = "attempted to acquire a connection on a closed pool", .debug = "PoolClosed" });
 }
 
+} // namespace
+
 AppError timed_out_error()
 {
     return AppError::from_db_error({ .description = "pool timed out while waiting for an open connection", .debug = "PoolTimedOut" });
 }
-
-} // namespace
 
 PooledConnection::PooledConnection(std::shared_ptr<Pool> pool, std::unique_ptr<Connection> connection)
     : m_pool(std::move(pool))
@@ -43,10 +43,10 @@ Pool::Pool(std::filesystem::path database_path, PoolSettings settings)
 std::expected<std::shared_ptr<Pool>, DatabaseFailure> Pool::create(std::filesystem::path database_path,
                                                                    PoolSettings settings)
 {
-    auto first = Connection::open(database_path);
+    auto pool = std::make_shared<Pool>(std::move(database_path), settings);
+    auto first = Connection::open(pool->m_database_path, pool->m_changes);
     if (!first)
         return std::unexpected(std::move(first).error());
-    auto pool = std::make_shared<Pool>(std::move(database_path), settings);
     pool->m_open = 1;
     pool->m_idle.push_back({ std::move(*first), std::chrono::steady_clock::now() });
     return pool;
@@ -122,7 +122,7 @@ Result<Pool::Reserved> Pool::reserve()
 
 Result<PooledConnection> Pool::open_reserved()
 {
-    auto opened = Connection::open(m_database_path);
+    auto opened = Connection::open(m_database_path, m_changes);
     if (!opened) {
         discard(nullptr);
         return std::unexpected(AppError::from_db_error(std::move(opened).error()));
@@ -162,6 +162,11 @@ void Pool::close()
     for (auto* waiter : m_waiting)
         waiter->turn.notify_one();
     m_returned.wait(lock, [&] { return m_open == 0; });
+}
+
+std::shared_ptr<ChangeCounters::Counter const> Pool::watch_changes(std::vector<std::string> tables)
+{
+    return m_changes->watch(std::move(tables));
 }
 
 bool Pool::is_closed() const

@@ -53,6 +53,16 @@ public:
     void close();
     bool is_closed() const;
 
+    // A count that grows after each committed transaction of this pool's
+    // connections that changed a row of one of `tables`.
+    std::shared_ptr<ChangeCounters::Counter const> watch_changes(std::vector<std::string> tables);
+
+    // Taken by each write transaction before its connection: writers queue
+    // here in the process instead of holding connections that readers need
+    // while they wait on SQLite's lock.
+    std::timed_mutex& write_lock() { return m_write_lock; }
+    std::chrono::milliseconds acquire_timeout() const { return m_settings.acquire_timeout; }
+
     Pool(std::filesystem::path database_path, PoolSettings settings);
 
 private:
@@ -92,7 +102,13 @@ private:
     std::deque<Waiter*> m_waiting;
     std::size_t m_open { 0 };
     bool m_closed { false };
+    std::shared_ptr<ChangeCounters> m_changes { std::make_shared<ChangeCounters>() };
+    std::timed_mutex m_write_lock;
 };
+
+// A wait for a connection, or for a write transaction's turn, that lasted
+// longer than the pool's time-out.
+AppError timed_out_error();
 
 // Runs `work` inside a transaction that takes the write lock at its start, so
 // that check-then-write services see no concurrent writer between the check
@@ -100,6 +116,9 @@ private:
 template <class F>
 auto with_write_transaction(Pool& pool, F&& work) -> decltype(work(std::declval<Connection&>()))
 {
+    std::unique_lock turn(pool.write_lock(), std::defer_lock);
+    if (!turn.try_lock_for(pool.acquire_timeout()))
+        return std::unexpected(timed_out_error());
     auto connection = TRY(pool.acquire());
     TRY(connection->execute_batch("BEGIN IMMEDIATE"));
     auto result = work(*connection);

@@ -2,6 +2,8 @@
 
 #include <SQLiteCpp/Exception.h>
 #include <fmt/format.h>
+
+#include <algorithm>
 #include <sqlite3.h>
 
 namespace quorbel::db {
@@ -136,23 +138,61 @@ std::optional<std::string> Row::optional_text(char const* name) const
     return optional_value(name, column(name), text_value);
 }
 
-Connection::Connection(std::filesystem::path const& path)
+std::shared_ptr<ChangeCounters::Counter const> ChangeCounters::watch(std::vector<std::string> tables)
+{
+    auto count = std::make_shared<Counter>(0);
+    std::lock_guard lock(m_mutex);
+    m_watches.push_back({ .tables = std::move(tables), .count = count });
+    return count;
+}
+
+void ChangeCounters::report(std::vector<std::string> const& changed_tables)
+{
+    std::lock_guard lock(m_mutex);
+    for (auto const& watch : m_watches) {
+        if (std::ranges::find_first_of(watch.tables, changed_tables) != watch.tables.end())
+            watch.count->fetch_add(1, std::memory_order_acq_rel);
+    }
+}
+
+Connection::Connection(std::filesystem::path const& path, std::shared_ptr<ChangeCounters> changes)
     : m_database(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_FULLMUTEX, kBusyTimeoutMs)
     , m_opened_at(std::chrono::steady_clock::now())
+    , m_changes(std::move(changes))
 {
     m_database.exec("PRAGMA foreign_keys = ON");
     // Reads the header, so a file that is not a database fails here.
     m_database.exec("PRAGMA schema_version");
+    if (m_changes)
+        sqlite3_update_hook(m_database.getHandle(), &Connection::note_changed_row, this);
 }
 
-std::expected<std::unique_ptr<Connection>, DatabaseFailure> Connection::open(std::filesystem::path const& path)
+std::expected<std::unique_ptr<Connection>, DatabaseFailure> Connection::open(std::filesystem::path const& path,
+                                                                            std::shared_ptr<ChangeCounters> changes)
 {
     turn_off_memory_statistics_once();
     try {
-        return std::make_unique<Connection>(path);
+        return std::make_unique<Connection>(path, std::move(changes));
     } catch (std::exception const& error) {
         return std::unexpected(database_failure(error));
     }
+}
+
+void Connection::note_changed_row(void* self, int, char const*, char const* table, sqlite3_int64)
+{
+    auto& changed = static_cast<Connection*>(self)->m_changed_tables;
+    if (std::ranges::find(changed, std::string_view(table)) == changed.end())
+        changed.emplace_back(table);
+}
+
+// Inside a transaction nothing is visible to others yet; a rolled-back one is
+// reported too, which costs a cache no more than a reread.
+void Connection::report_changes() noexcept
+{
+    if (m_changed_tables.empty() || !sqlite3_get_autocommit(m_database.getHandle()))
+        return;
+    m_changes->report(m_changed_tables);
+    m_changed_tables.clear();
 }
 
 Result<void> Connection::execute_batch(std::string const& sql)

@@ -4,7 +4,9 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <concepts>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -62,13 +65,36 @@ private:
 // Bound parameter values; an empty optional binds NULL.
 using Null = std::nullptr_t;
 
+// Counts, for whoever keeps a copy of some tables' rows in memory, the
+// committed transactions that changed those tables. Shared by the
+// connections of one pool: each reports the tables it changed once its
+// transaction has ended, so a count read before a read of the rows tells
+// whether that copy may have gone stale since.
+class ChangeCounters {
+public:
+    using Counter = std::atomic<std::uint64_t>;
+
+    std::shared_ptr<Counter const> watch(std::vector<std::string> tables);
+    void report(std::vector<std::string> const& changed_tables);
+
+private:
+    struct Watch {
+        std::vector<std::string> tables;
+        std::shared_ptr<Counter> count;
+    };
+    std::mutex m_mutex;
+    std::vector<Watch> m_watches;
+};
+
 class Connection {
 public:
     static constexpr std::size_t kCachedStatements = 100;
 
     // Opens an existing database file for reading and writing, with foreign
-    // keys enforced and a 5 s busy time-out.
-    static std::expected<std::unique_ptr<Connection>, DatabaseFailure> open(std::filesystem::path const& path);
+    // keys enforced and a 5 s busy time-out. Its changes are reported to
+    // `changes` when given.
+    static std::expected<std::unique_ptr<Connection>, DatabaseFailure>
+    open(std::filesystem::path const& path, std::shared_ptr<ChangeCounters> changes = nullptr);
 
     // Runs one statement; answers the number of changed rows.
     template <class... Args>
@@ -95,9 +121,20 @@ public:
     bool is_usable();
     std::chrono::steady_clock::time_point opened_at() const { return m_opened_at; }
 
-    explicit Connection(std::filesystem::path const& path);
+    Connection(std::filesystem::path const& path, std::shared_ptr<ChangeCounters> changes);
+    Connection(Connection const&) = delete;
+    Connection& operator=(Connection const&) = delete;
 
 private:
+    static void note_changed_row(void* self, int operation, char const* database, char const* table, sqlite3_int64 row);
+    // Reports the tables changed by a transaction that has just ended.
+    void report_changes() noexcept;
+
+    struct ReportOnExit {
+        Connection& connection;
+        ~ReportOnExit() { connection.report_changes(); }
+    };
+
     SQLite::Statement& prepared(std::string const& sql);
 
     template <class... Args>
@@ -110,6 +147,8 @@ private:
     std::chrono::steady_clock::time_point m_opened_at;
     std::list<std::pair<std::string, std::unique_ptr<SQLite::Statement>>> m_statements;
     std::unordered_map<std::string, decltype(m_statements)::iterator> m_statement_index;
+    std::shared_ptr<ChangeCounters> m_changes;
+    std::vector<std::string> m_changed_tables;
 };
 
 namespace detail {
@@ -147,6 +186,7 @@ void bind_value(SQLite::Statement& statement, int index, std::optional<T> const&
 template <class F>
 auto Connection::guarded(F&& body) -> Result<decltype(body())>
 {
+    ReportOnExit const report { *this };
     try {
         if constexpr (std::is_void_v<decltype(body())>) {
             body();

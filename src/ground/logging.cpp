@@ -121,6 +121,8 @@ struct Facility {
     std::atomic<int> fatal_fd { -1 };
 };
 
+constexpr auto kLowestWritten = spdlog::level::info;
+
 Facility& facility()
 {
     static Facility instance;
@@ -136,13 +138,17 @@ std::shared_ptr<spdlog::logger> logger_for(std::string_view target)
     if (auto found = f.loggers.find(target); found != f.loggers.end())
         return found->second;
     auto logger = std::make_shared<spdlog::logger>(std::string(target), f.sink);
-    logger->set_level(spdlog::level::info);
+    logger->set_level(kLowestWritten);
     f.loggers.emplace(std::string(target), logger);
     return logger;
 }
 
 void write(spdlog::level::level_enum level, std::string_view target, std::string_view message)
 {
+    // Decided before the facility's lock: lines below the level cost nothing,
+    // however many requests write them.
+    if (level < kLowestWritten)
+        return;
     if (auto logger = logger_for(target))
         logger->log(level, message);
 }

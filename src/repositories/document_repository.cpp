@@ -60,6 +60,14 @@ Result<DocumentRow> get_document_by_id(db::Connection& connection, std::int64_t 
                                       map_document, id);
 }
 
+Result<bool> holds_lan_client_path(db::Connection& connection, std::string const& file_path)
+{
+    auto const found = TRY(connection.query_optional<std::int64_t>(
+        "SELECT 1 AS found FROM documents WHERE file_path = ? AND path_set_at_desktop = 0 LIMIT 1",
+        [](db::Row const& row) { return row.integer("found"); }, file_path));
+    return found.has_value();
+}
+
 Result<std::vector<DocumentRow>> list_active(db::Connection& connection)
 {
     return connection.query<DocumentRow>(std::string("SELECT ") + kColumns

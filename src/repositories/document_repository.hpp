@@ -13,6 +13,9 @@ namespace quorbel::document_repository {
 Result<DocumentRow> get_document_by_id(db::Connection& connection, std::int64_t id);
 // The active documents, newest filing first, each with its category's name.
 Result<std::vector<DocumentRow>> list_active(db::Connection& connection);
+// Whether a document, withdrawn or not, holds exactly this path as set by a
+// LAN client.
+Result<bool> holds_lan_client_path(db::Connection& connection, std::string const& file_path);
 
 // The values written are those of the record as given, file facts included:
 // trimming and completing them is the service's.

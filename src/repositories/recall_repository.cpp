@@ -153,10 +153,9 @@ Result<void> delete_recall_lots(db::Connection& transaction, std::int64_t recall
     return {};
 }
 
-Result<void> delete_recall(db::Connection& transaction, std::int64_t recall_id)
+Result<int> delete_recall(db::Connection& transaction, std::int64_t recall_id)
 {
-    TRY(transaction.execute("DELETE FROM recalls WHERE id = ?", recall_id));
-    return {};
+    return transaction.execute("DELETE FROM recalls WHERE id = ?", recall_id);
 }
 
 Result<std::vector<std::int64_t>> get_recall_ids_of_lots(db::Connection& connection,

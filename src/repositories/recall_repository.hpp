@@ -58,7 +58,7 @@ Result<std::vector<std::int64_t>> get_recall_lot_ids(db::Connection& connection,
 Result<std::vector<std::int64_t>> get_lots_to_release(db::Connection& transaction, std::int64_t recall_id,
                                                       std::int64_t status_id);
 Result<void> delete_recall_lots(db::Connection& transaction, std::int64_t recall_id);
-Result<void> delete_recall(db::Connection& transaction, std::int64_t recall_id);
+Result<int> delete_recall(db::Connection& transaction, std::int64_t recall_id);
 
 // The recalls holding any of the lots, by id.
 Result<std::vector<std::int64_t>> get_recall_ids_of_lots(db::Connection& connection,

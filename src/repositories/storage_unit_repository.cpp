@@ -127,10 +127,9 @@ Result<void> insert_storage_unit_type(db::Connection& transaction, std::int64_t 
     return {};
 }
 
-Result<void> delete_storage_unit(db::Connection& transaction, std::int64_t id)
+Result<int> delete_storage_unit(db::Connection& transaction, std::int64_t id)
 {
-    TRY(transaction.execute("DELETE FROM storage_units WHERE id = ?", id));
-    return {};
+    return transaction.execute("DELETE FROM storage_units WHERE id = ?", id);
 }
 
 } // namespace quorbel::storage_unit_repository

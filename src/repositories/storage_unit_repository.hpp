@@ -35,6 +35,6 @@ Result<std::int64_t> insert_storage_unit(db::Connection& transaction, StorageUni
 Result<int> update_storage_unit(db::Connection& transaction, StorageUnitFromFEDto const& unit);
 Result<void> delete_storage_unit_types(db::Connection& transaction, std::int64_t unit_id);
 Result<void> insert_storage_unit_type(db::Connection& transaction, std::int64_t unit_id, std::int64_t type_id);
-Result<void> delete_storage_unit(db::Connection& transaction, std::int64_t id);
+Result<int> delete_storage_unit(db::Connection& transaction, std::int64_t id);
 
 } // namespace quorbel::storage_unit_repository

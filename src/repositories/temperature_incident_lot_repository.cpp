@@ -48,12 +48,22 @@ Result<void> delete_by_incident(db::Connection& transaction, std::int64_t incide
 }
 
 Result<void> link_placement(db::Connection& transaction, std::int64_t incident_id, std::int64_t lot_storage_id,
-                            PlacementRole role)
+                            PlacementRole role, std::optional<double> wasted)
 {
-    TRY(transaction.execute("INSERT INTO temperature_incident_placements (incident_id, lot_storage_id, role) "
-                            "VALUES (?, ?, ?)",
-                            incident_id, lot_storage_id, code(role)));
+    TRY(transaction.execute("INSERT INTO temperature_incident_placements (incident_id, lot_storage_id, role, wasted) "
+                            "VALUES (?, ?, ?, ?)",
+                            incident_id, lot_storage_id, code(role), wasted));
     return {};
+}
+
+Result<std::int64_t> count_moved_on_placements(db::Connection& connection, std::int64_t incident_id)
+{
+    return db::query_one<std::int64_t>(connection,
+                                       "SELECT COUNT(*) AS counted FROM temperature_incident_placements link "
+                                       "JOIN lot_storage ls ON ls.id = link.lot_storage_id "
+                                       "WHERE link.incident_id = ? AND link.role = 'opened' "
+                                       "AND ls.end_date IS NOT NULL",
+                                       [](db::Row const& row) { return row.integer("counted"); }, incident_id);
 }
 
 Result<std::vector<std::int64_t>> linked_placements(db::Connection& connection, std::int64_t incident_id,

@@ -27,11 +27,16 @@ Result<std::vector<TemperatureIncidentLotRow>> list_by_incident(db::Connection& 
                                                                 std::int64_t incident_id);
 Result<void> delete_by_incident(db::Connection& transaction, std::int64_t incident_id);
 
+// `wasted` is what the incident wasted of a placement it threw away; none for
+// a placement it moved or opened.
 Result<void> link_placement(db::Connection& transaction, std::int64_t incident_id, std::int64_t lot_storage_id,
-                            PlacementRole role);
+                            PlacementRole role, std::optional<double> wasted = std::nullopt);
 // The placements of one lot that the incident closed and are still closed,
 // or that it opened and are still open; in id order.
 Result<std::vector<std::int64_t>> linked_placements(db::Connection& connection, std::int64_t incident_id,
                                                     std::int64_t lot_id, PlacementRole role);
+// How many placements the incident opened have been closed since: their
+// stock went on elsewhere, so the incident can no longer be undone.
+Result<std::int64_t> count_moved_on_placements(db::Connection& connection, std::int64_t incident_id);
 
 } // namespace quorbel::temperature_incident_lot_repository

@@ -9,8 +9,8 @@ namespace {
 // The placements an incident closed or opened, by its own links: the date
 // text they share with other incidents of the same minute cannot tell them
 // apart.
-constexpr char const* kLinkedPlacements = "(SELECT link.incident_id, ls.id, ls.lot_id, ls.storage_unit_id, "
-                                          "ls.quantity, ls.end_date "
+constexpr char const* kLinkedPlacements = "(SELECT link.incident_id, link.wasted, ls.id, ls.lot_id, "
+                                          "ls.storage_unit_id, ls.quantity, ls.end_date "
                                           "FROM temperature_incident_placements link "
                                           "JOIN lot_storage ls ON ls.id = link.lot_storage_id "
                                           "WHERE link.role = ";
@@ -20,8 +20,8 @@ std::string const kListQuery = std::string(
     "ti.corrective_action, su.id AS storage_unit_id, su.code AS storage_code, su.name AS storage_name, "
     "u.first_name AS operator_first_name, u.last_name AS operator_last_name, "
     "COALESCE(l.id, 0) AS lot_id, l.number AS lot_number, f.name AS food_name, uom.symbol AS unit_symbol, "
-    "CASE WHEN opened.id IS NOT NULL THEN 'trasferito' ELSE 'eliminato' END AS action, "
-    "COALESCE(opened.quantity, touched.quantity, 0) AS quantity, "
+    "CASE WHEN touched.wasted IS NULL THEN 'trasferito' ELSE 'eliminato' END AS action, "
+    "COALESCE(touched.wasted, opened.quantity, touched.quantity, 0) AS quantity, "
     "COALESCE(from_unit.code, '') AS from_storage_code, COALESCE(from_unit.name, '') AS from_storage_name, "
     "to_unit.code AS to_storage_code, to_unit.name AS to_storage_name "
     "FROM temperature_incidents ti "
@@ -32,10 +32,10 @@ std::string const kListQuery = std::string(
     "LEFT JOIN foods f ON f.id = l.food_id "
     "LEFT JOIN units_of_measure uom ON uom.id = l.unit_of_measure_id "
     "LEFT JOIN storage_units from_unit ON from_unit.id = touched.storage_unit_id "
-    "LEFT JOIN " + kLinkedPlacements + "'opened' AND ls.end_date IS NULL) opened "
-    "ON opened.incident_id = ti.id AND opened.lot_id = l.id "
+    "LEFT JOIN " + kLinkedPlacements + "'opened') opened "
+    "ON opened.incident_id = ti.id AND opened.lot_id = l.id AND touched.wasted IS NULL "
     "LEFT JOIN storage_units to_unit ON to_unit.id = opened.storage_unit_id "
-    "ORDER BY ti.detected_at DESC, ti.id ASC, l.number ASC";
+    "ORDER BY ti.detected_at DESC, ti.id ASC, l.number ASC, touched.id ASC, opened.id ASC";
 
 TemperatureIncidentListRow map_list_row(db::Row const& row)
 {

@@ -55,12 +55,11 @@ Result<void> insert_user(db::Connection& connection, DbUser const& user, std::st
     return {};
 }
 
-Result<void> update_user_data(db::Connection& transaction, UpdateUserRequest const& user)
+Result<int> update_user_data(db::Connection& transaction, UpdateUserRequest const& user)
 {
-    TRY(transaction.execute("UPDATE users SET first_name = ?, last_name = ?, role = ?, email = ?, phone = ?, "
-                            "active = ? WHERE id = ?",
-                            user.first_name, user.last_name, user.role, user.email, user.phone, user.active, user.id));
-    return {};
+    return transaction.execute("UPDATE users SET first_name = ?, last_name = ?, role = ?, email = ?, phone = ?, "
+                               "active = ? WHERE id = ?",
+                               user.first_name, user.last_name, user.role, user.email, user.phone, user.active, user.id);
 }
 
 Result<void> update_password(db::Connection& transaction, std::int64_t id, std::string_view password_hash)

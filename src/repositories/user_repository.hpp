@@ -16,7 +16,8 @@ Result<std::vector<DbUser>> get_active_users(db::Connection& connection);
 Result<DbUser> get_user_by_id(db::Connection& connection, std::int64_t id);
 Result<std::optional<DbUser>> find_by_nick_name(db::Connection& connection, std::string_view nick);
 Result<void> insert_user(db::Connection& connection, DbUser const& user, std::string_view password_hash);
-Result<void> update_user_data(db::Connection& transaction, UpdateUserRequest const& user);
+// Answers the number of rows changed.
+Result<int> update_user_data(db::Connection& transaction, UpdateUserRequest const& user);
 Result<void> update_password(db::Connection& transaction, std::int64_t id, std::string_view password_hash);
 Result<void> increment_failed_login_attempts(db::Connection& connection, std::int64_t id);
 Result<void> update_last_login_at(db::Connection& connection, std::string_view time, std::int64_t id);

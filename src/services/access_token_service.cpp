@@ -8,6 +8,8 @@
 #include <openssl/sha.h>
 
 #include <array>
+#include <ctime>
+#include <mutex>
 
 namespace quorbel::access_token_service {
 
@@ -35,6 +37,28 @@ Result<std::optional<AccessToken>> find_token(db::Pool& pool, std::string const&
     return access_token_repository::find_by_hash(*connection, token_hash);
 }
 
+// Far more tokens than a business issues; a flood of new ones only empties it.
+constexpr std::size_t kMostRemembered = 4096;
+
+// The local time of this second, made once a second per thread: localtime
+// takes a process-wide lock, and every LAN request compares an expiry with it.
+std::string const& timestamp_of_this_second()
+{
+    thread_local std::time_t second = -1;
+    thread_local std::string text;
+    auto const now = std::chrono::system_clock::now();
+    if (auto const this_second = std::chrono::system_clock::to_time_t(now); this_second != second) {
+        text = local_time::timestamp(now);
+        second = this_second;
+    }
+    return text;
+}
+
+bool not_expired(std::optional<std::string> const& expires_at, std::string_view now)
+{
+    return !expires_at || expires_at->empty() || now <= std::string_view(*expires_at);
+}
+
 } // namespace
 
 std::string hash_token(std::string_view token)
@@ -56,7 +80,11 @@ std::string new_token_text()
 
 Result<std::optional<std::string>> expiry_after_days(std::int64_t days, std::chrono::system_clock::time_point now)
 {
-    if (days <= 0)
+    // A negative count would make a token that never expires by mistake;
+    // 0 asks for that on purpose.
+    if (days < 0)
+        return std::unexpected(AppError::validation("La durata del token in giorni non può essere negativa"));
+    if (days == 0)
         return std::nullopt;
     std::int64_t offset = 0;
     std::int64_t expiry = 0;
@@ -74,9 +102,7 @@ bool is_usable(AccessToken const& token, std::string_view now)
     // A deactivated or removed user keeps no access through tokens made earlier.
     if (token.active == 0 || !token.owner_active)
         return false;
-    if (!token.expires_at || token.expires_at->empty())
-        return true;
-    return now <= std::string_view(*token.expires_at);
+    return not_expired(token.expires_at, now);
 }
 
 Result<NewAccessToken> create_token(db::Pool& pool, std::int64_t user_id, std::optional<std::string> name,
@@ -109,6 +135,57 @@ Result<std::optional<std::int64_t>> validate_token(db::Pool& pool, std::string_v
     if (!row || !is_usable(*row, local_time::timestamp()))
         return std::nullopt;
     return row->user_id;
+}
+
+TokenCache::TokenCache(std::shared_ptr<db::Pool> pool)
+    : m_pool(std::move(pool))
+    , m_changes(m_pool->watch_changes({ "access_tokens", "users" }))
+{
+}
+
+Result<std::optional<std::int64_t>> TokenCache::validate(std::string_view token)
+{
+    auto token_hash = hash_token(token);
+    // Read before the rows: a change committed during the read makes what
+    // was read count as stale.
+    auto const changes = m_changes->load(std::memory_order_acquire);
+    if (auto const user_id = remembered(token_hash, changes))
+        return user_id;
+    auto const asked_at = std::chrono::steady_clock::now();
+    auto const row = TRY(find_token(*m_pool, token_hash));
+    if (!row || !is_usable(*row, timestamp_of_this_second()))
+        return std::nullopt;
+    remember(std::move(token_hash),
+             Usable { .user_id = row->user_id, .expires_at = row->expires_at, .confirmed_at = asked_at },
+             changes);
+    return row->user_id;
+}
+
+std::optional<std::int64_t> TokenCache::remembered(std::string const& token_hash, std::uint64_t changes) const
+{
+    std::shared_lock lock(m_mutex);
+    if (m_changes_seen != changes)
+        return std::nullopt;
+    auto const found = m_usable.find(token_hash);
+    if (found == m_usable.end() || std::chrono::steady_clock::now() - found->second.confirmed_at > kConfirmedFor
+        || !not_expired(found->second.expires_at, timestamp_of_this_second()))
+        return std::nullopt;
+    return found->second.user_id;
+}
+
+void TokenCache::remember(std::string token_hash, Usable usable, std::uint64_t changes_before_reading)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_changes_seen != changes_before_reading) {
+        // Only rows read at the latest count may start a new set.
+        if (m_changes->load(std::memory_order_acquire) != changes_before_reading)
+            return;
+        m_usable.clear();
+        m_changes_seen = changes_before_reading;
+    }
+    if (m_usable.size() >= kMostRemembered)
+        m_usable.clear();
+    m_usable.insert_or_assign(std::move(token_hash), std::move(usable));
 }
 
 } // namespace quorbel::access_token_service

@@ -9,6 +9,9 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <algorithm>
+#include <array>
+
 namespace quorbel::company_service {
 
 namespace {
@@ -27,6 +30,17 @@ Result<std::optional<std::string>> import_skip_reason(db::Connection& transactio
     if (TRY(company_repository::count_by_vat_number(transaction, vat)) > 0)
         return fmt::format("VAT duplicato per '{}': {}.", company.legal_name, vat);
     return std::nullopt;
+}
+
+// The kinds of company the pages and the owner company's row use; any other
+// text would put the company in no list at all.
+constexpr std::array<std::string_view, 5> kCompanyTypes { "supplier", "customer", "manufacturer", "carrier", "internal" };
+
+Result<void> check_company_type(std::string_view company_type)
+{
+    if (std::ranges::find(kCompanyTypes, company_type) == kCompanyTypes.end())
+        return std::unexpected(AppError::validation("Tipo di azienda non valido"));
+    return {};
 }
 
 std::string import_report(int inserted, std::vector<std::string> const& skipped)
@@ -56,12 +70,14 @@ Result<std::vector<DbCompany>> get_companies_by_type(db::Pool& pool, std::string
 
 Result<std::string> insert_company(db::Pool& pool, DbCompany const& company)
 {
+    TRY(check_company_type(company.company_type));
     auto connection = TRY(pool.acquire());
     return std::to_string(TRY(company_repository::insert_company(*connection, company)));
 }
 
 Result<std::string> update_company(db::Pool& pool, DtoCompany const& company)
 {
+    TRY(check_company_type(company.company_type));
     auto connection = TRY(pool.acquire());
     TRY(service_support::require_changed_row(company_repository::update_company(*connection, company)));
     return std::string("Dati salvati correttamente");

@@ -5,13 +5,15 @@
 #include "ground/errors.hpp"
 #include "repositories/database_repository.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <thread>
 
 namespace quorbel::database_backup_service {
@@ -27,16 +29,30 @@ std::unexpected<std::string> os_failure(std::string_view what, std::filesystem::
     return std::unexpected(fmt::format("{} {}: {}", what, path.string(), std::strerror(errno)));
 }
 
+struct ClosedOnExit {
+    int descriptor;
+    ~ClosedOnExit() { ::close(descriptor); }
+};
+
+// Only a regular file is read, and its opening never waits: a FIFO or a
+// device at the picked path would otherwise hold the call, and with it one of
+// the command threads, for as long as nobody writes to it.
 Outcome check_header(std::filesystem::path const& file)
 {
-    std::ifstream input(file, std::ios::binary);
-    if (!input)
+    int const descriptor = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0)
         return os_failure("cannot read", file);
+    ClosedOnExit const closing { descriptor };
+    struct stat facts {};
+    if (::fstat(descriptor, &facts) != 0)
+        return os_failure("cannot read", file);
+    if (!S_ISREG(facts.st_mode))
+        return std::unexpected(fmt::format("{}: {} is not a regular file", kNotADatabaseText, file.string()));
     std::array<char, 16> first {};
-    input.read(first.data(), first.size());
-    if (input.bad())
+    auto const read = ::read(descriptor, first.data(), first.size());
+    if (read < 0)
         return os_failure("cannot read", file);
-    if (std::string_view(first.data(), static_cast<std::size_t>(input.gcount())).substr(0, kSqliteHeader.size()) != kSqliteHeader)
+    if (std::string_view(first.data(), static_cast<std::size_t>(read)).substr(0, kSqliteHeader.size()) != kSqliteHeader)
         return std::unexpected(std::string(kNotADatabaseText));
     return {};
 }
@@ -95,6 +111,12 @@ std::expected<void, std::string> replace_database(std::filesystem::path const& b
 {
     TRY(check_database_file(backup));
     auto const staged = TRY(atomic_file::stage_copy(backup, database));
+    // A log left beside the old file would be read into the new one.
+    if (auto moved = db::database_file::move_aside_companions(database); !moved) {
+        std::error_code ignored;
+        std::filesystem::remove(staged, ignored);
+        return std::unexpected(std::move(moved).error());
+    }
     for (int attempt = 1; attempt <= attempts.count; ++attempt) {
         if (atomic_file::put_in_place(staged, database))
             return {};

@@ -162,6 +162,15 @@ bool lies_inside(std::filesystem::path const& path, std::filesystem::path const&
     return !relative.empty() && relative != "." && *relative.begin() != "..";
 }
 
+std::optional<std::filesystem::path> resolved_path(std::filesystem::path const& path)
+{
+    std::error_code ec;
+    auto resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+    if (ec)
+        return std::nullopt;
+    return resolved;
+}
+
 // A desktop user's path is the file they picked and is reached as stored; a
 // LAN client's path only when, with links and ".." resolved, it lies inside
 // the archive folder.
@@ -170,12 +179,8 @@ std::optional<std::filesystem::path> reachable_path(DocumentRow const& row, std:
     std::filesystem::path const stored(row.document.file_path);
     if (row.path_set_at_desktop)
         return stored;
-    std::error_code ec;
-    auto const resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(stored, ec), ec);
-    if (ec)
-        return std::nullopt;
-    auto const archive = std::filesystem::weakly_canonical(std::filesystem::absolute(archive_dir, ec), ec);
-    if (ec || !lies_inside(resolved, archive))
+    auto const resolved = resolved_path(stored);
+    if (!resolved || !lies_in_archive(*resolved, archive_dir))
         return std::nullopt;
     return resolved;
 }
@@ -272,6 +277,21 @@ Result<DocumentReferenceOptions> get_document_reference_options(db::Pool& pool)
 std::filesystem::path archive_dir(std::filesystem::path const& data_dir)
 {
     return data_dir / "documents";
+}
+
+bool lies_in_archive(std::filesystem::path const& path, std::filesystem::path const& archive_dir)
+{
+    auto const resolved = resolved_path(path);
+    auto const archive = resolved_path(archive_dir);
+    return resolved && archive && lies_inside(*resolved, *archive);
+}
+
+Result<bool> may_open_path(db::Pool& pool, std::filesystem::path const& path, std::filesystem::path const& archive_dir)
+{
+    auto connection = TRY(pool.acquire());
+    if (!TRY(document_repository::holds_lan_client_path(*connection, path.string())))
+        return true;
+    return lies_in_archive(path, archive_dir);
 }
 
 Result<DocumentFile> get_document_file(db::Pool& pool, std::int64_t id, std::filesystem::path const& archive_dir)

@@ -42,6 +42,13 @@ struct DocumentFile {
 };
 Result<DocumentFile> get_document_file(db::Pool& pool, std::int64_t id, std::filesystem::path const& archive_dir);
 
+// Whether the system opener may be handed `path` under the archive rule: a
+// path that a LAN client set is reached only inside `archive_dir`.
+Result<bool> may_open_path(db::Pool& pool, std::filesystem::path const& path, std::filesystem::path const& archive_dir);
+// Whether `path`, with links and ".." resolved, lies inside `archive_dir`:
+// there every file came from a LAN upload.
+bool lies_in_archive(std::filesystem::path const& path, std::filesystem::path const& archive_dir);
+
 // The type of a file whose type is not known.
 inline constexpr std::string_view kUnknownMimeType = "application/octet-stream";
 

@@ -7,6 +7,7 @@
 #include "repositories/menu_repository.hpp"
 #include "repositories/own_food_repository.hpp"
 #include "repositories/production_run.hpp"
+#include "services/service_support.hpp"
 
 #include <fmt/format.h>
 
@@ -194,8 +195,7 @@ Result<void> update_food_purchase_price(db::Pool& pool, std::int64_t food_id, st
     if (purchase_price && (!std::isfinite(*purchase_price) || *purchase_price < 0))
         return refuse("Il prezzo di acquisto deve essere un numero non negativo");
     auto connection = TRY(pool.acquire());
-    TRY(food_repository::update_purchase_price(*connection, purchase_price, food_id));
-    return {};
+    return service_support::require_changed_row(food_repository::update_purchase_price(*connection, purchase_price, food_id));
 }
 
 Result<std::vector<ProductionResult>> produce_dishes(db::Pool& pool, std::vector<ProduceDishDto> const& items,

@@ -340,7 +340,10 @@ Result<std::string> delete_recall(db::Pool& pool, std::int64_t recall_id, std::i
         auto const released = TRY(recall_repository::get_lots_to_release(transaction, recall_id, active_id));
         TRY(lot_repository::change_lots_status(transaction, released, active_id, user_id, "Cancellazione richiamo"));
         TRY(recall_repository::delete_recall_lots(transaction, recall_id));
-        TRY(recall_repository::delete_recall(transaction, recall_id));
+        // The answer stays a success for a recall that is not there, but the
+        // journal records only deletions that happened.
+        if (TRY(recall_repository::delete_recall(transaction, recall_id)) == 0)
+            return {};
         TRY(audit_log_repository::insert(transaction, kRecallsTable, recall_id, audit_log_repository::kDelete,
                                          user_id));
         return {};

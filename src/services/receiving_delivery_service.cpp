@@ -83,6 +83,21 @@ Result<void> delete_rejected_rows_of_lot(db::Connection& transaction, std::int64
     return {};
 }
 
+// A lot that leaves a delivery keeps what other deliveries brought in: its
+// open placements may not hold more than that.
+Result<void> ensure_placements_covered(db::Connection& transaction, std::int64_t lot_id)
+{
+    auto const placed = TRY(lot_storage_repository::get_placed_quantity(transaction, lot_id));
+    auto const entered = TRY(inventory_repository::get_lot_entered_quantity(transaction, lot_id));
+    if (placed <= entered + lot_storage_repository::kPlacementTolerance)
+        return {};
+    auto const lot = TRY(lot_repository::get_lot_by_id(transaction, lot_id));
+    return std::unexpected(AppError::validation(fmt::format(
+        "Del lotto {} sono collocati {} nelle unità di stoccaggio: la quantità ricevuta non può scendere a {}. "
+        "Riduci prima le collocazioni. L'operazione è stata annullata!",
+        lot.number, text::plain_number(placed), text::plain_number(entered))));
+}
+
 // Takes the lot's line, incoming movement, control results and refused-goods
 // rows out of the delivery; the lot itself goes only when no other delivery
 // brought it in and it was never stored.
@@ -94,6 +109,7 @@ Result<void> remove_lot(db::Connection& transaction, std::int64_t delivery_docum
     if (control_id)
         TRY(delivery_control_repository::delete_issues_of_lot(transaction, *control_id, lot_id));
     TRY(delete_rejected_rows_of_lot(transaction, delivery_document_id, lot_id));
+    TRY(ensure_placements_covered(transaction, lot_id));
     if (TRY(inventory_repository::count_incoming_movements(transaction, lot_id)) > 0
         || TRY(lot_repository::count_lot_storage(transaction, lot_id)) > 0)
         return {};
@@ -174,13 +190,7 @@ Result<void> ensure_kept_lot_covers_its_use(db::Connection& transaction, LotDto 
             "Del lotto {} sono già usciti {} tra produzioni, vendite ed eliminazioni: la quantità ricevuta non può "
             "scendere a {}. L'operazione è stata annullata!",
             line.lot_number, text::plain_number(entered - balance), text::plain_number(entered))));
-    auto const placed = TRY(lot_storage_repository::get_placed_quantity(transaction, line.lot_id));
-    if (placed > entered + lot_storage_repository::kPlacementTolerance)
-        return std::unexpected(AppError::validation(fmt::format(
-            "Del lotto {} sono collocati {} nelle unità di stoccaggio: la quantità ricevuta non può scendere a {}. "
-            "Riduci prima le collocazioni. L'operazione è stata annullata!",
-            line.lot_number, text::plain_number(placed), text::plain_number(entered))));
-    return {};
+    return ensure_placements_covered(transaction, line.lot_id);
 }
 
 // Rewrites a lot that stays in the delivery from its line: the lot's own

@@ -179,7 +179,10 @@ Result<std::string> delete_storage_unit(db::Pool& pool, std::int64_t id, std::in
 {
     TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
         TRY(storage_unit_repository::delete_storage_unit_types(transaction, id));
-        TRY(storage_unit_repository::delete_storage_unit(transaction, id));
+        // The answer stays a success for a unit that is not there, but the
+        // journal records only deletions that happened.
+        if (TRY(storage_unit_repository::delete_storage_unit(transaction, id)) == 0)
+            return {};
         TRY(audit_log_repository::insert(transaction, kUnitsTable, id, audit_log_repository::kDelete, user_id));
         return {};
     }));

@@ -145,10 +145,11 @@ Result<void> check_destinations(db::Connection& transaction, TemperatureIncident
 }
 
 Result<void> close_placement(db::Connection& transaction, std::int64_t incident_id, LotStorage const& placement,
-                             std::string const& date, std::string_view evaluation_result)
+                             std::string const& date, std::string_view evaluation_result,
+                             std::optional<double> wasted = std::nullopt)
 {
     TRY(lot_storage_repository::close_storage(transaction, date, placement.id));
-    TRY(incident_lots::link_placement(transaction, incident_id, placement.id, PlacementRole::Closed));
+    TRY(incident_lots::link_placement(transaction, incident_id, placement.id, PlacementRole::Closed, wasted));
     return incident_lots::insert(transaction, incident_id, placement.lot_id, evaluation_result);
 }
 
@@ -178,10 +179,10 @@ Result<void> carry_out_discards(db::Connection& transaction, std::int64_t incide
                                 std::vector<LotStorage> const& placements, TemperatureIncidentDto const& record)
 {
     for (auto const& placement : placements) {
-        TRY(close_placement(transaction, incident_id, placement, record.date, incident_lots::kDiscarded));
         auto const lot = TRY(lot_repository::get_lot_by_id(transaction, placement.lot_id));
         auto const balance = TRY(inventory_repository::get_lot_balance(transaction, placement.lot_id));
         auto const quantity = std::min(placement.quantity, std::max(balance, 0.0));
+        TRY(close_placement(transaction, incident_id, placement, record.date, incident_lots::kDiscarded, quantity));
         if (quantity > 0)
             TRY(inventory_repository::create_temperature_waste_movement(transaction, placement.lot_id, quantity,
                                                                         lot.unit_of_measure_id, record.date,
@@ -340,6 +341,9 @@ Result<std::string> delete_temperature_incident(db::Pool& pool, std::int64_t id,
     return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<std::string> {
         auto const incident = TRY(temperature_incident_repository::find_by_id(transaction, id));
         debug(fmt::format("Found incident detected_at={}", incident.detected_at));
+        if (TRY(incident_lots::count_moved_on_placements(transaction, id)) > 0)
+            return refused("Gli alimenti trasferiti da questa anomalia sono stati poi spostati o eliminati da "
+                           "un'altra anomalia: elimina prima quella. L'operazione è stata annullata!");
         auto const lot_rows = TRY(incident_lots::list_by_incident(transaction, id));
         debug(fmt::format("Found {} lot(s) associated with incident", lot_rows.size()));
         for (auto const& lot_row : lot_rows)

@@ -5,6 +5,7 @@
 #include "repositories/unit_of_measure_repository.hpp"
 
 #include <algorithm>
+#include <array>
 
 namespace quorbel::unit_of_measure_service {
 
@@ -20,6 +21,35 @@ Result<T> logged(Result<T> result, std::string_view prefix)
     if (!result)
         logging::error(kTarget, std::string(prefix) + result.error().description());
     return result;
+}
+
+// The kinds of quantity the settings page offers.
+constexpr std::array<std::string_view, 7> kUnitTypes { "area", "count", "length", "temperature", "time", "volume", "weight" };
+// Wide enough for every real pair of units (a tonne is 10^6 grams, a
+// microgram 10^-6), narrow enough that a quantity times it stays finite and
+// above the smallest normal double.
+constexpr double kSmallestFactor = 1e-9;
+constexpr double kLargestFactor = 1e9;
+constexpr std::int64_t kMostDecimalPlaces = 10;
+
+Result<void> refuse(std::string text) { return std::unexpected(AppError::validation(std::move(text))); }
+
+// The values a unit can hold. `own_id` is the unit being changed, none for a
+// new one; a base unit must be another unit that exists.
+template <class Unit>
+Result<void> check_unit(db::Connection& connection, Unit const& unit, std::optional<std::int64_t> own_id)
+{
+    if (std::ranges::find(kUnitTypes, unit.unit_type) == kUnitTypes.end())
+        return refuse("Tipo di unità di misura non valido");
+    if (unit.conversion_factor
+        && !(*unit.conversion_factor >= kSmallestFactor && *unit.conversion_factor <= kLargestFactor))
+        return refuse("Il fattore di conversione deve essere un numero compreso tra 0,000000001 e 1000000000");
+    if (unit.decimal_places && (*unit.decimal_places < 0 || *unit.decimal_places > kMostDecimalPlaces))
+        return refuse("Le cifre decimali devono essere un numero intero tra 0 e 10");
+    if (unit.base_unit_id
+        && (*unit.base_unit_id == own_id || !TRY(unit_of_measure_repository::exists(connection, *unit.base_unit_id))))
+        return refuse("L'unità di base deve essere un'altra unità di misura esistente");
+    return {};
 }
 
 } // namespace
@@ -42,6 +72,7 @@ Result<std::vector<UnitOfMeasure>> get_units_of_measure(db::Pool& pool)
 Result<UnitOfMeasure> create_unit_of_measure(db::Pool& pool, CreateUnitOfMeasure const& unit)
 {
     auto connection = TRY(pool.acquire());
+    TRY(check_unit(*connection, unit, std::nullopt));
     auto const decimal_places = unit.decimal_places.value_or(kDefaultDecimalPlaces);
     auto const id = TRY(logged(unit_of_measure_repository::insert(*connection, text::random_uuid(), unit, decimal_places),
                                "Failed to create unit of measure: "));
@@ -53,6 +84,7 @@ Result<UnitOfMeasure> create_unit_of_measure(db::Pool& pool, CreateUnitOfMeasure
 Result<UnitOfMeasure> update_unit_of_measure(db::Pool& pool, UpdateUnitOfMeasure const& unit)
 {
     auto connection = TRY(pool.acquire());
+    TRY(check_unit(*connection, unit, unit.id));
     auto const decimal_places = unit.decimal_places.value_or(kDefaultDecimalPlaces);
     if (TRY(unit_of_measure_repository::update(*connection, unit, decimal_places)) == 0)
         return std::unexpected(AppError::not_found());

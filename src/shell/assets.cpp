@@ -5,6 +5,7 @@
 
 #include <boost/url/parse_path.hpp>
 #include <brotli/decode.h>
+#include <fmt/format.h>
 
 #include <array>
 #include <utility>
@@ -95,6 +96,17 @@ std::string key_for_request_path(std::string_view path)
     for (auto const& segment : segments)
         key += "/" + segment;
     return key.empty() ? "/" : key;
+}
+
+std::string content_security_policy(std::string_view extra_script_source)
+{
+    std::string script_sources = "'self'";
+    if (!extra_script_source.empty())
+        script_sources += fmt::format(" {}", extra_script_source);
+    return fmt::format("default-src 'self'; script-src {}; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
+                       "font-src 'self'; media-src 'self'; connect-src 'self'; object-src 'none'; frame-src 'none'; "
+                       "base-uri 'none'; form-action 'none'",
+                       script_sources);
 }
 
 std::string_view content_type_for(std::string_view key)

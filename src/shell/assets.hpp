@@ -48,6 +48,13 @@ std::string key_for_request_path(std::string_view path);
 
 std::string_view content_type_for(std::string_view key);
 
+// The Content-Security-Policy of every page: scripts, styles, images, fonts,
+// sounds and connections come from the program's own origin only (styles may
+// also sit inline, images may also be data: and blob: addresses).
+// `extra_script_source` admits one more script source, such as the hash of a
+// script the serving host puts into the page.
+std::string content_security_policy(std::string_view extra_script_source = {});
+
 // The tables the build generates (one library each).
 std::span<PackedAsset const> frontend_assets();
 std::span<PackedAsset const> shell_resources();

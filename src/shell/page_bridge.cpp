@@ -2,6 +2,8 @@
 
 #include "ground/atomic_file.hpp"
 #include "ground/errors.hpp"
+#include "services/document_service.hpp"
+#include "shell/opener.hpp"
 
 #include <boost/asio/post.hpp>
 #include <boost/url/parse.hpp>
@@ -267,12 +269,36 @@ void PageBridge::fs_operation(Call call)
 
 void PageBridge::opener_open_path(Call call)
 {
-    auto const result = [&]() -> CommandResult {
-        auto const path = TRY(check_open_path(TRY(call.args.required<std::string>("path"))));
-        TRY(m_host.open_with_system("file://" + path.string()));
-        return Json(nullptr);
-    }();
-    call.settle(result);
+    boost::asio::post(m_application.runtime(), [this, call = std::move(call)] {
+        auto const result = [&]() -> CommandResult {
+            auto const requested = TRY(call.args.required<std::string>("path"));
+            auto const path = TRY(check_open_path(requested));
+            auto const archive = document_service::archive_dir(TRY(m_application.shell().app_data_dir()));
+            TRY(check_archive_rule(requested, path, archive));
+            TRY(m_host.open_with_system(TRY(file_uri(opened_for(path, document_service::lies_in_archive(path, archive))))));
+            return Json(nullptr);
+        }();
+        call.settle(result);
+    });
+}
+
+// The page asks for documents' paths through the document commands, which
+// apply the archive rule; the opener applies it again to whatever it is
+// handed, so that no page can pass a LAN client's path straight through.
+std::expected<void, std::string> PageBridge::check_archive_rule(std::string const& requested,
+                                                                std::filesystem::path const& canonical,
+                                                                std::filesystem::path const& archive) const
+{
+    auto const refused = [&] { return std::unexpected(fmt::format("Not allowed to open path {}", requested)); };
+    auto const state = m_application.app_state();
+    if (!state)
+        return refused();
+    for (auto const& form : { std::filesystem::path(requested), canonical }) {
+        auto const allowed = document_service::may_open_path(*state->pool, form, archive);
+        if (!allowed || !*allowed)
+            return refused();
+    }
+    return {};
 }
 
 void PageBridge::opener_open_url(Call call)

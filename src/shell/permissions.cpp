@@ -1,5 +1,6 @@
 #include "shell/permissions.hpp"
 
+#include <boost/url/grammar/ci_string.hpp>
 #include <boost/url/parse.hpp>
 #include <fmt/format.h>
 
@@ -154,6 +155,17 @@ bool pattern_admits(FileScope::Pattern const& pattern, std::filesystem::path con
     return relative && glob_matches_path(pattern.glob, *relative);
 }
 
+// The pages build mail links with a subject and a body at most; any other
+// header (attach, cc, bcc, to) came with an address from outside.
+bool is_built_mail_query(boost::urls::url_view url)
+{
+    if (!boost::urls::grammar::ci_is_equal(url.scheme(), std::string_view("mailto")))
+        return true;
+    return std::ranges::all_of(url.params(), [](boost::urls::param_view const& param) {
+        return param.key == "subject" || param.key == "body";
+    });
+}
+
 bool url_matches(std::string_view glob, std::string_view text)
 {
     auto const star = glob.find('*');
@@ -229,7 +241,8 @@ bool FileScope::picked(std::filesystem::path const& canonical) const
 
 std::expected<std::string, std::string> check_open_url(std::string_view url)
 {
-    bool const allowed = boost::urls::parse_absolute_uri(url).has_value()
+    auto const parsed = boost::urls::parse_absolute_uri(url);
+    bool const allowed = parsed.has_value() && is_built_mail_query(*parsed)
         && std::ranges::any_of(kOpenUrlScope, [&](std::string_view glob) { return url_matches(glob, url); });
     if (!allowed)
         return std::unexpected(fmt::format("Not allowed to open url {}", url));

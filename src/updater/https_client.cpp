@@ -12,6 +12,7 @@
 #include <boost/beast/ssl.hpp>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -52,7 +53,8 @@ http::request<http::empty_body> get_request(boost::urls::url_view url)
     return request;
 }
 
-asio::awaitable<Outcome> fetch(boost::urls::url_view url, FetchHandlers const& handlers)
+asio::awaitable<Outcome> fetch(boost::urls::url_view url, FetchHandlers const& handlers,
+                               std::chrono::steady_clock::time_point deadline)
 {
     auto const executor = co_await asio::this_coro::executor;
     std::string const host = url.host_address();
@@ -63,22 +65,23 @@ asio::awaitable<Outcome> fetch(boost::urls::url_view url, FetchHandlers const& h
         co_return std::unexpected(fmt::format("cannot name {} for TLS", host));
     stream.set_verify_callback(ssl::host_name_verification(host));
     auto& socket = beast::get_lowest_layer(stream);
+    auto const arm_timer = [&] { socket.expires_at(std::min(std::chrono::steady_clock::now() + kStepTimeout, deadline)); };
 
     asio::ip::tcp::resolver resolver(executor);
     auto [resolve_error, endpoints] = co_await resolver.async_resolve(host, port, kAwaitTuple);
     if (resolve_error)
         co_return failure(fmt::format("resolving {}", host), resolve_error);
-    socket.expires_after(kStepTimeout);
+    arm_timer();
     auto [connect_error, connected] = co_await socket.async_connect(endpoints, kAwaitTuple);
     if (connect_error)
         co_return failure(fmt::format("connecting to {}:{}", host, port), connect_error);
-    socket.expires_after(kStepTimeout);
+    arm_timer();
     auto [handshake_error] = co_await stream.async_handshake(ssl::stream_base::client, kAwaitTuple);
     if (handshake_error)
         co_return failure(fmt::format("the TLS handshake with {}", host), handshake_error);
 
     auto request = get_request(url);
-    socket.expires_after(kStepTimeout);
+    arm_timer();
     auto [write_error, written] = co_await http::async_write(stream, request, kAwaitTuple);
     if (write_error)
         co_return failure("sending the request", write_error);
@@ -86,7 +89,7 @@ asio::awaitable<Outcome> fetch(boost::urls::url_view url, FetchHandlers const& h
     beast::flat_buffer buffer;
     http::response_parser<http::buffer_body> parser;
     parser.body_limit(boost::none);
-    socket.expires_after(kStepTimeout);
+    arm_timer();
     auto [head_error, head_bytes] = co_await http::async_read_header(stream, buffer, parser, kAwaitTuple);
     if (head_error)
         co_return failure("reading the response", head_error);
@@ -102,7 +105,7 @@ asio::awaitable<Outcome> fetch(boost::urls::url_view url, FetchHandlers const& h
     while (!parser.is_done()) {
         parser.get().body().data = piece.data();
         parser.get().body().size = piece.size();
-        socket.expires_after(kStepTimeout);
+        arm_timer();
         auto [read_error, read_bytes] = co_await http::async_read(stream, buffer, parser, kAwaitTuple);
         if (read_error && read_error != http::error::need_buffer)
             co_return failure("reading the response body", read_error);
@@ -117,10 +120,11 @@ asio::awaitable<Outcome> fetch(boost::urls::url_view url, FetchHandlers const& h
 
 } // namespace
 
-std::expected<void, std::string> https_get(boost::urls::url_view url, FetchHandlers const& handlers)
+std::expected<void, std::string> https_get(boost::urls::url_view url, FetchHandlers const& handlers,
+                                           std::chrono::steady_clock::time_point deadline)
 {
     asio::io_context context;
-    auto outcome = asio::co_spawn(context, fetch(url, handlers), asio::use_future);
+    auto outcome = asio::co_spawn(context, fetch(url, handlers, deadline), asio::use_future);
     context.run();
     try {
         return outcome.get();

@@ -2,6 +2,7 @@
 
 #include <boost/url/url_view.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -27,7 +28,9 @@ struct FetchHandlers {
 
 // One GET of an https address, verifying the server's certificate and name
 // against the system's trusted authorities. Each step (connect, handshake,
-// each read) gives up after 30 s without progress. Blocks the calling thread.
-std::expected<void, std::string> https_get(boost::urls::url_view url, FetchHandlers const& handlers);
+// each read) gives up after 30 s without progress, and the whole fetch at
+// `deadline`, however steadily a slow server sends. Blocks the calling thread.
+std::expected<void, std::string> https_get(boost::urls::url_view url, FetchHandlers const& handlers,
+                                           std::chrono::steady_clock::time_point deadline);
 
 } // namespace quorbel::updater

@@ -3,8 +3,10 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -59,7 +61,48 @@ Outcome rebase(archive_entry* entry, std::filesystem::path const& destination)
     return {};
 }
 
-Outcome copy_entry_data(archive* reader, archive* writer)
+// Only what a program tree holds, with modes that neither raise rights nor
+// let another user change the program.
+Outcome check_kind_and_mode(archive_entry* entry)
+{
+    char const* name = archive_entry_pathname(entry);
+    auto const type = archive_entry_filetype(entry);
+    if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
+        return std::unexpected(fmt::format("the package holds a special file: {}", name));
+    auto const mode = archive_entry_perm(entry);
+    if ((mode & (S_ISUID | S_ISGID)) != 0)
+        return std::unexpected(fmt::format("the package holds a setuid or setgid entry: {}", name));
+    if (type != AE_IFLNK && (mode & S_IWOTH) != 0)
+        return std::unexpected(fmt::format("the package holds an entry anyone may write: {}", name));
+    return {};
+}
+
+struct UnpackedBytes {
+    std::uint64_t count { 0 };
+    std::uint64_t largest;
+
+    Outcome check_room(std::uint64_t more) const
+    {
+        if (more > largest - count)
+            return std::unexpected(fmt::format("the package unpacks to more than {} bytes", largest));
+        return {};
+    }
+
+    Outcome add(std::uint64_t more)
+    {
+        auto room = check_room(more);
+        if (room)
+            count += more;
+        return room;
+    }
+};
+
+std::uint64_t announced_size(archive_entry* entry)
+{
+    return static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0));
+}
+
+Outcome copy_entry_data(archive* reader, archive* writer, UnpackedBytes& unpacked)
 {
     void const* block = nullptr;
     std::size_t size = 0;
@@ -70,6 +113,8 @@ Outcome copy_entry_data(archive* reader, archive* writer)
             return {};
         if (read < ARCHIVE_WARN)
             return archive_failure(reader);
+        if (auto counted = unpacked.add(size); !counted)
+            return counted;
         if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_WARN)
             return archive_failure(writer);
     }
@@ -105,7 +150,8 @@ Outcome check_level(std::filesystem::path const& installed, std::filesystem::pat
 } // namespace
 
 std::expected<void, std::string> unpack_package(std::filesystem::path const& archive_path,
-                                                std::filesystem::path const& destination)
+                                                std::filesystem::path const& destination,
+                                                std::uint64_t largest_unpacked_bytes)
 {
     // Without symbolic links above it, the secure-symlink check refuses only
     // links that come from the package itself.
@@ -122,12 +168,18 @@ std::expected<void, std::string> unpack_package(std::filesystem::path const& arc
         return archive_failure(reader.get());
     archive_entry* entry = nullptr;
     int next = ARCHIVE_OK;
+    UnpackedBytes unpacked { .largest = largest_unpacked_bytes };
     while ((next = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
+        if (auto allowed = check_kind_and_mode(entry); !allowed)
+            return allowed;
+        // What the entry announces is refused before anything is written.
+        if (auto room = unpacked.check_room(announced_size(entry)); !room)
+            return room;
         if (auto rebased = rebase(entry, root); !rebased)
             return rebased;
         if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
             return archive_failure(writer.get());
-        if (auto copied = copy_entry_data(reader.get(), writer.get()); !copied)
+        if (auto copied = copy_entry_data(reader.get(), writer.get(), unpacked); !copied)
             return copied;
         if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
             return archive_failure(writer.get());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -8,9 +9,13 @@ namespace quorbel::updater {
 
 // Unpacks a .tar.gz into `destination`, an existing empty directory. Refuses
 // the whole package when an entry would land outside it (an absolute name, a
-// ".." step, a hard link out of the tree or a write through a symbolic link).
+// ".." step, a hard link out of the tree or a write through a symbolic link),
+// when it is neither a file, a folder nor a symbolic link (a device, a FIFO,
+// a socket), when its mode has the setuid or setgid bit or lets anyone write,
+// or when the files together would hold more than `largest_unpacked_bytes`.
 std::expected<void, std::string> unpack_package(std::filesystem::path const& archive,
-                                                std::filesystem::path const& destination);
+                                                std::filesystem::path const& destination,
+                                                std::uint64_t largest_unpacked_bytes);
 
 // The updater replaces only a tree of its own: every entry of `installed`, to
 // two levels deep, must also be in `replacement`, so that a program installed

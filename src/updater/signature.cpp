@@ -153,8 +153,7 @@ std::expected<FileSignature, std::string> parse_signature(std::string_view base6
     return signature;
 }
 
-std::expected<void, std::string> verify_file(std::filesystem::path const& file, FileSignature const& signature,
-                                             PublicKey const& key)
+std::expected<void, std::string> verify_trusted_comment(FileSignature const& signature, PublicKey const& key)
 {
     if (signature.key_id != key.key_id) {
         return std::unexpected(fmt::format("the package is signed with the key {}, not with the configured key {}",
@@ -164,6 +163,13 @@ std::expected<void, std::string> verify_file(std::filesystem::path const& file, 
     signed_comment.insert(signed_comment.end(), signature.trusted_comment.begin(), signature.trusted_comment.end());
     if (!ed25519_verifies(key, signature.global_signature, signed_comment))
         return std::unexpected(std::string("the trusted comment of the package signature does not verify"));
+    return {};
+}
+
+std::expected<void, std::string> verify_file(std::filesystem::path const& file, FileSignature const& signature,
+                                             PublicKey const& key)
+{
+    TRY(verify_trusted_comment(signature, key));
     auto const digest = TRY(blake2b512_of(file));
     if (!ed25519_verifies(key, signature.signature, digest))
         return std::unexpected(std::string("the package signature does not verify"));

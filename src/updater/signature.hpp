@@ -31,6 +31,10 @@ struct FileSignature {
 std::expected<PublicKey, std::string> parse_public_key(std::string_view base64_text);
 std::expected<FileSignature, std::string> parse_signature(std::string_view base64_text);
 
+// Checks that the trusted comment was signed by `key`, bound to this package
+// signature; reads no file, so it can be trusted before anything is fetched.
+std::expected<void, std::string> verify_trusted_comment(FileSignature const& signature, PublicKey const& key);
+
 // Checks that `signature` was made by `key` over the file's content and over
 // its trusted comment. Reads the file in pieces, so its size does not matter.
 std::expected<void, std::string> verify_file(std::filesystem::path const& file, FileSignature const& signature,

@@ -10,10 +10,14 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <map>
+#include <unistd.h>
 
 #ifndef QUORBEL_VERSION
 #error "QUORBEL_VERSION must name the program's version"
@@ -28,6 +32,22 @@ using Version = std::array<std::uint64_t, 3>;
 
 constexpr std::size_t kLargestAnswerBytes = 1024 * 1024;
 constexpr std::string_view kExecutable = "bin/quorbel";
+// Far above any real release; a package signed larger is refused unfetched.
+constexpr std::uint64_t kLargestPackageBytes = std::uint64_t { 1 } << 30;
+constexpr std::uint64_t kLargestUnpackedBytes = std::uint64_t { 4 } << 30;
+constexpr auto kAnswerDeadline = std::chrono::seconds(60);
+// A download may take this long to start and then go no slower than this.
+constexpr auto kDownloadStartTime = std::chrono::seconds(60);
+constexpr std::uint64_t kSlowestBytesPerSecond = 64 * 1024;
+
+// What the publisher signed into the trusted comment: "key:value" fields
+// separated by tabs or blanks, naming the release the package holds.
+struct SignedRelease {
+    std::string version;
+    std::string target;
+    std::string arch;
+    std::uint64_t size { 0 };
+};
 
 // Only MAJOR.MINOR.PATCH: the server names plain releases.
 std::optional<Version> parse_version(std::string_view text)
@@ -44,6 +64,65 @@ std::optional<Version> parse_version(std::string_view text)
         text.remove_prefix(std::min(text.size(), end + 1));
     }
     return version;
+}
+
+std::map<std::string, std::string, std::less<>> comment_fields(std::string_view comment)
+{
+    std::map<std::string, std::string, std::less<>> fields;
+    while (!comment.empty()) {
+        auto const start = comment.find_first_not_of(" \t");
+        if (start == std::string_view::npos)
+            break;
+        comment.remove_prefix(start);
+        auto const field = comment.substr(0, comment.find_first_of(" \t"));
+        comment.remove_prefix(field.size());
+        if (auto const colon = field.find(':'); colon != std::string_view::npos)
+            fields.emplace(field.substr(0, colon), field.substr(colon + 1));
+    }
+    return fields;
+}
+
+std::expected<SignedRelease, std::string> signed_release(std::string_view comment)
+{
+    auto const fields = comment_fields(comment);
+    auto const field = [&](std::string_view key) -> std::expected<std::string, std::string> {
+        auto const found = fields.find(key);
+        if (found == fields.end())
+            return std::unexpected(fmt::format("the package signature names no {} of the release", key));
+        return found->second;
+    };
+    SignedRelease release { .version = TRY(field("version")), .target = TRY(field("target")), .arch = TRY(field("arch")) };
+    auto const size = TRY(field("size"));
+    auto const [rest, error] = std::from_chars(size.data(), size.data() + size.size(), release.size);
+    if (size.empty() || error != std::errc() || rest != size.data() + size.size())
+        return std::unexpected(fmt::format("the package signature names an invalid size: {}", size));
+    return release;
+}
+
+// The signed release must be the one offered and confirmed, for this
+// program, and newer than the running version: a server cannot hand out an
+// older signed package, nor one made for another target.
+Outcome check_release(SignedRelease const& release, std::string_view offered_version)
+{
+    if (release.version != offered_version)
+        return std::unexpected(fmt::format("the package is signed as version {}, not as the offered {}", release.version,
+                                           offered_version));
+    if (release.target != target_name() || release.arch != arch_name())
+        return std::unexpected(fmt::format("the package is signed for {}-{}, not for {}-{}", release.target, release.arch,
+                                           target_name(), arch_name()));
+    auto const signed_version = parse_version(release.version);
+    if (!signed_version || *signed_version <= *parse_version(current_version()))
+        return std::unexpected(fmt::format("the package's version {} is not newer than the running {}", release.version,
+                                           current_version()));
+    if (release.size == 0 || release.size > kLargestPackageBytes)
+        return std::unexpected(fmt::format("the package is signed with a size of {} bytes, beyond {}", release.size,
+                                           kLargestPackageBytes));
+    return {};
+}
+
+std::chrono::steady_clock::time_point download_deadline(std::uint64_t size)
+{
+    return std::chrono::steady_clock::now() + kDownloadStartTime + std::chrono::seconds(size / kSlowestBytesPerSecond);
 }
 
 std::string with_placeholders_filled(std::string value)
@@ -114,7 +193,7 @@ std::expected<std::optional<nlohmann::json>, std::string> fetch_answer(boost::ur
             return {};
         },
     };
-    TRY(https_get(address, handlers));
+    TRY(https_get(address, handlers, std::chrono::steady_clock::now() + kAnswerDeadline));
     if (!offered)
         return std::nullopt;
     auto answer = nlohmann::json::parse(body, nullptr, false);
@@ -123,9 +202,14 @@ std::expected<std::optional<nlohmann::json>, std::string> fetch_answer(boost::ur
     return answer;
 }
 
+std::string staging_prefix(std::filesystem::path const& install_dir)
+{
+    return fmt::format(".{}.update-", install_dir.filename().string());
+}
+
 std::expected<std::filesystem::path, std::string> make_staging_dir(std::filesystem::path const& install_dir)
 {
-    auto pattern = (install_dir.parent_path() / fmt::format(".{}.update-XXXXXX", install_dir.filename().string())).string();
+    auto pattern = (install_dir.parent_path() / (staging_prefix(install_dir) + "XXXXXX")).string();
     if (!mkdtemp(pattern.data()))
         return std::unexpected(fmt::format("cannot stage the update beside {}: {}", install_dir.string(), std::strerror(errno)));
     return std::filesystem::path(pattern);
@@ -140,25 +224,39 @@ struct RemoveTreeOnExit {
     }
 };
 
-Outcome download(boost::urls::url const& address, std::filesystem::path const& file, ChunkCallback const& on_chunk)
+// Takes exactly the signed size: a server that announces or sends more is cut
+// off at once, whatever it sends and however slowly.
+Outcome download(boost::urls::url const& address, std::filesystem::path const& file, ChunkCallback const& on_chunk,
+                 std::uint64_t signed_size)
 {
     std::ofstream output(file, std::ios::binary);
     std::optional<std::uint64_t> announced;
+    std::uint64_t received = 0;
+    auto const wrong_size = [&](std::uint64_t size) {
+        return std::unexpected(fmt::format("the package has {} bytes or more, not its signed {}", size, signed_size));
+    };
     FetchHandlers const handlers {
         .on_head = [&](ResponseHead const& head) -> Outcome {
             if (head.status != 200)
                 return std::unexpected(fmt::format("Download request failed with status: {}", head.status_text));
+            if (head.content_length && *head.content_length != signed_size)
+                return wrong_size(*head.content_length);
             announced = head.content_length;
             return {};
         },
         .on_body = [&](std::span<char const> piece) -> Outcome {
+            if (piece.size() > signed_size - received)
+                return wrong_size(received + piece.size());
+            received += piece.size();
             if (!output.write(piece.data(), static_cast<std::streamsize>(piece.size())))
                 return std::unexpected(fmt::format("cannot write the package to {}", file.string()));
             on_chunk(piece.size(), announced);
             return {};
         },
     };
-    TRY(https_get(address, handlers));
+    TRY(https_get(address, handlers, download_deadline(signed_size)));
+    if (received != signed_size)
+        return std::unexpected(fmt::format("the package has {} bytes, not its signed {}", received, signed_size));
     if (!output.flush())
         return std::unexpected(fmt::format("cannot write the package to {}", file.string()));
     return {};
@@ -172,13 +270,29 @@ Outcome check_holds_program(std::filesystem::path const& tree)
     return {};
 }
 
+// Writes everything of the file system holding `path` to disk: before the
+// swap so that the new tree is whole on disk when its name changes, after it
+// so that the change itself survives a power cut.
+Outcome sync_file_system(std::filesystem::path const& path)
+{
+    int const descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    bool const synced = descriptor >= 0 && ::syncfs(descriptor) == 0;
+    if (descriptor >= 0)
+        ::close(descriptor);
+    if (!synced)
+        return std::unexpected(fmt::format("cannot write {} to disk: {}", path.string(), std::strerror(errno)));
+    return {};
+}
+
 Outcome put_in_place(std::filesystem::path const& tree, std::filesystem::path const& install_dir)
 {
     TRY(check_holds_program(tree));
     TRY(check_replaces_own_tree(install_dir, tree));
     std::error_code ec;
     std::filesystem::permissions(tree, std::filesystem::status(install_dir, ec).permissions(), ec);
-    return exchange_paths(tree, install_dir);
+    TRY(sync_file_system(tree));
+    TRY(exchange_paths(tree, install_dir));
+    return sync_file_system(install_dir.parent_path());
 }
 
 } // namespace
@@ -202,6 +316,9 @@ std::expected<void, std::string> Update::download_and_install(ChunkCallback cons
                                                               DownloadEndCallback const& on_download_end) const
 {
     auto const signature = TRY(parse_signature(m_signature));
+    TRY(verify_trusted_comment(signature, m_key));
+    auto const release = TRY(signed_release(signature.trusted_comment));
+    TRY(check_release(release, m_version));
     auto const located = TRY(m_install_dir);
     std::error_code ec;
     auto const install_dir = std::filesystem::canonical(located, ec);
@@ -210,15 +327,26 @@ std::expected<void, std::string> Update::download_and_install(ChunkCallback cons
     auto const staging = TRY(make_staging_dir(install_dir));
     RemoveTreeOnExit const cleanup { staging };
     auto const package = staging / "package.tar.gz";
-    TRY(download(m_package_url, package, on_chunk));
+    TRY(download(m_package_url, package, on_chunk, release.size));
     on_download_end();
     TRY(verify_file(package, signature, m_key));
     auto const tree = staging / "tree";
     std::filesystem::create_directory(tree, ec);
     if (ec)
         return std::unexpected(fmt::format("cannot stage the update in {}: {}", tree.string(), ec.message()));
-    TRY(unpack_package(package, tree));
+    TRY(unpack_package(package, tree, kLargestUnpackedBytes));
     return put_in_place(tree, install_dir);
+}
+
+void remove_interrupted_updates(std::filesystem::path const& install_dir)
+{
+    auto const prefix = staging_prefix(install_dir);
+    std::error_code ec;
+    for (auto const& entry : std::filesystem::directory_iterator(install_dir.parent_path(), ec)) {
+        auto const name = entry.path().filename().string();
+        if (name.starts_with(prefix) && name.size() == prefix.size() + 6 && entry.is_directory(ec) && !entry.is_symlink(ec))
+            std::filesystem::remove_all(entry.path(), ec);
+    }
 }
 
 std::expected<std::optional<Update>, std::string> Updater::check() const

@@ -48,6 +48,10 @@ private:
     std::expected<std::filesystem::path, std::string> m_install_dir;
 };
 
+// Removes what interrupted updates left beside the install tree (their
+// staging folders); the install tree itself is never touched.
+void remove_interrupted_updates(std::filesystem::path const& install_dir);
+
 class Updater {
 public:
     // Asks the endpoint. No value when the server offers nothing (204) or

@@ -38,7 +38,7 @@ std::expected<AuthUser, web::Response> AuthUser::extract(web::RequestHead const&
     auto const token = bearer_token(head);
     if (!token)
         return std::unexpected(unauthorized("Accesso non autorizzato"));
-    auto const owner = access_token_service::validate_token(*state.pool, *token);
+    auto const owner = state.tokens->validate(*token);
     if (!owner) {
         logging::error(kTarget, "Errore validazione token: " + owner.error().description());
         return std::unexpected(web::reply::text(web::http::status::internal_server_error, "Errore server"));

@@ -105,7 +105,7 @@ TextResponse body_too_large()
 
 TextResponse unreadable_form()
 {
-    return reply::text(http::status::internal_server_error, "Error parsing `multipart/form-data` request");
+    return reply::text(http::status::internal_server_error, std::string(kUnreadableForm));
 }
 
 } // namespace quorbel::web::detail
@@ -122,13 +122,8 @@ std::optional<Response> Extractor<MultipartBody>::check_head(RequestHead const& 
 
 std::expected<MultipartBody, Response> Extractor<MultipartBody>::from_body(RequestHead const& head, std::string body)
 {
-    auto const boundary = multipart_boundary(head[http::field::content_type]);
-    auto parts = parse_multipart(body, boundary.value_or(std::string()));
-    // A body that breaks the framing fails while the form is read, which is
-    // the server's failure to read it rather than a refusal of its head.
-    if (!parts)
-        return std::unexpected(detail::unreadable_form());
-    return MultipartBody { std::move(*parts) };
+    auto boundary = multipart_boundary(head[http::field::content_type]);
+    return MultipartBody { std::move(body), std::move(boundary).value_or(std::string()) };
 }
 
 Response Extractor<MultipartBody>::too_large() { return detail::unreadable_form(); }

@@ -47,8 +47,11 @@ struct JsonBody {
     T value;
 };
 
+// A multipart/form-data body as received, with its boundary: a handler
+// reads only the part it needs (`find_part`).
 struct MultipartBody {
-    std::vector<MultipartPart> parts;
+    std::string body;
+    std::string boundary;
 };
 
 template <class T>

@@ -45,6 +45,7 @@ WebState web_state(Shell const& shell, AppState const& state, std::filesystem::p
         .locales_dir = translation_service::resolve_locales_dir(resources.value_or(std::filesystem::path())),
         .data_dir = std::move(data_dir),
         .pool = state.pool,
+        .tokens = std::make_shared<access_token_service::TokenCache>(state.pool),
     };
 }
 

@@ -3,6 +3,7 @@
 #include <boost/algorithm/string/predicate.hpp>
 
 #include <utility>
+#include <vector>
 
 namespace quorbel::web {
 
@@ -72,10 +73,7 @@ std::expected<MultipartPart, std::string> read_part(std::string_view part)
         if (boost::iequals(name, "Content-Disposition")) {
             if (!boost::iequals(split_parameters(value).front(), "form-data"))
                 return std::unexpected(std::string("part is not form-data"));
-            auto field = parameter(value, "name");
-            if (!field)
-                return std::unexpected(std::string("part without a name"));
-            read.name = std::move(*field);
+            read.name = parameter(value, "name").value_or(std::string());
             read.file_name = parameter(value, "filename");
             has_disposition = true;
         } else if (boost::iequals(name, "Content-Type")) {
@@ -100,7 +98,8 @@ std::optional<std::string> multipart_boundary(std::string_view content_type)
     return boundary;
 }
 
-std::expected<std::vector<MultipartPart>, std::string> parse_multipart(std::string_view body, std::string_view boundary)
+std::expected<std::optional<MultipartPart>, std::string> find_part(std::string_view body, std::string_view boundary,
+                                                                   std::string_view name)
 {
     std::string const delimiter = "--" + std::string(boundary);
     std::string const separator = std::string(kLineEnd) + delimiter;
@@ -109,11 +108,10 @@ std::expected<std::vector<MultipartPart>, std::string> parse_multipart(std::stri
         return std::unexpected(std::string("no opening boundary"));
     position += body.starts_with(delimiter) ? delimiter.size() : separator.size();
 
-    std::vector<MultipartPart> parts;
     for (;;) {
         auto const rest = body.substr(position);
         if (rest.starts_with("--"))
-            return parts;
+            return std::nullopt;
         if (!rest.starts_with(kLineEnd))
             return std::unexpected(std::string("malformed boundary line"));
         auto const start = position + kLineEnd.size();
@@ -123,7 +121,8 @@ std::expected<std::vector<MultipartPart>, std::string> parse_multipart(std::stri
         auto part = read_part(body.substr(start, end - start));
         if (!part)
             return std::unexpected(std::move(part.error()));
-        parts.push_back(std::move(*part));
+        if (part->name == name)
+            return std::move(*part);
         position = end + separator.size();
     }
 }

@@ -5,6 +5,7 @@
 
 #include <boost/url/url_view.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -23,10 +24,19 @@ struct RequestParts {
     std::string_view path_param_name;
 };
 
+// The most a route reads as its body once the token of the request has been
+// accepted, and the most the server takes from a client without one: a
+// token check needs a few hundred bytes.
+inline constexpr std::uint64_t kBodyLimit = 2 * 1024 * 1024;
+inline constexpr std::uint64_t kBodyLimitWithoutToken = 4 * 1024;
+
 // A route that still needs the body: called with the head it accepted and the
-// whole body once read within the size limit, or with none when the body was
+// whole body once read within `body_limit`, or with none when the body was
 // over that limit.
-using BodyHandler = std::function<Response(RequestHead const& head, std::optional<std::string> body)>;
+struct BodyHandler {
+    std::uint64_t body_limit;
+    std::function<Response(RequestHead const& head, std::optional<std::string> body)> handle;
+};
 
 // What a route makes of a request head: the finished reply (any body is then
 // read and discarded), or the step that reads the body first.

@@ -52,8 +52,9 @@ Endpoint body_endpoint(Handler handler)
                 return std::move(heads.error());
             if (auto refused = Extractor<Body>::check_head(parts.head))
                 return std::move(*refused);
-            return BodyHandler([handler, heads = std::move(*heads)](RequestHead const& head,
-                                                                   std::optional<std::string> body) -> Response {
+            constexpr bool with_token = (std::is_same_v<Ts, auth::AuthUser> || ...);
+            auto handle = [handler, heads = std::move(*heads)](RequestHead const& head,
+                                                               std::optional<std::string> body) -> Response {
                 if (!body)
                     return Extractor<Body>::too_large();
                 auto read = Extractor<Body>::from_body(head, std::move(*body));
@@ -61,7 +62,8 @@ Endpoint body_endpoint(Handler handler)
                     return std::move(read.error());
                 return std::apply([&](auto const&... value) -> Response { return handler(value..., std::move(*read)); },
                                   heads);
-            });
+            };
+            return BodyHandler { .body_limit = with_token ? kBodyLimit : kBodyLimitWithoutToken, .handle = std::move(handle) };
         });
     }(std::type_identity<Heads> {});
 }

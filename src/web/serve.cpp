@@ -8,6 +8,7 @@
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
+#include <boost/asio/thread_pool.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -25,6 +26,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -42,45 +44,97 @@ using std::chrono_literals::operator""ms;
 
 constexpr std::string_view kTarget = "quorbel_lib::web::lan_server";
 constexpr auto kAcceptRetryPause = 50ms;
-constexpr auto kHandshakeTimeout = 10s;
-constexpr auto kRequestHeadTimeout = 30s;
+// A client that has not finished its handshake, or the head of a request it
+// began, within these few seconds holds a place another client may need.
+constexpr auto kHandshakeTimeout = 5s;
+constexpr auto kRequestHeadTimeout = 5s;
+// How long a kept-alive connection may wait for the next request to begin.
+constexpr auto kKeepAliveTimeout = 30s;
 constexpr auto kBodyTimeout = 60s;
 constexpr auto kWriteTimeout = 60s;
 constexpr auto kShutdownTimeout = 5s;
 // How long a closing connection keeps discarding a client's unread upload, so
 // that the client reads the reply instead of a connection reset.
 constexpr auto kLingerTimeout = 2s;
-constexpr std::uint64_t kBodyLimit = 2 * 1024 * 1024;
 constexpr std::uint32_t kHeaderLimit = 16 * 1024;
-// Far more than the tablets of a business open; the open-file limit may lower it.
+// Far more than the tablets of a business open; the open-file limit may lower
+// it. One address gets a quarter at most: a browser opens a handful.
 constexpr std::size_t kMostConnections = 4096;
+constexpr std::size_t kMostConnectionsPerAddress = 128;
 constexpr auto kRepeatedLogPause = 1s;
+// The threads that run the handlers of requests that only read, and of those
+// that change data: the second queue for the database's one writer. Most
+// readers wait on the pool's five connections; more threads than those keep
+// a few slow readers from holding up the quick ones.
+constexpr std::size_t kReadThreads = 32;
+constexpr std::size_t kChangeThreads = 4;
 
 constexpr auto kTupled = asio::as_tuple(asio::use_awaitable);
 
 class Connection;
 
+// Where request handlers run: off the I/O threads, so that a handler waiting
+// on the database never delays another client's request. Requests that
+// change data queue for the database's one writer in a lane of their own, so
+// reads never wait behind them.
+class RequestLanes {
+public:
+    RequestLanes(std::size_t read_threads, std::size_t change_threads)
+        : m_reads(read_threads)
+        , m_changes(change_threads)
+    {
+    }
+
+    asio::thread_pool& lane_for(http::verb method)
+    {
+        return method == http::verb::get || method == http::verb::head ? m_reads : m_changes;
+    }
+
+private:
+    asio::thread_pool m_reads;
+    asio::thread_pool m_changes;
+};
+
+// Runs `work` on `lane` and resumes the calling coroutine on its own executor
+// with the result.
+template <class Work>
+asio::awaitable<std::invoke_result_t<Work&>> on_lane(asio::thread_pool& lane, Work work)
+{
+    using Result = std::invoke_result_t<Work&>;
+    co_return co_await asio::co_spawn(
+        lane, [&work]() -> asio::awaitable<Result> { co_return work(); }, asio::use_awaitable);
+}
+
+// Why a new connection was refused.
+enum class Refusal {
+    None,
+    AllTaken,
+    AddressTaken,
+};
+
 // The open connections of one serve task; the task waits on it at the end.
 class ConnectionRegistry {
 public:
-    explicit ConnectionRegistry(asio::strand<asio::any_io_executor> serve_strand)
+    ConnectionRegistry(asio::strand<asio::any_io_executor> serve_strand, ConnectionCaps caps)
         : m_all_closed(ShutdownSignal::create(serve_strand))
+        , m_caps(caps)
     {
     }
 
-    void add(std::shared_ptr<Connection> const& connection)
+    Refusal add(std::shared_ptr<Connection> const& connection, asio::ip::address const& peer)
     {
         std::lock_guard lock(m_mutex);
+        if (m_connections.size() >= m_caps.total)
+            return Refusal::AllTaken;
+        auto& from_peer = m_per_peer[peer];
+        if (from_peer >= m_caps.per_address)
+            return Refusal::AddressTaken;
+        ++from_peer;
         m_connections.push_back(connection);
+        return Refusal::None;
     }
 
-    void remove(Connection const* connection);
-
-    std::size_t size() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_connections.size();
-    }
+    void remove(Connection const* connection, asio::ip::address const& peer);
 
     bool stopping() const
     {
@@ -94,8 +148,10 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::vector<std::weak_ptr<Connection>> m_connections;
+    std::map<asio::ip::address, std::size_t> m_per_peer;
     bool m_stopping { false };
     std::shared_ptr<ShutdownSignal> m_all_closed;
+    ConnectionCaps m_caps;
 };
 
 // How a request body read ended: the body, a body over the size limit, the
@@ -108,11 +164,13 @@ struct BodyRead {
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(tcp::socket socket, asio::ssl::context& tls, std::shared_ptr<web::Router const> router,
-               std::shared_ptr<ConnectionRegistry> registry)
+    Connection(tcp::socket socket, asio::ip::address peer, asio::ssl::context& tls, std::shared_ptr<web::Router const> router,
+               std::shared_ptr<ConnectionRegistry> registry, std::shared_ptr<RequestLanes> lanes)
         : m_stream(std::move(socket), tls)
+        , m_peer(std::move(peer))
         , m_router(std::move(router))
         , m_registry(std::move(registry))
+        , m_lanes(std::move(lanes))
     {
     }
 
@@ -135,9 +193,10 @@ private:
     using Parser = http::request_parser<http::string_body>;
 
     asio::awaitable<bool> handshake();
+    asio::awaitable<bool> wait_for_next_request();
     asio::awaitable<bool> serve_request();
     asio::awaitable<bool> answer(Parser& parser);
-    asio::awaitable<BodyRead> read_body(Parser& parser);
+    asio::awaitable<BodyRead> read_body(Parser& parser, std::uint64_t body_limit);
     asio::awaitable<std::optional<web::Response>> drain_body(Parser& parser);
     asio::awaitable<void> refuse(web::TextResponse refusal);
     asio::awaitable<bool> send_continue(Parser& parser);
@@ -146,18 +205,23 @@ private:
     asio::awaitable<void> linger();
 
     beast::ssl_stream<beast::tcp_stream> m_stream;
+    asio::ip::address m_peer;
     beast::flat_buffer m_buffer;
     std::shared_ptr<web::Router const> m_router;
     std::shared_ptr<ConnectionRegistry> m_registry;
+    std::shared_ptr<RequestLanes> m_lanes;
     // Waiting for the TLS handshake or for the next request to begin.
     bool m_idle { true };
+    bool m_answered_one { false };
     // The client may still be sending a body nobody read.
     bool m_unread_input { false };
 };
 
-void ConnectionRegistry::remove(Connection const* connection)
+void ConnectionRegistry::remove(Connection const* connection, asio::ip::address const& peer)
 {
     std::lock_guard lock(m_mutex);
+    if (auto const from_peer = m_per_peer.find(peer); from_peer != m_per_peer.end() && --from_peer->second == 0)
+        m_per_peer.erase(from_peer);
     std::erase_if(m_connections, [&](auto const& held) {
         auto const live = held.lock();
         return !live || live.get() == connection;
@@ -231,7 +295,7 @@ asio::awaitable<void> Connection::run(std::shared_ptr<Connection> self)
     }
     beast::error_code ignored;
     beast::get_lowest_layer(self->m_stream).socket().close(ignored);
-    self->m_registry->remove(self.get());
+    self->m_registry->remove(self.get(), self->m_peer);
 }
 
 asio::awaitable<bool> Connection::handshake()
@@ -255,6 +319,8 @@ asio::awaitable<bool> Connection::serve_request()
     parser.header_limit(kHeaderLimit);
     parser.body_limit(boost::none);
     m_idle = true;
+    if (!co_await wait_for_next_request())
+        co_return false;
     beast::get_lowest_layer(m_stream).expires_after(kRequestHeadTimeout);
     auto const [ec, bytes] = co_await http::async_read_header(m_stream, m_buffer, parser, kTupled);
     m_idle = false;
@@ -270,6 +336,19 @@ asio::awaitable<bool> Connection::serve_request()
     co_return co_await answer(parser);
 }
 
+// A kept-alive connection may sit quietly between requests; once a request
+// begins, its head must follow within the short time-out. The first request
+// has no such grace: the client connected to send it.
+asio::awaitable<bool> Connection::wait_for_next_request()
+{
+    if (!m_answered_one || m_buffer.size() > 0)
+        co_return true;
+    beast::get_lowest_layer(m_stream).expires_after(kKeepAliveTimeout);
+    auto const [ec, bytes] = co_await m_stream.async_read_some(m_buffer.prepare(kHeaderLimit), kTupled);
+    m_buffer.commit(bytes);
+    co_return !ec;
+}
+
 asio::awaitable<void> Connection::refuse(web::TextResponse refusal)
 {
     m_unread_input = true;
@@ -282,14 +361,15 @@ asio::awaitable<bool> Connection::answer(Parser& parser)
 {
     auto const& head = parser.get().base();
     bool keep_alive = parser.get().keep_alive();
-    auto step = m_router->begin(head);
+    auto& lane = m_lanes->lane_for(head.method());
+    auto step = co_await on_lane(lane, [&] { return m_router->begin(head); });
     web::Response response;
     if (auto* read_then = std::get_if<web::BodyHandler>(&step)) {
-        auto read = co_await read_body(parser);
+        auto read = co_await read_body(parser, read_then->body_limit);
         if (read.malformed)
             response = std::move(*read.malformed);
         else if (read.body || read.too_large)
-            response = (*read_then)(head, std::move(read.body));
+            response = co_await on_lane(lane, [&] { return read_then->handle(head, std::move(read.body)); });
         else
             co_return false;
     } else {
@@ -306,20 +386,21 @@ asio::awaitable<bool> Connection::answer(Parser& parser)
         response);
     if (!co_await write(response, head.method() == http::verb::head))
         co_return false;
+    m_answered_one = true;
     co_return keep_alive;
 }
 
-asio::awaitable<BodyRead> Connection::read_body(Parser& parser)
+asio::awaitable<BodyRead> Connection::read_body(Parser& parser, std::uint64_t body_limit)
 {
     if (parser.is_done())
         co_return BodyRead { .body = std::string() };
-    if (auto const length = parser.content_length(); length && *length > kBodyLimit) {
+    if (auto const length = parser.content_length(); length && *length > body_limit) {
         m_unread_input = true;
         co_return BodyRead { .body = std::nullopt, .too_large = true };
     }
     if (!co_await send_continue(parser))
         co_return BodyRead {};
-    parser.body_limit(kBodyLimit);
+    parser.body_limit(body_limit);
     beast::get_lowest_layer(m_stream).expires_after(kBodyTimeout);
     auto const [ec, bytes] = co_await http::async_read(m_stream, m_buffer, parser, kTupled);
     if (ec == http::error::body_limit) {
@@ -333,20 +414,21 @@ asio::awaitable<BodyRead> Connection::read_body(Parser& parser)
     co_return BodyRead { .body = std::move(parser.get().body()) };
 }
 
-// Reads and drops the body of a request answered without it, so that the
-// connection can carry the next request; when it cannot, the connection is
-// marked to close. A malformed body turns the answer into its refusal.
+// Reads and drops the small body of a request answered without it (a refusal
+// among them), so that the connection can carry the next request; when it
+// cannot, the connection is marked to close. A malformed body turns the
+// answer into its refusal.
 asio::awaitable<std::optional<web::Response>> Connection::drain_body(Parser& parser)
 {
     if (parser.is_done())
         co_return std::nullopt;
     auto const length = parser.content_length();
     // A client waiting for "100 Continue" may never send the body.
-    if (expects_continue(parser.get().base()) || (length && *length > kBodyLimit)) {
+    if (expects_continue(parser.get().base()) || (length && *length > web::kBodyLimitWithoutToken)) {
         m_unread_input = true;
         co_return std::nullopt;
     }
-    parser.body_limit(kBodyLimit);
+    parser.body_limit(web::kBodyLimitWithoutToken);
     beast::get_lowest_layer(m_stream).expires_after(kBodyTimeout);
     auto const [ec, bytes] = co_await http::async_read(m_stream, m_buffer, parser, kTupled);
     if (!ec)
@@ -446,11 +528,19 @@ void log_connection_failure(std::exception_ptr failure)
     }
 }
 
+std::string refusal_text(Refusal refusal, ConnectionCaps caps, asio::ip::address const& peer)
+{
+    if (refusal == Refusal::AllTaken)
+        return fmt::format("Accesso LAN: {} connessioni aperte, nuova connessione chiusa", caps.total);
+    return fmt::format("Accesso LAN: {} connessioni aperte da {}, nuova connessione chiusa", caps.per_address, peer.to_string());
+}
+
 asio::awaitable<void> serve(asio::strand<asio::any_io_executor> strand, tcp::acceptor listener,
                             std::shared_ptr<asio::ssl::context> tls, std::shared_ptr<web::Router const> router,
-                            std::shared_ptr<ShutdownSignal> shutdown, std::size_t max_connections)
+                            std::shared_ptr<ShutdownSignal> shutdown, ConnectionCaps caps)
 {
-    auto const registry = std::make_shared<ConnectionRegistry>(strand);
+    auto const registry = std::make_shared<ConnectionRegistry>(strand, caps);
+    auto const lanes = std::make_shared<RequestLanes>(kReadThreads, kChangeThreads);
     ThrottledLog accept_failures;
     ThrottledLog refused_connections;
     for (;;) {
@@ -467,14 +557,15 @@ asio::awaitable<void> serve(asio::strand<asio::any_io_executor> strand, tcp::acc
                 break;
             continue;
         }
-        if (registry->size() >= max_connections) {
-            if (auto const line = refused_connections.line(
-                    fmt::format("Accesso LAN: {} connessioni aperte, nuova connessione chiusa", max_connections)))
+        auto const peer = socket.remote_endpoint(ec).address();
+        if (ec)
+            continue;
+        auto connection = std::make_shared<Connection>(std::move(socket), peer, *tls, router, registry, lanes);
+        if (auto const refusal = registry->add(connection, peer); refusal != Refusal::None) {
+            if (auto const line = refused_connections.line(refusal_text(refusal, caps, peer)))
                 logging::warn(kTarget, *line);
             continue;
         }
-        auto connection = std::make_shared<Connection>(std::move(socket), *tls, router, registry);
-        registry->add(connection);
         auto const executor = connection->get_executor();
         asio::co_spawn(executor, Connection::run(std::move(connection)), log_connection_failure);
     }
@@ -485,13 +576,14 @@ asio::awaitable<void> serve(asio::strand<asio::any_io_executor> strand, tcp::acc
 
 } // namespace
 
-std::size_t default_connection_cap()
+ConnectionCaps default_connection_caps()
 {
     rlimit limit {};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return kMostConnections;
+    std::size_t total = kMostConnections;
     // Half the files stay for the database, the log, the window and the certificates.
-    return std::min<std::size_t>(limit.rlim_cur / 2, kMostConnections);
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        total = std::min<std::size_t>(limit.rlim_cur / 2, kMostConnections);
+    return { .total = total, .per_address = std::clamp<std::size_t>(total / 4, 1, kMostConnectionsPerAddress) };
 }
 
 std::shared_ptr<ShutdownSignal> ShutdownSignal::create(asio::strand<asio::any_io_executor> strand)
@@ -542,13 +634,13 @@ std::expected<tcp::acceptor, std::string> bind_listener(asio::any_io_executor ex
 }
 
 ServeTask spawn_serve(asio::any_io_executor runtime, tcp::acceptor listener, std::shared_ptr<asio::ssl::context> tls,
-                      std::shared_ptr<web::Router const> router, std::size_t max_connections)
+                      std::shared_ptr<web::Router const> router, ConnectionCaps caps)
 {
     auto strand = asio::make_strand(runtime);
     auto shutdown = ShutdownSignal::create(strand);
     auto finished = std::make_shared<std::promise<void>>();
     ServeTask task { shutdown, finished->get_future() };
-    asio::co_spawn(strand, serve(strand, std::move(listener), std::move(tls), std::move(router), shutdown, max_connections),
+    asio::co_spawn(strand, serve(strand, std::move(listener), std::move(tls), std::move(router), shutdown, caps),
                    [finished](std::exception_ptr failure) {
                        if (!failure) {
                            logging::info(kTarget, "Accesso LAN: server fermato");

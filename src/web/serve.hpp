@@ -50,18 +50,25 @@ std::expected<boost::asio::ip::tcp::acceptor, std::string> bind_listener(boost::
                                                                          boost::asio::ip::address_v4 address,
                                                                          std::uint16_t port);
 
-// How many LAN connections may be open at once: well below the open-file
-// limit, so that a flood of them leaves the program its own files.
-std::size_t default_connection_cap();
+// How many LAN connections may be open at once: in all, well below the
+// open-file limit, so that a flood of them leaves the program its own files;
+// and from one client address, well below that, so that one client cannot
+// take them all.
+struct ConnectionCaps {
+    std::size_t total;
+    std::size_t per_address;
+};
+ConnectionCaps default_connection_caps();
 
 // Serves HTTPS on the listener until the signal: each connection does its TLS
 // handshake and its requests on a task of its own, so a slow or silent client
 // holds up only itself. After the signal the listener closes, idle kept-alive
 // connections close at once, requests in progress are answered first, and
 // the task ends when the last connection has closed. A connection beyond
-// `max_connections` open ones is closed as soon as it is accepted.
+// either cap is closed as soon as it is accepted. Handlers run off the I/O
+// threads.
 ServeTask spawn_serve(boost::asio::any_io_executor runtime, boost::asio::ip::tcp::acceptor listener,
                       std::shared_ptr<boost::asio::ssl::context> tls, std::shared_ptr<web::Router const> router,
-                      std::size_t max_connections = default_connection_cap());
+                      ConnectionCaps caps = default_connection_caps());
 
 } // namespace quorbel::lan_server

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/pool.hpp"
+#include "services/access_token_service.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -14,6 +15,8 @@ struct WebState {
     std::filesystem::path locales_dir;
     std::filesystem::path data_dir;
     std::shared_ptr<db::Pool> pool;
+    // Shared by every copy: the tokens the server has already confirmed.
+    std::shared_ptr<access_token_service::TokenCache> tokens;
 };
 
 } // namespace quorbel

@@ -86,12 +86,26 @@ async function sweepPages(theme) {
   await page.click('#userMenuButton');
   findings.push(...await check(`${theme} user panel`));
   await page.click('#userMenuButton');
+  for (const kind of ['bkGreen', 'bkOrange', 'bkRed', 'bkTransparent']) {
+    await page.evaluate((kind) => message.loadMessage('Notizia di prova', message[kind], false, 60000), kind);
+    findings.push(...await check(`${theme} notice ${kind}`));
+  }
+  await page.evaluate(() => message.loadMessage(''));
   return findings;
 }
 
+// Every stop on the way shows where the keyboard is (past the last stop the
+// focus leaves the document for a press, and comes back at the top).
 async function pressTabUntil(isThere, description) {
   for (let presses = 0; presses < 80; presses++) {
     await page.keyboard.press('Tab');
+    const mark = await page.evaluate(() => {
+      if (document.activeElement === document.body) return null;
+      const style = getComputedStyle(document.activeElement);
+      return { element: document.activeElement.id || document.activeElement.outerHTML.slice(0, 80),
+        outline: `${style.outlineStyle} ${style.outlineWidth}` };
+    });
+    if (mark) assert.equal(mark.outline, 'solid 2px', `focus mark of ${mark.element}`);
     if (await page.evaluate(isThere)) return;
   }
   assert.fail(`the keyboard never reached ${description}`);
@@ -139,6 +153,9 @@ test('a worker logs in, opens the user menu, edits a row and saves it from the k
   await page.keyboard.press('Tab');
   assert.ok(await page.evaluate(() => document.getElementById('app').contains(document.activeElement)), 'next stop is in the page');
 
+  // The header's icons are announced by what they do, not by their glyphs.
+  assert.equal(await page.getByRole('button', { name: 'Cambia tema', exact: true }).count(), 1);
+  assert.equal(await page.getByRole('button', { name: 'Utente', exact: true }).count(), 1);
   await pressTabUntil(() => document.activeElement.id === 'userMenuButton', 'the user menu');
   await page.keyboard.press('Enter');
   assert.equal(await page.getAttribute('#userMenuButton', 'aria-expanded'), 'true');

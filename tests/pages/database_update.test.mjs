@@ -117,9 +117,9 @@ test('a restore file that is not a database is refused before any question, the 
 async function answerCommands(answers) {
   await page.unrouteAll();
   await page.route('**/__shell/invoke', async (route) => {
-    const { name } = route.request().postDataJSON();
+    const { name, args } = route.request().postDataJSON();
     if (!(name in answers)) return route.fallback();
-    return route.fulfill({ json: await answers[name]() });
+    return route.fulfill({ json: await answers[name](args) });
   });
 }
 
@@ -173,10 +173,12 @@ test('an offered update without notes, declined, downloads nothing', async () =>
 
 test('an accepted update shows its notes, its progress, and relaunches the program', async () => {
   const progress = () => page.$eval('#updateProgress', (bar) => bar.value);
+  let installArgs;
   const emit = (payload) => page.evaluate((sent) => window.shell.event.emit('update:progress', sent), payload);
   await answerCommands({
     check_for_updates: async () => offered('Nuove etichette'),
-    install_update: async () => {
+    install_update: async (args) => {
+      installArgs = args;
       await emit({ downloaded: 50, total: 200 });
       await page.waitForFunction(() => document.getElementById('updateProgress').value === 25);
       await emit({ downloaded: 300, total: null });
@@ -191,6 +193,7 @@ test('an accepted update shows its notes, its progress, and relaunches the progr
   await waitForStatus(texts['update-done']);
   assert.equal((await dialogs('ask')).at(-1).text, `${texts['update-confirm']}\n\nNuove etichette`);
   assert.equal(await page.locator('#updateProgressRow').isVisible(), true);
+  assert.deepEqual(installArgs, { version: '4.6.0' }, 'the version the user confirmed is the one installed');
   assert.deepEqual((await frame.host.record()).filter((entry) => entry.restart), [], 'the relaunch waits');
   assert.deepEqual(await recordedOnce((entry) => entry.restart), [{ restart: true }]);
   await page.unrouteAll();

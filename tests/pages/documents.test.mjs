@@ -1,4 +1,5 @@
 import assert from 'node:assert/strict';
+import { pathToFileURL } from 'node:url';
 import { test } from 'node:test';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 import { importFile, notice, openAsOwner, recorded, sql, tableRows, waitForDialog } from './registry_support.mjs';
@@ -72,7 +73,8 @@ test('a click on the path opens the file with the system', async () => {
     opens = (await frame.host.record()).filter((entry) => 'open' in entry);
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
-  assert.deepEqual(opens, [{ open: 'file://' + picked }]);
+  // Escaped as a file address, so the system opens exactly this file.
+  assert.deepEqual(opens, [{ open: pathToFileURL(picked).href }]);
 });
 
 test('a path that a LAN device set outside the archive is not opened', async () => {

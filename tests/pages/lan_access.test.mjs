@@ -148,11 +148,21 @@ test('a new token is shown once as link and QR code, is listed, opens the server
   assert.equal(await page.locator('#message p').count(), 0, 'no error was shown');
 });
 
-test('a negative number of days makes a token without expiry, a blank name lists as empty', async () => {
-  await makeToken({ user: 'Owner Owner (owner)', days: '-5', name: '   ' });
+test('a negative number of days is refused, a blank name lists as empty', async () => {
+  const before = (await call(page, 'lan_access_tokens_list')).length;
+  await page.selectOption('#lanTokenUser', { label: 'Owner Owner (owner)' });
+  await page.fill('#lanTokenDays', '-5');
+  await page.click('#lanTokenCreateButton');
+  await page.locator('#message p').filter({
+    hasText: texts['configurations-token-gen-error'].replace('{msg}', 'La durata del token in giorni non può essere negativa'),
+  }).waitFor();
+  assert.equal((await call(page, 'lan_access_tokens_list')).length, before, 'no token that never expires was made');
+
+  await makeToken({ user: 'Owner Owner (owner)', days: '2', name: '   ' });
   // Tokens made within one second may list in either order.
   const listed = (await call(page, 'lan_access_tokens_list')).reduce((newest, token) => (token.id > newest.id ? token : newest));
-  assert.deepEqual([listed.name, listed.expires_at], [null, null]);
+  assert.equal(listed.name, null);
+  assert.notEqual(listed.expires_at, null);
   const row = (await tokenRows()).find((cells) => cells.at(-1) === `revoke:${listed.id}`);
-  assert.deepEqual([row[0], row[1], row[3], row[4]], [ownerNick, '', 'Mai', 'ATTIVO']);
+  assert.deepEqual([row[0], row[1], row[4]], [ownerNick, '', 'ATTIVO']);
 });

@@ -116,6 +116,12 @@ test('an incident moves one placement split in two and discards the other, then 
   const printed = await opened;
   await printed.locator('#printLots tr').nth(3).waitFor();
   assert.equal(await printed.textContent('#printDevice'), 'Frigo <b>uno</b> (FR1)');
+  // The action as the form names it, and every date in one form.
+  assert.equal(await page.textContent('#detailActions'), 'Trasferisci o elimina gli alimenti');
+  assert.equal(await printed.textContent('#printActions'), 'Trasferisci o elimina gli alimenti');
+  const dates = await Promise.all(['#printDate', '#printResolved', 'header .print-date', 'footer .print-date']
+    .map((selector) => printed.textContent(selector)));
+  for (const date of dates) assert.match(date, /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}(:\d{2})?$/);
   const created = (await frame.host.record()).filter((entry) => entry.window === 'create').at(-1);
   assert.deepEqual([created.label, created.width, created.height], ['stampa-anomalia', 1000, 800]);
   await waitForRecorded(frame, (entry) => entry.print === 'stampa-anomalia');
@@ -125,9 +131,10 @@ test('an incident moves one placement split in two and discards the other, then 
   assert.equal(await page.isDisabled('#anomalyDate'), true);
   // The correction shows what the incident did, one summary row a lot entry, with nothing left to act on.
   assert.equal(await page.isVisible('#corrective_actions_div'), true);
-  const moveRow = (quantity) => ['Frigo <b>uno</b>', 'L240312', '-', 'Mozzarella', quantity, '', 'trasferito → Freezer', ''];
+  // Each value under its own heading: unit, lot, expiry, supplier, food, quantity, what was done.
+  const moveRow = (quantity) => ['Frigo <b>uno</b>', 'L240312', '-', '-', 'Mozzarella', quantity, 'trasferito → Freezer', ''];
   assert.deepEqual(await tableRows(page, 'device_foods_body'), [moveRow('2,00 kg'), moveRow('3,00 kg'), moveRow('1,00 kg'),
-    ['Frigo <b>uno</b>', 'L240313', '-', 'Mozzarella', '4,00 kg', '', 'eliminato → (buttato)', '']]);
+    ['Frigo <b>uno</b>', 'L240313', '-', '-', 'Mozzarella', '4,00 kg', 'eliminato → (buttato)', '']]);
   assert.equal(await page.locator('#device_foods_body td[data-action]').count(), 0);
   await page.selectOption('#anomalyCorrectiveActions', 'other_action');
   assert.match(await answered([true], () => page.click('#anomalySaveButton')), /Non puoi impostare 'Altro\.\.\.'/);
@@ -220,7 +227,7 @@ test('the list print gets every incident, hidden by the search or not, with its 
   assert.ok(moved.lines.includes('Risolto il: -'));
   assert.deepEqual(other.lots, []);
   assert.ok(other.lines.includes('Nessun lotto coinvolto in questa anomalia.'), other.lines.join(' | '));
-  assert.ok(other.lines.includes('Azione correttiva: other_action'));
+  assert.ok(other.lines.includes('Azione correttiva: Altro...'), other.lines.join(' | '));
   assert.equal(await printed.locator('#cards b').count(), 0);
 });
 

@@ -3,6 +3,8 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -17,6 +19,23 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 
 constexpr auto kAwaitTuple = asio::as_tuple(asio::use_awaitable);
+
+asio::awaitable<void> send_slowly(beast::ssl_stream<beast::tcp_stream>& stream, TestResponse const& chosen)
+{
+    http::response<http::empty_body> head(static_cast<http::status>(chosen.status), 11);
+    head.content_length(chosen.body.size());
+    head.keep_alive(false);
+    http::response_serializer<http::empty_body> serializer(head);
+    if (auto [error, written] = co_await http::async_write_header(stream, serializer, kAwaitTuple); error)
+        co_return;
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    for (char const byte : chosen.body) {
+        timer.expires_after(chosen.pause_per_byte);
+        co_await timer.async_wait(kAwaitTuple);
+        if (auto [error, written] = co_await asio::async_write(stream, asio::buffer(&byte, 1), kAwaitTuple); error)
+            co_return;
+    }
+}
 
 } // namespace
 
@@ -75,6 +94,10 @@ void HttpsTestServer::accept()
                 if (auto [read_error, read] = co_await http::async_read(stream, buffer, request, kAwaitTuple); read_error)
                     co_return;
                 auto const chosen = response_for(std::string(request.target()));
+                if (chosen.pause_per_byte.count() > 0) {
+                    co_await send_slowly(stream, chosen);
+                    co_return;
+                }
                 http::response<http::string_body> response(static_cast<http::status>(chosen.status), 11, chosen.body);
                 response.keep_alive(false);
                 if (chosen.announce_length)

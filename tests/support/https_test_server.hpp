@@ -4,6 +4,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -18,9 +19,16 @@ struct TestResponse {
     std::string body;
     // Without it the body goes out chunked, with no Content-Length.
     bool announce_length;
+    // When set, the body goes out one byte at a time with this pause before
+    // each: a server slow enough to keep every read alive.
+    std::chrono::milliseconds pause_per_byte { 0 };
 
     static TestResponse ok(std::string body, bool announce_length = true) { return { 200, std::move(body), announce_length }; }
     static TestResponse empty(unsigned status) { return { status, {}, true }; }
+    static TestResponse trickle(std::string body, std::chrono::milliseconds pause)
+    {
+        return { 200, std::move(body), true, pause };
+    }
 };
 
 // An HTTPS server on 127.0.0.1 that answers each path with a response the

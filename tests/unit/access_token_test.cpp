@@ -82,7 +82,11 @@ TEST(AccessTokenExpiry, AddsWholeDaysAndFollowsDaylightSavingTime)
     EXPECT_EQ(access_token_service::expiry_after_days(3, created).value(), std::optional<std::string>("2024-03-31 10:00:00"))
         << "86,400 s per day across the change to summer time";
     EXPECT_EQ(access_token_service::expiry_after_days(0, created).value(), std::nullopt);
-    EXPECT_EQ(access_token_service::expiry_after_days(-5, created).value(), std::nullopt);
+    for (auto const days : { std::int64_t { -5 }, std::numeric_limits<std::int64_t>::min() }) {
+        auto const refused = access_token_service::expiry_after_days(days, created);
+        ASSERT_FALSE(refused) << days << " would make a token that never expires";
+        EXPECT_EQ(error_message(refused.error()), "La durata del token in giorni non può essere negativa");
+    }
     for (auto const days : { std::int64_t { 10'000'000 }, std::numeric_limits<std::int64_t>::max() }) {
         auto const refused = access_token_service::expiry_after_days(days, created);
         ASSERT_FALSE(refused) << days;
@@ -140,7 +144,7 @@ TEST_F(AccessTokenTest, CreateAnswersTheTokenOnceAndStoresItsHash)
 TEST_F(AccessTokenTest, ListShowsEveryTokenNewestFirstWithoutSecrets)
 {
     EXPECT_EQ(call("lan_access_tokens_list"), Json::array());
-    auto const older = create({ { "userId", 1 }, { "name", "" }, { "daysValid", -5 } });
+    auto const older = create({ { "userId", 1 }, { "name", "" }, { "daysValid", 0 } });
     auto const newer = create({ { "userId", 1 }, { "name", nullptr }, { "daysValid", 1 } });
     {
         SQLite::Database db(database_path().string(), SQLite::OPEN_READWRITE);
@@ -174,6 +178,7 @@ TEST_F(AccessTokenTest, RevokeIsPermanentAndRefusesUnknownIds)
 TEST_F(AccessTokenTest, RefusedCreationsStoreNothing)
 {
     EXPECT_EQ(create({ { "userId", 999 }, { "daysValid", 30 } }), Json("Si è verificato un errore di lettura nella base di dati"));
+    EXPECT_EQ(create({ { "userId", 1 }, { "daysValid", -1 } }), Json("La durata del token in giorni non può essere negativa"));
     EXPECT_EQ(create({ { "userId", 1 }, { "daysValid", "30" } }),
               Json("invalid args `daysValid` for command `lan_access_token_create`: invalid type: string \"30\", expected i64"));
     EXPECT_EQ(create({ { "userId", 1 }, { "name", 5 }, { "daysValid", 1 } }),

@@ -91,6 +91,23 @@ TEST_F(CompanyTest, UpdateRewritesEveryFieldButAuthorAndCreation)
                 != std::string::npos);
 }
 
+// Any other text would put the company into no list of any page.
+TEST_F(CompanyTest, OnlyKnownCompanyTypesAreStored)
+{
+    for (auto const* type : { "supplier", "customer", "manufacturer", "carrier", "internal" })
+        insert(company(type, "Alfa spa"));
+    for (auto const* type : { "", "Customer", "<b>x</b>", "supplier " }) {
+        EXPECT_EQ(call("insert_company", { { "company", company(type, "Beta srl") } }),
+                  std::unexpected(Json("Tipo di azienda non valido")))
+            << type;
+        Json change { { "id", 1 }, { "company_type", type }, { "legal_name", "Alfa Due" }, { "created_by", 1 } };
+        EXPECT_EQ(call("update_company", { { "company", change } }), std::unexpected(Json("Tipo di azienda non valido")))
+            << type;
+    }
+    EXPECT_EQ(count_companies(), "5");
+    EXPECT_EQ(query_text("SELECT company_type FROM companies WHERE id = 1"), "supplier");
+}
+
 TEST_F(CompanyTest, DeleteRefusesACompanyThatOtherRecordsName)
 {
     struct Case {

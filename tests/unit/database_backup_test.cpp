@@ -3,13 +3,20 @@
 #include "support/test_database.hpp"
 
 #include <SQLiteCpp/Database.h>
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <atomic>
 #include <fstream>
+#include <future>
+#include <thread>
 
 namespace quorbel {
 namespace {
@@ -55,6 +62,12 @@ protected:
 
     fs::path folder() const { return m_temp.path() / "backups"; }
 
+    static std::string query_text_in(fs::path const& database, std::string const& sql)
+    {
+        SQLite::Database opened(database.string());
+        return opened.execAndGet(sql).getString();
+    }
+
     std::string stored_value(fs::path const& database, std::string const& key) const
     {
         SQLite::Database opened(database.string());
@@ -97,6 +110,8 @@ TEST_F(DatabaseBackupTest, BackupHoldsEveryCommittedChangeAndNothingElse)
 
 TEST_F(DatabaseBackupTest, FailedBackupLeavesNoFile)
 {
+    // Everything committed folded into the file, so that its bytes say it all.
+    ASSERT_TRUE((*pool().acquire())->execute_batch("PRAGMA wal_checkpoint(TRUNCATE)"));
     auto const database = testing::read_file(database_path());
     fs::permissions(folder(), fs::perms::owner_read | fs::perms::owner_exec);
     {
@@ -161,17 +176,63 @@ TEST_F(DatabaseBackupTest, RestoreFileCheck)
 TEST_F(DatabaseBackupTest, RestorePutsTheBackupInPlaceOfTheClosedDatabase)
 {
     set_configuration("theme", "dark");
-    auto const saved = folder() / "quorbel_backup.db";
-    ASSERT_TRUE(atomic_file::copy(database_path(), saved));
+    auto const saved = backup::backup_database(pool(), folder(), std::chrono::system_clock::now());
+    ASSERT_TRUE(saved) << saved.error();
     set_configuration("theme", "light");
 
     EXPECT_EQ(call("close_db_pool"), Json("Pool SQLite chiuso correttamente."));
     EXPECT_EQ(call("close_db_pool"), Json("Pool SQLite chiuso correttamente.")) << "a second call answers the same";
     EXPECT_FALSE(call("get_configurations")) << "the pool stays closed";
 
-    ASSERT_TRUE(backup::replace_database(saved, database_path(), { .count = 3, .pause = {} }));
+    ASSERT_TRUE(backup::replace_database(*saved, database_path(), { .count = 3, .pause = {} }));
     EXPECT_EQ(stored_value(database_path(), "theme"), "dark");
     EXPECT_EQ(names_in(database_path().parent_path()), (std::vector<std::string> { "logs", "quorbel.db" }));
+}
+
+// The database runs with a write-ahead log: a backup taken while writers
+// commit holds every change committed before it began, and a restore leaves
+// no log beside the new file that SQLite would read into it.
+TEST_F(DatabaseBackupTest, BackupThenRestoreUnderConcurrentWritesKeepsEveryCommittedChange)
+{
+    EXPECT_EQ(query_text("PRAGMA journal_mode"), "wal");
+    std::atomic<int> committed { 0 };
+    std::atomic<bool> stop { false };
+    std::vector<std::thread> writers;
+    for (int writer = 0; writer < 4; ++writer) {
+        writers.emplace_back([&, writer] {
+            for (int i = 0; !stop; ++i) {
+                auto const written = db::with_write_transaction(pool(), [&](db::Connection& transaction) -> Result<void> {
+                    TRY(transaction.execute("INSERT INTO configurations (key, value) VALUES (?, 'x')",
+                                            fmt::format("w{}-{}", writer, i)));
+                    return {};
+                });
+                if (written)
+                    ++committed;
+            }
+        });
+    }
+    while (committed < 200)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto const before_backup = committed.load();
+    auto const saved = backup::backup_database(pool(), folder(), std::chrono::system_clock::now());
+    auto const after_backup = committed.load();
+    stop = true;
+    for (auto& writer : writers)
+        writer.join();
+    ASSERT_TRUE(saved) << saved.error();
+    auto const in_backup = std::stoi(query_text_in(*saved, "SELECT count(*) FROM configurations WHERE key LIKE 'w%'"));
+    EXPECT_GE(in_backup, before_backup);
+    EXPECT_LE(in_backup, after_backup);
+    EXPECT_TRUE(backup::check_database_file(*saved));
+
+    // A log left beside the database, as a crash would leave it.
+    ASSERT_TRUE(call("close_db_pool"));
+    write_file(database_path().string() + "-wal", testing::read_file(*saved));
+    ASSERT_TRUE(backup::replace_database(*saved, database_path(), { .count = 3, .pause = {} }));
+    for (auto const* suffix : { "-wal", "-shm", "-journal" })
+        EXPECT_FALSE(fs::exists(database_path().string() + suffix)) << suffix;
+    EXPECT_EQ(query_text_in(database_path(), "SELECT count(*) FROM configurations WHERE key LIKE 'w%'"), std::to_string(in_backup));
+    EXPECT_EQ(query_text_in(database_path(), "PRAGMA quick_check"), "ok");
 }
 
 TEST_F(DatabaseBackupTest, FailedRestoreKeepsTheCurrentDatabase)
@@ -214,6 +275,28 @@ TEST_F(DatabaseBackupTest, RestoreCommandsRefuseABadFileWithTheDatabaseOpen)
             ASSERT_FALSE(refused) << command;
             EXPECT_THAT(refused.error().get<std::string>(), StartsWith(backup::kNotADatabaseText)) << command;
         }
+    }
+    EXPECT_EQ(testing::read_file(database_path()), database);
+    EXPECT_TRUE(call("get_configurations")) << "the pool stays open";
+}
+
+// Both commands open the picked path: a FIFO there must be refused at once,
+// not hold a command thread until someone writes to it.
+TEST_F(DatabaseBackupTest, RestoreCommandsRefuseAFifoWithoutWaiting)
+{
+    auto const fifo = folder() / "pipe.db";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto const database = testing::read_file(database_path());
+    for (auto const* command : { "check_database_file", "restore_database" }) {
+        auto answer = std::async(std::launch::async, [&] { return call(command, { { "path", fifo.string() } }); });
+        if (answer.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            // Lets the waiting open go on, so that the suite can end.
+            ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+            FAIL() << command << " waited on the FIFO";
+        }
+        auto const refused = answer.get();
+        ASSERT_FALSE(refused) << command;
+        EXPECT_THAT(refused.error().get<std::string>(), StartsWith(backup::kNotADatabaseText)) << command;
     }
     EXPECT_EQ(testing::read_file(database_path()), database);
     EXPECT_TRUE(call("get_configurations")) << "the pool stays open";

@@ -168,6 +168,34 @@ TEST_F(DocumentRoutesTest, ABadUploadWritesNothing)
     EXPECT_EQ(archive_names(), std::vector<std::string> {});
 }
 
+// The parts are read in order up to the one named "file": a part without a
+// name before it is passed over, and what follows it is never read.
+TEST_F(DocumentRoutesTest, OnlyThePartsUpToTheFileAreRead)
+{
+    std::string const nameless = "--" + std::string(kBoundary) + "\r\nContent-Disposition: form-data\r\n\r\nsenza nome\r\n";
+    std::string const file = form_part("file", "; filename=\"a.pdf\"", "dati");
+    std::string const broken_after = "--" + std::string(kBoundary) + "\r\nnot a header\r\n\r\nx";
+    struct Case {
+        std::string label;
+        std::string body;
+        unsigned status;
+    };
+    Case const cases[] = {
+        { "a nameless part first", nameless + file + "--" + kBoundary + "--\r\n", 200 },
+        { "a broken part after the file", file + broken_after, 200 },
+        { "only a nameless part", nameless + "--" + kBoundary + "--\r\n", 400 },
+    };
+    for (auto const& c : cases) {
+        auto const reply = upload(c.body);
+        EXPECT_EQ(reply.status, c.status) << c.label << ": " << reply.body;
+        if (c.status == 200)
+            EXPECT_EQ(testing::read_file(Json::parse(reply.body)["file_path"].get<std::string>()), "dati") << c.label;
+        else
+            EXPECT_EQ(reply.body, "Nessun file ricevuto") << c.label;
+    }
+    EXPECT_EQ(archive_names().size(), 2U);
+}
+
 TEST_F(DocumentRoutesTest, ParallelUploadsNeverReplaceOneAnother)
 {
     constexpr int kUploads = 12;

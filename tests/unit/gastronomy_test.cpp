@@ -108,8 +108,9 @@ TEST_F(GastronomyTest, PurchasePriceChangesTheCostAndClearsToNothing)
     EXPECT_EQ(refused("update_food_purchase_price", { { "foodId", 3 }, { "purchasePrice", -1 } }),
               message("Il prezzo di acquisto deve essere un numero non negativo"));
     EXPECT_EQ(query_text("SELECT purchase_price FROM foods WHERE id = 3"), "4.0");
-    EXPECT_EQ(ok("update_food_purchase_price", { { "foodId", 99 }, { "purchasePrice", 1 } }), nullptr)
-        << "an unknown food changes nothing and is no error";
+    EXPECT_EQ(refused("update_food_purchase_price", { { "foodId", 99 }, { "purchasePrice", 1 } }),
+              message("Record non trovato"))
+        << "an unknown food changes nothing and says so";
 }
 
 TEST_F(GastronomyTest, MenuItemsComeByCourseAndOrderAndSkipDeletedRecipes)

@@ -39,11 +39,12 @@ using Field = testing::http::field;
 
 constexpr std::size_t kBodyLimit = 2 * 1024 * 1024;
 
-// Holds the one slow request of a test until the test lets it finish.
+// Holds the slow requests of a test until the test lets them finish.
 struct Gate {
     std::mutex mutex;
     std::condition_variable changed;
     bool entered { false };
+    int inside { 0 };
     bool released { false };
 };
 Gate g_gate;
@@ -59,21 +60,25 @@ web::Response add_note(WebState const&, auth::AuthUser const& user, web::Path<st
     return web::reply::ok_text(fmt::format("user {} item {} note {} stars {}", user.user_id, id.value, note.value.text.size(),
                                            note.value.stars.value_or(-1)));
 }
+web::Response add_open_note(web::JsonBody<Note> note) { return web::reply::ok_text("open note " + note.value.text); }
 web::Response search(web::Query<SearchQuery> query)
 {
     return web::reply::ok_text(fmt::format("{} {}", query.value.food_id, query.value.type.value_or("-")));
 }
 web::Response upload(auth::AuthUser const&, web::MultipartBody form)
 {
-    std::string listed;
-    for (auto const& part : form.parts)
-        listed += fmt::format("{}:{}:{};", part.name, part.file_name.value_or("-"), part.data);
-    return web::reply::ok_text(listed);
+    auto const part = web::find_part(form.body, form.boundary, "file");
+    if (!part)
+        return web::reply::text(web::http::status::internal_server_error, std::string(web::kUnreadableForm));
+    if (!*part)
+        return web::reply::ok_text("none");
+    return web::reply::ok_text(fmt::format("{}:{}:{};", (*part)->name, (*part)->file_name.value_or("-"), (*part)->data));
 }
 web::Response slow()
 {
     std::unique_lock lock(g_gate.mutex);
     g_gate.entered = true;
+    ++g_gate.inside;
     g_gate.changed.notify_all();
     g_gate.changed.wait(lock, [] { return g_gate.released; });
     return web::reply::ok_text("slow done");
@@ -91,6 +96,7 @@ protected:
         std::ofstream(root / "style.css") << "p{}";
         std::ofstream(m_temp.path() / "secret.txt") << "secret";
         g_gate.entered = g_gate.released = false;
+        g_gate.inside = 0;
         m_task = serve(make_router());
         auto const token = call("lan_access_token_create", { { "userId", 1 }, { "daysValid", 1 } });
         ASSERT_TRUE(token);
@@ -109,18 +115,23 @@ protected:
 
     web::Router make_router() const
     {
-        web::Router router(WebState { .static_dir = m_temp.path() / "static", .locales_dir = {}, .data_dir = {}, .pool = state().pool });
+        web::Router router(WebState { .static_dir = m_temp.path() / "static",
+                                      .locales_dir = {},
+                                      .data_dir = {},
+                                      .pool = state().pool,
+                                      .tokens = std::make_shared<access_token_service::TokenCache>(state().pool) });
         router.add_public(Verb::get, "/items/{id}", item);
         router.del("/items/{id}", delete_item);
         router.add_public(Verb::get, "/items/special", special);
         router.post("/items/{item_id}/notes", add_note);
+        router.add_public(Verb::post, "/open-notes", add_open_note);
         router.add_public(Verb::get, "/search", search);
         router.post("/upload", upload);
         router.add_public(Verb::get, "/slow", slow);
         return router;
     }
 
-    lan_server::ServeTask serve(web::Router router, std::size_t max_connections = lan_server::default_connection_cap())
+    lan_server::ServeTask serve(web::Router router, lan_server::ConnectionCaps caps = lan_server::default_connection_caps())
     {
         auto const pair = lan_server::generate_certificate(boost::asio::ip::address_v4::loopback());
         auto tls = lan_server::load_tls_config(pair->certificate_pem, pair->key_pem);
@@ -129,7 +140,7 @@ protected:
         EXPECT_TRUE(tls && listener);
         m_port = listener->local_endpoint().port();
         return lan_server::spawn_serve(runtime, std::move(*listener), *tls, std::make_shared<web::Router const>(std::move(router)),
-                                       max_connections);
+                                       caps);
     }
 
     static void stop(lan_server::ServeTask& task)
@@ -276,12 +287,12 @@ TEST_F(LanRouterTest, BodiesOverTwoMebibytesAreRefusedAfterTheBearerCheck)
     EXPECT_EQ(refused->status, 401U);
 }
 
-TEST_F(LanRouterTest, ARejectedRequestsBodyIsReadSoTheConnectionCarriesOn)
+TEST_F(LanRouterTest, ARejectedRequestsSmallBodyIsReadSoTheConnectionCarriesOn)
 {
     HttpsClient client(m_port);
     Headers const json { { "Content-Type", "application/json" } };
     for (auto const& request : { HttpRequest(Verb::post, "/items/1/notes", json, R"({"text":"unread"})"),
-                                 HttpRequest(Verb::post, "/items/special", json, std::string(100000, 'x')),
+                                 HttpRequest(Verb::post, "/items/special", json, std::string(web::kBodyLimitWithoutToken, 'x')),
                                  HttpRequest(Verb::put, "/nowhere", json, "{}") }) {
         auto const rejected = client.send(request);
         ASSERT_TRUE(rejected) << request.target;
@@ -291,6 +302,35 @@ TEST_F(LanRouterTest, ARejectedRequestsBodyIsReadSoTheConnectionCarriesOn)
         ASSERT_TRUE(next) << request.target;
         EXPECT_EQ(next->body, "item 2");
     }
+}
+
+// Nothing larger than a token check is read from a client the server has
+// not accepted: a refused request with a larger body is answered and its
+// connection closed, and a route open to all reads no larger body.
+TEST_F(LanRouterTest, WithoutATokenNoLargeBodyIsRead)
+{
+    Headers const json { { "Content-Type", "application/json" } };
+    auto const over = std::string(web::kBodyLimitWithoutToken + 1, 'x');
+    struct Case {
+        HttpRequest request;
+        unsigned status;
+    };
+    std::vector<Case> const cases {
+        { HttpRequest(Verb::post, "/items/1/notes", json, over), 401 },
+        { HttpRequest(Verb::post, "/items/special", json, over), 405 },
+        { HttpRequest(Verb::post, "/open-notes", json, R"({"text":")" + over + R"("})"), 413 },
+    };
+    for (auto const& [request, status] : cases) {
+        HttpsClient client(m_port);
+        auto const refused = client.send(request);
+        ASSERT_TRUE(refused) << request.target;
+        EXPECT_EQ(refused->status, status) << request.target;
+        EXPECT_FALSE(refused->keep_alive) << request.target;
+    }
+    HttpsClient client(m_port);
+    auto const small = client.send({ Verb::post, "/open-notes", json, R"({"text":"short"})" });
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->body, "open note short");
 }
 
 TEST_F(LanRouterTest, FramingTwoParsersCouldReadApartIsRefusedAndTheConnectionClosed)
@@ -355,7 +395,7 @@ TEST_F(LanRouterTest, JsonNestedTooDeepIsRefusedBeforeItIsBuilt)
 TEST_F(LanRouterTest, ConnectionsBeyondTheCapAreClosedAtOnce)
 {
     stop(m_task);
-    m_task = serve(make_router(), 2);
+    m_task = serve(make_router(), { .total = 2, .per_address = 2 });
     auto first = std::make_unique<HttpsClient>(m_port);
     HttpsClient second(m_port);
     ASSERT_TRUE(first->handshake_succeeded() && second.handshake_succeeded());
@@ -373,6 +413,112 @@ TEST_F(LanRouterTest, ConnectionsBeyondTheCapAreClosedAtOnce)
     }
     EXPECT_TRUE(served) << "a closed connection frees its place";
     EXPECT_NE(log_text().find("[WARN] Accesso LAN: 2 connessioni aperte, nuova connessione chiusa"), std::string::npos);
+}
+
+// Plain TCP connections from one address that never say a word, as a
+// client that wants to hold the server opens them.
+class SilentConnections {
+public:
+    SilentConnections(std::string const& from, std::uint16_t port, int count)
+    {
+        boost::asio::ip::tcp::endpoint const local(boost::asio::ip::make_address_v4(from), 0);
+        for (int i = 0; i < count; ++i) {
+            boost::asio::ip::tcp::socket socket(m_io);
+            socket.open(boost::asio::ip::tcp::v4());
+            socket.bind(local);
+            socket.connect({ boost::asio::ip::address_v4::loopback(), port });
+            socket.non_blocking(true);
+            m_sockets.push_back(std::move(socket));
+        }
+    }
+
+    // How many the server has closed by now.
+    std::size_t closed()
+    {
+        std::size_t count = 0;
+        for (auto& socket : m_sockets) {
+            char byte = 0;
+            boost::system::error_code ec;
+            socket.read_some(boost::asio::buffer(&byte, 1), ec);
+            count += ec != boost::asio::error::would_block ? 1 : 0;
+        }
+        return count;
+    }
+
+    std::size_t size() const { return m_sockets.size(); }
+
+private:
+    boost::asio::io_context m_io;
+    std::vector<boost::asio::ip::tcp::socket> m_sockets;
+};
+
+// Waits up to `limit` for `done`, answering how long it took.
+template <class Done>
+std::chrono::steady_clock::duration wait_until(Done done, std::chrono::seconds limit)
+{
+    auto const began = std::chrono::steady_clock::now();
+    while (!done() && std::chrono::steady_clock::now() - began < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return std::chrono::steady_clock::now() - began;
+}
+
+// One client cannot hold the server: its connections beyond its share are
+// closed at once, the silent ones it keeps are closed after a few seconds,
+// and meanwhile a client from another address is answered at once.
+TEST_F(LanRouterTest, ManySilentConnectionsFromOneAddressLeaveOthersServed)
+{
+    stop(m_task);
+    m_task = serve(make_router(), { .total = 64, .per_address = 8 });
+    SilentConnections silent("127.0.0.2", m_port, 200);
+    EXPECT_LT(wait_until([&] { return silent.closed() >= silent.size() - 8; }, std::chrono::seconds(5)),
+              std::chrono::seconds(1));
+    EXPECT_EQ(silent.closed(), silent.size() - 8);
+
+    auto const asked = std::chrono::steady_clock::now();
+    HttpsClient other(m_port);
+    ASSERT_TRUE(other.handshake_succeeded());
+    auto const reply = other.get("/items/2");
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(500));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->body, "item 2");
+
+    EXPECT_LT(wait_until([&] { return silent.closed() == silent.size(); }, std::chrono::seconds(15)), std::chrono::seconds(7))
+        << "a connection that never finishes its handshake is closed after a few seconds";
+    EXPECT_NE(log_text().find("[WARN] Accesso LAN: 8 connessioni aperte da 127.0.0.2, nuova connessione chiusa"),
+              std::string::npos);
+
+    // The same for one that finished its handshake and never sends a request.
+    HttpsClient quiet(m_port);
+    ASSERT_TRUE(quiet.handshake_succeeded());
+    auto const handshaken = std::chrono::steady_clock::now();
+    EXPECT_TRUE(quiet.closed_by_server() || quiet.closed_by_server());
+    EXPECT_LT(std::chrono::steady_clock::now() - handshaken, std::chrono::seconds(7));
+}
+
+// Handlers run off the I/O threads: more slow handlers than the runtime has
+// threads still leave another client's request answered at once.
+TEST_F(LanRouterTest, SlowHandlersDoNotDelayOtherClients)
+{
+    constexpr int kSlow = 12;
+    std::vector<std::future<std::optional<testing::HttpReply>>> slow_replies;
+    for (int i = 0; i < kSlow; ++i)
+        slow_replies.push_back(std::async(std::launch::async, [this] { return HttpsClient(m_port).get("/slow"); }));
+    {
+        std::unique_lock lock(g_gate.mutex);
+        ASSERT_TRUE(g_gate.changed.wait_for(lock, std::chrono::seconds(10), [] { return g_gate.inside == kSlow; }));
+    }
+    auto const asked = std::chrono::steady_clock::now();
+    auto const reply = HttpsClient(m_port).get("/items/2");
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(500));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->body, "item 2");
+    {
+        std::lock_guard lock(g_gate.mutex);
+        g_gate.released = true;
+    }
+    g_gate.changed.notify_all();
+    for (auto& slow_reply : slow_replies)
+        EXPECT_EQ(slow_reply.get()->body, "slow done");
 }
 
 // The lowest file number not in use: with the soft limit set to it, no file
@@ -472,8 +618,9 @@ TEST_F(LanRouterTest, MultipartFormsAreSplitIntoTheirParts)
         std::string answer;
     };
     std::vector<Case> const cases {
-        { "multipart/form-data; boundary=XyZ", form, 200, "note:-:hello;file:a; b.pdf:%PDF\r\n;" },
-        { "multipart/form-data; boundary=\"XyZ\"", form, 200, "note:-:hello;" },
+        { "multipart/form-data; boundary=XyZ", form, 200, "file:a; b.pdf:%PDF\r\n;" },
+        { "multipart/form-data; boundary=\"XyZ\"", form, 200, "file:a; b.pdf:%PDF\r\n;" },
+        { "multipart/form-data; boundary=XyZ", "--XyZ\r\nContent-Disposition: form-data\r\n\r\nx\r\n--XyZ--", 200, "none" },
         { "multipart/form-data; boundary=XyZ", form.substr(0, form.size() - 9), 500, "Error parsing `multipart/form-data` request" },
         { "multipart/form-data; boundary=XyZ", "--XyZ\r\nContent-Type: text/plain\r\n\r\nx\r\n--XyZ--", 500, "Error parsing `multipart/form-data` request" },
         { "multipart/form-data", form, 400, "Invalid `boundary` for `multipart/form-data` request" },

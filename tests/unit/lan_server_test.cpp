@@ -3,6 +3,7 @@
 #include "shell/lan_address.hpp"
 #include "support/https_client.hpp"
 #include "support/test_database.hpp"
+#include "web/request_parts.hpp"
 #include "web/tls.hpp"
 
 #include <SQLiteCpp/Database.h>
@@ -332,8 +333,8 @@ TEST_F(LanRequestTest, CoreRoutesAnswerTheirJson)
 
     auto const locale = client.get("/api/i18n/locale", token);
     EXPECT_EQ(locale->body, "\"it\"");
-    EXPECT_NE(log_text().find("[quorbel_lib::repositories::configuration_repository][INFO] load_quorbel_language_from_db() starting..."),
-              std::string::npos);
+    EXPECT_EQ(log_text().find("load_quorbel_language_from_db() starting..."), std::string::npos)
+        << "a line per request stays out of the capped log";
     EXPECT_EQ(client.get("/api/i18n/translations")->status, 401U);
 }
 
@@ -368,7 +369,7 @@ TEST_F(LanRequestTest, AuthRouteNamesTheOwnerOfAUsableToken)
         { R"({"token":"a","token":"b"})", 422, "Failed to deserialize the JSON body into the target type: duplicate field `token`" },
         { R"({"token":5})", 422, "Failed to deserialize the JSON body into the target type: invalid type: integer `5`, expected a string" },
         { R"({"token":)", 400, "Failed to parse the request body as JSON: " },
-        { std::string(2 * 1024 * 1024, '['), 400, "Failed to parse the request body as JSON: nested deeper than 64 levels" },
+        { std::string(web::kBodyLimitWithoutToken, '['), 400, "Failed to parse the request body as JSON: nested deeper than 64 levels" },
     };
     HttpsClient client(m_port);
     for (auto const& [body, status, answer] : cases) {
@@ -383,6 +384,11 @@ TEST_F(LanRequestTest, AuthRouteNamesTheOwnerOfAUsableToken)
             EXPECT_EQ(owner.size(), 3U);
         }
     }
+    // A token check takes a few hundred bytes; no more is read from an unknown client.
+    auto const oversized = HttpsClient(m_port).post_json("/api/auth", R"({"token":)" + quoted + std::string(web::kBodyLimitWithoutToken, ' ') + "}");
+    ASSERT_TRUE(oversized);
+    EXPECT_EQ(oversized->status, 413U);
+    EXPECT_EQ(oversized->body, "Failed to buffer the request body: length limit exceeded");
     auto const plain = client.send({ Verb::post, "/api/auth", { { "Content-Type", "text/plain" } }, "{}" });
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->status, 415U);
@@ -392,26 +398,59 @@ TEST_F(LanRequestTest, AuthRouteNamesTheOwnerOfAUsableToken)
     EXPECT_EQ(wrong_method->header(testing::http::field::allow), "POST");
 }
 
-TEST_F(LanRequestTest, TokensOfDeactivatedOrRemovedUsersAreRefused)
+// The server answers tokens from memory once confirmed: each way a token
+// stops being usable must still take effect on the very next request.
+TEST_F(LanRequestTest, ATokenThatStopsBeingUsableIsRefusedAtTheNextRequest)
 {
     execute_sql("INSERT INTO users (nick_name, first_name, last_name) VALUES ('left', 'Ex', 'Staff'), ('gone', 'No', 'Body')");
+    auto const revoked = create_token();
     auto const deactivated = create_token(2);
     auto const removed = create_token(3);
+    // Usable now, expired two seconds later.
+    auto const expiry = local_time::timestamp(std::chrono::system_clock::now() + std::chrono::seconds(2));
+    auto const expiring = stored_token(expiry);
     HttpsClient client(m_port);
-    ASSERT_EQ(client.get("/api/i18n/locale", deactivated)->status, 200U);
-    execute_sql("UPDATE users SET active = 0 WHERE id = 2; DELETE FROM users WHERE id = 3");
-    for (auto const& token : { deactivated, removed }) {
-        auto const route = client.get("/api/i18n/locale", token);
-        ASSERT_TRUE(route);
-        EXPECT_EQ(route->status, 401U);
-        EXPECT_EQ(route->body, "Token non valido o scaduto");
-        auto const auth = client.post_json("/api/auth", Json { { "token", token } }.dump());
-        ASSERT_TRUE(auth);
-        EXPECT_EQ(auth->status, 401U);
-        EXPECT_EQ(auth->body, "Token non valido");
+    auto const status_of = [&](std::string const& token) {
+        auto const reply = client.get("/api/i18n/locale", token);
+        EXPECT_TRUE(reply);
+        return reply ? reply->status : 0U;
+    };
+    for (auto const& token : { revoked, deactivated, removed, expiring })
+        ASSERT_EQ(status_of(token), 200U);
+
+    ASSERT_TRUE(call("lan_access_token_revoke", { { "id", 1 } }));
+    EXPECT_EQ(status_of(revoked), 401U);
+
+    Json user { { "id", 2 }, { "first_name", "Ex" }, { "last_name", "Staff" }, { "active", 0 } };
+    ASSERT_TRUE(call("update_user_data", { { "user", user } }));
+    EXPECT_EQ(status_of(deactivated), 401U);
+    user["active"] = 1;
+    ASSERT_TRUE(call("update_user_data", { { "user", user } }));
+    EXPECT_EQ(status_of(deactivated), 200U) << "the token itself was never revoked";
+
+    // Asked again and again up to its expiry, so it is always freshly
+    // confirmed; the first request after it is refused.
+    for (;;) {
+        bool const was_usable = local_time::timestamp() <= expiry;
+        auto const status = status_of(expiring);
+        if (!was_usable) {
+            EXPECT_EQ(status, 401U);
+            break;
+        }
+        if (local_time::timestamp() <= expiry)
+            EXPECT_EQ(status, 200U);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    execute_sql("UPDATE users SET active = 1 WHERE id = 2");
-    EXPECT_EQ(client.get("/api/i18n/locale", deactivated)->status, 200U) << "the token itself was never revoked";
+
+    // No command removes a user; another program editing the file is seen
+    // once the confirmation has aged.
+    execute_sql("DELETE FROM access_tokens WHERE user_id = 3; DELETE FROM users WHERE id = 3");
+    std::this_thread::sleep_for(access_token_service::TokenCache::kConfirmedFor + std::chrono::milliseconds(100));
+    EXPECT_EQ(status_of(removed), 401U);
+    auto const auth = client.post_json("/api/auth", Json { { "token", removed } }.dump());
+    ASSERT_TRUE(auth);
+    EXPECT_EQ(auth->status, 401U);
+    EXPECT_EQ(auth->body, "Token non valido");
 }
 
 TEST_F(LanRequestTest, AClosedPoolAnswersServerErrors)

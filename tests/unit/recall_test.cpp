@@ -164,9 +164,11 @@ TEST_F(RecallTest, RecallReachesEveryDerivedLotAndDeletionUndoesOnlyItsOwnWaste)
                          "S1:5>1:Cancellazione richiamo L1:5>1:Cancellazione richiamo L2:5>1:Cancellazione richiamo");
     EXPECT_EQ(links(), "");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM recalls"), 0);
-    // Deleting it again changes nothing but the audit.
+    EXPECT_EQ(audit("recalls").size(), 2u);
+    // Deleting it again, or one that never was, answers as before and journals nothing.
     EXPECT_EQ(ok("delete_recall", { { "recallId", 1 } }), Json("Richiamo 1 eliminato."));
-    EXPECT_EQ(audit("recalls").size(), 3u);
+    EXPECT_EQ(ok("delete_recall", { { "recallId", -1 } }), Json("Richiamo -1 eliminato."));
+    EXPECT_EQ(audit("recalls").size(), 2u);
 }
 
 TEST_F(RecallTest, DeletionLeavesLotsThatAnotherRecallHolds)

@@ -236,8 +236,9 @@ TEST_F(ReceivingTest, UpdateRemovesKeepsAndAddsLots)
     auto const plain = lot_numbered("PLAIN");
     auto const gone = lot_numbered("GONE");
     auto const storage_unit = insert("INSERT INTO storage_units (code, name, created_by) VALUES ('FR1', 'Frigo', 1)");
-    sql("INSERT INTO lot_storage (lot_id, storage_unit_id, quantity, start_date) VALUES (" + std::to_string(stored)
-        + ", " + std::to_string(storage_unit) + ", 6, '2025-01-11')");
+    // A placement that has ended: the lot keeps its history and stays.
+    sql("INSERT INTO lot_storage (lot_id, storage_unit_id, quantity, start_date, end_date) VALUES ("
+        + std::to_string(stored) + ", " + std::to_string(storage_unit) + ", 6, '2025-01-11', '2025-01-12')");
     auto const plain_issue = scalar("SELECT id FROM delivery_control_issues WHERE lot_id = " + std::to_string(plain));
 
     auto data = listed_delivery("DDT1");
@@ -377,6 +378,19 @@ TEST_F(ReceivingTest, AKeptLotCannotShrinkBelowWhatItGaveOutOrPlaced)
         EXPECT_EQ(refused_update(with_quantity(lot, quantity)), Json(refusal)) << lot << " " << quantity;
         EXPECT_EQ(table_counts(), before) << "nothing written";
     }
+    // Taking the placed lot out of the delivery altogether is refused the same way, by both roads.
+    auto without_placed = listed;
+    without_placed["items"] = Json::array();
+    for (auto const& item : listed["items"])
+        if (item["lot_number"] != "PLACED")
+            without_placed["items"].push_back(item);
+    auto const placed_out = Json("Del lotto PLACED sono collocati 10 nelle unità di stoccaggio: la quantità ricevuta non "
+                                 "può scendere a 0. Riduci prima le collocazioni. L'operazione è stata annullata!");
+    EXPECT_EQ(refused_update(without_placed), placed_out);
+    EXPECT_EQ(rejection(call("delete_lot_from_delivery", { { "deliveryDocumentId", listed["document"]["id"] },
+                                                           { "lotId", placed } })),
+              placed_out);
+    EXPECT_EQ(table_counts(), before);
     EXPECT_EQ(balance_of(used), 2.0);
     EXPECT_EQ(balance_of(placed), 10.0);
 

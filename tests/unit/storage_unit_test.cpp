@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace quorbel {
 namespace {
 
@@ -180,9 +182,12 @@ TEST_F(StorageUnitTest, DeletionRemovesLinksAndKeepsUnitsThatOtherRecordsName)
 
     EXPECT_EQ(ok("delete_storage_unit", { { "id", first } }), Json("Dispositivo eliminato correttamente"));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM storage_unit_type"), 1);
-    EXPECT_EQ(ok("delete_storage_unit", { { "id", 9999 } }), Json("Dispositivo eliminato correttamente"))
-        << "an unknown id still succeeds";
-    EXPECT_EQ(audit("storage_units").back().substr(0, 12), "DELETE 9999 ");
+    auto const journal = audit("storage_units");
+    for (std::int64_t const unknown : { std::int64_t { 9999 }, std::int64_t { -1 }, std::numeric_limits<std::int64_t>::max() }) {
+        EXPECT_EQ(ok("delete_storage_unit", { { "id", unknown } }), Json("Dispositivo eliminato correttamente"))
+            << "an unknown id still succeeds";
+    }
+    EXPECT_EQ(audit("storage_units"), journal) << "but no deletion is journalled for it";
 
     ok("create_maintenance_plan", { { "plan", { { "storage_unit_id", second }, { "maintenance_type", "preventive" },
                                                 { "interval_days", 30 } } } });

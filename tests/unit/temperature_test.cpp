@@ -1,4 +1,5 @@
 #include "repositories/inventory_repository.hpp"
+#include "support/lan_route_test.hpp"
 #include "support/lot_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -200,7 +201,7 @@ TEST_F(TemperatureTest, AnIncidentSplitsOnePlacementAndDiscardsAnotherInOneTrans
     EXPECT_EQ(details[1]["to_storage_code"], "CR1");
     EXPECT_EQ(details[1]["from_storage_code"], "FR1");
     EXPECT_EQ(details[2]["action"], "eliminato");
-    EXPECT_EQ(details[2]["quantity"], 3.5);
+    EXPECT_EQ(details[2]["quantity"], 2.0) << "what was wasted, not the placement's 3.5";
     EXPECT_EQ(details[2]["unit_symbol"], "kg");
     EXPECT_TRUE(details[2]["to_storage_name"].is_null());
 }
@@ -321,6 +322,71 @@ TEST_F(TemperatureTest, DeletionRestoresExactlyTheRowsOfItsOwnIncidentEvenWithin
               (std::vector<std::string> { "DELETE " + std::to_string(first) + " " + user,
                                           "DELETE " + std::to_string(second) + " " + user }));
     EXPECT_EQ(refused("remove_temperature_incident", { { "id", second }, { "userId", m_user } }), "Record non trovato");
+}
+
+class TemperatureLedgerTest : public testing::LanRoutesOn<TemperatureTest> {
+protected:
+    // "lot action quantity destination" of every lot entry of the first incident listed.
+    static std::vector<std::string> reported(Json const& incidents)
+    {
+        std::vector<std::string> lines;
+        for (auto const& detail : incidents.at(0)["lot_details"])
+            lines.push_back(detail["lot_number"].get<std::string>() + " " + detail["action"].get<std::string>() + " "
+                            + detail["quantity"].dump() + " " + detail["to_storage_name"].dump());
+        return lines;
+    }
+
+    Json listed_over_lan()
+    {
+        auto const reply = testing::HttpsClient(m_port).get("/api/temperature-incidents", m_token);
+        EXPECT_TRUE(reply && reply->status == 200);
+        return reply ? Json::parse(reply->body) : Json();
+    }
+};
+
+// What an incident records and reports is what it did: a discard wastes, and
+// reports, only what the lot still held; a move keeps its destination after
+// the stock went on, and then the incident cannot be undone before the later
+// one, which would leave the lot open in two units.
+TEST_F(TemperatureLedgerTest, TheIncidentReportsWhatItMovedOrWastedAndUndoesInOrder)
+{
+    auto const used = stocked_lot("L-USED", 20);
+    sql("INSERT INTO inventory_movements (lot_id, movement_type, quantity, movement_date, origin_id, origin_kind, "
+        "created_by, updated_at, updated_by) VALUES (" + std::to_string(used)
+        + ", 'production_input', 6, 'd', 1, 'production_batch', 1, 'd', 1)");
+    auto const discarded = place(used, m_fridge, 20);
+    auto const moved_lot = stocked_lot("L-MOVED", 10);
+    auto const moved = place(moved_lot, m_fridge, 10);
+    auto const initial = placements();
+    save(incident({ move(moved, 10, m_freezer) }, { waste(discarded) }));
+    auto const first = last_incident();
+    EXPECT_EQ(balance(used), 0.0);
+    std::vector<std::string> const what_it_did { "L-MOVED trasferito 10.0 \"Freezer\"", "L-USED eliminato 14.0 null" };
+    EXPECT_EQ(reported(ok("get_temperature_incidents")), what_it_did);
+    EXPECT_EQ(reported(listed_over_lan()), what_it_did);
+
+    auto onward = incident({ move(scalar("SELECT id FROM lot_storage WHERE end_date IS NULL AND storage_unit_id = "
+                                         + std::to_string(m_freezer)),
+                                  10, m_cold_room) },
+                           Json::array(), "2026-03-03T10:00");
+    onward["origin_storage_id"] = m_freezer;
+    save(onward);
+    auto const second = last_incident();
+    auto const incidents = ok("get_temperature_incidents");
+    EXPECT_EQ(reported(Json::array({ incidents[1] })), what_it_did) << "the first incident still says what it did";
+
+    auto const before = everything();
+    std::string const moved_on = "Gli alimenti trasferiti da questa anomalia sono stati poi spostati o eliminati da "
+                                 "un'altra anomalia: elimina prima quella. L'operazione è stata annullata!";
+    EXPECT_EQ(refused("remove_temperature_incident", { { "id", first }, { "userId", m_user } }), Json(moved_on));
+    expect_replies({ { testing::http::verb::delete_, "/api/temperature-incidents/" + std::to_string(first), std::nullopt,
+                       500, "Validation error: " + moved_on } });
+    EXPECT_EQ(everything(), before);
+
+    ok("remove_temperature_incident", { { "id", second }, { "userId", m_user } });
+    ok("remove_temperature_incident", { { "id", first }, { "userId", m_user } });
+    EXPECT_EQ(placements(), initial);
+    EXPECT_EQ(balance(used), 14.0);
 }
 
 } // namespace

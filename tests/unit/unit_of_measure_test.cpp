@@ -36,7 +36,7 @@ TEST_F(UnitOfMeasureTest, ANewUnitGetsARandomCodeAndTwoDecimalPlaces)
     EXPECT_EQ((*first)["active"], Json(1));
     EXPECT_EQ(first->size(), 9U) << "no creation time";
 
-    auto second = unit("Chilogrammo", "kg", "any text");
+    auto second = unit("Grammo", "g", "weight");
     second["decimal_places"] = 0;
     second["base_unit_id"] = 1;
     second["conversion_factor"] = 1000;
@@ -49,6 +49,54 @@ TEST_F(UnitOfMeasureTest, ANewUnitGetsARandomCodeAndTwoDecimalPlaces)
     auto without_code = unit("Litro", "l", "volume");
     without_code.erase("code");
     EXPECT_TRUE(create(without_code).error().is_string()) << "refused by the bridge";
+}
+
+TEST_F(UnitOfMeasureTest, ValuesNoUnitCanHoldAreRefused)
+{
+    ASSERT_TRUE(create(unit("Grammo", "g", "weight")));
+    auto const type_text = "Tipo di unità di misura non valido";
+    auto const factor_text = "Il fattore di conversione deve essere un numero compreso tra 0,000000001 e 1000000000";
+    auto const decimals_text = "Le cifre decimali devono essere un numero intero tra 0 e 10";
+    auto const base_text = "L'unità di base deve essere un'altra unità di misura esistente";
+    struct Case {
+        std::string key;
+        Json value;
+        std::string refusal;
+    };
+    std::vector<Case> const cases {
+        { "unit_type", "any text", type_text },
+        { "unit_type", "", type_text },
+        { "conversion_factor", -1, factor_text },
+        { "conversion_factor", 0, factor_text },
+        { "conversion_factor", 1e308, factor_text },
+        { "conversion_factor", -1e308, factor_text },
+        { "conversion_factor", 5e-324, factor_text },
+        { "decimal_places", -1, decimals_text },
+        { "decimal_places", 11, decimals_text },
+        { "base_unit_id", 2, base_text },
+        { "base_unit_id", 99, base_text },
+    };
+    for (auto const& refused : cases) {
+        auto created = unit("Chilogrammo", "kg", "weight");
+        created[refused.key] = refused.value;
+        EXPECT_EQ(create(created), std::unexpected(Json({ { "message", refused.refusal } })))
+            << refused.key << " " << refused.value.dump();
+    }
+    EXPECT_EQ(query_text("SELECT COUNT(*) FROM units_of_measure"), "1") << "a new unit would get id 2";
+
+    auto self_based = unit("Grammo", "g", "weight");
+    self_based["id"] = 1;
+    self_based["active"] = 1;
+    self_based["base_unit_id"] = 1;
+    EXPECT_EQ(call("update_unit_of_measure", { { "unitOfMeasure", self_based } }),
+              std::unexpected(Json({ { "message", base_text } })));
+    EXPECT_EQ(query_text("SELECT COALESCE(base_unit_id, 'none') FROM units_of_measure"), "none");
+
+    auto kilo = unit("Chilogrammo", "kg", "weight");
+    kilo["base_unit_id"] = 1;
+    kilo["conversion_factor"] = 1000;
+    kilo["decimal_places"] = 3;
+    EXPECT_TRUE(create(kilo)) << "a real unit still passes";
 }
 
 TEST_F(UnitOfMeasureTest, ActiveUnitsAreListedByNameThenType)

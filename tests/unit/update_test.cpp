@@ -1,7 +1,9 @@
 #include "support/https_test_server.hpp"
 #include "support/test_database.hpp"
+#include "updater/https_client.hpp"
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/url/parse.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <fmt/format.h>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <thread>
 
 namespace quorbel {
 namespace {
@@ -53,9 +56,21 @@ void write_file(fs::path const& path, std::string const& content)
 
 std::string signing_tool() { return quoted(QUORBEL_UPDATE_SIGNING_TOOL); }
 
-std::string sign(fs::path const& keys, fs::path const& package, std::string const& comment = "release")
+std::string sign(fs::path const& keys, fs::path const& package, std::string const& version = "9.1.0",
+                 std::string const& target = "linux")
 {
-    return run(fmt::format("{} sign {} {} '{}'", signing_tool(), quoted(keys), quoted(package), comment));
+    return run(fmt::format("{} sign {} {} {} {} x86_64", signing_tool(), quoted(keys), quoted(package), version, target));
+}
+
+// A package whose one entry is `name`, made by `prepare` in an empty folder.
+fs::path package_of(fs::path const& root, std::string const& name, std::string const& prepare)
+{
+    auto const tree = root / name;
+    write_file(tree / "bin/quorbel", "new program\n");
+    run(fmt::format("cd {} && {}", quoted(tree), prepare));
+    auto const archive = root / (name + ".tar.gz");
+    run(fmt::format("tar -czf {} -C {} .", quoted(archive), quoted(tree)));
+    return archive;
 }
 
 void make_certificate(fs::path const& directory)
@@ -80,6 +95,16 @@ struct SuiteFiles {
     std::string escaping_signature;
     std::string programless_package;
     std::string programless_signature;
+    std::string older_release_signature;
+    std::string other_target_signature;
+    std::string unversioned_signature;
+    struct Refused {
+        std::string name;
+        std::string package;
+        std::string signature;
+        std::string reason;
+    };
+    std::vector<Refused> refused_packages;
     std::map<std::string, std::string> package_tree;
 
     fs::path trusted() const { return dir.path() / "trusted"; }
@@ -118,15 +143,58 @@ struct SuiteFiles {
         run(fmt::format("tar -czf {} -C {} share", quoted(programless), quoted(root / "tree")));
         programless_package = testing::read_file(programless);
         programless_signature = sign(root / "keys", programless);
+
+        older_release_signature = sign(root / "keys", archive, "1.0.0");
+        other_target_signature = sign(root / "keys", archive, "9.1.0", "windows");
+        unversioned_signature = resigned_with_comment(archive, "timestamp:1700000000");
+        sign(root / "keys", archive);
+
+        // A tar header that announces 5 GiB, with none of it behind it.
+        auto const oversized = root / "oversized.tar.gz";
+        run(fmt::format("python3 -c \"import tarfile,io,gzip,sys; i=tarfile.TarInfo('share/big'); i.size=5<<30; "
+                        "sys.stdout.buffer.write(gzip.compress(i.tobuf(format=tarfile.GNU_FORMAT)))\" > {}",
+                        quoted(oversized)));
+        for (auto const& [name, prepare, reason] : std::vector<std::array<std::string, 3>> {
+                 { "fifo", "mkfifo share-pipe", "the package holds a special file: ./share-pipe" },
+                 { "setuid", "chmod 4755 bin/quorbel", "the package holds a setuid or setgid entry: ./bin/quorbel" },
+                 { "writable", "chmod 0666 bin/quorbel", "the package holds an entry anyone may write: ./bin/quorbel" },
+             }) {
+            auto const special = package_of(root, name, prepare);
+            refused_packages.push_back({ name, testing::read_file(special), sign(root / "keys", special), reason });
+        }
+        refused_packages.push_back({ "oversized", testing::read_file(oversized), sign(root / "keys", oversized),
+                                     "the package unpacks to more than 4294967296 bytes" });
+    }
+
+    // A signature of the package with a trusted comment of one's choosing,
+    // signed properly: made by hand, as an older tool would have.
+    std::string resigned_with_comment(fs::path const& archive, std::string const& comment) const
+    {
+        sign(dir.path() / "keys", archive);
+        auto const keys = dir.path() / "keys";
+        auto const text = testing::read_file(archive.string() + ".sig");
+        auto const signature_line = text.substr(text.find('\n') + 1, text.find("\ntrusted") - text.find('\n') - 1);
+        write_file(dir.path() / "sig-line", signature_line);
+        run(fmt::format("base64 -d {} | tail -c 64 > {}", quoted(dir.path() / "sig-line"), quoted(dir.path() / "sig.bin")));
+        write_file(dir.path() / "comment", comment);
+        run(fmt::format("cat {} {} > {}", quoted(dir.path() / "sig.bin"), quoted(dir.path() / "comment"),
+                        quoted(dir.path() / "global-input")));
+        run(fmt::format("openssl pkeyutl -sign -rawin -inkey {} -in {} -out {}", quoted(keys / "update-secret.pem"),
+                        quoted(dir.path() / "global-input"), quoted(dir.path() / "global.bin")));
+        auto const global = run("base64 -w 0 " + quoted(dir.path() / "global.bin"));
+        auto const resigned = fmt::format("untrusted comment: signature\n{}\ntrusted comment: {}\n{}\n", signature_line,
+                                          comment, global);
+        write_file(dir.path() / "resigned.sig", resigned);
+        return run("base64 -w 0 " + quoted(dir.path() / "resigned.sig"));
     }
 
     // A genuine signature whose trusted comment was changed afterwards.
     std::string forge_trusted_comment(fs::path const& archive) const
     {
-        sign(dir.path() / "keys", archive, "release");
+        sign(dir.path() / "keys", archive);
         auto text = testing::read_file(archive.string() + ".sig");
-        auto const at = text.find("trusted comment: release");
-        text.replace(at, std::string_view("trusted comment: release").size(), "trusted comment: hotfix");
+        auto const at = text.find("trusted comment: version:9.1.0");
+        text.replace(at, std::string_view("trusted comment: version:9.1.0").size(), "trusted comment: version:9.9.9");
         write_file(dir.path() / "forged.sig", text);
         return run("base64 -w 0 " + quoted(dir.path() / "forged.sig"));
     }
@@ -366,6 +434,122 @@ TEST_F(UpdateTest, UnusableUpdaterOrServerRejectsBothCommands)
         }
     }
     expect_install_untouched();
+}
+
+// The server chooses what to offer; the publisher's signature decides which
+// release a package is. Each refusal comes before the package is fetched.
+TEST_F(UpdateTest, OnlyTheSignedReleaseThatWasOfferedAndConfirmedIsInstalled)
+{
+    struct Case {
+        std::string name;
+        std::string signature;
+        std::optional<std::string> confirmed;
+        std::string reason;
+    };
+    std::vector<Case> const cases {
+        { "an older signed package offered as new", g_files->older_release_signature, std::nullopt,
+          "the package is signed as version 1.0.0, not as the offered 9.1.0" },
+        { "a package for another target", g_files->other_target_signature, std::nullopt,
+          "the package is signed for windows-x86_64, not for linux-x86_64" },
+        { "a signature that names no release", g_files->unversioned_signature, std::nullopt,
+          "the package signature names no version of the release" },
+        { "an offer that changed after the user confirmed", g_files->signature, "9.0.0",
+          "the update server now offers version 9.1.0, not the confirmed 9.0.0" },
+    };
+    for (auto const& refused : cases) {
+        offer({ { "version", "9.1.0" } }, refused.signature);
+        Json arguments = Json::object();
+        if (refused.confirmed)
+            arguments["version"] = *refused.confirmed;
+        auto const installed = call("install_update", arguments);
+        ASSERT_FALSE(installed) << refused.name;
+        EXPECT_THAT(installed.error().get<std::string>(), StartsWith(kInstallFailure)) << refused.name;
+        EXPECT_THAT(installed.error().get<std::string>(), HasSubstr(refused.reason)) << refused.name;
+        expect_install_untouched();
+    }
+    auto const targets = m_server.targets();
+    EXPECT_EQ(std::ranges::count(targets, "/quorbel.tar.gz"), 0) << "nothing was downloaded";
+
+    offer({ { "version", "9.1.0" } });
+    auto const installed = call("install_update", { { "version", "9.1.0" } });
+    ASSERT_TRUE(installed) << installed.error().dump();
+    EXPECT_EQ(snapshot(install_dir()), g_files->package_tree);
+}
+
+// A server that sends more than the signed size is cut off there, whether it
+// announces the size or streams a chunked body.
+TEST_F(UpdateTest, DownloadTakesNoMoreThanTheSignedSize)
+{
+    auto const padded = g_files->package + std::string(16 << 20, 'x');
+    for (bool const announce_length : { true, false }) {
+        m_server.answer("/quorbel.tar.gz", TestResponse::ok(padded, announce_length));
+        auto const installed = call("install_update");
+        ASSERT_FALSE(installed) << announce_length;
+        EXPECT_THAT(installed.error().get<std::string>(),
+                    HasSubstr(fmt::format("bytes or more, not its signed {}", g_files->package.size())))
+            << announce_length;
+        expect_install_untouched();
+        std::uint64_t downloaded = 0;
+        for (auto const& event : progress_events())
+            downloaded = std::max(downloaded, event.value("downloaded", std::uint64_t { 0 }));
+        EXPECT_LE(downloaded, g_files->package.size());
+    }
+}
+
+// However steadily a slow server sends, the fetch ends at its deadline.
+TEST_F(UpdateTest, FetchEndsAtItsDeadline)
+{
+    m_server.answer("/slow", TestResponse::trickle(std::string(200, 'x'), std::chrono::milliseconds(50)));
+    auto const address = m_server.address() + "/slow";
+    auto const url = boost::urls::parse_absolute_uri(address);
+    ASSERT_TRUE(url);
+    updater::FetchHandlers const handlers {
+        .on_head = [](updater::ResponseHead const&) -> std::expected<void, std::string> { return {}; },
+        .on_body = [](std::span<char const>) -> std::expected<void, std::string> { return {}; },
+    };
+    auto const started = std::chrono::steady_clock::now();
+    auto const fetched = updater::https_get(*url, handlers, started + std::chrono::seconds(1));
+    auto const took = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(fetched) << "200 bytes at one per 50 ms take 10 s";
+    EXPECT_THAT(fetched.error(), HasSubstr("timeout"));
+    EXPECT_LT(took, std::chrono::seconds(4));
+}
+
+TEST_F(UpdateTest, PackageWithSpecialOrOversizedEntriesIsRefused)
+{
+    for (auto const& refused : g_files->refused_packages) {
+        offer({ { "version", "9.1.0" } }, refused.signature);
+        m_server.answer("/quorbel.tar.gz", TestResponse::ok(refused.package));
+        auto const installed = call("install_update");
+        ASSERT_FALSE(installed) << refused.name;
+        EXPECT_THAT(installed.error().get<std::string>(), StartsWith(kInstallFailure)) << refused.name;
+        EXPECT_THAT(installed.error().get<std::string>(), HasSubstr(refused.reason)) << refused.name;
+        expect_install_untouched();
+    }
+}
+
+class UpdateLeftoverTest : public UpdateTest {
+protected:
+    void SetUp() override
+    {
+        write_file(leftover() / "tree/bin/quorbel", "half an update\n");
+        write_file(install_dir().parent_path() / ".quorbel.update-notes/keep", "not a staging folder");
+        write_file(install_dir().parent_path() / "other/keep", "another program");
+        UpdateTest::SetUp();
+    }
+
+    fs::path leftover() const { return install_dir().parent_path() / ".quorbel.update-Ab12Cd"; }
+};
+
+TEST_F(UpdateLeftoverTest, StartRemovesWhatAnInterruptedUpdateLeft)
+{
+    for (int wait = 0; wait < 100 && fs::exists(leftover()); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto names = names_in(install_dir().parent_path());
+    std::ranges::sort(names);
+    EXPECT_EQ(names, (std::vector<std::string> { ".quorbel.update-notes", "other", "quorbel" }));
+    EXPECT_EQ(snapshot(install_dir()), (std::map<std::string, std::string> { { "bin/quorbel", "old program\n" },
+                                                                            { "share/quorbel/locales/it.json", "{}" } }));
 }
 
 TEST_F(UpdateTest, InstallReplacesOnlyATreeOfTheProgramsOwn)

@@ -119,8 +119,12 @@ TEST_F(UserTest, UpdateChangesDataAndPasswordTogether)
     EXPECT_EQ(login("amy", "new")["first_name"], Json("Amelia"));
     ASSERT_TRUE(update({ { "active", 0 } }));
     EXPECT_EQ(login("amy", "new"), Json("Unauthorized"));
-    EXPECT_EQ(call("update_user_data", { { "user", { { "id", 77 }, { "first_name", "a" }, { "last_name", "b" }, { "active", 1 } } } }),
-              Json("Dati utente aggiornati correttamente"));
+    // A user that is not there is not reported as updated, with or without a new password.
+    for (auto const* password : { "", "secret" }) {
+        EXPECT_EQ(call("update_user_data", { { "user", { { "id", 77 }, { "first_name", "a" }, { "last_name", "b" },
+                                                          { "active", 1 }, { "new_password", password } } } }),
+                  std::unexpected(Json("Record non trovato")));
+    }
 }
 
 TEST(PasswordHashTest, FreshSaltPerHashAndStoredParametersAreHonoured)

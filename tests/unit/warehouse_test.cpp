@@ -76,8 +76,9 @@ TEST_F(WarehouseTest, DetailListsTheMovementsOfEveryFoodWithTheGtinNewestFirst)
     EXPECT_EQ(ok("get_warehouse_detail", { { "gtin", "8001" } })[0],
               Json::parse(R"({"lot_id":102,"lot_number":"F-1","supplier_id":100,"supplier_name":"Molino Rossi",
                   "movement_type":"incoming","quantity":7.0,"movement_date":"2029-01-04 08:00:00"})"));
-    EXPECT_EQ(movements(ok("get_warehouse_detail", { { "gtin", "" } })),
-              (std::vector<std::string> { "S-1 incoming 1.0", "Z-1 incoming 9.0" }));
+    // Sugar and salt both have no GTIN: neither opens the other's movements.
+    EXPECT_EQ(ok("get_warehouse_detail", { { "gtin", "" } }), Json::array());
+    EXPECT_EQ(ok("get_warehouse_detail", { { "gtin", "  " } }), Json::array());
     EXPECT_EQ(ok("get_warehouse_detail", { { "gtin", " 8001" } }), Json::array());
     EXPECT_EQ(refused("get_warehouse_detail"), Json("invalid args `gtin` for command `get_warehouse_detail`: "
                                                     "command get_warehouse_detail missing required key gtin"));
@@ -89,7 +90,7 @@ TEST_F(WarehouseTest, RoutesServeTheSameViews)
     expect_replies({
         { Verb::get, "/api/warehouse", std::nullopt, 200, R"([{"food_id":100,"gtin":"8001",)" },
         { Verb::get, "/api/warehouse/detail?gtin=8001", std::nullopt, 200, R"([{"lot_id":102,)" },
-        { Verb::get, "/api/warehouse/detail?gtin=", std::nullopt, 200, R"([{"lot_id":105,)" },
+        { Verb::get, "/api/warehouse/detail?gtin=", std::nullopt, 200, "[]" },
         { Verb::get, "/api/warehouse/detail", std::nullopt, 400, "Failed to deserialize query string" },
         { Verb::get, "/api/warehouse", std::nullopt, 401, "Accesso non autorizzato", false },
     });

@@ -55,7 +55,7 @@ async function checkForUpdates(elements) {
     }
     elements.row.style.display = "block";
     showUpdateStatus(elements, window.t("update-downloading"), UPDATE_COLORS.info);
-    await invoke("install_update");
+    await invoke("install_update", { version: result.new_version });
     showUpdateStatus(elements, window.t("update-done"), UPDATE_COLORS.ok);
     setTimeout(() => window.shell.process.relaunch().catch(console.error), RELAUNCH_DELAY_MS);
   } catch (error) {

@@ -79,7 +79,7 @@ function kpiCard(definition, value) {
   const card = element("div", "kpi-card");
   if (definition.key === "lots_needing_action" && value > 0) card.classList.add("kpi-warn");
   card.append(
-    element("span", `kpi-icon ${definition.icon}`),
+    Object.assign(element("span", `kpi-icon ${definition.icon}`), { ariaHidden: "true" }),
     element("span", "kpi-value", definition.format(value)),
     element("span", "kpi-label", window.t(definition.label)),
   );
@@ -98,7 +98,9 @@ async function loadKpis() {
 }
 
 function alertBanner(alert) {
-  const banner = element("div", `alert-item alert-${alert.severity || "info"}`);
+  // A button, so that the keyboard reaches the page the alert points to.
+  const banner = element("button", `alert-item alert-${alert.severity || "info"}`);
+  banner.type = "button";
   banner.append(element("span", "alert-count", String(alert.count)), element("span", "alert-text", alert.title));
   banner.addEventListener("click", () => navigateTo(alert.target_page, alert.target_tab));
   return banner;

@@ -83,6 +83,13 @@ function ingredientRow(ingredient) {
       selectIngredient(ingredient, row);
     }
   });
+  // The keyboard picks an ingredient as a click does.
+  row.tabIndex = 0;
+  row.addEventListener("keydown", (event) => {
+    if (event.key !== "Enter" && event.key !== " ") return;
+    event.preventDefault();
+    row.click();
+  });
   return row;
 }
 

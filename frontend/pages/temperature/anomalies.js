@@ -4,7 +4,7 @@ import { listenOnVisit } from "../../scripts/page-visit.js";
 import { closeWindow } from "../../scripts/print-window.js";
 import { iconCell, textCell } from "../../scripts/table-cells.js";
 import { lotRows } from "./anomaly-lots.js";
-import { ask, el, green, isResolved, loadAnomalies, orange, red, show, shownDateTime, state } from "./temperature-shared.js";
+import { actionText, ask, el, green, isResolved, loadAnomalies, orange, red, show, shownDateTime, state } from "./temperature-shared.js";
 
 export const listAnomaliesTab = { section: "listAnomalies", focus: "anomalySearch" };
 
@@ -62,7 +62,7 @@ function showDetail(anomaly) {
   el("detailStatus").textContent = isResolved(anomaly) ? "RISOLTA" : "APERTA";
   el("detailDevice").textContent = `${anomaly.origin_storage_name} (${anomaly.origin_storage_code})`;
   el("detailTemperature").textContent = `${anomaly.detected_temperature}°C`;
-  el("detailActions").textContent = anomaly.corrective_action || "Nessuna";
+  el("detailActions").textContent = actionText(anomaly.corrective_action);
   el("detailNotes").textContent = anomaly.description || "Nessuna";
   const details = anomaly.lot_details ?? [];
   el("detailLotsBody").replaceChildren(...lotRows(details, (quantity) => formatNumberIT(quantity)));

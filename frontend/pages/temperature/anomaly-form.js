@@ -308,9 +308,10 @@ function summaryRow(anomaly, detail) {
   const row = document.createElement("tr");
   const discarded = !detail.to_storage_name && detail.action === "eliminato";
   const destination = `${detail.action} → ${discarded ? "(buttato)" : detail.to_storage_name ?? ""}`;
-  row.append(textCell(anomaly.origin_storage_name), textCell(detail.lot_number), textCell("-"), textCell(detail.food_name),
-    textCell(`${formatNumberIT(detail.quantity)} ${detail.unit_symbol}`, "right"), textCell(""), textCell(destination),
-    textCell(""));
+  // One cell under each heading: the list reports neither expiry nor supplier.
+  row.append(textCell(anomaly.origin_storage_name), textCell(detail.lot_number), textCell("-"), textCell("-"),
+    textCell(detail.food_name), textCell(`${formatNumberIT(detail.quantity)} ${detail.unit_symbol}`, "right"),
+    textCell(destination), textCell(""));
   return row;
 }
 

@@ -19,9 +19,12 @@ export function lotRows(details, quantityText) {
   });
 }
 
-// The local date and time in Italian, as the print windows stamp them.
+// The local date and time as the print windows stamp them, in the form of
+// the report's own dates (year-month-day hours:minutes).
 export function nowText() {
-  return new Date().toLocaleString("it-IT");
+  const now = new Date();
+  const two = (number) => String(number).padStart(2, "0");
+  return `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())} ${two(now.getHours())}:${two(now.getMinutes())}`;
 }
 
 export function stampNow() {

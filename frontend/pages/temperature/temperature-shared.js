@@ -67,6 +67,15 @@ export function shownDateTime(text) {
   return String(text ?? "").replace("T", " ");
 }
 
+// The corrective actions the incident form offers, as it shows them; any
+// other stored text (a LAN device may send one) is shown as it is.
+const ACTION_TEXTS = new Map([["transfer_food_action", "Trasferisci o elimina gli alimenti"], ["other_action", "Altro..."]]);
+
+export function actionText(action) {
+  if (!action) return "Nessuna";
+  return ACTION_TEXTS.get(action) ?? action;
+}
+
 export function isResolved(anomaly) {
   return anomaly.resolved_at !== null && anomaly.resolved_at !== undefined && anomaly.resolved_at !== "";
 }

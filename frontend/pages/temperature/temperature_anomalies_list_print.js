@@ -1,7 +1,7 @@
 // The print window of the incident list: a summary and one card an incident,
 // from the list the page sends with the event "init".
 import { lotRows, printOnInit } from "./anomaly-lots.js";
-import { isResolved, shownDateTime } from "./temperature-shared.js";
+import { actionText, isResolved, shownDateTime } from "./temperature-shared.js";
 
 const italian = new Intl.NumberFormat("it-IT", { minimumFractionDigits: 2, maximumFractionDigits: 2 });
 
@@ -41,7 +41,7 @@ function card(anomaly, position) {
     labelled("Risolto il:", resolved ? shownDateTime(anomaly.resolved_at) : "-"),
     labelled("Lotti coinvolti:", anomaly.lots_count ?? 0), labelled("Trasferimenti:", anomaly.transfers_count ?? 0));
   const box = element("div", undefined, "card");
-  box.append(title, grid, labelled("Azione correttiva:", anomaly.corrective_action || "Nessuna"));
+  box.append(title, grid, labelled("Azione correttiva:", actionText(anomaly.corrective_action)));
   if (anomaly.description) box.append(labelled("Note:", anomaly.description));
   box.append(lotsTable(anomaly.lot_details ?? []));
   return box;

@@ -1,7 +1,7 @@
 // The print window of one incident: it receives the incident with the event
 // "init", fills the report and opens the print dialog.
 import { lotRows, printOnInit } from "./anomaly-lots.js";
-import { isResolved, shownDateTime } from "./temperature-shared.js";
+import { actionText, isResolved, shownDateTime } from "./temperature-shared.js";
 
 function setText(id, text) {
   document.getElementById(id).textContent = text;
@@ -16,7 +16,7 @@ function fill({ anomaly }) {
   setText("printDevice", `${anomaly.origin_storage_name ?? ""} (${anomaly.origin_storage_code ?? ""})`);
   setText("printTemperature", `${anomaly.detected_temperature}°C`);
   setText("printResolved", resolved ? shownDateTime(anomaly.resolved_at) : "-");
-  setText("printActions", anomaly.corrective_action || "Nessuna");
+  setText("printActions", actionText(anomaly.corrective_action));
   setText("printNotes", anomaly.description || "Nessuna");
   const details = anomaly.lot_details ?? [];
   document.getElementById("printLots").replaceChildren(...lotRows(details, (quantity) => String(quantity)));

@@ -44,6 +44,10 @@ CREATE TABLE temperature_incident_placements (
     lot_storage_id INTEGER NOT NULL REFERENCES lot_storage(id) ON DELETE CASCADE,
     -- 'closed': the incident ended it; 'opened': the incident created it.
     role           TEXT    NOT NULL CHECK (role IN ('closed', 'opened')),
+    -- For a placement the incident threw away: what the ledger wasted of it,
+    -- no more than the lot still held, which is what the incident reports.
+    -- NULL for a placement it moved or opened.
+    wasted         REAL,
     PRIMARY KEY (incident_id, lot_storage_id, role)
 ) WITHOUT ROWID;
 

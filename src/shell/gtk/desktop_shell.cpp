@@ -20,6 +20,8 @@ constexpr char const* kScheme = "quorbel";
 constexpr std::string_view kOrigin = "quorbel://localhost/";
 constexpr int kWindowIconSize = 256;
 constexpr std::string_view kTarget = "quorbel_lib::shell";
+constexpr unsigned kWebProcessMemoryLimitMiB = 900;
+constexpr unsigned kNetworkProcessMemoryLimitMiB = 300;
 
 std::string to_text(nlohmann::ordered_json const& value)
 {
@@ -48,15 +50,34 @@ void set_default_icon(assets::AssetTable const& resources)
     g_object_unref(loader);
 }
 
+// WebKit's memory monitor has a process give back what it can rebuild once
+// it passes a third of its limit, and more at half of it; it never ends one.
+// The limits put the first step above what the program uses at rest.
+WebKitMemoryPressureSettings* new_memory_pressure_settings(unsigned limit_mib)
+{
+    auto* settings = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(settings, limit_mib);
+    return settings;
+}
+
 WebKitWebContext* new_web_context()
 {
     auto const data_dir = platform::app_data_dir();
+    auto* network = new_memory_pressure_settings(kNetworkProcessMemoryLimitMiB);
+    webkit_website_data_manager_set_memory_pressure_settings(network);
+    webkit_memory_pressure_settings_free(network);
     WebKitWebsiteDataManager* manager = data_dir
         ? webkit_website_data_manager_new("base-data-directory", (*data_dir / "webview").c_str(), "base-cache-directory",
                                           (*data_dir / "webview" / "cache").c_str(), nullptr)
         : webkit_website_data_manager_new_ephemeral();
-    auto* context = webkit_web_context_new_with_website_data_manager(manager);
+    auto* pages = new_memory_pressure_settings(kWebProcessMemoryLimitMiB);
+    auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                                    "memory-pressure-settings", pages, nullptr));
+    webkit_memory_pressure_settings_free(pages);
     g_object_unref(manager);
+    // The pages come from memory and the program never goes back to one it
+    // left: every cache would only hold copies.
+    webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     auto* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
@@ -66,6 +87,11 @@ WebKitWebContext* new_web_context()
 WebKitSettings* new_settings()
 {
     auto* settings = webkit_settings_new();
+    webkit_settings_set_enable_page_cache(settings, FALSE);
+    // Forms, tables and a few charts draw fast enough on the CPU. Composited
+    // on the GPU, the home page's charts alone kept about 200 MiB of buffers
+    // in the web process.
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     // Lets the window smoke test read what the page reports.
     if (char const* console = std::getenv("QUORBEL_WEBVIEW_CONSOLE"); console && std::string_view(console) == "1")
         webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
@@ -83,6 +109,7 @@ void finish_with_asset(WebKitURISchemeRequest* request, assets::ServedAsset serv
     webkit_uri_scheme_response_set_content_type(response, served.content_type.c_str());
     auto* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Type", served.content_type.c_str());
+    soup_message_headers_append(headers, "Content-Security-Policy", assets::content_security_policy().c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);

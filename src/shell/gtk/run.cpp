@@ -86,10 +86,21 @@ gboolean on_stop_signal(gpointer)
     return G_SOURCE_CONTINUE;
 }
 
-[[noreturn]] void relaunch(std::vector<char*> arguments)
+// An update swaps the install tree while the program runs, and the running
+// executable is then a deleted file whose resources are gone: the relaunch
+// starts the program that the install tree holds now. A program run from the
+// build tree starts itself again.
+std::string program_to_relaunch()
+{
+    if (auto const installed = platform::install_dir())
+        return (*installed / "bin" / "quorbel").string();
+    return "/proc/self/exe";
+}
+
+[[noreturn]] void relaunch(std::string const& program, std::vector<char*> arguments)
 {
     arguments.push_back(nullptr);
-    execv("/proc/self/exe", arguments.data());
+    execv(program.c_str(), arguments.data());
     fatal_fault::panic("relaunch failed");
 }
 
@@ -102,6 +113,7 @@ int run(int argc, char** argv)
     std::puts("RUNNING...");
     std::fflush(stdout);
     std::vector<char*> const arguments(argv, argv + argc);
+    auto const relaunched_program = program_to_relaunch();
     auto config = build_config_on_large_stack();
 
     auto const logging_started = logging::start(platform::log_dir());
@@ -126,7 +138,7 @@ int run(int argc, char** argv)
         return kStartFailedExitCode;
     app::on_exit(application);
     if (shell.restart_requested())
-        relaunch(arguments);
+        relaunch(relaunched_program, arguments);
     return shell.exit_code();
 }
 

@@ -118,11 +118,13 @@ web::Response get_document_reference_options(WebState const& state, auth::AuthUs
 
 web::Response upload_document_file(WebState const& state, auth::AuthUser const&, web::MultipartBody form)
 {
-    auto const part = std::ranges::find(form.parts, std::string_view("file"), &web::MultipartPart::name);
-    if (part == form.parts.end() || part->data.empty())
+    auto const part = web::find_part(form.body, form.boundary, "file");
+    if (!part)
+        return web::reply::text(web::http::status::internal_server_error, std::string(web::kUnreadableForm));
+    if (!*part || (*part)->data.empty())
         return web::reply::text(web::http::status::bad_request, std::string(kNoFile));
-    auto const stored = store_new_file(document_service::archive_dir(state.data_dir), upload_extension(part->file_name),
-                                       part->data);
+    auto const stored = store_new_file(document_service::archive_dir(state.data_dir), upload_extension((*part)->file_name),
+                                       (*part)->data);
     if (!stored)
         return server_error(stored.error());
     return web::reply::json(records::to_json(

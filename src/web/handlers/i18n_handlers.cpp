@@ -15,7 +15,9 @@ web::Response get_translations(WebState const& state, auth::AuthUser const&)
 
 web::Response get_locale(WebState const&, auth::AuthUser const&)
 {
-    logging::info("quorbel_lib::repositories::configuration_repository", "load_quorbel_language_from_db() starting...");
+    // Asked on every page a tablet opens: at info level it would fill the
+    // capped log, and the log would start over, within a few thousand requests.
+    logging::debug("quorbel_lib::repositories::configuration_repository", "load_quorbel_language_from_db() starting...");
     return web::reply::json("it");
 }
 

@@ -7,6 +7,8 @@
 #include <boost/url/parse.hpp>
 #include <fmt/format.h>
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/sha.h>
 
 #include <deque>
 
@@ -98,9 +100,13 @@ private:
         auto served = m_server.assets().serve(target);
         if (!served)
             return respond(http::status::not_found, "", "text/plain");
-        if (served->content_type == "text/html")
-            served->bytes = m_server.page_with_interface(std::move(served->bytes), label_of(target));
-        respond(http::status::ok, std::move(served->bytes), served->content_type);
+        std::string policy = assets::content_security_policy();
+        if (served->content_type == "text/html") {
+            auto page = m_server.page_with_interface(std::move(served->bytes), label_of(target));
+            served->bytes = std::move(page.html);
+            policy = std::move(page.policy);
+        }
+        respond(http::status::ok, std::move(served->bytes), served->content_type, true, policy);
     }
 
     void invoke()
@@ -128,10 +134,13 @@ private:
         respond(http::status::ok, "null", "application/json");
     }
 
-    void respond(http::status status, std::string body, std::string_view content_type, bool keep_alive = true)
+    void respond(http::status status, std::string body, std::string_view content_type, bool keep_alive = true,
+                 std::string_view policy = {})
     {
         auto response = std::make_shared<http::response<http::string_body>>(status, m_request.version());
         response->set(http::field::content_type, content_type);
+        if (!policy.empty())
+            response->set("Content-Security-Policy", policy);
         response->set(http::field::cache_control, "no-store");
         response->body() = std::move(body);
         response->keep_alive(keep_alive && m_request.keep_alive());
@@ -185,6 +194,20 @@ private:
     std::array<char, 256> m_discard {};
 };
 
+namespace {
+
+std::string sha256_base64(std::string const& text)
+{
+    std::array<unsigned char, SHA256_DIGEST_LENGTH> digest {};
+    SHA256(reinterpret_cast<unsigned char const*>(text.data()), text.size(), digest.data());
+    std::string encoded(4 * ((digest.size() + 2) / 3) + 1, '\0');
+    auto const length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()), digest.data(), static_cast<int>(digest.size()));
+    encoded.resize(static_cast<std::size_t>(length));
+    return encoded;
+}
+
+} // namespace
+
 HttpServer::HttpServer(net::io_context& io, std::string secret, shell::PageBridge& bridge, HostShell& shell)
     : m_io(io)
     , m_acceptor(io, net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), 0))
@@ -226,15 +249,15 @@ bool HttpServer::authorised(std::string_view secret) const
     return secret.size() == m_secret.size() && CRYPTO_memcmp(secret.data(), m_secret.data(), m_secret.size()) == 0;
 }
 
-std::string HttpServer::page_with_interface(std::string html, std::string const& label) const
+HttpServer::Page HttpServer::page_with_interface(std::string html, std::string const& label) const
 {
     auto config = to_text(Json { { "label", label } });
     for (std::size_t at = config.find('<'); at != std::string::npos; at = config.find('<', at))
         config.replace(at, 1, "\\u003c");
-    auto const script = fmt::format("<script>({})(({})({}));</script>", m_page_interface, m_http_transport, config);
+    auto const source = fmt::format("({})(({})({}));", m_page_interface, m_http_transport, config);
     auto const head = html.find("<head>");
-    html.insert(head == std::string::npos ? 0 : head + 6, script);
-    return html;
+    html.insert(head == std::string::npos ? 0 : head + 6, "<script>" + source + "</script>");
+    return Page { std::move(html), assets::content_security_policy(fmt::format("'sha256-{}'", sha256_base64(source))) };
 }
 
 void HttpServer::send_to_streams(std::string const& label, Json const& line)

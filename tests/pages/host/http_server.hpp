@@ -33,7 +33,13 @@ public:
     void send_to_streams(std::string const& label, nlohmann::ordered_json const& line);
 
     bool authorised(std::string_view secret) const;
-    std::string page_with_interface(std::string html, std::string const& label) const;
+    // The page with the page interface put at the start of its head, and the
+    // page's policy, which admits that one inline script by its hash.
+    struct Page {
+        std::string html;
+        std::string policy;
+    };
+    Page page_with_interface(std::string html, std::string const& label) const;
     shell::PageBridge& bridge() { return m_bridge; }
     HostShell& shell() { return m_shell; }
     assets::AssetTable const& assets() const { return m_assets; }

@@ -13,7 +13,9 @@ const blockingImpacts = new Set(['serious', 'critical']);
 const enforcedRules = new Set(['heading-order', 'empty-table-header']);
 
 export async function axeFindings(page) {
-  if (!(await page.evaluate(() => 'axe' in window))) await page.addScriptTag({ content: axeSource });
+  // Evaluated by the browser's own protocol: the pages' Content-Security-Policy
+  // rightly refuses a script tag with inline code.
+  if (!(await page.evaluate(() => 'axe' in window))) await page.evaluate(axeSource);
   const results = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }));
   return results.violations
     .filter((violation) => blockingImpacts.has(violation.impact) || enforcedRules.has(violation.id))
