@@ -53,6 +53,8 @@ public:
     void close();
     bool is_closed() const;
 
+    std::filesystem::path const& database_path() const { return m_database_path; }
+
     // A count that grows after each committed transaction of this pool's
     // connections that changed a row of one of `tables`.
     std::shared_ptr<ChangeCounters::Counter const> watch_changes(std::vector<std::string> tables);

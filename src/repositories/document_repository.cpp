@@ -52,12 +52,22 @@ std::int64_t set_at_desktop(PathSetBy path_set_by)
     return path_set_by == PathSetBy::Desktop ? 1 : 0;
 }
 
+std::string const& by_id_sql()
+{
+    static std::string const sql = std::string("SELECT ") + kColumns + " FROM documents d WHERE d.id = ?";
+    return sql;
+}
+
 } // namespace
 
 Result<DocumentRow> get_document_by_id(db::Connection& connection, std::int64_t id)
 {
-    return db::query_one<DocumentRow>(connection, std::string("SELECT ") + kColumns + " FROM documents d WHERE d.id = ?",
-                                      map_document, id);
+    return db::query_one<DocumentRow>(connection, by_id_sql(), map_document, id);
+}
+
+Result<std::optional<DocumentRow>> find_document_by_id(db::Connection& connection, std::int64_t id)
+{
+    return connection.query_optional<DocumentRow>(by_id_sql(), map_document, id);
 }
 
 Result<bool> holds_lan_client_path(db::Connection& connection, std::string const& file_path)

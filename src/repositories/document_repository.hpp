@@ -4,6 +4,7 @@
 #include "records/document_records.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace quorbel::document_repository {
@@ -11,6 +12,8 @@ namespace quorbel::document_repository {
 // The document whether active or withdrawn; a missing one is a database
 // error. The category name is not read.
 Result<DocumentRow> get_document_by_id(db::Connection& connection, std::int64_t id);
+// The same, or none for a missing one.
+Result<std::optional<DocumentRow>> find_document_by_id(db::Connection& connection, std::int64_t id);
 // The active documents, newest filing first, each with its category's name.
 Result<std::vector<DocumentRow>> list_active(db::Connection& connection);
 // Whether a document, withdrawn or not, holds exactly this path as set by a

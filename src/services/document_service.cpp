@@ -93,7 +93,7 @@ bool names_regular_file(std::filesystem::path const& path)
     return std::filesystem::is_regular_file(path, ec);
 }
 
-std::optional<std::int64_t> size_on_disk(std::string const& path)
+std::optional<std::int64_t> size_on_disk(std::filesystem::path const& path)
 {
     if (!names_regular_file(path))
         return std::nullopt;
@@ -102,14 +102,50 @@ std::optional<std::int64_t> size_on_disk(std::string const& path)
     return ec ? std::nullopt : std::optional(static_cast<std::int64_t>(size));
 }
 
+bool lies_inside(std::filesystem::path const& path, std::filesystem::path const& directory)
+{
+    auto const relative = path.lexically_relative(directory);
+    return !relative.empty() && relative != "." && *relative.begin() != "..";
+}
+
+std::optional<std::filesystem::path> resolved_path(std::filesystem::path const& path)
+{
+    std::error_code ec;
+    auto resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
+    if (ec)
+        return std::nullopt;
+    return resolved;
+}
+
+// A desktop user's path is the file they picked and is reached as stored; a
+// LAN client's path only when, with links and ".." resolved, it lies inside
+// the archive folder. Its facts (whether it exists, its size) are read only
+// where it may be reached, so that no client learns what lies elsewhere.
+std::optional<std::filesystem::path> reachable_path(std::string const& file_path, PathSetBy set_by,
+                                                    std::filesystem::path const& archive_dir)
+{
+    std::filesystem::path const stored(file_path);
+    if (set_by == PathSetBy::Desktop)
+        return stored;
+    auto const resolved = resolved_path(stored);
+    if (!resolved || !lies_in_archive(*resolved, archive_dir))
+        return std::nullopt;
+    return resolved;
+}
+
+PathSetBy set_by(DocumentRow const& row) { return row.path_set_at_desktop ? PathSetBy::Desktop : PathSetBy::LanClient; }
+
+// The archive folder of the documents of this database: "documents" beside it.
+std::filesystem::path archive_of(db::Pool const& pool) { return archive_dir(pool.database_path().parent_path()); }
+
 template <class Record>
-FileFacts file_facts(Record const& document, std::string const& trimmed_path)
+FileFacts file_facts(Record const& document, std::string const& trimmed_path, std::optional<std::filesystem::path> const& reachable)
 {
     auto file_name = resolve_file_name(trimmed_path, document.file_name);
     auto mime_type = document.mime_type.value_or(std::string(mime_type_from_extension(file_name)));
     return FileFacts {
         .file_name = std::move(file_name),
-        .file_size = document.file_size ? document.file_size : size_on_disk(trimmed_path),
+        .file_size = document.file_size ? document.file_size : reachable ? size_on_disk(*reachable) : std::nullopt,
         .mime_type = std::move(mime_type),
     };
 }
@@ -131,9 +167,9 @@ Result<TitleAndPath> validated(std::string_view title, std::string_view file_pat
 }
 
 template <class Record>
-CreateDocument fields_of(Record const& document, TitleAndPath valid)
+CreateDocument fields_of(Record const& document, TitleAndPath valid, PathSetBy path_set_by, std::filesystem::path const& archive)
 {
-    auto facts = file_facts(document, valid.file_path);
+    auto facts = file_facts(document, valid.file_path, reachable_path(valid.file_path, path_set_by, archive));
     return CreateDocument {
         .category_id = document.category_id,
         .title = std::move(valid.title),
@@ -150,39 +186,12 @@ CreateDocument fields_of(Record const& document, TitleAndPath valid)
     };
 }
 
-Document with_file_presence(Document document)
+Document with_file_presence(DocumentRow const& row, std::filesystem::path const& archive)
 {
-    document.file_exists = names_regular_file(document.file_path);
+    auto document = row.document;
+    auto const reachable = reachable_path(document.file_path, set_by(row), archive);
+    document.file_exists = reachable && names_regular_file(*reachable);
     return document;
-}
-
-bool lies_inside(std::filesystem::path const& path, std::filesystem::path const& directory)
-{
-    auto const relative = path.lexically_relative(directory);
-    return !relative.empty() && relative != "." && *relative.begin() != "..";
-}
-
-std::optional<std::filesystem::path> resolved_path(std::filesystem::path const& path)
-{
-    std::error_code ec;
-    auto resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
-    if (ec)
-        return std::nullopt;
-    return resolved;
-}
-
-// A desktop user's path is the file they picked and is reached as stored; a
-// LAN client's path only when, with links and ".." resolved, it lies inside
-// the archive folder.
-std::optional<std::filesystem::path> reachable_path(DocumentRow const& row, std::filesystem::path const& archive_dir)
-{
-    std::filesystem::path const stored(row.document.file_path);
-    if (row.path_set_at_desktop)
-        return stored;
-    auto const resolved = resolved_path(stored);
-    if (!resolved || !lies_in_archive(*resolved, archive_dir))
-        return std::nullopt;
-    return resolved;
 }
 
 template <class Row, class Build>
@@ -198,22 +207,30 @@ std::vector<ReferenceOption> options_of(std::vector<Row> const& rows, Build buil
 Result<Document> create_document(db::Pool& pool, CreateDocument const& document, std::int64_t user_id,
                                  PathSetBy path_set_by)
 {
-    auto const fields = fields_of(document, TRY(validated(document.title, document.file_path, kFileMissingAtFiling)));
+    auto const archive = archive_of(pool);
+    auto const fields = fields_of(document, TRY(validated(document.title, document.file_path, kFileMissingAtFiling)),
+                                  path_set_by, archive);
     auto const created = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<DocumentRow> {
         auto const id = TRY(document_repository::insert(transaction, fields, user_id, path_set_by));
         TRY(audit_log_repository::insert(transaction, kTable, id, audit_log_repository::kInsert, user_id));
         return document_repository::get_document_by_id(transaction, id);
     }));
     logging::debug(kTarget, "Created document with id=" + std::to_string(created.document.id));
-    return with_file_presence(created.document);
+    return with_file_presence(created, archive);
 }
 
 Result<Document> update_document(db::Pool& pool, UpdateDocument const& document, std::int64_t user_id,
                                  PathSetBy path_set_by)
 {
     auto const valid = TRY(validated(document.title, document.file_path, kFileMissingAtChange));
+    auto const archive = archive_of(pool);
     auto const updated = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<DocumentRow> {
-        auto const fields = fields_of(document, valid);
+        // A path kept as it was keeps who set it.
+        auto const current = TRY(document_repository::find_document_by_id(transaction, document.id));
+        if (!current)
+            return std::unexpected(AppError::not_found());
+        auto const kept_by = current->document.file_path == valid.file_path ? set_by(*current) : path_set_by;
+        auto const fields = fields_of(document, valid, kept_by, archive);
         auto const changed = TRY(document_repository::update(transaction, document.id, fields, document.active,
                                                              user_id, path_set_by));
         if (changed == 0)
@@ -222,7 +239,7 @@ Result<Document> update_document(db::Pool& pool, UpdateDocument const& document,
         return document_repository::get_document_by_id(transaction, document.id);
     }));
     logging::debug(kTarget, "Updated document with id=" + std::to_string(document.id));
-    return with_file_presence(updated.document);
+    return with_file_presence(updated, archive);
 }
 
 Result<std::vector<Document>> get_documents(db::Pool& pool)
@@ -236,8 +253,9 @@ Result<std::vector<Document>> get_documents(db::Pool& pool)
         return std::unexpected(std::move(rows).error());
     }
     std::vector<Document> documents;
+    auto const archive = archive_of(pool);
     std::ranges::transform(*rows, std::back_inserter(documents),
-                           [](DocumentRow const& row) { return with_file_presence(row.document); });
+                           [&](DocumentRow const& row) { return with_file_presence(row, archive); });
     return documents;
 }
 
@@ -300,7 +318,8 @@ Result<DocumentFile> get_document_file(db::Pool& pool, std::int64_t id, std::fil
         auto connection = TRY(pool.acquire());
         return document_repository::get_document_by_id(*connection, id);
     }());
-    return DocumentFile { .document = row.document, .reachable_path = reachable_path(row, archive_dir) };
+    return DocumentFile { .document = row.document,
+                          .reachable_path = reachable_path(row.document.file_path, set_by(row), archive_dir) };
 }
 
 std::string resolve_file_name(std::string_view file_path, std::string_view file_name)

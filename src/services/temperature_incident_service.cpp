@@ -254,6 +254,20 @@ Result<void> undo_lot(db::Connection& transaction, std::int64_t incident_id, Tem
     return {};
 }
 
+// The placements an incident closed come back in full; a lot that has since
+// received less (its delivery was edited) cannot hold them again.
+Result<void> ensure_reopened_stock_was_received(db::Connection& transaction, std::int64_t lot_id)
+{
+    auto const placed = TRY(lot_storage_repository::get_placed_quantity(transaction, lot_id));
+    auto const entered = TRY(inventory_repository::get_lot_entered_quantity(transaction, lot_id));
+    if (placed <= entered + lot_storage_repository::kPlacementTolerance)
+        return {};
+    auto const lot = TRY(lot_repository::get_lot_by_id(transaction, lot_id));
+    return refused(fmt::format("Il lotto {} ha ricevuto {}: riaprire le sue collocazioni ({}) supererebbe quanto "
+                               "ricevuto. L'operazione è stata annullata!",
+                               lot.number, text::plain_number(entered), text::plain_number(placed)));
+}
+
 // One incident per id, its lot entries in row order.
 std::vector<TemperatureIncident> incidents_of(std::vector<TemperatureIncidentListRow>&& rows)
 {
@@ -348,6 +362,8 @@ Result<std::string> delete_temperature_incident(db::Pool& pool, std::int64_t id,
         debug(fmt::format("Found {} lot(s) associated with incident", lot_rows.size()));
         for (auto const& lot_row : lot_rows)
             TRY(undo_lot(transaction, id, lot_row, incident.detected_at));
+        for (auto const& lot_row : lot_rows)
+            TRY(ensure_reopened_stock_was_received(transaction, lot_row.lot_id));
         TRY(incident_lots::delete_by_incident(transaction, id));
         debug(fmt::format("Deleted temperature_incident_lots for incident_id={}", id));
         TRY(temperature_incident_repository::remove(transaction, id));

@@ -126,7 +126,8 @@ test('the rejected lots and the register of controls list every delivery\'s cont
   await page.fill('#checksDateTo', '2029-01-12');
   await page.dispatchEvent('#checksDateTo', 'change');
   await count('1 controlli');
-  assert.match(await page.locator('#checksCards .check-card-head').textContent(), /Protocollo: P2/);
+  // The count before the change was one as well: wait for the card itself.
+  await page.locator('#checksCards .check-card-head', { hasText: /Protocollo: P2/ }).waitFor();
   await page.fill('#checksSearch', 'nessuno');
   await count('0 controlli');
   assert.equal(await page.textContent('#checksCards'), 'NESSUN CONTROLLO TROVATO');

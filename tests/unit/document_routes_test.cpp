@@ -247,6 +247,60 @@ TEST_F(DocumentRoutesTest, APathALanClientSetIsServedOnlyInsideTheArchive)
     EXPECT_EQ(served(id), missing);
 }
 
+// Whether a file exists, and its size, tell a LAN client as much as the file's
+// bytes about what lies on the machine: for a path it set, they are read only
+// where the download may reach.
+TEST_F(DocumentRoutesTest, FileFactsOfAPathALanClientSetAreReadOnlyInsideTheArchive)
+{
+    auto const secret = m_temp.path() / "chiave.pem";
+    std::ofstream(secret) << "segreto";
+    std::filesystem::create_directories(archive());
+    std::filesystem::create_symlink(secret, archive() / "collegamento.pdf");
+    std::ofstream(archive() / "vero.pdf") << "vero";
+    struct Case {
+        std::string path;
+        bool exists;
+        Json size;
+    };
+    std::vector<Case> const cases {
+        { "/etc/passwd", false, nullptr },
+        { database_path().string(), false, nullptr },
+        { secret.string(), false, nullptr },
+        { (archive() / "collegamento.pdf").string(), false, nullptr },
+        { (archive() / ".." / "quorbel.db").string(), false, nullptr },
+        { (archive() / "vero.pdf").string(), true, 4 },
+    };
+    for (auto const& [path, exists, size] : cases) {
+        auto const reply = send(Verb::post, "/api/documents",
+                                Json({ { "category_id", 1 }, { "title", "Dal tablet" }, { "file_name", "" }, { "file_path", path } })
+                                    .dump());
+        ASSERT_EQ(reply.status, 200U) << path << ": " << reply.body;
+        auto const filed = Json::parse(reply.body);
+        EXPECT_EQ(filed["file_exists"], Json(exists)) << path;
+        EXPECT_EQ(filed["file_size"], size) << path;
+    }
+    auto const listed = Json::parse(send(Verb::get, "/api/documents").body);
+    ASSERT_EQ(listed.size(), cases.size());
+    for (auto const& document : listed) {
+        auto const known = std::ranges::find(cases, document["file_path"].get<std::string>(), &Case::path);
+        ASSERT_NE(known, cases.end());
+        EXPECT_EQ(document["file_exists"], Json(known->exists)) << known->path;
+        EXPECT_EQ(document["file_size"], known->size) << known->path;
+    }
+
+    // A desktop user's pick keeps its facts, also when a LAN client renames it.
+    auto const desktop = call("create_document", { { "document", { { "category_id", 1 }, { "title", "Scrivania" },
+                                                                    { "file_name", "" }, { "file_path", secret.string() } } } });
+    ASSERT_TRUE(desktop) << desktop.error().dump();
+    EXPECT_EQ((*desktop)["file_size"], Json(7));
+    auto const id = (*desktop)["id"].get<std::int64_t>();
+    Json change { { "id", id }, { "category_id", 1 }, { "title", "Rinominato" }, { "file_name", "" },
+                  { "file_path", secret.string() }, { "active", 1 } };
+    auto const renamed = Json::parse(send(Verb::put, "/api/documents/" + std::to_string(id), change.dump()).body);
+    EXPECT_EQ(renamed["file_exists"], Json(true));
+    EXPECT_EQ(renamed["file_size"], Json(7));
+}
+
 TEST_F(DocumentRoutesTest, CategoryAndDocumentRoutesCallTheServices)
 {
     auto const created = send(Verb::post, "/api/document-categories", R"({"code":" AN ","name":"Analisi"})");

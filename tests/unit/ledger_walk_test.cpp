@@ -250,7 +250,7 @@ TEST_F(LedgerWalkTest, EveryStepKeepsTheLedgerTrue)
             return std::nullopt;
         Json items = Json::array();
         for (int count = chance(0.3) ? 2 : 1; count > 0; --count)
-            items.push_back({ { "lot_id", pick(lots) }, { "quantity", any_of({ 0.5, 1, 3, 50 }) },
+            items.push_back({ { "lot_id", pick(lots) }, { "quantity", any_of({ 0.5, 0.5, 1, 3, 50 }) },
                               { "unit_of_measure_id", m_kg } });
         return items;
     };

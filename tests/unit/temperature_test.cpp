@@ -324,6 +324,29 @@ TEST_F(TemperatureTest, DeletionRestoresExactlyTheRowsOfItsOwnIncidentEvenWithin
     EXPECT_EQ(refused("remove_temperature_incident", { { "id", second }, { "userId", m_user } }), "Record non trovato");
 }
 
+// Undoing a discard reopens its placements in full: a lot whose delivery was
+// edited down since cannot hold them again.
+TEST_F(TemperatureTest, DeletionCannotReopenMoreThanTheLotReceived)
+{
+    auto const lot = stocked_lot("L-1", 12);
+    sql("INSERT INTO inventory_movements (lot_id, movement_type, quantity, movement_date, origin_id, origin_kind, "
+        "created_by, updated_at, updated_by) VALUES (" + std::to_string(lot)
+        + ", 'production_input', 11, 'd', 7, 'production_batch', 1, 'd', 1)");
+    auto const first = place(lot, m_fridge, 6);
+    auto const second = place(lot, m_fridge, 6);
+    save(incident(Json::array(), { waste(first), waste(second) }));
+    EXPECT_EQ(balance(lot), 0.0) << "only what was left is wasted";
+    // The production is undone and the delivery edited down to 8, which the
+    // ledger allows: nothing lies in storage any more.
+    sql("DELETE FROM inventory_movements WHERE movement_type = 'production_input'");
+    sql("UPDATE inventory_movements SET quantity = 8 WHERE movement_type = 'incoming'");
+    auto const before = everything();
+    EXPECT_EQ(refused("remove_temperature_incident", { { "id", last_incident() }, { "userId", m_user } }),
+              Json("Il lotto L-1 ha ricevuto 8: riaprire le sue collocazioni (12) supererebbe quanto ricevuto. "
+                   "L'operazione è stata annullata!"));
+    EXPECT_EQ(everything(), before);
+}
+
 class TemperatureLedgerTest : public testing::LanRoutesOn<TemperatureTest> {
 protected:
     // "lot action quantity destination" of every lot entry of the first incident listed.
