@@ -39,7 +39,7 @@ async function stopProgram({ program, exited }) {
 // Coordinates in the window, which opens at 1024 x 550 in the top left corner
 // of the display (no window manager maximizes it).
 const NAV_X = 31;
-const navY = (entry) => 100 + 44 * entry;
+const navY = (entry) => 103 + 50 * entry;
 
 test('the receiving page in the real window: pick lists, empty dates and a notice, in both themes', { timeout: 180000 }, async () => {
   const dataHome = await mkdtemp(path.join(tmpdir(), 'quorbel-window-'));
