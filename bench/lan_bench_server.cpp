@@ -12,31 +12,13 @@
 #include "shell/platform.hpp"
 #include "web/lan_server.hpp"
 
+#include "loopback_shell.hpp"
+
 #include <csignal>
 #include <cstdio>
 #include <string>
 
-namespace {
-
 using namespace quorbel;
-
-class LoopbackShell final : public Shell {
-public:
-    void emit(std::string_view, nlohmann::ordered_json const&) override { }
-    void emit_to(std::string_view, std::string_view, nlohmann::ordered_json const&) override { }
-    std::expected<void, std::string> set_window_title(std::string_view, std::string_view) override { return {}; }
-    std::expected<std::filesystem::path, std::string> app_data_dir() const override { return platform::app_data_dir(); }
-    std::expected<std::filesystem::path, std::string> resource_dir() const override { return platform::resource_dir(); }
-    std::filesystem::path log_dir() const override { return platform::log_dir(); }
-    std::string system_locale_name() const override { return {}; }
-    std::expected<boost::asio::ip::address_v4, std::string> lan_address() const override
-    {
-        return boost::asio::ip::address_v4::loopback();
-    }
-    boost::asio::ip::address_v4 lan_bind_address() const override { return boost::asio::ip::address_v4::loopback(); }
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -47,7 +29,7 @@ int main(int argc, char** argv)
     sigaddset(&stop_signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-    LoopbackShell shell;
+    bench::LoopbackShell shell;
     (void)logging::start(shell.log_dir());
     app::Application application(shell, app::build_command_table());
     if (auto ready = app::setup(application); !ready) {

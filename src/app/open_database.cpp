@@ -64,7 +64,11 @@ std::expected<void, std::string> check_before_migrating(db::Pool& pool, std::fil
         return std::unexpected(connection.error().description());
     if (auto intact = db::database_file::check_intact(**connection, database_path); !intact)
         return intact;
-    return db::database_file::check_ours(**connection, database_path);
+    if (auto ours = db::database_file::check_ours(**connection, database_path); !ours)
+        return ours;
+    if (auto marked = db::database_file::mark_ours(**connection); !marked)
+        return std::unexpected(marked.error().description());
+    return {};
 }
 
 // Files made from older templates, and restored backups, come in rollback

@@ -74,8 +74,9 @@ void register_own_food_commands(app::CommandTable& table)
                                                                      failure_log("delete_recipe error: "),
                                                                      own_food_service::delete_recipe));
     table.add("get_production_history",
-              app::listing_command(RejectAs::Plain, failure_log("get_production_history error: "),
-                                   own_food_service::list_production_batches));
+              app::windowed_listing_command<ProductionHistoryQuery>(
+                  RejectAs::Plain, failure_log("get_production_history error: "),
+                  own_food_service::list_production_batches, own_food_service::list_production_batch_window));
     table.add("get_production_detail", app::argument_command<std::int64_t>(
                                            "productionId", RejectAs::Plain, failure_log("get_production_detail error: "),
                                            own_food_service::get_production_batch_detail));

@@ -127,13 +127,24 @@ TableColumns const& template_tables()
     return tables;
 }
 
+// A template table's columns as a file made from an earlier template may
+// hold them: without the columns added since, when the file lacks them.
+std::set<std::string> columns_expected_in(std::string_view table, std::set<std::string> template_columns,
+                                          std::set<std::string> const& in_file)
+{
+    for (auto const& added : migrations::kAddedColumns)
+        if (added.table == table && !in_file.contains(std::string(added.column)))
+            template_columns.erase(std::string(added.column));
+    return template_columns;
+}
+
 bool matches_template(TableColumns const& found)
 {
     auto const& from_template = template_tables();
     auto const& from_migrations = tables_added_by_migrations();
     for (auto const& [table, columns] : from_template) {
         auto const in_file = found.find(table);
-        if (in_file == found.end() || in_file->second != columns)
+        if (in_file == found.end() || in_file->second != columns_expected_in(table, columns, in_file->second))
             return false;
     }
     for (auto const& [table, columns] : found) {
@@ -216,6 +227,11 @@ std::expected<void, std::string> check_ours(Connection& connection, std::filesys
             return {};
     }
     return refused(fmt::format("Il file {} è il database di un altro programma.{}", quoted(database_path), kLeftAlone));
+}
+
+Result<void> mark_ours(Connection& connection)
+{
+    return connection.execute_batch(fmt::format("PRAGMA application_id = {}", kApplicationId));
 }
 
 Result<bool> use_write_ahead_log(Connection& connection)

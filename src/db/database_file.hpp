@@ -35,8 +35,13 @@ std::expected<void, std::string> check_intact(Connection& connection, std::files
 
 // Refuses another program's database: ours carry the application id, and
 // files made before the template carried it hold exactly the template's
-// tables with exactly their columns (a table a migration adds may be missing).
+// tables with exactly their columns (a table a migration adds, or a column
+// the template gained since, may be missing).
 std::expected<void, std::string> check_ours(Connection& connection, std::filesystem::path const& database_path);
+
+// Gives a file that passed `check_ours` the application id, so that the next
+// start knows it as ours however the template changes.
+Result<void> mark_ours(Connection& connection);
 
 // Puts the file in write-ahead-log mode, which it keeps: readers then never
 // wait for the writer, and a commit costs one sync of the log. SQLite folds

@@ -35,6 +35,25 @@ Result<std::int64_t> migrate_held_connection(Pool& pool, Connection& connection)
     return current;
 }
 
+Result<bool> has_column(Connection& connection, AddedColumn const& added)
+{
+    auto const found = TRY(connection.query_optional<std::int64_t>(
+        "SELECT count(*) AS found FROM pragma_table_info(?) WHERE name = ?",
+        [](Row const& row) { return row.integer("found"); }, std::string(added.table), std::string(added.column)));
+    return found.value_or(0) > 0;
+}
+
+Result<void> add_missing_columns(Connection& connection)
+{
+    for (auto const& added : kAddedColumns) {
+        if (TRY(has_column(connection, added)))
+            continue;
+        logging::info(kTarget, fmt::format("Aggiunta colonna {}.{}", added.table, added.column));
+        TRY(execute_sql(connection, fmt::format("ALTER TABLE {} ADD COLUMN {} {}", added.table, added.column, added.declaration)));
+    }
+    return {};
+}
+
 } // namespace
 
 Result<void> execute_sql(Connection& connection, std::string_view sql)
@@ -52,7 +71,10 @@ Result<void> run_migrations(Pool& pool)
 {
     auto connection = TRY(pool.acquire());
     TRY(execute_sql(*connection, "PRAGMA foreign_keys = OFF"));
-    auto const migrated = migrate_held_connection(pool, *connection);
+    auto migrated = migrate_held_connection(pool, *connection);
+    if (migrated)
+        if (auto added = add_missing_columns(*connection); !added)
+            migrated = std::unexpected(std::move(added).error());
     auto const restored = execute_sql(*connection, "PRAGMA foreign_keys = ON");
     auto const version = TRY(migrated);
     TRY(restored);

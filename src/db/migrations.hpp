@@ -28,6 +28,19 @@ inline constexpr std::array<std::string_view, 2> kMigrations {
 
 inline constexpr std::int64_t kSchemaVersion = static_cast<std::int64_t>(kMigrations.size());
 
+// Columns the template gained while its schema version stayed the same: a
+// database made from an earlier template lacks them and gets them when it is
+// opened (their values stay NULL for the rows it already holds).
+struct AddedColumn {
+    std::string_view table;
+    std::string_view column;
+    std::string_view declaration;
+};
+
+inline constexpr std::array<AddedColumn, 1> kAddedColumns { {
+    { "temperature_incident_placements", "wasted", "REAL" },
+} };
+
 Result<void> run_migrations(Pool& pool);
 Result<void> set_user_version(Pool& pool, std::int64_t version);
 Result<void> execute_sql(Connection& connection, std::string_view sql);

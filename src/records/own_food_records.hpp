@@ -340,6 +340,22 @@ QUORBEL_RECORD(ProductionBatch, (batch_id, batch_code, production_date, food_id,
                                  output_lot_number, output_quantity, output_expiration_date, um_symbol, notes,
                                  created_at))
 
+// How the production history is asked for: a window (see list_window.hpp).
+struct ProductionHistoryQuery {
+    std::optional<std::int64_t> offset;
+    std::optional<std::int64_t> limit;
+    std::optional<std::string> search;
+};
+QUORBEL_RECORD(ProductionHistoryQuery, (offset, limit, search))
+
+// One window of the history, latest recorded first; `total` counts every
+// matching batch.
+struct ProductionHistoryWindow {
+    std::vector<ProductionBatch> rows;
+    std::int64_t total {};
+};
+QUORBEL_RECORD(ProductionHistoryWindow, (rows, total))
+
 // One lot a batch consumed; the unit is the one the batch recorded.
 struct ProductionIngredient {
     std::int64_t source_lot_id {};

@@ -310,6 +310,33 @@ Result<std::vector<ProductionBatch>> list_production_batches(db::Connection& con
                                              map_batch);
 }
 
+namespace {
+
+// The listed batches (with their output lot and its food) that match the
+// search (?1; none matches all).
+constexpr char const* kMatchingBatches
+    = "FROM production_batches pb JOIN lots l ON l.id = pb.output_lot_id JOIN foods f ON f.id = l.food_id "
+      "WHERE ?1 IS NULL OR pb.batch_code LIKE ?1 ESCAPE '\\' OR pb.production_date LIKE ?1 ESCAPE '\\' "
+      "OR pb.notes LIKE ?1 ESCAPE '\\' OR l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' "
+      "OR f.gtin LIKE ?1 ESCAPE '\\' ";
+
+} // namespace
+
+Result<std::vector<ProductionBatch>> list_production_batch_window(db::Connection& connection,
+                                                                  ListWindow const& window)
+{
+    static std::string const sql = std::string("WITH window_batches AS (SELECT pb.id ") + kMatchingBatches
+        + "ORDER BY pb.created_at DESC, pb.id DESC LIMIT ?2 OFFSET ?3) " + kBatchColumns
+        + " JOIN window_batches w ON w.id = pb.id ORDER BY pb.created_at DESC, pb.id DESC";
+    return connection.query<ProductionBatch>(sql, map_batch, window.search_pattern(), window.limit, window.offset);
+}
+
+Result<std::int64_t> count_production_batches(db::Connection& connection, ListWindow const& window)
+{
+    static std::string const sql = std::string("SELECT COUNT(*) AS total ") + kMatchingBatches;
+    return db::count_rows(connection, sql, window.search_pattern());
+}
+
 Result<ProductionBatch> get_production_batch(db::Connection& connection, std::int64_t batch_id)
 {
     return db::query_one<ProductionBatch>(connection, std::string(kBatchColumns) + "WHERE pb.id = ?", map_batch,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "records/list_window.hpp"
 #include "records/own_food_records.hpp"
 
 #include <cstdint>
@@ -58,6 +59,11 @@ Result<void> insert_batch_ingredient(db::Connection& transaction, std::int64_t b
 // Production batches with their output lot and food; a batch whose output lot
 // or food is missing drops out. Newest first.
 Result<std::vector<ProductionBatch>> list_production_batches(db::Connection& connection);
+// One window of the same list, of the batches whose code, date, notes, lot
+// or food contain the search, and how many batches match.
+Result<std::vector<ProductionBatch>> list_production_batch_window(db::Connection& connection,
+                                                                  ListWindow const& window);
+Result<std::int64_t> count_production_batches(db::Connection& connection, ListWindow const& window);
 // An id without a listed batch is the row-not-found database error.
 Result<ProductionBatch> get_production_batch(db::Connection& connection, std::int64_t batch_id);
 // By food name; a row whose lot or food is missing drops out.

@@ -69,6 +69,15 @@ Result<std::vector<ProductionBatch>> list_production_batches(db::Pool& pool)
     return own_food_repository::list_production_batches(*connection);
 }
 
+Result<ProductionHistoryWindow> list_production_batch_window(db::Pool& pool, ProductionHistoryQuery const&,
+                                                             ListWindow const& window)
+{
+    auto connection = TRY(pool.acquire());
+    auto rows = TRY(own_food_repository::list_production_batch_window(*connection, window));
+    auto const total = TRY(own_food_repository::count_production_batches(*connection, window));
+    return ProductionHistoryWindow { .rows = std::move(rows), .total = total };
+}
+
 Result<ProductionDetail> get_production_batch_detail(db::Pool& pool, std::int64_t batch_id)
 {
     auto connection = TRY(pool.acquire());

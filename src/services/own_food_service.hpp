@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/pool.hpp"
+#include "records/list_window.hpp"
 #include "records/lot_records.hpp"
 #include "records/own_food_records.hpp"
 #include "repositories/production_run.hpp"
@@ -72,6 +73,10 @@ Result<std::string> delete_recipe(db::Pool& pool, std::int64_t recipe_id);
 
 // Every batch with its output lot and food, newest first.
 Result<std::vector<ProductionBatch>> list_production_batches(db::Pool& pool);
+// One window of the history, latest recorded first, with how many batches
+// match the search.
+Result<ProductionHistoryWindow> list_production_batch_window(db::Pool& pool, ProductionHistoryQuery const& query,
+                                                             ListWindow const& window);
 // An id without a batch is a database error (row not found).
 Result<ProductionDetail> get_production_batch_detail(db::Pool& pool, std::int64_t batch_id);
 // Undoes a run in one transaction: gives the consumed quantities back,

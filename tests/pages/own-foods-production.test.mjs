@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { call } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
-import { notice, openAsOwner, recorded, sql, tableRows, waitForDialog } from './registry_support.mjs';
+import { notice, openAsOwner, recorded, sql, tableRows, waitForDialog, waitForRecorded } from './registry_support.mjs';
 
 // The owner, a fridge, flour (20 kg) and milk (5 l, with the milk allergen).
 const rows = `
@@ -143,4 +143,34 @@ test('a refused deletion names why and keeps the production', async () => {
   await page.click('#productionWarehouseTableBody .fa-circle-info');
   await page.locator('#productionWarehouseModal:not(.hide)').waitFor();
   assert.deepEqual(await tableRows(page, 'productionWarehouseLotsBody'), [['L9', '1/1/2099', '0,00', 'Richiamato']]);
+});
+
+test('the production history comes a window at a time, searched and printed in the back end', async () => {
+  await sql(frame, `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 70)
+    INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id,
+      status_id, created_by) SELECT 1000 + i, 'w' || i, 20, 'LW' || i, 30, 'internal', '2099-01-01', 1, 1, 1 FROM n;
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 70)
+    INSERT INTO production_batches (batch_code, output_lot_id, production_date, created_at)
+      SELECT 'BW' || i, 1000 + i, '2026-02-01', '2026-02-01 08:00:00' FROM n;`);
+  await openPage();
+  await page.click('.tablinks[data-divToShow="productionHistory"]');
+  const count = (text) => page.locator('#historyFooter .window-count', { hasText: new RegExp(`^${text}$`) }).waitFor();
+  const codes = async () => (await tableRows(page, 'historyTableBody')).map((cells) => cells[0]);
+  await count('50 di 71');
+  // Latest recorded first: B9 of the test before, then the batches of one second, the last first.
+  assert.deepEqual((await codes()).slice(0, 3), ['B9', 'BW70', 'BW69']);
+  await page.click('#historyFooter .window-more');
+  await count('71 di 71');
+  assert.equal((await codes()).at(-1), 'BW1');
+
+  await page.fill('#historySearch', 'lw7');
+  await count('2 di 2');
+  assert.deepEqual(await codes(), ['BW70', 'BW7']);
+
+  await page.fill('#historySearch', 'BW');
+  await count('50 di 70');
+  const prints = (await frame.host.record()).filter((entry) => entry.print).length;
+  await page.click('#historyPrint');
+  await waitForRecorded(frame, (entry) => entry.print, prints);
+  await count('70 di 70');
 });

@@ -1,6 +1,7 @@
 #include "app/command_table.hpp"
 #include "app/open_database.hpp"
 #include "db/connection.hpp"
+#include "db/database_file.hpp"
 #include "db/migrations.hpp"
 #include "repositories/audit_log_repository.hpp"
 #include "support/test_database.hpp"
@@ -288,6 +289,8 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
     std::vector<Made> const cases {
         { "before the token table", "PRAGMA user_version = 0" },
         { "with the token table", "PRAGMA user_version = 2; " + std::string(db::migrations::kMigrations[1]) },
+        { "before the incidents recorded what they wasted",
+          "ALTER TABLE temperature_incident_placements DROP COLUMN wasted" },
     };
     for (auto const& made : cases) {
         SCOPED_TRACE(made.name);
@@ -298,6 +301,11 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
         ASSERT_TRUE(started) << started.error();
         (*started)->pool->close();
         EXPECT_EQ(user_version(database_path()), 2);
+        SQLite::Database db(database_path().string());
+        EXPECT_EQ(db.execAndGet("PRAGMA application_id").getInt(), db::database_file::kApplicationId);
+        EXPECT_EQ(db.execAndGet("SELECT count(*) FROM pragma_table_info('temperature_incident_placements') "
+                                "WHERE name = 'wasted'").getInt(),
+                  1);
     }
 }
 

@@ -519,6 +519,13 @@ TEST_F(ProductionTest, DeletionGivesTheConsumedStockBackAndRemovesTheRun)
     EXPECT_EQ(history[0]["output_expiration_date"], "2025-03-10");
     auto const detail = ok("get_production_detail", { { "productionId", batch } });
     EXPECT_EQ(detail["batch"], history[0]);
+    // In windows: the same batch, found by its output lot's food, counted.
+    auto const window = ok("get_production_history", { { "limit", 10 }, { "search", "tort" } });
+    EXPECT_EQ(window["rows"], history);
+    EXPECT_EQ(window["total"], 1);
+    EXPECT_EQ(ok("get_production_history", { { "limit", 10 }, { "search", "F-1" } })["total"], 0)
+        << "an ingredient's lot is not the batch's";
+    EXPECT_EQ(ok("get_production_history", { { "offset", 1 }, { "limit", 10 } })["rows"], Json::array());
     EXPECT_EQ(detail["ingredients"], Json::parse(R"([{"source_lot_id":)" + std::to_string(flour)
                                                  + R"(,"lot_number":"F-1","food_id":1,"food_name":"Farina","quantity":2.0,"um_symbol":"kg"},{"source_lot_id":)"
                                                  + std::to_string(milk) + R"(,"lot_number":"M-1","food_id":2,"food_name":"Latte","quantity":0.5,"um_symbol":"l"}])"));

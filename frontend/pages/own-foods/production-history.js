@@ -1,8 +1,10 @@
-// The production history: every batch with its output lot, the movements of
-// that lot, the batch's ingredient lots, a quality control or a label of the
-// lot, and undoing the batch.
+// The production history: the batches with their output lot, read in
+// windows with the search in the back end, the movements of that lot, the
+// batch's ingredient lots, a quality control or a label of the lot, and
+// undoing the batch.
 import { printLabel } from "../../scripts/label-print.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { WindowedList } from "../../scripts/windowed-list.js";
 import { printPage as print } from "./own-foods-shared.js";
 import { cellOf, colouredBadge } from "./qc-shared.js";
 import { startControlFromProduction } from "./qc-form.js";
@@ -30,12 +32,31 @@ function showLoadError() {
   message.loadMessage(window.t("ownfood-load-data-error"), message.bkRed, true, 10000);
 }
 
+let historyWindow = null;
+
+// The list over the page's current table: a new one for each opening of the
+// page, which may load the history before it wires its tabs.
+function historyList() {
+  if (historyWindow?.container !== el("historyTableBody")) {
+    historyWindow = new WindowedList({
+      command: "get_production_history",
+      container: el("historyTableBody"),
+      footer: el("historyFooter"),
+      searchInput: el("historySearch"),
+      blockOf: batchRow,
+      emptyBlock: () => [],
+    });
+  }
+  return historyWindow;
+}
+
 export const historyTab = {
   section: "productionHistory",
   focus: "historySearch",
   wire() {
-    el("historySearch").addEventListener("input", () => filterTable("historySearch", "historyTableBody"));
-    el("historyPrint").addEventListener("click", () => print("STORICO PRODUZIONE"));
+    el("historyPrint").addEventListener("click", async () => {
+      if (await historyList().showAllForPrint()) print("STORICO PRODUZIONE");
+    });
     el("productionDetailPrint").addEventListener("click", () => print("DETTAGLIO PRODUZIONE"));
     for (const id of ["productionDetailModal", "productionMovementsModal"]) wireModal(id);
   },
@@ -70,12 +91,9 @@ function batchRow(batch) {
   return row;
 }
 
-export async function loadHistory() {
-  try {
-    el("historyTableBody").replaceChildren(...(await invoke("get_production_history")).map(batchRow));
-  } catch (error) {
-    console.error("Errore caricamento storico produzione:", error);
-  }
+// The first window, or after a change the batches the user had in view.
+export function loadHistory() {
+  return historyList().refresh();
 }
 
 function movementRow(movement) {

@@ -62,9 +62,14 @@ web::Response delete_recipe(WebState const& state, auth::AuthUser const&, web::P
     return text_reply(own_food_service::delete_recipe(*state.pool, id.value));
 }
 
-web::Response get_production_history(WebState const& state, auth::AuthUser const&)
+web::Response get_production_history(WebState const& state, auth::AuthUser const&,
+                                     web::Query<ProductionHistoryQuery> query)
 {
-    return json_reply(own_food_service::list_production_batches(*state.pool));
+    return windowed_json_reply(
+        query.value, [&] { return own_food_service::list_production_batches(*state.pool); },
+        [&](ProductionHistoryQuery const& filters, ListWindow const& window) {
+            return own_food_service::list_production_batch_window(*state.pool, filters, window);
+        });
 }
 
 web::Response get_production_detail(WebState const& state, auth::AuthUser const&, web::Path<std::int64_t> id)

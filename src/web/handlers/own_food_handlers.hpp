@@ -22,7 +22,8 @@ web::Response execute_production(WebState const& state, auth::AuthUser const& us
                                  web::JsonBody<ProductionRequestDto> body);
 
 web::Response delete_recipe(WebState const& state, auth::AuthUser const& user, web::Path<std::int64_t> id);
-web::Response get_production_history(WebState const& state, auth::AuthUser const& user);
+web::Response get_production_history(WebState const& state, auth::AuthUser const& user,
+                                     web::Query<ProductionHistoryQuery> query);
 web::Response get_production_detail(WebState const& state, auth::AuthUser const& user, web::Path<std::int64_t> id);
 // The token's owner is the author of the deletion's audit row.
 web::Response delete_production(WebState const& state, auth::AuthUser const& user, web::Path<std::int64_t> id);

@@ -1,0 +1,176 @@
+// Times the windows of the growing lists (first window, a window deep in the
+// list, a search over every row, the filters) on a copy of a large database:
+// the desktop command as the page bridge runs it (dispatch, the answer as the
+// JSON text the page receives) beside the statements that read the same
+// window (its rows and its count) on one connection. Prints the median and
+// 95th percentile of each, and their ratio. The same cases over TLS are timed
+// by bench/list_window_bench.sh, which runs this one first. Run by hand on a
+// copy, with $XDG_DATA_HOME holding it as it.dalvenor.quorbel/quorbel.db:
+//   quorbel_list_window_bench [case name | --routes]
+
+#include "app/command_table.hpp"
+#include "app/setup.hpp"
+#include "commands/application.hpp"
+#include "ground/logging.hpp"
+#include "repositories/delivery_repository.hpp"
+#include "repositories/lot_repository.hpp"
+#include "repositories/lots_rejected_repository.hpp"
+#include "repositories/sale_repository.hpp"
+#include "state/app_state.hpp"
+
+#include "list_window_cases.hpp"
+#include "loopback_shell.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quorbel;
+
+constexpr int kRuns = 21;
+
+struct Timing {
+    double median {};
+    double p95 {};
+};
+
+Timing spread(std::vector<double> times)
+{
+    std::ranges::sort(times);
+    return { .median = times[times.size() / 2], .p95 = times[times.size() * 95 / 100] };
+}
+
+double elapsed_ms(std::function<void()> const& work)
+{
+    auto const start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+template <class T>
+T must(Result<T> result, char const* what)
+{
+    if (!result) {
+        fmt::print(stderr, "{} failed: {}\n", what, result.error().debug());
+        std::exit(1);
+    }
+    return std::move(*result);
+}
+
+template <class Query>
+std::pair<Query, ListWindow> query_of(app::Json const& arguments)
+{
+    auto query = records::read_json<Query>(arguments);
+    if (!query) {
+        fmt::print(stderr, "bad case arguments {}: {}\n", arguments.dump(), query.error());
+        std::exit(1);
+    }
+    auto const window = window_of(*query);
+    if (!window) {
+        fmt::print(stderr, "a case without a limit: {}\n", arguments.dump());
+        std::exit(1);
+    }
+    return { *query, *window };
+}
+
+// The statements of one window: its rows and its count, on one connection.
+std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase const& item)
+{
+    auto const& arguments = item.arguments;
+    if (item.command == "get_deliveries") {
+        return [arguments](db::Connection& connection) {
+            auto const [query, window] = query_of<DeliveryListQuery>(arguments);
+            auto const rows = must(delivery_repository::get_delivery_window_rows(connection, query, window), "rows");
+            must(delivery_repository::count_deliveries(connection, query, window), "count");
+            return rows.size();
+        };
+    }
+    if (item.command == "get_rejected_lots") {
+        return [arguments](db::Connection& connection) {
+            auto const [query, window] = query_of<RejectedLotQuery>(arguments);
+            auto const rows = must(lots_rejected_repository::get_window(connection, window), "rows");
+            must(lots_rejected_repository::count_matching(connection, window), "count");
+            return rows.size();
+        };
+    }
+    if (item.command == "get_lot_storage") {
+        return [arguments](db::Connection& connection) {
+            auto const [query, window] = query_of<LotStorageQuery>(arguments);
+            auto const awaiting = query.awaiting.value_or(false);
+            auto const rows = must(lot_repository::list_lot_group_window(connection, window, awaiting), "rows");
+            must(lot_repository::count_lot_groups(connection, window, awaiting), "count");
+            return rows.size();
+        };
+    }
+    return [arguments](db::Connection& connection) {
+        auto const [query, window] = query_of<SaleListQuery>(arguments);
+        auto const rows = must(sale_repository::get_sale_window(connection, window), "rows");
+        must(sale_repository::count_sales(connection, window), "count");
+        return rows.size();
+    };
+}
+
+// The command as the bridge runs it, answered as the text the page receives.
+std::size_t bridged(app::Application& application, bench::WindowCase const& item)
+{
+    std::promise<app::CommandResult> settled;
+    auto answer = settled.get_future();
+    application.dispatch(item.command, item.arguments, [&](app::CommandResult result) { settled.set_value(std::move(result)); });
+    auto const result = answer.get();
+    if (!result) {
+        fmt::print(stderr, "{} refused: {}\n", item.name, result.error().dump());
+        std::exit(1);
+    }
+    return result->dump().size();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1 && std::string_view(argv[1]) == "--routes") {
+        for (auto const& item : bench::window_cases())
+            fmt::print("{} {}\n", item.name, item.route);
+        return 0;
+    }
+    bench::LoopbackShell shell;
+    (void)logging::start(shell.log_dir());
+    app::Application application(shell, app::build_command_table());
+    if (auto ready = app::setup(application); !ready) {
+        fmt::print(stderr, "setup failed: {}\n", ready.error());
+        return 1;
+    }
+    auto& pool = *application.app_state()->pool;
+    for (auto const& item : bench::window_cases()) {
+        if (argc > 1 && item.name != argv[1])
+            continue;
+        auto const statements = statements_of(item);
+        std::vector<double> bridge_times;
+        std::vector<double> statement_times;
+        std::size_t bytes = 0;
+        std::size_t rows = 0;
+        for (int run = 0; run <= kRuns; ++run) {
+            auto const bridge = elapsed_ms([&] { bytes = bridged(application, item); });
+            auto connection = must(pool.acquire(), "acquire");
+            auto const statement = elapsed_ms([&] { rows = statements(*connection); });
+            if (run > 0) {
+                bridge_times.push_back(bridge);
+                statement_times.push_back(statement);
+            }
+        }
+        auto const ours = spread(bridge_times);
+        auto const best = spread(statement_times);
+        fmt::print("{:<26} bridge median {:>8.2f} ms p95 {:>8.2f} ms  statements median {:>8.2f} ms p95 {:>8.2f} ms  "
+                   "ratio {:>5.2f}  ({} rows, {} bytes)\n",
+                   item.name, ours.median, ours.p95, best.median, best.p95, ours.median / best.median, rows, bytes);
+    }
+    return 0;
+}

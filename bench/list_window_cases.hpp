@@ -1,0 +1,51 @@
+#pragma once
+
+// The windows the list benchmark times: each a desktop command with its
+// arguments and the REST route that answers the same window. The search
+// texts name rows of the five-year benchmark file.
+
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+namespace quorbel::bench {
+
+struct WindowCase {
+    std::string name;
+    std::string command;
+    nlohmann::ordered_json arguments;
+    std::string route;
+};
+
+inline std::vector<WindowCase> window_cases()
+{
+    using Json = nlohmann::ordered_json;
+    return {
+        { "deliveries-first", "get_deliveries", Json { { "limit", 50 }, { "inStock", true } },
+          "/api/deliveries?limit=50&inStock=true" },
+        { "deliveries-deep", "get_deliveries", Json { { "offset", 30000 }, { "limit", 50 }, { "inStock", true } },
+          "/api/deliveries?offset=30000&limit=50&inStock=true" },
+        { "deliveries-search", "get_deliveries",
+          Json { { "limit", 50 }, { "inStock", true }, { "search", "DDT-1235/2022" } },
+          "/api/deliveries?limit=50&inStock=true&search=DDT-1235%2F2022" },
+        { "controls-filtered", "get_deliveries",
+          Json { { "limit", 50 }, { "compliance", "not_compliant" }, { "dateFrom", "2024-01-01" },
+                 { "dateTo", "2024-12-31" } },
+          "/api/deliveries?limit=50&compliance=not_compliant&dateFrom=2024-01-01&dateTo=2024-12-31" },
+        { "rejected-first", "get_rejected_lots", Json { { "limit", 50 } }, "/api/rejected-lots?limit=50" },
+        { "rejected-search", "get_rejected_lots", Json { { "limit", 50 }, { "search", "K0002622" } },
+          "/api/rejected-lots?limit=50&search=K0002622" },
+        { "storage-awaiting", "get_lot_storage", Json { { "limit", 50 }, { "awaiting", true } },
+          "/api/lot-storage?limit=50&awaiting=true" },
+        { "storage-all", "get_lot_storage", Json { { "limit", 50 } }, "/api/lot-storage?limit=50" },
+        { "storage-search", "get_lot_storage", Json { { "limit", 50 }, { "search", "T0012345" } },
+          "/api/lot-storage?limit=50&search=T0012345" },
+        { "sales-first", "get_sales", Json { { "limit", 50 } }, "/api/sales?limit=50" },
+        { "sales-deep", "get_sales", Json { { "offset", 60000 }, { "limit", 50 } }, "/api/sales?offset=60000&limit=50" },
+        { "sales-search", "get_sales", Json { { "limit", 50 }, { "search", "Cliente 042" } },
+          "/api/sales?limit=50&search=Cliente%20042" },
+    };
+}
+
+} // namespace quorbel::bench
