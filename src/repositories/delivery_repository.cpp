@@ -45,15 +45,15 @@ std::string const kDeliveryRows
     = std::string(kDeliveryColumns) + "FROM delivery_documents dd " + kDeliveryJoins + kDeliveryOrder;
 
 // The deliveries the list shows (those with a control and a line with its
-// lot) that match the search (?1) and the filters (?2 .. ?5). The search
+// lot, whose food the foreign keys guarantee) that match the search (?1) and the filters (?2 .. ?5). The search
 // looks in what a listed delivery shows: its document, control, inspector,
 // sender and every line's lot, food, producer and supplier.
 constexpr char const* kMatchingDeliveries
     = "FROM delivery_documents dd "
       "JOIN delivery_controls dc ON dc.id = "
       "(SELECT MIN(c.id) FROM delivery_controls c WHERE c.delivery_document_id = dd.id) "
-      "WHERE EXISTS (SELECT 1 FROM delivery_document_items i JOIN lots l ON l.id = i.lot_id "
-      "JOIN foods f ON f.id = l.food_id WHERE i.delivery_document_id = dd.id) "
+      "WHERE EXISTS (SELECT 1 FROM delivery_document_items i "
+      "WHERE i.delivery_document_id = dd.id AND i.lot_id IS NOT NULL) "
       "AND (?1 IS NULL OR dd.document_number LIKE ?1 ESCAPE '\\' OR dd.document_date LIKE ?1 ESCAPE '\\' "
       "OR dc.protocol_number LIKE ?1 ESCAPE '\\' OR dc.inspection_date LIKE ?1 ESCAPE '\\' "
       "OR EXISTS (SELECT 1 FROM users u WHERE u.id = dc.inspector_user_id "

@@ -51,9 +51,6 @@ export class DeliveryListTab {
       container: field("allLotInTableBody"),
       footer: field("allLotInPager"),
       searchInput: field("lotInSearch"),
-      // A delivery whose lines were all refused brought nothing in: it is
-      // listed among the rejected lots only.
-      filters: () => ({ inStock: true }),
       blockOf: (delivery) => this.rowsOf(this.blockOf(delivery, namesOf(this.lists()))),
       emptyBlock: () => wholeRow("", COLUMNS),
     });

@@ -20,6 +20,8 @@ CREATE TABLE delivery_documents (
 );
 
 CREATE INDEX idx_delivery_documents_date ON delivery_documents(document_date);
+-- The received deliveries are listed latest received first, a window at a time.
+CREATE INDEX idx_delivery_documents_received ON delivery_documents(received_date, id);
 
 CREATE TABLE delivery_controls (
     id                   INTEGER PRIMARY KEY AUTOINCREMENT,
