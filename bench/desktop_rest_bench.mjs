@@ -102,14 +102,17 @@ async function stop(run) {
   await run.exited;
 }
 
-async function waitForLog(dataDir, text, timeoutMs = 60000) {
-  const file = path.join(dataDir, 'logs/quorbel-logs.log');
+const logFile = (dataDir) => path.join(dataDir, 'logs/quorbel-logs.log');
+const logSize = (dataDir) => (existsSync(logFile(dataDir)) ? readFileSync(logFile(dataDir)).length : 0);
+
+// Waits for `text` in what the log gained past `from` bytes.
+async function waitForLog(dataDir, text, from, timeoutMs = 60000) {
   const deadline = performance.now() + timeoutMs;
   while (performance.now() < deadline) {
-    if (existsSync(file) && readFileSync(file, 'utf8').includes(text)) return performance.now();
+    if (existsSync(logFile(dataDir)) && readFileSync(logFile(dataDir)).subarray(from).includes(text)) return performance.now();
     await sleep(1);
   }
-  throw new Error(`no "${text}" in ${file}`);
+  throw new Error(`no "${text}" in ${logFile(dataDir)}`);
 }
 
 // Grabs the screen until it has not changed (but for a caret) for `quietMs`;
@@ -237,8 +240,9 @@ async function startTimes(display, prepareHome) {
   for (let run = 0; run < Number(options.starts); run++) {
     const { home, dataDir } = prepareHome();
     setDesktop(home, { forStartTimes: true });
+    const from = logSize(dataDir);
     const started = startProgram(home, display);
-    setup.push((await waitForLog(dataDir, readyLine)) - started.started);
+    setup.push((await waitForLog(dataDir, readyLine, from)) - started.started);
     painted.push((await settle(display)) - started.started);
     await stop(started);
     prepareHome.release?.(home, dataDir);
@@ -249,8 +253,9 @@ async function startTimes(display, prepareHome) {
 
 async function atRest(label, display, xvfb, home, dataDir) {
   setDesktop(home, { forStartTimes: false });
+  const from = logSize(dataDir);
   const run = startProgram(home, display);
-  await waitForLog(dataDir, readyLine);
+  await waitForLog(dataDir, readyLine, from);
   await sleep(5000);
   const pids = [...processTree(run.child.pid), xvfb.pid];
   console.log(`\n## ${label}: log-in page, CPU over ${idleSeconds} s idle`);
