@@ -5,6 +5,7 @@ import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-c
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { ASK_TITLE, badgeCell, rejectedOf, showError } from "./qc-shared.js";
 import { editControl } from "./qc-form.js";
+import { printPage } from "../../scripts/print-page.js";
 
 function el(id) {
   return document.getElementById(id);
@@ -105,6 +106,5 @@ async function deleteControl(control) {
 // Prints every control of the current search, not only the window.
 async function printList() {
   if (!(await controls.showAllForPrint())) return;
-  window.shell.window.print({ header: "QUORBEL", footer: "CONTROLLI QUALITÀ", printBackground: true, silent: false })
-    .catch((error) => console.error("Errore stampa:", error));
+  printPage({ footer: "CONTROLLI QUALITÀ" });
 }
