@@ -36,11 +36,23 @@ inline constexpr std::uint64_t kBodyLimitWithoutToken = 4 * 1024;
 struct BodyHandler {
     std::uint64_t body_limit;
     std::function<Response(RequestHead const& head, std::optional<std::string> body)> handle;
+    // Whether `handle` may wait on the database, and so must not run on an
+    // I/O thread.
+    bool waits_on_database { false };
 };
 
+// The work of a route that may wait on the database, to run off the I/O
+// threads while the request head lives; it answers one of the other steps.
+struct Deferred;
+
 // What a route makes of a request head: the finished reply (any body is then
-// read and discarded), or the step that reads the body first.
-using Step = std::variant<Response, BodyHandler>;
+// read and discarded), the step that reads the body first, or the work that
+// decides between them off the I/O threads.
+using Step = std::variant<Response, BodyHandler, Deferred>;
+
+struct Deferred {
+    std::function<Step()> run;
+};
 
 using Endpoint = std::function<Step(RequestParts const&)>;
 

@@ -63,7 +63,9 @@ Endpoint body_endpoint(Handler handler)
                 return std::apply([&](auto const&... value) -> Response { return handler(value..., std::move(*read)); },
                                   heads);
             };
-            return BodyHandler { .body_limit = with_token ? kBodyLimit : kBodyLimitWithoutToken, .handle = std::move(handle) };
+            return BodyHandler { .body_limit = with_token ? kBodyLimit : kBodyLimitWithoutToken,
+                                 .handle = std::move(handle),
+                                 .waits_on_database = (std::is_same_v<Ts, WebState> || ...) };
         });
     }(std::type_identity<Heads> {});
 }
@@ -93,7 +95,7 @@ constexpr bool last_reads_body()
 }
 
 template <class R, class... Args>
-Endpoint make_endpoint(R (*handler)(Args...))
+Endpoint direct_endpoint(R (*handler)(Args...))
 {
     using Params = std::tuple<std::remove_cvref_t<Args>...>;
     constexpr std::size_t count = sizeof...(Args);
@@ -103,6 +105,22 @@ Endpoint make_endpoint(R (*handler)(Args...))
         return body_endpoint<decltype(handler), Heads, std::tuple_element_t<count - 1, Params>>(handler);
     } else {
         return head_endpoint<decltype(handler), std::remove_cvref_t<Args>...>(handler);
+    }
+}
+
+// A handler reaches the database only through `WebState`: one that takes it
+// runs, with its readers of the head, off the I/O threads; one that does not
+// (a token check from memory and a fixed answer) is answered at once.
+template <class R, class... Args>
+Endpoint make_endpoint(R (*handler)(Args...))
+{
+    auto endpoint = direct_endpoint(handler);
+    if constexpr ((std::is_same_v<std::remove_cvref_t<Args>, WebState> || ...)) {
+        return [endpoint = std::move(endpoint)](RequestParts const& parts) -> Step {
+            return Deferred { [endpoint, parts] { return endpoint(parts); } };
+        };
+    } else {
+        return endpoint;
     }
 }
 

@@ -73,10 +73,10 @@ constexpr auto kTupled = asio::as_tuple(asio::use_awaitable);
 
 class Connection;
 
-// Where request handlers run: off the I/O threads, so that a handler waiting
-// on the database never delays another client's request. Requests that
-// change data queue for the database's one writer in a lane of their own, so
-// reads never wait behind them.
+// Where the handlers that may wait on the database run: off the I/O threads,
+// so that such a handler never delays another client's request. Requests
+// that change data queue for the database's one writer in a lane of their
+// own, so reads never wait behind them.
 class RequestLanes {
 public:
     RequestLanes(std::size_t read_threads, std::size_t change_threads)
@@ -362,16 +362,23 @@ asio::awaitable<bool> Connection::answer(Parser& parser)
     auto const& head = parser.get().base();
     bool keep_alive = parser.get().keep_alive();
     auto& lane = m_lanes->lane_for(head.method());
-    auto step = co_await on_lane(lane, [&] { return m_router->begin(head); });
+    auto step = m_router->begin(head);
+    if (auto* deferred = std::get_if<web::Deferred>(&step)) {
+        auto run = std::move(deferred->run);
+        step = co_await on_lane(lane, run);
+    }
     web::Response response;
     if (auto* read_then = std::get_if<web::BodyHandler>(&step)) {
         auto read = co_await read_body(parser, read_then->body_limit);
+        auto handle = [&] { return read_then->handle(head, std::move(read.body)); };
         if (read.malformed)
             response = std::move(*read.malformed);
-        else if (read.body || read.too_large)
-            response = co_await on_lane(lane, [&] { return read_then->handle(head, std::move(read.body)); });
-        else
+        else if (!read.body && !read.too_large)
             co_return false;
+        else if (read_then->waits_on_database)
+            response = co_await on_lane(lane, handle);
+        else
+            response = handle();
     } else {
         response = std::move(std::get<web::Response>(step));
         if (auto refusal = co_await drain_body(parser))

@@ -74,7 +74,9 @@ web::Response upload(auth::AuthUser const&, web::MultipartBody form)
         return web::reply::ok_text("none");
     return web::reply::ok_text(fmt::format("{}:{}:{};", (*part)->name, (*part)->file_name.value_or("-"), (*part)->data));
 }
-web::Response slow()
+// Stands for a handler that waits on the database, which it reaches through
+// the state it takes.
+web::Response slow(WebState const&)
 {
     std::unique_lock lock(g_gate.mutex);
     g_gate.entered = true;

@@ -13,7 +13,7 @@ web::Response get_translations(WebState const& state, auth::AuthUser const&)
     return web::reply::json(translation_service::table_json(*table));
 }
 
-web::Response get_locale(WebState const&, auth::AuthUser const&)
+web::Response get_locale(auth::AuthUser const&)
 {
     // Asked on every page a tablet opens: at info level it would fill the
     // capped log, and the log would start over, within a few thousand requests.
