@@ -1,4 +1,5 @@
 import I18n from "./scripts/i18n.js";
+import { watchDateFields } from "./scripts/date-fields.js";
 
 const i18n = I18n.getInstance();
 const PLATFORM_CLASSES = ["windows", "linux", "macos"];
@@ -7,6 +8,9 @@ const PLATFORM_CLASSES = ["windows", "linux", "macos"];
 let configurations = [];
 // Only the page requested last may take the content area.
 let pageLoadSerial = 0;
+// The opening of the page on display; aborting it ends what that opening
+// attached to the frame, the document and the shell's events.
+let pageVisit = new AbortController();
 
 window.t = (key, vars) => {
   const text = i18n.translate(key);
@@ -51,7 +55,9 @@ async function insertPage(page, serial) {
   if (/^\s*<!DOCTYPE/i.test(fragment)) throw new Error(`no page ${page}`);
   if (serial !== pageLoadSerial) return false;
   // The fragment is the program's own embedded markup, never stored data.
-  document.getElementById("app").innerHTML = fragment;
+  const app = document.getElementById("app");
+  delete app.dataset.openedPage;
+  app.innerHTML = fragment;
   message.loadMessage("");
   replacePageStyle(page);
   if (page !== "login") markActiveMenu(page);
@@ -64,6 +70,19 @@ function openDeepLinkTab(tab) {
   if (target && target.classList.contains("tablinks")) target.click();
 }
 
+function beginVisit(serial) {
+  pageVisit.abort();
+  pageVisit = new AbortController();
+  window.pageVisit = { serial, signal: pageVisit.signal };
+}
+
+// Every opening of a page starts from a fresh state: its modules are imported
+// under a path of their own, so the browser evaluates them anew instead of
+// handing back the instances (and the variables) of an earlier opening.
+function importPageModule(page, serial) {
+  return import(`./page-visit/${serial}/pages/${page}/${page}.js`);
+}
+
 async function loadPage(page, tab) {
   const serial = ++pageLoadSerial;
   try {
@@ -73,13 +92,16 @@ async function loadPage(page, tab) {
     message.loadMessage("Impossibile caricare la pagina: " + page, message.bkRed);
     return;
   }
+  beginVisit(serial);
   try {
-    const module = await import(`./pages/${page}/${page}.js`);
+    const module = await importPageModule(page, serial);
     if (typeof module.init === "function") await module.init();
   } catch (error) {
     console.error("Errore durante init pagina:", page, error);
     return;
   }
+  // Marks the page whose start has finished (tests wait for it).
+  if (serial === pageLoadSerial) document.getElementById("app").dataset.openedPage = page;
   if (tab && serial === pageLoadSerial) openDeepLinkTab(tab);
 }
 
@@ -158,6 +180,7 @@ function wireFrame() {
 
 document.addEventListener("DOMContentLoaded", async () => {
   wireFrame();
+  watchDateFields();
   tagPlatform();
   // Pages put `window.t` texts into the page as they build it: before the
   // translations arrive those texts would stay bare keys.

@@ -6,6 +6,7 @@ import { csvText } from "./csv.js";
 import { drawRegistry } from "./company-registry-markup.js";
 import { exportTextFile } from "./file-export.js";
 import { removeEditCells, textCell, textOrEmpty } from "./table-cells.js";
+import { printPage } from "./print-page.js";
 
 export const APP_NAME = "Quorbel";
 
@@ -73,7 +74,7 @@ export class CompanyRegistry {
     element("importCsvButton").addEventListener("click", () => this.importFile("csv"));
     element(ids.search).addEventListener("input", () => filterTable(ids.search, ids.body));
     element(ids.body).addEventListener("click", (event) => this.onTableClick(event));
-    element("printButton").addEventListener("click", () => window.print());
+    element("printButton").addEventListener("click", () => printPage({ footer: this.page.printFooter }));
     element("json_export_btn").addEventListener("click", () => this.exportJson());
     element("csv_export_btn").addEventListener("click", () => this.exportCsv());
     this.field("postal_code").addEventListener("keypress", (event) => {

@@ -1,10 +1,17 @@
 // Page-side translations: binds every element carrying `data-i18n` to the text
 // of its key in the desktop language, and keeps doing so for inserted elements.
-let sharedInstance = null;
+// The page loader gives every opening of a page its own copy of the modules it
+// imports, this one included; the shared instance therefore lives on the window.
+const SHARED_INSTANCE = Symbol.for("quorbel.i18n");
 
 // Attributes that carry a translated text of their own: the tooltip, which
-// also names an icon-only control, and a control's spoken name.
-const ATTRIBUTE_KEYS = { "data-i18n-title": "title", "data-i18n-aria-label": "aria-label" };
+// also names an icon-only control, a control's spoken name, and the hint a
+// text field shows while empty.
+const ATTRIBUTE_KEYS = {
+  "data-i18n-title": "title",
+  "data-i18n-aria-label": "aria-label",
+  "data-i18n-placeholder": "placeholder",
+};
 const BOUND_SELECTOR = ["[data-i18n]", ...Object.keys(ATTRIBUTE_KEYS).map((name) => `[${name}]`)].join(",");
 
 export default class I18n {
@@ -19,8 +26,8 @@ export default class I18n {
   }
 
   static getInstance() {
-    if (!sharedInstance) sharedInstance = new I18n();
-    return sharedInstance;
+    window[SHARED_INSTANCE] ??= new I18n();
+    return window[SHARED_INSTANCE];
   }
 
   static setLocale(locale) {
@@ -64,7 +71,8 @@ export default class I18n {
     element.textContent = this.translate(key);
   }
 
-  // Screen readers pick their voice and rules from the document's language.
+  // Screen readers pick their voice and rules from the document's language,
+  // and the browser's own controls (the date fields) their formats.
   markDocumentLanguage() {
     document.documentElement.lang = this.locale;
   }

@@ -36,7 +36,6 @@ const message = {
     }
 
     Object.assign(area.style, {
-      position: "relative",
       display: "flex",
       flexDirection: "row",
       gap: "10px",
@@ -74,7 +73,6 @@ const message = {
     }, wait + 1000);
 
     if (sound) playSound("assets/sounds/notification.mp3");
-    window.scrollTo(0, 0);
   },
 };
 

@@ -1,13 +1,17 @@
 // The tab buttons of a page (`.sectionContainer .tab .tablinks`): a click
 // shows the section its data-divToShow names, hides the others, writes the
-// button's text into the heading and puts the focus on the tab's field.
-// Each tab is { section, focus, onOpen? }.
+// button's text into the heading (unless the page keeps one heading for all
+// its tabs) and puts the focus on the tab's field, when it has one.
+// Each tab is { section, focus?, onOpen? }.
+
+export const HEADING_FROM_TAB = "from-tab";
+export const HEADING_FIXED = "fixed";
 
 function tabButtons() {
   return Array.from(document.querySelectorAll(".sectionContainer .tab .tablinks"));
 }
 
-function openTab(clicked, tabs) {
+function openTab(clicked, tabs, heading) {
   for (const button of tabButtons()) {
     document.getElementById(button.getAttribute("data-divToShow")).style.display = "none";
     button.classList.add("inactive");
@@ -15,12 +19,12 @@ function openTab(clicked, tabs) {
   clicked.classList.remove("inactive");
   const section = clicked.getAttribute("data-divToShow");
   document.getElementById(section).style.display = "block";
-  document.getElementById("page_title").textContent = clicked.textContent.trim();
+  if (heading === HEADING_FROM_TAB) document.getElementById("page_title").textContent = clicked.textContent.trim();
   const tab = tabs.find((candidate) => candidate.section === section);
   tab?.onOpen?.();
-  if (tab) document.getElementById(tab.focus).focus();
+  if (tab?.focus) document.getElementById(tab.focus)?.focus();
 }
 
-export function wireTabs(tabs) {
-  for (const button of tabButtons()) button.addEventListener("click", () => openTab(button, tabs));
+export function wireTabs(tabs, heading = HEADING_FROM_TAB) {
+  for (const button of tabButtons()) button.addEventListener("click", () => openTab(button, tabs, heading));
 }

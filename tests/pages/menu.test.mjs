@@ -21,8 +21,13 @@ INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measur
                                  origin_kind, created_by, updated_at, updated_by) VALUES
   (40, 'incoming', 20, 1, '2026-01-01 08:00:00', 1, 'delivery_document', 1, '2026-01-01 08:00:00', 1);`;
 
+// Opens the page afresh; the rows of the opening before do not count.
 async function openMenuPage() {
-  await page.evaluate(() => window.openPage('menu'));
+  await page.evaluate(() => {
+    delete document.getElementById('app').dataset.openedPage;
+    window.openPage('menu');
+  });
+  await page.locator('#app[data-opened-page="menu"]').waitFor();
   await page.waitForFunction(() => document.getElementById('page_title').textContent === 'GASTRONOMIA'
     && document.querySelectorAll('#gastDishesBody tr').length > 0);
 }

@@ -79,6 +79,8 @@ test('a production is listed with its movements and detail, shown in the warehou
   const [batchCode, lotNumber] = [await sql(frame, 'SELECT batch_code FROM production_batches'),
     await sql(frame, 'SELECT number FROM lots WHERE lot_type = \'internal\'')];
   assert.equal(done, texts['ownfood-production-done'].replace('{batch}', batchCode).replace('{lot}', lotNumber));
+  // The form shows the number the lot was stored under, not the one shown before the run.
+  assert.equal(await page.inputValue('#prodRecipeLotNumber'), lotNumber);
   const run = { batch_code: batchCode, output_lot_number: lotNumber };
   assert.equal(await sql(frame, stock), '40:14.0 41:3.5');
   await page.click('.tablinks[data-divToShow="productionHistory"]');

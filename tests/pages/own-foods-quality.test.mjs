@@ -55,7 +55,9 @@ test('a production run is controlled, its rejected part leaving stock', async ()
   await page.fill('#qcLots', 'L9');
   assert.equal(await notice(page, () => page.click('#qcAddLotBtn')), texts['ownfood-select-food-lot']);
 
-  await page.evaluate(async () => (await import('/pages/own-foods/qc-form.js')).startControlFromProduction(
+  // The module instance of this opening of the page, the one its tabs use.
+  await page.evaluate(async () => (await import(`/page-visit/${window.pageVisit.serial}/pages/own-foods/qc-form.js`))
+    .startControlFromProduction(
     { food_id: 30, food_name: 'Pane', output_lot_id: 40, output_lot_number: 'L1' }));
   await page.locator('#qcLotsTableBody tr').first().waitFor();
   assert.deepEqual(await tableRows(page, 'qcLotsTableBody'), [['Pane', 'L1', '', '', '10,00', 'RESPINTO', '— nessun problema —<i>Muffa</i>', '']]);

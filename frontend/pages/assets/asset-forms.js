@@ -75,14 +75,15 @@ export function fillOptions(select, entries, emptyLabel) {
 }
 
 // Chooses the option of `value`, or the empty first option when the list
-// no longer holds it (a deactivated department or equipment item).
+// does not hold it.
 export function choose(select, value) {
   select.value = textOrEmpty(value);
   if (select.selectedIndex === -1) select.selectedIndex = 0;
 }
 
 // Chooses the option of `value`, adding it under `label` when the list no
-// longer offers it (a deactivated plan or user), so that saving the form
+// longer offers it (a deactivated department, equipment item, plan or user),
+// so that saving the form
 // again keeps what the record holds instead of dropping it unseen.
 export function chooseKeeping(select, value, label) {
   const wanted = textOrEmpty(value);

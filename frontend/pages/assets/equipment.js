@@ -1,6 +1,6 @@
 // The equipment tab of the assets page.
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { ADD, byId, choose, clearFields, deleteWith, el, fillOptions, fillTable, isActive, labelOf, optionalId,
+import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, el, fillOptions, fillTable, isActive, labelOf, optionalId,
   optionalNumber, optionalText, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
 
 const EQUIPMENT_TYPES = [
@@ -36,7 +36,7 @@ const EQUIPMENT_TEXT_FIELDS = ["equipmentCode", "equipmentName", "equipmentBrand
 function resetEquipmentForm() {
   clearFields(EQUIPMENT_TEXT_FIELDS);
   el("equipmentType").value = "oven";
-  el("equipmentDepartment").value = "";
+  clearChoices(["equipmentDepartment"]);
   setAddMode("editEquipmentId", "equipmentSaveButton", ADD, "equipmentCode");
 }
 
@@ -79,7 +79,7 @@ function editEquipment(row) {
   el("equipmentCode").value = textOrEmpty(item.code);
   el("equipmentName").value = textOrEmpty(item.name);
   el("equipmentType").value = item.equipment_type;
-  choose(el("equipmentDepartment"), item.department_id);
+  chooseKeeping(el("equipmentDepartment"), item.department_id, item.department_name);
   el("equipmentBrand").value = textOrEmpty(item.brand);
   el("equipmentModel").value = textOrEmpty(item.model);
   el("equipmentSerial").value = textOrEmpty(item.serial_number);

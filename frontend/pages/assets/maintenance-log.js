@@ -1,6 +1,6 @@
 // The maintenance-log tab of the assets page: the maintenance carried out.
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { byId, choose, clearFields, deleteWith, el, fillOptions, fillTable, labelOf, optionalId, optionalNumber,
+import { byId, chooseKeeping, clearChoices, clearFields, deleteWith, el, fillOptions, fillTable, labelOf, optionalId, optionalNumber,
   optionalText, SAVE, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
 import { hasTarget, MAINTENANCE_TYPES, resetTargetFields } from "./maintenance-targets.js";
 import { rebuildTargets, showTarget, targetIds, targetReference } from "./shared-choices.js";
@@ -20,7 +20,7 @@ async function loadMaintenanceLogs() {
 function resetMaintenanceLogForm() {
   resetTargetFields("log");
   clearFields(["logPerformedAt", "logCost", "logDescription", "logPartsReplaced", "logNotes"]);
-  el("logPerformedBy").value = "";
+  clearChoices(["logPerformedBy"]);
   setAddMode("editMaintLogId", "maintLogSaveButton", SAVE, "logPerformedAt");
 }
 
@@ -59,7 +59,7 @@ function editMaintenanceLog(row) {
   const log = byId(state.maintenanceLogs, row.id);
   showTarget("log", log);
   el("logType").value = log.maintenance_type;
-  choose(el("logPerformedBy"), log.performed_by);
+  chooseKeeping(el("logPerformedBy"), log.performed_by, log.performed_by_name);
   el("logPerformedAt").value = textOrEmpty(log.performed_at);
   el("logCost").value = log.cost ? String(log.cost) : "";
   el("logDescription").value = textOrEmpty(log.description);

@@ -1,6 +1,6 @@
 // The maintenance-plans tab of the assets page: the recurring maintenance.
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { ADD, byId, choose, clearFields, deleteWith, el, fillOptions, fillTable, isActive, labelOf, optionalId,
+import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, el, fillOptions, fillTable, isActive, labelOf, optionalId,
   optionalText, saveWith, setAddMode, setEditMode, state } from "./asset-forms.js";
 import { hasTarget, MAINTENANCE_TYPES, resetTargetFields } from "./maintenance-targets.js";
 import { rebuildTargets, showTarget, targetIds, targetReference } from "./shared-choices.js";
@@ -20,7 +20,7 @@ async function loadMaintenancePlans() {
 function resetMaintenancePlanForm() {
   resetTargetFields("maint");
   clearFields(["maintIntervalDays", "maintNotes"]);
-  el("maintResponsible").value = "";
+  clearChoices(["maintResponsible"]);
   setAddMode("editMaintPlanId", "maintPlanSaveButton", ADD, "maintTargetType");
 }
 
@@ -56,7 +56,7 @@ function editMaintenancePlan(row) {
   showTarget("maint", plan);
   el("maintType").value = plan.maintenance_type;
   el("maintIntervalDays").value = textOrEmpty(plan.interval_days);
-  choose(el("maintResponsible"), plan.responsible_user_id);
+  chooseKeeping(el("maintResponsible"), plan.responsible_user_id, plan.responsible_name);
   el("maintNotes").value = textOrEmpty(plan.notes);
   setEditMode("editMaintPlanId", plan.id, "maintPlanSaveButton", "maintTargetType");
 }

@@ -2,7 +2,7 @@
 // target of a plan or a log (an equipment item, a storage unit or, for
 // sanitization, an area), with the label that names it in the tables.
 import { textOrEmpty } from "../../scripts/table-cells.js";
-import { choose, el, fillOptions, isActive, optionalId, state } from "./asset-forms.js";
+import { chooseKeeping, el, fillOptions, isActive, optionalId, state } from "./asset-forms.js";
 
 const USER_SELECTS = ["maintResponsible", "logPerformedBy", "sanResponsible", "logSanPerformedBy", "logSanVerifiedBy"];
 
@@ -47,8 +47,8 @@ export function showTarget(prefix, row) {
   el(prefix + "TargetType").value = present(row.equipment_id) ? "equipment"
     : present(row.storage_unit_id) ? "storage" : "area";
   rebuildTargets(prefix);
-  choose(el(prefix + "Equipment"), row.equipment_id);
-  choose(el(prefix + "Storage"), row.storage_unit_id);
+  chooseKeeping(el(prefix + "Equipment"), row.equipment_id, row.equipment_name);
+  chooseKeeping(el(prefix + "Storage"), row.storage_unit_id, row.storage_name);
 }
 
 export function resetTarget(prefix) {

@@ -7,25 +7,24 @@ import { showCompanyData, wireCompanyData } from "./company-data.js";
 import { showLastBackup, wireDatabase } from "./database.js";
 import { loadIssues, wireIssues } from "./issues.js";
 import { changeLanguage, loadLanguageSelector } from "./language.js";
-import { initLanSection } from "./lan-access.js";
+import { loadLanSection, refreshLanStatus, wireLanSection } from "./lan-access.js";
 import { loadUnits, wireUnits } from "./units.js";
-import { initUpdateSection } from "./updates.js";
+import { wireUpdateSection } from "./updates.js";
 import { loadUsersTable, wireUsers } from "./users.js";
 
 // The product's web site, which hosts the online guide.
 const GUIDE_HOST = "https://quorbel.dalvenor.it";
 const GUIDE_PATH = "/guide/guida-quorbel.html";
 
-// A visit wires its controls once, however often the start sequence runs.
-let controlsWired = false;
-
+// The controls are wired once per opening; the start sequence (`loadData`) runs
+// again after the owner company is saved and only reads data.
 export function init() {
-  controlsWired = false;
   manageTabs();
+  wireControls();
   showGuideLink("helpGuideLink");
   showGuideLink("lanGuideLink");
   document.getElementById("page_title").textContent = document.getElementById("page_title_hidden").textContent;
-  loadData();
+  return loadData();
 }
 
 function showGuideLink(id) {
@@ -54,7 +53,9 @@ function openTab(clicked) {
   clicked.classList.remove("inactive");
   sectionOf(clicked).style.display = "block";
   document.getElementById("page_title").textContent = clicked.textContent.trim();
-  if (clicked.getAttribute("data-divToShow") === "systemUsers") document.getElementById("userNickName").focus();
+  const section = clicked.getAttribute("data-divToShow");
+  if (section === "systemUsers") document.getElementById("userNickName").focus();
+  if (section === "lanAccess") refreshLanStatus();
 }
 
 async function loadData() {
@@ -63,7 +64,6 @@ async function loadData() {
     // `undefined` means this build cannot tell yet whether an owner company exists.
     const company = await invoke("get_owner_company_data");
     showCompanyData(company);
-    wireControls();
     document.getElementById("companyVAT").focus();
     await loadLanguageSelector();
     const isOwner = user.role === "owner";
@@ -79,16 +79,13 @@ async function loadData() {
       tabButtons().find((button) => !button.classList.contains("owner-function"))?.click();
     }
     await Promise.all([loadUnits(), loadAllergens(), loadIssues()]);
-    await initLanSection();
-    await initUpdateSection();
+    await loadLanSection();
   } catch (error) {
     message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkOrange, true, 10000);
   }
 }
 
 function wireControls() {
-  if (controlsWired) return;
-  controlsWired = true;
   wireUsers();
   document.getElementById("companyLanguage").addEventListener("change", changeLanguage);
   // Once the owner company is saved, the page reads its data again without waiting.
@@ -98,6 +95,8 @@ function wireControls() {
   wireUnits();
   wireIssues();
   wireDatabase();
+  wireLanSection();
+  wireUpdateSection();
 }
 
 function showFirstRunForm() {
@@ -105,7 +104,6 @@ function showFirstRunForm() {
   for (const button of buttons) button.style.display = "none";
   buttons[0].style.display = "block";
   buttons[0].click();
-  document.getElementById("message").style.marginLeft = "0";
   playSound("assets/sounds/welcome.mp3");
   loadUserDataInNotificationContainer();
   message.loadMessage(window.t("configurations-welcome"), message.bkGreen, false, 60000);

@@ -1,21 +1,25 @@
 // The LAN-access section of the settings page: the server the tablets reach,
 // its start at launch, and the access tokens handed to them as links.
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { field, fieldValue, listenDuringVisit, showError } from "./section-tools.js";
+import { listenToShellDuringVisit } from "../../scripts/page-visit.js";
+import { field, fieldValue, showError } from "./section-tools.js";
 
 const LAN_DEFAULT_DAYS = 30;
 const LAN_MESSAGE_MS = 10000;
 const SVG_NS = "http://www.w3.org/2000/svg";
 
-export async function initLanSection() {
-  await loadLanTokenUsers();
-  await loadLanAutostart();
+export function wireLanSection() {
   field("lanStartButton").addEventListener("click", () => runLanServerCommand("lan_server_start", "configurations-server-start-error"));
   field("lanStopButton").addEventListener("click", () => runLanServerCommand("lan_server_stop", "configurations-server-stop-error"));
   field("lanAutostart").addEventListener("change", saveLanAutostart);
   field("lanTokenCreateButton").addEventListener("click", createLanToken);
   field("lanTokensTableBody").addEventListener("click", onLanTokensTableClick);
-  await listenDuringVisit("lan:status-changed", refreshLanStatus);
+  listenToShellDuringVisit("lan:status-changed", refreshLanStatus);
+}
+
+export async function loadLanSection() {
+  await loadLanTokenUsers();
+  await loadLanAutostart();
   await refreshLanStatus();
   await loadLanTokens();
 }
@@ -57,7 +61,7 @@ function lanStatusView(status) {
   return { badge: "SPENTO", className: "lan-off", url: "", running: false };
 }
 
-async function refreshLanStatus() {
+export async function refreshLanStatus() {
   let status;
   try {
     status = await invoke("lan_server_status");

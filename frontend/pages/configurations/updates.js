@@ -1,6 +1,7 @@
 // The update section of the settings page: the check for a newer version, its
 // download with progress, and the relaunch into it.
-import { field, listenDuringVisit } from "./section-tools.js";
+import { listenToShellDuringVisit } from "../../scripts/page-visit.js";
+import { field } from "./section-tools.js";
 
 const UPDATE_COLORS = { ok: "var(--ck-ok, #2e7d32)", info: "var(--ck-info, #1565c0)", error: "var(--ck-red, #c62828)" };
 const RELAUNCH_DELAY_MS = 1500;
@@ -18,15 +19,11 @@ function updateElements() {
   return Object.values(elements).every(Boolean) ? elements : null;
 }
 
-export async function initUpdateSection() {
+export function wireUpdateSection() {
   const elements = updateElements();
   if (!elements) return;
   elements.button.addEventListener("click", () => checkForUpdates(elements));
-  await listenUpdateProgress(elements.bar);
-}
-
-async function listenUpdateProgress(bar) {
-  await listenDuringVisit("update:progress", (event) => showUpdateProgress(bar, event.payload ?? {}));
+  listenToShellDuringVisit("update:progress", (event) => showUpdateProgress(elements.bar, event.payload ?? {}));
 }
 
 function showUpdateProgress(bar, payload) {

@@ -1,39 +1,40 @@
+import { displayLocale, formatCount, formatLongDate, formatQuantity } from "../../scripts/formats.js";
+import { listenOnVisit } from "../../scripts/page-visit.js";
+
 const CHART_COLORS = ["#8dc4ff", "#f28e2b", "#e15759", "#76b7b2", "#81ff71", "#edc948", "#b07aa1", "#ff9da7"];
 
 const KPI_DEFS = [
-  { key: "lots_in_stock", icon: "fa-package", label: "Lotti in giacenza", format: String },
-  { key: "stock_quantity", icon: "fa-scale-balanced", label: "Giacenza (unità)", format: formatNumberIT },
-  { key: "deliveries_this_month", icon: "fa-truck", label: "Consegne (mese)", format: String },
-  { key: "sales_this_month", icon: "fa-sack-dollar", label: "Vendite (mese)", format: String },
-  { key: "productions_this_month", icon: "fa-apple", label: "Produzioni (mese)", format: String },
-  { key: "lots_needing_action", icon: "fa-triangle-exclamation", label: "Lotti da gestire", format: String },
+  { key: "lots_in_stock", icon: "fa-package", label: "home-kpi-lots-in-stock", format: formatCount },
+  { key: "stock_quantity", icon: "fa-scale-balanced", label: "home-kpi-stock-quantity", format: formatQuantity },
+  { key: "deliveries_this_month", icon: "fa-truck", label: "home-kpi-deliveries", format: formatCount },
+  { key: "sales_this_month", icon: "fa-sack-dollar", label: "home-kpi-sales", format: formatCount },
+  { key: "productions_this_month", icon: "fa-apple", label: "home-kpi-productions", format: formatCount },
+  { key: "lots_needing_action", icon: "fa-triangle-exclamation", label: "home-kpi-lots-needing-action", format: formatCount },
 ];
 
 const charts = {};
 // Chart.js is the heaviest script of the program and only this page draws
-// with it: it is loaded on the first visit and kept for the next ones.
-let chartLibrary = null;
+// with it: it is loaded on the first visit and kept for the next ones. Each
+// visit has its own copy of this module, so the loading is kept on the window.
+const CHART_LIBRARY = Symbol.for("quorbel.chart-library");
 
 function loadChartLibrary() {
-  chartLibrary ??= new Promise((resolve, reject) => {
+  window[CHART_LIBRARY] ??= new Promise((resolve, reject) => {
     const script = document.createElement("script");
     script.src = "./scripts/chart.js";
     script.onload = () => resolve(window.Chart);
     script.onerror = () => {
       script.remove();
-      chartLibrary = null;
+      delete window[CHART_LIBRARY];
       reject(new Error("Chart.js non caricato"));
     };
     document.head.append(script);
   });
-  return chartLibrary;
+  return window[CHART_LIBRARY];
 }
 
-window.addEventListener("app:theme", () => {
-  if (document.getElementById("chartSales")) loadCharts();
-});
-
 export async function init() {
+  listenOnVisit(window, "app:theme", loadCharts);
   await FunctionManager.init();
   FunctionManager.loadMenu();
   FunctionManager.loadFields();
@@ -43,9 +44,7 @@ export async function init() {
     button.addEventListener("click", () => navigateTo(button.dataset.page, button.dataset.tab));
   }
   greet();
-  document.getElementById("dashDate").textContent = new Date().toLocaleDateString("it-IT", {
-    weekday: "long", year: "numeric", month: "long", day: "numeric",
-  });
+  document.getElementById("dashDate").textContent = formatLongDate(new Date());
   loadKpis();
   loadAlerts();
   loadCharts();
@@ -82,7 +81,7 @@ function kpiCard(definition, value) {
   card.append(
     Object.assign(element("span", `kpi-icon ${definition.icon}`), { ariaHidden: "true" }),
     element("span", "kpi-value", definition.format(value)),
-    element("span", "kpi-label", definition.label),
+    element("span", "kpi-label", window.t(definition.label)),
   );
   return card;
 }
@@ -113,7 +112,7 @@ async function loadAlerts() {
     const box = document.getElementById("dash_alerts");
     if (!box) return;
     if (!Array.isArray(alerts) || alerts.length === 0) {
-      box.replaceChildren(element("div", "alert-none", "Nessuna attività urgente — tutto in regola ✓"));
+      box.replaceChildren(element("div", "alert-none", window.t("home-no-alerts")));
     } else {
       box.replaceChildren(...alerts.map(alertBanner));
     }
@@ -129,7 +128,7 @@ function themeColor(token, fallback) {
 function chartOptions(withAxes) {
   const legend = { labels: { color: themeColor("--ck-text", "#ddd") } };
   const animation = !window.matchMedia("(prefers-reduced-motion: reduce)").matches;
-  const options = { responsive: true, maintainAspectRatio: false, animation, plugins: { legend } };
+  const options = { responsive: true, maintainAspectRatio: false, animation, plugins: { legend }, locale: displayLocale() };
   if (!withAxes) return options;
   const axis = {
     ticks: { color: themeColor("--ck-muted", "#bbb") },
@@ -149,7 +148,7 @@ function resetChartBoxes() {
   }
 }
 
-function showEmptyChart(canvasId, text = "Nessun dato") {
+function showEmptyChart(canvasId, text) {
   const canvas = document.getElementById(canvasId);
   canvas.style.display = "none";
   canvas.parentElement.append(element("div", "chart-empty", text));
@@ -167,12 +166,12 @@ function drawMonthlyCharts(data) {
   const labels = (data.sales_per_month || []).map((entry) => entry.label);
   drawChart("sales", "chartSales", {
     type: "bar",
-    data: { labels, datasets: [{ label: "Vendite", data: values(data.sales_per_month), backgroundColor: CHART_COLORS[0] }] },
+    data: { labels, datasets: [{ label: window.t("home-chart-sales-label"), data: values(data.sales_per_month), backgroundColor: CHART_COLORS[0] }] },
     options: chartOptions(true),
   });
   drawChart("deliveries", "chartDeliveries", {
     type: "bar",
-    data: { labels, datasets: [{ label: "Consegne", data: values(data.deliveries_per_month), backgroundColor: CHART_COLORS[1] }] },
+    data: { labels, datasets: [{ label: window.t("home-chart-deliveries-label"), data: values(data.deliveries_per_month), backgroundColor: CHART_COLORS[1] }] },
     options: chartOptions(true),
   });
   drawChart("productions", "chartProductions", {
@@ -180,7 +179,7 @@ function drawMonthlyCharts(data) {
     data: {
       labels,
       datasets: [{
-        label: "Produzioni",
+        label: window.t("home-chart-productions-label"),
         data: values(data.productions_per_month),
         borderColor: CHART_COLORS[4],
         backgroundColor: "rgba(89,161,79,0.2)",
@@ -194,7 +193,7 @@ function drawMonthlyCharts(data) {
 
 function drawWarehouseChart(categories) {
   if (!categories || categories.length === 0) {
-    showEmptyChart("chartWarehouseCat", "Nessun prodotto in magazzino");
+    showEmptyChart("chartWarehouseCat", window.t("home-chart-warehouse-empty"));
     return;
   }
   drawChart("cat", "chartWarehouseCat", {
@@ -209,13 +208,13 @@ function drawWarehouseChart(categories) {
 
 function drawTemperatureChart(inRange = 0, outOfRange = 0) {
   if (inRange + outOfRange <= 0) {
-    showEmptyChart("chartTemp", "Nessuna lettura temperatura");
+    showEmptyChart("chartTemp", window.t("home-chart-temperature-empty"));
     return;
   }
   drawChart("temp", "chartTemp", {
     type: "doughnut",
     data: {
-      labels: ["Letture in range", "Letture fuori range"],
+      labels: [window.t("home-chart-in-range"), window.t("home-chart-out-of-range")],
       datasets: [{ data: [inRange, outOfRange], backgroundColor: ["#59a14f", "#e15759"] }],
     },
     options: chartOptions(false),

@@ -109,6 +109,7 @@ function setup() {
   el("printButton").addEventListener("click", () => {
     window.shell.window.print({}).catch((error) => console.error("Errore stampa:", error));
   });
+  el("closeButton").addEventListener("click", () => window.shell.window.current().close());
 }
 
 async function init() {

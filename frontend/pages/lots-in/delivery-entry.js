@@ -1,6 +1,8 @@
 // The entry tab of the receiving page: a delivery document with its lines
 // (one lot of one food each) and their receiving control, saved as one
 // delivery; a received delivery is reopened here to be edited.
+import { listenOnVisit } from "../../scripts/page-visit.js";
+import { fillPickList } from "../../scripts/pick-lists.js";
 import { clockStamp } from "../../scripts/clock-stamp.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { DeliveryControls, numberOf } from "./delivery-controls.js";
@@ -99,6 +101,10 @@ export class DeliveryEntryTab {
       field("lotFoodAllergens").focus();
     });
     field("btn_add_row_to_ddt").addEventListener("click", () => this.addLine());
+    // WebKitGTK pops a field's suggestions open as soon as the field has the
+    // focus, and the tab puts it there: the list is joined at the first key.
+    field("ddtCarrier").addEventListener("input", () => field("ddtCarrier").setAttribute("list", "carriersList"),
+      { once: true });
     field("foodsInlotTableBody").addEventListener("click", (event) => {
       const cell = event.target.closest("td[data-action='remove']");
       if (cell) this.removeLine(cell.dataset.gtin);
@@ -107,7 +113,7 @@ export class DeliveryEntryTab {
     field("btn_reject_lot").addEventListener("click", () => this.rejectDelivery());
     field("cancelEditLotIN").addEventListener("click", () => this.clearForm());
     this.controls.wire();
-    document.addEventListener("receiving:edit-delivery", (event) => this.openDelivery(event.detail.delivery));
+    listenOnVisit(document, "receiving:edit-delivery", (event) => this.openDelivery(event.detail.delivery));
   }
 
   onOpen() {
@@ -116,6 +122,7 @@ export class DeliveryEntryTab {
   }
 
   // The lists only this tab uses; the page's own lists are loaded first.
+  // Answers whether the entry tab's lists arrived.
   async load() {
     try {
       await FunctionManager.init();
@@ -126,10 +133,11 @@ export class DeliveryEntryTab {
       this.carriers = await invoke("get_companies_by_type", { companyType: "carrier" });
     } catch (error) {
       message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkRed);
-      return;
+      return false;
     }
     this.showLists();
     this.clearForm();
+    return true;
   }
 
   // Carriers: the carriers, the owner company bringing the goods itself,
@@ -155,7 +163,7 @@ export class DeliveryEntryTab {
   showLists() {
     const { units, producers, suppliers, allergens } = this.lists();
     const unitValue = field("lotFoodUM").value;
-    field("lotFoodUM").replaceChildren(...units.map((unit) => new Option(unitText(unit), String(unit.id))));
+    fillPickList(field("lotFoodUM"), units.map((unit) => new Option(unitText(unit), String(unit.id))), "pick-empty-units");
     if (unitValue) field("lotFoodUM").value = unitValue;
     const companyOptions = (companies) => companies.map((company) => listOption(company.legal_name, company.id));
     field("deliveryProducersList").replaceChildren(...companyOptions(producers));

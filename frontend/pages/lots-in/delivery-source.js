@@ -1,6 +1,7 @@
 // What the list tabs of the receiving page share: the names their rows read
 // from the page's loaded lists, quantities with their units, and printing.
 import { textOrEmpty } from "../../scripts/table-cells.js";
+import { printPage } from "../../scripts/print-page.js";
 
 function byId(rows) {
   return new Map((rows ?? []).map((row) => [row.id, row]));
@@ -26,7 +27,6 @@ export function quantityWithUnit(quantity, symbol) {
   return symbol === "" ? formatNumberIT(quantity) : `${formatNumberIT(quantity)} ${symbol}`;
 }
 
-// Prints the page in landscape through the shell.
 export function printLandscape() {
-  window.shell.window.print({ orientation: "landscape" }).catch((error) => console.error("print error:", error));
+  printPage({ orientation: "landscape" });
 }

@@ -4,6 +4,7 @@ import { csvText } from "../../scripts/csv.js";
 import { exportTextFile } from "../../scripts/file-export.js";
 import { removeEditCells, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { allergenChip, chipAllergens, chipsIn, listOption, unitText } from "./food-fields.js";
+import { printPage } from "../../scripts/print-page.js";
 
 const LONG_MESSAGE = 10000;
 const MIN_GTIN = 3;
@@ -34,7 +35,7 @@ export class FoodList {
     });
     field("foodSaveButton").addEventListener("click", () => this.save());
     field("foodCancelButton").addEventListener("click", () => this.closePanel());
-    field("foodsPrintButton").addEventListener("click", () => window.print());
+    field("foodsPrintButton").addEventListener("click", () => printPage());
     field("foodsJsonExport").addEventListener("click", () => this.exportJson());
     field("foodsCsvExport").addEventListener("click", () => this.exportCsv());
   }

@@ -4,6 +4,8 @@
 // over units.
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
+import { fillPickList } from "../../scripts/pick-lists.js";
+import { printPage } from "../../scripts/print-page.js";
 
 const LONG_ALERT = 8000;
 const TOLERANCE = 0.000001;
@@ -160,11 +162,15 @@ export class LotStorageTab {
       // Each group of the window comes with the rows of its lots.
       blockOf: (group) => this.row(groupsOf(lotsOf(group.rows))[0]),
       emptyBlock: () => wholeRow("", COLUMNS),
-      onAnswer: () => setTimeout(() => this.fillProgressBars(), PROGRESS_DELAY),
+      onAnswer: () => {
+        // The user may have left the page by the time the bars fill: hold the table itself.
+        const table = field("storageTableBody");
+        setTimeout(() => this.fillProgressBars(table), PROGRESS_DELAY);
+      },
     });
     field("storageAwaitingOnly").addEventListener("change", () => this.window.reload());
     field("storagePrintButton").addEventListener("click", async () => {
-      if (await this.window.showAllForPrint()) window.print();
+      if (await this.window.showAllForPrint()) printPage();
     });
     field("allocate_lot_button").addEventListener("click", () => this.addLotToStorage());
     field("cancel_allocate_lot_button").addEventListener("click", () => this.closePanel());
@@ -182,8 +188,8 @@ export class LotStorageTab {
   }
 
   // The bars drawn since the last pass fill up after a short delay.
-  fillProgressBars() {
-    for (const bar of field("storageTableBody").querySelectorAll(".progress:not([data-state])")) {
+  fillProgressBars(table) {
+    for (const bar of table.querySelectorAll(".progress:not([data-state])")) {
       setProgress(bar, Number(bar.dataset.percent));
     }
   }
@@ -197,11 +203,11 @@ export class LotStorageTab {
     }
     this.closePanel();
     await this.window.reload();
-    field("storage_units").replaceChildren(...this.units.map((unit) => {
+    fillPickList(field("storage_units"), this.units.map((unit) => {
       const option = new Option(textOrEmpty(unit.name), textOrEmpty(unit.code));
       option.dataset.id = String(unit.id);
       return option;
-    }));
+    }), "pick-empty-storage-units");
   }
 
   supplierName(id) {
@@ -260,7 +266,7 @@ export class LotStorageTab {
 
   addLotToStorage() {
     const option = field("storage_units").selectedOptions[0];
-    if (!option) return this.refuse("lotsin-select-storage-unit");
+    if (!option || option.value === "") return this.refuse("lotsin-select-storage-unit");
     const rows = [...field("lotStorageTableBody").rows];
     if (rows.some((row) => row.dataset.storageUnitId === option.dataset.id)) {
       return this.refuse("lotsin-storage-allocated-again", "storage_units");

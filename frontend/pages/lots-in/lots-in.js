@@ -32,12 +32,15 @@ async function loadLists() {
   return { foods, units, allergens, producers, suppliers: [...suppliers, ...producers], companies, users, ownerCompany };
 }
 
+// Answers whether the lists arrived; a failure is shown in red.
 async function loadData() {
   try {
     lists = await loadLists();
     foodList.show(lists);
+    return true;
   } catch (error) {
-    message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkOrange, true, 10000);
+    message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkRed, true, 10000);
+    return false;
   }
 }
 
@@ -60,9 +63,12 @@ export async function init() {
   warehouseTab.wire();
   listTabs.wire();
   wireTabs([entryTab, ...listTabs.tabs, foodTab, storageTab, warehouseTab]);
+  // Without its lists every line would later be refused for reasons that hide
+  // the cause: the start stops at the first failed load.
+  if (!(await loadData()) || !(await entryTab.load())) return;
+  // The entry tab focuses the carrier: its suggestions are filled by now, so
+  // filling them does not pop their list open over the form.
   document.getElementById("defaultOpen").click();
-  await loadData();
-  await entryTab.load();
   listTabs.load();
   loadWarehouse();
 }

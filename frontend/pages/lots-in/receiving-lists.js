@@ -3,6 +3,7 @@
 // back end. Another tab that changes deliveries (the entry tab saving one)
 // announces it with the document event "receiving:delivery-saved"; every
 // list then reads again the rows it has in view.
+import { listenOnVisit } from "../../scripts/page-visit.js";
 import { ControlsRegisterTab } from "./controls-register.js";
 import { DeliveryListTab } from "./delivery-list.js";
 import { LotActions } from "./lot-actions.js";
@@ -19,7 +20,7 @@ export function receivingLists(pageLists) {
     tabs: [deliveryList, rejectedLots, register],
     wire() {
       for (const part of [lotActions, deliveryList, rejectedLots, register]) part.wire();
-      document.addEventListener("receiving:delivery-saved", refresh);
+      listenOnVisit(document, "receiving:delivery-saved", refresh);
     },
     load: () => Promise.all([deliveryList.load(), rejectedLots.load(), register.load()]),
   };

@@ -1,6 +1,7 @@
 // The warehouse tab of the receiving page: the stock of each purchased food,
 // with filters, and the movements of one food in a window.
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
+import { printPage } from "../../scripts/print-page.js";
 
 const PLUS_TYPES = new Set(["incoming", "return", "adjustment"]);
 
@@ -37,7 +38,7 @@ export class WarehouseTab {
     for (const id of ["warehouseFilterDateFrom", "warehouseFilterDateTo"]) {
       field(id).addEventListener("change", () => this.renderWarehouseTable());
     }
-    field("warehousePrintButton").addEventListener("click", () => window.print());
+    field("warehousePrintButton").addEventListener("click", () => printPage());
     field("warehouseTableBody").addEventListener("click", (event) => {
       const cell = event.target.closest("td[data-action='detail']");
       if (cell) this.openWarehouseDetail(cell.dataset.gtin, cell.dataset.name);
@@ -54,12 +55,16 @@ export class WarehouseTab {
   }
 
   // The summary rows carry no supplier: the received lots say which
-  // suppliers delivered each food.
+  // suppliers delivered each food. When those cannot be read the summary is
+  // still shown, and the user is told that the supplier filter cannot work.
   async loadInventories() {
-    const [situation, lots] = await Promise.all([invoke("get_warehouse_situation"), invoke("get_lot_storage")]);
-    this.warehouseData = situation ?? [];
+    const lots = invoke("get_lot_storage").catch((error) => {
+      message.loadMessage(window.t("lotin-warehouse-suppliers-error", { msg: errorText(error) }), message.bkRed);
+      return [];
+    });
+    this.warehouseData = (await invoke("get_warehouse_situation")) ?? [];
     this.suppliersOfFood = new Map();
-    for (const lot of lots ?? []) {
+    for (const lot of (await lots) ?? []) {
       if (!this.suppliersOfFood.has(lot.food_id)) this.suppliersOfFood.set(lot.food_id, new Set());
       this.suppliersOfFood.get(lot.food_id).add(lot.supplier_id);
     }

@@ -39,7 +39,7 @@ function clearForm() {
   }
   el("gastMenuType").value = "carta";
   el("gastMenuItemsSection").classList.add("hide");
-  el("gastMenuAddButton").textContent = "AGGIUNGI";
+  el("gastMenuAddButton").textContent = window.t("aggiungi");
   drawEditingItems();
   el("gastMenuName").focus();
 }
@@ -56,7 +56,7 @@ function editMenu(menu) {
     menu_category_id: item.menu_category_id, menu_category_name: item.menu_category_name,
     sort_order: item.sort_order, portion_price: item.portion_price }));
   el("gastMenuItemsSection").classList.remove("hide");
-  el("gastMenuAddButton").textContent = "AGGIORNA";
+  el("gastMenuAddButton").textContent = window.t("aggiorna");
   drawEditingItems();
   el("gastMenuName").focus();
 }

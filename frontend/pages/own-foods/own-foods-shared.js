@@ -13,7 +13,3 @@ export function decimalOf(field) {
   return Number.isFinite(number) ? number : null;
 }
 
-export function printPage(footer) {
-  window.shell.window.print({ autoprint: false, headerString: "QUORBEL", footerString: footer, shouldPrintBackgrounds: true })
-    .catch((error) => console.error("Errore stampa:", error));
-}

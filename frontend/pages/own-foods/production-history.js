@@ -4,8 +4,8 @@
 // undoing the batch.
 import { printLabel } from "../../scripts/label-print.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { printPage } from "../../scripts/print-page.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
-import { printPage as print } from "./own-foods-shared.js";
 import { cellOf, colouredBadge } from "./qc-shared.js";
 import { startControlFromProduction } from "./qc-form.js";
 
@@ -55,9 +55,9 @@ export const historyTab = {
   focus: "historySearch",
   wire() {
     el("historyPrint").addEventListener("click", async () => {
-      if (await historyList().showAllForPrint()) print("STORICO PRODUZIONE");
+      if (await historyList().showAllForPrint()) printPage({ footer: "STORICO PRODUZIONE" });
     });
-    el("productionDetailPrint").addEventListener("click", () => print("DETTAGLIO PRODUZIONE"));
+    el("productionDetailPrint").addEventListener("click", () => printPage({ footer: "DETTAGLIO PRODUZIONE" }));
     for (const id of ["productionDetailModal", "productionMovementsModal"]) wireModal(id);
   },
 };

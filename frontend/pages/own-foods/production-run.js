@@ -2,6 +2,7 @@
 // requirements with a lot chosen per ingredient (or first-expiring first),
 // then the production run.
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { fillPickList } from "../../scripts/pick-lists.js";
 import { clockStamp } from "../../scripts/clock-stamp.js";
 import { decimalOf, option } from "./own-foods-shared.js";
 
@@ -56,8 +57,9 @@ export function setRecipes(list) {
 }
 
 export function setStorageUnits(units) {
-  el("prodStorageUnit").replaceChildren(option("", "Seleziona..."),
-    ...units.map((unit) => option(unit.id, `${textOrEmpty(unit.code)} - ${textOrEmpty(unit.name)}`)));
+  fillPickList(el("prodStorageUnit"),
+    units.map((unit) => option(unit.id, `${textOrEmpty(unit.code)} - ${textOrEmpty(unit.name)}`)),
+    "pick-empty-storage-units", [option("", "Seleziona...")]);
 }
 
 function discardRequirements() {
@@ -197,6 +199,8 @@ async function produce() {
     message.loadMessage(window.t("ownfood-production-done", { batch: result.batch_code, lot: result.output_lot_number }),
       message.bkGreen, true, 10000);
     for (const id of ["prodQuantity", "prodDate", "prodExpiration", "prodNotes"]) el(id).value = "";
+    // The number the back end gave the output lot, not the one shown before the run.
+    el("prodRecipeLotNumber").value = result.output_lot_number;
     el("manualLotToggle").checked = false;
     discardRequirements();
     await onProduced();

@@ -1,7 +1,7 @@
 // The production warehouse: own products with their stock, filtered on the
 // page, and the lots of one product with their state.
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { printPage } from "./own-foods-shared.js";
+import { printPage } from "../../scripts/print-page.js";
 import { cellOf, colouredBadge } from "./qc-shared.js";
 import { setFoodChoices } from "./qc-form.js";
 
@@ -40,7 +40,7 @@ export const warehouseTab = {
     el("productionWarehouseSearch").addEventListener("input", drawWarehouse);
     el("warehouseTypeFilter").addEventListener("change", drawWarehouse);
     el("warehouseAvailFilter").addEventListener("change", drawWarehouse);
-    el("warehousePrint").addEventListener("click", () => printPage("MAGAZZINO PRODUZIONE"));
+    el("warehousePrint").addEventListener("click", () => printPage({ footer: "MAGAZZINO PRODUZIONE" }));
     const modal = el("productionWarehouseModal");
     modal.addEventListener("click", (event) => {
       if (event.target === modal || event.target.closest(".modal-close")) modal.classList.add("hide");

@@ -12,6 +12,9 @@ let loggedUser = null;
 let editId = 0;
 let foodChoices = [];
 let lotChoices = [];
+// The food whose lots the lot field offers: picked by name in the food field,
+// or given by id when a production run starts the control.
+let chosenFood = null;
 
 function el(id) {
   return document.getElementById(id);
@@ -89,6 +92,7 @@ async function loadLotChoices(food) {
 
 async function chooseFood() {
   const food = matchedFood();
+  chosenFood = food;
   if (!food) {
     setLotChoices([]);
     return;
@@ -117,7 +121,7 @@ function refuse(key, values) {
 
 // Adds the chosen lot as a new row; answers whether it was added.
 function addRow() {
-  const food = matchedFood();
+  const food = chosenFood;
   const lot = matchedLot();
   if (!food || !lot) {
     refuse("ownfood-select-food-lot");
@@ -299,6 +303,7 @@ function resetForm() {
   el("qcDate").value = getTodayYMD();
   el("qcOperator").value = loggedUserName();
   for (const id of ["qcNotes", "qcFoods", "qcLots", "qcAcceptedQT"]) el(id).value = "";
+  chosenFood = null;
   setLotChoices([]);
   el("qcLotsTableBody").replaceChildren();
 }
@@ -330,12 +335,13 @@ export async function editControl(controlId) {
 export async function startControlFromProduction(run) {
   try {
     openFormTab();
-    if (!foodChoices.some((food) => food.food_name === run.food_name)) {
+    if (!foodChoices.some((food) => food.food_id === run.food_id)) {
       foodChoices.push({ food_id: run.food_id, food_name: run.food_name });
       renderFoodChoices();
     }
     el("qcFoods").value = run.food_name;
-    await loadLotChoices(matchedFood());
+    chosenFood = { food_id: run.food_id, food_name: run.food_name };
+    await loadLotChoices(chosenFood);
     el("qcLots").value = run.output_lot_number;
     chooseLot();
     if (addRow()) lotRows().at(-1).querySelector(".qc-accepted").focus();

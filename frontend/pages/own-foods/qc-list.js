@@ -3,6 +3,7 @@
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { ASK_TITLE, badgeCell, rejectedOf, showError } from "./qc-shared.js";
 import { editControl } from "./qc-form.js";
+import { printPage } from "../../scripts/print-page.js";
 
 function el(id) {
   return document.getElementById(id);
@@ -93,6 +94,5 @@ async function deleteControl(control) {
 }
 
 function printList() {
-  window.shell.window.print({ header: "QUORBEL", footer: "CONTROLLI QUALITÀ", printBackground: true, silent: false })
-    .catch((error) => console.error("Errore stampa:", error));
+  printPage({ footer: "CONTROLLI QUALITÀ" });
 }

@@ -2,6 +2,7 @@
 // available ingredients, the allergens and the process parameters of the
 // owner's business. It writes a new recipe or saves an edited one.
 import { iconCell, iconMarkCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { fillPickList } from "../../scripts/pick-lists.js";
 import { clockStamp } from "../../scripts/clock-stamp.js";
 import { decimalOf, option } from "./own-foods-shared.js";
 import {
@@ -48,8 +49,8 @@ export const recipeFormTab = {
 
 export function setUnits(units) {
   const choices = () => units.map((unit) => option(unit.id, `${textOrEmpty(unit.name)} (${textOrEmpty(unit.symbol)})`));
-  el("recipeUm").replaceChildren(option("", "Scegli UM..."), ...choices());
-  el("selectedIngredientUm").replaceChildren(option("", ""), ...choices());
+  fillPickList(el("recipeUm"), choices(), "pick-empty-units", [option("", "Scegli UM...")]);
+  fillPickList(el("selectedIngredientUm"), choices(), "pick-empty-units", [option("", "")]);
 }
 
 export function setProcessLookups(lookups) {

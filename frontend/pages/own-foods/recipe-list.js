@@ -1,7 +1,7 @@
 // The recipe list: each recipe with its components and allergens, opened in
 // the form for editing, or deleted.
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { printPage } from "./own-foods-shared.js";
+import { printPage } from "../../scripts/print-page.js";
 import { editRecipe } from "./recipe-form.js";
 
 function el(id) {
@@ -16,7 +16,7 @@ export const recipeListTab = {
   wire(reload) {
     onDeleted = reload;
     el("recipesSearch").addEventListener("input", () => filterTable("recipesSearch", "recipesTableBody"));
-    el("recipesPrint").addEventListener("click", () => printPage("RICETTE PRODUZIONE INTERNA"));
+    el("recipesPrint").addEventListener("click", () => printPage({ footer: "RICETTE PRODUZIONE INTERNA" }));
   },
 };
 

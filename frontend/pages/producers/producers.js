@@ -21,6 +21,7 @@ function optionalMail(address) {
 const page = {
   name: "producers",
   listedTypes: ["supplier", "manufacturer", "carrier"],
+  printFooter: "ELENCO PRODUTTORI",
   listFailureKey: null,
   ids: {
     type: "producerType",

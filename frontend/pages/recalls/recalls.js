@@ -3,7 +3,7 @@
 // list of recalls with their customers to notify, and deletion; the lots now
 // blocked or quarantined, which can be reactivated.
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { wireTabs } from "../../scripts/page-tabs.js";
+import { HEADING_FIXED, wireTabs } from "../../scripts/page-tabs.js";
 
 const ASK_TITLE = "Quorbel | Richiami";
 
@@ -36,15 +36,14 @@ function refusedLots(control) {
 }
 
 export async function init() {
-  el("page_title").textContent = "RICHIAMI E RITIRI";
+  el("page_title").textContent = window.t("nav-recalls");
   el("head_page_title").textContent = "QUORBEL | Tracciabilità Alimentare | RICHIAMI";
   wireTabs([
     { section: "newRecall", focus: "recallQc" },
     { section: "recallsList", focus: "recallsTable", onOpen: loadRecalls },
     { section: "recallsReopen", focus: "reopenTable", onOpen: loadBlockedLots },
-  ]);
+  ], HEADING_FIXED);
   document.querySelector('.tablinks[data-divToShow="newRecall"]').click();
-  el("page_title").textContent = "RICHIAMI E RITIRI";
   await loadControls();
   await loadRecalls();
   await loadBlockedLots();

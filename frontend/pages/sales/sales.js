@@ -2,6 +2,7 @@
 // sale opened and saved again; the list of sales, read in windows with its
 // filter in the back end, with printing, editing and deletion.
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { printPage } from "../../scripts/print-page.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 
 const ASK_TITLE = "Quorbel | Vendita";
@@ -355,6 +356,5 @@ async function deleteSale(sale) {
 
 async function printSales() {
   if (!(await salesList.showAllForPrint())) return;
-  window.shell.window.print({ header: "QUORBEL", footer: "ELENCO VENDITE", printBackground: true, silent: false })
-    .catch((error) => console.error("Errore stampa:", error));
+  printPage({ footer: "ELENCO VENDITE" });
 }

@@ -1,5 +1,6 @@
 // The incidents list of the temperature page: its table, the detail window
 // of one incident, the deletion, and the two print windows.
+import { listenOnVisit } from "../../scripts/page-visit.js";
 import { closeWindow } from "../../scripts/print-window.js";
 import { iconCell, textCell } from "../../scripts/table-cells.js";
 import { lotRows } from "./anomaly-lots.js";
@@ -16,7 +17,7 @@ const LIST_PRINT = { label: "stampa-elenco-anomalie", url: "pages/temperature/te
 const INIT_DELAY_MS = 1000;
 
 export function wireAnomalies(startCorrection) {
-  document.addEventListener("temperature:anomalies-loaded", drawAnomalies);
+  listenOnVisit(document, "temperature:anomalies-loaded", drawAnomalies);
   el("anomalySearch").addEventListener("input", () => filterTable("anomalySearch", "anomaliesTable"));
   el("list_anomalies_print_btn").addEventListener("click", printList);
   el("anomaliesTable").addEventListener("click", (event) => {

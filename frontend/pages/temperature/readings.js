@@ -3,6 +3,7 @@
 import { removeEditCells, textCell } from "../../scripts/table-cells.js";
 import { ask, commaNumber, el, green, limitText, namedUnit, orange, red, show, shownDateTime, state,
   userName } from "./temperature-shared.js";
+import { printPage } from "../../scripts/print-page.js";
 
 export const newCheckTab = {
   section: "newCheck",
@@ -21,7 +22,7 @@ export function wireReadings() {
   el("tempAddButton").addEventListener("click", saveReading);
   el("tempCancelButton").addEventListener("click", clearReadingForm);
   el("tempSearch").addEventListener("input", () => filterTable("tempSearch", "temperaturesTable"));
-  el("temperatures_print_btn").addEventListener("click", () => window.shell.window.print({}));
+  el("temperatures_print_btn").addEventListener("click", () => printPage());
   el("temperaturesTable").addEventListener("click", onTableClick);
 }
 

@@ -3,6 +3,7 @@
 // own lot traced back to its ingredients.
 import { consequenceRequest } from "../../scripts/lot-consequence.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { printPage } from "../../scripts/print-page.js";
 
 const STATUS_BADGES = {
   active: ["ATTIVO", "#2e7d32"],
@@ -278,8 +279,7 @@ async function traceBackward() {
 }
 
 function printResult(footer) {
-  window.shell.window.print({ header: "QUORBEL", footer, printBackground: true, silent: false })
-    .catch((error) => console.error("Errore stampa:", error));
+  printPage({ footer });
 }
 
 function tickedLotIds() {

@@ -1,0 +1,170 @@
+// Faults of single pages that lost or hid what the user recorded, and the
+// frame's help for an empty pick list, an empty date field and a notice.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
+import { notice, openAsOwner, recorded, sql, waitForDialog } from './registry_support.mjs';
+
+// Two products both called "Pane", each with a lot of its own production run.
+const rows = `
+INSERT INTO companies (id, company_type, legal_name, created_by) VALUES (20, 'owner', 'Forno Nostro', 1);
+INSERT OR REPLACE INTO configurations (key, value) VALUES ('company_id', '20');
+INSERT INTO foods (id, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by) VALUES
+  (30, '8001', 'Pane', 1, 2, 20, 'IT', 1), (31, '8002', 'Pane', 1, 2, 20, 'IT', 1);
+INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id,
+                  status_id, created_by) VALUES
+  (40, 'a', 20, 'L1', 30, 'internal', date('now', 'localtime', '+20 days'), 1, 1, 1),
+  (41, 'b', 20, 'L7', 31, 'internal', date('now', 'localtime', '+20 days'), 1, 1, 1);
+INSERT INTO production_batches (id, batch_code, output_lot_id, production_date) VALUES
+  (1, 'B1', 40, '2026-03-01'), (2, 'B7', 41, '2026-03-02');
+INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, origin_id,
+                                 origin_kind, created_by, updated_at, updated_by) VALUES
+  (40, 'production_output', 10, 1, '2026-03-01 08:00:00', 1, 'production_batch', 1, '2026-03-01 08:00:00', 1),
+  (41, 'production_output', 6, 1, '2026-03-02 08:00:00', 2, 'production_batch', 1, '2026-03-02 08:00:00', 1);
+INSERT INTO departments (id, code, name, active, created_by) VALUES (1, 'PAS', 'Pasticceria', 0, 1);
+INSERT INTO equipment (id, code, name, equipment_type, department_id, active, created_by) VALUES
+  (5, 'FO1', 'Forno grande', 'oven', 1, 1, 1);`;
+
+usePageFrame({
+  async prepare() {
+    await openAsOwner(frame, 'home');
+    await page.locator('#app[data-opened-page="home"]').waitFor();
+  },
+});
+
+async function open(name) {
+  await page.evaluate((pageName) => {
+    delete document.getElementById('app').dataset.openedPage;
+    window.openPage(pageName);
+  }, name);
+  await page.locator(`#app[data-opened-page="${name}"]`).waitFor();
+}
+
+// Every notice shown from now on, in order.
+async function recordNotices() {
+  await page.evaluate(() => {
+    window.shownNotices = [];
+    if (message.loadMessage.recorded) return;
+    const show = message.loadMessage.bind(message);
+    message.loadMessage = (text, ...rest) => {
+      if (text) window.shownNotices.push({ text: String(text), colour: rest[0] });
+      return show(text, ...rest);
+    };
+    message.loadMessage.recorded = true;
+  });
+}
+
+const notices = () => page.evaluate(() => window.shownNotices);
+
+test('a new database: an empty unit list says where units are made', async () => {
+  assert.equal(await sql(frame, 'SELECT COUNT(*) FROM units_of_measure'), '0');
+  await open('lots-in');
+  assert.deepEqual(await page.$$eval('#lotFoodUM option', (options) => options.map((o) => [o.value, o.textContent])),
+    [['', texts['pick-empty-units']]]);
+  await sql(frame, "INSERT INTO units_of_measure (id, code, name, symbol, unit_type) VALUES (1, 'KG', 'Chilogrammo', 'kg', 'massa')");
+  await sql(frame, rows);
+});
+
+test('an empty date field is marked empty, whether typed in or set by the page', async () => {
+  await open('lots-in');
+  const filled = () => page.locator('#ddtDate').evaluate((input) => input.hasAttribute('data-filled'));
+  assert.equal(await filled(), false);
+  await page.fill('#ddtDate', '2026-03-10');
+  assert.equal(await filled(), true);
+  await page.evaluate(() => { document.getElementById('ddtDate').value = ''; });
+  assert.equal(await filled(), false);
+  // The acceptance date is set by the page at its start.
+  assert.equal(await page.locator('#arrivalDate').evaluate((input) => input.hasAttribute('data-filled')), true);
+});
+
+test('a notice neither moves the page nor hides out of view', async () => {
+  await open('lots-in');
+  await page.setViewportSize({ width: 1280, height: 500 });
+  await page.evaluate(() => window.scrollTo(0, 300));
+  const scrolled = await page.evaluate(() => window.scrollY);
+  assert.ok(scrolled > 0);
+  const before = await page.locator('#lotNumber').boundingBox();
+  await page.evaluate(() => message.loadMessage('Salvato', message.bkGreen, false));
+  assert.equal(await page.evaluate(() => window.scrollY), scrolled);
+  assert.deepEqual(await page.locator('#lotNumber').boundingBox(), before);
+  const shown = await page.locator('#message').boundingBox();
+  assert.ok(shown.y >= 0 && shown.y + shown.height <= 500, JSON.stringify(shown));
+  await page.setViewportSize({ width: 1280, height: 720 });
+  await page.evaluate(() => message.loadMessage(''));
+});
+
+test('the receiving page stops its start at a failed load and says so in red', async () => {
+  await sql(frame, 'ALTER TABLE allergens RENAME TO allergens_away');
+  try {
+    await recordNotices();
+    await page.evaluate(() => window.openPage('lots-in'));
+    await page.waitForFunction(() => window.shownNotices.length > 0);
+    const [shown] = await notices();
+    assert.ok(shown.text.startsWith(texts['msg-unexpected-error'].split('{msg}')[0]), shown.text);
+    assert.equal(shown.colour, await page.evaluate(() => message.bkRed));
+    // The entry form was never started: no protocol number, no operator.
+    assert.equal(await page.inputValue('#check_protocol'), '');
+  } finally {
+    await sql(frame, 'ALTER TABLE allergens_away RENAME TO allergens');
+  }
+});
+
+test('the warehouse tab says when the suppliers of its lots cannot be read', async () => {
+  await sql(frame, 'ALTER TABLE lot_storage RENAME TO lot_storage_away');
+  try {
+    await recordNotices();
+    await open('lots-in');
+    await page.waitForFunction((start) => window.shownNotices.some((shown) => shown.text.startsWith(start)),
+      texts['lotin-warehouse-suppliers-error'].split('{msg}')[0]);
+  } finally {
+    await sql(frame, 'ALTER TABLE lot_storage_away RENAME TO lot_storage');
+  }
+});
+
+test('a control started from the history takes the lots of that product, not of its namesake', async () => {
+  await open('own-foods');
+  await page.click('.tablinks[data-divToShow="productionHistory"]');
+  await page.locator('#historyTableBody tr', { hasText: 'B7' }).locator('.fa-vial-circle-check').click();
+  await page.locator('#qcLotsTableBody tr').first().waitFor();
+  assert.deepEqual(await page.$$eval('#qcLotsTableBody tr', (trs) => trs.map((tr) => tr.cells[1].textContent)), ['L7']);
+});
+
+test('editing equipment of a deactivated department keeps the department', async () => {
+  await open('assets');
+  await page.click('.tablinks[data-divToShow="equipment"]');
+  await page.locator('#equipmentTableBody tr', { hasText: 'FO1' }).locator('.fa-edit').click();
+  assert.equal(await page.inputValue('#equipmentDepartment'), '1');
+  assert.equal(await page.locator('#equipmentDepartment option:checked').textContent(), 'Pasticceria');
+  const asked = (await recorded(frame, 'ask')).length;
+  await frame.host.scriptDialogs([true]);
+  assert.equal(await notice(page, () => page.click('#equipmentSaveButton')), texts['assets-equipment-saved']);
+  await waitForDialog(frame, 'ask', texts['assets-ask-save-equipment'], asked);
+  assert.equal(await sql(frame, 'SELECT department_id FROM equipment WHERE id = 5'), '1');
+  // A new item starts without the kept choice.
+  assert.equal(await page.locator('#equipmentDepartment option').count(), 1);
+});
+
+test('the recalls page keeps its heading on every tab', async () => {
+  await open('recalls');
+  const heading = await page.textContent('#page_title');
+  for (const tab of ['recallsList', 'recallsReopen', 'newRecall']) {
+    await page.click(`.tablinks[data-divToShow="${tab}"]`);
+    assert.equal(await page.textContent('#page_title'), heading);
+  }
+});
+
+test('opening the server tab asks for the server status again', async () => {
+  await open('configurations');
+  await page.evaluate(() => {
+    window.statusAsked = 0;
+    const forward = window.invoke;
+    window.invoke = (command, args) => {
+      if (command === 'lan_server_status') window.statusAsked += 1;
+      return forward(command, args);
+    };
+  });
+  await page.click('[data-divToShow="lanAccess"]');
+  await page.waitForFunction(() => window.statusAsked === 1);
+  await page.waitForTimeout(200);
+  assert.equal(await page.evaluate(() => window.statusAsked), 1);
+});

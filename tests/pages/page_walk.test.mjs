@@ -1,0 +1,56 @@
+// Every page of the navigation bar and every tab of it opens on a new
+// database without a page error: no uncaught exception, no failed start, no
+// error written to the console. The business sector is the one that shows
+// every page.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { call, logIn, openMainPage, ownerNick, ownerPassword } from './support/frame.mjs';
+import { frame, page, usePageFrame } from './support/page_frame.mjs';
+
+const errors = [];
+
+usePageFrame({
+  async prepare() {
+    page.on('pageerror', (error) => errors.push(`${where()}: ${error.message}`));
+    page.on('console', (entry) => entry.type() === 'error' && errors.push(`${where()}: console: ${entry.text()}`));
+    await openMainPage(frame);
+    await call(page, 'insert_owner_company', {
+      company: { id: 0, company_type: 'internal', legal_name: 'Ristorante Prova', vat_number: 'IT01234567897',
+        created_by: 1, created_at: '', company_category: '3' },
+    });
+    await logIn(page, ownerNick, ownerPassword);
+    await page.locator('#app[data-opened-page="home"]').waitFor();
+  },
+});
+
+let current = 'log-in';
+const where = () => current;
+
+async function openFromMenu(name) {
+  current = name;
+  await page.click(`#navbar button[data-page="${name}"]`);
+  await page.locator(`#app[data-opened-page="${name}"]`).waitFor({ timeout: 10000 })
+    .catch(() => errors.push(`${name}: the page did not finish its start`));
+}
+
+async function walkTabs(name) {
+  const tabs = page.locator('#app .tablinks:visible');
+  for (let index = 0; index < (await tabs.count()); index++) {
+    const tab = tabs.nth(index);
+    current = `${name} / ${(await tab.textContent()).trim()}`;
+    await tab.click();
+    // A tab may load its rows when opened; give its answers time to arrive.
+    await page.waitForTimeout(200);
+  }
+}
+
+test('every page and every tab opens without a page error', async () => {
+  const pages = await page.$$eval('#navbar button[data-page]', (buttons) => buttons
+    .filter((button) => button.offsetParent !== null).map((button) => button.dataset.page));
+  assert.ok(pages.includes('temperature') && pages.includes('menu'), `pages shown: ${pages}`);
+  for (const name of pages) {
+    await openFromMenu(name);
+    await walkTabs(name);
+  }
+  assert.deepEqual(errors, []);
+});
