@@ -43,7 +43,7 @@ Result<bool> has_column(Connection& connection, AddedColumn const& added)
     return found.value_or(0) > 0;
 }
 
-Result<void> add_missing_columns(Connection& connection)
+Result<void> add_what_the_template_gained(Connection& connection)
 {
     for (auto const& added : kAddedColumns) {
         if (TRY(has_column(connection, added)))
@@ -51,6 +51,8 @@ Result<void> add_missing_columns(Connection& connection)
         logging::info(kTarget, fmt::format("Aggiunta colonna {}.{}", added.table, added.column));
         TRY(execute_sql(connection, fmt::format("ALTER TABLE {} ADD COLUMN {} {}", added.table, added.column, added.declaration)));
     }
+    for (auto const index : kAddedIndexes)
+        TRY(execute_sql(connection, index));
     return {};
 }
 
@@ -73,7 +75,7 @@ Result<void> run_migrations(Pool& pool)
     TRY(execute_sql(*connection, "PRAGMA foreign_keys = OFF"));
     auto migrated = migrate_held_connection(pool, *connection);
     if (migrated)
-        if (auto added = add_missing_columns(*connection); !added)
+        if (auto added = add_what_the_template_gained(*connection); !added)
             migrated = std::unexpected(std::move(added).error());
     auto const restored = execute_sql(*connection, "PRAGMA foreign_keys = ON");
     auto const version = TRY(migrated);

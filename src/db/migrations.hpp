@@ -41,6 +41,12 @@ inline constexpr std::array<AddedColumn, 1> kAddedColumns { {
     { "temperature_incident_placements", "wasted", "REAL" },
 } };
 
+// Indexes the template gained the same way; each statement may run on any
+// file, as often as it opens.
+inline constexpr std::array<std::string_view, 1> kAddedIndexes {
+    "CREATE INDEX IF NOT EXISTS idx_delivery_documents_received ON delivery_documents(received_date, id)",
+};
+
 Result<void> run_migrations(Pool& pool);
 Result<void> set_user_version(Pool& pool, std::int64_t version);
 Result<void> execute_sql(Connection& connection, std::string_view sql);

@@ -291,6 +291,7 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
         { "with the token table", "PRAGMA user_version = 2; " + std::string(db::migrations::kMigrations[1]) },
         { "before the incidents recorded what they wasted",
           "ALTER TABLE temperature_incident_placements DROP COLUMN wasted" },
+        { "before the deliveries were listed by their received date", "DROP INDEX idx_delivery_documents_received" },
     };
     for (auto const& made : cases) {
         SCOPED_TRACE(made.name);
@@ -306,6 +307,8 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
         EXPECT_EQ(db.execAndGet("SELECT count(*) FROM pragma_table_info('temperature_incident_placements') "
                                 "WHERE name = 'wasted'").getInt(),
                   1);
+        EXPECT_TRUE(db.execAndGet("SELECT count(*) FROM sqlite_schema WHERE type = 'index' "
+                                  "AND name = 'idx_delivery_documents_received'").getInt());
     }
 }
 
