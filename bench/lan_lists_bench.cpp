@@ -12,6 +12,7 @@
 
 #include "app/command_table.hpp"
 #include "list_statements.hpp"
+#include "loopback_shell.hpp"
 #include "app/setup.hpp"
 #include "commands/application.hpp"
 #include "ground/logging.hpp"
@@ -43,22 +44,6 @@ using namespace quorbel;
 using namespace std::chrono_literals;
 
 constexpr std::uint16_t kPort = 18789;
-
-class LoopbackShell final : public Shell {
-public:
-    void emit(std::string_view, nlohmann::ordered_json const&) override { }
-    void emit_to(std::string_view, std::string_view, nlohmann::ordered_json const&) override { }
-    std::expected<void, std::string> set_window_title(std::string_view, std::string_view) override { return {}; }
-    std::expected<std::filesystem::path, std::string> app_data_dir() const override { return platform::app_data_dir(); }
-    std::expected<std::filesystem::path, std::string> resource_dir() const override { return platform::resource_dir(); }
-    std::filesystem::path log_dir() const override { return platform::log_dir(); }
-    std::string system_locale_name() const override { return {}; }
-    std::expected<boost::asio::ip::address_v4, std::string> lan_address() const override
-    {
-        return boost::asio::ip::address_v4::loopback();
-    }
-    boost::asio::ip::address_v4 lan_bind_address() const override { return boost::asio::ip::address_v4::loopback(); }
-};
 
 double resident_mib()
 {
@@ -204,7 +189,7 @@ int main(int argc, char** argv)
     std::filesystem::create_symlink(database, data_home / "it.dalvenor.quorbel" / "quorbel.db");
     setenv("XDG_DATA_HOME", data_home.c_str(), 1);
 
-    LoopbackShell shell;
+    bench::LoopbackShell shell;
     (void)logging::start(shell.log_dir());
     app::Application application(shell, app::build_command_table());
     if (auto ready = app::setup(application); !ready) {
