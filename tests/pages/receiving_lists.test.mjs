@@ -91,6 +91,9 @@ test('received deliveries are listed by delivery, filtered, printed and opened f
   await lotRow('B-1').locator('.fa-edit').click();
   const documentId = await sql(frame, "SELECT id FROM delivery_documents WHERE document_number = 'DDT-2'");
   assert.equal(await page.evaluate(() => window.editedDelivery.delivery.document.id), Number(documentId));
+  // The entry tab opens with the delivery once it has read its operator.
+  await page.locator('#cancelEditLotIN').waitFor();
+  assert.equal(await page.inputValue('#ddtNumber'), 'DDT-2');
 });
 
 // Waits until the register shows the controls of exactly these protocols.
