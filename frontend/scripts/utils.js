@@ -4,6 +4,8 @@ import { askDialog, errorText, invoke } from "./bridge.js";
 import { addZero, dateFromYMDToDMY, getTodayYMD, getTodayYMDHM } from "./dates.js";
 import { capitalizeFirstLetters, field_alert, onlyNumberKey, removeDotFromNumberField } from "./fields.js";
 import { decimalCommaText, estraiNumeri, formatNumberIT } from "./numbers.js";
+import { FunctionManager } from "./function-manager.js";
+import { message, playSound } from "./message.js";
 import { filterTable } from "./table-filter.js";
 import { loadUserDataInNotificationContainer } from "./user-panel.js";
 import { isValidVatNumber } from "./vat-number.js";
@@ -26,4 +28,7 @@ Object.assign(window, {
   filterTable,
   loadUserDataInNotificationContainer,
   isValidVatNumber,
+  message,
+  playSound,
+  FunctionManager,
 });
