@@ -231,12 +231,22 @@ test('a long list comes a window at a time, searched in the back end and read ag
   await page.fill('#lotInSearch', 'miele');
   await windowCount('50 di 60');
 
-  // Printing prints every delivery of the search, not only the window.
-  const prints = (await frame.host.record()).filter((entry) => entry.print).length;
+  // Printing prints every delivery of the search, not only the window; once
+  // the print is over, the list shows the window the user had again.
+  let printAsked;
+  const printing = new Promise((resolve) => { printAsked = resolve; });
+  await page.route('**/__shell/invoke', (route) =>
+    (route.request().postDataJSON().name === 'plugin:window.print' ? printAsked(route) : route.fallback()));
   await page.click('#lotInPrintButton');
-  await waitForRecorded(frame, (entry) => entry.print, prints);
-  await windowCount('60 di 60');
+  const print = await printing;
   assert.equal(await rows(), 60);
+  assert.equal(await page.textContent('#allLotInPager .window-count'), '60 di 60');
+  await print.fallback();
+  await page.unrouteAll();
+  await windowCount('50 di 60');
+  assert.equal(await rows(), 50);
+  await page.click('#allLotInPager .window-more');
+  await windowCount('60 di 60');
   await page.fill('#lotInSearch', '');
   await windowCount('50 di 63');
 });
