@@ -29,5 +29,5 @@ export function quantityWithUnit(quantity, symbol) {
 }
 
 export function printLandscape() {
-  printPage({ orientation: "landscape" });
+  return printPage({ orientation: "landscape" });
 }
