@@ -76,6 +76,7 @@ std::expected<void, std::string> setup(Application& application, db::PoolSetting
         spawn_lan_autostart(application);
     auto language = configuration_service::get_desktop_language(*pool, application.shell().system_locale_name());
     application.manage(std::make_shared<I18nState>(I18nData { .locale = language, .translations = {} }));
+    application.shell().set_page_language(language);
     logging::info(kLibTarget, "Setup completato correttamente! Lingua desktop: " + language);
     spawn_leftover_update_removal(application);
     return {};

@@ -73,6 +73,7 @@ CommandResult set_locale(CommandContext const& context)
         if (!saved)
             logging::error(kTarget, "Failed to save desktop locale: " + saved.error().description());
     }
+    context.application().shell().set_page_language(locale);
     context.application().shell().emit(kLocaleChangedEvent, Json(locale));
     return Json(nullptr);
 }

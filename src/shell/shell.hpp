@@ -43,6 +43,9 @@ public:
     // The machine's address on the LAN: the first IPv4 address of an adapter
     // that carries a default route, or the reason there is none.
     virtual std::expected<boost::asio::ip::address_v4, std::string> lan_address() const;
+    // The desktop language, for what the pages' own controls write (the order
+    // of day, month and year in a date field); nothing where no web view is.
+    virtual void set_page_language(std::string const&) { }
     // Where the LAN server listens: every IPv4 interface.
     virtual boost::asio::ip::address_v4 lan_bind_address() const { return boost::asio::ip::address_v4::any(); }
 };

@@ -213,7 +213,7 @@ test('the deep link opens the maintenance log, whose entries are saved, edited a
   assert.equal((await asks()).at(-1).text, texts['assets-ask-save-maint-entry']);
   await row('maintenanceLogsTableBody', 'Impastatrice').waitFor();
   assert.deepEqual(await rows('maintenanceLogsTableBody'),
-    [['Attrezz.: Impastatrice', 'Correttiva', 'Cambio cinghia', '', '2026-03-01', '0,00']]);
+    [['Attrezz.: Impastatrice', 'Correttiva', 'Cambio cinghia', '', '01/03/2026', '0,00']]);
 
   await row('maintenanceLogsTableBody', 'Impastatrice').locator('.fa-edit').click();
   assert.equal(await page.textContent('#maintLogSaveButton'), 'AGGIORNA');

@@ -47,8 +47,8 @@ test('a lot received twice is listed once and split over two storage units', asy
   const rows = await tableRows(page, 'storageTableBody');
   // Latest received first; both still await storage.
   assert.deepEqual(rows.map((row) => row.slice(0, 6)), [
-    ['B-1', '2030-02-01', 'Zucchero spa', 'Zucchero', '10,00 kg', '0,00%'],
-    ['A-1', '2030-01-01', 'Molino Rossi', 'Farina', '10,00 kg', '0,00%'],
+    ['B-1', '01/02/2030', 'Zucchero spa', 'Zucchero', '10,00 kg', '0,00%'],
+    ['A-1', '01/01/2030', 'Molino Rossi', 'Farina', '10,00 kg', '0,00%'],
   ]);
 
   await page.locator('#storageTableBody tr', { hasText: 'B-1' }).locator('td[data-action="edit"]').click();
@@ -102,8 +102,8 @@ test('the warehouse filters by producer and supplier and opens a food\'s movemen
   await page.locator('#warehouseDetailModal').waitFor({ state: 'visible' });
   assert.equal(await page.textContent('#warehouseDetailTitle'), 'Zucchero (8002)');
   assert.deepEqual(await tableRows(page, 'warehouseDetailTableBody'), [
-    ['Zucchero spa', 'B-1', '2029-01-04 08:00:00', 'sale', '-3,00'],
-    ['Zucchero spa', 'B-1', '2029-01-03 08:00:00', 'incoming', '+4,00'],
+    ['Zucchero spa', 'B-1', '04/01/2029, 08:00', 'sale', '-3,00'],
+    ['Zucchero spa', 'B-1', '03/01/2029, 08:00', 'incoming', '+4,00'],
   ]);
   await page.click('#warehouseDetailClose');
   await page.locator('#warehouseDetailModal').waitFor({ state: 'hidden' });

@@ -115,7 +115,7 @@ test('a plan of dishes is produced and shows up in the history and stock', async
   await page.fill('#gastProdExpiration', '2099-02-01');
   await page.click('#gastProdAdd');
   assert.deepEqual(await tableRows(page, 'gastProdPlanBody'), [['Arrosto', 'Alimento', '2,00', '—', ''],
-    ['Arrosto', 'Semilavorato', '1,50', '2099-02-01', '']]);
+    ['Arrosto', 'Semilavorato', '1,50', '01/02/2099', '']]);
 
   const asked = (await recorded(frame, 'ask')).length;
   assert.equal(await answerYes(() => page.click('#gastProdExecute')), 'Prodotte 2 portate.');

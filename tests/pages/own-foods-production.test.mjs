@@ -84,11 +84,11 @@ test('a production is listed with its movements and detail, shown in the warehou
   const run = { batch_code: batchCode, output_lot_number: lotNumber };
   assert.equal(await sql(frame, stock), '40:14.0 41:3.5');
   await page.click('.tablinks[data-divToShow="productionHistory"]');
-  const today = await page.evaluate(() => getTodayYMD());
+  const today = await page.evaluate(() => getTodayYMD().split('-').reverse().join('/'));
 
   await page.locator('#historyTableBody tr').first().waitFor();
   assert.deepEqual((await tableRows(page, 'historyTableBody'))[0].slice(0, 8),
-    [run.batch_code, today, 'Crema', run.output_lot_number, '3,00', 'kg', '2099-03-10', '']);
+    [run.batch_code, today, 'Crema', run.output_lot_number, '3,00', 'kg', '10/03/2099', '']);
 
   await page.click('#historyTableBody .fa-arrow-right-left');
   await page.locator('#productionMovementsModal:not(.hide)').waitFor();
@@ -107,13 +107,13 @@ test('a production is listed with its movements and detail, shown in the warehou
   await page.click('.tablinks[data-divToShow="productionWarehouse"]');
   await page.locator('#productionWarehouseTableBody tr').first().waitFor();
   assert.deepEqual((await tableRows(page, 'productionWarehouseTableBody'))[0].slice(2, 7),
-    ['SEMILAVORATO', '1', '3,00', 'kg', '10/3/2099']);
+    ['SEMILAVORATO', '1', '3,00', 'kg', '10/03/2099']);
   await page.selectOption('#warehouseAvailFilter', 'none');
   assert.equal(await page.locator('#productionWarehouseTableBody tr').count(), 0);
   await page.selectOption('#warehouseAvailFilter', '');
   await page.click('#productionWarehouseTableBody .fa-circle-info');
   await page.locator('#productionWarehouseModal:not(.hide)').waitFor();
-  assert.deepEqual(await tableRows(page, 'productionWarehouseLotsBody'), [[run.output_lot_number, '10/3/2099', '3,00', 'Disponibile']]);
+  assert.deepEqual(await tableRows(page, 'productionWarehouseLotsBody'), [[run.output_lot_number, '10/03/2099', '3,00', 'Disponibile']]);
   await page.click('#productionWarehouseModal .qc-modal-close');
 
   await page.click('.tablinks[data-divToShow="productionHistory"]');
@@ -144,7 +144,7 @@ test('a refused deletion names why and keeps the production', async () => {
   await page.click('.tablinks[data-divToShow="productionWarehouse"]');
   await page.click('#productionWarehouseTableBody .fa-circle-info');
   await page.locator('#productionWarehouseModal:not(.hide)').waitFor();
-  assert.deepEqual(await tableRows(page, 'productionWarehouseLotsBody'), [['L9', '1/1/2099', '0,00', 'Richiamato']]);
+  assert.deepEqual(await tableRows(page, 'productionWarehouseLotsBody'), [['L9', '01/01/2099', '0,00', 'Richiamato']]);
 });
 
 test('the production history comes a window at a time, searched and printed in the back end', async () => {

@@ -43,7 +43,7 @@ usePageFrame({
 
 test('a recall from a failed control is previewed, started, shown with its customers and deleted', async () => {
   assert.deepEqual(await page.$$eval('#recallQc option', (all) => all.map((item) => item.textContent)),
-    ['Scegli un controllo…', 'QC-1 del 10/3/2026']);
+    ['Scegli un controllo…', 'QC-1 del 10/03/2026']);
   assert.equal(await notice(page, () => page.click('#recallPreviewButton')), texts['recalls-select-qc-lot']);
   // The confirmation shows only after a preview; called before one, it refuses.
   assert.equal(await notice(page, () => page.dispatchEvent('#recallConfirmButton', 'click')), texts['recalls-preview-first']);
@@ -135,13 +135,13 @@ async function searchControls(text, last) {
 test('the controls offered are the newest that refused a lot, and the search finds any other', async () => {
   await sql(frame, manyControls);
   await page.click('.tablinks[data-divToShow="newRecall"]');
-  let offered = await searchControls('RQ-007', 'RQ-007 del 8/1/2025');
-  assert.deepEqual(offered, ['Scegli un controllo…', 'RQ-007 del 8/1/2025'], 'found far beyond the newest ones');
+  let offered = await searchControls('RQ-007', 'RQ-007 del 08/01/2025');
+  assert.deepEqual(offered, ['Scegli un controllo…', 'RQ-007 del 08/01/2025'], 'found far beyond the newest ones');
   await page.selectOption('#recallQc', '107');
   assert.deepEqual(await page.$$eval('#recallLot option', (all) => all.map((item) => item.textContent)),
     ['Scegli il lotto…', 'L1 · Pane · rejected']);
 
-  offered = await searchControls('', 'RQ-072 del 14/3/2025');
+  offered = await searchControls('', 'RQ-072 del 14/03/2025');
   assert.equal(offered.length, 1 + 50, 'a bounded number of controls, none of those that accepted everything');
-  assert.deepEqual(offered.slice(1, 3), ['QC-1 del 10/3/2026', 'RQ-120 del 1/5/2025']);
+  assert.deepEqual(offered.slice(1, 3), ['QC-1 del 10/03/2026', 'RQ-120 del 01/05/2025']);
 });

@@ -66,10 +66,10 @@ test('received deliveries are listed by delivery, filtered, printed and opened f
   await openTab('listLotIN');
   // Newest delivery first; a delivery's four cells span its lines; the refused line has no row.
   assert.deepEqual((await tableRows(page, 'allLotInTableBody')).map((cells) => cells.slice(0, cells.length - 3)), [
-    ['2029-01-14', 'Owner Owner', '2029-01-14', 'DDT-3', 'C-1', '2030-06-30', 'Latte', '3,00 kg', '3,00 kg', 'Pastificio', 'Molino <b>Rossi</b>'],
-    ['2029-01-12', 'Owner Owner', '2029-01-12', 'DDT-2', 'B-1', '2030-06-30', 'Olio', '6,00 kg', '6,00 kg', 'Pastificio', 'Molino <b>Rossi</b>'],
-    ['2029-01-10', 'Owner Owner', '2029-01-10', 'DDT-1', 'A-1', '2030-06-30', 'Farina', '10,00 kg', '10,00 kg', 'Pastificio', 'Molino <b>Rossi</b>'],
-    ['A-2', '2030-06-30', 'Zucchero', '8,00 kg', '5,00 kg', 'Pastificio', 'Molino <b>Rossi</b>'],
+    ['14/01/2029', 'Owner Owner', '14/01/2029', 'DDT-3', 'C-1', '30/06/2030', 'Latte', '3,00 kg', '3,00 kg', 'Pastificio', 'Molino <b>Rossi</b>'],
+    ['12/01/2029', 'Owner Owner', '12/01/2029', 'DDT-2', 'B-1', '30/06/2030', 'Olio', '6,00 kg', '6,00 kg', 'Pastificio', 'Molino <b>Rossi</b>'],
+    ['10/01/2029', 'Owner Owner', '10/01/2029', 'DDT-1', 'A-1', '30/06/2030', 'Farina', '10,00 kg', '10,00 kg', 'Pastificio', 'Molino <b>Rossi</b>'],
+    ['A-2', '30/06/2030', 'Zucchero', '8,00 kg', '5,00 kg', 'Pastificio', 'Molino <b>Rossi</b>'],
   ]);
   assert.equal(await page.locator('#allLotInTableBody b').count(), 0, 'stored names go in as text');
   assert.equal(await page.getAttribute('#allLotInTableBody tr:nth-child(3) td[rowspan]', 'rowspan'), '2');
@@ -109,8 +109,8 @@ test('the rejected lots and the register of controls list every delivery\'s cont
   await page.locator('#allRejectedLotsPager .window-count', { hasText: /^2 di 2$/ }).waitFor();
   // Newest first: of goods refused at once, the last recorded leads.
   assert.deepEqual((await tableRows(page, 'allRejectedLotsTableBody')).map((cells) => cells.slice(0, 9)),
-    [['2029-01-10', '', 'DDT-1', 'X-1', '8003', 'Sale', '4,00', '4,00', 'Umido'],
-      ['2029-01-10', '', 'DDT-1', 'A-2', '8002', 'Zucchero', '8,00', '3,00', 'Sacchi rotti']]);
+    [['10/01/2029', '', 'DDT-1', 'X-1', '8003', 'Sale', '4,00', '4,00', 'Umido'],
+      ['10/01/2029', '', 'DDT-1', 'A-2', '8002', 'Zucchero', '8,00', '3,00', 'Sacchi rotti']]);
   await page.fill('#rejectedLotsSearch', 'sacchi');
   await page.locator('#allRejectedLotsPager .window-count', { hasText: /^1 di 1$/ }).waitFor();
   assert.deepEqual((await tableRows(page, 'allRejectedLotsTableBody')).map((cells) => cells[3]), ['A-2']);

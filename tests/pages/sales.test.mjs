@@ -103,7 +103,7 @@ test('a sale is composed item by item, refused where the form is incomplete, and
   await page.click('.tablinks[data-divToShow="listOfSales"]');
   await page.locator('#listOfSalesTableBody tr').first().waitFor();
   assert.deepEqual(await tableRows(page, 'listOfSalesTableBody'), [
-    ['Banco', '10/3/2026', 'DDT-7', 'Bar Centrale', 'L2 - Pane [4,00kg]\nL1 - Pane [2,50kg]', '', ''],
+    ['Banco', '10/03/2026', 'DDT-7', 'Bar Centrale', 'L2 - Pane [4,00kg]\nL1 - Pane [2,50kg]', '', ''],
   ]);
   await screenshot(page, 'sales-list.png');
 });
@@ -164,7 +164,7 @@ test('a sale is deleted after confirmation and its lots get their stock back', a
   await page.fill('#tableSearch', '');
   await salesCount('2 di 2');
 
-  const date = await page.evaluate(() => dateFromYMDToDMY('2026-03-10'));
+  const date = '10/03/2026';
   const question = texts['sales-ask-delete'].replace('{customer}', 'Bar Centrale').replace('{date}', date);
   const row = page.locator('#listOfSalesTableBody tr', { hasText: 'Bar Centrale' });
   assert.equal(await confirmed(() => row.locator('.fa-trash').click(), question),

@@ -126,7 +126,7 @@ test('a log is recorded with two issues, edited, refused by the back end and del
   await row('sanitizationLogTableBody', 'Forno').waitFor();
   const [saved] = await call(page, 'get_sanitization_logs');
   assert.deepEqual(await rows('sanitizationLogTableBody'),
-    [['Attrezz.: Forno', 'Giornaliera', saved.performed_by_name, '2026-03-01', 'Da verificare', '2 (1 aperti)']]);
+    [['Attrezz.: Forno', 'Giornaliera', saved.performed_by_name, '01/03/2026', 'Da verificare', '2 (1 aperti)']]);
   assert.equal(await page.locator('#logSanIssuesContainer .issue-row').count(), 0);
   const owner = await call(page, 'get_logged_user');
   assert.deepEqual(saved.issues.map((issue) => [issue.issue_type_name, issue.description, issue.resolved,

@@ -121,7 +121,7 @@ test('an incident moves one placement split in two and discards the other, then 
   assert.equal(await printed.textContent('#printActions'), 'Trasferisci o elimina gli alimenti');
   const dates = await Promise.all(['#printDate', '#printResolved', 'header .print-date', 'footer .print-date']
     .map((selector) => printed.textContent(selector)));
-  for (const date of dates) assert.match(date, /^\d{4}-\d{2}-\d{2} \d{2}:\d{2}(:\d{2})?$/);
+  for (const date of dates) assert.match(date, /^\d{2}\/\d{2}\/\d{4}, \d{2}:\d{2}$/);
   const created = (await frame.host.record()).filter((entry) => entry.window === 'create').at(-1);
   assert.deepEqual([created.label, created.width, created.height], ['stampa-anomalia', 1000, 800]);
   await waitForRecorded(frame, (entry) => entry.print === 'stampa-anomalia');

@@ -70,11 +70,11 @@ test('a supplier lot is traced to every product made from it and its customers',
 
   assert.equal(await page.textContent('#forwardTitle'), 'ALIMENTI CREATI E VENDUTI UTILIZZANDO ILLOTTO F-01 DI Molino Rossi');
   assert.deepEqual(await tableRows(page, 'forwardTable tbody'), [
-    ['', '0', 'F-01 ★', 'Farina', 'Molino Rossi', '', '2026-09-01', 'ATTIVO'],
-    ['', '1', 'L1', 'Pane', 'Molino Rossi', '2026-03-01', '2026-03-03', 'ATTIVO'],
-    ['Vendite: Bar Centrale — 2026-03-01 (doc D-1) qtà 2,00'],
-    ['', '2', 'L2', 'Panettone', 'Molino Rossi', '2026-03-02', '2026-05-01', 'SOSPESO'],
-    ['Vendite: <b>Hotel</b> — 2026-03-04 qtà 1,50'],
+    ['', '0', 'F-01 ★', 'Farina', 'Molino Rossi', '', '01/09/2026', 'ATTIVO'],
+    ['', '1', 'L1', 'Pane', 'Molino Rossi', '01/03/2026', '03/03/2026', 'ATTIVO'],
+    ['Vendite: Bar Centrale — 01/03/2026 (doc D-1) qtà 2,00'],
+    ['', '2', 'L2', 'Panettone', 'Molino Rossi', '02/03/2026', '01/05/2026', 'SOSPESO'],
+    ['Vendite: <b>Hotel</b> — 04/03/2026 qtà 1,50'],
   ]);
   assert.equal(await page.locator('#forwardTable b').count(), 0, 'stored names are shown as text');
 

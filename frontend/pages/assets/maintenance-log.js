@@ -1,11 +1,11 @@
 // The maintenance-log tab of the assets page: the maintenance carried out.
 import { invoke } from "../../scripts/bridge.js";
-import { formatNumberIT } from "../../scripts/numbers.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { byId, chooseKeeping, clearChoices, clearFields, deleteWith, el, fillOptions, fillTable, labelOf, optionalId, optionalNumber,
   optionalText, SAVE, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
 import { hasTarget, MAINTENANCE_TYPES, resetTargetFields } from "./maintenance-targets.js";
 import { rebuildTargets, showTarget, targetIds, targetReference } from "./shared-choices.js";
+import { formatDateTime, formatQuantity } from "../../scripts/formats.js";
 
 async function loadMaintenanceLogs() {
   state.maintenanceLogs = await invoke("get_maintenance_logs");
@@ -14,8 +14,8 @@ async function loadMaintenanceLogs() {
     textCell(labelOf(MAINTENANCE_TYPES, row.maintenance_type)),
     textCell(row.description),
     textCell(row.performed_by_name),
-    textCell(row.performed_at),
-    textCell(formatNumberIT(row.cost), "number-cell"),
+    textCell(formatDateTime(row.performed_at)),
+    textCell(formatQuantity(row.cost), "number-cell"),
   ], deleteMaintenanceLog, editMaintenanceLog);
 }
 

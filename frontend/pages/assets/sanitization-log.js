@@ -9,6 +9,7 @@ import { hasTarget, outcomeBadge, resetSanitizationTarget, SANITIZATION_TYPES, s
 import { openLogDetail, wireLogDetail } from "./sanitization-detail.js";
 import { addIssueRow, clearIssueRows, collectIssues, showIssues } from "./sanitization-issues.js";
 import { rebuildTargets, targetReference } from "./shared-choices.js";
+import { formatDateTime } from "../../scripts/formats.js";
 
 const TEXT_FIELDS = ["logSanPerformedAt", "logSanProductsUsed", "logSanNotes", "logSanNextDue", "logSanVerifiedAt"];
 const CHOICE_FIELDS = ["logSanPlan", "logSanPerformedBy", "logSanVerifiedBy", "logSanOutcome"];
@@ -38,7 +39,7 @@ async function loadSanitizationLogs() {
     textCell(targetReference(row)),
     textCell(typeLabel(row.sanitization_type)),
     textCell(row.performed_by_name),
-    textCell(row.performed_at),
+    textCell(formatDateTime(row.performed_at)),
     badgeCell(row),
     issuesCell(row),
   ], deleteSanitizationLog, editSanitizationLog);

@@ -1,10 +1,10 @@
 // The storage-units tab of the assets page: fridges, freezers and the like.
 import { invoke } from "../../scripts/bridge.js";
 import { removeDotFromNumberField } from "../../scripts/fields.js";
-import { formatNumberIT } from "../../scripts/numbers.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { ADD, byId, clearFields, deleteWith, el, fillTable, saveWith, setAddMode,
   setEditMode, state, trimmed } from "./asset-forms.js";
+import { formatQuantity } from "../../scripts/formats.js";
 
 async function loadDevices() {
   state.devices = await invoke("get_storage_units");
@@ -13,8 +13,8 @@ async function loadDevices() {
     textCell(row.name),
     textCell(row.storage_types.map((type) => type.name).join(", ")),
     textCell(row.room_location),
-    textCell(formatNumberIT(row.min_temperature), "number-cell"),
-    textCell(formatNumberIT(row.max_temperature), "number-cell"),
+    textCell(formatQuantity(row.min_temperature), "number-cell"),
+    textCell(formatQuantity(row.max_temperature), "number-cell"),
   ], deleteDevice, editDevice);
 }
 

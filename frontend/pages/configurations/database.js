@@ -1,9 +1,9 @@
 // The database section of the settings page: a backup of the open database
 // into a chosen folder, and the restore of one, after which the program ends.
 import { invoke } from "../../scripts/bridge.js";
-import { dateFromYMDToDMY } from "../../scripts/dates.js";
 import { message } from "../../scripts/message.js";
 import { field, fieldValue, showError } from "./section-tools.js";
+import { formatDate } from "../../scripts/formats.js";
 
 function wait(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));
@@ -28,7 +28,7 @@ export async function showLastBackup() {
   }
   const stored = (key) => rows.find((row) => row.key === key)?.value;
   const date = stored("last_db_backup_date");
-  if (date !== undefined) field("last_db_backup_date_value").textContent = dateFromYMDToDMY(date);
+  if (date !== undefined) field("last_db_backup_date_value").textContent = formatDate(date);
   const path = stored("last_db_backup_path");
   if (path !== undefined) field("last_db_backup_path_value").textContent = path;
 }

@@ -1,12 +1,11 @@
 // The register of receiving controls: one card per delivery's control with
 // every line checked, read in windows filtered by date, outcome and text in
 // the back end, and printed as a table.
-import { formatNumberIT } from "../../scripts/numbers.js";
 import { message } from "../../scripts/message.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { namesOf, printLandscape } from "./delivery-source.js";
-import { countText } from "../../scripts/formats.js";
+import { countText, formatDate, formatQuantity } from "../../scripts/formats.js";
 
 const COMPLIANCE = { conformi: "compliant", nonconformi: "not_compliant" };
 const OUTCOME_LABELS = { accepted: "Accettato", partially_accepted: "Parzialmente accettato", rejected: "Scartato" };
@@ -96,7 +95,7 @@ export class ControlsRegisterTab {
   cardOf({ delivery, operator, names }) {
     const head = element("div", "check-card-head",
       labelled("Protocollo", delivery.control.protocol_number),
-      labelled("Data", delivery.control.inspection_date),
+      labelled("Data", formatDate(delivery.control.inspection_date)),
       labelled("Operatore", operator));
     return element("div", "check-card", head, ...delivery.items.map((item) => this.lotBlock(item, names)));
   }
@@ -106,10 +105,10 @@ export class ControlsRegisterTab {
     const block = element("div", `check-lot ${OUTCOME_TONES[item.outcome] ?? ""}`, title,
       element("div", "check-row", labelled("Alimento", item.food?.name), labelled("GTIN", item.food?.gtin),
         labelled("Fornitore", names.company(item.supplier_id)), labelled("Produttore", names.company(item.food?.producer_id))),
-      element("div", "check-row", labelled("Ricevuta", formatNumberIT(item.received_quantity)),
-        labelled("Controllata", formatNumberIT(item.controlled_quantity)),
-        labelled("Accettata", formatNumberIT(item.accepted_quantity)),
-        labelled("Non conforme", formatNumberIT(notCompliant(item)))));
+      element("div", "check-row", labelled("Ricevuta", formatQuantity(item.received_quantity)),
+        labelled("Controllata", formatQuantity(item.controlled_quantity)),
+        labelled("Accettata", formatQuantity(item.accepted_quantity)),
+        labelled("Non conforme", formatQuantity(notCompliant(item)))));
     const note = item.outcome === "accepted" ? "" : issuesText(item, " — ");
     if (note !== "") block.append(element("div", "check-note", note));
     return block;
@@ -122,13 +121,13 @@ export class ControlsRegisterTab {
       const { delivery, operator } = this.entryOf(listed, names);
       const { document: doc, control } = delivery;
       const sender = names.company(doc.sender_id) || names.company(delivery.items[0]?.supplier_id);
-      const documentText = `${textOrEmpty(doc.document_number)} (${textOrEmpty(doc.document_date)})`;
+      const documentText = `${textOrEmpty(doc.document_number)} (${formatDate(doc.document_date)})`;
       return delivery.items.map((item) => {
         const row = document.createElement("tr");
         row.append(...[control.protocol_number, control.inspection_date, operator, sender, documentText, item.lot_number,
-          item.food?.name, item.food?.gtin, formatNumberIT(item.received_quantity),
-          formatNumberIT(item.controlled_quantity), formatNumberIT(item.accepted_quantity),
-          formatNumberIT(notCompliant(item)), outcomeLabel(item.outcome), issuesText(item, "; ")].map((text) => textCell(text)));
+          item.food?.name, item.food?.gtin, formatQuantity(item.received_quantity),
+          formatQuantity(item.controlled_quantity), formatQuantity(item.accepted_quantity),
+          formatQuantity(notCompliant(item)), outcomeLabel(item.outcome), issuesText(item, "; ")].map((text) => textCell(text)));
         return row;
       });
     });

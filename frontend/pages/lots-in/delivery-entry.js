@@ -4,7 +4,7 @@
 import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
 import { getTodayYMD } from "../../scripts/dates.js";
 import { field_alert, removeDotFromNumberField } from "../../scripts/fields.js";
-import { decimalCommaText, formatNumberIT } from "../../scripts/numbers.js";
+import { decimalCommaText } from "../../scripts/numbers.js";
 import { message } from "../../scripts/message.js";
 import { FunctionManager } from "../../scripts/function-manager.js";
 import { listenOnVisit } from "../../scripts/page-visit.js";
@@ -13,6 +13,7 @@ import { clockStamp } from "../../scripts/clock-stamp.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { DeliveryControls, numberOf } from "./delivery-controls.js";
 import { allergenChip, chipAllergens, chipsIn, listOption, unitText } from "./food-fields.js";
+import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
 const LONG_ALERT = 8000;
 const MIN_CARRIER = 2;
@@ -368,8 +369,8 @@ export class DeliveryEntryTab {
       textCell(line.lot_number),
       textCell(line.food.gtin),
       textCell(line.food.name),
-      textCell(formatNumberIT(line.received_quantity) + this.unitSymbol(line.unit_of_measure_id), "number-cell"),
-      textCell(line.expiration_date),
+      textCell(formatQuantity(line.received_quantity) + this.unitSymbol(line.unit_of_measure_id), "number-cell"),
+      textCell(formatDate(line.expiration_date)),
       textCell(line.food.country),
       textCell(line.food.allergens.map((allergen) => allergen.name).join("\n"), "allergens-cell"),
       textCell(nameOf(this.lists().companies, line.supplier_id)),

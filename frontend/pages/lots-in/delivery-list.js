@@ -8,6 +8,7 @@ import { message } from "../../scripts/message.js";
 import { iconCell, iconMarkCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { namesOf, printLandscape, quantityWithUnit } from "./delivery-source.js";
+import { formatDate } from "../../scripts/formats.js";
 
 const COLUMNS = 15;
 
@@ -72,13 +73,13 @@ export class DeliveryListTab {
   }
 
   blockOf(delivery, names) {
-    const head = [delivery.control.inspection_date, names.user(delivery.control.inspector_user_id),
-      delivery.document.document_date, delivery.document.document_number].map(textOrEmpty);
+    const head = [formatDate(delivery.control.inspection_date), names.user(delivery.control.inspector_user_id),
+      formatDate(delivery.document.document_date), delivery.document.document_number].map(textOrEmpty);
     const lines = delivery.items.filter((item) => item.accepted_quantity !== 0).map((item) => {
       const unit = names.unitSymbol(item.unit_of_measure_id);
       return {
         item,
-        texts: [textOrEmpty(item.lot_number), textOrEmpty(item.expiration_date), textOrEmpty(item.food?.name),
+        texts: [textOrEmpty(item.lot_number), formatDate(item.expiration_date), textOrEmpty(item.food?.name),
           quantityWithUnit(item.received_quantity, unit), quantityWithUnit(item.accepted_quantity, unit),
           names.company(item.food?.producer_id), names.company(item.supplier_id)],
       };

@@ -1,8 +1,8 @@
 // What the list tabs of the receiving page share: the names their rows read
 // from the page's loaded lists, quantities with their units, and printing.
-import { formatNumberIT } from "../../scripts/numbers.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
+import { formatQuantity } from "../../scripts/formats.js";
 
 function byId(rows) {
   return new Map((rows ?? []).map((row) => [row.id, row]));
@@ -25,7 +25,7 @@ export function namesOf(lists) {
 
 // A quantity in Italian form followed by its unit's symbol.
 export function quantityWithUnit(quantity, symbol) {
-  return symbol === "" ? formatNumberIT(quantity) : `${formatNumberIT(quantity)} ${symbol}`;
+  return symbol === "" ? formatQuantity(quantity) : `${formatQuantity(quantity)} ${symbol}`;
 }
 
 export function printLandscape() {

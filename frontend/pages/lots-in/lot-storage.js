@@ -10,6 +10,7 @@ import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-c
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { fillPickList } from "../../scripts/pick-lists.js";
 import { printPage } from "../../scripts/print-page.js";
+import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
 const LONG_ALERT = 8000;
 const TOLERANCE = 0.000001;
@@ -127,7 +128,7 @@ function groupsOf(lots) {
 function setProgress(bar, percent) {
   const clamped = Math.min(100, Math.max(0, percent));
   bar.querySelector(".progress__bar").style.width = `${clamped}%`;
-  bar.querySelector(".progress__label").textContent = `${formatNumberIT(clamped)}%`;
+  bar.querySelector(".progress__label").textContent = `${formatQuantity(clamped)}%`;
   bar.dataset.state = clamped === 0 ? "empty" : clamped === 100 ? "full" : "mid";
 }
 
@@ -227,10 +228,10 @@ export class LotStorageTab {
     const row = document.createElement("tr");
     row.append(
       textCell(group.lot_number),
-      textCell(group.expiration_date),
+      textCell(formatDate(group.expiration_date)),
       textCell(this.supplierName(group.supplier_id)),
       textCell(group.food_name),
-      textCell(formatNumberIT(group.received) + this.unitSymbol(group.unit_of_measure_id), "number-cell"),
+      textCell(formatQuantity(group.received) + this.unitSymbol(group.unit_of_measure_id), "number-cell"),
       progressCell(allocated === 0 ? 0 : (100 * allocated) / group.received),
       iconCell("fa-edit", { action: "edit" }, { title: "EDIT", onClick: () => this.openStorageEdit(group) }),
     );
@@ -242,7 +243,7 @@ export class LotStorageTab {
     row.dataset.storageUnitId = String(unitId);
     row.dataset.loadedQt = String(quantity);
     const remove = iconCell("fa-trash", { action: "remove", storedQt: String(quantity) });
-    row.append(textCell(lotNumber), textCell(unitText), textCell(formatNumberIT(quantity), "number-cell"), remove);
+    row.append(textCell(lotNumber), textCell(unitText), textCell(formatQuantity(quantity), "number-cell"), remove);
     return row;
   }
 

@@ -2,11 +2,11 @@
 // delivery, read in windows with the search in the back end, with print and
 // deletion.
 import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
-import { formatNumberIT } from "../../scripts/numbers.js";
 import { message } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { printLandscape } from "./delivery-source.js";
+import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
 const COLUMNS = 10;
 
@@ -15,9 +15,9 @@ function field(id) {
 }
 
 function textsOf(lot) {
-  return [lot.delivery_document_date, lot.protocol_number, lot.delivery_document_number, lot.supplier_lot_number,
+  return [formatDate(lot.delivery_document_date), lot.protocol_number, lot.delivery_document_number, lot.supplier_lot_number,
     lot.supplier_food_barcode, lot.supplier_food_name].map(textOrEmpty)
-    .concat(formatNumberIT(lot.received_quantity), formatNumberIT(lot.rejected_quantity), textOrEmpty(lot.description));
+    .concat(formatQuantity(lot.received_quantity), formatQuantity(lot.rejected_quantity), textOrEmpty(lot.description));
 }
 
 export class RejectedLotsTab {

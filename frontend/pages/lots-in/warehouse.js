@@ -1,10 +1,10 @@
 // The warehouse tab of the receiving page: the stock of each purchased food,
 // with filters, and the movements of one food in a window.
 import { errorText, invoke } from "../../scripts/bridge.js";
-import { formatNumberIT } from "../../scripts/numbers.js";
 import { message } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
+import { formatDateTime, formatQuantity } from "../../scripts/formats.js";
 
 const PLUS_TYPES = new Set(["incoming", "return", "adjustment"]);
 
@@ -101,9 +101,9 @@ export class WarehouseTab {
       line.append(
         textCell(row.gtin),
         textCell(row.food_name),
-        textCell(formatNumberIT(row.quantity_in), "number-cell"),
-        textCell(formatNumberIT(row.quantity_out), "number-cell"),
-        textCell(formatNumberIT(row.quantity_available), "number-cell"),
+        textCell(formatQuantity(row.quantity_in), "number-cell"),
+        textCell(formatQuantity(row.quantity_out), "number-cell"),
+        textCell(formatQuantity(row.quantity_available), "number-cell"),
         iconCell("fa-circle-info", { action: "detail", gtin: textOrEmpty(row.gtin), name: textOrEmpty(row.food_name) },
           { title: "DETTAGLIO" }),
       );
@@ -143,9 +143,9 @@ export class WarehouseTab {
     row.append(
       textCell(movement.supplier_name),
       textCell(movement.lot_number),
-      textCell(movement.movement_date),
+      textCell(formatDateTime(movement.movement_date)),
       textCell(movement.movement_type, tone),
-      textCell(`${plus ? "+" : "-"}${formatNumberIT(movement.quantity)}`, `number-cell ${tone}`),
+      textCell(`${plus ? "+" : "-"}${formatQuantity(movement.quantity)}`, `number-cell ${tone}`),
     );
     return row;
   }

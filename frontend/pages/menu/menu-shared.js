@@ -1,8 +1,8 @@
 // What the tabs of the menu page share: the page state, money and the
 // numbers typed with a decimal comma.
 import { errorText, invoke } from "../../scripts/bridge.js";
-import { formatNumberIT } from "../../scripts/numbers.js";
 import { message } from "../../scripts/message.js";
+import { formatQuantity } from "../../scripts/formats.js";
 
 // Reset by the page's init; each tab reads and replaces its own lists.
 export const state = {
@@ -26,7 +26,7 @@ export function el(id) {
 }
 
 export function money(value) {
-  return value === null || value === undefined ? "—" : `${formatNumberIT(value)} €`;
+  return value === null || value === undefined ? "—" : `${formatQuantity(value)} €`;
 }
 
 // A typed price with the first comma as the decimal point; empty, unreadable

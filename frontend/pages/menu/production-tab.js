@@ -1,10 +1,10 @@
 // The production tab: a plan of several dishes produced at once, the
 // production history and the stock of own products.
 import { askDialog, invoke } from "../../scripts/bridge.js";
-import { formatNumberIT } from "../../scripts/numbers.js";
 import { message } from "../../scripts/message.js";
 import { iconCell, textCell } from "../../scripts/table-cells.js";
 import { el, loadList, notifyError, state } from "./menu-shared.js";
+import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
 const CATEGORIES = { food: "Alimento", "semi-food": "Semilavorato" };
 
@@ -19,8 +19,8 @@ function drawPlan() {
       state.prodPlan.splice(index, 1);
       drawPlan();
     } });
-    row.append(textCell(entry.recipe_name), textCell(typeText(entry.food_type)), textCell(formatNumberIT(entry.quantity)),
-      textCell(entry.expiration_date ?? "—"), remove);
+    row.append(textCell(entry.recipe_name), textCell(typeText(entry.food_type)), textCell(formatQuantity(entry.quantity)),
+      textCell(entry.expiration_date ? formatDate(entry.expiration_date) : "—"), remove);
     return row;
   }));
 }
@@ -65,14 +65,14 @@ async function producePlan() {
 }
 
 function quantityWithUnit(quantity, symbol) {
-  return `${formatNumberIT(quantity)} ${symbol ?? ""}`.trim();
+  return `${formatQuantity(quantity)} ${symbol ?? ""}`.trim();
 }
 
 function historyRow(batch) {
   const row = document.createElement("tr");
-  row.append(textCell(batch.batch_code), textCell(batch.production_date), textCell(batch.food_name),
+  row.append(textCell(batch.batch_code), textCell(formatDate(batch.production_date)), textCell(batch.food_name),
     textCell(batch.output_lot_number), textCell(quantityWithUnit(batch.output_quantity, batch.um_symbol)),
-    textCell(batch.output_expiration_date ?? "—"));
+    textCell(batch.output_expiration_date ? formatDate(batch.output_expiration_date) : "—"));
   return row;
 }
 
@@ -81,7 +81,7 @@ function stockRow(product) {
   const category = CATEGORIES[product.food_category] ?? product.food_category ?? "—";
   row.append(textCell(product.food_name), textCell(category),
     textCell(quantityWithUnit(product.total_quantity, product.um_symbol)), textCell(product.lots_count),
-    textCell(product.next_expiration ?? "—"));
+    textCell(product.next_expiration ? formatDate(product.next_expiration) : "—"));
   return row;
 }
 

@@ -3,8 +3,6 @@
 // batch's ingredient lots, a quality control or a label of the lot, and
 // undoing the batch.
 import { errorText, invoke } from "../../scripts/bridge.js";
-import { dateFromYMDToDMY } from "../../scripts/dates.js";
-import { formatNumberIT } from "../../scripts/numbers.js";
 import { message } from "../../scripts/message.js";
 import { printLabel } from "../../scripts/label-print.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
@@ -12,6 +10,7 @@ import { printPage } from "../../scripts/print-page.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { cellOf, colouredBadge } from "./qc-shared.js";
 import { startControlFromProduction } from "./qc-form.js";
+import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
 function el(id) {
   return document.getElementById(id);
@@ -77,12 +76,12 @@ function batchRow(batch) {
   const row = document.createElement("tr");
   row.append(
     textCell(batch.batch_code),
-    textCell(batch.production_date),
+    textCell(formatDate(batch.production_date)),
     textCell(batch.food_name),
     textCell(batch.output_lot_number),
-    textCell(formatNumberIT(batch.output_quantity)),
+    textCell(formatQuantity(batch.output_quantity)),
     textCell(batch.um_symbol),
-    textCell(batch.output_expiration_date),
+    textCell(formatDate(batch.output_expiration_date)),
     textCell(batch.notes),
     iconCell("fa-arrow-right-left", {}, { title: "MOVIMENTI", onClick: () => showMovements(batch) }),
     iconCell("fa-eye", {}, { title: "DETTAGLIO", onClick: () => showDetail(batch.batch_id) }),
@@ -102,9 +101,9 @@ function movementRow(movement) {
   const type = movementType(movement.movement_type);
   const row = document.createElement("tr");
   row.append(
-    textCell(dateFromYMDToDMY(String(movement.movement_date).slice(0, 10))),
+    textCell(formatDate(movement.movement_date)),
     cellOf(colouredBadge(type.text, type.colour, true)),
-    textCell(`${type.sign}${formatNumberIT(movement.quantity)}`),
+    textCell(`${type.sign}${formatQuantity(movement.quantity)}`),
     textCell(movement.um_symbol),
     textCell(movement.origin_label || movement.notes || ""),
   );
@@ -113,7 +112,7 @@ function movementRow(movement) {
 
 function boldFigure(value, unit) {
   const strong = document.createElement("strong");
-  strong.textContent = `${formatNumberIT(value)} ${unit}`;
+  strong.textContent = `${formatQuantity(value)} ${unit}`;
   return strong;
 }
 
@@ -169,7 +168,7 @@ function infoLine(key, value) {
 function ingredientRow(ingredient) {
   const row = document.createElement("tr");
   row.append(textCell(ingredient.lot_number), textCell(ingredient.food_name),
-    textCell(formatNumberIT(ingredient.quantity)), textCell(ingredient.um_symbol));
+    textCell(formatQuantity(ingredient.quantity)), textCell(ingredient.um_symbol));
   return row;
 }
 
@@ -183,7 +182,7 @@ async function showDetail(batchId) {
       infoLine("checks-list-date-th", batch.production_date),
       infoLine("companies-new-company-name-th", batch.food_name),
       infoLine("lotto-prodotto", batch.output_lot_number),
-      infoLine("quantita", `${formatNumberIT(batch.output_quantity ?? 0)} ${textOrEmpty(batch.um_symbol)}`),
+      infoLine("quantita", `${formatQuantity(batch.output_quantity ?? 0)} ${textOrEmpty(batch.um_symbol)}`),
       infoLine("scadenza", batch.output_expiration_date),
       infoLine("note", batch.notes),
     );

@@ -3,12 +3,12 @@
 // then the production run.
 import { errorText, invoke } from "../../scripts/bridge.js";
 import { getTodayYMD } from "../../scripts/dates.js";
-import { formatNumberIT } from "../../scripts/numbers.js";
 import { message } from "../../scripts/message.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { fillPickList } from "../../scripts/pick-lists.js";
 import { clockStamp } from "../../scripts/clock-stamp.js";
 import { decimalOf, option } from "./own-foods-shared.js";
+import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
 function el(id) {
   return document.getElementById(id);
@@ -83,8 +83,8 @@ function lotSelect(ingredient) {
   const select = document.createElement("select");
   select.append(option(0, "Auto (FEFO)"));
   for (const lot of ingredient.available_lots) {
-    const expiry = lot.expiration_date ? ` (scad: ${lot.expiration_date})` : "";
-    select.append(option(lot.lot_id, `${lot.lot_number} - disp: ${formatNumberIT(lot.quantity_available)}${expiry}`));
+    const expiry = lot.expiration_date ? ` (scad: ${formatDate(lot.expiration_date)})` : "";
+    select.append(option(lot.lot_id, `${lot.lot_number} - disp: ${formatQuantity(lot.quantity_available)}${expiry}`));
   }
   if (!ingredient.available_lots.length) {
     const none = option(0, "Nessun lotto disponibile");
@@ -113,13 +113,13 @@ function statusCell(short) {
 
 function requirementRow(ingredient) {
   const short = ingredient.quantity_available < ingredient.quantity_needed;
-  const needed = textCell(formatNumberIT(ingredient.quantity_needed));
+  const needed = textCell(formatQuantity(ingredient.quantity_needed));
   needed.style.fontWeight = "bold";
-  const available = textCell(formatNumberIT(ingredient.quantity_available));
+  const available = textCell(formatQuantity(ingredient.quantity_available));
   available.style.fontWeight = "bold";
   available.style.color = short ? "#c62828" : "#2e7d32";
   const row = document.createElement("tr");
-  row.append(textCell(ingredient.food_name), textCell(formatNumberIT(ingredient.quantity_per_unit)), needed, available,
+  row.append(textCell(ingredient.food_name), textCell(formatQuantity(ingredient.quantity_per_unit)), needed, available,
     textCell(ingredient.um_symbol), lotSelect(ingredient), statusCell(short));
   return row;
 }
@@ -192,8 +192,8 @@ async function produce() {
   if (short) {
     const { ingredient, available } = short;
     return message.loadMessage(window.t("ownfood-shortfall", { food: ingredient.food_name,
-      needed: formatNumberIT(ingredient.quantity_needed), available: formatNumberIT(available),
-      missing: formatNumberIT(ingredient.quantity_needed - available), um: textOrEmpty(ingredient.um_symbol) }),
+      needed: formatQuantity(ingredient.quantity_needed), available: formatQuantity(available),
+      missing: formatQuantity(ingredient.quantity_needed - available), um: textOrEmpty(ingredient.um_symbol) }),
     message.bkRed, true, 10000);
   }
   const question = window.t("ownfood-ask-start-production", { qty: el("prodQuantity").value });

@@ -1,13 +1,13 @@
 // The production warehouse: own products with their stock, filtered on the
 // page, and the lots of one product with their state.
 import { errorText, invoke } from "../../scripts/bridge.js";
-import { dateFromYMDToDMY, getTodayYMD } from "../../scripts/dates.js";
-import { formatNumberIT } from "../../scripts/numbers.js";
+import { getTodayYMD } from "../../scripts/dates.js";
 import { message } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
 import { cellOf, colouredBadge } from "./qc-shared.js";
 import { setFoodChoices } from "./qc-form.js";
+import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
 function el(id) {
   return document.getElementById(id);
@@ -82,9 +82,9 @@ function productRow(product) {
     textCell(product.gtin),
     badgeCellOf(TYPE_BADGES[product.food_category] ?? TYPE_BADGES.food),
     textCell(product.lots_count),
-    textCell(formatNumberIT(product.total_quantity ?? 0)),
+    textCell(formatQuantity(product.total_quantity ?? 0)),
     textCell(product.um_symbol),
-    textCell(product.next_expiration ? dateFromYMDToDMY(product.next_expiration) : ""),
+    textCell(product.next_expiration ? formatDate(product.next_expiration) : ""),
     iconCell("fa-circle-info", {}, { title: "Dettaglio lotti", onClick: () => showLots(product) }),
   );
   return row;
@@ -112,8 +112,8 @@ function lotRow(lot, today) {
   const row = document.createElement("tr");
   row.append(
     textCell(lot.lot_number),
-    textCell(lot.expiration_date ? dateFromYMDToDMY(lot.expiration_date) : ""),
-    textCell(formatNumberIT(lot.available ?? 0)),
+    textCell(lot.expiration_date ? formatDate(lot.expiration_date) : ""),
+    textCell(formatQuantity(lot.available ?? 0)),
     badgeCellOf(lotState(lot, today)),
   );
   return row;
@@ -122,9 +122,9 @@ function lotRow(lot, today) {
 async function showLots(product) {
   try {
     const lots = await invoke("get_production_warehouse_lots", { foodId: product.food_id });
-    const expiry = product.next_expiration ? ` | scadenza ${dateFromYMDToDMY(product.next_expiration)}` : "";
+    const expiry = product.next_expiration ? ` | scadenza ${formatDate(product.next_expiration)}` : "";
     el("productionWarehouseTitle").textContent = `${textOrEmpty(product.food_name)} — GIACENZA `
-      + `${formatNumberIT(product.total_quantity ?? 0)}${expiry}`;
+      + `${formatQuantity(product.total_quantity ?? 0)}${expiry}`;
     const today = getTodayYMD();
     el("productionWarehouseLotsBody").replaceChildren(...lots.map((lot) => lotRow(lot, today)));
     el("productionWarehouseModal").classList.remove("hide");

@@ -4,12 +4,12 @@
 // stored one opened from the list or started from a production run.
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { getTodayYMD } from "../../scripts/dates.js";
-import { formatNumberIT } from "../../scripts/numbers.js";
 import { message } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { ASK_TITLE, outcomeBadge, rejectedOf, showError, openFormTab } from "./qc-shared.js";
 import { refreshQcList } from "./qc-list.js";
 import { clockStamp } from "../../scripts/clock-stamp.js";
+import { formatQuantity } from "../../scripts/formats.js";
 
 let issueTypes = [];
 let loggedUser = null;
@@ -220,7 +220,7 @@ function computeRow(row) {
   const quantities = quantitiesOf(row);
   const outcome = outcomeOf(quantities);
   row.dataset.outcome = outcome;
-  row.querySelector(".qc-rejected").textContent = formatNumberIT(rejectedOf(quantities.controlled, quantities.accepted));
+  row.querySelector(".qc-rejected").textContent = formatQuantity(rejectedOf(quantities.controlled, quantities.accepted));
   row.querySelector(".qc-outcome").replaceChildren(outcomeBadge(outcome));
   row.querySelector(".qc-issue").disabled = outcome === "accepted";
 }
@@ -231,7 +231,7 @@ function rowRefusal(row) {
   if (!(controlled > 0)) return ["ownfood-checked-qty-positive"];
   if (accepted < 0 || accepted > controlled) return ["ownfood-accepted-not-lt-checked"];
   if (row.dataset.produced !== undefined && controlled > Number(row.dataset.produced)) {
-    return ["ownfood-checked-exceeds-produced", { qty: formatNumberIT(Number(row.dataset.produced)) }];
+    return ["ownfood-checked-exceeds-produced", { qty: formatQuantity(Number(row.dataset.produced)) }];
   }
   if (row.dataset.outcome !== "accepted" && row.querySelector(".qc-issue").value === "") {
     return ["ownfood-rejected-need-issue"];

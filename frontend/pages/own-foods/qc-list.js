@@ -2,14 +2,13 @@
 // search in the back end: each with its overall outcome, the detail of its
 // lots, editing in the form and deletion.
 import { askDialog, invoke } from "../../scripts/bridge.js";
-import { dateFromYMDToDMY } from "../../scripts/dates.js";
-import { formatNumberIT } from "../../scripts/numbers.js";
 import { message } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { ASK_TITLE, badgeCell, rejectedOf, showError } from "./qc-shared.js";
 import { editControl } from "./qc-form.js";
 import { printPage } from "../../scripts/print-page.js";
+import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
 function el(id) {
   return document.getElementById(id);
@@ -49,7 +48,7 @@ function overallOutcome(lots) {
 }
 
 function controlDate(control) {
-  return control.inspection_date ? dateFromYMDToDMY(control.inspection_date) : "";
+  return control.inspection_date ? formatDate(control.inspection_date) : "";
 }
 
 function controlRow(control) {
@@ -77,9 +76,9 @@ function detailRow(lot) {
   row.append(
     textCell(lot.lot_number),
     textCell(lot.food_name),
-    textCell(formatNumberIT(lot.controlled_quantity)),
-    textCell(formatNumberIT(lot.accepted_quantity)),
-    textCell(formatNumberIT(rejectedOf(lot.controlled_quantity, lot.accepted_quantity))),
+    textCell(formatQuantity(lot.controlled_quantity)),
+    textCell(formatQuantity(lot.accepted_quantity)),
+    textCell(formatQuantity(rejectedOf(lot.controlled_quantity, lot.accepted_quantity))),
     badgeCell(lot.outcome),
   );
   return row;

@@ -2,8 +2,6 @@
 // available ingredients, the allergens and the process parameters of the
 // owner's business. It writes a new recipe or saves an edited one.
 import { errorText, invoke } from "../../scripts/bridge.js";
-import { dateFromYMDToDMY } from "../../scripts/dates.js";
-import { formatNumberIT } from "../../scripts/numbers.js";
 import { message } from "../../scripts/message.js";
 import { iconCell, iconMarkCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { fillPickList } from "../../scripts/pick-lists.js";
@@ -12,6 +10,7 @@ import { decimalOf, option } from "./own-foods-shared.js";
 import {
   allergenIds, clearAllergenChips, loadStoredAllergens, rebuildAllergenChips, wireAllergenField,
 } from "./recipe-allergens.js";
+import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
 function el(id) {
   return document.getElementById(id);
@@ -72,13 +71,13 @@ export function setAvailableIngredients(list) {
 
 function ingredientRow(ingredient) {
   const row = document.createElement("tr");
-  const expiry = textCell(ingredient.nearest_expiration_date ? dateFromYMDToDMY(ingredient.nearest_expiration_date) : "");
+  const expiry = textCell(ingredient.nearest_expiration_date ? formatDate(ingredient.nearest_expiration_date) : "");
   if (ingredient.is_expired) {
     row.className = "expired-ingredient";
     expiry.replaceChildren(Object.assign(document.createElement("b"), { textContent: "SCADUTO" }));
   }
   row.append(textCell(ingredient.food_name), textCell(ingredient.gtin), textCell(ingredient.um_symbol), expiry,
-    textCell(formatNumberIT(ingredient.quantity_available)),
+    textCell(formatQuantity(ingredient.quantity_available)),
     ingredient.is_expired ? iconMarkCell("fa-ban", window.t("mark-expired")) : iconMarkCell("fa-circle-check", window.t("mark-available")));
   row.addEventListener("click", () => {
     if (ingredient.is_expired) {
@@ -119,7 +118,7 @@ function selectIngredient(ingredient, row) {
   el("selectedIngredientName").value = `${ingredient.food_name} [${textOrEmpty(ingredient.um_symbol)}]`;
   el("selectedIngredientUm").value = String(ingredient.unit_of_measure_id);
   const hint = el("selectedIngredientHint");
-  hint.textContent = `Disponibile in magazzino: ${formatNumberIT(ingredient.quantity_available)} `
+  hint.textContent = `Disponibile in magazzino: ${formatQuantity(ingredient.quantity_available)} `
     + textOrEmpty(ingredient.um_symbol);
   hint.classList.toggle("hint-empty", ingredient.quantity_available <= 0);
   el("selectedIngredientQt").focus();
@@ -135,8 +134,8 @@ function clearSelection() {
 }
 
 function refusedQuantity(quantity) {
-  message.loadMessage(window.t("ownfood-qty-exceeds", { qty: formatNumberIT(quantity),
-    unit: textOrEmpty(selected.um_symbol), avail: formatNumberIT(selected.quantity_available) }),
+  message.loadMessage(window.t("ownfood-qty-exceeds", { qty: formatQuantity(quantity),
+    unit: textOrEmpty(selected.um_symbol), avail: formatQuantity(selected.quantity_available) }),
   message.bkOrange, false, 6000);
   el("selectedIngredientQt").focus();
 }
@@ -162,7 +161,7 @@ function compositionRow(entry) {
   const name = textCell(entry.food_name);
   name.style.fontWeight = "bold";
   const row = document.createElement("tr");
-  row.append(name, textCell(entry.gtin), textCell(formatNumberIT(entry.quantity)), textCell(entry.um_symbol),
+  row.append(name, textCell(entry.gtin), textCell(formatQuantity(entry.quantity)), textCell(entry.um_symbol),
     iconCell("fa-trash", {}, { onClick: () => {
       composition = composition.filter((other) => other !== entry);
       compositionChanged();

@@ -5,7 +5,7 @@
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { HEADING_FIXED, wireTabs } from "../../scripts/page-tabs.js";
 import { TYPING_PAUSE_MS } from "../../scripts/windowed-list.js";
-import { countText } from "../../scripts/formats.js";
+import { countText, formatDate, formatQuantity } from "../../scripts/formats.js";
 
 const ASK_TITLE = "Quorbel | Richiami";
 
@@ -90,7 +90,7 @@ async function loadControls() {
   const choice = el("recallQc");
   choice.replaceChildren(option("", "Scegli un controllo…"));
   for (const control of controls) {
-    choice.append(option(control.id, `${textOrEmpty(control.protocol_number)} del ${dateFromYMDToDMY(control.inspection_date)}`));
+    choice.append(option(control.id, `${textOrEmpty(control.protocol_number)} del ${formatDate(control.inspection_date)}`));
   }
   fillLots();
 }
@@ -113,8 +113,8 @@ function previewRow(lot) {
     textCell(lot.is_root ? "RADICE" : `· discendente (liv. ${lot.depth})`),
     textCell(lot.lot_number),
     textCell(lot.food_name),
-    textCell(formatNumberIT(Number(lot.available) || 0), "number"),
-    textCell(formatNumberIT(Number(lot.sold_quantity) || 0), "number"),
+    textCell(formatQuantity(Number(lot.available) || 0), "number"),
+    textCell(formatQuantity(Number(lot.sold_quantity) || 0), "number"),
     textCell(lot.sold_customers, "centered"),
   );
   return row;
@@ -199,7 +199,7 @@ function recallRow(recall) {
   const row = document.createElement("tr");
   row.append(
     textCell(recall.recall_code),
-    textCell(textOrEmpty(recall.opened_at).slice(0, 10), "centered"),
+    textCell(formatDate(recall.opened_at), "centered"),
     textCell(recall.recall_type_name),
     textCell(recall.lots.length, "centered"),
     textCell(recall.reason),
@@ -237,7 +237,7 @@ function customerRow(customer, lotList) {
     textCell(customer.customer_name),
     mailCell(customer.email, lotList),
     textCell(customer.phone),
-    textCell(formatNumberIT(Number(customer.quantity) || 0), "number"),
+    textCell(formatQuantity(Number(customer.quantity) || 0), "number"),
   );
   return row;
 }

@@ -4,6 +4,7 @@
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
+import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
 const ASK_TITLE = "Quorbel | Vendita";
 const ALERT_MS = 8000;
@@ -168,7 +169,7 @@ function itemRefusal(quantity) {
   if (!selectedLot) return ["sales-select-lot", "foodLots"];
   if (!(quantity > 0)) return ["sales-positive-quantity", "foodQT"];
   if (quantity > selectedLot.quantity_available) {
-    return ["sales-qty-exceeds-available", "foodQT", { qty: formatNumberIT(selectedLot.quantity_available) }];
+    return ["sales-qty-exceeds-available", "foodQT", { qty: formatQuantity(selectedLot.quantity_available) }];
   }
   const taken = itemRows().some((row) => Number(row.dataset.foodId) === selectedFood.food_id
     && Number(row.dataset.lotId) === selectedLot.lot_id);
@@ -213,7 +214,7 @@ function appendItemRow(item) {
     textCell(item.lotNumber),
     textCell(item.gtin),
     textCell(item.foodName),
-    textCell(formatNumberIT(item.quantity), "quantity"),
+    textCell(formatQuantity(item.quantity), "quantity"),
     iconCell("fa-trash", {}, { onClick: () => row.remove() }),
   );
   el("saleFoodsTableBody").append(row);
@@ -280,12 +281,12 @@ function clearForm() {
 }
 
 function saleDate(sale) {
-  return sale.sale_date ? dateFromYMDToDMY(sale.sale_date) : "";
+  return sale.sale_date ? formatDate(sale.sale_date) : "";
 }
 
 function itemsText(items) {
   if (items.length === 0) return "—";
-  return items.map((item) => `${item.lot_number} - ${item.food_name} [${formatNumberIT(item.quantity)}`
+  return items.map((item) => `${item.lot_number} - ${item.food_name} [${formatQuantity(item.quantity)}`
     + `${textOrEmpty(item.um_symbol)}]`).join("\n");
 }
 

@@ -4,7 +4,8 @@ import { listenOnVisit } from "../../scripts/page-visit.js";
 import { closeWindow } from "../../scripts/print-window.js";
 import { iconCell, textCell } from "../../scripts/table-cells.js";
 import { lotRows } from "./anomaly-lots.js";
-import { actionText, ask, el, green, isResolved, loadAnomalies, orange, red, show, shownDateTime, state } from "./temperature-shared.js";
+import { actionText, ask, el, green, isResolved, loadAnomalies, orange, red, show, state } from "./temperature-shared.js";
+import { formatDateTime, formatQuantity } from "../../scripts/formats.js";
 
 export const listAnomaliesTab = { section: "listAnomalies", focus: "anomalySearch" };
 
@@ -36,7 +37,7 @@ function drawAnomalies() {
   el("anomaliesTable").replaceChildren(...state.anomalies.map((row) => {
     const line = document.createElement("tr");
     const data = { id: String(row.id) };
-    line.append(textCell(shownDateTime(row.detected_at)), textCell(row.operator_name),
+    line.append(textCell(formatDateTime(row.detected_at)), textCell(row.operator_name),
       textCell(`${row.origin_storage_name} [${row.origin_storage_code}]`), textCell(`${row.detected_temperature} °C`, "right"),
       iconCell("fa-trash", { action: "remove", ...data }, { title: "DELETE" }),
       iconCell("fa-edit", { action: "edit", ...data }, { title: "EDIT" }),
@@ -57,7 +58,7 @@ async function removeAnomaly(anomaly) {
 
 function showDetail(anomaly) {
   state.currentAnomaly = anomaly;
-  el("detailDate").textContent = shownDateTime(anomaly.detected_at);
+  el("detailDate").textContent = formatDateTime(anomaly.detected_at);
   el("detailOperator").textContent = anomaly.operator_name;
   el("detailStatus").textContent = isResolved(anomaly) ? "RISOLTA" : "APERTA";
   el("detailDevice").textContent = `${anomaly.origin_storage_name} (${anomaly.origin_storage_code})`;
@@ -65,7 +66,7 @@ function showDetail(anomaly) {
   el("detailActions").textContent = actionText(anomaly.corrective_action);
   el("detailNotes").textContent = anomaly.description || "Nessuna";
   const details = anomaly.lot_details ?? [];
-  el("detailLotsBody").replaceChildren(...lotRows(details, (quantity) => formatNumberIT(quantity)));
+  el("detailLotsBody").replaceChildren(...lotRows(details, (quantity) => formatQuantity(quantity)));
   show("detailLotsTable", details.length > 0);
   show("detailNoLots", details.length === 0);
   show("anomalyDetailModal", true);

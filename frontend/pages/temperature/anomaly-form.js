@@ -5,6 +5,7 @@
 import { iconCell, textCell } from "../../scripts/table-cells.js";
 import { ask, commaNumber, el, green, isShown, limitText, loadAnomalies, namedUnit, orange, red, show, state,
   userName } from "./temperature-shared.js";
+import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
 export const newAnomalyTab = { section: "newAnomaly", focus: "anomalyDevice" };
 
@@ -82,9 +83,9 @@ function placementRow(placement, unitName) {
   const row = document.createElement("tr");
   Object.assign(row.dataset, { lotNumber: placement.lot_number, foodName: placement.food_name,
     quantity: String(placement.stored_quantity), lotStorageId: String(placement.lot_storage_id) });
-  row.append(textCell(unitName), textCell(placement.lot_number), textCell(placement.expiration_date),
+  row.append(textCell(unitName), textCell(placement.lot_number), textCell(formatDate(placement.expiration_date)),
     textCell(companyName(placement.supplier_id)), textCell(placement.food_name),
-    textCell(formatNumberIT(placement.stored_quantity), "right"),
+    textCell(formatQuantity(placement.stored_quantity), "right"),
     iconCell("fa-trash", { action: "discard" }, { onClick: () => markDiscarded(row) }),
     iconCell("fa-sync", { action: "move" }, { onClick: () => startMove(row) }));
   return row;
@@ -138,7 +139,7 @@ function addMove() {
   Object.assign(row.dataset, { foodName: moving.foodName, lotNumber: moving.lotNumber, lotStorageId: moving.lotStorageId,
     toDevice: String(destination.id), quantity: String(quantity) });
   row.append(textCell(destination.name), textCell(moving.foodName), textCell(moving.lotNumber),
-    textCell(formatNumberIT(quantity), "right"), iconCell("fa-trash", {}, { onClick: () => row.remove() }));
+    textCell(formatQuantity(quantity), "right"), iconCell("fa-trash", {}, { onClick: () => row.remove() }));
   el("new_allocation_body").append(row);
   el("anomalyTransferQtTo").value = "";
 }
@@ -310,7 +311,7 @@ function summaryRow(anomaly, detail) {
   const destination = `${detail.action} → ${discarded ? "(buttato)" : detail.to_storage_name ?? ""}`;
   // One cell under each heading: the list reports neither expiry nor supplier.
   row.append(textCell(anomaly.origin_storage_name), textCell(detail.lot_number), textCell("-"), textCell("-"),
-    textCell(detail.food_name), textCell(`${formatNumberIT(detail.quantity)} ${detail.unit_symbol}`, "right"),
+    textCell(detail.food_name), textCell(`${formatQuantity(detail.quantity)} ${detail.unit_symbol}`, "right"),
     textCell(destination), textCell(""));
   return row;
 }

@@ -2,6 +2,7 @@
 // table of the lots an incident moved or threw away (`quantityText` formats
 // the quantity as each shows it) and the print windows' own steps.
 import { textCell as cell } from "../../scripts/table-cells.js";
+import { formatDateTime } from "../../scripts/formats.js";
 
 function unitText(name, code) {
   return `${name ?? ""} (${code ?? ""})`;
@@ -20,11 +21,11 @@ export function lotRows(details, quantityText) {
 }
 
 // The local date and time as the print windows stamp them, in the form of
-// the report's own dates (year-month-day hours:minutes).
+// the report's own dates.
 export function nowText() {
   const now = new Date();
   const two = (number) => String(number).padStart(2, "0");
-  return `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())} ${two(now.getHours())}:${two(now.getMinutes())}`;
+  return formatDateTime(`${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())} ${two(now.getHours())}:${two(now.getMinutes())}`);
 }
 
 export function stampNow() {

@@ -1,9 +1,10 @@
 // The readings tabs of the temperature page: recording and correcting a
 // reading of a storage unit, and the list of readings.
 import { removeEditCells, textCell } from "../../scripts/table-cells.js";
-import { ask, commaNumber, el, green, limitText, namedUnit, orange, red, show, shownDateTime, state,
+import { ask, commaNumber, el, green, limitText, namedUnit, orange, red, show, state,
   userName } from "./temperature-shared.js";
 import { printPage } from "../../scripts/print-page.js";
+import { formatDateTime } from "../../scripts/formats.js";
 
 export const newCheckTab = {
   section: "newCheck",
@@ -41,7 +42,7 @@ function rangeText(row) {
 function drawTemperatures() {
   el("temperaturesTable").replaceChildren(...state.temperatures.map((row) => {
     const line = document.createElement("tr");
-    line.append(textCell(shownDateTime(row.recorded_at)), textCell(row.recorded_by_user_name), textCell(rangeText(row)),
+    line.append(textCell(formatDateTime(row.recorded_at)), textCell(row.recorded_by_user_name), textCell(rangeText(row)),
       textCell(`${row.temperature} °C`, "right"), ...removeEditCells({ id: String(row.id) }));
     return line;
   }));

@@ -63,10 +63,6 @@ export function commaNumber(text) {
 }
 
 // The first letter T of a stored date-and-time becomes a blank.
-export function shownDateTime(text) {
-  return String(text ?? "").replace("T", " ");
-}
-
 // The corrective actions the incident form offers, as it shows them; any
 // other stored text (a LAN device may send one) is shown as it is.
 const ACTION_TEXTS = new Map([["transfer_food_action", "Trasferisci o elimina gli alimenti"], ["other_action", "Altro..."]]);

@@ -1,7 +1,8 @@
 // The print window of the incident list: a summary and one card an incident,
 // from the list the page sends with the event "init".
 import { lotRows, printOnInit } from "./anomaly-lots.js";
-import { actionText, isResolved, shownDateTime } from "./temperature-shared.js";
+import { actionText, isResolved } from "./temperature-shared.js";
+import { formatDateTime } from "../../scripts/formats.js";
 
 const italian = new Intl.NumberFormat("it-IT", { minimumFractionDigits: 2, maximumFractionDigits: 2 });
 
@@ -32,13 +33,13 @@ function lotsTable(details) {
 
 function card(anomaly, position) {
   const resolved = isResolved(anomaly);
-  const title = element("h3", `Anomalia #${position} - ${shownDateTime(anomaly.detected_at)}`);
+  const title = element("h3", `Anomalia #${position} - ${formatDateTime(anomaly.detected_at)}`);
   title.append(element("span", resolved ? "RISOLTA" : "APERTA", `badge ${resolved ? "resolved" : "open"}`));
   const grid = element("div", undefined, "grid three");
   grid.append(labelled("Operatore:", anomaly.operator_name ?? ""),
     labelled("Dispositivo:", `${anomaly.origin_storage_name ?? ""} (${anomaly.origin_storage_code ?? ""})`),
     labelled("Temp. rilevata:", `${anomaly.detected_temperature}°C`),
-    labelled("Risolto il:", resolved ? shownDateTime(anomaly.resolved_at) : "-"),
+    labelled("Risolto il:", resolved ? formatDateTime(anomaly.resolved_at) : "-"),
     labelled("Lotti coinvolti:", anomaly.lots_count ?? 0), labelled("Trasferimenti:", anomaly.transfers_count ?? 0));
   const box = element("div", undefined, "card");
   box.append(title, grid, labelled("Azione correttiva:", actionText(anomaly.corrective_action)));

@@ -1,7 +1,8 @@
 // The print window of one incident: it receives the incident with the event
 // "init", fills the report and opens the print dialog.
 import { lotRows, printOnInit } from "./anomaly-lots.js";
-import { actionText, isResolved, shownDateTime } from "./temperature-shared.js";
+import { actionText, isResolved } from "./temperature-shared.js";
+import { formatDateTime } from "../../scripts/formats.js";
 
 function setText(id, text) {
   document.getElementById(id).textContent = text;
@@ -10,12 +11,12 @@ function setText(id, text) {
 function fill({ anomaly }) {
   if (!anomaly) return false;
   const resolved = isResolved(anomaly);
-  setText("printDate", shownDateTime(anomaly.detected_at));
+  setText("printDate", formatDateTime(anomaly.detected_at));
   setText("printOperator", anomaly.operator_name ?? "");
   setText("printStatus", resolved ? "RISOLTA" : "APERTA");
   setText("printDevice", `${anomaly.origin_storage_name ?? ""} (${anomaly.origin_storage_code ?? ""})`);
   setText("printTemperature", `${anomaly.detected_temperature}°C`);
-  setText("printResolved", resolved ? shownDateTime(anomaly.resolved_at) : "-");
+  setText("printResolved", resolved ? formatDateTime(anomaly.resolved_at) : "-");
   setText("printActions", actionText(anomaly.corrective_action));
   setText("printNotes", anomaly.description || "Nessuna");
   const details = anomaly.lot_details ?? [];

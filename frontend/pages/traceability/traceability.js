@@ -5,7 +5,7 @@ import { consequenceRequest } from "../../scripts/lot-consequence.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
 import { Suggestions } from "../../scripts/suggestions.js";
-import { countText } from "../../scripts/formats.js";
+import { countText, formatDate, formatQuantity } from "../../scripts/formats.js";
 
 const STATUS_BADGES = {
   active: ["ATTIVO", "#2e7d32"],
@@ -138,7 +138,7 @@ function statusBadge(code) {
 
 function saleText(sale) {
   const documentPart = sale.document_number ? ` (doc ${sale.document_number})` : "";
-  return `${sale.customer_name ?? "?"} — ${textOrEmpty(sale.sale_date)}${documentPart} qtà ${formatNumberIT(sale.quantity)}`;
+  return `${sale.customer_name ?? "?"} — ${formatDate(sale.sale_date)}${documentPart} qtà ${formatQuantity(sale.quantity)}`;
 }
 
 function selectionCell(node) {
@@ -164,8 +164,8 @@ function nodeRow(node, selectable) {
     textCell(node.is_root ? `${node.lot_number} ★` : node.lot_number),
     textCell(node.food_name),
     textCell(node.supplier_name || "—"),
-    textCell(node.production_date),
-    textCell(node.expiration_date),
+    textCell(formatDate(node.production_date)),
+    textCell(formatDate(node.expiration_date)),
     statusCell,
   );
   return row;

@@ -448,6 +448,17 @@ std::expected<void, std::string> DesktopShell::center_window(std::string const& 
     return {};
 }
 
+// WebKit's date fields take their order of day, month and year from the
+// preferred languages, not from the page's `lang`; by default these follow
+// the process locale, which need not be the language chosen in the program.
+void DesktopShell::set_page_language(std::string const& language)
+{
+    run_on_main([this, language] {
+        char const* languages[] = { language.c_str(), nullptr };
+        webkit_web_context_set_preferred_languages(m_context, languages);
+    });
+}
+
 std::expected<void, std::string> DesktopShell::focus_window(std::string const& label)
 {
     gtk_window_present(window_of(label));

@@ -42,6 +42,7 @@ public:
     void emit(std::string_view event, nlohmann::ordered_json const& payload) override;
     void emit_to(std::string_view label, std::string_view event, nlohmann::ordered_json const& payload) override;
     std::expected<void, std::string> set_window_title(std::string_view label, std::string_view title) override;
+    void set_page_language(std::string const& language) override;
 
     // PageHost
     void show_message(std::string const& caller, shell::MessageDialog const& dialog, std::function<void()> closed) override;
