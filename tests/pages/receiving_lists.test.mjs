@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { call, ownerNick, ownerPassword, recordOwnerCompany } from './support/frame.mjs';
-import { notice, recorded, sql, tableRows, waitForDialog, waitForRecorded } from './registry_support.mjs';
+import { notice, recorded, sql, tableRows, waitForDialog, waitForRecorded, whilePrinting } from './registry_support.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
 // Three deliveries received through the back end: DDT-1 (flour A-1 whole,
@@ -91,10 +91,22 @@ test('received deliveries are listed by delivery, filtered, printed and opened f
   await lotRow('B-1').locator('.fa-edit').click();
   const documentId = await sql(frame, "SELECT id FROM delivery_documents WHERE document_number = 'DDT-2'");
   assert.equal(await page.evaluate(() => window.editedDelivery.delivery.document.id), Number(documentId));
+  // The entry tab opens with the delivery once it has read its operator.
+  await page.locator('#cancelEditLotIN').waitFor();
+  assert.equal(await page.inputValue('#ddtNumber'), 'DDT-2');
 });
+
+// Waits until the register shows the controls of exactly these protocols.
+function registerShows(protocols) {
+  return page.waitForFunction((protocols) => {
+    const heads = [...document.querySelectorAll('#checksCards .check-card-head')];
+    return heads.map((head) => head.querySelector('span')?.textContent).join() === protocols.map((p) => `Protocollo: ${p}`).join();
+  }, protocols);
+}
 
 test('the rejected lots and the register of controls list every delivery\'s control', async () => {
   await openTab('rejectedLots');
+  await page.locator('#allRejectedLotsPager .window-count', { hasText: /^2 di 2$/ }).waitFor();
   // Newest first: of goods refused at once, the last recorded leads.
   assert.deepEqual((await tableRows(page, 'allRejectedLotsTableBody')).map((cells) => cells.slice(0, 9)),
     [['2029-01-10', '', 'DDT-1', 'X-1', '8003', 'Sale', '4,00', '4,00', 'Umido'],
@@ -106,29 +118,30 @@ test('the rejected lots and the register of controls list every delivery\'s cont
 
   await openTab('listChecks');
   const count = (text) => page.locator('#checksCount', { hasText: new RegExp(`^${text}$`) }).waitFor();
+  await registerShows(['P3', 'P2', 'P1']);
   await count('3 controlli');
   await page.selectOption('#checksOutcome', 'nonconformi');
+  await registerShows(['P1']);
   await count('1 controlli');
   const card = page.locator('#checksCards .check-card');
-  assert.match(await card.locator('.check-card-head').textContent(), /Protocollo: P1/);
   assert.deepEqual(await card.locator('.check-lot-title').allTextContents(), [
     'CONTROLLO LOTTO A-1 — Accettato', 'CONTROLLO LOTTO A-2 — Parzialmente accettato']);
   assert.match(await card.locator('.check-lot--partial').textContent(), /Non conforme: 3,00.*Sacchi rotti/);
 
   // Printing prints the lines of the filtered controls only.
-  const prints = (await frame.host.record()).filter((entry) => entry.print).length;
-  await page.click('#checksPrintButton');
-  await waitForRecorded(frame, (entry) => entry.print, prints);
-  assert.deepEqual((await tableRows(page, 'checksPrintTableBody')).map((cells) => cells[5]), ['A-1', 'A-2']);
+  await whilePrinting(page, () => page.click('#checksPrintButton'), async () => {
+    assert.deepEqual((await tableRows(page, 'checksPrintTableBody')).map((cells) => cells[5]), ['A-1', 'A-2']);
+  });
 
   await page.selectOption('#checksOutcome', 'conformi');
+  await registerShows(['P3', 'P2']);
   await page.fill('#checksDateFrom', '2029-01-12');
   await page.fill('#checksDateTo', '2029-01-12');
   await page.dispatchEvent('#checksDateTo', 'change');
+  await registerShows(['P2']);
   await count('1 controlli');
-  // The count before the change was one as well: wait for the card itself.
-  await page.locator('#checksCards .check-card-head', { hasText: /Protocollo: P2/ }).waitFor();
   await page.fill('#checksSearch', 'nessuno');
+  await registerShows([]);
   await count('0 controlli');
   assert.equal(await page.textContent('#checksCards'), 'NESSUN CONTROLLO TROVATO');
 });
@@ -217,12 +230,16 @@ test('a long list comes a window at a time, searched in the back end and read ag
   await page.fill('#lotInSearch', 'miele');
   await windowCount('50 di 60');
 
-  // Printing prints every delivery of the search, not only the window.
-  const prints = (await frame.host.record()).filter((entry) => entry.print).length;
-  await page.click('#lotInPrintButton');
-  await waitForRecorded(frame, (entry) => entry.print, prints);
+  // Printing prints every delivery of the search, not only the window; once
+  // the print is over, the list shows the window the user had again.
+  await whilePrinting(page, () => page.click('#lotInPrintButton'), async () => {
+    assert.equal(await rows(), 60);
+    assert.equal(await page.textContent('#allLotInPager .window-count'), '60 di 60');
+  });
+  await windowCount('50 di 60');
+  assert.equal(await rows(), 50);
+  await page.click('#allLotInPager .window-more');
   await windowCount('60 di 60');
-  assert.equal(await rows(), 60);
   await page.fill('#lotInSearch', '');
   await windowCount('50 di 63');
 });

@@ -67,11 +67,10 @@ export class ControlsRegisterTab {
     for (const id of ["checksDateFrom", "checksDateTo", "checksOutcome"]) {
       field(id).addEventListener("change", () => this.window.reload());
     }
-    field("checksPrintButton").addEventListener("click", async () => {
-      if (!(await this.window.showAllForPrint())) return;
+    field("checksPrintButton").addEventListener("click", () => this.window.printAll(() => {
       this.fillPrintTable();
-      printLandscape();
-    });
+      return printLandscape();
+    }));
   }
 
   onOpen() {

@@ -54,9 +54,7 @@ export class DeliveryListTab {
       blockOf: (delivery) => this.rowsOf(this.blockOf(delivery, namesOf(this.lists()))),
       emptyBlock: () => wholeRow("", COLUMNS),
     });
-    field("lotInPrintButton").addEventListener("click", async () => {
-      if (await this.window.showAllForPrint()) printLandscape();
-    });
+    field("lotInPrintButton").addEventListener("click", () => this.window.printAll(printLandscape));
   }
 
   onOpen() {

@@ -28,5 +28,5 @@ export function quantityWithUnit(quantity, symbol) {
 }
 
 export function printLandscape() {
-  printPage({ orientation: "landscape" });
+  return printPage({ orientation: "landscape" });
 }

@@ -169,9 +169,7 @@ export class LotStorageTab {
       },
     });
     field("storageAwaitingOnly").addEventListener("change", () => this.window.reload());
-    field("storagePrintButton").addEventListener("click", async () => {
-      if (await this.window.showAllForPrint()) printPage();
-    });
+    field("storagePrintButton").addEventListener("click", () => this.window.printAll(() => printPage()));
     field("allocate_lot_button").addEventListener("click", () => this.addLotToStorage());
     field("cancel_allocate_lot_button").addEventListener("click", () => this.closePanel());
     field("save_allocate_lot_button").addEventListener("click", () => this.saveLotStorage());

@@ -32,9 +32,7 @@ export class RejectedLotsTab {
       blockOf: (lot) => [this.rowOf(lot)],
       emptyBlock: () => wholeRow("NESSUN LOTTO RIFIUTATO", COLUMNS),
     });
-    field("rejectedLotsPrintButton").addEventListener("click", async () => {
-      if (await this.window.showAllForPrint()) printLandscape();
-    });
+    field("rejectedLotsPrintButton").addEventListener("click", () => this.window.printAll(printLandscape));
   }
 
   onOpen() {

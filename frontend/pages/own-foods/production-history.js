@@ -54,9 +54,7 @@ export const historyTab = {
   section: "productionHistory",
   focus: "historySearch",
   wire() {
-    el("historyPrint").addEventListener("click", async () => {
-      if (await historyList().showAllForPrint()) printPage({ footer: "STORICO PRODUZIONE" });
-    });
+    el("historyPrint").addEventListener("click", () => historyList().printAll(() => printPage({ footer: "STORICO PRODUZIONE" })));
     el("productionDetailPrint").addEventListener("click", () => printPage({ footer: "DETTAGLIO PRODUZIONE" }));
     for (const id of ["productionDetailModal", "productionMovementsModal"]) wireModal(id);
   },

@@ -104,7 +104,6 @@ async function deleteControl(control) {
 }
 
 // Prints every control of the current search, not only the window.
-async function printList() {
-  if (!(await controls.showAllForPrint())) return;
-  printPage({ footer: "CONTROLLI QUALITÀ" });
+function printList() {
+  return controls.printAll(() => printPage({ footer: "CONTROLLI QUALITÀ" }));
 }
