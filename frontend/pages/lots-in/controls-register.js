@@ -1,9 +1,12 @@
 // The register of receiving controls: one card per delivery's control with
 // every line checked, read in windows filtered by date, outcome and text in
 // the back end, and printed as a table.
+import { formatNumberIT } from "../../scripts/numbers.js";
+import { message } from "../../scripts/message.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { namesOf, printLandscape } from "./delivery-source.js";
+import { countText } from "../../scripts/formats.js";
 
 const COMPLIANCE = { conformi: "compliant", nonconformi: "not_compliant" };
 const OUTCOME_LABELS = { accepted: "Accettato", partially_accepted: "Parzialmente accettato", rejected: "Scartato" };
@@ -59,7 +62,7 @@ export class ControlsRegisterTab {
         compliance: COMPLIANCE[field("checksOutcome").value] ?? null,
       }),
       onAnswer: (answer) => {
-        field("checksCount").textContent = `${answer?.total ?? 0} controlli`;
+        field("checksCount").textContent = countText("checks-count", answer?.total ?? 0);
       },
       blockOf: (delivery) => [this.cardOf(this.entryOf(delivery, namesOf(this.lists())))],
       emptyBlock: () => element("p", "checks-empty", "NESSUN CONTROLLO TROVATO"),

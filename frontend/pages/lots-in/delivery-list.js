@@ -3,6 +3,8 @@
 // back end, with print, the lot actions,
 // the removal of a lot from its delivery and the way back to the entry tab to
 // edit a delivery.
+import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
+import { message } from "../../scripts/message.js";
 import { iconCell, iconMarkCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { namesOf, printLandscape, quantityWithUnit } from "./delivery-source.js";

@@ -1,8 +1,11 @@
 // The lot actions of the received deliveries list: suspend, recall or block
 // an incoming lot (optionally with the lots made from it), and reactivate a
 // lot that is not active. After a successful action `onDone` reloads the list.
+import { errorText, invoke } from "../../scripts/bridge.js";
+import { message } from "../../scripts/message.js";
 import { consequenceRequest } from "../../scripts/lot-consequence.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
+import { countText } from "../../scripts/formats.js";
 
 const ACTION_LABELS = { recalled: "RITIRA", blocked: "BLOCCA" };
 
@@ -99,7 +102,7 @@ export class LotActions {
 
   askIncludeDescendants(consequence, descendants) {
     const count = descendants.length;
-    field("lotDescendantsCount").textContent = `Il sistema ha trovato ${count} lotti interni che utilizzano questo lotto:`;
+    field("lotDescendantsCount").textContent = countText("lot-descendants-found", count);
     field("lotDescendantsTableBody").replaceChildren(...descendants.map((lot) => {
       const row = document.createElement("tr");
       for (const text of [lot.lot_number, lot.food_name]) {
@@ -110,7 +113,7 @@ export class LotActions {
       return row;
     }));
     const label = ACTION_LABELS[consequence] ?? "SOSPENDI";
-    field("lotDescendantsYesBtn").textContent = `Applica "${label}" anche a questi ${count} lotti interni`;
+    field("lotDescendantsYesBtn").textContent = countText("lot-descendants-apply", count, { label });
     field("lotDescendantsModal").classList.add("open");
     return new Promise((resolve) => {
       this.answerDescendants = (answer) => {

@@ -2,6 +2,10 @@
 // in storage units, read in windows of lot groups (by default those awaiting
 // storage) with the search in the back end, and the panel that splits a lot
 // over units.
+import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
+import { field_alert, removeDotFromNumberField } from "../../scripts/fields.js";
+import { formatNumberIT } from "../../scripts/numbers.js";
+import { message } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { fillPickList } from "../../scripts/pick-lists.js";
@@ -317,7 +321,7 @@ export class LotStorageTab {
   }
 
   async saveLotStorage() {
-    if (!(await askDialog(window.t("msg-save-confirm"), "Quorbel | Storage"))) return;
+    if (!(await askDialog(window.t("msg-save-confirm"), window.t("lotin-storage-ask-title")))) return;
     const lotStorage = this.records();
     // An empty list would change nothing: the lot's placements stay.
     if (lotStorage.length === 0) {

@@ -2,6 +2,10 @@
 // windows with the search in the back end, the movements of that lot, the
 // batch's ingredient lots, a quality control or a label of the lot, and
 // undoing the batch.
+import { errorText, invoke } from "../../scripts/bridge.js";
+import { dateFromYMDToDMY } from "../../scripts/dates.js";
+import { formatNumberIT } from "../../scripts/numbers.js";
+import { message } from "../../scripts/message.js";
 import { printLabel } from "../../scripts/label-print.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
