@@ -41,13 +41,22 @@ inline constexpr std::array<AddedColumn, 1> kAddedColumns { {
     { "temperature_incident_placements", "wasted", "REAL" },
 } };
 
-// Indexes the template gained the same way; each statement may run on any
-// file, as often as it opens.
-inline constexpr std::array<std::string_view, 1> kAddedIndexes {
-    "CREATE INDEX IF NOT EXISTS idx_delivery_documents_received ON delivery_documents(received_date, id)",
+// Indexes the template gained the same way: `on` is the table and its
+// columns, as `CREATE INDEX` takes them.
+struct AddedIndex {
+    std::string_view name;
+    std::string_view on;
 };
 
+inline constexpr std::array<AddedIndex, 1> kAddedIndexes { {
+    { "idx_delivery_documents_received", "delivery_documents(received_date, id)" },
+} };
+
 Result<void> run_migrations(Pool& pool);
+// Whether `run_migrations` would leave the file as it is: the schema version
+// is this program's or a newer one, and every column and index the template
+// gained is there.
+Result<bool> is_current(Connection& connection);
 Result<void> set_user_version(Pool& pool, std::int64_t version);
 Result<void> execute_sql(Connection& connection, std::string_view sql);
 
