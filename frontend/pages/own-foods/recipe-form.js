@@ -1,6 +1,7 @@
 // The recipe form: name, unit, storage data, the composition picked from the
 // available ingredients, the allergens and the process parameters of the
 // owner's business. It writes a new recipe or saves an edited one.
+import { el } from "../../scripts/dom.js";
 import { errorText, invoke } from "../../scripts/bridge.js";
 import { message } from "../../scripts/message.js";
 import { iconCell, iconMarkCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
@@ -11,10 +12,6 @@ import {
   allergenIds, clearAllergenChips, loadStoredAllergens, rebuildAllergenChips, wireAllergenField,
 } from "./recipe-allergens.js";
 import { formatDate, formatQuantity } from "../../scripts/formats.js";
-
-function el(id) {
-  return document.getElementById(id);
-}
 
 const DECIMAL_FIELDS = ["recipeStorageMinTemp", "recipeStorageMaxTemp", "ppMaturazioneOre", "ppPastorizzazioneCelsius",
   "ppIdratazione", "ppLievitazioneOre", "ppTempForno", "ppPorzioni"];
