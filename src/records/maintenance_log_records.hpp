@@ -35,6 +35,7 @@ struct MaintenanceLogRow {
     MaintenanceLog log;
     std::int64_t created_by {};
 };
+QUORBEL_RECORD(MaintenanceLogRow, (log, created_by))
 
 struct CreateMaintenanceLog {
     std::optional<std::int64_t> equipment_id;

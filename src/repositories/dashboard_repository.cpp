@@ -1,5 +1,6 @@
 #include "repositories/dashboard_repository.hpp"
 
+#include "db/row_reading.hpp"
 #include "repositories/lot_storage_repository.hpp"
 
 #include <fmt/format.h>
@@ -14,7 +15,7 @@ template <class... Args>
 Result<std::int64_t> count_of(db::Connection& connection, std::string const& sql, Args const&... args)
 {
     auto const counts = TRY(connection.query<std::int64_t>(
-        sql, [](db::Row const& row) { return row.integer("count"); }, args...));
+        sql, db::read<std::int64_t>, args...));
     return counts.front();
 }
 

@@ -1,5 +1,7 @@
 #include "repositories/delivery_control_repository.hpp"
 
+#include "db/row_reading.hpp"
+
 namespace quorbel::delivery_control_repository {
 
 Result<std::int64_t> create_delivery_control(db::Connection& transaction, std::int64_t delivery_document_id,
@@ -57,7 +59,7 @@ Result<std::optional<std::int64_t>> get_issue_by_lot(db::Connection& connection,
 {
     return connection.query_optional<std::int64_t>(
         "SELECT id FROM delivery_control_issues WHERE delivery_control_id = ? AND lot_id = ? ORDER BY id LIMIT 1",
-        [](db::Row const& row) { return row.integer("id"); }, control_id, lot_id);
+        db::read<std::int64_t>, control_id, lot_id);
 }
 
 Result<int> update_issue(db::Connection& transaction, std::int64_t issue_id, NewDeliveryControlIssue const& issue)

@@ -1,11 +1,13 @@
 #include "repositories/label_repository.hpp"
 
+#include "db/row_reading.hpp"
+
 namespace quorbel::label_repository {
 
 Result<std::int64_t> count_templates(db::Connection& connection)
 {
     auto const counts = TRY(connection.query<std::int64_t>(
-        "SELECT COUNT(*) AS count FROM label_templates", [](db::Row const& row) { return row.integer("count"); }));
+        "SELECT COUNT(*) AS count FROM label_templates", db::read<std::int64_t>));
     return counts.front();
 }
 

@@ -189,7 +189,7 @@ Result<void> update_lot_from_delivery(db::Connection& transaction, std::int64_t 
 Result<std::optional<std::int64_t>> get_status_id_by_code(db::Connection& connection, std::string_view code)
 {
     return connection.query_optional<std::int64_t>(
-        "SELECT id FROM lot_status WHERE code = ? LIMIT 1", [](db::Row const& row) { return row.integer("id"); },
+        "SELECT id FROM lot_status WHERE code = ? LIMIT 1", db::read<std::int64_t>,
         code);
 }
 
@@ -226,7 +226,7 @@ Result<void> change_lots_status(db::Connection& transaction, std::vector<std::in
         transaction,
         "SELECT COUNT(*) AS missing FROM (SELECT DISTINCT value AS id FROM json_each(?)) chosen "
         "WHERE NOT EXISTS (SELECT 1 FROM lots WHERE lots.id = chosen.id)",
-        [](db::Row const& row) { return row.integer("missing"); }, ids));
+        db::read<std::int64_t>, ids));
     if (missing > 0)
         return std::unexpected(db::row_not_found());
     TRY(transaction.execute(
@@ -248,7 +248,7 @@ Result<std::vector<std::int64_t>> filter_lots_by_status(db::Connection& connecti
     return connection.query<std::int64_t>(
         "SELECT chosen.value AS lot_id FROM json_each(?) chosen JOIN lots ON lots.id = chosen.value "
         "WHERE lots.status_id IN (SELECT value FROM json_each(?)) ORDER BY chosen.key",
-        [](db::Row const& row) { return row.integer("lot_id"); }, lot_lineage_repository::lot_id_array(lot_ids),
+        db::read<std::int64_t>, lot_lineage_repository::lot_id_array(lot_ids),
         lot_lineage_repository::lot_id_array(status_ids));
 }
 
@@ -267,7 +267,7 @@ Result<std::vector<std::int64_t>> get_lot_ids_by_delivery_document(db::Connectio
 {
     return connection.query<std::int64_t>(
         "SELECT lot_id FROM delivery_document_items WHERE delivery_document_id = ? AND lot_id IS NOT NULL",
-        [](db::Row const& row) { return row.integer("lot_id"); }, delivery_document_id);
+        db::read<std::int64_t>, delivery_document_id);
 }
 
 Result<std::int64_t> count_production_usage(db::Connection& connection, std::int64_t lot_id)
@@ -329,7 +329,7 @@ Result<std::vector<SaleableLot>> get_available_lots_for_food(db::Connection& con
 Result<bool> lot_number_in_use(db::Connection& connection, std::string_view number)
 {
     auto const found = TRY(connection.query_optional<std::int64_t>(
-        "SELECT 1 AS found FROM lots WHERE number = ? LIMIT 1", [](db::Row const& row) { return row.integer("found"); },
+        "SELECT 1 AS found FROM lots WHERE number = ? LIMIT 1", db::read<std::int64_t>,
         number));
     return found.has_value();
 }

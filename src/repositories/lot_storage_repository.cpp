@@ -53,7 +53,7 @@ Result<double> get_placed_quantity(db::Connection& connection, std::int64_t lot_
     return db::query_one<double>(connection,
                                  "SELECT CAST(COALESCE(SUM(quantity), 0.0) AS REAL) AS placed FROM lot_storage "
                                  "WHERE lot_id = ? AND end_date IS NULL",
-                                 [](db::Row const& row) { return row.real("placed"); }, lot_id);
+                                 db::read<double>, lot_id);
 }
 
 } // namespace quorbel::lot_storage_repository

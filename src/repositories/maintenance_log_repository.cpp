@@ -17,43 +17,18 @@ constexpr char const* kSelect = "SELECT l.id, l.equipment_id, e.code AS equipmen
                                 "LEFT JOIN storage_units s ON s.id = l.storage_unit_id "
                                 "LEFT JOIN users u ON u.id = l.performed_by";
 
-MaintenanceLogRow map_row(db::Row const& row)
-{
-    return MaintenanceLogRow {
-        .log = {
-            .id = row.integer("id"),
-            .equipment_id = row.optional_integer("equipment_id"),
-            .equipment_code = row.optional_text("equipment_code"),
-            .equipment_name = row.optional_text("equipment_name"),
-            .storage_unit_id = row.optional_integer("storage_unit_id"),
-            .storage_name = row.optional_text("storage_name"),
-            .maintenance_type = row.text("maintenance_type"),
-            .description = row.text("description"),
-            .performed_by = row.optional_integer("performed_by"),
-            .performed_by_name = row.optional_text("performed_by_name"),
-            .performed_at = row.text("performed_at"),
-            .scheduled_date = row.optional_text("scheduled_date"),
-            .next_due_date = row.optional_text("next_due_date"),
-            .cost = row.optional_real("cost"),
-            .parts_replaced = row.optional_text("parts_replaced"),
-            .notes = row.optional_text("notes"),
-            .created_at = row.text("created_at"),
-        },
-        .created_by = row.integer("created_by"),
-    };
-}
-
 } // namespace
 
 Result<std::vector<MaintenanceLogRow>> get_all(db::Connection& connection)
 {
     return connection.query<MaintenanceLogRow>(std::string(kSelect) + " ORDER BY l.performed_at DESC, l.id DESC",
-                                               map_row);
+                                               db::read<MaintenanceLogRow>);
 }
 
 Result<MaintenanceLogRow> get_by_id(db::Connection& transaction, std::int64_t id)
 {
-    return db::query_one<MaintenanceLogRow>(transaction, std::string(kSelect) + " WHERE l.id = ?", map_row, id);
+    return db::query_one<MaintenanceLogRow>(transaction, std::string(kSelect) + " WHERE l.id = ?",
+                                            db::read<MaintenanceLogRow>, id);
 }
 
 Result<std::int64_t> insert(db::Connection& transaction, CreateMaintenanceLog const& log, std::int64_t user_id)
@@ -91,7 +66,7 @@ Result<std::int64_t> count_due(db::Connection& connection, std::string_view date
         "SELECT COUNT(*) AS due FROM (SELECT next_due_date, ROW_NUMBER() OVER (PARTITION BY equipment_id, "
         "storage_unit_id, maintenance_type ORDER BY performed_at DESC, id DESC) AS target_rank FROM maintenance_logs) "
         "WHERE next_due_date IS NOT NULL AND next_due_date <> '' AND next_due_date <= ? AND target_rank = 1",
-        [](db::Row const& row) { return row.integer("due"); }, date));
+        db::read<std::int64_t>, date));
     return counts.front();
 }
 

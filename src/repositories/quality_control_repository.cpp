@@ -196,7 +196,7 @@ Result<void> insert_issue(db::Connection& transaction, std::int64_t control_lot_
 Result<std::vector<std::int64_t>> get_issue_ids_of_qc_lot(db::Connection& connection, std::int64_t control_lot_id)
 {
     return connection.query<std::int64_t>("SELECT id FROM quality_control_issues WHERE quality_control_lot_id = ?",
-                                          [](db::Row const& row) { return row.integer("id"); }, control_lot_id);
+                                          db::read<std::int64_t>, control_lot_id);
 }
 
 Result<void> delete_issue(db::Connection& transaction, std::int64_t issue_id)
@@ -227,7 +227,7 @@ Result<std::vector<QualityControl>> get_control_window(db::Connection& connectio
 Result<std::int64_t> count_controls(db::Connection& connection, ListWindow const& window)
 {
     return db::query_one<std::int64_t>(
-        connection, kControlCount, [](db::Row const& row) { return row.integer("total"); }, window.search_pattern());
+        connection, kControlCount, db::read<std::int64_t>, window.search_pattern());
 }
 
 } // namespace quorbel::quality_control_repository

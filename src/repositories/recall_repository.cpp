@@ -38,7 +38,7 @@ Result<void> add_recall_lots(db::Connection& transaction, std::int64_t recall_id
 Result<std::optional<std::int64_t>> get_recall_type_id_by_code(db::Connection& connection, std::string const& code)
 {
     return connection.query_optional<std::int64_t>("SELECT id FROM recall_types WHERE code = ? LIMIT 1",
-                                                   [](db::Row const& row) { return row.integer("id"); }, code);
+                                                   db::read<std::int64_t>, code);
 }
 
 Result<std::vector<PreviewFigures>> get_preview_figures(db::Connection& connection,
@@ -88,7 +88,7 @@ Result<std::int64_t> count_customers_of_lots(db::Connection& connection, std::ve
         connection,
         "SELECT COUNT(DISTINCT s.customer_id) AS customers FROM sale_items si JOIN sales s ON s.id = si.sale_id "
         "WHERE si.lot_id IN (SELECT value FROM json_each(?))",
-        [](db::Row const& row) { return row.integer("customers"); }, lot_id_array(lot_ids));
+        db::read<std::int64_t>, lot_id_array(lot_ids));
 }
 
 Result<std::vector<Recall>> list_recalls(db::Connection& connection)
@@ -190,7 +190,7 @@ Result<void> remove_lots_from_recalls(db::Connection& transaction, std::vector<s
 Result<std::int64_t> count_recall_lots(db::Connection& connection, std::int64_t recall_id)
 {
     return db::query_one<std::int64_t>(connection, "SELECT COUNT(*) AS counted FROM recall_lots WHERE recall_id = ?",
-                                       [](db::Row const& row) { return row.integer("counted"); }, recall_id);
+                                       db::read<std::int64_t>, recall_id);
 }
 
 Result<std::vector<BlockedLot>> get_blocked_lots(db::Connection& connection)

@@ -121,7 +121,7 @@ SaleDetail map_detail(db::Row const& row)
 
 Result<std::int64_t> count(db::Connection& connection, std::string const& sql, std::int64_t lot_id)
 {
-    return db::query_one<std::int64_t>(connection, sql, [](db::Row const& row) { return row.integer("counted"); },
+    return db::query_one<std::int64_t>(connection, sql, db::read<std::int64_t>,
                                        lot_id);
 }
 
