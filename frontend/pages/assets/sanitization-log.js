@@ -1,5 +1,6 @@
 // The sanitization-log tab of the assets page: the cleaning work carried
 // out, its verification and the issues found.
+import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { byId, chooseKeeping, clearChoices, clearFields, deleteWith, el, fillOptions, fillTable, optionalId, optionalText, SAVE,
   saveWith, setAddMode, setEditMode, state } from "./asset-forms.js";
