@@ -14,7 +14,8 @@ export const WINDOW_ROWS = 50;
 export const PRINT_CAP = 1000;
 // What one call may ask for; the back end holds every window to this.
 const MOST_ROWS_PER_CALL = 200;
-const TYPING_PAUSE_MS = 300;
+// How long the typing must pause before the back end is asked.
+export const TYPING_PAUSE_MS = 300;
 
 export class WindowedList {
   // `command`: the back-end command; `filters()`: the list's filters as that
@@ -101,8 +102,8 @@ export class WindowedList {
   }
 
   // The rows the user had in view, read again (after a save or a removal).
-  refresh() {
-    return this.show(() => this.fetchFirst(Math.max(this.rows.length, this.windowRows)));
+  refresh(inView = this.rows.length) {
+    return this.show(() => this.fetchFirst(Math.max(inView, this.windowRows)));
   }
 
   async nextWindow() {
@@ -139,6 +140,16 @@ export class WindowedList {
       return false;
     }
     return true;
+  }
+
+  // Prints every row of the current search and filters through `print`
+  // (which answers once the printing is over), then shows again the rows
+  // the user had in view.
+  async printAll(print) {
+    const inView = this.rows.length;
+    if (!(await this.showAllForPrint())) return;
+    await print();
+    await this.refresh(inView);
   }
 
   draw() {
