@@ -28,6 +28,7 @@ struct TemperatureLogRow {
     double temperature {};
     std::optional<std::string> notes;
 };
+QUORBEL_RECORD(TemperatureLogRow, (id, storage_unit_id, recorded_by_user_id, recorded_at, temperature, notes))
 
 // One reading with its unit's range and its recorder's name; "?" stands for a
 // unit, type or recorder that is gone.

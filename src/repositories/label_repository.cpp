@@ -25,19 +25,8 @@ Result<void> insert_default_template(db::Connection& connection, std::int64_t us
 Result<std::vector<LabelTemplate>> get_active_templates(db::Connection& connection)
 {
     return connection.query<LabelTemplate>(
-        "SELECT id, name, code, paper_width_mm, paper_height_mm, orientation, available_fields, active "
-        "FROM label_templates WHERE active = 1 ORDER BY name",
-        [](db::Row const& row) {
-            return LabelTemplate {
-                .id = row.integer("id"),
-                .name = row.text("name"),
-                .code = row.text("code"),
-                .paper_width_mm = row.real("paper_width_mm"),
-                .paper_height_mm = row.real("paper_height_mm"),
-                .orientation = row.text("orientation"),
-                .available_fields = row.text("available_fields"),
-            };
-        });
+        "SELECT " + db::columns_of<LabelTemplate>() + " FROM label_templates WHERE active = 1 ORDER BY name",
+        db::read<LabelTemplate>);
 }
 
 } // namespace quorbel::label_repository

@@ -105,16 +105,6 @@ std::string const kControlWindow = std::string(kControlSelect) + "WHERE qc.id IN
 
 std::string const kControlCount = std::string("SELECT COUNT(*) AS total ") + kMatchingControls;
 
-StoredControlLot map_stored_lot(db::Row const& row)
-{
-    return StoredControlLot {
-        .id = row.integer("id"),
-        .quality_control_id = row.integer("quality_control_id"),
-        .lot_id = row.integer("lot_id"),
-        .outcome = row.text("outcome"),
-    };
-}
-
 } // namespace
 
 Result<std::int64_t> insert_control(db::Connection& transaction, std::string const& protocol_number,
@@ -144,9 +134,7 @@ Result<StoredControl> get_control(db::Connection& connection, std::int64_t contr
 {
     return db::query_one<StoredControl>(
         connection, "SELECT id, protocol_number FROM quality_controls WHERE id = ?",
-        [](db::Row const& row) {
-            return StoredControl { .id = row.integer("id"), .protocol_number = row.text("protocol_number") };
-        },
+        db::read<StoredControl>,
         control_id);
 }
 
@@ -177,13 +165,14 @@ Result<std::vector<StoredControlLot>> get_control_lots(db::Connection& connectio
 {
     return connection.query<StoredControlLot>("SELECT id, quality_control_id, lot_id, outcome FROM quality_control_lots "
                                               "WHERE quality_control_id = ? ORDER BY id",
-                                              map_stored_lot, control_id);
+                                              db::read<StoredControlLot>, control_id);
 }
 
 Result<std::optional<StoredControlLot>> find_control_lot(db::Connection& connection, std::int64_t control_lot_id)
 {
     return connection.query_optional<StoredControlLot>(
-        "SELECT id, quality_control_id, lot_id, outcome FROM quality_control_lots WHERE id = ?", map_stored_lot,
+        "SELECT " + db::columns_of<StoredControlLot>() + " FROM quality_control_lots WHERE id = ?",
+        db::read<StoredControlLot>,
         control_lot_id);
 }
 

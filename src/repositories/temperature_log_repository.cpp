@@ -1,34 +1,25 @@
 #include "repositories/temperature_log_repository.hpp"
 
+#include "db/row_reading.hpp"
+
 namespace quorbel::temperature_log_repository {
 
 namespace {
 
-constexpr char const* kSelect = "SELECT id, storage_unit_id, recorded_by_user_id, recorded_at, temperature, notes "
-                                "FROM temperature_logs";
-
-TemperatureLogRow map_log(db::Row const& row)
-{
-    return TemperatureLogRow {
-        .id = row.integer("id"),
-        .storage_unit_id = row.integer("storage_unit_id"),
-        .recorded_by_user_id = row.integer("recorded_by_user_id"),
-        .recorded_at = row.text("recorded_at"),
-        .temperature = row.real("temperature"),
-        .notes = row.optional_text("notes"),
-    };
-}
+std::string select_logs() { return "SELECT " + db::columns_of<TemperatureLogRow>() + " FROM temperature_logs"; }
 
 } // namespace
 
 Result<std::vector<TemperatureLogRow>> list_temperature_logs(db::Connection& connection)
 {
-    return connection.query<TemperatureLogRow>(std::string(kSelect) + " ORDER BY recorded_at DESC", map_log);
+    return connection.query<TemperatureLogRow>(select_logs() + " ORDER BY recorded_at DESC",
+                                               db::read<TemperatureLogRow>);
 }
 
 Result<TemperatureLogRow> get_by_id(db::Connection& connection, std::int64_t id)
 {
-    auto row = TRY(connection.query_optional<TemperatureLogRow>(std::string(kSelect) + " WHERE id = ?", map_log, id));
+    auto row = TRY(connection.query_optional<TemperatureLogRow>(select_logs() + " WHERE id = ?",
+                                                                db::read<TemperatureLogRow>, id));
     if (!row)
         return std::unexpected(AppError::not_found());
     return *row;
