@@ -9,7 +9,7 @@
 #include "repositories/lot_storage_repository.hpp"
 #include "repositories/temperature_incident_lot_repository.hpp"
 #include "repositories/temperature_incident_repository.hpp"
-#include "services/temperature_checks.hpp"
+#include "steps/temperature_checks.hpp"
 
 #include <fmt/format.h>
 

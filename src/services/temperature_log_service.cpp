@@ -5,7 +5,7 @@
 #include "repositories/storage_unit_repository.hpp"
 #include "repositories/temperature_log_repository.hpp"
 #include "repositories/user_repository.hpp"
-#include "services/temperature_checks.hpp"
+#include "steps/temperature_checks.hpp"
 
 #include <fmt/format.h>
 
