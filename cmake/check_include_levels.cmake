@@ -8,18 +8,18 @@
 # gets its level here before it gets code. An include of a file outside the
 # tree (a generated header) is not checked.
 
-# Bottom up. Folders of one level may include each other.
+# Bottom up, one level per folder. Folders of one level may include each other.
 set(QUORBEL_INCLUDE_LEVELS
   "ground/=0"
-  "db/=1" "records/=1" "shell/shell.hpp=1"
+  "db/=1" "records/=1" "shell_interface/=1"
   "state/=2" "repositories/=2"
   "steps/=3"
   "services/=4" "updater/=4"
   "web/=5"
-  "commands/=6" "web/handlers/=6"
+  "commands/=6" "handlers/=6"
   "shell/=7"
-  "app/=8" "web/handlers/route_table.=8"
-  "shell/gtk/=9" "main.cpp=9")
+  "app/=8"
+  "gtk_shell/=9" "main.cpp=9")
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_include_levels: SOURCE_DIR is not set")
