@@ -30,23 +30,6 @@ protected:
         return scalar("SELECT id FROM storage_units WHERE code = '" + code + "'");
     }
 
-    // A lot with `stock` on the ledger; answers it.
-    std::int64_t stocked_lot(std::string const& number, double stock)
-    {
-        auto const lot = add_lot(number);
-        EXPECT_TRUE(in_transaction([&](db::Connection& transaction) {
-            return inventory::insert_movement(transaction, { .lot_id = lot,
-                                                             .type = inventory::MovementType::Incoming,
-                                                             .quantity = stock,
-                                                             .unit_of_measure_id = m_kg,
-                                                             .movement_date = "2026-03-01 07:00:00",
-                                                             .origin = { inventory::OriginKind::DeliveryDocument, 1 },
-                                                             .notes = std::nullopt,
-                                                             .user_id = m_user });
-        }));
-        return lot;
-    }
-
     std::int64_t place(std::int64_t lot, std::int64_t unit, double quantity)
     {
         return insert("INSERT INTO lot_storage (lot_id, storage_unit_id, quantity, start_date) VALUES ("
