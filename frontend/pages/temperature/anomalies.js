@@ -1,5 +1,8 @@
 // The incidents list of the temperature page: its table, the detail window
 // of one incident, the deletion, and the two print windows.
+import { errorText, invoke } from "../../scripts/bridge.js";
+import { formatNumberIT } from "../../scripts/numbers.js";
+import { filterTable } from "../../scripts/table-filter.js";
 import { listenOnVisit } from "../../scripts/page-visit.js";
 import { closeWindow } from "../../scripts/print-window.js";
 import { iconCell, textCell } from "../../scripts/table-cells.js";

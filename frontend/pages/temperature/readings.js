@@ -1,5 +1,10 @@
 // The readings tabs of the temperature page: recording and correcting a
 // reading of a storage unit, and the list of readings.
+import { errorText, invoke } from "../../scripts/bridge.js";
+import { getTodayYMDHM } from "../../scripts/dates.js";
+import { field_alert } from "../../scripts/fields.js";
+import { filterTable } from "../../scripts/table-filter.js";
+import { message } from "../../scripts/message.js";
 import { removeEditCells, textCell } from "../../scripts/table-cells.js";
 import { ask, commaNumber, el, green, limitText, namedUnit, orange, red, show, shownDateTime, state,
   userName } from "./temperature-shared.js";
