@@ -1,9 +1,9 @@
 // The maintenance-log tab of the assets page: the maintenance carried out.
+import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { formatNumberIT } from "../../scripts/numbers.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { byId, chooseKeeping, clearChoices, clearFields, deleteWith, el, fillOptions, fillTable, labelOf, optionalId, optionalNumber,
-  optionalText, SAVE, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
+import { byId, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, labelOf, optionalId, optionalNumber, optionalText, SAVE, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
 import { hasTarget, MAINTENANCE_TYPES, resetTargetFields } from "./maintenance-targets.js";
 import { rebuildTargets, showTarget, targetIds, targetReference } from "./shared-choices.js";
 

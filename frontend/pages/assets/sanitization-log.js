@@ -1,9 +1,9 @@
 // The sanitization-log tab of the assets page: the cleaning work carried
 // out, its verification and the issues found.
+import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { byId, chooseKeeping, clearChoices, clearFields, deleteWith, el, fillOptions, fillTable, optionalId, optionalText, SAVE,
-  saveWith, setAddMode, setEditMode, state } from "./asset-forms.js";
+import { byId, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, optionalId, optionalText, SAVE, saveWith, setAddMode, setEditMode, state } from "./asset-forms.js";
 import { hasTarget, outcomeBadge, resetSanitizationTarget, SANITIZATION_TYPES, sanitizationTarget,
   showSanitizationTarget, typeLabel } from "./sanitization-codes.js";
 import { openLogDetail, wireLogDetail } from "./sanitization-detail.js";

@@ -1,5 +1,6 @@
 // The incidents list of the temperature page: its table, the detail window
 // of one incident, the deletion, and the two print windows.
+import { el } from "../../scripts/dom.js";
 import { errorText, invoke } from "../../scripts/bridge.js";
 import { formatNumberIT } from "../../scripts/numbers.js";
 import { filterTable } from "../../scripts/table-filter.js";
@@ -7,7 +8,7 @@ import { listenOnVisit } from "../../scripts/page-visit.js";
 import { closeWindow } from "../../scripts/print-window.js";
 import { iconCell, textCell } from "../../scripts/table-cells.js";
 import { lotRows } from "./anomaly-lots.js";
-import { actionText, ask, el, green, isResolved, loadAnomalies, orange, red, show, shownDateTime, state } from "./temperature-shared.js";
+import { actionText, ask, green, isResolved, loadAnomalies, orange, red, show, shownDateTime, state } from "./temperature-shared.js";
 
 export const listAnomaliesTab = { section: "listAnomalies", focus: "anomalySearch" };
 

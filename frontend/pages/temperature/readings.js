@@ -1,13 +1,13 @@
 // The readings tabs of the temperature page: recording and correcting a
 // reading of a storage unit, and the list of readings.
+import { el } from "../../scripts/dom.js";
 import { errorText, invoke } from "../../scripts/bridge.js";
 import { getTodayYMDHM } from "../../scripts/dates.js";
 import { field_alert } from "../../scripts/fields.js";
 import { filterTable } from "../../scripts/table-filter.js";
 import { message } from "../../scripts/message.js";
 import { removeEditCells, textCell } from "../../scripts/table-cells.js";
-import { ask, commaNumber, el, green, limitText, namedUnit, orange, red, show, shownDateTime, state,
-  userName } from "./temperature-shared.js";
+import { ask, commaNumber, green, limitText, namedUnit, orange, red, show, shownDateTime, state, userName } from "./temperature-shared.js";
 import { printPage } from "../../scripts/print-page.js";
 
 export const newCheckTab = {
