@@ -3,8 +3,8 @@
 // correction of a recorded incident. Nothing is moved or thrown away here:
 // the page only composes the record the back end carries out.
 import { iconCell, textCell } from "../../scripts/table-cells.js";
-import { ask, commaNumber, el, green, isShown, limitText, loadAnomalies, namedUnit, orange, red, show, state,
-  userName } from "./temperature-shared.js";
+import { ask, commaNumber, el, green, isShown, limitText, listedAnomaly, loadAnomalies, namedUnit, orange, red, show,
+  state, userName } from "./temperature-shared.js";
 
 export const newAnomalyTab = { section: "newAnomaly", focus: "anomalyDevice" };
 
@@ -330,7 +330,7 @@ function chooseStoredAction(action) {
 }
 
 export function startCorrection(id) {
-  const anomaly = state.anomalies.find((row) => row.id === id);
+  const anomaly = listedAnomaly(id);
   if (!anomaly) return red("temperature-anomaly-not-found");
   state.anomalyEditID = anomaly.id;
   document.querySelector('.tablinks[data-divToShow="newAnomaly"]').click();

@@ -9,8 +9,8 @@ export function resetState() {
     logged_user: null,
     devices: [],
     companies: [],
-    temperatures: [],
-    anomalies: [],
+    // The incidents list (a WindowedList), made by the incidents tab.
+    anomalyList: null,
     temperature_edit_id: 0,
     anomalyEditID: 0,
     wastes: [],
@@ -99,7 +99,13 @@ export function ask(key, title, kind = "warning", named) {
   return window.shell.dialog.ask(window.t(key, named), { title, kind });
 }
 
-export async function loadAnomalies() {
-  state.anomalies = await invoke("get_temperature_incidents");
-  document.dispatchEvent(new CustomEvent("temperature:anomalies-loaded"));
+// The incidents the user had in view (at least the first window), read
+// again after a change.
+export function loadAnomalies() {
+  return state.anomalyList.refresh();
+}
+
+// The listed incident of that id, if it is in the window.
+export function listedAnomaly(id) {
+  return state.anomalyList.rows.find((row) => row.id === id) ?? null;
 }
