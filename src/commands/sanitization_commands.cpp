@@ -27,7 +27,9 @@ void register_sanitization_commands(app::CommandTable& table)
     table.add("delete_sanitization_plan",
               app::user_write_command<std::int64_t>("planId", kShape, sanitization_service::delete_sanitization_plan));
 
-    table.add("get_sanitization_logs", app::listing_command(kShape, sanitization_service::get_sanitization_logs));
+    table.add("get_sanitization_logs", app::windowed_listing_command<SanitizationLogQuery>(
+                                           kShape, sanitization_service::get_sanitization_logs,
+                                           sanitization_service::get_sanitization_log_window));
     table.add("get_sanitization_log_by_id",
               app::argument_command<std::int64_t>("logId", kShape, sanitization_service::get_sanitization_log_by_id));
     table.add("create_sanitization_log",

@@ -31,20 +31,46 @@ Command listing_command(RejectAs shape, FailureLog log, List list)
     };
 }
 
-// A command over a list that grows with time: it reads the list's query
-// record from its arguments and answers `window(pool, query, window)` when a
-// `limit` is given, else `whole(pool)`, the whole list as it always was.
+namespace detail {
+
+template <class T>
+CommandResult answer_logged(Result<T> result, RejectAs shape, std::optional<FailureLog> const& log)
+{
+    if (log)
+        return answer(std::move(result), shape, *log);
+    return answer(std::move(result), shape);
+}
+
 template <records::Record Query, class Whole, class Window>
-Command windowed_listing_command(RejectAs shape, FailureLog log, Whole whole, Window window)
+Command windowed_listing_command(RejectAs shape, std::optional<FailureLog> log, Whole whole, Window window)
 {
     return [shape, log, whole = std::move(whole), window = std::move(window)](
                CommandContext const& context) -> CommandResult {
         auto const state = TRY(context.app_state());
         auto const query = TRY(context.args().fields<Query>());
         if (auto const asked = window_of(query))
-            return answer(window(*state->pool, query, *asked), shape, log);
-        return answer(whole(*state->pool), shape, log);
+            return answer_logged(window(*state->pool, query, *asked), shape, log);
+        return answer_logged(whole(*state->pool), shape, log);
     };
+}
+
+} // namespace detail
+
+// A command over a list that grows with time: it reads the list's query
+// record from its arguments and answers `window(pool, query, window)` when a
+// `limit` is given, else `whole(pool)`, the whole list as it always was.
+template <records::Record Query, class Whole, class Window>
+Command windowed_listing_command(RejectAs shape, Whole whole, Window window)
+{
+    return detail::windowed_listing_command<Query>(shape, std::nullopt, std::move(whole), std::move(window));
+}
+
+// The same, logging a failure first; the log's texts must outlive the
+// command.
+template <records::Record Query, class Whole, class Window>
+Command windowed_listing_command(RejectAs shape, FailureLog log, Whole whole, Window window)
+{
+    return detail::windowed_listing_command<Query>(shape, log, std::move(whole), std::move(window));
 }
 
 namespace detail {

@@ -1,7 +1,8 @@
 // What the tabs of the assets page share: the page's state, reading the
 // form fields, the lists' tables and the save and delete steps every form
 // goes through.
-import { iconCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { iconCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
+import { WindowedList } from "../../scripts/windowed-list.js";
 
 export const ADD = "AGGIUNGI";
 const UPDATE = "AGGIORNA";
@@ -20,7 +21,6 @@ export function resetState() {
     maintenancePlans: [],
     maintenanceLogs: [],
     sanitizationPlans: [],
-    sanitizationLogs: [],
     issueTypes: [],
     logged_user: null,
     editDepartmentId: 0,
@@ -97,14 +97,26 @@ export function chooseKeeping(select, value, label) {
 
 // Rows in the order the command answered, each ending with delete and edit.
 export function fillTable(bodyId, rows, cellsOf, onDelete, onEdit) {
-  el(bodyId).replaceChildren(
-    ...rows.map((row) => {
-      const line = document.createElement("tr");
-      line.append(...cellsOf(row), iconCell("fa-trash", {}, { title: "DELETE", onClick: () => onDelete(row) }),
-        iconCell("fa-edit", {}, { title: "EDIT", onClick: () => onEdit(row) }));
-      return line;
-    }),
-  );
+  el(bodyId).replaceChildren(...rows.map((row) => tableRow(row, cellsOf, onDelete, onEdit)));
+}
+
+function tableRow(row, cellsOf, onDelete, onEdit) {
+  const line = document.createElement("tr");
+  line.append(...cellsOf(row), iconCell("fa-trash", {}, { title: "DELETE", onClick: () => onDelete(row) }),
+    iconCell("fa-edit", {}, { title: "EDIT", onClick: () => onEdit(row) }));
+  return line;
+}
+
+// A log that grows with time, read in windows newest first: rows drawn as
+// fillTable draws them, with the count and the next window under the table.
+export function windowedTable({ command, bodyId, pagerId, columns, cellsOf, onDelete, onEdit }) {
+  return new WindowedList({
+    command,
+    container: el(bodyId),
+    footer: el(pagerId),
+    blockOf: (row) => tableRow(row, cellsOf, onDelete, onEdit),
+    emptyBlock: () => wholeRow(window.t("list-window-empty"), columns),
+  });
 }
 
 function showError(error) {
