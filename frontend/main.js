@@ -1,3 +1,5 @@
+import { askDialog, errorText, invoke } from "./scripts/bridge.js";
+import { message } from "./scripts/message.js";
 import I18n from "./scripts/i18n.js";
 import { watchDateFields } from "./scripts/date-fields.js";
 

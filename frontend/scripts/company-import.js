@@ -4,6 +4,9 @@
 // numbers, which its report lists).
 // Larger files are refused before they are parsed: the whole list travels to
 // the back end in one call.
+import { askDialog, errorText, invoke } from "./bridge.js";
+import { message } from "./message.js";
+
 export const MAX_IMPORT_BYTES = 2 * 1024 * 1024;
 
 const NOT_MAPPED = "";

@@ -1,6 +1,11 @@
 // The company registry pages (producers and customers): one shape, a form tab
 // with the file import and a list tab with search, print and exports. Each
 // page passes what sets it apart; everything else lives here.
+import { askDialog, errorText, invoke } from "./bridge.js";
+import { field_alert, onlyNumberKey } from "./fields.js";
+import { filterTable } from "./table-filter.js";
+import { isValidVatNumber } from "./vat-number.js";
+import { message } from "./message.js";
 import { startImport } from "./company-import.js";
 import { csvText } from "./csv.js";
 import { drawRegistry } from "./company-registry-markup.js";

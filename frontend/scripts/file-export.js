@@ -1,3 +1,5 @@
+import { errorText } from "./bridge.js";
+
 // Saving a list to a file the user chooses, told with an alert either way.
 // `file`: name and extension of the filter, defaultName, contents, ok() (the
 // success text) and errorKey (a translation key with the placeholder msg).

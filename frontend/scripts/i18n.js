@@ -2,6 +2,8 @@
 // of its key in the desktop language, and keeps doing so for inserted elements.
 // The page loader gives every opening of a page its own copy of the modules it
 // imports, this one included; the shared instance therefore lives on the window.
+import { invoke } from "./bridge.js";
+
 const SHARED_INSTANCE = Symbol.for("quorbel.i18n");
 
 // Attributes that carry a translated text of their own: the tooltip, which

@@ -1,6 +1,8 @@
 // The label action of a produced lot: opens the label print window with the
 // lot's label data and the label formats.
 
+import { errorText, invoke } from "./bridge.js";
+import { message } from "./message.js";
 import { closeWindow } from "./print-window.js";
 
 const LABEL_WINDOW = "print-food-label";

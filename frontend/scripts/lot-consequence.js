@@ -1,3 +1,5 @@
+import { message } from "./message.js";
+
 // The request a lot action dialog sends to `apply_lot_consequence`, read from
 // its fields (lotActionConsequence, lotActionReason, lotActionNotes,
 // lotActionAuthority). Without a reason it tells the user, focuses the field

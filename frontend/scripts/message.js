@@ -1,83 +1,90 @@
-"use strict";
-
 // The one notice of the message area. The icons are drawn by code point: the
 // published Font Awesome web font carries no name ligatures.
-const message = {
-  bkTransparent: "rgba(255,255,255,0)",
-  bkGreen: "rgba(0, 90, 0, 0.6)",
-  bkOrange: "rgba(255, 115, 0, 0.5)",
-  bkRed: "rgba(160, 0, 10, 1)",
-  redColor: "rgb(255 195 195)",
-  t1: null,
-  t2: null,
+// The area belongs to the frame, not to one opening of a page: every copy of
+// this module the page loader makes shares one instance on the window, so that
+// a newer notice always cancels the timers of an older one.
+const SHARED_INSTANCE = Symbol.for("quorbel.message");
 
-  iconFor(bkColor) {
-    switch (bkColor) {
-      case this.bkRed:
-        return { name: "CIRCLE-EXCLAMATION", glyph: "\uf06a", color: "rgb(255 195 195)" };
-      case this.bkOrange:
-        return { name: "TRIANGLE-EXCLAMATION", glyph: "\uf071", color: "white" };
-      case this.bkGreen:
-        return { name: "SQUARE-CHECK", glyph: "\uf14a", color: "#b8d8b1" };
-      default:
-        return null;
-    }
-  },
+function createMessage() {
+  return {
+    bkTransparent: "rgba(255,255,255,0)",
+    bkGreen: "rgba(0, 90, 0, 0.6)",
+    bkOrange: "rgba(255, 115, 0, 0.5)",
+    bkRed: "rgba(160, 0, 10, 1)",
+    redColor: "rgb(255 195 195)",
+    t1: null,
+    t2: null,
 
-  loadMessage(text, bkColor = "transparent", sound = true, wait = 5000) {
-    clearTimeout(this.t1);
-    clearTimeout(this.t2);
-    const area = document.getElementById("message");
-    if (!area) return;
-    if (text === "" || text === null || text === undefined) {
-      area.replaceChildren();
-      area.removeAttribute("style");
-      return;
-    }
+    iconFor(bkColor) {
+      switch (bkColor) {
+        case this.bkRed:
+          return { name: "CIRCLE-EXCLAMATION", glyph: "\uf06a", color: "rgb(255 195 195)" };
+        case this.bkOrange:
+          return { name: "TRIANGLE-EXCLAMATION", glyph: "\uf071", color: "white" };
+        case this.bkGreen:
+          return { name: "SQUARE-CHECK", glyph: "\uf14a", color: "#b8d8b1" };
+        default:
+          return null;
+      }
+    },
 
-    Object.assign(area.style, {
-      display: "flex",
-      flexDirection: "row",
-      gap: "10px",
-      alignItems: "center",
-      zIndex: "20",
-      background: bkColor,
-      color: bkColor === this.bkRed ? this.redColor : "white",
-      padding: "20px",
-      opacity: "1",
-    });
+    loadMessage(text, bkColor = "transparent", sound = true, wait = 5000) {
+      clearTimeout(this.t1);
+      clearTimeout(this.t2);
+      const area = document.getElementById("message");
+      if (!area) return;
+      if (text === "" || text === null || text === undefined) {
+        area.replaceChildren();
+        area.removeAttribute("style");
+        return;
+      }
 
-    // The light theme darkens the text of the see-through notice colours.
-    area.classList.toggle("message-error", bkColor === this.bkRed);
-    const children = [];
-    const icon = this.iconFor(bkColor);
-    if (icon) {
-      const iconBlock = document.createElement("div");
-      iconBlock.className = "fontAwesome message-icon";
-      iconBlock.style.fontSize = "2rem";
-      iconBlock.style.color = icon.color;
-      iconBlock.title = icon.name;
-      iconBlock.textContent = icon.glyph;
-      children.push(iconBlock);
-    }
-    const paragraph = document.createElement("p");
-    paragraph.style.margin = "0";
-    paragraph.textContent = String(text);
-    children.push(paragraph);
-    area.replaceChildren(...children);
+      Object.assign(area.style, {
+        display: "flex",
+        flexDirection: "row",
+        gap: "10px",
+        alignItems: "center",
+        zIndex: "20",
+        background: bkColor,
+        color: bkColor === this.bkRed ? this.redColor : "white",
+        padding: "20px",
+        opacity: "1",
+      });
 
-    this.t1 = setTimeout(() => { area.style.opacity = "0"; }, wait);
-    this.t2 = setTimeout(() => {
-      area.removeAttribute("style");
-      area.replaceChildren();
-    }, wait + 1000);
+      // The light theme darkens the text of the see-through notice colours.
+      area.classList.toggle("message-error", bkColor === this.bkRed);
+      const children = [];
+      const icon = this.iconFor(bkColor);
+      if (icon) {
+        const iconBlock = document.createElement("div");
+        iconBlock.className = "fontAwesome message-icon";
+        iconBlock.style.fontSize = "2rem";
+        iconBlock.style.color = icon.color;
+        iconBlock.title = icon.name;
+        iconBlock.textContent = icon.glyph;
+        children.push(iconBlock);
+      }
+      const paragraph = document.createElement("p");
+      paragraph.style.margin = "0";
+      paragraph.textContent = String(text);
+      children.push(paragraph);
+      area.replaceChildren(...children);
 
-    if (sound) playSound("assets/sounds/notification.mp3");
-  },
-};
+      this.t1 = setTimeout(() => { area.style.opacity = "0"; }, wait);
+      this.t2 = setTimeout(() => {
+        area.removeAttribute("style");
+        area.replaceChildren();
+      }, wait + 1000);
+
+      if (sound) playSound("assets/sounds/notification.mp3");
+    },
+  };
+}
+
+export const message = (window[SHARED_INSTANCE] ??= createMessage());
 
 // Plays a sound once; a sound that cannot be played is not worth reporting.
-function playSound(path) {
+export function playSound(path) {
   try {
     const played = new Audio(path).play();
     if (played && typeof played.catch === "function") played.catch(() => {});

@@ -5,6 +5,8 @@
 // window and `total`, the count of every matching row (and any other totals
 // the list shows). After a save `refresh` reads again the rows the user had
 // in view, not the table.
+import { errorText, invoke } from "./bridge.js";
+import { message } from "./message.js";
 
 // Rows of one window, and the most a print asks for before it asks the user
 // to narrow the list instead.

@@ -1,13 +1,21 @@
-// The pure helpers of the shared page script, run without a browser.
+// The pure helpers of the shared page modules, run without a browser.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
-import vm from "node:vm";
+import { cpSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { pathToFileURL } from "node:url";
 
-const source = readFileSync(new URL("../../frontend/scripts/utils.js", import.meta.url), "utf8");
-const context = vm.createContext({});
-vm.runInContext(source, context);
-const utils = (name) => vm.runInContext(name, context);
+// Node reads a plain .js file as CommonJS unless its package says otherwise:
+// the page scripts are imported from a copy marked as ES modules.
+const scripts = mkdtempSync(join(tmpdir(), "quorbel-page-scripts-"));
+cpSync(new URL("../../frontend/scripts/", import.meta.url), scripts, { recursive: true });
+writeFileSync(join(scripts, "package.json"), JSON.stringify({ type: "module" }));
+const load = (name) => import(pathToFileURL(join(scripts, name)).href);
+const modules = await Promise.all(["dates.js", "fields.js", "numbers.js", "vat-number.js"].map(load));
+rmSync(scripts, { recursive: true, force: true });
+const helpers = Object.assign({}, ...modules);
+const utils = (name) => helpers[name];
 
 test("formatNumberIT: two decimals, decimal comma, no grouping, half away from zero", () => {
   const cases = [
