@@ -25,6 +25,10 @@ export default class I18n {
     this.attributeElements = new Map();
     this.observer = null;
     this.unlistenFns = [];
+    this.subscription = null;
+    // Counts the questions and events about the language, to tell a stale
+    // answer from the newest one.
+    this.localeAsks = 0;
   }
 
   static getInstance() {
@@ -44,21 +48,32 @@ export default class I18n {
     return invoke("get_available_locales");
   }
 
+  // The newest word on the language wins: a locale event that comes while a
+  // load waits for `get_locale` makes that load's answer stale, and so does a
+  // later load.
   async load() {
-    this.translations = await invoke("load_translations");
-    this.locale = await invoke("get_locale");
+    await this.listenForLocaleChanges();
+    const ask = ++this.localeAsks;
+    const [translations, locale] = await Promise.all([invoke("load_translations"), invoke("get_locale")]);
+    this.translations = translations;
+    if (ask === this.localeAsks) this.locale = locale;
     this.markDocumentLanguage();
     this.autoBind();
     this.observeDOM();
-    // Repeated loads keep one subscription: the handler reads the instance.
-    if (this.unlistenFns.length === 0) {
-      const unlisten = await window.shell.event.listen("i18n:locale_changed", ({ payload }) => {
-        this.locale = payload;
-        this.markDocumentLanguage();
-        this.updateAll();
-      });
-      this.unlistenFns.push(unlisten);
-    }
+  }
+
+  // Every load waits for one subscription: the handler reads the instance.
+  listenForLocaleChanges() {
+    this.subscription ??= window.shell.event.listen("i18n:locale_changed", ({ payload }) => {
+      this.localeAsks++;
+      this.locale = payload;
+      this.markDocumentLanguage();
+      this.updateAll();
+    }).then((unlisten) => this.unlistenFns.push(unlisten), (error) => {
+      this.subscription = null;
+      throw error;
+    });
+    return this.subscription;
   }
 
   translate(key) {
@@ -130,5 +145,6 @@ export default class I18n {
   destroy() {
     for (const unlisten of this.unlistenFns) unlisten();
     this.unlistenFns = [];
+    this.subscription = null;
   }
 }

@@ -91,10 +91,22 @@ test('received deliveries are listed by delivery, filtered, printed and opened f
   await lotRow('B-1').locator('.fa-edit').click();
   const documentId = await sql(frame, "SELECT id FROM delivery_documents WHERE document_number = 'DDT-2'");
   assert.equal(await page.evaluate(() => window.editedDelivery.delivery.document.id), Number(documentId));
+  // The entry tab opens with the delivery once it has read its operator.
+  await page.locator('#cancelEditLotIN').waitFor();
+  assert.equal(await page.inputValue('#ddtNumber'), 'DDT-2');
 });
+
+// Waits until the register shows the controls of exactly these protocols.
+function registerShows(protocols) {
+  return page.waitForFunction((protocols) => {
+    const heads = [...document.querySelectorAll('#checksCards .check-card-head')];
+    return heads.map((head) => head.querySelector('span')?.textContent).join() === protocols.map((p) => `Protocollo: ${p}`).join();
+  }, protocols);
+}
 
 test('the rejected lots and the register of controls list every delivery\'s control', async () => {
   await openTab('rejectedLots');
+  await page.locator('#allRejectedLotsPager .window-count', { hasText: /^2 di 2$/ }).waitFor();
   // Newest first: of goods refused at once, the last recorded leads.
   assert.deepEqual((await tableRows(page, 'allRejectedLotsTableBody')).map((cells) => cells.slice(0, 9)),
     [['2029-01-10', '', 'DDT-1', 'X-1', '8003', 'Sale', '4,00', '4,00', 'Umido'],
@@ -106,11 +118,12 @@ test('the rejected lots and the register of controls list every delivery\'s cont
 
   await openTab('listChecks');
   const count = (text) => page.locator('#checksCount', { hasText: new RegExp(`^${text}$`) }).waitFor();
+  await registerShows(['P3', 'P2', 'P1']);
   await count('3 controlli');
   await page.selectOption('#checksOutcome', 'nonconformi');
+  await registerShows(['P1']);
   await count('1 controlli');
   const card = page.locator('#checksCards .check-card');
-  assert.match(await card.locator('.check-card-head').textContent(), /Protocollo: P1/);
   assert.deepEqual(await card.locator('.check-lot-title').allTextContents(), [
     'CONTROLLO LOTTO A-1 — Accettato', 'CONTROLLO LOTTO A-2 — Parzialmente accettato']);
   assert.match(await card.locator('.check-lot--partial').textContent(), /Non conforme: 3,00.*Sacchi rotti/);
@@ -122,13 +135,14 @@ test('the rejected lots and the register of controls list every delivery\'s cont
   assert.deepEqual((await tableRows(page, 'checksPrintTableBody')).map((cells) => cells[5]), ['A-1', 'A-2']);
 
   await page.selectOption('#checksOutcome', 'conformi');
+  await registerShows(['P3', 'P2']);
   await page.fill('#checksDateFrom', '2029-01-12');
   await page.fill('#checksDateTo', '2029-01-12');
   await page.dispatchEvent('#checksDateTo', 'change');
+  await registerShows(['P2']);
   await count('1 controlli');
-  // The count before the change was one as well: wait for the card itself.
-  await page.locator('#checksCards .check-card-head', { hasText: /Protocollo: P2/ }).waitFor();
   await page.fill('#checksSearch', 'nessuno');
+  await registerShows([]);
   await count('0 controlli');
   assert.equal(await page.textContent('#checksCards'), 'NESSUN CONTROLLO TROVATO');
 });

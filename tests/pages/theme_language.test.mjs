@@ -93,3 +93,38 @@ test('a language change re-labels the visible page at once', async () => {
   const stored = await call(page, 'get_configurations');
   assert.equal(stored.find((row) => row.key === 'quorbel_language_desktop').value, 'de');
 });
+
+test('a language answer older than the last locale event is dropped', async () => {
+  await openMainPage(frame);
+  await logIn(page, ownerNick, ownerPassword);
+  await page.evaluate(() => window.openPage('configurations'));
+  await page.locator('#companyLanguage option[value="en"]').waitFor({ state: 'attached' });
+  const german = await localeTexts('de');
+
+  // The load after the choice of English asks for the language; its answer is
+  // held until a later change to German has come, then given as it was.
+  let holding = true;
+  let heldAnswer;
+  const asked = new Promise((resolve) => { heldAnswer = resolve; });
+  await page.route('**/__shell/invoke', (route) => {
+    if (!holding || route.request().postDataJSON().name !== 'get_locale') return route.fallback();
+    holding = false;
+    heldAnswer(route);
+  });
+  try {
+    await page.selectOption('#companyLanguage', 'en');
+    const held = await asked;
+    await page.waitForFunction(() => document.documentElement.lang === 'en');
+    await call(page, 'set_locale', { locale: 'de' });
+    await page.waitForFunction(() => document.documentElement.lang === 'de');
+    await held.fulfill({ json: { ok: true, value: 'en' } });
+
+    // The settings page opens again after the load, with its language choice.
+    await page.waitForFunction(() => document.getElementById('companyLanguage')?.value === 'de');
+    assert.equal(await page.evaluate(() => document.documentElement.lang), 'de');
+    assert.equal(await page.textContent('#defaultOpen'), german['dati-aziendali']);
+  } finally {
+    await page.unrouteAll();
+    await call(page, 'set_locale', { locale: 'it' });
+  }
+});
