@@ -68,6 +68,13 @@ std::string debug_quoted(std::string_view text);
 template <class T>
 using Result = std::expected<T, AppError>;
 
+// A request the rules turn down, with the text its caller shows; it converts
+// to the failure of any `Result<T>`.
+inline std::unexpected<AppError> refused(std::string message)
+{
+    return std::unexpected(AppError::validation(std::move(message)));
+}
+
 } // namespace quorbel
 
 // Evaluates an expected once; on error returns the error from the enclosing

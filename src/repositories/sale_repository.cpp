@@ -1,5 +1,6 @@
 #include "repositories/sale_repository.hpp"
 
+#include "db/changed_rows.hpp"
 #include "db/row_reading.hpp"
 #include "repositories/inventory_repository.hpp"
 
@@ -147,21 +148,16 @@ Result<void> create_sale_item(db::Connection& transaction, std::int64_t sale_id,
 
 Result<void> update_sale(db::Connection& transaction, std::int64_t sale_id, NewSaleDto const& sale)
 {
-    auto const changed = TRY(transaction.execute(
+    return db::require_changed_row(transaction.execute(
         "UPDATE sales SET customer_id = ?, document_number = ?, sale_date = ?, notes = ?, pos_receipt_number = ?, "
         "service_point = ?, sale_channel_id = ? WHERE id = ?",
         sale.customer_id, sale.document_number, sale.sale_date, sale.notes, sale.pos_receipt_number,
         sale.service_point, sale.sale_channel_id, sale_id));
-    if (changed == 0)
-        return std::unexpected(AppError::not_found());
-    return {};
 }
 
 Result<void> delete_sale(db::Connection& transaction, std::int64_t sale_id)
 {
-    if (TRY(transaction.execute("DELETE FROM sales WHERE id = ?", sale_id)) == 0)
-        return std::unexpected(AppError::not_found());
-    return {};
+    return db::require_changed_row(transaction.execute("DELETE FROM sales WHERE id = ?", sale_id));
 }
 
 Result<void> delete_sale_items(db::Connection& transaction, std::int64_t sale_id)

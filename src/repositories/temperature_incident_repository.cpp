@@ -1,5 +1,6 @@
 #include "repositories/temperature_incident_repository.hpp"
 
+#include "db/changed_rows.hpp"
 #include "db/row_reading.hpp"
 
 namespace quorbel::temperature_incident_repository {
@@ -127,12 +128,9 @@ Result<TemperatureIncidentRecord> find_by_id(db::Connection& connection, std::in
 Result<void> update(db::Connection& transaction, double detected_temperature, std::string const& description,
                     std::string const& corrective_action, std::int64_t id)
 {
-    auto const changed = TRY(transaction.execute("UPDATE temperature_incidents SET detected_temperature = ?, "
-                                                 "description = ?, corrective_action = ? WHERE id = ?",
-                                                 detected_temperature, description, corrective_action, id));
-    if (changed == 0)
-        return std::unexpected(AppError::not_found());
-    return {};
+    return db::require_changed_row(transaction.execute("UPDATE temperature_incidents SET detected_temperature = ?, "
+                                                       "description = ?, corrective_action = ? WHERE id = ?",
+                                                       detected_temperature, description, corrective_action, id));
 }
 
 Result<void> remove(db::Connection& transaction, std::int64_t id)

@@ -1,5 +1,6 @@
 #include "services/access_token_service.hpp"
 
+#include "db/changed_rows.hpp"
 #include "ground/fatal_fault.hpp"
 #include "ground/local_time.hpp"
 #include "repositories/access_token_repository.hpp"
@@ -83,7 +84,7 @@ Result<std::optional<std::string>> expiry_after_days(std::int64_t days, std::chr
     // A negative count would make a token that never expires by mistake;
     // 0 asks for that on purpose.
     if (days < 0)
-        return std::unexpected(AppError::validation("La durata del token in giorni non può essere negativa"));
+        return refused("La durata del token in giorni non può essere negativa");
     if (days == 0)
         return std::nullopt;
     std::int64_t offset = 0;
@@ -93,7 +94,7 @@ Result<std::optional<std::string>> expiry_after_days(std::int64_t days, std::chr
         && !__builtin_add_overflow(std::int64_t { std::chrono::system_clock::to_time_t(now) }, offset, &expiry))
         text = local_time::timestamp_of_seconds(expiry);
     if (!text)
-        return std::unexpected(AppError::validation("Durata del token troppo lunga"));
+        return refused("Durata del token troppo lunga");
     return text;
 }
 
@@ -124,8 +125,7 @@ Result<std::vector<AccessTokenInfo>> list_tokens(db::Pool& pool)
 Result<void> revoke_token(db::Pool& pool, std::int64_t id)
 {
     auto connection = TRY(pool.acquire());
-    if (TRY(access_token_repository::deactivate(*connection, id)) == 0)
-        return std::unexpected(AppError::not_found());
+    TRY(db::require_changed_row(access_token_repository::deactivate(*connection, id)));
     return {};
 }
 

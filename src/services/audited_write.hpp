@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/changed_rows.hpp"
 #include "db/pool.hpp"
 #include "ground/errors.hpp"
 #include "repositories/audit_log_repository.hpp"
@@ -41,8 +42,7 @@ template <class Change, class ReadBack>
 ReadResult<ReadBack> update(db::Pool& pool, Journal journal, std::int64_t id, Change change, ReadBack read_back)
 {
     return db::with_write_transaction(pool, [&](db::Connection& transaction) -> ReadResult<ReadBack> {
-        if (TRY(change(transaction)) == 0)
-            return std::unexpected(AppError::not_found());
+        TRY(db::require_changed_row(change(transaction)));
         TRY(audit_log_repository::insert(transaction, journal.table, id, audit_log_repository::kUpdate,
                                          journal.user_id));
         return read_back(transaction, id);
@@ -55,8 +55,7 @@ template <class Remove>
 Result<void> remove(db::Pool& pool, Journal journal, std::int64_t id, Remove removal)
 {
     return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
-        if (TRY(removal(transaction)) == 0)
-            return std::unexpected(AppError::not_found());
+        TRY(db::require_changed_row(removal(transaction)));
         TRY(audit_log_repository::insert(transaction, journal.table, id, audit_log_repository::kDelete,
                                          journal.user_id));
         return {};

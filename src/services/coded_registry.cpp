@@ -15,9 +15,9 @@ Result<CodeAndName> validate(std::string_view code, std::string_view name, Messa
     auto const trimmed_code = text::trim(code);
     auto const trimmed_name = text::trim(name);
     if (text::character_count(trimmed_code) < kShortestText)
-        return std::unexpected(AppError::validation(std::string(messages.code_too_short)));
+        return refused(std::string(messages.code_too_short));
     if (text::character_count(trimmed_name) < kShortestText)
-        return std::unexpected(AppError::validation(std::string(messages.name_too_short)));
+        return refused(std::string(messages.name_too_short));
     return CodeAndName { .code = std::string(trimmed_code), .name = std::string(trimmed_name) };
 }
 

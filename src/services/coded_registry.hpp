@@ -31,7 +31,7 @@ template <class Row, class Id>
 Result<void> ensure_code_free(std::optional<Row> const& holder, std::optional<Id> own_id, std::string_view message)
 {
     if (holder && (!own_id || holder->id != *own_id))
-        return std::unexpected(AppError::validation(std::string(message)));
+        return refused(std::string(message));
     return {};
 }
 

@@ -1,10 +1,10 @@
 #include "services/company_service.hpp"
 
+#include "db/changed_rows.hpp"
 #include "ground/logging.hpp"
 #include "ground/text.hpp"
 #include "repositories/company_repository.hpp"
 #include "repositories/configuration_repository.hpp"
-#include "services/service_support.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -39,7 +39,7 @@ constexpr std::array<std::string_view, 5> kCompanyTypes { "supplier", "customer"
 Result<void> check_company_type(std::string_view company_type)
 {
     if (std::ranges::find(kCompanyTypes, company_type) == kCompanyTypes.end())
-        return std::unexpected(AppError::validation("Tipo di azienda non valido"));
+        return refused("Tipo di azienda non valido");
     return {};
 }
 
@@ -79,7 +79,7 @@ Result<std::string> update_company(db::Pool& pool, DtoCompany const& company)
 {
     TRY(check_company_type(company.company_type));
     auto connection = TRY(pool.acquire());
-    TRY(service_support::require_changed_row(company_repository::update_company(*connection, company)));
+    TRY(db::require_changed_row(company_repository::update_company(*connection, company)));
     return std::string("Dati salvati correttamente");
 }
 
@@ -87,7 +87,7 @@ Result<std::string> delete_company(db::Pool& pool, std::int64_t id)
 {
     TRY(db::with_write_transaction(pool, [id](db::Connection& transaction) -> Result<void> {
         if (TRY(company_repository::count_company_references(transaction, id)) > 0)
-            return std::unexpected(AppError::validation(std::string(kCompanyInUse)));
+            return refused(std::string(kCompanyInUse));
         return company_repository::delete_company(transaction, id);
     }));
     return std::string("I dati sono stati cancellati");
@@ -140,7 +140,7 @@ Result<std::string> update_owner_company(db::Pool& pool, OwnerDtoCompany const& 
     auto row = copy_company_fields<DtoCompany>(company);
     row.id = company.id;
     TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
-        TRY(service_support::require_changed_row(company_repository::update_company(transaction, row)));
+        TRY(db::require_changed_row(company_repository::update_company(transaction, row)));
         TRY(configuration_repository::set_integer(transaction, "gs1_prefix", company.gs1_prefix.value_or("")));
         TRY(configuration_repository::set_integer(transaction, "company_category", company.company_category));
         return {};

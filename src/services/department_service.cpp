@@ -1,8 +1,9 @@
 #include "services/department_service.hpp"
 
+#include "db/changed_rows.hpp"
 #include "ground/logging.hpp"
-#include "repositories/audit_log_repository.hpp"
 #include "repositories/department_repository.hpp"
+#include "services/audited_write.hpp"
 #include "services/coded_registry.hpp"
 
 #include <algorithm>
@@ -50,14 +51,12 @@ Result<std::vector<Department>> list_active_departments(db::Pool& pool)
 Result<Department> create_department(db::Pool& pool, CreateDepartment const& department, std::int64_t user_id)
 {
     auto const valid = TRY(coded_registry::validate(department.code, department.name, kMessages));
-    auto const created = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<DepartmentRow> {
+    auto const insert = [&](db::Connection& transaction) -> Result<std::int64_t> {
         auto const holder = TRY(department_repository::get_by_code(transaction, valid.code));
         TRY(coded_registry::ensure_code_free(holder, std::optional<std::int64_t>(), kCodeInUse));
-        auto const id = TRY(department_repository::insert(transaction, valid.code, valid.name, department.description,
-                                                          user_id));
-        TRY(audit_log_repository::insert(transaction, kTable, id, audit_log_repository::kInsert, user_id));
-        return department_repository::get_by_id(transaction, id);
-    }));
+        return department_repository::insert(transaction, valid.code, valid.name, department.description, user_id);
+    };
+    auto const created = TRY(audited_write::create(pool, { kTable, user_id }, insert, department_repository::get_by_id));
     logging::debug(kTarget, "Created department with id=" + std::to_string(created.id));
     return created.department();
 }
@@ -65,27 +64,22 @@ Result<Department> create_department(db::Pool& pool, CreateDepartment const& dep
 Result<Department> update_department(db::Pool& pool, UpdateDepartment const& department, std::int64_t user_id)
 {
     auto const valid = TRY(coded_registry::validate(department.code, department.name, kMessages));
-    auto const updated = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<DepartmentRow> {
+    auto const change = [&](db::Connection& transaction) -> Result<int> {
         auto const holder = TRY(department_repository::get_by_code(transaction, valid.code));
         TRY(coded_registry::ensure_code_free(holder, std::optional(department.id), kCodeInUse));
-        auto const changed = TRY(department_repository::update(transaction, department.id, valid.code, valid.name,
-                                                               department.description, department.active));
-        if (changed == 0)
-            return std::unexpected(AppError::not_found());
-        TRY(audit_log_repository::insert(transaction, kTable, department.id, audit_log_repository::kUpdate, user_id));
-        return department_repository::get_by_id(transaction, department.id);
-    }));
+        return department_repository::update(transaction, department.id, valid.code, valid.name,
+                                             department.description, department.active);
+    };
+    auto const updated = TRY(
+        audited_write::update(pool, { kTable, user_id }, department.id, change, department_repository::get_by_id));
     logging::debug(kTarget, "Updated department with id=" + std::to_string(updated.id));
     return updated.department();
 }
 
 Result<void> deactivate_department(db::Pool& pool, std::int64_t id, std::int64_t user_id)
 {
-    TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
-        if (TRY(department_repository::deactivate(transaction, id)) == 0)
-            return std::unexpected(AppError::not_found());
-        TRY(audit_log_repository::insert(transaction, kTable, id, audit_log_repository::kDelete, user_id));
-        return {};
+    TRY(audited_write::remove(pool, { kTable, user_id }, id, [id](db::Connection& transaction) {
+        return department_repository::deactivate(transaction, id);
     }));
     logging::debug(kTarget, "Deleted department with id=" + std::to_string(id));
     return {};

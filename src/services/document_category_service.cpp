@@ -1,5 +1,6 @@
 #include "services/document_category_service.hpp"
 
+#include "db/changed_rows.hpp"
 #include "ground/logging.hpp"
 #include "repositories/document_category_repository.hpp"
 #include "services/coded_registry.hpp"
@@ -68,12 +69,10 @@ Result<DocumentCategory> update_document_category(db::Pool& pool, UpdateDocument
 {
     auto connection = TRY(pool.acquire());
     auto const valid = TRY(validated(*connection, category.code, category.name, category.id));
-    auto const changed = TRY(document_category_repository::update(
+    TRY(db::require_changed_row(document_category_repository::update(
         *connection, DocumentCategory { .id = category.id, .code = valid.code, .name = valid.name,
                                         .description = category.description, .active = category.active,
-                                        .sort_order = category.sort_order.value_or(0) }));
-    if (changed == 0)
-        return std::unexpected(AppError::not_found());
+                                        .sort_order = category.sort_order.value_or(0) })));
     auto updated = TRY(document_category_repository::get_by_id(*connection, category.id));
     logging::debug(kTarget, "Updated document category with id=" + std::to_string(category.id));
     return updated;
@@ -83,9 +82,8 @@ Result<void> delete_document_category(db::Pool& pool, std::int64_t id)
 {
     auto connection = TRY(pool.acquire());
     if (TRY(document_category_repository::count_documents(*connection, id)) > 0)
-        return std::unexpected(AppError::validation(std::string(kInUse)));
-    if (TRY(document_category_repository::deactivate(*connection, id)) == 0)
-        return std::unexpected(AppError::not_found());
+        return refused(std::string(kInUse));
+    TRY(db::require_changed_row(document_category_repository::deactivate(*connection, id)));
     logging::debug(kTarget, "Deleted document category with id=" + std::to_string(id));
     return {};
 }

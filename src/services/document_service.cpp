@@ -1,5 +1,6 @@
 #include "services/document_service.hpp"
 
+#include "db/changed_rows.hpp"
 #include "ground/logging.hpp"
 #include "ground/text.hpp"
 #include "repositories/audit_log_repository.hpp"
@@ -160,9 +161,9 @@ Result<TitleAndPath> validated(std::string_view title, std::string_view file_pat
     auto const trimmed_title = text::trim(title);
     auto const trimmed_path = text::trim(file_path);
     if (trimmed_title.empty())
-        return std::unexpected(AppError::validation(std::string(kTitleMissing)));
+        return refused(std::string(kTitleMissing));
     if (trimmed_path.empty())
-        return std::unexpected(AppError::validation(std::string(file_missing)));
+        return refused(std::string(file_missing));
     return TitleAndPath { .title = std::string(trimmed_title), .file_path = std::string(trimmed_path) };
 }
 
@@ -231,10 +232,8 @@ Result<Document> update_document(db::Pool& pool, UpdateDocument const& document,
             return std::unexpected(AppError::not_found());
         auto const kept_by = current->document.file_path == valid.file_path ? set_by(*current) : path_set_by;
         auto const fields = fields_of(document, valid, kept_by, archive);
-        auto const changed = TRY(document_repository::update(transaction, document.id, fields, document.active,
-                                                             user_id, path_set_by));
-        if (changed == 0)
-            return std::unexpected(AppError::not_found());
+        TRY(db::require_changed_row(document_repository::update(transaction, document.id, fields, document.active,
+                                                                user_id, path_set_by)));
         TRY(audit_log_repository::insert(transaction, kTable, document.id, audit_log_repository::kUpdate, user_id));
         return document_repository::get_document_by_id(transaction, document.id);
     }));
@@ -262,8 +261,7 @@ Result<std::vector<Document>> get_documents(db::Pool& pool)
 Result<void> delete_document(db::Pool& pool, std::int64_t id, std::int64_t user_id)
 {
     TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
-        if (TRY(document_repository::deactivate(transaction, id)) == 0)
-            return std::unexpected(AppError::not_found());
+        TRY(db::require_changed_row(document_repository::deactivate(transaction, id)));
         TRY(audit_log_repository::insert(transaction, kTable, id, audit_log_repository::kDelete, user_id));
         return {};
     }));

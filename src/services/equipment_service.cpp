@@ -1,5 +1,6 @@
 #include "services/equipment_service.hpp"
 
+#include "db/changed_rows.hpp"
 #include "ground/logging.hpp"
 #include "ground/text.hpp"
 #include "repositories/audit_log_repository.hpp"
@@ -32,12 +33,12 @@ Result<void> normalize_and_validate(Request& item)
     item.code = std::string(text::trim(item.code));
     item.name = std::string(text::trim(item.name));
     if (text::character_count(item.code) < kMinimumLength)
-        return std::unexpected(AppError::validation("Il codice dell'attrezzatura deve essere di almeno 2 caratteri"));
+        return refused("Il codice dell'attrezzatura deve essere di almeno 2 caratteri");
     if (text::character_count(item.name) < kMinimumLength)
         return std::unexpected(
             AppError::validation("La denominazione dell'attrezzatura deve essere di almeno 2 caratteri"));
     if (std::ranges::find(kEquipmentTypes, item.equipment_type) == kEquipmentTypes.end())
-        return std::unexpected(AppError::validation("Tipo attrezzatura non valido"));
+        return refused("Tipo attrezzatura non valido");
     return {};
 }
 
@@ -47,7 +48,7 @@ Result<void> ensure_code_free(db::Connection& transaction, std::string_view code
 {
     auto const holder = TRY(equipment_repository::get_by_code(transaction, code));
     if (holder && holder->equipment.id != own_id)
-        return std::unexpected(AppError::validation("Codice attrezzatura già in uso. Scegli un codice diverso."));
+        return refused("Codice attrezzatura già in uso. Scegli un codice diverso.");
     return {};
 }
 
@@ -86,8 +87,7 @@ Result<Equipment> update_equipment(db::Pool& pool, UpdateEquipment item, std::in
     TRY(normalize_and_validate(item));
     auto updated = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<Equipment> {
         TRY(ensure_code_free(transaction, item.code, item.id));
-        if (TRY(equipment_repository::update(transaction, item, user_id)) == 0)
-            return std::unexpected(AppError::not_found());
+        TRY(db::require_changed_row(equipment_repository::update(transaction, item, user_id)));
         TRY(audit_log_repository::insert(transaction, kTable, item.id, audit_log_repository::kUpdate, user_id));
         return read_back(transaction, item.id);
     }));
@@ -98,8 +98,7 @@ Result<Equipment> update_equipment(db::Pool& pool, UpdateEquipment item, std::in
 Result<void> deactivate_equipment(db::Pool& pool, std::int64_t id, std::int64_t user_id)
 {
     TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
-        if (TRY(equipment_repository::deactivate(transaction, id)) == 0)
-            return std::unexpected(AppError::not_found());
+        TRY(db::require_changed_row(equipment_repository::deactivate(transaction, id)));
         TRY(audit_log_repository::insert(transaction, kTable, id, audit_log_repository::kDelete, user_id));
         return {};
     }));

@@ -1,9 +1,9 @@
 #include "services/food_service.hpp"
 
+#include "db/changed_rows.hpp"
 #include "ground/text.hpp"
 #include "repositories/allergen_repository.hpp"
 #include "repositories/food_repository.hpp"
-#include "services/service_support.hpp"
 
 #include <unordered_map>
 
@@ -16,12 +16,12 @@ constexpr std::size_t kShortestGtin = 3;
 Result<void> validate(FoodDto const& food)
 {
     if (text::trim(food.name).empty())
-        return std::unexpected(AppError::validation("La denominazione dell'alimento è obbligatoria"));
+        return refused("La denominazione dell'alimento è obbligatoria");
     if (text::character_count(text::trim(food.gtin)) < kShortestGtin)
         return std::unexpected(
             AppError::validation("Il codice a barre dell'alimento deve contenere almeno 3 caratteri"));
     if (food.producer_id <= 0)
-        return std::unexpected(AppError::validation("Seleziona il produttore/fornitore dell'alimento"));
+        return refused("Seleziona il produttore/fornitore dell'alimento");
     return {};
 }
 
@@ -70,7 +70,7 @@ Result<void> update_outer_food(db::Pool& pool, FoodDto const& food)
     TRY(validate(food));
     return db::with_write_transaction(pool, [&food](db::Connection& transaction) -> Result<void> {
         TRY(ensure_gtin_free(transaction, food));
-        TRY(service_support::require_changed_row(food_repository::update_food(transaction, food)));
+        TRY(db::require_changed_row(food_repository::update_food(transaction, food)));
         TRY(food_repository::update_gtin(transaction, food.gtin, food.id));
         return replace_allergens(transaction, food);
     });
@@ -80,7 +80,7 @@ Result<void> remove_outer_food(db::Pool& pool, std::int64_t id)
 {
     return db::with_write_transaction(pool, [id](db::Connection& transaction) -> Result<void> {
         if (TRY(food_repository::count_food_references(transaction, id)) > 0)
-            return std::unexpected(AppError::validation(std::string(kFoodInUse)));
+            return refused(std::string(kFoodInUse));
         TRY(food_repository::delete_food_allergens(transaction, id));
         return food_repository::delete_food(transaction, id);
     });
@@ -89,7 +89,7 @@ Result<void> remove_outer_food(db::Pool& pool, std::int64_t id)
 Result<void> update_purchase_price(db::Pool& pool, std::optional<double> purchase_price, std::int64_t id)
 {
     auto connection = TRY(pool.acquire());
-    return service_support::require_changed_row(food_repository::update_purchase_price(*connection, purchase_price, id));
+    return db::require_changed_row(food_repository::update_purchase_price(*connection, purchase_price, id));
 }
 
 } // namespace quorbel::food_service

@@ -1,5 +1,6 @@
 #include "services/gastronomy_service.hpp"
 
+#include "db/changed_rows.hpp"
 #include "ground/local_time.hpp"
 #include "ground/text.hpp"
 #include "repositories/audit_log_repository.hpp"
@@ -7,7 +8,6 @@
 #include "repositories/menu_repository.hpp"
 #include "repositories/own_food_repository.hpp"
 #include "repositories/production_run.hpp"
-#include "services/service_support.hpp"
 
 #include <fmt/format.h>
 
@@ -26,7 +26,6 @@ constexpr std::array<std::string_view, 5> kMenuTypes { "carta", "fisso", "degust
 // stays inside the calendar.
 constexpr std::int64_t kLongestShelfLifeDays = 365 * 1000;
 
-Result<void> refuse(std::string message) { return std::unexpected(AppError::validation(std::move(message))); }
 
 Result<Menu> read_menu(db::Connection& connection, std::int64_t menu_id)
 {
@@ -71,8 +70,8 @@ Result<std::string> expiration_of(ProduceDishDto const& item, RecipeRow const& r
         return std::string();
     auto const days = *recipe.shelf_life_days;
     if (days < -kLongestShelfLifeDays || days > kLongestShelfLifeDays)
-        return std::unexpected(AppError::validation(
-            fmt::format("La durata di conservazione della ricetta '{}' non è valida", recipe.name)));
+        return refused(
+            fmt::format("La durata di conservazione della ricetta '{}' non è valida", recipe.name));
     return local_time::date_text(std::chrono::sys_days(today) + std::chrono::days(days));
 }
 
@@ -87,7 +86,7 @@ Result<PlannedRun> planned_run(db::Connection& transaction, ProduceDishDto const
 {
     auto const recipe = TRY(own_food_repository::get_recipe_by_id(transaction, item.recipe_id));
     if (!recipe)
-        return std::unexpected(AppError::validation(fmt::format("Ricetta {} non trovata", item.recipe_id)));
+        return refused(fmt::format("Ricetta {} non trovata", item.recipe_id));
     return PlannedRun { .recipe_name = recipe->name, .request = ProductionRequestDto {
         .recipe_id = item.recipe_id,
         .food_type = item.food_type,
@@ -145,8 +144,7 @@ Result<Menu> update_menu(db::Pool& pool, MenuDto const& menu, std::int64_t user_
 {
     TRY(validate_menu(menu));
     return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<Menu> {
-        if (TRY(menu_repository::update_menu(transaction, menu, user_id)) == 0)
-            return std::unexpected(AppError::not_found());
+        TRY(db::require_changed_row(menu_repository::update_menu(transaction, menu, user_id)));
         TRY(menu_repository::delete_menu_items(transaction, menu.id));
         TRY(create_items(transaction, menu.id, menu.items));
         TRY(audit_log_repository::insert(transaction, kTable, menu.id, audit_log_repository::kUpdate, user_id));
@@ -157,8 +155,7 @@ Result<Menu> update_menu(db::Pool& pool, MenuDto const& menu, std::int64_t user_
 Result<void> deactivate_menu(db::Pool& pool, std::int64_t menu_id, std::int64_t user_id)
 {
     return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
-        if (TRY(menu_repository::deactivate_menu(transaction, menu_id)) == 0)
-            return std::unexpected(AppError::not_found());
+        TRY(db::require_changed_row(menu_repository::deactivate_menu(transaction, menu_id)));
         TRY(audit_log_repository::insert(transaction, kTable, menu_id, audit_log_repository::kDelete, user_id));
         return {};
     });
@@ -167,16 +164,16 @@ Result<void> deactivate_menu(db::Pool& pool, std::int64_t menu_id, std::int64_t 
 Result<void> validate_menu(MenuDto const& menu)
 {
     if (text::trim(menu.name).empty())
-        return refuse("Indica un nome per il menù");
+        return refused("Indica un nome per il menù");
     if (std::ranges::find(kMenuTypes, menu.menu_type) == kMenuTypes.end())
-        return refuse("Tipo di menù non valido");
+        return refused("Tipo di menù non valido");
     for (auto const& item : menu.items) {
         if (item.recipe_id <= 0)
-            return refuse("Seleziona una portata valida");
+            return refused("Seleziona una portata valida");
         if (item.menu_category_id <= 0)
-            return refuse("Indica la categoria della portata");
+            return refused("Indica la categoria della portata");
         if (item.portion_price && (!std::isfinite(*item.portion_price) || *item.portion_price < 0))
-            return refuse("Il prezzo della porzione non può essere negativo");
+            return refused("Il prezzo della porzione non può essere negativo");
     }
     return {};
 }
@@ -193,9 +190,9 @@ Result<std::vector<DishWithCost>> list_dishes_with_cost(db::Pool& pool)
 Result<void> update_food_purchase_price(db::Pool& pool, std::int64_t food_id, std::optional<double> purchase_price)
 {
     if (purchase_price && (!std::isfinite(*purchase_price) || *purchase_price < 0))
-        return refuse("Il prezzo di acquisto deve essere un numero non negativo");
+        return refused("Il prezzo di acquisto deve essere un numero non negativo");
     auto connection = TRY(pool.acquire());
-    return service_support::require_changed_row(food_repository::update_purchase_price(*connection, purchase_price, food_id));
+    return db::require_changed_row(food_repository::update_purchase_price(*connection, purchase_price, food_id));
 }
 
 Result<std::vector<ProductionResult>> produce_dishes(db::Pool& pool, std::vector<ProduceDishDto> const& items,

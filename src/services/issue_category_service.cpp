@@ -1,5 +1,6 @@
 #include "services/issue_category_service.hpp"
 
+#include "db/changed_rows.hpp"
 #include "ground/logging.hpp"
 #include "repositories/issue_category_repository.hpp"
 #include "services/coded_registry.hpp"
@@ -42,8 +43,7 @@ Result<IssueCategory> update_issue_category(db::Pool& pool, UpdateIssueCategory 
     auto connection = TRY(pool.acquire());
     auto const holder = TRY(issue_category_repository::get_by_code(*connection, valid.code));
     TRY(coded_registry::ensure_code_free(holder, std::optional(category.id), kCodeInUse));
-    if (TRY(issue_category_repository::update(*connection, category, valid.code, valid.name, user_id)) == 0)
-        return std::unexpected(AppError::not_found());
+    TRY(db::require_changed_row(issue_category_repository::update(*connection, category, valid.code, valid.name, user_id)));
     auto updated = TRY(issue_category_repository::get_by_id(*connection, category.id));
     logging::debug(kTarget, "Updated issue category with id=" + std::to_string(category.id));
     return updated;
@@ -52,8 +52,7 @@ Result<IssueCategory> update_issue_category(db::Pool& pool, UpdateIssueCategory 
 Result<void> deactivate_issue_category(db::Pool& pool, std::int32_t id)
 {
     auto connection = TRY(pool.acquire());
-    if (TRY(issue_category_repository::deactivate(*connection, id)) == 0)
-        return std::unexpected(AppError::not_found());
+    TRY(db::require_changed_row(issue_category_repository::deactivate(*connection, id)));
     logging::debug(kTarget, "Deleted issue category with id=" + std::to_string(id));
     return {};
 }

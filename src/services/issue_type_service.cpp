@@ -1,5 +1,6 @@
 #include "services/issue_type_service.hpp"
 
+#include "db/changed_rows.hpp"
 #include "ground/logging.hpp"
 #include "repositories/issue_type_repository.hpp"
 #include "services/coded_registry.hpp"
@@ -21,7 +22,7 @@ Result<coded_registry::CodeAndName> validate(Request const& type)
 {
     auto valid = TRY(coded_registry::validate(type.code, type.name, kMessages));
     if (type.issue_category_id <= 0)
-        return std::unexpected(AppError::validation("Seleziona una categoria per il tipo di problema"));
+        return refused("Seleziona una categoria per il tipo di problema");
     return valid;
 }
 
@@ -51,8 +52,7 @@ Result<IssueType> update_issue_type(db::Pool& pool, UpdateIssueType const& type,
     auto connection = TRY(pool.acquire());
     auto const holder = TRY(issue_type_repository::get_by_code(*connection, valid.code));
     TRY(coded_registry::ensure_code_free(holder, std::optional(type.id), kCodeInUse));
-    if (TRY(issue_type_repository::update(*connection, type, valid.code, valid.name, user_id)) == 0)
-        return std::unexpected(AppError::not_found());
+    TRY(db::require_changed_row(issue_type_repository::update(*connection, type, valid.code, valid.name, user_id)));
     auto updated = TRY(issue_type_repository::get_by_id(*connection, type.id));
     logging::debug(kTarget, "Updated issue type with id=" + std::to_string(type.id));
     return updated;
@@ -61,8 +61,7 @@ Result<IssueType> update_issue_type(db::Pool& pool, UpdateIssueType const& type,
 Result<void> deactivate_issue_type(db::Pool& pool, std::int32_t id)
 {
     auto connection = TRY(pool.acquire());
-    if (TRY(issue_type_repository::deactivate(*connection, id)) == 0)
-        return std::unexpected(AppError::not_found());
+    TRY(db::require_changed_row(issue_type_repository::deactivate(*connection, id)));
     logging::debug(kTarget, "Deleted issue type with id=" + std::to_string(id));
     return {};
 }

@@ -27,7 +27,7 @@ Result<void> check_units_exist(db::Connection& transaction, std::vector<LotStora
         if (!checked.insert(record.storage_unit_id).second)
             continue;
         if (!TRY(storage_unit_repository::get_storage_unit_by_id(transaction, record.storage_unit_id)))
-            return std::unexpected(AppError::validation(kUnitMissing));
+            return refused(kUnitMissing);
     }
     return {};
 }
@@ -39,14 +39,14 @@ Result<void> check_allocation(db::Connection& transaction, std::vector<LotStorag
     std::map<std::int64_t, double> allocated_by_lot;
     for (auto const& record : records) {
         if (!std::isfinite(record.quantity) || record.quantity <= 0)
-            return std::unexpected(AppError::validation(kQuantityNotPositive));
+            return refused(kQuantityNotPositive);
         allocated_by_lot[record.lot_id] += record.quantity;
     }
     TRY(check_units_exist(transaction, records));
     for (auto const& [lot_id, allocated] : allocated_by_lot) {
         auto const entered = TRY(inventory_repository::get_lot_entered_quantity(transaction, lot_id));
         if (allocated > entered + lot_storage_repository::kPlacementTolerance)
-            return std::unexpected(AppError::validation(kAllocationOverflow));
+            return refused(kAllocationOverflow);
     }
     return {};
 }

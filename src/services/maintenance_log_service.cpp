@@ -20,15 +20,15 @@ template <class Request>
 Result<void> normalize_and_validate(Request& log)
 {
     if (!maintenance_types::is_known(log.maintenance_type))
-        return std::unexpected(AppError::validation("Tipo di manutenzione non valido"));
+        return refused("Tipo di manutenzione non valido");
     log.description = std::string(text::trim(log.description));
     if (log.description.empty())
-        return std::unexpected(AppError::validation("Inserisci una descrizione della manutenzione"));
+        return refused("Inserisci una descrizione della manutenzione");
     if (text::trim(log.performed_at).empty())
-        return std::unexpected(AppError::validation("Inserisci la data di esecuzione"));
+        return refused("Inserisci la data di esecuzione");
     if (!log.equipment_id && !log.storage_unit_id)
-        return std::unexpected(AppError::validation(
-            "La manutenzione deve riferirsi a un'attrezzatura o a un'unità di conservazione"));
+        return refused(
+            "La manutenzione deve riferirsi a un'attrezzatura o a un'unità di conservazione");
     return {};
 }
 

@@ -16,9 +16,9 @@ template <class Request>
 Result<void> validate(Request const& plan)
 {
     if (!maintenance_types::is_known(plan.maintenance_type))
-        return std::unexpected(AppError::validation("Tipo di manutenzione non valido"));
+        return refused("Tipo di manutenzione non valido");
     if (plan.interval_days < 1)
-        return std::unexpected(AppError::validation("L'intervallo in giorni deve essere maggiore di zero"));
+        return refused("L'intervallo in giorni deve essere maggiore di zero");
     if (!plan.equipment_id && !plan.storage_unit_id)
         return std::unexpected(
             AppError::validation("Il piano deve riferirsi a un'attrezzatura o a un'unità di conservazione"));

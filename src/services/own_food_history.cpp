@@ -41,7 +41,7 @@ Result<void> check_output_lot_unused(db::Connection& transaction, std::int64_t l
 {
     for (auto const& guard : kOutputLotGuards)
         if (TRY(guard.count(transaction, lot_id)) > 0)
-            return std::unexpected(AppError::validation(std::string(guard.refusal)));
+            return refused(std::string(guard.refusal));
     return {};
 }
 
@@ -104,13 +104,13 @@ Result<std::string> delete_recipe(db::Pool& pool, std::int64_t recipe_id)
     return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<std::string> {
         auto const recipe = TRY(own_food_repository::get_recipe_by_id(transaction, recipe_id));
         if (!recipe)
-            return std::unexpected(AppError::validation(std::string(kRecipeMissing)));
+            return refused(std::string(kRecipeMissing));
         auto const productions = TRY(own_food_repository::count_recipe_productions(transaction, recipe_id));
         if (productions > 0)
-            return std::unexpected(AppError::validation(
+            return refused(
                 fmt::format("Impossibile eliminare la ricetta: ci sono {} produzioni che la utilizzano. "
                             "Elimina prima le produzioni.",
-                            productions)));
+                            productions));
         TRY(own_food_repository::delete_recipe_allergens(transaction, recipe_id));
         TRY(own_food_repository::delete_recipe_components(transaction, recipe_id));
         TRY(own_food_repository::delete_recipe(transaction, recipe_id));

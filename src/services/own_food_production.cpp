@@ -121,7 +121,7 @@ Result<ProductionRequirements> calculate_production_requirements(db::Pool& pool,
     auto connection = TRY(pool.acquire());
     auto const recipe = TRY(own_food_repository::get_recipe_by_id(*connection, recipe_id));
     if (!recipe)
-        return std::unexpected(AppError::validation(std::string(kRecipeMissing)));
+        return refused(std::string(kRecipeMissing));
     ProductionRequirements requirements { .recipe_id = recipe_id, .food_name = recipe->name, .quantity = quantity,
                                           .unit_of_measure_id = recipe->default_unit_of_measure_id, .ingredients = {} };
     for (auto const& component : TRY(own_food_repository::get_recipe_components(*connection, recipe_id))) {

@@ -21,7 +21,7 @@ Result<void> check_component_quantities(RecipeDto const& recipe)
 {
     for (auto const& component : recipe.components)
         if (!std::isfinite(component.quantity) || component.quantity <= 0)
-            return std::unexpected(AppError::validation(std::string(production_run::kBadComponentQuantity)));
+            return refused(std::string(production_run::kBadComponentQuantity));
     return {};
 }
 
@@ -124,7 +124,7 @@ Result<Recipe> read_recipe(db::Connection& connection, std::int64_t recipe_id)
 {
     auto const row = TRY(own_food_repository::get_recipe_by_id(connection, recipe_id));
     if (!row)
-        return std::unexpected(AppError::validation(std::string(kRecipeMissing)));
+        return refused(std::string(kRecipeMissing));
     return build_recipe(connection, *row, read_process_names(connection));
 }
 
@@ -193,11 +193,11 @@ Result<Recipe> create_recipe(db::Pool& pool, RecipeDto const& recipe, std::int64
 Result<Recipe> update_recipe(db::Pool& pool, RecipeDto const& recipe, std::int64_t user_id)
 {
     if (recipe.id == 0)
-        return std::unexpected(AppError::validation(std::string(kInvalidUpdateId)));
+        return refused(std::string(kInvalidUpdateId));
     TRY(check_component_quantities(recipe));
     return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<Recipe> {
         if (TRY(own_food_repository::update_recipe(transaction, recipe, user_id)) == 0)
-            return std::unexpected(AppError::validation(std::string(kRecipeMissing)));
+            return refused(std::string(kRecipeMissing));
         TRY(own_food_repository::delete_recipe_components(transaction, recipe.id));
         TRY(own_food_repository::delete_recipe_allergens(transaction, recipe.id));
         TRY(write_recipe_links(transaction, recipe.id, recipe));

@@ -29,7 +29,6 @@ constexpr std::string_view kAccepted = "accepted";
 constexpr std::string_view kPartiallyAccepted = "partially_accepted";
 constexpr std::string_view kRejected = "rejected";
 
-Result<void> refuse(std::string message) { return std::unexpected(AppError::validation(std::move(message))); }
 
 Origin waste_origin(std::int64_t control_lot_id) { return { OriginKind::QualityControlLot, control_lot_id }; }
 
@@ -38,11 +37,11 @@ Result<void> check_quantities(InternalQcLotDto const& lot)
 {
     auto const rejected = lot.controlled_quantity - lot.accepted_quantity;
     if (!(lot.controlled_quantity > 0))
-        return refuse("La quantità controllata deve essere positiva.");
+        return refused("La quantità controllata deve essere positiva.");
     if (!(lot.accepted_quantity >= 0))
-        return refuse("La quantità accettata non può essere negativa.");
+        return refused("La quantità accettata non può essere negativa.");
     if (!(rejected >= 0))
-        return refuse("La quantità accettata non può superare quella controllata.");
+        return refused("La quantità accettata non può superare quella controllata.");
     return {};
 }
 
@@ -50,13 +49,13 @@ Result<void> check_outcome(InternalQcLotDto const& lot)
 {
     auto const rejected = lot.controlled_quantity - lot.accepted_quantity;
     if (lot.outcome != kAccepted && lot.outcome != kPartiallyAccepted && lot.outcome != kRejected)
-        return refuse(fmt::format("Esito non riconosciuto: '{}'.", lot.outcome));
+        return refused(fmt::format("Esito non riconosciuto: '{}'.", lot.outcome));
     if (lot.outcome == kAccepted && rejected != 0)
-        return refuse("Esito 'accepted' ma la quantità accettata è inferiore alla controllata.");
+        return refused("Esito 'accepted' ma la quantità accettata è inferiore alla controllata.");
     if (lot.outcome == kRejected && lot.accepted_quantity != 0)
-        return refuse("Esito 'rejected' ma la quantità accettata non è 0.");
+        return refused("Esito 'rejected' ma la quantità accettata non è 0.");
     if (lot.outcome != kAccepted && lot.issues.empty())
-        return refuse("Per un esito non accettato è obbligatorio indicare il tipo di problema.");
+        return refused("Per un esito non accettato è obbligatorio indicare il tipo di problema.");
     return {};
 }
 
@@ -84,7 +83,7 @@ Result<void> check_row_ownership(db::Connection& transaction, std::vector<Intern
             continue;
         auto const row = TRY(quality_control_repository::find_control_lot(transaction, lot.id));
         if (!row || control_id == 0 || row->quality_control_id != control_id || row->lot_id != lot.lot_id)
-            return refuse(fmt::format("La riga di controllo {} non appartiene a questo controllo qualità.", lot.id));
+            return refused(fmt::format("La riga di controllo {} non appartiene a questo controllo qualità.", lot.id));
     }
     return {};
 }
@@ -138,7 +137,7 @@ std::string protocol_number_of(InternalQcDto const& control)
 Result<std::string> create_qc(db::Pool& pool, InternalQcDto const& control, std::int64_t user_id)
 {
     if (control.lots.empty())
-        return std::unexpected(AppError::validation("Aggiungi almeno un lotto al controllo qualità."));
+        return refused("Aggiungi almeno un lotto al controllo qualità.");
     auto const protocol_number = protocol_number_of(control);
     TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
         TRY(check_row_ownership(transaction, control.lots, 0));
@@ -155,7 +154,7 @@ Result<std::string> create_qc(db::Pool& pool, InternalQcDto const& control, std:
 Result<std::string> update_qc(db::Pool& pool, InternalQcDto const& control, std::int64_t user_id)
 {
     if (control.id == 0)
-        return std::unexpected(AppError::validation("ID del controllo non valido per l'aggiornamento."));
+        return refused("ID del controllo non valido per l'aggiornamento.");
     return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<std::string> {
         auto const stored = TRY(quality_control_repository::get_control(transaction, control.id));
         auto const stored_lots = TRY(quality_control_repository::get_control_lots(transaction, control.id));
@@ -185,8 +184,8 @@ Result<std::string> delete_qc(db::Pool& pool, std::int64_t control_id, std::int6
         auto const stored = TRY(quality_control_repository::get_control(transaction, control_id));
         auto const rows = TRY(quality_control_repository::get_control_lots(transaction, control_id));
         if (TRY(any_lot_sold(transaction, rows)))
-            return std::unexpected(AppError::validation("Impossibile eliminare il controllo: almeno uno dei lotti "
-                                                        "controllati è stato venduto (in tutto o in parte)."));
+            return refused("Impossibile eliminare il controllo: almeno uno dei lotti "
+                                                        "controllati è stato venduto (in tutto o in parte).");
         for (auto const& row : rows)
             TRY(remove_control_lot(transaction, row));
         TRY(quality_control_repository::delete_control(transaction, control_id));
@@ -202,13 +201,13 @@ Result<void> validate_qc_lot(db::Connection& transaction, InternalQcLotDto const
     TRY(check_outcome(lot));
     auto const stored = TRY(lot_repository::get_lot_by_id(transaction, lot.lot_id));
     if (stored.lot_type != lot_repository::kInternalLot)
-        return refuse(fmt::format("Il lotto {} non è di produzione interna.", stored.number));
+        return refused(fmt::format("Il lotto {} non è di produzione interna.", stored.number));
     auto const balance = TRY(inventory_repository::get_lot_balance(transaction, lot.lot_id));
     if (!(balance > 0))
-        return refuse(fmt::format("Il lotto {} non ha disponibilità (0 unità) da controllare.", stored.number));
+        return refused(fmt::format("Il lotto {} non ha disponibilità (0 unità) da controllare.", stored.number));
     auto const controlled = also_controlled + lot.controlled_quantity;
     if (controlled > balance)
-        return refuse(fmt::format("Quantità controllata ({}) superiore alla disponibilità del lotto {} "
+        return refused(fmt::format("Quantità controllata ({}) superiore alla disponibilità del lotto {} "
                                   "(disponibili: {}).",
                                   text::plain_number(controlled), stored.number, text::plain_number(balance)));
     return {};
@@ -252,7 +251,7 @@ Result<QualityControl> get_qc_by_id(db::Pool& pool, std::int64_t control_id)
     auto connection = TRY(pool.acquire());
     auto control = TRY(quality_control_repository::find_control(*connection, control_id));
     if (!control)
-        return std::unexpected(AppError::validation("Controllo qualità non trovato."));
+        return refused("Controllo qualità non trovato.");
     return std::move(*control);
 }
 

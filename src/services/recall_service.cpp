@@ -35,11 +35,6 @@ constexpr std::string_view kRecalled = "recalled";
 constexpr std::int64_t kQualityControlRecallType = 1;
 constexpr std::array<std::string_view, 3> kConsequences { "quarantined", "recalled", "blocked" };
 
-template <class T = void>
-Result<T> refuse(std::string message)
-{
-    return std::unexpected(AppError::validation(std::move(message)));
-}
 
 // A consequence that passed its checks: the status it gives and the trimmed
 // reason stored with it.
@@ -58,13 +53,13 @@ Result<Consequence> check_consequence(db::Connection& connection, std::string co
                                       ConsequenceTexts texts)
 {
     if (std::ranges::find(kConsequences, code) == kConsequences.end())
-        return refuse<Consequence>(std::string(texts.invalid));
+        return refused(std::string(texts.invalid));
     auto const trimmed = text::trim(reason);
     if (trimmed.empty())
-        return refuse<Consequence>(std::string(texts.no_reason));
+        return refused(std::string(texts.no_reason));
     auto const status_id = TRY(lot_repository::get_status_id_by_code(connection, code));
     if (!status_id)
-        return refuse<Consequence>(fmt::format("Stato '{}' non trovato.", code));
+        return refused(fmt::format("Stato '{}' non trovato.", code));
     return Consequence { .code = code, .status_id = *status_id, .reason = std::string(trimmed) };
 }
 
@@ -155,11 +150,11 @@ Result<Consequence> check_recall_from_qc(db::Pool& pool, NewRecallDto const& req
     auto connection = TRY(pool.acquire());
     auto const row = TRY(quality_control_repository::find_control_lot(*connection, request.qc_lot_id));
     if (!row)
-        return refuse<Consequence>("Il controllo qualità indicato non esiste.");
+        return refused("Il controllo qualità indicato non esiste.");
     if (row->outcome == "accepted")
-        return refuse<Consequence>("Per bloccare/ritirare un lotto il controllo deve avere esito non accettato.");
+        return refused("Per bloccare/ritirare un lotto il controllo deve avere esito non accettato.");
     if (row->lot_id != request.lot_id)
-        return refuse<Consequence>("Il lotto indicato non coincide con quello controllato nel QC.");
+        return refused("Il lotto indicato non coincide con quello controllato nel QC.");
     return check_consequence(*connection, request.consequence, request.reason,
                              { "Conseguenza non valida per il richiamo.", "Indica il motivo del richiamo." });
 }
@@ -167,7 +162,7 @@ Result<Consequence> check_recall_from_qc(db::Pool& pool, NewRecallDto const& req
 Result<Consequence> check_lot_consequence(db::Pool& pool, ApplyConsequenceDto const& request)
 {
     if (request.lot_ids.empty())
-        return refuse<Consequence>("Nessun lotto selezionato.");
+        return refused("Nessun lotto selezionato.");
     auto connection = TRY(pool.acquire());
     return check_consequence(*connection, request.consequence, request.reason,
                              { "Conseguenza non valida.", "Indica il motivo dell'azione." });
@@ -177,7 +172,7 @@ Result<std::int64_t> required_status(db::Connection& connection, std::string_vie
 {
     auto const status_id = TRY(lot_repository::get_status_id_by_code(connection, code));
     if (!status_id)
-        return refuse<std::int64_t>(std::move(message));
+        return refused(std::move(message));
     return *status_id;
 }
 
@@ -207,11 +202,11 @@ Result<std::vector<std::int64_t>> lots_to_reopen(db::Connection& connection, Lot
             held.push_back(*id);
     }
     if (lot.status_id == active_id)
-        return refuse<std::vector<std::int64_t>>("Il lotto è già attivo.");
+        return refused("Il lotto è già attivo.");
     if (recalled && lot.status_id == *recalled)
-        return refuse<std::vector<std::int64_t>>("Un lotto ritirato non può essere riattivato.");
+        return refused("Un lotto ritirato non può essere riattivato.");
     if (std::ranges::find(held, lot.status_id) == held.end())
-        return refuse<std::vector<std::int64_t>>("Il lotto non è nello stato giusto per essere riattivato.");
+        return refused("Il lotto non è nello stato giusto per essere riattivato.");
     auto const lineage = TRY(lot_lineage_repository::get_descendant_lots(connection, lot.id));
     return lot_repository::filter_lots_by_status(connection, ids_of(lineage), held);
 }
@@ -230,7 +225,7 @@ Result<Reopening> plan_reopening(db::Pool& pool, std::int64_t lot_id, std::strin
     auto const active_id = TRY(required_status(*connection, "active", "Stato 'active' non trovato."));
     auto const trimmed = text::trim(reason);
     if (trimmed.empty())
-        return refuse<Reopening>("Indica il motivo della riattivazione.");
+        return refused("Indica il motivo della riattivazione.");
     auto const lot = TRY(lot_repository::get_lot_by_id(*connection, lot_id));
     return Reopening { .active_id = active_id,
                        .reason = std::string(trimmed),
@@ -262,7 +257,7 @@ Result<std::string> apply_lot_consequence(db::Pool& pool, ApplyConsequenceDto co
     return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<std::string> {
         auto const type_id = TRY(recall_repository::get_recall_type_id_by_code(transaction, "supplier"));
         if (!type_id)
-            return refuse<std::string>("Tipo richiamo 'supplier' non presente.");
+            return refused("Tipo richiamo 'supplier' non presente.");
         RecallRequest const recall { .type_id = *type_id,
                                      .consequence = consequence,
                                      .notes = request.notes,

@@ -1,5 +1,6 @@
 #include "services/receiving_delivery_service.hpp"
 
+#include "db/changed_rows.hpp"
 #include "ground/logging.hpp"
 #include "ground/text.hpp"
 #include "repositories/audit_log_repository.hpp"
@@ -67,9 +68,9 @@ constexpr double kBalanceTolerance = 0.001;
 Result<void> ensure_removable(db::Connection& transaction, std::int64_t lot_id, RemovalTexts const& texts)
 {
     if (TRY(lot_repository::count_production_usage(transaction, lot_id)) > 0)
-        return std::unexpected(AppError::validation(std::string(texts.used_in_production)));
+        return refused(std::string(texts.used_in_production));
     if (TRY(inventory_repository::count_movements(transaction, lot_id, inventory_repository::MovementType::Waste)) > 0)
-        return std::unexpected(AppError::validation(std::string(texts.has_waste)));
+        return refused(std::string(texts.has_waste));
     return {};
 }
 
@@ -92,10 +93,10 @@ Result<void> ensure_placements_covered(db::Connection& transaction, std::int64_t
     if (placed <= entered + lot_storage_repository::kPlacementTolerance)
         return {};
     auto const lot = TRY(lot_repository::get_lot_by_id(transaction, lot_id));
-    return std::unexpected(AppError::validation(fmt::format(
+    return refused(fmt::format(
         "Del lotto {} sono collocati {} nelle unità di stoccaggio: la quantità ricevuta non può scendere a {}. "
         "Riduci prima le collocazioni. L'operazione è stata annullata!",
-        lot.number, text::plain_number(placed), text::plain_number(entered))));
+        lot.number, text::plain_number(placed), text::plain_number(entered)));
 }
 
 // Takes the lot's line, incoming movement, control results and refused-goods
@@ -171,8 +172,7 @@ Result<std::int64_t> updated_control_id(db::Connection& transaction, DeliveryDto
     if (!stored)
         return delivery_control_repository::create_delivery_control(transaction, delivery.document.id,
                                                                     delivery.control);
-    if (TRY(delivery_control_repository::update_delivery_control(transaction, stored->id, delivery.control)) == 0)
-        return std::unexpected(AppError::not_found());
+    TRY(db::require_changed_row(delivery_control_repository::update_delivery_control(transaction, stored->id, delivery.control)));
     return stored->id;
 }
 
@@ -186,10 +186,10 @@ Result<void> ensure_kept_lot_covers_its_use(db::Connection& transaction, LotDto 
         return {};
     auto const balance = TRY(inventory_repository::get_lot_balance(transaction, line.lot_id));
     if (balance < -kBalanceTolerance)
-        return std::unexpected(AppError::validation(fmt::format(
+        return refused(fmt::format(
             "Del lotto {} sono già usciti {} tra produzioni, vendite ed eliminazioni: la quantità ricevuta non può "
             "scendere a {}. L'operazione è stata annullata!",
-            line.lot_number, text::plain_number(entered - balance), text::plain_number(entered))));
+            line.lot_number, text::plain_number(entered - balance), text::plain_number(entered)));
     return ensure_placements_covered(transaction, line.lot_id);
 }
 
@@ -213,8 +213,8 @@ Result<void> rewrite_kept_lot(db::Connection& transaction, LotDto const& line, R
     auto const issue = TRY(receiving_line_steps::resolve_issue(transaction, lot_id, line, recorded.control_id));
     if (!existing)
         TRY(delivery_control_repository::create_issue(transaction, issue, user_id));
-    else if (TRY(delivery_control_repository::update_issue(transaction, *existing, issue)) == 0)
-        return std::unexpected(AppError::not_found());
+    else
+        TRY(db::require_changed_row(delivery_control_repository::update_issue(transaction, *existing, issue)));
     auto const entered_before = TRY(inventory_repository::get_lot_entered_quantity(transaction, lot_id));
     TRY(inventory_repository::delete_incoming_movement(transaction, lot_id, recorded.document_id));
     TRY(inventory_repository::create_incoming_movement(transaction, lot_id, line.accepted_quantity,
@@ -232,8 +232,7 @@ Result<void> update(db::Connection& transaction, DeliveryDto const& delivery, st
 {
     auto const& document = delivery.document;
     TRY(receiving_line_steps::ensure_references_exist(transaction, document.sender_id, delivery.items));
-    if (TRY(delivery_document_repository::update_delivery_document(transaction, document)) == 0)
-        return std::unexpected(AppError::not_found());
+    TRY(db::require_changed_row(delivery_document_repository::update_delivery_document(transaction, document)));
     RecordedDelivery const recorded { document.id, TRY(updated_control_id(transaction, delivery)),
                                       document.document_number, document.document_date };
 
@@ -265,7 +264,7 @@ Result<void> remove_one_lot(db::Connection& transaction, std::int64_t delivery_d
 {
     auto const lots = TRY(lot_repository::get_lot_ids_by_delivery_document(transaction, delivery_document_id));
     if (std::ranges::find(lots, lot_id) == lots.end())
-        return std::unexpected(AppError::validation(std::string(kNotALotOfTheDelivery)));
+        return refused(std::string(kNotALotOfTheDelivery));
     TRY(ensure_removable(transaction, lot_id, kSingleLotTexts));
     auto const control = TRY(delivery_control_repository::get_by_document(transaction, delivery_document_id));
     return remove_lot(transaction, delivery_document_id, control ? std::optional(control->id) : std::nullopt, lot_id,
@@ -370,7 +369,7 @@ Result<void> receive_delivery(db::Pool& pool, DeliveryDto const& delivery, std::
 {
     logging::debug(kTarget, "STARTING receive_delivery method");
     if (delivery.items.empty())
-        return std::unexpected(AppError::validation(std::string(kNothingToReceive)));
+        return refused(std::string(kNothingToReceive));
     TRY(receiving_line_steps::validate_quantities(delivery.items));
     return db::with_write_transaction(pool, [&](db::Connection& transaction) {
         return receive(transaction, delivery, user_id);
@@ -436,12 +435,9 @@ Result<RejectedLotWindow> list_rejected_lot_window(db::Pool& pool, RejectedLotQu
 
 Result<void> delete_rejected_lot(db::Pool& pool, std::int64_t id)
 {
-    auto const deleted = TRY(read_on_pool(pool, [id](db::Connection& connection) {
+    return db::require_changed_row(read_on_pool(pool, [id](db::Connection& connection) {
         return lots_rejected_repository::delete_by_id(connection, id);
     }));
-    if (deleted == 0)
-        return std::unexpected(AppError::not_found());
-    return {};
 }
 
 } // namespace quorbel::receiving_delivery_service

@@ -46,8 +46,8 @@ bool is_valid_quantity(double quantity) { return std::isfinite(quantity) && quan
 Result<void> ensure_found(Result<bool> found, std::string_view what, std::int64_t id)
 {
     if (!TRY(std::move(found)))
-        return std::unexpected(AppError::validation(
-            fmt::format("{} non esiste (id {}). L'operazione è stata annullata!", what, id)));
+        return refused(
+            fmt::format("{} non esiste (id {}). L'operazione è stata annullata!", what, id));
     return {};
 }
 
@@ -106,9 +106,9 @@ Result<void> validate_quantities(std::span<LotDto const> lines)
     for (auto const& line : lines) {
         if (!is_valid_quantity(line.received_quantity) || !is_valid_quantity(line.controlled_quantity)
             || !is_valid_quantity(line.accepted_quantity))
-            return std::unexpected(AppError::validation(std::string(kInvalidQuantity)));
+            return refused(std::string(kInvalidQuantity));
         if (line.controlled_quantity > line.received_quantity)
-            return std::unexpected(AppError::validation(std::string(kControlledAboveReceived)));
+            return refused(std::string(kControlledAboveReceived));
     }
     return {};
 }
@@ -152,7 +152,7 @@ Result<std::int64_t> get_or_create_lot(db::Connection& transaction, LotDto const
 {
     auto const existing = TRY(lot_repository::find_lot(transaction, food_id, line.supplier_id, line.lot_number));
     if (existing && existing->unit_of_measure_id != line.unit_of_measure_id)
-        return std::unexpected(AppError::validation(std::string(kUnitMismatch)));
+        return refused(std::string(kUnitMismatch));
     auto const lot_id = existing ? existing->id : TRY(create_lot(transaction, line, food_id, user_id));
     TRY(inventory_repository::create_incoming_movement(transaction, lot_id, line.accepted_quantity,
                                                        line.unit_of_measure_id, delivery_document_id, user_id));
@@ -191,7 +191,7 @@ Result<void> reject_lot(db::Connection& transaction, std::optional<std::int64_t>
 {
     auto const first = typed_first_issue(line);
     if (!first)
-        return std::unexpected(AppError::validation(std::string(kRejectNeedsIssueType)));
+        return refused(std::string(kRejectNeedsIssueType));
     auto const type = TRY(issue_type_repository::get_by_id(transaction, *first->issue_type_id));
     TRY(lots_rejected_repository::insert(transaction, NewRejectedLot {
                                                           .delivery_document_id = delivery_document_id,

@@ -17,15 +17,14 @@ namespace {
 
 constexpr std::string_view kTable = "sales";
 
-Result<void> refuse(std::string message) { return std::unexpected(AppError::validation(std::move(message))); }
 
 // Both run before the database is touched, the customer first.
 Result<void> check_header(NewSaleDto const& sale)
 {
     if (sale.customer_id <= 0)
-        return refuse("Seleziona un cliente per la vendita.");
+        return refused("Seleziona un cliente per la vendita.");
     if (sale.items.empty())
-        return refuse("Aggiungi almeno un articolo alla vendita.");
+        return refused("Aggiungi almeno un articolo alla vendita.");
     return {};
 }
 
@@ -38,15 +37,15 @@ struct LotDemand {
 Result<void> check_lot(Lot const& lot, std::int64_t active_status_id, std::chrono::year_month_day today)
 {
     if (lot.status_id != active_status_id)
-        return refuse(fmt::format(
+        return refused(fmt::format(
             "Il lotto {} non è vendibile: il suo stato non è 'active' (sospeso, bloccato o richiamato).", lot.number));
     if (lot.lot_type != lot_repository::kInternalLot)
-        return refuse(fmt::format("Il lotto {} non è un prodotto di produzione interna.", lot.number));
+        return refused(fmt::format("Il lotto {} non è un prodotto di produzione interna.", lot.number));
     if (!lot.number.starts_with('L'))
-        return refuse(fmt::format("Il lotto {} è un semilavorato ('S...') e non può essere venduto.", lot.number));
+        return refused(fmt::format("Il lotto {} è un semilavorato ('S...') e non può essere venduto.", lot.number));
     auto const expiry = local_time::parse_date(lot.expiration_date.value_or(std::string()));
     if (expiry && *expiry < today)
-        return refuse(fmt::format("Il lotto {} è scaduto e non può essere venduto.", lot.number));
+        return refused(fmt::format("Il lotto {} è scaduto e non può essere venduto.", lot.number));
     return {};
 }
 
@@ -69,14 +68,14 @@ Result<void> validate_sale_items(db::Connection& transaction, std::vector<NewSal
     auto const today = local_time::today();
     auto const active_status_id = TRY(lot_repository::get_status_id_by_code(transaction, "active"));
     if (!active_status_id)
-        return refuse("Stato 'active' non configurato nel sistema.");
+        return refused("Stato 'active' non configurato nel sistema.");
 
     // Items on the same lot are checked together, so that no list can take a
     // lot below zero however it is split.
     std::unordered_map<std::int64_t, LotDemand> demands;
     for (auto const& item : items) {
         if (!(item.quantity > 0))
-            return refuse("La quantità venduta deve essere positiva.");
+            return refused("La quantità venduta deve essere positiva.");
         auto const lot = TRY(lot_repository::get_lot_by_id(transaction, item.lot_id));
         TRY(check_lot(lot, *active_status_id, today));
         auto [demand, first] = demands.try_emplace(lot.id);
@@ -84,7 +83,7 @@ Result<void> validate_sale_items(db::Connection& transaction, std::vector<NewSal
             demand->second.balance = TRY(inventory_repository::get_lot_balance(transaction, lot.id));
         demand->second.requested += item.quantity;
         if (demand->second.requested > demand->second.balance)
-            return refuse(fmt::format("Quantità richiesta ({}) superiore alla disponibilità del lotto {} "
+            return refused(fmt::format("Quantità richiesta ({}) superiore alla disponibilità del lotto {} "
                                       "(disponibili: {}).",
                                       text::plain_number(demand->second.requested), lot.number,
                                       text::plain_number(demand->second.balance)));

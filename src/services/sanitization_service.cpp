@@ -21,10 +21,6 @@ constexpr std::array<std::string_view, 6> kTypes {
 };
 constexpr std::array<std::string_view, 2> kOutcomes { "conforme", "non_conforme" };
 
-std::unexpected<AppError> refused(std::string_view message)
-{
-    return std::unexpected(AppError::validation(std::string(message)));
-}
 
 bool is_blank(std::string_view text) { return text::trim(text).empty(); }
 
@@ -35,7 +31,7 @@ bool is_absent_or_blank(std::optional<std::string> const& text) { return !text |
 Result<void> validate_optional_date(std::optional<std::string> const& date, std::string_view message)
 {
     if (!is_absent_or_blank(date) && !local_time::is_calendar_date(*date))
-        return refused(message);
+        return refused(std::string(message));
     return {};
 }
 

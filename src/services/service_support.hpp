@@ -21,18 +21,6 @@ Result<T> logged_list(Result<T> list, std::string_view target, std::string_view 
     return list;
 }
 
-// An update of the record a request names must change its row: when none
-// changed, the record is gone (another client removed it), and answering
-// "saved" would silently lose the edit.
-inline Result<void> require_changed_row(Result<int> changed_rows)
-{
-    if (!changed_rows)
-        return std::unexpected(std::move(changed_rows.error()));
-    if (*changed_rows == 0)
-        return std::unexpected(AppError::not_found());
-    return {};
-}
-
 // The public records of rows that also carry columns callers never see.
 template <class Record, class Row, class Project>
 std::vector<Record> records_of(std::vector<Row>&& rows, Project project)

@@ -1,5 +1,6 @@
 #include "services/storage_unit_service.hpp"
 
+#include "db/changed_rows.hpp"
 #include "ground/logging.hpp"
 #include "ground/text.hpp"
 #include "repositories/audit_log_repository.hpp"
@@ -25,7 +26,7 @@ Result<std::string> trimmed_type_name(std::string_view name)
 {
     auto const trimmed = text::trim(name);
     if (trimmed.empty())
-        return std::unexpected(AppError::validation("Inserisci la denominazione della tipologia"));
+        return refused("Inserisci la denominazione della tipologia");
     return std::string(trimmed);
 }
 
@@ -35,18 +36,18 @@ Result<void> ensure_type_name_free(db::Connection& transaction, std::string_view
 {
     auto const holder = TRY(storage_unit_repository::get_storage_type_by_name(transaction, name));
     if (holder && holder->id != own_id)
-        return std::unexpected(AppError::validation("Tipologia già esistente. Scegli un nome diverso."));
+        return refused("Tipologia già esistente. Scegli un nome diverso.");
     return {};
 }
 
 Result<void> validate_unit(StorageUnitFromFEDto const& unit)
 {
     if (text::character_count(unit.code) < kMinimumCodeLength)
-        return std::unexpected(AppError::validation("Il codice deve essere di almeno 3 caratteri"));
+        return refused("Il codice deve essere di almeno 3 caratteri");
     if (text::character_count(unit.name) < kMinimumNameLength)
-        return std::unexpected(AppError::validation("La denominazione deve essere di almeno 3 caratteri"));
+        return refused("La denominazione deve essere di almeno 3 caratteri");
     if (unit.storage_types.empty())
-        return std::unexpected(AppError::validation("Seleziona almeno una tipologia di storage"));
+        return refused("Seleziona almeno una tipologia di storage");
     return {};
 }
 
@@ -59,8 +60,7 @@ Result<std::int64_t> write_unit_row(db::Connection& transaction, StorageUnitFrom
         return id;
     }
     // Links must never be written for a unit that does not exist.
-    if (TRY(storage_unit_repository::update_storage_unit(transaction, unit)) == 0)
-        return std::unexpected(AppError::not_found());
+    TRY(db::require_changed_row(storage_unit_repository::update_storage_unit(transaction, unit)));
     TRY(audit_log_repository::insert(transaction, kUnitsTable, unit.id, audit_log_repository::kUpdate,
                                      unit.created_by));
     return unit.id;
@@ -134,8 +134,7 @@ Result<StorageType> update_storage_type(db::Pool& pool, std::int64_t id, std::st
     auto const trimmed = TRY(trimmed_type_name(name));
     auto const updated = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<StorageType> {
         TRY(ensure_type_name_free(transaction, trimmed, id));
-        if (TRY(storage_unit_repository::update_storage_type(transaction, id, trimmed)) == 0)
-            return std::unexpected(AppError::not_found());
+        TRY(db::require_changed_row(storage_unit_repository::update_storage_type(transaction, id, trimmed)));
         TRY(audit_log_repository::insert(transaction, kTypesTable, id, audit_log_repository::kUpdate, user_id));
         return storage_unit_repository::get_storage_type_by_id(transaction, id);
     }));
@@ -147,10 +146,8 @@ Result<void> delete_storage_type(db::Pool& pool, std::int64_t id, std::int64_t u
 {
     TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
         if (TRY(storage_unit_repository::count_storage_type_usage(transaction, id)) > 0)
-            return std::unexpected(AppError::validation(
-                "Impossibile eliminare: la tipologia è associata a uno o più dispositivi di conservazione."));
-        if (TRY(storage_unit_repository::delete_storage_type(transaction, id)) == 0)
-            return std::unexpected(AppError::not_found());
+            return refused("Impossibile eliminare: la tipologia è associata a uno o più dispositivi di conservazione.");
+        TRY(db::require_changed_row(storage_unit_repository::delete_storage_type(transaction, id)));
         TRY(audit_log_repository::insert(transaction, kTypesTable, id, audit_log_repository::kDelete, user_id));
         return {};
     }));
@@ -166,7 +163,7 @@ Result<std::string> save_storage_unit(db::Pool& pool, StorageUnitFromFEDto unit)
     auto const unit_id = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<std::int64_t> {
         auto const holder = TRY(storage_unit_repository::get_storage_unit_by_code(transaction, unit.code));
         if (holder && holder->id != unit.id)
-            return std::unexpected(AppError::validation("Codice già in uso. Scegli un codice diverso."));
+            return refused("Codice già in uso. Scegli un codice diverso.");
         auto const id = TRY(write_unit_row(transaction, unit));
         TRY(replace_links(transaction, id, unit.storage_types));
         return id;

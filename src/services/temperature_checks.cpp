@@ -23,10 +23,6 @@ bool is_two_digits_below(std::string_view text, int limit)
     return (text[0] - '0') * 10 + (text[1] - '0') < limit;
 }
 
-std::unexpected<AppError> refused(std::string message)
-{
-    return std::unexpected(AppError::validation(std::move(message)));
-}
 
 } // namespace
 

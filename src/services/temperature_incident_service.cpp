@@ -35,10 +35,6 @@ constexpr double kQuantityTolerance = 0.001;
 void debug(std::string const& message) { logging::debug(kTarget, message); }
 void warn(std::string const& message) { logging::warn(kTarget, message); }
 
-std::unexpected<AppError> refused(std::string message)
-{
-    return std::unexpected(AppError::validation(std::move(message)));
-}
 
 std::string describe(std::optional<std::string> const& note, std::int64_t storage_unit_id, double temperature,
                      std::string const& action)

@@ -1,5 +1,6 @@
 #include "services/unit_of_measure_service.hpp"
 
+#include "db/changed_rows.hpp"
 #include "ground/logging.hpp"
 #include "ground/text.hpp"
 #include "repositories/unit_of_measure_repository.hpp"
@@ -32,7 +33,6 @@ constexpr double kSmallestFactor = 1e-9;
 constexpr double kLargestFactor = 1e9;
 constexpr std::int64_t kMostDecimalPlaces = 10;
 
-Result<void> refuse(std::string text) { return std::unexpected(AppError::validation(std::move(text))); }
 
 // The values a unit can hold. `own_id` is the unit being changed, none for a
 // new one; a base unit must be another unit that exists.
@@ -40,15 +40,15 @@ template <class Unit>
 Result<void> check_unit(db::Connection& connection, Unit const& unit, std::optional<std::int64_t> own_id)
 {
     if (std::ranges::find(kUnitTypes, unit.unit_type) == kUnitTypes.end())
-        return refuse("Tipo di unità di misura non valido");
+        return refused("Tipo di unità di misura non valido");
     if (unit.conversion_factor
         && !(*unit.conversion_factor >= kSmallestFactor && *unit.conversion_factor <= kLargestFactor))
-        return refuse("Il fattore di conversione deve essere un numero compreso tra 0,000000001 e 1000000000");
+        return refused("Il fattore di conversione deve essere un numero compreso tra 0,000000001 e 1000000000");
     if (unit.decimal_places && (*unit.decimal_places < 0 || *unit.decimal_places > kMostDecimalPlaces))
-        return refuse("Le cifre decimali devono essere un numero intero tra 0 e 10");
+        return refused("Le cifre decimali devono essere un numero intero tra 0 e 10");
     if (unit.base_unit_id
         && (*unit.base_unit_id == own_id || !TRY(unit_of_measure_repository::exists(connection, *unit.base_unit_id))))
-        return refuse("L'unità di base deve essere un'altra unità di misura esistente");
+        return refused("L'unità di base deve essere un'altra unità di misura esistente");
     return {};
 }
 
@@ -86,8 +86,7 @@ Result<UnitOfMeasure> update_unit_of_measure(db::Pool& pool, UpdateUnitOfMeasure
     auto connection = TRY(pool.acquire());
     TRY(check_unit(*connection, unit, unit.id));
     auto const decimal_places = unit.decimal_places.value_or(kDefaultDecimalPlaces);
-    if (TRY(unit_of_measure_repository::update(*connection, unit, decimal_places)) == 0)
-        return std::unexpected(AppError::not_found());
+    TRY(db::require_changed_row(unit_of_measure_repository::update(*connection, unit, decimal_places)));
     return TRY(unit_of_measure_repository::get_by_id(*connection, unit.id)).unit();
 }
 

@@ -1,10 +1,10 @@
 #include "services/user_service.hpp"
 
+#include "db/changed_rows.hpp"
 #include "ground/fatal_fault.hpp"
 #include "ground/local_time.hpp"
 #include "ground/logging.hpp"
 #include "repositories/user_repository.hpp"
-#include "services/service_support.hpp"
 
 #include <argon2.h>
 #include <openssl/rand.h>
@@ -104,7 +104,7 @@ Result<void> update_user_data(db::Pool& pool, UpdateUserRequest const& user)
     // Hashing is slow: do it before taking the write lock.
     std::string const hash = changes_password ? TRY(hash_password(*user.new_password)) : std::string();
     return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
-        TRY(service_support::require_changed_row(user_repository::update_user_data(transaction, user)));
+        TRY(db::require_changed_row(user_repository::update_user_data(transaction, user)));
         if (!changes_password)
             return {};
         logging::info(kTarget, "PASSWORD CAMBIATA");

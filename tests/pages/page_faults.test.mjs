@@ -2,6 +2,7 @@
 // frame's help for an empty pick list, an empty date field and a notice.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { watchCommands } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 import { notice, openAsOwner, recorded, sql, waitForDialog } from './registry_support.mjs';
 
@@ -155,16 +156,9 @@ test('the recalls page keeps its heading on every tab', async () => {
 
 test('opening the server tab asks for the server status again', async () => {
   await open('configurations');
-  await page.evaluate(() => {
-    window.statusAsked = 0;
-    const forward = window.invoke;
-    window.invoke = (command, args) => {
-      if (command === 'lan_server_status') window.statusAsked += 1;
-      return forward(command, args);
-    };
-  });
+  const commands = watchCommands(page);
   await page.click('[data-divToShow="lanAccess"]');
-  await page.waitForFunction(() => window.statusAsked === 1);
+  await commands.sent('lan_server_status');
   await page.waitForTimeout(200);
-  assert.equal(await page.evaluate(() => window.statusAsked), 1);
+  assert.equal(commands.count('lan_server_status'), 1);
 });

@@ -3,7 +3,7 @@
 // listens to outside its fragment is heard once, however often it was opened.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { createUser } from './support/frame.mjs';
+import { createUser, watchCommands } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 import { notice, openAsOwner, recorded, sql, waitForDialog } from './registry_support.mjs';
 
@@ -63,20 +63,13 @@ async function leaveWhileEditing(pageName, openForEditing, ready = () => {}) {
 }
 
 // The commands the pages call from now on, by name, in order.
-async function countCommands() {
-  await page.evaluate(() => {
-    window.calledCommands = [];
-    if (window.invoke.counted) return;
-    const forward = window.invoke;
-    window.invoke = (command, args) => {
-      window.calledCommands.push(command);
-      return forward(command, args);
-    };
-    window.invoke.counted = true;
-  });
+let commands = null;
+function countCommands() {
+  commands ??= watchCommands(page);
+  commands.forget();
 }
 
-const called = (command) => page.evaluate((name) => window.calledCommands.filter((c) => c === name).length, command);
+const called = (command) => commands.count(command);
 
 const ownFoodsReady = () => page.waitForFunction((title) =>
   document.getElementById('page_title').textContent === title, texts['nuova-ricetta']);
@@ -186,8 +179,8 @@ test('the receiving page hears an edit request once, however often it was opened
   const delivery = { document: { id: 999, document_date: '2026-03-10', document_number: 'D1' },
     control: { inspector_user_id: 1, protocol_number: 'P1' }, items: [] };
   const userLookupsOfOneEdit = async () => {
+    commands.forget();
     await page.evaluate((listed) => {
-      window.calledCommands = [];
       document.dispatchEvent(new CustomEvent('receiving:edit-delivery', { detail: { delivery: listed } }));
     }, delivery);
     await page.waitForFunction(() => document.getElementById('check_protocol').value === 'P1');
@@ -213,7 +206,7 @@ test('saving the company data leaves each settings control acting once per click
   await page.click('#lanStartButton');
   await page.click('[data-divToShow="update"]');
   await page.click('#updateCheckButton');
-  await page.waitForFunction(() => window.calledCommands.includes('check_for_updates'));
+  await commands.sent('check_for_updates');
   await page.locator('#updateStatus').waitFor();
   assert.equal(await called('lan_server_start'), 1);
   assert.equal(await called('check_for_updates'), 1);

@@ -1,6 +1,9 @@
 // What the tabs of the assets page share: the page's state, reading the
 // form fields, the lists' tables and the save and delete steps every form
 // goes through.
+import { askDialog, errorText } from "../../scripts/bridge.js";
+import { field_alert } from "../../scripts/fields.js";
+import { message } from "../../scripts/message.js";
 import { iconCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 

@@ -2,6 +2,7 @@
 // their maintenance and their sanitization, one module a tab. Every change
 // goes through a desktop command; the page keeps the last answer of each list
 // and the edit id of each form (asset-forms.js).
+import { invoke } from "../../scripts/bridge.js";
 import { wireTabs } from "../../scripts/page-tabs.js";
 import { resetState, state } from "./asset-forms.js";
 import { departmentsTab } from "./departments.js";

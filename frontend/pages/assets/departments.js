@@ -1,4 +1,5 @@
 // The departments tab of the assets page.
+import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { ADD, byId, clearFields, deleteWith, el, fillOptions, fillTable, isActive, optionalText, saveWith,
   setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";

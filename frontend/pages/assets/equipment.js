@@ -1,4 +1,5 @@
 // The equipment tab of the assets page.
+import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, el, fillOptions, fillTable, isActive, labelOf, optionalId,
   optionalNumber, optionalText, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";

@@ -1,4 +1,6 @@
 // The maintenance-log tab of the assets page: the maintenance carried out.
+import { invoke } from "../../scripts/bridge.js";
+import { formatNumberIT } from "../../scripts/numbers.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { byId, chooseKeeping, clearChoices, clearFields, deleteWith, el, fillOptions, fillTable, labelOf, optionalId, optionalNumber,
   optionalText, SAVE, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";

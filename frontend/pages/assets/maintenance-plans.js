@@ -1,4 +1,5 @@
 // The maintenance-plans tab of the assets page: the recurring maintenance.
+import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, el, fillOptions, fillTable, isActive, labelOf, optionalId,
   optionalText, saveWith, setAddMode, setEditMode, state } from "./asset-forms.js";

@@ -1,6 +1,7 @@
 // The sanitization-log tab of the assets page: the cleaning work carried
 // out, its verification and the issues found; the list newest first, read
 // in windows.
+import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { chooseKeeping, clearChoices, clearFields, deleteWith, el, fillOptions, optionalId, optionalText, SAVE, saveWith,
   setAddMode, setEditMode, state, windowedTable } from "./asset-forms.js";

@@ -1,5 +1,6 @@
 // The sanitization tab of the assets page: the plans of what is cleaned, how
 // and how often.
+import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, el, fillOptions, fillTable, isActive, optionalId,
   optionalText, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";

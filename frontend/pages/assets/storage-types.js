@@ -1,4 +1,5 @@
 // The storage-types tab of the assets page.
+import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { ADD, byId, clearFields, deleteWith, el, fillTable, saveWith, setAddMode,
   setEditMode, state, trimmed } from "./asset-forms.js";

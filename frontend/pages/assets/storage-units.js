@@ -1,4 +1,7 @@
 // The storage-units tab of the assets page: fridges, freezers and the like.
+import { invoke } from "../../scripts/bridge.js";
+import { removeDotFromNumberField } from "../../scripts/fields.js";
+import { formatNumberIT } from "../../scripts/numbers.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { ADD, byId, clearFields, deleteWith, el, fillTable, saveWith, setAddMode,
   setEditMode, state, trimmed } from "./asset-forms.js";

@@ -1,4 +1,5 @@
 // The allergens section of the settings page: the reference list, read only.
+import { invoke } from "../../scripts/bridge.js";
 import { textCell } from "../../scripts/table-cells.js";
 
 function allergenRow(allergen) {

@@ -1,5 +1,10 @@
 // The company-data section of the settings page: the owner records the
 // company that runs the system, its business sector and its GS1 prefix.
+import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
+import { onlyNumberKey } from "../../scripts/fields.js";
+import { isValidVatNumber } from "../../scripts/vat-number.js";
+import { message } from "../../scripts/message.js";
+import { FunctionManager } from "../../scripts/function-manager.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
 import { field } from "./section-tools.js";
 

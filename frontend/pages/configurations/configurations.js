@@ -2,6 +2,9 @@
 // database, LAN access and updates, one module a section. This module opens
 // the tabs and runs the start sequence, which the owner's first visit cuts
 // short to the company-data form.
+import { errorText, invoke } from "../../scripts/bridge.js";
+import { loadUserDataInNotificationContainer } from "../../scripts/user-panel.js";
+import { message, playSound } from "../../scripts/message.js";
 import { loadAllergens } from "./allergens.js";
 import { showCompanyData, wireCompanyData } from "./company-data.js";
 import { showLastBackup, wireDatabase } from "./database.js";

@@ -1,5 +1,8 @@
 // The database section of the settings page: a backup of the open database
 // into a chosen folder, and the restore of one, after which the program ends.
+import { invoke } from "../../scripts/bridge.js";
+import { dateFromYMDToDMY } from "../../scripts/dates.js";
+import { message } from "../../scripts/message.js";
 import { field, fieldValue, showError } from "./section-tools.js";
 
 function wait(ms) {

@@ -1,5 +1,7 @@
 // The LAN-access section of the settings page: the server the tablets reach,
 // its start at launch, and the access tokens handed to them as links.
+import { askDialog, invoke } from "../../scripts/bridge.js";
+import { message } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { listenToShellDuringVisit } from "../../scripts/page-visit.js";
 import { field, fieldValue, showError } from "./section-tools.js";

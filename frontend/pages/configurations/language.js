@@ -1,4 +1,6 @@
 // The desktop-language choice of the settings page.
+import { errorText } from "../../scripts/bridge.js";
+import { message } from "../../scripts/message.js";
 import I18n from "../../scripts/i18n.js";
 
 const LANGUAGE_LABELS = { it: "Italiano", en: "English", de: "Deutsch", fr: "Français", es: "Español" };

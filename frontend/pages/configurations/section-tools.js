@@ -1,5 +1,7 @@
 // What the sections of the settings page share: their fields and their error
 // messages.
+import { errorText } from "../../scripts/bridge.js";
+import { message } from "../../scripts/message.js";
 
 export function field(id) {
   return document.getElementById(id);

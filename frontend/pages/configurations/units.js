@@ -1,5 +1,8 @@
 // The units-of-measure section of the settings page: the active units, with
 // adding and removing. The back end checks nothing; the rules live here.
+import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
+import { field_alert } from "../../scripts/fields.js";
+import { message } from "../../scripts/message.js";
 import { iconCell, textCell } from "../../scripts/table-cells.js";
 import { field } from "./section-tools.js";
 

@@ -1,5 +1,6 @@
 // The update section of the settings page: the check for a newer version, its
 // download with progress, and the relaunch into it.
+import { errorText, invoke } from "../../scripts/bridge.js";
 import { listenToShellDuringVisit } from "../../scripts/page-visit.js";
 import { field } from "./section-tools.js";
 

@@ -1,6 +1,7 @@
 // The documents tab of the documents page: filing a file the user picks
 // (it stays where it is), the archive's list, and opening a file with the
 // system's application.
+import { errorText, invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { byId, choose, chooseKeeping, clearChoices, clearFields, deleteWith, el, fillOptions, fillTable, optionalText,
   SAVE, saveWith, trimmed } from "../assets/asset-forms.js";

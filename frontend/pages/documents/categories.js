@@ -1,4 +1,5 @@
 // The categories tab of the documents page.
+import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { ADD, byId, clearFields, deleteWith, el, fillOptions, fillTable, isActive, optionalText, saveWith,
   trimmed } from "../assets/asset-forms.js";

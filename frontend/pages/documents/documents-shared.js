@@ -1,6 +1,7 @@
 // What the two tabs of the documents page share: the page's state, the kinds
 // of record a document may refer to, and how a document's file and reference
 // are shown.
+import { message } from "../../scripts/message.js";
 import { el } from "../assets/asset-forms.js";
 
 export const UPDATE = "AGGIORNA";

@@ -1,6 +1,7 @@
 // The documents page: the register of document categories and the archive of
 // documents, one module a tab. A document keeps the path of the file the
 // user picked; nothing is copied.
+import { invoke } from "../../scripts/bridge.js";
 import { wireTabs } from "../../scripts/page-tabs.js";
 import { archiveTab, loadDocuments, loadReferenceOptions } from "./archive.js";
 import { categoriesTab, loadCategories } from "./categories.js";

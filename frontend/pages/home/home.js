@@ -1,3 +1,6 @@
+import { invoke } from "../../scripts/bridge.js";
+import { loadUserDataInNotificationContainer } from "../../scripts/user-panel.js";
+import { FunctionManager } from "../../scripts/function-manager.js";
 import { displayLocale, formatCount, formatLongDate, formatQuantity } from "../../scripts/formats.js";
 import { listenOnVisit } from "../../scripts/page-visit.js";
 

@@ -1,3 +1,6 @@
+import { errorText, invoke } from "../../scripts/bridge.js";
+import { message, playSound } from "../../scripts/message.js";
+
 const ENTER = 13;
 
 export function init() {

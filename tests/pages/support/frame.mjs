@@ -44,6 +44,24 @@ export function call(page, command, args = {}) {
   return page.evaluate(({ command, args }) => window.shell.invoke(command, args), { command, args });
 }
 
+// The commands the page sends to the back end from now on, by name, in order.
+export function watchCommands(page) {
+  const names = [];
+  page.on('request', (request) => {
+    if (request.url().includes('/__shell/invoke')) names.push(request.postDataJSON().name);
+  });
+  const count = (name) => names.filter((sent) => sent === name).length;
+  return {
+    forget: () => names.splice(0),
+    count,
+    async sent(name, timeoutMs = 30000) {
+      for (const end = Date.now() + timeoutMs; count(name) === 0; await page.waitForTimeout(50)) {
+        if (Date.now() > end) throw new Error(`no ${name} sent`);
+      }
+    },
+  };
+}
+
 export function createUser(page, user) {
   return call(page, 'insert_user', {
     user: {
