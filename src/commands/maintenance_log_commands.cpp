@@ -16,7 +16,9 @@ constexpr RejectAs kShape = RejectAs::MessageObject;
 
 void register_maintenance_log_commands(app::CommandTable& table)
 {
-    table.add("get_maintenance_logs", app::listing_command(kShape, maintenance_log_service::get_maintenance_logs));
+    table.add("get_maintenance_logs", app::windowed_listing_command<MaintenanceLogQuery>(
+                                          kShape, maintenance_log_service::get_maintenance_logs,
+                                          maintenance_log_service::get_maintenance_log_window));
     table.add("create_maintenance_log",
               app::user_write_command<CreateMaintenanceLog>("log", kShape,
                                                             maintenance_log_service::create_maintenance_log));

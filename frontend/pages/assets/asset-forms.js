@@ -22,7 +22,6 @@ export function resetState() {
     devices: [],
     users: [],
     maintenancePlans: [],
-    maintenanceLogs: [],
     sanitizationPlans: [],
     issueTypes: [],
     logged_user: null,
