@@ -14,7 +14,8 @@ export const WINDOW_ROWS = 50;
 export const PRINT_CAP = 1000;
 // What one call may ask for; the back end holds every window to this.
 const MOST_ROWS_PER_CALL = 200;
-const TYPING_PAUSE_MS = 300;
+// How long the typing must pause before the back end is asked.
+export const TYPING_PAUSE_MS = 300;
 
 export class WindowedList {
   // `command`: the back-end command; `filters()`: the list's filters as that

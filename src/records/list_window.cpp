@@ -25,16 +25,23 @@ std::optional<ListWindow> window_from(std::optional<std::int64_t> offset, std::o
     };
 }
 
-std::string contains_pattern(std::string_view text)
+namespace {
+
+std::string escaped_for_like(std::string_view text)
 {
-    std::string pattern = "%";
+    std::string escaped;
     for (char const character : text) {
         if (character == '%' || character == '_' || character == '\\')
-            pattern += '\\';
-        pattern += character;
+            escaped += '\\';
+        escaped += character;
     }
-    pattern += '%';
-    return pattern;
+    return escaped;
 }
+
+} // namespace
+
+std::string contains_pattern(std::string_view text) { return "%" + escaped_for_like(text) + "%"; }
+
+std::string starts_with_pattern(std::string_view text) { return escaped_for_like(text) + "%"; }
 
 } // namespace quorbel

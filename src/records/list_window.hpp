@@ -41,5 +41,7 @@ std::optional<ListWindow> window_of(Query const& query)
 // A `LIKE ... ESCAPE '\'` pattern that matches text containing `text`
 // literally: its `%`, `_` and `\` are escaped.
 std::string contains_pattern(std::string_view text);
+// The same for text that begins with `text`.
+std::string starts_with_pattern(std::string_view text);
 
 } // namespace quorbel

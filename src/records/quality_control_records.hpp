@@ -89,12 +89,15 @@ QUORBEL_RECORD(QualityControl, (id, protocol_number, inspection_date, inspector_
 // How the quality controls are asked for: a window (see list_window.hpp)
 // whose search matches a control's protocol, date (as stored or as
 // DD/MM/YYYY), inspector or notes, or the number or food of one of its lots.
+// `notAccepted` keeps the controls that did not accept one of their listed
+// lots, those a recall may start from.
 struct QualityControlListQuery {
     std::optional<std::int64_t> offset;
     std::optional<std::int64_t> limit;
     std::optional<std::string> search;
+    std::optional<bool> notAccepted;
 };
-QUORBEL_RECORD(QualityControlListQuery, (offset, limit, search))
+QUORBEL_RECORD(QualityControlListQuery, (offset, limit, search, notAccepted))
 
 // One window of controls in the list's order; `total` counts every match.
 struct QualityControlWindow {

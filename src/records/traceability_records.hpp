@@ -15,11 +15,25 @@ struct TraceLotParams {
 };
 QUORBEL_RECORD(TraceLotParams, (lot_id))
 
-// The query of GET /api/traceability/supplier-lots.
+// A lot pick list's query: without `limit` the whole list; with it the
+// lots whose number contains `search`, at most `limit` of them, to suggest
+// while the user types.
+struct LotPickQuery {
+    std::optional<std::int64_t> offset;
+    std::optional<std::int64_t> limit;
+    std::optional<std::string> search;
+};
+QUORBEL_RECORD(LotPickQuery, (offset, limit, search))
+
+// The query of GET /api/traceability/supplier-lots: the supplier, and the
+// keys of a pick list.
 struct SupplierLotsQuery {
     std::int64_t supplier_id {};
+    std::optional<std::int64_t> offset;
+    std::optional<std::int64_t> limit;
+    std::optional<std::string> search;
 };
-QUORBEL_RECORD(SupplierLotsQuery, (supplier_id))
+QUORBEL_RECORD(SupplierLotsQuery, (supplier_id, offset, limit, search))
 
 // One sale item of a traced lot.
 struct TraceSale {

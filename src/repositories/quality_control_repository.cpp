@@ -23,7 +23,8 @@ constexpr char const* kControlSelect
 
 constexpr char const* kControlOrder = "ORDER BY qc.inspection_date DESC, qc.id DESC, cl.id, i.id";
 
-// The controls that match the search bound as ?1 (NULL for every control).
+// The controls that match the search bound as ?1 (NULL for every control)
+// and, when ?2 is true, did not accept one of their listed lots.
 constexpr char const* kMatchingControls
     = "FROM quality_controls qc JOIN users u ON u.id = qc.inspector_user_id "
       "WHERE (?1 IS NULL OR qc.protocol_number LIKE ?1 ESCAPE '\\' OR qc.inspection_date LIKE ?1 ESCAPE '\\' "
@@ -31,7 +32,9 @@ constexpr char const* kMatchingControls
       "OR (u.first_name || ' ' || u.last_name) LIKE ?1 ESCAPE '\\' OR qc.notes LIKE ?1 ESCAPE '\\' "
       "OR EXISTS (SELECT 1 FROM quality_control_lots qcl JOIN lots l ON l.id = qcl.lot_id "
       "JOIN foods f ON f.id = l.food_id WHERE qcl.quality_control_id = qc.id "
-      "AND (l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\'))) ";
+      "AND (l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\'))) "
+      "AND (NOT ?2 OR EXISTS (SELECT 1 FROM quality_control_lots qcl JOIN lots l ON l.id = qcl.lot_id "
+      "JOIN foods f ON f.id = l.food_id WHERE qcl.quality_control_id = qc.id AND qcl.outcome <> 'accepted')) ";
 
 QualityControl map_control(db::Row const& row)
 {
@@ -98,7 +101,7 @@ Result<std::vector<QualityControl>> read_controls(db::Connection& connection, st
 }
 
 std::string const kControlWindow = std::string(kControlSelect) + "WHERE qc.id IN (SELECT qc.id " + kMatchingControls
-                                  + "ORDER BY qc.inspection_date DESC, qc.id DESC LIMIT ?2 OFFSET ?3) " + kControlOrder;
+                                  + "ORDER BY qc.inspection_date DESC, qc.id DESC LIMIT ?3 OFFSET ?4) " + kControlOrder;
 
 std::string const kControlCount = std::string("SELECT COUNT(*) AS total ") + kMatchingControls;
 
@@ -219,15 +222,18 @@ Result<std::optional<QualityControl>> find_control(db::Connection& connection, s
     return std::move(controls.front());
 }
 
-Result<std::vector<QualityControl>> get_control_window(db::Connection& connection, ListWindow const& window)
+Result<std::vector<QualityControl>> get_control_window(db::Connection& connection, ListWindow const& window,
+                                                      bool not_accepted)
 {
-    return read_controls(connection, kControlWindow, window.search_pattern(), window.limit, window.offset);
+    return read_controls(connection, kControlWindow, window.search_pattern(), not_accepted, window.limit,
+                         window.offset);
 }
 
-Result<std::int64_t> count_controls(db::Connection& connection, ListWindow const& window)
+Result<std::int64_t> count_controls(db::Connection& connection, ListWindow const& window, bool not_accepted)
 {
     return db::query_one<std::int64_t>(
-        connection, kControlCount, [](db::Row const& row) { return row.integer("total"); }, window.search_pattern());
+        connection, kControlCount, [](db::Row const& row) { return row.integer("total"); }, window.search_pattern(),
+        not_accepted);
 }
 
 } // namespace quorbel::quality_control_repository

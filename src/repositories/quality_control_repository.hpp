@@ -61,9 +61,11 @@ Result<void> delete_issue(db::Connection& transaction, std::int64_t issue_id);
 Result<std::vector<QualityControl>> get_controls(db::Connection& connection);
 // The same for one control; none when it or its inspector does not exist.
 Result<std::optional<QualityControl>> find_control(db::Connection& connection, std::int64_t control_id);
-// One window of the controls that match the window's search, in the same
+// One window of the controls that match the window's search (and, when
+// `not_accepted`, did not accept one of their listed lots), in the same
 // order and shape, and how many match in all.
-Result<std::vector<QualityControl>> get_control_window(db::Connection& connection, ListWindow const& window);
-Result<std::int64_t> count_controls(db::Connection& connection, ListWindow const& window);
+Result<std::vector<QualityControl>> get_control_window(db::Connection& connection, ListWindow const& window,
+                                                      bool not_accepted);
+Result<std::int64_t> count_controls(db::Connection& connection, ListWindow const& window, bool not_accepted);
 
 } // namespace quorbel::quality_control_repository

@@ -18,6 +18,29 @@ TraceLot map_trace_lot(db::Row const& row)
 constexpr char const* kTraceLotColumns = "l.id AS lot_id, l.number AS lot_number, f.name AS food_name, "
                                          "l.production_date, l.expiration_date ";
 
+// Suggestions: ?1 the number's pattern (NULL for every lot), ?2 the typed
+// text, ?3 the pattern of numbers that begin with it, ?4 and ?5 the window.
+std::string const kSuggestedLots = std::string("SELECT ") + kTraceLotColumns
+                                  + "FROM lots l JOIN foods f ON f.id = l.food_id "
+                                    "WHERE (?1 IS NULL OR l.number LIKE ?1 ESCAPE '\\') ";
+
+std::string suggestion_order(ListWindow const& window)
+{
+    if (window.search.empty())
+        return "ORDER BY l.id DESC LIMIT ?4 OFFSET ?5";
+    return "ORDER BY CASE WHEN l.number = ?2 THEN 0 WHEN l.number LIKE ?3 ESCAPE '\\' THEN 1 ELSE 2 END, l.id DESC "
+           "LIMIT ?4 OFFSET ?5";
+}
+
+template <class... Args>
+Result<std::vector<TraceLot>> suggested_lots(db::Connection& connection, std::string_view filter,
+                                             ListWindow const& window, Args const&... args)
+{
+    return connection.query<TraceLot>(kSuggestedLots + std::string(filter) + suggestion_order(window), map_trace_lot,
+                                      window.search_pattern(), window.search, starts_with_pattern(window.search),
+                                      window.limit, window.offset, args...);
+}
+
 } // namespace
 
 Result<std::vector<TracedLotRow>> get_traced_lots(db::Connection& connection, std::string const& lot_ids)
@@ -87,6 +110,17 @@ Result<std::vector<TraceLot>> get_internal_lots(db::Connection& connection)
                                           + "FROM production_batches pb JOIN lots l ON l.id = pb.output_lot_id "
                                             "JOIN foods f ON f.id = l.food_id ORDER BY l.number",
                                       map_trace_lot);
+}
+
+Result<std::vector<TraceLot>> find_supplier_lots(db::Connection& connection, std::int64_t supplier_id,
+                                                 ListWindow const& window)
+{
+    return suggested_lots(connection, "AND l.supplier_id = ?6 AND l.lot_type = 'incoming' ", window, supplier_id);
+}
+
+Result<std::vector<TraceLot>> find_internal_lots(db::Connection& connection, ListWindow const& window)
+{
+    return suggested_lots(connection, "AND l.id IN (SELECT output_lot_id FROM production_batches) ", window);
 }
 
 } // namespace quorbel::traceability_repository

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "records/list_window.hpp"
 #include "records/traceability_records.hpp"
 
 #include <cstdint>
@@ -42,5 +43,13 @@ Result<std::vector<SupplierOption>> get_traceable_suppliers(db::Connection& conn
 Result<std::vector<TraceLot>> get_supplier_lots(db::Connection& connection, std::int64_t supplier_id);
 // The lots that at least one production batch put out, each once, by number.
 Result<std::vector<TraceLot>> get_internal_lots(db::Connection& connection);
+
+// The same lists as suggestions: the window's lots whose number contains
+// its search, newest first; while searching, the lot numbered exactly as
+// typed comes first and those whose number begins with it next, so a number
+// typed in full is always among the suggestions.
+Result<std::vector<TraceLot>> find_supplier_lots(db::Connection& connection, std::int64_t supplier_id,
+                                                 ListWindow const& window);
+Result<std::vector<TraceLot>> find_internal_lots(db::Connection& connection, ListWindow const& window);
 
 } // namespace quorbel::traceability_repository

@@ -239,11 +239,15 @@ Result<std::vector<QualityControl>> get_qcs(db::Pool& pool)
     return quality_control_repository::get_controls(*connection);
 }
 
-Result<QualityControlWindow> get_qc_window(db::Pool& pool, QualityControlListQuery const&, ListWindow const& window)
+Result<QualityControlWindow> get_qc_window(db::Pool& pool, QualityControlListQuery const& query,
+                                           ListWindow const& window)
 {
     auto connection = TRY(pool.acquire());
-    return QualityControlWindow { .rows = TRY(quality_control_repository::get_control_window(*connection, window)),
-                                  .total = TRY(quality_control_repository::count_controls(*connection, window)) };
+    auto const not_accepted = query.notAccepted.value_or(false);
+    return QualityControlWindow {
+        .rows = TRY(quality_control_repository::get_control_window(*connection, window, not_accepted)),
+        .total = TRY(quality_control_repository::count_controls(*connection, window, not_accepted)),
+    };
 }
 
 Result<QualityControl> get_qc_by_id(db::Pool& pool, std::int64_t control_id)

@@ -104,4 +104,16 @@ Result<std::vector<TraceLot>> get_internal_lots(db::Pool& pool)
     return traceability_repository::get_internal_lots(*connection);
 }
 
+Result<std::vector<TraceLot>> find_supplier_lots(db::Pool& pool, std::int64_t supplier_id, ListWindow const& window)
+{
+    auto connection = TRY(pool.acquire());
+    return traceability_repository::find_supplier_lots(*connection, supplier_id, window);
+}
+
+Result<std::vector<TraceLot>> find_internal_lots(db::Pool& pool, ListWindow const& window)
+{
+    auto connection = TRY(pool.acquire());
+    return traceability_repository::find_internal_lots(*connection, window);
+}
+
 } // namespace quorbel::traceability_service

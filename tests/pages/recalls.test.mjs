@@ -105,3 +105,43 @@ test('a blocked lot is reactivated with a reason', async () => {
   await page.waitForFunction(() => document.querySelectorAll('#reopenTable tbody tr').length === 0);
   assert.equal(await sql(frame, 'SELECT reason FROM lot_status_history WHERE lot_id = 43'), 'Analisi ok');
 });
+
+// Years of controls: 120 that refused a lot, and 60 newer ones that accepted
+// everything.
+const manyControls = `
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120)
+INSERT INTO quality_controls (id, protocol_number, inspector_user_id, inspection_date)
+  SELECT 100 + i, printf('RQ-%03d', i), 1, date('2025-01-01', '+' || i || ' days') FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 120)
+INSERT INTO quality_control_lots (quality_control_id, lot_id, controlled_quantity, accepted_quantity, outcome)
+  SELECT 100 + i, 41, 1, 0, 'rejected' FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60)
+INSERT INTO quality_controls (id, protocol_number, inspector_user_id, inspection_date)
+  SELECT 300 + i, printf('AQ-%03d', i), 1, date('2026-04-01', '+' || i || ' days') FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60)
+INSERT INTO quality_control_lots (quality_control_id, lot_id, controlled_quantity, accepted_quantity, outcome)
+  SELECT 300 + i, 42, 1, 1, 'accepted' FROM n;`;
+
+const controlChoices = () => page.$$eval('#recallQc option', (all) => all.map((item) => item.textContent));
+
+// The choices once the search `text` has brought `last` as the last one.
+async function searchControls(text, last) {
+  await page.fill('#recallQcSearch', text);
+  await page.waitForFunction((wanted) => document.querySelector('#recallQc option:last-child')?.textContent === wanted,
+    last, { polling: 50 });
+  return controlChoices();
+}
+
+test('the controls offered are the newest that refused a lot, and the search finds any other', async () => {
+  await sql(frame, manyControls);
+  await page.click('.tablinks[data-divToShow="newRecall"]');
+  let offered = await searchControls('RQ-007', 'RQ-007 del 8/1/2025');
+  assert.deepEqual(offered, ['Scegli un controllo…', 'RQ-007 del 8/1/2025'], 'found far beyond the newest ones');
+  await page.selectOption('#recallQc', '107');
+  assert.deepEqual(await page.$$eval('#recallLot option', (all) => all.map((item) => item.textContent)),
+    ['Scegli il lotto…', 'L1 · Pane · rejected']);
+
+  offered = await searchControls('', 'RQ-072 del 14/3/2025');
+  assert.equal(offered.length, 1 + 50, 'a bounded number of controls, none of those that accepted everything');
+  assert.deepEqual(offered.slice(1, 3), ['QC-1 del 10/3/2026', 'RQ-120 del 1/5/2025']);
+});

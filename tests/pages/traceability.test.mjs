@@ -22,9 +22,28 @@ INSERT INTO production_batch_ingredients (production_batch_id, source_lot_id, qu
 INSERT INTO sales (id, customer_id, document_number, sale_date) VALUES (60, 21, 'D-1', '2026-03-01'), (61, 22, NULL, '2026-03-04');
 INSERT INTO sale_items (sale_id, lot_id, quantity) VALUES (60, 41, 2), (61, 42, 1.5);`;
 
+// Years of lots: 500 of one supplier and 500 made in house, more than a pick
+// list may ever hold.
+const LOTS = 500;
+const years = `
+INSERT INTO companies (id, company_type, legal_name, created_by) VALUES (23, 'supplier', 'Grande Ingrosso', 1);
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${LOTS})
+INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, production_date, expiration_date,
+                  unit_of_measure_id, status_id, created_by)
+  SELECT 1000 + i, 'g' || i, 23, printf('G-%04d', i), 30, 'incoming', NULL, '2027-01-01', 1, 1, 1 FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${LOTS})
+INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, production_date, expiration_date,
+                  unit_of_measure_id, status_id, created_by)
+  SELECT 2000 + i, 'p' || i, 20, printf('P%04d', i), 31, 'internal', '2026-01-01', '2026-02-01', 1, 1, 1 FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${LOTS})
+INSERT INTO production_batches (id, batch_code, output_lot_id, production_date)
+  SELECT 100 + i, 'PB' || i, 2000 + i, '2026-01-01' FROM n;`;
+// What one answer of a pick list brings at most (suggestions.js).
+const SUGGESTED = 30;
+
 usePageFrame({
   async prepare() {
-    await sql(frame, graph);
+    await sql(frame, graph + years);
     await openAsOwner(frame, 'traceability');
     await page.locator('#listOfProducers option').first().waitFor({ state: 'attached' });
   },
@@ -108,4 +127,49 @@ test('a supplier that matches no suggestion leaves no lot to trace', async () =>
   assert.equal(await page.locator('#listOfFoodLots option').count(), 0);
   await page.fill('#foodLots', 'F-01');
   assert.equal(await messageAfter(() => page.click('#traceButton')), texts['traceability-select-lot']);
+});
+
+const optionValues = (list) => page.$$eval(`#${list} option`, (all) => all.map((option) => option.value));
+
+// Waits until the list's first suggestion is `value`.
+function firstSuggestion(list, value) {
+  return page.waitForFunction(([id, first]) => document.querySelector(`#${id} option`)?.value === first, [list, value],
+    { polling: 50 });
+}
+
+async function typeAndWaitFor(input, list, text) {
+  await page.fill(`#${input}`, text);
+  await page.locator(`#${list} option[value="${text}"]`).waitFor({ state: 'attached' });
+  return optionValues(list);
+}
+
+test('the lot pick lists suggest a few lots as the user types and find any lot typed', async () => {
+  await page.click('.tablinks[data-divToShow="retraceAbility"]');
+  await page.fill('#yourFoodLots', '');
+  await firstSuggestion('listOfYourFoodLots', 'P0500');
+  const own = await optionValues('listOfYourFoodLots');
+  assert.equal(own.length, SUGGESTED, 'with nothing typed, only the newest own lots');
+  assert.deepEqual(own.slice(0, 2), ['P0500', 'P0499']);
+
+  const started = await typeAndWaitFor('yourFoodLots', 'listOfYourFoodLots', 'P0007');
+  assert.deepEqual(started, ['P0007'], 'typed in full, the lot comes first and alone');
+  await page.fill('#yourFoodLots', 'P00');
+  await firstSuggestion('listOfYourFoodLots', 'P0099');
+  assert.equal((await optionValues('listOfYourFoodLots')).length, SUGGESTED, '99 match, a few are suggested');
+
+  // Typed faster than the suggestions come, a full number is still found.
+  await page.fill('#yourFoodLots', 'P0003');
+  await page.click('#retraceButton');
+  await page.locator('#backwardTitle', { hasText: 'P0003' }).waitFor();
+  assert.equal(await page.textContent('#backwardTitle'), 'IL LOTTO P0003 (Pane) È STATO REALIZZATO UTILIZZANDO:');
+
+  await page.click('.tablinks[data-divToShow="traceability"]');
+  await page.fill('#foodLots', '');
+  await choose('producers', 'Grande Ingrosso');
+  await firstSuggestion('listOfFoodLots', 'G-0500');
+  assert.equal((await optionValues('listOfFoodLots')).length, SUGGESTED);
+  await typeAndWaitFor('foodLots', 'listOfFoodLots', 'G-0002');
+  await page.click('#traceButton');
+  await page.locator('#forwardLot', { hasText: 'G-0002' }).waitFor();
+  await page.locator('#forwardTable tbody tr', { hasText: 'G-0002 ★' }).waitFor();
 });

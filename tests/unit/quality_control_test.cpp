@@ -408,6 +408,43 @@ TEST_F(QualityControlTest, ListKeepsEveryIssueWithItsLotWhenALotDropsOut)
         EXPECT_EQ(ok("get_qc_by_id", { { "qcId", each["id"] } }), each);
 }
 
+// The recalls page offers only the controls that did not accept one of their
+// listed lots: the filter must keep exactly those the whole list shows so.
+TEST_F(QualityControlTest, NotAcceptedKeepsTheControlsARecallMayStartFrom)
+{
+    auto const first = add_lot("L1", 10);
+    auto const gone = add_lot("L2", 10);
+    ok("create_qc", { { "data", control({ controlled(first, 1, 1, "accepted") }, "QC-1") } });
+    ok("create_qc", { { "data", control({ controlled(first, 1, 1, "accepted"),
+                                          controlled(first, 2, 1, "partially_accepted", { issue() }) }, "QC-2") } });
+    ok("create_qc", { { "data", control({ controlled(gone, 1, 0, "rejected", { issue() }) }, "QC-3") } });
+    ok("create_qc", { { "data", control({ controlled(first, 1, 0, "rejected", { issue() }) }, "QC-4") } });
+    execute_sql("UPDATE lots SET food_id = 2 WHERE id = " + std::to_string(gone) + "; DELETE FROM foods WHERE id = 2;");
+
+    std::vector<std::string> shown_refusing;
+    for (auto const& each : ok("get_qcs"))
+        for (auto const& lot : each["lots"])
+            if (lot["outcome"] != "accepted") {
+                shown_refusing.push_back(each["protocol_number"].get<std::string>());
+                break;
+            }
+    auto const protocols = [](Json const& window) {
+        std::vector<std::string> listed;
+        for (auto const& each : window["rows"])
+            listed.push_back(each["protocol_number"].get<std::string>());
+        return listed;
+    };
+    auto const offered = ok("get_qcs", { { "limit", 10 }, { "notAccepted", true } });
+    EXPECT_EQ(protocols(offered), shown_refusing);
+    EXPECT_EQ(protocols(offered), (std::vector<std::string> { "QC-4", "QC-2" }));
+    EXPECT_EQ(offered["total"], 2);
+    EXPECT_EQ(protocols(ok("get_qcs", { { "limit", 1 }, { "offset", 1 }, { "notAccepted", true } })),
+              (std::vector<std::string> { "QC-2" }));
+    EXPECT_EQ(protocols(ok("get_qcs", { { "limit", 10 }, { "notAccepted", true }, { "search", "QC-4" } })),
+              (std::vector<std::string> { "QC-4" }));
+    EXPECT_EQ(ok("get_qcs", { { "limit", 10 }, { "notAccepted", false } })["total"], 4);
+}
+
 TEST_F(QualityControlTest, ChangesNeedALoggedInUser)
 {
     auto const bread = add_lot("L1", 10);

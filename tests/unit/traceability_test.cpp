@@ -169,6 +169,59 @@ TEST_F(TraceabilityTest, PickLists)
     EXPECT_EQ(internal, (std::vector<std::int64_t> { 3, 4, 5 })) << "a lot of two batches is listed once";
 }
 
+// Lot numbers of a pick list's answer, in order.
+std::vector<std::string> numbers(Json const& lots)
+{
+    std::vector<std::string> listed;
+    for (auto const& lot : lots)
+        listed.push_back(lot["lot_number"].get<std::string>());
+    return listed;
+}
+
+// Pick lists with a `limit` suggest while the user types: a few lots, newest
+// first, whose number contains the text; the number typed in full comes
+// first however many newer lots contain it.
+TEST_F(TraceabilityTest, PickListsSuggestAFewLotsMatchingWhatIsTyped)
+{
+    execute_sql("INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+                "unit_of_measure_id, status_id, created_by) VALUES "
+                "(20, 'u20', 11, 'A-00', 2, 'incoming', '', 1, 5, 1), (21, 'u21', 13, 'L44', 4, 'internal', '', 1, 1, 1),"
+                "(22, 'u22', 13, 'XL4', 4, 'internal', '', 1, 1, 1), (23, 'u23', 13, 'P%1', 4, 'internal', '', 1, 1, 1),"
+                "(24, 'u24', 13, 'L4-unmade', 4, 'internal', '', 1, 1, 1);"
+                "INSERT INTO production_batches (id, batch_code, output_lot_id, production_date) VALUES "
+                "(5, 'B5', 21, '2026-03-04'), (6, 'B6', 22, '2026-03-04'), (7, 'B7', 23, '2026-03-04');");
+    struct Case {
+        char const* label;
+        char const* command;
+        Json arguments;
+        std::vector<std::string> expected;
+    };
+    std::vector<Case> const cases {
+        { "newest first", "get_internal_lots", { { "limit", 2 } }, { "P%1", "XL4" } },
+        { "the next ones", "get_internal_lots", { { "limit", 2 }, { "offset", 2 } }, { "L44", "L5" } },
+        { "exact, then beginning with it, then containing it", "get_internal_lots",
+          { { "limit", 10 }, { "search", " L4 " } }, { "L4", "L44", "XL4" } },
+        { "the number typed in full beats newer ones", "get_internal_lots", { { "limit", 1 }, { "search", "L4" } },
+          { "L4" } },
+        { "a wildcard is a character", "get_internal_lots", { { "limit", 10 }, { "search", "%" } }, { "P%1" } },
+        { "no match", "get_internal_lots", { { "limit", 10 }, { "search", "_" } }, {} },
+        { "a supplier's newest", "get_supplier_lots", { { "supplierId", 11 }, { "limit", 1 } }, { "A-00" } },
+        { "a supplier's, any case", "get_supplier_lots", { { "supplierId", 11 }, { "limit", 5 }, { "search", "f-0" } },
+          { "F-01" } },
+        { "only that supplier's", "get_supplier_lots", { { "supplierId", 11 }, { "limit", 5 }, { "search", "M-01" } },
+          {} },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(numbers(ok(c.command, c.arguments)), c.expected) << c.label;
+
+    EXPECT_EQ(ok("get_internal_lots", { { "limit", 1 }, { "search", "L5" } }), Json::parse(R"([
+        {"lot_id":5,"lot_number":"L5","food_name":"Fette","production_date":"2026-03-03","expiration_date":"2026-06-01"}])"))
+        << "a suggestion carries what a listed lot carries";
+    EXPECT_EQ(numbers(ok("get_internal_lots", { { "search", "L4" } })).size(), 6U)
+        << "without a limit the whole list, as always";
+    EXPECT_TRUE(refused("get_supplier_lots", { { "limit", 5 } }).is_string()) << "the supplier is still required";
+}
+
 class TraceabilityRoutesTest : public testing::RouteTest {};
 
 TEST_F(TraceabilityRoutesTest, RoutesAnswerTheSameListsAsTheCommands)
@@ -195,6 +248,16 @@ TEST_F(TraceabilityRoutesTest, RoutesAnswerTheSameListsAsTheCommands)
           testing::kTextType, true },
     });
     EXPECT_EQ(json_of("/api/traceability/internal-lots").size(), 3U);
+    run({
+        { Verb::get, "/api/traceability/internal-lots?limit=1&search=L", "", 200,
+          R"([{"lot_id":5,"lot_number":"L5","food_name":"Fette","production_date":"2026-03-03",)"
+          R"("expiration_date":"2026-06-01"}])",
+          json },
+        { Verb::get, "/api/traceability/supplier-lots?supplier_id=11&limit=5&search=F-", "", 200,
+          R"([{"lot_id":1,"lot_number":"F-01","food_name":"Farina","production_date":null,)"
+          R"("expiration_date":"2026-09-01"}])",
+          json },
+    });
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // blocked or quarantined, which can be reactivated.
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { HEADING_FIXED, wireTabs } from "../../scripts/page-tabs.js";
+import { TYPING_PAUSE_MS } from "../../scripts/windowed-list.js";
 
 const ASK_TITLE = "Quorbel | Richiami";
 
@@ -51,6 +52,11 @@ export async function init() {
 }
 
 function wireControls() {
+  let pause;
+  el("recallQcSearch").addEventListener("input", () => {
+    clearTimeout(pause);
+    pause = setTimeout(loadControls, TYPING_PAUSE_MS);
+  });
   el("recallQc").addEventListener("change", fillLots);
   el("recallPreviewButton").addEventListener("click", previewRecall);
   el("recallCancelButton").addEventListener("click", clearForm);
@@ -61,15 +67,25 @@ function wireControls() {
   });
 }
 
+// The controls offered: the newest that did not accept a lot, or those the
+// search box finds among them all (in the back end: the controls grow
+// without end).
+const OFFERED_CONTROLS = 50;
 let controls = [];
+let controlsAsked = 0;
 
 async function loadControls() {
+  const ask = ++controlsAsked;
+  let offered;
   try {
-    controls = (await invoke("get_qcs")).filter((control) => refusedLots(control).length > 0);
+    offered = await invoke("get_qcs", { notAccepted: true, search: el("recallQcSearch").value.trim(),
+      limit: OFFERED_CONTROLS });
   } catch (error) {
     console.error("get_qcs error:", error);
     return;
   }
+  if (ask !== controlsAsked) return;
+  controls = offered.rows;
   const choice = el("recallQc");
   choice.replaceChildren(option("", "Scegli un controllo…"));
   for (const control of controls) {
@@ -166,6 +182,7 @@ async function confirmRecall() {
 }
 
 function clearForm() {
+  el("recallQcSearch").value = "";
   el("recallQc").value = "";
   fillLots();
   el("recallReason").value = "";

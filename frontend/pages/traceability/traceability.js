@@ -4,6 +4,7 @@
 import { consequenceRequest } from "../../scripts/lot-consequence.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
+import { Suggestions } from "../../scripts/suggestions.js";
 
 const STATUS_BADGES = {
   active: ["ATTIVO", "#2e7d32"],
@@ -15,7 +16,9 @@ const STATUS_BADGES = {
 
 const COLUMNS = ["LIVELLO", "LOTTO", "ALIMENTO", "FORNITORE / PRODUTTORE", "PRODUZIONE", "SCADENZA", "STATO"];
 
-const state = { suppliers: [], internalLots: [] };
+// The lots of both tabs grow without end: they are suggested as the user
+// types, a few at a time (see suggestions.js).
+const state = { suppliers: [], supplierLots: null, internalLots: null };
 
 function el(id) {
   return document.getElementById(id);
@@ -27,9 +30,19 @@ function showError(error) {
 
 export async function init() {
   el("page_title").textContent = el("page_title_hidden").textContent;
+  state.supplierLots = lotSuggestions("foodLots", "listOfFoodLots", "get_supplier_lots", () => {
+    const supplierId = selectedId("producers", "listOfProducers", "data-supplier-id");
+    return supplierId === 0 ? null : { supplierId };
+  });
+  state.internalLots = lotSuggestions("yourFoodLots", "listOfYourFoodLots", "get_internal_lots");
   wireTabs();
   wireControls();
-  await Promise.all([loadSuppliers(), loadInternalLots()]);
+  await Promise.all([loadSuppliers(), state.internalLots.load()]);
+}
+
+function lotSuggestions(inputId, listId, command, args) {
+  return new Suggestions({ input: el(inputId), list: el(listId), command, arguments: args,
+    text: (lot) => lot.lot_number, idAttribute: "data-lot-id", id: (lot) => lot.lot_id });
 }
 
 function tabButtons() {
@@ -100,22 +113,11 @@ async function loadSuppliers() {
     "data-supplier-id", (s) => s.id);
 }
 
-async function loadInternalLots() {
-  state.internalLots = await loadSuggestions("get_internal_lots", "listOfYourFoodLots", (l) => l.lot_number,
-    "data-lot-id", (l) => l.lot_id);
-}
-
 async function chooseSupplier() {
-  const supplierId = selectedId("producers", "listOfProducers", "data-supplier-id");
-  el("listOfFoodLots").replaceChildren();
-  if (supplierId === 0) return;
-  try {
-    const lots = await invoke("get_supplier_lots", { supplierId });
-    fillSuggestions("listOfFoodLots", lots, (l) => l.lot_number, "data-lot-id", (l) => l.lot_id);
-    el("foodLots").focus();
-  } catch (error) {
-    console.error("Errore caricamento lotti del fornitore:", error);
-  }
+  state.supplierLots.clear();
+  if (selectedId("producers", "listOfProducers", "data-supplier-id") === 0) return;
+  await state.supplierLots.load();
+  el("foodLots").focus();
 }
 
 function statusBadge(code) {
@@ -227,17 +229,17 @@ function showResult(containerId, nodes, selectable) {
   });
 }
 
-function chosenLot(inputId, listId, missingKey) {
-  const lotId = selectedId(inputId, listId, "data-lot-id");
+async function chosenLot(suggestions, missingKey) {
+  const lotId = await suggestions.chosenId();
   if (lotId === 0) {
     message.loadMessage(window.t(missingKey), message.bkRed);
-    el(inputId).focus();
+    suggestions.input.focus();
   }
   return lotId;
 }
 
 async function traceForward() {
-  const lotId = chosenLot("foodLots", "listOfFoodLots", "traceability-select-lot");
+  const lotId = await chosenLot(state.supplierLots, "traceability-select-lot");
   if (lotId === 0) return;
   el("forwardLot").textContent = el("foodLots").value.trim();
   el("forwardSupplier").textContent = el("producers").value.trim();
@@ -264,7 +266,7 @@ function backwardTitle(root) {
 }
 
 async function traceBackward() {
-  const lotId = chosenLot("yourFoodLots", "listOfYourFoodLots", "traceability-select-own-lot");
+  const lotId = await chosenLot(state.internalLots, "traceability-select-own-lot");
   if (lotId === 0) return;
   let nodes;
   try {

@@ -12,12 +12,19 @@ web::Response get_traceable_suppliers(WebState const& state, auth::AuthUser cons
 
 web::Response get_supplier_lots(WebState const& state, auth::AuthUser const&, web::Query<SupplierLotsQuery> query)
 {
-    return json_reply(traceability_service::get_supplier_lots(*state.pool, query.value.supplier_id));
+    auto const supplier_id = query.value.supplier_id;
+    if (auto const asked = window_of(query.value))
+        return json_reply(traceability_service::find_supplier_lots(*state.pool, supplier_id, *asked));
+    return json_reply(traceability_service::get_supplier_lots(*state.pool, supplier_id));
 }
 
-web::Response get_internal_lots(WebState const& state, auth::AuthUser const&)
+web::Response get_internal_lots(WebState const& state, auth::AuthUser const&, web::Query<LotPickQuery> query)
 {
-    return json_rows_reply(traceability_service::get_internal_lots(*state.pool));
+    return windowed_json_reply(
+        query.value, [&] { return traceability_service::get_internal_lots(*state.pool); },
+        [&](LotPickQuery const&, ListWindow const& window) {
+            return traceability_service::find_internal_lots(*state.pool, window);
+        });
 }
 
 web::Response trace_forward(WebState const& state, auth::AuthUser const&, web::JsonBody<TraceLotParams> body)

@@ -7,7 +7,7 @@ namespace quorbel::handlers {
 
 web::Response get_traceable_suppliers(WebState const& state, auth::AuthUser const& user);
 web::Response get_supplier_lots(WebState const& state, auth::AuthUser const& user, web::Query<SupplierLotsQuery> query);
-web::Response get_internal_lots(WebState const& state, auth::AuthUser const& user);
+web::Response get_internal_lots(WebState const& state, auth::AuthUser const& user, web::Query<LotPickQuery> query);
 web::Response trace_forward(WebState const& state, auth::AuthUser const& user, web::JsonBody<TraceLotParams> body);
 web::Response trace_backward(WebState const& state, auth::AuthUser const& user, web::JsonBody<TraceLotParams> body);
 

@@ -1,0 +1,71 @@
+// A pick list that suggests as the user types, for lists that grow with
+// time: the back end answers a few rows that match what is typed, asked once
+// the typing pauses. The page never asks for nor holds the whole list.
+import { TYPING_PAUSE_MS } from "./windowed-list.js";
+
+// Suggestions one answer brings.
+export const SUGGESTED_ROWS = 30;
+
+export class Suggestions {
+  // `input` and its `list` (a datalist); `command` answers the rows for its
+  // arguments `arguments()` plus `search` and `limit`, and `arguments()`
+  // answers null while there is nothing to ask for (the list stays empty);
+  // each option shows `text(row)` and carries `id(row)` in `idAttribute`.
+  constructor({ input, list, command, text, idAttribute, id, arguments: args = () => ({}) }) {
+    Object.assign(this, { input, list, command, text, idAttribute, id, args });
+    this.rows = [];
+    this.asked = 0;
+    let pause;
+    input.addEventListener("input", () => {
+      clearTimeout(pause);
+      pause = setTimeout(() => this.load(), TYPING_PAUSE_MS);
+    });
+  }
+
+  // The suggestions for what the input holds now; a failure is only logged
+  // and leaves the list empty. An answer that a later call overtook is
+  // dropped.
+  async load() {
+    const ask = ++this.asked;
+    const asked = this.args();
+    let rows = [];
+    if (asked !== null) {
+      try {
+        rows = await invoke(this.command, { ...asked, search: this.input.value.trim(), limit: SUGGESTED_ROWS });
+      } catch (error) {
+        console.error(`Errore caricamento ${this.command}:`, error);
+      }
+    }
+    if (ask !== this.asked) return this.rows;
+    this.fill(rows);
+    return rows;
+  }
+
+  clear() {
+    this.asked++;
+    this.fill([]);
+  }
+
+  fill(rows) {
+    this.rows = rows;
+    const fragment = document.createDocumentFragment();
+    for (const row of rows) {
+      const option = document.createElement("option");
+      option.value = String(this.text(row) ?? "");
+      option.setAttribute(this.idAttribute, String(this.id(row)));
+      fragment.append(option);
+    }
+    this.list.replaceChildren(fragment);
+  }
+
+  // The id carried by the first suggestion whose text is the trimmed input;
+  // 0 when none is. Text typed faster than the pause is looked up first, so
+  // a number typed in full is found without waiting for the suggestions.
+  async chosenId() {
+    const typed = this.input.value.trim();
+    const matching = () => Array.from(this.list.options).find((option) => option.value === typed);
+    if (!matching() && typed !== "") await this.load();
+    const option = matching();
+    return option ? Number(option.getAttribute(this.idAttribute)) : 0;
+  }
+}
