@@ -102,8 +102,8 @@ export class WindowedList {
   }
 
   // The rows the user had in view, read again (after a save or a removal).
-  refresh() {
-    return this.show(() => this.fetchFirst(Math.max(this.rows.length, this.windowRows)));
+  refresh(inView = this.rows.length) {
+    return this.show(() => this.fetchFirst(Math.max(inView, this.windowRows)));
   }
 
   async nextWindow() {
@@ -140,6 +140,16 @@ export class WindowedList {
       return false;
     }
     return true;
+  }
+
+  // Prints every row of the current search and filters through `print`
+  // (which answers once the printing is over), then shows again the rows
+  // the user had in view.
+  async printAll(print) {
+    const inView = this.rows.length;
+    if (!(await this.showAllForPrint())) return;
+    await print();
+    await this.refresh(inView);
   }
 
   draw() {

@@ -407,12 +407,13 @@ void PageBridge::window_action(Call call)
 
 void PageBridge::window_print(Call call)
 {
-    auto const result = [&]() -> CommandResult {
-        auto const options = TRY(call.args.optional<Json>("options")).value_or(Json::object());
-        TRY(m_host.print(call.label, options));
-        return Json(nullptr);
-    }();
-    call.settle(result);
+    auto const options = call.args.optional<Json>("options");
+    if (!options)
+        return call.settle(refuse(options.error()));
+    m_host.print(call.label, options->value_or(Json::object()),
+                 [settle = call.settle](std::expected<void, std::string> printed) {
+                     settle(printed ? CommandResult(Json(nullptr)) : refuse(printed.error()));
+                 });
 }
 
 } // namespace quorbel::shell

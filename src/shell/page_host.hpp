@@ -88,7 +88,10 @@ public:
     virtual std::expected<void, std::string> center_window(std::string const& label) = 0;
     virtual std::expected<void, std::string> focus_window(std::string const& label) = 0;
     // Prints the caller's page; options WebKit cannot honour are ignored.
-    virtual std::expected<void, std::string> print(std::string const& caller, nlohmann::ordered_json const& options) = 0;
+    // `done` runs once the printing is over (printed, failed or cancelled):
+    // until then the page keeps what it drew for paper.
+    virtual void print(std::string const& caller, nlohmann::ordered_json const& options,
+                       std::function<void(std::expected<void, std::string>)> done) = 0;
 };
 
 } // namespace quorbel::shell

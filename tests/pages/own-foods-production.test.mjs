@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { call } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
-import { notice, openAsOwner, recorded, sql, tableRows, waitForDialog, waitForRecorded } from './registry_support.mjs';
+import { notice, openAsOwner, recorded, sql, tableRows, waitForDialog, whilePrinting } from './registry_support.mjs';
 
 // The owner, a fridge, flour (20 kg) and milk (5 l, with the milk allergen).
 const rows = `
@@ -171,8 +171,6 @@ test('the production history comes a window at a time, searched and printed in t
 
   await page.fill('#historySearch', 'BW');
   await count('50 di 70');
-  const prints = (await frame.host.record()).filter((entry) => entry.print).length;
-  await page.click('#historyPrint');
-  await waitForRecorded(frame, (entry) => entry.print, prints);
-  await count('70 di 70');
+  await whilePrinting(page, () => page.click('#historyPrint'), () => count('70 di 70'));
+  await count('50 di 70');
 });

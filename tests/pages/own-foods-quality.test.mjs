@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
-import { notice, openAsOwner, sql, tableRows, waitForDialog, waitForRecorded, recorded } from './registry_support.mjs';
+import { notice, openAsOwner, sql, tableRows, waitForDialog, recorded, whilePrinting } from './registry_support.mjs';
 
 // The owner, bread lot L1 put out by a production run (10 kg) and an issue type.
 const rows = `
@@ -163,11 +163,12 @@ test('the controls come newest first a window at a time, searched and printed in
   // Printing prints every control of the search, beyond the first window.
   await page.fill('#qcListSearch', 'QC-T0');
   await listCount('9 di 9');
-  const prints = (await frame.host.record()).filter((entry) => entry.print).length;
   await page.fill('#qcListSearch', 'QC-T');
   await listCount('50 di 60');
-  await page.click('#qcListPrint');
-  await waitForRecorded(frame, (entry) => entry.print, prints);
-  await listCount('60 di 60');
-  assert.equal((await listedProtocols()).at(-1), 'QC-T01');
+  await whilePrinting(page, () => page.click('#qcListPrint'), async () => {
+    await listCount('60 di 60');
+    assert.equal((await listedProtocols()).at(-1), 'QC-T01');
+  });
+  // Once printed, the list shows its first window again.
+  await listCount('50 di 60');
 });

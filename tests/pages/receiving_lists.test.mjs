@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { call, ownerNick, ownerPassword, recordOwnerCompany } from './support/frame.mjs';
-import { notice, recorded, sql, tableRows, waitForDialog, waitForRecorded } from './registry_support.mjs';
+import { notice, recorded, sql, tableRows, waitForDialog, waitForRecorded, whilePrinting } from './registry_support.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
 // Three deliveries received through the back end: DDT-1 (flour A-1 whole,
@@ -129,10 +129,9 @@ test('the rejected lots and the register of controls list every delivery\'s cont
   assert.match(await card.locator('.check-lot--partial').textContent(), /Non conforme: 3,00.*Sacchi rotti/);
 
   // Printing prints the lines of the filtered controls only.
-  const prints = (await frame.host.record()).filter((entry) => entry.print).length;
-  await page.click('#checksPrintButton');
-  await waitForRecorded(frame, (entry) => entry.print, prints);
-  assert.deepEqual((await tableRows(page, 'checksPrintTableBody')).map((cells) => cells[5]), ['A-1', 'A-2']);
+  await whilePrinting(page, () => page.click('#checksPrintButton'), async () => {
+    assert.deepEqual((await tableRows(page, 'checksPrintTableBody')).map((cells) => cells[5]), ['A-1', 'A-2']);
+  });
 
   await page.selectOption('#checksOutcome', 'conformi');
   await registerShows(['P3', 'P2']);
@@ -231,12 +230,16 @@ test('a long list comes a window at a time, searched in the back end and read ag
   await page.fill('#lotInSearch', 'miele');
   await windowCount('50 di 60');
 
-  // Printing prints every delivery of the search, not only the window.
-  const prints = (await frame.host.record()).filter((entry) => entry.print).length;
-  await page.click('#lotInPrintButton');
-  await waitForRecorded(frame, (entry) => entry.print, prints);
+  // Printing prints every delivery of the search, not only the window; once
+  // the print is over, the list shows the window the user had again.
+  await whilePrinting(page, () => page.click('#lotInPrintButton'), async () => {
+    assert.equal(await rows(), 60);
+    assert.equal(await page.textContent('#allLotInPager .window-count'), '60 di 60');
+  });
+  await windowCount('50 di 60');
+  assert.equal(await rows(), 50);
+  await page.click('#allLotInPager .window-more');
   await windowCount('60 di 60');
-  assert.equal(await rows(), 60);
   await page.fill('#lotInSearch', '');
   await windowCount('50 di 63');
 });

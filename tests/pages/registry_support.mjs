@@ -70,3 +70,21 @@ export async function notice(page, action) {
   await page.locator('#message p').waitFor();
   return page.locator('#message p').textContent();
 }
+
+// Clicks through `click` to a print and runs `check` while the print is on
+// (the shell has not answered yet), then lets the print go through to the
+// host; what the page drew for paper can be read in `check`.
+export async function whilePrinting(page, click, check) {
+  let asked;
+  const printing = new Promise((resolve) => { asked = resolve; });
+  const hold = (route) => (route.request().postDataJSON().name === 'plugin:window.print' ? asked(route) : route.fallback());
+  await page.route('**/__shell/invoke', hold);
+  try {
+    await click();
+    const print = await printing;
+    await check(print.request().postDataJSON().args);
+    await print.fallback();
+  } finally {
+    await page.unroute('**/__shell/invoke', hold);
+  }
+}

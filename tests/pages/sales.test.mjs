@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { screenshot } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
-import { notice, openAsOwner, sql, tableRows, waitForDialog, waitForRecorded, recorded } from './registry_support.mjs';
+import { notice, openAsOwner, sql, tableRows, waitForDialog, recorded, whilePrinting } from './registry_support.mjs';
 
 // Bread lots L1 (10 kg) and L2 (4 kg) and biscuit lot L3 (6 pz) of own
 // production, each with its stock as a production output.
@@ -195,10 +195,8 @@ test('the list of sales comes a window at a time, searched and printed in the ba
   // Printing prints every sale of the search.
   await page.fill('#tableSearch', 'W-');
   await salesCount('50 di 70');
-  const prints = (await frame.host.record()).filter((entry) => entry.print).length;
-  await page.click('#printSales');
-  await waitForRecorded(frame, (entry) => entry.print, prints);
-  await salesCount('70 di 70');
+  await whilePrinting(page, () => page.click('#printSales'), () => salesCount('70 di 70'));
+  await salesCount('50 di 70');
   await page.fill('#tableSearch', '');
   await salesCount('50 di 71');
 });

@@ -53,7 +53,10 @@ public:
     }
     std::expected<void, std::string> center_window(std::string const&) override { return {}; }
     std::expected<void, std::string> focus_window(std::string const&) override { return {}; }
-    std::expected<void, std::string> print(std::string const&, Json const&) override { return {}; }
+    void print(std::string const&, Json const&, std::function<void(std::expected<void, std::string>)> done) override
+    {
+        printing = std::move(done);
+    }
 
     bool answer { false };
     std::vector<std::filesystem::path> picks;
@@ -61,6 +64,7 @@ public:
     std::vector<std::string> opened;
     std::set<std::string> windows { "main" };
     int exit_code { -1 };
+    std::function<void(std::expected<void, std::string>)> printing;
 };
 
 class PageBridgeTest : public testing::CoreTest {
@@ -146,6 +150,25 @@ TEST_F(PageBridgeTest, QuestionsAnswerTheUsersChoice)
     EXPECT_EQ(m_host.asked, (std::vector<std::string> { "Vuoi uscire dall'applicazione?", "Sicuro?" }));
     EXPECT_EQ(page_call("main", "plugin:process.exit", { { "code", 0 } }), Json(nullptr));
     EXPECT_EQ(m_host.exit_code, 0);
+}
+
+// A page puts back what it drew for paper once the print answers: the answer
+// waits for the end of the printing.
+TEST_F(PageBridgeTest, APrintAnswersOnceThePrintingIsOver)
+{
+    for (auto const& [outcome, answer] : {
+             std::pair { std::expected<void, std::string> {}, app::CommandResult(Json(nullptr)) },
+             std::pair { std::expected<void, std::string>(std::unexpected("Printer not found")),
+                         app::CommandResult(std::unexpected(Json("Printer not found"))) },
+         }) {
+        std::optional<app::CommandResult> settled;
+        m_bridge.handle("main", "plugin:window.print", { { "options", { { "orientation", "landscape" } } } },
+                        [&settled](app::CommandResult result) { settled = std::move(result); });
+        ASSERT_TRUE(m_host.printing);
+        EXPECT_FALSE(settled);
+        std::exchange(m_host.printing, nullptr)(outcome);
+        EXPECT_EQ(settled, answer);
+    }
 }
 
 TEST_F(PageBridgeTest, TheOpenerHandsOnlyAllowedTargetsToTheSystem)

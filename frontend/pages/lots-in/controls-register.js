@@ -1,6 +1,8 @@
 // The register of receiving controls: one card per delivery's control with
 // every line checked, read in windows filtered by date, outcome and text in
 // the back end, and printed as a table.
+import { formatNumberIT } from "../../scripts/numbers.js";
+import { message } from "../../scripts/message.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { namesOf, printLandscape } from "./delivery-source.js";
@@ -67,11 +69,10 @@ export class ControlsRegisterTab {
     for (const id of ["checksDateFrom", "checksDateTo", "checksOutcome"]) {
       field(id).addEventListener("change", () => this.window.reload());
     }
-    field("checksPrintButton").addEventListener("click", async () => {
-      if (!(await this.window.showAllForPrint())) return;
+    field("checksPrintButton").addEventListener("click", () => this.window.printAll(() => {
       this.fillPrintTable();
-      printLandscape();
-    });
+      return printLandscape();
+    }));
   }
 
   onOpen() {

@@ -1,5 +1,8 @@
 // The receiving control of each delivery line: one block a line (keyed by the
 // line's GTIN) where the operator states how much was not compliant and why.
+import { field_alert, removeDotFromNumberField } from "../../scripts/fields.js";
+import { decimalCommaText, formatNumberIT } from "../../scripts/numbers.js";
+import { message } from "../../scripts/message.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
 
 const MARK_BRIEFLY = 2000;

@@ -1,6 +1,12 @@
 // The entry tab of the receiving page: a delivery document with its lines
 // (one lot of one food each) and their receiving control, saved as one
 // delivery; a received delivery is reopened here to be edited.
+import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
+import { getTodayYMD } from "../../scripts/dates.js";
+import { field_alert, removeDotFromNumberField } from "../../scripts/fields.js";
+import { decimalCommaText, formatNumberIT } from "../../scripts/numbers.js";
+import { message } from "../../scripts/message.js";
+import { FunctionManager } from "../../scripts/function-manager.js";
 import { listenOnVisit } from "../../scripts/page-visit.js";
 import { fillPickList } from "../../scripts/pick-lists.js";
 import { clockStamp } from "../../scripts/clock-stamp.js";

@@ -3,6 +3,8 @@
 // back end, with print, the lot actions,
 // the removal of a lot from its delivery and the way back to the entry tab to
 // edit a delivery.
+import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
+import { message } from "../../scripts/message.js";
 import { iconCell, iconMarkCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { namesOf, printLandscape, quantityWithUnit } from "./delivery-source.js";
@@ -54,9 +56,7 @@ export class DeliveryListTab {
       blockOf: (delivery) => this.rowsOf(this.blockOf(delivery, namesOf(this.lists()))),
       emptyBlock: () => wholeRow("", COLUMNS),
     });
-    field("lotInPrintButton").addEventListener("click", async () => {
-      if (await this.window.showAllForPrint()) printLandscape();
-    });
+    field("lotInPrintButton").addEventListener("click", () => this.window.printAll(printLandscape));
   }
 
   onOpen() {

@@ -1,5 +1,6 @@
 // What the list tabs of the receiving page share: the names their rows read
 // from the page's loaded lists, quantities with their units, and printing.
+import { formatNumberIT } from "../../scripts/numbers.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
 
@@ -28,5 +29,5 @@ export function quantityWithUnit(quantity, symbol) {
 }
 
 export function printLandscape() {
-  printPage({ orientation: "landscape" });
+  return printPage({ orientation: "landscape" });
 }

@@ -1,5 +1,8 @@
 // The food-list tab of the receiving page: the bought foods, with search,
 // print, exports, the change of a food and the deletion of one nothing uses.
+import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
+import { filterTable } from "../../scripts/table-filter.js";
+import { message } from "../../scripts/message.js";
 import { csvText } from "../../scripts/csv.js";
 import { exportTextFile } from "../../scripts/file-export.js";
 import { removeEditCells, textCell, textOrEmpty } from "../../scripts/table-cells.js";

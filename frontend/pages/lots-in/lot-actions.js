@@ -1,6 +1,8 @@
 // The lot actions of the received deliveries list: suspend, recall or block
 // an incoming lot (optionally with the lots made from it), and reactivate a
 // lot that is not active. After a successful action `onDone` reloads the list.
+import { errorText, invoke } from "../../scripts/bridge.js";
+import { message } from "../../scripts/message.js";
 import { consequenceRequest } from "../../scripts/lot-consequence.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
 

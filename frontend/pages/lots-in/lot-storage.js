@@ -2,6 +2,10 @@
 // in storage units, read in windows of lot groups (by default those awaiting
 // storage) with the search in the back end, and the panel that splits a lot
 // over units.
+import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
+import { field_alert, removeDotFromNumberField } from "../../scripts/fields.js";
+import { formatNumberIT } from "../../scripts/numbers.js";
+import { message } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { fillPickList } from "../../scripts/pick-lists.js";
@@ -169,9 +173,7 @@ export class LotStorageTab {
       },
     });
     field("storageAwaitingOnly").addEventListener("change", () => this.window.reload());
-    field("storagePrintButton").addEventListener("click", async () => {
-      if (await this.window.showAllForPrint()) printPage();
-    });
+    field("storagePrintButton").addEventListener("click", () => this.window.printAll(() => printPage()));
     field("allocate_lot_button").addEventListener("click", () => this.addLotToStorage());
     field("cancel_allocate_lot_button").addEventListener("click", () => this.closePanel());
     field("save_allocate_lot_button").addEventListener("click", () => this.saveLotStorage());

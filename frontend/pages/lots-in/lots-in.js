@@ -1,5 +1,7 @@
 // The receiving page: the delivery entry, food list, lot storage and
 // warehouse tabs, one module a tab, over the lists the page loads once.
+import { errorText, invoke } from "../../scripts/bridge.js";
+import { message } from "../../scripts/message.js";
 import { wireTabs } from "../../scripts/page-tabs.js";
 import { DeliveryEntryTab } from "./delivery-entry.js";
 import { FoodList } from "./food-list.js";

@@ -1,6 +1,9 @@
 // The rejected lots tab of the receiving page: the refused goods of every
 // delivery, read in windows with the search in the back end, with print and
 // deletion.
+import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
+import { formatNumberIT } from "../../scripts/numbers.js";
+import { message } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { printLandscape } from "./delivery-source.js";
@@ -32,9 +35,7 @@ export class RejectedLotsTab {
       blockOf: (lot) => [this.rowOf(lot)],
       emptyBlock: () => wholeRow("NESSUN LOTTO RIFIUTATO", COLUMNS),
     });
-    field("rejectedLotsPrintButton").addEventListener("click", async () => {
-      if (await this.window.showAllForPrint()) printLandscape();
-    });
+    field("rejectedLotsPrintButton").addEventListener("click", () => this.window.printAll(printLandscape));
   }
 
   onOpen() {

@@ -1,5 +1,8 @@
 // The warehouse tab of the receiving page: the stock of each purchased food,
 // with filters, and the movements of one food in a window.
+import { errorText, invoke } from "../../scripts/bridge.js";
+import { formatNumberIT } from "../../scripts/numbers.js";
+import { message } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
 

@@ -1,5 +1,8 @@
 // What the tabs of the menu page share: the page state, money and the
 // numbers typed with a decimal comma.
+import { errorText, invoke } from "../../scripts/bridge.js";
+import { formatNumberIT } from "../../scripts/numbers.js";
+import { message } from "../../scripts/message.js";
 
 // Reset by the page's init; each tab reads and replaces its own lists.
 export const state = {

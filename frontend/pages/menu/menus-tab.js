@@ -1,5 +1,7 @@
 // The menus tab: the menu form, the dishes of the menu being edited, the list
 // of menus and a menu's detail window.
+import { askDialog, invoke } from "../../scripts/bridge.js";
+import { message } from "../../scripts/message.js";
 import { iconCell, removeEditCells, textCell } from "../../scripts/table-cells.js";
 import { el, loadInto, money, notifyError, priceOf, state } from "./menu-shared.js";
 

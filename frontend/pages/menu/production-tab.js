@@ -1,5 +1,8 @@
 // The production tab: a plan of several dishes produced at once, the
 // production history and the stock of own products.
+import { askDialog, invoke } from "../../scripts/bridge.js";
+import { formatNumberIT } from "../../scripts/numbers.js";
+import { message } from "../../scripts/message.js";
 import { iconCell, textCell } from "../../scripts/table-cells.js";
 import { el, loadList, notifyError, state } from "./menu-shared.js";
 

@@ -1,6 +1,10 @@
 // The own-production page: recipes, the production run, its history and
 // warehouse, and the quality-control tabs (the form that records or edits a
 // control of produced lots, and the list of controls).
+import { invoke } from "../../scripts/bridge.js";
+import { removeDotFromNumberField } from "../../scripts/fields.js";
+import { message } from "../../scripts/message.js";
+import { FunctionManager } from "../../scripts/function-manager.js";
 import { wireTabs } from "../../scripts/page-tabs.js";
 import { historyTab, loadHistory } from "./production-history.js";
 import { productionTab, setRecipes, setStorageUnits } from "./production-run.js";

@@ -2,6 +2,10 @@
 // windows with the search in the back end, the movements of that lot, the
 // batch's ingredient lots, a quality control or a label of the lot, and
 // undoing the batch.
+import { errorText, invoke } from "../../scripts/bridge.js";
+import { dateFromYMDToDMY } from "../../scripts/dates.js";
+import { formatNumberIT } from "../../scripts/numbers.js";
+import { message } from "../../scripts/message.js";
 import { printLabel } from "../../scripts/label-print.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
@@ -54,9 +58,7 @@ export const historyTab = {
   section: "productionHistory",
   focus: "historySearch",
   wire() {
-    el("historyPrint").addEventListener("click", async () => {
-      if (await historyList().showAllForPrint()) printPage({ footer: "STORICO PRODUZIONE" });
-    });
+    el("historyPrint").addEventListener("click", () => historyList().printAll(() => printPage({ footer: "STORICO PRODUZIONE" })));
     el("productionDetailPrint").addEventListener("click", () => printPage({ footer: "DETTAGLIO PRODUZIONE" }));
     for (const id of ["productionDetailModal", "productionMovementsModal"]) wireModal(id);
   },

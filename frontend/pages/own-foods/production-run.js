@@ -1,6 +1,10 @@
 // The production tab: a recipe, a quantity and the dates, the ingredients'
 // requirements with a lot chosen per ingredient (or first-expiring first),
 // then the production run.
+import { errorText, invoke } from "../../scripts/bridge.js";
+import { getTodayYMD } from "../../scripts/dates.js";
+import { formatNumberIT } from "../../scripts/numbers.js";
+import { message } from "../../scripts/message.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { fillPickList } from "../../scripts/pick-lists.js";
 import { clockStamp } from "../../scripts/clock-stamp.js";

@@ -1,5 +1,9 @@
 // The production warehouse: own products with their stock, filtered on the
 // page, and the lots of one product with their state.
+import { errorText, invoke } from "../../scripts/bridge.js";
+import { dateFromYMDToDMY, getTodayYMD } from "../../scripts/dates.js";
+import { formatNumberIT } from "../../scripts/numbers.js";
+import { message } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
 import { cellOf, colouredBadge } from "./qc-shared.js";

@@ -2,6 +2,10 @@
 // its controlled and accepted quantity, an outcome computed from them and,
 // unless accepted, the issue found. It records a new control or saves a
 // stored one opened from the list or started from a production run.
+import { askDialog, invoke } from "../../scripts/bridge.js";
+import { getTodayYMD } from "../../scripts/dates.js";
+import { formatNumberIT } from "../../scripts/numbers.js";
+import { message } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { ASK_TITLE, outcomeBadge, rejectedOf, showError, openFormTab } from "./qc-shared.js";
 import { refreshQcList } from "./qc-list.js";

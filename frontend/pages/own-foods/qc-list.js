@@ -1,6 +1,10 @@
 // The list of quality controls, newest first and read in windows with the
 // search in the back end: each with its overall outcome, the detail of its
 // lots, editing in the form and deletion.
+import { askDialog, invoke } from "../../scripts/bridge.js";
+import { dateFromYMDToDMY } from "../../scripts/dates.js";
+import { formatNumberIT } from "../../scripts/numbers.js";
+import { message } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { ASK_TITLE, badgeCell, rejectedOf, showError } from "./qc-shared.js";
@@ -104,7 +108,6 @@ async function deleteControl(control) {
 }
 
 // Prints every control of the current search, not only the window.
-async function printList() {
-  if (!(await controls.showAllForPrint())) return;
-  printPage({ footer: "CONTROLLI QUALITÀ" });
+function printList() {
+  return controls.printAll(() => printPage({ footer: "CONTROLLI QUALITÀ" }));
 }

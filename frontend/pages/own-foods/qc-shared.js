@@ -1,5 +1,7 @@
 // What the quality-control form and list share: the outcome of a controlled
 // lot as a badge, and its rejected quantity.
+import { errorText } from "../../scripts/bridge.js";
+import { message } from "../../scripts/message.js";
 
 const OUTCOMES = {
   accepted: { text: "ACCETTATO", colour: "#2e7d32" },

@@ -2,6 +2,8 @@
 // the composition's ingredients bring (rebuilt whenever the composition
 // changes) and those the user chose, or that an edited recipe had stored.
 // The chosen ones survive a rebuild, so a save never drops them silently.
+import { field_alert } from "../../scripts/fields.js";
+import { message } from "../../scripts/message.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
 
 function el(id) {

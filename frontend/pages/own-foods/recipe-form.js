@@ -1,6 +1,10 @@
 // The recipe form: name, unit, storage data, the composition picked from the
 // available ingredients, the allergens and the process parameters of the
 // owner's business. It writes a new recipe or saves an edited one.
+import { errorText, invoke } from "../../scripts/bridge.js";
+import { dateFromYMDToDMY } from "../../scripts/dates.js";
+import { formatNumberIT } from "../../scripts/numbers.js";
+import { message } from "../../scripts/message.js";
 import { iconCell, iconMarkCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { fillPickList } from "../../scripts/pick-lists.js";
 import { clockStamp } from "../../scripts/clock-stamp.js";

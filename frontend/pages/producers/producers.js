@@ -1,3 +1,4 @@
+import { capitalizeFirstLetters } from "../../scripts/fields.js";
 import { CompanyRegistry, mailCell } from "../../scripts/company-registry.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 

@@ -354,7 +354,6 @@ async function deleteSale(sale) {
   }
 }
 
-async function printSales() {
-  if (!(await salesList.showAllForPrint())) return;
-  printPage({ footer: "ELENCO VENDITE" });
+function printSales() {
+  return salesList.printAll(() => printPage({ footer: "ELENCO VENDITE" }));
 }

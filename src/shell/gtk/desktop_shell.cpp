@@ -36,6 +36,20 @@ std::string required_resource(assets::AssetTable const& resources, std::string_v
     return std::move(*content);
 }
 
+using PrintDone = std::function<void(std::expected<void, std::string>)>;
+constexpr char const* kPrintDoneKey = "quorbel-print-done";
+
+// Tells the page its printing is over, once, and lets the operation go.
+void settle_print(WebKitPrintOperation* operation)
+{
+    auto* done = static_cast<PrintDone*>(g_object_steal_data(G_OBJECT(operation), kPrintDoneKey));
+    if (!done)
+        return;
+    (*done)({});
+    delete done;
+    g_object_unref(operation);
+}
+
 void set_default_icon(assets::AssetTable const& resources)
 {
     auto const png = required_resource(resources, "/quorbel-logo.png");
@@ -440,25 +454,32 @@ std::expected<void, std::string> DesktopShell::focus_window(std::string const& l
     return {};
 }
 
-std::expected<void, std::string> DesktopShell::print(std::string const& caller, nlohmann::ordered_json const& options)
+void DesktopShell::print(std::string const& caller, nlohmann::ordered_json const& options,
+                         std::function<void(std::expected<void, std::string>)> done)
 {
     auto const found = m_windows.find(caller);
     if (found == m_windows.end())
-        return std::unexpected(fmt::format("window not found: {}", caller));
+        return done(std::unexpected(fmt::format("window not found: {}", caller)));
     auto* operation = webkit_print_operation_new(found->second->view);
     auto* setup = gtk_page_setup_new();
     if (options.is_object() && options.value("orientation", "") == "landscape")
         gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_LANDSCAPE);
     webkit_print_operation_set_page_setup(operation, setup);
     g_object_unref(setup);
-    // The print dialog runs its own loop: start it after this call has been
-    // answered.
+    g_object_set_data_full(G_OBJECT(operation), kPrintDoneKey, new PrintDone(std::move(done)),
+                           [](gpointer pending) { delete static_cast<PrintDone*>(pending); });
+    // WebKit lays the page out for paper after the dialog has closed and
+    // says "finished" once it is done, after a failure too.
+    g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* finished, gpointer) {
+        settle_print(finished);
+    }), nullptr);
+    // The print dialog runs its own loop: start it after this call has
+    // returned.
     run_on_main_later([this, operation, caller] {
-        if (auto* window = window_of(caller))
-            webkit_print_operation_run_dialog(operation, window);
-        g_object_unref(operation);
+        auto* window = window_of(caller);
+        if (!window || webkit_print_operation_run_dialog(operation, window) == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL)
+            settle_print(operation);
     });
-    return {};
 }
 
 } // namespace quorbel::gtk

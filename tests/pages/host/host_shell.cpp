@@ -158,10 +158,10 @@ std::expected<void, std::string> HostShell::focus_window(std::string const& labe
     return {};
 }
 
-std::expected<void, std::string> HostShell::print(std::string const& caller, Json const& options)
+void HostShell::print(std::string const& caller, Json const& options, std::function<void(std::expected<void, std::string>)> done)
 {
     note({ { "print", caller }, { "options", options } });
-    return {};
+    done({});
 }
 
 } // namespace quorbel::page_host
