@@ -16,6 +16,13 @@ const ATTRIBUTE_KEYS = {
 };
 const BOUND_SELECTOR = ["[data-i18n]", ...Object.keys(ATTRIBUTE_KEYS).map((name) => `[${name}]`)].join(",");
 
+// Gives an element the text of `key` and keeps it in the desktop language:
+// for texts a page sets after it has opened (a save button that reads
+// "UPDATE" while a record is edited).
+export function showKey(element, key) {
+  I18n.getInstance().bind(element, key);
+}
+
 export default class I18n {
   constructor() {
     this.translations = null;

@@ -43,8 +43,13 @@ inline constexpr std::array<AddedColumn, 1> kAddedColumns { {
 
 // Indexes the template gained the same way; each statement may run on any
 // file, as often as it opens.
-inline constexpr std::array<std::string_view, 1> kAddedIndexes {
+inline constexpr std::array<std::string_view, 4> kAddedIndexes {
     "CREATE INDEX IF NOT EXISTS idx_delivery_documents_received ON delivery_documents(received_date, id)",
+    "CREATE INDEX IF NOT EXISTS idx_sanitization_logs_plan ON sanitization_logs(sanitization_plan_id, performed_at)",
+    "CREATE INDEX IF NOT EXISTS idx_sanitization_logs_target "
+    "ON sanitization_logs(storage_unit_id, equipment_id, area, sanitization_type, performed_at)",
+    "CREATE INDEX IF NOT EXISTS idx_maintenance_logs_target "
+    "ON maintenance_logs(equipment_id, storage_unit_id, maintenance_type, performed_at)",
 };
 
 Result<void> run_migrations(Pool& pool);

@@ -108,10 +108,14 @@ Result<std::int64_t> count_due(db::Connection& connection, std::string_view date
 {
     auto const counts = TRY(connection.query<std::int64_t>(
         // Only the latest log (by performed_at, then id) of each target and
-        // type is still due; ranked in one pass.
-        "SELECT COUNT(*) AS due FROM (SELECT next_due_date, ROW_NUMBER() OVER (PARTITION BY equipment_id, "
-        "storage_unit_id, maintenance_type ORDER BY performed_at DESC, id DESC) AS target_rank FROM maintenance_logs) "
-        "WHERE next_due_date IS NOT NULL AND next_due_date <> '' AND next_due_date <= ? AND target_rank = 1",
+        // type is still due: each one found through its index, so the log is
+        // never ranked whole.
+        "SELECT COUNT(*) AS due FROM maintenance_logs l "
+        "WHERE l.next_due_date IS NOT NULL AND l.next_due_date <> '' AND l.next_due_date <= ?1 "
+        "AND l.id IN (SELECT (SELECT x.id FROM maintenance_logs x WHERE x.equipment_id IS t.equipment_id "
+        "AND x.storage_unit_id IS t.storage_unit_id AND x.maintenance_type = t.maintenance_type "
+        "ORDER BY x.performed_at DESC, x.id DESC LIMIT 1) "
+        "FROM (SELECT DISTINCT equipment_id, storage_unit_id, maintenance_type FROM maintenance_logs) t)",
         [](db::Row const& row) { return row.integer("due"); }, date));
     return counts.front();
 }

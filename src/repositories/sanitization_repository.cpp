@@ -228,13 +228,18 @@ Result<std::int64_t> count_due(db::Connection& connection, std::string const& un
     auto const counts = TRY(connection.query<std::int64_t>(
         // A log is still due while it is the latest (by performed_at, then id)
         // of its plan, or, without a plan, of every log of its target and
-        // type. Ranked in one pass rather than a search of all logs per log.
-        "SELECT COUNT(*) AS due FROM (SELECT sanitization_plan_id, next_due_date, "
-        "ROW_NUMBER() OVER (PARTITION BY sanitization_plan_id ORDER BY performed_at DESC, id DESC) AS plan_rank, "
-        "ROW_NUMBER() OVER (PARTITION BY storage_unit_id, equipment_id, area, sanitization_type "
-        "ORDER BY performed_at DESC, id DESC) AS target_rank FROM sanitization_logs) "
-        "WHERE next_due_date IS NOT NULL AND next_due_date <> '' AND next_due_date <= ? "
-        "AND CASE WHEN sanitization_plan_id IS NOT NULL THEN plan_rank = 1 ELSE target_rank = 1 END",
+        // type. Each latest log is found through its index, so the log is
+        // never ranked whole.
+        "SELECT COUNT(*) AS due FROM sanitization_logs l "
+        "WHERE l.next_due_date IS NOT NULL AND l.next_due_date <> '' AND l.next_due_date <= ?1 "
+        "AND (l.id IN (SELECT (SELECT x.id FROM sanitization_logs x WHERE x.sanitization_plan_id = p.plan_id "
+        "ORDER BY x.performed_at DESC, x.id DESC LIMIT 1) FROM (SELECT DISTINCT sanitization_plan_id AS plan_id "
+        "FROM sanitization_logs WHERE sanitization_plan_id IS NOT NULL) p) "
+        "OR (l.sanitization_plan_id IS NULL AND l.id IN (SELECT (SELECT x.id FROM sanitization_logs x "
+        "WHERE x.storage_unit_id IS t.storage_unit_id AND x.equipment_id IS t.equipment_id AND x.area IS t.area "
+        "AND x.sanitization_type = t.sanitization_type ORDER BY x.performed_at DESC, x.id DESC LIMIT 1) "
+        "FROM (SELECT DISTINCT storage_unit_id, equipment_id, area, sanitization_type FROM sanitization_logs "
+        "WHERE sanitization_plan_id IS NULL) t)))",
         [](db::Row const& row) { return row.integer("due"); }, until));
     return counts.front();
 }

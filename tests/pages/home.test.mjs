@@ -56,9 +56,9 @@ test('the home page shows the live figures, alerts and charts', async () => {
     banner.className, banner.querySelector('.alert-count').textContent, banner.querySelector('.alert-text').textContent,
   ]));
   assert.deepEqual(banners, [
-    ['alert-item alert-urgent', '1', '1 anomalie temperatura aperte'],
-    ['alert-item alert-warning', '1', '1 lotti da gestire (bloccati/sospesi/richiamati)'],
-    ['alert-item alert-warning', '1', '1 alimenti in attesa di stoccaggio'],
+    ['alert-item alert-urgent', '1', '1 anomalia temperatura aperta'],
+    ['alert-item alert-warning', '1', '1 lotto da gestire (bloccati/sospesi/richiamati)'],
+    ['alert-item alert-warning', '1', '1 alimento in attesa di stoccaggio'],
   ]);
 
   const charts = await page.evaluate(() => Object.fromEntries(

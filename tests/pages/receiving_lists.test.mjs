@@ -122,7 +122,7 @@ test('the rejected lots and the register of controls list every delivery\'s cont
   await count('3 controlli');
   await page.selectOption('#checksOutcome', 'nonconformi');
   await registerShows(['P1']);
-  await count('1 controlli');
+  await count('1 controllo');
   const card = page.locator('#checksCards .check-card');
   assert.deepEqual(await card.locator('.check-lot-title').allTextContents(), [
     'CONTROLLO LOTTO A-1 — Accettato', 'CONTROLLO LOTTO A-2 — Parzialmente accettato']);
@@ -139,7 +139,7 @@ test('the rejected lots and the register of controls list every delivery\'s cont
   await page.fill('#checksDateTo', '2029-01-12');
   await page.dispatchEvent('#checksDateTo', 'change');
   await registerShows(['P2']);
-  await count('1 controlli');
+  await count('1 controllo');
   await page.fill('#checksSearch', 'nessuno');
   await registerShows([]);
   await count('0 controlli');
@@ -177,7 +177,7 @@ test('a received lot is blocked with the lots made from it, then reactivated', a
   await page.fill('#lotActionNotes', '   ');
   await page.click('#lotActionConfirmBtn');
   await page.locator('#lotDescendantsModal.open').waitFor();
-  assert.equal(await page.textContent('#lotDescendantsYesBtn'), 'Applica "BLOCCA" anche a questi 1 lotti interni');
+  assert.equal(await page.textContent('#lotDescendantsYesBtn'), 'Applica "BLOCCA" anche a questo lotto interno');
   assert.deepEqual(await tableRows(page, 'lotDescendantsTableBody'), [['L-300', 'Olio']]);
   await page.click('#lotDescendantsClose');
   assert.equal(await page.inputValue('#lotActionReason'), ' Analisi in corso ', 'a cancelled chain keeps the dialog');

@@ -71,7 +71,7 @@ test('units of measure are added with the page checks and removed', async () => 
   await page.selectOption('#umType', 'weight');
   assert.equal(await notice(page, () => clickWithYes('#umAddButton')), texts['configurations-um-added']);
   await page.locator('#unitsTableBody tr').first().waitFor();
-  assert.deepEqual((await tableRows(page, 'unitsTableBody'))[0].slice(1, 4), ['Chilogrammo', 'kcal', 'weight']);
+  assert.deepEqual((await tableRows(page, 'unitsTableBody'))[0].slice(1, 4), ['Chilogrammo', 'kcal', 'Peso']);
 
   for (const [fields, key] of [
     [{ umName: 'Li', umSymbol: 'l' }, 'configurations-um-name-symbol'],

@@ -99,7 +99,7 @@ test('a consequence is asked for with a reason and confirmed before it is sent',
   const asked = (await recorded(frame, 'ask')).length;
   await frame.host.scriptDialogs([true]);
   const shown = await messageAfter(() => page.click('#lotActionConfirm'));
-  await waitForDialog(frame, 'ask', 'Applicare "recalled" a 1 lotti?', asked);
+  await waitForDialog(frame, 'ask', 'Applicare "recalled" a 1 lotto?', asked);
   assert.match(shown, /^Richiamo RCL-\d{14} applicato a 1 lotti\.$/);
   assert.equal(await page.isVisible('#lotActionDialog'), false, 'the dialog closes once applied');
   await page.locator('#forwardTable tbody tr', { hasText: 'RITIRATO' }).waitFor();

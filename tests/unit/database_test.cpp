@@ -292,6 +292,9 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
         { "before the incidents recorded what they wasted",
           "ALTER TABLE temperature_incident_placements DROP COLUMN wasted" },
         { "before the deliveries were listed by their received date", "DROP INDEX idx_delivery_documents_received" },
+        { "before the latest logs were looked up by index",
+          "DROP INDEX idx_sanitization_logs_plan; DROP INDEX idx_sanitization_logs_target; "
+          "DROP INDEX idx_maintenance_logs_target" },
     };
     for (auto const& made : cases) {
         SCOPED_TRACE(made.name);
@@ -307,8 +310,12 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
         EXPECT_EQ(db.execAndGet("SELECT count(*) FROM pragma_table_info('temperature_incident_placements') "
                                 "WHERE name = 'wasted'").getInt(),
                   1);
-        EXPECT_TRUE(db.execAndGet("SELECT count(*) FROM sqlite_schema WHERE type = 'index' "
-                                  "AND name = 'idx_delivery_documents_received'").getInt());
+        for (auto const* index : { "idx_delivery_documents_received", "idx_sanitization_logs_plan",
+                                   "idx_sanitization_logs_target", "idx_maintenance_logs_target" })
+            EXPECT_TRUE(db.execAndGet(std::string("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name = '")
+                                      + index + "'")
+                            .getInt())
+                << index;
     }
 }
 

@@ -5,11 +5,13 @@ import { askDialog, errorText } from "../../scripts/bridge.js";
 import { field_alert } from "../../scripts/fields.js";
 import { message } from "../../scripts/message.js";
 import { iconCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
+import { showKey } from "../../scripts/i18n.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 
-export const ADD = "AGGIUNGI";
-const UPDATE = "AGGIORNA";
-export const SAVE = "SALVA";
+// The keys of the save buttons' texts.
+export const ADD = "aggiungi";
+const UPDATE = "aggiorna";
+export const SAVE = "checks-check-save";
 
 // Kept while the program runs; emptied each time the page opens.
 export const state = {};
@@ -167,13 +169,13 @@ export async function deleteWith({ question, title, send, successKey, load }) {
 
 export function setEditMode(editKey, id, buttonId, focusId) {
   state[editKey] = id;
-  el(buttonId).textContent = UPDATE;
+  showKey(el(buttonId), UPDATE);
   el(focusId).focus();
 }
 
 export function setAddMode(editKey, buttonId, label, focusId) {
   state[editKey] = 0;
-  el(buttonId).textContent = label;
+  showKey(el(buttonId), label);
   el(focusId).focus();
 }
 

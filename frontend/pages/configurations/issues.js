@@ -6,6 +6,7 @@ import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
 import { message } from "../../scripts/message.js";
 import { removeEditCells, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { field } from "./section-tools.js";
+import { showKey } from "../../scripts/i18n.js";
 
 const APP_NAME = "Quorbel";
 const MIN_LENGTH = 2;
@@ -157,7 +158,7 @@ function edit(kind, id) {
   block.fields.forEach((id, index) => {
     field(id).value = textOrEmpty(values[index]);
   });
-  field(block.button).textContent = "AGGIORNA";
+  showKey(field(block.button), "aggiorna");
   field(block.firstField).focus();
 }
 
@@ -165,7 +166,7 @@ function clearForm(kind) {
   const block = BLOCKS[kind];
   state.editing[kind] = 0;
   for (const id of block.fields) field(id).value = "";
-  field(block.button).textContent = "AGGIUNGI";
+  showKey(field(block.button), "aggiungi");
   field(block.firstField).focus();
 }
 

@@ -8,10 +8,17 @@ import { field } from "./section-tools.js";
 
 const TITLE_KEY = "configurations-title-measures";
 
+// The name the form gives a kind of quantity; a kind it does not offer (a
+// unit recorded over the LAN) shows as stored.
+function unitTypeLabel(code) {
+  const offered = [...field("umType").options].find((option) => option.value === code);
+  return offered ? offered.textContent : code;
+}
+
 function unitRow(unit) {
   const row = document.createElement("tr");
   row.append(textCell(unit.id, "units-id not-print"), textCell(unit.name), textCell(unit.symbol, "units-symbol"),
-    textCell(unit.unit_type), iconCell("fa-trash", { id: unit.id, name: unit.name }));
+    textCell(unitTypeLabel(unit.unit_type)), iconCell("fa-trash", { id: unit.id, name: unit.name }));
   return row;
 }
 

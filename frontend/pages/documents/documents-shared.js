@@ -3,8 +3,10 @@
 // are shown.
 import { message } from "../../scripts/message.js";
 import { el } from "../assets/asset-forms.js";
+import { showKey } from "../../scripts/i18n.js";
 
-export const UPDATE = "AGGIORNA";
+// The key of the save buttons' text while a record is edited.
+export const UPDATE = "aggiorna";
 
 // Emptied each time the page opens.
 export const state = {};
@@ -38,6 +40,10 @@ export function optionsOf(kind) {
   return type ? state.refOptions[type.list].map((option) => [option.id, option.label]) : [];
 }
 
+// Records a document may refer to that the form does not offer (set over
+// the LAN), by the key of their name.
+const OTHER_TABLE_KEYS = { delivery_documents: "documents-ref-delivery-documents" };
+
 // The label of a document's reference, from the current options; a record no
 // longer offered (an inactive lot, a resolved incident) shows as "#" and its id.
 export function referenceLabel(document) {
@@ -45,7 +51,7 @@ export function referenceLabel(document) {
   const id = document.reference_id;
   if (!table || id === null || id === undefined || Number(id) === 0) return "";
   const type = refType(table);
-  if (!type) return `${table} #${id}`;
+  if (!type) return `${OTHER_TABLE_KEYS[table] ? window.t(OTHER_TABLE_KEYS[table]) : table} #${id}`;
   const found = state.refOptions[type.list].find((option) => Number(option.id) === Number(id));
   return found ? `${type.prefix}: ${found.label}` : `${type.prefix} #${id}`;
 }
@@ -71,6 +77,6 @@ export function showFailure(key, values) {
 
 export function setEditing(editKey, id, buttonId, label, focusId) {
   state[editKey] = id;
-  el(buttonId).textContent = label;
+  showKey(el(buttonId), label);
   el(focusId).focus();
 }

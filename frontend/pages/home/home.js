@@ -1,7 +1,7 @@
 import { invoke } from "../../scripts/bridge.js";
 import { loadUserDataInNotificationContainer } from "../../scripts/user-panel.js";
 import { FunctionManager } from "../../scripts/function-manager.js";
-import { displayLocale, formatCount, formatLongDate, formatQuantity } from "../../scripts/formats.js";
+import { countText, displayLocale, formatCount, formatLongDate, formatQuantity } from "../../scripts/formats.js";
 import { listenOnVisit } from "../../scripts/page-visit.js";
 
 const CHART_COLORS = ["#8dc4ff", "#f28e2b", "#e15759", "#76b7b2", "#81ff71", "#edc948", "#b07aa1", "#ff9da7"];
@@ -100,11 +100,30 @@ async function loadKpis() {
   }
 }
 
+// The keys of the alerts' texts by what they count; documents count the
+// expired ones when the alert is urgent.
+const ALERT_KEYS = {
+  sanificazioni: "home-alert-sanitizations",
+  manutenzioni: "home-alert-maintenance",
+  temperature: "home-alert-temperature",
+  scadenze: "home-alert-expiring-lots",
+  gestione: "home-alert-lots-to-handle",
+  stoccaggio: "home-alert-awaiting-storage",
+};
+
+// An alert of a kind the page does not know keeps the back end's title.
+function alertText(alert) {
+  const key = alert.category === "documenti"
+    ? (alert.severity === "urgent" ? "home-alert-documents-expired" : "home-alert-documents-expiring")
+    : ALERT_KEYS[alert.category];
+  return key ? countText(key, alert.count) : alert.title;
+}
+
 function alertBanner(alert) {
   // A button, so that the keyboard reaches the page the alert points to.
   const banner = element("button", `alert-item alert-${alert.severity || "info"}`);
   banner.type = "button";
-  banner.append(element("span", "alert-count", String(alert.count)), element("span", "alert-text", alert.title));
+  banner.append(element("span", "alert-count", formatCount(alert.count)), element("span", "alert-text", alertText(alert)));
   banner.addEventListener("click", () => navigateTo(alert.target_page, alert.target_tab));
   return banner;
 }

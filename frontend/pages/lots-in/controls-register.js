@@ -6,6 +6,7 @@ import { message } from "../../scripts/message.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { namesOf, printLandscape } from "./delivery-source.js";
+import { countText } from "../../scripts/formats.js";
 
 const COMPLIANCE = { conformi: "compliant", nonconformi: "not_compliant" };
 const OUTCOME_LABELS = { accepted: "Accettato", partially_accepted: "Parzialmente accettato", rejected: "Scartato" };
@@ -61,7 +62,7 @@ export class ControlsRegisterTab {
         compliance: COMPLIANCE[field("checksOutcome").value] ?? null,
       }),
       onAnswer: (answer) => {
-        field("checksCount").textContent = `${answer?.total ?? 0} controlli`;
+        field("checksCount").textContent = countText("checks-count", answer?.total ?? 0);
       },
       blockOf: (delivery) => [this.cardOf(this.entryOf(delivery, namesOf(this.lists())))],
       emptyBlock: () => element("p", "checks-empty", "NESSUN CONTROLLO TROVATO"),

@@ -5,6 +5,7 @@ import { errorText, invoke } from "../../scripts/bridge.js";
 import { message } from "../../scripts/message.js";
 import { consequenceRequest } from "../../scripts/lot-consequence.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
+import { countText } from "../../scripts/formats.js";
 
 const ACTION_LABELS = { recalled: "RITIRA", blocked: "BLOCCA" };
 
@@ -101,7 +102,7 @@ export class LotActions {
 
   askIncludeDescendants(consequence, descendants) {
     const count = descendants.length;
-    field("lotDescendantsCount").textContent = `Il sistema ha trovato ${count} lotti interni che utilizzano questo lotto:`;
+    field("lotDescendantsCount").textContent = countText("lot-descendants-found", count);
     field("lotDescendantsTableBody").replaceChildren(...descendants.map((lot) => {
       const row = document.createElement("tr");
       for (const text of [lot.lot_number, lot.food_name]) {
@@ -112,7 +113,7 @@ export class LotActions {
       return row;
     }));
     const label = ACTION_LABELS[consequence] ?? "SOSPENDI";
-    field("lotDescendantsYesBtn").textContent = `Applica "${label}" anche a questi ${count} lotti interni`;
+    field("lotDescendantsYesBtn").textContent = countText("lot-descendants-apply", count, { label });
     field("lotDescendantsModal").classList.add("open");
     return new Promise((resolve) => {
       this.answerDescendants = (answer) => {

@@ -321,7 +321,7 @@ export class LotStorageTab {
   }
 
   async saveLotStorage() {
-    if (!(await askDialog(window.t("msg-save-confirm"), "Quorbel | Storage"))) return;
+    if (!(await askDialog(window.t("msg-save-confirm"), window.t("lotin-storage-ask-title")))) return;
     const lotStorage = this.records();
     // An empty list would change nothing: the lot's placements stay.
     if (lotStorage.length === 0) {

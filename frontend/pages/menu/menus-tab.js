@@ -4,6 +4,7 @@ import { askDialog, invoke } from "../../scripts/bridge.js";
 import { message } from "../../scripts/message.js";
 import { iconCell, removeEditCells, textCell } from "../../scripts/table-cells.js";
 import { el, loadInto, money, notifyError, priceOf, state } from "./menu-shared.js";
+import { showKey } from "../../scripts/i18n.js";
 
 const MENU_TYPES = { carta: "Carta", fisso: "Fisso", degustazione: "Degustazione", stagionale: "Stagionale",
   evento: "Evento" };
@@ -41,7 +42,7 @@ function clearForm() {
   }
   el("gastMenuType").value = "carta";
   el("gastMenuItemsSection").classList.add("hide");
-  el("gastMenuAddButton").textContent = window.t("aggiungi");
+  showKey(el("gastMenuAddButton"), "aggiungi");
   drawEditingItems();
   el("gastMenuName").focus();
 }
@@ -58,7 +59,7 @@ function editMenu(menu) {
     menu_category_id: item.menu_category_id, menu_category_name: item.menu_category_name,
     sort_order: item.sort_order, portion_price: item.portion_price }));
   el("gastMenuItemsSection").classList.remove("hide");
-  el("gastMenuAddButton").textContent = window.t("aggiorna");
+  showKey(el("gastMenuAddButton"), "aggiorna");
   drawEditingItems();
   el("gastMenuName").focus();
 }

@@ -5,6 +5,7 @@
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { HEADING_FIXED, wireTabs } from "../../scripts/page-tabs.js";
 import { TYPING_PAUSE_MS } from "../../scripts/windowed-list.js";
+import { countText } from "../../scripts/formats.js";
 
 const ASK_TITLE = "Quorbel | Richiami";
 
@@ -122,8 +123,8 @@ function previewRow(lot) {
 function summaryOf(preview) {
   let summary = `RADICE: ${textOrEmpty(preview.root_lot_number)} · ${textOrEmpty(preview.root_food_name)}`;
   if (preview.root_is_semi) summary += " (SEMILAVORATO)";
-  summary += ` · ${preview.total_lots} lotti coinvolti`;
-  if (preview.total_sold_customers !== 0) summary += ` · ${preview.total_sold_customers} clienti da notificare`;
+  summary += ` · ${countText("recalls-lots-involved", preview.total_lots)}`;
+  if (preview.total_sold_customers !== 0) summary += ` · ${countText("recalls-customers-to-notify", preview.total_sold_customers)}`;
   return summary;
 }
 

@@ -92,7 +92,7 @@ function placementRow(placement, unitName) {
 
 async function markDiscarded(row) {
   if (isDiscarded(row)) return;
-  if (!(await ask("temperature-ask-delete-food", "Quorbel | Waste Food", "info"))) return;
+  if (!(await ask("temperature-ask-delete-food", window.t("temperature-waste-food-title"), "info"))) return;
   state.wastes.push({ lot_storage_id: Number(row.dataset.lotStorageId) });
   row.classList.add("discarded");
   for (const cell of row.querySelectorAll("td[data-action]")) cell.replaceWith(textCell(""));

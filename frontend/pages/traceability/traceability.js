@@ -5,6 +5,7 @@ import { consequenceRequest } from "../../scripts/lot-consequence.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
 import { Suggestions } from "../../scripts/suggestions.js";
+import { countText } from "../../scripts/formats.js";
 
 const STATUS_BADGES = {
   active: ["ATTIVO", "#2e7d32"],
@@ -311,7 +312,7 @@ async function applyConsequence() {
   if (lotIds.length === 0) return;
   const data = consequenceRequest(lotIds);
   if (data === null) return;
-  const question = `Applicare "${data.consequence}" a ${lotIds.length} lotti?`;
+  const question = countText("trace-apply-consequence", lotIds.length, { consequence: data.consequence });
   if (!(await window.shell.dialog.ask(question, { title: "Quorbel | Tracciabilità", kind: "warning" }))) return;
   try {
     const answer = await invoke("apply_lot_consequence", { data });

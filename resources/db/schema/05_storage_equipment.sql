@@ -82,3 +82,7 @@ CREATE TABLE maintenance_logs (
     created_at       TEXT    NOT NULL DEFAULT (datetime('now', 'localtime')),
     created_by       INTEGER NOT NULL REFERENCES users(id)
 );
+
+-- The latest log of each target and type is what is still due.
+CREATE INDEX idx_maintenance_logs_target
+    ON maintenance_logs(equipment_id, storage_unit_id, maintenance_type, performed_at);

@@ -33,6 +33,11 @@ CREATE TABLE sanitization_logs (
     created_at           TEXT    NOT NULL DEFAULT (datetime('now', 'localtime'))
 );
 
+-- The latest log of each plan, and of each target, is what is still due.
+CREATE INDEX idx_sanitization_logs_plan ON sanitization_logs(sanitization_plan_id, performed_at);
+CREATE INDEX idx_sanitization_logs_target
+    ON sanitization_logs(storage_unit_id, equipment_id, area, sanitization_type, performed_at);
+
 -- The deletion of a log removes only the log row: its issues follow here.
 CREATE TABLE sanitization_issues (
     id                  INTEGER PRIMARY KEY AUTOINCREMENT,
