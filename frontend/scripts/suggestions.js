@@ -1,6 +1,7 @@
 // A pick list that suggests as the user types, for lists that grow with
 // time: the back end answers a few rows that match what is typed, asked once
 // the typing pauses. The page never asks for nor holds the whole list.
+import { invoke } from "./bridge.js";
 import { TYPING_PAUSE_MS } from "./windowed-list.js";
 
 // Suggestions one answer brings.

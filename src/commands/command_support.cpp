@@ -14,6 +14,13 @@ Json rejection(RejectAs shape, std::string text)
     return Json(std::move(text));
 }
 
+std::optional<FailureLog> CommandDomain::failure_log(std::string_view name) const
+{
+    if (failure_pattern.empty())
+        return std::nullopt;
+    return FailureLog { target, fmt::format(fmt::runtime(failure_pattern), name) };
+}
+
 void log_failure(FailureLog const& log, AppError const& error)
 {
     auto const line = fmt::format("{}{}", log.prefix, error.debug());
@@ -30,6 +37,14 @@ CommandResult confirm(Result<void> const& result, std::string_view text, RejectA
         return std::unexpected(rejection(shape, error_message(result.error())));
     }
     return Json(text);
+}
+
+CommandResult confirm(Result<void> const& result, std::string_view text, CommandDomain const& domain,
+                      std::string_view name)
+{
+    if (result)
+        return Json(text);
+    return answer(Result<void>(std::unexpected(result.error())), domain, name);
 }
 
 namespace {

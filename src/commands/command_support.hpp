@@ -11,6 +11,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,8 +49,30 @@ enum class LogLevel {
 // debug form, under the command module's target.
 struct FailureLog {
     std::string_view target;
-    std::string_view prefix;
+    std::string prefix;
     LogLevel level { LogLevel::Error };
+};
+
+// The prefixes most commands log their failures under, filled with the
+// command's own name.
+inline constexpr std::string_view kCommandError = "{} error: ";
+inline constexpr std::string_view kFailedToLoad = "Failed to load {}: ";
+
+// What the commands of one domain share, declared once where the domain
+// registers them: the shape their own failures are rejected in, the log
+// target of their module and the prefix pattern of their failure lines (none:
+// they log nothing themselves). The bridge's argument refusals are plain
+// texts in every domain, whatever its shape.
+struct CommandDomain {
+    RejectAs shape;
+    std::string_view target {};
+    std::string_view failure_pattern {};
+
+    // The failure log of the command `name`, none when the domain's commands
+    // log nothing.
+    std::optional<FailureLog> failure_log(std::string_view name) const;
+    // The same domain for a command whose failure line is worded otherwise.
+    constexpr CommandDomain logging_as(std::string_view pattern) const { return { shape, target, pattern }; }
 };
 
 void log_failure(FailureLog const& log, AppError const& error);
@@ -90,8 +113,27 @@ CommandResult answer(Result<T> result, RejectAs shape, FailureLog const& log)
     return answer(std::move(result), shape);
 }
 
+// The same, logging a failure first when a log is given.
+template <class T>
+CommandResult answer(Result<T> result, RejectAs shape, std::optional<FailureLog> const& log)
+{
+    if (!result && log)
+        log_failure(*log, result.error());
+    return answer(std::move(result), shape);
+}
+
+// A command's own result in its domain's frame, logged under the command's
+// name.
+template <class T>
+CommandResult answer(Result<T> result, CommandDomain const& domain, std::string_view name)
+{
+    return answer(std::move(result), domain.shape, domain.failure_log(name));
+}
+
 // For commands that answer a fixed confirmation text on success.
 CommandResult confirm(Result<void> const& result, std::string_view text, RejectAs shape, FailureLog const& log);
+CommandResult confirm(Result<void> const& result, std::string_view text, CommandDomain const& domain,
+                      std::string_view name);
 
 class CommandContext {
 public:

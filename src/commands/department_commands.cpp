@@ -1,6 +1,6 @@
 #include "commands/department_commands.hpp"
 
-#include "commands/service_commands.hpp"
+#include "commands/domain_commands.hpp"
 #include "services/department_service.hpp"
 #include "state/app_state.hpp"
 
@@ -11,7 +11,9 @@ namespace {
 using app::CommandContext;
 using app::CommandResult;
 
-constexpr auto kShape = app::RejectAs::MessageObject;
+// The service logs its own failures; so does the active list, under the
+// service's target.
+constexpr app::CommandDomain kDomain { app::RejectAs::MessageObject };
 constexpr std::string_view kServiceTarget = "quorbel_lib::services::department_service";
 
 CommandResult get_departments_active(CommandContext const& context)
@@ -20,21 +22,19 @@ CommandResult get_departments_active(CommandContext const& context)
     auto departments = department_service::list_active_departments(*state->pool);
     if (!departments)
         logging::error(kServiceTarget, "Failed to retrieve active departments: " + departments.error().description());
-    return app::answer(std::move(departments), kShape);
+    return app::answer(std::move(departments), kDomain.shape);
 }
 
 } // namespace
 
 void register_department_commands(app::CommandTable& table)
 {
-    table.add("get_departments", app::listing_command(kShape, department_service::list_departments));
-    table.add("get_departments_active", get_departments_active);
-    table.add("create_department",
-              app::user_write_command<CreateDepartment>("department", kShape, department_service::create_department));
-    table.add("update_department",
-              app::user_write_command<UpdateDepartment>("department", kShape, department_service::update_department));
-    table.add("delete_department",
-              app::user_write_command<std::int64_t>("departmentId", kShape, department_service::deactivate_department));
+    app::DomainCommands commands(table, kDomain);
+    commands.listing("get_departments", department_service::list_departments);
+    commands.add("get_departments_active", get_departments_active);
+    commands.user_write<CreateDepartment>("create_department", "department", department_service::create_department);
+    commands.user_write<UpdateDepartment>("update_department", "department", department_service::update_department);
+    commands.user_write<std::int64_t>("delete_department", "departmentId", department_service::deactivate_department);
 }
 
 } // namespace quorbel::commands

@@ -1,29 +1,24 @@
 #include "commands/equipment_commands.hpp"
 
-#include "commands/service_commands.hpp"
+#include "commands/domain_commands.hpp"
 #include "services/equipment_service.hpp"
-#include "state/app_state.hpp"
 
 namespace quorbel::commands {
 
 namespace {
 
-using app::RejectAs;
-
-// These commands reject with {"message": text} and log nothing themselves.
-constexpr RejectAs kShape = RejectAs::MessageObject;
+// Their own failures are logged by the service, or not at all.
+constexpr app::CommandDomain kDomain { app::RejectAs::MessageObject };
 
 } // namespace
 
 void register_equipment_commands(app::CommandTable& table)
 {
-    table.add("get_equipment", app::listing_command(kShape, equipment_service::get_equipment));
-    table.add("create_equipment",
-              app::user_write_command<CreateEquipment>("equipment", kShape, equipment_service::create_equipment));
-    table.add("update_equipment",
-              app::user_write_command<UpdateEquipment>("equipment", kShape, equipment_service::update_equipment));
-    table.add("delete_equipment",
-              app::user_write_command<std::int64_t>("equipmentId", kShape, equipment_service::deactivate_equipment));
+    app::DomainCommands commands(table, kDomain);
+    commands.listing("get_equipment", equipment_service::get_equipment);
+    commands.user_write<CreateEquipment>("create_equipment", "equipment", equipment_service::create_equipment);
+    commands.user_write<UpdateEquipment>("update_equipment", "equipment", equipment_service::update_equipment);
+    commands.user_write<std::int64_t>("delete_equipment", "equipmentId", equipment_service::deactivate_equipment);
 }
 
 } // namespace quorbel::commands

@@ -1,32 +1,26 @@
 #include "commands/maintenance_log_commands.hpp"
 
-#include "commands/service_commands.hpp"
+#include "commands/domain_commands.hpp"
 #include "services/maintenance_log_service.hpp"
-#include "state/app_state.hpp"
 
 namespace quorbel::commands {
 
 namespace {
 
-using app::RejectAs;
-
-constexpr RejectAs kShape = RejectAs::MessageObject;
+constexpr app::CommandDomain kDomain { app::RejectAs::MessageObject };
 
 } // namespace
 
 void register_maintenance_log_commands(app::CommandTable& table)
 {
-    table.add("get_maintenance_logs", app::windowed_listing_command<MaintenanceLogQuery>(
-                                          kShape, maintenance_log_service::get_maintenance_logs,
-                                          maintenance_log_service::get_maintenance_log_window));
-    table.add("create_maintenance_log",
-              app::user_write_command<CreateMaintenanceLog>("log", kShape,
-                                                            maintenance_log_service::create_maintenance_log));
-    table.add("update_maintenance_log",
-              app::user_write_command<UpdateMaintenanceLog>("log", kShape,
-                                                            maintenance_log_service::update_maintenance_log));
-    table.add("delete_maintenance_log",
-              app::user_write_command<std::int64_t>("logId", kShape, maintenance_log_service::delete_maintenance_log));
+    app::DomainCommands commands(table, kDomain);
+    commands.windowed_listing<MaintenanceLogQuery>("get_maintenance_logs", maintenance_log_service::get_maintenance_logs,
+                                                   maintenance_log_service::get_maintenance_log_window);
+    commands.user_write<CreateMaintenanceLog>("create_maintenance_log", "log",
+                                              maintenance_log_service::create_maintenance_log);
+    commands.user_write<UpdateMaintenanceLog>("update_maintenance_log", "log",
+                                              maintenance_log_service::update_maintenance_log);
+    commands.user_write<std::int64_t>("delete_maintenance_log", "logId", maintenance_log_service::delete_maintenance_log);
 }
 
 } // namespace quorbel::commands

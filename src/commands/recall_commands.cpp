@@ -1,6 +1,6 @@
 #include "commands/recall_commands.hpp"
 
-#include "commands/service_commands.hpp"
+#include "commands/domain_commands.hpp"
 #include "services/recall_service.hpp"
 
 namespace quorbel::commands {
@@ -10,44 +10,33 @@ namespace {
 using app::CommandContext;
 using app::CommandResult;
 
-constexpr auto kShape = app::RejectAs::Plain;
-constexpr std::string_view kTarget = "quorbel_lib::commands::recall_commands";
+constexpr app::CommandDomain kDomain { app::RejectAs::Plain, "quorbel_lib::commands::recall_commands",
+                                       app::kCommandError };
 
 CommandResult reopen_lot(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const lot_id = TRY(context.args().required<std::int64_t>("lotId"));
     auto const reason = TRY(context.args().required<std::string>("reason"));
-    auto const user_id = TRY(app::logged_user_id(*state, kShape));
-    return app::answer(recall_service::reopen_lot(*state->pool, lot_id, reason, user_id), kShape,
-                       { kTarget, "reopen_lot error: " });
+    auto const user_id = TRY(app::logged_user_id(*state, kDomain.shape));
+    return app::answer(recall_service::reopen_lot(*state->pool, lot_id, reason, user_id), kDomain, context.name());
 }
 
 } // namespace
 
 void register_recall_commands(app::CommandTable& table)
 {
-    table.add("create_recall", app::user_write_command<NewRecallDto>("data", kShape, { kTarget, "create_recall error: " },
-                                                                     recall_service::create_recall_from_qc));
-    table.add("apply_lot_consequence",
-              app::user_write_command<ApplyConsequenceDto>("data", kShape, { kTarget, "apply_lot_consequence error: " },
-                                                           recall_service::apply_lot_consequence));
-    table.add("preview_recall", app::argument_command<std::int64_t>("lotId", kShape, { kTarget, "preview_recall error: " },
-                                                                    recall_service::preview_recall));
-    table.add("get_lot_statuses",
-              app::listing_command(kShape, { kTarget, "get_lot_statuses error: " }, recall_service::get_lot_statuses));
-    table.add("get_recalls", app::listing_command(kShape, { kTarget, "get_recalls error: " }, recall_service::list_recalls));
-    table.add("get_recall_customers",
-              app::argument_command<std::int64_t>("recallId", kShape, { kTarget, "get_recall_customers error: " },
-                                                  recall_service::get_recall_customers));
-    table.add("delete_recall", app::user_write_command<std::int64_t>("recallId", kShape, { kTarget, "delete_recall error: " },
-                                                                     recall_service::delete_recall));
-    table.add("get_lot_descendants_preview",
-              app::argument_command<std::int64_t>("lotId", kShape, { kTarget, "get_lot_descendants_preview error: " },
-                                                  recall_service::get_lot_descendants_preview));
-    table.add("get_blocked_lots",
-              app::listing_command(kShape, { kTarget, "get_blocked_lots error: " }, recall_service::get_blocked_lots));
-    table.add("reopen_lot", reopen_lot);
+    app::DomainCommands commands(table, kDomain);
+    commands.user_write<NewRecallDto>("create_recall", "data", recall_service::create_recall_from_qc);
+    commands.user_write<ApplyConsequenceDto>("apply_lot_consequence", "data", recall_service::apply_lot_consequence);
+    commands.argument<std::int64_t>("preview_recall", "lotId", recall_service::preview_recall);
+    commands.listing("get_lot_statuses", recall_service::get_lot_statuses);
+    commands.listing("get_recalls", recall_service::list_recalls);
+    commands.argument<std::int64_t>("get_recall_customers", "recallId", recall_service::get_recall_customers);
+    commands.user_write<std::int64_t>("delete_recall", "recallId", recall_service::delete_recall);
+    commands.argument<std::int64_t>("get_lot_descendants_preview", "lotId", recall_service::get_lot_descendants_preview);
+    commands.listing("get_blocked_lots", recall_service::get_blocked_lots);
+    commands.add("reopen_lot", reopen_lot);
 }
 
 } // namespace quorbel::commands

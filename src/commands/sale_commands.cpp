@@ -1,6 +1,6 @@
 #include "commands/sale_commands.hpp"
 
-#include "commands/service_commands.hpp"
+#include "commands/domain_commands.hpp"
 #include "services/sale_service.hpp"
 
 namespace quorbel::commands {
@@ -9,10 +9,9 @@ namespace {
 
 using app::CommandContext;
 using app::CommandResult;
-using app::FailureLog;
 
-constexpr auto kShape = app::RejectAs::Plain;
-constexpr std::string_view kTarget = "quorbel_lib::commands::sale_commands";
+constexpr app::CommandDomain kDomain { app::RejectAs::Plain, "quorbel_lib::commands::sale_commands",
+                                       app::kCommandError };
 
 // The edit reads the sale's id, then the sale, then the user.
 CommandResult update_sale(CommandContext const& context)
@@ -20,32 +19,23 @@ CommandResult update_sale(CommandContext const& context)
     auto const state = TRY(context.app_state());
     auto const sale_id = TRY(context.args().required<std::int64_t>("saleId"));
     auto const sale = TRY(context.args().required<NewSaleDto>("data"));
-    auto const user_id = TRY(app::logged_user_id(*state, kShape));
-    return app::answer(sale_service::update_sale(*state->pool, sale_id, sale, user_id), kShape,
-                       FailureLog { kTarget, "update_sale error: " });
+    auto const user_id = TRY(app::logged_user_id(*state, kDomain.shape));
+    return app::answer(sale_service::update_sale(*state->pool, sale_id, sale, user_id), kDomain, context.name());
 }
 
 } // namespace
 
 void register_sale_commands(app::CommandTable& table)
 {
-    table.add("create_sale", app::user_write_command<NewSaleDto>("data", kShape, { kTarget, "create_sale error: " },
-                                                                 sale_service::create_sale));
-    table.add("update_sale", update_sale);
-    table.add("delete_sale", app::user_write_command<std::int64_t>("saleId", kShape, { kTarget, "delete_sale error: " },
-                                                                   sale_service::delete_sale));
-    table.add("get_sales", app::windowed_listing_command<SaleListQuery>(kShape, { kTarget, "get_sales error: " },
-                                                                        sale_service::get_sales,
-                                                                        sale_service::get_sale_window));
-    table.add("get_sale_by_id", app::argument_command<std::int64_t>("saleId", kShape, { kTarget, "get_sale_by_id error: " },
-                                                                    sale_service::get_sale_by_id));
-    table.add("get_saleable_foods", app::listing_command(kShape, { kTarget, "get_saleable_foods error: " },
-                                                         sale_service::get_saleable_foods));
-    table.add("get_saleable_lots", app::argument_command<std::int64_t>("foodId", kShape,
-                                                                       { kTarget, "get_saleable_lots error: " },
-                                                                       sale_service::get_saleable_lots));
-    table.add("get_sale_channels", app::listing_command(kShape, { kTarget, "Failed to load get_sale_channels: " },
-                                                        sale_service::get_sale_channels));
+    app::DomainCommands commands(table, kDomain);
+    commands.user_write<NewSaleDto>("create_sale", "data", sale_service::create_sale);
+    commands.add("update_sale", update_sale);
+    commands.user_write<std::int64_t>("delete_sale", "saleId", sale_service::delete_sale);
+    commands.windowed_listing<SaleListQuery>("get_sales", sale_service::get_sales, sale_service::get_sale_window);
+    commands.argument<std::int64_t>("get_sale_by_id", "saleId", sale_service::get_sale_by_id);
+    commands.listing("get_saleable_foods", sale_service::get_saleable_foods);
+    commands.argument<std::int64_t>("get_saleable_lots", "foodId", sale_service::get_saleable_lots);
+    commands.in(kDomain.logging_as(app::kFailedToLoad)).listing("get_sale_channels", sale_service::get_sale_channels);
 }
 
 } // namespace quorbel::commands

@@ -1,43 +1,37 @@
 #include "commands/sanitization_commands.hpp"
 
-#include "commands/service_commands.hpp"
+#include "commands/domain_commands.hpp"
 #include "services/sanitization_service.hpp"
-#include "state/app_state.hpp"
 
 namespace quorbel::commands {
 
 namespace {
 
-using app::RejectAs;
-
-// These commands reject with {"message": text} and log nothing themselves.
-constexpr RejectAs kShape = RejectAs::MessageObject;
+// Their own failures are logged by the service, or not at all.
+constexpr app::CommandDomain kDomain { app::RejectAs::MessageObject };
 
 } // namespace
 
 void register_sanitization_commands(app::CommandTable& table)
 {
-    table.add("get_sanitization_plans", app::listing_command(kShape, sanitization_service::get_sanitization_plans));
-    table.add("create_sanitization_plan",
-              app::user_write_command<SanitizationPlanDto>("plan", kShape,
-                                                           sanitization_service::create_sanitization_plan));
-    table.add("update_sanitization_plan",
-              app::user_write_command<SanitizationPlanDto>("plan", kShape,
-                                                           sanitization_service::update_sanitization_plan));
-    table.add("delete_sanitization_plan",
-              app::user_write_command<std::int64_t>("planId", kShape, sanitization_service::delete_sanitization_plan));
+    app::DomainCommands commands(table, kDomain);
+    commands.listing("get_sanitization_plans", sanitization_service::get_sanitization_plans);
+    commands.user_write<SanitizationPlanDto>("create_sanitization_plan", "plan",
+                                             sanitization_service::create_sanitization_plan);
+    commands.user_write<SanitizationPlanDto>("update_sanitization_plan", "plan",
+                                             sanitization_service::update_sanitization_plan);
+    commands.user_write<std::int64_t>("delete_sanitization_plan", "planId",
+                                      sanitization_service::delete_sanitization_plan);
 
-    table.add("get_sanitization_logs", app::windowed_listing_command<SanitizationLogQuery>(
-                                           kShape, sanitization_service::get_sanitization_logs,
-                                           sanitization_service::get_sanitization_log_window));
-    table.add("get_sanitization_log_by_id",
-              app::argument_command<std::int64_t>("logId", kShape, sanitization_service::get_sanitization_log_by_id));
-    table.add("create_sanitization_log",
-              app::user_write_command<SanitizationLogDto>("log", kShape, sanitization_service::create_sanitization_log));
-    table.add("update_sanitization_log",
-              app::user_write_command<SanitizationLogDto>("log", kShape, sanitization_service::update_sanitization_log));
-    table.add("delete_sanitization_log",
-              app::user_write_command<std::int64_t>("logId", kShape, sanitization_service::delete_sanitization_log));
+    commands.windowed_listing<SanitizationLogQuery>("get_sanitization_logs", sanitization_service::get_sanitization_logs,
+                                                    sanitization_service::get_sanitization_log_window);
+    commands.argument<std::int64_t>("get_sanitization_log_by_id", "logId",
+                                    sanitization_service::get_sanitization_log_by_id);
+    commands.user_write<SanitizationLogDto>("create_sanitization_log", "log",
+                                            sanitization_service::create_sanitization_log);
+    commands.user_write<SanitizationLogDto>("update_sanitization_log", "log",
+                                            sanitization_service::update_sanitization_log);
+    commands.user_write<std::int64_t>("delete_sanitization_log", "logId", sanitization_service::delete_sanitization_log);
 }
 
 } // namespace quorbel::commands

@@ -11,66 +11,53 @@
 // Kept apart from command_support.hpp so that header need not see AppState.
 namespace quorbel::app {
 
-// A command that answers what `list(pool)` returns.
-template <class List>
-Command listing_command(RejectAs shape, List list)
-{
-    return [shape, list = std::move(list)](CommandContext const& context) -> CommandResult {
-        auto const state = TRY(context.app_state());
-        return answer(list(*state->pool), shape);
-    };
-}
+namespace detail {
 
-// The same, logging a failure first; the log's texts must outlive the command.
 template <class List>
-Command listing_command(RejectAs shape, FailureLog log, List list)
+Command listing_command(RejectAs shape, std::optional<FailureLog> log, List list)
 {
-    return [shape, log, list = std::move(list)](CommandContext const& context) -> CommandResult {
+    return [shape, log = std::move(log), list = std::move(list)](CommandContext const& context) -> CommandResult {
         auto const state = TRY(context.app_state());
         return answer(list(*state->pool), shape, log);
     };
 }
 
-namespace detail {
-
-template <class T>
-CommandResult answer_logged(Result<T> result, RejectAs shape, std::optional<FailureLog> const& log)
-{
-    if (log)
-        return answer(std::move(result), shape, *log);
-    return answer(std::move(result), shape);
-}
-
 template <records::Record Query, class Whole, class Window>
 Command windowed_listing_command(RejectAs shape, std::optional<FailureLog> log, Whole whole, Window window)
 {
-    return [shape, log, whole = std::move(whole), window = std::move(window)](
+    return [shape, log = std::move(log), whole = std::move(whole), window = std::move(window)](
                CommandContext const& context) -> CommandResult {
         auto const state = TRY(context.app_state());
         auto const query = TRY(context.args().fields<Query>());
         if (auto const asked = window_of(query))
-            return answer_logged(window(*state->pool, query, *asked), shape, log);
-        return answer_logged(whole(*state->pool), shape, log);
+            return answer(window(*state->pool, query, *asked), shape, log);
+        return answer(whole(*state->pool), shape, log);
     };
 }
 
 } // namespace detail
 
+// A command that answers what `list(pool)` returns.
+template <class List>
+Command listing_command(RejectAs shape, List list)
+{
+    return detail::listing_command(shape, std::nullopt, std::move(list));
+}
+
+// The same, logging a failure first.
+template <class List>
+Command listing_command(RejectAs shape, FailureLog log, List list)
+{
+    return detail::listing_command(shape, std::move(log), std::move(list));
+}
+
 // A command over a list that grows with time: it reads the list's query
 // record from its arguments and answers `window(pool, query, window)` when a
 // `limit` is given, else `whole(pool)`, the whole list as it always was.
 template <records::Record Query, class Whole, class Window>
-Command windowed_listing_command(RejectAs shape, Whole whole, Window window)
-{
-    return detail::windowed_listing_command<Query>(shape, std::nullopt, std::move(whole), std::move(window));
-}
-
-// The same, logging a failure first; the log's texts must outlive the
-// command.
-template <records::Record Query, class Whole, class Window>
 Command windowed_listing_command(RejectAs shape, FailureLog log, Whole whole, Window window)
 {
-    return detail::windowed_listing_command<Query>(shape, log, std::move(whole), std::move(window));
+    return detail::windowed_listing_command<Query>(shape, std::move(log), std::move(whole), std::move(window));
 }
 
 namespace detail {
@@ -78,7 +65,7 @@ namespace detail {
 template <class Arg, class Read>
 Command argument_command(std::string key, RejectAs shape, std::optional<FailureLog> log, Read read)
 {
-    return [key = std::move(key), shape, log, read = std::move(read)](CommandContext const& context) -> CommandResult {
+    return [key = std::move(key), shape, log = std::move(log), read = std::move(read)](CommandContext const& context) -> CommandResult {
         auto const state = TRY(context.app_state());
         auto argument = TRY(context.args().required<Arg>(key));
         auto result = read(*state->pool, std::move(argument));
@@ -98,8 +85,7 @@ Command argument_command(std::string key, RejectAs shape, Read read)
     return detail::argument_command<Arg>(std::move(key), shape, std::nullopt, std::move(read));
 }
 
-// The same, logging a failure first; the log's texts must outlive the
-// command.
+// The same, logging a failure first.
 template <class Arg, class Read>
 Command argument_command(std::string key, RejectAs shape, FailureLog log, Read read)
 {
@@ -111,7 +97,7 @@ namespace detail {
 template <class Arg, class Write>
 Command user_write_command(std::string key, RejectAs shape, std::optional<FailureLog> log, Write write)
 {
-    return [key = std::move(key), shape, log, write = std::move(write)](CommandContext const& context) -> CommandResult {
+    return [key = std::move(key), shape, log = std::move(log), write = std::move(write)](CommandContext const& context) -> CommandResult {
         auto const state = TRY(context.app_state());
         auto argument = TRY(context.args().required<Arg>(key));
         auto const user_id = TRY(logged_user_id(*state, shape));
@@ -134,8 +120,7 @@ Command user_write_command(std::string key, RejectAs shape, Write write)
     return detail::user_write_command<Arg>(std::move(key), shape, std::nullopt, std::move(write));
 }
 
-// The same, logging a failure of the write first; the log's texts must
-// outlive the command.
+// The same, logging a failure of the write first.
 template <class Arg, class Write>
 Command user_write_command(std::string key, RejectAs shape, FailureLog log, Write write)
 {

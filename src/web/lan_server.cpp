@@ -64,7 +64,13 @@ std::expected<std::string, std::string> start_server(Host const& host, AppState&
     auto url = fmt::format("https://{}:{}", prepared->address.to_string(), bound.port());
     auto router = std::make_shared<web::Router const>(
         host.build_router(web_state(shell, state, std::move(prepared->data_dir))));
-    auto task = spawn_serve(runtime, std::move(*listener), std::move(prepared->tls), std::move(router));
+    std::optional<ServeTask> spawned;
+    try {
+        spawned = spawn_serve(runtime, std::move(*listener), std::move(prepared->tls), std::move(router));
+    } catch (std::system_error const& error) {
+        return std::unexpected(error.what());
+    }
+    auto& task = *spawned;
     logging::info(kTarget, fmt::format("Accesso LAN: server avviato su {}, in ascolto su {}:{}", url,
                                        bound.address().to_string(), bound.port()));
     slot = LanServerHandle { .url = url, .shutdown = std::move(task.shutdown), .task = std::move(task.finished) };

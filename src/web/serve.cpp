@@ -5,7 +5,9 @@
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -29,6 +31,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace quorbel::lan_server {
@@ -69,6 +72,7 @@ constexpr auto kRepeatedLogPause = 1s;
 // a few slow readers from holding up the quick ones.
 constexpr std::size_t kReadThreads = 32;
 constexpr std::size_t kChangeThreads = 4;
+constexpr std::size_t kMostIoThreads = 8;
 
 constexpr auto kTupled = asio::as_tuple(asio::use_awaitable);
 
@@ -95,6 +99,79 @@ private:
     asio::thread_pool m_reads;
     asio::thread_pool m_changes;
 };
+
+// The threads that carry the connections' TLS and HTTP: each runs an event
+// loop of its own, and a connection stays on one loop for its whole life, so
+// no step of a request waits for another thread to be woken.
+class IoThreads {
+public:
+    // Each loop's own descriptors are opened here, so that a lack of them
+    // fails the start instead of a later connection.
+    explicit IoThreads(std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            auto& context = *m_contexts.emplace_back(std::make_unique<asio::io_context>(1));
+            tcp::socket opens_the_loop(context);
+            m_guards.emplace_back(context.get_executor());
+        }
+        try {
+            for (auto& context : m_contexts)
+                m_threads.emplace_back([&context] { context->run(); });
+        } catch (...) {
+            stop();
+            throw;
+        }
+    }
+
+    // Unless finish() ran, the loops stop where they are: what they still
+    // held is dropped with them.
+    ~IoThreads() { stop(); }
+
+    IoThreads(IoThreads const&) = delete;
+    IoThreads& operator=(IoThreads const&) = delete;
+
+    // The loop of the next connection, in turn.
+    asio::io_context& next()
+    {
+        auto& context = *m_contexts[m_next];
+        m_next = (m_next + 1) % m_contexts.size();
+        return context;
+    }
+
+    // Waits until every loop has run out of work; call it once nothing new
+    // is given to them.
+    void finish()
+    {
+        m_guards.clear();
+        join();
+    }
+
+private:
+    void stop()
+    {
+        for (auto& context : m_contexts)
+            context->stop();
+        join();
+    }
+
+    void join()
+    {
+        for (auto& thread : m_threads) {
+            if (thread.joinable())
+                thread.join();
+        }
+    }
+
+    std::vector<std::unique_ptr<asio::io_context>> m_contexts;
+    std::vector<asio::executor_work_guard<asio::io_context::executor_type>> m_guards;
+    std::vector<std::thread> m_threads;
+    std::size_t m_next { 0 };
+};
+
+std::size_t io_thread_count()
+{
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, kMostIoThreads);
+}
 
 // Runs `work` on `lane` and resumes the calling coroutine on its own executor
 // with the result.
@@ -582,14 +659,14 @@ std::string refusal_text(Refusal refusal, ConnectionCaps caps, asio::ip::address
 
 asio::awaitable<void> serve(asio::strand<asio::any_io_executor> strand, tcp::acceptor listener,
                             std::shared_ptr<asio::ssl::context> tls, std::shared_ptr<web::Router const> router,
-                            std::shared_ptr<ShutdownSignal> shutdown, ConnectionCaps caps)
+                            std::shared_ptr<ShutdownSignal> shutdown, ConnectionCaps caps, std::unique_ptr<IoThreads> io_threads)
 {
     auto const registry = std::make_shared<ConnectionRegistry>(strand, caps);
     auto const lanes = std::make_shared<RequestLanes>(kReadThreads, kChangeThreads);
     ThrottledLog accept_failures;
     ThrottledLog refused_connections;
     for (;;) {
-        auto accepted = co_await (listener.async_accept(asio::any_io_executor(asio::make_strand(listener.get_executor())), kTupled)
+        auto accepted = co_await (listener.async_accept(asio::any_io_executor(io_threads->next().get_executor()), kTupled)
                                   || shutdown->wait());
         if (accepted.index() == 1)
             break;
@@ -617,6 +694,7 @@ asio::awaitable<void> serve(asio::strand<asio::any_io_executor> strand, tcp::acc
     beast::error_code ignored;
     listener.close(ignored);
     co_await registry->close_all();
+    io_threads->finish();
 }
 
 } // namespace
@@ -681,11 +759,13 @@ std::expected<tcp::acceptor, std::string> bind_listener(asio::any_io_executor ex
 ServeTask spawn_serve(asio::any_io_executor runtime, tcp::acceptor listener, std::shared_ptr<asio::ssl::context> tls,
                       std::shared_ptr<web::Router const> router, ConnectionCaps caps)
 {
+    auto io_threads = std::make_unique<IoThreads>(io_thread_count());
     auto strand = asio::make_strand(runtime);
     auto shutdown = ShutdownSignal::create(strand);
     auto finished = std::make_shared<std::promise<void>>();
     ServeTask task { shutdown, finished->get_future() };
-    asio::co_spawn(strand, serve(strand, std::move(listener), std::move(tls), std::move(router), shutdown, caps),
+    asio::co_spawn(strand,
+                   serve(strand, std::move(listener), std::move(tls), std::move(router), shutdown, caps, std::move(io_threads)),
                    [finished](std::exception_ptr failure) {
                        if (!failure) {
                            logging::info(kTarget, "Accesso LAN: server fermato");

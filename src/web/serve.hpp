@@ -65,8 +65,10 @@ ConnectionCaps default_connection_caps();
 // holds up only itself. After the signal the listener closes, idle kept-alive
 // connections close at once, requests in progress are answered first, and
 // the task ends when the last connection has closed. A connection beyond
-// either cap is closed as soon as it is accepted. Handlers run off the I/O
-// threads.
+// either cap is closed as soon as it is accepted. The runtime only accepts:
+// the connections run on I/O threads of the server's own, and the handlers
+// that may wait on the database off those. Throws std::system_error when the
+// threads or their descriptors cannot be had.
 ServeTask spawn_serve(boost::asio::any_io_executor runtime, boost::asio::ip::tcp::acceptor listener,
                       std::shared_ptr<boost::asio::ssl::context> tls, std::shared_ptr<web::Router const> router,
                       ConnectionCaps caps = default_connection_caps());

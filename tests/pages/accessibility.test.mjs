@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { sql } from './registry_support.mjs';
 import { axeFindings, trackCommands } from './support/axe.mjs';
-import { call, localeTexts, logIn, openMainPage, ownerNick, ownerPassword, recordOwnerCompany } from './support/frame.mjs';
+import { call, clearMessage, localeTexts, logIn, openMainPage, ownerNick, ownerPassword, recordOwnerCompany } from './support/frame.mjs';
 import { frame, page, usePageFrame } from './support/page_frame.mjs';
 
 let commands;
@@ -87,10 +87,13 @@ async function sweepPages(theme) {
   findings.push(...await check(`${theme} user panel`));
   await page.click('#userMenuButton');
   for (const kind of ['bkGreen', 'bkOrange', 'bkRed', 'bkTransparent']) {
-    await page.evaluate((kind) => message.loadMessage('Notizia di prova', message[kind], false, 60000), kind);
+    await page.evaluate(async (kind) => {
+      const { message } = await import('/scripts/message.js');
+      message.loadMessage('Notizia di prova', message[kind], false, 60000);
+    }, kind);
     findings.push(...await check(`${theme} notice ${kind}`));
   }
-  await page.evaluate(() => message.loadMessage(''));
+  await clearMessage(page);
   return findings;
 }
 

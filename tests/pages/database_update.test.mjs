@@ -4,7 +4,7 @@ import { mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { call, logInAsOwner, messageText } from './support/frame.mjs';
+import { call, clearMessage, logInAsOwner, messageText } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
 const noBackupYet = 'ancora nessun backup';
@@ -49,10 +49,6 @@ async function waitForMessage(text) {
   assert.equal(await messageText(page), text);
 }
 
-async function clearMessage() {
-  await page.evaluate(() => message.loadMessage(''));
-}
-
 async function pick(button, picked) {
   await frame.host.scriptDialogs([picked]);
   await page.click(button);
@@ -71,7 +67,7 @@ test('a backup into the picked folder writes a whole database and shows the last
   await pick('#dbBackupPathButton', folder);
   await page.waitForFunction((picked) => document.getElementById('dbBackupPath').value === picked, folder);
   assert.equal((await dialogs('open-directory')).at(-1).title, 'Seleziona cartella per il backup');
-  await clearMessage();
+  await clearMessage(page);
   await page.click('#dbBackupButton');
   await page.locator('#last_db_backup_path_value').filter({ hasNotText: noBackupYet }).waitFor();
 
@@ -94,7 +90,7 @@ test('a backup into the picked folder writes a whole database and shows the last
 test('a restore file that is not a database is refused before any question, the database open and untouched', async () => {
   const notes = path.join(folder, 'notes.db');
   await writeFile(notes, 'not a database, only its name ends in .db\n');
-  await clearMessage();
+  await clearMessage(page);
   await page.click('#dbRestoreButton');
   await waitForMessage(texts['configurations-restore-file-hint']);
 
@@ -206,7 +202,7 @@ test('a restore puts the backup in place of the database and ends the program', 
   await pick('#dbRestorePathButton', path.join(folder, backupName));
   await page.waitForFunction(() => document.getElementById('dbRestorePath').value !== '');
   await frame.host.scriptDialogs([true]);
-  await clearMessage();
+  await clearMessage(page);
   await page.click('#dbRestoreButton');
   await waitForMessage(texts['configurations-restore-done']);
 

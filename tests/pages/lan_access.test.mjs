@@ -3,7 +3,7 @@ import { readFile } from 'node:fs/promises';
 import { request } from 'node:https';
 import path from 'node:path';
 import { test } from 'node:test';
-import { call, createUser, logInAsOwner, ownerNick } from './support/frame.mjs';
+import { call, clearMessage, createUser, logInAsOwner, ownerNick } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
 // The arguments of every start the page sent.
@@ -43,10 +43,6 @@ function statusBlock() {
 
 async function waitForBadge(text) {
   await page.locator('#lanStatusBadge').filter({ hasText: new RegExp(`^${text}$`) }).waitFor();
-}
-
-async function clearMessage() {
-  await page.evaluate(() => message.loadMessage(''));
 }
 
 function tokenRows() {
@@ -112,7 +108,7 @@ test('the autostart box stores one or zero', async () => {
 
 test('a new token is shown once as link and QR code, is listed, opens the server and is refused once revoked', async () => {
   const url = await page.textContent('#lanUrl');
-  await clearMessage();
+  await clearMessage(page);
   await makeToken({ user: 'Anna Neri (cook)', days: '', name: '  <b>Tablet</b> cucina ' });
 
   const link = await page.textContent('#lanNewTokenUrl');

@@ -91,7 +91,10 @@ test('a control is listed, opened, edited and saved with its stock back', async 
   await openList();
   await page.locator('#qcListTableBody tr').first().waitFor();
   const [listed] = await tableRows(page, 'qcListTableBody');
-  assert.deepEqual(listed.slice(1), [await page.evaluate(() => dateFromYMDToDMY(getTodayYMD())),
+  assert.deepEqual(listed.slice(1), [await page.evaluate(async () => {
+    const { dateFromYMDToDMY, getTodayYMD } = await import('/scripts/dates.js');
+    return dateFromYMDToDMY(getTodayYMD());
+  }),
     (await sql(frame, "SELECT first_name || ' ' || last_name FROM users WHERE id = 1")), '1', 'PARZIALE', '', '', '']);
   await page.click('#qcListTableBody .fa-eye');
   assert.deepEqual(await tableRows(page, 'qcDetailTableBody'), [['L1', 'Pane', '10,00', '4,00', '6,00', 'PARZIALE']]);

@@ -2,7 +2,7 @@
 // frame's help for an empty pick list, an empty date field and a notice.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { watchCommands } from './support/frame.mjs';
+import { clearMessage, watchCommands } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 import { notice, openAsOwner, recorded, sql, waitForDialog } from './registry_support.mjs';
 
@@ -43,7 +43,8 @@ async function open(name) {
 
 // Every notice shown from now on, in order.
 async function recordNotices() {
-  await page.evaluate(() => {
+  await page.evaluate(async () => {
+    const { message } = await import('/scripts/message.js');
     window.shownNotices = [];
     if (message.loadMessage.recorded) return;
     const show = message.loadMessage.bind(message);
@@ -85,13 +86,16 @@ test('a notice neither moves the page nor hides out of view', async () => {
   const scrolled = await page.evaluate(() => window.scrollY);
   assert.ok(scrolled > 0);
   const before = await page.locator('#lotNumber').boundingBox();
-  await page.evaluate(() => message.loadMessage('Salvato', message.bkGreen, false));
+  await page.evaluate(async () => {
+    const { message } = await import('/scripts/message.js');
+    message.loadMessage('Salvato', message.bkGreen, false);
+  });
   assert.equal(await page.evaluate(() => window.scrollY), scrolled);
   assert.deepEqual(await page.locator('#lotNumber').boundingBox(), before);
   const shown = await page.locator('#message').boundingBox();
   assert.ok(shown.y >= 0 && shown.y + shown.height <= 500, JSON.stringify(shown));
   await page.setViewportSize({ width: 1280, height: 720 });
-  await page.evaluate(() => message.loadMessage(''));
+  await clearMessage(page);
 });
 
 test('the receiving page stops its start at a failed load and says so in red', async () => {
@@ -102,7 +106,7 @@ test('the receiving page stops its start at a failed load and says so in red', a
     await page.waitForFunction(() => window.shownNotices.length > 0);
     const [shown] = await notices();
     assert.ok(shown.text.startsWith(texts['msg-unexpected-error'].split('{msg}')[0]), shown.text);
-    assert.equal(shown.colour, await page.evaluate(() => message.bkRed));
+    assert.equal(shown.colour, await page.evaluate(async () => (await import('/scripts/message.js')).message.bkRed));
     // The entry form was never started: no protocol number, no operator.
     assert.equal(await page.inputValue('#check_protocol'), '');
   } finally {

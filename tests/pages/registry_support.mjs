@@ -5,7 +5,7 @@ import { execFile } from 'node:child_process';
 import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { call, ownerNick, ownerPassword } from './support/frame.mjs';
+import { call, clearMessage, ownerNick, ownerPassword } from './support/frame.mjs';
 
 const run = promisify(execFile);
 
@@ -65,7 +65,7 @@ export async function waitForDialog(frame, kind, matches, since = 0, timeout = 5
 
 // Runs `action` on an empty message area and answers the message it leads to.
 export async function notice(page, action) {
-  await page.evaluate(() => message.loadMessage(''));
+  await clearMessage(page);
   await action();
   await page.locator('#message p').waitFor();
   return page.locator('#message p').textContent();

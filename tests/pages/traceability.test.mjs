@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { screenshot } from './support/frame.mjs';
+import { clearMessage, screenshot } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 import { openAsOwner, recorded, sql, tableRows, waitForDialog, waitForRecorded } from './registry_support.mjs';
 
@@ -55,7 +55,7 @@ async function choose(input, text) {
 }
 
 async function messageAfter(action) {
-  await page.evaluate(() => message.loadMessage(''));
+  await clearMessage(page);
   await action();
   await page.locator('#message p').waitFor();
   return page.locator('#message p').textContent();

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { call, logInAsOwner, messageText, ownerNick } from './support/frame.mjs';
+import { call, clearMessage, logInAsOwner, messageText, ownerNick } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
 // Within the 35 characters of the name field; run as markup, it would show a dialog.
@@ -30,7 +30,7 @@ async function rowOf(nick) {
 // Saves the form, answering the confirmation with yes, and waits for its own notice.
 async function saveWithYes() {
   await frame.host.scriptDialogs([true]);
-  await page.evaluate(() => message.loadMessage(''));
+  await clearMessage(page);
   await page.click('#userAddButton');
   await page.locator('#message p').waitFor();
   return messageText(page);

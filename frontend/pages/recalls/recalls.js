@@ -2,6 +2,10 @@
 // accept a lot, after a preview of every lot and customer it reaches; the
 // list of recalls with their customers to notify, and deletion; the lots now
 // blocked or quarantined, which can be reactivated.
+import { errorText, invoke } from "../../scripts/bridge.js";
+import { dateFromYMDToDMY } from "../../scripts/dates.js";
+import { formatNumberIT } from "../../scripts/numbers.js";
+import { message } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { HEADING_FIXED, wireTabs } from "../../scripts/page-tabs.js";
 import { TYPING_PAUSE_MS } from "../../scripts/windowed-list.js";

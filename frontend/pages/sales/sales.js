@@ -1,6 +1,11 @@
 // The sales page: a sale composed item by item and recorded, or a recorded
 // sale opened and saved again; the list of sales, read in windows with its
 // filter in the back end, with printing, editing and deletion.
+import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
+import { dateFromYMDToDMY, getTodayYMD } from "../../scripts/dates.js";
+import { field_alert } from "../../scripts/fields.js";
+import { formatNumberIT } from "../../scripts/numbers.js";
+import { message } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
 import { WindowedList } from "../../scripts/windowed-list.js";

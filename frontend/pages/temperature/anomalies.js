@@ -1,6 +1,8 @@
 // The incidents list of the temperature page, newest first and read in
 // windows with the search in the back end: its table, the detail window of
 // one incident, the deletion, and the two print windows.
+import { errorText, invoke } from "../../scripts/bridge.js";
+import { formatNumberIT } from "../../scripts/numbers.js";
 import { closeWindow } from "../../scripts/print-window.js";
 import { iconCell, textCell, wholeRow } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";

@@ -1,5 +1,7 @@
 // What the tabs of the temperature page share: the page's state, the unit
 // list of the four unit fields, and the small steps of every form.
+import { field_alert } from "../../scripts/fields.js";
+import { message } from "../../scripts/message.js";
 
 // Emptied each time the page opens.
 export const state = {};

@@ -1,6 +1,9 @@
 // The temperature page: readings of the storage units, incidents with the
 // stock they moved or threw away, their correction, deletion and printing.
 // One module a part; the page state lives in temperature-shared.js.
+import { errorText, invoke } from "../../scripts/bridge.js";
+import { removeDotFromNumberField } from "../../scripts/fields.js";
+import { message } from "../../scripts/message.js";
 import { wireTabs } from "../../scripts/page-tabs.js";
 import { clearForm, newAnomalyTab, resetOperator, startCorrection, wireAnomalyForm } from "./anomaly-form.js";
 import { listAnomaliesTab, wireAnomalies } from "./anomalies.js";

@@ -1,6 +1,9 @@
 // The traceability page: a supplier lot traced forward to what was made of it
 // and who bought it, with a consequence applied to the affected lots, and an
 // own lot traced back to its ingredients.
+import { errorText, invoke } from "../../scripts/bridge.js";
+import { formatNumberIT } from "../../scripts/numbers.js";
+import { message } from "../../scripts/message.js";
 import { consequenceRequest } from "../../scripts/lot-consequence.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";

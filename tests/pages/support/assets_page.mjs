@@ -1,12 +1,12 @@
 // Driving the assets page in the page frame: opening it at a tab, reading
 // its tables, filling its forms and answering its questions.
-import { messageText } from './frame.mjs';
+import { clearMessage, messageText } from './frame.mjs';
 import { frame, page, texts } from './page_frame.mjs';
 
 // Opens the page afresh, at a tab when given, once every load has finished.
 export async function openAssets(tab) {
+  await clearMessage(page);
   await page.evaluate((tab) => {
-    message.loadMessage('');
     // The page titles itself only once its loads are done.
     document.getElementById('page_title').textContent = '';
     window.openPage('assets', tab);
@@ -30,7 +30,7 @@ export async function asks() {
 // Clicks a button that asks a question, answers it, and waits for the notice.
 export async function clickAnswering(answer, target) {
   await frame.host.scriptDialogs([answer]);
-  await page.evaluate(() => message.loadMessage(''));
+  await clearMessage(page);
   await target.click();
   if (!answer) return null;
   await page.locator('#message p').waitFor();

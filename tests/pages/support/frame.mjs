@@ -103,6 +103,11 @@ export async function logInAsOwner(frame) {
   await frame.page.locator('#page_title').filter({ hasNotText: /^$/ }).waitFor();
 }
 
+// Empties the frame's message area, as the page loader does at each page change.
+export function clearMessage(page) {
+  return page.evaluate(async () => (await import('/scripts/message.js')).message.loadMessage(''));
+}
+
 export function messageText(page) {
   return page.locator('#message p').textContent();
 }
