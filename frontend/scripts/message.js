@@ -3,6 +3,8 @@
 // The area belongs to the frame, not to one opening of a page: every copy of
 // this module the page loader makes shares one instance on the window, so that
 // a newer notice always cancels the timers of an older one.
+import { errorText } from "./bridge.js";
+
 const SHARED_INSTANCE = Symbol.for("quorbel.message");
 
 function createMessage() {
@@ -82,6 +84,13 @@ function createMessage() {
 }
 
 export const message = (window[SHARED_INSTANCE] ??= createMessage());
+
+// A red notice of the text of `key`; the rejection `error`, when given, fills
+// its placeholder `msg`.
+export function showError(key, error, shownMs = 5000) {
+  const values = error === undefined ? undefined : { msg: errorText(error) };
+  message.loadMessage(window.t(key, values), message.bkRed, true, shownMs);
+}
 
 // Plays a sound once; a sound that cannot be played is not worth reporting.
 export function playSound(path) {

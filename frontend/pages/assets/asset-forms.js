@@ -1,9 +1,10 @@
 // What the tabs of the assets page share: the page's state, reading the
 // form fields, the lists' tables and the save and delete steps every form
 // goes through.
-import { askDialog, errorText } from "../../scripts/bridge.js";
+import { el } from "../../scripts/dom.js";
+import { askDialog } from "../../scripts/bridge.js";
 import { field_alert } from "../../scripts/fields.js";
-import { message } from "../../scripts/message.js";
+import { message, showError } from "../../scripts/message.js";
 import { iconCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { showKey } from "../../scripts/i18n.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
@@ -36,10 +37,6 @@ export function resetState() {
     editSanPlanId: 0,
     editSanLogId: 0,
   });
-}
-
-export function el(id) {
-  return document.getElementById(id);
 }
 
 export function trimmed(id) {
@@ -123,10 +120,6 @@ export function windowedTable({ command, bodyId, pagerId, columns, cellsOf, onDe
   });
 }
 
-function showError(error) {
-  message.loadMessage(window.t("msg-error", { msg: errorText(error) }), message.bkRed);
-}
-
 // The first failing check is shown in red, with its field marked. A check is
 // [fails, key or [key, named values], field id or element].
 function firstFailure(checks) {
@@ -147,7 +140,7 @@ export async function saveWith({ checks, question, send, successText, resetForm,
   try {
     answer = await send();
   } catch (error) {
-    showError(error);
+    showError("msg-error", error);
     return;
   }
   message.loadMessage(successText(answer), message.bkGreen);
@@ -160,7 +153,7 @@ export async function deleteWith({ question, title, send, successKey, load }) {
   try {
     await send();
   } catch (error) {
-    showError(error);
+    showError("msg-error", error);
     return;
   }
   message.loadMessage(window.t(successKey), message.bkGreen);

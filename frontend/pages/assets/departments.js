@@ -1,8 +1,8 @@
 // The departments tab of the assets page.
+import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { ADD, byId, clearFields, deleteWith, el, fillOptions, fillTable, isActive, optionalText, saveWith,
-  setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
+import { ADD, byId, clearFields, deleteWith, fillOptions, fillTable, isActive, optionalText, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
 
 async function loadDepartments() {
   state.departments = await invoke("get_departments");

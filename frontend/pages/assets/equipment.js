@@ -1,8 +1,8 @@
 // The equipment tab of the assets page.
+import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, el, fillOptions, fillTable, isActive, labelOf, optionalId,
-  optionalNumber, optionalText, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
+import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, isActive, labelOf, optionalId, optionalNumber, optionalText, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
 
 const EQUIPMENT_TYPES = [
   ["oven", "Forno"],

@@ -1,9 +1,10 @@
 // The maintenance-log tab of the assets page: the maintenance carried out,
 // listed newest first and read in windows.
+import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { formatNumberIT } from "../../scripts/numbers.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { chooseKeeping, clearChoices, clearFields, deleteWith, el, fillOptions, labelOf, optionalId, optionalNumber,
+import { chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, labelOf, optionalId, optionalNumber,
   optionalText, SAVE, saveWith, setAddMode, setEditMode, state, trimmed, windowedTable } from "./asset-forms.js";
 import { hasTarget, MAINTENANCE_TYPES, resetTargetFields } from "./maintenance-targets.js";
 import { rebuildTargets, showTarget, targetIds, targetReference } from "./shared-choices.js";

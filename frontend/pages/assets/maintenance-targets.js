@@ -1,6 +1,6 @@
 // What the maintenance plans and the maintenance log share: the maintenance
 // types and the target of each entry, an equipment item or a storage unit.
-import { el } from "./asset-forms.js";
+import { el } from "../../scripts/dom.js";
 import { resetTarget } from "./shared-choices.js";
 
 export const MAINTENANCE_TYPES = [

@@ -1,8 +1,9 @@
 // What the sanitization tabs and the log's detail window share: the labels
 // of the stored codes, the verification badge and the target of a form, which
 // may also be a free-text area.
+import { el } from "../../scripts/dom.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
-import { el, labelOf, optionalText } from "./asset-forms.js";
+import { labelOf, optionalText } from "./asset-forms.js";
 import { resetTarget, showTarget, targetIds } from "./shared-choices.js";
 
 export const SANITIZATION_TYPES = [

@@ -1,7 +1,7 @@
 // The window "Dettaglio sanificazione": one log of the list already loaded,
 // with its issues.
+import { el } from "../../scripts/dom.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { el } from "./asset-forms.js";
 import { outcomeBadge, typeLabel } from "./sanitization-codes.js";
 import { targetReference } from "./shared-choices.js";
 

@@ -1,8 +1,9 @@
 // The issue rows of the sanitization-log form. Each row remembers the stored
 // issue it was built from, so that a resolution recorded earlier keeps its
 // resolver and time when the log is saved again.
+import { el } from "../../scripts/dom.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
-import { el, fillOptions, state } from "./asset-forms.js";
+import { fillOptions, state } from "./asset-forms.js";
 
 const CONTAINER = "logSanIssuesContainer";
 

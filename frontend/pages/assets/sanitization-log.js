@@ -1,9 +1,10 @@
 // The sanitization-log tab of the assets page: the cleaning work carried
 // out, its verification and the issues found; the list newest first, read
 // in windows.
+import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { chooseKeeping, clearChoices, clearFields, deleteWith, el, fillOptions, optionalId, optionalText, SAVE, saveWith,
+import { chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, optionalId, optionalText, SAVE, saveWith,
   setAddMode, setEditMode, state, windowedTable } from "./asset-forms.js";
 import { hasTarget, outcomeBadge, resetSanitizationTarget, SANITIZATION_TYPES, sanitizationTarget,
   showSanitizationTarget, typeLabel } from "./sanitization-codes.js";

@@ -1,9 +1,9 @@
 // The sanitization tab of the assets page: the plans of what is cleaned, how
 // and how often.
+import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, el, fillOptions, fillTable, isActive, optionalId,
-  optionalText, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
+import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, isActive, optionalId, optionalText, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
 import { hasTarget, resetSanitizationTarget, SANITIZATION_TYPES, sanitizationTarget, showSanitizationTarget,
   typeLabel } from "./sanitization-codes.js";
 import { rebuildTargets, targetReference } from "./shared-choices.js";

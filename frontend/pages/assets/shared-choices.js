@@ -1,9 +1,10 @@
 // The choices several forms of the assets page offer: the users, and the
 // target of a plan or a log (an equipment item, a storage unit or, for
 // sanitization, an area), with the label that names it in the tables.
+import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
-import { chooseKeeping, el, fillOptions, isActive, optionalId, state } from "./asset-forms.js";
+import { chooseKeeping, fillOptions, isActive, optionalId, state } from "./asset-forms.js";
 
 const USER_SELECTS = ["maintResponsible", "logPerformedBy", "sanResponsible", "logSanPerformedBy", "logSanVerifiedBy"];
 

@@ -1,8 +1,8 @@
 // The storage-types tab of the assets page.
+import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { ADD, byId, clearFields, deleteWith, el, fillTable, saveWith, setAddMode,
-  setEditMode, state, trimmed } from "./asset-forms.js";
+import { ADD, byId, clearFields, deleteWith, fillTable, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
 
 async function loadStorageTypes() {
   state.storageTypes = await invoke("get_all_storage_types");

@@ -1,10 +1,10 @@
 // The storage-units tab of the assets page: fridges, freezers and the like.
+import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { removeDotFromNumberField } from "../../scripts/fields.js";
 import { formatNumberIT } from "../../scripts/numbers.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { ADD, byId, clearFields, deleteWith, el, fillTable, saveWith, setAddMode,
-  setEditMode, state, trimmed } from "./asset-forms.js";
+import { ADD, byId, clearFields, deleteWith, fillTable, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
 
 async function loadDevices() {
   state.devices = await invoke("get_storage_units");

@@ -2,8 +2,8 @@
 // into a chosen folder, and the restore of one, after which the program ends.
 import { invoke } from "../../scripts/bridge.js";
 import { dateFromYMDToDMY } from "../../scripts/dates.js";
-import { message } from "../../scripts/message.js";
-import { field, fieldValue, showError } from "./section-tools.js";
+import { message, showError } from "../../scripts/message.js";
+import { field, fieldValue } from "./section-tools.js";
 
 function wait(ms) {
   return new Promise((resolve) => setTimeout(resolve, ms));

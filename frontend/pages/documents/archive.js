@@ -1,10 +1,10 @@
 // The documents tab of the documents page: filing a file the user picks
 // (it stays where it is), the archive's list, and opening a file with the
 // system's application.
+import { el } from "../../scripts/dom.js";
 import { errorText, invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { byId, choose, chooseKeeping, clearChoices, clearFields, deleteWith, el, fillOptions, fillTable, optionalText,
-  SAVE, saveWith, trimmed } from "../assets/asset-forms.js";
+import { byId, choose, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, optionalText, SAVE, saveWith, trimmed } from "../assets/asset-forms.js";
 import { buildFullPath, lastPathComponent, optionsOf, REF_TYPES, referenceLabel, setEditing, showFailure, state,
   UPDATE } from "./documents-shared.js";
 

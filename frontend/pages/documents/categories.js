@@ -1,8 +1,8 @@
 // The categories tab of the documents page.
+import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { ADD, byId, clearFields, deleteWith, el, fillOptions, fillTable, isActive, optionalText, saveWith,
-  trimmed } from "../assets/asset-forms.js";
+import { ADD, byId, clearFields, deleteWith, fillOptions, fillTable, isActive, optionalText, saveWith, trimmed } from "../assets/asset-forms.js";
 import { setEditing, state, UPDATE } from "./documents-shared.js";
 
 export async function loadCategories() {

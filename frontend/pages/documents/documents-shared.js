@@ -1,8 +1,8 @@
 // What the two tabs of the documents page share: the page's state, the kinds
 // of record a document may refer to, and how a document's file and reference
 // are shown.
+import { el } from "../../scripts/dom.js";
 import { message } from "../../scripts/message.js";
-import { el } from "../assets/asset-forms.js";
 import { showKey } from "../../scripts/i18n.js";
 
 // The key of the save buttons' text while a record is edited.

@@ -1,15 +1,12 @@
 // The label print window: it receives a lot's label data and the label
 // formats with the event "init", draws the chosen number of labels at the
 // format's size in millimetres and prints them through the shell.
+import { el } from "../../scripts/dom.js";
 
 const MAX_COPIES = 50;
 const DEFAULT_FORMAT = { id: 0, name: "60x40", paper_width_mm: 60, paper_height_mm: 40, orientation: "portrait" };
 
 const state = { data: null, templates: [] };
-
-function el(id) {
-  return document.getElementById(id);
-}
 
 function element(tag, className, text) {
   const created = document.createElement(tag);

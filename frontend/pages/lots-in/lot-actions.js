@@ -1,8 +1,8 @@
 // The lot actions of the received deliveries list: suspend, recall or block
 // an incoming lot (optionally with the lots made from it), and reactivate a
 // lot that is not active. After a successful action `onDone` reloads the list.
-import { errorText, invoke } from "../../scripts/bridge.js";
-import { message } from "../../scripts/message.js";
+import { invoke } from "../../scripts/bridge.js";
+import { message, showError } from "../../scripts/message.js";
 import { consequenceRequest } from "../../scripts/lot-consequence.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
 import { countText } from "../../scripts/formats.js";
@@ -11,10 +11,6 @@ const ACTION_LABELS = { recalled: "RITIRA", blocked: "BLOCCA" };
 
 function field(id) {
   return document.getElementById(id);
-}
-
-function showError(error) {
-  message.loadMessage(window.t("msg-error", { msg: errorText(error) }), message.bkRed);
 }
 
 // A click on the dimmed layer itself, not inside its box.
@@ -79,7 +75,7 @@ export class LotActions {
       done = await invoke("apply_lot_consequence", { data });
     } catch (error) {
       console.error("apply_lot_consequence error:", error);
-      showError(error);
+      showError("msg-error", error);
       return;
     }
     message.loadMessage(textOrEmpty(done), message.bkGreen);
@@ -135,7 +131,7 @@ export class LotActions {
       done = await invoke("reopen_lot", { lotId: Number(lotId), reason });
     } catch (error) {
       console.error("reopen_lot error:", error);
-      showError(error);
+      showError("msg-error", error);
       return;
     }
     message.loadMessage(textOrEmpty(done), message.bkGreen);

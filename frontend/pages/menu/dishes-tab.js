@@ -1,9 +1,10 @@
 // The dishes tab: the foods' purchase prices and what every recipe costs and
 // earns as a dish.
+import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { message } from "../../scripts/message.js";
 import { textCell } from "../../scripts/table-cells.js";
-import { el, loadInto, money, notifyError, priceOf, state } from "./menu-shared.js";
+import { loadInto, money, notifyError, priceOf, state } from "./menu-shared.js";
 
 function marginCell(margin) {
   const cell = textCell(money(margin));

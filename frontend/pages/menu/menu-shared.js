@@ -21,10 +21,6 @@ export function resetState() {
     menuEditingItems: [], prodPlan: [] });
 }
 
-export function el(id) {
-  return document.getElementById(id);
-}
-
 export function money(value) {
   return value === null || value === undefined ? "—" : `${formatNumberIT(value)} €`;
 }

@@ -1,10 +1,11 @@
 // The menu page, the catering side of own production: menus composed from
 // recipes, the dishes' costs from their ingredients' purchase prices, and
 // plans of several dishes produced at once.
+import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { wireTabs } from "../../scripts/page-tabs.js";
 import { dishesTab, loadDishes, loadIngredientPrices } from "./dishes-tab.js";
-import { el, fillSelect, resetState, state } from "./menu-shared.js";
+import { fillSelect, resetState, state } from "./menu-shared.js";
 import { loadMenus, menusTab } from "./menus-tab.js";
 import { loadHistory, loadStock, productionTab } from "./production-tab.js";
 

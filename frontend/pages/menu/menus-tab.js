@@ -1,9 +1,10 @@
 // The menus tab: the menu form, the dishes of the menu being edited, the list
 // of menus and a menu's detail window.
+import { el } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { message } from "../../scripts/message.js";
 import { iconCell, removeEditCells, textCell } from "../../scripts/table-cells.js";
-import { el, loadInto, money, notifyError, priceOf, state } from "./menu-shared.js";
+import { loadInto, money, notifyError, priceOf, state } from "./menu-shared.js";
 import { showKey } from "../../scripts/i18n.js";
 
 const MENU_TYPES = { carta: "Carta", fisso: "Fisso", degustazione: "Degustazione", stagionale: "Stagionale",

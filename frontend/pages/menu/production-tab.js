@@ -1,10 +1,11 @@
 // The production tab: a plan of several dishes produced at once, the
 // production history and the stock of own products.
+import { el } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { formatNumberIT } from "../../scripts/numbers.js";
 import { message } from "../../scripts/message.js";
 import { iconCell, textCell } from "../../scripts/table-cells.js";
-import { el, loadList, notifyError, state } from "./menu-shared.js";
+import { loadList, notifyError, state } from "./menu-shared.js";
 
 const CATEGORIES = { food: "Alimento", "semi-food": "Semilavorato" };
 

@@ -9,8 +9,8 @@ import { wireTabs } from "../../scripts/page-tabs.js";
 import { historyTab, loadHistory } from "./production-history.js";
 import { productionTab, setRecipes, setStorageUnits } from "./production-run.js";
 import { loadWarehouse, warehouseTab } from "./production-warehouse.js";
-import { loadQcData, qcFormTab } from "./qc-form.js";
-import { qcListTab } from "./qc-list.js";
+import { editControl, loadQcData, qcFormTab } from "./qc-form.js";
+import { onEditControl, qcListTab } from "./qc-list.js";
 import { setAllergenSuggestions } from "./recipe-allergens.js";
 import {
   recipeFormTab, resetRecipeForm, setAvailableIngredients, setProcessLookups, setUnits,
@@ -41,6 +41,7 @@ export async function init() {
   await loadSystemData();
   await loadAllData();
   await loadQcData();
+  onEditControl(editControl);
   wireTabs(TABS);
   for (const tab of TABS) tab.wire(loadAllData);
   document.getElementById("defaultOpen").click();

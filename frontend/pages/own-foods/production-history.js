@@ -2,6 +2,7 @@
 // windows with the search in the back end, the movements of that lot, the
 // batch's ingredient lots, a quality control or a label of the lot, and
 // undoing the batch.
+import { el } from "../../scripts/dom.js";
 import { errorText, invoke } from "../../scripts/bridge.js";
 import { dateFromYMDToDMY } from "../../scripts/dates.js";
 import { formatNumberIT } from "../../scripts/numbers.js";
@@ -12,10 +13,6 @@ import { printPage } from "../../scripts/print-page.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { cellOf, colouredBadge } from "./qc-shared.js";
 import { startControlFromProduction } from "./qc-form.js";
-
-function el(id) {
-  return document.getElementById(id);
-}
 
 const MINUS = "\u2212";
 const MOVEMENT_TYPES = {

@@ -1,6 +1,7 @@
 // The production tab: a recipe, a quantity and the dates, the ingredients'
 // requirements with a lot chosen per ingredient (or first-expiring first),
 // then the production run.
+import { el } from "../../scripts/dom.js";
 import { errorText, invoke } from "../../scripts/bridge.js";
 import { getTodayYMD } from "../../scripts/dates.js";
 import { formatNumberIT } from "../../scripts/numbers.js";
@@ -9,10 +10,6 @@ import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { fillPickList } from "../../scripts/pick-lists.js";
 import { clockStamp } from "../../scripts/clock-stamp.js";
 import { decimalOf, option } from "./own-foods-shared.js";
-
-function el(id) {
-  return document.getElementById(id);
-}
 
 // The requirements of the last computation, for the recipe and quantity it
 // was computed for; any change of either discards them.

@@ -1,5 +1,6 @@
 // The production warehouse: own products with their stock, filtered on the
 // page, and the lots of one product with their state.
+import { el } from "../../scripts/dom.js";
 import { errorText, invoke } from "../../scripts/bridge.js";
 import { dateFromYMDToDMY, getTodayYMD } from "../../scripts/dates.js";
 import { formatNumberIT } from "../../scripts/numbers.js";
@@ -8,10 +9,6 @@ import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
 import { cellOf, colouredBadge } from "./qc-shared.js";
 import { setFoodChoices } from "./qc-form.js";
-
-function el(id) {
-  return document.getElementById(id);
-}
 
 const TYPE_BADGES = {
   "semi-food": { text: "SEMILAVORATO", colour: "#6a1b9a" },

@@ -2,12 +2,13 @@
 // its controlled and accepted quantity, an outcome computed from them and,
 // unless accepted, the issue found. It records a new control or saves a
 // stored one opened from the list or started from a production run.
+import { el } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { getTodayYMD } from "../../scripts/dates.js";
 import { formatNumberIT } from "../../scripts/numbers.js";
-import { message } from "../../scripts/message.js";
+import { message, showError } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { ASK_TITLE, outcomeBadge, rejectedOf, showError, openFormTab } from "./qc-shared.js";
+import { ASK_TITLE, outcomeBadge, rejectedOf, openFormTab } from "./qc-shared.js";
 import { refreshQcList } from "./qc-list.js";
 import { clockStamp } from "../../scripts/clock-stamp.js";
 
@@ -19,10 +20,6 @@ let lotChoices = [];
 // The food whose lots the lot field offers: picked by name in the food field,
 // or given by id when a production run starts the control.
 let chosenFood = null;
-
-function el(id) {
-  return document.getElementById(id);
-}
 
 export const qcFormTab = {
   section: "productionQualityControl",

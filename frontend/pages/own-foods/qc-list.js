@@ -1,24 +1,27 @@
 // The list of quality controls, newest first and read in windows with the
 // search in the back end: each with its overall outcome, the detail of its
 // lots, editing in the form and deletion.
+import { el } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { dateFromYMDToDMY } from "../../scripts/dates.js";
 import { formatNumberIT } from "../../scripts/numbers.js";
-import { message } from "../../scripts/message.js";
+import { message, showError } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
-import { ASK_TITLE, badgeCell, rejectedOf, showError } from "./qc-shared.js";
-import { editControl } from "./qc-form.js";
+import { ASK_TITLE, badgeCell, rejectedOf } from "./qc-shared.js";
 import { printPage } from "../../scripts/print-page.js";
-
-function el(id) {
-  return document.getElementById(id);
-}
 
 const COLUMNS = 8;
 
 // Made afresh each time the page opens, on that opening's elements.
 let controls;
+// Opens a control in the form. The page connects it: the form refreshes this
+// list after a save, so the list must not import the form.
+let editControl = () => {};
+
+export function onEditControl(open) {
+  editControl = open;
+}
 
 export const qcListTab = {
   section: "productionQualityControlsList",

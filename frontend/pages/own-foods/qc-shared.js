@@ -1,7 +1,5 @@
 // What the quality-control form and list share: the outcome of a controlled
 // lot as a badge, and its rejected quantity.
-import { errorText } from "../../scripts/bridge.js";
-import { message } from "../../scripts/message.js";
 
 const OUTCOMES = {
   accepted: { text: "ACCETTATO", colour: "#2e7d32" },
@@ -40,11 +38,6 @@ export function rejectedOf(controlled, accepted) {
 }
 
 export const ASK_TITLE = "Quorbel | Controllo Qualità";
-
-export function showError(key, error) {
-  const values = error === undefined ? undefined : { msg: errorText(error) };
-  message.loadMessage(window.t(key, values), message.bkRed);
-}
 
 export function openFormTab() {
   document.querySelector('.tablinks[data-divToShow="productionQualityControl"]').click();

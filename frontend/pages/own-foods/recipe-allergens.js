@@ -2,13 +2,10 @@
 // the composition's ingredients bring (rebuilt whenever the composition
 // changes) and those the user chose, or that an edited recipe had stored.
 // The chosen ones survive a rebuild, so a save never drops them silently.
+import { el } from "../../scripts/dom.js";
 import { field_alert } from "../../scripts/fields.js";
 import { message } from "../../scripts/message.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
-
-function el(id) {
-  return document.getElementById(id);
-}
 
 let suggestions = [];
 // { id, name, source }: `source` names the ingredient that brought the chip,

@@ -1,6 +1,7 @@
 // The recipe form: name, unit, storage data, the composition picked from the
 // available ingredients, the allergens and the process parameters of the
 // owner's business. It writes a new recipe or saves an edited one.
+import { el } from "../../scripts/dom.js";
 import { errorText, invoke } from "../../scripts/bridge.js";
 import { dateFromYMDToDMY } from "../../scripts/dates.js";
 import { formatNumberIT } from "../../scripts/numbers.js";
@@ -12,10 +13,6 @@ import { decimalOf, option } from "./own-foods-shared.js";
 import {
   allergenIds, clearAllergenChips, loadStoredAllergens, rebuildAllergenChips, wireAllergenField,
 } from "./recipe-allergens.js";
-
-function el(id) {
-  return document.getElementById(id);
-}
 
 const DECIMAL_FIELDS = ["recipeStorageMinTemp", "recipeStorageMaxTemp", "ppMaturazioneOre", "ppPastorizzazioneCelsius",
   "ppIdratazione", "ppLievitazioneOre", "ppTempForno", "ppPorzioni"];

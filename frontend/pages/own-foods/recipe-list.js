@@ -1,15 +1,12 @@
 // The recipe list: each recipe with its components and allergens, opened in
 // the form for editing, or deleted.
+import { el } from "../../scripts/dom.js";
 import { errorText, invoke } from "../../scripts/bridge.js";
 import { filterTable } from "../../scripts/table-filter.js";
 import { message } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
 import { editRecipe } from "./recipe-form.js";
-
-function el(id) {
-  return document.getElementById(id);
-}
 
 let onDeleted = async () => {};
 

@@ -2,10 +2,11 @@
 // accept a lot, after a preview of every lot and customer it reaches; the
 // list of recalls with their customers to notify, and deletion; the lots now
 // blocked or quarantined, which can be reactivated.
-import { errorText, invoke } from "../../scripts/bridge.js";
+import { el } from "../../scripts/dom.js";
+import { invoke } from "../../scripts/bridge.js";
 import { dateFromYMDToDMY } from "../../scripts/dates.js";
 import { formatNumberIT } from "../../scripts/numbers.js";
-import { message } from "../../scripts/message.js";
+import { message, showError } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { HEADING_FIXED, wireTabs } from "../../scripts/page-tabs.js";
 import { TYPING_PAUSE_MS } from "../../scripts/windowed-list.js";
@@ -15,15 +16,6 @@ const ASK_TITLE = "Quorbel | Richiami";
 
 let previewedQcLotId = 0;
 let previewedLotId = 0;
-
-function el(id) {
-  return document.getElementById(id);
-}
-
-function showError(key, error) {
-  const values = error === undefined ? undefined : { msg: errorText(error) };
-  message.loadMessage(window.t(key, values), message.bkRed);
-}
 
 function ask(text) {
   return window.shell.dialog.ask(text, { title: ASK_TITLE, kind: "warning" });

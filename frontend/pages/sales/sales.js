@@ -1,11 +1,12 @@
 // The sales page: a sale composed item by item and recorded, or a recorded
 // sale opened and saved again; the list of sales, read in windows with its
 // filter in the back end, with printing, editing and deletion.
-import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
+import { el } from "../../scripts/dom.js";
+import { askDialog, invoke } from "../../scripts/bridge.js";
 import { dateFromYMDToDMY, getTodayYMD } from "../../scripts/dates.js";
 import { field_alert } from "../../scripts/fields.js";
 import { formatNumberIT } from "../../scripts/numbers.js";
-import { message } from "../../scripts/message.js";
+import { message, showError } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
@@ -22,15 +23,6 @@ let editSaleID = 0;
 // The list of sales, first read when its tab first opens.
 let salesList = null;
 let salesListRead = false;
-
-function el(id) {
-  return document.getElementById(id);
-}
-
-function showError(key, error) {
-  const values = error === undefined ? undefined : { msg: errorText(error) };
-  message.loadMessage(window.t(key, values), message.bkRed);
-}
 
 export async function init() {
   el("page_title").textContent = "VENDITE";

@@ -1,13 +1,14 @@
 // The incidents list of the temperature page, newest first and read in
 // windows with the search in the back end: its table, the detail window of
 // one incident, the deletion, and the two print windows.
+import { el } from "../../scripts/dom.js";
 import { errorText, invoke } from "../../scripts/bridge.js";
 import { formatNumberIT } from "../../scripts/numbers.js";
 import { closeWindow } from "../../scripts/print-window.js";
 import { iconCell, textCell, wholeRow } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { lotRows } from "./anomaly-lots.js";
-import { actionText, ask, el, green, isResolved, listedAnomaly, loadAnomalies, orange, red, show, shownDateTime,
+import { actionText, ask, green, isResolved, listedAnomaly, loadAnomalies, orange, red, show, shownDateTime,
   state } from "./temperature-shared.js";
 
 export const listAnomaliesTab = { section: "listAnomalies", focus: "anomalySearch" };

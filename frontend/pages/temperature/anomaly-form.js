@@ -2,11 +2,12 @@
 // panel (the placements of the unit, to move or throw away) and the
 // correction of a recorded incident. Nothing is moved or thrown away here:
 // the page only composes the record the back end carries out.
+import { el } from "../../scripts/dom.js";
 import { errorText, invoke } from "../../scripts/bridge.js";
 import { getTodayYMDHM } from "../../scripts/dates.js";
 import { formatNumberIT } from "../../scripts/numbers.js";
 import { iconCell, textCell } from "../../scripts/table-cells.js";
-import { ask, commaNumber, el, green, isShown, limitText, listedAnomaly, loadAnomalies, namedUnit, orange, red, show,
+import { ask, commaNumber, green, isShown, limitText, listedAnomaly, loadAnomalies, namedUnit, orange, red, show,
   state, userName } from "./temperature-shared.js";
 
 export const newAnomalyTab = { section: "newAnomaly", focus: "anomalyDevice" };

@@ -1,13 +1,14 @@
 // The readings tabs of the temperature page: recording and correcting a
 // reading of a storage unit, and the list of readings, newest first and read
 // in windows with the search in the back end.
+import { el } from "../../scripts/dom.js";
 import { errorText, invoke } from "../../scripts/bridge.js";
 import { getTodayYMDHM } from "../../scripts/dates.js";
 import { field_alert } from "../../scripts/fields.js";
 import { message } from "../../scripts/message.js";
 import { removeEditCells, textCell, wholeRow } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
-import { ask, commaNumber, el, green, limitText, namedUnit, orange, red, show, shownDateTime, state,
+import { ask, commaNumber, green, limitText, namedUnit, orange, red, show, shownDateTime, state,
   userName } from "./temperature-shared.js";
 import { printPage } from "../../scripts/print-page.js";
 

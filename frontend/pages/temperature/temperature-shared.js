@@ -1,5 +1,6 @@
 // What the tabs of the temperature page share: the page's state, the unit
 // list of the four unit fields, and the small steps of every form.
+import { el } from "../../scripts/dom.js";
 import { field_alert } from "../../scripts/fields.js";
 import { message } from "../../scripts/message.js";
 
@@ -19,10 +20,6 @@ export function resetState() {
     currentAnomaly: null,
     anomalies_payload: null,
   });
-}
-
-export function el(id) {
-  return document.getElementById(id);
 }
 
 export function show(id, shown) {

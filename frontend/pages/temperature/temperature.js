@@ -1,6 +1,7 @@
 // The temperature page: readings of the storage units, incidents with the
 // stock they moved or threw away, their correction, deletion and printing.
 // One module a part; the page state lives in temperature-shared.js.
+import { el } from "../../scripts/dom.js";
 import { errorText, invoke } from "../../scripts/bridge.js";
 import { removeDotFromNumberField } from "../../scripts/fields.js";
 import { message } from "../../scripts/message.js";
@@ -8,7 +9,7 @@ import { wireTabs } from "../../scripts/page-tabs.js";
 import { clearForm, newAnomalyTab, resetOperator, startCorrection, wireAnomalyForm } from "./anomaly-form.js";
 import { listAnomaliesTab, wireAnomalies } from "./anomalies.js";
 import { clearReadingForm, listChecksTab, loadTemperatures, newCheckTab, wireReadings } from "./readings.js";
-import { el, fillUnitList, loadAnomalies, resetState, state } from "./temperature-shared.js";
+import { fillUnitList, loadAnomalies, resetState, state } from "./temperature-shared.js";
 
 const TABS = [newCheckTab, listChecksTab, newAnomalyTab, listAnomaliesTab];
 

@@ -1,9 +1,10 @@
 // The traceability page: a supplier lot traced forward to what was made of it
 // and who bought it, with a consequence applied to the affected lots, and an
 // own lot traced back to its ingredients.
-import { errorText, invoke } from "../../scripts/bridge.js";
+import { el } from "../../scripts/dom.js";
+import { invoke } from "../../scripts/bridge.js";
 import { formatNumberIT } from "../../scripts/numbers.js";
-import { message } from "../../scripts/message.js";
+import { message, showError } from "../../scripts/message.js";
 import { consequenceRequest } from "../../scripts/lot-consequence.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
@@ -23,14 +24,6 @@ const COLUMNS = ["LIVELLO", "LOTTO", "ALIMENTO", "FORNITORE / PRODUTTORE", "PROD
 // The lots of both tabs grow without end: they are suggested as the user
 // types, a few at a time (see suggestions.js).
 const state = { suppliers: [], supplierLots: null, internalLots: null };
-
-function el(id) {
-  return document.getElementById(id);
-}
-
-function showError(error) {
-  message.loadMessage(window.t("msg-error", { msg: errorText(error) }), message.bkRed);
-}
 
 export async function init() {
   el("page_title").textContent = el("page_title_hidden").textContent;
@@ -251,7 +244,7 @@ async function traceForward() {
   try {
     nodes = await invoke("trace_forward", { lotId });
   } catch (error) {
-    showError(error);
+    showError("msg-error", error);
     return;
   }
   showResult("forwardTable", nodes, true);
@@ -276,7 +269,7 @@ async function traceBackward() {
   try {
     nodes = await invoke("trace_backward", { lotId });
   } catch (error) {
-    showError(error);
+    showError("msg-error", error);
     return;
   }
   backwardTitle(nodes.find((node) => node.is_root));
@@ -321,7 +314,7 @@ async function applyConsequence() {
     const answer = await invoke("apply_lot_consequence", { data });
     message.loadMessage(textOrEmpty(answer), message.bkGreen);
   } catch (error) {
-    showError(error);
+    showError("msg-error", error);
     return;
   }
   closeActionDialog();

@@ -1,0 +1,4 @@
+// The element of the page with this id.
+export function el(id) {
+  return document.getElementById(id);
+}
