@@ -5,7 +5,7 @@
 // ($XDG_DATA_HOME, the build's resources) and the LAN is the loopback.
 
 #include "shell/platform.hpp"
-#include "shell/shell.hpp"
+#include "shell_interface/shell.hpp"
 
 namespace quorbel::bench {
 

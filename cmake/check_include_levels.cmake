@@ -8,17 +8,17 @@
 # gets its level here before it gets code. An include of a file outside the
 # tree (a generated header) is not checked.
 
-# Bottom up. Folders of one level may include each other.
+# Bottom up, one level per folder. Folders of one level may include each other.
 set(QUORBEL_INCLUDE_LEVELS
   "ground/=0"
-  "db/=1" "records/=1" "shell/shell.hpp=1"
+  "db/=1" "records/=1" "shell_interface/=1"
   "state/=2" "repositories/=2"
   "services/=3" "updater/=3"
   "web/=4"
-  "commands/=5" "web/handlers/=5"
+  "commands/=5" "handlers/=5"
   "shell/=6"
-  "app/=7" "web/handlers/route_table.=7"
-  "shell/gtk/=8" "main.cpp=8")
+  "app/=7"
+  "gtk_shell/=8" "main.cpp=8")
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_include_levels: SOURCE_DIR is not set")

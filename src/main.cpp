@@ -1,3 +1,3 @@
-#include "shell/gtk/run.hpp"
+#include "gtk_shell/run.hpp"
 
 int main(int argc, char** argv) { return quorbel::gtk::run(argc, argv); }

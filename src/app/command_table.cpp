@@ -1,5 +1,6 @@
 #include "commands/command_table.hpp"
 
+#include "app/route_table.hpp"
 #include "commands/allergen_commands.hpp"
 #include "commands/audit_log_commands.hpp"
 #include "commands/company_commands.hpp"
@@ -12,6 +13,7 @@
 #include "commands/document_commands.hpp"
 #include "commands/equipment_commands.hpp"
 #include "commands/food_commands.hpp"
+#include "commands/gastronomy_commands.hpp"
 #include "commands/i18n.hpp"
 #include "commands/issue_category_commands.hpp"
 #include "commands/issue_type_commands.hpp"
@@ -20,7 +22,6 @@
 #include "commands/lot_commands.hpp"
 #include "commands/maintenance_log_commands.hpp"
 #include "commands/maintenance_plan_commands.hpp"
-#include "commands/gastronomy_commands.hpp"
 #include "commands/own_food_commands.hpp"
 #include "commands/quality_control_commands.hpp"
 #include "commands/recall_commands.hpp"
@@ -35,7 +36,6 @@
 #include "commands/update_commands.hpp"
 #include "commands/user_commands.hpp"
 #include "commands/warehouse_commands.hpp"
-#include "web/handlers/route_table.hpp"
 
 namespace quorbel::app {
 

@@ -55,13 +55,23 @@ std::expected<void, std::string> create_from_template(Shell const& shell, std::f
     return {};
 }
 
-// Migrations write: a damaged file, or one that is not ours, must leave here
-// untouched.
+// Marking, migrating and switching the journal write: a damaged file, or one
+// that is not ours, must leave here untouched. A file that the start leaves
+// as it is skips the walk through the whole file, which takes seconds on a
+// database of some years.
 std::expected<void, std::string> check_before_migrating(db::Pool& pool, std::filesystem::path const& database_path)
 {
     auto connection = pool.acquire();
     if (!connection)
         return std::unexpected(connection.error().description());
+    auto const unchanged = db::database_file::opens_unchanged(**connection, database_path);
+    if (!unchanged)
+        return std::unexpected(unchanged.error());
+    if (*unchanged) {
+        logging::info(kTarget, "Database già aggiornato: avvio senza il controllo di integrità completo");
+        return {};
+    }
+    logging::info(kTarget, "Il database sarà aggiornato: controllo di integrità completo prima di modificarlo");
     if (auto intact = db::database_file::check_intact(**connection, database_path); !intact)
         return intact;
     if (auto ours = db::database_file::check_ours(**connection, database_path); !ours)

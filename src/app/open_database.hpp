@@ -1,7 +1,7 @@
 #pragma once
 
 #include "db/pool.hpp"
-#include "shell/shell.hpp"
+#include "shell_interface/shell.hpp"
 #include "state/app_state.hpp"
 
 #include <expected>

@@ -2,11 +2,11 @@
 
 #include "app/application_config.hpp"
 #include "app/open_database.hpp"
+#include "app/route_table.hpp"
 #include "ground/logging.hpp"
 #include "repositories/configuration_repository.hpp"
 #include "services/configuration_service.hpp"
 #include "updater/updater.hpp"
-#include "web/handlers/route_table.hpp"
 
 #include <boost/asio/post.hpp>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "commands/command_table.hpp"
-#include "shell/shell.hpp"
+#include "shell_interface/shell.hpp"
 #include "state/app_state.hpp"
 
 #include <boost/asio/thread_pool.hpp>

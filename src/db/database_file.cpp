@@ -212,6 +212,24 @@ std::expected<void, std::string> check_intact(Connection& connection, std::files
     return {};
 }
 
+std::expected<bool, std::string> opens_unchanged(Connection& connection, std::filesystem::path const& database_path)
+{
+    // The header is read first: only then does the connection know the file's
+    // journal mode.
+    auto const unchanged = [&]() -> Result<bool> {
+        if (TRY(read_integer(connection, "SELECT application_id AS value FROM pragma_application_id")) != kApplicationId)
+            return false;
+        if (!TRY(migrations::is_current(connection)))
+            return false;
+        auto const mode = TRY(connection.query_optional<std::string>(
+            "SELECT journal_mode AS value FROM pragma_journal_mode", [](Row const& row) { return row.text("value"); }));
+        return mode == "wal";
+    }();
+    if (!unchanged)
+        return refused(damaged_text(database_path, unchanged.error().description()));
+    return *unchanged;
+}
+
 std::expected<void, std::string> check_ours(Connection& connection, std::filesystem::path const& database_path)
 {
     auto const id = read_integer(connection, "SELECT application_id AS value FROM pragma_application_id");

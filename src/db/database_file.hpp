@@ -33,6 +33,13 @@ std::string open_failure_text(std::filesystem::path const& database_path, Databa
 // before anything writes to it.
 std::expected<void, std::string> check_intact(Connection& connection, std::filesystem::path const& database_path);
 
+// Whether opening the file for this program leaves it as it is: it carries
+// our application id, `migrations::is_current` holds and it is in
+// write-ahead-log mode. Only a file that the start will change needs
+// `check_intact` first; it reads the whole file. Refuses, as damaged, a file
+// whose header or schema cannot be read.
+std::expected<bool, std::string> opens_unchanged(Connection& connection, std::filesystem::path const& database_path);
+
 // Refuses another program's database: ours carry the application id, and
 // files made before the template carried it hold exactly the template's
 // tables with exactly their columns (a table a migration adds, or a column

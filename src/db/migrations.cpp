@@ -51,9 +51,17 @@ Result<void> add_what_the_template_gained(Connection& connection)
         logging::info(kTarget, fmt::format("Aggiunta colonna {}.{}", added.table, added.column));
         TRY(execute_sql(connection, fmt::format("ALTER TABLE {} ADD COLUMN {} {}", added.table, added.column, added.declaration)));
     }
-    for (auto const index : kAddedIndexes)
-        TRY(execute_sql(connection, index));
+    for (auto const& added : kAddedIndexes)
+        TRY(execute_sql(connection, fmt::format("CREATE INDEX IF NOT EXISTS {} ON {}", added.name, added.on)));
     return {};
+}
+
+Result<bool> has_index(Connection& connection, AddedIndex const& added)
+{
+    auto const found = TRY(connection.query_optional<std::int64_t>(
+        "SELECT count(*) AS found FROM sqlite_schema WHERE type = 'index' AND name = ?",
+        [](Row const& row) { return row.integer("found"); }, std::string(added.name)));
+    return found.value_or(0) > 0;
 }
 
 } // namespace
@@ -82,6 +90,19 @@ Result<void> run_migrations(Pool& pool)
     TRY(restored);
     logging::info(kTarget, fmt::format("Schema migrato: user_version = {}", version));
     return {};
+}
+
+Result<bool> is_current(Connection& connection)
+{
+    if (TRY(read_user_version(connection)) < kSchemaVersion)
+        return false;
+    for (auto const& added : kAddedColumns)
+        if (!TRY(has_column(connection, added)))
+            return false;
+    for (auto const& added : kAddedIndexes)
+        if (!TRY(has_index(connection, added)))
+            return false;
+    return true;
 }
 
 } // namespace quorbel::db::migrations

@@ -41,18 +41,26 @@ inline constexpr std::array<AddedColumn, 1> kAddedColumns { {
     { "temperature_incident_placements", "wasted", "REAL" },
 } };
 
-// Indexes the template gained the same way; each statement may run on any
-// file, as often as it opens.
-inline constexpr std::array<std::string_view, 4> kAddedIndexes {
-    "CREATE INDEX IF NOT EXISTS idx_delivery_documents_received ON delivery_documents(received_date, id)",
-    "CREATE INDEX IF NOT EXISTS idx_sanitization_logs_plan ON sanitization_logs(sanitization_plan_id, performed_at)",
-    "CREATE INDEX IF NOT EXISTS idx_sanitization_logs_target "
-    "ON sanitization_logs(storage_unit_id, equipment_id, area, sanitization_type, performed_at)",
-    "CREATE INDEX IF NOT EXISTS idx_maintenance_logs_target "
-    "ON maintenance_logs(equipment_id, storage_unit_id, maintenance_type, performed_at)",
+// Indexes the template gained the same way: `on` is the table and its
+// columns, as `CREATE INDEX` takes them.
+struct AddedIndex {
+    std::string_view name;
+    std::string_view on;
 };
 
+inline constexpr std::array<AddedIndex, 4> kAddedIndexes { {
+    { "idx_delivery_documents_received", "delivery_documents(received_date, id)" },
+    { "idx_sanitization_logs_plan", "sanitization_logs(sanitization_plan_id, performed_at)" },
+    { "idx_sanitization_logs_target",
+      "sanitization_logs(storage_unit_id, equipment_id, area, sanitization_type, performed_at)" },
+    { "idx_maintenance_logs_target", "maintenance_logs(equipment_id, storage_unit_id, maintenance_type, performed_at)" },
+} };
+
 Result<void> run_migrations(Pool& pool);
+// Whether `run_migrations` would leave the file as it is: the schema version
+// is this program's or a newer one, and every column and index the template
+// gained is there.
+Result<bool> is_current(Connection& connection);
 Result<void> set_user_version(Pool& pool, std::int64_t version);
 Result<void> execute_sql(Connection& connection, std::string_view sql);
 

@@ -1,6 +1,6 @@
 #include "shell/lan_address.hpp"
 
-#include "shell/shell.hpp"
+#include "shell_interface/shell.hpp"
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>

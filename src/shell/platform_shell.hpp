@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/shell.hpp"
+#include "shell_interface/shell.hpp"
 
 namespace quorbel::shell {
 

@@ -1,4 +1,4 @@
-#include "shell/shell.hpp"
+#include "shell_interface/shell.hpp"
 
 #include "shell/platform.hpp"
 #include "updater/updater_settings.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/shell.hpp"
+#include "shell_interface/shell.hpp"
 #include "state/app_state.hpp"
 #include "web/router.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/shell.hpp"
+#include "shell_interface/shell.hpp"
 
 #include <boost/asio/ip/address_v4.hpp>
 #include <boost/asio/ssl/context.hpp>

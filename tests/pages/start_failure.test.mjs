@@ -46,8 +46,9 @@ const cases = [
   },
   {
     name: 'damaged-inside',
-    // Our own header, and page 3 overwritten: only a walk through the file
-    // finds the damage, and a migration must not write to it first.
+    // The template (its migrations still to run), page 3 overwritten: only a
+    // walk through the file finds the damage, and a migration must not write
+    // to it first.
     place: async (file) => {
       const bytes = await readFile(templatePath);
       const pageSize = bytes.readUInt16BE(16);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/shell.hpp"
+#include "shell_interface/shell.hpp"
 #include "updater/updater_settings.hpp"
 
 #include <mutex>

@@ -86,6 +86,8 @@ TEST_F(DatabaseStartTest, FirstStartCopiesTheTemplateAndMigratesIt)
 TEST_F(DatabaseStartTest, LaterStartKeepsTheFileAndRunsNoMigration)
 {
     start();
+    EXPECT_NE(log_text().find("Il database sarà aggiornato: controllo di integrità completo prima di modificarlo"),
+              std::string::npos);
     {
         SQLite::Database db(database_path().string(), SQLite::OPEN_READWRITE);
         db.exec("INSERT INTO configurations (key, value) VALUES ('theme', 'light')");
@@ -97,6 +99,8 @@ TEST_F(DatabaseStartTest, LaterStartKeepsTheFileAndRunsNoMigration)
     auto const log = log_text();
     EXPECT_EQ(log.find("NON ESISTE"), std::string::npos);
     EXPECT_EQ(log.find("Migrazione schema"), std::string::npos);
+    EXPECT_NE(log.find("Database già aggiornato: avvio senza il controllo di integrità completo"), std::string::npos);
+    EXPECT_EQ(log.find("controllo di integrità completo prima di modificarlo"), std::string::npos);
     EXPECT_NE(log.find("Schema migrato: user_version = 2"), std::string::npos);
     SQLite::Database db(database_path().string());
     EXPECT_EQ(db.execAndGet("SELECT value FROM configurations WHERE key = 'theme'").getString(), "light");
@@ -181,6 +185,7 @@ std::string snapshot(std::filesystem::path const& path)
 
 // The template's bytes with one page, past the header page, overwritten: the
 // header still reads as ours, only a walk through the file finds the damage.
+// The template's migrations are still to run, so the start walks it.
 std::string with_damaged_page(std::string bytes, std::size_t page)
 {
     auto const page_size = (static_cast<std::size_t>(static_cast<unsigned char>(bytes[16])) << 8)
@@ -263,6 +268,59 @@ TEST_F(DatabaseStartTest, FileThatIsNotOursOrDamagedIsRefusedAndLeftAsItWas)
         ASSERT_FALSE(failed);
         EXPECT_NE(failed.error().find("\"" + database_path().string() + "\""), std::string::npos) << failed.error();
         EXPECT_NE(failed.error().find(refused.expected), std::string::npos) << failed.error();
+        EXPECT_EQ(snapshot(database_path()), before);
+        EXPECT_EQ(testing::names_in(database_path().parent_path()), entries);
+    }
+}
+
+// Overwrites the first page of `table` in a closed database file.
+void damage_table(std::filesystem::path const& database, std::string const& table)
+{
+    std::size_t page = 0;
+    {
+        // Read-write, so that closing it takes the write-ahead log away too.
+        SQLite::Database db(database.string(), SQLite::OPEN_READWRITE);
+        page = static_cast<std::size_t>(db.execAndGet("SELECT rootpage FROM sqlite_schema WHERE name = '" + table + "'").getInt());
+    }
+    auto bytes = testing::read_file(database);
+    auto const page_size = (static_cast<std::size_t>(static_cast<unsigned char>(bytes[16])) << 8)
+                           | static_cast<unsigned char>(bytes[17]);
+    bytes.replace((page - 1) * page_size, page_size, random_bytes(page_size));
+    write_file(database, bytes);
+}
+
+// A file that an earlier start left current, then brought back to a state
+// this start changes, then damaged where nothing but a walk through the whole
+// file reads: the start must find the damage before it writes.
+TEST_F(DatabaseStartTest, DamagedFileThatTheStartWouldChangeIsRefusedAndLeftAsItWas)
+{
+    struct WouldChange {
+        std::string name;
+        std::string change;
+    };
+    std::vector<WouldChange> const cases {
+        { "schema version behind", "PRAGMA user_version = 1" },
+        { "not marked ours", "PRAGMA application_id = 0" },
+        { "a column the template gained missing", "ALTER TABLE temperature_incident_placements DROP COLUMN wasted" },
+        { "an index the template gained missing", "DROP INDEX " + std::string(db::migrations::kAddedIndexes[0].name) },
+        { "rollback journal", "PRAGMA journal_mode = DELETE" },
+    };
+    for (auto const& would : cases) {
+        SCOPED_TRACE(would.name);
+        std::filesystem::remove_all(database_path().parent_path());
+        ::testing::internal::CaptureStdout();
+        auto const made = app::init_db(m_shell);
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(made) << made.error();
+        (*made)->pool->close();
+        SQLite::Database(database_path().string(), SQLite::OPEN_READWRITE).exec(would.change);
+        damage_table(database_path(), "users");
+        auto const before = snapshot(database_path());
+        auto const entries = testing::names_in(database_path().parent_path());
+
+        auto const failed = app::init_db(m_shell);
+        ASSERT_FALSE(failed);
+        EXPECT_NE(failed.error().find("\"" + database_path().string() + "\" è danneggiato"), std::string::npos) << failed.error();
         EXPECT_EQ(snapshot(database_path()), before);
         EXPECT_EQ(testing::names_in(database_path().parent_path()), entries);
     }

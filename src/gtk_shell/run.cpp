@@ -1,0 +1,145 @@
+#include "gtk_shell/run.hpp"
+
+#include "app/application_config.hpp"
+#include "app/command_table.hpp"
+#include "app/setup.hpp"
+#include "commands/application.hpp"
+#include "ground/fatal_fault.hpp"
+#include "ground/logging.hpp"
+#include "gtk_shell/desktop_shell.hpp"
+#include "gtk_shell/dialogs.hpp"
+#include "shell/platform.hpp"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <vector>
+
+namespace quorbel::gtk {
+
+namespace {
+
+constexpr std::size_t kConfigurationStackBytes = 8388608;
+
+app::ApplicationConfig build_config_on_large_stack()
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kConfigurationStackBytes);
+    app::ApplicationConfig config;
+    pthread_t thread {};
+    auto const build = +[](void* data) -> void* {
+        *static_cast<app::ApplicationConfig*>(data) = app::build_application_config();
+        return nullptr;
+    };
+    int const created = pthread_create(&thread, &attributes, build, &config);
+    pthread_attr_destroy(&attributes);
+    if (created != 0)
+        fatal_fault::panic("unable to create thread with 8MiB stack");
+    pthread_join(thread, nullptr);
+    return config;
+}
+
+constexpr int kStartFailedExitCode = 1;
+
+struct Started {
+    DesktopShell* shell;
+    app::Application* application;
+    bool failed { false };
+};
+
+// A start that cannot go on is told on standard error, in the log when it is
+// open, and in a native dialog; closing the dialog ends the loop.
+void report_start_failure(std::string const& detail, std::string const& reason)
+{
+    logging::error(app::kLibTarget, detail);
+    std::fputs((detail + "\n").c_str(), stderr);
+    std::fflush(stderr);
+    shell::MessageDialog dialog;
+    dialog.text = "Impossibile avviare Quorbel.\n\n" + reason;
+    dialog.title = app::main_window_title();
+    dialog.kind = "error";
+    show_message(nullptr, dialog, [](bool) { gtk_main_quit(); });
+}
+
+// The loop is ready: the windows of the configuration first, then setup.
+gboolean on_loop_ready(gpointer data)
+{
+    auto& started = *static_cast<Started*>(data);
+    started.shell->create_start_windows();
+    if (auto const ready = app::setup(*started.application); !ready) {
+        started.failed = true;
+        started.shell->hide_windows();
+        report_start_failure("Failed to setup app: " + ready.error(), ready.error());
+    }
+    return G_SOURCE_REMOVE;
+}
+
+// The session asking the program to end counts as closing its windows.
+gboolean on_stop_signal(gpointer)
+{
+    gtk_main_quit();
+    return G_SOURCE_CONTINUE;
+}
+
+// An update swaps the install tree while the program runs, and the running
+// executable is then a deleted file whose resources are gone: the relaunch
+// starts the program that the install tree holds now. A program run from the
+// build tree starts itself again.
+std::string program_to_relaunch()
+{
+    if (auto const installed = platform::install_dir())
+        return (*installed / "bin" / "quorbel").string();
+    return "/proc/self/exe";
+}
+
+[[noreturn]] void relaunch(std::string const& program, std::vector<char*> arguments)
+{
+    arguments.push_back(nullptr);
+    execv(program.c_str(), arguments.data());
+    fatal_fault::panic("relaunch failed");
+}
+
+} // namespace
+
+int run(int argc, char** argv)
+{
+    fatal_fault::install_handler();
+    platform::raise_open_file_limit();
+    std::puts("RUNNING...");
+    std::fflush(stdout);
+    std::vector<char*> const arguments(argv, argv + argc);
+    auto const relaunched_program = program_to_relaunch();
+    auto config = build_config_on_large_stack();
+
+    auto const logging_started = logging::start(platform::log_dir());
+    if (!gtk_init_check(&argc, &argv))
+        fatal_fault::panic("error while building the application: cannot open the display");
+    g_unix_signal_add(SIGTERM, &on_stop_signal, nullptr);
+    g_unix_signal_add(SIGINT, &on_stop_signal, nullptr);
+    if (!logging_started) {
+        report_start_failure("error while building the application: " + logging_started.error(), logging_started.error());
+        gtk_main();
+        return kStartFailedExitCode;
+    }
+
+    DesktopShell shell(std::move(config));
+    app::Application application(shell, app::build_command_table());
+    shell.attach(application);
+    Started started { &shell, &application };
+    g_idle_add(&on_loop_ready, &started);
+    gtk_main();
+
+    if (started.failed)
+        return kStartFailedExitCode;
+    app::on_exit(application);
+    if (shell.restart_requested())
+        relaunch(relaunched_program, arguments);
+    return shell.exit_code();
+}
+
+} // namespace quorbel::gtk

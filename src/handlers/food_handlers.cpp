@@ -1,0 +1,32 @@
+#include "handlers/food_handlers.hpp"
+
+#include "handlers/service_reply.hpp"
+#include "services/food_service.hpp"
+
+namespace quorbel::handlers {
+
+web::Response get_foods(WebState const& state, auth::AuthUser const&)
+{
+    return json_reply(food_service::get_foods(*state.pool));
+}
+
+web::Response update_outer_food(WebState const& state, auth::AuthUser const&, web::JsonBody<FoodDto> body)
+{
+    return text_reply(food_service::update_outer_food(*state.pool, body.value), "Dati salvati correttamente");
+}
+
+web::Response update_food_purchase_price(WebState const& state, auth::AuthUser const&, web::Path<std::int64_t> id,
+                                         web::JsonBody<UpdateFoodPurchasePriceBody> body)
+{
+    return text_reply(food_service::update_purchase_price(*state.pool, body.value.purchase_price, id.value),
+                      "Prezzo aggiornato");
+}
+
+void register_food_routes(web::Router& router)
+{
+    router.get("/api/foods", get_foods);
+    router.put("/api/foods", update_outer_food);
+    router.put("/api/foods/{id}/purchase-price", update_food_purchase_price);
+}
+
+} // namespace quorbel::handlers
