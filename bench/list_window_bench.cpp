@@ -15,7 +15,9 @@
 #include "repositories/delivery_repository.hpp"
 #include "repositories/lot_repository.hpp"
 #include "repositories/lots_rejected_repository.hpp"
+#include "repositories/quality_control_repository.hpp"
 #include "repositories/sale_repository.hpp"
+#include "repositories/traceability_repository.hpp"
 #include "state/app_state.hpp"
 
 #include "list_window_cases.hpp"
@@ -81,7 +83,8 @@ std::pair<Query, ListWindow> query_of(app::Json const& arguments)
     return { *query, *window };
 }
 
-// The statements of one window: its rows and its count, on one connection.
+// The statements of one window: its rows and its count, on one connection
+// (a pick list's suggestions are one statement: they are not counted).
 std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase const& item)
 {
     auto const& arguments = item.arguments;
@@ -107,6 +110,29 @@ std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase cons
             auto const awaiting = query.awaiting.value_or(false);
             auto const rows = must(lot_repository::list_lot_group_window(connection, window, awaiting), "rows");
             must(lot_repository::count_lot_groups(connection, window, awaiting), "count");
+            return rows.size();
+        };
+    }
+    if (item.command == "get_internal_lots") {
+        return [arguments](db::Connection& connection) {
+            auto const [query, window] = query_of<LotPickQuery>(arguments);
+            return must(traceability_repository::find_internal_lots(connection, window), "rows").size();
+        };
+    }
+    if (item.command == "get_supplier_lots") {
+        return [arguments](db::Connection& connection) {
+            auto const [query, window] = query_of<LotPickQuery>(arguments);
+            auto const supplier_id = arguments.at("supplierId").get<std::int64_t>();
+            return must(traceability_repository::find_supplier_lots(connection, supplier_id, window), "rows").size();
+        };
+    }
+    if (item.command == "get_qcs") {
+        return [arguments](db::Connection& connection) {
+            auto const [query, window] = query_of<QualityControlListQuery>(arguments);
+            auto const not_accepted = query.notAccepted.value_or(false);
+            auto const rows = must(quality_control_repository::get_control_window(connection, window, not_accepted),
+                                   "rows");
+            must(quality_control_repository::count_controls(connection, window, not_accepted), "count");
             return rows.size();
         };
     }

@@ -7,11 +7,13 @@
 # calls after one warm-up. Needs a release build (scripts/build); the copy is
 # written to (the bench token).
 #
-#   bench/list_window_bench.sh <copy of the database>
+#   bench/list_window_bench.sh <copy of the database> [case name...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-copy="$(realpath "${1:?usage: $0 <copy of the database>}")"
+copy="$(realpath "${1:?usage: $0 <copy of the database> [case name...]}")"
+shift
+cases=("$@")
 runs=21
 port=18790
 bin=build/release/bench
@@ -28,8 +30,20 @@ trap cleanup EXIT
 mkdir -p "$work/data/it.dalvenor.quorbel"
 ln -s "$copy" "$work/data/it.dalvenor.quorbel/quorbel.db"
 
+# Every case, or only those named.
+chosen() {
+  [ "${#cases[@]}" -eq 0 ] && return 0
+  local name
+  for name in "${cases[@]}"; do [ "$name" = "$1" ] && return 0; done
+  return 1
+}
+
 echo "== bridge (command, answer as text) beside the window's statements"
-XDG_DATA_HOME="$work/data" "$bin/quorbel_list_window_bench"
+if [ "${#cases[@]}" -eq 0 ]; then
+  XDG_DATA_HOME="$work/data" "$bin/quorbel_list_window_bench"
+else
+  for name in "${cases[@]}"; do XDG_DATA_HOME="$work/data" "$bin/quorbel_list_window_bench" "$name"; done
+fi
 
 echo "== TLS (GET with a Bearer token, keep-alive)"
 XDG_DATA_HOME="$work/data" "$bin/quorbel_lan_bench_server" "$port" > "$work/server.out" &
@@ -39,6 +53,7 @@ token="$(sed -n 's/^token //p' "$work/server.out")"
 [ -n "$token" ] || { echo "the LAN server did not start:" >&2; cat "$work/server.out" >&2; exit 1; }
 
 "$bin/quorbel_list_window_bench" --routes | while read -r name route; do
+  chosen "$name" || continue
   calls=()
   for call in $(seq 0 "$runs"); do
     [ "$call" -gt 0 ] && calls+=(--next)

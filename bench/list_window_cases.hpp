@@ -45,6 +45,19 @@ inline std::vector<WindowCase> window_cases()
         { "sales-deep", "get_sales", Json { { "offset", 60000 }, { "limit", 50 } }, "/api/sales?offset=60000&limit=50" },
         { "sales-search", "get_sales", Json { { "limit", 50 }, { "search", "Cliente 042" } },
           "/api/sales?limit=50&search=Cliente%20042" },
+        { "internal-lots-first", "get_internal_lots", Json { { "limit", 30 } },
+          "/api/traceability/internal-lots?limit=30" },
+        { "internal-lots-search", "get_internal_lots", Json { { "limit", 30 }, { "search", "L20240618" } },
+          "/api/traceability/internal-lots?limit=30&search=L20240618" },
+        { "supplier-lots-first", "get_supplier_lots", Json { { "supplierId", 2 }, { "limit", 30 } },
+          "/api/traceability/supplier-lots?supplier_id=2&limit=30" },
+        { "supplier-lots-search", "get_supplier_lots", Json { { "supplierId", 2 }, { "limit", 30 }, { "search", "A0156629" } },
+          "/api/traceability/supplier-lots?supplier_id=2&limit=30&search=A0156629" },
+        { "qcs-not-accepted", "get_qcs", Json { { "limit", 50 }, { "notAccepted", true } },
+          "/api/own-foods/qcs?limit=50&notAccepted=true" },
+        { "qcs-not-accepted-search", "get_qcs",
+          Json { { "limit", 50 }, { "notAccepted", true }, { "search", "QC-20221126" } },
+          "/api/own-foods/qcs?limit=50&notAccepted=true&search=QC-20221126" },
     };
 }
 

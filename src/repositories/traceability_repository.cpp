@@ -120,7 +120,10 @@ Result<std::vector<TraceLot>> find_supplier_lots(db::Connection& connection, std
 
 Result<std::vector<TraceLot>> find_internal_lots(db::Connection& connection, ListWindow const& window)
 {
-    return suggested_lots(connection, "AND l.id IN (SELECT output_lot_id FROM production_batches) ", window);
+    // Probed lot by lot, newest first: the first suggestions need not wait
+    // for every batch's output to be gathered.
+    return suggested_lots(connection,
+                          "AND EXISTS (SELECT 1 FROM production_batches pb WHERE pb.output_lot_id = l.id) ", window);
 }
 
 } // namespace quorbel::traceability_repository
