@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorbel {
 
@@ -30,6 +31,20 @@ struct MaintenanceLog {
 QUORBEL_RECORD(MaintenanceLog, (id, equipment_id, equipment_code, equipment_name, storage_unit_id, storage_name,
                                 maintenance_type, description, performed_by, performed_by_name, performed_at,
                                 scheduled_date, next_due_date, cost, parts_replaced, notes, created_at))
+
+// How the logs are asked for: a window (see list_window.hpp).
+struct MaintenanceLogQuery {
+    std::optional<std::int64_t> offset;
+    std::optional<std::int64_t> limit;
+    std::optional<std::string> search;
+};
+QUORBEL_RECORD(MaintenanceLogQuery, (offset, limit, search))
+
+struct MaintenanceLogWindow {
+    std::vector<MaintenanceLog> rows;
+    std::int64_t total {};
+};
+QUORBEL_RECORD(MaintenanceLogWindow, (rows, total))
 
 struct MaintenanceLogRow {
     MaintenanceLog log;

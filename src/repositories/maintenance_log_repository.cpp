@@ -11,11 +11,21 @@ constexpr char const* kSelect = "SELECT l.id, l.equipment_id, e.code AS equipmen
                                 "l.storage_unit_id, s.name AS storage_name, l.maintenance_type, l.description, "
                                 "l.performed_by, (u.first_name || ' ' || u.last_name) AS performed_by_name, "
                                 "l.performed_at, l.scheduled_date, l.next_due_date, l.cost, l.parts_replaced, "
-                                "l.notes, l.created_at, l.created_by "
-                                "FROM maintenance_logs l "
-                                "LEFT JOIN equipment e ON e.id = l.equipment_id "
-                                "LEFT JOIN storage_units s ON s.id = l.storage_unit_id "
-                                "LEFT JOIN users u ON u.id = l.performed_by";
+                                "l.notes, l.created_at, l.created_by ";
+constexpr char const* kJoins = "FROM maintenance_logs l "
+                               "LEFT JOIN equipment e ON e.id = l.equipment_id "
+                               "LEFT JOIN storage_units s ON s.id = l.storage_unit_id "
+                               "LEFT JOIN users u ON u.id = l.performed_by";
+std::string const kBase = std::string(kSelect) + kJoins;
+
+// The logs whose shown texts contain the search (?1; none matches all).
+constexpr char const* kMatching
+    = " WHERE (?1 IS NULL OR e.code LIKE ?1 ESCAPE '\\' OR e.name LIKE ?1 ESCAPE '\\' "
+      "OR s.name LIKE ?1 ESCAPE '\\' OR l.description LIKE ?1 ESCAPE '\\' "
+      "OR u.first_name || ' ' || u.last_name LIKE ?1 ESCAPE '\\' OR l.performed_at LIKE ?1 ESCAPE '\\' "
+      "OR l.parts_replaced LIKE ?1 ESCAPE '\\' OR l.notes LIKE ?1 ESCAPE '\\')";
+
+constexpr char const* kOrder = " ORDER BY l.performed_at DESC, l.id DESC";
 
 MaintenanceLogRow map_row(db::Row const& row)
 {
@@ -47,13 +57,24 @@ MaintenanceLogRow map_row(db::Row const& row)
 
 Result<std::vector<MaintenanceLogRow>> get_all(db::Connection& connection)
 {
-    return connection.query<MaintenanceLogRow>(std::string(kSelect) + " ORDER BY l.performed_at DESC, l.id DESC",
-                                               map_row);
+    return connection.query<MaintenanceLogRow>(kBase + kOrder, map_row);
+}
+
+Result<std::vector<MaintenanceLogRow>> get_window(db::Connection& connection, ListWindow const& window)
+{
+    return connection.query<MaintenanceLogRow>(kBase + kMatching + kOrder + " LIMIT ?2 OFFSET ?3", map_row,
+                                               window.search_pattern(), window.limit, window.offset);
+}
+
+Result<std::int64_t> count_matching(db::Connection& connection, ListWindow const& window)
+{
+    return db::count_rows(connection, std::string("SELECT COUNT(*) AS total ") + kJoins + kMatching,
+                          window.search_pattern());
 }
 
 Result<MaintenanceLogRow> get_by_id(db::Connection& transaction, std::int64_t id)
 {
-    return db::query_one<MaintenanceLogRow>(transaction, std::string(kSelect) + " WHERE l.id = ?", map_row, id);
+    return db::query_one<MaintenanceLogRow>(transaction, kBase + " WHERE l.id = ?", map_row, id);
 }
 
 Result<std::int64_t> insert(db::Connection& transaction, CreateMaintenanceLog const& log, std::int64_t user_id)

@@ -19,18 +19,29 @@ constexpr char const* kPlanSelect = "SELECT p.id, p.name, p.storage_unit_id, s.n
                                     "LEFT JOIN equipment e ON e.id = p.equipment_id "
                                     "LEFT JOIN users u ON u.id = p.responsible_user_id";
 
-constexpr char const* kLogSelect = "SELECT l.id, l.sanitization_plan_id, sp.name AS plan_name, l.storage_unit_id, "
-                                   "s.name AS storage_name, l.equipment_id, e.name AS equipment_name, l.area, "
-                                   "l.sanitization_type, l.performed_by, "
-                                   "(pu.first_name || ' ' || pu.last_name) AS performed_by_name, l.performed_at, "
-                                   "l.verified_by, (vu.first_name || ' ' || vu.last_name) AS verified_by_name, "
-                                   "l.verified_at, l.outcome, l.products_used, l.notes, l.next_due_date, l.created_at "
-                                   "FROM sanitization_logs l "
-                                   "LEFT JOIN sanitization_plans sp ON sp.id = l.sanitization_plan_id "
-                                   "LEFT JOIN storage_units s ON s.id = l.storage_unit_id "
-                                   "LEFT JOIN equipment e ON e.id = l.equipment_id "
-                                   "LEFT JOIN users pu ON pu.id = l.performed_by "
-                                   "LEFT JOIN users vu ON vu.id = l.verified_by";
+constexpr char const* kLogColumns = "SELECT l.id, l.sanitization_plan_id, sp.name AS plan_name, l.storage_unit_id, "
+                                    "s.name AS storage_name, l.equipment_id, e.name AS equipment_name, l.area, "
+                                    "l.sanitization_type, l.performed_by, "
+                                    "(pu.first_name || ' ' || pu.last_name) AS performed_by_name, l.performed_at, "
+                                    "l.verified_by, (vu.first_name || ' ' || vu.last_name) AS verified_by_name, "
+                                    "l.verified_at, l.outcome, l.products_used, l.notes, l.next_due_date, l.created_at ";
+constexpr char const* kLogJoins = "FROM sanitization_logs l "
+                                  "LEFT JOIN sanitization_plans sp ON sp.id = l.sanitization_plan_id "
+                                  "LEFT JOIN storage_units s ON s.id = l.storage_unit_id "
+                                  "LEFT JOIN equipment e ON e.id = l.equipment_id "
+                                  "LEFT JOIN users pu ON pu.id = l.performed_by "
+                                  "LEFT JOIN users vu ON vu.id = l.verified_by";
+std::string const kLogSelect = std::string(kLogColumns) + kLogJoins;
+
+// The logs whose shown texts contain the search (?1; none matches all).
+constexpr char const* kMatchingLogs
+    = " WHERE (?1 IS NULL OR sp.name LIKE ?1 ESCAPE '\\' OR s.name LIKE ?1 ESCAPE '\\' "
+      "OR e.name LIKE ?1 ESCAPE '\\' OR l.area LIKE ?1 ESCAPE '\\' "
+      "OR pu.first_name || ' ' || pu.last_name LIKE ?1 ESCAPE '\\' "
+      "OR vu.first_name || ' ' || vu.last_name LIKE ?1 ESCAPE '\\' OR l.performed_at LIKE ?1 ESCAPE '\\' "
+      "OR l.products_used LIKE ?1 ESCAPE '\\' OR l.notes LIKE ?1 ESCAPE '\\')";
+
+constexpr char const* kLogOrder = " ORDER BY l.performed_at DESC, l.id DESC";
 
 constexpr char const* kIssueSelect = "SELECT si.id, si.sanitization_log_id, si.issue_type_id, "
                                      "it.name AS issue_type_name, si.description, si.corrective_action, si.resolved, "
@@ -142,13 +153,26 @@ Result<int> deactivate_plan(db::Connection& transaction, std::int64_t id)
 
 Result<std::vector<SanitizationLog>> list_logs(db::Connection& connection)
 {
-    return connection.query<SanitizationLog>(std::string(kLogSelect) + " ORDER BY l.performed_at DESC, l.id DESC",
-                                             map_log);
+    return connection.query<SanitizationLog>(kLogSelect + kLogOrder, map_log);
+}
+
+Result<std::vector<SanitizationLog>> list_log_window(db::Connection& connection, ListWindow const& window)
+{
+    return connection.query<SanitizationLog>(kLogSelect + kMatchingLogs + kLogOrder
+                                                 + " LIMIT ?2 OFFSET ?3",
+                                             map_log, window.search_pattern(), window.limit, window.offset);
+}
+
+Result<std::int64_t> count_matching_logs(db::Connection& connection, ListWindow const& window)
+{
+    return db::count_rows(connection,
+                          std::string("SELECT COUNT(*) AS total ") + kLogJoins + kMatchingLogs,
+                          window.search_pattern());
 }
 
 Result<SanitizationLog> get_log_by_id(db::Connection& connection, std::int64_t id)
 {
-    return db::query_one<SanitizationLog>(connection, std::string(kLogSelect) + " WHERE l.id = ?", map_log, id);
+    return db::query_one<SanitizationLog>(connection, kLogSelect + " WHERE l.id = ?", map_log, id);
 }
 
 Result<std::vector<SanitizationIssue>> get_issues_by_log(db::Connection& connection, std::int64_t log_id)

@@ -328,6 +328,15 @@ Result<std::vector<TemperatureIncident>> get_temperature_incidents(db::Pool& poo
     return incidents_of(TRY(temperature_incident_repository::list_with_lot_details(*connection)));
 }
 
+Result<TemperatureIncidentWindow> list_temperature_incident_window(db::Pool& pool, TemperatureIncidentQuery const&,
+                                                                   ListWindow const& window)
+{
+    auto connection = TRY(pool.acquire());
+    auto rows = incidents_of(TRY(temperature_incident_repository::list_window(*connection, window)));
+    auto const total = TRY(temperature_incident_repository::count_matching(*connection, window));
+    return TemperatureIncidentWindow { .rows = std::move(rows), .total = total };
+}
+
 Result<std::string> update_temperature_incident(db::Pool& pool, UpdateTemperatureIncidentDto const& record,
                                                 std::int64_t user_id)
 {
