@@ -13,12 +13,13 @@ set(QUORBEL_INCLUDE_LEVELS
   "ground/=0"
   "db/=1" "records/=1" "shell_interface/=1"
   "state/=2" "repositories/=2"
-  "services/=3" "updater/=3"
-  "web/=4"
-  "commands/=5" "handlers/=5"
-  "shell/=6"
-  "app/=7"
-  "gtk_shell/=8" "main.cpp=8")
+  "steps/=3"
+  "services/=4" "updater/=4"
+  "web/=5"
+  "commands/=6" "handlers/=6"
+  "shell/=7"
+  "app/=8"
+  "gtk_shell/=9" "main.cpp=9")
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_include_levels: SOURCE_DIR is not set")

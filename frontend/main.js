@@ -143,7 +143,10 @@ async function loadTranslations() {
   }
 }
 
-async function openStartPage() {
+// `translated` settles once the translations have loaded or failed: pages put
+// `window.t` texts into the page as they build it, and before the translations
+// arrive those texts would stay bare keys.
+async function openStartPage(translated) {
   try {
     configurations = await invoke("get_configurations");
   } catch (error) {
@@ -152,6 +155,7 @@ async function openStartPage() {
   }
   const themeRow = configurations.find((row) => row.key === "theme");
   applyAppTheme(themeRow ? themeRow.value : "dark");
+  await translated;
   await loadPage("login");
 }
 
@@ -180,12 +184,9 @@ function wireFrame() {
   document.getElementById("themeToggle").addEventListener("click", toggleAppTheme);
 }
 
-document.addEventListener("DOMContentLoaded", async () => {
+document.addEventListener("DOMContentLoaded", () => {
   wireFrame();
   watchDateFields();
   tagPlatform();
-  // Pages put `window.t` texts into the page as they build it: before the
-  // translations arrive those texts would stay bare keys.
-  await loadTranslations();
-  openStartPage();
+  openStartPage(loadTranslations());
 });

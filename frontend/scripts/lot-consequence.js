@@ -1,3 +1,4 @@
+import { el as field } from "./dom.js";
 import { message } from "./message.js";
 
 // The request a lot action dialog sends to `apply_lot_consequence`, read from
@@ -5,7 +6,6 @@ import { message } from "./message.js";
 // lotActionAuthority). Without a reason it tells the user, focuses the field
 // and answers null.
 export function consequenceRequest(lotIds) {
-  const field = (id) => document.getElementById(id);
   const reason = field("lotActionReason").value.trim();
   if (reason === "") {
     message.loadMessage(window.t("recalls-enter-reason"), message.bkRed);

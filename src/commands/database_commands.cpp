@@ -2,6 +2,7 @@
 
 #include "commands/application.hpp"
 #include "db/connection.hpp"
+#include "ground/clock.hpp"
 #include "services/database_backup_service.hpp"
 #include "state/app_state.hpp"
 
@@ -32,7 +33,7 @@ CommandResult backup_database(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const folder = TRY(context.args().required<std::string>("folder"));
-    auto const written = backup::backup_database(*state->pool, folder, std::chrono::system_clock::now());
+    auto const written = backup::backup_database(*state->pool, folder, Clock::now());
     if (!written)
         return rejected(written.error());
     return Json(written->string());

@@ -14,7 +14,8 @@ constexpr app::CommandDomain kDomain { app::RejectAs::MessageObject };
 void register_maintenance_log_commands(app::CommandTable& table)
 {
     app::DomainCommands commands(table, kDomain);
-    commands.listing("get_maintenance_logs", maintenance_log_service::get_maintenance_logs);
+    commands.windowed_listing<MaintenanceLogQuery>("get_maintenance_logs", maintenance_log_service::get_maintenance_logs,
+                                                   maintenance_log_service::get_maintenance_log_window);
     commands.user_write<CreateMaintenanceLog>("create_maintenance_log", "log",
                                               maintenance_log_service::create_maintenance_log);
     commands.user_write<UpdateMaintenanceLog>("update_maintenance_log", "log",

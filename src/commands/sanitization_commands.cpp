@@ -23,7 +23,8 @@ void register_sanitization_commands(app::CommandTable& table)
     commands.user_write<std::int64_t>("delete_sanitization_plan", "planId",
                                       sanitization_service::delete_sanitization_plan);
 
-    commands.listing("get_sanitization_logs", sanitization_service::get_sanitization_logs);
+    commands.windowed_listing<SanitizationLogQuery>("get_sanitization_logs", sanitization_service::get_sanitization_logs,
+                                                    sanitization_service::get_sanitization_log_window);
     commands.argument<std::int64_t>("get_sanitization_log_by_id", "logId",
                                     sanitization_service::get_sanitization_log_by_id);
     commands.user_write<SanitizationLogDto>("create_sanitization_log", "log",

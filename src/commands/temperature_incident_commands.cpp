@@ -36,8 +36,10 @@ void register_temperature_incident_commands(app::CommandTable& table)
                                                               { kTarget, "Failed to load save_incident: " },
                                                               temperature_incident_service::save_incident));
     table.add("get_temperature_incidents",
-              app::listing_command(RejectAs::Plain, { kTarget, "Failed to load get_temperature_incidents: " },
-                                   temperature_incident_service::get_temperature_incidents));
+              app::windowed_listing_command<TemperatureIncidentQuery>(
+                  RejectAs::Plain, { kTarget, "Failed to load get_temperature_incidents: " },
+                  temperature_incident_service::get_temperature_incidents,
+                  temperature_incident_service::list_temperature_incident_window));
     table.add("update_temperature_incident",
               app::user_write_command<UpdateTemperatureIncidentDto>(
                   "data", RejectAs::Plain, { kTarget, "update_temperature_incident error: " },

@@ -15,8 +15,10 @@ constexpr std::string_view kTarget = "quorbel_lib::commands::temperature_log_com
 
 void register_temperature_log_commands(app::CommandTable& table)
 {
-    table.add("get_temperatures", app::listing_command(RejectAs::Plain, { kTarget, "Failed to load get_temperatures: " },
-                                                       temperature_log_service::list_temperature_logs));
+    table.add("get_temperatures", app::windowed_listing_command<TemperatureLogQuery>(
+                                      RejectAs::Plain, { kTarget, "Failed to load get_temperatures: " },
+                                      temperature_log_service::list_temperature_logs,
+                                      temperature_log_service::list_temperature_log_window));
     table.add("insert_temperature",
               app::user_write_command<TemperatureLogFromFE>("data", RejectAs::Plain,
                                                             { kTarget, "Failed to insert_temperature: " },

@@ -12,20 +12,29 @@ AppError row_not_found()
                                      .debug = "RowNotFound" });
 }
 
-Result<bool> exists(Connection& connection, std::string const& sql, std::int64_t id)
-{
-    return query_one<bool>(connection, sql, [](Row const& row) { return row.integer("found") != 0; }, id);
-}
-
 std::int32_t integer32(Row const& row, char const* column)
 {
-    auto const value = row.integer(column);
-    if (!std::in_range<std::int32_t>(value))
-        throw DecodeError(fmt::format("error occurred while decoding column \"{}\": out of range integral type "
-                                      "conversion attempted",
-                                      column));
-    return static_cast<std::int32_t>(value);
+    return detail::from_integer<std::int32_t>(row.integer(column), column);
 }
+
+namespace detail {
+
+void expect_column_count(Row const& row, std::size_t expected, std::string_view reader)
+{
+    auto const answered = static_cast<std::size_t>(row.column_count());
+    if (answered != expected)
+        throw DecodeError(
+            fmt::format("the statement answers {} columns where {} reads {}", answered, reader, expected));
+}
+
+void throw_out_of_range(char const* column)
+{
+    throw DecodeError(fmt::format("error occurred while decoding column \"{}\": out of range integral type "
+                                  "conversion attempted",
+                                  column));
+}
+
+} // namespace detail
 
 std::string text_or_empty(Row const& row, char const* column) { return row.optional_text(column).value_or(""); }
 

@@ -59,6 +59,15 @@ DatabaseFailure database_failure(std::exception const& error)
     return { .description = error.what(), .debug = fmt::format("Io({})", debug_quoted(error.what())) };
 }
 
+int Row::column_index(char const* name) const
+{
+    for (int index = 0; index < m_statement.getColumnCount(); ++index) {
+        if (std::string_view(m_statement.getColumnName(index)) == name)
+            return index;
+    }
+    throw DecodeError(fmt::format("the statement answers no column named \"{}\"", name));
+}
+
 SQLite::Column Row::column(char const* name) const
 {
     // The text is compared too: a caller's buffer may hold another name at
@@ -67,7 +76,7 @@ SQLite::Column Row::column(char const* name) const
         if (known.name == name && known.text == name)
             return m_statement.getColumn(known.index);
     }
-    auto const index = m_statement.getColumnIndex(name);
+    auto const index = column_index(name);
     m_columns.push_back({ .name = name, .text = name, .index = index });
     return m_statement.getColumn(index);
 }

@@ -46,6 +46,9 @@ public:
     std::string text(char const* column) const;
     std::optional<std::string> optional_text(char const* column) const;
 
+    int column_count() const { return m_statement.getColumnCount(); }
+    char const* column_name(int index) const { return m_statement.getColumnName(index); }
+
 private:
     struct NamedColumn {
         char const* name;
@@ -53,6 +56,7 @@ private:
         int index;
     };
 
+    int column_index(char const* name) const;
     SQLite::Column column(char const* name) const;
 
     SQLite::Statement& m_statement;

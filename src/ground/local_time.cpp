@@ -38,7 +38,7 @@ std::optional<std::string> timestamp_of_seconds(std::int64_t seconds_since_epoch
 
 std::chrono::year_month_day today()
 {
-    auto const now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    auto const now = std::chrono::system_clock::to_time_t(Clock::now());
     std::tm local {};
     localtime_r(&now, &local);
     return std::chrono::year_month_day { std::chrono::year { local.tm_year + 1900 },

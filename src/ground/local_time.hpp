@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ground/clock.hpp"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -10,14 +12,14 @@ namespace quorbel::local_time {
 
 // "%Y-%m-%d %H:%M:%S" in the machine's local time zone, the form every
 // stored timestamp uses.
-std::string timestamp(std::chrono::system_clock::time_point time = std::chrono::system_clock::now());
+std::string timestamp(std::chrono::system_clock::time_point time = Clock::now());
 
 // The same form for an instant given in seconds since the epoch, which
 // reaches further than a clock time point; empty when the local year of that
 // instant does not have four digits, since stored timestamps compare as text.
 std::optional<std::string> timestamp_of_seconds(std::int64_t seconds_since_epoch);
 
-// The machine's local calendar date.
+// The machine's local calendar date, by the program's clock.
 std::chrono::year_month_day today();
 
 // "%Y-%m-%d", the form every stored date uses.

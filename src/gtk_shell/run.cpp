@@ -117,6 +117,11 @@ int run(int argc, char** argv)
     auto config = build_config_on_large_stack();
 
     auto const logging_started = logging::start(platform::log_dir());
+    // No widget of the program draws with GL and the pages are drawn on the
+    // CPU, so GTK need not load the GL driver and query the X server's GL
+    // visuals, which takes about a quarter of the time to the window. A GDK_GL
+    // the user set wins.
+    g_setenv("GDK_GL", "disable", FALSE);
     if (!gtk_init_check(&argc, &argv))
         fatal_fault::panic("error while building the application: cannot open the display");
     g_unix_signal_add(SIGTERM, &on_stop_signal, nullptr);

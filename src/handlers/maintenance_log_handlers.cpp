@@ -5,9 +5,13 @@
 
 namespace quorbel::handlers {
 
-web::Response get_maintenance_logs(WebState const& state, auth::AuthUser const&)
+web::Response get_maintenance_logs(WebState const& state, auth::AuthUser const&, web::Query<MaintenanceLogQuery> query)
 {
-    return json_reply(maintenance_log_service::get_maintenance_logs(*state.pool));
+    return windowed_json_reply(
+        query.value, [&] { return maintenance_log_service::get_maintenance_logs(*state.pool); },
+        [&](MaintenanceLogQuery const& filters, ListWindow const& window) {
+            return maintenance_log_service::get_maintenance_log_window(*state.pool, filters, window);
+        });
 }
 
 web::Response create_maintenance_log(WebState const& state, auth::AuthUser const& user, web::JsonBody<CreateMaintenanceLog> body)

@@ -40,9 +40,14 @@ web::Response delete_sanitization_plan(WebState const& state, auth::AuthUser con
                       "Piano eliminato");
 }
 
-web::Response get_sanitization_logs(WebState const& state, auth::AuthUser const&)
+web::Response get_sanitization_logs(WebState const& state, auth::AuthUser const&,
+                                    web::Query<SanitizationLogQuery> query)
 {
-    return json_reply(sanitization_service::get_sanitization_logs(*state.pool));
+    return windowed_json_reply(
+        query.value, [&] { return sanitization_service::get_sanitization_logs(*state.pool); },
+        [&](SanitizationLogQuery const& filters, ListWindow const& window) {
+            return sanitization_service::get_sanitization_log_window(*state.pool, filters, window);
+        });
 }
 
 web::Response save_sanitization_log(WebState const& state, auth::AuthUser const& user,

@@ -14,7 +14,8 @@ web::Response save_sanitization_plan(WebState const& state, auth::AuthUser const
                                      web::JsonBody<SanitizationPlanDto> body);
 web::Response delete_sanitization_plan(WebState const& state, auth::AuthUser const& user, web::Path<std::int64_t> id);
 
-web::Response get_sanitization_logs(WebState const& state, auth::AuthUser const& user);
+web::Response get_sanitization_logs(WebState const& state, auth::AuthUser const& user,
+                                    web::Query<SanitizationLogQuery> query);
 // Chooses between create and update as save_sanitization_plan does.
 web::Response save_sanitization_log(WebState const& state, auth::AuthUser const& user,
                                     web::JsonBody<SanitizationLogDto> body);

@@ -6,9 +6,13 @@
 
 namespace quorbel::handlers {
 
-web::Response get_temperatures(WebState const& state, auth::AuthUser const&)
+web::Response get_temperatures(WebState const& state, auth::AuthUser const&, web::Query<TemperatureLogQuery> query)
 {
-    return json_reply(temperature_log_service::list_temperature_logs(*state.pool));
+    return windowed_json_reply(
+        query.value, [&] { return temperature_log_service::list_temperature_logs(*state.pool); },
+        [&](TemperatureLogQuery const& filters, ListWindow const& window) {
+            return temperature_log_service::list_temperature_log_window(*state.pool, filters, window);
+        });
 }
 
 web::Response insert_temperature(WebState const& state, auth::AuthUser const& user,
@@ -22,9 +26,14 @@ web::Response remove_temperature(WebState const& state, auth::AuthUser const& us
     return text_reply(temperature_log_service::remove_temperature(*state.pool, id.value, user.user_id));
 }
 
-web::Response get_temperature_incidents(WebState const& state, auth::AuthUser const&)
+web::Response get_temperature_incidents(WebState const& state, auth::AuthUser const&,
+                                        web::Query<TemperatureIncidentQuery> query)
 {
-    return json_reply(temperature_incident_service::get_temperature_incidents(*state.pool));
+    return windowed_json_reply(
+        query.value, [&] { return temperature_incident_service::get_temperature_incidents(*state.pool); },
+        [&](TemperatureIncidentQuery const& filters, ListWindow const& window) {
+            return temperature_incident_service::list_temperature_incident_window(*state.pool, filters, window);
+        });
 }
 
 web::Response save_temperature_incident(WebState const& state, auth::AuthUser const& user,

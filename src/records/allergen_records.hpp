@@ -27,5 +27,6 @@ struct FoodAllergenRow {
 
     AllergenDto allergen() const { return { .id = allergen_id, .name = name, .category = category, .note = note }; }
 };
+QUORBEL_RECORD(FoodAllergenRow, (food_id, allergen_id, name, category, note))
 
 } // namespace quorbel

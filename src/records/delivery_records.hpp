@@ -140,6 +140,8 @@ struct DeliveryControl {
     std::optional<std::string> notes;
     std::string created_at;
 };
+QUORBEL_RECORD(DeliveryControl, (id, delivery_document_id, protocol_number, inspector_user_id, inspection_date, notes,
+                                 created_at))
 
 // The values of one `delivery_control_issues` row: the control result of a
 // line, with its first issue when that names an issue type.

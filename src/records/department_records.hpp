@@ -20,21 +20,12 @@ struct Department {
 QUORBEL_RECORD(Department, (id, code, name, description, active, created_at))
 
 // One row of `departments` as the repository reads it.
-struct DepartmentRow {
-    std::int64_t id {};
-    std::string code;
-    std::string name;
-    std::optional<std::string> description;
-    std::optional<std::int64_t> active;
-    std::string created_at;
+struct DepartmentRow : Department {
     std::int64_t created_by {};
 
-    Department department() const
-    {
-        return { .id = id, .code = code, .name = name, .description = description, .active = active,
-                 .created_at = created_at };
-    }
+    Department department() const { return *this; }
 };
+QUORBEL_RECORD_EXTENDING(DepartmentRow, (Department), (created_by))
 
 struct CreateDepartment {
     std::string code;

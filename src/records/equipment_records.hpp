@@ -36,6 +36,7 @@ struct EquipmentRow {
     std::optional<std::string> updated_at;
     std::optional<std::int64_t> updated_by;
 };
+QUORBEL_RECORD(EquipmentRow, (equipment, created_by, updated_at, updated_by))
 
 struct CreateEquipment {
     std::string code;

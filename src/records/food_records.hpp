@@ -70,6 +70,9 @@ struct Food {
         };
     }
 };
+QUORBEL_RECORD(Food, (id, food_uuid, gtin, name, default_unit_of_measure_id, category_id, producer_id, description,
+                      country, shelf_life_days, storage_min_temp, storage_max_temp, internal_production,
+                      purchase_price, active, created_at, created_by, source_recipe_id))
 
 // The values of a food of own production about to be created from a recipe.
 struct NewOwnFood {

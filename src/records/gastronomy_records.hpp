@@ -73,6 +73,7 @@ struct DishCost {
     std::optional<double> dish_cost;
     std::optional<double> sale_price;
 };
+QUORBEL_RECORD(DishCost, (recipe_id, name, menu_category_name, technique_name, servings, dish_cost, sale_price))
 
 // A dish as clients see it; money is unrounded and the margin is per serving.
 struct DishWithCost {

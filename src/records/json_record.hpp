@@ -27,8 +27,12 @@
 // Describes a record at namespace scope, right after its struct. Besides the
 // Boost.Describe member list, the record needs its own name as text because
 // refusals mention it ("expected struct Sale"); the function is found by ADL.
-#define QUORBEL_RECORD(Type, Members)                                              \
-    BOOST_DESCRIBE_STRUCT(Type, (), Members)                                       \
+#define QUORBEL_RECORD(Type, Members) QUORBEL_RECORD_EXTENDING(Type, (), Members)
+
+// The same for a record that extends another one: its fields are the base
+// record's, then its own.
+#define QUORBEL_RECORD_EXTENDING(Type, Bases, Members)                             \
+    BOOST_DESCRIBE_STRUCT(Type, Bases, Members)                                    \
     [[maybe_unused]] constexpr std::string_view quorbel_record_name(Type const*) noexcept \
     {                                                                              \
         return #Type;                                                              \
@@ -104,8 +108,9 @@ inline constexpr bool is_vector_v<std::vector<T, A>> = true;
 template <class>
 inline constexpr bool unsupported_v = false;
 
+// A record's fields in declaration order, those of the record it extends first.
 template <class T>
-using members_of = boost::describe::describe_members<T, boost::describe::mod_public>;
+using members_of = boost::describe::describe_members<T, boost::describe::mod_public | boost::describe::mod_inherited>;
 
 // "string \"abc\"", "integer `5`", "floating point `1.5`", "boolean `true`",
 // "null", "sequence" or "map".

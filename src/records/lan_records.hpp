@@ -33,6 +33,7 @@ struct AccessToken {
     std::int64_t active {};
     bool owner_active {};
 };
+QUORBEL_RECORD(AccessToken, (id, user_id, token_hash, name, expires_at, active, owner_active))
 
 // The answer of a token creation: the only time the token text leaves the
 // back end.

@@ -81,6 +81,7 @@ struct LotBalance {
     std::string expiration_date;
     double balance {};
 };
+QUORBEL_RECORD(LotBalance, (food_id, expiration_date, balance))
 
 // Goods refused at receiving, with copies of the document's and the food's
 // data so that the row reads on its own.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorbel {
 
@@ -31,10 +32,25 @@ QUORBEL_RECORD(MaintenanceLog, (id, equipment_id, equipment_code, equipment_name
                                 maintenance_type, description, performed_by, performed_by_name, performed_at,
                                 scheduled_date, next_due_date, cost, parts_replaced, notes, created_at))
 
+// How the logs are asked for: a window (see list_window.hpp).
+struct MaintenanceLogQuery {
+    std::optional<std::int64_t> offset;
+    std::optional<std::int64_t> limit;
+    std::optional<std::string> search;
+};
+QUORBEL_RECORD(MaintenanceLogQuery, (offset, limit, search))
+
+struct MaintenanceLogWindow {
+    std::vector<MaintenanceLog> rows;
+    std::int64_t total {};
+};
+QUORBEL_RECORD(MaintenanceLogWindow, (rows, total))
+
 struct MaintenanceLogRow {
     MaintenanceLog log;
     std::int64_t created_by {};
 };
+QUORBEL_RECORD(MaintenanceLogRow, (log, created_by))
 
 struct CreateMaintenanceLog {
     std::optional<std::int64_t> equipment_id;

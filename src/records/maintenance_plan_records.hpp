@@ -32,6 +32,7 @@ struct MaintenancePlanRow {
     MaintenancePlan plan;
     std::int64_t created_by {};
 };
+QUORBEL_RECORD(MaintenancePlanRow, (plan, created_by))
 
 struct CreateMaintenancePlan {
     std::optional<std::int64_t> equipment_id;

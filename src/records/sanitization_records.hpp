@@ -124,4 +124,18 @@ QUORBEL_RECORD(SanitizationLog, (id, sanitization_plan_id, plan_name, storage_un
                                  performed_at, verified_by, verified_by_name, verified_at, outcome, products_used,
                                  notes, next_due_date, created_at, issues))
 
+// How the logs are asked for: a window (see list_window.hpp).
+struct SanitizationLogQuery {
+    std::optional<std::int64_t> offset;
+    std::optional<std::int64_t> limit;
+    std::optional<std::string> search;
+};
+QUORBEL_RECORD(SanitizationLogQuery, (offset, limit, search))
+
+struct SanitizationLogWindow {
+    std::vector<SanitizationLog> rows;
+    std::int64_t total {};
+};
+QUORBEL_RECORD(SanitizationLogWindow, (rows, total))
+
 } // namespace quorbel

@@ -26,6 +26,7 @@ struct StorageUnitRow {
     std::int64_t active {};
     std::int64_t created_by {};
 };
+QUORBEL_RECORD(StorageUnitRow, (id, code, name, room_location, min_temperature, max_temperature, active, created_by))
 
 // One link of a unit to a type, with the type's name.
 struct StorageUnitTypeLink {

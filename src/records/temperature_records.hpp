@@ -28,6 +28,7 @@ struct TemperatureLogRow {
     double temperature {};
     std::optional<std::string> notes;
 };
+QUORBEL_RECORD(TemperatureLogRow, (id, storage_unit_id, recorded_by_user_id, recorded_at, temperature, notes))
 
 // One reading with its unit's range and its recorder's name; "?" stands for a
 // unit, type or recorder that is gone.
@@ -48,6 +49,20 @@ struct TemperatureLog {
 QUORBEL_RECORD(TemperatureLog, (id, storage_unit_id, storage_code, storage_name, storage_type,
                                 storage_min_temperature, storage_max_temperature, recorded_by_user_id,
                                 recorded_by_user_name, recorded_at, temperature, notes))
+
+// How the readings are asked for: a window (see list_window.hpp).
+struct TemperatureLogQuery {
+    std::optional<std::int64_t> offset;
+    std::optional<std::int64_t> limit;
+    std::optional<std::string> search;
+};
+QUORBEL_RECORD(TemperatureLogQuery, (offset, limit, search))
+
+struct TemperatureLogWindow {
+    std::vector<TemperatureLog> rows;
+    std::int64_t total {};
+};
+QUORBEL_RECORD(TemperatureLogWindow, (rows, total))
 
 // One move of a placement's stock (or part of it) to another unit.
 struct TemperatureIncidentTransferDto {
@@ -151,6 +166,20 @@ struct TemperatureIncident {
 QUORBEL_RECORD(TemperatureIncident, (id, detected_at, resolved_at, origin_storage_id, origin_storage_code,
                                      origin_storage_name, detected_temperature, description, corrective_action,
                                      operator_name, lots_count, transfers_count, wastes_count, lot_details))
+
+// How the incidents are asked for: a window (see list_window.hpp).
+struct TemperatureIncidentQuery {
+    std::optional<std::int64_t> offset;
+    std::optional<std::int64_t> limit;
+    std::optional<std::string> search;
+};
+QUORBEL_RECORD(TemperatureIncidentQuery, (offset, limit, search))
+
+struct TemperatureIncidentWindow {
+    std::vector<TemperatureIncident> rows;
+    std::int64_t total {};
+};
+QUORBEL_RECORD(TemperatureIncidentWindow, (rows, total))
 
 // One row of the incident list query: the incident with one touched
 // placement (lot fields empty and `lot_id` 0 when it touched none).

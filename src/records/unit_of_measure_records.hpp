@@ -24,25 +24,12 @@ QUORBEL_RECORD(UnitOfMeasure, (id, code, name, symbol, unit_type, base_unit_id, 
                                active))
 
 // One row of `units_of_measure`.
-struct UnitOfMeasureRow {
-    std::int64_t id {};
-    std::string code;
-    std::string name;
-    std::string symbol;
-    std::string unit_type;
-    std::optional<std::int64_t> base_unit_id;
-    std::optional<double> conversion_factor;
-    std::int64_t decimal_places {};
-    std::int64_t active {};
+struct UnitOfMeasureRow : UnitOfMeasure {
     std::string created_at;
 
-    UnitOfMeasure unit() const
-    {
-        return { .id = id, .code = code, .name = name, .symbol = symbol, .unit_type = unit_type,
-                 .base_unit_id = base_unit_id, .conversion_factor = conversion_factor,
-                 .decimal_places = decimal_places, .active = active };
-    }
+    UnitOfMeasure unit() const { return *this; }
 };
+QUORBEL_RECORD_EXTENDING(UnitOfMeasureRow, (UnitOfMeasure), (created_at))
 
 // `code` must be sent although a new unit always gets a generated one.
 struct CreateUnitOfMeasure {

@@ -1,5 +1,7 @@
 #include "repositories/access_token_repository.hpp"
 
+#include "db/row_reading.hpp"
+
 namespace quorbel::access_token_repository {
 
 Result<std::int64_t> insert(db::Connection& connection, std::int64_t user_id, std::string_view token_hash,
@@ -17,17 +19,7 @@ Result<std::vector<AccessTokenInfo>> list(db::Connection& connection)
         "FROM access_tokens t "
         "JOIN users u ON u.id = t.user_id "
         "ORDER BY t.created_at DESC",
-        [](db::Row const& row) {
-            return AccessTokenInfo {
-                .id = row.integer("id"),
-                .user_id = row.integer("user_id"),
-                .user_name = row.text("user_name"),
-                .name = row.optional_text("name"),
-                .created_at = row.text("created_at"),
-                .expires_at = row.optional_text("expires_at"),
-                .active = row.integer("active"),
-            };
-        });
+        db::read<AccessTokenInfo>);
 }
 
 Result<std::optional<AccessToken>> find_by_hash(db::Connection& connection, std::string_view token_hash)
@@ -37,17 +29,7 @@ Result<std::optional<AccessToken>> find_by_hash(db::Connection& connection, std:
         "COALESCE(u.active, 0) <> 0 AS owner_active "
         "FROM access_tokens t LEFT JOIN users u ON u.id = t.user_id "
         "WHERE t.token_hash = ? LIMIT 1",
-        [](db::Row const& row) {
-            return AccessToken {
-                .id = row.integer("id"),
-                .user_id = row.integer("user_id"),
-                .token_hash = row.text("token_hash"),
-                .name = row.optional_text("name"),
-                .expires_at = row.optional_text("expires_at"),
-                .active = row.integer("active"),
-                .owner_active = row.integer("owner_active") != 0,
-            };
-        },
+        db::read<AccessToken>,
         token_hash);
 }
 

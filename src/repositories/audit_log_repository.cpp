@@ -1,5 +1,7 @@
 #include "repositories/audit_log_repository.hpp"
 
+#include "db/row_reading.hpp"
+
 namespace quorbel::audit_log_repository {
 
 Result<std::int64_t> insert(db::Connection& transaction, std::string_view table_name, std::int64_t record_id,
@@ -19,20 +21,8 @@ Result<void> delete_for_record(db::Connection& transaction, std::string_view tab
 Result<std::vector<AuditLog>> get_all(db::Connection& connection)
 {
     return connection.query<AuditLog>(
-        "SELECT id, table_name, record_id, operation, old_values, new_values, user_id, created_at "
-        "FROM audit_logs ORDER BY created_at ASC",
-        [](db::Row const& row) {
-            return AuditLog {
-                .id = row.integer("id"),
-                .table_name = row.text("table_name"),
-                .record_id = row.text("record_id"),
-                .operation = row.text("operation"),
-                .old_values = row.optional_text("old_values"),
-                .new_values = row.optional_text("new_values"),
-                .user_id = row.optional_integer("user_id"),
-                .created_at = row.text("created_at"),
-            };
-        });
+        "SELECT " + db::columns_of<AuditLog>() + " FROM audit_logs ORDER BY created_at ASC",
+        db::read<AuditLog>);
 }
 
 } // namespace quorbel::audit_log_repository

@@ -1,24 +1,19 @@
 #include "repositories/configuration_repository.hpp"
 
+#include "db/row_reading.hpp"
+
 namespace quorbel::configuration_repository {
 
 Result<std::vector<Configuration>> get_all(db::Connection& connection)
 {
-    return connection.query<Configuration>("SELECT key, value, data_type, updated_at FROM configurations",
-                                           [](db::Row const& row) {
-                                               return Configuration {
-                                                   .key = row.text("key"),
-                                                   .value = row.text("value"),
-                                                   .data_type = row.text("data_type"),
-                                                   .updated_at = row.text("updated_at"),
-                                               };
-                                           });
+    return connection.query<Configuration>("SELECT " + db::columns_of<Configuration>() + " FROM configurations",
+                                           db::read<Configuration>);
 }
 
 Result<std::optional<std::string>> get_value(db::Connection& connection, std::string_view key)
 {
     return connection.query_optional<std::string>("SELECT value FROM configurations WHERE key = ?",
-                                                  [](db::Row const& row) { return row.text("value"); }, key);
+                                                  db::read<std::string>, key);
 }
 
 Result<std::string> set_integer(db::Connection& connection, std::string_view key, std::string_view value)

@@ -1,5 +1,6 @@
 #include "repositories/dashboard_repository.hpp"
 
+#include "db/row_reading.hpp"
 #include "repositories/lot_storage_repository.hpp"
 
 #include <fmt/format.h>
@@ -14,7 +15,7 @@ template <class... Args>
 Result<std::int64_t> count_of(db::Connection& connection, std::string const& sql, Args const&... args)
 {
     auto const counts = TRY(connection.query<std::int64_t>(
-        sql, [](db::Row const& row) { return row.integer("count"); }, args...));
+        sql, db::read<std::int64_t>, args...));
     return counts.front();
 }
 
@@ -46,8 +47,9 @@ std::string monthly_statement(MonthlySeries series)
 Result<StockTotals> get_stock_totals(db::Connection& connection)
 {
     auto const totals = TRY(connection.query<StockTotals>(
-        "SELECT COUNT(*) AS lots, CAST(COALESCE(SUM(available), 0) AS REAL) AS qty FROM lot_stock WHERE available > 0",
-        [](db::Row const& row) { return StockTotals { .lots = row.integer("lots"), .quantity = row.real("qty") }; }));
+        "SELECT COUNT(*) AS lots, CAST(COALESCE(SUM(available), 0) AS REAL) AS quantity "
+        "FROM lot_stock WHERE available > 0",
+        db::read<StockTotals>));
     return totals.front();
 }
 
@@ -59,7 +61,7 @@ Result<std::vector<CategoryValue>> get_stock_by_category(db::Connection& connect
         "SELECT COALESCE(NULLIF(fc.name, ''), 'Altro') AS label, CAST(SUM(a.available) AS REAL) AS value "
         "FROM lot_stock a LEFT JOIN food_categories fc ON fc.id = a.category_id "
         "WHERE a.available > 0 AND a.category_id IS NOT NULL GROUP BY a.category_id ORDER BY value DESC",
-        [](db::Row const& row) { return CategoryValue { .label = row.text("label"), .value = row.real("value") }; });
+        db::read<CategoryValue>);
 }
 
 Result<std::vector<MonthCount>> count_by_month(db::Connection& connection, MonthlySeries series,
@@ -67,7 +69,7 @@ Result<std::vector<MonthCount>> count_by_month(db::Connection& connection, Month
 {
     return connection.query<MonthCount>(
         monthly_statement(series),
-        [](db::Row const& row) { return MonthCount { .label = row.text("label"), .value = row.integer("value") }; },
+        db::read<MonthCount>,
         since);
 }
 
@@ -87,9 +89,7 @@ Result<TemperatureReadings> count_temperature_readings(db::Connection& connectio
         "THEN 1 ELSE 0 END), 0) AS out_of_range "
         "FROM temperature_logs t JOIN storage_units s ON s.id = t.storage_unit_id "
         "WHERE t.recorded_at >= ? AND t.recorded_at <> ''",
-        [](db::Row const& row) {
-            return TemperatureReadings { .in_range = row.integer("in_range"), .out_of_range = row.integer("out_of_range") };
-        },
+        db::read<TemperatureReadings>,
         since));
     return readings.front();
 }
@@ -101,9 +101,7 @@ Result<DocumentExpiries> count_document_expiries(db::Connection& connection, std
         "SELECT COALESCE(SUM(CASE WHEN expiry_date < ? THEN 1 ELSE 0 END), 0) AS expired, "
         "COALESCE(SUM(CASE WHEN expiry_date >= ? AND expiry_date <= ? THEN 1 ELSE 0 END), 0) AS upcoming "
         "FROM documents WHERE active = 1 AND expiry_date IS NOT NULL AND expiry_date <> ''",
-        [](db::Row const& row) {
-            return DocumentExpiries { .expired = row.integer("expired"), .upcoming = row.integer("upcoming") };
-        },
+        db::read<DocumentExpiries>,
         today, today, until));
     return expiries.front();
 }

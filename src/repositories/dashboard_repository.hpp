@@ -15,6 +15,7 @@ struct StockTotals {
     std::int64_t lots {};
     double quantity {};
 };
+QUORBEL_RECORD(StockTotals, (lots, quantity))
 
 // The lots that hold stock by the dashboard's rule (`lot_stock`) and the sum
 // of what they hold.
@@ -41,6 +42,7 @@ struct TemperatureReadings {
     std::int64_t in_range {};
     std::int64_t out_of_range {};
 };
+QUORBEL_RECORD(TemperatureReadings, (in_range, out_of_range))
 
 // The readings recorded on or after `since`, against their unit's limits
 // (both inclusive); a limit the unit lacks is never met.
@@ -50,6 +52,7 @@ struct DocumentExpiries {
     std::int64_t expired {};
     std::int64_t upcoming {};
 };
+QUORBEL_RECORD(DocumentExpiries, (expired, upcoming))
 
 // Active documents expired before `today`, and those expiring from `today`
 // up to `until`.

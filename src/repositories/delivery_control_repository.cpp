@@ -1,5 +1,7 @@
 #include "repositories/delivery_control_repository.hpp"
 
+#include "db/row_reading.hpp"
+
 namespace quorbel::delivery_control_repository {
 
 Result<std::int64_t> create_delivery_control(db::Connection& transaction, std::int64_t delivery_document_id,
@@ -15,19 +17,9 @@ Result<std::int64_t> create_delivery_control(db::Connection& transaction, std::i
 Result<std::optional<DeliveryControl>> get_by_document(db::Connection& connection, std::int64_t delivery_document_id)
 {
     return connection.query_optional<DeliveryControl>(
-        "SELECT id, delivery_document_id, protocol_number, inspector_user_id, inspection_date, notes, created_at "
-        "FROM delivery_controls WHERE delivery_document_id = ? ORDER BY id LIMIT 1",
-        [](db::Row const& row) {
-            return DeliveryControl {
-                .id = row.integer("id"),
-                .delivery_document_id = row.integer("delivery_document_id"),
-                .protocol_number = row.text("protocol_number"),
-                .inspector_user_id = row.integer("inspector_user_id"),
-                .inspection_date = row.text("inspection_date"),
-                .notes = row.optional_text("notes"),
-                .created_at = row.text("created_at"),
-            };
-        },
+        "SELECT " + db::columns_of<DeliveryControl>()
+            + " FROM delivery_controls WHERE delivery_document_id = ? ORDER BY id LIMIT 1",
+        db::read<DeliveryControl>,
         delivery_document_id);
 }
 
@@ -57,7 +49,7 @@ Result<std::optional<std::int64_t>> get_issue_by_lot(db::Connection& connection,
 {
     return connection.query_optional<std::int64_t>(
         "SELECT id FROM delivery_control_issues WHERE delivery_control_id = ? AND lot_id = ? ORDER BY id LIMIT 1",
-        [](db::Row const& row) { return row.integer("id"); }, control_id, lot_id);
+        db::read<std::int64_t>, control_id, lot_id);
 }
 
 Result<int> update_issue(db::Connection& transaction, std::int64_t issue_id, NewDeliveryControlIssue const& issue)

@@ -1,5 +1,7 @@
 #include "repositories/delivery_document_repository.hpp"
 
+#include "db/row_reading.hpp"
+
 namespace quorbel::delivery_document_repository {
 
 Result<std::int64_t> create_delivery_document(db::Connection& transaction, DeliveryDocumentDto const& document)
@@ -22,20 +24,8 @@ Result<int> update_delivery_document(db::Connection& transaction, DeliveryDocume
 Result<std::vector<DeliveryDocument>> get_all(db::Connection& connection)
 {
     return connection.query<DeliveryDocument>(
-        "SELECT id, document_number, document_date, sender_id, carrier_id, received_date, notes, created_at "
-        "FROM delivery_documents ORDER BY document_date",
-        [](db::Row const& row) {
-            return DeliveryDocument {
-                .id = row.integer("id"),
-                .document_number = row.text("document_number"),
-                .document_date = row.text("document_date"),
-                .sender_id = row.integer("sender_id"),
-                .carrier_id = row.optional_integer("carrier_id"),
-                .received_date = row.text("received_date"),
-                .notes = row.optional_text("notes"),
-                .created_at = row.text("created_at"),
-            };
-        });
+        "SELECT " + db::columns_of<DeliveryDocument>() + " FROM delivery_documents ORDER BY document_date",
+        db::read<DeliveryDocument>);
 }
 
 } // namespace quorbel::delivery_document_repository

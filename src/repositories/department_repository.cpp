@@ -6,45 +6,31 @@ namespace quorbel::department_repository {
 
 namespace {
 
-constexpr char const* kDepartmentColumns = "SELECT id, code, name, description, active, created_at, created_by "
-                                           "FROM departments ";
-
-DepartmentRow map_department(db::Row const& row)
-{
-    return DepartmentRow {
-        .id = row.integer("id"),
-        .code = row.text("code"),
-        .name = row.text("name"),
-        .description = row.optional_text("description"),
-        .active = row.optional_integer("active"),
-        .created_at = row.text("created_at"),
-        .created_by = row.integer("created_by"),
-    };
-}
+std::string select_departments() { return "SELECT " + db::columns_of<DepartmentRow>() + " FROM departments "; }
 
 } // namespace
 
 Result<std::optional<DepartmentRow>> get_by_code(db::Connection& connection, std::string_view code)
 {
-    return connection.query_optional<DepartmentRow>(std::string(kDepartmentColumns) + "WHERE code = ?",
-                                                    map_department, code);
+    return connection.query_optional<DepartmentRow>(select_departments() + "WHERE code = ?",
+                                                    db::read<DepartmentRow>, code);
 }
 
 Result<DepartmentRow> get_by_id(db::Connection& connection, std::int64_t id)
 {
-    return db::query_one<DepartmentRow>(connection, std::string(kDepartmentColumns) + "WHERE id = ?", map_department,
+    return db::query_one<DepartmentRow>(connection, select_departments() + "WHERE id = ?", db::read<DepartmentRow>,
                                         id);
 }
 
 Result<std::vector<DepartmentRow>> list_all(db::Connection& connection)
 {
-    return connection.query<DepartmentRow>(std::string(kDepartmentColumns) + "ORDER BY name", map_department);
+    return connection.query<DepartmentRow>(select_departments() + "ORDER BY name", db::read<DepartmentRow>);
 }
 
 Result<std::vector<DepartmentRow>> list_active(db::Connection& connection)
 {
-    return connection.query<DepartmentRow>(std::string(kDepartmentColumns) + "WHERE active = 1 ORDER BY name",
-                                           map_department);
+    return connection.query<DepartmentRow>(select_departments() + "WHERE active = 1 ORDER BY name",
+                                           db::read<DepartmentRow>);
 }
 
 Result<std::int64_t> insert(db::Connection& connection, std::string_view code, std::string_view name,

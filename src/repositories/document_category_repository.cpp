@@ -6,41 +6,35 @@ namespace quorbel::document_category_repository {
 
 namespace {
 
-constexpr char const* kColumns = "SELECT id, code, name, description, active, sort_order FROM document_categories ";
-
-DocumentCategory map_category(db::Row const& row)
+std::string select_categories()
 {
-    return DocumentCategory {
-        .id = row.integer("id"),
-        .code = row.text("code"),
-        .name = row.text("name"),
-        .description = row.optional_text("description"),
-        .active = row.integer("active"),
-        .sort_order = row.integer("sort_order"),
-    };
+    return "SELECT " + db::columns_of<DocumentCategory>() + " FROM document_categories ";
 }
 
 } // namespace
 
 Result<std::vector<DocumentCategory>> get_all(db::Connection& connection)
 {
-    return connection.query<DocumentCategory>(std::string(kColumns) + "ORDER BY sort_order, name", map_category);
+    return connection.query<DocumentCategory>(select_categories() + "ORDER BY sort_order, name",
+                                              db::read<DocumentCategory>);
 }
 
 Result<std::vector<DocumentCategory>> get_active(db::Connection& connection)
 {
-    return connection.query<DocumentCategory>(std::string(kColumns) + "WHERE active = 1 ORDER BY sort_order, name",
-                                              map_category);
+    return connection.query<DocumentCategory>(select_categories() + "WHERE active = 1 ORDER BY sort_order, name",
+                                              db::read<DocumentCategory>);
 }
 
 Result<std::optional<DocumentCategory>> get_by_code(db::Connection& connection, std::string_view code)
 {
-    return connection.query_optional<DocumentCategory>(std::string(kColumns) + "WHERE code = ?", map_category, code);
+    return connection.query_optional<DocumentCategory>(select_categories() + "WHERE code = ?",
+                                                       db::read<DocumentCategory>, code);
 }
 
 Result<DocumentCategory> get_by_id(db::Connection& connection, std::int64_t id)
 {
-    return db::query_one<DocumentCategory>(connection, std::string(kColumns) + "WHERE id = ?", map_category, id);
+    return db::query_one<DocumentCategory>(connection, select_categories() + "WHERE id = ?",
+                                           db::read<DocumentCategory>, id);
 }
 
 Result<std::int64_t> insert(db::Connection& connection, std::string_view code, std::string_view name,
@@ -68,7 +62,7 @@ Result<int> deactivate(db::Connection& connection, std::int64_t id)
 Result<std::int64_t> count_documents(db::Connection& connection, std::int64_t id)
 {
     return db::query_one<std::int64_t>(connection, "SELECT COUNT(*) AS cnt FROM documents WHERE category_id = ?",
-                                       [](db::Row const& row) { return row.integer("cnt"); }, id);
+                                       db::read<std::int64_t>, id);
 }
 
 } // namespace quorbel::document_category_repository

@@ -74,7 +74,7 @@ Result<bool> holds_lan_client_path(db::Connection& connection, std::string const
 {
     auto const found = TRY(connection.query_optional<std::int64_t>(
         "SELECT 1 AS found FROM documents WHERE file_path = ? AND path_set_at_desktop = 0 LIMIT 1",
-        [](db::Row const& row) { return row.integer("found"); }, file_path));
+        db::read<std::int64_t>, file_path));
     return found.has_value();
 }
 

@@ -12,47 +12,22 @@ constexpr char const* kSelect = "SELECT e.id, e.code, e.name, e.equipment_type, 
                                 "e.updated_at, e.updated_by "
                                 "FROM equipment e LEFT JOIN departments d ON d.id = e.department_id ";
 
-EquipmentRow map_row(db::Row const& row)
-{
-    return EquipmentRow {
-        .equipment = {
-            .id = row.integer("id"),
-            .code = row.text("code"),
-            .name = row.text("name"),
-            .equipment_type = row.text("equipment_type"),
-            .department_id = row.optional_integer("department_id"),
-            .department_name = row.optional_text("department_name"),
-            .brand = row.optional_text("brand"),
-            .model = row.optional_text("model"),
-            .serial_number = row.optional_text("serial_number"),
-            .location = row.optional_text("location"),
-            .purchase_date = row.optional_text("purchase_date"),
-            .maintenance_interval_days = row.optional_integer("maintenance_interval_days"),
-            .notes = row.optional_text("notes"),
-            .active = row.integer("active"),
-            .created_at = row.text("created_at"),
-        },
-        .created_by = row.integer("created_by"),
-        .updated_at = row.optional_text("updated_at"),
-        .updated_by = row.optional_integer("updated_by"),
-    };
-}
-
 } // namespace
 
 Result<std::vector<EquipmentRow>> get_all(db::Connection& connection)
 {
-    return connection.query<EquipmentRow>(std::string(kSelect) + "ORDER BY e.name", map_row);
+    return connection.query<EquipmentRow>(std::string(kSelect) + "ORDER BY e.name", db::read<EquipmentRow>);
 }
 
 Result<std::optional<EquipmentRow>> get_by_code(db::Connection& connection, std::string_view code)
 {
-    return connection.query_optional<EquipmentRow>(std::string(kSelect) + "WHERE e.code = ?", map_row, code);
+    return connection.query_optional<EquipmentRow>(std::string(kSelect) + "WHERE e.code = ?", db::read<EquipmentRow>,
+                                                   code);
 }
 
 Result<EquipmentRow> get_by_id(db::Connection& connection, std::int64_t id)
 {
-    return db::query_one<EquipmentRow>(connection, std::string(kSelect) + "WHERE e.id = ?", map_row, id);
+    return db::query_one<EquipmentRow>(connection, std::string(kSelect) + "WHERE e.id = ?", db::read<EquipmentRow>, id);
 }
 
 Result<std::int64_t> insert(db::Connection& transaction, CreateEquipment const& item, std::int64_t user_id)

@@ -7,50 +7,23 @@ namespace quorbel::food_repository {
 
 namespace {
 
-constexpr char const* kFoodColumns = "SELECT id, food_uuid, gtin, name, default_unit_of_measure_id, category_id, "
-                                     "producer_id, description, country, shelf_life_days, storage_min_temp, "
-                                     "storage_max_temp, internal_production, purchase_price, active, created_at, "
-                                     "created_by, source_recipe_id FROM foods ";
-
-Food map_food(db::Row const& row)
-{
-    return Food {
-        .id = row.integer("id"),
-        .food_uuid = row.optional_text("food_uuid"),
-        .gtin = row.text("gtin"),
-        .name = row.text("name"),
-        .default_unit_of_measure_id = row.integer("default_unit_of_measure_id"),
-        .category_id = row.integer("category_id"),
-        .producer_id = row.integer("producer_id"),
-        .description = row.optional_text("description"),
-        .country = row.text("country"),
-        .shelf_life_days = row.optional_integer("shelf_life_days"),
-        .storage_min_temp = row.optional_real("storage_min_temp"),
-        .storage_max_temp = row.optional_real("storage_max_temp"),
-        .internal_production = row.integer("internal_production"),
-        .purchase_price = row.optional_real("purchase_price"),
-        .active = row.integer("active"),
-        .created_at = row.text("created_at"),
-        .created_by = row.integer("created_by"),
-        .source_recipe_id = row.optional_integer("source_recipe_id"),
-    };
-}
+std::string select_foods() { return "SELECT " + db::columns_of<Food>() + " FROM foods "; }
 
 } // namespace
 
 Result<Food> get_food_by_id(db::Connection& connection, std::int64_t id)
 {
-    return db::query_one<Food>(connection, std::string(kFoodColumns) + "WHERE id = ?", map_food, id);
+    return db::query_one<Food>(connection, select_foods() + "WHERE id = ?", db::read<Food>, id);
 }
 
 Result<std::vector<Food>> get_all_foods(db::Connection& connection)
 {
-    return connection.query<Food>(std::string(kFoodColumns) + "ORDER BY name", map_food);
+    return connection.query<Food>(select_foods() + "ORDER BY name", db::read<Food>);
 }
 
 Result<std::optional<Food>> get_food_by_gtin(db::Connection& connection, std::string_view gtin)
 {
-    return connection.query_optional<Food>(std::string(kFoodColumns) + "WHERE gtin = ? ORDER BY id LIMIT 1", map_food,
+    return connection.query_optional<Food>(select_foods() + "WHERE gtin = ? ORDER BY id LIMIT 1", db::read<Food>,
                                            gtin);
 }
 
@@ -88,7 +61,7 @@ Result<std::int64_t> count_food_references(db::Connection& connection, std::int6
         "SELECT (SELECT COUNT(*) FROM lots WHERE food_id = ?)"
         " + (SELECT COUNT(*) FROM recipe_foods WHERE food_id = ?)"
         " + (SELECT COUNT(*) FROM food_components WHERE component_food_id = ? OR parent_food_id = ?) AS total",
-        [](db::Row const& row) { return row.integer("total"); }, id, id, id, id);
+        db::read<std::int64_t>, id, id, id, id);
 }
 
 Result<void> delete_food(db::Connection& connection, std::int64_t id)
@@ -121,13 +94,13 @@ Result<std::int64_t> insert_bought_food(db::Connection& connection, FoodDto cons
 Result<std::optional<std::int64_t>> get_category_id_by_name(db::Connection& connection, std::string_view name)
 {
     return connection.query_optional<std::int64_t>("SELECT id FROM food_categories WHERE name = ? LIMIT 1",
-                                                   [](db::Row const& row) { return row.integer("id"); }, name);
+                                                   db::read<std::int64_t>, name);
 }
 
 Result<std::optional<std::int64_t>> get_food_id_by_source_recipe(db::Connection& connection, std::int64_t recipe_id)
 {
     return connection.query_optional<std::int64_t>("SELECT id FROM foods WHERE source_recipe_id = ? LIMIT 1",
-                                                   [](db::Row const& row) { return row.integer("id"); }, recipe_id);
+                                                   db::read<std::int64_t>, recipe_id);
 }
 
 Result<void> update_food_name(db::Connection& transaction, std::string_view name, std::int64_t food_id)

@@ -137,7 +137,7 @@ Result<double> create_recall_waste_movements(db::Connection& transaction, std::v
         transaction,
         "SELECT CAST(COALESCE(SUM(quantity), 0.0) AS REAL) AS removed FROM inventory_movements "
         "WHERE movement_type = ? AND origin_kind = ? AND origin_id = ?",
-        [](db::Row const& row) { return row.real("removed"); }, waste, recall, recall_id);
+        db::read<double>, waste, recall, recall_id);
 }
 
 Result<std::int64_t> create_quality_control_waste_movement(db::Connection& transaction, std::int64_t lot_id,
@@ -207,7 +207,7 @@ Result<double> get_lot_balance(db::Connection& connection, std::int64_t lot_id)
 {
     static std::string const sql = "SELECT CAST(COALESCE(SUM(" + signed_quantity_sql("movement_type", "quantity")
                                  + "), 0.0) AS REAL) AS balance FROM lot_movement_totals WHERE lot_id = ?";
-    return db::query_one<double>(connection, sql, [](db::Row const& row) { return row.real("balance"); }, lot_id);
+    return db::query_one<double>(connection, sql, db::read<double>, lot_id);
 }
 
 Result<double> get_lot_entered_quantity(db::Connection& connection, std::int64_t lot_id)
@@ -215,7 +215,7 @@ Result<double> get_lot_entered_quantity(db::Connection& connection, std::int64_t
     return db::query_one<double>(connection,
                                  "SELECT CAST(COALESCE(SUM(quantity), 0.0) AS REAL) AS entered FROM lot_movement_totals "
                                  "WHERE lot_id = ? AND movement_type IN ('incoming', 'production_output')",
-                                 [](db::Row const& row) { return row.real("entered"); }, lot_id);
+                                 db::read<double>, lot_id);
 }
 
 Result<std::vector<WarehouseSituationRow>> get_warehouse_situation(db::Connection& connection)

@@ -6,48 +6,28 @@ namespace quorbel::issue_category_repository {
 
 namespace {
 
-constexpr char const* kBaseQuery = "SELECT\n"
-                                   "    id,\n"
-                                   "    code,\n"
-                                   "    name,\n"
-                                   "    description,\n"
-                                   "    active,\n"
-                                   "    created_at,\n"
-                                   "    created_by,\n"
-                                   "    updated_at,\n"
-                                   "    updated_by\n"
-                                   "FROM issue_categories\n";
-
-IssueCategory map_category(db::Row const& row)
-{
-    return IssueCategory {
-        .id = db::integer32(row, "id"),
-        .code = row.text("code"),
-        .name = row.text("name"),
-        .description = row.optional_text("description"),
-        .active = db::integer32(row, "active"),
-        .created_at = db::text_or_empty(row, "created_at"),
-        .created_by = db::integer_or_zero(row, "created_by"),
-        .updated_at = db::text_or_empty(row, "updated_at"),
-        .updated_by = db::integer_or_zero(row, "updated_by"),
-    };
-}
+// A row never updated holds NULL in the update columns; the record reads
+// them as empty text and user 0.
+constexpr char const* kSelect = "SELECT id, code, name, description, active, created_at, created_by, "
+                                "COALESCE(updated_at, '') AS updated_at, COALESCE(updated_by, 0) AS updated_by "
+                                "FROM issue_categories ";
 
 } // namespace
 
 Result<std::vector<IssueCategory>> get_all(db::Connection& connection)
 {
-    return connection.query<IssueCategory>(std::string(kBaseQuery) + "ORDER BY name", map_category);
+    return connection.query<IssueCategory>(std::string(kSelect) + "ORDER BY name", db::read<IssueCategory>);
 }
 
 Result<IssueCategory> get_by_id(db::Connection& connection, std::int64_t id)
 {
-    return db::query_one<IssueCategory>(connection, std::string(kBaseQuery) + "WHERE id = ?", map_category, id);
+    return db::query_one<IssueCategory>(connection, std::string(kSelect) + "WHERE id = ?", db::read<IssueCategory>, id);
 }
 
 Result<std::optional<IssueCategory>> get_by_code(db::Connection& connection, std::string_view code)
 {
-    return connection.query_optional<IssueCategory>(std::string(kBaseQuery) + "WHERE code = ?", map_category, code);
+    return connection.query_optional<IssueCategory>(std::string(kSelect) + "WHERE code = ?", db::read<IssueCategory>,
+                                                    code);
 }
 
 Result<std::int64_t> insert(db::Connection& connection, std::string_view code, std::string_view name,

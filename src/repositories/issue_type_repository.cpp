@@ -6,52 +6,28 @@ namespace quorbel::issue_type_repository {
 
 namespace {
 
-constexpr char const* kBaseQuery = "SELECT\n"
-                                   "    id,\n"
-                                   "    issue_category_id,\n"
-                                   "    code,\n"
-                                   "    name,\n"
-                                   "    description,\n"
-                                   "    severity_default,\n"
-                                   "    active,\n"
-                                   "    created_at,\n"
-                                   "    created_by,\n"
-                                   "    updated_at,\n"
-                                   "    updated_by\n"
-                                   "FROM issue_types\n";
-
-IssueType map_type(db::Row const& row)
-{
-    return IssueType {
-        .id = db::integer32(row, "id"),
-        .issue_category_id = db::integer_or_zero(row, "issue_category_id"),
-        .code = row.text("code"),
-        .name = row.text("name"),
-        .description = row.optional_text("description"),
-        .severity_default = row.optional_text("severity_default"),
-        .active = db::integer32(row, "active"),
-        .created_at = db::text_or_empty(row, "created_at"),
-        .created_by = db::integer_or_zero(row, "created_by"),
-        .updated_at = db::text_or_empty(row, "updated_at"),
-        .updated_by = db::integer_or_zero(row, "updated_by"),
-    };
-}
+// A row never updated holds NULL in the update columns; the record reads
+// them as empty text and user 0.
+constexpr char const* kSelect = "SELECT id, issue_category_id, code, name, description, severity_default, active, "
+                                "created_at, created_by, "
+                                "COALESCE(updated_at, '') AS updated_at, COALESCE(updated_by, 0) AS updated_by "
+                                "FROM issue_types ";
 
 } // namespace
 
 Result<std::vector<IssueType>> get_all(db::Connection& connection)
 {
-    return connection.query<IssueType>(std::string(kBaseQuery) + "ORDER BY name", map_type);
+    return connection.query<IssueType>(std::string(kSelect) + "ORDER BY name", db::read<IssueType>);
 }
 
 Result<IssueType> get_by_id(db::Connection& connection, std::int64_t id)
 {
-    return db::query_one<IssueType>(connection, std::string(kBaseQuery) + "WHERE id = ?", map_type, id);
+    return db::query_one<IssueType>(connection, std::string(kSelect) + "WHERE id = ?", db::read<IssueType>, id);
 }
 
 Result<std::optional<IssueType>> get_by_code(db::Connection& connection, std::string_view code)
 {
-    return connection.query_optional<IssueType>(std::string(kBaseQuery) + "WHERE code = ?", map_type, code);
+    return connection.query_optional<IssueType>(std::string(kSelect) + "WHERE code = ?", db::read<IssueType>, code);
 }
 
 Result<std::int64_t> insert(db::Connection& connection, CreateIssueType const& type, std::string_view code,

@@ -1,11 +1,13 @@
 #include "repositories/label_repository.hpp"
 
+#include "db/row_reading.hpp"
+
 namespace quorbel::label_repository {
 
 Result<std::int64_t> count_templates(db::Connection& connection)
 {
     auto const counts = TRY(connection.query<std::int64_t>(
-        "SELECT COUNT(*) AS count FROM label_templates", [](db::Row const& row) { return row.integer("count"); }));
+        "SELECT COUNT(*) AS count FROM label_templates", db::read<std::int64_t>));
     return counts.front();
 }
 
@@ -23,19 +25,8 @@ Result<void> insert_default_template(db::Connection& connection, std::int64_t us
 Result<std::vector<LabelTemplate>> get_active_templates(db::Connection& connection)
 {
     return connection.query<LabelTemplate>(
-        "SELECT id, name, code, paper_width_mm, paper_height_mm, orientation, available_fields, active "
-        "FROM label_templates WHERE active = 1 ORDER BY name",
-        [](db::Row const& row) {
-            return LabelTemplate {
-                .id = row.integer("id"),
-                .name = row.text("name"),
-                .code = row.text("code"),
-                .paper_width_mm = row.real("paper_width_mm"),
-                .paper_height_mm = row.real("paper_height_mm"),
-                .orientation = row.text("orientation"),
-                .available_fields = row.text("available_fields"),
-            };
-        });
+        "SELECT " + db::columns_of<LabelTemplate>() + " FROM label_templates WHERE active = 1 ORDER BY name",
+        db::read<LabelTemplate>);
 }
 
 } // namespace quorbel::label_repository

@@ -1,5 +1,7 @@
 #include "repositories/lot_lineage_repository.hpp"
 
+#include "db/row_reading.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -37,7 +39,7 @@ Result<std::vector<LineageLot>> walk(db::Connection& connection, std::int64_t st
     std::vector<std::int64_t> frontier { start };
     for (std::int64_t depth = 1; !frontier.empty(); ++depth) {
         auto next = TRY(connection.query<std::int64_t>(
-            next_level, [](db::Row const& row) { return row.integer("lot_id"); }, lot_id_array(frontier)));
+            next_level, db::read<std::int64_t>, lot_id_array(frontier)));
         std::erase_if(next, [&](std::int64_t id) { return !seen.insert(id).second; });
         std::ranges::sort(next);
         for (auto const id : next)

@@ -10,46 +10,7 @@ namespace quorbel::lot_repository {
 
 namespace {
 
-constexpr char const* kLotColumns = "SELECT l.id AS id, l.lot_uuid, l.supplier_id, l.number, l.food_id, l.lot_type, "
-                                    "l.production_date, l.expiration_date, l.unit_of_measure_id, l.temp_detected, "
-                                    "l.temp_expected_min, l.temp_expected_max, l.notes, l.status_id, l.created_at, "
-                                    "l.created_by FROM lots l ";
-
-Lot map_lot(db::Row const& row)
-{
-    return Lot {
-        .id = row.integer("id"),
-        .lot_uuid = row.text("lot_uuid"),
-        .supplier_id = row.integer("supplier_id"),
-        .number = row.text("number"),
-        .food_id = row.integer("food_id"),
-        .lot_type = row.text("lot_type"),
-        .production_date = row.optional_text("production_date"),
-        .expiration_date = row.optional_text("expiration_date"),
-        .unit_of_measure_id = row.integer("unit_of_measure_id"),
-        .temp_detected = row.optional_real("temp_detected"),
-        .temp_expected_min = row.optional_real("temp_expected_min"),
-        .temp_expected_max = row.optional_real("temp_expected_max"),
-        .notes = row.optional_text("notes"),
-        .status_id = row.integer("status_id"),
-        .created_at = row.text("created_at"),
-        .created_by = row.integer("created_by"),
-    };
-}
-
-SaleableLot map_saleable_lot(db::Row const& row)
-{
-    return SaleableLot {
-        .lot_id = row.integer("lot_id"),
-        .lot_number = row.text("lot_number"),
-        .expiration_date = row.optional_text("expiration_date"),
-        .quantity_available = row.real("quantity_available"),
-        .unit_of_measure_id = row.integer("unit_of_measure_id"),
-        .um_symbol = row.optional_text("um_symbol"),
-    };
-}
-
-std::int64_t map_count(db::Row const& row) { return row.integer("counted"); }
+std::string select_lots() { return "SELECT " + db::columns_of<Lot>("l") + " FROM lots l "; }
 
 // The lots to allocate; `filter` adds a condition to the WHERE clause. The
 // received total comes from the per-lot totals, one row per lot. `head`
@@ -114,51 +75,24 @@ std::string lot_group_window_sql(bool awaiting)
         "JOIN window_groups w ON w.food_id = l.food_id AND w.supplier_id = l.supplier_id AND w.number = l.number ");
 }
 
-LotStorageOverview map_lot_storage_overview(db::Row const& row)
-{
-    return LotStorageOverview {
-        .lot_id = row.integer("lot_id"),
-        .lot_number = db::text_or_empty(row, "lot_number"),
-        .expiration_date = db::text_or_empty(row, "expiration_date"),
-        .food_id = row.integer("food_id"),
-        .supplier_id = db::integer_or_zero(row, "supplier_id"),
-        .gtin = db::text_or_empty(row, "gtin"),
-        .food_name = db::text_or_empty(row, "food_name"),
-        .unit_of_measure_id = row.optional_integer("unit_of_measure_id"),
-        .received_quantity = row.real("received_quantity"),
-        .allocated_quantity = row.optional_real("allocated_quantity"),
-        .quantity_to_allocate = row.optional_real("quantity_to_allocate"),
-        .lot_storage_id = row.optional_integer("lot_storage_id"),
-        .stored_quantity = row.optional_real("stored_quantity"),
-        .start_date = row.optional_text("start_date"),
-        .end_date = row.optional_text("end_date"),
-        .storage_unit_id = row.optional_integer("storage_unit_id"),
-        .code = row.optional_text("code"),
-        .storage_name = row.optional_text("storage_name"),
-        .storage_type = row.optional_text("storage_type"),
-        .min_temperature = row.optional_real("min_temperature"),
-        .max_temperature = row.optional_real("max_temperature"),
-    };
-}
-
 Result<std::int64_t> count(db::Connection& connection, std::string const& sql, std::int64_t id)
 {
-    return db::query_one<std::int64_t>(connection, sql, map_count, id);
+    return db::query_one<std::int64_t>(connection, sql, db::read<std::int64_t>, id);
 }
 
 } // namespace
 
 Result<Lot> get_lot_by_id(db::Connection& connection, std::int64_t lot_id)
 {
-    return db::query_one<Lot>(connection, std::string(kLotColumns) + "WHERE l.id = ?", map_lot, lot_id);
+    return db::query_one<Lot>(connection, select_lots() + "WHERE l.id = ?", db::read<Lot>, lot_id);
 }
 
 Result<std::optional<Lot>> find_lot(db::Connection& connection, std::int64_t food_id, std::int64_t supplier_id,
                                     std::string_view number)
 {
-    return connection.query_optional<Lot>(std::string(kLotColumns)
+    return connection.query_optional<Lot>(select_lots()
                                               + "WHERE l.food_id = ? AND l.supplier_id = ? AND l.number = ? LIMIT 1",
-                                          map_lot, food_id, supplier_id, number);
+                                          db::read<Lot>, food_id, supplier_id, number);
 }
 
 Result<std::int64_t> create_lot(db::Connection& transaction, NewLot const& lot)
@@ -189,7 +123,7 @@ Result<void> update_lot_from_delivery(db::Connection& transaction, std::int64_t 
 Result<std::optional<std::int64_t>> get_status_id_by_code(db::Connection& connection, std::string_view code)
 {
     return connection.query_optional<std::int64_t>(
-        "SELECT id FROM lot_status WHERE code = ? LIMIT 1", [](db::Row const& row) { return row.integer("id"); },
+        "SELECT id FROM lot_status WHERE code = ? LIMIT 1", db::read<std::int64_t>,
         code);
 }
 
@@ -226,7 +160,7 @@ Result<void> change_lots_status(db::Connection& transaction, std::vector<std::in
         transaction,
         "SELECT COUNT(*) AS missing FROM (SELECT DISTINCT value AS id FROM json_each(?)) chosen "
         "WHERE NOT EXISTS (SELECT 1 FROM lots WHERE lots.id = chosen.id)",
-        [](db::Row const& row) { return row.integer("missing"); }, ids));
+        db::read<std::int64_t>, ids));
     if (missing > 0)
         return std::unexpected(db::row_not_found());
     TRY(transaction.execute(
@@ -248,18 +182,14 @@ Result<std::vector<std::int64_t>> filter_lots_by_status(db::Connection& connecti
     return connection.query<std::int64_t>(
         "SELECT chosen.value AS lot_id FROM json_each(?) chosen JOIN lots ON lots.id = chosen.value "
         "WHERE lots.status_id IN (SELECT value FROM json_each(?)) ORDER BY chosen.key",
-        [](db::Row const& row) { return row.integer("lot_id"); }, lot_lineage_repository::lot_id_array(lot_ids),
+        db::read<std::int64_t>, lot_lineage_repository::lot_id_array(lot_ids),
         lot_lineage_repository::lot_id_array(status_ids));
 }
 
 Result<std::vector<LotStatus>> get_lot_statuses(db::Connection& connection)
 {
     return connection.query<LotStatus>("SELECT id, code, description FROM lot_status ORDER BY id",
-                                       [](db::Row const& row) {
-                                           return LotStatus { .id = row.integer("id"),
-                                                              .code = row.text("code"),
-                                                              .description = row.optional_text("description") };
-                                       });
+                                       db::read<LotStatus>);
 }
 
 Result<std::vector<std::int64_t>> get_lot_ids_by_delivery_document(db::Connection& connection,
@@ -267,7 +197,7 @@ Result<std::vector<std::int64_t>> get_lot_ids_by_delivery_document(db::Connectio
 {
     return connection.query<std::int64_t>(
         "SELECT lot_id FROM delivery_document_items WHERE delivery_document_id = ? AND lot_id IS NOT NULL",
-        [](db::Row const& row) { return row.integer("lot_id"); }, delivery_document_id);
+        db::read<std::int64_t>, delivery_document_id);
 }
 
 Result<std::int64_t> count_production_usage(db::Connection& connection, std::int64_t lot_id)
@@ -323,13 +253,13 @@ Result<std::vector<SaleableLot>> get_available_lots_for_food(db::Connection& con
           "GROUP BY l.id, l.number, l.expiration_date, l.unit_of_measure_id, um.symbol "
           "HAVING quantity_available > 0 "
           "ORDER BY l.expiration_date ASC, l.number ASC";
-    return connection.query<SaleableLot>(sql, map_saleable_lot, food_id);
+    return connection.query<SaleableLot>(sql, db::read<SaleableLot>, food_id);
 }
 
 Result<bool> lot_number_in_use(db::Connection& connection, std::string_view number)
 {
     auto const found = TRY(connection.query_optional<std::int64_t>(
-        "SELECT 1 AS found FROM lots WHERE number = ? LIMIT 1", [](db::Row const& row) { return row.integer("found"); },
+        "SELECT 1 AS found FROM lots WHERE number = ? LIMIT 1", db::read<std::int64_t>,
         number));
     return found.has_value();
 }
@@ -343,19 +273,13 @@ Result<std::vector<LotBalance>> get_active_lot_balances(db::Connection& connecti
         + inventory_repository::signed_quantity_sql("t.movement_type", "t.quantity")
         + ") FROM lot_movement_totals t WHERE t.lot_id = l.id) AS balance "
           "FROM lots l JOIN lot_status ls ON ls.id = l.status_id WHERE ls.code = 'active'";
-    return connection.query<LotBalance>(sql, [](db::Row const& row) {
-        return LotBalance {
-            .food_id = row.integer("food_id"),
-            .expiration_date = row.text("expiration_date"),
-            .balance = row.real("balance"),
-        };
-    });
+    return connection.query<LotBalance>(sql, db::read<LotBalance>);
 }
 
 Result<std::vector<LotStorageOverview>> list_lots_to_allocate(db::Connection& connection)
 {
     static std::string const sql = lots_to_allocate_sql("");
-    return connection.query<LotStorageOverview>(sql, map_lot_storage_overview);
+    return connection.query<LotStorageOverview>(sql, db::read<LotStorageOverview>);
 }
 
 Result<std::vector<LotStorageOverview>> list_lot_group_window(db::Connection& connection, ListWindow const& window,
@@ -363,7 +287,7 @@ Result<std::vector<LotStorageOverview>> list_lot_group_window(db::Connection& co
 {
     static std::string const all = lot_group_window_sql(false);
     static std::string const short_of_placement = lot_group_window_sql(true);
-    return connection.query<LotStorageOverview>(awaiting ? short_of_placement : all, map_lot_storage_overview,
+    return connection.query<LotStorageOverview>(awaiting ? short_of_placement : all, db::read<LotStorageOverview>,
                                                 window.search_pattern(), lot_storage_repository::kPlacementTolerance,
                                                 window.limit, window.offset);
 }
@@ -382,7 +306,7 @@ Result<std::vector<LotStorageOverview>> list_lots_in_storage_unit(db::Connection
                                                                   std::int64_t storage_unit_id)
 {
     static std::string const sql = lots_to_allocate_sql("AND su.id = ?");
-    return connection.query<LotStorageOverview>(sql, map_lot_storage_overview, storage_unit_id);
+    return connection.query<LotStorageOverview>(sql, db::read<LotStorageOverview>, storage_unit_id);
 }
 
 Result<std::vector<ProductionQcLot>> get_production_qc_lots(db::Connection& connection, std::int64_t food_id)
@@ -396,15 +320,7 @@ Result<std::vector<ProductionQcLot>> get_production_qc_lots(db::Connection& conn
         "WHERE l.food_id = ? AND l.lot_type = 'internal' GROUP BY l.id, l.number, l.expiration_date, um.symbol "
         // A lot stored without expiry holds the empty text; it comes last.
         "ORDER BY NULLIF(l.expiration_date, '') IS NULL, l.expiration_date ASC, l.number ASC",
-        [](db::Row const& row) {
-            return ProductionQcLot {
-                .lot_id = row.integer("lot_id"),
-                .lot_number = row.text("lot_number"),
-                .expiration_date = row.optional_text("expiration_date"),
-                .produced = row.real("produced"),
-                .um_symbol = row.optional_text("um_symbol"),
-            };
-        },
+        db::read<ProductionQcLot>,
         food_id);
 }
 

@@ -16,17 +16,8 @@ Result<std::int64_t> insert(db::Connection& transaction, std::int64_t lot_id, st
 Result<std::optional<LotStorage>> get_by_id(db::Connection& connection, std::int64_t id)
 {
     return connection.query_optional<LotStorage>(
-        "SELECT id, lot_id, storage_unit_id, quantity, start_date, end_date FROM lot_storage WHERE id = ?",
-        [](db::Row const& row) {
-            return LotStorage {
-                .id = row.integer("id"),
-                .lot_id = row.integer("lot_id"),
-                .storage_unit_id = row.integer("storage_unit_id"),
-                .quantity = row.real("quantity"),
-                .start_date = row.text("start_date"),
-                .end_date = row.optional_text("end_date"),
-            };
-        },
+        "SELECT " + db::columns_of<LotStorage>() + " FROM lot_storage WHERE id = ?",
+        db::read<LotStorage>,
         id);
 }
 
@@ -53,7 +44,7 @@ Result<double> get_placed_quantity(db::Connection& connection, std::int64_t lot_
     return db::query_one<double>(connection,
                                  "SELECT CAST(COALESCE(SUM(quantity), 0.0) AS REAL) AS placed FROM lot_storage "
                                  "WHERE lot_id = ? AND end_date IS NULL",
-                                 [](db::Row const& row) { return row.real("placed"); }, lot_id);
+                                 db::read<double>, lot_id);
 }
 
 } // namespace quorbel::lot_storage_repository

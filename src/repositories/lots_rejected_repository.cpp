@@ -6,35 +6,9 @@ namespace quorbel::lots_rejected_repository {
 
 namespace {
 
-constexpr char const* kRejectedLotColumns
-    = "SELECT id, delivery_document_id, delivery_document_number, delivery_document_date, lot_id, supplier_id, "
-      "supplier_food_barcode, supplier_food_name, supplier_lot_number, received_quantity, rejected_quantity, "
-      "unit_of_measure_id, issue_category_id, issue_type_id, description, quality_control_lot_id, "
-      "protocol_number, created_at, created_by FROM lots_rejected ";
-
-RejectedLot map_rejected_lot(db::Row const& row)
+std::string select_rejected_lots()
 {
-    return RejectedLot {
-        .id = row.integer("id"),
-        .delivery_document_id = row.optional_integer("delivery_document_id"),
-        .delivery_document_number = row.optional_text("delivery_document_number"),
-        .delivery_document_date = row.optional_text("delivery_document_date"),
-        .lot_id = row.optional_integer("lot_id"),
-        .supplier_id = row.integer("supplier_id"),
-        .supplier_food_barcode = row.optional_text("supplier_food_barcode"),
-        .supplier_food_name = row.text("supplier_food_name"),
-        .supplier_lot_number = row.text("supplier_lot_number"),
-        .received_quantity = row.real("received_quantity"),
-        .rejected_quantity = row.real("rejected_quantity"),
-        .unit_of_measure_id = row.integer("unit_of_measure_id"),
-        .issue_category_id = row.integer("issue_category_id"),
-        .issue_type_id = row.integer("issue_type_id"),
-        .description = row.optional_text("description"),
-        .quality_control_lot_id = row.optional_integer("quality_control_lot_id"),
-        .protocol_number = row.optional_text("protocol_number"),
-        .created_at = row.text("created_at"),
-        .created_by = row.integer("created_by"),
-    };
+    return "SELECT " + db::columns_of<RejectedLot>() + " FROM lots_rejected ";
 }
 
 // The rows whose shown texts contain the search (?1; none matches all).
@@ -65,22 +39,22 @@ Result<std::int64_t> insert(db::Connection& transaction, NewRejectedLot const& r
 Result<std::vector<RejectedLot>> get_by_delivery_document(db::Connection& connection,
                                                           std::int64_t delivery_document_id)
 {
-    return connection.query<RejectedLot>(std::string(kRejectedLotColumns)
+    return connection.query<RejectedLot>(select_rejected_lots()
                                              + "WHERE delivery_document_id = ? ORDER BY id",
-                                         map_rejected_lot, delivery_document_id);
+                                         db::read<RejectedLot>, delivery_document_id);
 }
 
 Result<std::vector<RejectedLot>> get_all(db::Connection& connection)
 {
-    return connection.query<RejectedLot>(std::string(kRejectedLotColumns) + "ORDER BY created_at DESC",
-                                         map_rejected_lot);
+    return connection.query<RejectedLot>(select_rejected_lots() + "ORDER BY created_at DESC",
+                                         db::read<RejectedLot>);
 }
 
 Result<std::vector<RejectedLot>> get_window(db::Connection& connection, ListWindow const& window)
 {
-    return connection.query<RejectedLot>(std::string(kRejectedLotColumns) + kMatchingRejectedLots
+    return connection.query<RejectedLot>(select_rejected_lots() + kMatchingRejectedLots
                                              + "ORDER BY created_at DESC, id DESC LIMIT ?2 OFFSET ?3",
-                                         map_rejected_lot, window.search_pattern(), window.limit, window.offset);
+                                         db::read<RejectedLot>, window.search_pattern(), window.limit, window.offset);
 }
 
 Result<std::int64_t> count_matching(db::Connection& connection, ListWindow const& window)

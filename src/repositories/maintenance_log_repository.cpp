@@ -11,49 +11,44 @@ constexpr char const* kSelect = "SELECT l.id, l.equipment_id, e.code AS equipmen
                                 "l.storage_unit_id, s.name AS storage_name, l.maintenance_type, l.description, "
                                 "l.performed_by, (u.first_name || ' ' || u.last_name) AS performed_by_name, "
                                 "l.performed_at, l.scheduled_date, l.next_due_date, l.cost, l.parts_replaced, "
-                                "l.notes, l.created_at, l.created_by "
-                                "FROM maintenance_logs l "
-                                "LEFT JOIN equipment e ON e.id = l.equipment_id "
-                                "LEFT JOIN storage_units s ON s.id = l.storage_unit_id "
-                                "LEFT JOIN users u ON u.id = l.performed_by";
+                                "l.notes, l.created_at, l.created_by ";
+constexpr char const* kJoins = "FROM maintenance_logs l "
+                               "LEFT JOIN equipment e ON e.id = l.equipment_id "
+                               "LEFT JOIN storage_units s ON s.id = l.storage_unit_id "
+                               "LEFT JOIN users u ON u.id = l.performed_by";
+std::string const kBase = std::string(kSelect) + kJoins;
 
-MaintenanceLogRow map_row(db::Row const& row)
-{
-    return MaintenanceLogRow {
-        .log = {
-            .id = row.integer("id"),
-            .equipment_id = row.optional_integer("equipment_id"),
-            .equipment_code = row.optional_text("equipment_code"),
-            .equipment_name = row.optional_text("equipment_name"),
-            .storage_unit_id = row.optional_integer("storage_unit_id"),
-            .storage_name = row.optional_text("storage_name"),
-            .maintenance_type = row.text("maintenance_type"),
-            .description = row.text("description"),
-            .performed_by = row.optional_integer("performed_by"),
-            .performed_by_name = row.optional_text("performed_by_name"),
-            .performed_at = row.text("performed_at"),
-            .scheduled_date = row.optional_text("scheduled_date"),
-            .next_due_date = row.optional_text("next_due_date"),
-            .cost = row.optional_real("cost"),
-            .parts_replaced = row.optional_text("parts_replaced"),
-            .notes = row.optional_text("notes"),
-            .created_at = row.text("created_at"),
-        },
-        .created_by = row.integer("created_by"),
-    };
-}
+// The logs whose shown texts contain the search (?1; none matches all).
+constexpr char const* kMatching
+    = " WHERE (?1 IS NULL OR e.code LIKE ?1 ESCAPE '\\' OR e.name LIKE ?1 ESCAPE '\\' "
+      "OR s.name LIKE ?1 ESCAPE '\\' OR l.description LIKE ?1 ESCAPE '\\' "
+      "OR u.first_name || ' ' || u.last_name LIKE ?1 ESCAPE '\\' OR l.performed_at LIKE ?1 ESCAPE '\\' "
+      "OR l.parts_replaced LIKE ?1 ESCAPE '\\' OR l.notes LIKE ?1 ESCAPE '\\')";
+
+constexpr char const* kOrder = " ORDER BY l.performed_at DESC, l.id DESC";
 
 } // namespace
 
 Result<std::vector<MaintenanceLogRow>> get_all(db::Connection& connection)
 {
-    return connection.query<MaintenanceLogRow>(std::string(kSelect) + " ORDER BY l.performed_at DESC, l.id DESC",
-                                               map_row);
+    return connection.query<MaintenanceLogRow>(kBase + kOrder, db::read<MaintenanceLogRow>);
+}
+
+Result<std::vector<MaintenanceLogRow>> get_window(db::Connection& connection, ListWindow const& window)
+{
+    return connection.query<MaintenanceLogRow>(kBase + kMatching + kOrder + " LIMIT ?2 OFFSET ?3", db::read<MaintenanceLogRow>,
+                                               window.search_pattern(), window.limit, window.offset);
+}
+
+Result<std::int64_t> count_matching(db::Connection& connection, ListWindow const& window)
+{
+    return db::count_rows(connection, std::string("SELECT COUNT(*) AS total ") + kJoins + kMatching,
+                          window.search_pattern());
 }
 
 Result<MaintenanceLogRow> get_by_id(db::Connection& transaction, std::int64_t id)
 {
-    return db::query_one<MaintenanceLogRow>(transaction, std::string(kSelect) + " WHERE l.id = ?", map_row, id);
+    return db::query_one<MaintenanceLogRow>(transaction, kBase + " WHERE l.id = ?", db::read<MaintenanceLogRow>, id);
 }
 
 Result<std::int64_t> insert(db::Connection& transaction, CreateMaintenanceLog const& log, std::int64_t user_id)
@@ -95,7 +90,7 @@ Result<std::int64_t> count_due(db::Connection& connection, std::string_view date
         "AND x.storage_unit_id IS t.storage_unit_id AND x.maintenance_type = t.maintenance_type "
         "ORDER BY x.performed_at DESC, x.id DESC LIMIT 1) "
         "FROM (SELECT DISTINCT equipment_id, storage_unit_id, maintenance_type FROM maintenance_logs) t)",
-        [](db::Row const& row) { return row.integer("due"); }, date));
+        db::read<std::int64_t>, date));
     return counts.front();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "records/list_window.hpp"
 #include "records/maintenance_log_records.hpp"
 
 #include <cstdint>
@@ -11,6 +12,11 @@ namespace quorbel::maintenance_log_repository {
 
 // Every log, latest `performed_at` first (text order), ties by id descending.
 Result<std::vector<MaintenanceLogRow>> get_all(db::Connection& connection);
+// One window of the logs whose target, description, performer, date, parts
+// or notes contain the search, in the same order; and the count of every
+// such log.
+Result<std::vector<MaintenanceLogRow>> get_window(db::Connection& connection, ListWindow const& window);
+Result<std::int64_t> count_matching(db::Connection& connection, ListWindow const& window);
 // A missing row is a database error.
 Result<MaintenanceLogRow> get_by_id(db::Connection& transaction, std::int64_t id);
 // `description` is stored as given: the service trims it. Answers the new id.

@@ -17,40 +17,18 @@ constexpr char const* kSelect = "SELECT p.id, p.equipment_id, e.code AS equipmen
                                 "LEFT JOIN storage_units s ON s.id = p.storage_unit_id "
                                 "LEFT JOIN users u ON u.id = p.responsible_user_id";
 
-MaintenancePlanRow map_row(db::Row const& row)
-{
-    return MaintenancePlanRow {
-        .plan = {
-            .id = row.integer("id"),
-            .equipment_id = row.optional_integer("equipment_id"),
-            .equipment_code = row.optional_text("equipment_code"),
-            .equipment_name = row.optional_text("equipment_name"),
-            .storage_unit_id = row.optional_integer("storage_unit_id"),
-            .storage_name = row.optional_text("storage_name"),
-            .maintenance_type = row.text("maintenance_type"),
-            .interval_days = row.integer("interval_days"),
-            .description = row.optional_text("description"),
-            .responsible_user_id = row.optional_integer("responsible_user_id"),
-            .responsible_name = row.optional_text("responsible_name"),
-            .notes = row.optional_text("notes"),
-            .active = row.integer("active"),
-            .created_at = row.text("created_at"),
-        },
-        .created_by = row.integer("created_by"),
-    };
-}
-
 } // namespace
 
 Result<std::vector<MaintenancePlanRow>> get_all(db::Connection& connection)
 {
     return connection.query<MaintenancePlanRow>(
-        std::string(kSelect) + " ORDER BY p.active DESC, p.maintenance_type, p.id", map_row);
+        std::string(kSelect) + " ORDER BY p.active DESC, p.maintenance_type, p.id", db::read<MaintenancePlanRow>);
 }
 
 Result<MaintenancePlanRow> get_by_id(db::Connection& connection, std::int64_t id)
 {
-    return db::query_one<MaintenancePlanRow>(connection, std::string(kSelect) + " WHERE p.id = ?", map_row, id);
+    return db::query_one<MaintenancePlanRow>(connection, std::string(kSelect) + " WHERE p.id = ?",
+                                             db::read<MaintenancePlanRow>, id);
 }
 
 Result<std::int64_t> insert(db::Connection& transaction, CreateMaintenancePlan const& plan, std::int64_t user_id)

@@ -6,68 +6,25 @@ namespace quorbel::menu_repository {
 
 namespace {
 
-constexpr char const* kMenuColumns = "SELECT id, name, menu_type, description, notes, valid_from, valid_to, active, "
-                                     "created_at FROM menus ";
+std::string select_menus() { return "SELECT " + db::columns_of<Menu>() + " FROM menus "; }
 
 constexpr char const* kItemColumns = "SELECT mi.id, mi.recipe_id, r.name AS recipe_name, mi.menu_category_id, "
-                                     "mc.name AS menu_category_name, mi.sort_order, mi.portion_price, mi.notes "
+                                     "COALESCE(mc.name, '') AS menu_category_name, mi.sort_order, mi.portion_price, "
+                                     "mi.notes "
                                      "FROM menu_items mi "
                                      "JOIN recipe r ON r.id = mi.recipe_id "
                                      "LEFT JOIN menu_categories mc ON mc.id = mi.menu_category_id ";
-
-Menu map_menu(db::Row const& row)
-{
-    return Menu {
-        .id = row.integer("id"),
-        .name = row.text("name"),
-        .menu_type = row.text("menu_type"),
-        .description = row.optional_text("description"),
-        .notes = row.optional_text("notes"),
-        .valid_from = row.optional_text("valid_from"),
-        .valid_to = row.optional_text("valid_to"),
-        .active = db::integer_or_zero(row, "active"),
-        .created_at = db::text_or_empty(row, "created_at"),
-        .items = {},
-    };
-}
-
-MenuItem map_item(db::Row const& row)
-{
-    return MenuItem {
-        .id = row.integer("id"),
-        .recipe_id = row.integer("recipe_id"),
-        .recipe_name = db::text_or_empty(row, "recipe_name"),
-        .menu_category_id = row.integer("menu_category_id"),
-        .menu_category_name = db::text_or_empty(row, "menu_category_name"),
-        .sort_order = row.integer("sort_order"),
-        .portion_price = row.optional_real("portion_price"),
-        .notes = row.optional_text("notes"),
-    };
-}
-
-DishCost map_dish_cost(db::Row const& row)
-{
-    return DishCost {
-        .recipe_id = row.integer("recipe_id"),
-        .name = db::text_or_empty(row, "name"),
-        .menu_category_name = row.optional_text("menu_category_name"),
-        .technique_name = row.optional_text("technique_name"),
-        .servings = row.optional_integer("servings"),
-        .dish_cost = row.optional_real("dish_cost"),
-        .sale_price = row.optional_real("sale_price"),
-    };
-}
 
 } // namespace
 
 Result<std::vector<Menu>> get_all_menus(db::Connection& connection)
 {
-    return connection.query<Menu>(std::string(kMenuColumns) + "ORDER BY active DESC, name", map_menu);
+    return connection.query<Menu>(select_menus() + "ORDER BY active DESC, name", db::read<Menu>);
 }
 
 Result<Menu> get_menu_by_id(db::Connection& connection, std::int64_t menu_id)
 {
-    return db::query_one<Menu>(connection, std::string(kMenuColumns) + "WHERE id = ?", map_menu, menu_id);
+    return db::query_one<Menu>(connection, select_menus() + "WHERE id = ?", db::read<Menu>, menu_id);
 }
 
 Result<std::int64_t> create_menu(db::Connection& transaction, MenuDto const& menu, std::int64_t user_id)
@@ -97,7 +54,7 @@ Result<std::vector<MenuItem>> get_menu_items(db::Connection& connection, std::in
 {
     return connection.query<MenuItem>(std::string(kItemColumns)
                                           + "WHERE mi.menu_id = ? ORDER BY mi.menu_category_id, mi.sort_order, mi.id",
-                                      map_item, menu_id);
+                                      db::read<MenuItem>, menu_id);
 }
 
 Result<void> create_menu_item(db::Connection& transaction, std::int64_t menu_id, MenuItemDto const& item)
@@ -127,7 +84,7 @@ Result<std::vector<DishCost>> get_dish_costs(db::Connection& connection)
         "LEFT JOIN menu_categories mc ON mc.id = r.categoria_menu_id "
         "LEFT JOIN cooking_techniques ct ON ct.id = r.tecnica_cottura_id "
         "GROUP BY r.id ORDER BY r.name",
-        map_dish_cost);
+        db::read<DishCost>);
 }
 
 } // namespace quorbel::menu_repository

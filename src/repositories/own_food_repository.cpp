@@ -74,7 +74,7 @@ RecipeComponentRow map_component(db::Row const& row)
 Result<bool> any_row(db::Connection& connection, std::string const& sql, std::string_view value)
 {
     auto const found = TRY(connection.query_optional<std::int64_t>(
-        sql, [](db::Row const& row) { return row.integer("found"); }, value));
+        sql, db::read<std::int64_t>, value));
     return found.has_value();
 }
 

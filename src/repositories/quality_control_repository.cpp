@@ -105,16 +105,6 @@ std::string const kControlWindow = std::string(kControlSelect) + "WHERE qc.id IN
 
 std::string const kControlCount = std::string("SELECT COUNT(*) AS total ") + kMatchingControls;
 
-StoredControlLot map_stored_lot(db::Row const& row)
-{
-    return StoredControlLot {
-        .id = row.integer("id"),
-        .quality_control_id = row.integer("quality_control_id"),
-        .lot_id = row.integer("lot_id"),
-        .outcome = row.text("outcome"),
-    };
-}
-
 } // namespace
 
 Result<std::int64_t> insert_control(db::Connection& transaction, std::string const& protocol_number,
@@ -144,9 +134,7 @@ Result<StoredControl> get_control(db::Connection& connection, std::int64_t contr
 {
     return db::query_one<StoredControl>(
         connection, "SELECT id, protocol_number FROM quality_controls WHERE id = ?",
-        [](db::Row const& row) {
-            return StoredControl { .id = row.integer("id"), .protocol_number = row.text("protocol_number") };
-        },
+        db::read<StoredControl>,
         control_id);
 }
 
@@ -177,13 +165,14 @@ Result<std::vector<StoredControlLot>> get_control_lots(db::Connection& connectio
 {
     return connection.query<StoredControlLot>("SELECT id, quality_control_id, lot_id, outcome FROM quality_control_lots "
                                               "WHERE quality_control_id = ? ORDER BY id",
-                                              map_stored_lot, control_id);
+                                              db::read<StoredControlLot>, control_id);
 }
 
 Result<std::optional<StoredControlLot>> find_control_lot(db::Connection& connection, std::int64_t control_lot_id)
 {
     return connection.query_optional<StoredControlLot>(
-        "SELECT id, quality_control_id, lot_id, outcome FROM quality_control_lots WHERE id = ?", map_stored_lot,
+        "SELECT " + db::columns_of<StoredControlLot>() + " FROM quality_control_lots WHERE id = ?",
+        db::read<StoredControlLot>,
         control_lot_id);
 }
 
@@ -199,7 +188,7 @@ Result<void> insert_issue(db::Connection& transaction, std::int64_t control_lot_
 Result<std::vector<std::int64_t>> get_issue_ids_of_qc_lot(db::Connection& connection, std::int64_t control_lot_id)
 {
     return connection.query<std::int64_t>("SELECT id FROM quality_control_issues WHERE quality_control_lot_id = ?",
-                                          [](db::Row const& row) { return row.integer("id"); }, control_lot_id);
+                                          db::read<std::int64_t>, control_lot_id);
 }
 
 Result<void> delete_issue(db::Connection& transaction, std::int64_t issue_id)
@@ -232,7 +221,7 @@ Result<std::vector<QualityControl>> get_control_window(db::Connection& connectio
 Result<std::int64_t> count_controls(db::Connection& connection, ListWindow const& window, bool not_accepted)
 {
     return db::query_one<std::int64_t>(
-        connection, kControlCount, [](db::Row const& row) { return row.integer("total"); }, window.search_pattern(),
+        connection, kControlCount, db::read<std::int64_t>, window.search_pattern(),
         not_accepted);
 }
 

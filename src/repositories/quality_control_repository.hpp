@@ -20,6 +20,7 @@ struct StoredControl {
     std::int64_t id {};
     std::string protocol_number;
 };
+QUORBEL_RECORD(StoredControl, (id, protocol_number))
 
 // A controlled-lot row as stored.
 struct StoredControlLot {
@@ -29,6 +30,7 @@ struct StoredControlLot {
     // "accepted", "partially_accepted" or "rejected".
     std::string outcome;
 };
+QUORBEL_RECORD(StoredControlLot, (id, quality_control_id, lot_id, outcome))
 
 // Answers the new control's id.
 Result<std::int64_t> insert_control(db::Connection& transaction, std::string const& protocol_number,

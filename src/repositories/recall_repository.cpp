@@ -10,9 +10,6 @@ namespace {
 
 using lot_lineage_repository::lot_id_array;
 
-std::int64_t map_lot_id(db::Row const& row) { return row.integer("lot_id"); }
-std::int64_t map_recall_id(db::Row const& row) { return row.integer("recall_id"); }
-
 } // namespace
 
 Result<std::int64_t> create_recall(db::Connection& transaction, std::string const& recall_code,
@@ -38,7 +35,7 @@ Result<void> add_recall_lots(db::Connection& transaction, std::int64_t recall_id
 Result<std::optional<std::int64_t>> get_recall_type_id_by_code(db::Connection& connection, std::string const& code)
 {
     return connection.query_optional<std::int64_t>("SELECT id FROM recall_types WHERE code = ? LIMIT 1",
-                                                   [](db::Row const& row) { return row.integer("id"); }, code);
+                                                   db::read<std::int64_t>, code);
 }
 
 Result<std::vector<PreviewFigures>> get_preview_figures(db::Connection& connection,
@@ -46,7 +43,7 @@ Result<std::vector<PreviewFigures>> get_preview_figures(db::Connection& connecti
 {
     static std::string const sql
         = "WITH chosen AS (SELECT DISTINCT value AS lot_id FROM json_each(?)) "
-          "SELECT chosen.lot_id, lots.number, foods.name AS food_name, "
+          "SELECT chosen.lot_id, lots.number AS lot_number, foods.name AS food_name, "
           "  (SELECT CAST(COALESCE(SUM("
         + inventory_repository::signed_quantity_sql("totals.movement_type", "totals.quantity")
         + "), 0.0) AS REAL) FROM lot_movement_totals totals WHERE totals.lot_id = chosen.lot_id) AS available, "
@@ -57,14 +54,7 @@ Result<std::vector<PreviewFigures>> get_preview_figures(db::Connection& connecti
           "FROM chosen JOIN lots ON lots.id = chosen.lot_id JOIN foods ON foods.id = lots.food_id";
     return connection.query<PreviewFigures>(
         sql,
-        [](db::Row const& row) {
-            return PreviewFigures { .lot_id = row.integer("lot_id"),
-                                    .lot_number = row.text("number"),
-                                    .food_name = row.text("food_name"),
-                                    .available = row.real("available"),
-                                    .sold_quantity = row.real("sold_quantity"),
-                                    .sold_customers = row.integer("sold_customers") };
-        },
+        db::read<PreviewFigures>,
         lot_id_array(lot_ids));
 }
 
@@ -72,13 +62,9 @@ Result<std::vector<DescendantLot>> get_lot_names(db::Connection& connection, std
 {
     return connection.query<DescendantLot>(
         "WITH chosen AS (SELECT DISTINCT value AS lot_id FROM json_each(?)) "
-        "SELECT chosen.lot_id, lots.number, foods.name AS food_name "
+        "SELECT chosen.lot_id, lots.number AS lot_number, foods.name AS food_name "
         "FROM chosen JOIN lots ON lots.id = chosen.lot_id JOIN foods ON foods.id = lots.food_id",
-        [](db::Row const& row) {
-            return DescendantLot { .lot_id = row.integer("lot_id"),
-                                   .lot_number = row.text("number"),
-                                   .food_name = row.text("food_name") };
-        },
+        db::read<DescendantLot>,
         lot_id_array(lot_ids));
 }
 
@@ -88,7 +74,7 @@ Result<std::int64_t> count_customers_of_lots(db::Connection& connection, std::ve
         connection,
         "SELECT COUNT(DISTINCT s.customer_id) AS customers FROM sale_items si JOIN sales s ON s.id = si.sale_id "
         "WHERE si.lot_id IN (SELECT value FROM json_each(?))",
-        [](db::Row const& row) { return row.integer("customers"); }, lot_id_array(lot_ids));
+        db::read<std::int64_t>, lot_id_array(lot_ids));
 }
 
 Result<std::vector<Recall>> list_recalls(db::Connection& connection)
@@ -97,17 +83,7 @@ Result<std::vector<Recall>> list_recalls(db::Connection& connection)
         "SELECT r.id, r.recall_code, rt.name AS recall_type_name, r.opened_at, r.closed_at, r.reason, "
         "r.authority_notified, r.notes FROM recalls r JOIN recall_types rt ON rt.id = r.recall_type "
         "ORDER BY r.opened_at DESC, r.id DESC",
-        [](db::Row const& row) {
-            return Recall { .id = row.integer("id"),
-                            .recall_code = row.text("recall_code"),
-                            .recall_type_name = row.text("recall_type_name"),
-                            .opened_at = row.text("opened_at"),
-                            .closed_at = row.optional_text("closed_at"),
-                            .reason = row.text("reason"),
-                            .authority_notified = row.integer("authority_notified"),
-                            .notes = row.optional_text("notes"),
-                            .lots = {} };
-        });
+        db::read<Recall>);
 }
 
 Result<std::vector<std::pair<std::int64_t, RecallLot>>> get_all_recall_lots(db::Connection& connection)
@@ -129,24 +105,18 @@ Result<std::vector<std::pair<std::int64_t, RecallLot>>> get_all_recall_lots(db::
 Result<std::vector<RecallCustomer>> get_recall_customers(db::Connection& connection, std::int64_t recall_id)
 {
     return connection.query<RecallCustomer>(
-        "SELECT c.id AS customer_id, c.legal_name, c.email, c.phone, "
+        "SELECT c.id AS customer_id, c.legal_name AS customer_name, c.email, c.phone, "
         "CAST(COALESCE(SUM(si.quantity), 0.0) AS REAL) AS quantity "
         "FROM recall_lots rl JOIN sale_items si ON si.lot_id = rl.lot_id JOIN sales s ON s.id = si.sale_id "
         "JOIN companies c ON c.id = s.customer_id WHERE rl.recall_id = ? "
         "GROUP BY c.id ORDER BY c.legal_name COLLATE BINARY, c.id",
-        [](db::Row const& row) {
-            return RecallCustomer { .customer_id = row.integer("customer_id"),
-                                    .customer_name = row.text("legal_name"),
-                                    .email = row.optional_text("email"),
-                                    .phone = row.optional_text("phone"),
-                                    .quantity = row.real("quantity") };
-        },
+        db::read<RecallCustomer>,
         recall_id);
 }
 
 Result<std::vector<std::int64_t>> get_recall_lot_ids(db::Connection& connection, std::int64_t recall_id)
 {
-    return connection.query<std::int64_t>("SELECT lot_id FROM recall_lots WHERE recall_id = ?", map_lot_id,
+    return connection.query<std::int64_t>("SELECT lot_id FROM recall_lots WHERE recall_id = ?", db::read<std::int64_t>,
                                           recall_id);
 }
 
@@ -158,7 +128,7 @@ Result<std::vector<std::int64_t>> get_lots_to_release(db::Connection& transactio
         "WHERE rl.recall_id = ? AND (l.id IS NULL OR l.status_id <> ?) AND NOT EXISTS "
         "(SELECT 1 FROM recall_lots other WHERE other.lot_id = rl.lot_id AND other.recall_id <> rl.recall_id) "
         "ORDER BY rl.lot_id",
-        map_lot_id, recall_id, status_id);
+        db::read<std::int64_t>, recall_id, status_id);
 }
 
 Result<void> delete_recall_lots(db::Connection& transaction, std::int64_t recall_id)
@@ -177,7 +147,7 @@ Result<std::vector<std::int64_t>> get_recall_ids_of_lots(db::Connection& connect
 {
     return connection.query<std::int64_t>("SELECT DISTINCT recall_id FROM recall_lots "
                                           "WHERE lot_id IN (SELECT value FROM json_each(?)) ORDER BY recall_id",
-                                          map_recall_id, lot_id_array(lot_ids));
+                                          db::read<std::int64_t>, lot_id_array(lot_ids));
 }
 
 Result<void> remove_lots_from_recalls(db::Connection& transaction, std::vector<std::int64_t> const& lot_ids)
@@ -190,7 +160,7 @@ Result<void> remove_lots_from_recalls(db::Connection& transaction, std::vector<s
 Result<std::int64_t> count_recall_lots(db::Connection& connection, std::int64_t recall_id)
 {
     return db::query_one<std::int64_t>(connection, "SELECT COUNT(*) AS counted FROM recall_lots WHERE recall_id = ?",
-                                       [](db::Row const& row) { return row.integer("counted"); }, recall_id);
+                                       db::read<std::int64_t>, recall_id);
 }
 
 Result<std::vector<BlockedLot>> get_blocked_lots(db::Connection& connection)
@@ -200,13 +170,7 @@ Result<std::vector<BlockedLot>> get_blocked_lots(db::Connection& connection)
         "ls.description AS status_description FROM lots l JOIN foods f ON f.id = l.food_id "
         "JOIN lot_status ls ON ls.id = l.status_id WHERE ls.code IN ('blocked', 'quarantined') "
         "ORDER BY f.name, l.number",
-        [](db::Row const& row) {
-            return BlockedLot { .lot_id = row.integer("lot_id"),
-                                .lot_number = row.text("lot_number"),
-                                .food_name = row.text("food_name"),
-                                .status_code = row.text("status_code"),
-                                .status_description = row.optional_text("status_description") };
-        });
+        db::read<BlockedLot>);
 }
 
 } // namespace quorbel::recall_repository

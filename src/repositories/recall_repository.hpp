@@ -25,6 +25,7 @@ struct PreviewFigures {
     double sold_quantity {};
     std::int64_t sold_customers {};
 };
+QUORBEL_RECORD(PreviewFigures, (lot_id, lot_number, food_name, available, sold_quantity, sold_customers))
 
 // Answers the new recall's id.
 Result<std::int64_t> create_recall(db::Connection& transaction, std::string const& recall_code,

@@ -122,7 +122,7 @@ SaleDetail map_detail(db::Row const& row)
 
 Result<std::int64_t> count(db::Connection& connection, std::string const& sql, std::int64_t lot_id)
 {
-    return db::query_one<std::int64_t>(connection, sql, [](db::Row const& row) { return row.integer("counted"); },
+    return db::query_one<std::int64_t>(connection, sql, db::read<std::int64_t>,
                                        lot_id);
 }
 
@@ -243,15 +243,7 @@ Result<std::vector<SaleableFood>> get_saleable_foods(db::Connection& connection)
                     // would read every lot of every bought food, one page each.
                     "WHERE f.id IN (SELECT l.food_id FROM lots l WHERE ")
             + kSaleableLotFilter + ") ORDER BY f.name",
-        [](db::Row const& row) {
-            return SaleableFood {
-                .food_id = row.integer("food_id"),
-                .gtin = db::text_or_empty(row, "gtin"),
-                .name = db::text_or_empty(row, "name"),
-                .default_unit_of_measure_id = db::integer_or_zero(row, "default_unit_of_measure_id"),
-                .um_symbol = row.optional_text("um_symbol"),
-            };
-        });
+        db::read<SaleableFood>);
 }
 
 Result<std::vector<SaleableLot>> get_saleable_lots(db::Connection& connection, std::int64_t food_id)
@@ -272,32 +264,14 @@ Result<std::vector<SaleableLot>> get_saleable_lots(db::Connection& connection, s
         + "GROUP BY l.id, l.number, l.expiration_date, l.unit_of_measure_id, um.symbol "
           "HAVING quantity_available > 0 "
           "ORDER BY l.expiration_date ASC, l.number ASC";
-    return connection.query<SaleableLot>(sql, [](db::Row const& row) {
-        return SaleableLot {
-            .lot_id = row.integer("lot_id"),
-            .lot_number = db::text_or_empty(row, "lot_number"),
-            .expiration_date = row.optional_text("expiration_date"),
-            .quantity_available = row.real("quantity_available"),
-            .unit_of_measure_id = db::integer_or_zero(row, "unit_of_measure_id"),
-            .um_symbol = row.optional_text("um_symbol"),
-        };
-    }, food_id);
+    return connection.query<SaleableLot>(sql, db::read<SaleableLot>, food_id);
 }
 
 Result<std::vector<SaleChannel>> get_sale_channels(db::Connection& connection)
 {
     return connection.query<SaleChannel>(
         "SELECT id, code, name, description, active, sort_order FROM sale_channels ORDER BY name",
-        [](db::Row const& row) {
-            return SaleChannel {
-                .id = row.integer("id"),
-                .code = db::text_or_empty(row, "code"),
-                .name = db::text_or_empty(row, "name"),
-                .description = row.optional_text("description"),
-                .active = db::integer_or_zero(row, "active"),
-                .sort_order = db::integer_or_zero(row, "sort_order"),
-            };
-        });
+        db::read<SaleChannel>);
 }
 
 } // namespace quorbel::sale_repository

@@ -19,18 +19,30 @@ constexpr char const* kPlanSelect = "SELECT p.id, p.name, p.storage_unit_id, s.n
                                     "LEFT JOIN equipment e ON e.id = p.equipment_id "
                                     "LEFT JOIN users u ON u.id = p.responsible_user_id";
 
-constexpr char const* kLogSelect = "SELECT l.id, l.sanitization_plan_id, sp.name AS plan_name, l.storage_unit_id, "
-                                   "s.name AS storage_name, l.equipment_id, e.name AS equipment_name, l.area, "
-                                   "l.sanitization_type, l.performed_by, "
-                                   "(pu.first_name || ' ' || pu.last_name) AS performed_by_name, l.performed_at, "
-                                   "l.verified_by, (vu.first_name || ' ' || vu.last_name) AS verified_by_name, "
-                                   "l.verified_at, l.outcome, l.products_used, l.notes, l.next_due_date, l.created_at "
-                                   "FROM sanitization_logs l "
-                                   "LEFT JOIN sanitization_plans sp ON sp.id = l.sanitization_plan_id "
-                                   "LEFT JOIN storage_units s ON s.id = l.storage_unit_id "
-                                   "LEFT JOIN equipment e ON e.id = l.equipment_id "
-                                   "LEFT JOIN users pu ON pu.id = l.performed_by "
-                                   "LEFT JOIN users vu ON vu.id = l.verified_by";
+constexpr char const* kLogColumns = "SELECT l.id, l.sanitization_plan_id, sp.name AS plan_name, l.storage_unit_id, "
+                                    "s.name AS storage_name, l.equipment_id, e.name AS equipment_name, l.area, "
+                                    "l.sanitization_type, l.performed_by, "
+                                    "COALESCE(pu.first_name || ' ' || pu.last_name, '') AS performed_by_name, "
+                                    "l.performed_at, "
+                                    "l.verified_by, (vu.first_name || ' ' || vu.last_name) AS verified_by_name, "
+                                    "l.verified_at, l.outcome, l.products_used, l.notes, l.next_due_date, l.created_at ";
+constexpr char const* kLogJoins = "FROM sanitization_logs l "
+                                  "LEFT JOIN sanitization_plans sp ON sp.id = l.sanitization_plan_id "
+                                  "LEFT JOIN storage_units s ON s.id = l.storage_unit_id "
+                                  "LEFT JOIN equipment e ON e.id = l.equipment_id "
+                                  "LEFT JOIN users pu ON pu.id = l.performed_by "
+                                  "LEFT JOIN users vu ON vu.id = l.verified_by";
+std::string const kLogSelect = std::string(kLogColumns) + kLogJoins;
+
+// The logs whose shown texts contain the search (?1; none matches all).
+constexpr char const* kMatchingLogs
+    = " WHERE (?1 IS NULL OR sp.name LIKE ?1 ESCAPE '\\' OR s.name LIKE ?1 ESCAPE '\\' "
+      "OR e.name LIKE ?1 ESCAPE '\\' OR l.area LIKE ?1 ESCAPE '\\' "
+      "OR pu.first_name || ' ' || pu.last_name LIKE ?1 ESCAPE '\\' "
+      "OR vu.first_name || ' ' || vu.last_name LIKE ?1 ESCAPE '\\' OR l.performed_at LIKE ?1 ESCAPE '\\' "
+      "OR l.products_used LIKE ?1 ESCAPE '\\' OR l.notes LIKE ?1 ESCAPE '\\')";
+
+constexpr char const* kLogOrder = " ORDER BY l.performed_at DESC, l.id DESC";
 
 constexpr char const* kIssueSelect = "SELECT si.id, si.sanitization_log_id, si.issue_type_id, "
                                      "it.name AS issue_type_name, si.description, si.corrective_action, si.resolved, "
@@ -40,80 +52,18 @@ constexpr char const* kIssueSelect = "SELECT si.id, si.sanitization_log_id, si.i
                                      "LEFT JOIN issue_types it ON it.id = si.issue_type_id "
                                      "LEFT JOIN users ru ON ru.id = si.resolved_by";
 
-SanitizationPlan map_plan(db::Row const& row)
-{
-    return SanitizationPlan {
-        .id = row.integer("id"),
-        .name = row.text("name"),
-        .storage_unit_id = row.optional_integer("storage_unit_id"),
-        .storage_name = row.optional_text("storage_name"),
-        .equipment_id = row.optional_integer("equipment_id"),
-        .equipment_name = row.optional_text("equipment_name"),
-        .area = row.optional_text("area"),
-        .sanitization_type = row.text("sanitization_type"),
-        .interval_days = row.integer("interval_days"),
-        .responsible_user_id = row.optional_integer("responsible_user_id"),
-        .responsible_name = row.optional_text("responsible_name"),
-        .notes = row.optional_text("notes"),
-        .active = row.integer("active"),
-        .created_at = db::text_or_empty(row, "created_at"),
-    };
-}
-
-SanitizationLog map_log(db::Row const& row)
-{
-    return SanitizationLog {
-        .id = row.integer("id"),
-        .sanitization_plan_id = row.optional_integer("sanitization_plan_id"),
-        .plan_name = row.optional_text("plan_name"),
-        .storage_unit_id = row.optional_integer("storage_unit_id"),
-        .storage_name = row.optional_text("storage_name"),
-        .equipment_id = row.optional_integer("equipment_id"),
-        .equipment_name = row.optional_text("equipment_name"),
-        .area = row.optional_text("area"),
-        .sanitization_type = row.text("sanitization_type"),
-        .performed_by = row.integer("performed_by"),
-        .performed_by_name = db::text_or_empty(row, "performed_by_name"),
-        .performed_at = row.text("performed_at"),
-        .verified_by = row.optional_integer("verified_by"),
-        .verified_by_name = row.optional_text("verified_by_name"),
-        .verified_at = row.optional_text("verified_at"),
-        .outcome = row.optional_text("outcome"),
-        .products_used = row.optional_text("products_used"),
-        .notes = row.optional_text("notes"),
-        .next_due_date = row.optional_text("next_due_date"),
-        .created_at = db::text_or_empty(row, "created_at"),
-        .issues = {},
-    };
-}
-
-SanitizationIssue map_issue(db::Row const& row)
-{
-    return SanitizationIssue {
-        .id = row.integer("id"),
-        .sanitization_log_id = row.integer("sanitization_log_id"),
-        .issue_type_id = row.integer("issue_type_id"),
-        .issue_type_name = row.optional_text("issue_type_name"),
-        .description = row.text("description"),
-        .corrective_action = row.optional_text("corrective_action"),
-        .resolved = row.integer("resolved"),
-        .resolved_by = row.optional_integer("resolved_by"),
-        .resolved_by_name = row.optional_text("resolved_by_name"),
-        .resolved_at = row.optional_text("resolved_at"),
-    };
-}
-
 } // namespace
 
 Result<std::vector<SanitizationPlan>> list_plans(db::Connection& connection)
 {
     return connection.query<SanitizationPlan>(
-        std::string(kPlanSelect) + " ORDER BY p.active DESC, p.sanitization_type, p.name", map_plan);
+        std::string(kPlanSelect) + " ORDER BY p.active DESC, p.sanitization_type, p.name", db::read<SanitizationPlan>);
 }
 
 Result<SanitizationPlan> get_plan_by_id(db::Connection& connection, std::int64_t id)
 {
-    return db::query_one<SanitizationPlan>(connection, std::string(kPlanSelect) + " WHERE p.id = ?", map_plan, id);
+    return db::query_one<SanitizationPlan>(connection, std::string(kPlanSelect) + " WHERE p.id = ?",
+                                           db::read<SanitizationPlan>, id);
 }
 
 Result<std::int64_t> insert_plan(db::Connection& transaction, SanitizationPlanDto const& plan, std::int64_t user_id)
@@ -142,19 +92,33 @@ Result<int> deactivate_plan(db::Connection& transaction, std::int64_t id)
 
 Result<std::vector<SanitizationLog>> list_logs(db::Connection& connection)
 {
-    return connection.query<SanitizationLog>(std::string(kLogSelect) + " ORDER BY l.performed_at DESC, l.id DESC",
-                                             map_log);
+    return connection.query<SanitizationLog>(kLogSelect + kLogOrder, db::read<SanitizationLog>);
+}
+
+Result<std::vector<SanitizationLog>> list_log_window(db::Connection& connection, ListWindow const& window)
+{
+    return connection.query<SanitizationLog>(kLogSelect + kMatchingLogs + kLogOrder
+                                                 + " LIMIT ?2 OFFSET ?3",
+                                             db::read<SanitizationLog>, window.search_pattern(), window.limit, window.offset);
+}
+
+Result<std::int64_t> count_matching_logs(db::Connection& connection, ListWindow const& window)
+{
+    return db::count_rows(connection,
+                          std::string("SELECT COUNT(*) AS total ") + kLogJoins + kMatchingLogs,
+                          window.search_pattern());
 }
 
 Result<SanitizationLog> get_log_by_id(db::Connection& connection, std::int64_t id)
 {
-    return db::query_one<SanitizationLog>(connection, std::string(kLogSelect) + " WHERE l.id = ?", map_log, id);
+    return db::query_one<SanitizationLog>(connection, kLogSelect + " WHERE l.id = ?", db::read<SanitizationLog>, id);
 }
 
 Result<std::vector<SanitizationIssue>> get_issues_by_log(db::Connection& connection, std::int64_t log_id)
 {
-    return connection.query<SanitizationIssue>(
-        std::string(kIssueSelect) + " WHERE si.sanitization_log_id = ? ORDER BY si.id", map_issue, log_id);
+    return connection.query<SanitizationIssue>(std::string(kIssueSelect)
+                                                   + " WHERE si.sanitization_log_id = ? ORDER BY si.id",
+                                               db::read<SanitizationIssue>, log_id);
 }
 
 Result<std::int64_t> insert_log(db::Connection& transaction, SanitizationLogDto const& log)
@@ -216,7 +180,7 @@ Result<std::int64_t> count_due(db::Connection& connection, std::string const& un
         "AND x.sanitization_type = t.sanitization_type ORDER BY x.performed_at DESC, x.id DESC LIMIT 1) "
         "FROM (SELECT DISTINCT storage_unit_id, equipment_id, area, sanitization_type FROM sanitization_logs "
         "WHERE sanitization_plan_id IS NULL) t)))",
-        [](db::Row const& row) { return row.integer("due"); }, until));
+        db::read<std::int64_t>, until));
     return counts.front();
 }
 

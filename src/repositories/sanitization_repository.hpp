@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "records/list_window.hpp"
 #include "records/sanitization_records.hpp"
 
 #include <cstdint>
@@ -22,6 +23,11 @@ Result<int> deactivate_plan(db::Connection& transaction, std::int64_t id);
 // Every log without its issues, latest `performed_at` first (text order),
 // ties by id descending.
 Result<std::vector<SanitizationLog>> list_logs(db::Connection& connection);
+// One window of the logs whose plan, target, performer, verifier, date,
+// products or notes contain the search, in the same order; and the count of
+// every such log. Without their issues.
+Result<std::vector<SanitizationLog>> list_log_window(db::Connection& connection, ListWindow const& window);
+Result<std::int64_t> count_matching_logs(db::Connection& connection, ListWindow const& window);
 // The log without its issues; a missing row is a database error.
 Result<SanitizationLog> get_log_by_id(db::Connection& connection, std::int64_t id);
 // The issues of one log in id order, which is the order they were sent in.

@@ -6,33 +6,13 @@ namespace quorbel::storage_unit_repository {
 
 namespace {
 
-constexpr char const* kUnitColumns = "SELECT id, code, name, room_location, min_temperature, max_temperature, active, "
-                                     "created_by FROM storage_units ";
-
-StorageUnitRow map_unit(db::Row const& row)
-{
-    return StorageUnitRow {
-        .id = row.integer("id"),
-        .code = row.text("code"),
-        .name = row.text("name"),
-        .room_location = row.optional_text("room_location"),
-        .min_temperature = row.optional_real("min_temperature"),
-        .max_temperature = row.optional_real("max_temperature"),
-        .active = row.integer("active"),
-        .created_by = row.integer("created_by"),
-    };
-}
-
-StorageType map_type(db::Row const& row)
-{
-    return StorageType { .id = row.integer("id"), .name = row.text("name") };
-}
+std::string select_units() { return "SELECT " + db::columns_of<StorageUnitRow>() + " FROM storage_units "; }
 
 } // namespace
 
 Result<std::vector<StorageUnitRow>> list_storage_units(db::Connection& connection)
 {
-    return connection.query<StorageUnitRow>(std::string(kUnitColumns) + "ORDER BY name", map_unit);
+    return connection.query<StorageUnitRow>(select_units() + "ORDER BY name", db::read<StorageUnitRow>);
 }
 
 Result<std::vector<StorageUnitTypeLink>> list_storage_unit_types(db::Connection& connection)
@@ -50,17 +30,19 @@ Result<std::vector<StorageUnitTypeLink>> list_storage_unit_types(db::Connection&
 
 Result<std::vector<StorageType>> list_storage_types(db::Connection& connection)
 {
-    return connection.query<StorageType>("SELECT id, name FROM storage_types ORDER BY name", map_type);
+    return connection.query<StorageType>("SELECT id, name FROM storage_types ORDER BY name", db::read<StorageType>);
 }
 
 Result<std::optional<StorageType>> get_storage_type_by_name(db::Connection& transaction, std::string_view name)
 {
-    return transaction.query_optional<StorageType>("SELECT id, name FROM storage_types WHERE name = ?", map_type, name);
+    return transaction.query_optional<StorageType>("SELECT id, name FROM storage_types WHERE name = ?",
+                                                   db::read<StorageType>, name);
 }
 
 Result<StorageType> get_storage_type_by_id(db::Connection& transaction, std::int64_t id)
 {
-    return db::query_one<StorageType>(transaction, "SELECT id, name FROM storage_types WHERE id = ?", map_type, id);
+    return db::query_one<StorageType>(transaction, "SELECT id, name FROM storage_types WHERE id = ?",
+                                      db::read<StorageType>, id);
 }
 
 Result<std::int64_t> insert_storage_type(db::Connection& transaction, std::string_view name)
@@ -78,7 +60,7 @@ Result<std::int64_t> count_storage_type_usage(db::Connection& transaction, std::
 {
     auto const counts = TRY(transaction.query<std::int64_t>(
         "SELECT COUNT(*) AS cnt FROM storage_unit_type WHERE storage_type = ?",
-        [](db::Row const& row) { return row.integer("cnt"); }, type_id));
+        db::read<std::int64_t>, type_id));
     return counts.front();
 }
 
@@ -89,12 +71,13 @@ Result<int> delete_storage_type(db::Connection& transaction, std::int64_t id)
 
 Result<std::optional<StorageUnitRow>> get_storage_unit_by_code(db::Connection& transaction, std::string_view code)
 {
-    return transaction.query_optional<StorageUnitRow>(std::string(kUnitColumns) + "WHERE code = ?", map_unit, code);
+    return transaction.query_optional<StorageUnitRow>(select_units() + "WHERE code = ?",
+                                                      db::read<StorageUnitRow>, code);
 }
 
 Result<std::optional<StorageUnitRow>> get_storage_unit_by_id(db::Connection& connection, std::int64_t id)
 {
-    return connection.query_optional<StorageUnitRow>(std::string(kUnitColumns) + "WHERE id = ?", map_unit, id);
+    return connection.query_optional<StorageUnitRow>(select_units() + "WHERE id = ?", db::read<StorageUnitRow>, id);
 }
 
 Result<std::int64_t> insert_storage_unit(db::Connection& transaction, StorageUnitFromFEDto const& unit)

@@ -23,7 +23,7 @@ Result<std::int64_t> count_by_incident(db::Connection& connection, std::int64_t 
 {
     return db::query_one<std::int64_t>(
         connection, "SELECT COUNT(*) AS counted FROM temperature_incident_lots WHERE incident_id = ?",
-        [](db::Row const& row) { return row.integer("counted"); }, incident_id);
+        db::read<std::int64_t>, incident_id);
 }
 
 Result<std::vector<TemperatureIncidentLotRow>> list_by_incident(db::Connection& connection,
@@ -63,7 +63,7 @@ Result<std::int64_t> count_moved_on_placements(db::Connection& connection, std::
                                        "JOIN lot_storage ls ON ls.id = link.lot_storage_id "
                                        "WHERE link.incident_id = ? AND link.role = 'opened' "
                                        "AND ls.end_date IS NOT NULL",
-                                       [](db::Row const& row) { return row.integer("counted"); }, incident_id);
+                                       db::read<std::int64_t>, incident_id);
 }
 
 Result<std::vector<std::int64_t>> linked_placements(db::Connection& connection, std::int64_t incident_id,
@@ -75,7 +75,7 @@ Result<std::vector<std::int64_t>> linked_placements(db::Connection& connection, 
                     "JOIN lot_storage ls ON ls.id = link.lot_storage_id "
                     "WHERE link.incident_id = ? AND link.role = ? AND ls.lot_id = ?")
             + in_effect + " ORDER BY ls.id",
-        [](db::Row const& row) { return row.integer("id"); }, incident_id, code(role), lot_id);
+        db::read<std::int64_t>, incident_id, code(role), lot_id);
 }
 
 } // namespace quorbel::temperature_incident_lot_repository

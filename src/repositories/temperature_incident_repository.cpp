@@ -16,7 +16,23 @@ constexpr char const* kLinkedPlacements = "(SELECT link.incident_id, link.wasted
                                           "JOIN lot_storage ls ON ls.id = link.lot_storage_id "
                                           "WHERE link.role = ";
 
-std::string const kListQuery = std::string(
+// The incidents listed: those whose unit and responsible user exist.
+constexpr char const* kListedIncidents = "FROM temperature_incidents ti "
+                                         "JOIN storage_units su ON su.id = ti.storage_unit_id "
+                                         "JOIN users u ON u.id = ti.responsible_user_id ";
+
+// Those whose time (as stored or as shown), unit code or name, operator's
+// name, description or corrective action contain the search (?1; none
+// matches all).
+constexpr char const* kMatchingIncidents
+    = "WHERE (?1 IS NULL OR ti.detected_at LIKE ?1 ESCAPE '\\' "
+      "OR replace(ti.detected_at, 'T', ' ') LIKE ?1 ESCAPE '\\' OR su.code LIKE ?1 ESCAPE '\\' "
+      "OR su.name LIKE ?1 ESCAPE '\\' OR u.first_name || ' ' || u.last_name LIKE ?1 ESCAPE '\\' "
+      "OR ti.description LIKE ?1 ESCAPE '\\' OR ti.corrective_action LIKE ?1 ESCAPE '\\') ";
+
+// Every listed incident with each placement it touched; the caller adds
+// which incidents and their order.
+std::string const kListRows = std::string(
     "SELECT ti.id AS incident_id, ti.detected_at, ti.resolved_at, ti.detected_temperature, ti.description, "
     "ti.corrective_action, su.id AS storage_unit_id, su.code AS storage_code, su.name AS storage_name, "
     "u.first_name AS operator_first_name, u.last_name AS operator_last_name, "
@@ -24,19 +40,18 @@ std::string const kListQuery = std::string(
     "CASE WHEN touched.wasted IS NULL THEN 'trasferito' ELSE 'eliminato' END AS action, "
     "COALESCE(touched.wasted, opened.quantity, touched.quantity, 0) AS quantity, "
     "COALESCE(from_unit.code, '') AS from_storage_code, COALESCE(from_unit.name, '') AS from_storage_name, "
-    "to_unit.code AS to_storage_code, to_unit.name AS to_storage_name "
-    "FROM temperature_incidents ti "
-    "JOIN storage_units su ON su.id = ti.storage_unit_id "
-    "JOIN users u ON u.id = ti.responsible_user_id "
-    "LEFT JOIN ") + kLinkedPlacements + "'closed') touched ON touched.incident_id = ti.id "
+    "to_unit.code AS to_storage_code, to_unit.name AS to_storage_name ")
+    + kListedIncidents + "LEFT JOIN " + kLinkedPlacements + "'closed') touched ON touched.incident_id = ti.id "
     "LEFT JOIN lots l ON l.id = touched.lot_id "
     "LEFT JOIN foods f ON f.id = l.food_id "
     "LEFT JOIN units_of_measure uom ON uom.id = l.unit_of_measure_id "
     "LEFT JOIN storage_units from_unit ON from_unit.id = touched.storage_unit_id "
     "LEFT JOIN " + kLinkedPlacements + "'opened') opened "
     "ON opened.incident_id = ti.id AND opened.lot_id = l.id AND touched.wasted IS NULL "
-    "LEFT JOIN storage_units to_unit ON to_unit.id = opened.storage_unit_id "
-    "ORDER BY ti.detected_at DESC, ti.id ASC, l.number ASC, touched.id ASC, opened.id ASC";
+    "LEFT JOIN storage_units to_unit ON to_unit.id = opened.storage_unit_id ";
+
+// The placements of one incident: by lot number, then as they were written.
+constexpr char const* kPlacementOrder = "l.number ASC, touched.id ASC, opened.id ASC";
 
 TemperatureIncidentListRow map_list_row(db::Row const& row)
 {
@@ -126,7 +141,24 @@ Result<void> remove(db::Connection& transaction, std::int64_t id)
 
 Result<std::vector<TemperatureIncidentListRow>> list_with_lot_details(db::Connection& connection)
 {
-    return connection.query<TemperatureIncidentListRow>(kListQuery, map_list_row);
+    return connection.query<TemperatureIncidentListRow>(
+        kListRows + "ORDER BY ti.detected_at DESC, ti.id ASC, " + kPlacementOrder, map_list_row);
+}
+
+Result<std::vector<TemperatureIncidentListRow>> list_window(db::Connection& connection, ListWindow const& window)
+{
+    return connection.query<TemperatureIncidentListRow>(
+        kListRows + "WHERE ti.id IN (SELECT ti.id " + kListedIncidents + kMatchingIncidents
+            + "ORDER BY ti.detected_at DESC, ti.id DESC LIMIT ?2 OFFSET ?3) "
+              "ORDER BY ti.detected_at DESC, ti.id DESC, "
+            + kPlacementOrder,
+        map_list_row, window.search_pattern(), window.limit, window.offset);
+}
+
+Result<std::int64_t> count_matching(db::Connection& connection, ListWindow const& window)
+{
+    return db::count_rows(connection, std::string("SELECT COUNT(*) AS total ") + kListedIncidents + kMatchingIncidents,
+                          window.search_pattern());
 }
 
 } // namespace quorbel::temperature_incident_repository

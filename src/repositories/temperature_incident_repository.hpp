@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/pool.hpp"
+#include "records/list_window.hpp"
 #include "records/temperature_records.hpp"
 
 #include <cstdint>
@@ -24,5 +25,11 @@ Result<void> remove(db::Connection& transaction, std::int64_t id);
 // incident id, then lot number. An incident that closed none gives one row
 // with `lot_id` 0.
 Result<std::vector<TemperatureIncidentListRow>> list_with_lot_details(db::Connection& connection);
+// The same rows for one window of the incidents whose time (as stored or as
+// shown), unit code or name, operator's name, description or action contain
+// the search: newest `detected_at` first, then newest id; and the count of
+// every such incident.
+Result<std::vector<TemperatureIncidentListRow>> list_window(db::Connection& connection, ListWindow const& window);
+Result<std::int64_t> count_matching(db::Connection& connection, ListWindow const& window);
 
 } // namespace quorbel::temperature_incident_repository

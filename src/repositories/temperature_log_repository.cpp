@@ -1,34 +1,48 @@
 #include "repositories/temperature_log_repository.hpp"
 
+#include "db/row_reading.hpp"
+
 namespace quorbel::temperature_log_repository {
 
 namespace {
 
-constexpr char const* kSelect = "SELECT id, storage_unit_id, recorded_by_user_id, recorded_at, temperature, notes "
-                                "FROM temperature_logs";
+std::string select_logs() { return "SELECT " + db::columns_of<TemperatureLogRow>() + " FROM temperature_logs"; }
 
-TemperatureLogRow map_log(db::Row const& row)
-{
-    return TemperatureLogRow {
-        .id = row.integer("id"),
-        .storage_unit_id = row.integer("storage_unit_id"),
-        .recorded_by_user_id = row.integer("recorded_by_user_id"),
-        .recorded_at = row.text("recorded_at"),
-        .temperature = row.real("temperature"),
-        .notes = row.optional_text("notes"),
-    };
-}
+// The readings whose shown texts contain the search (?1; none matches all).
+// The recorder's name is shown only while the recorder is active.
+constexpr char const* kMatchingLogs
+    = "FROM temperature_logs t LEFT JOIN storage_units su ON su.id = t.storage_unit_id "
+      "LEFT JOIN users u ON u.id = t.recorded_by_user_id AND u.active = 1 "
+      "WHERE (?1 IS NULL OR t.recorded_at LIKE ?1 ESCAPE '\\' OR replace(t.recorded_at, 'T', ' ') LIKE ?1 ESCAPE '\\' "
+      "OR su.code LIKE ?1 ESCAPE '\\' OR su.name LIKE ?1 ESCAPE '\\' "
+      "OR u.first_name || ' ' || u.last_name LIKE ?1 ESCAPE '\\' OR t.notes LIKE ?1 ESCAPE '\\') ";
 
 } // namespace
 
 Result<std::vector<TemperatureLogRow>> list_temperature_logs(db::Connection& connection)
 {
-    return connection.query<TemperatureLogRow>(std::string(kSelect) + " ORDER BY recorded_at DESC", map_log);
+    return connection.query<TemperatureLogRow>(select_logs() + " ORDER BY recorded_at DESC",
+                                               db::read<TemperatureLogRow>);
+}
+
+Result<std::vector<TemperatureLogRow>> list_window(db::Connection& connection, ListWindow const& window)
+{
+    return connection.query<TemperatureLogRow>(
+        std::string("SELECT t.id, t.storage_unit_id, t.recorded_by_user_id, t.recorded_at, t.temperature, t.notes ")
+            + kMatchingLogs + "ORDER BY t.recorded_at DESC, t.id DESC LIMIT ?2 OFFSET ?3",
+        db::read<TemperatureLogRow>, window.search_pattern(), window.limit, window.offset);
+}
+
+Result<std::int64_t> count_matching(db::Connection& connection, ListWindow const& window)
+{
+    return db::count_rows(connection, std::string("SELECT COUNT(*) AS total ") + kMatchingLogs,
+                          window.search_pattern());
 }
 
 Result<TemperatureLogRow> get_by_id(db::Connection& connection, std::int64_t id)
 {
-    auto row = TRY(connection.query_optional<TemperatureLogRow>(std::string(kSelect) + " WHERE id = ?", map_log, id));
+    auto row = TRY(connection.query_optional<TemperatureLogRow>(select_logs() + " WHERE id = ?",
+                                                                db::read<TemperatureLogRow>, id));
     if (!row)
         return std::unexpected(AppError::not_found());
     return *row;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "records/list_window.hpp"
 #include "records/temperature_records.hpp"
 
 #include <cstdint>
@@ -11,6 +12,11 @@ namespace quorbel::temperature_log_repository {
 
 // Newest `recorded_at` first, compared as text.
 Result<std::vector<TemperatureLogRow>> list_temperature_logs(db::Connection& connection);
+// One window of the readings whose time (as stored or as shown), unit code
+// or name, recorder's name or notes contain the search: newest `recorded_at`
+// first, then newest id; and the count of every such reading.
+Result<std::vector<TemperatureLogRow>> list_window(db::Connection& connection, ListWindow const& window);
+Result<std::int64_t> count_matching(db::Connection& connection, ListWindow const& window);
 // A missing row is NotFound.
 Result<TemperatureLogRow> get_by_id(db::Connection& connection, std::int64_t id);
 // Answers the new id.

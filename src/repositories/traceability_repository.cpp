@@ -1,19 +1,10 @@
 #include "repositories/traceability_repository.hpp"
 
+#include "db/row_reading.hpp"
+
 namespace quorbel::traceability_repository {
 
 namespace {
-
-TraceLot map_trace_lot(db::Row const& row)
-{
-    return TraceLot {
-        .lot_id = row.integer("lot_id"),
-        .lot_number = row.text("lot_number"),
-        .food_name = row.text("food_name"),
-        .production_date = row.optional_text("production_date"),
-        .expiration_date = row.optional_text("expiration_date"),
-    };
-}
 
 constexpr char const* kTraceLotColumns = "l.id AS lot_id, l.number AS lot_number, f.name AS food_name, "
                                          "l.production_date, l.expiration_date ";
@@ -36,7 +27,8 @@ template <class... Args>
 Result<std::vector<TraceLot>> suggested_lots(db::Connection& connection, std::string_view filter,
                                              ListWindow const& window, Args const&... args)
 {
-    return connection.query<TraceLot>(kSuggestedLots + std::string(filter) + suggestion_order(window), map_trace_lot,
+    return connection.query<TraceLot>(kSuggestedLots + std::string(filter) + suggestion_order(window),
+                                      db::read<TraceLot>,
                                       window.search_pattern(), window.search, starts_with_pattern(window.search),
                                       window.limit, window.offset, args...);
 }
@@ -52,17 +44,7 @@ Result<std::vector<TracedLotRow>> get_traced_lots(db::Connection& connection, st
         "LEFT JOIN foods f ON f.id = l.food_id "
         "LEFT JOIN companies c ON c.id = l.supplier_id "
         "LEFT JOIN lot_status ls ON ls.id = l.status_id",
-        [](db::Row const& row) {
-            return TracedLotRow {
-                .lot_id = row.integer("lot_id"),
-                .lot_number = row.text("lot_number"),
-                .food_name = row.optional_text("food_name"),
-                .supplier_name = row.optional_text("supplier_name"),
-                .production_date = row.optional_text("production_date"),
-                .expiration_date = row.optional_text("expiration_date"),
-                .status_code = row.optional_text("status_code"),
-            };
-        },
+        db::read<TracedLotRow>,
         lot_ids);
 }
 
@@ -74,17 +56,7 @@ Result<std::vector<LotSaleRow>> get_lot_sales(db::Connection& connection, std::s
         "JOIN sales s ON s.id = si.sale_id "
         "LEFT JOIN companies c ON c.id = s.customer_id "
         "ORDER BY si.lot_id, s.sale_date DESC, s.id DESC, si.id",
-        [](db::Row const& row) {
-            return LotSaleRow {
-                .lot_id = row.integer("lot_id"),
-                .sale = {
-                    .customer_name = row.optional_text("customer_name"),
-                    .document_number = row.optional_text("document_number"),
-                    .sale_date = row.optional_text("sale_date"),
-                    .quantity = row.real("quantity"),
-                },
-            };
-        },
+        db::read<LotSaleRow>,
         lot_ids);
 }
 
@@ -93,7 +65,7 @@ Result<std::vector<SupplierOption>> get_traceable_suppliers(db::Connection& conn
     return connection.query<SupplierOption>(
         "SELECT DISTINCT c.id AS id, c.legal_name AS name FROM lots l "
         "JOIN companies c ON c.id = l.supplier_id WHERE l.lot_type = 'incoming' ORDER BY c.legal_name",
-        [](db::Row const& row) { return SupplierOption { .id = row.integer("id"), .name = row.text("name") }; });
+        db::read<SupplierOption>);
 }
 
 Result<std::vector<TraceLot>> get_supplier_lots(db::Connection& connection, std::int64_t supplier_id)
@@ -101,7 +73,7 @@ Result<std::vector<TraceLot>> get_supplier_lots(db::Connection& connection, std:
     return connection.query<TraceLot>(std::string("SELECT ") + kTraceLotColumns
                                           + "FROM lots l JOIN foods f ON f.id = l.food_id "
                                             "WHERE l.supplier_id = ? AND l.lot_type = 'incoming' ORDER BY l.number",
-                                      map_trace_lot, supplier_id);
+                                      db::read<TraceLot>, supplier_id);
 }
 
 Result<std::vector<TraceLot>> get_internal_lots(db::Connection& connection)
@@ -109,7 +81,7 @@ Result<std::vector<TraceLot>> get_internal_lots(db::Connection& connection)
     return connection.query<TraceLot>(std::string("SELECT DISTINCT ") + kTraceLotColumns
                                           + "FROM production_batches pb JOIN lots l ON l.id = pb.output_lot_id "
                                             "JOIN foods f ON f.id = l.food_id ORDER BY l.number",
-                                      map_trace_lot);
+                                      db::read<TraceLot>);
 }
 
 Result<std::vector<TraceLot>> find_supplier_lots(db::Connection& connection, std::int64_t supplier_id,

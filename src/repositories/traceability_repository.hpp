@@ -25,11 +25,14 @@ struct TracedLotRow {
     std::optional<std::string> expiration_date;
     std::optional<std::string> status_code;
 };
+QUORBEL_RECORD(TracedLotRow, (lot_id, lot_number, food_name, supplier_name, production_date, expiration_date,
+                              status_code))
 
 struct LotSaleRow {
     std::int64_t lot_id {};
     TraceSale sale;
 };
+QUORBEL_RECORD(LotSaleRow, (lot_id, sale))
 
 // The lots of `lot_ids` that exist, in no particular order.
 Result<std::vector<TracedLotRow>> get_traced_lots(db::Connection& connection, std::string const& lot_ids);

@@ -6,36 +6,19 @@ namespace quorbel::unit_of_measure_repository {
 
 namespace {
 
-constexpr char const* kUnitColumns = "SELECT id, code, name, symbol, unit_type, base_unit_id, conversion_factor, "
-                                     "decimal_places, active, created_at FROM units_of_measure ";
-
-UnitOfMeasureRow map_unit(db::Row const& row)
-{
-    return UnitOfMeasureRow {
-        .id = row.integer("id"),
-        .code = row.text("code"),
-        .name = row.text("name"),
-        .symbol = row.text("symbol"),
-        .unit_type = row.text("unit_type"),
-        .base_unit_id = row.optional_integer("base_unit_id"),
-        .conversion_factor = row.optional_real("conversion_factor"),
-        .decimal_places = row.integer("decimal_places"),
-        .active = row.integer("active"),
-        .created_at = row.text("created_at"),
-    };
-}
+std::string select_units() { return "SELECT " + db::columns_of<UnitOfMeasureRow>() + " FROM units_of_measure "; }
 
 } // namespace
 
 Result<std::vector<UnitOfMeasureRow>> list_active(db::Connection& connection)
 {
-    return connection.query<UnitOfMeasureRow>(std::string(kUnitColumns) + "WHERE active = 1 ORDER BY name, unit_type",
-                                              map_unit);
+    return connection.query<UnitOfMeasureRow>(select_units() + "WHERE active = 1 ORDER BY name, unit_type",
+                                              db::read<UnitOfMeasureRow>);
 }
 
 Result<UnitOfMeasureRow> get_by_id(db::Connection& connection, std::int64_t id)
 {
-    return db::query_one<UnitOfMeasureRow>(connection, std::string(kUnitColumns) + "WHERE id = ?", map_unit, id);
+    return db::query_one<UnitOfMeasureRow>(connection, select_units() + "WHERE id = ?", db::read<UnitOfMeasureRow>, id);
 }
 
 Result<std::int64_t> insert(db::Connection& connection, std::string_view code, CreateUnitOfMeasure const& unit,

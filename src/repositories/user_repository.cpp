@@ -6,44 +6,25 @@ namespace quorbel::user_repository {
 
 namespace {
 
-constexpr char const* kUserColumns = "SELECT id, nick_name, password_hash, first_name, last_name, role, email, phone, "
-                                     "active, last_login_at, failed_login_attempts, created_at FROM users ";
-
-DbUser map_user(db::Row const& row)
-{
-    return DbUser {
-        .id = row.integer("id"),
-        .nick_name = row.text("nick_name"),
-        .password_hash = row.text("password_hash"),
-        .first_name = row.text("first_name"),
-        .last_name = row.text("last_name"),
-        .role = row.optional_text("role"),
-        .email = row.optional_text("email"),
-        .phone = row.optional_text("phone"),
-        .active = row.integer("active"),
-        .last_login_at = row.optional_text("last_login_at"),
-        .failed_login_attempts = row.integer("failed_login_attempts"),
-        .created_at = row.text("created_at"),
-    };
-}
+std::string select_users() { return "SELECT " + db::columns_of<DbUser>() + " FROM users "; }
 
 } // namespace
 
 Result<std::vector<DbUser>> get_active_users(db::Connection& connection)
 {
-    return connection.query<DbUser>(std::string(kUserColumns) + "WHERE active = 1 ORDER BY last_name, first_name",
-                                    map_user);
+    return connection.query<DbUser>(select_users() + "WHERE active = 1 ORDER BY last_name, first_name",
+                                    db::read<DbUser>);
 }
 
 Result<DbUser> get_user_by_id(db::Connection& connection, std::int64_t id)
 {
-    return db::query_one<DbUser>(connection, std::string(kUserColumns) + "WHERE id = ? ORDER BY last_name, first_name",
-                                 map_user, id);
+    return db::query_one<DbUser>(connection, select_users() + "WHERE id = ? ORDER BY last_name, first_name",
+                                 db::read<DbUser>, id);
 }
 
 Result<std::optional<DbUser>> find_by_nick_name(db::Connection& connection, std::string_view nick)
 {
-    return connection.query_optional<DbUser>("SELECT * FROM users WHERE nick_name = ?", map_user, nick);
+    return connection.query_optional<DbUser>(select_users() + "WHERE nick_name = ?", db::read<DbUser>, nick);
 }
 
 Result<void> insert_user(db::Connection& connection, DbUser const& user, std::string_view password_hash)

@@ -1,6 +1,7 @@
 #include "services/access_token_service.hpp"
 
 #include "db/changed_rows.hpp"
+#include "ground/clock.hpp"
 #include "ground/fatal_fault.hpp"
 #include "ground/local_time.hpp"
 #include "repositories/access_token_repository.hpp"
@@ -47,7 +48,7 @@ std::string const& timestamp_of_this_second()
 {
     thread_local std::time_t second = -1;
     thread_local std::string text;
-    auto const now = std::chrono::system_clock::now();
+    auto const now = Clock::now();
     if (auto const this_second = std::chrono::system_clock::to_time_t(now); this_second != second) {
         text = local_time::timestamp(now);
         second = this_second;
@@ -109,7 +110,7 @@ bool is_usable(AccessToken const& token, std::string_view now)
 Result<NewAccessToken> create_token(db::Pool& pool, std::int64_t user_id, std::optional<std::string> name,
                                     std::int64_t days_valid)
 {
-    auto const expires_at = TRY(expiry_after_days(days_valid, std::chrono::system_clock::now()));
+    auto const expires_at = TRY(expiry_after_days(days_valid, Clock::now()));
     auto token = new_token_text();
     auto connection = TRY(pool.acquire());
     auto const id = TRY(access_token_repository::insert(*connection, user_id, hash_token(token), name, expires_at));

@@ -1,10 +1,9 @@
 #include "services/equipment_service.hpp"
 
-#include "db/changed_rows.hpp"
 #include "ground/logging.hpp"
 #include "ground/text.hpp"
-#include "repositories/audit_log_repository.hpp"
 #include "repositories/equipment_repository.hpp"
+#include "services/audited_write.hpp"
 #include "services/service_support.hpp"
 
 #include <fmt/format.h>
@@ -35,8 +34,7 @@ Result<void> normalize_and_validate(Request& item)
     if (text::character_count(item.code) < kMinimumLength)
         return refused("Il codice dell'attrezzatura deve essere di almeno 2 caratteri");
     if (text::character_count(item.name) < kMinimumLength)
-        return std::unexpected(
-            AppError::validation("La denominazione dell'attrezzatura deve essere di almeno 2 caratteri"));
+        return refused("La denominazione dell'attrezzatura deve essere di almeno 2 caratteri");
     if (std::ranges::find(kEquipmentTypes, item.equipment_type) == kEquipmentTypes.end())
         return refused("Tipo attrezzatura non valido");
     return {};
@@ -72,12 +70,11 @@ Result<std::vector<Equipment>> get_equipment(db::Pool& pool)
 Result<Equipment> create_equipment(db::Pool& pool, CreateEquipment item, std::int64_t user_id)
 {
     TRY(normalize_and_validate(item));
-    auto created = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<Equipment> {
+    auto const insert = [&](db::Connection& transaction) -> Result<std::int64_t> {
         TRY(ensure_code_free(transaction, item.code));
-        auto const id = TRY(equipment_repository::insert(transaction, item, user_id));
-        TRY(audit_log_repository::insert(transaction, kTable, id, audit_log_repository::kInsert, user_id));
-        return read_back(transaction, id);
-    }));
+        return equipment_repository::insert(transaction, item, user_id);
+    };
+    auto created = TRY(audited_write::create(pool, { kTable, user_id }, insert, read_back));
     logging::debug(kTarget, fmt::format("Created equipment with id={}", created.id));
     return created;
 }
@@ -85,22 +82,19 @@ Result<Equipment> create_equipment(db::Pool& pool, CreateEquipment item, std::in
 Result<Equipment> update_equipment(db::Pool& pool, UpdateEquipment item, std::int64_t user_id)
 {
     TRY(normalize_and_validate(item));
-    auto updated = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<Equipment> {
+    auto const change = [&](db::Connection& transaction) -> Result<int> {
         TRY(ensure_code_free(transaction, item.code, item.id));
-        TRY(db::require_changed_row(equipment_repository::update(transaction, item, user_id)));
-        TRY(audit_log_repository::insert(transaction, kTable, item.id, audit_log_repository::kUpdate, user_id));
-        return read_back(transaction, item.id);
-    }));
+        return equipment_repository::update(transaction, item, user_id);
+    };
+    auto updated = TRY(audited_write::update(pool, { kTable, user_id }, item.id, change, read_back));
     logging::debug(kTarget, fmt::format("Updated equipment with id={}", item.id));
     return updated;
 }
 
 Result<void> deactivate_equipment(db::Pool& pool, std::int64_t id, std::int64_t user_id)
 {
-    TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
-        TRY(db::require_changed_row(equipment_repository::deactivate(transaction, id)));
-        TRY(audit_log_repository::insert(transaction, kTable, id, audit_log_repository::kDelete, user_id));
-        return {};
+    TRY(audited_write::remove(pool, { kTable, user_id }, id, [id](db::Connection& transaction) {
+        return equipment_repository::deactivate(transaction, id);
     }));
     logging::debug(kTarget, fmt::format("Deleted equipment with id={}", id));
     return {};

@@ -18,8 +18,7 @@ Result<void> validate(FoodDto const& food)
     if (text::trim(food.name).empty())
         return refused("La denominazione dell'alimento è obbligatoria");
     if (text::character_count(text::trim(food.gtin)) < kShortestGtin)
-        return std::unexpected(
-            AppError::validation("Il codice a barre dell'alimento deve contenere almeno 3 caratteri"));
+        return refused("Il codice a barre dell'alimento deve contenere almeno 3 caratteri");
     if (food.producer_id <= 0)
         return refused("Seleziona il produttore/fornitore dell'alimento");
     return {};
@@ -29,8 +28,7 @@ Result<void> ensure_gtin_free(db::Connection& transaction, FoodDto const& food)
 {
     auto const holder = TRY(food_repository::get_food_by_gtin(transaction, food.gtin));
     if (holder && holder->id != food.id)
-        return std::unexpected(
-            AppError::validation("Esiste già un alimento con il codice a barre '" + food.gtin + "'"));
+        return refused("Esiste già un alimento con il codice a barre '" + food.gtin + "'");
     return {};
 }
 

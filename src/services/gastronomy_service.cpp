@@ -7,7 +7,7 @@
 #include "repositories/food_repository.hpp"
 #include "repositories/menu_repository.hpp"
 #include "repositories/own_food_repository.hpp"
-#include "repositories/production_run.hpp"
+#include "steps/production_run.hpp"
 
 #include <fmt/format.h>
 

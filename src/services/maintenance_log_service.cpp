@@ -49,6 +49,21 @@ Result<std::vector<MaintenanceLog>> get_maintenance_logs(db::Pool& pool)
     return service_support::records_of<MaintenanceLog>(std::move(rows), &MaintenanceLogRow::log);
 }
 
+Result<MaintenanceLogWindow> get_maintenance_log_window(db::Pool& pool, MaintenanceLogQuery const&,
+                                                        ListWindow const& window)
+{
+    auto const read = [&]() -> Result<MaintenanceLogWindow> {
+        auto connection = TRY(pool.acquire());
+        auto rows = TRY(maintenance_log_repository::get_window(*connection, window));
+        auto const total = TRY(maintenance_log_repository::count_matching(*connection, window));
+        return MaintenanceLogWindow {
+            .rows = service_support::records_of<MaintenanceLog>(std::move(rows), &MaintenanceLogRow::log),
+            .total = total,
+        };
+    };
+    return service_support::logged_list(read(), kTarget, "maintenance logs");
+}
+
 Result<MaintenanceLog> create_maintenance_log(db::Pool& pool, CreateMaintenanceLog log, std::int64_t user_id)
 {
     TRY(normalize_and_validate(log));

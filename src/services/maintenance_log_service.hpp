@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/pool.hpp"
+#include "records/list_window.hpp"
 #include "records/maintenance_log_records.hpp"
 
 #include <cstdint>
@@ -10,6 +11,9 @@ namespace quorbel::maintenance_log_service {
 
 // Every log, latest work first.
 Result<std::vector<MaintenanceLog>> get_maintenance_logs(db::Pool& pool);
+// One window of them (see list_window.hpp), with the count of every match.
+Result<MaintenanceLogWindow> get_maintenance_log_window(db::Pool& pool, MaintenanceLogQuery const& query,
+                                                        ListWindow const& window);
 Result<MaintenanceLog> create_maintenance_log(db::Pool& pool, CreateMaintenanceLog log, std::int64_t user_id);
 // Overwrites every column of the log named by `log.id`; absent values clear.
 Result<MaintenanceLog> update_maintenance_log(db::Pool& pool, UpdateMaintenanceLog log, std::int64_t user_id);

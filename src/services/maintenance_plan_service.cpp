@@ -20,8 +20,7 @@ Result<void> validate(Request const& plan)
     if (plan.interval_days < 1)
         return refused("L'intervallo in giorni deve essere maggiore di zero");
     if (!plan.equipment_id && !plan.storage_unit_id)
-        return std::unexpected(
-            AppError::validation("Il piano deve riferirsi a un'attrezzatura o a un'unità di conservazione"));
+        return refused("Il piano deve riferirsi a un'attrezzatura o a un'unità di conservazione");
     return {};
 }
 

@@ -8,7 +8,7 @@
 #include "repositories/allergen_repository.hpp"
 #include "repositories/lot_repository.hpp"
 #include "repositories/own_food_repository.hpp"
-#include "repositories/production_run.hpp"
+#include "steps/production_run.hpp"
 
 #include <algorithm>
 #include <charconv>

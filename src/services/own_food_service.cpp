@@ -3,7 +3,7 @@
 #include "repositories/lot_repository.hpp"
 #include "repositories/own_food_repository.hpp"
 #include "repositories/own_food_codes.hpp"
-#include "repositories/production_run.hpp"
+#include "steps/production_run.hpp"
 
 #include <algorithm>
 #include <cmath>

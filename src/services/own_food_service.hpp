@@ -4,7 +4,7 @@
 #include "records/list_window.hpp"
 #include "records/lot_records.hpp"
 #include "records/own_food_records.hpp"
-#include "repositories/production_run.hpp"
+#include "steps/production_run.hpp"
 
 #include <cstdint>
 #include <string>

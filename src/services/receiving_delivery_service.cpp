@@ -12,7 +12,7 @@
 #include "repositories/lot_repository.hpp"
 #include "repositories/lot_storage_repository.hpp"
 #include "repositories/lots_rejected_repository.hpp"
-#include "services/receiving_line_steps.hpp"
+#include "steps/receiving_line_steps.hpp"
 
 #include <boost/functional/hash.hpp>
 #include <fmt/format.h>

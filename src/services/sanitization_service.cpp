@@ -86,6 +86,14 @@ Result<void> insert_issues(db::Connection& transaction, std::int64_t log_id,
     return {};
 }
 
+// The logs, each with its issues in id order.
+Result<std::vector<SanitizationLog>> with_issues(db::Connection& connection, std::vector<SanitizationLog>&& logs)
+{
+    for (auto& log : logs)
+        log.issues = TRY(sanitization_repository::get_issues_by_log(connection, log.id));
+    return std::move(logs);
+}
+
 } // namespace
 
 Result<std::vector<SanitizationPlan>> get_sanitization_plans(db::Pool& pool)
@@ -122,10 +130,16 @@ Result<void> delete_sanitization_plan(db::Pool& pool, std::int64_t id, std::int6
 Result<std::vector<SanitizationLog>> get_sanitization_logs(db::Pool& pool)
 {
     auto connection = TRY(pool.acquire());
-    auto logs = TRY(sanitization_repository::list_logs(*connection));
-    for (auto& log : logs)
-        log.issues = TRY(sanitization_repository::get_issues_by_log(*connection, log.id));
-    return logs;
+    return with_issues(*connection, TRY(sanitization_repository::list_logs(*connection)));
+}
+
+Result<SanitizationLogWindow> get_sanitization_log_window(db::Pool& pool, SanitizationLogQuery const&,
+                                                         ListWindow const& window)
+{
+    auto connection = TRY(pool.acquire());
+    auto rows = TRY(with_issues(*connection, TRY(sanitization_repository::list_log_window(*connection, window))));
+    auto const total = TRY(sanitization_repository::count_matching_logs(*connection, window));
+    return SanitizationLogWindow { .rows = std::move(rows), .total = total };
 }
 
 Result<SanitizationLog> get_sanitization_log_by_id(db::Pool& pool, std::int64_t id)

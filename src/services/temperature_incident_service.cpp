@@ -9,7 +9,7 @@
 #include "repositories/lot_storage_repository.hpp"
 #include "repositories/temperature_incident_lot_repository.hpp"
 #include "repositories/temperature_incident_repository.hpp"
-#include "services/temperature_checks.hpp"
+#include "steps/temperature_checks.hpp"
 
 #include <fmt/format.h>
 
@@ -326,6 +326,15 @@ Result<std::vector<TemperatureIncident>> get_temperature_incidents(db::Pool& poo
 {
     auto connection = TRY(pool.acquire());
     return incidents_of(TRY(temperature_incident_repository::list_with_lot_details(*connection)));
+}
+
+Result<TemperatureIncidentWindow> list_temperature_incident_window(db::Pool& pool, TemperatureIncidentQuery const&,
+                                                                   ListWindow const& window)
+{
+    auto connection = TRY(pool.acquire());
+    auto rows = incidents_of(TRY(temperature_incident_repository::list_window(*connection, window)));
+    auto const total = TRY(temperature_incident_repository::count_matching(*connection, window));
+    return TemperatureIncidentWindow { .rows = std::move(rows), .total = total };
 }
 
 Result<std::string> update_temperature_incident(db::Pool& pool, UpdateTemperatureIncidentDto const& record,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/pool.hpp"
+#include "records/list_window.hpp"
 #include "records/temperature_records.hpp"
 
 #include <cstdint>
@@ -17,6 +18,10 @@ namespace quorbel::temperature_incident_service {
 Result<std::string> save_incident(db::Pool& pool, TemperatureIncidentDto const& record, std::int64_t user_id);
 // Every incident with the placements it moved or threw away, newest first.
 Result<std::vector<TemperatureIncident>> get_temperature_incidents(db::Pool& pool);
+// One window of them (see list_window.hpp), newest first, with the count of
+// every match.
+Result<TemperatureIncidentWindow> list_temperature_incident_window(db::Pool& pool, TemperatureIncidentQuery const& query,
+                                                                   ListWindow const& window);
 // Rewrites temperature, description and action; the stock is never touched,
 // so an action that says stock moved must match what the incident did.
 Result<std::string> update_temperature_incident(db::Pool& pool, UpdateTemperatureIncidentDto const& record,

@@ -5,7 +5,7 @@
 #include "repositories/storage_unit_repository.hpp"
 #include "repositories/temperature_log_repository.hpp"
 #include "repositories/user_repository.hpp"
-#include "services/temperature_checks.hpp"
+#include "steps/temperature_checks.hpp"
 
 #include <fmt/format.h>
 
@@ -54,15 +54,13 @@ Result<std::unordered_map<std::int64_t, std::string>> user_names_by_id(db::Conne
     return names;
 }
 
-} // namespace
-
-Result<std::vector<TemperatureLog>> list_temperature_logs(db::Pool& pool)
+// The readings with their unit's range and recorder's name: three reads of
+// the small tables, whatever the number of readings.
+Result<std::vector<TemperatureLog>> describe_logs(db::Connection& connection, std::vector<TemperatureLogRow>&& rows)
 {
-    auto connection = TRY(pool.acquire());
-    auto rows = TRY(temperature_log_repository::list_temperature_logs(*connection));
-    auto const units = TRY(units_by_id(*connection));
-    auto const types = TRY(type_names_by_unit(*connection));
-    auto const users = TRY(user_names_by_id(*connection));
+    auto const units = TRY(units_by_id(connection));
+    auto const types = TRY(type_names_by_unit(connection));
+    auto const users = TRY(user_names_by_id(connection));
 
     std::vector<TemperatureLog> logs;
     logs.reserve(rows.size());
@@ -87,6 +85,23 @@ Result<std::vector<TemperatureLog>> list_temperature_logs(db::Pool& pool)
         });
     }
     return logs;
+}
+
+} // namespace
+
+Result<std::vector<TemperatureLog>> list_temperature_logs(db::Pool& pool)
+{
+    auto connection = TRY(pool.acquire());
+    return describe_logs(*connection, TRY(temperature_log_repository::list_temperature_logs(*connection)));
+}
+
+Result<TemperatureLogWindow> list_temperature_log_window(db::Pool& pool, TemperatureLogQuery const&,
+                                                         ListWindow const& window)
+{
+    auto connection = TRY(pool.acquire());
+    auto rows = TRY(describe_logs(*connection, TRY(temperature_log_repository::list_window(*connection, window))));
+    auto const total = TRY(temperature_log_repository::count_matching(*connection, window));
+    return TemperatureLogWindow { .rows = std::move(rows), .total = total };
 }
 
 Result<std::string> insert_temperature(db::Pool& pool, TemperatureLogFromFE const& record, std::int64_t user_id)

@@ -3,6 +3,7 @@ import { test } from 'node:test';
 import { call, logIn, openMainPage, ownerNick, ownerPassword } from './support/frame.mjs';
 import { asks, clickAnswering, fill, openAssets, row, rows } from './support/assets_page.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
+import { sql } from './registry_support.mjs';
 
 // Run as markup it would show a dialog; the page must show it as text.
 const hostileName = '<img src=x onerror=alert(1)>';
@@ -227,7 +228,30 @@ test('the deep link opens the maintenance log, whose entries are saved, edited a
   assert.equal(await clickAnswering(true, row('maintenanceLogsTableBody', 'Impastatrice').locator('.fa-trash')),
     texts['assets-entry-deleted']);
   assert.equal((await asks()).at(-1).title, 'Quorbel | Log manutenzioni');
-  await page.locator('#maintenanceLogsTableBody tr').first().waitFor({ state: 'detached' });
+  await row('maintenanceLogsTableBody', 'Impastatrice').waitFor({ state: 'detached' });
+  await page.locator('#maintenanceLogsPager .window-count', { hasText: /^0 di 0$/ }).waitFor();
+});
+
+test('the maintenance log comes latest first a window at a time, and a deletion reads the window again', async () => {
+  await sql(frame, `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60)
+    INSERT INTO maintenance_logs (equipment_id, maintenance_type, description, performed_at, created_by)
+    SELECT (SELECT MIN(id) FROM equipment), 'preventive', printf('Intervento %02d', i),
+      date('2025-01-01', '+' || (i / 2) || ' days'), 1 FROM n;`);
+  await openAssets('maintenance-log');
+  const count = (text) => page.locator('#maintenanceLogsPager .window-count', { hasText: new RegExp(`^${text}$`) }).waitFor();
+  const descriptions = async () => (await rows('maintenanceLogsTableBody')).map((cells) => cells[2]);
+  await count('50 di 60');
+  // The later log first on the same day.
+  assert.deepEqual((await descriptions()).slice(0, 3), ['Intervento 60', 'Intervento 59', 'Intervento 58']);
+  assert.equal((await descriptions()).at(-1), 'Intervento 11');
+  await page.click('#maintenanceLogsPager .window-more');
+  await count('60 di 60');
+  assert.equal((await descriptions()).at(-1), 'Intervento 01');
+
+  assert.equal(await clickAnswering(true, row('maintenanceLogsTableBody', 'Intervento 02').locator('.fa-trash')),
+    texts['assets-entry-deleted']);
+  await count('59 di 59');
+  assert.deepEqual((await descriptions()).slice(-2), ['Intervento 03', 'Intervento 01']);
 });
 
 test('a "no" to the question saves nothing', async () => {

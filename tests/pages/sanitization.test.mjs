@@ -3,6 +3,7 @@ import { test } from 'node:test';
 import { call, logIn, openMainPage, ownerNick, ownerPassword } from './support/frame.mjs';
 import { asks, clickAnswering, fill, openAssets, row, rows } from './support/assets_page.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
+import { sql } from './registry_support.mjs';
 
 usePageFrame({
   async prepare() {
@@ -165,5 +166,30 @@ test('a log is recorded with two issues, edited, refused by the back end and del
   assert.equal(await clickAnswering(true, row('sanitizationLogTableBody', 'Forno').locator('.fa-trash')),
     texts['assets-entry-deleted']);
   assert.equal((await asks()).at(-1).title, 'Quorbel | Log sanificazioni');
-  await page.locator('#sanitizationLogTableBody tr').first().waitFor({ state: 'detached' });
+  await row('sanitizationLogTableBody', 'Forno').waitFor({ state: 'detached' });
+  await page.locator('#sanitizationLogPager .window-count', { hasText: /^0 di 0$/ }).waitFor();
+});
+
+test('the logs come latest first a window at a time, and a save reads the window again', async () => {
+  await sql(frame, `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60)
+    INSERT INTO sanitization_logs (area, sanitization_type, performed_by, performed_at, notes)
+    SELECT printf('Zona %02d', i), 'daily', 1, date('2025-01-01', '+' || (i / 2) || ' days'), 'serie' FROM n;`);
+  await openAssets('sanitization-log');
+  const count = (text) => page.locator('#sanitizationLogPager .window-count', { hasText: new RegExp(`^${text}$`) }).waitFor();
+  const areas = async () => (await rows('sanitizationLogTableBody')).map((cells) => cells[0]);
+  await count('50 di 60');
+  // The later log first on the same day.
+  assert.deepEqual((await areas()).slice(0, 3), ['Area: Zona 60', 'Area: Zona 59', 'Area: Zona 58']);
+  assert.equal((await areas()).at(-1), 'Area: Zona 11');
+  await page.click('#sanitizationLogPager .window-more');
+  await count('60 di 60');
+  assert.equal((await areas()).at(-1), 'Area: Zona 01');
+
+  // Editing a log beyond the first window, then saving it, reads again the rows in view.
+  await row('sanitizationLogTableBody', 'Zona 03').locator('.fa-edit').click();
+  assert.equal(await page.inputValue('#logSanArea'), 'Zona 03');
+  await fill({ logSanPerformedBy: '1', logSanNotes: 'rivista' });
+  assert.equal(await clickAnswering(true, page.locator('#logSanAddButton')), texts['assets-sanit-saved']);
+  await count('60 di 60');
+  assert.equal(await sql(frame, "SELECT notes FROM sanitization_logs WHERE area = 'Zona 03'"), 'rivista');
 });

@@ -29,6 +29,10 @@ usePageFrame({
   },
 });
 
+const windowCount = (pager, text) => page.locator(`#${pager} .window-count`, { hasText: new RegExp(`^${text}$`) }).waitFor();
+const readingsCount = (text) => windowCount('temperaturesPager', text);
+const anomaliesCount = (text) => windowCount('anomaliesPager', text);
+
 async function answered(answers, action) {
   await frame.host.scriptDialogs(answers);
   return notice(page, action);
@@ -183,7 +187,7 @@ test('a partial discard is refused, a cancelled panel forgets its discards, and 
   assert.equal(await page.$eval('#transfer_all_foods_btn', (button) => button.classList.contains('hidden')), false);
 });
 
-test('the list print gets every incident, hidden by the search or not, with its summary and one card each', async () => {
+test('the list print gets every incident of the search, with its summary and one card each', async () => {
   // One incident left open, as a LAN device may record it; the page records every incident resolved.
   await sql(frame, 'UPDATE temperature_incidents SET resolved_at = NULL');
   await openTab('newAnomaly');
@@ -197,8 +201,12 @@ test('the list print gets every incident, hidden by the search or not, with its 
   await openTab('listAnomalies');
   await page.locator('#anomaliesTable tr').nth(1).waitFor();
   const listed = (await tableRows(page, 'anomaliesTable')).map((row) => row[0]);
-  await page.fill('#anomalySearch', 'freezer [fz1]');
-  assert.equal(await page.locator('#anomaliesTable tr:visible').count(), 1);
+  // The search runs in the back end: the unit's code finds the one incident of the freezer.
+  await page.fill('#anomalySearch', 'fz1');
+  await anomaliesCount('1 di 1');
+  assert.deepEqual((await tableRows(page, 'anomaliesTable')).map((row) => row[2]), ['Freezer [FZ1]']);
+  await page.fill('#anomalySearch', '');
+  await anomaliesCount('2 di 2');
 
   const opened = frame.context.waitForEvent('page');
   await page.click('#list_anomalies_print_btn');
@@ -252,4 +260,70 @@ test('correcting an incident keeps an action the list does not offer, and its st
     ['transfer_food_action', 'other_action']);
   assert.equal(await page.isVisible('#corrective_actions_div'), true);
   await page.click('#anomalyCancelEdit');
+});
+
+// Sixty rows of each list, two a day (the later recorded first on the same
+// day), the odd ones in the freezer.
+const sixtyOfEach = `DELETE FROM temperature_logs; DELETE FROM temperature_incidents;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60)
+INSERT INTO temperature_logs (storage_unit_id, recorded_by_user_id, recorded_at, temperature, notes)
+  SELECT 1 + i % 2, 1, printf('2027-01-%02dT08:00', 1 + i / 2), i, printf('nota %02d', i) FROM n;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60)
+INSERT INTO temperature_incidents (storage_unit_id, detected_at, resolved_at, detected_temperature, description,
+  corrective_action, responsible_user_id)
+  SELECT 1 + i % 2, printf('2027-03-%02dT09:00', 1 + i / 2), '2027-04-01 10:00:00', i, printf('evento %02d', i),
+    'other_action', 1 FROM n;`;
+
+const firstCells = (body, column) => page.$$eval(`#${body} tr`, (rows, at) => rows.map((row) => row.cells[at].textContent), column);
+
+test('readings and incidents come newest first a window at a time, searched and printed in the back end', async () => {
+  await sql(frame, sixtyOfEach);
+  await page.evaluate(() => window.openPage('temperature'));
+  await openTab('listChecks');
+  await readingsCount('50 di 60');
+  const readings = await firstCells('temperaturesTable', 3);
+  assert.deepEqual(readings.slice(0, 3), ['60 °C', '59 °C', '58 °C']);
+  assert.equal(readings.at(-1), '11 °C');
+  await page.click('#temperaturesPager .window-more');
+  await readingsCount('60 di 60');
+  assert.equal((await firstCells('temperaturesTable', 3)).at(-1), '1 °C');
+  assert.equal(await page.isVisible('#temperaturesPager .window-more'), false);
+
+  // Over every reading: by its notes, by the time as shown, by the unit.
+  await page.fill('#tempSearch', 'NOTA 03');
+  await readingsCount('1 di 1');
+  await page.fill('#tempSearch', '2027-01-02 08');
+  await readingsCount('2 di 2');
+  assert.deepEqual(await firstCells('temperaturesTable', 3), ['3 °C', '2 °C']);
+  await page.fill('#tempSearch', 'freezer');
+  await readingsCount('30 di 30');
+
+  // Printing prints every reading of the search, beyond the first window.
+  await page.fill('#tempSearch', 'nota');
+  await readingsCount('50 di 60');
+  const prints = (await frame.host.record()).filter((entry) => entry.print).length;
+  await page.click('#temperatures_print_btn');
+  await waitForRecorded(frame, (entry) => entry.print, prints);
+  await readingsCount('60 di 60');
+
+  await openTab('listAnomalies');
+  await anomaliesCount('50 di 60');
+  const incidents = await firstCells('anomaliesTable', 0);
+  assert.deepEqual(incidents.slice(0, 3), ['2027-03-31 09:00', '2027-03-30 09:00', '2027-03-30 09:00']);
+  assert.deepEqual((await firstCells('anomaliesTable', 3)).slice(0, 3), ['60 °C', '59 °C', '58 °C']);
+  await page.click('#anomaliesPager .window-more');
+  await anomaliesCount('60 di 60');
+  await page.fill('#anomalySearch', 'evento 05');
+  await anomaliesCount('1 di 1');
+  assert.deepEqual(await firstCells('anomaliesTable', 3), ['5 °C']);
+
+  // The list print window receives every incident of the search.
+  await page.fill('#anomalySearch', 'evento');
+  await anomaliesCount('50 di 60');
+  const opened = frame.context.waitForEvent('page');
+  await page.click('#list_anomalies_print_btn');
+  const printed = await opened;
+  await printed.locator('#cards .card').nth(59).waitFor();
+  assert.equal(await printed.textContent('#sumTotal'), '60');
+  await anomaliesCount('60 di 60');
 });

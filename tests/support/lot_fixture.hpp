@@ -1,5 +1,6 @@
 #pragma once
 
+#include "repositories/inventory_repository.hpp"
 #include "repositories/lot_repository.hpp"
 #include "support/asset_test.hpp"
 #include "support/lan_route_test.hpp"
@@ -73,6 +74,23 @@ protected:
                                                                  });
         EXPECT_TRUE(id) << id.error().debug();
         return id.value_or(0);
+    }
+
+    // A lot with `stock` on the ledger; answers it.
+    std::int64_t stocked_lot(std::string const& number, double stock) const
+    {
+        auto const lot = add_lot(number);
+        EXPECT_TRUE(in_transaction([&](db::Connection& transaction) {
+            return inventory_repository::insert_movement(transaction, { .lot_id = lot,
+                                                             .type = inventory_repository::MovementType::Incoming,
+                                                             .quantity = stock,
+                                                             .unit_of_measure_id = m_kg,
+                                                             .movement_date = "2026-03-01 07:00:00",
+                                                             .origin = { inventory_repository::OriginKind::DeliveryDocument, 1 },
+                                                             .notes = std::nullopt,
+                                                             .user_id = m_user });
+        }));
+        return lot;
     }
 
     // Runs `work` on one connection in a write transaction, as a service does.

@@ -100,6 +100,59 @@ TEST_F(MaintenanceLogTest, ListRunsFromTheLatestWorkThenByIdDescending)
     EXPECT_EQ(order, (std::vector<Json> { late_second["id"], late_first["id"], early["id"] }));
 }
 
+// The list in windows: the latest work first (the later log first on the
+// same day), the next window on from the last, the search over every log
+// with its wildcards taken literally; without a limit the whole list.
+TEST_F(MaintenanceLogTest, LogsComeInWindowsLatestFirstSearchedInTheDatabase)
+{
+    auto const id_of = [](Json const& log) { return log["id"].get<std::int64_t>(); };
+    auto const oldest = id_of(create(entry("2026-01-01", "Taratura 100% sonda")));
+    auto const middle = id_of(create(entry("2026-01-02", "Pulizia filtri")));
+    auto to_fridge = entry("2026-01-03", "Gas refrigerante");
+    to_fridge.erase("equipment_id");
+    to_fridge.update({ { "storage_unit_id", add_fridge() }, { "parts_replaced", "Valvola" } });
+    auto const same_day_first = id_of(create(to_fridge));
+    auto const same_day_second = id_of(create(entry("2026-01-03", "Cambio guarnizione")));
+    auto const ids = [](Json const& answer) {
+        std::vector<std::int64_t> listed;
+        for (auto const& log : answer["rows"])
+            listed.push_back(log["id"]);
+        return listed;
+    };
+    using Ids = std::vector<std::int64_t>;
+
+    auto const first = ok("get_maintenance_logs", { { "limit", 2 } });
+    EXPECT_EQ(ids(first), (Ids { same_day_second, same_day_first }));
+    EXPECT_EQ(first["total"], 4);
+    EXPECT_EQ(ids(ok("get_maintenance_logs", { { "offset", 2 }, { "limit", 2 } })), (Ids { middle, oldest }));
+
+    struct Case {
+        Json arguments;
+        Ids expected;
+    };
+    std::vector<Case> const cases {
+        { { { "search", "100%" } }, { oldest } },
+        { { { "search", "0_" } }, {} },
+        { { { "search", "frigo uno" } }, { same_day_first } },
+        { { { "search", "valvola" } }, { same_day_first } },
+        { { { "search", "F1" } }, { same_day_second, middle, oldest } },
+        { { { "search", "2026-01-02" } }, { middle } },
+        { { { "search", "nothing" } }, {} },
+    };
+    for (auto const& [arguments, expected] : cases) {
+        auto windowed = arguments;
+        windowed["limit"] = 50;
+        auto const answer = ok("get_maintenance_logs", windowed);
+        EXPECT_EQ(ids(answer), expected) << arguments.dump();
+        EXPECT_EQ(answer["total"], expected.size()) << arguments.dump();
+    }
+
+    auto const whole = ok("get_maintenance_logs", { { "search", "valvola" } });
+    ASSERT_TRUE(whole.is_array()) << "without a limit, the whole list";
+    EXPECT_EQ(ok("get_maintenance_logs", { { "limit", 4 } })["rows"], whole)
+        << "a window lists each log as the whole list does";
+}
+
 TEST_F(MaintenanceLogTest, UpdatesOverwriteEveryColumnAndDeletesAreFinal)
 {
     auto request = entry();

@@ -1,9 +1,9 @@
 #include "support/lan_route_test.hpp"
 #include "support/lot_fixture.hpp"
+#include "support/mock_clock.hpp"
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -30,11 +30,11 @@ Json consequence_request(std::vector<std::int64_t> const& lot_ids, std::string c
              { "include_descendants", include_descendants } };
 }
 
-// The recall code is the clock's; the tests compare the rest.
-std::string without_code(Json const& answer)
-{
-    return std::regex_replace(answer.get<std::string>(), std::regex("RCL-[0-9]{14}"), "RCL-…");
-}
+using namespace std::chrono_literals;
+using std::chrono::March;
+
+// Recall codes and dates come from the clock, fixed here.
+auto const kOpeningTime = testing::utc_moment(2026y / March / 5, 10h + 20min + 30s);
 
 // A small derivation graph. The flour F1 went into the dough S1 (batch), the
 // dough into the bread L1 (batch), and the flour is also a listed component of
@@ -116,7 +116,10 @@ protected:
     std::int64_t m_flour {}, m_dough {}, m_bread {}, m_sandwich {}, m_other {}, m_beta {}, m_alfa {};
 };
 
-class RecallTest : public RecallRows<testing::LotFixture> {};
+class RecallTest : public RecallRows<testing::LotFixture> {
+protected:
+    testing::FixedClock m_clock { kOpeningTime };
+};
 
 TEST_F(RecallTest, RecallFromAControlRefusesBadRequestsAndWritesNothing)
 {
@@ -142,16 +145,15 @@ TEST_F(RecallTest, RecallFromAControlRefusesBadRequestsAndWritesNothing)
 
 TEST_F(RecallTest, RecallReachesEveryDerivedLotAndDeletionUndoesOnlyItsOwnWaste)
 {
-    EXPECT_EQ(without_code(ok("create_recall", { { "data", recall_request(1, m_flour, "recalled", "  Muffa ") } })),
-              "Richiamo RCL-… applicato: 4 lotti coinvolti. Stock rimosso: 12.5 unità.");
+    EXPECT_EQ(ok("create_recall", { { "data", recall_request(1, m_flour, "recalled", "  Muffa ") } }),
+              Json("Richiamo RCL-20260305102030 applicato: 4 lotti coinvolti. Stock rimosso: 12.5 unità."));
     EXPECT_EQ(lots_state(), "F1:recalled:0.0 S1:recalled:0.0 L1:recalled:0 L2:recalled:0 F2:active:0");
     // By depth, then id: the bread is one step from the flour through its components.
     EXPECT_EQ(history(), "F1:1>5:Muffa S1:1>5:Muffa L1:1>5:Muffa L2:1>5:Muffa");
     EXPECT_EQ(links(), "1:F1 1:S1 1:L1 1:L2");
     EXPECT_EQ(query_text("SELECT recall_type || '/' || reason || '/' || authority_notified || '/' || "
-                         "COALESCE(notes, 'null') || '/' || (recall_code = 'RCL-' || strftime('%Y%m%d%H%M%S', "
-                         "opened_at)) FROM recalls"),
-              "1/Muffa/1/null/1");
+                         "COALESCE(notes, 'null') || '/' || recall_code || '/' || opened_at FROM recalls"),
+              "1/Muffa/1/null/RCL-20260305102030/2026-03-05 10:20:30");
     EXPECT_EQ(query_text("SELECT group_concat(quantity || ':' || origin_kind || ':' || origin_id || ':' || notes, ' ') "
                          "FROM inventory_movements WHERE movement_type = 'waste' AND origin_kind = 'recall'"),
               "10.0:recall:1:Quantità rimossa per richiamo (ritiro) 2.5:recall:1:Quantità rimossa per richiamo (ritiro)");
@@ -208,14 +210,14 @@ TEST_F(RecallTest, LotConsequencesFollowTheWorkingList)
     // A repeated lot is treated twice: two history rows, one link.
     auto twice = consequence_request({ m_bread, m_bread }, "quarantined");
     twice.erase("include_descendants");
-    EXPECT_EQ(without_code(ok("apply_lot_consequence", { { "data", twice } })), "Richiamo RCL-… applicato a 2 lotti.");
+    EXPECT_EQ(ok("apply_lot_consequence", { { "data", twice } }), Json("Richiamo RCL-20260305102030 applicato a 2 lotti."));
     EXPECT_EQ(history(), "L1:1>3:Fornitore L1:3>3:Fornitore");
     EXPECT_EQ(links(), "1:L1");
 
     // The chosen lots first, then the lots made from them not listed yet.
-    EXPECT_EQ(without_code(ok("apply_lot_consequence",
-                              { { "data", consequence_request({ m_dough, m_flour }, "recalled", true) } })),
-              "Richiamo RCL-… applicato a 4 lotti. Stock rimosso: 12.5 unità.");
+    m_clock.clock().advance(90s);
+    EXPECT_EQ(ok("apply_lot_consequence", { { "data", consequence_request({ m_dough, m_flour }, "recalled", true) } }),
+              Json("Richiamo RCL-20260305102200 applicato a 4 lotti. Stock rimosso: 12.5 unità."));
     EXPECT_EQ(links(), "1:L1 2:F1 2:S1 2:L1 2:L2");
     EXPECT_EQ(lots_state(), "F1:recalled:0.0 S1:recalled:0.0 L1:recalled:0 L2:recalled:0 F2:active:0");
 

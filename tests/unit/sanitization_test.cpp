@@ -298,6 +298,58 @@ TEST_F(SanitizationTest, LogListRunsFromTheLatestWorkAndDeletionTakesTheIssues)
     EXPECT_EQ(refused("get_sanitization_log_by_id", { { "logId", late_first["id"] } }), message(kDatabase));
 }
 
+// The log list in windows: the latest work first (the later log first on the
+// same day), the next window on from the last, the search over every log
+// with its wildcards taken literally, each log with its issues as the whole
+// list gives it.
+TEST_F(SanitizationTest, LogsComeInWindowsLatestFirstSearchedInTheDatabase)
+{
+    auto const plan_id = create_plan(plan("Forno 100%"))["id"];
+    auto planned = entry("2026-01-02");
+    planned.update({ { "sanitization_plan_id", plan_id }, { "issues", { issue(1, "A") } } });
+    auto area = entry("2026-01-03");
+    area.update({ { "equipment_id", nullptr }, { "area", "Cella frigo" }, { "notes", "pavimento" } });
+    auto fridge = entry("2026-01-03");
+    fridge.update({ { "equipment_id", nullptr }, { "storage_unit_id", m_unit }, { "products_used", "Cloro" } });
+    auto const oldest = create_log(entry("2026-01-01"))["id"];
+    auto const with_plan = create_log(planned)["id"];
+    auto const same_day_first = create_log(area)["id"];
+    auto const same_day_second = create_log(fridge)["id"];
+
+    auto const first = ok("get_sanitization_logs", { { "limit", 2 } });
+    EXPECT_EQ(ids_of(first["rows"]), (std::vector<Json> { same_day_second, same_day_first }));
+    EXPECT_EQ(first["total"], 4);
+    EXPECT_EQ(ids_of(ok("get_sanitization_logs", { { "offset", 2 }, { "limit", 2 } })["rows"]),
+              (std::vector<Json> { with_plan, oldest }));
+
+    struct Case {
+        Json arguments;
+        std::vector<Json> expected;
+    };
+    std::vector<Case> const cases {
+        { { { "search", "100%" } }, { with_plan } },
+        { { { "search", "0_" } }, {} },
+        { { { "search", "cella" } }, { same_day_first } },
+        { { { "search", "FR1" } }, {} },
+        { { { "search", "cloro" } }, { same_day_second } },
+        { { { "search", "2026-01-01" } }, { oldest } },
+        { { { "search", "Pavimento" } }, { same_day_first } },
+        { { { "search", "forno" } }, { with_plan, oldest } },
+    };
+    for (auto const& [arguments, expected] : cases) {
+        auto windowed = arguments;
+        windowed["limit"] = 50;
+        auto const answer = ok("get_sanitization_logs", windowed);
+        EXPECT_EQ(ids_of(answer["rows"]), expected) << arguments.dump();
+        EXPECT_EQ(answer["total"], expected.size()) << arguments.dump();
+    }
+
+    auto const whole = ok("get_sanitization_logs", { { "search", "cloro" } });
+    ASSERT_TRUE(whole.is_array()) << "without a limit, the whole list";
+    EXPECT_EQ(ok("get_sanitization_logs", { { "limit", 4 } })["rows"], whole)
+        << "a window lists each log, with its issues, as the whole list does";
+}
+
 TEST_F(SanitizationTest, WritesNeedALoggedInUserButReadsDoNot)
 {
     log_out();

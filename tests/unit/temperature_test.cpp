@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace quorbel {
 namespace {
 
@@ -28,23 +30,6 @@ protected:
                                               { "max_temperature", -18 }, { "storage_types", { scalar("SELECT id FROM storage_types") } },
                                               { "created_by", 0 } } } });
         return scalar("SELECT id FROM storage_units WHERE code = '" + code + "'");
-    }
-
-    // A lot with `stock` on the ledger; answers it.
-    std::int64_t stocked_lot(std::string const& number, double stock)
-    {
-        auto const lot = add_lot(number);
-        EXPECT_TRUE(in_transaction([&](db::Connection& transaction) {
-            return inventory::insert_movement(transaction, { .lot_id = lot,
-                                                             .type = inventory::MovementType::Incoming,
-                                                             .quantity = stock,
-                                                             .unit_of_measure_id = m_kg,
-                                                             .movement_date = "2026-03-01 07:00:00",
-                                                             .origin = { inventory::OriginKind::DeliveryDocument, 1 },
-                                                             .notes = std::nullopt,
-                                                             .user_id = m_user });
-        }));
-        return lot;
     }
 
     std::int64_t place(std::int64_t lot, std::int64_t unit, double quantity)
@@ -133,6 +118,79 @@ TEST_F(TemperatureTest, ReadingsAreSavedCorrectedListedAndDeletedWithTheirAuditR
               (std::vector<std::string> { "INSERT " + audited, "UPDATE " + audited, "DELETE " + audited }));
 }
 
+// The ids listed in a window's rows, in their order.
+std::vector<std::int64_t> listed_ids(Json const& answer)
+{
+    std::vector<std::int64_t> ids;
+    for (auto const& row : answer["rows"])
+        ids.push_back(row["id"]);
+    return ids;
+}
+
+using Ids = std::vector<std::int64_t>;
+
+// The row of that id in a whole list; null when it is not there.
+Json row_with_id(Json const& list, std::int64_t id)
+{
+    auto const row = std::find_if(list.begin(), list.end(), [&](Json const& listed) { return listed["id"] == id; });
+    return row == list.end() ? Json() : *row;
+}
+
+// Newest first with the newer id before an older one of the same time, the
+// next window on from the last, and the search over every reading (its
+// wildcards taken literally); without a limit the whole list as before.
+TEST_F(TemperatureTest, ReadingsComeInWindowsNewestFirstSearchedInTheDatabase)
+{
+    insert("UPDATE users SET first_name = 'Mario', last_name = 'Rossi' WHERE id = " + std::to_string(m_user));
+    auto const reading = [&](std::int64_t unit, std::string const& at, std::string const& notes) {
+        return insert("INSERT INTO temperature_logs (storage_unit_id, recorded_by_user_id, recorded_at, temperature, "
+                      "notes) VALUES (" + std::to_string(unit) + ", " + std::to_string(m_user) + ", '" + at
+                      + "', 3, " + notes + ")");
+    };
+    auto const oldest = reading(m_freezer, "2026-01-01T07:00", "'100% _pieno_'");
+    auto const same_time_first = reading(m_fridge, "2026-01-02T07:00", "NULL");
+    auto const same_time_second = reading(m_fridge, "2026-01-02T07:00", "NULL");
+    auto const middle = reading(m_cold_room, "2026-01-03T07:30", "'porta aperta'");
+    auto const newest = reading(m_fridge, "2026-01-04T07:00", "NULL");
+
+    auto const first = ok("get_temperatures", { { "limit", 2 } });
+    EXPECT_EQ(listed_ids(first), (Ids { newest, middle }));
+    EXPECT_EQ(first["total"], 5);
+    EXPECT_EQ(listed_ids(ok("get_temperatures", { { "offset", 2 }, { "limit", 2 } })),
+              (Ids { same_time_second, same_time_first }));
+    EXPECT_EQ(listed_ids(ok("get_temperatures", { { "offset", 4 }, { "limit", 2 } })), (Ids { oldest }));
+
+    struct Case {
+        Json arguments;
+        Ids expected;
+    };
+    std::vector<Case> const cases {
+        { { { "search", "fz1" } }, { oldest } },
+        { { { "search", "Cella" } }, { middle } },
+        { { { "search", "2026-01-03 07:3" } }, { middle } },
+        { { { "search", "2026-01-01T07" } }, { oldest } },
+        { { { "search", "mario rossi" } }, { newest, middle, same_time_second, same_time_first, oldest } },
+        { { { "search", "PORTA" } }, { middle } },
+        { { { "search", "%" } }, { oldest } },
+        { { { "search", "_p" } }, { oldest } },
+        { { { "search", "nothing" } }, {} },
+    };
+    for (auto const& [arguments, expected] : cases) {
+        auto windowed = arguments;
+        windowed["limit"] = 50;
+        auto const answer = ok("get_temperatures", windowed);
+        EXPECT_EQ(listed_ids(answer), expected) << arguments.dump();
+        EXPECT_EQ(answer["total"], expected.size()) << arguments.dump();
+    }
+
+    auto const whole = ok("get_temperatures", { { "search", "fz1" } });
+    ASSERT_TRUE(whole.is_array()) << "without a limit, the whole list";
+    ASSERT_EQ(whole.size(), 5U);
+    auto const window = ok("get_temperatures", { { "limit", 5 } })["rows"];
+    for (auto const& row : window)
+        EXPECT_EQ(row, row_with_id(whole, row["id"])) << "a window lists a reading as the whole list does";
+}
+
 TEST_F(TemperatureTest, BadReadingsAreRefusedAndNothingIsWritten)
 {
     auto const with = [this](Json changes) {
@@ -204,6 +262,62 @@ TEST_F(TemperatureTest, AnIncidentSplitsOnePlacementAndDiscardsAnotherInOneTrans
     EXPECT_EQ(details[2]["quantity"], 2.0) << "what was wasted, not the placement's 3.5";
     EXPECT_EQ(details[2]["unit_symbol"], "kg");
     EXPECT_TRUE(details[2]["to_storage_name"].is_null());
+}
+
+// The incidents come in windows the same way, each with the placements it
+// touched as the whole list gives them.
+TEST_F(TemperatureTest, IncidentsComeInWindowsNewestFirstSearchedInTheDatabase)
+{
+    auto const flour = stocked_lot("L-1", 12);
+    auto const moving = incident({ move(place(flour, m_fridge, 12), 12, m_freezer) }, Json::array(), "2026-01-02T10:00");
+    ASSERT_EQ(save(moving), "Dati inseriti correttamente");
+    auto const moved = last_incident();
+    auto const recorded = [&](std::string const& at, std::string const& description) {
+        return insert("INSERT INTO temperature_incidents (storage_unit_id, detected_at, detected_temperature, "
+                      "description, corrective_action, responsible_user_id) VALUES (" + std::to_string(m_cold_room)
+                      + ", '" + at + "', 12, '" + description + "', 'other_action', " + std::to_string(m_user) + ")");
+    };
+    auto const oldest = recorded("2026-01-01T08:00", "porta 50% aperta");
+    auto const same_time_first = recorded("2026-01-03T09:00", "black-out");
+    auto const same_time_second = recorded("2026-01-03T09:00", "black-out");
+    insert("INSERT INTO temperature_incidents (storage_unit_id, detected_at, detected_temperature, description) "
+           "VALUES (" + std::to_string(m_cold_room) + ", '2026-01-05T09:00', 12, 'senza responsabile')");
+
+    auto const first = ok("get_temperature_incidents", { { "limit", 2 } });
+    EXPECT_EQ(listed_ids(first), (Ids { same_time_second, same_time_first }));
+    EXPECT_EQ(first["total"], 4) << "an incident without its responsible user is not listed";
+    EXPECT_EQ(listed_ids(ok("get_temperature_incidents", { { "offset", 2 }, { "limit", 2 } })),
+              (Ids { moved, oldest }));
+
+    struct Case {
+        Json arguments;
+        Ids expected;
+    };
+    std::vector<Case> const cases {
+        { { { "search", "fr1" } }, { moved } },
+        { { { "search", "cella" } }, { same_time_second, same_time_first, oldest } },
+        { { { "search", "2026-01-01 08" } }, { oldest } },
+        { { { "search", "50%" } }, { oldest } },
+        { { { "search", "%_" } }, {} },
+        { { { "search", "TRANSFER_FOOD" } }, { moved } },
+        { { { "search", "responsabile" } }, {} },
+    };
+    for (auto const& [arguments, expected] : cases) {
+        auto windowed = arguments;
+        windowed["limit"] = 50;
+        auto const answer = ok("get_temperature_incidents", windowed);
+        EXPECT_EQ(listed_ids(answer), expected) << arguments.dump();
+        EXPECT_EQ(answer["total"], expected.size()) << arguments.dump();
+    }
+
+    auto const whole = ok("get_temperature_incidents", { { "search", "fr1" } });
+    ASSERT_TRUE(whole.is_array()) << "without a limit, the whole list";
+    ASSERT_EQ(whole.size(), 4U);
+    auto const window = ok("get_temperature_incidents", { { "limit", 4 } })["rows"];
+    ASSERT_EQ(window[2]["id"], moved);
+    EXPECT_EQ(window[2]["lot_details"].size(), 1U);
+    EXPECT_EQ(window[2], row_with_id(whole, moved))
+        << "a window lists an incident and its placements as the whole list does";
 }
 
 TEST_F(TemperatureTest, RefusedIncidentsLeaveEveryTableUnchanged)

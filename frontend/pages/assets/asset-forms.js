@@ -5,8 +5,9 @@ import { el } from "../../scripts/dom.js";
 import { askDialog } from "../../scripts/bridge.js";
 import { field_alert } from "../../scripts/fields.js";
 import { message, showError } from "../../scripts/message.js";
-import { iconCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { iconCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { showKey } from "../../scripts/i18n.js";
+import { WindowedList } from "../../scripts/windowed-list.js";
 
 // The keys of the save buttons' texts.
 export const ADD = "aggiungi";
@@ -24,9 +25,7 @@ export function resetState() {
     devices: [],
     users: [],
     maintenancePlans: [],
-    maintenanceLogs: [],
     sanitizationPlans: [],
-    sanitizationLogs: [],
     issueTypes: [],
     logged_user: null,
     editDepartmentId: 0,
@@ -99,14 +98,26 @@ export function chooseKeeping(select, value, label) {
 
 // Rows in the order the command answered, each ending with delete and edit.
 export function fillTable(bodyId, rows, cellsOf, onDelete, onEdit) {
-  el(bodyId).replaceChildren(
-    ...rows.map((row) => {
-      const line = document.createElement("tr");
-      line.append(...cellsOf(row), iconCell("fa-trash", {}, { title: "DELETE", onClick: () => onDelete(row) }),
-        iconCell("fa-edit", {}, { title: "EDIT", onClick: () => onEdit(row) }));
-      return line;
-    }),
-  );
+  el(bodyId).replaceChildren(...rows.map((row) => tableRow(row, cellsOf, onDelete, onEdit)));
+}
+
+function tableRow(row, cellsOf, onDelete, onEdit) {
+  const line = document.createElement("tr");
+  line.append(...cellsOf(row), iconCell("fa-trash", {}, { title: "DELETE", onClick: () => onDelete(row) }),
+    iconCell("fa-edit", {}, { title: "EDIT", onClick: () => onEdit(row) }));
+  return line;
+}
+
+// A log that grows with time, read in windows newest first: rows drawn as
+// fillTable draws them, with the count and the next window under the table.
+export function windowedTable({ command, bodyId, pagerId, columns, cellsOf, onDelete, onEdit }) {
+  return new WindowedList({
+    command,
+    container: el(bodyId),
+    footer: el(pagerId),
+    blockOf: (row) => tableRow(row, cellsOf, onDelete, onEdit),
+    emptyBlock: () => wholeRow(window.t("list-window-empty"), columns),
+  });
 }
 
 // The first failing check is shown in red, with its field marked. A check is

@@ -1,22 +1,31 @@
-// The maintenance-log tab of the assets page: the maintenance carried out.
+// The maintenance-log tab of the assets page: the maintenance carried out,
+// listed newest first and read in windows.
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { byId, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, labelOf, optionalId, optionalNumber, optionalText, SAVE, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
+import { chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, labelOf, optionalId, optionalNumber,
+  optionalText, SAVE, saveWith, setAddMode, setEditMode, state, trimmed, windowedTable } from "./asset-forms.js";
 import { hasTarget, MAINTENANCE_TYPES, resetTargetFields } from "./maintenance-targets.js";
 import { rebuildTargets, showTarget, targetIds, targetReference } from "./shared-choices.js";
 import { formatDateTime, formatQuantity } from "../../scripts/formats.js";
 
-async function loadMaintenanceLogs() {
-  state.maintenanceLogs = await invoke("get_maintenance_logs");
-  fillTable("maintenanceLogsTableBody", state.maintenanceLogs, (row) => [
+function logCells(row) {
+  return [
     textCell(targetReference(row)),
     textCell(labelOf(MAINTENANCE_TYPES, row.maintenance_type)),
     textCell(row.description),
     textCell(row.performed_by_name),
     textCell(formatDateTime(row.performed_at)),
     textCell(formatQuantity(row.cost), "number-cell"),
-  ], deleteMaintenanceLog, editMaintenanceLog);
+  ];
+}
+
+// Made afresh each time the page opens, on that opening's elements.
+let logs;
+
+// The logs the user had in view (at first the first window), read again.
+function loadMaintenanceLogs() {
+  return logs.refresh();
 }
 
 function resetMaintenanceLogForm() {
@@ -57,8 +66,7 @@ function saveMaintenanceLog() {
   });
 }
 
-function editMaintenanceLog(row) {
-  const log = byId(state.maintenanceLogs, row.id);
+function editMaintenanceLog(log) {
   showTarget("log", log);
   el("logType").value = log.maintenance_type;
   chooseKeeping(el("logPerformedBy"), log.performed_by, log.performed_by_name);
@@ -84,6 +92,9 @@ export const maintenanceLogTab = {
   section: "maintenance-log",
   focus: "logPerformedAt",
   wire() {
+    logs = windowedTable({ command: "get_maintenance_logs", bodyId: "maintenanceLogsTableBody",
+      pagerId: "maintenanceLogsPager", columns: 8, cellsOf: logCells, onDelete: deleteMaintenanceLog,
+      onEdit: editMaintenanceLog });
     fillOptions(el("logType"), MAINTENANCE_TYPES);
     el("maintLogSaveButton").addEventListener("click", saveMaintenanceLog);
     el("logTargetType").addEventListener("change", () => rebuildTargets("log"));

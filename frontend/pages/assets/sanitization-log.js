@@ -1,9 +1,11 @@
 // The sanitization-log tab of the assets page: the cleaning work carried
-// out, its verification and the issues found.
+// out, its verification and the issues found; the list newest first, read
+// in windows.
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { byId, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, optionalId, optionalText, SAVE, saveWith, setAddMode, setEditMode, state } from "./asset-forms.js";
+import { chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, optionalId, optionalText, SAVE, saveWith,
+  setAddMode, setEditMode, state, windowedTable } from "./asset-forms.js";
 import { hasTarget, outcomeBadge, resetSanitizationTarget, SANITIZATION_TYPES, sanitizationTarget,
   showSanitizationTarget, typeLabel } from "./sanitization-codes.js";
 import { openLogDetail, wireLogDetail } from "./sanitization-detail.js";
@@ -33,16 +35,23 @@ function badgeCell(log) {
   return cell;
 }
 
-async function loadSanitizationLogs() {
-  state.sanitizationLogs = await invoke("get_sanitization_logs");
-  fillTable("sanitizationLogTableBody", state.sanitizationLogs, (row) => [
+function logCells(row) {
+  return [
     textCell(targetReference(row)),
     textCell(typeLabel(row.sanitization_type)),
     textCell(row.performed_by_name),
     textCell(formatDateTime(row.performed_at)),
     badgeCell(row),
     issuesCell(row),
-  ], deleteSanitizationLog, editSanitizationLog);
+  ];
+}
+
+// Made afresh each time the page opens, on that opening's elements.
+let logs;
+
+// The logs the user had in view (at first the first window), read again.
+function loadSanitizationLogs() {
+  return logs.refresh();
 }
 
 function resetSanitizationLogForm() {
@@ -96,8 +105,7 @@ function saveSanitizationLog() {
   });
 }
 
-function editSanitizationLog(row) {
-  const log = byId(state.sanitizationLogs, row.id);
+function editSanitizationLog(log) {
   chooseKeeping(el("logSanPlan"), log.sanitization_plan_id, log.plan_name);
   showSanitizationTarget("logSan", log);
   el("logSanType").value = log.sanitization_type;
@@ -131,6 +139,9 @@ export const sanitizationLogTab = {
   section: "sanitization-log",
   focus: "logSanPerformedAt",
   wire() {
+    logs = windowedTable({ command: "get_sanitization_logs", bodyId: "sanitizationLogTableBody",
+      pagerId: "sanitizationLogPager", columns: 8, cellsOf: logCells, onDelete: deleteSanitizationLog,
+      onEdit: editSanitizationLog });
     fillOptions(el("logSanType"), SANITIZATION_TYPES);
     el("logSanAddButton").addEventListener("click", saveSanitizationLog);
     el("logSanClearButton").addEventListener("click", resetSanitizationLogForm);

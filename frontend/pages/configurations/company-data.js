@@ -1,12 +1,12 @@
 // The company-data section of the settings page: the owner records the
 // company that runs the system, its business sector and its GS1 prefix.
+import { el as field } from "../../scripts/dom.js";
 import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
 import { onlyNumberKey } from "../../scripts/fields.js";
 import { isValidVatNumber } from "../../scripts/vat-number.js";
 import { message } from "../../scripts/message.js";
 import { FunctionManager } from "../../scripts/function-manager.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
-import { field } from "./section-tools.js";
 
 const APP_NAME = "Quorbel";
 const GS1_PREFIX_LENGTHS = [7, 9];

@@ -1,8 +1,9 @@
 // The database section of the settings page: a backup of the open database
 // into a chosen folder, and the restore of one, after which the program ends.
+import { el as field } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { message, showError } from "../../scripts/message.js";
-import { field, fieldValue } from "./section-tools.js";
+import { fieldValue } from "./section-tools.js";
 import { formatDate } from "../../scripts/formats.js";
 
 function wait(ms) {

@@ -2,10 +2,10 @@
 // non-conformities, categories above and their types below. Every row the
 // lists answer is shown, deactivated ones included; saving an edited row
 // sends it active.
+import { el as field } from "../../scripts/dom.js";
 import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
 import { message } from "../../scripts/message.js";
 import { removeEditCells, textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { field } from "./section-tools.js";
 import { showKey } from "../../scripts/i18n.js";
 
 const APP_NAME = "Quorbel";

@@ -1,10 +1,11 @@
 // The LAN-access section of the settings page: the server the tablets reach,
 // its start at launch, and the access tokens handed to them as links.
+import { el as field } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { message, showError } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { listenToShellDuringVisit } from "../../scripts/page-visit.js";
-import { field, fieldValue } from "./section-tools.js";
+import { fieldValue } from "./section-tools.js";
 
 const LAN_DEFAULT_DAYS = 30;
 const LAN_MESSAGE_MS = 10000;

@@ -1,10 +1,7 @@
-// What the sections of the settings page share: their fields.
-
-export function field(id) {
-  return document.getElementById(id);
-}
+// What the sections of the settings page share: a field's trimmed value.
+import { el } from "../../scripts/dom.js";
 
 export function fieldValue(id) {
-  return field(id).value.trim();
+  return el(id).value.trim();
 }
 

@@ -1,10 +1,10 @@
 // The units-of-measure section of the settings page: the active units, with
 // adding and removing. The back end checks nothing; the rules live here.
+import { el as field } from "../../scripts/dom.js";
 import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
 import { field_alert } from "../../scripts/fields.js";
 import { message } from "../../scripts/message.js";
 import { iconCell, textCell } from "../../scripts/table-cells.js";
-import { field } from "./section-tools.js";
 
 const TITLE_KEY = "configurations-title-measures";
 

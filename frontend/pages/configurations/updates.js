@@ -1,8 +1,8 @@
 // The update section of the settings page: the check for a newer version, its
 // download with progress, and the relaunch into it.
+import { el as field } from "../../scripts/dom.js";
 import { errorText, invoke } from "../../scripts/bridge.js";
 import { listenToShellDuringVisit } from "../../scripts/page-visit.js";
-import { field } from "./section-tools.js";
 
 const UPDATE_COLORS = { ok: "var(--ck-ok, #2e7d32)", info: "var(--ck-info, #1565c0)", error: "var(--ck-red, #c62828)" };
 const RELAUNCH_DELAY_MS = 1500;

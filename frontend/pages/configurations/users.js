@@ -1,10 +1,11 @@
 // The system-users section of the settings page: the people who log in, with
 // adding, editing and deactivating them.
+import { el as field } from "../../scripts/dom.js";
 import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
 import { field_alert } from "../../scripts/fields.js";
 import { message } from "../../scripts/message.js";
 import { removeEditCells, textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { field, fieldValue } from "./section-tools.js";
+import { fieldValue } from "./section-tools.js";
 
 const USERS_TITLE_KEY = "configurations-title-users";
 

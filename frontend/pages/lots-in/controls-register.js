@@ -1,6 +1,7 @@
 // The register of receiving controls: one card per delivery's control with
 // every line checked, read in windows filtered by date, outcome and text in
 // the back end, and printed as a table.
+import { el as field } from "../../scripts/dom.js";
 import { message } from "../../scripts/message.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
@@ -10,10 +11,6 @@ import { countText, formatDate, formatQuantity } from "../../scripts/formats.js"
 const COMPLIANCE = { conformi: "compliant", nonconformi: "not_compliant" };
 const OUTCOME_LABELS = { accepted: "Accettato", partially_accepted: "Parzialmente accettato", rejected: "Scartato" };
 const OUTCOME_TONES = { accepted: "check-lot--accepted", partially_accepted: "check-lot--partial", rejected: "check-lot--rejected" };
-
-function field(id) {
-  return document.getElementById(id);
-}
 
 function element(tag, className, ...children) {
   const node = document.createElement(tag);

@@ -1,5 +1,6 @@
 // The receiving control of each delivery line: one block a line (keyed by the
 // line's GTIN) where the operator states how much was not compliant and why.
+import { el as field } from "../../scripts/dom.js";
 import { field_alert, removeDotFromNumberField } from "../../scripts/fields.js";
 import { decimalCommaText, formatNumberIT } from "../../scripts/numbers.js";
 import { message } from "../../scripts/message.js";
@@ -8,10 +9,6 @@ import { textOrEmpty } from "../../scripts/table-cells.js";
 const MARK_BRIEFLY = 2000;
 const REASON_LENGTH = 500;
 const ISSUE_NAME_LENGTH = 60;
-
-function field(id) {
-  return document.getElementById(id);
-}
 
 // A number field's text (decimal comma) as a number: null when blank, NaN
 // when it is no number.

@@ -1,6 +1,7 @@
 // The entry tab of the receiving page: a delivery document with its lines
 // (one lot of one food each) and their receiving control, saved as one
 // delivery; a received delivery is reopened here to be edited.
+import { el as field } from "../../scripts/dom.js";
 import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
 import { getTodayYMD } from "../../scripts/dates.js";
 import { field_alert, removeDotFromNumberField } from "../../scripts/fields.js";
@@ -36,10 +37,6 @@ const KNOWN_FOOD_FIELDS = ["producerName", "lotFoodName", "lotFoodUM", "foodOrig
 const LINE_FIELDS = ["lotNumber", "lotProductionDate", "lotTempDetected", "lotTempExpectedMin", "lotTempExpectedMax",
   "lotFoodBarCode", "lotExpirationDate", "lotFoodName", "foodQT", "foodOriginLot", "foodTempStorageMin",
   "foodTempStorageMax", "lotFoodAllergens"];
-
-function field(id) {
-  return document.getElementById(id);
-}
 
 function value(id) {
   return field(id).value.trim();

@@ -3,6 +3,7 @@
 // back end, with print, the lot actions,
 // the removal of a lot from its delivery and the way back to the entry tab to
 // edit a delivery.
+import { el as field } from "../../scripts/dom.js";
 import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
 import { message } from "../../scripts/message.js";
 import { iconCell, iconMarkCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
@@ -11,10 +12,6 @@ import { namesOf, printLandscape, quantityWithUnit } from "./delivery-source.js"
 import { formatDate } from "../../scripts/formats.js";
 
 const COLUMNS = 15;
-
-function field(id) {
-  return document.getElementById(id);
-}
 
 // The action a lot's row offers follows its status: none once recalled,
 // reactivation while suspended or blocked, the action dialog while active.

@@ -1,5 +1,6 @@
 // The food-list tab of the receiving page: the bought foods, with search,
 // print, exports, the change of a food and the deletion of one nothing uses.
+import { el as field } from "../../scripts/dom.js";
 import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
 import { filterTable } from "../../scripts/table-filter.js";
 import { message } from "../../scripts/message.js";
@@ -14,10 +15,6 @@ const MIN_GTIN = 3;
 const MIN_NAME = 3;
 const CSV_COLUMNS = ["id", "bar_code", "name", "food_type", "um", "stock", "producer_id", "producer_name",
   "country_id", "country_name", "allergenes"];
-
-function field(id) {
-  return document.getElementById(id);
-}
 
 export class FoodList {
   // `reloadPage` reloads every list of the receiving page.

@@ -1,6 +1,7 @@
 // The lot actions of the received deliveries list: suspend, recall or block
 // an incoming lot (optionally with the lots made from it), and reactivate a
 // lot that is not active. After a successful action `onDone` reloads the list.
+import { el as field } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { message, showError } from "../../scripts/message.js";
 import { consequenceRequest } from "../../scripts/lot-consequence.js";
@@ -8,10 +9,6 @@ import { textOrEmpty } from "../../scripts/table-cells.js";
 import { countText } from "../../scripts/formats.js";
 
 const ACTION_LABELS = { recalled: "RITIRA", blocked: "BLOCCA" };
-
-function field(id) {
-  return document.getElementById(id);
-}
 
 // A click on the dimmed layer itself, not inside its box.
 function onOverlayClick(overlay, handler) {

@@ -2,6 +2,7 @@
 // in storage units, read in windows of lot groups (by default those awaiting
 // storage) with the search in the back end, and the panel that splits a lot
 // over units.
+import { el as field } from "../../scripts/dom.js";
 import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
 import { field_alert, removeDotFromNumberField } from "../../scripts/fields.js";
 import { formatNumberIT } from "../../scripts/numbers.js";
@@ -17,10 +18,6 @@ const TOLERANCE = 0.000001;
 const MAX_PASSES = 100;
 const PROGRESS_DELAY = 1000;
 const COLUMNS = 7;
-
-function field(id) {
-  return document.getElementById(id);
-}
 
 // A quantity field's text, with its decimal comma, as a number.
 function quantityOf(id) {

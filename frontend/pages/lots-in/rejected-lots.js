@@ -1,6 +1,7 @@
 // The rejected lots tab of the receiving page: the refused goods of every
 // delivery, read in windows with the search in the back end, with print and
 // deletion.
+import { el as field } from "../../scripts/dom.js";
 import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
 import { message } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
@@ -9,10 +10,6 @@ import { printLandscape } from "./delivery-source.js";
 import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
 const COLUMNS = 10;
-
-function field(id) {
-  return document.getElementById(id);
-}
 
 function textsOf(lot) {
   return [formatDate(lot.delivery_document_date), lot.protocol_number, lot.delivery_document_number, lot.supplier_lot_number,

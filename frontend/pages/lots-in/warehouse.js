@@ -1,5 +1,6 @@
 // The warehouse tab of the receiving page: the stock of each purchased food,
 // with filters, and the movements of one food in a window.
+import { el as field } from "../../scripts/dom.js";
 import { errorText, invoke } from "../../scripts/bridge.js";
 import { message } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
@@ -7,10 +8,6 @@ import { printPage } from "../../scripts/print-page.js";
 import { formatDateTime, formatQuantity } from "../../scripts/formats.js";
 
 const PLUS_TYPES = new Set(["incoming", "return", "adjustment"]);
-
-function field(id) {
-  return document.getElementById(id);
-}
 
 function fillDatalist(id, names) {
   field(id).replaceChildren(...names.map((name) => new Option("", textOrEmpty(name))));

@@ -1,13 +1,14 @@
-// The incidents list of the temperature page: its table, the detail window
-// of one incident, the deletion, and the two print windows.
+// The incidents list of the temperature page, newest first and read in
+// windows with the search in the back end: its table, the detail window of
+// one incident, the deletion, and the two print windows.
 import { el } from "../../scripts/dom.js";
 import { errorText, invoke } from "../../scripts/bridge.js";
-import { filterTable } from "../../scripts/table-filter.js";
-import { listenOnVisit } from "../../scripts/page-visit.js";
 import { closeWindow } from "../../scripts/print-window.js";
-import { iconCell, textCell } from "../../scripts/table-cells.js";
+import { iconCell, textCell, wholeRow } from "../../scripts/table-cells.js";
+import { WindowedList } from "../../scripts/windowed-list.js";
 import { lotRows } from "./anomaly-lots.js";
-import { actionText, ask, green, isResolved, loadAnomalies, orange, red, show, state } from "./temperature-shared.js";
+import { actionText, ask, green, isResolved, listedAnomaly, loadAnomalies, orange, red, show,
+  state } from "./temperature-shared.js";
 import { formatDateTime, formatQuantity } from "../../scripts/formats.js";
 
 export const listAnomaliesTab = { section: "listAnomalies", focus: "anomalySearch" };
@@ -19,14 +20,21 @@ const LIST_PRINT = { label: "stampa-elenco-anomalie", url: "pages/temperature/te
   title: "Stampa Elenco Anomalie" };
 // The window's page needs a moment to start listening for its data.
 const INIT_DELAY_MS = 1000;
+const COLUMNS = 7;
 
 export function wireAnomalies(startCorrection) {
-  listenOnVisit(document, "temperature:anomalies-loaded", drawAnomalies);
-  el("anomalySearch").addEventListener("input", () => filterTable("anomalySearch", "anomaliesTable"));
+  state.anomalyList = new WindowedList({
+    command: "get_temperature_incidents",
+    container: el("anomaliesTable"),
+    footer: el("anomaliesPager"),
+    searchInput: el("anomalySearch"),
+    blockOf: anomalyRow,
+    emptyBlock: () => wholeRow(window.t("list-window-empty"), COLUMNS),
+  });
   el("list_anomalies_print_btn").addEventListener("click", printList);
   el("anomaliesTable").addEventListener("click", (event) => {
     const cell = event.target.closest("td[data-action]");
-    const anomaly = cell && state.anomalies.find((row) => String(row.id) === cell.dataset.id);
+    const anomaly = cell && listedAnomaly(Number(cell.dataset.id));
     if (!anomaly) return;
     if (cell.dataset.action === "remove") removeAnomaly(anomaly);
     else if (cell.dataset.action === "edit") startCorrection(anomaly.id);
@@ -36,17 +44,15 @@ export function wireAnomalies(startCorrection) {
   el("anomalyDetailPrint").addEventListener("click", printCurrent);
 }
 
-function drawAnomalies() {
-  el("anomaliesTable").replaceChildren(...state.anomalies.map((row) => {
-    const line = document.createElement("tr");
-    const data = { id: String(row.id) };
-    line.append(textCell(formatDateTime(row.detected_at)), textCell(row.operator_name),
-      textCell(`${row.origin_storage_name} [${row.origin_storage_code}]`), textCell(`${row.detected_temperature} °C`, "right"),
-      iconCell("fa-trash", { action: "remove", ...data }, { title: "DELETE" }),
-      iconCell("fa-edit", { action: "edit", ...data }, { title: "EDIT" }),
-      iconCell("fa-info-circle", { action: "detail", ...data }, { title: "INFO" }));
-    return line;
-  }));
+function anomalyRow(row) {
+  const line = document.createElement("tr");
+  const data = { id: String(row.id) };
+  line.append(textCell(formatDateTime(row.detected_at)), textCell(row.operator_name),
+    textCell(`${row.origin_storage_name} [${row.origin_storage_code}]`), textCell(`${row.detected_temperature} °C`, "right"),
+    iconCell("fa-trash", { action: "remove", ...data }, { title: "DELETE" }),
+    iconCell("fa-edit", { action: "edit", ...data }, { title: "EDIT" }),
+    iconCell("fa-info-circle", { action: "detail", ...data }, { title: "INFO" }));
+  return line;
 }
 
 async function removeAnomaly(anomaly) {
@@ -95,7 +101,10 @@ function printCurrent() {
   openPrintWindow(SINGLE_PRINT, { anomaly: state.currentAnomaly });
 }
 
-function printList() {
-  if (state.anomalies.length === 0) return orange("temperature-no-anomaly-to-print");
-  openPrintWindow(LIST_PRINT, { anomalies: state.anomalies });
+// Prints every incident of the current search, not only the window.
+async function printList() {
+  if (!(await state.anomalyList.showAllForPrint())) return;
+  const anomalies = state.anomalyList.rows;
+  if (anomalies.length === 0) return orange("temperature-no-anomaly-to-print");
+  openPrintWindow(LIST_PRINT, { anomalies });
 }

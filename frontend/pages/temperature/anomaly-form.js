@@ -7,7 +7,8 @@ import { errorText, invoke } from "../../scripts/bridge.js";
 import { getTodayYMDHM } from "../../scripts/dates.js";
 import { formatNumberIT } from "../../scripts/numbers.js";
 import { iconCell, textCell } from "../../scripts/table-cells.js";
-import { ask, commaNumber, green, isShown, limitText, loadAnomalies, namedUnit, orange, red, show, state, userName } from "./temperature-shared.js";
+import { ask, commaNumber, green, isShown, limitText, listedAnomaly, loadAnomalies, namedUnit, orange, red, show,
+  state, userName } from "./temperature-shared.js";
 import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
 export const newAnomalyTab = { section: "newAnomaly", focus: "anomalyDevice" };
@@ -334,7 +335,7 @@ function chooseStoredAction(action) {
 }
 
 export function startCorrection(id) {
-  const anomaly = state.anomalies.find((row) => row.id === id);
+  const anomaly = listedAnomaly(id);
   if (!anomaly) return red("temperature-anomaly-not-found");
   state.anomalyEditID = anomaly.id;
   document.querySelector('.tablinks[data-divToShow="newAnomaly"]').click();

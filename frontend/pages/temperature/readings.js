@@ -1,13 +1,15 @@
 // The readings tabs of the temperature page: recording and correcting a
-// reading of a storage unit, and the list of readings.
+// reading of a storage unit, and the list of readings, newest first and read
+// in windows with the search in the back end.
 import { el } from "../../scripts/dom.js";
 import { errorText, invoke } from "../../scripts/bridge.js";
 import { getTodayYMDHM } from "../../scripts/dates.js";
 import { field_alert } from "../../scripts/fields.js";
-import { filterTable } from "../../scripts/table-filter.js";
 import { message } from "../../scripts/message.js";
-import { removeEditCells, textCell } from "../../scripts/table-cells.js";
-import { ask, commaNumber, green, limitText, namedUnit, orange, red, show, state, userName } from "./temperature-shared.js";
+import { removeEditCells, textCell, wholeRow } from "../../scripts/table-cells.js";
+import { WindowedList } from "../../scripts/windowed-list.js";
+import { ask, commaNumber, green, limitText, namedUnit, orange, red, show, state,
+  userName } from "./temperature-shared.js";
 import { printPage } from "../../scripts/print-page.js";
 import { formatDateTime } from "../../scripts/formats.js";
 
@@ -18,18 +20,35 @@ export const newCheckTab = {
 };
 export const listChecksTab = { section: "listChecks", focus: "tempSearch" };
 
-export async function loadTemperatures() {
-  state.temperatures = await invoke("get_temperatures");
-  drawTemperatures();
+const COLUMNS = 6;
+
+// Made afresh each time the page opens, on that opening's elements.
+let readings;
+
+// The first window of the readings.
+export function loadTemperatures() {
+  return readings.reload();
 }
 
 export function wireReadings() {
+  readings = new WindowedList({
+    command: "get_temperatures",
+    container: el("temperaturesTable"),
+    footer: el("temperaturesPager"),
+    searchInput: el("tempSearch"),
+    blockOf: readingRow,
+    emptyBlock: () => wholeRow(window.t("list-window-empty"), COLUMNS),
+  });
   el("tempDevice").addEventListener("input", chooseUnit);
   el("tempAddButton").addEventListener("click", saveReading);
   el("tempCancelButton").addEventListener("click", clearReadingForm);
-  el("tempSearch").addEventListener("input", () => filterTable("tempSearch", "temperaturesTable"));
-  el("temperatures_print_btn").addEventListener("click", () => printPage());
+  el("temperatures_print_btn").addEventListener("click", printReadings);
   el("temperaturesTable").addEventListener("click", onTableClick);
+}
+
+// Prints every reading of the current search, not only the window.
+async function printReadings() {
+  if (await readings.showAllForPrint()) printPage();
 }
 
 function chooseUnit() {
@@ -44,19 +63,17 @@ function rangeText(row) {
   return `${row.storage_name} [min: ${limitText(row.storage_min_temperature)}°C - max: ${limitText(row.storage_max_temperature)}°C]`;
 }
 
-function drawTemperatures() {
-  el("temperaturesTable").replaceChildren(...state.temperatures.map((row) => {
-    const line = document.createElement("tr");
-    line.append(textCell(formatDateTime(row.recorded_at)), textCell(row.recorded_by_user_name), textCell(rangeText(row)),
-      textCell(`${row.temperature} °C`, "right"), ...removeEditCells({ id: String(row.id) }));
-    return line;
-  }));
+function readingRow(row) {
+  const line = document.createElement("tr");
+  line.append(textCell(formatDateTime(row.recorded_at)), textCell(row.recorded_by_user_name), textCell(rangeText(row)),
+    textCell(`${row.temperature} °C`, "right"), ...removeEditCells({ id: String(row.id) }));
+  return line;
 }
 
 function onTableClick(event) {
   const cell = event.target.closest("td[data-action]");
   if (!cell) return;
-  const reading = state.temperatures.find((row) => String(row.id) === cell.dataset.id);
+  const reading = readings.rows.find((row) => String(row.id) === cell.dataset.id);
   if (!reading) return;
   if (cell.dataset.action === "remove") removeReading(reading);
   else editReading(reading);
@@ -92,7 +109,7 @@ async function saveReading() {
   } catch (error) {
     return red("msg-unexpected-error", { msg: errorText(error) });
   }
-  await loadTemperatures();
+  await readings.refresh();
   clearReadingForm();
 }
 
@@ -113,7 +130,7 @@ async function removeReading(reading) {
     return red("msg-error", { msg: errorText(error) });
   }
   green(window.t("temperature-check-removed"));
-  await loadTemperatures();
+  await readings.refresh();
 }
 
 function editReading(reading) {

@@ -1,7 +1,6 @@
 // What the tabs of the temperature page share: the page's state, the unit
 // list of the four unit fields, and the small steps of every form.
 import { el } from "../../scripts/dom.js";
-import { invoke } from "../../scripts/bridge.js";
 import { field_alert } from "../../scripts/fields.js";
 import { message } from "../../scripts/message.js";
 
@@ -13,8 +12,8 @@ export function resetState() {
     logged_user: null,
     devices: [],
     companies: [],
-    temperatures: [],
-    anomalies: [],
+    // The incidents list (a WindowedList), made by the incidents tab.
+    anomalyList: null,
     temperature_edit_id: 0,
     anomalyEditID: 0,
     wastes: [],
@@ -95,7 +94,13 @@ export function ask(key, title, kind = "warning", named) {
   return window.shell.dialog.ask(window.t(key, named), { title, kind });
 }
 
-export async function loadAnomalies() {
-  state.anomalies = await invoke("get_temperature_incidents");
-  document.dispatchEvent(new CustomEvent("temperature:anomalies-loaded"));
+// The incidents the user had in view (at least the first window), read
+// again after a change.
+export function loadAnomalies() {
+  return state.anomalyList.refresh();
+}
+
+// The listed incident of that id, if it is in the window.
+export function listedAnomaly(id) {
+  return state.anomalyList.rows.find((row) => row.id === id) ?? null;
 }

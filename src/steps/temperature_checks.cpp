@@ -1,4 +1,4 @@
-#include "services/temperature_checks.hpp"
+#include "steps/temperature_checks.hpp"
 
 #include "ground/local_time.hpp"
 #include "repositories/storage_unit_repository.hpp"

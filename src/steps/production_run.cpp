@@ -1,7 +1,7 @@
 // One production run on the caller's transaction, shared by the single run
 // and the plan of dishes, which runs all its dishes in one transaction.
 
-#include "repositories/production_run.hpp"
+#include "steps/production_run.hpp"
 
 #include "ground/local_time.hpp"
 #include "ground/text.hpp"

@@ -1,4 +1,4 @@
-#include "services/receiving_line_steps.hpp"
+#include "steps/receiving_line_steps.hpp"
 
 #include "ground/logging.hpp"
 #include "repositories/audit_log_repository.hpp"
