@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
-import { notice, openAsOwner, sql, tableRows, waitForRecorded } from './registry_support.mjs';
+import { notice, openAsOwner, sql, tableRows, waitForRecorded, whilePrinting } from './registry_support.mjs';
 
 // Two units with their ranges and two lots of a supplier lying in the fridge,
 // 6 kg and 4 kg.
@@ -301,15 +301,13 @@ test('readings and incidents come newest first a window at a time, searched and 
   // Printing prints every reading of the search, beyond the first window.
   await page.fill('#tempSearch', 'nota');
   await readingsCount('50 di 60');
-  const prints = (await frame.host.record()).filter((entry) => entry.print).length;
-  await page.click('#temperatures_print_btn');
-  await waitForRecorded(frame, (entry) => entry.print, prints);
-  await readingsCount('60 di 60');
+  await whilePrinting(page, () => page.click('#temperatures_print_btn'), () => readingsCount('60 di 60'));
+  await readingsCount('50 di 60');
 
   await openTab('listAnomalies');
   await anomaliesCount('50 di 60');
   const incidents = await firstCells('anomaliesTable', 0);
-  assert.deepEqual(incidents.slice(0, 3), ['2027-03-31 09:00', '2027-03-30 09:00', '2027-03-30 09:00']);
+  assert.deepEqual(incidents.slice(0, 3), ['31/03/2027, 09:00', '30/03/2027, 09:00', '30/03/2027, 09:00']);
   assert.deepEqual((await firstCells('anomaliesTable', 3)).slice(0, 3), ['60 °C', '59 °C', '58 °C']);
   await page.click('#anomaliesPager .window-more');
   await anomaliesCount('60 di 60');

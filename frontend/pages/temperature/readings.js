@@ -47,8 +47,8 @@ export function wireReadings() {
 }
 
 // Prints every reading of the current search, not only the window.
-async function printReadings() {
-  if (await readings.showAllForPrint()) printPage();
+function printReadings() {
+  return readings.printAll(() => printPage());
 }
 
 function chooseUnit() {
