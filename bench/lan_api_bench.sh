@@ -19,15 +19,8 @@ nginx_port=18788
 server=build/release/bench/quorbel_lan_bench_server
 [ -x "$server" ] || { echo "build the release preset first: scripts/build" >&2; exit 1; }
 
-work="$(mktemp -d)"
+source bench/scratch_work.sh
 chmod 755 "$work"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 XDG_DATA_HOME="$work/data" "$server" "$quorbel_port" > "$work/server.out" &
 pids+=("$!")

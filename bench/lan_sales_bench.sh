@@ -23,14 +23,7 @@ port=18789
 server="${QUORBEL_BENCH_SERVER:-build/release/bench/quorbel_lan_bench_server}"
 [ -x "$server" ] || { echo "build the release preset first: scripts/build" >&2; exit 1; }
 
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source bench/scratch_work.sh
 
 data_dir="$work/data/it.dalvenor.quorbel"
 mkdir -p "$data_dir"

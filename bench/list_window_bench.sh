@@ -19,14 +19,7 @@ port=18790
 bin=build/release/bench
 [ -x "$bin/quorbel_list_window_bench" ] || { echo "build the release preset first: scripts/build" >&2; exit 1; }
 
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source bench/scratch_work.sh
 mkdir -p "$work/data/it.dalvenor.quorbel"
 ln -s "$copy" "$work/data/it.dalvenor.quorbel/quorbel.db"
 
