@@ -18,8 +18,6 @@ usePageFrame({
       + "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, status_id, created_by) "
       + "VALUES ('u', 2, 'L1', 2, 'in', '', 1, 1, 1)");
     await openAsOwner(frame, 'lots-in');
-    // The page opens its first tab once its tabs are wired; a click before that is lost.
-    await page.locator('#newLotIN').waitFor();
     await page.click('.tablinks[data-divToShow="listFoodIN"]');
     await page.locator('#allFoodInTableBody tr').first().waitFor();
   },

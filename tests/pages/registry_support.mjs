@@ -13,7 +13,12 @@ export async function openAsOwner(frame, pageName) {
   await frame.page.goto(frame.host.origin + '/');
   await frame.page.locator('#login_button').waitFor();
   await call(frame.page, 'login', { nick: ownerNick, password: ownerPassword });
-  await frame.page.evaluate((name) => window.openPage(name), pageName);
+  await frame.page.evaluate((name) => {
+    delete document.getElementById('app').dataset.openedPage;
+    window.openPage(name);
+  }, pageName);
+  // A click before the page's start is over can be undone by that start.
+  await frame.page.locator(`#app[data-opened-page="${pageName}"]`).waitFor({ state: 'attached' });
 }
 
 // Foreign keys stay off here, so a row may name rows of tables no page fills yet.
