@@ -97,3 +97,43 @@ test('a document is withdrawn after the question and leaves the list', async () 
   await page.waitForFunction(() => document.querySelectorAll('#documentsTable tr').length === 1);
   assert.equal(await sql(frame, "SELECT active FROM documents WHERE title = 'Analisi acqua'"), '0');
 });
+
+test('the archive comes newest first a window at a time, searched in the back end, and a save reads the window again', async () => {
+  await sql(frame, `UPDATE documents SET active = 0;
+    INSERT INTO document_categories (code, name) VALUES ('AR', 'Archivio');
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60)
+    INSERT INTO documents (category_id, title, file_name, file_path, issuer_name, reference_table, reference_id,
+      created_at, created_by, path_set_at_desktop)
+    SELECT (SELECT id FROM document_categories WHERE code = 'AR'), printf('Doc %02d', i), 'x.pdf', '/nessuno/x.pdf',
+      CASE i WHEN 3 THEN 'Ufficio igiene' END, CASE i WHEN 3 THEN 'lots' END, CASE i WHEN 3 THEN 40 END,
+      datetime('2024-01-01', '+' || (i / 2) || ' hours'), 1, 1 FROM n;`);
+  await openAsOwner(frame, 'documents');
+  await page.click('.tablinks[data-divToShow="documents"]');
+  const count = (text) => page.locator('#documentsPager .window-count', { hasText: new RegExp(`^${text}$`) }).waitFor();
+  const titles = async () => (await tableRows(page, 'documentsTable')).map((cells) => cells[0]);
+  await count('50 di 60');
+  // Filed in the same hour: the later filing first.
+  assert.deepEqual((await titles()).slice(0, 3), ['Doc 60', 'Doc 59', 'Doc 58']);
+  assert.equal((await titles()).at(-1), 'Doc 11');
+  await page.click('#documentsPager .window-more');
+  await count('60 di 60');
+  assert.equal((await titles()).at(-1), 'Doc 01');
+
+  await page.fill('#docSearch', 'igiene');
+  await count('1 di 1');
+  assert.deepEqual(await tableRows(page, 'documentsTable'),
+    [['Doc 03', 'Archivio', '/nessuno/x.pdf', 'Lotto: Mozzarella - L240312', 'MANCANTE', '', '']]);
+  await page.fill('#docSearch', '');
+  await count('50 di 60');
+
+  // Editing a document beyond the first window, then saving it, reads again the rows in view.
+  await page.click('#documentsPager .window-more');
+  await count('60 di 60');
+  await page.locator('#documentsTable tr', { hasText: 'Doc 05' }).locator('.fa-edit').click();
+  assert.equal(await page.inputValue('#docTitle'), 'Doc 05');
+  await page.fill('#docTitle', 'Doc 05 rivisto');
+  assert.equal(await answered([true], () => page.click('#docAddButton')), texts['documents-doc-saved']);
+  await page.locator('#documentsTable tr', { hasText: 'Doc 05 rivisto' }).waitFor();
+  await count('60 di 60');
+  assert.equal(await sql(frame, "SELECT count(*) FROM documents WHERE title = 'Doc 05 rivisto' AND active = 1"), '1');
+});

@@ -4,30 +4,41 @@
 import { el } from "../../scripts/dom.js";
 import { errorText, invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { byId, choose, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, optionalText, SAVE, saveWith, trimmed } from "../assets/asset-forms.js";
+import { choose, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, optionalText, SAVE, saveWith, trimmed,
+  windowedTable } from "../assets/asset-forms.js";
 import { buildFullPath, lastPathComponent, optionsOf, REF_TYPES, referenceLabel, setEditing, showFailure, state,
   UPDATE } from "./documents-shared.js";
 
-export async function loadDocuments() {
-  state.documents = await invoke("get_documents");
-  drawDocuments();
+// The archive grows with time: it is read newest first, a window at a time,
+// and searched in the back end.
+export function startDocumentList() {
+  state.documents = windowedTable({
+    command: "get_documents",
+    bodyId: "documentsTable",
+    pagerId: "documentsPager",
+    columns: 7,
+    cellsOf: (row) => [
+      textCell(row.title),
+      textCell(row.category_name),
+      pathCell(row),
+      textCell(referenceLabel(row)),
+      row.file_exists ? textCell("OK", "centered file-ok") : textCell("MANCANTE", "centered file-missing"),
+    ],
+    onDelete: withdrawDocument,
+    onEdit: editDocument,
+    searchId: "docSearch",
+  });
+  return state.documents.reload();
+}
+
+function reloadDocuments() {
+  return state.documents.refresh();
 }
 
 export async function loadReferenceOptions() {
   state.refOptions = await invoke("get_document_reference_options");
   fillOptions(el("docRefType"), REF_TYPES.map((type) => [type.value, type.label]), "—");
   fillReferenceItems();
-  drawDocuments();
-}
-
-function drawDocuments() {
-  fillTable("documentsTable", state.documents, (row) => [
-    textCell(row.title),
-    textCell(row.category_name),
-    pathCell(row),
-    textCell(referenceLabel(row)),
-    row.file_exists ? textCell("OK", "centered file-ok") : textCell("MANCANTE", "centered file-missing"),
-  ], withdrawDocument, editDocument);
 }
 
 function pathCell(document) {
@@ -132,12 +143,11 @@ function saveDocument() {
     },
     successText: () => window.t("documents-doc-saved"),
     resetForm: resetDocumentForm,
-    load: loadDocuments,
+    load: reloadDocuments,
   });
 }
 
-function editDocument(row) {
-  const filed = byId(state.documents, row.id);
+function editDocument(filed) {
   el("docTitle").value = textOrEmpty(filed.title);
   choose(el("docCategory"), filed.category_id);
   el("docIssueDate").value = textOrEmpty(filed.issue_date);
@@ -162,7 +172,7 @@ function withdrawDocument(row) {
     title: "Quorbel | Documenti",
     send: () => invoke("delete_document", { documentId: row.id }),
     successKey: "documents-doc-deleted",
-    load: loadDocuments,
+    load: reloadDocuments,
   });
 }
 

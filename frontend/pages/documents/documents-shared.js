@@ -14,7 +14,8 @@ export const state = {};
 export function resetState() {
   Object.assign(state, {
     categories: [],
-    documents: [],
+    // The archive's WindowedList, made when the page starts.
+    documents: null,
     refOptions: { ncs: [], lots: [], temperature_incidents: [] },
     logged_user: null,
     editCategoryId: 0,
@@ -44,16 +45,17 @@ export function optionsOf(kind) {
 // the LAN), by the key of their name.
 const OTHER_TABLE_KEYS = { delivery_documents: "documents-ref-delivery-documents" };
 
-// The label of a document's reference, from the current options; a record no
-// longer offered (an inactive lot, a resolved incident) shows as "#" and its id.
+// The label of a document's reference, as the back end labels it in a
+// window of the archive; a record no longer offered (an inactive lot, a
+// resolved incident) has no label and shows as "#" and its id.
 export function referenceLabel(document) {
   const table = document.reference_table;
   const id = document.reference_id;
   if (!table || id === null || id === undefined || Number(id) === 0) return "";
   const type = refType(table);
   if (!type) return `${OTHER_TABLE_KEYS[table] ? window.t(OTHER_TABLE_KEYS[table]) : table} #${id}`;
-  const found = state.refOptions[type.list].find((option) => Number(option.id) === Number(id));
-  return found ? `${type.prefix}: ${found.label}` : `${type.prefix} #${id}`;
+  const label = document.reference_label;
+  return label === null || label === undefined ? `${type.prefix} #${id}` : `${type.prefix}: ${label}`;
 }
 
 // The last name of a path; "\" and "/" both separate.
