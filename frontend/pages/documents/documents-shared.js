@@ -16,7 +16,10 @@ export function resetState() {
     categories: [],
     // The archive's WindowedList, made when the page starts.
     documents: null,
-    refOptions: { ncs: [], lots: [], temperature_incidents: [] },
+    // The reference choice's Suggestions, made when the page starts, and an
+    // edited document's stored reference: { table, id, text }.
+    refSuggestions: null,
+    keptReference: null,
     logged_user: null,
     editCategoryId: 0,
     editDocumentId: 0,
@@ -26,19 +29,13 @@ export function resetState() {
 }
 
 export const REF_TYPES = [
-  { value: "delivery_control_issues", label: "Non conformità (NC)", list: "ncs", prefix: "NC" },
-  { value: "lots", label: "Lotto", list: "lots", prefix: "Lotto" },
-  { value: "temperature_incidents", label: "Anomalia temperatura", list: "temperature_incidents", prefix: "Anomalia" },
+  { value: "delivery_control_issues", label: "Non conformità (NC)", prefix: "NC" },
+  { value: "lots", label: "Lotto", prefix: "Lotto" },
+  { value: "temperature_incidents", label: "Anomalia temperatura", prefix: "Anomalia" },
 ];
 
 export function refType(value) {
   return REF_TYPES.find((type) => type.value === value);
-}
-
-// The options of a kind of reference, as [id, label] pairs.
-export function optionsOf(kind) {
-  const type = refType(kind);
-  return type ? state.refOptions[type.list].map((option) => [option.id, option.label]) : [];
 }
 
 // Records a document may refer to that the form does not offer (set over
