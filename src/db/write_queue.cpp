@@ -90,7 +90,11 @@ std::size_t run_group(Pool const& pool, Connection& transaction, std::vector<Wri
             return next + 1;
         }
     }
-    if (auto committed = transaction.execute_batch("COMMIT"); !committed)
+    // A savepoint rolled back still leaves its pages to be written: with
+    // nothing kept, the group ends without a commit and its sync.
+    if (kept.empty())
+        (void)transaction.execute_batch("ROLLBACK");
+    else if (auto committed = transaction.execute_batch("COMMIT"); !committed)
         abandon_group(transaction, kept, committed.error());
     return group.size();
 }

@@ -179,6 +179,19 @@ TEST_F(WriteTransactionTest, WriteThatFailsInAGroupIsRolledBackAloneAndOnlyItsCa
     EXPECT_EQ(committed_notes(), (std::vector<std::string> { "a", "z" }));
 }
 
+TEST_F(WriteTransactionTest, GroupWhoseWritesAllFailedCommitsNothing)
+{
+    SQLite::Database observer(path().string(), SQLite::OPEN_READONLY);
+    auto const commits_seen = [&] { return observer.execAndGet("PRAGMA data_version").getInt64(); };
+    auto const before = commits_seen();
+    auto const failed = db::with_write_transaction(pool(), [](db::Connection& transaction) -> Result<void> {
+        TRY(insert_note(transaction, "refused"));
+        return refused("no");
+    });
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(commits_seen(), before);
+}
+
 TEST_F(WriteTransactionTest, FailedCommitFailsEveryWriteOfItsGroupAndLeavesNothing)
 {
     HeldGroup held(pool());
