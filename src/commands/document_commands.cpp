@@ -49,11 +49,14 @@ CommandResult get_document_open_path(CommandContext const& context)
 void register_document_commands(app::CommandTable& table)
 {
     app::DomainCommands commands(table, kDomain);
-    commands.listing("get_documents", document_service::get_documents);
+    commands.windowed_listing<DocumentListQuery>("get_documents", document_service::get_documents,
+                                                 document_service::get_document_window);
     commands.user_write<CreateDocument>("create_document", "document", create_document);
     commands.user_write<UpdateDocument>("update_document", "document", update_document);
     commands.user_write<std::int64_t>("delete_document", "documentId", document_service::delete_document);
-    commands.listing("get_document_reference_options", document_service::get_document_reference_options);
+    commands.windowed_listing<ReferenceOptionQuery>("get_document_reference_options",
+                                                    document_service::get_document_reference_options,
+                                                    document_service::find_reference_options);
     commands.add("get_document_open_path", get_document_open_path);
 }
 

@@ -195,12 +195,20 @@ Document with_file_presence(DocumentRow const& row, std::filesystem::path const&
     return document;
 }
 
-template <class Row, class Build>
-std::vector<ReferenceOption> options_of(std::vector<Row> const& rows, Build build)
+std::vector<Document> with_file_presence(std::vector<DocumentRow> const& rows, std::filesystem::path const& archive)
 {
-    std::vector<ReferenceOption> options;
-    std::ranges::transform(rows, std::back_inserter(options), build);
-    return options;
+    std::vector<Document> documents;
+    documents.reserve(rows.size());
+    std::ranges::transform(rows, std::back_inserter(documents),
+                           [&](DocumentRow const& row) { return with_file_presence(row, archive); });
+    return documents;
+}
+
+Result<std::vector<DocumentRow>> logged_list(Result<std::vector<DocumentRow>> rows)
+{
+    if (!rows)
+        logging::error(kTarget, "Failed to retrieve documents: " + rows.error().debug());
+    return rows;
 }
 
 } // namespace
@@ -243,19 +251,23 @@ Result<Document> update_document(db::Pool& pool, UpdateDocument const& document,
 
 Result<std::vector<Document>> get_documents(db::Pool& pool)
 {
-    auto rows = [&]() -> Result<std::vector<DocumentRow>> {
+    auto const rows = TRY(logged_list([&]() -> Result<std::vector<DocumentRow>> {
         auto connection = TRY(pool.acquire());
         return document_repository::list_active(*connection);
-    }();
-    if (!rows) {
-        logging::error(kTarget, "Failed to retrieve documents: " + rows.error().debug());
-        return std::unexpected(std::move(rows).error());
-    }
-    std::vector<Document> documents;
-    auto const archive = archive_of(pool);
-    std::ranges::transform(*rows, std::back_inserter(documents),
-                           [&](DocumentRow const& row) { return with_file_presence(row, archive); });
-    return documents;
+    }()));
+    return with_file_presence(rows, archive_of(pool));
+}
+
+Result<DocumentWindow> get_document_window(db::Pool& pool, DocumentListQuery const&, ListWindow const& window)
+{
+    std::int64_t total {};
+    auto const rows = TRY(logged_list([&]() -> Result<std::vector<DocumentRow>> {
+        auto connection = TRY(pool.acquire());
+        auto window_rows = TRY(document_repository::list_window(*connection, window));
+        total = TRY(document_repository::count_matching(*connection, window));
+        return window_rows;
+    }()));
+    return DocumentWindow { .rows = with_file_presence(rows, archive_of(pool)), .total = total };
 }
 
 Result<void> delete_document(db::Pool& pool, std::int64_t id, std::int64_t user_id)
@@ -273,21 +285,18 @@ Result<DocumentReferenceOptions> get_document_reference_options(db::Pool& pool)
 {
     namespace references = document_reference_repository;
     auto connection = TRY(pool.acquire());
-    auto const issues = TRY(references::list_non_conformities(*connection));
-    auto const lots = TRY(references::list_active_lots(*connection));
-    auto const incidents = TRY(references::list_open_temperature_incidents(*connection));
-    return DocumentReferenceOptions {
-        .ncs = options_of(issues, [](references::NonConformity const& issue) {
-            return ReferenceOption { issue.id, "delivery_control_issues",
-                                     "[" + issue.protocol_number + "] " + issue.description };
-        }),
-        .lots = options_of(lots, [](references::ActiveLot const& lot) {
-            return ReferenceOption { lot.id, "lots", lot.food_name + " - " + lot.number };
-        }),
-        .temperature_incidents = options_of(incidents, [](references::OpenIncident const& incident) {
-            return ReferenceOption { incident.id, "temperature_incidents", incident.description };
-        }),
-    };
+    auto ncs = TRY(references::list_non_conformities(*connection));
+    auto lots = TRY(references::list_active_lots(*connection));
+    auto incidents = TRY(references::list_open_temperature_incidents(*connection));
+    return DocumentReferenceOptions { .ncs = std::move(ncs), .lots = std::move(lots),
+                                      .temperature_incidents = std::move(incidents) };
+}
+
+Result<std::vector<ReferenceOption>> find_reference_options(db::Pool& pool, ReferenceOptionQuery const& query,
+                                                            ListWindow const& window)
+{
+    auto connection = TRY(pool.acquire());
+    return document_reference_repository::find_options(*connection, query.referenceTable.value_or(""), window);
 }
 
 std::filesystem::path archive_dir(std::filesystem::path const& data_dir)

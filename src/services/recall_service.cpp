@@ -233,6 +233,25 @@ Result<Reopening> plan_reopening(db::Pool& pool, std::int64_t lot_id, std::strin
                        .lots = TRY(lots_to_reopen(*connection, lot, active_id)) };
 }
 
+// Each recall gets its lots, read as (recall id, lot) pairs in lot order.
+void give_lots(std::vector<Recall>& recalls, std::vector<std::pair<std::int64_t, RecallLot>> lots)
+{
+    std::unordered_map<std::int64_t, std::vector<RecallLot>> lots_of;
+    for (auto& [recall_id, lot] : lots)
+        lots_of[recall_id].push_back(std::move(lot));
+    for (auto& recall : recalls)
+        recall.lots = std::move(lots_of[recall.id]);
+}
+
+std::vector<std::int64_t> ids_of(std::vector<Recall> const& recalls)
+{
+    std::vector<std::int64_t> ids;
+    ids.reserve(recalls.size());
+    for (auto const& recall : recalls)
+        ids.push_back(recall.id);
+    return ids;
+}
+
 } // namespace
 
 Result<std::string> create_recall_from_qc(db::Pool& pool, NewRecallDto const& request, std::int64_t user_id)
@@ -308,12 +327,17 @@ Result<std::vector<Recall>> list_recalls(db::Pool& pool)
 {
     auto connection = TRY(pool.acquire());
     auto recalls = TRY(recall_repository::list_recalls(*connection));
-    std::unordered_map<std::int64_t, std::vector<RecallLot>> lots_of;
-    for (auto& [recall_id, lot] : TRY(recall_repository::get_all_recall_lots(*connection)))
-        lots_of[recall_id].push_back(std::move(lot));
-    for (auto& recall : recalls)
-        recall.lots = std::move(lots_of[recall.id]);
+    give_lots(recalls, TRY(recall_repository::get_all_recall_lots(*connection)));
     return recalls;
+}
+
+Result<RecallWindow> list_recall_window(db::Pool& pool, RecallQuery const&, ListWindow const& window)
+{
+    auto connection = TRY(pool.acquire());
+    auto rows = TRY(recall_repository::list_recall_window(*connection, window));
+    give_lots(rows, TRY(recall_repository::get_lots_of_recalls(*connection, ids_of(rows))));
+    auto const total = TRY(recall_repository::count_matching_recalls(*connection, window));
+    return RecallWindow { .rows = std::move(rows), .total = total };
 }
 
 Result<std::vector<RecallCustomer>> get_recall_customers(db::Pool& pool, std::int64_t recall_id)
