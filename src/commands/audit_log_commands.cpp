@@ -15,7 +15,8 @@ constexpr app::CommandDomain kDomain { app::RejectAs::Plain, "quorbel_lib::comma
 void register_audit_log_commands(app::CommandTable& table)
 {
     app::DomainCommands commands(table, kDomain);
-    commands.listing("get_audit_logs", audit_log_services::get_audit_logs);
+    commands.windowed_listing<AuditLogQuery>("get_audit_logs", audit_log_services::get_audit_logs,
+                                             audit_log_services::get_audit_log_window);
 }
 
 } // namespace quorbel::commands
