@@ -6,11 +6,11 @@
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, lstatSync, readdirSync } from 'node:fs';
-import { mkdtemp, readdir, rm } from 'node:fs/promises';
+import { mkdtemp, readdir } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { startDisplay, waitForLog } from '../pages/support/desktop.mjs';
+import { removeDataFolder, startDisplay, waitForLog } from '../pages/support/desktop.mjs';
 
 const packageDir = path.resolve(process.env.QUORBEL_PACKAGE_DIR ?? 'build/package');
 const installTree = '/usr/lib/quorbel';
@@ -102,6 +102,6 @@ test('the package installs, its program starts from the PATH, and purging it lea
       assert.deepEqual(ownOutside, []);
     } finally {
       if (installed()) apt(['purge', 'quorbel']);
-      await rm(home, { recursive: true, force: true });
+      await removeDataFolder(home);
     }
   });

@@ -5,12 +5,12 @@
 // page's text is read through the clipboard.
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
-import { copyFile, mkdir, mkdtemp, rm } from 'node:fs/promises';
+import { copyFile, mkdir, mkdtemp } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { promisify } from 'node:util';
-import { startDisplay, waitForLog } from './support/desktop.mjs';
+import { removeDataFolder, startDisplay, waitForLog } from './support/desktop.mjs';
 import { buildDir, sanitizerEnv } from './support/host.mjs';
 
 const run = promisify(execFile);
@@ -124,6 +124,6 @@ test('the receiving and sales pages show the first window of a large database', 
   } finally {
     program?.kill('SIGKILL');
     xvfb.kill('SIGTERM');
-    await rm(dataHome, { recursive: true, force: true });
+    await removeDataFolder(dataHome);
   }
 });

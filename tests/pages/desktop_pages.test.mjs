@@ -5,12 +5,12 @@
 // looked at: WebKitGTK draws native controls that Chromium does not.
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
-import { mkdir, mkdtemp, rm } from 'node:fs/promises';
+import { mkdir, mkdtemp } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { promisify } from 'node:util';
-import { screenshot, startDisplay, waitForLog } from './support/desktop.mjs';
+import { removeDataFolder, screenshot, startDisplay, waitForLog } from './support/desktop.mjs';
 import { ownerNick, ownerPassword } from './support/frame.mjs';
 import { buildDir, sanitizerEnv } from './support/host.mjs';
 
@@ -108,6 +108,6 @@ test('the receiving page in the real window: pick lists, empty dates and a notic
     assert.deepEqual(await stopProgram(started), { code: 0, signal: null });
   } finally {
     xvfb.kill('SIGTERM');
-    await rm(dataHome, { recursive: true, force: true });
+    await removeDataFolder(dataHome);
   }
 });

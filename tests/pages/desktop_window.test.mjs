@@ -3,11 +3,11 @@
 // handler. The screenshot is kept under the build dir as a test artefact.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { screenshot, startDisplay, waitForLine, waitForLog } from './support/desktop.mjs';
+import { removeDataFolder, screenshot, startDisplay, waitForLine, waitForLog } from './support/desktop.mjs';
 import { buildDir, sanitizerEnv } from './support/host.mjs';
 
 const readyLine = 'Setup completato correttamente! Lingua desktop: ';
@@ -43,6 +43,6 @@ test('the desktop window shows the main page, answers a command and closes clean
     assert.ok(log.indexOf(readyLine) < log.indexOf(exitLines[0]));
   } finally {
     xvfb.kill('SIGTERM');
-    await rm(dataHome, { recursive: true, force: true });
+    await removeDataFolder(dataHome);
   }
 });

@@ -6,11 +6,11 @@
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { createHash, randomBytes } from 'node:crypto';
-import { chmod, chown, copyFile, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { chmod, chown, copyFile, mkdir, mkdtemp, readFile, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { screenshot, startDisplay, waitForLine } from './support/desktop.mjs';
+import { removeDataFolder, screenshot, startDisplay, waitForLine } from './support/desktop.mjs';
 import { buildDir, sanitizerEnv } from './support/host.mjs';
 
 const failureLine = 'Failed to setup app: ';
@@ -113,7 +113,7 @@ for (const { name, place, reason, unprivileged } of cases) {
       assert.equal(await digest(database), before);
     } finally {
       xvfb.kill('SIGTERM');
-      await rm(dataHome, { recursive: true, force: true });
+      await removeDataFolder(dataHome);
     }
   });
 }

@@ -1,6 +1,6 @@
 // The real desktop program under a private Xvfb display.
 import { spawn } from 'node:child_process';
-import { readFile } from 'node:fs/promises';
+import { readFile, rm } from 'node:fs/promises';
 import { createInterface } from 'node:readline';
 
 export function startDisplay() {
@@ -12,6 +12,12 @@ export function startDisplay() {
     xvfb.once('exit', () => reject(new Error('Xvfb ended before naming its display')));
   });
   return { xvfb, display };
+}
+
+// The web view's helper processes may still be writing its storage for a
+// moment after the program has gone: removing the folder is tried again.
+export function removeDataFolder(folder) {
+  return rm(folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
 }
 
 export function waitForLine(stream, text) {
