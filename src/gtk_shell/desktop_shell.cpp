@@ -270,9 +270,7 @@ gboolean DesktopShell::on_script_message(WebKitUserContentManager*, JSCValue* me
     auto* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
     webkit_script_message_reply_ref(reply);
     app::Settle settle = [context, reply](app::CommandResult result) {
-        auto envelope = result ? nlohmann::ordered_json { { "ok", true }, { "value", *result } }
-                               : nlohmann::ordered_json { { "ok", false }, { "error", result.error() } };
-        run_on_main([context, reply, text = to_text(envelope)] {
+        run_on_main([context, reply, text = app::settled_call_text(std::move(result))] {
             auto* value = jsc_value_new_from_json(context, text.c_str());
             webkit_script_message_reply_return_value(reply, value);
             g_object_unref(value);
