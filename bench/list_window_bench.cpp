@@ -132,12 +132,12 @@ std::size_t bridged(app::Application& application, bench::WindowCase const& item
     std::promise<app::CommandResult> settled;
     auto answer = settled.get_future();
     application.dispatch(item.command, item.arguments, [&](app::CommandResult result) { settled.set_value(std::move(result)); });
-    auto const result = answer.get();
+    auto result = answer.get();
     if (!result) {
         fmt::print(stderr, "{} refused: {}\n", item.name, result.error().dump());
         std::exit(1);
     }
-    return result->dump().size();
+    return app::settled_call_text(std::move(result)).size();
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { call } from './support/frame.mjs';
+import { openMainPageWithOwnerCompany } from './support/frame.mjs';
 import { notice, openAsOwner, sql, tableRows } from './registry_support.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
@@ -12,10 +12,7 @@ const EXPIRY = '2099-06-30';
 // own category, description and shelf life.
 usePageFrame({
   async prepare() {
-    await page.goto(frame.host.origin + '/');
-    await page.locator('#login_button').waitFor();
-    await call(page, 'insert_owner_company', { company: { id: 0, company_type: 'internal', legal_name: 'Gelateria Prova',
-      vat_number: 'IT01234567897', created_by: 1, created_at: '', company_category: '1' } });
+    await openMainPageWithOwnerCompany(frame, { company_category: '1' });
     await sql(frame, "INSERT INTO units_of_measure (id, code, name, symbol, unit_type) VALUES (100, 'k', 'Chilogrammo', 'kg', 'weight');"
       + "INSERT INTO companies (id, company_type, legal_name, created_by) VALUES (100, 'supplier', 'Latteria Blu', 1),"
       + " (101, 'manufacturer', 'Caseificio Alpi', 1), (102, 'carrier', 'Trasporti Veloci', 1);"

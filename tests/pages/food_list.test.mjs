@@ -1,14 +1,12 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { recordOwnerCompany } from './support/frame.mjs';
+import { openMainPageWithOwnerCompany } from './support/frame.mjs';
 import { notice, openAsOwner, recorded, sql, tableRows } from './registry_support.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
 usePageFrame({
   async prepare() {
-    await page.goto(frame.host.origin + '/');
-    await page.locator('#login_button').waitFor();
-    await recordOwnerCompany(page);
+    await openMainPageWithOwnerCompany(frame);
     // Foods come from receiving and own production, which have no page yet.
     await sql(frame, "INSERT INTO units_of_measure (code, name, symbol, unit_type) VALUES ('k', 'Chilogrammo', 'kg', 'weight');"
       + "INSERT INTO companies (company_type, legal_name, created_by) VALUES ('manufacturer', 'Molino Bianco', 1);"

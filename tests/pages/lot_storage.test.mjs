@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { recordOwnerCompany } from './support/frame.mjs';
+import { openMainPageWithOwnerCompany } from './support/frame.mjs';
 import { notice, openAsOwner, sql, tableRows } from './registry_support.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
@@ -9,9 +9,7 @@ import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 // nothing yet.
 usePageFrame({
   async prepare() {
-    await page.goto(frame.host.origin + '/');
-    await page.locator('#login_button').waitFor();
-    await recordOwnerCompany(page);
+    await openMainPageWithOwnerCompany(frame);
     await sql(frame, "INSERT INTO units_of_measure (id, code, name, symbol, unit_type) VALUES (100, 'k', 'Chilogrammo', 'kg', 'weight');"
       + "INSERT INTO companies (id, company_type, legal_name, created_by) VALUES (100, 'supplier', 'Molino Rossi', 1),"
       + " (101, 'manufacturer', 'Pastificio', 1), (102, 'supplier', 'Zucchero spa', 1);"

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
-import { notice, openAsOwner, sql, tableRows, waitForDialog, recorded, whilePrinting } from './registry_support.mjs';
+import { confirmed, notice, openAsOwner, producedLotRows, sql, tableRows, recorded, whilePrinting } from './registry_support.mjs';
 
 // The owner, bread lot L1 put out by a production run (10 kg) and an issue type.
 const rows = `
@@ -10,13 +10,9 @@ INSERT INTO companies (id, company_type, legal_name, created_by) VALUES (20, 'ow
 INSERT OR REPLACE INTO configurations (key, value) VALUES ('company_id', '20');
 INSERT INTO foods (id, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by) VALUES
   (30, '8001', 'Pane', 1, 2, 20, 'IT', 1);
-INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id,
-                  status_id, created_by) VALUES
-  (40, 'a', 20, 'L1', 30, 'internal', date('now', 'localtime', '+20 days'), 1, 1, 1);
-INSERT INTO production_batches (id, batch_code, output_lot_id, production_date) VALUES (1, 'B1', 40, '2026-03-01');
-INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, origin_id,
-                                 origin_kind, created_by, updated_at, updated_by) VALUES
-  (40, 'production_output', 10, 1, '2026-03-01 08:00:00', 1, 'production_batch', 1, '2026-03-01 08:00:00', 1);
+${producedLotRows([
+  { id: 40, number: 'L1', food: 30, batch: 'B1', day: '2026-03-01', quantity: 10 },
+])}
 INSERT INTO issue_categories (id, code, name, created_by) VALUES (1, 'QUA', 'Qualità', 1);
 INSERT INTO issue_types (id, issue_category_id, code, name, created_by) VALUES (7, 1, 'MUF', '<i>Muffa</i>', 1);`;
 
@@ -34,14 +30,6 @@ usePageFrame({
     await page.click('.tablinks[data-divToShow="productionQualityControl"]');
   },
 });
-
-async function confirmed(action, question) {
-  const asked = (await recorded(frame, 'ask')).length;
-  await frame.host.scriptDialogs([true]);
-  const shown = await notice(page, action);
-  await waitForDialog(frame, 'ask', question, asked);
-  return shown;
-}
 
 const listCount = (text) => page.locator('#qcListPager .window-count', { hasText: new RegExp(`^${text}$`) }).waitFor();
 const listedProtocols = () => page.$$eval('#qcListTableBody tr', (rows) => rows.map((row) => row.cells[0].textContent));
@@ -78,7 +66,7 @@ test('a production run is controlled, its rejected part leaving stock', async ()
   await page.selectOption('#qcLotsTableBody .qc-issue', '7');
   await page.fill('#qcNotes', '  forno 2 ');
 
-  const shown = await confirmed(() => page.click('#qcSaveBtn'), texts['ownfood-ask-save-check']);
+  const shown = await confirmed(frame, () => page.click('#qcSaveBtn'), texts['ownfood-ask-save-check']);
   assert.match(shown, /^Controllo qualità QC-\d{14} registrato con successo\.$/);
   assert.equal(await sql(frame, balance), '4.0');
   assert.equal(await sql(frame, `SELECT q.notes || '|' || l.outcome || '|' || i.issue_type_id || '|' ||
@@ -106,7 +94,7 @@ test('a control is listed, opened, edited and saved with its stock back', async 
   assert.equal(await page.inputValue('#qcNotes'), 'forno 2');
   assert.equal(await page.inputValue('#qcLotsTableBody .qc-issue'), '7');
   // Saved again unchanged: the control's own waste does not count against it.
-  assert.equal(await confirmed(() => page.click('#qcSaveBtn'), texts['ownfood-ask-save-check-edit']),
+  assert.equal(await confirmed(frame, () => page.click('#qcSaveBtn'), texts['ownfood-ask-save-check-edit']),
     `Controllo qualità ${listed[0]} aggiornato con successo.`);
   await openList();
   await page.click('#qcListTableBody .fa-edit');
@@ -114,7 +102,7 @@ test('a control is listed, opened, edited and saved with its stock back', async 
   await page.fill('#qcLotsTableBody .qc-accepted', '10');
   assert.equal(await page.textContent('#qcLotsTableBody .qc-outcome'), 'ACCETTATO');
   assert.equal(await page.isDisabled('#qcLotsTableBody .qc-issue'), true);
-  assert.equal(await confirmed(() => page.click('#qcSaveBtn'), texts['ownfood-ask-save-check-edit']),
+  assert.equal(await confirmed(frame, () => page.click('#qcSaveBtn'), texts['ownfood-ask-save-check-edit']),
     `Controllo qualità ${listed[0]} aggiornato con successo.`);
   assert.equal(await sql(frame, balance), '10.0');
   assert.equal(await sql(frame, 'SELECT COUNT(*) FROM quality_control_issues'), '0');
@@ -124,7 +112,7 @@ test('a control is deleted after confirmation', async () => {
   await openList();
   await page.locator('#qcListTableBody tr:has(td + td)').first().waitFor();
   const protocol = await page.textContent('#qcListTableBody td');
-  assert.equal(await confirmed(() => page.click('#qcListTableBody .fa-trash'),
+  assert.equal(await confirmed(frame, () => page.click('#qcListTableBody .fa-trash'),
     texts['ownfood-ask-delete-check'].replace('{protocol}', protocol)),
     `Controllo qualità ${protocol} eliminato con successo.`);
   await listCount('0 di 0');

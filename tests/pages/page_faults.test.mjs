@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { clearMessage, openPage, watchCommands } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
-import { notice, openAsOwner, recorded, sql, waitForDialog } from './registry_support.mjs';
+import { notice, openAsOwner, producedLotRows, recorded, sql, waitForDialog } from './registry_support.mjs';
 
 // Two products both called "Pane", each with a lot of its own production run.
 const rows = `
@@ -12,16 +12,10 @@ INSERT INTO companies (id, company_type, legal_name, created_by) VALUES (20, 'ow
 INSERT OR REPLACE INTO configurations (key, value) VALUES ('company_id', '20');
 INSERT INTO foods (id, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by) VALUES
   (30, '8001', 'Pane', 1, 2, 20, 'IT', 1), (31, '8002', 'Pane', 1, 2, 20, 'IT', 1);
-INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id,
-                  status_id, created_by) VALUES
-  (40, 'a', 20, 'L1', 30, 'internal', date('now', 'localtime', '+20 days'), 1, 1, 1),
-  (41, 'b', 20, 'L7', 31, 'internal', date('now', 'localtime', '+20 days'), 1, 1, 1);
-INSERT INTO production_batches (id, batch_code, output_lot_id, production_date) VALUES
-  (1, 'B1', 40, '2026-03-01'), (2, 'B7', 41, '2026-03-02');
-INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, origin_id,
-                                 origin_kind, created_by, updated_at, updated_by) VALUES
-  (40, 'production_output', 10, 1, '2026-03-01 08:00:00', 1, 'production_batch', 1, '2026-03-01 08:00:00', 1),
-  (41, 'production_output', 6, 1, '2026-03-02 08:00:00', 2, 'production_batch', 1, '2026-03-02 08:00:00', 1);
+${producedLotRows([
+  { id: 40, number: 'L1', food: 30, batch: 'B1', day: '2026-03-01', quantity: 10 },
+  { id: 41, number: 'L7', food: 31, batch: 'B7', day: '2026-03-02', quantity: 6 },
+])}
 INSERT INTO departments (id, code, name, active, created_by) VALUES (1, 'PAS', 'Pasticceria', 0, 1);
 INSERT INTO equipment (id, code, name, equipment_type, department_id, active, created_by) VALUES
   (5, 'FO1', 'Forno grande', 'oven', 1, 1, 1);`;

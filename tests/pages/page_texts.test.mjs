@@ -3,17 +3,13 @@
 // and dates and numbers in the language's own forms.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { call, localeTexts, logIn, openMainPage, openPage, ownerNick, ownerPassword } from './support/frame.mjs';
+import { call, localeTexts, logInAsOwner, openPage } from './support/frame.mjs';
 import { frame, page, usePageFrame } from './support/page_frame.mjs';
 
 usePageFrame({
   async prepare() {
-    await openMainPage(frame);
-    await call(page, 'insert_owner_company', {
-      company: { id: 0, company_type: 'internal', legal_name: 'Ristorante Prova', vat_number: 'IT01234567897',
-        created_by: 1, created_at: '', company_category: '3' },
-    });
-    await logIn(page, ownerNick, ownerPassword);
+    // The restaurant sector shows every page.
+    await logInAsOwner(frame, { legal_name: 'Ristorante Prova', company_category: '3' });
     await page.locator('#app[data-opened-page="home"]').waitFor();
   },
   async cleanUp() {

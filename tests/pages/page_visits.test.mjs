@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { createUser, openPage, watchCommands } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
-import { notice, openAsOwner, recorded, sql, waitForDialog } from './registry_support.mjs';
+import { confirmed, notice, openAsOwner, producedLotRows, sql } from './registry_support.mjs';
 
 // A customer, own bread lots L1 and L2 with stock, and an issue type.
 const rows = `
@@ -15,16 +15,10 @@ INSERT INTO companies (id, company_type, legal_name, created_by) VALUES
 INSERT OR REPLACE INTO configurations (key, value) VALUES ('company_id', '20');
 INSERT INTO foods (id, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by) VALUES
   (30, '8001', 'Pane', 1, 2, 20, 'IT', 1);
-INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id,
-                  status_id, created_by) VALUES
-  (40, 'a', 20, 'L1', 30, 'internal', date('now', 'localtime', '+20 days'), 1, 1, 1),
-  (41, 'b', 20, 'L2', 30, 'internal', date('now', 'localtime', '+20 days'), 1, 1, 1);
-INSERT INTO production_batches (id, batch_code, output_lot_id, production_date) VALUES
-  (1, 'B1', 40, '2026-03-01'), (2, 'B2', 41, '2026-03-02');
-INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, origin_id,
-                                 origin_kind, created_by, updated_at, updated_by) VALUES
-  (40, 'production_output', 10, 1, '2026-03-01 08:00:00', 1, 'production_batch', 1, '2026-03-01 08:00:00', 1),
-  (41, 'production_output', 10, 1, '2026-03-02 08:00:00', 2, 'production_batch', 1, '2026-03-02 08:00:00', 1);
+${producedLotRows([
+  { id: 40, number: 'L1', food: 30, batch: 'B1', day: '2026-03-01', quantity: 10 },
+  { id: 41, number: 'L2', food: 30, batch: 'B2', day: '2026-03-02', quantity: 10 },
+])}
 INSERT INTO issue_categories (id, code, name, created_by) VALUES (1, 'QUA', 'Qualità', 1);
 INSERT INTO issue_types (id, issue_category_id, code, name, created_by) VALUES (7, 1, 'MUF', 'Muffa', 1);`;
 
@@ -35,14 +29,6 @@ usePageFrame({
     await page.locator('#dashDate').filter({ hasNotText: /^$/ }).waitFor();
   },
 });
-
-async function confirmed(action, question) {
-  const asked = (await recorded(frame, 'ask')).length;
-  await frame.host.scriptDialogs([true]);
-  const shown = await notice(page, action);
-  await waitForDialog(frame, 'ask', question, asked);
-  return shown;
-}
 
 async function visit(pageName, ready = () => {}) {
   await openPage(page, pageName);
@@ -77,7 +63,7 @@ async function recordControl(lot, accepted) {
   await page.fill('#qcLots', lot);
   await page.click('#qcAddLotBtn');
   await page.fill('#qcLotsTableBody .qc-accepted', String(accepted));
-  return confirmed(() => page.click('#qcSaveBtn'), texts['ownfood-ask-save-check']);
+  return confirmed(frame, () => page.click('#qcSaveBtn'), texts['ownfood-ask-save-check']);
 }
 
 const controlRows = `SELECT group_concat(q.id || ':' || l.lot_id || ':' || l.accepted_quantity, ' ')
@@ -117,7 +103,7 @@ const saleRows = `SELECT group_concat(s.customer_id || ':' || s.document_number 
 test('a sale opened for editing on an earlier visit is left alone by the next new sale', async () => {
   await visit('sales', salesReady);
   await composeSale('Bar Centrale', 'L1', 2);
-  assert.equal(await confirmed(() => page.click('#saveButton'), texts['sales-ask-register']),
+  assert.equal(await confirmed(frame, () => page.click('#saveButton'), texts['sales-ask-register']),
     'Vendita registrata con successo.');
   await leaveWhileEditing('sales', async () => {
     await page.click('.tablinks[data-divToShow="listOfSales"]');
@@ -129,7 +115,7 @@ test('a sale opened for editing on an earlier visit is left alone by the next ne
   assert.equal(await notice(page, () => page.click('#addFoodToSale')), texts['sales-select-channel']);
 
   await composeSale('Hotel Riva', 'L2', 3);
-  assert.equal(await confirmed(() => page.click('#saveButton'), texts['sales-ask-register']),
+  assert.equal(await confirmed(frame, () => page.click('#saveButton'), texts['sales-ask-register']),
     'Vendita registrata con successo.');
   assert.equal(await sql(frame, saleRows), '21:DDT-L1:40:2.0 22:DDT-L2:41:3.0');
 });

@@ -4,7 +4,7 @@
 // every page.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { call, logIn, openMainPage, ownerNick, ownerPassword } from './support/frame.mjs';
+import { logInAsOwner } from './support/frame.mjs';
 import { frame, page, usePageFrame } from './support/page_frame.mjs';
 
 const errors = [];
@@ -13,12 +13,8 @@ usePageFrame({
   async prepare() {
     page.on('pageerror', (error) => errors.push(`${where()}: ${error.message}`));
     page.on('console', (entry) => entry.type() === 'error' && errors.push(`${where()}: console: ${entry.text()}`));
-    await openMainPage(frame);
-    await call(page, 'insert_owner_company', {
-      company: { id: 0, company_type: 'internal', legal_name: 'Ristorante Prova', vat_number: 'IT01234567897',
-        created_by: 1, created_at: '', company_category: '3' },
-    });
-    await logIn(page, ownerNick, ownerPassword);
+    // The restaurant sector shows every page.
+    await logInAsOwner(frame, { legal_name: 'Ristorante Prova', company_category: '3' });
     await page.locator('#app[data-opened-page="home"]').waitFor();
   },
 });

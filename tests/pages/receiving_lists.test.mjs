@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { call, openPage, ownerNick, ownerPassword, recordOwnerCompany } from './support/frame.mjs';
+import { call, openMainPageWithOwnerCompany, openPage, ownerNick, ownerPassword } from './support/frame.mjs';
 import { notice, recorded, sql, tableRows, waitForDialog, waitForRecorded, whilePrinting } from './registry_support.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
@@ -29,9 +29,7 @@ const delivery = (number, day, protocol, items) => ({
 
 usePageFrame({
   async prepare() {
-    await page.goto(frame.host.origin + '/');
-    await page.locator('#login_button').waitFor();
-    await recordOwnerCompany(page);
+    await openMainPageWithOwnerCompany(frame);
     await sql(frame, "INSERT INTO units_of_measure (id, code, name, symbol, unit_type) VALUES (100, 'k', 'Chilogrammo', 'kg', 'weight');"
       + "INSERT INTO companies (id, company_type, legal_name, created_by) VALUES (100, 'supplier', 'Molino <b>Rossi</b>', 1),"
       + " (101, 'manufacturer', 'Pastificio', 1);"

@@ -1,14 +1,12 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { call, recordOwnerCompany } from './support/frame.mjs';
+import { call, openMainPageWithOwnerCompany } from './support/frame.mjs';
 import { notice, openAsOwner, recorded, sql, tableRows } from './registry_support.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
 usePageFrame({
   async prepare() {
-    await page.goto(frame.host.origin + '/');
-    await page.locator('#login_button').waitFor();
-    await recordOwnerCompany(page);
+    await openMainPageWithOwnerCompany(frame);
     await openAsOwner(frame, 'configurations');
     await page.locator('#allergensTableBody tr').first().waitFor({ state: 'attached' });
   },

@@ -88,3 +88,31 @@ export async function whilePrinting(page, click, check) {
     await page.unroute('**/__shell/invoke', hold);
   }
 }
+
+// The notice that `action` brings when its question, which must be
+// `question`, is answered yes.
+export async function confirmed(frame, action, question) {
+  const asked = (await recorded(frame, 'ask')).length;
+  await frame.host.scriptDialogs([true]);
+  const shown = await notice(frame.page, action);
+  await waitForDialog(frame, 'ask', question, asked);
+  return shown;
+}
+
+// Lots of the owner company (20), each put out by a production run of its
+// own (batches 1, 2, … in order) and expiring in 20 days. A lot:
+// { id, number, food, batch (its code), day (of the run), quantity }.
+export function producedLotRows(lots) {
+  const each = (row) => lots.map(row).join(',\n');
+  return `
+INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id,
+                  status_id, created_by) VALUES
+${each((lot, index) => `  (${lot.id}, '${String.fromCharCode(97 + index)}', 20, '${lot.number}', ${lot.food}, 'internal', \
+date('now', 'localtime', '+20 days'), 1, 1, 1)`)};
+INSERT INTO production_batches (id, batch_code, output_lot_id, production_date) VALUES
+${each((lot, index) => `  (${index + 1}, '${lot.batch}', ${lot.id}, '${lot.day}')`)};
+INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, origin_id,
+                                 origin_kind, created_by, updated_at, updated_by) VALUES
+${each((lot, index) => `  (${lot.id}, 'production_output', ${lot.quantity}, 1, '${lot.day} 08:00:00', ${index + 1}, \
+'production_batch', 1, '${lot.day} 08:00:00', 1)`)};`;
+}

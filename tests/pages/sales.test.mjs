@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { screenshot } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
-import { notice, openAsOwner, sql, tableRows, waitForDialog, recorded, whilePrinting } from './registry_support.mjs';
+import { confirmed, notice, openAsOwner, sql, tableRows, recorded, whilePrinting } from './registry_support.mjs';
 
 // Bread lots L1 (10 kg) and L2 (4 kg) and biscuit lot L3 (6 pz) of own
 // production, each with its stock as a production output.
@@ -50,14 +50,6 @@ function itemRefusal(lot, quantity) {
   return notice(page, () => addItem(lot, quantity));
 }
 
-async function confirmed(action, question) {
-  const asked = (await recorded(frame, 'ask')).length;
-  await frame.host.scriptDialogs([true]);
-  const shown = await notice(page, action);
-  await waitForDialog(frame, 'ask', question, asked);
-  return shown;
-}
-
 test('a sale is composed item by item, refused where the form is incomplete, and recorded', async () => {
   assert.equal(await page.textContent('#page_title'), 'VENDITE');
   assert.equal(await notice(page, () => page.click('#addFoodToSale')), texts['sales-select-channel']);
@@ -91,7 +83,7 @@ test('a sale is composed item by item, refused where the form is incomplete, and
   await screenshot(page, 'sales-form.png');
   // Removed rows are not sent.
   await page.click('#saleFoodsTableBody tr:nth-child(3) .fa-trash');
-  assert.equal(await confirmed(() => page.click('#saveButton'), texts['sales-ask-register']),
+  assert.equal(await confirmed(frame, () => page.click('#saveButton'), texts['sales-ask-register']),
     'Vendita registrata con successo.');
   assert.equal(await sql(frame, `SELECT customer_id || '|' || document_number || '|' || sale_date || '|' ||
     sale_channel_id FROM sales`), '21|DDT-7|2026-03-10|1');
@@ -119,11 +111,11 @@ test('a failed save keeps the form and names the lot', async () => {
   await addItem('L3', 1);
   await sql(frame, "UPDATE lots SET expiration_date = '2020-01-01' WHERE id = 42");
   const refusal = 'Il lotto L3 è scaduto e non può essere venduto.';
-  assert.equal(await confirmed(() => page.click('#saveButton'), texts['sales-ask-register']),
+  assert.equal(await confirmed(frame, () => page.click('#saveButton'), texts['sales-ask-register']),
     texts['sales-save-error'].replace('{msg}', refusal));
   assert.equal(await page.locator('#saleFoodsTableBody tr').count(), 1);
   await sql(frame, "UPDATE lots SET expiration_date = date('now', 'localtime', '+30 days') WHERE id = 42");
-  assert.equal(await confirmed(() => page.click('#saveButton'), texts['sales-ask-register']),
+  assert.equal(await confirmed(frame, () => page.click('#saveButton'), texts['sales-ask-register']),
     'Vendita registrata con successo.');
 });
 
@@ -144,7 +136,7 @@ test('a recorded sale is opened, changed and saved again in place', async () => 
   await page.click('#saleFoodsTableBody tr:nth-child(2) .fa-trash');
   await chooseFood('Pane');
   await addItem('L1', 7.5);
-  assert.equal(await confirmed(() => page.click('#saveButton'), texts['sales-ask-update']),
+  assert.equal(await confirmed(frame, () => page.click('#saveButton'), texts['sales-ask-update']),
     'Vendita aggiornata con successo.');
   assert.equal(await sql(frame, balances), '40=2.5 41=0.0 42=5.0');
   assert.equal(await sql(frame, 'SELECT COUNT(*) FROM sales'), '2');
@@ -167,7 +159,7 @@ test('a sale is deleted after confirmation and its lots get their stock back', a
   const date = '10/03/2026';
   const question = texts['sales-ask-delete'].replace('{customer}', 'Bar Centrale').replace('{date}', date);
   const row = page.locator('#listOfSalesTableBody tr', { hasText: 'Bar Centrale' });
-  assert.equal(await confirmed(() => row.locator('.fa-trash').click(), question),
+  assert.equal(await confirmed(frame, () => row.locator('.fa-trash').click(), question),
     'Vendita eliminata con successo.');
   assert.equal(await sql(frame, balances), '40=10.0 41=4.0 42=5.0');
   await page.locator('#listOfSalesTableBody tr').nth(1).waitFor({ state: 'detached' });

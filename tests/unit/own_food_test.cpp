@@ -673,6 +673,17 @@ protected:
         LanRouteTest::SetUp();
         execute_sql(kRegistries);
     }
+
+    // Bought lot 40 (F-40) of food 1 with 10 in stock, expiring in 2030.
+    void add_flour_lot()
+    {
+        execute_sql(R"(
+            INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, status_id, created_by)
+            VALUES (40, 'u-40', 1, 'F-40', 1, 'incoming', '2030-01-01', 1, 1, 1);
+            INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, origin_id, origin_kind,
+                                             created_by, updated_at, updated_by)
+            VALUES (40, 'incoming', 10, 1, '2025-01-01 08:00:00', 1, 'delivery_document', 1, '2025-01-01 08:00:00', 1);)");
+    }
 };
 
 TEST_F(OwnFoodRoutesTest, RecipeRoutes)
@@ -696,12 +707,7 @@ TEST_F(OwnFoodRoutesTest, RecipeRoutes)
 
 TEST_F(OwnFoodRoutesTest, ProductionRoutes)
 {
-    execute_sql(R"(
-        INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, status_id, created_by)
-        VALUES (40, 'u-40', 1, 'F-40', 1, 'incoming', '2030-01-01', 1, 1, 1);
-        INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, origin_id, origin_kind,
-                                         created_by, updated_at, updated_by)
-        VALUES (40, 'incoming', 10, 1, '2025-01-01 08:00:00', 1, 'delivery_document', 1, '2025-01-01 08:00:00', 1);)");
+    add_flour_lot();
     ASSERT_TRUE(call("create_recipe", { { "recipe", recipe_record("Pane", { component(1, 0.5) }, Json::array()) } }));
     auto production = Json::parse(R"({"recipe_id":1,"food_type":"alimento","food_name":"Pane","quantity":4,"unit_of_measure_id":1,
         "production_date":"2025-03-01","expiration_date":"2025-03-05","status_id":1,"storage_unit_id":0,
@@ -745,12 +751,7 @@ TEST_F(OwnFoodRoutesTest, ProductionRoutes)
 // with quantity 0 is consumed and linked as at the desktop.
 TEST_F(OwnFoodRoutesTest, ComponentQuantitiesAndChosenLotsWithoutQuantity)
 {
-    execute_sql(R"(
-        INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, status_id, created_by)
-        VALUES (40, 'u-40', 1, 'F-40', 1, 'incoming', '2030-01-01', 1, 1, 1);
-        INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, origin_id, origin_kind,
-                                         created_by, updated_at, updated_by)
-        VALUES (40, 'incoming', 10, 1, '2025-01-01 08:00:00', 1, 'delivery_document', 1, '2025-01-01 08:00:00', 1);)");
+    add_flour_lot();
     auto production = Json::parse(R"({"recipe_id":1,"food_type":"alimento","food_name":"Pane","quantity":4,"unit_of_measure_id":1,
         "production_date":"2025-03-01","expiration_date":"2025-03-05","status_id":1,"storage_unit_id":0,
         "manual_lot_selection":true,"selected_lots":[{"food_id":1,"quantity":0,"lot_id":40}]})");
@@ -770,12 +771,7 @@ TEST_F(OwnFoodRoutesTest, ComponentQuantitiesAndChosenLotsWithoutQuantity)
 
 TEST_F(OwnFoodRoutesTest, HistoryWarehouseAndDeletionRoutes)
 {
-    execute_sql(R"(
-        INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, status_id, created_by)
-        VALUES (40, 'u-40', 1, 'F-40', 1, 'incoming', '2030-01-01', 1, 1, 1);
-        INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, origin_id, origin_kind,
-                                         created_by, updated_at, updated_by)
-        VALUES (40, 'incoming', 10, 1, '2025-01-01 08:00:00', 1, 'delivery_document', 1, '2025-01-01 08:00:00', 1);)");
+    add_flour_lot();
     ASSERT_TRUE(call("create_recipe", { { "recipe", recipe_record("Pane", { component(1, 0.5) }, Json::array()) } }));
     ASSERT_TRUE(call("get_owner_company_data"));
     ASSERT_TRUE(call("execute_production", { { "request", Json::parse(R"({"recipe_id":1,"food_type":"semilavorato","food_name":"","quantity":4,

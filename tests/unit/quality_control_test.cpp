@@ -3,6 +3,7 @@
 #include "repositories/lot_repository.hpp"
 #include "repositories/sale_repository.hpp"
 #include "support/lan_route_test.hpp"
+#include "support/produced_lot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -62,38 +63,15 @@ protected:
         this->execute_sql(kRegistries);
     }
 
-    // A lot with its stock as production output.
+    // A lot with its stock as production output, without an expiry.
     std::int64_t add_lot(std::string const& number, double stock,
                          std::string const& lot_type = std::string(lot_repository::kInternalLot))
     {
-        auto const id = db::with_write_transaction(this->pool(), [&](db::Connection& transaction) -> Result<std::int64_t> {
-            auto const lot_id = TRY(lot_repository::create_lot(
-                transaction, NewLot { .supplier_id = lot_type == lot_repository::kInternalLot ? 1 : 2,
-                                      .number = number,
-                                      .food_id = 1,
-                                      .lot_type = lot_type,
-                                      .production_date = std::nullopt,
-                                      .expiration_date = "",
-                                      .unit_of_measure_id = 1,
-                                      .temp_detected = std::nullopt,
-                                      .temp_expected_min = std::nullopt,
-                                      .temp_expected_max = std::nullopt,
-                                      .notes = std::nullopt,
-                                      .created_by = 1 }));
-            if (stock > 0)
-                TRY(inventory_repository::create_production_output_movement(transaction, lot_id, stock, 1,
-                                                                             local_time::timestamp(), 1, 1));
-            return lot_id;
-        });
-        EXPECT_TRUE(id) << id.error().debug();
-        return id.value_or(0);
+        return testing::add_produced_lot(this->pool(),
+                                         { .number = number, .stock = stock, .expiration_date = "", .lot_type = lot_type });
     }
 
-    double balance(std::int64_t lot_id)
-    {
-        auto connection = this->pool().acquire();
-        return inventory_repository::get_lot_balance(**connection, lot_id).value_or(-1);
-    }
+    double balance(std::int64_t lot_id) { return testing::lot_balance(this->pool(), lot_id); }
 
     // Everything a control writes: controls, rows, issues, waste and audit rows.
     std::string written()

@@ -3,6 +3,7 @@
 #include "repositories/lot_repository.hpp"
 #include "repositories/sale_repository.hpp"
 #include "support/lan_route_test.hpp"
+#include "support/produced_lot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@ namespace {
 
 using app::Json;
 using Verb = testing::http::verb;
+using testing::day_from_today;
 
 constexpr char const* kDatabaseText = "Si è verificato un errore di lettura nella base di dati";
 
@@ -32,11 +34,6 @@ constexpr char const* kRegistries = R"(
 constexpr std::int64_t kCustomer = 3;
 constexpr std::int64_t kBread = 1;
 constexpr std::int64_t kBiscuits = 2;
-
-std::string day_from_today(int days)
-{
-    return local_time::date_text(std::chrono::sys_days(local_time::today()) + std::chrono::days(days));
-}
 
 Json item(std::int64_t lot_id, double quantity) { return { { "lot_id", lot_id }, { "quantity", quantity }, { "unit_of_measure_id", 1 } }; }
 
@@ -56,44 +53,9 @@ protected:
         this->execute_sql(kRegistries);
     }
 
-    struct LotSpec {
-        std::string number;
-        double stock {};
-        std::string expiration_date { day_from_today(30) };
-        std::string lot_type { lot_repository::kInternalLot };
-        std::int64_t food_id { kBread };
-    };
+    std::int64_t add_lot(testing::ProducedLot const& lot) { return testing::add_produced_lot(this->pool(), lot); }
 
-    std::int64_t add_lot(LotSpec const& spec)
-    {
-        auto const id = db::with_write_transaction(this->pool(), [&](db::Connection& transaction) -> Result<std::int64_t> {
-            auto const lot_id = TRY(lot_repository::create_lot(
-                transaction, NewLot { .supplier_id = spec.lot_type == lot_repository::kInternalLot ? 1 : 2,
-                                      .number = spec.number,
-                                      .food_id = spec.food_id,
-                                      .lot_type = spec.lot_type,
-                                      .production_date = std::nullopt,
-                                      .expiration_date = spec.expiration_date,
-                                      .unit_of_measure_id = 1,
-                                      .temp_detected = std::nullopt,
-                                      .temp_expected_min = std::nullopt,
-                                      .temp_expected_max = std::nullopt,
-                                      .notes = std::nullopt,
-                                      .created_by = 1 }));
-            if (spec.stock > 0)
-                TRY(inventory_repository::create_production_output_movement(transaction, lot_id, spec.stock, 1,
-                                                                             local_time::timestamp(), 1, 1));
-            return lot_id;
-        });
-        EXPECT_TRUE(id) << id.error().debug();
-        return id.value_or(0);
-    }
-
-    double balance(std::int64_t lot_id)
-    {
-        auto connection = this->pool().acquire();
-        return inventory_repository::get_lot_balance(**connection, lot_id).value_or(-1);
-    }
+    double balance(std::int64_t lot_id) { return testing::lot_balance(this->pool(), lot_id); }
 
     void set_status(std::int64_t lot_id, std::string const& code)
     {

@@ -105,11 +105,17 @@ export function recordOwnerCompany(page, fields = {}) {
   });
 }
 
+// The log-in form of a fresh start with the owner company recorded (its
+// fields as given, the others the defaults above).
+export async function openMainPageWithOwnerCompany(frame, company = {}) {
+  await openMainPage(frame);
+  await recordOwnerCompany(frame.page, company);
+}
+
 // The owner logged in through the form, with the owner company recorded so
 // that the log-in leads past the first-run form to the home page.
-export async function logInAsOwner(frame) {
-  await openMainPage(frame);
-  await recordOwnerCompany(frame.page);
+export async function logInAsOwner(frame, company = {}) {
+  await openMainPageWithOwnerCompany(frame, company);
   await logIn(frame.page, ownerNick, ownerPassword);
   await frame.page.locator('#page_title').filter({ hasNotText: /^$/ }).waitFor();
 }
