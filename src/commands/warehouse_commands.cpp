@@ -15,9 +15,12 @@ constexpr std::string_view kTarget = "quorbel_lib::commands::warehouse_commands"
 
 void register_warehouse_commands(app::CommandTable& table)
 {
-    table.add("get_warehouse_situation",
-              app::listing_command(RejectAs::Plain, { kTarget, "Failed to load get_warehouse_situation: " },
-                                   inventory_movement_service::get_warehouse_situation));
+    table.add("get_warehouse_situation", [](app::CommandContext const& context) -> app::CommandResult {
+        auto const state = TRY(context.app_state());
+        auto const query = TRY(context.args().fields<WarehouseSituationQuery>());
+        return app::answer(inventory_movement_service::get_warehouse_situation(*state->pool, query), RejectAs::Plain,
+                           app::FailureLog { kTarget, "Failed to load get_warehouse_situation: " });
+    });
     table.add("get_warehouse_detail",
               app::argument_command<std::string>("gtin", RejectAs::Plain,
                                                  { kTarget, "Failed to load get_warehouse_detail: " },
