@@ -16,17 +16,19 @@ export class Suggestions {
     Object.assign(this, { input, list, command, text, idAttribute, id, args });
     this.rows = [];
     this.asked = 0;
-    let pause;
+    this.pause = undefined;
     input.addEventListener("input", () => {
-      clearTimeout(pause);
-      pause = setTimeout(() => this.load(), TYPING_PAUSE_MS);
+      clearTimeout(this.pause);
+      this.pause = setTimeout(() => this.load(), TYPING_PAUSE_MS);
     });
   }
 
   // The suggestions for what the input holds now; a failure is only logged
   // and leaves the list empty. An answer that a later call overtook is
-  // dropped.
+  // dropped; a load still waiting for the typing to pause is dropped too,
+  // since this one already reads what was typed.
   async load() {
+    clearTimeout(this.pause);
     const ask = ++this.asked;
     const asked = this.args();
     let rows = [];

@@ -14,9 +14,9 @@ constexpr std::string_view kTarget = "quorbel_lib::commands::audit_log_commands"
 
 void register_audit_log_commands(app::CommandTable& table)
 {
-    table.add("get_audit_logs",
-              app::listing_command(app::RejectAs::Plain, { kTarget, "Failed to load audit_logs: " },
-                                   audit_log_services::get_audit_logs));
+    table.add("get_audit_logs", app::windowed_listing_command<AuditLogQuery>(
+                                    app::RejectAs::Plain, { kTarget, "Failed to load audit_logs: " },
+                                    audit_log_services::get_audit_logs, audit_log_services::get_audit_log_window));
 }
 
 } // namespace quorbel::commands

@@ -48,13 +48,16 @@ CommandResult get_document_open_path(CommandContext const& context)
 
 void register_document_commands(app::CommandTable& table)
 {
-    table.add("get_documents", app::listing_command(kShape, document_service::get_documents));
+    table.add("get_documents", app::windowed_listing_command<DocumentListQuery>(
+                                   kShape, document_service::get_documents, document_service::get_document_window));
     table.add("create_document", app::user_write_command<CreateDocument>("document", kShape, create_document));
     table.add("update_document", app::user_write_command<UpdateDocument>("document", kShape, update_document));
     table.add("delete_document",
               app::user_write_command<std::int64_t>("documentId", kShape, document_service::delete_document));
     table.add("get_document_reference_options",
-              app::listing_command(kShape, document_service::get_document_reference_options));
+              app::windowed_listing_command<ReferenceOptionQuery>(kShape,
+                                                                  document_service::get_document_reference_options,
+                                                                  document_service::find_reference_options));
     table.add("get_document_open_path", get_document_open_path);
 }
 

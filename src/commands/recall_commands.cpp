@@ -31,7 +31,8 @@ void register_recall_commands(app::CommandTable& table)
     commands.user_write<ApplyConsequenceDto>("apply_lot_consequence", "data", recall_service::apply_lot_consequence);
     commands.argument<std::int64_t>("preview_recall", "lotId", recall_service::preview_recall);
     commands.listing("get_lot_statuses", recall_service::get_lot_statuses);
-    commands.listing("get_recalls", recall_service::list_recalls);
+    commands.windowed_listing<RecallQuery>("get_recalls", recall_service::list_recalls,
+                                           recall_service::list_recall_window);
     commands.argument<std::int64_t>("get_recall_customers", "recallId", recall_service::get_recall_customers);
     commands.user_write<std::int64_t>("delete_recall", "recallId", recall_service::delete_recall);
     commands.argument<std::int64_t>("get_lot_descendants_preview", "lotId", recall_service::get_lot_descendants_preview);

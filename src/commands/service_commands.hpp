@@ -55,6 +55,13 @@ Command listing_command(RejectAs shape, FailureLog log, List list)
 // record from its arguments and answers `window(pool, query, window)` when a
 // `limit` is given, else `whole(pool)`, the whole list as it always was.
 template <records::Record Query, class Whole, class Window>
+Command windowed_listing_command(RejectAs shape, Whole whole, Window window)
+{
+    return detail::windowed_listing_command<Query>(shape, std::nullopt, std::move(whole), std::move(window));
+}
+
+// The same, logging a failure first.
+template <records::Record Query, class Whole, class Window>
 Command windowed_listing_command(RejectAs shape, FailureLog log, Whole whole, Window window)
 {
     return detail::windowed_listing_command<Query>(shape, std::move(log), std::move(whole), std::move(window));

@@ -1,6 +1,7 @@
 #include "db/row_reading.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <utility>
 
@@ -43,5 +44,7 @@ void throw_out_of_range(char const* column)
 std::string text_or_empty(Row const& row, char const* column) { return row.optional_text(column).value_or(""); }
 
 std::int64_t integer_or_zero(Row const& row, char const* column) { return row.optional_integer(column).value_or(0); }
+
+std::string id_array(std::vector<std::int64_t> const& ids) { return fmt::format("[{}]", fmt::join(ids, ",")); }
 
 } // namespace quorbel::db

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace quorbel::db {
 
@@ -188,5 +189,9 @@ inline Result<bool> exists(Connection& connection, std::string const& sql, std::
 // Columns that records keep as plain values although the table allows NULL.
 std::string text_or_empty(Row const& row, char const* column);
 std::int64_t integer_or_zero(Row const& row, char const* column);
+
+// Ids as the JSON array text that `json_each(?)` reads: a set of rows bound
+// as one parameter, so that one statement serves the whole set.
+std::string id_array(std::vector<std::int64_t> const& ids);
 
 } // namespace quorbel::db

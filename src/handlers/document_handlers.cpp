@@ -89,9 +89,13 @@ std::string content_disposition(std::string_view download_name)
 
 } // namespace
 
-web::Response get_documents(WebState const& state, auth::AuthUser const&)
+web::Response get_documents(WebState const& state, auth::AuthUser const&, web::Query<DocumentListQuery> query)
 {
-    return json_reply(document_service::get_documents(*state.pool));
+    return windowed_json_reply(
+        query.value, [&] { return document_service::get_documents(*state.pool); },
+        [&](DocumentListQuery const& filters, ListWindow const& window) {
+            return document_service::get_document_window(*state.pool, filters, window);
+        });
 }
 
 web::Response create_document(WebState const& state, auth::AuthUser const& user, web::JsonBody<CreateDocument> body)
@@ -111,8 +115,11 @@ web::Response delete_document(WebState const& state, auth::AuthUser const& user,
     return text_reply(document_service::delete_document(*state.pool, id.value, user.user_id), "Documento eliminato");
 }
 
-web::Response get_document_reference_options(WebState const& state, auth::AuthUser const&)
+web::Response get_document_reference_options(WebState const& state, auth::AuthUser const&,
+                                             web::Query<ReferenceOptionQuery> query)
 {
+    if (auto const asked = window_of(query.value))
+        return json_reply(document_service::find_reference_options(*state.pool, query.value, *asked));
     return json_reply(document_service::get_document_reference_options(*state.pool));
 }
 

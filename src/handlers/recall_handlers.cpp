@@ -21,9 +21,13 @@ web::Response preview_recall(WebState const& state, auth::AuthUser const&, web::
     return json_reply(recall_service::preview_recall(*state.pool, body.value.lot_id));
 }
 
-web::Response get_recalls(WebState const& state, auth::AuthUser const&)
+web::Response get_recalls(WebState const& state, auth::AuthUser const&, web::Query<RecallQuery> query)
 {
-    return json_reply(recall_service::list_recalls(*state.pool));
+    return windowed_json_reply(
+        query.value, [&] { return recall_service::list_recalls(*state.pool); },
+        [&](RecallQuery const& filters, ListWindow const& window) {
+            return recall_service::list_recall_window(*state.pool, filters, window);
+        });
 }
 
 web::Response get_recall_customers(WebState const& state, auth::AuthUser const&, web::Path<std::int64_t> id)

@@ -13,7 +13,7 @@ web::Response apply_lot_consequence(WebState const& state, auth::AuthUser const&
                                     web::JsonBody<ApplyConsequenceDto> body);
 web::Response preview_recall(WebState const& state, auth::AuthUser const& user,
                              web::JsonBody<RecallPreviewParams> body);
-web::Response get_recalls(WebState const& state, auth::AuthUser const& user);
+web::Response get_recalls(WebState const& state, auth::AuthUser const& user, web::Query<RecallQuery> query);
 web::Response get_recall_customers(WebState const& state, auth::AuthUser const& user, web::Path<std::int64_t> id);
 web::Response delete_recall(WebState const& state, auth::AuthUser const& user, web::Path<std::int64_t> id);
 web::Response get_lot_descendants_preview(WebState const& state, auth::AuthUser const& user,

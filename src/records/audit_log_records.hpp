@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorbel {
 
@@ -19,5 +20,25 @@ struct AuditLog {
     std::string created_at;
 };
 QUORBEL_RECORD(AuditLog, (id, table_name, record_id, operation, old_values, new_values, user_id, created_at))
+
+// How the journal is asked for: a window (see list_window.hpp) of the rows
+// of one table, record, operation or user, any of them.
+struct AuditLogQuery {
+    std::optional<std::int64_t> offset;
+    std::optional<std::int64_t> limit;
+    std::optional<std::string> search;
+    std::optional<std::string> tableName;
+    std::optional<std::int64_t> recordId;
+    std::optional<std::string> operation;
+    std::optional<std::int64_t> userId;
+};
+QUORBEL_RECORD(AuditLogQuery, (offset, limit, search, tableName, recordId, operation, userId))
+
+// One window of the journal, latest first; `total` counts every match.
+struct AuditLogWindow {
+    std::vector<AuditLog> rows;
+    std::int64_t total {};
+};
+QUORBEL_RECORD(AuditLogWindow, (rows, total))
 
 } // namespace quorbel

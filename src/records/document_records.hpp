@@ -10,7 +10,7 @@
 namespace quorbel {
 
 // A document of the archive as pages and LAN clients see it. The category
-// name is filled by the list only; the reference label is built by the page.
+// name is filled by the list only, the reference label by a window of it.
 struct Document {
     std::int64_t id {};
     std::optional<std::string> document_code;
@@ -35,6 +35,23 @@ struct Document {
 QUORBEL_RECORD(Document, (id, document_code, category_id, category_name, title, description, file_name, file_path,
                           file_size, mime_type, issue_date, expiry_date, issuer_name, reference_table, reference_id,
                           reference_label, file_exists, active, created_at))
+
+// How the archive is asked for: a window (see list_window.hpp).
+struct DocumentListQuery {
+    std::optional<std::int64_t> offset;
+    std::optional<std::int64_t> limit;
+    std::optional<std::string> search;
+};
+QUORBEL_RECORD(DocumentListQuery, (offset, limit, search))
+
+// One window of the archive, newest filing first; `total` counts every
+// match. Each row carries the label of its reference while the referenced
+// record is still one the reference choice offers.
+struct DocumentWindow {
+    std::vector<Document> rows;
+    std::int64_t total {};
+};
+QUORBEL_RECORD(DocumentWindow, (rows, total))
 
 // One row of `documents` as the repository reads it. `file_exists` is left
 // for the service, which looks at the disk.
@@ -104,6 +121,17 @@ struct ReferenceOption {
     std::string label;
 };
 QUORBEL_RECORD(ReferenceOption, (id, reference_table, label))
+
+// How the reference choice asks for records of one kind as the user types:
+// `referenceTable` names the kind ("delivery_control_issues", "lots",
+// "temperature_incidents"); without `limit`, every kind's whole list.
+struct ReferenceOptionQuery {
+    std::optional<std::string> referenceTable;
+    std::optional<std::int64_t> offset;
+    std::optional<std::int64_t> limit;
+    std::optional<std::string> search;
+};
+QUORBEL_RECORD(ReferenceOptionQuery, (referenceTable, offset, limit, search))
 
 struct DocumentReferenceOptions {
     std::vector<ReferenceOption> ncs;

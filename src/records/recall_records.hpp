@@ -110,6 +110,20 @@ struct Recall {
 QUORBEL_RECORD(Recall, (id, recall_code, recall_type_name, opened_at, closed_at, reason, authority_notified, notes,
                         lots))
 
+// How the recalls are asked for: a window (see list_window.hpp).
+struct RecallQuery {
+    std::optional<std::int64_t> offset;
+    std::optional<std::int64_t> limit;
+    std::optional<std::string> search;
+};
+QUORBEL_RECORD(RecallQuery, (offset, limit, search))
+
+struct RecallWindow {
+    std::vector<Recall> rows;
+    std::int64_t total {};
+};
+QUORBEL_RECORD(RecallWindow, (rows, total))
+
 // A customer who bought lots of a recall, with everything they bought of them.
 struct RecallCustomer {
     std::int64_t customer_id {};

@@ -2,6 +2,7 @@
 
 #include "db/sqlite_connection.hpp"
 #include "records/audit_log_records.hpp"
+#include "records/list_window.hpp"
 
 #include <cstdint>
 #include <string_view>
@@ -20,5 +21,9 @@ Result<std::int64_t> insert(db::Connection& transaction, std::string_view table_
                             std::string_view operation, std::int64_t user_id);
 Result<void> delete_for_record(db::Connection& transaction, std::string_view table_name, std::int64_t record_id);
 Result<std::vector<AuditLog>> get_all(db::Connection& connection);
+// The rows that match the query's filters and the window's search, latest
+// first (`id` breaks ties).
+Result<std::vector<AuditLog>> get_window(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window);
+Result<std::int64_t> count_matching(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window);
 
 } // namespace quorbel::audit_log_repository

@@ -267,18 +267,6 @@ constexpr char const* kControlIssueRows
       "dci.rejected_quantity AS affected_quantity, dci.corrective_action FROM delivery_control_issues dci "
       "WHERE dci.issue_type_id IS NOT NULL AND dci.lot_id IS NOT NULL ";
 
-// A list of ids as the JSON array text that `json_each(?)` reads.
-std::string id_array(std::vector<std::int64_t> const& ids)
-{
-    std::string text = "[";
-    for (auto const id : ids) {
-        if (text.size() > 1)
-            text += ',';
-        text += std::to_string(id);
-    }
-    return text + "]";
-}
-
 } // namespace
 
 Result<std::vector<AllergenRow>> get_food_allergens_of(db::Connection& connection,
@@ -286,7 +274,7 @@ Result<std::vector<AllergenRow>> get_food_allergens_of(db::Connection& connectio
 {
     return connection.query<AllergenRow>(
         std::string(kAllergenRows) + "WHERE fa.food_id IN (SELECT value FROM json_each(?))", map_allergen_row,
-        id_array(food_ids));
+        db::id_array(food_ids));
 }
 
 Result<std::vector<ControlIssueRow>> get_control_issues_of(db::Connection& connection,
@@ -294,7 +282,7 @@ Result<std::vector<ControlIssueRow>> get_control_issues_of(db::Connection& conne
 {
     return connection.query<ControlIssueRow>(
         std::string(kControlIssueRows) + "AND dci.delivery_control_id IN (SELECT value FROM json_each(?))",
-        map_control_issue_row, id_array(control_ids));
+        map_control_issue_row, db::id_array(control_ids));
 }
 
 Result<std::vector<AllergenRow>> get_food_allergens(db::Connection& connection)

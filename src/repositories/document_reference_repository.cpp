@@ -2,42 +2,132 @@
 
 #include "db/row_reading.hpp"
 
+#include <algorithm>
+#include <array>
+
 namespace quorbel::document_reference_repository {
 
-Result<std::vector<NonConformity>> list_non_conformities(db::Connection& connection)
+namespace {
+
+// One kind of record a document may refer to: the records the choice
+// offers (`offered`, a FROM ... WHERE clause) and how each is labelled.
+struct ReferenceKind {
+    std::string_view table;
+    std::string_view id;
+    std::string_view label;
+    // What a user types in full to name one record.
+    std::string_view key;
+    std::string_view offered;
+    std::string_view whole_order;
+    std::string_view newest_first;
+};
+
+constexpr std::string_view kNonConformities = "delivery_control_issues";
+constexpr std::string_view kLots = "lots";
+constexpr std::string_view kIncidents = "temperature_incidents";
+
+// A NULL text is labelled as an empty one.
+constexpr std::array<ReferenceKind, 3> kKinds { {
+    {
+        .table = kNonConformities,
+        .id = "dci.id",
+        .label = "'[' || COALESCE(dc.protocol_number, '') || '] ' || COALESCE(dci.description, '')",
+        .key = "dc.protocol_number",
+        .offered = "FROM delivery_control_issues dci INNER JOIN delivery_controls dc ON dc.id = dci.delivery_control_id "
+                   "WHERE dci.issue_type_id IS NOT NULL",
+        .whole_order = "dc.protocol_number, dci.id",
+        .newest_first = "dci.id DESC",
+    },
+    {
+        .table = kLots,
+        .id = "l.id",
+        .label = "COALESCE(f.name, '') || ' - ' || COALESCE(l.number, '')",
+        .key = "l.number",
+        .offered = "FROM lots l INNER JOIN foods f ON f.id = l.food_id "
+                   "INNER JOIN lot_status ls ON ls.id = l.status_id WHERE ls.code = 'active'",
+        .whole_order = "l.number",
+        .newest_first = "l.id DESC",
+    },
+    {
+        .table = kIncidents,
+        .id = "ti.id",
+        .label = "COALESCE(ti.description, '')",
+        .key = "ti.description",
+        .offered = "FROM temperature_incidents ti WHERE (ti.resolved_at IS NULL OR ti.resolved_at = '')",
+        .whole_order = "ti.detected_at DESC",
+        .newest_first = "ti.detected_at DESC, ti.id DESC",
+    },
+} };
+
+ReferenceKind const* kind_of(std::string_view table)
 {
-    return connection.query<NonConformity>(
-        "SELECT dci.id AS id, COALESCE(dci.description, '') AS description, dc.protocol_number AS protocol_number "
-        "FROM delivery_control_issues dci INNER JOIN delivery_controls dc ON dc.id = dci.delivery_control_id "
-        "WHERE dci.issue_type_id IS NOT NULL ORDER BY dc.protocol_number, dci.id",
-        [](db::Row const& row) {
-            return NonConformity { .id = row.integer("id"),
-                                   .description = db::text_or_empty(row, "description"),
-                                   .protocol_number = db::text_or_empty(row, "protocol_number") };
-        });
+    auto const found = std::ranges::find(kKinds, table, &ReferenceKind::table);
+    return found == kKinds.end() ? nullptr : &*found;
 }
 
-Result<std::vector<ActiveLot>> list_active_lots(db::Connection& connection)
+std::string options_select(ReferenceKind const& kind)
 {
-    return connection.query<ActiveLot>(
-        "SELECT l.id AS id, l.number AS number, f.name AS food_name FROM lots l "
-        "INNER JOIN foods f ON f.id = l.food_id "
-        "INNER JOIN lot_status ls ON ls.id = l.status_id AND ls.code = 'active' ORDER BY l.number",
-        [](db::Row const& row) {
-            return ActiveLot { .id = row.integer("id"),
-                               .number = db::text_or_empty(row, "number"),
-                               .food_name = db::text_or_empty(row, "food_name") };
-        });
+    return std::string("SELECT ") + std::string(kind.id) + " AS id, '" + std::string(kind.table)
+         + "' AS reference_table, " + std::string(kind.label) + " AS label " + std::string(kind.offered);
 }
 
-Result<std::vector<OpenIncident>> list_open_temperature_incidents(db::Connection& connection)
+Result<std::vector<ReferenceOption>> list_whole(db::Connection& connection, std::string_view table)
 {
-    return connection.query<OpenIncident>(
-        "SELECT id, description FROM temperature_incidents WHERE resolved_at IS NULL OR resolved_at = '' "
-        "ORDER BY detected_at DESC",
-        [](db::Row const& row) {
-            return OpenIncident { .id = row.integer("id"), .description = db::text_or_empty(row, "description") };
-        });
+    auto const& kind = *kind_of(table);
+    return connection.query<ReferenceOption>(options_select(kind) + " ORDER BY " + std::string(kind.whole_order),
+                                             db::read<ReferenceOption>);
+}
+
+// ?1 the label's pattern (NULL for every record), ?2 the typed text, ?3 the
+// pattern of texts that begin with it, ?4 and ?5 the window.
+std::string suggestion_order(ReferenceKind const& kind, ListWindow const& window)
+{
+    std::string const newest(kind.newest_first);
+    if (window.search.empty())
+        return " ORDER BY " + newest + " LIMIT ?4 OFFSET ?5";
+    std::string const label(kind.label);
+    std::string const key(kind.key);
+    return " ORDER BY CASE WHEN " + label + " = ?2 OR " + key + " = ?2 THEN 0 WHEN " + label
+         + " LIKE ?3 ESCAPE '\\' OR " + key + " LIKE ?3 ESCAPE '\\' THEN 1 ELSE 2 END, " + newest
+         + " LIMIT ?4 OFFSET ?5";
+}
+
+} // namespace
+
+Result<std::vector<ReferenceOption>> list_non_conformities(db::Connection& connection)
+{
+    return list_whole(connection, kNonConformities);
+}
+
+Result<std::vector<ReferenceOption>> list_active_lots(db::Connection& connection)
+{
+    return list_whole(connection, kLots);
+}
+
+Result<std::vector<ReferenceOption>> list_open_temperature_incidents(db::Connection& connection)
+{
+    return list_whole(connection, kIncidents);
+}
+
+Result<std::vector<ReferenceOption>> find_options(db::Connection& connection, std::string_view reference_table,
+                                                  ListWindow const& window)
+{
+    auto const* kind = kind_of(reference_table);
+    if (!kind)
+        return std::vector<ReferenceOption> {};
+    auto const sql = options_select(*kind) + " AND (?1 IS NULL OR " + std::string(kind->label)
+                   + " LIKE ?1 ESCAPE '\\')" + suggestion_order(*kind, window);
+    return connection.query<ReferenceOption>(sql, db::read<ReferenceOption>, window.search_pattern(), window.search,
+                                             starts_with_pattern(window.search), window.limit, window.offset);
+}
+
+std::string label_sql(std::string_view table_column, std::string_view id_column)
+{
+    std::string sql = "CASE " + std::string(table_column);
+    for (auto const& kind : kKinds)
+        sql += " WHEN '" + std::string(kind.table) + "' THEN (SELECT " + std::string(kind.label) + " "
+             + std::string(kind.offered) + " AND " + std::string(kind.id) + " = " + std::string(id_column) + ")";
+    return sql + " END";
 }
 
 } // namespace quorbel::document_reference_repository

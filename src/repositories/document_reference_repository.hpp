@@ -1,38 +1,38 @@
 #pragma once
 
 // The records of other domains that a document may refer to, read for the
-// reference choice only; nothing here writes.
+// reference choice and the labels of the archive; nothing here writes.
 
 #include "db/sqlite_connection.hpp"
+#include "records/document_records.hpp"
+#include "records/list_window.hpp"
 
-#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorbel::document_reference_repository {
 
-// A receiving control issue that has an issue type, with its control's
-// protocol number; by protocol number, then id.
-struct NonConformity {
-    std::int64_t id {};
-    std::string description;
-    std::string protocol_number;
-};
-Result<std::vector<NonConformity>> list_non_conformities(db::Connection& connection);
+// The receiving control issues that have an issue type, labelled
+// "[protocol number] description"; by protocol number, then id.
+Result<std::vector<ReferenceOption>> list_non_conformities(db::Connection& connection);
+// The lots whose status is "active", labelled "food name - lot number"; by
+// lot number.
+Result<std::vector<ReferenceOption>> list_active_lots(db::Connection& connection);
+// The temperature incidents not yet resolved, labelled by their description;
+// latest detection first.
+Result<std::vector<ReferenceOption>> list_open_temperature_incidents(db::Connection& connection);
 
-// A lot whose status is "active", with its food's name; by lot number.
-struct ActiveLot {
-    std::int64_t id {};
-    std::string number;
-    std::string food_name;
-};
-Result<std::vector<ActiveLot>> list_active_lots(db::Connection& connection);
+// A few records of one kind (`reference_table`) whose label contains the
+// search, newest first: with a search, a record whose label or key (lot
+// number, protocol number) is the typed text comes first, then those that
+// begin with it. An unknown kind offers none.
+Result<std::vector<ReferenceOption>> find_options(db::Connection& connection, std::string_view reference_table,
+                                                  ListWindow const& window);
 
-// A temperature incident not yet resolved; latest detection first.
-struct OpenIncident {
-    std::int64_t id {};
-    std::string description;
-};
-Result<std::vector<OpenIncident>> list_open_temperature_incidents(db::Connection& connection);
+// An SQL expression of the label of the record that `table_column` and
+// `id_column` name, as the reference choice offers it; NULL when it offers
+// no such record (an unknown kind, an inactive lot, a resolved incident).
+std::string label_sql(std::string_view table_column, std::string_view id_column);
 
 } // namespace quorbel::document_reference_repository

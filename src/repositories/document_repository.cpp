@@ -1,6 +1,7 @@
 #include "repositories/document_repository.hpp"
 
 #include "db/row_reading.hpp"
+#include "repositories/document_reference_repository.hpp"
 
 namespace quorbel::document_repository {
 
@@ -47,6 +48,35 @@ DocumentRow map_listed_document(db::Row const& row)
     return listed;
 }
 
+DocumentRow map_windowed_document(db::Row const& row)
+{
+    auto listed = map_listed_document(row);
+    listed.document.reference_label = row.optional_text("reference_label");
+    return listed;
+}
+
+constexpr char const* kListed = " FROM documents d LEFT JOIN document_categories c ON c.id = d.category_id "
+                                "WHERE d.active = 1";
+
+std::string const& reference_label_sql()
+{
+    static std::string const sql = document_reference_repository::label_sql("d.reference_table", "d.reference_id");
+    return sql;
+}
+
+// The documents whose shown texts contain the search (?1; none matches all).
+std::string const& matching_sql()
+{
+    static std::string const sql
+        = std::string(kListed)
+        + " AND (?1 IS NULL OR d.title LIKE ?1 ESCAPE '\\' OR c.name LIKE ?1 ESCAPE '\\' "
+          "OR d.file_name LIKE ?1 ESCAPE '\\' OR d.file_path LIKE ?1 ESCAPE '\\' "
+          "OR d.description LIKE ?1 ESCAPE '\\' OR d.issuer_name LIKE ?1 ESCAPE '\\' "
+          "OR d.issue_date LIKE ?1 ESCAPE '\\' OR d.expiry_date LIKE ?1 ESCAPE '\\' OR "
+        + reference_label_sql() + " LIKE ?1 ESCAPE '\\')";
+    return sql;
+}
+
 std::int64_t set_at_desktop(PathSetBy path_set_by)
 {
     return path_set_by == PathSetBy::Desktop ? 1 : 0;
@@ -80,11 +110,22 @@ Result<bool> holds_lan_client_path(db::Connection& connection, std::string const
 
 Result<std::vector<DocumentRow>> list_active(db::Connection& connection)
 {
-    return connection.query<DocumentRow>(std::string("SELECT ") + kColumns
-                                             + ", c.name AS category_name FROM documents d "
-                                               "LEFT JOIN document_categories c ON c.id = d.category_id "
-                                               "WHERE d.active = 1 ORDER BY d.created_at DESC, d.id DESC",
+    return connection.query<DocumentRow>(std::string("SELECT ") + kColumns + ", c.name AS category_name" + kListed
+                                             + " ORDER BY d.created_at DESC, d.id DESC",
                                          map_listed_document);
+}
+
+Result<std::vector<DocumentRow>> list_window(db::Connection& connection, ListWindow const& window)
+{
+    return connection.query<DocumentRow>(std::string("SELECT ") + kColumns + ", c.name AS category_name, "
+                                             + reference_label_sql() + " AS reference_label" + matching_sql()
+                                             + " ORDER BY d.created_at DESC, d.id DESC LIMIT ?2 OFFSET ?3",
+                                         map_windowed_document, window.search_pattern(), window.limit, window.offset);
+}
+
+Result<std::int64_t> count_matching(db::Connection& connection, ListWindow const& window)
+{
+    return db::count_rows(connection, "SELECT COUNT(*) AS total" + matching_sql(), window.search_pattern());
 }
 
 Result<std::int64_t> insert(db::Connection& connection, CreateDocument const& fields, std::int64_t user_id,

@@ -2,6 +2,7 @@
 
 #include "db/sqlite_connection.hpp"
 #include "records/document_records.hpp"
+#include "records/list_window.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -16,6 +17,11 @@ Result<DocumentRow> get_document_by_id(db::Connection& connection, std::int64_t 
 Result<std::optional<DocumentRow>> find_document_by_id(db::Connection& connection, std::int64_t id);
 // The active documents, newest filing first, each with its category's name.
 Result<std::vector<DocumentRow>> list_active(db::Connection& connection);
+// A window of them, with the label of each reference the reference choice
+// still offers.
+Result<std::vector<DocumentRow>> list_window(db::Connection& connection, ListWindow const& window);
+// How many active documents match the window's search.
+Result<std::int64_t> count_matching(db::Connection& connection, ListWindow const& window);
 // Whether a document, withdrawn or not, holds exactly this path as set by a
 // LAN client.
 Result<bool> holds_lan_client_path(db::Connection& connection, std::string const& file_path);

@@ -2,7 +2,6 @@
 
 #include "db/row_reading.hpp"
 #include "ground/local_time.hpp"
-#include "repositories/lot_lineage_repository.hpp"
 
 #include <fmt/format.h>
 
@@ -131,7 +130,7 @@ Result<double> create_recall_waste_movements(db::Connection& transaction, std::v
     auto const now = local_time::timestamp();
     auto const waste = code(MovementType::Waste);
     auto const recall = code(OriginKind::Recall);
-    TRY(transaction.execute(sql, lot_lineage_repository::lot_id_array(lot_ids), waste, now, recall_id, recall,
+    TRY(transaction.execute(sql, db::id_array(lot_ids), waste, now, recall_id, recall,
                             kRecallWasteNotes, user_id, now, user_id));
     return db::query_one<double>(
         transaction,
@@ -185,7 +184,7 @@ Result<void> delete_movements(db::Connection& transaction, std::vector<std::int6
 {
     TRY(transaction.execute("DELETE FROM inventory_movements WHERE lot_id IN (SELECT value FROM json_each(?)) "
                             "AND movement_type = ? AND origin_id = ? AND origin_kind = ?",
-                            lot_lineage_repository::lot_id_array(lot_ids), code(type), origin.id,
+                            db::id_array(lot_ids), code(type), origin.id,
                             code(origin.kind)));
     return {};
 }

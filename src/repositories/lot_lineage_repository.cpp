@@ -2,8 +2,6 @@
 
 #include "db/row_reading.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 #include <string>
 #include <unordered_set>
@@ -39,7 +37,7 @@ Result<std::vector<LineageLot>> walk(db::Connection& connection, std::int64_t st
     std::vector<std::int64_t> frontier { start };
     for (std::int64_t depth = 1; !frontier.empty(); ++depth) {
         auto next = TRY(connection.query<std::int64_t>(
-            next_level, db::read<std::int64_t>, lot_id_array(frontier)));
+            next_level, db::read<std::int64_t>, db::id_array(frontier)));
         std::erase_if(next, [&](std::int64_t id) { return !seen.insert(id).second; });
         std::ranges::sort(next);
         for (auto const id : next)
@@ -59,11 +57,6 @@ Result<std::vector<LineageLot>> get_descendant_lots(db::Connection& connection, 
 Result<std::vector<LineageLot>> get_ancestor_lots(db::Connection& connection, std::int64_t lot_id)
 {
     return walk(connection, lot_id, kParentsOf);
-}
-
-std::string lot_id_array(std::vector<std::int64_t> const& ids)
-{
-    return fmt::format("[{}]", fmt::join(ids, ","));
 }
 
 } // namespace quorbel::lot_lineage_repository

@@ -31,8 +31,4 @@ Result<std::vector<LineageLot>> get_descendant_lots(db::Connection& connection, 
 // The same walk the other way: the lots the starting lot was made of.
 Result<std::vector<LineageLot>> get_ancestor_lots(db::Connection& connection, std::int64_t lot_id);
 
-// The ids as a JSON array, the form in which the lineage and trace queries
-// take a set of lots as one bound parameter.
-std::string lot_id_array(std::vector<std::int64_t> const& ids);
-
 } // namespace quorbel::lot_lineage_repository

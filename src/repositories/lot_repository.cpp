@@ -3,7 +3,6 @@
 #include "db/row_reading.hpp"
 #include "ground/text.hpp"
 #include "repositories/inventory_repository.hpp"
-#include "repositories/lot_lineage_repository.hpp"
 #include "repositories/lot_storage_repository.hpp"
 
 namespace quorbel::lot_repository {
@@ -208,7 +207,7 @@ Result<std::int64_t> change_lot_status(db::Connection& transaction, std::int64_t
 Result<void> change_lots_status(db::Connection& transaction, std::vector<std::int64_t> const& lot_ids,
                                 std::int64_t new_status_id, std::int64_t user_id, std::string const& reason)
 {
-    auto const ids = lot_lineage_repository::lot_id_array(lot_ids);
+    auto const ids = db::id_array(lot_ids);
     auto const missing = TRY(db::query_one<std::int64_t>(
         transaction,
         "SELECT COUNT(*) AS missing FROM (SELECT DISTINCT value AS id FROM json_each(?)) chosen "
@@ -235,8 +234,8 @@ Result<std::vector<std::int64_t>> filter_lots_by_status(db::Connection& connecti
     return connection.query<std::int64_t>(
         "SELECT chosen.value AS lot_id FROM json_each(?) chosen JOIN lots ON lots.id = chosen.value "
         "WHERE lots.status_id IN (SELECT value FROM json_each(?)) ORDER BY chosen.key",
-        db::read<std::int64_t>, lot_lineage_repository::lot_id_array(lot_ids),
-        lot_lineage_repository::lot_id_array(status_ids));
+        db::read<std::int64_t>, db::id_array(lot_ids),
+        db::id_array(status_ids));
 }
 
 Result<std::vector<LotStatus>> get_lot_statuses(db::Connection& connection)

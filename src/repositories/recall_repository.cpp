@@ -2,15 +2,8 @@
 
 #include "db/row_reading.hpp"
 #include "repositories/inventory_repository.hpp"
-#include "repositories/lot_lineage_repository.hpp"
 
 namespace quorbel::recall_repository {
-
-namespace {
-
-using lot_lineage_repository::lot_id_array;
-
-} // namespace
 
 Result<std::int64_t> create_recall(db::Connection& transaction, std::string const& recall_code,
                                    std::int64_t recall_type_id, std::string const& opened_at,
@@ -28,7 +21,7 @@ Result<void> add_recall_lots(db::Connection& transaction, std::int64_t recall_id
 {
     TRY(transaction.execute("INSERT OR IGNORE INTO recall_lots (recall_id, lot_id) "
                             "SELECT ?, value FROM json_each(?) ORDER BY key",
-                            recall_id, lot_id_array(lot_ids)));
+                            recall_id, db::id_array(lot_ids)));
     return {};
 }
 
@@ -55,7 +48,7 @@ Result<std::vector<PreviewFigures>> get_preview_figures(db::Connection& connecti
     return connection.query<PreviewFigures>(
         sql,
         db::read<PreviewFigures>,
-        lot_id_array(lot_ids));
+        db::id_array(lot_ids));
 }
 
 Result<std::vector<DescendantLot>> get_lot_names(db::Connection& connection, std::vector<std::int64_t> const& lot_ids)
@@ -65,7 +58,7 @@ Result<std::vector<DescendantLot>> get_lot_names(db::Connection& connection, std
         "SELECT chosen.lot_id, lots.number AS lot_number, foods.name AS food_name "
         "FROM chosen JOIN lots ON lots.id = chosen.lot_id JOIN foods ON foods.id = lots.food_id",
         db::read<DescendantLot>,
-        lot_id_array(lot_ids));
+        db::id_array(lot_ids));
 }
 
 Result<std::int64_t> count_customers_of_lots(db::Connection& connection, std::vector<std::int64_t> const& lot_ids)
@@ -74,32 +67,72 @@ Result<std::int64_t> count_customers_of_lots(db::Connection& connection, std::ve
         connection,
         "SELECT COUNT(DISTINCT s.customer_id) AS customers FROM sale_items si JOIN sales s ON s.id = si.sale_id "
         "WHERE si.lot_id IN (SELECT value FROM json_each(?))",
-        db::read<std::int64_t>, lot_id_array(lot_ids));
+        db::read<std::int64_t>, db::id_array(lot_ids));
 }
+
+namespace {
+
+constexpr char const* kRecallColumns = "SELECT r.id, r.recall_code, rt.name AS recall_type_name, r.opened_at, "
+                                       "r.closed_at, r.reason, r.authority_notified, r.notes ";
+// A recall of an unknown type is not listed.
+constexpr char const* kRecallJoins = "FROM recalls r JOIN recall_types rt ON rt.id = r.recall_type";
+constexpr char const* kRecallOrder = " ORDER BY r.opened_at DESC, r.id DESC";
+
+// The recalls whose shown texts, or the number or food of one of their
+// listed lots, contain the search (?1; none matches all).
+constexpr char const* kMatchingRecalls
+    = " WHERE (?1 IS NULL OR r.recall_code LIKE ?1 ESCAPE '\\' OR rt.name LIKE ?1 ESCAPE '\\' "
+      "OR r.opened_at LIKE ?1 ESCAPE '\\' OR r.reason LIKE ?1 ESCAPE '\\' OR r.notes LIKE ?1 ESCAPE '\\' "
+      "OR EXISTS (SELECT 1 FROM recall_lots rl JOIN lots l ON l.id = rl.lot_id JOIN foods f ON f.id = l.food_id "
+      "  WHERE rl.recall_id = r.id AND (l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\')))";
+
+// A lot whose row or food is gone is not listed.
+constexpr char const* kRecallLotRows
+    = "SELECT rl.recall_id, rl.lot_id, l.number AS lot_number, f.name AS food_name, "
+      "COALESCE(ls.code, '') AS status_code FROM recall_lots rl JOIN lots l ON l.id = rl.lot_id "
+      "JOIN foods f ON f.id = l.food_id LEFT JOIN lot_status ls ON ls.id = l.status_id ";
+constexpr char const* kRecallLotOrder = " ORDER BY rl.recall_id, rl.lot_id";
+
+std::pair<std::int64_t, RecallLot> map_recall_lot(db::Row const& row)
+{
+    return { row.integer("recall_id"), RecallLot { .lot_id = row.integer("lot_id"),
+                                                   .lot_number = row.text("lot_number"),
+                                                   .food_name = row.text("food_name"),
+                                                   .status_code = row.text("status_code") } };
+}
+
+} // namespace
 
 Result<std::vector<Recall>> list_recalls(db::Connection& connection)
 {
-    return connection.query<Recall>(
-        "SELECT r.id, r.recall_code, rt.name AS recall_type_name, r.opened_at, r.closed_at, r.reason, "
-        "r.authority_notified, r.notes FROM recalls r JOIN recall_types rt ON rt.id = r.recall_type "
-        "ORDER BY r.opened_at DESC, r.id DESC",
-        db::read<Recall>);
+    return connection.query<Recall>(std::string(kRecallColumns) + kRecallJoins + kRecallOrder, db::read<Recall>);
+}
+
+Result<std::vector<Recall>> list_recall_window(db::Connection& connection, ListWindow const& window)
+{
+    return connection.query<Recall>(std::string(kRecallColumns) + kRecallJoins + kMatchingRecalls + kRecallOrder
+                                        + " LIMIT ?2 OFFSET ?3",
+                                    db::read<Recall>, window.search_pattern(), window.limit, window.offset);
+}
+
+Result<std::int64_t> count_matching_recalls(db::Connection& connection, ListWindow const& window)
+{
+    return db::count_rows(connection, std::string("SELECT COUNT(*) AS total ") + kRecallJoins + kMatchingRecalls,
+                          window.search_pattern());
 }
 
 Result<std::vector<std::pair<std::int64_t, RecallLot>>> get_all_recall_lots(db::Connection& connection)
 {
+    return connection.query<std::pair<std::int64_t, RecallLot>>(std::string(kRecallLotRows) + kRecallLotOrder,
+                                                                map_recall_lot);
+}
+
+Result<std::vector<std::pair<std::int64_t, RecallLot>>> get_lots_of_recalls(db::Connection& connection,
+                                                                            std::vector<std::int64_t> const& recall_ids)
+{
     return connection.query<std::pair<std::int64_t, RecallLot>>(
-        "SELECT rl.recall_id, rl.lot_id, l.number AS lot_number, f.name AS food_name, "
-        "COALESCE(ls.code, '') AS status_code FROM recall_lots rl JOIN lots l ON l.id = rl.lot_id "
-        "JOIN foods f ON f.id = l.food_id LEFT JOIN lot_status ls ON ls.id = l.status_id "
-        "ORDER BY rl.recall_id, rl.lot_id",
-        [](db::Row const& row) {
-            return std::pair { row.integer("recall_id"),
-                               RecallLot { .lot_id = row.integer("lot_id"),
-                                           .lot_number = row.text("lot_number"),
-                                           .food_name = row.text("food_name"),
-                                           .status_code = row.text("status_code") } };
-        });
+        std::string(kRecallLotRows) + "WHERE rl.recall_id IN (SELECT value FROM json_each(?))" + kRecallLotOrder,
+        map_recall_lot, db::id_array(recall_ids));
 }
 
 Result<std::vector<RecallCustomer>> get_recall_customers(db::Connection& connection, std::int64_t recall_id)
@@ -147,13 +180,13 @@ Result<std::vector<std::int64_t>> get_recall_ids_of_lots(db::Connection& connect
 {
     return connection.query<std::int64_t>("SELECT DISTINCT recall_id FROM recall_lots "
                                           "WHERE lot_id IN (SELECT value FROM json_each(?)) ORDER BY recall_id",
-                                          db::read<std::int64_t>, lot_id_array(lot_ids));
+                                          db::read<std::int64_t>, db::id_array(lot_ids));
 }
 
 Result<void> remove_lots_from_recalls(db::Connection& transaction, std::vector<std::int64_t> const& lot_ids)
 {
     TRY(transaction.execute("DELETE FROM recall_lots WHERE lot_id IN (SELECT value FROM json_each(?))",
-                            lot_id_array(lot_ids)));
+                            db::id_array(lot_ids)));
     return {};
 }
 

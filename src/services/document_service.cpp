@@ -1,11 +1,10 @@
 #include "services/document_service.hpp"
 
-#include "db/changed_rows.hpp"
 #include "ground/logging.hpp"
 #include "ground/text.hpp"
-#include "repositories/audit_log_repository.hpp"
 #include "repositories/document_reference_repository.hpp"
 #include "repositories/document_repository.hpp"
+#include "services/audited_write.hpp"
 
 #include <algorithm>
 #include <array>
@@ -195,12 +194,20 @@ Document with_file_presence(DocumentRow const& row, std::filesystem::path const&
     return document;
 }
 
-template <class Row, class Build>
-std::vector<ReferenceOption> options_of(std::vector<Row> const& rows, Build build)
+std::vector<Document> with_file_presence(std::vector<DocumentRow> const& rows, std::filesystem::path const& archive)
 {
-    std::vector<ReferenceOption> options;
-    std::ranges::transform(rows, std::back_inserter(options), build);
-    return options;
+    std::vector<Document> documents;
+    documents.reserve(rows.size());
+    std::ranges::transform(rows, std::back_inserter(documents),
+                           [&](DocumentRow const& row) { return with_file_presence(row, archive); });
+    return documents;
+}
+
+Result<std::vector<DocumentRow>> logged_list(Result<std::vector<DocumentRow>> rows)
+{
+    if (!rows)
+        logging::error(kTarget, "Failed to retrieve documents: " + rows.error().debug());
+    return rows;
 }
 
 } // namespace
@@ -211,11 +218,11 @@ Result<Document> create_document(db::Pool& pool, CreateDocument const& document,
     auto const archive = archive_of(pool);
     auto const fields = fields_of(document, TRY(validated(document.title, document.file_path, kFileMissingAtFiling)),
                                   path_set_by, archive);
-    auto const created = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<DocumentRow> {
-        auto const id = TRY(document_repository::insert(transaction, fields, user_id, path_set_by));
-        TRY(audit_log_repository::insert(transaction, kTable, id, audit_log_repository::kInsert, user_id));
-        return document_repository::get_document_by_id(transaction, id);
-    }));
+    auto const insert = [&](db::Connection& transaction) {
+        return document_repository::insert(transaction, fields, user_id, path_set_by);
+    };
+    auto const created
+        = TRY(audited_write::create(pool, { kTable, user_id }, insert, document_repository::get_document_by_id));
     logging::debug(kTarget, "Created document with id=" + std::to_string(created.document.id));
     return with_file_presence(created, archive);
 }
@@ -225,45 +232,46 @@ Result<Document> update_document(db::Pool& pool, UpdateDocument const& document,
 {
     auto const valid = TRY(validated(document.title, document.file_path, kFileMissingAtChange));
     auto const archive = archive_of(pool);
-    auto const updated = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<DocumentRow> {
+    auto const change = [&](db::Connection& transaction) -> Result<int> {
         // A path kept as it was keeps who set it.
         auto const current = TRY(document_repository::find_document_by_id(transaction, document.id));
         if (!current)
-            return std::unexpected(AppError::not_found());
+            return 0;
         auto const kept_by = current->document.file_path == valid.file_path ? set_by(*current) : path_set_by;
         auto const fields = fields_of(document, valid, kept_by, archive);
-        TRY(db::require_changed_row(document_repository::update(transaction, document.id, fields, document.active,
-                                                                user_id, path_set_by)));
-        TRY(audit_log_repository::insert(transaction, kTable, document.id, audit_log_repository::kUpdate, user_id));
-        return document_repository::get_document_by_id(transaction, document.id);
-    }));
+        return document_repository::update(transaction, document.id, fields, document.active, user_id, path_set_by);
+    };
+    auto const updated = TRY(audited_write::update(pool, { kTable, user_id }, document.id, change,
+                                                   document_repository::get_document_by_id));
     logging::debug(kTarget, "Updated document with id=" + std::to_string(document.id));
     return with_file_presence(updated, archive);
 }
 
 Result<std::vector<Document>> get_documents(db::Pool& pool)
 {
-    auto rows = [&]() -> Result<std::vector<DocumentRow>> {
+    auto const rows = TRY(logged_list([&]() -> Result<std::vector<DocumentRow>> {
         auto connection = TRY(pool.acquire());
         return document_repository::list_active(*connection);
-    }();
-    if (!rows) {
-        logging::error(kTarget, "Failed to retrieve documents: " + rows.error().debug());
-        return std::unexpected(std::move(rows).error());
-    }
-    std::vector<Document> documents;
-    auto const archive = archive_of(pool);
-    std::ranges::transform(*rows, std::back_inserter(documents),
-                           [&](DocumentRow const& row) { return with_file_presence(row, archive); });
-    return documents;
+    }()));
+    return with_file_presence(rows, archive_of(pool));
+}
+
+Result<DocumentWindow> get_document_window(db::Pool& pool, DocumentListQuery const&, ListWindow const& window)
+{
+    std::int64_t total {};
+    auto const rows = TRY(logged_list([&]() -> Result<std::vector<DocumentRow>> {
+        auto connection = TRY(pool.acquire());
+        auto window_rows = TRY(document_repository::list_window(*connection, window));
+        total = TRY(document_repository::count_matching(*connection, window));
+        return window_rows;
+    }()));
+    return DocumentWindow { .rows = with_file_presence(rows, archive_of(pool)), .total = total };
 }
 
 Result<void> delete_document(db::Pool& pool, std::int64_t id, std::int64_t user_id)
 {
-    TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
-        TRY(db::require_changed_row(document_repository::deactivate(transaction, id)));
-        TRY(audit_log_repository::insert(transaction, kTable, id, audit_log_repository::kDelete, user_id));
-        return {};
+    TRY(audited_write::remove(pool, { kTable, user_id }, id, [id](db::Connection& transaction) {
+        return document_repository::deactivate(transaction, id);
     }));
     logging::debug(kTarget, "Deleted document with id=" + std::to_string(id));
     return {};
@@ -273,21 +281,18 @@ Result<DocumentReferenceOptions> get_document_reference_options(db::Pool& pool)
 {
     namespace references = document_reference_repository;
     auto connection = TRY(pool.acquire());
-    auto const issues = TRY(references::list_non_conformities(*connection));
-    auto const lots = TRY(references::list_active_lots(*connection));
-    auto const incidents = TRY(references::list_open_temperature_incidents(*connection));
-    return DocumentReferenceOptions {
-        .ncs = options_of(issues, [](references::NonConformity const& issue) {
-            return ReferenceOption { issue.id, "delivery_control_issues",
-                                     "[" + issue.protocol_number + "] " + issue.description };
-        }),
-        .lots = options_of(lots, [](references::ActiveLot const& lot) {
-            return ReferenceOption { lot.id, "lots", lot.food_name + " - " + lot.number };
-        }),
-        .temperature_incidents = options_of(incidents, [](references::OpenIncident const& incident) {
-            return ReferenceOption { incident.id, "temperature_incidents", incident.description };
-        }),
-    };
+    auto ncs = TRY(references::list_non_conformities(*connection));
+    auto lots = TRY(references::list_active_lots(*connection));
+    auto incidents = TRY(references::list_open_temperature_incidents(*connection));
+    return DocumentReferenceOptions { .ncs = std::move(ncs), .lots = std::move(lots),
+                                      .temperature_incidents = std::move(incidents) };
+}
+
+Result<std::vector<ReferenceOption>> find_reference_options(db::Pool& pool, ReferenceOptionQuery const& query,
+                                                            ListWindow const& window)
+{
+    auto connection = TRY(pool.acquire());
+    return document_reference_repository::find_options(*connection, query.referenceTable.value_or(""), window);
 }
 
 std::filesystem::path archive_dir(std::filesystem::path const& data_dir)

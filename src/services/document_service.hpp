@@ -2,6 +2,7 @@
 
 #include "db/pool.hpp"
 #include "records/document_records.hpp"
+#include "records/list_window.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -24,11 +25,18 @@ Result<Document> update_document(db::Pool& pool, UpdateDocument const& document,
                                  PathSetBy path_set_by);
 // The active documents, newest filing first, with their category names.
 Result<std::vector<Document>> get_documents(db::Pool& pool);
+// One window of them (see list_window.hpp), with the count of every match;
+// the disk is looked at for the window's documents only.
+Result<DocumentWindow> get_document_window(db::Pool& pool, DocumentListQuery const& query, ListWindow const& window);
 Result<void> delete_document(db::Pool& pool, std::int64_t id, std::int64_t user_id);
 
 // The receiving non-conformities, active lots and open temperature incidents
 // a document may refer to.
 Result<DocumentReferenceOptions> get_document_reference_options(db::Pool& pool);
+// A few of one kind's records whose label contains the search, for a choice
+// that suggests as the user types.
+Result<std::vector<ReferenceOption>> find_reference_options(db::Pool& pool, ReferenceOptionQuery const& query,
+                                                            ListWindow const& window);
 
 // Where LAN uploads are stored: the folder "documents" of the data directory.
 std::filesystem::path archive_dir(std::filesystem::path const& data_dir);

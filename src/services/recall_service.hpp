@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/pool.hpp"
+#include "records/list_window.hpp"
 #include "records/recall_records.hpp"
 
 #include <cstdint>
@@ -32,6 +33,8 @@ Result<RecallPreview> preview_recall(db::Pool& pool, std::int64_t root_lot_id);
 Result<std::vector<LotStatus>> get_lot_statuses(db::Pool& pool);
 
 Result<std::vector<Recall>> list_recalls(db::Pool& pool);
+// One window of them (see list_window.hpp), with the count of every match.
+Result<RecallWindow> list_recall_window(db::Pool& pool, RecallQuery const& query, ListWindow const& window);
 Result<std::vector<RecallCustomer>> get_recall_customers(db::Pool& pool, std::int64_t recall_id);
 Result<std::string> delete_recall(db::Pool& pool, std::int64_t recall_id, std::int64_t user_id);
 

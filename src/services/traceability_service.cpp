@@ -53,7 +53,7 @@ Result<std::vector<TraceNode>> trace_nodes(db::Connection& connection, std::vect
 {
     std::vector<std::int64_t> ids;
     std::ranges::transform(reached, std::back_inserter(ids), &LineageLot::lot_id);
-    auto const lot_ids = lot_lineage_repository::lot_id_array(ids);
+    auto const lot_ids = db::id_array(ids);
 
     std::unordered_map<std::int64_t, traceability_repository::TracedLotRow> lots;
     for (auto& lot : TRY(traceability_repository::get_traced_lots(connection, lot_ids)))

@@ -4,7 +4,7 @@ import { mkdtemp, readdir, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
-import { call, clearMessage, logInAsOwner, messageText } from './support/frame.mjs';
+import { call, clearMessage, logInAsOwner, messageText, openPage } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
 const noBackupYet = 'ancora nessun backup';
@@ -16,7 +16,7 @@ usePageFrame({
   async prepare() {
     folder = await mkdtemp(path.join(tmpdir(), 'quorbel-backups-'));
     await logInAsOwner(frame);
-    await page.evaluate(() => window.openPage('configurations'));
+    await openPage(page, 'configurations');
     await page.locator('#usersTableBody tr').first().waitFor({ state: 'attached' });
   },
   async cleanUp() {

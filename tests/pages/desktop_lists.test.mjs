@@ -80,12 +80,23 @@ test('the receiving and sales pages show the first window of a large database', 
       return text;
     };
 
-    await pause(2000);
-    await xdotool('type', '--delay', '50', 'owner');
-    await xdotool('key', 'Return');
-    await xdotool('type', '--delay', '50', 'quorbel');
-    await xdotool('key', 'Return');
-    await pause(3000);
+    // Keys typed before the log-in page is there are lost: type into the
+    // name field (the middle of the 1024×550 window) until the page has gone.
+    const logIn = async () => {
+      for (let attempt = 0; attempt < 30; attempt++) {
+        await xdotool('mousemove', '512', '426', 'click', '1');
+        for (const text of ['owner', 'quorbel']) {
+          await xdotool('key', 'ctrl+a');
+          await xdotool('type', '--delay', '50', text);
+          await xdotool('key', 'Return');
+        }
+        await pause(2000);
+        const shown = await pageText(690, 470);
+        if (shown.trim() !== '' && !shown.includes('Accesso a Quorbel')) return;
+      }
+      assert.fail('the log-in page never went');
+    };
+    await logIn();
 
     // Receiving (the menu's sixth icon), its received deliveries tab.
     const receiving = await waitForText(async () => {

@@ -54,7 +54,7 @@ test('a document is filed with the file picked in the dialog and a reference to 
   await page.selectOption('#docCategory', { label: 'Certificati' });
   await page.check('#docIsReferenced');
   await page.selectOption('#docRefType', 'lots');
-  await page.selectOption('#docRefItem', { label: 'Mozzarella - L240312' });
+  await page.fill('#docRefItem', 'Mozzarella - L240312');
   assert.equal(await answered([true], () => page.click('#docAddButton')), texts['documents-doc-saved']);
   await page.locator('#documentsTable tr').first().waitFor();
   assert.deepEqual(await tableRows(page, 'documentsTable'),
@@ -96,4 +96,93 @@ test('a document is withdrawn after the question and leaves the list', async () 
   assert.equal(shown, texts['documents-doc-deleted']);
   await page.waitForFunction(() => document.querySelectorAll('#documentsTable tr').length === 1);
   assert.equal(await sql(frame, "SELECT active FROM documents WHERE title = 'Analisi acqua'"), '0');
+});
+
+test('the archive comes newest first a window at a time, searched in the back end, and a save reads the window again', async () => {
+  await sql(frame, `UPDATE documents SET active = 0;
+    INSERT INTO document_categories (code, name) VALUES ('AR', 'Archivio');
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60)
+    INSERT INTO documents (category_id, title, file_name, file_path, issuer_name, reference_table, reference_id,
+      created_at, created_by, path_set_at_desktop)
+    SELECT (SELECT id FROM document_categories WHERE code = 'AR'), printf('Doc %02d', i), 'x.pdf', '/nessuno/x.pdf',
+      CASE i WHEN 3 THEN 'Ufficio igiene' END, CASE i WHEN 3 THEN 'lots' END, CASE i WHEN 3 THEN 40 END,
+      datetime('2024-01-01', '+' || (i / 2) || ' hours'), 1, 1 FROM n;`);
+  await openAsOwner(frame, 'documents');
+  await page.click('.tablinks[data-divToShow="documents"]');
+  const count = (text) => page.locator('#documentsPager .window-count', { hasText: new RegExp(`^${text}$`) }).waitFor();
+  const titles = async () => (await tableRows(page, 'documentsTable')).map((cells) => cells[0]);
+  await count('50 di 60');
+  // Filed in the same hour: the later filing first.
+  assert.deepEqual((await titles()).slice(0, 3), ['Doc 60', 'Doc 59', 'Doc 58']);
+  assert.equal((await titles()).at(-1), 'Doc 11');
+  await page.click('#documentsPager .window-more');
+  await count('60 di 60');
+  assert.equal((await titles()).at(-1), 'Doc 01');
+
+  await page.fill('#docSearch', 'igiene');
+  await count('1 di 1');
+  assert.deepEqual(await tableRows(page, 'documentsTable'),
+    [['Doc 03', 'Archivio', '/nessuno/x.pdf', 'Lotto: Mozzarella - L240312', 'MANCANTE', '', '']]);
+  await page.fill('#docSearch', '');
+  await count('50 di 60');
+
+  // Editing a document beyond the first window, then saving it, reads again the rows in view.
+  await page.click('#documentsPager .window-more');
+  await count('60 di 60');
+  await page.locator('#documentsTable tr', { hasText: 'Doc 05' }).locator('.fa-edit').click();
+  assert.equal(await page.inputValue('#docTitle'), 'Doc 05');
+  await page.fill('#docTitle', 'Doc 05 rivisto');
+  assert.equal(await answered([true], () => page.click('#docAddButton')), texts['documents-doc-saved']);
+  await page.locator('#documentsTable tr', { hasText: 'Doc 05 rivisto' }).waitFor();
+  await count('60 di 60');
+  assert.equal(await sql(frame, "SELECT count(*) FROM documents WHERE title = 'Doc 05 rivisto' AND active = 1"), '1');
+});
+
+test('the reference choice suggests a few records as the user types, and an edited document keeps its reference', async () => {
+  await sql(frame, `INSERT INTO document_categories (code, name) VALUES ('RF', 'Riferiti');
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100)
+    INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, status_id, created_by)
+    SELECT 100 + i, 'm' || i, 1, printf('M%04d', i), 30, 'incoming', '', 1, 1, 1 FROM n;
+    INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, status_id, created_by)
+      VALUES (300, 'b', 1, 'B0001', 30, 'incoming', '', 1, 4, 1);
+    INSERT INTO documents (category_id, title, file_name, file_path, reference_table, reference_id, created_at, created_by, path_set_at_desktop)
+      VALUES ((SELECT id FROM document_categories WHERE code = 'RF'), 'Vecchio riferimento', 'v.pdf', '/nessuno/v.pdf',
+        'lots', 300, '2099-01-01 10:00:00', 1, 1);`);
+  await openAsOwner(frame, 'documents');
+  await page.click('.tablinks[data-divToShow="documents"]');
+  const suggested = () => page.$$eval('#docRefItems option', (all) => all.map((option) => option.value));
+  const suggestedExactly = (values) => page.waitForFunction((wanted) => JSON.stringify(
+    Array.from(document.querySelectorAll('#docRefItems option'), (option) => option.value)) === JSON.stringify(wanted), values);
+
+  await page.check('#docIsReferenced');
+  await page.selectOption('#docRefType', 'lots');
+  await page.waitForFunction(() => document.querySelectorAll('#docRefItems option').length === 30);
+  assert.equal((await suggested())[0], 'Mozzarella - M0100', 'the newest active lot first');
+  assert.ok(!(await suggested()).includes('Mozzarella - M0002'));
+  await page.fill('#docRefItem', 'M0002');
+  await suggestedExactly(['Mozzarella - M0002']);
+
+  await page.fill('#docTitle', 'Analisi M0002');
+  await page.selectOption('#docCategory', { label: 'Riferiti' });
+  await frame.host.scriptDialogs([picked]);
+  await page.click('#docFileButton');
+  await page.waitForFunction((path) => document.getElementById('docFileDisplay').value === path, picked);
+  await page.fill('#docRefItem', 'nessun lotto');
+  assert.equal(await notice(page, () => page.click('#docAddButton')), texts['documents-select-reference']);
+  await page.fill('#docRefItem', 'Mozzarella - M0002');
+  assert.equal(await answered([true], () => page.click('#docAddButton')), texts['documents-doc-saved']);
+  await page.locator('#documentsTable tr', { hasText: 'Analisi M0002' }).waitFor();
+  assert.equal(await sql(frame, "SELECT reference_table || reference_id FROM documents WHERE title = 'Analisi M0002'"), 'lots102');
+
+  // A blocked lot is no longer offered: the edited document shows it by id and keeps it.
+  const kept = page.locator('#documentsTable tr', { hasText: 'Vecchio riferimento' });
+  assert.equal((await kept.locator('td').nth(3).textContent()), 'Lotto #300');
+  await kept.locator('.fa-edit').click();
+  assert.equal(await page.inputValue('#docRefItem'), '#300');
+  assert.ok(await page.isChecked('#docIsReferenced'));
+  await page.fill('#docTitle', 'Vecchio riferimento rivisto');
+  assert.equal(await answered([true], () => page.click('#docAddButton')), texts['documents-doc-saved']);
+  await page.locator('#documentsTable tr', { hasText: 'Vecchio riferimento rivisto' }).waitFor();
+  assert.equal(await sql(frame, "SELECT reference_table || reference_id FROM documents WHERE title = 'Vecchio riferimento rivisto'"),
+    'lots300');
 });

@@ -6,6 +6,7 @@ import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { beforeEach, test } from 'node:test';
 import { openAsOwner, sql, waitForRecorded } from './registry_support.mjs';
+import { openPage } from './support/frame.mjs';
 import { frame, page, usePageFrame } from './support/page_frame.mjs';
 
 usePageFrame();
@@ -71,7 +72,7 @@ test('a path a LAN client set opens only inside the archive, and never with a pr
 test('a company e-mail set over the LAN cannot add headers to the mail', async () => {
   const hostile = 'a@b.it?attach=/home/user/.ssh/id_rsa&cc=spia@example.com';
   await sql(frame, `INSERT INTO companies (company_type, legal_name, email, created_by) VALUES ('customer', 'Bar', '${hostile}', 1)`);
-  await page.evaluate(() => window.openPage('customers'));
+  await openPage(page, 'customers');
   await page.click('[data-divToShow="listCustomer"]');
   const link = page.locator('#allCustomersTableBody a[href^="mailto:"]');
   assert.equal(await link.getAttribute('href'), 'mailto:' + encodeURIComponent(hostile));

@@ -3,7 +3,7 @@ import { readFile } from 'node:fs/promises';
 import { request } from 'node:https';
 import path from 'node:path';
 import { test } from 'node:test';
-import { call, clearMessage, createUser, logInAsOwner, ownerNick } from './support/frame.mjs';
+import { call, clearMessage, createUser, logInAsOwner, openPage, ownerNick } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
 // The arguments of every start the page sent.
@@ -23,7 +23,7 @@ usePageFrame({
     await createUser(page, {
       nick_name: 'tablet', first_name: 'Anna', last_name: 'Neri', role: 'cook', password_hash: 'segreta-123',
     });
-    await page.evaluate(() => window.openPage('configurations'));
+    await openPage(page, 'configurations');
     await page.locator('#lanTokenUser option').nth(1).waitFor({ state: 'attached' });
     await page.click('#lanServerTab');
   },

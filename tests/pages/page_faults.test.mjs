@@ -2,7 +2,7 @@
 // frame's help for an empty pick list, an empty date field and a notice.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { clearMessage, watchCommands } from './support/frame.mjs';
+import { clearMessage, openPage, watchCommands } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 import { notice, openAsOwner, recorded, sql, waitForDialog } from './registry_support.mjs';
 
@@ -33,14 +33,6 @@ usePageFrame({
   },
 });
 
-async function open(name) {
-  await page.evaluate((pageName) => {
-    delete document.getElementById('app').dataset.openedPage;
-    window.openPage(pageName);
-  }, name);
-  await page.locator(`#app[data-opened-page="${name}"]`).waitFor();
-}
-
 // Every notice shown from now on, in order.
 async function recordNotices() {
   await page.evaluate(async () => {
@@ -60,7 +52,7 @@ const notices = () => page.evaluate(() => window.shownNotices);
 
 test('a new database: an empty unit list says where units are made', async () => {
   assert.equal(await sql(frame, 'SELECT COUNT(*) FROM units_of_measure'), '0');
-  await open('lots-in');
+  await openPage(page, 'lots-in');
   assert.deepEqual(await page.$$eval('#lotFoodUM option', (options) => options.map((o) => [o.value, o.textContent])),
     [['', texts['pick-empty-units']]]);
   await sql(frame, "INSERT INTO units_of_measure (id, code, name, symbol, unit_type) VALUES (1, 'KG', 'Chilogrammo', 'kg', 'massa')");
@@ -68,7 +60,7 @@ test('a new database: an empty unit list says where units are made', async () =>
 });
 
 test('an empty date field is marked empty, whether typed in or set by the page', async () => {
-  await open('lots-in');
+  await openPage(page, 'lots-in');
   const filled = () => page.locator('#ddtDate').evaluate((input) => input.hasAttribute('data-filled'));
   assert.equal(await filled(), false);
   await page.fill('#ddtDate', '2026-03-10');
@@ -80,7 +72,7 @@ test('an empty date field is marked empty, whether typed in or set by the page',
 });
 
 test('a notice neither moves the page nor hides out of view', async () => {
-  await open('lots-in');
+  await openPage(page, 'lots-in');
   await page.setViewportSize({ width: 1280, height: 500 });
   await page.evaluate(() => window.scrollTo(0, 300));
   const scrolled = await page.evaluate(() => window.scrollY);
@@ -118,7 +110,7 @@ test('the warehouse tab says when the suppliers of its lots cannot be read', asy
   await sql(frame, 'ALTER TABLE lot_storage RENAME TO lot_storage_away');
   try {
     await recordNotices();
-    await open('lots-in');
+    await openPage(page, 'lots-in');
     await page.waitForFunction((start) => window.shownNotices.some((shown) => shown.text.startsWith(start)),
       texts['lotin-warehouse-suppliers-error'].split('{msg}')[0]);
   } finally {
@@ -127,7 +119,7 @@ test('the warehouse tab says when the suppliers of its lots cannot be read', asy
 });
 
 test('a control started from the history takes the lots of that product, not of its namesake', async () => {
-  await open('own-foods');
+  await openPage(page, 'own-foods');
   await page.click('.tablinks[data-divToShow="productionHistory"]');
   await page.locator('#historyTableBody tr', { hasText: 'B7' }).locator('.fa-vial-circle-check').click();
   await page.locator('#qcLotsTableBody tr').first().waitFor();
@@ -135,7 +127,7 @@ test('a control started from the history takes the lots of that product, not of 
 });
 
 test('editing equipment of a deactivated department keeps the department', async () => {
-  await open('assets');
+  await openPage(page, 'assets');
   await page.click('.tablinks[data-divToShow="equipment"]');
   await page.locator('#equipmentTableBody tr', { hasText: 'FO1' }).locator('.fa-edit').click();
   assert.equal(await page.inputValue('#equipmentDepartment'), '1');
@@ -150,7 +142,7 @@ test('editing equipment of a deactivated department keeps the department', async
 });
 
 test('the recalls page keeps its heading on every tab', async () => {
-  await open('recalls');
+  await openPage(page, 'recalls');
   const heading = await page.textContent('#page_title');
   for (const tab of ['recallsList', 'recallsReopen', 'newRecall']) {
     await page.click(`.tablinks[data-divToShow="${tab}"]`);
@@ -159,7 +151,7 @@ test('the recalls page keeps its heading on every tab', async () => {
 });
 
 test('opening the server tab asks for the server status again', async () => {
-  await open('configurations');
+  await openPage(page, 'configurations');
   const commands = watchCommands(page);
   await page.click('[data-divToShow="lanAccess"]');
   await commands.sent('lan_server_status');

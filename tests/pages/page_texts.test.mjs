@@ -3,7 +3,7 @@
 // and dates and numbers in the language's own forms.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { call, localeTexts, logIn, openMainPage, ownerNick, ownerPassword } from './support/frame.mjs';
+import { call, localeTexts, logIn, openMainPage, openPage, ownerNick, ownerPassword } from './support/frame.mjs';
 import { frame, page, usePageFrame } from './support/page_frame.mjs';
 
 usePageFrame({
@@ -20,11 +20,6 @@ usePageFrame({
     await call(page, 'set_locale', { locale: 'it' });
   },
 });
-
-async function openPage(name) {
-  await page.evaluate((name) => window.openPage(name), name);
-  await page.locator(`#app[data-opened-page="${name}"]`).waitFor();
-}
 
 async function useLocale(locale) {
   await call(page, 'set_locale', { locale });
@@ -53,7 +48,7 @@ test('the fixed texts of the pages follow the desktop language', async () => {
     await useLocale(locale);
     const texts = await localeTexts(locale);
     for (const [name, selector, key] of FIXED_TEXTS) {
-      await openPage(name);
+      await openPage(page, name);
       const shown = (await page.locator(selector).first().textContent()).trim();
       assert.equal(shown, texts[key].trim(), `${locale}: ${name} ${selector}`);
     }

@@ -3,7 +3,7 @@
 // listens to outside its fragment is heard once, however often it was opened.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { createUser, watchCommands } from './support/frame.mjs';
+import { createUser, openPage, watchCommands } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 import { notice, openAsOwner, recorded, sql, waitForDialog } from './registry_support.mjs';
 
@@ -45,11 +45,7 @@ async function confirmed(action, question) {
 }
 
 async function visit(pageName, ready = () => {}) {
-  await page.evaluate((name) => {
-    delete document.getElementById('app').dataset.openedPage;
-    window.openPage(name);
-  }, pageName);
-  await page.locator(`#app[data-opened-page="${pageName}"]`).waitFor();
+  await openPage(page, pageName);
   await ready();
 }
 

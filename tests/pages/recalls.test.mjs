@@ -145,3 +145,43 @@ test('the controls offered are the newest that refused a lot, and the search fin
   assert.equal(offered.length, 1 + 50, 'a bounded number of controls, none of those that accepted everything');
   assert.deepEqual(offered.slice(1, 3), ['QC-1 del 10/03/2026', 'RQ-120 del 01/05/2025']);
 });
+
+// Years of recalls: two opened each day, and only the oldest holds the flour F-01.
+const manyRecalls = `
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60)
+INSERT INTO recalls (id, recall_code, recall_type, opened_at, reason, authority_notified)
+  SELECT 100 + i, printf('RCL-%03d', i), 2, date('2024-01-01', '+' || (i / 2) || ' days') || ' 08:00:00',
+         printf('Motivo %02d', i), 0 FROM n;
+INSERT INTO recall_lots (recall_id, lot_id) SELECT id, CASE id WHEN 101 THEN 40 ELSE 42 END FROM recalls;`;
+
+test('the recalls come newest first a window at a time, searched in the back end, and a deletion reads the window again', async () => {
+  await sql(frame, manyRecalls);
+  await openAsOwner(frame, 'recalls');
+  await page.click('.tablinks[data-divToShow="recallsList"]');
+  const count = (text) => page.locator('#recallsFooter .window-count', { hasText: new RegExp(`^${text}$`) }).waitFor();
+  const codes = async () => (await tableRows(page, 'recallsTable tbody')).map((cells) => cells[0]);
+  await count('50 di 60');
+  // The later recall first on the same day.
+  assert.deepEqual((await codes()).slice(0, 3), ['RCL-060', 'RCL-059', 'RCL-058']);
+  assert.equal((await codes()).at(-1), 'RCL-011');
+  await page.click('#recallsFooter .window-more');
+  await count('60 di 60');
+  assert.equal((await codes()).at(-1), 'RCL-001');
+
+  await page.fill('#recallsSearch', 'f-01');
+  await count('1 di 1');
+  assert.deepEqual(await codes(), ['RCL-001'], 'found by its lot, far beyond the first window');
+  await page.fill('#recallsSearch', '');
+  await count('50 di 60');
+  await page.click('#recallsFooter .window-more');
+  await count('60 di 60');
+
+  await frame.host.scriptDialogs([true]);
+  const old = page.locator('#recallsTable tbody tr', { hasText: 'RCL-003' });
+  assert.equal(await notice(page, () => old.locator('.fa-trash').click()), 'Richiamo 103 eliminato.');
+  await count('59 di 59');
+  const left = await codes();
+  assert.equal(left.length, 59, 'the rows in view, read again');
+  assert.equal(left.includes('RCL-003'), false);
+  assert.equal(left.at(-1), 'RCL-001');
+});

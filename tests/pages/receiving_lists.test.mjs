@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { call, ownerNick, ownerPassword, recordOwnerCompany } from './support/frame.mjs';
+import { call, openPage, ownerNick, ownerPassword, recordOwnerCompany } from './support/frame.mjs';
 import { notice, recorded, sql, tableRows, waitForDialog, waitForRecorded, whilePrinting } from './registry_support.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
@@ -49,7 +49,7 @@ usePageFrame({
       + " SELECT 300, 'u300', 100, 'L-300', food_id, 'internal', '2030-01-01', 100, 1, 1 FROM lots WHERE number = 'B-1';"
       + "INSERT INTO production_batches (id, batch_code, output_lot_id, production_date) VALUES (50, 'PB1', 300, '2029-01-13');"
       + "INSERT INTO production_batch_ingredients (production_batch_id, source_lot_id, quantity) SELECT 50, id, 1 FROM lots WHERE number = 'B-1'");
-    await page.evaluate(() => window.openPage('lots-in'));
+    await openPage(page, 'lots-in');
     await page.locator('#allLotInTableBody tr', { hasText: 'A-1' }).waitFor({ state: 'attached' });
   },
 });

@@ -5,7 +5,7 @@ import { execFile } from 'node:child_process';
 import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { promisify } from 'node:util';
-import { call, clearMessage, ownerNick, ownerPassword } from './support/frame.mjs';
+import { call, clearMessage, openPage, ownerNick, ownerPassword } from './support/frame.mjs';
 
 const run = promisify(execFile);
 
@@ -13,12 +13,7 @@ export async function openAsOwner(frame, pageName) {
   await frame.page.goto(frame.host.origin + '/');
   await frame.page.locator('#login_button').waitFor();
   await call(frame.page, 'login', { nick: ownerNick, password: ownerPassword });
-  await frame.page.evaluate((name) => {
-    delete document.getElementById('app').dataset.openedPage;
-    window.openPage(name);
-  }, pageName);
-  // A click before the page's start is over can be undone by that start.
-  await frame.page.locator(`#app[data-opened-page="${pageName}"]`).waitFor({ state: 'attached' });
+  await openPage(frame.page, pageName);
 }
 
 // Foreign keys stay off here, so a row may name rows of tables no page fills yet.

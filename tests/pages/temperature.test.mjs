@@ -1,5 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
+import { openPage } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 import { notice, openAsOwner, sql, tableRows, waitForRecorded, whilePrinting } from './registry_support.mjs';
 
@@ -242,7 +243,7 @@ test('the list print gets every incident of the search, with its summary and one
 test('correcting an incident keeps an action the list does not offer, and its stock panel stays closed', async () => {
   // A LAN device may store any action text.
   await sql(frame, "UPDATE temperature_incidents SET corrective_action = 'Porta richiusa' WHERE corrective_action = 'other_action'");
-  await page.evaluate(() => window.openPage('temperature'));
+  await openPage(page, 'temperature');
   await openTab('listAnomalies');
   const lanRow = page.locator('#anomaliesTable tr', { hasText: 'Freezer [FZ1]' });
   await lanRow.locator('td[data-action="edit"]').click();
@@ -278,7 +279,7 @@ const firstCells = (body, column) => page.$$eval(`#${body} tr`, (rows, at) => ro
 
 test('readings and incidents come newest first a window at a time, searched and printed in the back end', async () => {
   await sql(frame, sixtyOfEach);
-  await page.evaluate(() => window.openPage('temperature'));
+  await openPage(page, 'temperature');
   await openTab('listChecks');
   await readingsCount('50 di 60');
   const readings = await firstCells('temperaturesTable', 3);

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { call, clearMessage, logInAsOwner, messageText, ownerNick } from './support/frame.mjs';
+import { call, clearMessage, logInAsOwner, messageText, openPage, ownerNick } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
 // Within the 35 characters of the name field; run as markup, it would show a dialog.
@@ -9,7 +9,7 @@ const hostileName = '<img src=x onerror=alert(1)>';
 usePageFrame({
   async prepare() {
     await logInAsOwner(frame);
-    await page.evaluate(() => window.openPage('configurations'));
+    await openPage(page, 'configurations');
     await page.locator('#usersTableBody tr').first().waitFor({ state: 'attached' });
     await page.click('[data-divToShow="systemUsers"]');
   },

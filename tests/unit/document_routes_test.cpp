@@ -326,6 +326,25 @@ TEST_F(DocumentRoutesTest, CategoryAndDocumentRoutesCallTheServices)
     EXPECT_EQ(send(Verb::get, "/api/documents/reference-options").body, R"({"ncs":[],"lots":[],"temperature_incidents":[]})");
     EXPECT_EQ(query_text("SELECT group_concat(operation || user_id) FROM audit_logs WHERE table_name = 'documents'"),
               "INSERT1");
+
+    file_over_lan("/nessuno/verbale.pdf");
+    auto const window = Json::parse(send(Verb::get, "/api/documents?limit=1&search=PIANO").body);
+    ASSERT_EQ(window["rows"].size(), 1U);
+    EXPECT_EQ(window["rows"][0]["file_name"], Json("piano.pdf"));
+    EXPECT_EQ(window["total"], Json(1));
+    EXPECT_EQ(Json::parse(send(Verb::get, "/api/documents?offset=1&limit=1").body)["rows"][0]["file_name"],
+              Json("piano.pdf"));
+    execute_sql("INSERT INTO temperature_incidents (id, storage_unit_id, detected_at, resolved_at, "
+                "detected_temperature, description) VALUES (1, 1, '2024-01-01 10:00:00', NULL, 9, 'Cella calda'),"
+                " (2, 1, '2024-01-02 10:00:00', NULL, 9, 'Banco caldo')");
+    EXPECT_EQ(send(Verb::get, "/api/documents/reference-options?referenceTable=temperature_incidents&limit=5&search=cella")
+                  .body,
+              R"([{"id":1,"reference_table":"temperature_incidents","label":"Cella calda"}])");
+    for (auto const* target : { "/api/documents?limit=many", "/api/documents/reference-options?limit=many" }) {
+        auto const refused = send(Verb::get, target);
+        EXPECT_EQ(refused.status, 400U) << target;
+        EXPECT_EQ(refused.body, "Failed to deserialize query string: invalid digit found in string") << target;
+    }
 }
 
 } // namespace

@@ -49,6 +49,34 @@ protected:
         return query_text("SELECT group_concat(entry, ',') FROM (SELECT record_id || operation || user_id AS entry "
                           "FROM audit_logs WHERE table_name = 'documents' ORDER BY id)");
     }
+
+    // Two foods with lots (L240312 active, L240313 blocked), a receiving
+    // control with one non-conformity, an open and a resolved incident.
+    void add_referable_records()
+    {
+        execute_sql(
+            "INSERT INTO foods (id, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, "
+            "created_by) VALUES (1, '1', 'Mozzarella', 1, 1, 1, 'IT', 1), (2, '2', 'Ricotta', 1, 1, 1, 'IT', 1);"
+            "INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+            "unit_of_measure_id, status_id, created_by) VALUES (1, 'u1', 1, 'L240312', 1, 'incoming', '', 1, 1, 1),"
+            " (2, 'u2', 1, 'L240313', 2, 'incoming', '', 1, 4, 1);"
+            "INSERT INTO delivery_controls (id, delivery_document_id, protocol_number, inspector_user_id, "
+            "inspection_date) VALUES (1, 1, 'P20240312-01', 1, '2024-03-12');"
+            "INSERT INTO delivery_control_issues (id, delivery_control_id, issue_type_id, controlled_quantity, "
+            "accepted_quantity, rejected_quantity, outcome, description, created_by) VALUES"
+            " (1, 1, 1, 1, 1, 0, 'ok', 'Imballo rotto', 1);"
+            "INSERT INTO temperature_incidents (id, storage_unit_id, detected_at, resolved_at, detected_temperature, "
+            "description) VALUES (1, 1, '2024-01-01 10:00:00', NULL, 9, 'Cella calda'),"
+            " (2, 1, '2024-02-01 10:00:00', '2024-02-01 11:00:00', 9, 'Risolta')");
+    }
+
+    static std::vector<std::int64_t> ids(Json const& rows)
+    {
+        std::vector<std::int64_t> listed;
+        for (auto const& row : rows)
+            listed.push_back(row["id"].get<std::int64_t>());
+        return listed;
+    }
 };
 
 TEST_F(DocumentTest, CategoriesAreTrimmedCheckedAndKeepTheirCodeForEver)
@@ -265,6 +293,131 @@ TEST_F(DocumentTest, ReferenceOptionsListNonConformitiesActiveLotsAndOpenInciden
                                       {"id":1,"reference_table":"lots","label":"Mozzarella - L2"}],
                               "temperature_incidents":[{"id":2,"reference_table":"temperature_incidents","label":""},
                                                        {"id":1,"reference_table":"temperature_incidents","label":"Prima"}]})"));
+}
+
+TEST_F(DocumentTest, TheArchiveComesInWindowsNewestFirstSearchedInTheDatabase)
+{
+    category("CE", "Certificati");
+    category("AN", "Analisi chimiche");
+    add_referable_records();
+    auto const pdf = write_file("piano.pdf", "x");
+    using Ids = std::vector<std::int64_t>;
+    Json const filed[] = {
+        { { "title", "Piano 100% HACCP" }, { "file_path", pdf.string() }, { "description", "Rivisto dal consulente" } },
+        { { "title", "Analisi acqua" }, { "category_id", 2 }, { "reference_table", "lots" }, { "reference_id", 1 } },
+        { { "title", "Scheda ricotta" }, { "reference_table", "lots" }, { "reference_id", 2 } },
+        { { "title", "Verbale" }, { "issuer_name", "ASL Roma" }, { "reference_table", "temperature_incidents" },
+          { "reference_id", 1 } },
+        { { "title", "Reclamo" }, { "reference_table", "delivery_control_issues" }, { "reference_id", 1 },
+          { "file_path", "C:\\Archivio\\reclamo_fornitore.pdf" } },
+        { { "title", "Ritirato" } },
+    };
+    for (auto const& fields : filed)
+        ASSERT_TRUE(create(fields));
+    // Documents 4 and 5 were filed in the same second.
+    execute_sql("UPDATE documents SET created_at = '2024-0' || min(id, 4) || '-01 10:00:00', "
+                "issue_date = '2023-1' || id || '-05'");
+    ok("delete_document", { { "documentId", 6 } });
+
+    auto const first = ok("get_documents", { { "limit", 2 } });
+    EXPECT_EQ(ids(first["rows"]), (Ids { 5, 4 }));
+    EXPECT_EQ(first["total"], 5);
+    EXPECT_EQ(ids(ok("get_documents", { { "offset", 2 }, { "limit", 2 } })["rows"]), (Ids { 3, 2 }));
+    EXPECT_EQ(ids(ok("get_documents", { { "offset", 4 }, { "limit", 2 } })["rows"]), (Ids { 1 }));
+
+    struct Case {
+        char const* search;
+        Ids expected;
+    };
+    Case const cases[] = {
+        { "100%", { 1 } },
+        { "0_", {} },
+        { "_", { 5 } },
+        { "consulente", { 1 } },
+        { "chimiche", { 2 } },
+        { "piano.pdf", { 1 } },
+        { "reclamo_f", { 5 } },
+        { "asl", { 4 } },
+        { "2023-12", { 2 } },
+        { "Mozzarella - L240312", { 2 } },
+        { "L2403", { 2 } },
+        { "cella calda", { 4 } },
+        { "[P20240312-01] Imballo", { 5 } },
+        { "Ritirato", {} },
+        { "  verbale  ", { 4 } },
+    };
+    for (auto const& c : cases) {
+        auto const answer = ok("get_documents", { { "search", c.search }, { "limit", 50 } });
+        EXPECT_EQ(ids(answer["rows"]), c.expected) << c.search;
+        EXPECT_EQ(answer["total"], c.expected.size()) << c.search;
+    }
+
+    auto const whole = ok("get_documents", { { "search", "verbale" }, { "offset", 3 } });
+    ASSERT_TRUE(whole.is_array()) << "without a limit, the whole list as it always was";
+    EXPECT_EQ(ids(whole), (Ids { 5, 4, 3, 2, 1 }));
+    auto window = ok("get_documents", { { "limit", 50 } })["rows"];
+    Json labels = Json::array();
+    for (auto& row : window) {
+        labels.push_back(row["reference_label"]);
+        row["reference_label"] = nullptr;
+    }
+    EXPECT_EQ(window, whole) << "a window lists each document as the whole list does, beside its label";
+    EXPECT_EQ(labels, Json::parse(R"(["[P20240312-01] Imballo rotto", "Cella calda", null, "Mozzarella - L240312", null])"))
+        << "a blocked lot is labelled by the page as no longer offered";
+    EXPECT_EQ(window[4]["file_exists"], Json(true));
+}
+
+TEST_F(DocumentTest, TheReferenceChoiceSuggestsAFewRecordsOfOneKindAsTheUserTypes)
+{
+    add_referable_records();
+    execute_sql("INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+                "unit_of_measure_id, status_id, created_by) VALUES (3, 'u3', 1, 'L2403', 2, 'incoming', '', 1, 1, 1),"
+                " (4, 'u4', 1, 'XL2403', 1, 'incoming', '', 1, 1, 1), (5, 'u5', 1, 'L2403_5%', 1, 'incoming', '', 1, 1, 1),"
+                " (6, 'u6', 1, 'L24031', 2, 'incoming', '', 1, 1, 1);"
+                "INSERT INTO delivery_controls (id, delivery_document_id, protocol_number, inspector_user_id, "
+                "inspection_date) VALUES (2, 1, 'P20240312-011', 1, '2024-03-12');"
+                "INSERT INTO delivery_control_issues (id, delivery_control_id, issue_type_id, controlled_quantity, "
+                "accepted_quantity, rejected_quantity, outcome, description, created_by) VALUES"
+                " (2, 2, 1, 1, 1, 0, 'ok', NULL, 1), (3, 2, NULL, 1, 1, 0, 'ok', 'Senza tipo', 1);"
+                "INSERT INTO temperature_incidents (id, storage_unit_id, detected_at, resolved_at, "
+                "detected_temperature, description) VALUES (3, 1, '2024-03-01 10:00:00', '', 9, 'Cella 2 calda')");
+    using Ids = std::vector<std::int64_t>;
+    struct Case {
+        Json arguments;
+        Ids expected;
+    };
+    Case const cases[] = {
+        { { { "referenceTable", "lots" }, { "limit", 3 } }, { 6, 5, 4 } },
+        { { { "referenceTable", "lots" }, { "limit", 3 }, { "offset", 3 } }, { 3, 1 } },
+        { { { "referenceTable", "lots" }, { "limit", 10 }, { "search", "L2403" } }, { 3, 6, 5, 1, 4 } },
+        { { { "referenceTable", "lots" }, { "limit", 10 }, { "search", "Ricotta - L2403" } }, { 3, 6 } },
+        { { { "referenceTable", "lots" }, { "limit", 10 }, { "search", "mozzarella" } }, { 5, 4, 1 } },
+        { { { "referenceTable", "lots" }, { "limit", 10 }, { "search", "3_" } }, { 5 } },
+        { { { "referenceTable", "lots" }, { "limit", 10 }, { "search", "%" } }, { 5 } },
+        { { { "referenceTable", "lots" }, { "limit", 10 }, { "search", "L240313" } }, {} },
+        { { { "referenceTable", "delivery_control_issues" }, { "limit", 10 } }, { 2, 1 } },
+        { { { "referenceTable", "delivery_control_issues" }, { "limit", 10 }, { "search", "P20240312-01" } }, { 1, 2 } },
+        { { { "referenceTable", "delivery_control_issues" }, { "limit", 10 }, { "search", "imballo" } }, { 1 } },
+        { { { "referenceTable", "temperature_incidents" }, { "limit", 10 } }, { 3, 1 } },
+        { { { "referenceTable", "temperature_incidents" }, { "limit", 10 }, { "search", "Cella calda" } }, { 1 } },
+        { { { "referenceTable", "altro" }, { "limit", 10 } }, {} },
+        { { { "limit", 10 } }, {} },
+    };
+    for (auto const& [arguments, expected] : cases) {
+        auto const answer = ok("get_document_reference_options", arguments);
+        ASSERT_TRUE(answer.is_array()) << arguments.dump();
+        EXPECT_EQ(ids(answer), expected) << arguments.dump();
+    }
+
+    auto const whole = ok("get_document_reference_options", { { "referenceTable", "lots" }, { "search", "x" } });
+    ASSERT_TRUE(whole.is_object()) << "without a limit, every kind's whole list as it always was";
+    EXPECT_EQ(ids(whole["lots"]), (Ids { 3, 6, 1, 5, 4 }));
+    auto const suggested = ok("get_document_reference_options",
+                              { { "referenceTable", "lots" }, { "limit", 1 }, { "search", "XL2403" } });
+    EXPECT_EQ(suggested[0], whole["lots"][4]) << "a suggestion is the option the whole list holds";
+    EXPECT_EQ(ok("get_document_reference_options", { { "referenceTable", "delivery_control_issues" }, { "limit", 1 } })[0],
+              Json::parse(R"({"id":2,"reference_table":"delivery_control_issues","label":"[P20240312-011] "})"));
+    EXPECT_FALSE(call("get_document_reference_options", { { "limit", "tre" } })) << "a limit that is no number";
 }
 
 TEST_F(DocumentTest, TheOpenerReachesALanClientsPathOnlyInsideTheArchive)

@@ -280,6 +280,67 @@ TEST_F(RecallTest, RecallListNamesItsLotsAndTheCustomersToNotify)
     EXPECT_EQ(ok("get_recall_customers", { { "recallId", 99 } }), Json::array());
 }
 
+std::vector<Json> ids_of(Json const& recalls)
+{
+    std::vector<Json> ids;
+    for (auto const& recall : recalls)
+        ids.push_back(recall["id"]);
+    return ids;
+}
+
+// Windows come newest first (ties on the opening time by newest id); the
+// search runs in the database over every recall, its texts and its lots'
+// numbers and foods, with `%` and `_` taken literally; without a limit the
+// whole list as before.
+TEST_F(RecallTest, RecallsComeInWindowsNewestFirstSearchedInTheDatabase)
+{
+    auto const basil = add_lot("B-7", std::string(), add_food("8002", "Basilico"));
+    execute_sql("INSERT INTO recalls (id, recall_code, recall_type, opened_at, reason, authority_notified, notes) VALUES "
+                "  (1, 'RCL-A', 1, '2026-01-01 08:00:00', 'Muffa sul lotto 500 g', 1, NULL),"
+                "  (2, 'RCL-B', 2, '2026-02-01 08:00:00', 'Sconto 50%', 0, 'vedi a_b'),"
+                "  (3, 'RCL-C', 1, '2026-02-01 08:00:00', 'Odore', 0, 'cella A1B'),"
+                "  (4, 'RCL-D', 1, '2026-03-01 09:00:00', 'Etichetta', 0, NULL),"
+                "  (5, 'RCL-E', 99, '2026-04-01 09:00:00', 'Muffa', 0, NULL);"
+                "INSERT INTO recall_lots (recall_id, lot_id) VALUES (1, " + id(m_flour) + "), (2, " + id(m_sandwich)
+                + "), (2, " + id(m_bread) + "), (4, " + id(basil) + "), (5, " + id(m_other) + ");");
+
+    auto const first = ok("get_recalls", { { "limit", 2 } });
+    EXPECT_EQ(ids_of(first["rows"]), (std::vector<Json> { 4, 3 }));
+    EXPECT_EQ(first["total"], 4) << "a recall of an unknown type is not listed, nor counted";
+    EXPECT_EQ(ids_of(ok("get_recalls", { { "offset", 2 }, { "limit", 2 } })["rows"]), (std::vector<Json> { 2, 1 }));
+
+    struct Case {
+        char const* search;
+        std::vector<Json> expected;
+    };
+    std::vector<Case> const cases {
+        { "50%", { 2 } },
+        { "a_b", { 2 } },
+        { "rcl-a", { 1 } },
+        { "fornitore", { 2 } },
+        { "2026-03", { 4 } },
+        { "muffa", { 1 } },
+        { "CELLA", { 3 } },
+        { "L2", { 2 } },
+        { "basilico", { 4 } },
+        { "farina", { 2, 1 } },
+        { "nessuno", {} },
+        { "  ", { 4, 3, 2, 1 } },
+    };
+    for (auto const& [search, expected] : cases) {
+        auto const answer = ok("get_recalls", { { "search", search }, { "limit", 50 } });
+        EXPECT_EQ(ids_of(answer["rows"]), expected) << search;
+        EXPECT_EQ(answer["total"], expected.size()) << search;
+    }
+
+    auto const whole = ok("get_recalls", { { "search", "muffa" } });
+    ASSERT_TRUE(whole.is_array()) << "without a limit, the whole list";
+    EXPECT_EQ(ids_of(whole), (std::vector<Json> { 4, 3, 2, 1 }));
+    EXPECT_EQ(ok("get_recalls", { { "limit", 4 } })["rows"], whole)
+        << "a window lists each recall, with its lots, as the whole list does";
+    EXPECT_EQ(whole[2]["lots"].size(), 2u);
+}
+
 TEST_F(RecallTest, ReopeningFreesHeldDerivedLotsButNeverARecalledOne)
 {
     ok("apply_lot_consequence", { { "data", consequence_request({ m_flour }, "blocked", true) } });
@@ -361,6 +422,10 @@ TEST_F(RecallRoutesTest, RoutesAnswerLikeTheCommands)
         { Verb::post, "/api/traceability/apply-consequence", R"({"lot_ids":[5],"consequence":"quarantined"})", 422,
           "" },
         { Verb::get, "/api/recalls", std::nullopt, 200, R"([{"id":)" },
+        { Verb::get, "/api/recalls?offset=0&limit=1&search=f2", std::nullopt, 200, R"({"rows":[{"id":2,)" },
+        { Verb::get, "/api/recalls?limit=5&search=nothing", std::nullopt, 200, R"({"rows":[],"total":0})" },
+        { Verb::get, "/api/recalls?limit=many", std::nullopt, 400,
+          "Failed to deserialize query string: invalid digit found in string" },
         { Verb::get, "/api/recalls/1/customers", std::nullopt, 200, R"([{"customer_id":)" },
         { Verb::get, "/api/recalls/blocked-lots", std::nullopt, 200, R"([{"lot_id":)" },
         { Verb::post, "/api/recalls/reopen", R"({"lot_id":5,"reason":" "})", 500,

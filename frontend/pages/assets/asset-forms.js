@@ -109,12 +109,14 @@ function tableRow(row, cellsOf, onDelete, onEdit) {
 }
 
 // A log that grows with time, read in windows newest first: rows drawn as
-// fillTable draws them, with the count and the next window under the table.
-export function windowedTable({ command, bodyId, pagerId, columns, cellsOf, onDelete, onEdit }) {
+// fillTable draws them, with the count and the next window under the table,
+// searched in the back end by what `searchId`'s box holds, if any.
+export function windowedTable({ command, bodyId, pagerId, columns, cellsOf, onDelete, onEdit, searchId = null }) {
   return new WindowedList({
     command,
     container: el(bodyId),
     footer: el(pagerId),
+    searchInput: searchId === null ? null : el(searchId),
     blockOf: (row) => tableRow(row, cellsOf, onDelete, onEdit),
     emptyBlock: () => wholeRow(window.t("list-window-empty"), columns),
   });

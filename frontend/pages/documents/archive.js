@@ -4,30 +4,51 @@
 import { el } from "../../scripts/dom.js";
 import { errorText, invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { byId, choose, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, optionalText, SAVE, saveWith, trimmed } from "../assets/asset-forms.js";
-import { buildFullPath, lastPathComponent, optionsOf, REF_TYPES, referenceLabel, setEditing, showFailure, state,
+import { Suggestions } from "../../scripts/suggestions.js";
+import { choose, clearChoices, clearFields, deleteWith, fillOptions, optionalText, SAVE, saveWith, trimmed,
+  windowedTable } from "../assets/asset-forms.js";
+import { buildFullPath, lastPathComponent, REF_TYPES, referenceLabel, setEditing, showFailure, state,
   UPDATE } from "./documents-shared.js";
 
-export async function loadDocuments() {
-  state.documents = await invoke("get_documents");
-  drawDocuments();
+// The archive grows with time: it is read newest first, a window at a time,
+// and searched in the back end.
+export function startDocumentList() {
+  state.documents = windowedTable({
+    command: "get_documents",
+    bodyId: "documentsTable",
+    pagerId: "documentsPager",
+    columns: 7,
+    cellsOf: (row) => [
+      textCell(row.title),
+      textCell(row.category_name),
+      pathCell(row),
+      textCell(referenceLabel(row)),
+      row.file_exists ? textCell("OK", "centered file-ok") : textCell("MANCANTE", "centered file-missing"),
+    ],
+    onDelete: withdrawDocument,
+    onEdit: editDocument,
+    searchId: "docSearch",
+  });
+  return state.documents.reload();
 }
 
-export async function loadReferenceOptions() {
-  state.refOptions = await invoke("get_document_reference_options");
+function reloadDocuments() {
+  return state.documents.refresh();
+}
+
+// The records a document may refer to grow with time too (every active
+// lot): those of the chosen kind are suggested as the user types.
+function startReferenceChoice() {
   fillOptions(el("docRefType"), REF_TYPES.map((type) => [type.value, type.label]), "—");
-  fillReferenceItems();
-  drawDocuments();
-}
-
-function drawDocuments() {
-  fillTable("documentsTable", state.documents, (row) => [
-    textCell(row.title),
-    textCell(row.category_name),
-    pathCell(row),
-    textCell(referenceLabel(row)),
-    row.file_exists ? textCell("OK", "centered file-ok") : textCell("MANCANTE", "centered file-missing"),
-  ], withdrawDocument, editDocument);
+  state.refSuggestions = new Suggestions({
+    input: el("docRefItem"),
+    list: el("docRefItems"),
+    command: "get_document_reference_options",
+    arguments: () => (el("docRefType").value === "" ? null : { referenceTable: el("docRefType").value }),
+    text: (option) => option.label,
+    idAttribute: "data-reference-id",
+    id: (option) => option.id,
+  });
 }
 
 function pathCell(document) {
@@ -51,8 +72,11 @@ async function openDocumentFile(document) {
   }
 }
 
-function fillReferenceItems() {
-  fillOptions(el("docRefItem"), optionsOf(el("docRefType").value), "—");
+// A new kind empties the record and suggests the kind's newest records.
+function onReferenceKindChanged() {
+  state.keptReference = null;
+  el("docRefItem").value = "";
+  state.refSuggestions.load();
 }
 
 function showReferenceFields(shown) {
@@ -64,7 +88,7 @@ function onReferencedToggled() {
   showReferenceFields(ticked);
   if (!ticked) {
     el("docRefType").value = "";
-    fillReferenceItems();
+    onReferenceKindChanged();
   }
 }
 
@@ -95,23 +119,34 @@ function resetDocumentForm() {
   setEditing("editDocumentId", 0, "docAddButton", SAVE, "docTitle");
 }
 
-function chosenReference() {
-  if (!el("docIsReferenced").checked) return { reference_table: null, reference_id: null };
+// The reference the form names; null when the typed text is none of the
+// records offered, so that nothing is filed against an unmeant record. An
+// edited document's stored reference stays while its text is untouched,
+// also when it is no longer offered.
+async function chosenReference() {
+  const none = { reference_table: null, reference_id: null };
+  if (!el("docIsReferenced").checked) return none;
   const table = el("docRefType").value;
-  const id = el("docRefItem").value;
-  return { reference_table: table === "" ? null : table, reference_id: id === "" ? null : Number(id) };
+  if (table === "") return none;
+  const typed = el("docRefItem").value.trim();
+  if (typed === "") return { reference_table: table, reference_id: null };
+  const kept = state.keptReference;
+  if (kept && kept.table === table && kept.text === typed) return { reference_table: table, reference_id: kept.id };
+  const id = await state.refSuggestions.chosenId();
+  return id === 0 ? null : { reference_table: table, reference_id: id };
 }
 
-function saveDocument() {
+async function saveDocument() {
   const title = trimmed("docTitle");
   const categoryId = Number(el("docCategory").value) || 0;
   const editing = state.editDocumentId;
-  const reference = chosenReference();
+  const reference = await chosenReference();
   return saveWith({
     checks: [
       [title.length < 2, "documents-title-min-2", "docTitle"],
       [categoryId === 0, "documents-select-category"],
       [state.selectedFilePath === "", "documents-select-file"],
+      [reference === null, "documents-select-reference", "docRefItem"],
     ],
     question: "documents-ask-save-doc",
     send: () => {
@@ -132,12 +167,11 @@ function saveDocument() {
     },
     successText: () => window.t("documents-doc-saved"),
     resetForm: resetDocumentForm,
-    load: loadDocuments,
+    load: reloadDocuments,
   });
 }
 
-function editDocument(row) {
-  const filed = byId(state.documents, row.id);
+function editDocument(filed) {
   el("docTitle").value = textOrEmpty(filed.title);
   choose(el("docCategory"), filed.category_id);
   el("docIssueDate").value = textOrEmpty(filed.issue_date);
@@ -150,8 +184,10 @@ function editDocument(row) {
   onReferencedToggled();
   if (referenced) {
     choose(el("docRefType"), filed.reference_table);
-    fillReferenceItems();
-    chooseKeeping(el("docRefItem"), filed.reference_id, filed.reference_label);
+    const text = filed.reference_label ?? `#${filed.reference_id}`;
+    el("docRefItem").value = text;
+    state.keptReference = { table: filed.reference_table, id: filed.reference_id, text };
+    state.refSuggestions.load();
   }
   setEditing("editDocumentId", filed.id, "docAddButton", UPDATE, "docTitle");
 }
@@ -162,7 +198,7 @@ function withdrawDocument(row) {
     title: "Quorbel | Documenti",
     send: () => invoke("delete_document", { documentId: row.id }),
     successKey: "documents-doc-deleted",
-    load: loadDocuments,
+    load: reloadDocuments,
   });
 }
 
@@ -170,9 +206,10 @@ export const archiveTab = {
   section: "documents",
   focus: "docTitle",
   wire() {
+    startReferenceChoice();
     el("docFileButton").addEventListener("click", chooseFile);
     el("docIsReferenced").addEventListener("change", onReferencedToggled);
-    el("docRefType").addEventListener("change", fillReferenceItems);
+    el("docRefType").addEventListener("change", onReferenceKindChanged);
     el("docAddButton").addEventListener("click", saveDocument);
     el("docCancelButton").addEventListener("click", resetDocumentForm);
   },

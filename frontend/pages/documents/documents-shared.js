@@ -14,8 +14,12 @@ export const state = {};
 export function resetState() {
   Object.assign(state, {
     categories: [],
-    documents: [],
-    refOptions: { ncs: [], lots: [], temperature_incidents: [] },
+    // The archive's WindowedList, made when the page starts.
+    documents: null,
+    // The reference choice's Suggestions, made when the page starts, and an
+    // edited document's stored reference: { table, id, text }.
+    refSuggestions: null,
+    keptReference: null,
     logged_user: null,
     editCategoryId: 0,
     editDocumentId: 0,
@@ -25,35 +29,30 @@ export function resetState() {
 }
 
 export const REF_TYPES = [
-  { value: "delivery_control_issues", label: "Non conformità (NC)", list: "ncs", prefix: "NC" },
-  { value: "lots", label: "Lotto", list: "lots", prefix: "Lotto" },
-  { value: "temperature_incidents", label: "Anomalia temperatura", list: "temperature_incidents", prefix: "Anomalia" },
+  { value: "delivery_control_issues", label: "Non conformità (NC)", prefix: "NC" },
+  { value: "lots", label: "Lotto", prefix: "Lotto" },
+  { value: "temperature_incidents", label: "Anomalia temperatura", prefix: "Anomalia" },
 ];
 
 export function refType(value) {
   return REF_TYPES.find((type) => type.value === value);
 }
 
-// The options of a kind of reference, as [id, label] pairs.
-export function optionsOf(kind) {
-  const type = refType(kind);
-  return type ? state.refOptions[type.list].map((option) => [option.id, option.label]) : [];
-}
-
 // Records a document may refer to that the form does not offer (set over
 // the LAN), by the key of their name.
 const OTHER_TABLE_KEYS = { delivery_documents: "documents-ref-delivery-documents" };
 
-// The label of a document's reference, from the current options; a record no
-// longer offered (an inactive lot, a resolved incident) shows as "#" and its id.
+// The label of a document's reference, as the back end labels it in a
+// window of the archive; a record no longer offered (an inactive lot, a
+// resolved incident) has no label and shows as "#" and its id.
 export function referenceLabel(document) {
   const table = document.reference_table;
   const id = document.reference_id;
   if (!table || id === null || id === undefined || Number(id) === 0) return "";
   const type = refType(table);
   if (!type) return `${OTHER_TABLE_KEYS[table] ? window.t(OTHER_TABLE_KEYS[table]) : table} #${id}`;
-  const found = state.refOptions[type.list].find((option) => Number(option.id) === Number(id));
-  return found ? `${type.prefix}: ${found.label}` : `${type.prefix} #${id}`;
+  const label = document.reference_label;
+  return label === null || label === undefined ? `${type.prefix} #${id}` : `${type.prefix}: ${label}`;
 }
 
 // The last name of a path; "\" and "/" both separate.

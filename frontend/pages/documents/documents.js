@@ -3,7 +3,7 @@
 // user picked; nothing is copied.
 import { invoke } from "../../scripts/bridge.js";
 import { wireTabs } from "../../scripts/page-tabs.js";
-import { archiveTab, loadDocuments, loadReferenceOptions } from "./archive.js";
+import { archiveTab, startDocumentList } from "./archive.js";
 import { categoriesTab, loadCategories } from "./categories.js";
 import { resetState, state } from "./documents-shared.js";
 
@@ -15,7 +15,7 @@ export async function init() {
   state.logged_user = await invoke("get_logged_user");
   wireControls();
   // A list that fails to load leaves the others to fill and the heading as it was.
-  const results = await Promise.allSettled([loadCategories(), loadDocuments(), loadReferenceOptions()]);
+  const results = await Promise.allSettled([loadCategories(), startDocumentList()]);
   const failed = results.filter((result) => result.status === "rejected");
   if (failed.length === 0) document.getElementById("page_title").textContent = PAGE_TITLE;
   for (const failure of failed) console.error("Errore caricamento documenti:", failure.reason);

@@ -7,13 +7,15 @@ import { invoke } from "../../scripts/bridge.js";
 import { message, showError } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { HEADING_FIXED, wireTabs } from "../../scripts/page-tabs.js";
-import { TYPING_PAUSE_MS } from "../../scripts/windowed-list.js";
+import { TYPING_PAUSE_MS, WindowedList } from "../../scripts/windowed-list.js";
 import { countText, formatDate, formatQuantity } from "../../scripts/formats.js";
 
 const ASK_TITLE = "Quorbel | Richiami";
 
 let previewedQcLotId = 0;
 let previewedLotId = 0;
+// The recalls, newest first, a window at a time; searched in the back end.
+let recalls;
 
 function ask(text) {
   return window.shell.dialog.ask(text, { title: ASK_TITLE, kind: "warning" });
@@ -34,14 +36,22 @@ function refusedLots(control) {
 export async function init() {
   el("page_title").textContent = window.t("nav-recalls");
   el("head_page_title").textContent = "QUORBEL | Tracciabilità Alimentare | RICHIAMI";
+  recalls = new WindowedList({
+    command: "get_recalls",
+    container: el("recallsTable").tBodies[0],
+    footer: el("recallsFooter"),
+    searchInput: el("recallsSearch"),
+    blockOf: recallRow,
+    emptyBlock: () => [],
+  });
   wireTabs([
     { section: "newRecall", focus: "recallQc" },
-    { section: "recallsList", focus: "recallsTable", onOpen: loadRecalls },
+    { section: "recallsList", focus: "recallsTable", onOpen: () => recalls.refresh() },
     { section: "recallsReopen", focus: "reopenTable", onOpen: loadBlockedLots },
   ], HEADING_FIXED);
   document.querySelector('.tablinks[data-divToShow="newRecall"]').click();
   await loadControls();
-  await loadRecalls();
+  await recalls.reload();
   await loadBlockedLots();
   wireControls();
 }
@@ -171,7 +181,7 @@ async function confirmRecall() {
     return;
   }
   clearForm();
-  await loadRecalls();
+  await recalls.refresh();
   await loadBlockedLots();
   await loadControls();
 }
@@ -202,15 +212,6 @@ function recallRow(recall) {
     iconCell("fa-trash", {}, { title: "Elimina richiamo", onClick: () => deleteRecall(recall) }),
   );
   return row;
-}
-
-async function loadRecalls() {
-  try {
-    const recalls = await invoke("get_recalls");
-    el("recallsTable").tBodies[0].replaceChildren(...recalls.map(recallRow));
-  } catch (error) {
-    console.error("get_recalls error:", error);
-  }
 }
 
 function mailCell(address, lotList) {
@@ -271,7 +272,7 @@ async function deleteRecall(recall) {
     showError("recalls-delete-error", error);
     return;
   }
-  await loadRecalls();
+  await recalls.refresh();
   await loadBlockedLots();
 }
 
@@ -315,5 +316,5 @@ async function reopenLot(lot) {
     return;
   }
   await loadBlockedLots();
-  await loadRecalls();
+  await recalls.refresh();
 }

@@ -34,6 +34,16 @@ export async function openMainPage(frame) {
   await frame.page.locator('#login_button').waitFor();
 }
 
+// Opens a page and waits until its start is over: a click before that can be
+// undone by the start (it opens the page's first tab at its end).
+export async function openPage(page, name, tab) {
+  await page.evaluate(([pageName, tabName]) => {
+    delete document.getElementById('app').dataset.openedPage;
+    window.openPage(pageName, tabName);
+  }, [name, tab]);
+  await page.locator(`#app[data-opened-page="${name}"]`).waitFor({ state: 'attached' });
+}
+
 export async function logIn(page, nick, password) {
   await page.fill('#login_user_name', nick);
   await page.fill('#login_user_password', password);
