@@ -65,6 +65,9 @@ inline std::vector<WindowCase> window_cases()
         { "qcs-not-accepted-search", "get_qcs",
           Json { { "limit", 50 }, { "notAccepted", true }, { "search", "QC-20221126" } },
           "/api/own-foods/qcs?limit=50&notAccepted=true&search=QC-20221126" },
+        { "recalls-first", "get_recalls", Json { { "limit", 50 } }, "/api/recalls?limit=50" },
+        { "recalls-search", "get_recalls", Json { { "limit", 50 }, { "search", "G0032315" } },
+          "/api/recalls?limit=50&search=G0032315" },
     };
 }
 
