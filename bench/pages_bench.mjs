@@ -8,48 +8,17 @@
 //   cmake --preset release -DQUORBEL_BUILD_TESTS=ON
 //   cmake --build --preset release --target quorbel_page_host
 //   QUORBEL_BUILD_DIR=build/release node bench/pages_bench.mjs <database copy>
-import { spawn } from 'node:child_process';
-import { mkdir, mkdtemp, readdir, readFile, rm, symlink } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
-import { createInterface } from 'node:readline';
+import { readdir, readFile } from 'node:fs/promises';
 import { chromium } from 'playwright-core';
+import { owner, startHost } from './page_host.mjs';
 
-const buildDir = path.resolve(process.env.QUORBEL_BUILD_DIR ?? 'build/release');
 const chromiumPath = process.env.QUORBEL_CHROMIUM ?? '/usr/bin/chromium';
-const nick = process.env.QUORBEL_OWNER_NICK ?? 'owner';
-const password = process.env.QUORBEL_OWNER_PASSWORD ?? 'quorbel';
 // A page whose calls are still unanswered after this long is reported as such.
 const longestWaitMs = 120_000;
 // Calls are taken as all answered once none has been pending for this long.
 const quietMs = 400;
 const pages = ['home', 'lots-in', 'own-foods', 'sales', 'traceability', 'recalls', 'temperature', 'assets',
   'documents', 'menu', 'producers', 'customers', 'configurations'];
-
-async function startHost(database) {
-  const dataHome = await mkdtemp(path.join(tmpdir(), 'quorbel-pages-bench-'));
-  await mkdir(path.join(dataHome, 'it.dalvenor.quorbel'));
-  await symlink(path.resolve(database), path.join(dataHome, 'it.dalvenor.quorbel', 'quorbel.db'));
-  const child = spawn(path.join(buildDir, 'tests/pages/host/quorbel_page_host'), [], {
-    env: { ...process.env, XDG_DATA_HOME: dataHome, LANG: 'it_IT.UTF-8' },
-    stdio: ['ignore', 'pipe', 'inherit'],
-  });
-  const line = await new Promise((resolve, reject) => {
-    const lines = createInterface({ input: child.stdout });
-    lines.on('line', (text) => text.startsWith('QUORBEL_PAGE_HOST ') && resolve(text));
-    lines.on('close', () => reject(new Error('the page host ended before starting')));
-  });
-  const [, port, secret] = line.split(' ');
-  return {
-    origin: `http://127.0.0.1:${port}`,
-    secret,
-    async stop() {
-      child.kill('SIGTERM');
-      await new Promise((resolve) => child.on('exit', resolve));
-      await rm(dataHome, { recursive: true, force: true });
-    },
-  };
-}
 
 // The resident memory, in MiB, of every Chromium renderer process below this one.
 async function rendererMib(browserPid) {
@@ -152,8 +121,8 @@ async function main() {
   try {
     await page.goto(host.origin + '/');
     await page.locator('#login_button').waitFor();
-    await page.fill('#login_user_name', nick);
-    await page.fill('#login_user_password', password);
+    await page.fill('#login_user_name', owner.nick);
+    await page.fill('#login_user_password', owner.password);
     results.push(await measure(watch, browserPid, 'log-in to home', () => page.press('#login_user_password', 'Enter')));
     for (const name of pages) {
       results.push(await measure(watch, browserPid, name, () => page.evaluate((name) => window.openPage(name), name)));

@@ -25,6 +25,25 @@ std::string_view subject_of(std::string_view name)
 
 } // namespace
 
+std::string settled_call_text(CommandResult result)
+{
+    constexpr std::string_view resolved = R"({"ok":true,"value":)";
+    if (result) {
+        if (auto* ready = std::get_if<JsonText>(&*result)) {
+            // Put around the text in place: a long list's text is not copied
+            // when its buffer has room for the envelope.
+            auto text = std::move(*ready).take();
+            text.insert(0, resolved);
+            text += '}';
+            return text;
+        }
+    }
+    std::string out { result ? resolved : std::string_view(R"({"ok":false,"error":)") };
+    records::append_json(out, result ? std::get<Json>(*result) : result.error());
+    out += '}';
+    return out;
+}
+
 std::optional<FailureLog> CommandDomain::failure_log(std::string_view name) const
 {
     if (failure_pattern.empty())

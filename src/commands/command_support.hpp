@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 
 namespace quorbel {
 struct AppState;
@@ -29,9 +30,36 @@ class Application;
 namespace quorbel::app {
 
 using Json = nlohmann::ordered_json;
+
+// JSON text written straight from a service's records. Long lists answer in
+// it, so their rows never become a document; the shells hand it to the page
+// as it is.
+class JsonText {
+public:
+    explicit JsonText(std::string text)
+        : m_text(std::move(text))
+    {
+    }
+
+    std::string const& text() const& { return m_text; }
+    std::string take() && { return std::move(m_text); }
+    bool operator==(JsonText const&) const = default;
+
+private:
+    std::string m_text;
+};
+
+// What resolves a page's call: a JSON value, or the JSON text of one.
+using Answer = std::variant<Json, JsonText>;
+
 // A command either resolves the page's call with a value or rejects it with
 // one: a plain string, or an object whose only key "message" holds the text.
-using CommandResult = std::expected<Json, Json>;
+using CommandResult = std::expected<Answer, Json>;
+
+// The text a shell hands the page for a settled call,
+// {"ok":true,"value":…} or {"ok":false,"error":…}, compact and with invalid
+// UTF-8 replaced. An answer's ready text is put in as it is.
+std::string settled_call_text(CommandResult result);
 
 enum class RejectAs {
     Plain,
@@ -117,6 +145,16 @@ CommandResult answer(Result<T> result, RejectAs shape, std::optional<FailureLog>
     if (!result && log)
         log_failure(*log, result.error());
     return answer(std::move(result), shape);
+}
+
+// The same with the value answered as JSON text written straight from it:
+// for lists, whose rows then never become a document.
+template <class T>
+CommandResult answer_text(Result<T> result, RejectAs shape, std::optional<FailureLog> const& log)
+{
+    if (!result)
+        return answer(std::move(result), shape, log);
+    return JsonText(records::json_text(std::move(*result)));
 }
 
 // A command's own result in its domain's frame, logged under the command's

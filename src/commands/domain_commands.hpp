@@ -27,7 +27,7 @@ public:
 
     void add(std::string name, Command command) { m_table.add(std::move(name), std::move(command)); }
 
-    // Answers what `list(pool)` returns.
+    // Answers what `list(pool)` returns, as JSON text written straight from it.
     template <class List>
     void listing(std::string name, List list)
     {

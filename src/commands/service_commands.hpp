@@ -12,19 +12,21 @@
 // command_support.hpp so that header need not see AppState.
 namespace quorbel::app::detail {
 
-// A command that answers what `list(pool)` returns.
+// A command that answers what `list(pool)` returns, as JSON text written
+// straight from it.
 template <class List>
 Command listing_command(RejectAs shape, std::optional<FailureLog> log, List list)
 {
     return [shape, log = std::move(log), list = std::move(list)](CommandContext const& context) -> CommandResult {
         auto const state = TRY(context.app_state());
-        return answer(list(*state->pool), shape, log);
+        return answer_text(list(*state->pool), shape, log);
     };
 }
 
 // A command over a list that grows with time: it reads the list's query
 // record from its arguments and answers `window(pool, query, window)` when a
-// `limit` is given, else `whole(pool)`, the whole list as it always was.
+// `limit` is given, else `whole(pool)`, the whole list as it always was; both
+// as JSON text written straight from the rows.
 template <records::Record Query, class Whole, class Window>
 Command windowed_listing_command(RejectAs shape, std::optional<FailureLog> log, Whole whole, Window window)
 {
@@ -33,8 +35,8 @@ Command windowed_listing_command(RejectAs shape, std::optional<FailureLog> log, 
         auto const state = TRY(context.app_state());
         auto const query = TRY(context.args().fields<Query>());
         if (auto const asked = window_of(query))
-            return answer(window(*state->pool, query, *asked), shape, log);
-        return answer(whole(*state->pool), shape, log);
+            return answer_text(window(*state->pool, query, *asked), shape, log);
+        return answer_text(whole(*state->pool), shape, log);
     };
 }
 

@@ -14,13 +14,13 @@
 // service call is always the 500 of internal_error.
 namespace quorbel::handlers {
 
-// 200 with the value as JSON (null for none).
+// 200 with the value as JSON (null for none), written straight from it.
 template <class T>
 web::Response json_reply(Result<T> result)
 {
     if (!result)
         return internal_error(std::move(result).error());
-    return web::reply::json(records::to_json(*result));
+    return web::reply::json_text(records::json_text(std::move(*result)));
 }
 
 // 200 with the rows as a JSON array, written row by row while it is sent:
@@ -30,21 +30,8 @@ web::Response json_rows_reply(Result<std::vector<T>> result)
 {
     if (!result)
         return internal_error(std::move(result).error());
-    auto rows = std::make_shared<std::vector<T>>(std::move(*result));
-    return web::reply::json_pieces([rows, next = std::size_t { 0 }](std::string& text) mutable {
-        if (rows->empty()) {
-            text += "[]";
-            return false;
-        }
-        text += next == 0 ? '[' : ',';
-        records::append_json(text, (*rows)[next]);
-        // A row already sent gives its memory back at once.
-        (*rows)[next] = T {};
-        if (++next < rows->size())
-            return true;
-        text += ']';
-        return false;
-    });
+    auto rows = std::make_shared<records::JsonRowsWriter<T>>(std::move(*result));
+    return web::reply::json_pieces([rows](std::string& text) { return rows->append_next(text); });
 }
 
 // 200 with a list that grows with time: the window the query asks for

@@ -517,4 +517,54 @@ void append_json(std::string& out, T const& value)
     }
 }
 
+// Writes a list as its JSON array a row at a time, the same text as
+// append_json(rows). Each row gives its memory back once written, so a long
+// list and its text are never both held whole.
+template <class T>
+class JsonRowsWriter {
+public:
+    explicit JsonRowsWriter(std::vector<T> rows)
+        : m_rows(std::move(rows))
+    {
+    }
+
+    // Appends the next row, with the array's opening or closing, and answers
+    // whether more follows.
+    bool append_next(std::string& out)
+    {
+        if (m_rows.empty()) {
+            out += "[]";
+            return false;
+        }
+        out += m_next == 0 ? '[' : ',';
+        records::append_json(out, m_rows[m_next]);
+        m_rows[m_next] = T{};
+        if (++m_next < m_rows.size()) {
+            return true;
+        }
+        out += ']';
+        return false;
+    }
+
+private:
+    std::vector<T> m_rows;
+    std::size_t m_next{0};
+};
+
+// The value's JSON text, the same as append_json(value); a list's rows are
+// given back while they are written.
+template <class T>
+std::string json_text(T value)
+{
+    std::string out;
+    if constexpr (detail::is_vector_v<T>) {
+        JsonRowsWriter<typename T::value_type> rows(std::move(value));
+        while (rows.append_next(out)) {
+        }
+    } else {
+        records::append_json(out, value);
+    }
+    return out;
+}
+
 } // namespace quorbel::records

@@ -21,8 +21,10 @@ TextResponse ok_text(std::string body) { return text(http::status::ok, std::move
 
 TextResponse json(nlohmann::ordered_json const& value)
 {
-    return with_body(http::status::ok, kJsonContentType, value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    return json_text(value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
+
+TextResponse json_text(std::string body) { return with_body(http::status::ok, kJsonContentType, std::move(body)); }
 
 PiecewiseResponse json_pieces(PiecewiseBody::value_type next)
 {

@@ -32,6 +32,8 @@ namespace reply {
 TextResponse text(http::status status, std::string body);
 TextResponse ok_text(std::string body);
 TextResponse json(nlohmann::ordered_json const& value);
+// 200 with JSON text already written.
+TextResponse json_text(std::string body);
 TextResponse empty(http::status status);
 // 200 with a JSON text made piece by piece by `next`.
 PiecewiseResponse json_pieces(PiecewiseBody::value_type next);

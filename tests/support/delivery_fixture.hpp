@@ -89,9 +89,9 @@ protected:
     }
 
     // What a call was refused with; a call that succeeded gives "accepted".
-    static Json rejection(app::CommandResult const& result) { return result ? Json("accepted") : result.error(); }
+    static Json rejection(CallResult const& result) { return result ? Json("accepted") : result.error(); }
 
-    app::CommandResult receive(Json data) { return call("receive_delivery", { { "data", std::move(data) } }); }
+    CallResult receive(Json data) { return call("receive_delivery", { { "data", std::move(data) } }); }
 
     // Row counts of every table a receipt writes, in one text.
     std::string table_counts() const

@@ -69,7 +69,16 @@ void CoreTest::start()
     ASSERT_TRUE(ready) << ready.error();
 }
 
-app::CommandResult CoreTest::call(std::string_view name, nlohmann::ordered_json arguments)
+CallResult as_document(app::CommandResult result)
+{
+    if (!result)
+        return std::unexpected(std::move(result).error());
+    if (auto const* ready = std::get_if<app::JsonText>(&*result))
+        return app::Json::parse(ready->text());
+    return std::get<app::Json>(*std::move(result));
+}
+
+app::CommandResult CoreTest::raw_call(std::string_view name, nlohmann::ordered_json arguments)
 {
     std::promise<app::CommandResult> answer;
     auto settled = answer.get_future();
@@ -79,6 +88,11 @@ app::CommandResult CoreTest::call(std::string_view name, nlohmann::ordered_json 
     if (!known)
         return std::unexpected(nlohmann::ordered_json(app::command_not_found_text(name)));
     return settled.get();
+}
+
+CallResult CoreTest::call(std::string_view name, nlohmann::ordered_json arguments)
+{
+    return as_document(raw_call(name, std::move(arguments)));
 }
 
 void CoreTest::login_as_owner()

@@ -31,17 +31,27 @@ std::string read_file(std::filesystem::path const& path);
 // The names of the entries of `directory`, sorted.
 std::vector<std::string> names_in(std::filesystem::path const& directory);
 
+// A settled call with its answer read as a document, whichever form the
+// command answered in.
+using CallResult = std::expected<app::Json, app::Json>;
+CallResult as_document(app::CommandResult result);
+
 // Each test gets its own data dir, log file and a database copied from the
 // built template, with a short pool time-out so waits stay quick.
 class CoreTest : public ::testing::Test {
 protected:
+    using CallResult = quorbel::testing::CallResult;
+
     CoreTest();
     ~CoreTest() override;
 
     // Runs setup; fails the test when it fails.
     void start();
-    // Calls a command through the dispatcher and waits for its answer.
-    app::CommandResult call(std::string_view name, nlohmann::ordered_json arguments = nlohmann::ordered_json::object());
+    // Calls a command through the dispatcher and waits for its answer, in
+    // the form the shells receive it.
+    app::CommandResult raw_call(std::string_view name, nlohmann::ordered_json arguments = nlohmann::ordered_json::object());
+    // The same, its answer read as a document.
+    CallResult call(std::string_view name, nlohmann::ordered_json arguments = nlohmann::ordered_json::object());
     // Logs in as the template's owner.
     void login_as_owner();
 

@@ -14,13 +14,13 @@ class DepartmentTest : public CoreTest {
 protected:
     void SetUp() override { start(); }
 
-    app::CommandResult create(Json const& code, Json const& name, Json description = nullptr)
+    CallResult create(Json const& code, Json const& name, Json description = nullptr)
     {
         return call("create_department",
                     { { "department", { { "code", code }, { "name", name }, { "description", std::move(description) } } } });
     }
 
-    app::CommandResult update(std::int64_t id, std::string const& code, std::string const& name, Json active = 1)
+    CallResult update(std::int64_t id, std::string const& code, std::string const& name, Json active = 1)
     {
         return call("update_department",
                     { { "department", { { "id", id }, { "code", code }, { "name", name }, { "active", std::move(active) } } } });

@@ -15,6 +15,29 @@ struct RefusedCall {
     std::string rejection;
 };
 
+// What the shells hand the page: the envelope a document of the answer
+// dumps, with a ready text put in as it is.
+TEST(SettledCallTest, TheEnvelopeIsTheDocumentsDump)
+{
+    auto const dumped = [](Json const& envelope) { return envelope.dump(-1, ' ', false, Json::error_handler_t::replace); };
+    Json const value { { "nome", "caff\xc3\xa8 \" \\ \n \x01" }, { "cut", "x \xc3" }, { "n", { 1, 2.5, nullptr, true } } };
+    struct Case {
+        app::CommandResult result;
+        std::string text;
+    };
+    std::vector<Case> const cases {
+        { Json(nullptr), R"({"ok":true,"value":null})" },
+        { Json("linux"), R"({"ok":true,"value":"linux"})" },
+        { value, dumped({ { "ok", true }, { "value", value } }) },
+        { app::JsonText(dumped(value)), dumped({ { "ok", true }, { "value", value } }) },
+        { app::JsonText("[]"), R"({"ok":true,"value":[]})" },
+        { std::unexpected(Json("Nessun utente autenticato")), R"({"ok":false,"error":"Nessun utente autenticato"})" },
+        { std::unexpected(Json { { "message", "a \xc3" } }), dumped({ { "ok", false }, { "error", { { "message", "a \xc3" } } } }) },
+    };
+    for (auto const& [result, text] : cases)
+        EXPECT_EQ(app::settled_call_text(result), text);
+}
+
 TEST_F(CoreTest, PlatformIsAnsweredAtOnceWhateverTheArguments)
 {
     for (auto const& arguments : { Json::object(), Json { { "x", 1 } }, Json(nullptr) }) {

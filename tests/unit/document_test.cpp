@@ -27,9 +27,9 @@ protected:
         return filed;
     }
 
-    app::CommandResult create(Json fields) { return call("create_document", { { "document", document(std::move(fields)) } }); }
+    CallResult create(Json fields) { return call("create_document", { { "document", document(std::move(fields)) } }); }
 
-    app::CommandResult update(std::int64_t id, Json fields)
+    CallResult update(std::int64_t id, Json fields)
     {
         auto changed = document(std::move(fields));
         changed["id"] = id;

@@ -15,13 +15,13 @@ class IssueTest : public CoreTest {
 protected:
     void SetUp() override { start(); }
 
-    app::CommandResult create_category(Json const& code, Json const& name, Json description = nullptr)
+    CallResult create_category(Json const& code, Json const& name, Json description = nullptr)
     {
         return call("create_issue_category",
                     { { "category", { { "code", code }, { "name", name }, { "description", std::move(description) } } } });
     }
 
-    app::CommandResult create_type(std::int64_t category, Json const& code, Json const& name)
+    CallResult create_type(std::int64_t category, Json const& code, Json const& name)
     {
         return call("create_issue_type",
                     { { "issueType", { { "issue_category_id", category }, { "code", code }, { "name", name } } } });

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace quorbel::records {
@@ -290,8 +291,32 @@ TEST(JsonRecordTest, AppendedTextIsByteForByteTheDocumentsDump)
     }
     EXPECT_EQ(appended_text(probes), document_text(to_json(probes)));
     EXPECT_EQ(appended_text(std::vector<Probe>{}), "[]");
+    EXPECT_EQ(json_text(probes), document_text(to_json(probes)));
+    EXPECT_EQ(json_text(std::vector<Probe>{}), "[]");
+    EXPECT_EQ(json_text(probes.front()), document_text(to_json(probes.front())));
     EXPECT_EQ(appended_text(std::optional<Line>{}), "null");
     EXPECT_EQ(appended_text(Listed{"n", {{4, 5}}}), document_text(to_json(Listed{"n", {{4, 5}}})));
+}
+
+// A long list is written a row at a time, each row freed once written: the
+// pieces make up the list's whole text.
+TEST(JsonRecordTest, RowsAreWrittenOneByOneAndGivenBack)
+{
+    std::vector<Line> const rows{{"a \" \xc3", 1}, {"", -2}, {"caff\xc3\xa8", 3}};
+    for (std::size_t count = 0; count <= rows.size(); ++count) {
+        std::vector<Line> const listed(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(count));
+        JsonRowsWriter<Line> writer(listed);
+        std::vector<std::string> pieces(1);
+        while (writer.append_next(pieces.back())) {
+            pieces.emplace_back();
+        }
+        EXPECT_EQ(pieces.size(), std::max<std::size_t>(count, 1));
+        std::string whole;
+        for (auto const& piece : pieces) {
+            whole += piece;
+        }
+        EXPECT_EQ(whole, document_text(to_json(listed)));
+    }
 }
 
 TEST(ParseJsonTextTest, RefusesAnyDuplicateKey)

@@ -226,8 +226,8 @@ protected:
 TEST_F(LedgerWalkTest, EveryStepKeepsTheLedgerTrue)
 {
     auto const seed = walk_seed();
-    using Step = std::function<std::optional<app::CommandResult>()>;
-    auto const none = std::optional<app::CommandResult>();
+    using Step = std::function<std::optional<CallResult>()>;
+    auto const none = std::optional<CallResult>();
     auto const new_line = [&] {
         bool const sugar = chance(0.3);
         auto const food = sugar ? food_json(m_sugar, "8002", "Zucchero") : stored_food();
@@ -264,13 +264,13 @@ TEST_F(LedgerWalkTest, EveryStepKeepsTheLedgerTrue)
     };
 
     std::vector<std::pair<char const*, Step>> const steps {
-        { "receive", [&]() -> std::optional<app::CommandResult> {
+        { "receive", [&]() -> std::optional<CallResult> {
              Json lines = Json::array({ new_line() });
              if (chance(0.4))
                  lines.push_back(new_line());
              return call("receive_delivery", { { "data", delivery(lines, "DDT" + std::to_string(++m_serial)) } });
          } },
-        { "update delivery", [&]() -> std::optional<app::CommandResult> {
+        { "update delivery", [&]() -> std::optional<CallResult> {
              auto const deliveries = ok("get_deliveries");
              if (deliveries.empty())
                  return none;
@@ -294,7 +294,7 @@ TEST_F(LedgerWalkTest, EveryStepKeepsTheLedgerTrue)
              edited["items"] = items;
              return call("update_delivery", { { "data", edited } });
          } },
-        { "remove a lot", [&]() -> std::optional<app::CommandResult> {
+        { "remove a lot", [&]() -> std::optional<CallResult> {
              auto const lines = rows("SELECT delivery_document_id || ' ' || lot_id FROM delivery_document_items "
                                      "WHERE lot_id IS NOT NULL");
              if (lines.empty())
@@ -304,7 +304,7 @@ TEST_F(LedgerWalkTest, EveryStepKeepsTheLedgerTrue)
              return call("delete_lot_from_delivery", { { "deliveryDocumentId", std::stoll(chosen.substr(0, space)) },
                                                        { "lotId", std::stoll(chosen.substr(space + 1)) } });
          } },
-        { "store", [&]() -> std::optional<app::CommandResult> {
+        { "store", [&]() -> std::optional<CallResult> {
              auto const lots = ids("SELECT DISTINCT lot_id FROM lot_movement_totals WHERE movement_type IN "
                                    "('incoming', 'production_output')");
              if (lots.empty())
@@ -322,7 +322,7 @@ TEST_F(LedgerWalkTest, EveryStepKeepsTheLedgerTrue)
                  return none;
              return call("set_lot_storage", { { "lotStorage", placements } });
          } },
-        { "produce", [&]() -> std::optional<app::CommandResult> {
+        { "produce", [&]() -> std::optional<CallResult> {
              auto const recipe_id = pick(m_recipes);
              auto const quantity = any_of({ 0.5, 1, 2, 4 });
              bool const manual = chance(0.5);
@@ -347,32 +347,32 @@ TEST_F(LedgerWalkTest, EveryStepKeepsTheLedgerTrue)
                             { "manual_lot_selection", manual }, { "selected_lots", chosen } };
              return call("execute_production", { { "request", request } });
          } },
-        { "delete production", [&]() -> std::optional<app::CommandResult> {
+        { "delete production", [&]() -> std::optional<CallResult> {
              auto const batches = ids("SELECT id FROM production_batches");
              if (batches.empty())
                  return none;
              return call("delete_production", { { "productionId", pick(batches) } });
          } },
-        { "sell", [&]() -> std::optional<app::CommandResult> {
+        { "sell", [&]() -> std::optional<CallResult> {
              auto const items = sale_items();
              if (!items)
                  return none;
              return call("create_sale", { { "data", sale(*items) } });
          } },
-        { "edit a sale", [&]() -> std::optional<app::CommandResult> {
+        { "edit a sale", [&]() -> std::optional<CallResult> {
              auto const sales = ids("SELECT id FROM sales");
              auto const items = sale_items();
              if (sales.empty() || !items)
                  return none;
              return call("update_sale", { { "saleId", pick(sales) }, { "data", sale(*items) } });
          } },
-        { "delete a sale", [&]() -> std::optional<app::CommandResult> {
+        { "delete a sale", [&]() -> std::optional<CallResult> {
              auto const sales = ids("SELECT id FROM sales");
              if (sales.empty())
                  return none;
              return call("delete_sale", { { "saleId", pick(sales) } });
          } },
-        { "control quality", [&]() -> std::optional<app::CommandResult> {
+        { "control quality", [&]() -> std::optional<CallResult> {
              auto const lots = ids("SELECT id FROM lots WHERE lot_type = 'internal'");
              if (lots.empty())
                  return none;
@@ -391,13 +391,13 @@ TEST_F(LedgerWalkTest, EveryStepKeepsTheLedgerTrue)
                                                       { "issues", issues } } }) } };
              return call("create_qc", { { "data", control } });
          } },
-        { "delete a control", [&]() -> std::optional<app::CommandResult> {
+        { "delete a control", [&]() -> std::optional<CallResult> {
              auto const controls = ids("SELECT id FROM quality_controls");
              if (controls.empty())
                  return none;
              return call("delete_qc", { { "qcId", pick(controls) } });
          } },
-        { "recall from a control", [&]() -> std::optional<app::CommandResult> {
+        { "recall from a control", [&]() -> std::optional<CallResult> {
              auto const rows_controlled = rows("SELECT id || ' ' || lot_id FROM quality_control_lots");
              if (rows_controlled.empty())
                  return none;
@@ -409,7 +409,7 @@ TEST_F(LedgerWalkTest, EveryStepKeepsTheLedgerTrue)
                                        { "consequence", pick(std::vector<std::string> { "recalled", "blocked", "quarantined" }) },
                                        { "reason", "Muffa" }, { "notes", nullptr }, { "authority_notified", true } } } });
          } },
-        { "apply a consequence", [&]() -> std::optional<app::CommandResult> {
+        { "apply a consequence", [&]() -> std::optional<CallResult> {
              auto const lots = ids("SELECT id FROM lots");
              if (lots.empty())
                  return none;
@@ -419,20 +419,20 @@ TEST_F(LedgerWalkTest, EveryStepKeepsTheLedgerTrue)
                                        { "reason", "Fornitore" }, { "authority_notified", false },
                                        { "include_descendants", chance(0.5) } } } });
          } },
-        { "delete a recall", [&]() -> std::optional<app::CommandResult> {
+        { "delete a recall", [&]() -> std::optional<CallResult> {
              auto const recalls = ids("SELECT id FROM recalls");
              if (recalls.empty())
                  return none;
              return call("delete_recall", { { "recallId", pick(recalls) } });
          } },
-        { "reopen a lot", [&]() -> std::optional<app::CommandResult> {
+        { "reopen a lot", [&]() -> std::optional<CallResult> {
              auto const lots = ids("SELECT l.id FROM lots l JOIN lot_status s ON s.id = l.status_id "
                                    "WHERE s.code IN ('blocked', 'quarantined')");
              if (lots.empty())
                  return none;
              return call("reopen_lot", { { "lotId", pick(lots) }, { "reason", "Analisi ok" } });
          } },
-        { "temperature incident", [&]() -> std::optional<app::CommandResult> {
+        { "temperature incident", [&]() -> std::optional<CallResult> {
              auto const unit = pick(m_units);
              auto const placements = open_placements(unit);
              Json transfers = Json::array();
@@ -459,7 +459,7 @@ TEST_F(LedgerWalkTest, EveryStepKeepsTheLedgerTrue)
                                        { "corrective_actions", acted ? "transfer_food_action" : "other_action" },
                                        { "transfers", transfers }, { "wastes", wastes } } } });
          } },
-        { "correct an incident", [&]() -> std::optional<app::CommandResult> {
+        { "correct an incident", [&]() -> std::optional<CallResult> {
              auto const incidents = ids("SELECT id FROM temperature_incidents");
              if (incidents.empty())
                  return none;
@@ -469,7 +469,7 @@ TEST_F(LedgerWalkTest, EveryStepKeepsTheLedgerTrue)
                                                                   "transfer_food_action", "other_action", "Porta chiusa" }) },
                                        { "note", nullptr } } } });
          } },
-        { "delete an incident", [&]() -> std::optional<app::CommandResult> {
+        { "delete an incident", [&]() -> std::optional<CallResult> {
              auto const incidents = ids("SELECT id FROM temperature_incidents");
              if (incidents.empty())
                  return none;

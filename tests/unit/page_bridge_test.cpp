@@ -75,12 +75,12 @@ protected:
         std::filesystem::create_directories(m_outside);
     }
 
-    app::CommandResult page_call(std::string const& label, std::string const& name, Json arguments = Json::object())
+    CallResult page_call(std::string const& label, std::string const& name, Json arguments = Json::object())
     {
         std::promise<app::CommandResult> answer;
         auto settled = answer.get_future();
         m_bridge.handle(label, name, std::move(arguments), [&answer](app::CommandResult result) { answer.set_value(std::move(result)); });
-        return settled.get();
+        return testing::as_document(settled.get());
     }
 
     std::filesystem::path data_dir() const { return m_temp.path() / "data"; }

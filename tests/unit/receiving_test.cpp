@@ -1,3 +1,5 @@
+#include "services/delivery_document_service.hpp"
+#include "services/receiving_delivery_service.hpp"
 #include "support/delivery_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -524,6 +526,48 @@ TEST_F(ReceivingTest, NarrowedWindowsJudgeEachDeliveryAsTheListShowsIt)
             listed.push_back(listed_delivery["document"]["document_number"]);
         EXPECT_EQ(listed, expected) << arguments.dump();
         EXPECT_EQ(answer["total"], total) << arguments.dump();
+    }
+}
+
+// Lists reach the page as JSON text written straight from their rows, never
+// as a document, and that text is the one a document of the same rows dumps.
+TEST_F(ReceivingTest, ListsAnswerTheTextTheirDocumentWouldDump)
+{
+    for (auto const* number : { "D1", "D2", "D3" }) {
+        auto data = delivery({ line(stored_food(), std::string("L-") + number, 3, 1, "partially_accepted",
+                                    issue(m_issue_type, "rotto \" \\ \n caff\xc3\xa8 \x01 \xe2\x82\xac")) },
+                             number);
+        data["document"]["notes"] = std::string("nota \t ") + number;
+        ok_receive(std::move(data));
+    }
+    auto const dumped = [](auto const& listed) {
+        EXPECT_TRUE(listed);
+        return records::to_json(*listed).dump(-1, ' ', false, Json::error_handler_t::replace);
+    };
+    DeliveryListQuery query;
+    query.limit = 2;
+    RejectedLotQuery refused;
+    refused.limit = 2;
+    struct Case {
+        std::string name;
+        Json arguments;
+        std::string expected;
+    };
+    std::vector<Case> const cases {
+        { "get_deliveries", Json::object(), dumped(receiving_delivery_service::list_deliveries(pool())) },
+        { "get_deliveries", { { "limit", 2 } },
+          dumped(receiving_delivery_service::list_delivery_window(pool(), query, *window_of(query))) },
+        { "get_rejected_lots", Json::object(), dumped(receiving_delivery_service::list_rejected_lots(pool())) },
+        { "get_rejected_lots", { { "limit", 2 } },
+          dumped(receiving_delivery_service::list_rejected_lot_window(pool(), refused, *window_of(refused))) },
+        { "get_delivery_documents", Json::object(), dumped(delivery_document_service::list_delivery_documents(pool())) },
+    };
+    for (auto const& [name, arguments, expected] : cases) {
+        auto const answer = raw_call(name, arguments);
+        ASSERT_TRUE(answer) << name;
+        auto const* ready = std::get_if<app::JsonText>(&*answer);
+        ASSERT_TRUE(ready) << name << " answered a document";
+        EXPECT_EQ(ready->text(), expected) << name << arguments.dump();
     }
 }
 

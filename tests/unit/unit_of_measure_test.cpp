@@ -15,7 +15,7 @@ class UnitOfMeasureTest : public CoreTest {
 protected:
     void SetUp() override { start(); }
 
-    app::CommandResult create(Json unit) { return call("create_unit_of_measure", { { "unitOfMeasure", std::move(unit) } }); }
+    CallResult create(Json unit) { return call("create_unit_of_measure", { { "unitOfMeasure", std::move(unit) } }); }
 
     static Json unit(std::string const& name, std::string const& symbol, std::string const& type)
     {

@@ -117,9 +117,8 @@ private:
         auto arguments = call.contains("args") ? call["args"] : Json::object();
         m_server.bridge().handle(call["label"].get<std::string>(), call["name"].get<std::string>(), std::move(arguments),
                                  [self = shared_from_this()](app::CommandResult result) {
-                                     auto envelope = result ? Json { { "ok", true }, { "value", *result } }
-                                                            : Json { { "ok", false }, { "error", result.error() } };
-                                     net::post(self->m_stream.get_executor(), [self, text = to_text(envelope)]() mutable {
+                                     net::post(self->m_stream.get_executor(),
+                                               [self, text = app::settled_call_text(std::move(result))]() mutable {
                                          self->respond(http::status::ok, std::move(text), "application/json");
                                      });
                                  });
