@@ -349,7 +349,7 @@ int main(int argc, char** argv)
     SQLite::Statement warehouse(db, kWarehouseSql);
     compare(
         "warehouse situation",
-        [&] { (void)must(inventory_movement_service::get_warehouse_situation(database), "warehouse"); },
+        [&] { (void)must(inventory_movement_service::get_warehouse_situation(database, {}), "warehouse"); },
         [&] { (void)drain(warehouse); });
 
     auto const gtin = db.execAndGet("SELECT f.gtin FROM lots l JOIN foods f ON f.id = l.food_id "

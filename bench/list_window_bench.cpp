@@ -54,16 +54,15 @@ std::pair<Query, ListWindow> query_of(app::Json const& arguments)
 }
 
 // The statements of one window: its rows and its count, on one connection
-// (a pick list's suggestions are one statement: they are not counted).
+// (one statement where the rows carry the count; a pick list's suggestions
+// are one statement: they are not counted).
 std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase const& item)
 {
     auto const& arguments = item.arguments;
     if (item.command == "get_deliveries") {
         return [arguments](db::Connection& connection) {
             auto const [query, window] = query_of<DeliveryListQuery>(arguments);
-            auto const rows = must(delivery_repository::get_delivery_window_rows(connection, query, window), "rows");
-            must(delivery_repository::count_deliveries(connection, query, window), "count");
-            return rows.size();
+            return must(delivery_repository::get_delivery_window(connection, query, window), "rows").rows.size();
         };
     }
     if (item.command == "get_rejected_lots") {
@@ -78,9 +77,7 @@ std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase cons
         return [arguments](db::Connection& connection) {
             auto const [query, window] = query_of<LotStorageQuery>(arguments);
             auto const awaiting = query.awaiting.value_or(false);
-            auto const rows = must(lot_repository::list_lot_group_window(connection, window, awaiting), "rows");
-            must(lot_repository::count_lot_groups(connection, window, awaiting), "count");
-            return rows.size();
+            return must(lot_repository::list_lot_group_window(connection, window, awaiting), "rows").rows.size();
         };
     }
     if (item.command == "get_internal_lots") {
@@ -120,9 +117,7 @@ std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase cons
     }
     return [arguments](db::Connection& connection) {
         auto const [query, window] = query_of<SaleListQuery>(arguments);
-        auto const rows = must(sale_repository::get_sale_window(connection, window), "rows");
-        must(sale_repository::count_sales(connection, window), "count");
-        return rows.size();
+        return must(sale_repository::get_sale_window(connection, window), "rows").rows.size();
     };
 }
 

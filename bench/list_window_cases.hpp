@@ -2,7 +2,9 @@
 
 // The windows the list benchmark times: each a desktop command with its
 // arguments and the REST route that answers the same window. The search
-// texts name rows of the five-year benchmark file.
+// texts name rows of the five-year benchmark file ("T0012345" none: a
+// search that finds nothing); the "-page" cases are the calls the receiving
+// page makes.
 
 #include <nlohmann/json.hpp>
 
@@ -26,6 +28,9 @@ inline std::vector<WindowCase> window_cases()
           "/api/deliveries?limit=50&inStock=true" },
         { "deliveries-deep", "get_deliveries", Json { { "offset", 30000 }, { "limit", 50 }, { "inStock", true } },
           "/api/deliveries?offset=30000&limit=50&inStock=true" },
+        { "deliveries-first-page", "get_deliveries", Json { { "limit", 50 } }, "/api/deliveries?limit=50" },
+        { "deliveries-deep-page", "get_deliveries", Json { { "offset", 30000 }, { "limit", 50 } },
+          "/api/deliveries?offset=30000&limit=50" },
         { "deliveries-search", "get_deliveries",
           Json { { "limit", 50 }, { "inStock", true }, { "search", "DDT-1235/2022" } },
           "/api/deliveries?limit=50&inStock=true&search=DDT-1235%2F2022" },
@@ -41,6 +46,8 @@ inline std::vector<WindowCase> window_cases()
         { "storage-all", "get_lot_storage", Json { { "limit", 50 } }, "/api/lot-storage?limit=50" },
         { "storage-search", "get_lot_storage", Json { { "limit", 50 }, { "search", "T0012345" } },
           "/api/lot-storage?limit=50&search=T0012345" },
+        { "storage-search-lot", "get_lot_storage", Json { { "limit", 50 }, { "search", "A0156629" } },
+          "/api/lot-storage?limit=50&search=A0156629" },
         { "sales-first", "get_sales", Json { { "limit", 50 } }, "/api/sales?limit=50" },
         { "sales-deep", "get_sales", Json { { "offset", 60000 }, { "limit", 50 } }, "/api/sales?offset=60000&limit=50" },
         { "sales-search", "get_sales", Json { { "limit", 50 }, { "search", "Cliente 042" } },

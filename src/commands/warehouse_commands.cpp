@@ -15,7 +15,12 @@ constexpr app::CommandDomain kDomain { app::RejectAs::Plain, "quorbel_lib::comma
 void register_warehouse_commands(app::CommandTable& table)
 {
     app::DomainCommands commands(table, kDomain);
-    commands.listing("get_warehouse_situation", inventory_movement_service::get_warehouse_situation);
+    commands.add("get_warehouse_situation", [](app::CommandContext const& context) -> app::CommandResult {
+        auto const state = TRY(context.app_state());
+        auto const query = TRY(context.args().fields<WarehouseSituationQuery>());
+        return app::answer(inventory_movement_service::get_warehouse_situation(*state->pool, query), kDomain,
+                           "get_warehouse_situation");
+    });
     commands.argument<std::string>("get_warehouse_detail", "gtin", inventory_movement_service::get_movements_by_gtin);
 }
 

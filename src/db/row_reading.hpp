@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -152,6 +153,31 @@ template <class... Args>
 Result<std::int64_t> count_rows(Connection& connection, std::string const& sql, Args const&... args)
 {
     return query_one<std::int64_t>(connection, sql, read<std::int64_t>, args...);
+}
+
+// Runs a window's statement that also answers, on each of its rows, how many
+// rows match in all (column "matching_rows", a COUNT(*) OVER () taken before
+// the window is cut), so that a costly match runs once for both; `visit`
+// sees each row. Answers the count. A window with no row carries none:
+// `count` reads it then.
+inline constexpr char const* kMatchingRowsColumn = "matching_rows";
+
+template <class Count, class... Args>
+Result<std::int64_t> for_each_counted_row(Connection& connection, std::string const& sql,
+                                          std::function<void(Row const&)> const& visit, Count const& count,
+                                          Args const&... args)
+{
+    std::optional<std::int64_t> total;
+    TRY(connection.for_each_row(
+        sql,
+        [&](Row const& row) {
+            total = row.integer(kMatchingRowsColumn);
+            visit(row);
+        },
+        args...));
+    if (!total)
+        return count();
+    return *total;
 }
 
 // Whether `sql`, a "SELECT EXISTS (...)" bound to one id, found a row.

@@ -5,9 +5,10 @@
 
 namespace quorbel::handlers {
 
-web::Response get_warehouse_situation(WebState const& state, auth::AuthUser const&)
+web::Response get_warehouse_situation(WebState const& state, auth::AuthUser const&,
+                                      web::Query<WarehouseSituationQuery> query)
 {
-    return json_reply(inventory_movement_service::get_warehouse_situation(*state.pool));
+    return json_reply(inventory_movement_service::get_warehouse_situation(*state.pool, query.value));
 }
 
 web::Response get_warehouse_detail(WebState const& state, auth::AuthUser const&, web::Query<WarehouseDetailQuery> query)

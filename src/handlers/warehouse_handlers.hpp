@@ -5,7 +5,8 @@
 
 namespace quorbel::handlers {
 
-web::Response get_warehouse_situation(WebState const& state, auth::AuthUser const& user);
+web::Response get_warehouse_situation(WebState const& state, auth::AuthUser const& user,
+                                      web::Query<WarehouseSituationQuery> query);
 web::Response get_warehouse_detail(WebState const& state, auth::AuthUser const& user,
                                    web::Query<WarehouseDetailQuery> query);
 

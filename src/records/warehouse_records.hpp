@@ -3,6 +3,7 @@
 #include "records/json_record.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace quorbel {
@@ -37,6 +38,13 @@ QUORBEL_RECORD(WarehouseMovementRow, (lot_id, lot_number, supplier_id, supplier_
                                       movement_date))
 
 // The query of GET /api/warehouse/detail.
+// How the summary is asked for: without a supplier, every food; with one,
+// the foods that have a bought lot from a company of exactly that name.
+struct WarehouseSituationQuery {
+    std::optional<std::string> supplier;
+};
+QUORBEL_RECORD(WarehouseSituationQuery, (supplier))
+
 struct WarehouseDetailQuery {
     std::string gtin;
 };

@@ -44,17 +44,20 @@ constexpr char const* kDeliveryOrder = "ORDER BY dd.received_date DESC, dd.id DE
 std::string const kDeliveryRows
     = std::string(kDeliveryColumns) + "FROM delivery_documents dd " + kDeliveryJoins + kDeliveryOrder;
 
-// The deliveries the list shows (those with a control and a line with its
-// lot, whose food the foreign keys guarantee) that match the search (?1) and the filters (?2 .. ?5). The search
-// looks in what a listed delivery shows: its document, control, inspector,
-// sender and every line's lot, food, producer and supplier.
-constexpr char const* kMatchingDeliveries
+// The deliveries the list shows: those with a control and a line with its
+// lot, whose food the foreign keys guarantee.
+constexpr char const* kListedDeliveries
     = "FROM delivery_documents dd "
       "JOIN delivery_controls dc ON dc.id = "
       "(SELECT MIN(c.id) FROM delivery_controls c WHERE c.delivery_document_id = dd.id) "
       "WHERE EXISTS (SELECT 1 FROM delivery_document_items i "
-      "WHERE i.delivery_document_id = dd.id AND i.lot_id IS NOT NULL) "
-      "AND (?1 IS NULL OR dd.document_number LIKE ?1 ESCAPE '\\' OR dd.document_date LIKE ?1 ESCAPE '\\' "
+      "WHERE i.delivery_document_id = dd.id AND i.lot_id IS NOT NULL) ";
+
+// A delivery matches the search (?1) when what it shows contains it: its
+// document, control, inspector, sender and every line's lot, food, producer
+// and supplier.
+constexpr char const* kDeliverySearch
+    = "(dd.document_number LIKE ?1 ESCAPE '\\' OR dd.document_date LIKE ?1 ESCAPE '\\' "
       "OR dc.protocol_number LIKE ?1 ESCAPE '\\' OR dc.inspection_date LIKE ?1 ESCAPE '\\' "
       "OR EXISTS (SELECT 1 FROM users u WHERE u.id = dc.inspector_user_id "
       "AND (u.first_name || ' ' || u.last_name) LIKE ?1 ESCAPE '\\') "
@@ -66,8 +69,40 @@ constexpr char const* kMatchingDeliveries
       "LEFT JOIN companies supplier ON supplier.id = l.supplier_id "
       "WHERE i.delivery_document_id = dd.id AND (l.number LIKE ?1 ESCAPE '\\' "
       "OR l.expiration_date LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\' "
-      "OR producer.legal_name LIKE ?1 ESCAPE '\\' OR supplier.legal_name LIKE ?1 ESCAPE '\\'))) "
-      "AND (?2 IS NULL OR substr(dc.inspection_date, 1, 10) >= ?2) "
+      "OR producer.legal_name LIKE ?1 ESCAPE '\\' OR supplier.legal_name LIKE ?1 ESCAPE '\\'))) ";
+
+// Every delivery the search may match, found from the few rows whose own
+// text contains it instead of by testing each delivery: a document, a
+// control, a line whose lot, food, producer or supplier contains it. The
+// search itself then picks among these.
+constexpr char const* kDeliverySearchCandidates
+    = "dd.id IN (SELECT d.id FROM delivery_documents d WHERE d.document_number LIKE ?1 ESCAPE '\\' "
+      "OR d.document_date LIKE ?1 ESCAPE '\\' "
+      "OR d.sender_id IN (SELECT c.id FROM companies c WHERE c.legal_name LIKE ?1 ESCAPE '\\') "
+      "UNION SELECT c.delivery_document_id FROM delivery_controls c WHERE c.protocol_number LIKE ?1 ESCAPE '\\' "
+      "OR c.inspection_date LIKE ?1 ESCAPE '\\' OR c.inspector_user_id IN (SELECT u.id FROM users u "
+      "WHERE (u.first_name || ' ' || u.last_name) LIKE ?1 ESCAPE '\\') "
+      "UNION SELECT i.delivery_document_id FROM delivery_document_items i WHERE i.lot_id IN ("
+      "SELECT n.id FROM lots n WHERE n.number LIKE ?1 ESCAPE '\\' "
+      "UNION ALL SELECT e.id FROM lots e WHERE e.expiration_date <> '' AND e.expiration_date LIKE ?1 ESCAPE '\\' "
+      "UNION ALL SELECT s.id FROM lots s WHERE s.supplier_id IN "
+      "(SELECT c.id FROM companies c WHERE c.legal_name LIKE ?1 ESCAPE '\\') "
+      "UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN (SELECT f.id FROM foods f "
+      "LEFT JOIN companies producer ON producer.id = f.producer_id WHERE f.name LIKE ?1 ESCAPE '\\' "
+      "OR f.gtin LIKE ?1 ESCAPE '\\' OR producer.legal_name LIKE ?1 ESCAPE '\\'))) ";
+
+// The deliveries whose controls fall in the date range (?2 .. ?3): a
+// superset of those whose first control does, found in one pass over the
+// controls instead of by testing each delivery.
+constexpr char const* kDeliveryDateCandidates
+    = "dd.id IN (SELECT c.delivery_document_id FROM delivery_controls c "
+      "WHERE (?2 IS NULL OR substr(c.inspection_date, 1, 10) >= ?2) "
+      "AND (?3 IS NULL OR substr(c.inspection_date, 1, 10) <= ?3)) ";
+
+// The filters (?2 .. ?5): the control's date range, its outcome and whether
+// the delivery brought stock in.
+constexpr char const* kDeliveryFilters
+    = "AND (?2 IS NULL OR substr(dc.inspection_date, 1, 10) >= ?2) "
       "AND (?3 IS NULL OR substr(dc.inspection_date, 1, 10) <= ?3) "
       "AND (?4 IS NULL OR ?4 NOT IN ('compliant', 'not_compliant') OR (?4 = 'not_compliant') = EXISTS ("
       "SELECT 1 FROM delivery_document_items i JOIN delivery_control_issues dci ON dci.id = "
@@ -76,14 +111,41 @@ constexpr char const* kMatchingDeliveries
       "AND (?5 IS NULL OR ?5 = 0 OR EXISTS (SELECT 1 FROM inventory_movements im WHERE im.origin_id = dd.id "
       "AND im.movement_type = 'incoming' AND im.origin_kind = 'delivery_document' AND im.quantity <> 0)) ";
 
-std::string const kDeliveryWindowRows
-    = std::string("WITH window_deliveries AS (SELECT dd.id ") + kMatchingDeliveries
-      + "ORDER BY dd.received_date DESC, dd.id DESC LIMIT ?6 OFFSET ?7) " + kDeliveryColumns
-      + "FROM window_deliveries w JOIN delivery_documents dd ON dd.id = w.id " + kDeliveryJoins + kDeliveryOrder;
+// The listed deliveries that match the search (?1, none matching all) and
+// the filters; `candidates` first narrows them to the few that a search or
+// a date range can match.
+std::string matching_deliveries_sql(std::string_view candidates = "")
+{
+    return std::string(kListedDeliveries) + std::string(candidates) + "AND (?1 IS NULL OR " + kDeliverySearch + ") "
+        + kDeliveryFilters;
+}
 
-std::string const kDeliveryCount = std::string("SELECT COUNT(*) AS total ") + kMatchingDeliveries;
+// The lines of a window (?6 rows from ?7) of the deliveries `matching` picks.
+std::string delivery_window_sql(std::string const& matching, std::string_view counted = "")
+{
+    return std::string("WITH window_deliveries AS (SELECT dd.id") + std::string(counted) + " " + matching
+        + "ORDER BY dd.received_date DESC, dd.id DESC LIMIT ?6 OFFSET ?7) " + kDeliveryColumns
+        + (counted.empty() ? "" : ", w.matching_rows ")
+        + "FROM window_deliveries w JOIN delivery_documents dd ON dd.id = w.id " + kDeliveryJoins + kDeliveryOrder;
+}
 
-// Binds the search and filters in the order kMatchingDeliveries numbers them.
+// The window of the deliveries that a search or a date range picks: they are
+// few, found through their candidates, and the window and the count come
+// from one match.
+std::string narrowed_delivery_window_sql(bool search, bool dates)
+{
+    std::string candidates;
+    if (search)
+        candidates += std::string("AND ") + kDeliverySearchCandidates;
+    if (dates)
+        candidates += std::string("AND ") + kDeliveryDateCandidates;
+    return delivery_window_sql(matching_deliveries_sql(candidates), ", COUNT(*) OVER () AS matching_rows");
+}
+
+std::string const kDeliveryWindowRows = delivery_window_sql(matching_deliveries_sql());
+std::string const kDeliveryCount = "SELECT COUNT(*) AS total " + matching_deliveries_sql();
+
+// Binds the search and filters in the order matching_deliveries_sql numbers them.
 template <class Run>
 auto with_delivery_filters(DeliveryListQuery const& query, ListWindow const& window, Run run)
 {
@@ -145,20 +207,28 @@ Result<std::vector<DeliveryRow>> get_delivery_rows(db::Connection& connection)
     return connection.query<DeliveryRow>(kDeliveryRows, map_delivery_row);
 }
 
-Result<std::vector<DeliveryRow>> get_delivery_window_rows(db::Connection& connection, DeliveryListQuery const& query,
-                                                         ListWindow const& window)
+Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, DeliveryListQuery const& query,
+                                               ListWindow const& window)
 {
-    return with_delivery_filters(query, window, [&](auto const&... filters) {
-        return connection.query<DeliveryRow>(kDeliveryWindowRows, map_delivery_row, filters..., window.limit,
-                                             window.offset);
-    });
-}
-
-Result<std::int64_t> count_deliveries(db::Connection& connection, DeliveryListQuery const& query,
-                                      ListWindow const& window)
-{
-    return with_delivery_filters(query, window, [&](auto const&... filters) {
-        return db::count_rows(connection, kDeliveryCount, filters...);
+    static std::string const narrowed[2][2] = {
+        { "", narrowed_delivery_window_sql(false, true) },
+        { narrowed_delivery_window_sql(true, false), narrowed_delivery_window_sql(true, true) },
+    };
+    auto const search = !window.search.empty();
+    auto const dates = query.dateFrom.has_value() || query.dateTo.has_value();
+    return with_delivery_filters(query, window, [&](auto const&... filters) -> Result<DeliveryWindowRows> {
+        auto const count = [&] { return db::count_rows(connection, kDeliveryCount, filters...); };
+        if (!search && !dates) {
+            auto rows = TRY(connection.query<DeliveryRow>(kDeliveryWindowRows, map_delivery_row, filters...,
+                                                          window.limit, window.offset));
+            return DeliveryWindowRows { .rows = std::move(rows), .total = TRY(count()) };
+        }
+        DeliveryWindowRows answer;
+        answer.total = TRY(db::for_each_counted_row(
+            connection, narrowed[search][dates],
+            [&](db::Row const& row) { answer.rows.push_back(map_delivery_row(row)); }, count, filters...,
+            window.limit, window.offset));
+        return answer;
     });
 }
 

@@ -24,12 +24,14 @@ Result<std::vector<AllergenRow>> get_food_allergens(db::Connection& connection);
 Result<std::vector<ControlIssueRow>> get_control_issues(db::Connection& connection);
 
 // The lines of one window of the deliveries that match the query's search
-// and filters, in the order of get_delivery_rows.
-Result<std::vector<DeliveryRow>> get_delivery_window_rows(db::Connection& connection, DeliveryListQuery const& query,
-                                                         ListWindow const& window);
-// How many deliveries match the query's search and filters.
-Result<std::int64_t> count_deliveries(db::Connection& connection, DeliveryListQuery const& query,
-                                      ListWindow const& window);
+// and filters, in the order of get_delivery_rows, and how many deliveries
+// match.
+struct DeliveryWindowRows {
+    std::vector<DeliveryRow> rows;
+    std::int64_t total {};
+};
+Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, DeliveryListQuery const& query,
+                                               ListWindow const& window);
 // The allergens of the given foods only, and the issues of the given
 // controls only.
 Result<std::vector<AllergenRow>> get_food_allergens_of(db::Connection& connection,

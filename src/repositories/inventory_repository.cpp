@@ -217,7 +217,8 @@ Result<double> get_lot_entered_quantity(db::Connection& connection, std::int64_t
                                  db::read<double>, lot_id);
 }
 
-Result<std::vector<WarehouseSituationRow>> get_warehouse_situation(db::Connection& connection)
+Result<std::vector<WarehouseSituationRow>> get_warehouse_situation(db::Connection& connection,
+                                                                   std::optional<std::string> const& supplier)
 {
     // The per-lot totals give the same sums as the movements, a few rows per
     // lot instead of every movement. They are summed per food id first and
@@ -239,6 +240,9 @@ Result<std::vector<WarehouseSituationRow>> get_warehouse_situation(db::Connectio
         "WHERE l.lot_type = 'incoming' GROUP BY l.food_id) s "
         "JOIN foods f ON f.id = s.food_id "
         "JOIN companies comp ON comp.id = f.producer_id "
+        "WHERE ?1 IS NULL OR s.food_id IN (SELECT sl.food_id FROM lots sl "
+        "JOIN lot_movement_totals st ON st.lot_id = sl.id AND st.movement_type = 'incoming' "
+        "WHERE sl.lot_type = 'incoming' AND sl.supplier_id IN (SELECT c.id FROM companies c WHERE c.legal_name = ?1)) "
         "ORDER BY f.name",
         [](db::Row const& row) {
             return WarehouseSituationRow {
@@ -251,7 +255,8 @@ Result<std::vector<WarehouseSituationRow>> get_warehouse_situation(db::Connectio
                 .quantity_out = row.real("quantity_out"),
                 .quantity_available = row.real("quantity_available"),
             };
-        });
+        },
+        supplier);
 }
 
 Result<std::vector<WarehouseMovementRow>> get_movements_by_gtin(db::Connection& connection, std::string_view gtin)

@@ -163,8 +163,11 @@ Result<double> get_lot_entered_quantity(db::Connection& connection, std::int64_t
 // "incoming" count. These views sum with sign rules of their own, not the
 // balance's: see WarehouseSituationRow.
 //
-// One row per food whose producer exists, by food name.
-Result<std::vector<WarehouseSituationRow>> get_warehouse_situation(db::Connection& connection);
+// One row per food whose producer exists, by food name; with a supplier,
+// only the foods that have a bought lot received from a company of exactly
+// that name (each row still sums every lot of its food).
+Result<std::vector<WarehouseSituationRow>> get_warehouse_situation(db::Connection& connection,
+                                                                   std::optional<std::string> const& supplier);
 // Every movement of the incoming lots of the foods whose GTIN is exactly
 // `gtin`, newest first; lots whose supplier does not exist are left out.
 Result<std::vector<WarehouseMovementRow>> get_movements_by_gtin(db::Connection& connection, std::string_view gtin);

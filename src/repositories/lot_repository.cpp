@@ -13,10 +13,11 @@ std::string select_lots() { return "SELECT " + db::columns_of<Lot>("l") + " FROM
 
 // The lots to allocate; `filter` adds a condition to the WHERE clause. The
 // received total comes from the per-lot totals, one row per lot. `head`
-// comes before the statement (a WITH clause), `join` after its joins.
+// comes before the statement (a WITH clause), `join` after its joins,
+// `columns` after its own columns.
 std::string lots_to_allocate_sql(std::string_view filter,
                                  std::string_view order = "l.expiration_date, f.name, l.number, su.name",
-                                 std::string_view head = "", std::string_view join = "")
+                                 std::string_view head = "", std::string_view join = "", std::string_view columns = "")
 {
     static constexpr char const* allocated = "CAST(COALESCE((SELECT SUM(ls2.quantity) FROM lot_storage ls2 "
                                              "WHERE ls2.lot_id = l.id AND ls2.end_date IS NULL), 0.0) AS REAL)";
@@ -31,7 +32,7 @@ std::string lots_to_allocate_sql(std::string_view filter,
           "(SELECT GROUP_CONCAT(st.name, ', ') FROM storage_unit_type sut "
           "JOIN storage_types st ON st.id = sut.storage_type WHERE sut.storage_id = su.id) AS storage_type, "
           "su.min_temperature, su.max_temperature "
-          "FROM lots l "
+        + std::string(columns) + "FROM lots l "
           "JOIN foods f ON f.id = l.food_id "
           "JOIN lot_movement_totals t ON t.lot_id = l.id AND t.movement_type = 'incoming' "
           "LEFT JOIN lot_storage ls ON ls.lot_id = l.id AND ls.end_date IS NULL "
@@ -39,39 +40,91 @@ std::string lots_to_allocate_sql(std::string_view filter,
         + std::string(join) + " WHERE l.lot_type = 'incoming' " + std::string(filter) + " ORDER BY " + std::string(order);
 }
 
-// The lot groups that match the search (?1): lots of one food, supplier and
-// number, with what they received (never 0) and their newest lot.
-constexpr char const* kLotGroups
-    = "SELECT l.food_id, l.supplier_id, l.number, MAX(l.id) AS newest FROM lots l "
-      "JOIN foods f ON f.id = l.food_id JOIN lot_placement_totals p ON p.lot_id = l.id "
-      "WHERE l.lot_type = 'incoming' "
-      "AND (?1 IS NULL OR l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' "
+// A lot group is the lots of one food, supplier and number; it is listed
+// with what its lots received (never 0) and its newest lot.
+constexpr char const* kLotGroupColumns = "SELECT l.food_id, l.supplier_id, l.number, MAX(l.id) AS newest ";
+constexpr char const* kGroupedLotJoins
+    = "JOIN foods f ON f.id = l.food_id JOIN lot_placement_totals p ON p.lot_id = l.id ";
+constexpr char const* kLotGroupsEnd = "GROUP BY l.food_id, l.supplier_id, l.number HAVING SUM(p.received) <> 0 ";
+
+// A lot matches the search (?1) when its number, food, expiry or supplier
+// contains it.
+constexpr char const* kLotSearch
+    = "(l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' "
       "OR f.gtin LIKE ?1 ESCAPE '\\' OR l.expiration_date LIKE ?1 ESCAPE '\\' "
       "OR EXISTS (SELECT 1 FROM companies c WHERE c.id = l.supplier_id AND c.legal_name LIKE ?1 ESCAPE '\\')) ";
 
-// Only the groups with a lot awaiting storage (?2 the placement tolerance):
-// the partial index of the lots short of placement gives their keys, so the
-// groups of lots already stored are never visited.
-constexpr char const* kAwaitingGroups
-    = "AND (l.food_id, l.supplier_id, l.number) IN (SELECT s.food_id, s.supplier_id, s.number "
-      "FROM lot_placement_totals short JOIN lots s ON s.id = short.lot_id "
-      "WHERE short.received > short.placed AND short.received > short.placed + ?2) ";
+// Every lot the search may match, found through the lots' number and
+// expiry indexes and the few foods and suppliers whose texts contain it
+// instead of by testing each lot: the search itself then picks among these.
+constexpr char const* kLotSearchCandidates
+    = "l.id IN (SELECT n.id FROM lots n WHERE n.number LIKE ?1 ESCAPE '\\' "
+      "UNION ALL SELECT e.id FROM lots e WHERE e.expiration_date <> '' AND e.expiration_date LIKE ?1 ESCAPE '\\' "
+      "UNION ALL SELECT s.id FROM lots s WHERE s.supplier_id IN "
+      "(SELECT c.id FROM companies c WHERE c.legal_name LIKE ?1 ESCAPE '\\') "
+      "UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN "
+      "(SELECT f.id FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\')) ";
 
-constexpr char const* kLotGroupsEnd = "GROUP BY l.food_id, l.supplier_id, l.number HAVING SUM(p.received) <> 0 ";
+// The lots of the groups with a lot awaiting storage (?2 the placement
+// tolerance): the partial index of the lots short of placement gives their
+// keys, so the groups of lots already stored are never visited.
+constexpr char const* kAwaitingGroupLots
+    = "FROM (SELECT DISTINCT s.food_id, s.supplier_id, s.number "
+      "FROM lot_placement_totals short CROSS JOIN lots s ON s.id = short.lot_id "
+      "WHERE short.received > short.placed AND short.received > short.placed + ?2) k "
+      "CROSS JOIN lots l ON l.food_id = k.food_id AND l.supplier_id = k.supplier_id AND l.number = k.number ";
 
+// The lot groups with a lot awaiting storage that match the search (?1,
+// none matching all), or else the lot groups that match the search (every
+// lot group is read by walking the lots instead).
 std::string lot_groups_sql(bool awaiting)
 {
-    return std::string(kLotGroups) + (awaiting ? kAwaitingGroups : "") + kLotGroupsEnd;
+    if (awaiting)
+        return std::string(kLotGroupColumns) + kAwaitingGroupLots + kGroupedLotJoins
+            + "WHERE l.lot_type = 'incoming' AND (?1 IS NULL OR " + kLotSearch + ") " + kLotGroupsEnd;
+    return std::string(kLotGroupColumns) + "FROM lots l " + kGroupedLotJoins + "WHERE l.lot_type = 'incoming' AND "
+        + kLotSearchCandidates + "AND " + kLotSearch + kLotGroupsEnd;
 }
 
-// The rows of one window of lot groups (?3 limit, ?4 offset), latest received
-// group first.
-std::string lot_group_window_sql(bool awaiting)
+// Every lot group: each bought lot with placement totals once, grouped.
+std::string const kEveryLotGroupCount
+    = "SELECT COUNT(*) AS total FROM (SELECT 1 FROM lot_placement_totals p CROSS JOIN lots l ON l.id = p.lot_id "
+      "JOIN foods f ON f.id = l.food_id WHERE l.lot_type = 'incoming' "
+    + std::string(kLotGroupsEnd) + ")";
+
+// The rows of one window of lot groups (?3 limit, ?4 offset), latest
+// received group first. Every window statement is bound the same way: ?1
+// the search, ?2 the placement tolerance, ?3 and ?4.
+std::string lot_group_window_sql(std::string const& groups, std::string_view columns = "")
 {
     return lots_to_allocate_sql(
-        "", "w.newest DESC, l.id, su.name",
-        "WITH window_groups AS (" + lot_groups_sql(awaiting) + "ORDER BY newest DESC LIMIT ?3 OFFSET ?4) ",
-        "JOIN window_groups w ON w.food_id = l.food_id AND w.supplier_id = l.supplier_id AND w.number = l.number ");
+        "", "w.newest DESC, l.id, su.name", "WITH window_groups AS (" + groups + "LIMIT ?3 OFFSET ?4) ",
+        "JOIN window_groups w ON w.food_id = l.food_id AND w.supplier_id = l.supplier_id AND w.number = l.number ",
+        columns);
+}
+
+// Every lot group, newest first, found by walking the lots newest first and
+// keeping each group's newest lot, so a window stops as soon as it is full.
+std::string every_lot_group_window_sql()
+{
+    static constexpr char const* group_of_l
+        = "FROM lots g JOIN foods gf ON gf.id = g.food_id JOIN lot_placement_totals gp ON gp.lot_id = g.id "
+          "WHERE g.food_id = l.food_id AND g.supplier_id = l.supplier_id AND g.number = l.number "
+          "AND g.lot_type = 'incoming'";
+    return lot_group_window_sql(std::string("SELECT l.food_id, l.supplier_id, l.number, l.id AS newest FROM lots l "
+                                            "WHERE l.lot_type = 'incoming' AND l.id = (SELECT MAX(g.id) ")
+                                + group_of_l + ") AND (SELECT SUM(gp.received) " + group_of_l
+                                + ") <> 0 ORDER BY l.id DESC ");
+}
+
+// A window of the groups a search or the awaiting filter picks, with how
+// many groups they are, from one grouping.
+std::string counted_lot_group_window_sql(bool awaiting)
+{
+    return lot_group_window_sql(
+        "SELECT food_id, supplier_id, number, newest, COUNT(*) OVER () AS matching_rows FROM ("
+        + lot_groups_sql(awaiting) + ") ORDER BY newest DESC ",
+        ", w.matching_rows ");
 }
 
 Result<std::int64_t> count(db::Connection& connection, std::string const& sql, std::int64_t id)
@@ -281,24 +334,32 @@ Result<std::vector<LotStorageOverview>> list_lots_to_allocate(db::Connection& co
     return connection.query<LotStorageOverview>(sql, db::read<LotStorageOverview>);
 }
 
-Result<std::vector<LotStorageOverview>> list_lot_group_window(db::Connection& connection, ListWindow const& window,
-                                                              bool awaiting)
+Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, ListWindow const& window, bool awaiting)
 {
-    static std::string const all = lot_group_window_sql(false);
-    static std::string const short_of_placement = lot_group_window_sql(true);
-    return connection.query<LotStorageOverview>(awaiting ? short_of_placement : all, db::read<LotStorageOverview>,
-                                                window.search_pattern(), lot_storage_repository::kPlacementTolerance,
-                                                window.limit, window.offset);
-}
-
-Result<std::int64_t> count_lot_groups(db::Connection& connection, ListWindow const& window, bool awaiting)
-{
-    static std::string const all = "SELECT COUNT(*) AS total FROM (" + lot_groups_sql(false) + ")";
-    static std::string const short_of_placement = "SELECT COUNT(*) AS total FROM (" + lot_groups_sql(true) + ")";
-    if (!awaiting)
-        return db::count_rows(connection, all, window.search_pattern());
-    return db::count_rows(connection, short_of_placement, window.search_pattern(),
-                          lot_storage_repository::kPlacementTolerance);
+    LotGroupWindowRows answer;
+    auto const keep = [&](db::Row const& row) { answer.rows.push_back(db::read<LotStorageOverview>(row)); };
+    if (!awaiting && window.search.empty()) {
+        static std::string const every = every_lot_group_window_sql();
+        TRY(connection.for_each_row(every, keep, window.search_pattern(), lot_storage_repository::kPlacementTolerance,
+                                    window.limit, window.offset));
+        answer.total = TRY(db::count_rows(connection, kEveryLotGroupCount));
+        return answer;
+    }
+    static std::string const searched = counted_lot_group_window_sql(false);
+    static std::string const short_of_placement = counted_lot_group_window_sql(true);
+    static std::string const searched_count = "SELECT COUNT(*) AS total FROM (" + lot_groups_sql(false) + ")";
+    static std::string const short_of_placement_count
+        = "SELECT COUNT(*) AS total FROM (" + lot_groups_sql(true) + ")";
+    auto const pattern = window.search_pattern();
+    auto const tolerance = lot_storage_repository::kPlacementTolerance;
+    answer.total = TRY(db::for_each_counted_row(
+        connection, awaiting ? short_of_placement : searched, keep,
+        [&] {
+            return awaiting ? db::count_rows(connection, short_of_placement_count, pattern, tolerance)
+                            : db::count_rows(connection, searched_count, pattern);
+        },
+        pattern, tolerance, window.limit, window.offset));
+    return answer;
 }
 
 Result<std::vector<LotStorageOverview>> list_lots_in_storage_unit(db::Connection& connection,

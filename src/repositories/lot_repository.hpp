@@ -111,9 +111,11 @@ Result<std::vector<LotStorageOverview>> list_lots_to_allocate(db::Connection& co
 // The same rows for one window of lot groups (lots of one food, supplier and
 // number) that match the search, latest received group first, optionally
 // only the groups with a lot awaiting storage; and how many groups match.
-Result<std::vector<LotStorageOverview>> list_lot_group_window(db::Connection& connection, ListWindow const& window,
-                                                              bool awaiting);
-Result<std::int64_t> count_lot_groups(db::Connection& connection, ListWindow const& window, bool awaiting);
+struct LotGroupWindowRows {
+    std::vector<LotStorageOverview> rows;
+    std::int64_t total {};
+};
+Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, ListWindow const& window, bool awaiting);
 // The same rows restricted to the open placements in one storage unit; the
 // totals still cover the lot's placements in every unit.
 Result<std::vector<LotStorageOverview>> list_lots_in_storage_unit(db::Connection& connection,

@@ -45,23 +45,51 @@ constexpr char const* kSaleOrder = "ORDER BY s.sale_date DESC, s.id DESC, si.id"
 
 std::string const kSalesWithItemsSql = std::string(kSaleColumns) + "FROM sales s " + kSaleJoins + kSaleOrder;
 
-// The listed sales (those whose customer exists) whose shown texts contain
-// the search (?1; none matches all): document, date, customer, channel, and
-// each item's lot and food.
-constexpr char const* kMatchingSales
-    = "FROM sales s WHERE EXISTS (SELECT 1 FROM companies customer WHERE customer.id = s.customer_id) "
-      "AND (?1 IS NULL OR s.document_number LIKE ?1 ESCAPE '\\' OR s.sale_date LIKE ?1 ESCAPE '\\' "
+// The listed sales: those whose customer exists.
+constexpr char const* kListedSales = "FROM sales s WHERE s.customer_id IN (SELECT customer.id FROM companies customer) ";
+
+// A sale matches the search (?1) when its shown texts contain it: document,
+// date, customer, channel, and each item's lot and food.
+constexpr char const* kSaleSearch
+    = "(s.document_number LIKE ?1 ESCAPE '\\' OR s.sale_date LIKE ?1 ESCAPE '\\' "
       "OR EXISTS (SELECT 1 FROM companies c WHERE c.id = s.customer_id AND c.legal_name LIKE ?1 ESCAPE '\\') "
       "OR EXISTS (SELECT 1 FROM sale_channels sc WHERE sc.id = s.sale_channel_id AND sc.name LIKE ?1 ESCAPE '\\') "
       "OR EXISTS (SELECT 1 FROM sale_items si JOIN lots l ON l.id = si.lot_id JOIN foods f ON f.id = l.food_id "
       "WHERE si.sale_id = s.id AND (l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' "
       "OR f.gtin LIKE ?1 ESCAPE '\\'))) ";
 
-std::string const kSaleWindowSql = std::string("WITH window_sales AS (SELECT s.id ") + kMatchingSales
-    + "ORDER BY s.sale_date DESC, s.id DESC LIMIT ?2 OFFSET ?3) " + kSaleColumns
-    + "FROM window_sales w JOIN sales s ON s.id = w.id " + kSaleJoins + kSaleOrder;
+// Every sale the search may match, found from the few rows whose own text
+// contains it instead of by testing each sale's items: the search itself
+// then picks among these.
+constexpr char const* kSaleSearchCandidates
+    = "s.id IN (SELECT c.id FROM sales c WHERE c.document_number LIKE ?1 ESCAPE '\\' OR c.sale_date LIKE ?1 ESCAPE '\\' "
+      "OR c.customer_id IN (SELECT customer.id FROM companies customer WHERE customer.legal_name LIKE ?1 ESCAPE '\\') "
+      "OR c.sale_channel_id IN (SELECT sc.id FROM sale_channels sc WHERE sc.name LIKE ?1 ESCAPE '\\') "
+      "UNION SELECT si.sale_id FROM sale_items si WHERE si.lot_id IN ("
+      "SELECT n.id FROM lots n WHERE n.number LIKE ?1 ESCAPE '\\' "
+      "UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN "
+      "(SELECT f.id FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\'))) ";
 
-std::string const kSaleCountSql = std::string("SELECT COUNT(*) AS total ") + kMatchingSales;
+// The listed sales that match the search (?1; none matches all).
+std::string const kMatchingSales = std::string(kListedSales) + "AND (?1 IS NULL OR " + kSaleSearch + ") ";
+std::string const kSearchedSales
+    = std::string(kListedSales) + "AND " + kSaleSearchCandidates + "AND " + kSaleSearch;
+
+// The sales of a window (?2 rows from ?3) of those `matching` picks, with their items.
+std::string sale_window_sql(std::string const& matching, std::string_view counted = "")
+{
+    return std::string("WITH window_sales AS (SELECT s.id") + std::string(counted) + " " + matching
+        + "ORDER BY s.sale_date DESC, s.id DESC LIMIT ?2 OFFSET ?3) " + kSaleColumns
+        + (counted.empty() ? "" : ", w.matching_rows ") + "FROM window_sales w JOIN sales s ON s.id = w.id "
+        + kSaleJoins + kSaleOrder;
+}
+
+std::string const kSaleWindowSql = sale_window_sql(kMatchingSales);
+// A search matches few sales, found through its candidates: the window and
+// the count come from one match.
+std::string const kSearchedSaleWindowSql = sale_window_sql(kSearchedSales, ", COUNT(*) OVER () AS matching_rows");
+
+std::string const kSaleCountSql = "SELECT COUNT(*) AS total " + kMatchingSales;
 
 SaleSummaryItem map_summary_item(db::Row const& row)
 {
@@ -180,38 +208,39 @@ Result<std::int64_t> count_sale_movements_of_lot(db::Connection& connection, std
 namespace {
 
 // Folds the rows of one statement (a sale's rows together, its items by id)
-// into sales with their items.
-template <class... Args>
-Result<std::vector<SaleSummary>> sales_of(db::Connection& connection, std::string const& sql, Args const&... args)
+// into `sales`, with their items.
+std::function<void(db::Row const&)> folding_into(std::vector<SaleSummary>& sales)
 {
-    std::vector<SaleSummary> sales;
-    TRY(connection.for_each_row(
-        sql,
-        [&](db::Row const& row) {
-            if (sales.empty() || sales.back().id != row.integer("id"))
-                sales.push_back(map_summary(row));
-            if (row.optional_integer("item_food_id"))
-                sales.back().items.push_back(map_summary_item(row));
-        },
-        args...));
-    return sales;
+    return [&sales](db::Row const& row) {
+        if (sales.empty() || sales.back().id != row.integer("id"))
+            sales.push_back(map_summary(row));
+        if (row.optional_integer("item_food_id"))
+            sales.back().items.push_back(map_summary_item(row));
+    };
 }
 
 } // namespace
 
 Result<std::vector<SaleSummary>> get_sales_with_items(db::Connection& connection)
 {
-    return sales_of(connection, kSalesWithItemsSql);
+    std::vector<SaleSummary> sales;
+    TRY(connection.for_each_row(kSalesWithItemsSql, folding_into(sales)));
+    return sales;
 }
 
-Result<std::vector<SaleSummary>> get_sale_window(db::Connection& connection, ListWindow const& window)
+Result<SaleWindow> get_sale_window(db::Connection& connection, ListWindow const& window)
 {
-    return sales_of(connection, kSaleWindowSql, window.search_pattern(), window.limit, window.offset);
-}
-
-Result<std::int64_t> count_sales(db::Connection& connection, ListWindow const& window)
-{
-    return db::count_rows(connection, kSaleCountSql, window.search_pattern());
+    auto const pattern = window.search_pattern();
+    auto const count = [&] { return db::count_rows(connection, kSaleCountSql, pattern); };
+    SaleWindow answer;
+    if (!pattern) {
+        TRY(connection.for_each_row(kSaleWindowSql, folding_into(answer.rows), pattern, window.limit, window.offset));
+        answer.total = TRY(count());
+        return answer;
+    }
+    answer.total = TRY(db::for_each_counted_row(connection, kSearchedSaleWindowSql, folding_into(answer.rows), count,
+                                                pattern, window.limit, window.offset));
+    return answer;
 }
 
 Result<std::optional<SaleDetail>> find_sale_header(db::Connection& connection, std::int64_t sale_id)

@@ -32,8 +32,7 @@ Result<std::int64_t> count_sale_movements_of_lot(db::Connection& connection, std
 Result<std::vector<SaleSummary>> get_sales_with_items(db::Connection& connection);
 // One window of the same list, of the sales whose texts contain the search,
 // and how many sales match.
-Result<std::vector<SaleSummary>> get_sale_window(db::Connection& connection, ListWindow const& window);
-Result<std::int64_t> count_sales(db::Connection& connection, ListWindow const& window);
+Result<SaleWindow> get_sale_window(db::Connection& connection, ListWindow const& window);
 
 // The sale with its customer, items left empty; none when the sale or its
 // customer does not exist.

@@ -5,10 +5,15 @@
 
 namespace quorbel::inventory_movement_service {
 
-Result<std::vector<WarehouseSituationRow>> get_warehouse_situation(db::Pool& pool)
+Result<std::vector<WarehouseSituationRow>> get_warehouse_situation(db::Pool& pool,
+                                                                   WarehouseSituationQuery const& query)
 {
     auto connection = TRY(pool.acquire());
-    return inventory_repository::get_warehouse_situation(*connection);
+    // An empty supplier, like an absent one, asks for every food.
+    auto supplier = query.supplier ? std::optional(std::string(text::trim(*query.supplier))) : std::nullopt;
+    if (supplier && supplier->empty())
+        supplier.reset();
+    return inventory_repository::get_warehouse_situation(*connection, supplier);
 }
 
 Result<std::vector<WarehouseMovementRow>> get_movements_by_gtin(db::Pool& pool, std::string const& gtin)

@@ -10,7 +10,8 @@
 // transaction: a summary that sees the ledger as committed at that moment.
 namespace quorbel::inventory_movement_service {
 
-Result<std::vector<WarehouseSituationRow>> get_warehouse_situation(db::Pool& pool);
+Result<std::vector<WarehouseSituationRow>> get_warehouse_situation(db::Pool& pool,
+                                                                   WarehouseSituationQuery const& query);
 // The GTIN is compared exactly; every food sharing it contributes.
 Result<std::vector<WarehouseMovementRow>> get_movements_by_gtin(db::Pool& pool, std::string const& gtin);
 

@@ -91,8 +91,7 @@ Result<LotStorageWindow> list_lot_storage_window(db::Pool& pool, LotStorageQuery
 {
     auto connection = TRY(pool.acquire());
     auto const awaiting = query.awaiting.value_or(false);
-    auto rows = TRY(lot_repository::list_lot_group_window(*connection, window, awaiting));
-    auto const total = TRY(lot_repository::count_lot_groups(*connection, window, awaiting));
+    auto [rows, total] = TRY(lot_repository::list_lot_group_window(*connection, window, awaiting));
     // The rows come group by group; a group ends where the key changes.
     LotStorageWindow answer { .rows = {}, .total = total };
     for (auto& row : rows) {

@@ -397,7 +397,7 @@ Result<std::vector<DeliveryDto>> list_deliveries(db::Pool& pool)
 Result<DeliveryWindow> list_delivery_window(db::Pool& pool, DeliveryListQuery const& query, ListWindow const& window)
 {
     auto connection = TRY(pool.acquire());
-    auto rows = TRY(delivery_repository::get_delivery_window_rows(*connection, query, window));
+    auto [rows, total] = TRY(delivery_repository::get_delivery_window(*connection, query, window));
     std::vector<std::int64_t> food_ids;
     std::vector<std::int64_t> control_ids;
     for (auto const& row : rows) {
@@ -406,7 +406,6 @@ Result<DeliveryWindow> list_delivery_window(db::Pool& pool, DeliveryListQuery co
     }
     auto const allergen_rows = TRY(delivery_repository::get_food_allergens_of(*connection, food_ids));
     auto issue_rows = TRY(delivery_repository::get_control_issues_of(*connection, control_ids));
-    auto const total = TRY(delivery_repository::count_deliveries(*connection, query, window));
     return DeliveryWindow {
         .rows = deliveries_of(std::move(rows), allergen_rows, std::move(issue_rows)),
         .total = total,

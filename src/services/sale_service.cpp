@@ -138,9 +138,7 @@ Result<std::vector<SaleSummary>> get_sales(db::Pool& pool)
 Result<SaleWindow> get_sale_window(db::Pool& pool, SaleListQuery const&, ListWindow const& window)
 {
     auto connection = TRY(pool.acquire());
-    auto rows = TRY(sale_repository::get_sale_window(*connection, window));
-    auto const total = TRY(sale_repository::count_sales(*connection, window));
-    return SaleWindow { .rows = std::move(rows), .total = total };
+    return sale_repository::get_sale_window(*connection, window);
 }
 
 Result<SaleDetail> get_sale_by_id(db::Pool& pool, std::int64_t sale_id)

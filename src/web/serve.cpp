@@ -335,6 +335,17 @@ asio::awaitable<void> ConnectionRegistry::close_all()
 // handing it back keeps an idle program small after a tablet's large list.
 void give_back_memory() { malloc_trim(0); }
 
+// Each I/O thread and lane allocates from an arena of its own. The free
+// memory at the top of an arena goes back to the system only past a trim
+// threshold, which the allocator raises after each large block it frees,
+// and malloc_trim leaves it alone: every list answered on another thread
+// kept tens of MiB more. A fixed threshold bounds what each arena keeps.
+void bound_memory_kept_free()
+{
+    constexpr int kKeptFreePerArena = 4 * 1024 * 1024;
+    mallopt(M_TRIM_THRESHOLD, kKeptFreePerArena);
+}
+
 bool expects_continue(web::RequestHead const& head)
 {
     return boost::iequals(head[http::field::expect], "100-continue");
@@ -663,6 +674,7 @@ asio::awaitable<void> serve(asio::strand<asio::any_io_executor> strand, tcp::acc
                             std::shared_ptr<asio::ssl::context> tls, std::shared_ptr<web::Router const> router,
                             std::shared_ptr<ShutdownSignal> shutdown, ConnectionCaps caps, std::unique_ptr<IoThreads> io_threads)
 {
+    bound_memory_kept_free();
     auto const registry = std::make_shared<ConnectionRegistry>(strand, caps);
     auto const lanes = std::make_shared<RequestLanes>(kReadThreads, kChangeThreads);
     ThrottledLog accept_failures;
@@ -684,6 +696,9 @@ asio::awaitable<void> serve(asio::strand<asio::any_io_executor> strand, tcp::acc
         auto const peer = socket.remote_endpoint(ec).address();
         if (ec)
             continue;
+        // An answer ends with a short TLS record; held back for the client's
+        // delayed acknowledgement, it would add 40 ms to every mid-sized answer.
+        socket.set_option(tcp::no_delay(true), ec);
         auto connection = std::make_shared<Connection>(std::move(socket), peer, *tls, router, registry, lanes);
         if (auto const refusal = registry->add(connection, peer); refusal != Refusal::None) {
             if (auto const line = refused_connections.line(refusal_text(refusal, caps, peer)))

@@ -90,6 +90,7 @@ test('the warehouse filters by producer and supplier and opens a food\'s movemen
     ['8002', 'Zucchero', '10,00', '3,00', '7,00', ''],
   ]);
   await page.fill('#warehouseFilterSupplier', 'Zucchero spa');
+  await page.locator('#warehouseTableBody tr', { hasText: 'Farina' }).waitFor({ state: 'detached' });
   assert.deepEqual((await tableRows(page, 'warehouseTableBody')).map((row) => row[1]), ['Zucchero']);
   await page.fill('#warehouseFilterProducer', 'pastificio');
   assert.deepEqual(await tableRows(page, 'warehouseTableBody'), [['IL MAGAZZINO È VUOTO']]);

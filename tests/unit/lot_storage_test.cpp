@@ -206,6 +206,22 @@ TEST_F(LotStorageTest, ListShowsEachReceivedLotOncePerOpenPlacement)
     auto const awaiting = ok("get_lot_storage", { { "limit", 5 }, { "awaiting", true } });
     EXPECT_EQ(groups(awaiting), (Groups { "C-1 x1", "A-1 x2" }));
     EXPECT_EQ(awaiting["total"], 2);
+    // Windows past the last group still count every group that matches.
+    struct Case {
+        Json arguments;
+        Groups expected;
+        int total;
+    };
+    for (auto const& [arguments, expected, total] : std::vector<Case> {
+             { { { "offset", 3 }, { "limit", 2 } }, {}, 3 },
+             { { { "offset", 5 }, { "limit", 5 }, { "search", "molino" } }, {}, 3 },
+             { { { "limit", 5 }, { "search", "c-1" }, { "awaiting", true } }, { "C-1 x1" }, 1 },
+             { { { "offset", 1 }, { "limit", 5 }, { "search", "8001" }, { "awaiting", true } }, { "A-1 x2" }, 2 },
+         }) {
+        auto const answer = ok("get_lot_storage", arguments);
+        EXPECT_EQ(groups(answer), expected) << arguments.dump();
+        EXPECT_EQ(answer["total"], total) << arguments.dump();
+    }
 }
 
 TEST_F(LotStorageTest, PlacementsAreFoundAndClosedOnTheCallersTransaction)

@@ -488,6 +488,47 @@ TEST_F(ReceivingTest, DeliveriesComeInWindowsSearchedAndFilteredInTheDatabase)
     EXPECT_EQ(ok("get_rejected_lots", { { "limit", 10 } })["rows"], ok("get_rejected_lots"));
 }
 
+// A search or a date range first narrows the deliveries to the few it can
+// match, then keeps those whose own texts, first control and lines match,
+// as the whole list reads them: a later control of a delivery never counts,
+// and a window past the last match still counts every match.
+TEST_F(ReceivingTest, NarrowedWindowsJudgeEachDeliveryAsTheListShowsIt)
+{
+    ok_receive(delivery({ line(stored_food(), "L-ONE", 2, 2) }, "D1"));
+    ok_receive(delivery({ line(stored_food(), "L-TWO", 2, 2) }, "D2"));
+    auto const first = scalar("SELECT id FROM delivery_documents WHERE document_number = 'D1'");
+    execute_sql("INSERT INTO delivery_controls (delivery_document_id, protocol_number, inspector_user_id, "
+                "inspection_date) VALUES (" + std::to_string(first) + ", 'LATER-P', " + std::to_string(m_user)
+                + ", '2025-03-01')");
+    using Numbers = std::vector<std::string>;
+    struct Case {
+        Json arguments;
+        Numbers expected;
+        std::int64_t total;
+    };
+    std::vector<Case> const cases {
+        { { { "search", "later-p" } }, {}, 0 },
+        { { { "dateFrom", "2025-03-01" } }, {}, 0 },
+        { { { "dateTo", "2025-01-11" }, { "search", "p2025" } }, { "D2", "D1" }, 2 },
+        { { { "search", "Molino" } }, { "D2", "D1" }, 2 },
+        { { { "search", "2025-06" } }, { "D2", "D1" }, 2 },
+        { { { "search", "8001" }, { "compliance", "not_compliant" } }, {}, 0 },
+        { { { "search", "L-TWO" }, { "offset", 5 } }, {}, 1 },
+        { { { "dateFrom", "2025-01-01" }, { "offset", 9 } }, {}, 2 },
+        { { { "search", "farina" }, { "offset", 1 } }, { "D1" }, 2 },
+    };
+    for (auto const& [arguments, expected, total] : cases) {
+        auto windowed = arguments;
+        windowed["limit"] = 50;
+        auto const answer = ok("get_deliveries", windowed);
+        Numbers listed;
+        for (auto const& listed_delivery : answer["rows"])
+            listed.push_back(listed_delivery["document"]["document_number"]);
+        EXPECT_EQ(listed, expected) << arguments.dump();
+        EXPECT_EQ(answer["total"], total) << arguments.dump();
+    }
+}
+
 // Lists reach the page as JSON text written straight from their rows, never
 // as a document, and that text is the one a document of the same rows dumps.
 TEST_F(ReceivingTest, ListsAnswerTheTextTheirDocumentWouldDump)

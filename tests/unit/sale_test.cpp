@@ -277,11 +277,33 @@ TEST_F(SaleTest, ListAndDetailCarryTheItemsInWritingOrder)
     EXPECT_EQ(searched["rows"], Json({ sales[2] }));
     EXPECT_EQ(searched["total"], 1);
     EXPECT_EQ(ok("get_sales", { { "limit", 50 }, { "search", "%" } })["total"], 0);
+    struct Case {
+        char const* search;
+        std::int64_t offset;
+        std::vector<int> ids;
+        int total;
+    };
+    for (auto const& [search, offset, ids, total] : std::vector<Case> {
+             { "pane", 0, { 2, 1 }, 2 },
+             { "l2", 0, { 3, 1 }, 2 },
+             { "8002", 1, { 1 }, 2 },
+             { "bar centrale", 0, { 3, 2, 1 }, 3 },
+             { "2026-03-11", 0, { 3 }, 1 },
+             { "pane", 5, {}, 2 },
+         }) {
+        auto const answer = ok("get_sales", { { "limit", 50 }, { "offset", offset }, { "search", search } });
+        std::vector<int> listed;
+        for (auto const& row : answer["rows"])
+            listed.push_back(row["id"].get<int>());
+        EXPECT_EQ(listed, ids) << search;
+        EXPECT_EQ(answer["total"], total) << search;
+    }
 
     // A sale whose customer is gone is neither listed nor found.
     execute_sql("DELETE FROM companies WHERE id = 3");
     EXPECT_EQ(ok("get_sales"), Json::array());
     EXPECT_EQ(ok("get_sales", { { "limit", 50 } })["total"], 0);
+    EXPECT_EQ(ok("get_sales", { { "limit", 50 }, { "search", "pane" } })["total"], 0);
     EXPECT_EQ(refused("get_sale_by_id", { { "saleId", 1 } }), Json("Record non trovato"));
 }
 

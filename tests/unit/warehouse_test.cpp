@@ -66,6 +66,32 @@ TEST_F(WarehouseTest, SummarySumsTheIncomingLotsOfEachFood)
          "quantity_in":1.0,"quantity_out":0.0,"quantity_available":1.0}])"));
 }
 
+// The supplier filter picks foods, not lots: a food bought from that
+// supplier keeps the sums of all its lots. The name is matched exactly.
+TEST_F(WarehouseTest, SummaryOfOneSupplierKeepsTheFoodsItDelivered)
+{
+    execute_sql(kLedger);
+    auto const foods = [&](Json arguments) {
+        std::vector<std::int64_t> ids;
+        for (auto const& row : ok("get_warehouse_situation", std::move(arguments)))
+            ids.push_back(row["food_id"].get<std::int64_t>());
+        return ids;
+    };
+    using Ids = std::vector<std::int64_t>;
+    EXPECT_EQ(foods({ { "supplier", "Mulino Verdi" } }), (Ids { 100 }));
+    EXPECT_EQ(foods({ { "supplier", " Molino Rossi " } }), (Ids { 100, 101, 103 }));
+    EXPECT_EQ(foods({ { "supplier", "mulino verdi" } }), Ids {});
+    EXPECT_EQ(foods({ { "supplier", "" } }), (Ids { 100, 101, 103 }));
+    EXPECT_EQ(foods({ { "supplier", nullptr } }), (Ids { 100, 101, 103 }));
+    EXPECT_EQ(ok("get_warehouse_situation", { { "supplier", "Mulino Verdi" } })[0],
+              ok("get_warehouse_situation")[0]);
+    expect_replies({
+        { Verb::get, "/api/warehouse?supplier=Mulino%20Verdi", std::nullopt, 200,
+          R"([{"food_id":100,"gtin":"8001","food_name":"Farina","producer_id":101,"producer_name":"Pastificio",)"
+          R"("quantity_in":14.0,"quantity_out":5.0,"quantity_available":8.0}])" },
+    });
+}
+
 TEST_F(WarehouseTest, DetailListsTheMovementsOfEveryFoodWithTheGtinNewestFirst)
 {
     execute_sql(kLedger);

@@ -15,7 +15,7 @@ const pageLists = () => lists;
 const entryTab = new DeliveryEntryTab(pageLists, () => reloadAfterSave());
 const foodList = new FoodList(() => loadData());
 const storageTab = new LotStorageTab(pageLists);
-const warehouseTab = new WarehouseTab(pageLists);
+const warehouseTab = new WarehouseTab();
 const listTabs = receivingLists(pageLists);
 const foodTab = { section: "listFoodIN", focus: "foodsInSearch", onOpen: () => message.loadMessage("") };
 

@@ -6,6 +6,7 @@ import { message } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
 import { formatDateTime, formatQuantity } from "../../scripts/formats.js";
+import { TYPING_PAUSE_MS } from "../../scripts/windowed-list.js";
 
 const PLUS_TYPES = new Set(["incoming", "return", "adjustment"]);
 
@@ -21,20 +22,26 @@ function namesById(rows, idKey, nameKey) {
 }
 
 export class WarehouseTab {
-  // `lists()` gives the page's loaded lists (all companies).
-  constructor(lists) {
-    this.lists = lists;
+  constructor() {
     this.section = "warehouse";
     this.focus = "warehouseSearch";
     this.warehouseData = [];
-    this.suppliersOfFood = new Map();
+    // The foods delivered by the supplier named in the filter, as the back
+    // end found them; `asked` drops an answer a later one overtook.
+    this.supplierFoods = { name: "", ids: new Set() };
+    this.supplierAsked = 0;
     this.warehouseSupplierOptions = [];
   }
 
   wire() {
-    for (const id of ["warehouseSearch", "warehouseFilterProducer", "warehouseFilterSupplier"]) {
+    for (const id of ["warehouseSearch", "warehouseFilterProducer"]) {
       field(id).addEventListener("input", () => this.renderWarehouseTable());
     }
+    let pause;
+    field("warehouseFilterSupplier").addEventListener("input", () => {
+      clearTimeout(pause);
+      pause = setTimeout(() => this.loadSupplierFoods(), TYPING_PAUSE_MS);
+    });
     for (const id of ["warehouseFilterDateFrom", "warehouseFilterDateTo"]) {
       field(id).addEventListener("change", () => this.renderWarehouseTable());
     }
@@ -54,30 +61,36 @@ export class WarehouseTab {
     message.loadMessage("");
   }
 
-  // The summary rows carry no supplier: the received lots say which
-  // suppliers delivered each food. When those cannot be read the summary is
-  // still shown, and the user is told that the supplier filter cannot work.
   async loadInventories() {
-    const lots = invoke("get_lot_storage").catch((error) => {
-      message.loadMessage(window.t("lotin-warehouse-suppliers-error", { msg: errorText(error) }), message.bkRed);
-      return [];
-    });
     this.warehouseData = (await invoke("get_warehouse_situation")) ?? [];
-    this.suppliersOfFood = new Map();
-    for (const lot of (await lots) ?? []) {
-      if (!this.suppliersOfFood.has(lot.food_id)) this.suppliersOfFood.set(lot.food_id, new Set());
-      this.suppliersOfFood.get(lot.food_id).add(lot.supplier_id);
-    }
     fillDatalist("warehouseProducerList", namesById(this.warehouseData, "producer_id", "producer_name"));
     this.warehouseSupplierOptions = [];
     fillDatalist("warehouseSupplierList", []);
+    if (this.supplierFoods.name !== "") await this.loadSupplierFoods();
+    else this.renderWarehouseTable();
+  }
+
+  // The summary rows carry no supplier: the back end says which foods the
+  // supplier in the filter delivered. When it cannot, the summary is still
+  // shown, and the user is told that the supplier filter cannot work.
+  async loadSupplierFoods() {
+    const supplier = field("warehouseFilterSupplier").value.trim();
+    const ask = ++this.supplierAsked;
+    let ids = new Set();
+    if (supplier !== "") {
+      try {
+        ids = new Set(((await invoke("get_warehouse_situation", { supplier })) ?? []).map((row) => row.food_id));
+      } catch (error) {
+        message.loadMessage(window.t("lotin-warehouse-suppliers-error", { msg: errorText(error) }), message.bkRed);
+      }
+    }
+    if (ask !== this.supplierAsked) return;
+    this.supplierFoods = { name: supplier, ids };
     this.renderWarehouseTable();
   }
 
   fromSupplier(row, supplier) {
-    const ids = this.lists().companies.filter((company) => company.legal_name === supplier).map((company) => company.id);
-    const suppliers = this.suppliersOfFood.get(row.food_id);
-    return suppliers !== undefined && ids.some((id) => suppliers.has(id));
+    return this.supplierFoods.name === supplier && this.supplierFoods.ids.has(row.food_id);
   }
 
   renderWarehouseTable() {

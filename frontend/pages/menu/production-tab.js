@@ -4,6 +4,7 @@ import { el } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { message } from "../../scripts/message.js";
 import { iconCell, textCell } from "../../scripts/table-cells.js";
+import { WindowedList } from "../../scripts/windowed-list.js";
 import { loadList, notifyError, state } from "./menu-shared.js";
 import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
@@ -86,8 +87,12 @@ function stockRow(product) {
   return row;
 }
 
+// The history grows with every production: it comes a window at a time,
+// newest first. A new list for each opening of the page (see wire).
+let history = null;
+
 export function loadHistory() {
-  return loadList("get_production_history", (batches) => el("gastProdHistoryBody").replaceChildren(...batches.map(historyRow)));
+  return history.reload();
 }
 
 export function loadStock() {
@@ -98,6 +103,13 @@ export const productionTab = {
   section: "production",
   focus: "gastProdRecipe",
   wire() {
+    history = new WindowedList({
+      command: "get_production_history",
+      container: el("gastProdHistoryBody"),
+      footer: el("gastProdHistoryPager"),
+      blockOf: (batch) => [historyRow(batch)],
+      emptyBlock: () => [],
+    });
     el("gastProdAdd").addEventListener("click", addToPlan);
     el("gastProdExecute").addEventListener("click", producePlan);
   },
