@@ -1,7 +1,7 @@
 #pragma once
 
 // The windows the list benchmark times: each a desktop command with its
-// arguments and the REST route that answers the same window. The search
+// arguments and the REST route that answers the same window, if any. The search
 // texts name rows of the five-year benchmark file.
 
 #include <nlohmann/json.hpp>
@@ -58,6 +58,22 @@ inline std::vector<WindowCase> window_cases()
         { "qcs-not-accepted-search", "get_qcs",
           Json { { "limit", 50 }, { "notAccepted", true }, { "search", "QC-20221126" } },
           "/api/own-foods/qcs?limit=50&notAccepted=true&search=QC-20221126" },
+        { "documents-first", "get_documents", Json { { "limit", 50 } }, "/api/documents?limit=50" },
+        { "documents-search", "get_documents", Json { { "limit", 50 }, { "search", "Documento 17" } },
+          "/api/documents?limit=50&search=Documento%2017" },
+        { "reference-lots-first", "get_document_reference_options",
+          Json { { "referenceTable", "lots" }, { "limit", 30 } },
+          "/api/documents/reference-options?referenceTable=lots&limit=30" },
+        { "reference-lots-search", "get_document_reference_options",
+          Json { { "referenceTable", "lots" }, { "limit", 30 }, { "search", "D0001000" } },
+          "/api/documents/reference-options?referenceTable=lots&limit=30&search=D0001000" },
+        { "reference-ncs-search", "get_document_reference_options",
+          Json { { "referenceTable", "delivery_control_issues" }, { "limit", 30 }, { "search", "RC-20240609" } },
+          "/api/documents/reference-options?referenceTable=delivery_control_issues&limit=30&search=RC-20240609" },
+        // The journal has no route: its cases are timed over the bridge only.
+        { "audit-first", "get_audit_logs", Json { { "limit", 50 } }, "" },
+        { "audit-record", "get_audit_logs", Json { { "limit", 50 }, { "tableName", "sales" }, { "recordId", 777 } }, "" },
+        { "audit-search", "get_audit_logs", Json { { "limit", 50 }, { "search", "2024-05-0" } }, "" },
     };
 }
 
