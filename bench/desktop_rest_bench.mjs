@@ -3,7 +3,7 @@
 //
 //   node bench/desktop_rest_bench.mjs [--program build/release/src/quorbel]
 //        [--database five-year.db] [--work-dir /tmp] [--idle 60] [--starts 5]
-//        [--motion reduce|full]
+//        [--motion reduce|full] [--baseline other-build/quorbel] [--starts-only]
 //
 // For the empty database (a fresh data folder) and, with --database, for a
 // copy of that file (made once in --work-dir, removed at the end) it prints:
@@ -14,7 +14,11 @@
 //   desktop asks for reduced motion (GTK's gtk-enable-animations, which
 //   WebKit answers as prefers-reduced-motion), so the log-in logo's single
 //   turn and the page's fade-in are not counted as painting;
-//   --motion full counts them;
+//   --motion full counts them. With --baseline the starts alternate between
+//   the program and that other build (one start of each in turn, so both see
+//   the same load on a shared machine), and each gets its own table. On the
+//   --database copy one start, not counted, first brings the file up to date
+//   (migrations, write-ahead log), as every later start finds it;
 // - CPU of each process (the program, its WebKit processes, Xvfb) in % of a
 //   core over --idle seconds on the log-in page, on the home page after
 //   logging in as the owner, and with the window unmapped (hidden);
@@ -35,11 +39,14 @@ const { values: options } = parseArgs({
     idle: { type: 'string', default: '60' },
     starts: { type: 'string', default: '5' },
     motion: { type: 'string', default: 'reduce' },
+    baseline: { type: 'string' },
+    'starts-only': { type: 'boolean', default: false },
     nick: { type: 'string', default: 'owner' },
     password: { type: 'string', default: 'quorbel' },
   },
 });
 const program = path.resolve(options.program);
+const programs = [program, ...(options.baseline ? [path.resolve(options.baseline)] : [])];
 const idleSeconds = Number(options.idle);
 const readyLine = 'Setup completato correttamente!';
 const appId = 'it.dalvenor.quorbel';
@@ -89,10 +96,10 @@ function setDesktop(home, { forStartTimes }) {
   writeFileSync(path.join(gtkConfig, 'settings.ini'), '[Settings]\ngtk-enable-animations=false\n');
 }
 
-function startProgram(home, display) {
+function startProgram(home, display, executable = program) {
   const env = { PATH: process.env.PATH, HOME: home, DISPLAY: display, LANG: 'it_IT.UTF-8', XDG_DATA_HOME: path.join(home, '.local/share') };
   const started = performance.now();
-  const child = spawn(program, [], { env, stdio: 'ignore' });
+  const child = spawn(executable, [], { env, stdio: 'ignore' });
   const exited = new Promise((resolve) => child.on('exit', resolve));
   return { child, started, exited };
 }
@@ -234,21 +241,34 @@ function logIn(display) {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
+async function timeOneStart(display, prepareHome, executable) {
+  const { home, dataDir } = prepareHome();
+  setDesktop(home, { forStartTimes: true });
+  const from = logSize(dataDir);
+  const started = startProgram(home, display, executable);
+  const setup = (await waitForLog(dataDir, readyLine, from)) - started.started;
+  const painted = (await settle(display)) - started.started;
+  await stop(started);
+  prepareHome.release?.(home, dataDir);
+  return { setup, painted };
+}
+
+// One row per program; the runs of the programs alternate.
 async function startTimes(display, prepareHome) {
-  const setup = [];
-  const painted = [];
+  const runs = programs.map(() => []);
   for (let run = 0; run < Number(options.starts); run++) {
-    const { home, dataDir } = prepareHome();
-    setDesktop(home, { forStartTimes: true });
-    const from = logSize(dataDir);
-    const started = startProgram(home, display);
-    setup.push((await waitForLog(dataDir, readyLine, from)) - started.started);
-    painted.push((await settle(display)) - started.started);
-    await stop(started);
-    prepareHome.release?.(home, dataDir);
+    for (const [index, executable] of programs.entries()) runs[index].push(await timeOneStart(display, prepareHome, executable));
   }
-  const ms = (values) => values.map((value) => Math.round(value));
-  return { setupMs: median(setup), setupRuns: ms(setup), paintedMs: median(painted), paintedRuns: ms(painted) };
+  const ms = (values) => values.map((value) => Math.round(value)).join(' ');
+  return programs.map((executable, index) => {
+    const setup = runs[index].map((run) => run.setup);
+    const painted = runs[index].map((run) => run.painted);
+    return {
+      program: path.relative(process.cwd(), executable),
+      setupMs: Math.round(median(setup)), setupRuns: ms(setup),
+      paintedMs: Math.round(median(painted)), paintedRuns: ms(painted),
+    };
+  });
 }
 
 async function atRest(label, display, xvfb, home, dataDir) {
@@ -296,10 +316,12 @@ async function main() {
     console.log('\n## empty database (a fresh data folder each start): start times, ms');
     console.table(await startTimes(display, fresh));
 
-    const empty = makeHome(workDir);
-    emptyDatabaseWithCompany(path.join(empty.dataDir, 'quorbel.db'));
-    await atRest('empty database', display, xvfb, empty.home, empty.dataDir);
-    rmSync(empty.home, { recursive: true, force: true });
+    if (!options['starts-only']) {
+      const empty = makeHome(workDir);
+      emptyDatabaseWithCompany(path.join(empty.dataDir, 'quorbel.db'));
+      await atRest('empty database', display, xvfb, empty.home, empty.dataDir);
+      rmSync(empty.home, { recursive: true, force: true });
+    }
 
     if (options.database) {
       const copy = path.join(workDir, 'quorbel-rest-copy.db');
@@ -308,8 +330,10 @@ async function main() {
       try {
         console.log(`\n## ${options.database}: start times, ms`);
         const same = () => large;
+        const first = await timeOneStart(display, same, program);
+        console.log(`first start, bringing the copy up to date: setup ${Math.round(first.setup)} ms, painted ${Math.round(first.painted)} ms`);
         console.table(await startTimes(display, same));
-        await atRest(options.database, display, xvfb, large.home, large.dataDir);
+        if (!options['starts-only']) await atRest(options.database, display, xvfb, large.home, large.dataDir);
       } finally {
         rmSync(large.home, { recursive: true, force: true });
       }

@@ -18,4 +18,17 @@ inline Result<void> require_changed_row(Result<int> changed_rows)
     return {};
 }
 
+// Runs `rest` (the rows that hang on a record: its lines, its links) only
+// when the record's own row changed, so that nothing is written beside a
+// record that is gone; answers the record's changed rows for
+// `require_changed_row`.
+template <class Rest>
+Result<int> if_changed(Result<int> changed_rows, Rest rest)
+{
+    auto const changed = TRY(std::move(changed_rows));
+    if (changed > 0)
+        TRY(rest());
+    return changed;
+}
+
 } // namespace quorbel::db

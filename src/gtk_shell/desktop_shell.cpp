@@ -272,8 +272,11 @@ gboolean DesktopShell::on_script_message(WebKitUserContentManager*, JSCValue* me
     app::Settle settle = [context, reply](app::CommandResult result) {
         auto envelope = result ? nlohmann::ordered_json { { "ok", true }, { "value", *result } }
                                : nlohmann::ordered_json { { "ok", false }, { "error", result.error() } };
+        // Calls and answers cross between the processes as JSON texts: an
+        // object is copied member by member on each side, which took some
+        // 60 ms for the translation table, a text at once.
         run_on_main([context, reply, text = to_text(envelope)] {
-            auto* value = jsc_value_new_from_json(context, text.c_str());
+            auto* value = jsc_value_new_string(context, text.c_str());
             webkit_script_message_reply_return_value(reply, value);
             g_object_unref(value);
             webkit_script_message_reply_unref(reply);
@@ -284,7 +287,7 @@ gboolean DesktopShell::on_script_message(WebKitUserContentManager*, JSCValue* me
         settle(std::unexpected(nlohmann::ordered_json("calls are accepted from the program's own pages only")));
         return TRUE;
     }
-    gchar* text = jsc_value_to_json(message, 0);
+    gchar* text = jsc_value_to_string(message);
     auto request = nlohmann::ordered_json::parse(text ? text : "", nullptr, false);
     g_free(text);
     if (!request.is_object() || !request["name"].is_string()) {

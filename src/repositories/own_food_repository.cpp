@@ -373,10 +373,9 @@ Result<void> delete_batch_ingredients(db::Connection& transaction, std::int64_t 
     return {};
 }
 
-Result<void> delete_production_batch(db::Connection& transaction, std::int64_t batch_id)
+Result<int> delete_production_batch(db::Connection& transaction, std::int64_t batch_id)
 {
-    TRY(transaction.execute("DELETE FROM production_batches WHERE id = ?", batch_id));
-    return {};
+    return transaction.execute("DELETE FROM production_batches WHERE id = ?", batch_id);
 }
 
 Result<std::int64_t> count_recipe_productions(db::Connection& connection, std::int64_t recipe_id)

@@ -69,7 +69,8 @@ Result<ProductionBatch> get_production_batch(db::Connection& connection, std::in
 // By food name; a row whose lot or food is missing drops out.
 Result<std::vector<ProductionIngredient>> get_batch_ingredients(db::Connection& connection, std::int64_t batch_id);
 Result<void> delete_batch_ingredients(db::Connection& transaction, std::int64_t batch_id);
-Result<void> delete_production_batch(db::Connection& transaction, std::int64_t batch_id);
+// Answers the rows removed.
+Result<int> delete_production_batch(db::Connection& transaction, std::int64_t batch_id);
 
 // Batches whose output food was made from the recipe.
 Result<std::int64_t> count_recipe_productions(db::Connection& connection, std::int64_t recipe_id);

@@ -116,18 +116,16 @@ Result<std::int64_t> insert_control(db::Connection& transaction, std::string con
     return transaction.last_insert_id();
 }
 
-Result<void> update_control(db::Connection& transaction, InternalQcDto const& control)
+Result<int> update_control(db::Connection& transaction, InternalQcDto const& control)
 {
-    TRY(transaction.execute("UPDATE quality_controls SET inspector_user_id = ?, inspection_date = ?, notes = ? "
-                            "WHERE id = ?",
-                            control.inspector_user_id, control.inspection_date, control.notes, control.id));
-    return {};
+    return transaction.execute("UPDATE quality_controls SET inspector_user_id = ?, inspection_date = ?, notes = ? "
+                               "WHERE id = ?",
+                               control.inspector_user_id, control.inspection_date, control.notes, control.id);
 }
 
-Result<void> delete_control(db::Connection& transaction, std::int64_t control_id)
+Result<int> delete_control(db::Connection& transaction, std::int64_t control_id)
 {
-    TRY(transaction.execute("DELETE FROM quality_controls WHERE id = ?", control_id));
-    return {};
+    return transaction.execute("DELETE FROM quality_controls WHERE id = ?", control_id);
 }
 
 Result<StoredControl> get_control(db::Connection& connection, std::int64_t control_id)

@@ -36,8 +36,9 @@ QUORBEL_RECORD(StoredControlLot, (id, quality_control_id, lot_id, outcome))
 Result<std::int64_t> insert_control(db::Connection& transaction, std::string const& protocol_number,
                                     InternalQcDto const& control);
 // Rewrites the inspector, the date and the notes; the protocol number stays.
-Result<void> update_control(db::Connection& transaction, InternalQcDto const& control);
-Result<void> delete_control(db::Connection& transaction, std::int64_t control_id);
+// Both answer the rows changed.
+Result<int> update_control(db::Connection& transaction, InternalQcDto const& control);
+Result<int> delete_control(db::Connection& transaction, std::int64_t control_id);
 // A missing control is a database error (row not found).
 Result<StoredControl> get_control(db::Connection& connection, std::int64_t control_id);
 

@@ -1,6 +1,5 @@
 #include "repositories/sale_repository.hpp"
 
-#include "db/changed_rows.hpp"
 #include "db/row_reading.hpp"
 #include "repositories/inventory_repository.hpp"
 
@@ -146,18 +145,18 @@ Result<void> create_sale_item(db::Connection& transaction, std::int64_t sale_id,
     return {};
 }
 
-Result<void> update_sale(db::Connection& transaction, std::int64_t sale_id, NewSaleDto const& sale)
+Result<int> update_sale(db::Connection& transaction, std::int64_t sale_id, NewSaleDto const& sale)
 {
-    return db::require_changed_row(transaction.execute(
+    return transaction.execute(
         "UPDATE sales SET customer_id = ?, document_number = ?, sale_date = ?, notes = ?, pos_receipt_number = ?, "
         "service_point = ?, sale_channel_id = ? WHERE id = ?",
         sale.customer_id, sale.document_number, sale.sale_date, sale.notes, sale.pos_receipt_number,
-        sale.service_point, sale.sale_channel_id, sale_id));
+        sale.service_point, sale.sale_channel_id, sale_id);
 }
 
-Result<void> delete_sale(db::Connection& transaction, std::int64_t sale_id)
+Result<int> delete_sale(db::Connection& transaction, std::int64_t sale_id)
 {
-    return db::require_changed_row(transaction.execute("DELETE FROM sales WHERE id = ?", sale_id));
+    return transaction.execute("DELETE FROM sales WHERE id = ?", sale_id);
 }
 
 Result<void> delete_sale_items(db::Connection& transaction, std::int64_t sale_id)

@@ -17,9 +17,9 @@ namespace quorbel::sale_repository {
 Result<std::int64_t> create_sale(db::Connection& transaction, NewSaleDto const& sale);
 Result<void> create_sale_item(db::Connection& transaction, std::int64_t sale_id, std::int64_t lot_id, double quantity,
                               std::optional<std::int64_t> unit_of_measure_id);
-// Both fail with NotFound when no sale has that id.
-Result<void> update_sale(db::Connection& transaction, std::int64_t sale_id, NewSaleDto const& sale);
-Result<void> delete_sale(db::Connection& transaction, std::int64_t sale_id);
+// Both answer the rows changed: none when no sale has that id.
+Result<int> update_sale(db::Connection& transaction, std::int64_t sale_id, NewSaleDto const& sale);
+Result<int> delete_sale(db::Connection& transaction, std::int64_t sale_id);
 // Succeeds when the sale has no item.
 Result<void> delete_sale_items(db::Connection& transaction, std::int64_t sale_id);
 

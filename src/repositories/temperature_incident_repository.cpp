@@ -1,6 +1,5 @@
 #include "repositories/temperature_incident_repository.hpp"
 
-#include "db/changed_rows.hpp"
 #include "db/row_reading.hpp"
 
 namespace quorbel::temperature_incident_repository {
@@ -125,18 +124,17 @@ Result<TemperatureIncidentRecord> find_by_id(db::Connection& connection, std::in
     return *record;
 }
 
-Result<void> update(db::Connection& transaction, double detected_temperature, std::string const& description,
-                    std::string const& corrective_action, std::int64_t id)
+Result<int> update(db::Connection& transaction, double detected_temperature, std::string const& description,
+                   std::string const& corrective_action, std::int64_t id)
 {
-    return db::require_changed_row(transaction.execute("UPDATE temperature_incidents SET detected_temperature = ?, "
-                                                       "description = ?, corrective_action = ? WHERE id = ?",
-                                                       detected_temperature, description, corrective_action, id));
+    return transaction.execute("UPDATE temperature_incidents SET detected_temperature = ?, description = ?, "
+                               "corrective_action = ? WHERE id = ?",
+                               detected_temperature, description, corrective_action, id);
 }
 
-Result<void> remove(db::Connection& transaction, std::int64_t id)
+Result<int> remove(db::Connection& transaction, std::int64_t id)
 {
-    TRY(transaction.execute("DELETE FROM temperature_incidents WHERE id = ?", id));
-    return {};
+    return transaction.execute("DELETE FROM temperature_incidents WHERE id = ?", id);
 }
 
 Result<std::vector<TemperatureIncidentListRow>> list_with_lot_details(db::Connection& connection)

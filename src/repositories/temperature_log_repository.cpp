@@ -39,15 +39,6 @@ Result<std::int64_t> count_matching(db::Connection& connection, ListWindow const
                           window.search_pattern());
 }
 
-Result<TemperatureLogRow> get_by_id(db::Connection& connection, std::int64_t id)
-{
-    auto row = TRY(connection.query_optional<TemperatureLogRow>(select_logs() + " WHERE id = ?",
-                                                                db::read<TemperatureLogRow>, id));
-    if (!row)
-        return std::unexpected(AppError::not_found());
-    return *row;
-}
-
 Result<std::int64_t> insert(db::Connection& transaction, TemperatureLogFromFE const& log)
 {
     TRY(transaction.execute("INSERT INTO temperature_logs (storage_unit_id, recorded_by_user_id, recorded_at, "
@@ -57,19 +48,17 @@ Result<std::int64_t> insert(db::Connection& transaction, TemperatureLogFromFE co
     return transaction.last_insert_id();
 }
 
-Result<void> update(db::Connection& transaction, TemperatureLogFromFE const& log)
+Result<int> update(db::Connection& transaction, TemperatureLogFromFE const& log)
 {
-    TRY(transaction.execute("UPDATE temperature_logs SET storage_unit_id = ?, recorded_by_user_id = ?, "
-                            "recorded_at = ?, temperature = ?, notes = ? WHERE id = ?",
-                            log.storage_unit_id, log.recorded_by_user_id, log.recorded_at, log.temperature,
-                            log.notes, log.id));
-    return {};
+    return transaction.execute("UPDATE temperature_logs SET storage_unit_id = ?, recorded_by_user_id = ?, "
+                               "recorded_at = ?, temperature = ?, notes = ? WHERE id = ?",
+                               log.storage_unit_id, log.recorded_by_user_id, log.recorded_at, log.temperature,
+                               log.notes, log.id);
 }
 
-Result<void> remove(db::Connection& transaction, std::int64_t id)
+Result<int> remove(db::Connection& transaction, std::int64_t id)
 {
-    TRY(transaction.execute("DELETE FROM temperature_logs WHERE id = ?", id));
-    return {};
+    return transaction.execute("DELETE FROM temperature_logs WHERE id = ?", id);
 }
 
 } // namespace quorbel::temperature_log_repository

@@ -17,12 +17,10 @@ Result<std::vector<TemperatureLogRow>> list_temperature_logs(db::Connection& con
 // first, then newest id; and the count of every such reading.
 Result<std::vector<TemperatureLogRow>> list_window(db::Connection& connection, ListWindow const& window);
 Result<std::int64_t> count_matching(db::Connection& connection, ListWindow const& window);
-// A missing row is NotFound.
-Result<TemperatureLogRow> get_by_id(db::Connection& connection, std::int64_t id);
 // Answers the new id.
 Result<std::int64_t> insert(db::Connection& transaction, TemperatureLogFromFE const& log);
-// Rewrites every column of the reading `log.id`.
-Result<void> update(db::Connection& transaction, TemperatureLogFromFE const& log);
-Result<void> remove(db::Connection& transaction, std::int64_t id);
+// Rewrites every column of the reading `log.id`; both answer the rows changed.
+Result<int> update(db::Connection& transaction, TemperatureLogFromFE const& log);
+Result<int> remove(db::Connection& transaction, std::int64_t id);
 
 } // namespace quorbel::temperature_log_repository

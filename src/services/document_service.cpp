@@ -1,11 +1,10 @@
 #include "services/document_service.hpp"
 
-#include "db/changed_rows.hpp"
 #include "ground/logging.hpp"
 #include "ground/text.hpp"
-#include "repositories/audit_log_repository.hpp"
 #include "repositories/document_reference_repository.hpp"
 #include "repositories/document_repository.hpp"
+#include "services/audited_write.hpp"
 
 #include <algorithm>
 #include <array>
@@ -219,11 +218,11 @@ Result<Document> create_document(db::Pool& pool, CreateDocument const& document,
     auto const archive = archive_of(pool);
     auto const fields = fields_of(document, TRY(validated(document.title, document.file_path, kFileMissingAtFiling)),
                                   path_set_by, archive);
-    auto const created = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<DocumentRow> {
-        auto const id = TRY(document_repository::insert(transaction, fields, user_id, path_set_by));
-        TRY(audit_log_repository::insert(transaction, kTable, id, audit_log_repository::kInsert, user_id));
-        return document_repository::get_document_by_id(transaction, id);
-    }));
+    auto const insert = [&](db::Connection& transaction) {
+        return document_repository::insert(transaction, fields, user_id, path_set_by);
+    };
+    auto const created
+        = TRY(audited_write::create(pool, { kTable, user_id }, insert, document_repository::get_document_by_id));
     logging::debug(kTarget, "Created document with id=" + std::to_string(created.document.id));
     return with_file_presence(created, archive);
 }
@@ -233,18 +232,17 @@ Result<Document> update_document(db::Pool& pool, UpdateDocument const& document,
 {
     auto const valid = TRY(validated(document.title, document.file_path, kFileMissingAtChange));
     auto const archive = archive_of(pool);
-    auto const updated = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<DocumentRow> {
+    auto const change = [&](db::Connection& transaction) -> Result<int> {
         // A path kept as it was keeps who set it.
         auto const current = TRY(document_repository::find_document_by_id(transaction, document.id));
         if (!current)
-            return std::unexpected(AppError::not_found());
+            return 0;
         auto const kept_by = current->document.file_path == valid.file_path ? set_by(*current) : path_set_by;
         auto const fields = fields_of(document, valid, kept_by, archive);
-        TRY(db::require_changed_row(document_repository::update(transaction, document.id, fields, document.active,
-                                                                user_id, path_set_by)));
-        TRY(audit_log_repository::insert(transaction, kTable, document.id, audit_log_repository::kUpdate, user_id));
-        return document_repository::get_document_by_id(transaction, document.id);
-    }));
+        return document_repository::update(transaction, document.id, fields, document.active, user_id, path_set_by);
+    };
+    auto const updated = TRY(audited_write::update(pool, { kTable, user_id }, document.id, change,
+                                                   document_repository::get_document_by_id));
     logging::debug(kTarget, "Updated document with id=" + std::to_string(document.id));
     return with_file_presence(updated, archive);
 }
@@ -272,10 +270,8 @@ Result<DocumentWindow> get_document_window(db::Pool& pool, DocumentListQuery con
 
 Result<void> delete_document(db::Pool& pool, std::int64_t id, std::int64_t user_id)
 {
-    TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
-        TRY(db::require_changed_row(document_repository::deactivate(transaction, id)));
-        TRY(audit_log_repository::insert(transaction, kTable, id, audit_log_repository::kDelete, user_id));
-        return {};
+    TRY(audited_write::remove(pool, { kTable, user_id }, id, [id](db::Connection& transaction) {
+        return document_repository::deactivate(transaction, id);
     }));
     logging::debug(kTarget, "Deleted document with id=" + std::to_string(id));
     return {};

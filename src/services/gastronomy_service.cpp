@@ -3,10 +3,10 @@
 #include "db/changed_rows.hpp"
 #include "ground/local_time.hpp"
 #include "ground/text.hpp"
-#include "repositories/audit_log_repository.hpp"
 #include "repositories/food_repository.hpp"
 #include "repositories/menu_repository.hpp"
 #include "repositories/own_food_repository.hpp"
+#include "services/audited_write.hpp"
 #include "steps/production_run.hpp"
 
 #include <fmt/format.h>
@@ -132,32 +132,30 @@ Result<Menu> get_menu_by_id(db::Pool& pool, std::int64_t menu_id)
 Result<Menu> create_menu(db::Pool& pool, MenuDto const& menu, std::int64_t user_id)
 {
     TRY(validate_menu(menu));
-    return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<Menu> {
+    auto const insert = [&](db::Connection& transaction) -> Result<std::int64_t> {
         auto const menu_id = TRY(menu_repository::create_menu(transaction, menu, user_id));
         TRY(create_items(transaction, menu_id, menu.items));
-        TRY(audit_log_repository::insert(transaction, kTable, menu_id, audit_log_repository::kInsert, user_id));
-        return read_menu(transaction, menu_id);
-    });
+        return menu_id;
+    };
+    return audited_write::create(pool, { kTable, user_id }, insert, read_menu);
 }
 
 Result<Menu> update_menu(db::Pool& pool, MenuDto const& menu, std::int64_t user_id)
 {
     TRY(validate_menu(menu));
-    return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<Menu> {
-        TRY(db::require_changed_row(menu_repository::update_menu(transaction, menu, user_id)));
-        TRY(menu_repository::delete_menu_items(transaction, menu.id));
-        TRY(create_items(transaction, menu.id, menu.items));
-        TRY(audit_log_repository::insert(transaction, kTable, menu.id, audit_log_repository::kUpdate, user_id));
-        return read_menu(transaction, menu.id);
-    });
+    auto const change = [&](db::Connection& transaction) {
+        return db::if_changed(menu_repository::update_menu(transaction, menu, user_id), [&]() -> Result<void> {
+            TRY(menu_repository::delete_menu_items(transaction, menu.id));
+            return create_items(transaction, menu.id, menu.items);
+        });
+    };
+    return audited_write::update(pool, { kTable, user_id }, menu.id, change, read_menu);
 }
 
 Result<void> deactivate_menu(db::Pool& pool, std::int64_t menu_id, std::int64_t user_id)
 {
-    return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
-        TRY(db::require_changed_row(menu_repository::deactivate_menu(transaction, menu_id)));
-        TRY(audit_log_repository::insert(transaction, kTable, menu_id, audit_log_repository::kDelete, user_id));
-        return {};
+    return audited_write::remove(pool, { kTable, user_id }, menu_id, [menu_id](db::Connection& transaction) {
+        return menu_repository::deactivate_menu(transaction, menu_id);
     });
 }
 

@@ -2,11 +2,11 @@
 // movements, the production warehouse, and undoing a run or a recipe.
 #include "services/own_food_service.hpp"
 
-#include "repositories/audit_log_repository.hpp"
 #include "repositories/inventory_repository.hpp"
 #include "repositories/lot_repository.hpp"
 #include "repositories/own_food_repository.hpp"
 #include "repositories/sale_repository.hpp"
+#include "services/audited_write.hpp"
 
 #include <fmt/format.h>
 
@@ -46,8 +46,8 @@ Result<void> check_output_lot_unused(db::Connection& transaction, std::int64_t l
 }
 
 // Gives every consumed quantity back to its lot, then removes the output lot
-// with everything the run wrote for it.
-Result<void> remove_run(db::Connection& transaction, ProductionBatch const& batch)
+// with everything the run wrote for it; answers the batch rows removed.
+Result<int> remove_run(db::Connection& transaction, ProductionBatch const& batch)
 {
     Origin const origin { .kind = OriginKind::ProductionBatch, .id = batch.batch_id };
     for (auto const& ingredient : TRY(own_food_repository::get_batch_ingredients(transaction, batch.batch_id)))
@@ -57,8 +57,9 @@ Result<void> remove_run(db::Connection& transaction, ProductionBatch const& batc
     TRY(inventory_repository::delete_movements(transaction, batch.output_lot_id, MovementType::ProductionOutput,
                                                origin));
     TRY(lot_repository::delete_lot_storage(transaction, batch.output_lot_id));
-    TRY(own_food_repository::delete_production_batch(transaction, batch.batch_id));
-    return lot_repository::delete_lot(transaction, batch.output_lot_id);
+    auto const removed = TRY(own_food_repository::delete_production_batch(transaction, batch.batch_id));
+    TRY(lot_repository::delete_lot(transaction, batch.output_lot_id));
+    return removed;
 }
 
 } // namespace
@@ -90,13 +91,15 @@ Result<std::string> delete_production_batch(db::Pool& pool, std::int64_t batch_i
 {
     // The guards read inside the deleting transaction, so a use of the output
     // lot recorded meanwhile cannot slip between check and deletion.
-    return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<std::string> {
+    std::string food_name;
+    auto const removal = [&](db::Connection& transaction) -> Result<int> {
         auto const batch = TRY(own_food_repository::get_production_batch(transaction, batch_id));
         TRY(check_output_lot_unused(transaction, batch.output_lot_id));
-        TRY(remove_run(transaction, batch));
-        TRY(audit_log_repository::insert(transaction, kBatchTable, batch_id, audit_log_repository::kDelete, user_id));
-        return fmt::format("Produzione '{}' eliminata con successo.", batch.food_name);
-    });
+        food_name = batch.food_name;
+        return remove_run(transaction, batch);
+    };
+    TRY(audited_write::remove(pool, { kBatchTable, user_id }, batch_id, removal));
+    return fmt::format("Produzione '{}' eliminata con successo.", food_name);
 }
 
 Result<std::string> delete_recipe(db::Pool& pool, std::int64_t recipe_id)

@@ -1,5 +1,6 @@
 #include "services/quality_control_service.hpp"
 
+#include "db/changed_rows.hpp"
 #include "ground/local_time.hpp"
 #include "ground/text.hpp"
 #include "repositories/audit_log_repository.hpp"
@@ -8,6 +9,7 @@
 #include "repositories/quality_control_repository.hpp"
 #include "repositories/sale_repository.hpp"
 #include "repositories/own_food_codes.hpp"
+#include "services/audited_write.hpp"
 
 #include <fmt/format.h>
 
@@ -139,15 +141,14 @@ Result<std::string> create_qc(db::Pool& pool, InternalQcDto const& control, std:
     if (control.lots.empty())
         return refused("Aggiungi almeno un lotto al controllo qualità.");
     auto const protocol_number = protocol_number_of(control);
-    TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
+    auto const insert = [&](db::Connection& transaction) -> Result<std::int64_t> {
         TRY(check_row_ownership(transaction, control.lots, 0));
         TRY(validate_qc_lots(transaction, control.lots));
         auto const control_id = TRY(quality_control_repository::insert_control(transaction, protocol_number, control));
         TRY(save_lots(transaction, control.lots, control_id, user_id));
-        TRY(audit_log_repository::insert(transaction, kControlsTable, control_id, audit_log_repository::kInsert,
-                                         user_id));
-        return {};
-    }));
+        return control_id;
+    };
+    TRY(audited_write::create(pool, { kControlsTable, user_id }, insert));
     return fmt::format("Controllo qualità {} registrato con successo.", protocol_number);
 }
 
@@ -155,8 +156,8 @@ Result<std::string> update_qc(db::Pool& pool, InternalQcDto const& control, std:
 {
     if (control.id == 0)
         return refused("ID del controllo non valido per l'aggiornamento.");
-    return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<std::string> {
-        auto const stored = TRY(quality_control_repository::get_control(transaction, control.id));
+    auto const change = [&](db::Connection& transaction) -> Result<int> {
+        TRY(quality_control_repository::get_control(transaction, control.id));
         auto const stored_lots = TRY(quality_control_repository::get_control_lots(transaction, control.id));
         TRY(check_row_ownership(transaction, control.lots, control.id));
         // The control's own waste goes back first, so that it can be saved
@@ -165,34 +166,38 @@ Result<std::string> update_qc(db::Pool& pool, InternalQcDto const& control, std:
             TRY(inventory_repository::delete_movements(transaction, row.lot_id, MovementType::Waste,
                                                        waste_origin(row.id)));
         TRY(validate_qc_lots(transaction, control.lots));
-        TRY(quality_control_repository::update_control(transaction, control));
-        for (auto const& row : stored_lots) {
-            auto const retained = std::ranges::any_of(control.lots, [&](auto const& lot) { return lot.id == row.id; });
-            if (!retained)
-                TRY(remove_control_lot(transaction, row));
-        }
-        TRY(save_lots(transaction, control.lots, control.id, user_id));
-        TRY(audit_log_repository::insert(transaction, kControlsTable, control.id, audit_log_repository::kUpdate,
-                                         user_id));
+        return db::if_changed(quality_control_repository::update_control(transaction, control), [&]() -> Result<void> {
+            for (auto const& row : stored_lots) {
+                auto const retained
+                    = std::ranges::any_of(control.lots, [&](auto const& lot) { return lot.id == row.id; });
+                if (!retained)
+                    TRY(remove_control_lot(transaction, row));
+            }
+            return save_lots(transaction, control.lots, control.id, user_id);
+        });
+    };
+    auto const answer = [](db::Connection& transaction, std::int64_t control_id) -> Result<std::string> {
+        auto const stored = TRY(quality_control_repository::get_control(transaction, control_id));
         return fmt::format("Controllo qualità {} aggiornato con successo.", stored.protocol_number);
-    });
+    };
+    return audited_write::update(pool, { kControlsTable, user_id }, control.id, change, answer);
 }
 
 Result<std::string> delete_qc(db::Pool& pool, std::int64_t control_id, std::int64_t user_id)
 {
-    return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<std::string> {
-        auto const stored = TRY(quality_control_repository::get_control(transaction, control_id));
+    std::string protocol_number;
+    auto const removal = [&](db::Connection& transaction) -> Result<int> {
+        protocol_number = TRY(quality_control_repository::get_control(transaction, control_id)).protocol_number;
         auto const rows = TRY(quality_control_repository::get_control_lots(transaction, control_id));
         if (TRY(any_lot_sold(transaction, rows)))
             return refused("Impossibile eliminare il controllo: almeno uno dei lotti "
-                                                        "controllati è stato venduto (in tutto o in parte).");
+                           "controllati è stato venduto (in tutto o in parte).");
         for (auto const& row : rows)
             TRY(remove_control_lot(transaction, row));
-        TRY(quality_control_repository::delete_control(transaction, control_id));
-        TRY(audit_log_repository::insert(transaction, kControlsTable, control_id, audit_log_repository::kDelete,
-                                         user_id));
-        return fmt::format("Controllo qualità {} eliminato con successo.", stored.protocol_number);
-    });
+        return quality_control_repository::delete_control(transaction, control_id);
+    };
+    TRY(audited_write::remove(pool, { kControlsTable, user_id }, control_id, removal));
+    return fmt::format("Controllo qualità {} eliminato con successo.", protocol_number);
 }
 
 Result<void> validate_qc_lot(db::Connection& transaction, InternalQcLotDto const& lot, double also_controlled)

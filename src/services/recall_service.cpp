@@ -11,6 +11,7 @@
 #include "repositories/quality_control_repository.hpp"
 #include "repositories/recall_repository.hpp"
 #include "repositories/own_food_codes.hpp"
+#include "services/audited_write.hpp"
 
 #include <fmt/format.h>
 
@@ -71,6 +72,7 @@ struct RecallRequest {
 };
 
 struct OpenedRecall {
+    std::int64_t id {};
     std::string code;
     double removed {};
 };
@@ -80,17 +82,16 @@ Result<OpenedRecall> open_recall(db::Connection& transaction, RecallRequest cons
                                  std::vector<std::int64_t> const& lot_ids, std::int64_t user_id)
 {
     auto const now = local_time::timestamp();
-    OpenedRecall opened { .code = own_food_codes::stamped_code("RCL-", now), .removed = 0 };
-    auto const recall_id = TRY(recall_repository::create_recall(transaction, opened.code, request.type_id, now,
-                                                                request.consequence.reason,
-                                                                request.authority_notified ? 1 : 0, request.notes));
+    OpenedRecall opened { .id = 0, .code = own_food_codes::stamped_code("RCL-", now), .removed = 0 };
+    opened.id = TRY(recall_repository::create_recall(transaction, opened.code, request.type_id, now,
+                                                     request.consequence.reason, request.authority_notified ? 1 : 0,
+                                                     request.notes));
     TRY(lot_repository::change_lots_status(transaction, lot_ids, request.consequence.status_id, user_id,
                                            request.consequence.reason));
-    TRY(recall_repository::add_recall_lots(transaction, recall_id, lot_ids));
+    TRY(recall_repository::add_recall_lots(transaction, opened.id, lot_ids));
     if (request.consequence.code == kRecalled)
-        opened.removed = TRY(inventory_repository::create_recall_waste_movements(transaction, lot_ids, recall_id,
+        opened.removed = TRY(inventory_repository::create_recall_waste_movements(transaction, lot_ids, opened.id,
                                                                                  user_id));
-    TRY(audit_log_repository::insert(transaction, kRecallsTable, recall_id, audit_log_repository::kInsert, user_id));
     return opened;
 }
 
@@ -261,19 +262,24 @@ Result<std::string> create_recall_from_qc(db::Pool& pool, NewRecallDto const& re
                                  .consequence = std::move(consequence),
                                  .notes = request.notes,
                                  .authority_notified = request.authority_notified };
-    return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<std::string> {
-        auto const lots = ids_of(TRY(lot_lineage_repository::get_descendant_lots(transaction, request.lot_id)));
-        auto const opened = TRY(open_recall(transaction, recall, lots, user_id));
-        return fmt::format("Richiamo {} applicato: {} lotti coinvolti.{}", opened.code, lots.size(),
-                           removed_stock_text(opened.removed));
-    });
+    std::vector<std::int64_t> lots;
+    OpenedRecall opened;
+    auto const insert = [&](db::Connection& transaction) -> Result<std::int64_t> {
+        lots = ids_of(TRY(lot_lineage_repository::get_descendant_lots(transaction, request.lot_id)));
+        opened = TRY(open_recall(transaction, recall, lots, user_id));
+        return opened.id;
+    };
+    TRY(audited_write::create(pool, { kRecallsTable, user_id }, insert));
+    return fmt::format("Richiamo {} applicato: {} lotti coinvolti.{}", opened.code, lots.size(),
+                       removed_stock_text(opened.removed));
 }
 
 Result<std::string> apply_lot_consequence(db::Pool& pool, ApplyConsequenceDto const& request, std::int64_t user_id)
 {
     auto consequence = TRY(check_lot_consequence(pool, request));
     auto const lots = TRY(working_list(pool, request));
-    return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<std::string> {
+    OpenedRecall opened;
+    auto const insert = [&](db::Connection& transaction) -> Result<std::int64_t> {
         auto const type_id = TRY(recall_repository::get_recall_type_id_by_code(transaction, "supplier"));
         if (!type_id)
             return refused("Tipo richiamo 'supplier' non presente.");
@@ -281,10 +287,12 @@ Result<std::string> apply_lot_consequence(db::Pool& pool, ApplyConsequenceDto co
                                      .consequence = consequence,
                                      .notes = request.notes,
                                      .authority_notified = request.authority_notified };
-        auto const opened = TRY(open_recall(transaction, recall, lots, user_id));
-        return fmt::format("Richiamo {} applicato a {} lotti.{}", opened.code, lots.size(),
-                           removed_stock_text(opened.removed));
-    });
+        opened = TRY(open_recall(transaction, recall, lots, user_id));
+        return opened.id;
+    };
+    TRY(audited_write::create(pool, { kRecallsTable, user_id }, insert));
+    return fmt::format("Richiamo {} applicato a {} lotti.{}", opened.code, lots.size(),
+                       removed_stock_text(opened.removed));
 }
 
 Result<RecallPreview> preview_recall(db::Pool& pool, std::int64_t root_lot_id)
@@ -352,7 +360,7 @@ Result<std::string> delete_recall(db::Pool& pool, std::int64_t recall_id, std::i
         auto connection = TRY(pool.acquire());
         return required_status(*connection, "active", "Stato 'active' non configurato.");
     }());
-    TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
+    auto const removal = [&](db::Connection& transaction) -> Result<int> {
         auto const lots = TRY(recall_repository::get_recall_lot_ids(transaction, recall_id));
         // Only this recall's own waste: a control's waste of the same lot stays.
         TRY(inventory_repository::delete_movements(transaction, lots, MovementType::Waste,
@@ -360,14 +368,11 @@ Result<std::string> delete_recall(db::Pool& pool, std::int64_t recall_id, std::i
         auto const released = TRY(recall_repository::get_lots_to_release(transaction, recall_id, active_id));
         TRY(lot_repository::change_lots_status(transaction, released, active_id, user_id, "Cancellazione richiamo"));
         TRY(recall_repository::delete_recall_lots(transaction, recall_id));
-        // The answer stays a success for a recall that is not there, but the
-        // journal records only deletions that happened.
-        if (TRY(recall_repository::delete_recall(transaction, recall_id)) == 0)
-            return {};
-        TRY(audit_log_repository::insert(transaction, kRecallsTable, recall_id, audit_log_repository::kDelete,
-                                         user_id));
-        return {};
-    }));
+        return recall_repository::delete_recall(transaction, recall_id);
+    };
+    // The answer stays a success for a recall that is not there.
+    TRY(audited_write::remove(pool, { kRecallsTable, user_id }, recall_id, removal,
+                              audited_write::WhenAbsent::Succeed));
     return fmt::format("Richiamo {} eliminato.", recall_id);
 }
 

@@ -12,6 +12,7 @@
 #include "repositories/lot_repository.hpp"
 #include "repositories/lot_storage_repository.hpp"
 #include "repositories/lots_rejected_repository.hpp"
+#include "services/audited_write.hpp"
 #include "steps/receiving_line_steps.hpp"
 
 #include <boost/functional/hash.hpp>
@@ -29,6 +30,7 @@ using receiving_line_steps::RecordedDelivery;
 
 constexpr std::string_view kTarget = "quorbel_lib::services::receiving_delivery_service";
 constexpr std::string_view kLotsTable = "lots";
+constexpr std::string_view kDocumentsTable = "delivery_documents";
 constexpr std::string_view kNothingToReceive = "Sembra che non siano stati inviati dati da inserire. "
                                                "L'operazione è stata annullata!";
 constexpr std::string_view kNotALotOfTheDelivery = "Il lotto indicato non appartiene a questa consegna. "
@@ -121,6 +123,7 @@ Result<void> remove_lot(db::Connection& transaction, std::int64_t delivery_docum
 
 Result<void> receive_refused_goods(db::Connection& transaction, DeliveryDto const& delivery, std::int64_t user_id)
 {
+    TRY(receiving_line_steps::ensure_references_exist(transaction, delivery.document.sender_id, delivery.items));
     for (auto const& line : delivery.items) {
         TRY(receiving_line_steps::create_food_from_delivery(transaction, line, user_id));
         auto const named_lot = line.lot_id >= 1 ? std::optional(line.lot_id) : std::nullopt;
@@ -142,15 +145,15 @@ Result<void> record_new_lines(db::Connection& transaction, std::span<LotDto cons
     return {};
 }
 
-Result<void> receive(db::Connection& transaction, DeliveryDto const& delivery, std::int64_t user_id)
+bool refuses_every_line(DeliveryDto const& delivery)
+{
+    return std::ranges::all_of(delivery.items, [](LotDto const& line) { return line.outcome == LotOutcome::rejected; });
+}
+
+// Records the delivery's document, control and lines; answers the document's id.
+Result<std::int64_t> receive(db::Connection& transaction, DeliveryDto const& delivery, std::int64_t user_id)
 {
     TRY(receiving_line_steps::ensure_references_exist(transaction, delivery.document.sender_id, delivery.items));
-    bool const all_refused = std::ranges::all_of(delivery.items, [](LotDto const& line) {
-        return line.outcome == LotOutcome::rejected;
-    });
-    if (all_refused)
-        return receive_refused_goods(transaction, delivery, user_id);
-
     auto const document_id = TRY(delivery_document_repository::create_delivery_document(transaction,
                                                                                           delivery.document));
     auto const control_id = TRY(delivery_control_repository::create_delivery_control(transaction, document_id,
@@ -161,9 +164,7 @@ Result<void> receive(db::Connection& transaction, DeliveryDto const& delivery, s
     for (auto const& line : delivery.items)
         lines.push_back(&line);
     TRY(record_new_lines(transaction, lines, recorded, user_id));
-    TRY(audit_log_repository::insert(transaction, "delivery_documents", document_id, audit_log_repository::kInsert,
-                                     user_id));
-    return {};
+    return document_id;
 }
 
 Result<std::int64_t> updated_control_id(db::Connection& transaction, DeliveryDto const& delivery)
@@ -371,9 +372,17 @@ Result<void> receive_delivery(db::Pool& pool, DeliveryDto const& delivery, std::
     if (delivery.items.empty())
         return refused(std::string(kNothingToReceive));
     TRY(receiving_line_steps::validate_quantities(delivery.items));
-    return db::with_write_transaction(pool, [&](db::Connection& transaction) {
+    // Goods refused whole leave their refused-goods rows but no document and
+    // no lot, so nothing is journalled.
+    if (refuses_every_line(delivery)) {
+        return db::with_write_transaction(pool, [&](db::Connection& transaction) {
+            return receive_refused_goods(transaction, delivery, user_id);
+        });
+    }
+    TRY(audited_write::create(pool, { kDocumentsTable, user_id }, [&](db::Connection& transaction) {
         return receive(transaction, delivery, user_id);
-    });
+    }));
+    return {};
 }
 
 Result<std::vector<DeliveryDto>> list_deliveries(db::Pool& pool)

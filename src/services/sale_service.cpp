@@ -1,11 +1,12 @@
 #include "services/sale_service.hpp"
 
+#include "db/changed_rows.hpp"
 #include "ground/local_time.hpp"
 #include "ground/text.hpp"
-#include "repositories/audit_log_repository.hpp"
 #include "repositories/inventory_repository.hpp"
 #include "repositories/lot_repository.hpp"
 #include "repositories/sale_repository.hpp"
+#include "services/audited_write.hpp"
 
 #include <fmt/format.h>
 
@@ -94,12 +95,11 @@ Result<void> validate_sale_items(db::Connection& transaction, std::vector<NewSal
 Result<std::string> create_sale(db::Pool& pool, NewSaleDto const& sale, std::int64_t user_id)
 {
     TRY(check_header(sale));
-    TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
+    TRY(audited_write::create(pool, { kTable, user_id }, [&](db::Connection& transaction) -> Result<std::int64_t> {
         TRY(validate_sale_items(transaction, sale.items));
         auto const sale_id = TRY(sale_repository::create_sale(transaction, sale));
         TRY(book_items(transaction, sale_id, sale.items, user_id));
-        TRY(audit_log_repository::insert(transaction, kTable, sale_id, audit_log_repository::kInsert, user_id));
-        return {};
+        return sale_id;
     }));
     return "Vendita registrata con successo.";
 }
@@ -107,28 +107,25 @@ Result<std::string> create_sale(db::Pool& pool, NewSaleDto const& sale, std::int
 Result<std::string> update_sale(db::Pool& pool, std::int64_t sale_id, NewSaleDto const& sale, std::int64_t user_id)
 {
     TRY(check_header(sale));
-    TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
+    TRY(audited_write::update(pool, { kTable, user_id }, sale_id, [&](db::Connection& transaction) -> Result<int> {
         // Freed first, so the sale can be saved again with its own quantities.
         TRY(inventory_repository::delete_sale_movements(transaction, sale_id));
         TRY(sale_repository::delete_sale_items(transaction, sale_id));
         TRY(validate_sale_items(transaction, sale.items));
-        TRY(sale_repository::update_sale(transaction, sale_id, sale));
-        TRY(book_items(transaction, sale_id, sale.items, user_id));
-        TRY(audit_log_repository::insert(transaction, kTable, sale_id, audit_log_repository::kUpdate, user_id));
-        return {};
+        return db::if_changed(sale_repository::update_sale(transaction, sale_id, sale),
+                              [&] { return book_items(transaction, sale_id, sale.items, user_id); });
     }));
     return "Vendita aggiornata con successo.";
 }
 
 Result<std::string> delete_sale(db::Pool& pool, std::int64_t sale_id, std::int64_t user_id)
 {
-    TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
+    auto const removal = [sale_id](db::Connection& transaction) -> Result<int> {
         TRY(inventory_repository::delete_sale_movements(transaction, sale_id));
         TRY(sale_repository::delete_sale_items(transaction, sale_id));
-        TRY(sale_repository::delete_sale(transaction, sale_id));
-        TRY(audit_log_repository::insert(transaction, kTable, sale_id, audit_log_repository::kDelete, user_id));
-        return {};
-    }));
+        return sale_repository::delete_sale(transaction, sale_id);
+    };
+    TRY(audited_write::remove(pool, { kTable, user_id }, sale_id, removal));
     return "Vendita eliminata con successo.";
 }
 

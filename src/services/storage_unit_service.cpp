@@ -1,10 +1,9 @@
 #include "services/storage_unit_service.hpp"
 
-#include "db/changed_rows.hpp"
 #include "ground/logging.hpp"
 #include "ground/text.hpp"
-#include "repositories/audit_log_repository.hpp"
 #include "repositories/storage_unit_repository.hpp"
+#include "services/audited_write.hpp"
 #include "services/service_support.hpp"
 
 #include <fmt/format.h>
@@ -51,27 +50,41 @@ Result<void> validate_unit(StorageUnitFromFEDto const& unit)
     return {};
 }
 
-// Inserts or changes the unit row with its audit row; answers the unit id.
-Result<std::int64_t> write_unit_row(db::Connection& transaction, StorageUnitFromFEDto const& unit)
-{
-    if (unit.id == 0) {
-        auto const id = TRY(storage_unit_repository::insert_storage_unit(transaction, unit));
-        TRY(audit_log_repository::insert(transaction, kUnitsTable, id, audit_log_repository::kInsert, unit.created_by));
-        return id;
-    }
-    // Links must never be written for a unit that does not exist.
-    TRY(db::require_changed_row(storage_unit_repository::update_storage_unit(transaction, unit)));
-    TRY(audit_log_repository::insert(transaction, kUnitsTable, unit.id, audit_log_repository::kUpdate,
-                                     unit.created_by));
-    return unit.id;
-}
-
 Result<void> replace_links(db::Connection& transaction, std::int64_t unit_id, std::vector<std::int64_t> const& type_ids)
 {
     TRY(storage_unit_repository::delete_storage_unit_types(transaction, unit_id));
     for (auto const type_id : type_ids)
         TRY(storage_unit_repository::insert_storage_unit_type(transaction, unit_id, type_id));
     return {};
+}
+
+Result<void> ensure_unit_code_free(db::Connection& transaction, StorageUnitFromFEDto const& unit)
+{
+    auto const holder = TRY(storage_unit_repository::get_storage_unit_by_code(transaction, unit.code));
+    if (holder && holder->id != unit.id)
+        return refused("Codice già in uso. Scegli un codice diverso.");
+    return {};
+}
+
+// A new unit (id 0) is created, any other changed, each with the links to its
+// types; answers the unit's id.
+Result<std::int64_t> write_unit(db::Pool& pool, StorageUnitFromFEDto const& unit)
+{
+    audited_write::Journal const journal { kUnitsTable, unit.created_by };
+    if (unit.id == 0) {
+        return audited_write::create(pool, journal, [&](db::Connection& transaction) -> Result<std::int64_t> {
+            TRY(ensure_unit_code_free(transaction, unit));
+            auto const id = TRY(storage_unit_repository::insert_storage_unit(transaction, unit));
+            TRY(replace_links(transaction, id, unit.storage_types));
+            return id;
+        });
+    }
+    TRY(audited_write::update(pool, journal, unit.id, [&](db::Connection& transaction) -> Result<int> {
+        TRY(ensure_unit_code_free(transaction, unit));
+        return db::if_changed(storage_unit_repository::update_storage_unit(transaction, unit),
+                              [&] { return replace_links(transaction, unit.id, unit.storage_types); });
+    }));
+    return unit.id;
 }
 
 } // namespace
@@ -119,12 +132,12 @@ Result<std::vector<StorageType>> get_all_storage_types(db::Pool& pool)
 Result<StorageType> create_storage_type(db::Pool& pool, CreateStorageTypeDto const& type, std::int64_t user_id)
 {
     auto const name = TRY(trimmed_type_name(type.name));
-    auto const created = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<StorageType> {
+    auto const insert = [&](db::Connection& transaction) -> Result<std::int64_t> {
         TRY(ensure_type_name_free(transaction, name));
-        auto const id = TRY(storage_unit_repository::insert_storage_type(transaction, name));
-        TRY(audit_log_repository::insert(transaction, kTypesTable, id, audit_log_repository::kInsert, user_id));
-        return storage_unit_repository::get_storage_type_by_id(transaction, id);
-    }));
+        return storage_unit_repository::insert_storage_type(transaction, name);
+    };
+    auto const created = TRY(audited_write::create(pool, { kTypesTable, user_id }, insert,
+                                                   storage_unit_repository::get_storage_type_by_id));
     logging::debug(kTarget, fmt::format("Created storage type with id={}", created.id));
     return created;
 }
@@ -132,25 +145,24 @@ Result<StorageType> create_storage_type(db::Pool& pool, CreateStorageTypeDto con
 Result<StorageType> update_storage_type(db::Pool& pool, std::int64_t id, std::string_view name, std::int64_t user_id)
 {
     auto const trimmed = TRY(trimmed_type_name(name));
-    auto const updated = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<StorageType> {
+    auto const change = [&](db::Connection& transaction) -> Result<int> {
         TRY(ensure_type_name_free(transaction, trimmed, id));
-        TRY(db::require_changed_row(storage_unit_repository::update_storage_type(transaction, id, trimmed)));
-        TRY(audit_log_repository::insert(transaction, kTypesTable, id, audit_log_repository::kUpdate, user_id));
-        return storage_unit_repository::get_storage_type_by_id(transaction, id);
-    }));
+        return storage_unit_repository::update_storage_type(transaction, id, trimmed);
+    };
+    auto const updated = TRY(audited_write::update(pool, { kTypesTable, user_id }, id, change,
+                                                   storage_unit_repository::get_storage_type_by_id));
     logging::debug(kTarget, fmt::format("Updated storage type with id={}", id));
     return updated;
 }
 
 Result<void> delete_storage_type(db::Pool& pool, std::int64_t id, std::int64_t user_id)
 {
-    TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
+    auto const removal = [id](db::Connection& transaction) -> Result<int> {
         if (TRY(storage_unit_repository::count_storage_type_usage(transaction, id)) > 0)
             return refused("Impossibile eliminare: la tipologia è associata a uno o più dispositivi di conservazione.");
-        TRY(db::require_changed_row(storage_unit_repository::delete_storage_type(transaction, id)));
-        TRY(audit_log_repository::insert(transaction, kTypesTable, id, audit_log_repository::kDelete, user_id));
-        return {};
-    }));
+        return storage_unit_repository::delete_storage_type(transaction, id);
+    };
+    TRY(audited_write::remove(pool, { kTypesTable, user_id }, id, removal));
     logging::debug(kTarget, fmt::format("Deleted storage type with id={}", id));
     return {};
 }
@@ -160,29 +172,18 @@ Result<std::string> save_storage_unit(db::Pool& pool, StorageUnitFromFEDto unit)
     unit.code = std::string(text::trim(unit.code));
     unit.name = std::string(text::trim(unit.name));
     TRY(validate_unit(unit));
-    auto const unit_id = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<std::int64_t> {
-        auto const holder = TRY(storage_unit_repository::get_storage_unit_by_code(transaction, unit.code));
-        if (holder && holder->id != unit.id)
-            return refused("Codice già in uso. Scegli un codice diverso.");
-        auto const id = TRY(write_unit_row(transaction, unit));
-        TRY(replace_links(transaction, id, unit.storage_types));
-        return id;
-    }));
+    auto const unit_id = TRY(write_unit(pool, unit));
     logging::debug(kTarget, fmt::format("Saved storage_unit with id={}", unit_id));
     return std::string(unit.id == 0 ? kUnitInserted : kUnitUpdated);
 }
 
 Result<std::string> delete_storage_unit(db::Pool& pool, std::int64_t id, std::int64_t user_id)
 {
-    TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
+    auto const removal = [id](db::Connection& transaction) -> Result<int> {
         TRY(storage_unit_repository::delete_storage_unit_types(transaction, id));
-        // The answer stays a success for a unit that is not there, but the
-        // journal records only deletions that happened.
-        if (TRY(storage_unit_repository::delete_storage_unit(transaction, id)) == 0)
-            return {};
-        TRY(audit_log_repository::insert(transaction, kUnitsTable, id, audit_log_repository::kDelete, user_id));
-        return {};
-    }));
+        return storage_unit_repository::delete_storage_unit(transaction, id);
+    };
+    TRY(audited_write::remove(pool, { kUnitsTable, user_id }, id, removal, audited_write::WhenAbsent::Succeed));
     logging::debug(kTarget, fmt::format("Deleted storage_unit with id={}", id));
     return std::string(kUnitDeleted);
 }

@@ -9,6 +9,7 @@
 #include "repositories/lot_storage_repository.hpp"
 #include "repositories/temperature_incident_lot_repository.hpp"
 #include "repositories/temperature_incident_repository.hpp"
+#include "services/audited_write.hpp"
 #include "steps/temperature_checks.hpp"
 
 #include <fmt/format.h>
@@ -297,7 +298,7 @@ Result<std::string> save_incident(db::Pool& pool, TemperatureIncidentDto const& 
 {
     debug(fmt::format("STARTING save_incident for reporting_type={}", record.reporting_type));
     TRY(validate_request(record, user_id));
-    return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<std::string> {
+    auto const insert = [&](db::Connection& transaction) -> Result<std::int64_t> {
         TRY(check_destinations(transaction, record));
         auto const groups = TRY(group_moves(transaction, record));
         auto const discards = TRY(read_discards(transaction, record));
@@ -315,11 +316,11 @@ Result<std::string> save_incident(db::Pool& pool, TemperatureIncidentDto const& 
         debug(fmt::format("Created temperature_incident with id={}", incident_id));
         TRY(carry_out_moves(transaction, incident_id, groups, record));
         TRY(carry_out_discards(transaction, incident_id, discards, record));
-        TRY(audit_log_repository::insert(transaction, kTable, incident_id, audit_log_repository::kInsert,
-                                         record.operator_id));
-        debug(fmt::format("COMPLETED save_incident with id={}", incident_id));
-        return std::string("Dati inseriti correttamente");
-    });
+        return incident_id;
+    };
+    auto const incident_id = TRY(audited_write::create(pool, { kTable, record.operator_id }, insert));
+    debug(fmt::format("COMPLETED save_incident with id={}", incident_id));
+    return std::string("Dati inseriti correttamente");
 }
 
 Result<std::vector<TemperatureIncident>> get_temperature_incidents(db::Pool& pool)
@@ -341,23 +342,23 @@ Result<std::string> update_temperature_incident(db::Pool& pool, UpdateTemperatur
                                                 std::int64_t user_id)
 {
     TRY(temperature_checks::check_temperature(record.detected_temperature));
-    return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<std::string> {
+    auto const change = [&](db::Connection& transaction) -> Result<int> {
         auto const incident = TRY(temperature_incident_repository::find_by_id(transaction, record.id));
         auto const description = describe(record.note, incident.storage_unit_id, record.detected_temperature,
                                           record.corrective_action);
         TRY(check_action_matches_stock(record.corrective_action,
                                        TRY(incident_lots::count_by_incident(transaction, record.id))));
-        TRY(temperature_incident_repository::update(transaction, record.detected_temperature, description,
-                                                    record.corrective_action, record.id));
-        TRY(audit_log_repository::insert(transaction, kTable, record.id, audit_log_repository::kUpdate, user_id));
-        return fmt::format("Anomalia aggiornata correttamente (id {})", record.id);
-    });
+        return temperature_incident_repository::update(transaction, record.detected_temperature, description,
+                                                       record.corrective_action, record.id);
+    };
+    TRY(audited_write::update(pool, { kTable, user_id }, record.id, change));
+    return fmt::format("Anomalia aggiornata correttamente (id {})", record.id);
 }
 
 Result<std::string> delete_temperature_incident(db::Pool& pool, std::int64_t id, std::int64_t user_id)
 {
     debug(fmt::format("STARTING delete_temperature_incident for id={}", id));
-    return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<std::string> {
+    auto const removal = [&](db::Connection& transaction) -> Result<int> {
         auto const incident = TRY(temperature_incident_repository::find_by_id(transaction, id));
         debug(fmt::format("Found incident detected_at={}", incident.detected_at));
         if (TRY(incident_lots::count_moved_on_placements(transaction, id)) > 0)
@@ -371,14 +372,17 @@ Result<std::string> delete_temperature_incident(db::Pool& pool, std::int64_t id,
             TRY(ensure_reopened_stock_was_received(transaction, lot_row.lot_id));
         TRY(incident_lots::delete_by_incident(transaction, id));
         debug(fmt::format("Deleted temperature_incident_lots for incident_id={}", id));
-        TRY(temperature_incident_repository::remove(transaction, id));
+        auto const removed = TRY(temperature_incident_repository::remove(transaction, id));
         debug(fmt::format("Deleted temperature_incident for id={}", id));
+        // The incident's earlier journal rows go with it; its deletion is
+        // journalled afresh.
         TRY(audit_log_repository::delete_for_record(transaction, kTable, id));
         debug(fmt::format("Deleted audit_logs for temperature_incidents id={}", id));
-        TRY(audit_log_repository::insert(transaction, kTable, id, audit_log_repository::kDelete, user_id));
-        debug(fmt::format("COMPLETED delete_temperature_incident for id={}", id));
-        return std::string("Anomalia eliminata e inventario ripristinato");
-    });
+        return removed;
+    };
+    TRY(audited_write::remove(pool, { kTable, user_id }, id, removal));
+    debug(fmt::format("COMPLETED delete_temperature_incident for id={}", id));
+    return std::string("Anomalia eliminata e inventario ripristinato");
 }
 
 } // namespace quorbel::temperature_incident_service

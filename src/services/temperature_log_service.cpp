@@ -1,10 +1,10 @@
 #include "services/temperature_log_service.hpp"
 
 #include "ground/logging.hpp"
-#include "repositories/audit_log_repository.hpp"
 #include "repositories/storage_unit_repository.hpp"
 #include "repositories/temperature_log_repository.hpp"
 #include "repositories/user_repository.hpp"
+#include "services/audited_write.hpp"
 #include "steps/temperature_checks.hpp"
 
 #include <fmt/format.h>
@@ -107,31 +107,31 @@ Result<TemperatureLogWindow> list_temperature_log_window(db::Pool& pool, Tempera
 Result<std::string> insert_temperature(db::Pool& pool, TemperatureLogFromFE const& record, std::int64_t user_id)
 {
     TRY(validate(record, user_id));
-    return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<std::string> {
+    audited_write::Journal const journal { kTable, user_id };
+    if (record.id == 0) {
+        auto const insert = [&](db::Connection& transaction) -> Result<std::int64_t> {
+            TRY(temperature_checks::check_storage_unit(transaction, record.storage_unit_id));
+            return temperature_log_repository::insert(transaction, record);
+        };
+        auto const id = TRY(audited_write::create(pool, journal, insert));
+        logging::debug(kTarget, fmt::format("Created temperature_log with id={}", id));
+        return std::string("Dati salvati correttamente");
+    }
+    TRY(audited_write::update(pool, journal, record.id, [&](db::Connection& transaction) -> Result<int> {
         TRY(temperature_checks::check_storage_unit(transaction, record.storage_unit_id));
-        if (record.id == 0) {
-            auto const id = TRY(temperature_log_repository::insert(transaction, record));
-            TRY(audit_log_repository::insert(transaction, kTable, id, audit_log_repository::kInsert, user_id));
-            logging::debug(kTarget, fmt::format("Created temperature_log with id={}", id));
-            return std::string("Dati salvati correttamente");
-        }
-        TRY(temperature_log_repository::get_by_id(transaction, record.id));
-        TRY(temperature_log_repository::update(transaction, record));
-        TRY(audit_log_repository::insert(transaction, kTable, record.id, audit_log_repository::kUpdate, user_id));
-        logging::debug(kTarget, fmt::format("Updated temperature_log with id={}", record.id));
-        return std::string("Dati aggiornati correttamente");
-    });
+        return temperature_log_repository::update(transaction, record);
+    }));
+    logging::debug(kTarget, fmt::format("Updated temperature_log with id={}", record.id));
+    return std::string("Dati aggiornati correttamente");
 }
 
 Result<std::string> remove_temperature(db::Pool& pool, std::int64_t id, std::int64_t user_id)
 {
-    return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<std::string> {
-        TRY(temperature_log_repository::get_by_id(transaction, id));
-        TRY(temperature_log_repository::remove(transaction, id));
-        TRY(audit_log_repository::insert(transaction, kTable, id, audit_log_repository::kDelete, user_id));
-        logging::debug(kTarget, fmt::format("Deleted temperature_log with id={}", id));
-        return std::string("Dati eliminati correttamente");
-    });
+    TRY(audited_write::remove(pool, { kTable, user_id }, id, [id](db::Connection& transaction) {
+        return temperature_log_repository::remove(transaction, id);
+    }));
+    logging::debug(kTarget, fmt::format("Deleted temperature_log with id={}", id));
+    return std::string("Dati eliminati correttamente");
 }
 
 } // namespace quorbel::temperature_log_service
