@@ -19,6 +19,7 @@
 #include "repositories/lot_repository.hpp"
 #include "repositories/lots_rejected_repository.hpp"
 #include "repositories/quality_control_repository.hpp"
+#include "repositories/recall_repository.hpp"
 #include "repositories/sale_repository.hpp"
 #include "repositories/traceability_repository.hpp"
 #include "state/app_state.hpp"
@@ -136,6 +137,18 @@ std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase cons
             auto const rows = must(quality_control_repository::get_control_window(connection, window, not_accepted),
                                    "rows");
             must(quality_control_repository::count_controls(connection, window, not_accepted), "count");
+            return rows.size();
+        };
+    }
+    if (item.command == "get_recalls") {
+        return [arguments](db::Connection& connection) {
+            auto const [query, window] = query_of<RecallQuery>(arguments);
+            auto const rows = must(recall_repository::list_recall_window(connection, window), "rows");
+            std::vector<std::int64_t> ids;
+            for (auto const& recall : rows)
+                ids.push_back(recall.id);
+            must(recall_repository::get_lots_of_recalls(connection, ids), "lots");
+            must(recall_repository::count_matching_recalls(connection, window), "count");
             return rows.size();
         };
     }

@@ -14,11 +14,27 @@ Json rejection(RejectAs shape, std::string text)
     return Json(std::move(text));
 }
 
+namespace {
+
+// What a command's name is about: the name without its leading verb.
+std::string_view subject_of(std::string_view name)
+{
+    auto const verb_end = name.find('_');
+    return verb_end == std::string_view::npos ? name : name.substr(verb_end + 1);
+}
+
+} // namespace
+
 std::optional<FailureLog> CommandDomain::failure_log(std::string_view name) const
 {
     if (failure_pattern.empty())
         return std::nullopt;
-    return FailureLog { target, fmt::format(fmt::runtime(failure_pattern), name) };
+    return FailureLog { target, fmt::format(fmt::runtime(failure_pattern), name, subject_of(name)) };
+}
+
+std::unexpected<Json> CommandDomain::rejected(std::string text) const
+{
+    return std::unexpected(rejection(shape, std::move(text)));
 }
 
 void log_failure(FailureLog const& log, AppError const& error)
@@ -28,15 +44,6 @@ void log_failure(FailureLog const& log, AppError const& error)
         logging::warn(log.target, line);
     else
         logging::error(log.target, line);
-}
-
-CommandResult confirm(Result<void> const& result, std::string_view text, RejectAs shape, FailureLog const& log)
-{
-    if (!result) {
-        log_failure(log, result.error());
-        return std::unexpected(rejection(shape, error_message(result.error())));
-    }
-    return Json(text);
 }
 
 CommandResult confirm(Result<void> const& result, std::string_view text, CommandDomain const& domain,

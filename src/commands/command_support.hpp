@@ -53,10 +53,13 @@ struct FailureLog {
     LogLevel level { LogLevel::Error };
 };
 
-// The prefixes most commands log their failures under, filled with the
-// command's own name.
-inline constexpr std::string_view kCommandError = "{} error: ";
-inline constexpr std::string_view kFailedToLoad = "Failed to load {}: ";
+// The prefixes most commands log their failures under. A pattern is filled
+// with the command's own name ({0}) and with what the name is about, the name
+// without its leading verb ({1}: "audit_logs" for `get_audit_logs`).
+inline constexpr std::string_view kCommandError = "{0} error: ";
+inline constexpr std::string_view kFailedTo = "Failed to {0}: ";
+inline constexpr std::string_view kFailedToLoad = "Failed to load {0}: ";
+inline constexpr std::string_view kFailedToLoadSubject = "Failed to load {1}: ";
 
 // What the commands of one domain share, declared once where the domain
 // registers them: the shape their own failures are rejected in, the log
@@ -71,8 +74,11 @@ struct CommandDomain {
     // The failure log of the command `name`, none when the domain's commands
     // log nothing.
     std::optional<FailureLog> failure_log(std::string_view name) const;
-    // The same domain for a command whose failure line is worded otherwise.
+    // The same domain for a command whose failure line is worded otherwise:
+    // another pattern, or a fixed text without placeholders.
     constexpr CommandDomain logging_as(std::string_view pattern) const { return { shape, target, pattern }; }
+    // A rejection of `text` in the domain's shape.
+    std::unexpected<Json> rejected(std::string text) const;
 };
 
 void log_failure(FailureLog const& log, AppError const& error);
@@ -104,15 +110,6 @@ CommandResult answer(Result<T> result, RejectAs shape)
         return answer_value(*result);
 }
 
-// The same, logging a failure first.
-template <class T>
-CommandResult answer(Result<T> result, RejectAs shape, FailureLog const& log)
-{
-    if (!result)
-        log_failure(log, result.error());
-    return answer(std::move(result), shape);
-}
-
 // The same, logging a failure first when a log is given.
 template <class T>
 CommandResult answer(Result<T> result, RejectAs shape, std::optional<FailureLog> const& log)
@@ -131,7 +128,6 @@ CommandResult answer(Result<T> result, CommandDomain const& domain, std::string_
 }
 
 // For commands that answer a fixed confirmation text on success.
-CommandResult confirm(Result<void> const& result, std::string_view text, RejectAs shape, FailureLog const& log);
 CommandResult confirm(Result<void> const& result, std::string_view text, CommandDomain const& domain,
                       std::string_view name);
 

@@ -1,8 +1,7 @@
 #include "commands/configuration_commands.hpp"
 
-#include "commands/service_commands.hpp"
+#include "commands/domain_commands.hpp"
 #include "services/configuration_service.hpp"
-#include "state/app_state.hpp"
 
 namespace quorbel::commands {
 
@@ -10,27 +9,26 @@ namespace {
 
 using app::CommandContext;
 using app::CommandResult;
-using app::RejectAs;
 
-constexpr std::string_view kTarget = "quorbel_lib::commands::configuration_commands";
+constexpr app::CommandDomain kDomain { app::RejectAs::Plain, "quorbel_lib::commands::configuration_commands",
+                                       app::kFailedToLoadSubject };
 
 CommandResult set_configuration(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const key = TRY(context.args().required<std::string>("key"));
     auto const value = TRY(context.args().required<std::string>("value"));
-    return app::answer(configuration_service::set_configuration(*state->pool, key, value), RejectAs::Plain,
-                       { kTarget, "Failed to set configurations: " });
+    return app::answer(configuration_service::set_configuration(*state->pool, key, value),
+                       kDomain.logging_as("Failed to set configurations: "), context.name());
 }
 
 } // namespace
 
 void register_configuration_commands(app::CommandTable& table)
 {
-    table.add("get_configurations",
-              app::listing_command(RejectAs::Plain, { kTarget, "Failed to load configurations: " },
-                                   configuration_service::get_configurations));
-    table.add("set_configuration", set_configuration);
+    app::DomainCommands commands(table, kDomain);
+    commands.listing("get_configurations", configuration_service::get_configurations);
+    commands.add("set_configuration", set_configuration);
 }
 
 } // namespace quorbel::commands

@@ -1,6 +1,7 @@
 #include "commands/database_commands.hpp"
 
 #include "commands/application.hpp"
+#include "commands/domain_commands.hpp"
 #include "db/connection.hpp"
 #include "ground/clock.hpp"
 #include "services/database_backup_service.hpp"
@@ -16,7 +17,7 @@ using app::Json;
 
 namespace backup = database_backup_service;
 
-CommandResult rejected(std::string text) { return std::unexpected(app::rejection(app::RejectAs::Plain, std::move(text))); }
+constexpr app::CommandDomain kDomain { app::RejectAs::Plain };
 
 // Lets the database file be replaced: every holder of the pool, the LAN
 // server included, loses the database until the program starts again.
@@ -35,7 +36,7 @@ CommandResult backup_database(CommandContext const& context)
     auto const folder = TRY(context.args().required<std::string>("folder"));
     auto const written = backup::backup_database(*state->pool, folder, Clock::now());
     if (!written)
-        return rejected(written.error());
+        return kDomain.rejected(written.error());
     return Json(written->string());
 }
 
@@ -45,7 +46,7 @@ CommandResult check_database_file(CommandContext const& context)
 {
     auto const path = TRY(context.args().required<std::string>("path"));
     if (auto const checked = backup::check_database_file(path); !checked)
-        return rejected(checked.error());
+        return kDomain.rejected(checked.error());
     return Json(nullptr);
 }
 
@@ -59,12 +60,12 @@ CommandResult restore_database(CommandContext const& context)
     auto const path = TRY(context.args().required<std::string>("path"));
     auto const data_dir = context.application().shell().app_data_dir();
     if (!data_dir)
-        return rejected(data_dir.error());
+        return kDomain.rejected(data_dir.error());
     if (auto const checked = backup::check_database_file(path); !checked)
-        return rejected(checked.error());
+        return kDomain.rejected(checked.error());
     state->pool->close();
     if (auto const replaced = backup::replace_database(path, *data_dir / db::connection::kDatabaseFileName); !replaced)
-        return rejected(replaced.error());
+        return kDomain.rejected(replaced.error());
     return Json(nullptr);
 }
 
@@ -72,10 +73,11 @@ CommandResult restore_database(CommandContext const& context)
 
 void register_database_commands(app::CommandTable& table)
 {
-    table.add("close_db_pool", close_db_pool);
-    table.add("backup_database", backup_database);
-    table.add("check_database_file", check_database_file);
-    table.add("restore_database", restore_database);
+    app::DomainCommands commands(table, kDomain);
+    commands.add("close_db_pool", close_db_pool);
+    commands.add("backup_database", backup_database);
+    commands.add("check_database_file", check_database_file);
+    commands.add("restore_database", restore_database);
 }
 
 } // namespace quorbel::commands

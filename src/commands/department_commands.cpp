@@ -22,7 +22,7 @@ CommandResult get_departments_active(CommandContext const& context)
     auto departments = department_service::list_active_departments(*state->pool);
     if (!departments)
         logging::error(kServiceTarget, "Failed to retrieve active departments: " + departments.error().description());
-    return app::answer(std::move(departments), kDomain.shape);
+    return app::answer(std::move(departments), kDomain, context.name());
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "commands/document_commands.hpp"
 
 #include "commands/application.hpp"
-#include "commands/service_commands.hpp"
+#include "commands/domain_commands.hpp"
 #include "services/document_service.hpp"
 #include "state/app_state.hpp"
 
@@ -13,7 +13,7 @@ namespace {
 using app::CommandContext;
 using app::CommandResult;
 
-constexpr auto kShape = app::RejectAs::MessageObject;
+constexpr app::CommandDomain kDomain { app::RejectAs::MessageObject };
 constexpr std::string_view kOutsideArchive = "Il file di questo documento è stato indicato da un dispositivo in rete "
                                              "e si trova fuori dalla cartella dei documenti: non può essere aperto";
 
@@ -35,12 +35,12 @@ CommandResult get_document_open_path(CommandContext const& context)
     auto const id = TRY(context.args().required<std::int64_t>("documentId"));
     auto const data_dir = context.application().shell().app_data_dir();
     if (!data_dir)
-        return std::unexpected(app::rejection(kShape, data_dir.error()));
+        return kDomain.rejected(data_dir.error());
     auto file = document_service::get_document_file(*state->pool, id, document_service::archive_dir(*data_dir));
     if (!file)
-        return std::unexpected(app::rejection(kShape, error_message(file.error())));
+        return kDomain.rejected(error_message(file.error()));
     if (!file->reachable_path)
-        return std::unexpected(app::rejection(kShape, std::string(kOutsideArchive)));
+        return kDomain.rejected(std::string(kOutsideArchive));
     return app::Json(file->reachable_path->string());
 }
 
@@ -48,17 +48,16 @@ CommandResult get_document_open_path(CommandContext const& context)
 
 void register_document_commands(app::CommandTable& table)
 {
-    table.add("get_documents", app::windowed_listing_command<DocumentListQuery>(
-                                   kShape, document_service::get_documents, document_service::get_document_window));
-    table.add("create_document", app::user_write_command<CreateDocument>("document", kShape, create_document));
-    table.add("update_document", app::user_write_command<UpdateDocument>("document", kShape, update_document));
-    table.add("delete_document",
-              app::user_write_command<std::int64_t>("documentId", kShape, document_service::delete_document));
-    table.add("get_document_reference_options",
-              app::windowed_listing_command<ReferenceOptionQuery>(kShape,
-                                                                  document_service::get_document_reference_options,
-                                                                  document_service::find_reference_options));
-    table.add("get_document_open_path", get_document_open_path);
+    app::DomainCommands commands(table, kDomain);
+    commands.windowed_listing<DocumentListQuery>("get_documents", document_service::get_documents,
+                                                 document_service::get_document_window);
+    commands.user_write<CreateDocument>("create_document", "document", create_document);
+    commands.user_write<UpdateDocument>("update_document", "document", update_document);
+    commands.user_write<std::int64_t>("delete_document", "documentId", document_service::delete_document);
+    commands.windowed_listing<ReferenceOptionQuery>("get_document_reference_options",
+                                                    document_service::get_document_reference_options,
+                                                    document_service::find_reference_options);
+    commands.add("get_document_open_path", get_document_open_path);
 }
 
 } // namespace quorbel::commands

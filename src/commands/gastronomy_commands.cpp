@@ -1,8 +1,7 @@
 #include "commands/gastronomy_commands.hpp"
 
-#include "commands/service_commands.hpp"
+#include "commands/domain_commands.hpp"
 #include "services/gastronomy_service.hpp"
-#include "state/app_state.hpp"
 
 namespace quorbel::commands {
 
@@ -10,24 +9,16 @@ namespace {
 
 using app::CommandContext;
 using app::CommandResult;
-using app::RejectAs;
 
-constexpr RejectAs kShape = RejectAs::MessageObject;
-
-CommandResult delete_menu(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    auto const menu_id = TRY(context.args().required<std::int64_t>("menuId"));
-    auto const user_id = TRY(app::logged_user_id(*state, kShape));
-    return app::answer(gastronomy_service::deactivate_menu(*state->pool, menu_id, user_id), kShape);
-}
+constexpr app::CommandDomain kDomain { app::RejectAs::MessageObject };
 
 CommandResult update_food_purchase_price(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const food_id = TRY(context.args().required<std::int64_t>("foodId"));
     auto const price = TRY(context.args().optional<double>("purchasePrice"));
-    return app::answer(gastronomy_service::update_food_purchase_price(*state->pool, food_id, price), kShape);
+    return app::answer(gastronomy_service::update_food_purchase_price(*state->pool, food_id, price), kDomain,
+                       context.name());
 }
 
 // Produces in the name of the desktop user for the owner company cached by
@@ -36,25 +27,27 @@ CommandResult produce_dishes(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const items = TRY(context.args().required<std::vector<ProduceDishDto>>("items"));
-    auto const user_id = TRY(app::logged_user_id(*state, kShape));
+    auto const user_id = TRY(app::logged_user_id(*state, kDomain.shape));
     auto company_id = app_state::current_company_id(*state);
     if (!company_id)
-        return std::unexpected(app::rejection(kShape, std::move(company_id).error()));
-    return app::answer(gastronomy_service::produce_dishes(*state->pool, items, user_id, *company_id), kShape);
+        return kDomain.rejected(std::move(company_id).error());
+    return app::answer(gastronomy_service::produce_dishes(*state->pool, items, user_id, *company_id), kDomain,
+                       context.name());
 }
 
 } // namespace
 
 void register_gastronomy_commands(app::CommandTable& table)
 {
-    table.add("get_menus", app::listing_command(kShape, gastronomy_service::get_menus));
-    table.add("get_menu_by_id", app::argument_command<std::int64_t>("menuId", kShape, gastronomy_service::get_menu_by_id));
-    table.add("create_menu", app::user_write_command<MenuDto>("menu", kShape, gastronomy_service::create_menu));
-    table.add("update_menu", app::user_write_command<MenuDto>("menu", kShape, gastronomy_service::update_menu));
-    table.add("delete_menu", delete_menu);
-    table.add("get_dishes_with_cost", app::listing_command(kShape, gastronomy_service::list_dishes_with_cost));
-    table.add("update_food_purchase_price", update_food_purchase_price);
-    table.add("produce_dishes", produce_dishes);
+    app::DomainCommands commands(table, kDomain);
+    commands.listing("get_menus", gastronomy_service::get_menus);
+    commands.argument<std::int64_t>("get_menu_by_id", "menuId", gastronomy_service::get_menu_by_id);
+    commands.user_write<MenuDto>("create_menu", "menu", gastronomy_service::create_menu);
+    commands.user_write<MenuDto>("update_menu", "menu", gastronomy_service::update_menu);
+    commands.user_write<std::int64_t>("delete_menu", "menuId", gastronomy_service::deactivate_menu);
+    commands.listing("get_dishes_with_cost", gastronomy_service::list_dishes_with_cost);
+    commands.add("update_food_purchase_price", update_food_purchase_price);
+    commands.add("produce_dishes", produce_dishes);
 }
 
 } // namespace quorbel::commands

@@ -1,6 +1,7 @@
 #include "commands/i18n.hpp"
 
 #include "commands/application.hpp"
+#include "commands/domain_commands.hpp"
 #include "services/configuration_service.hpp"
 #include "services/translation_service.hpp"
 
@@ -12,20 +13,21 @@ using app::CommandContext;
 using app::CommandResult;
 using app::Json;
 
-constexpr std::string_view kTarget = "quorbel_lib::commands::i18n";
+// The failures of loading are logged with their text, not an error's debug form.
+constexpr app::CommandDomain kDomain { app::RejectAs::Plain, "quorbel_lib::commands::i18n" };
 
 CommandResult load_translations(CommandContext const& context)
 {
-    logging::info(kTarget, "Loading translations...");
+    logging::info(kDomain.target, "Loading translations...");
     auto const resources = context.application().shell().resource_dir();
     if (!resources) {
-        logging::error(kTarget, "Locale_dir error " + resources.error());
-        return std::unexpected(Json(resources.error()));
+        logging::error(kDomain.target, "Locale_dir error " + resources.error());
+        return kDomain.rejected(resources.error());
     }
     auto table = translation_service::read_locale_dir(*resources / "locales");
     if (!table) {
-        logging::error(kTarget, "Entry error " + table.error());
-        return std::unexpected(Json(table.error()));
+        logging::error(kDomain.target, "Entry error " + table.error());
+        return kDomain.rejected(table.error());
     }
     auto answer = translation_service::table_json(*table);
     if (auto state = context.application().i18n_state())
@@ -71,7 +73,7 @@ CommandResult set_locale(CommandContext const& context)
     if (auto app_state = context.application().app_state()) {
         auto const saved = configuration_service::set_string(*app_state->pool, configuration_service::kDesktopLanguageKey, locale);
         if (!saved)
-            logging::error(kTarget, "Failed to save desktop locale: " + saved.error().description());
+            logging::error(kDomain.target, "Failed to save desktop locale: " + saved.error().description());
     }
     context.application().shell().set_page_language(locale);
     context.application().shell().emit(kLocaleChangedEvent, Json(locale));
@@ -82,11 +84,12 @@ CommandResult set_locale(CommandContext const& context)
 
 void register_i18n_commands(app::CommandTable& table)
 {
-    table.add("load_translations", load_translations);
-    table.add("get_available_locales", get_available_locales);
-    table.add("get_locale", get_locale);
-    table.add("get_locale_string", get_locale_string);
-    table.add("set_locale", set_locale);
+    app::DomainCommands commands(table, kDomain);
+    commands.add("load_translations", load_translations);
+    commands.add("get_available_locales", get_available_locales);
+    commands.add("get_locale", get_locale);
+    commands.add("get_locale_string", get_locale_string);
+    commands.add("set_locale", set_locale);
 }
 
 } // namespace quorbel::commands

@@ -32,7 +32,7 @@ CommandResult execute_production(CommandContext const& context)
     auto const user_id = TRY(app::logged_user_id(*state, kDomain.shape));
     auto company_id = app_state::current_company_id(*state);
     if (!company_id)
-        return std::unexpected(app::rejection(kDomain.shape, std::move(company_id).error()));
+        return kDomain.rejected(std::move(company_id).error());
     return app::answer(own_food_service::execute_production(*state->pool, request, user_id, *company_id), kDomain,
                        context.name());
 }

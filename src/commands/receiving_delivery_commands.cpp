@@ -14,7 +14,7 @@ using app::CommandResult;
 constexpr app::CommandDomain kDomain { app::RejectAs::Plain, "quorbel_lib::commands::receiving_delivery_commands",
                                        "Failed to execute {}(): " };
 // The lists and the removal of a refused lot word their failure lines shorter.
-constexpr auto kShortLog = kDomain.logging_as("Failed to {}: ");
+constexpr auto kShortLog = kDomain.logging_as(app::kFailedTo);
 constexpr std::string_view kSaved = "I dati sono stati salvati correttamente";
 
 // A delivery written by the desktop user: the record is read before the

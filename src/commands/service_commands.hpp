@@ -8,11 +8,11 @@
 #include <string>
 #include <utility>
 
-// Kept apart from command_support.hpp so that header need not see AppState.
-namespace quorbel::app {
+// The commands `DomainCommands` registers, kept apart from
+// command_support.hpp so that header need not see AppState.
+namespace quorbel::app::detail {
 
-namespace detail {
-
+// A command that answers what `list(pool)` returns.
 template <class List>
 Command listing_command(RejectAs shape, std::optional<FailureLog> log, List list)
 {
@@ -22,6 +22,9 @@ Command listing_command(RejectAs shape, std::optional<FailureLog> log, List list
     };
 }
 
+// A command over a list that grows with time: it reads the list's query
+// record from its arguments and answers `window(pool, query, window)` when a
+// `limit` is given, else `whole(pool)`, the whole list as it always was.
 template <records::Record Query, class Whole, class Window>
 Command windowed_listing_command(RejectAs shape, std::optional<FailureLog> log, Whole whole, Window window)
 {
@@ -35,103 +38,33 @@ Command windowed_listing_command(RejectAs shape, std::optional<FailureLog> log, 
     };
 }
 
-} // namespace detail
-
-// A command that answers what `list(pool)` returns.
-template <class List>
-Command listing_command(RejectAs shape, List list)
-{
-    return detail::listing_command(shape, std::nullopt, std::move(list));
-}
-
-// The same, logging a failure first.
-template <class List>
-Command listing_command(RejectAs shape, FailureLog log, List list)
-{
-    return detail::listing_command(shape, std::move(log), std::move(list));
-}
-
-// A command over a list that grows with time: it reads the list's query
-// record from its arguments and answers `window(pool, query, window)` when a
-// `limit` is given, else `whole(pool)`, the whole list as it always was.
-template <records::Record Query, class Whole, class Window>
-Command windowed_listing_command(RejectAs shape, Whole whole, Window window)
-{
-    return detail::windowed_listing_command<Query>(shape, std::nullopt, std::move(whole), std::move(window));
-}
-
-// The same, logging a failure first.
-template <records::Record Query, class Whole, class Window>
-Command windowed_listing_command(RejectAs shape, FailureLog log, Whole whole, Window window)
-{
-    return detail::windowed_listing_command<Query>(shape, std::move(log), std::move(whole), std::move(window));
-}
-
-namespace detail {
-
-template <class Arg, class Read>
-Command argument_command(std::string key, RejectAs shape, std::optional<FailureLog> log, Read read)
-{
-    return [key = std::move(key), shape, log = std::move(log), read = std::move(read)](CommandContext const& context) -> CommandResult {
-        auto const state = TRY(context.app_state());
-        auto argument = TRY(context.args().required<Arg>(key));
-        auto result = read(*state->pool, std::move(argument));
-        if (!result && log)
-            log_failure(*log, result.error());
-        return answer(std::move(result), shape);
-    };
-}
-
-} // namespace detail
-
 // A command that reads the argument `key` and answers what
 // `read(pool, argument)` returns; nobody need be logged in.
 template <class Arg, class Read>
-Command argument_command(std::string key, RejectAs shape, Read read)
+Command argument_command(std::string key, RejectAs shape, std::optional<FailureLog> log, Read read)
 {
-    return detail::argument_command<Arg>(std::move(key), shape, std::nullopt, std::move(read));
-}
-
-// The same, logging a failure first.
-template <class Arg, class Read>
-Command argument_command(std::string key, RejectAs shape, FailureLog log, Read read)
-{
-    return detail::argument_command<Arg>(std::move(key), shape, log, std::move(read));
-}
-
-namespace detail {
-
-template <class Arg, class Write>
-Command user_write_command(std::string key, RejectAs shape, std::optional<FailureLog> log, Write write)
-{
-    return [key = std::move(key), shape, log = std::move(log), write = std::move(write)](CommandContext const& context) -> CommandResult {
+    return [key = std::move(key), shape, log = std::move(log), read = std::move(read)](
+               CommandContext const& context) -> CommandResult {
         auto const state = TRY(context.app_state());
         auto argument = TRY(context.args().required<Arg>(key));
-        auto const user_id = TRY(logged_user_id(*state, shape));
-        auto result = write(*state->pool, std::move(argument), user_id);
-        if (!result && log)
-            log_failure(*log, result.error());
-        return answer(std::move(result), shape);
+        return answer(read(*state->pool, std::move(argument)), shape, log);
     };
 }
-
-} // namespace detail
 
 // A command that writes on behalf of the desktop user: it reads the argument
 // `key`, then requires a logged-in user, then answers what
 // `write(pool, argument, user_id)` returns. The argument is checked before the
 // login, so a malformed call is refused the same way whoever is logged in.
 template <class Arg, class Write>
-Command user_write_command(std::string key, RejectAs shape, Write write)
+Command user_write_command(std::string key, RejectAs shape, std::optional<FailureLog> log, Write write)
 {
-    return detail::user_write_command<Arg>(std::move(key), shape, std::nullopt, std::move(write));
+    return [key = std::move(key), shape, log = std::move(log), write = std::move(write)](
+               CommandContext const& context) -> CommandResult {
+        auto const state = TRY(context.app_state());
+        auto argument = TRY(context.args().required<Arg>(key));
+        auto const user_id = TRY(logged_user_id(*state, shape));
+        return answer(write(*state->pool, std::move(argument), user_id), shape, log);
+    };
 }
 
-// The same, logging a failure of the write first.
-template <class Arg, class Write>
-Command user_write_command(std::string key, RejectAs shape, FailureLog log, Write write)
-{
-    return detail::user_write_command<Arg>(std::move(key), shape, log, std::move(write));
-}
-
-} // namespace quorbel::app
+} // namespace quorbel::app::detail

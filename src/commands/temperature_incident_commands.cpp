@@ -1,6 +1,6 @@
 #include "commands/temperature_incident_commands.hpp"
 
-#include "commands/service_commands.hpp"
+#include "commands/domain_commands.hpp"
 #include "services/temperature_incident_service.hpp"
 
 namespace quorbel::commands {
@@ -9,9 +9,9 @@ namespace {
 
 using app::CommandContext;
 using app::CommandResult;
-using app::RejectAs;
 
-constexpr std::string_view kTarget = "quorbel_lib::commands::temperature_incident_commands";
+constexpr app::CommandDomain kDomain { app::RejectAs::Plain, "quorbel_lib::commands::temperature_incident_commands",
+                                       app::kCommandError };
 
 // The page names the user it has logged in; a deletion on behalf of anyone
 // else is refused before anything is undone.
@@ -20,31 +20,28 @@ CommandResult remove_temperature_incident(CommandContext const& context)
     auto const state = TRY(context.app_state());
     auto const id = TRY(context.args().required<std::int64_t>("id"));
     auto const named_user = TRY(context.args().required<std::int64_t>("userId"));
-    auto const user_id = TRY(app::logged_user_id(*state, RejectAs::Plain));
+    auto const user_id = TRY(app::logged_user_id(*state, kDomain.shape));
     if (named_user != user_id)
-        return std::unexpected(app::rejection(RejectAs::Plain, error_message(AppError::unauthorized())));
+        return kDomain.rejected(error_message(AppError::unauthorized()));
     return app::answer(temperature_incident_service::delete_temperature_incident(*state->pool, id, user_id),
-                       RejectAs::Plain, { kTarget, "Failed to delete temperature_incident: " });
+                       kDomain.logging_as("Failed to delete temperature_incident: "), context.name());
 }
 
 } // namespace
 
 void register_temperature_incident_commands(app::CommandTable& table)
 {
-    table.add("save_temperature_incident",
-              app::user_write_command<TemperatureIncidentDto>("data", RejectAs::Plain,
-                                                              { kTarget, "Failed to load save_incident: " },
-                                                              temperature_incident_service::save_incident));
-    table.add("get_temperature_incidents",
-              app::windowed_listing_command<TemperatureIncidentQuery>(
-                  RejectAs::Plain, { kTarget, "Failed to load get_temperature_incidents: " },
-                  temperature_incident_service::get_temperature_incidents,
-                  temperature_incident_service::list_temperature_incident_window));
-    table.add("update_temperature_incident",
-              app::user_write_command<UpdateTemperatureIncidentDto>(
-                  "data", RejectAs::Plain, { kTarget, "update_temperature_incident error: " },
-                  temperature_incident_service::update_temperature_incident));
-    table.add("remove_temperature_incident", remove_temperature_incident);
+    app::DomainCommands commands(table, kDomain);
+    commands.in(kDomain.logging_as("Failed to load save_incident: "))
+        .user_write<TemperatureIncidentDto>("save_temperature_incident", "data",
+                                            temperature_incident_service::save_incident);
+    commands.in(kDomain.logging_as(app::kFailedToLoad))
+        .windowed_listing<TemperatureIncidentQuery>("get_temperature_incidents",
+                                                    temperature_incident_service::get_temperature_incidents,
+                                                    temperature_incident_service::list_temperature_incident_window);
+    commands.user_write<UpdateTemperatureIncidentDto>("update_temperature_incident", "data",
+                                                      temperature_incident_service::update_temperature_incident);
+    commands.add("remove_temperature_incident", remove_temperature_incident);
 }
 
 } // namespace quorbel::commands

@@ -1,6 +1,7 @@
 #include "commands/update_commands.hpp"
 
 #include "commands/application.hpp"
+#include "commands/domain_commands.hpp"
 #include "records/update_records.hpp"
 #include "updater/updater.hpp"
 
@@ -17,7 +18,7 @@ using app::Json;
 
 constexpr std::string_view kEndpointPath = "/updater/latest.php";
 
-std::unexpected<Json> rejected(std::string text) { return std::unexpected(app::rejection(app::RejectAs::Plain, std::move(text))); }
+constexpr app::CommandDomain kDomain { app::RejectAs::Plain };
 
 // The update server's address with the endpoint's path and the query whose
 // placeholders the updater fills in for each request.
@@ -75,7 +76,7 @@ CommandResult check_for_updates(CommandContext const& context)
     TRY(context.app_state());
     auto const update = prepare_and_check(context.application().shell());
     if (!update)
-        return rejected(update.error());
+        return kDomain.rejected(update.error());
     return records::to_json(check_result(*update));
 }
 
@@ -88,13 +89,13 @@ CommandResult install_update(CommandContext const& context)
     auto& shell = context.application().shell();
     auto const update = prepare_and_check(shell);
     if (!update)
-        return rejected(update.error());
+        return kDomain.rejected(update.error());
     if (!*update)
-        return rejected("Nessun aggiornamento disponibile.");
+        return kDomain.rejected("Nessun aggiornamento disponibile.");
     if (confirmed && *confirmed != (*update)->version()) {
-        return rejected(fmt::format("Errore durante il download/installazione: the update server now offers version {}, "
-                                    "not the confirmed {}",
-                                    (*update)->version(), *confirmed));
+        return kDomain.rejected(fmt::format("Errore durante il download/installazione: the update server now offers "
+                                            "version {}, not the confirmed {}",
+                                            (*update)->version(), *confirmed));
     }
     std::uint64_t downloaded = 0;
     auto const on_chunk = [&](std::size_t length, std::optional<std::uint64_t> total) {
@@ -103,7 +104,7 @@ CommandResult install_update(CommandContext const& context)
     };
     auto const on_download_end = [&] { shell.emit("update:progress", { { "done", true } }); };
     if (auto installed = (*update)->download_and_install(on_chunk, on_download_end); !installed)
-        return rejected("Errore durante il download/installazione: " + installed.error());
+        return kDomain.rejected("Errore durante il download/installazione: " + installed.error());
     return Json("Aggiornamento installato. L'applicazione verrà riavviata.");
 }
 
@@ -111,8 +112,9 @@ CommandResult install_update(CommandContext const& context)
 
 void register_update_commands(app::CommandTable& table)
 {
-    table.add("check_for_updates", check_for_updates);
-    table.add("install_update", install_update);
+    app::DomainCommands commands(table, kDomain);
+    commands.add("check_for_updates", check_for_updates);
+    commands.add("install_update", install_update);
 }
 
 } // namespace quorbel::commands

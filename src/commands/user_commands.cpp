@@ -1,8 +1,7 @@
 #include "commands/user_commands.hpp"
 
-#include "commands/service_commands.hpp"
+#include "commands/domain_commands.hpp"
 #include "services/user_service.hpp"
-#include "state/app_state.hpp"
 
 #include <fmt/format.h>
 
@@ -12,16 +11,15 @@ namespace {
 
 using app::CommandContext;
 using app::CommandResult;
-using app::RejectAs;
-
-constexpr std::string_view kTarget = "quorbel_lib::commands::user_commands";
+constexpr app::CommandDomain kDomain { app::RejectAs::Plain, "quorbel_lib::commands::user_commands",
+                                       app::kFailedToLoadSubject };
 
 CommandResult get_user_by_id(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const id = TRY(context.args().required<std::int64_t>("id"));
-    return app::answer(user_service::get_user_by_id(*state->pool, id), RejectAs::Plain,
-                       { kTarget, "Failed to load user: " });
+    return app::answer(user_service::get_user_by_id(*state->pool, id), kDomain.logging_as("Failed to load user: "),
+                       context.name());
 }
 
 CommandResult insert_user(CommandContext const& context)
@@ -30,9 +28,9 @@ CommandResult insert_user(CommandContext const& context)
     auto const user = TRY(context.args().required<DbUser>("user"));
     auto const inserted = user_service::insert_user(*state->pool, user);
     if (inserted)
-        logging::info(kTarget, "Aggiunto nuovo utente: " + user.nick_name);
-    return app::confirm(inserted, "Utente inserito correttamente", RejectAs::Plain,
-                        { kTarget, "Insert NEW user failed!: " });
+        logging::info(kDomain.target, "Aggiunto nuovo utente: " + user.nick_name);
+    return app::confirm(inserted, "Utente inserito correttamente", kDomain.logging_as("Insert NEW user failed!: "),
+                        context.name());
 }
 
 CommandResult update_user_data(CommandContext const& context)
@@ -41,9 +39,9 @@ CommandResult update_user_data(CommandContext const& context)
     auto const user = TRY(context.args().required<UpdateUserRequest>("user"));
     auto const updated = user_service::update_user_data(*state->pool, user);
     if (updated)
-        logging::info(kTarget, fmt::format("Aggiornato utente: {}", user.id));
-    return app::confirm(updated, "Dati utente aggiornati correttamente", RejectAs::Plain,
-                        { kTarget, "Update user failed!: " });
+        logging::info(kDomain.target, fmt::format("Aggiornato utente: {}", user.id));
+    return app::confirm(updated, "Dati utente aggiornati correttamente", kDomain.logging_as("Update user failed!: "),
+                        context.name());
 }
 
 CommandResult login(CommandContext const& context)
@@ -54,8 +52,9 @@ CommandResult login(CommandContext const& context)
     auto user = user_service::login(*state->pool, nick, password);
     if (user)
         state->current_user.set(*user);
-    auto const failure_prefix = fmt::format("Login failed for '{}': ", nick);
-    return app::answer(std::move(user), RejectAs::Plain, { kTarget, failure_prefix, app::LogLevel::Warn });
+    // A refused log-in is a warning that names the nick.
+    app::FailureLog const failure { kDomain.target, fmt::format("Login failed for '{}': ", nick), app::LogLevel::Warn };
+    return app::answer(std::move(user), kDomain.shape, failure);
 }
 
 CommandResult get_logged_user(CommandContext const& context)
@@ -63,21 +62,21 @@ CommandResult get_logged_user(CommandContext const& context)
     auto const state = TRY(context.app_state());
     if (auto user = state->current_user.get())
         return records::to_json(*user);
-    logging::warn(kTarget, "È stato richiesto l'utente loggato, ma non c'è nessun utente in sessione");
-    return std::unexpected(app::rejection(RejectAs::Plain, "Nessun utente loggato"));
+    logging::warn(kDomain.target, "È stato richiesto l'utente loggato, ma non c'è nessun utente in sessione");
+    return kDomain.rejected("Nessun utente loggato");
 }
 
 } // namespace
 
 void register_user_commands(app::CommandTable& table)
 {
-    table.add("get_users",
-              app::listing_command(RejectAs::Plain, { kTarget, "Failed to load users: " }, user_service::get_users));
-    table.add("get_user_by_id", get_user_by_id);
-    table.add("insert_user", insert_user);
-    table.add("update_user_data", update_user_data);
-    table.add("login", login);
-    table.add("get_logged_user", get_logged_user);
+    app::DomainCommands commands(table, kDomain);
+    commands.listing("get_users", user_service::get_users);
+    commands.add("get_user_by_id", get_user_by_id);
+    commands.add("insert_user", insert_user);
+    commands.add("update_user_data", update_user_data);
+    commands.add("login", login);
+    commands.add("get_logged_user", get_logged_user);
 }
 
 } // namespace quorbel::commands

@@ -1,27 +1,22 @@
 #include "commands/warehouse_commands.hpp"
 
-#include "commands/service_commands.hpp"
+#include "commands/domain_commands.hpp"
 #include "services/inventory_movement_service.hpp"
 
 namespace quorbel::commands {
 
 namespace {
 
-using app::RejectAs;
-
-constexpr std::string_view kTarget = "quorbel_lib::commands::warehouse_commands";
+constexpr app::CommandDomain kDomain { app::RejectAs::Plain, "quorbel_lib::commands::warehouse_commands",
+                                       app::kFailedToLoad };
 
 } // namespace
 
 void register_warehouse_commands(app::CommandTable& table)
 {
-    table.add("get_warehouse_situation",
-              app::listing_command(RejectAs::Plain, { kTarget, "Failed to load get_warehouse_situation: " },
-                                   inventory_movement_service::get_warehouse_situation));
-    table.add("get_warehouse_detail",
-              app::argument_command<std::string>("gtin", RejectAs::Plain,
-                                                 { kTarget, "Failed to load get_warehouse_detail: " },
-                                                 inventory_movement_service::get_movements_by_gtin));
+    app::DomainCommands commands(table, kDomain);
+    commands.listing("get_warehouse_situation", inventory_movement_service::get_warehouse_situation);
+    commands.argument<std::string>("get_warehouse_detail", "gtin", inventory_movement_service::get_movements_by_gtin);
 }
 
 } // namespace quorbel::commands

@@ -1,12 +1,12 @@
 #include "services/department_service.hpp"
 
-#include "db/changed_rows.hpp"
 #include "ground/logging.hpp"
 #include "repositories/department_repository.hpp"
 #include "services/audited_write.hpp"
 #include "services/coded_registry.hpp"
+#include "services/service_support.hpp"
 
-#include <algorithm>
+#include <utility>
 
 namespace quorbel::department_service {
 
@@ -20,26 +20,20 @@ constexpr coded_registry::Messages kMessages {
     .name_too_short = "La denominazione del reparto deve essere di almeno 2 caratteri",
 };
 
-std::vector<Department> departments_of(std::vector<DepartmentRow> const& rows)
+std::vector<Department> departments_of(std::vector<DepartmentRow>&& rows)
 {
-    std::vector<Department> departments;
-    std::ranges::transform(rows, std::back_inserter(departments), &DepartmentRow::department);
-    return departments;
+    return service_support::records_of<Department>(std::move(rows), &DepartmentRow::department);
 }
 
 } // namespace
 
 Result<std::vector<Department>> list_departments(db::Pool& pool)
 {
-    auto rows = [&]() -> Result<std::vector<DepartmentRow>> {
+    auto const read = [&]() -> Result<std::vector<DepartmentRow>> {
         auto connection = TRY(pool.acquire());
         return department_repository::list_all(*connection);
-    }();
-    if (!rows) {
-        logging::error(kTarget, "Failed to retrieve departments: " + rows.error().debug());
-        return std::unexpected(std::move(rows).error());
-    }
-    return departments_of(*rows);
+    };
+    return departments_of(TRY(service_support::logged_list(read(), kTarget, "departments")));
 }
 
 Result<std::vector<Department>> list_active_departments(db::Pool& pool)

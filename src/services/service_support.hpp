@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -21,14 +22,15 @@ Result<T> logged_list(Result<T> list, std::string_view target, std::string_view 
     return list;
 }
 
-// The public records of rows that also carry columns callers never see.
+// The public records of rows that also carry columns callers never see;
+// `project` is the row's member or getter that holds the record.
 template <class Record, class Row, class Project>
 std::vector<Record> records_of(std::vector<Row>&& rows, Project project)
 {
     std::vector<Record> records;
     records.reserve(rows.size());
     for (auto& row : rows)
-        records.push_back(std::move(row.*project));
+        records.push_back(std::invoke(project, std::move(row)));
     return records;
 }
 

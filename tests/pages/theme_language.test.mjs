@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { call, createUser, localeTexts, logIn, openMainPage, ownerNick, ownerPassword, screenshot } from './support/frame.mjs';
+import { call, createUser, localeTexts, logIn, openMainPage, openPage, ownerNick, ownerPassword, screenshot } from './support/frame.mjs';
 import { frame, page, usePageFrame } from './support/page_frame.mjs';
 
 usePageFrame({
@@ -76,7 +76,7 @@ test('a language change re-labels the visible page at once', async () => {
   await openMainPage(frame);
   await logIn(page, ownerNick, ownerPassword);
   await page.locator('#page_title').filter({ hasNotText: /^$/ }).waitFor();
-  await page.evaluate(() => window.openPage('configurations'));
+  await openPage(page, 'configurations');
   await page.locator('#companyLanguage option[value="en"]').waitFor({ state: 'attached' });
   const [italian, english, german] = await Promise.all(['it', 'en', 'de'].map(localeTexts));
   assert.equal(await page.textContent('#defaultOpen'), italian['dati-aziendali']);
@@ -97,7 +97,7 @@ test('a language change re-labels the visible page at once', async () => {
 test('a language answer older than the last locale event is dropped', async () => {
   await openMainPage(frame);
   await logIn(page, ownerNick, ownerPassword);
-  await page.evaluate(() => window.openPage('configurations'));
+  await openPage(page, 'configurations');
   await page.locator('#companyLanguage option[value="en"]').waitFor({ state: 'attached' });
   const german = await localeTexts('de');
 

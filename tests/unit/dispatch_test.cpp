@@ -1,3 +1,4 @@
+#include "commands/command_support.hpp"
 #include "support/test_database.hpp"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,32 @@ TEST_F(CoreTest, StateAccessorsNameWhoIsLoggedInAndWhichCompanyOwnsTheData)
     company.id = 42;
     state().owner_company.set(company);
     EXPECT_EQ(app_state::current_company_id(state()), 42);
+}
+
+TEST(CommandDomainTest, FailureLinesAreNamedAfterTheirCommand)
+{
+    struct Case {
+        std::string_view pattern;
+        std::string_view command;
+        std::string prefix;
+    };
+    std::vector<Case> const cases {
+        { app::kCommandError, "update_outer_food", "update_outer_food error: " },
+        { app::kFailedTo, "save_storage_unit", "Failed to save_storage_unit: " },
+        { app::kFailedToLoad, "get_allergens", "Failed to load get_allergens: " },
+        { app::kFailedToLoadSubject, "get_audit_logs", "Failed to load audit_logs: " },
+        { app::kFailedToLoadSubject, "login", "Failed to load login: " },
+        { "Errore in {0}(): ", "get_companies", "Errore in get_companies(): " },
+        { "Failed to set configurations: ", "set_configuration", "Failed to set configurations: " },
+    };
+    for (auto const& expected : cases) {
+        constexpr app::CommandDomain domain { app::RejectAs::Plain, "quorbel_lib::commands::x" };
+        auto const log = domain.logging_as(expected.pattern).failure_log(expected.command);
+        ASSERT_TRUE(log) << expected.command;
+        EXPECT_EQ(log->target, "quorbel_lib::commands::x");
+        EXPECT_EQ(log->prefix, expected.prefix) << expected.pattern;
+    }
+    EXPECT_FALSE(app::CommandDomain { app::RejectAs::MessageObject }.failure_log("get_menus"));
 }
 
 } // namespace

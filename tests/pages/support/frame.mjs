@@ -28,10 +28,11 @@ export async function startFrame() {
   };
 }
 
-// The main page, started afresh and showing its log-in form.
+// The main page, started afresh and showing its log-in form, its start over
+// (the name field focused, Enter wired).
 export async function openMainPage(frame) {
   await frame.page.goto(frame.host.origin + '/');
-  await frame.page.locator('#login_button').waitFor();
+  await frame.page.locator('#app[data-opened-page="login"]').waitFor({ state: 'attached' });
 }
 
 // Opens a page and waits until its start is over: a click before that can be
