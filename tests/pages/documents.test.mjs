@@ -56,7 +56,8 @@ test('a document is filed with the file picked in the dialog and a reference to 
   await page.selectOption('#docRefType', 'lots');
   await page.fill('#docRefItem', 'Mozzarella - L240312');
   assert.equal(await answered([true], () => page.click('#docAddButton')), texts['documents-doc-saved']);
-  await page.locator('#documentsTable tr').first().waitFor();
+  // The empty list shows a row of its own until the window is read again.
+  await page.locator('#documentsTable tr', { hasText: 'Analisi acqua' }).waitFor();
   assert.deepEqual(await tableRows(page, 'documentsTable'),
     [['Analisi acqua', 'Certificati', picked, 'Lotto: Mozzarella - L240312', 'OK', '', '']]);
   assert.equal(await page.locator('#documentsTable b').count(), 0, 'stored names are shown as text');
