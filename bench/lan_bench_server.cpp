@@ -4,15 +4,7 @@
 // and "url <link>",
 // then serves until SIGINT or SIGTERM.
 
-#include "app/command_table.hpp"
-#include "app/setup.hpp"
-#include "commands/application.hpp"
-#include "ground/logging.hpp"
-#include "services/access_token_service.hpp"
-#include "shell/platform.hpp"
-#include "web/lan_server.hpp"
-
-#include "loopback_shell.hpp"
+#include "loopback_program.hpp"
 
 #include <csignal>
 #include <cstdio>
@@ -29,21 +21,9 @@ int main(int argc, char** argv)
     sigaddset(&stop_signals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
-    bench::LoopbackShell shell;
-    (void)logging::start(shell.log_dir());
-    app::Application application(shell, app::build_command_table());
-    if (auto ready = app::setup(application); !ready) {
-        std::fprintf(stderr, "setup failed: %s\n", ready.error().c_str());
-        return 1;
-    }
-    auto const state = application.app_state();
-    auto const token = access_token_service::create_token(*state->pool, 1, std::string("bench"), 0);
-    auto const url = lan_server::start(app::lan_server_host(application), *state, port);
-    if (!token || !url) {
-        std::fprintf(stderr, "start failed: %s\n", url ? "token" : url.error().c_str());
-        return 1;
-    }
-    std::printf("token %s\nurl %s\n", token->token.c_str(), url->c_str());
+    bench::LoopbackProgram program;
+    auto const access = bench::start_lan_server(program, port);
+    std::printf("token %s\nurl %s\n", access.token.c_str(), access.url.c_str());
     std::fflush(stdout);
     int received = 0;
     sigwait(&stop_signals, &received);

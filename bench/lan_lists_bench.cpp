@@ -10,15 +10,9 @@
 // token in it):
 //   quorbel_lan_lists_bench <database copy> [runs, default 5]
 
-#include "app/command_table.hpp"
+#include "bench_support.hpp"
 #include "list_statements.hpp"
-#include "loopback_shell.hpp"
-#include "app/setup.hpp"
-#include "commands/application.hpp"
-#include "ground/logging.hpp"
-#include "services/access_token_service.hpp"
-#include "shell/platform.hpp"
-#include "web/lan_server.hpp"
+#include "loopback_program.hpp"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -26,7 +20,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -41,6 +34,7 @@
 namespace {
 
 using namespace quorbel;
+using namespace quorbel::bench;
 using namespace std::chrono_literals;
 
 constexpr std::uint16_t kPort = 18789;
@@ -69,19 +63,6 @@ double peak_during(std::function<void()> const& work)
     done = true;
     sampler.join();
     return std::max(peak, resident_mib());
-}
-
-double elapsed_ms(std::function<void()> const& work)
-{
-    auto const start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::ranges::sort(values);
-    return values[values.size() / 2];
 }
 
 struct ListRoute {
@@ -128,25 +109,10 @@ std::vector<Transfer> fetch(ListRoute const& list, std::string const& token, int
     return transfers;
 }
 
-std::size_t drain(SQLite::Statement& statement, std::int64_t bound)
+// The statement read whole, with `bound` as its one parameter when set.
+std::size_t drain_list(SQLite::Statement& statement, std::int64_t bound)
 {
-    statement.reset();
-    if (bound != 0)
-        statement.bind(1, bound);
-    std::size_t rows = 0;
-    while (statement.executeStep()) {
-        for (int index = 0; index < statement.getColumnCount(); ++index) {
-            auto const column = statement.getColumn(index);
-            if (column.isInteger())
-                (void)column.getInt64();
-            else if (column.isFloat())
-                (void)column.getDouble();
-            else if (column.isText())
-                (void)std::string(column.getText());
-        }
-        ++rows;
-    }
-    return rows;
+    return bound != 0 ? drain(statement, bound) : drain(statement);
 }
 
 void measure(ListRoute const& list, std::string const& token, SQLite::Database& db, int runs)
@@ -155,21 +121,23 @@ void measure(ListRoute const& list, std::string const& token, SQLite::Database& 
     std::vector<Transfer> transfers;
     // One transfer more than the runs: the first warms the caches up.
     double const peak_mib = peak_during([&] { transfers = fetch(list, token, runs + 1); });
-    std::vector<double> ours;
+    std::vector<double> transfer_times;
     for (auto const& transfer : transfers | std::views::drop(1))
-        ours.push_back(transfer.ms);
+        transfer_times.push_back(transfer.ms);
     SQLite::Statement statement(db, list.statement);
-    (void)drain(statement, list.bound);
-    std::vector<double> best;
+    (void)drain_list(statement, list.bound);
+    std::vector<double> statement_times;
     for (int run = 0; run < runs; ++run)
-        best.push_back(elapsed_ms([&] { (void)drain(statement, list.bound); }));
+        statement_times.push_back(elapsed_ms([&] { (void)drain_list(statement, list.bound); }));
     std::this_thread::sleep_for(10s);
     double const settled_mib = resident_mib();
     double const size_mib = transfers.back().mib;
+    auto const ours = spread(transfer_times).median;
+    auto const best = spread(statement_times).median;
     auto const name = list.route + (list.bound ? fmt::format(" ({})", list.bound) : std::string());
     fmt::print("{:<44} {:>7.2f} MiB  median {:>8.1f} ms  statement {:>8.1f} ms  ratio {:>5.2f}   RSS start {:>5.0f} MiB  "
                "peak +{:>4.0f} MiB ({:.2f}x answer)  after 10 s {:>5.0f} MiB ({:+.0f})\n",
-               name, size_mib, median(ours), median(best), median(ours) / median(best), start_mib,
+               name, size_mib, ours, best, ours / best, start_mib,
                peak_mib - start_mib, (peak_mib - start_mib) / size_mib, settled_mib, settled_mib - start_mib);
     std::fflush(stdout);
 }
@@ -189,20 +157,8 @@ int main(int argc, char** argv)
     std::filesystem::create_symlink(database, data_home / "it.dalvenor.quorbel" / "quorbel.db");
     setenv("XDG_DATA_HOME", data_home.c_str(), 1);
 
-    bench::LoopbackShell shell;
-    (void)logging::start(shell.log_dir());
-    app::Application application(shell, app::build_command_table());
-    if (auto ready = app::setup(application); !ready) {
-        std::fprintf(stderr, "setup failed: %s\n", ready.error().c_str());
-        return 1;
-    }
-    auto const state = application.app_state();
-    auto const token = access_token_service::create_token(*state->pool, 1, std::string("bench"), 0);
-    auto const url = lan_server::start(app::lan_server_host(application), *state, kPort);
-    if (!token || !url) {
-        std::fprintf(stderr, "start failed\n");
-        return 1;
-    }
+    bench::LoopbackProgram program;
+    auto const access = bench::start_lan_server(program, kPort);
     SQLite::Database db(database.string(), SQLite::OPEN_READONLY);
     std::int64_t const most_used = db.execAndGet("SELECT source_lot_id FROM production_batch_ingredients "
                                                  "GROUP BY source_lot_id ORDER BY COUNT(*) DESC, source_lot_id LIMIT 1")
@@ -215,7 +171,7 @@ int main(int argc, char** argv)
                               ListRoute { "/api/own-foods/qcs", bench::kQualityControlsSql },
                               ListRoute { "/api/traceability/descendants-preview", bench::kDescendantsSql,
                                           fmt::format(R"({{"lot_id":{}}})", most_used), most_used } })
-        measure(list, token->token, db, runs);
+        measure(list, access.token, db, runs);
     std::filesystem::remove_all(data_home);
     std::_Exit(0);
 }

@@ -12,7 +12,7 @@
 // The two sides of each figure run in turn, so that both see the same cache
 // and the same load; each prints its median and 95th percentile.
 
-#include "db/pool.hpp"
+#include "bench_support.hpp"
 #include "list_statements.hpp"
 #include "ground/local_time.hpp"
 #include "repositories/inventory_repository.hpp"
@@ -41,8 +41,8 @@
 namespace {
 
 using namespace quorbel;
+using namespace quorbel::bench;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using Id = std::int64_t;
 
 constexpr int kMinRuns = 15;
@@ -54,37 +54,6 @@ std::string g_only;
 fs::path g_copy_dir;
 
 bool selected(std::string_view name) { return name.find(g_only) != std::string_view::npos; }
-
-template <class T> T must(Result<T> result, char const* what)
-{
-    if (!result) {
-        std::fprintf(stderr, "%s failed: %s\n", what, result.error().debug().c_str());
-        std::exit(1);
-    }
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
-}
-
-struct Spread {
-    double median;
-    double p95;
-};
-
-Spread spread(std::vector<double> times)
-{
-    std::ranges::sort(times);
-    auto const at = [&](double share) {
-        return times[std::min(times.size() - 1, static_cast<std::size_t>(share * static_cast<double>(times.size())))];
-    };
-    return { at(0.5), at(0.95) };
-}
-
-double elapsed_ms(std::function<void()> const& work)
-{
-    auto const start = Clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // Runs the program's call and the statement in turn, `after` (untimed) after
 // each, as many times as fit the budget.
@@ -111,29 +80,6 @@ void compare(
     std::printf("%-34s %4d runs   program %9.3f ms (p95 %9.3f)   statement %9.3f ms (p95 %9.3f)   ratio %5.2f\n", name,
         runs, a.median, a.p95, b.median, b.p95, a.median / b.median);
     std::fflush(stdout);
-}
-
-// Steps through every row and reads every column, as a caller would.
-template <class... Args> std::size_t drain(SQLite::Statement& statement, Args const&... args)
-{
-    statement.reset();
-    statement.clearBindings();
-    if constexpr (sizeof...(Args) > 0)
-        SQLite::bind(statement, args...);
-    std::size_t rows = 0;
-    while (statement.executeStep()) {
-        for (int index = 0; index < statement.getColumnCount(); ++index) {
-            auto const column = statement.getColumn(index);
-            if (column.isInteger())
-                (void)column.getInt64();
-            else if (column.isFloat())
-                (void)column.getDouble();
-            else if (column.isText())
-                (void)std::string(column.getText());
-        }
-        ++rows;
-    }
-    return rows;
 }
 
 Id scalar(SQLite::Database& db, char const* sql) { return db.execAndGet(sql).getInt64(); }
@@ -332,12 +278,7 @@ int main(int argc, char** argv)
     });
     auto const path = g_copy_dir / "quorbel.db";
     fs::copy_file(argv[1], path);
-    auto created = db::Pool::create(path);
-    if (!created) {
-        std::fprintf(stderr, "cannot open %s: %s\n", argv[1], created.error().description.c_str());
-        return 1;
-    }
-    auto pool = *created;
+    auto const pool = open_pool(path);
     auto& database = *pool;
     SQLite::Database db(path.string(), SQLite::OPEN_READWRITE);
     db.exec("PRAGMA foreign_keys = ON");

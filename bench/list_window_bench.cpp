@@ -8,10 +8,7 @@
 // copy, with $XDG_DATA_HOME holding it as it.dalvenor.quorbel/quorbel.db:
 //   quorbel_list_window_bench [case name | --routes]
 
-#include "app/command_table.hpp"
-#include "app/setup.hpp"
 #include "commands/application.hpp"
-#include "ground/logging.hpp"
 #include "repositories/audit_log_repository.hpp"
 #include "repositories/delivery_repository.hpp"
 #include "repositories/document_reference_repository.hpp"
@@ -22,15 +19,14 @@
 #include "repositories/recall_repository.hpp"
 #include "repositories/sale_repository.hpp"
 #include "repositories/traceability_repository.hpp"
-#include "state/app_state.hpp"
 
+#include "bench_support.hpp"
 #include "list_window_cases.hpp"
-#include "loopback_shell.hpp"
+#include "loopback_program.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <future>
@@ -40,36 +36,9 @@
 namespace {
 
 using namespace quorbel;
+using namespace quorbel::bench;
 
 constexpr int kRuns = 21;
-
-struct Timing {
-    double median {};
-    double p95 {};
-};
-
-Timing spread(std::vector<double> times)
-{
-    std::ranges::sort(times);
-    return { .median = times[times.size() / 2], .p95 = times[times.size() * 95 / 100] };
-}
-
-double elapsed_ms(std::function<void()> const& work)
-{
-    auto const start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-template <class T>
-T must(Result<T> result, char const* what)
-{
-    if (!result) {
-        fmt::print(stderr, "{} failed: {}\n", what, result.error().debug());
-        std::exit(1);
-    }
-    return std::move(*result);
-}
 
 template <class Query>
 std::pair<Query, ListWindow> query_of(app::Json const& arguments)
@@ -209,14 +178,9 @@ int main(int argc, char** argv)
                 fmt::print("{} {}\n", item.name, item.route);
         return 0;
     }
-    bench::LoopbackShell shell;
-    (void)logging::start(shell.log_dir());
-    app::Application application(shell, app::build_command_table());
-    if (auto ready = app::setup(application); !ready) {
-        fmt::print(stderr, "setup failed: {}\n", ready.error());
-        return 1;
-    }
-    auto& pool = *application.app_state()->pool;
+    LoopbackProgram program;
+    auto& application = program.application();
+    auto& pool = *program.state().pool;
     for (auto const& item : bench::window_cases()) {
         if (argc > 1 && item.name != argv[1])
             continue;

@@ -13,7 +13,8 @@
 // blocked. Either way a recipe with eight ingredients is added, over the
 // eight foods with the most stock that a run may consume.
 
-#include "db/connection.hpp"
+#include "bench_support.hpp"
+#include "scratch_database.hpp"
 #include "ground/local_time.hpp"
 #include "repositories/lot_repository.hpp"
 #include "services/own_food_service.hpp"
@@ -35,6 +36,7 @@
 namespace {
 
 using namespace quorbel;
+using namespace quorbel::bench;
 namespace fs = std::filesystem;
 
 constexpr int kRounds = 60;
@@ -113,16 +115,6 @@ void report(char const* name, std::function<void()> const& work)
     }
     std::ranges::sort(times);
     std::printf("%-40s median %8.3f ms   p90 %8.3f ms\n", name, times[times.size() / 2], times[times.size() * 9 / 10]);
-}
-
-template <class T>
-T must(Result<T> result, char const* what)
-{
-    if (!result) {
-        std::fprintf(stderr, "%s failed: %s\n", what, result.error().debug().c_str());
-        std::exit(1);
-    }
-    return std::move(*result);
 }
 
 // The foods whose usable stock covers every timed run, most stock first:
@@ -233,7 +225,8 @@ void fill_batches(SQLite::Database& db, int count)
     transaction.commit();
 }
 
-void drain(SQLite::Statement& statement)
+// Steps through the answer reading only its first column.
+void step_through(SQLite::Statement& statement)
 {
     while (statement.executeStep())
         (void)statement.getColumn(0).getInt64();
@@ -318,23 +311,9 @@ void best_run(SQLite::Database& db, std::int64_t recipe_id, double quantity, int
 
 int main(int argc, char** argv)
 {
-    auto const dir = fs::temp_directory_path() / fmt::format("quorbel-production-bench-{}", ::getpid());
-    fs::create_directories(dir);
-    auto const path = dir / "quorbel.db";
-    if (argc > 1) {
-        fs::copy_file(argv[1], path);
-    } else {
-        fs::copy_file(fs::path(QUORBEL_BUILD_RESOURCE_DIR) / "src/db/quorbel-empty-db.sqlite3", path);
-        fill_synthetic(path);
-    }
-    auto const pool = [&] {
-        auto created = db::connection::create_pool("sqlite:" + path.string());
-        if (!created) {
-            std::fprintf(stderr, "cannot open %s\n", path.string().c_str());
-            std::exit(1);
-        }
-        return *created;
-    }();
+    auto const scratch = scratch_database("quorbel-production-bench", argc > 1 ? argv[1] : nullptr, fill_synthetic);
+    auto const& path = scratch.file;
+    auto const pool = open_pool(path);
 
     SQLite::Database db(path.string(), SQLite::OPEN_READWRITE);
     db.exec("PRAGMA foreign_keys = ON");
@@ -367,7 +346,7 @@ int main(int argc, char** argv)
     report("requirements (best SQL)", [&] {
         requirements.bind(1, 20.0);
         requirements.bind(2, recipe_id);
-        drain(requirements);
+        step_through(requirements);
     });
 
     report("available ingredients (service)",
@@ -377,10 +356,10 @@ int main(int argc, char** argv)
     report("available ingredients (one statement)", [&] {
         for (int i = 1; i <= 3; ++i)
             ingredients.bind(i, today);
-        drain(ingredients);
+        step_through(ingredients);
     });
     SQLite::Statement lot_scan(db, kLotScanSql);
-    report("available ingredients (lot scan alone)", [&] { drain(lot_scan); });
+    report("available ingredients (lot scan alone)", [&] { step_through(lot_scan); });
 
     fill_batches(db, 5000);
     std::printf("production batches %lld\n",
@@ -394,7 +373,7 @@ int main(int argc, char** argv)
                                   "ON im.lot_id = l.id AND im.movement_type = 'production_output' "
                                   "LEFT JOIN units_of_measure um ON um.id = l.unit_of_measure_id "
                                   "ORDER BY pb.created_at DESC");
-    report("production history (best SQL)", [&] { drain(history); });
+    report("production history (best SQL)", [&] { step_through(history); });
     report("production history (SQL + values read)", [&] { (void)drain_values(history); });
 
     report("production warehouse (service)",
@@ -402,7 +381,7 @@ int main(int argc, char** argv)
     SQLite::Statement warehouse(db, "SELECT l.food_id, COUNT(*), TOTAL(b), MIN(CASE WHEN b > 0 THEN l.expiration_date END) "
                                     "FROM (SELECT l.food_id, l.expiration_date, " LOT_BALANCE " AS b FROM lots l "
                                     "WHERE l.lot_type = 'internal') l GROUP BY l.food_id");
-    report("production warehouse (best SQL)", [&] { drain(warehouse); });
+    report("production warehouse (best SQL)", [&] { step_through(warehouse); });
 
     auto const busy_lot = db.execAndGet("SELECT id FROM lots WHERE number = 'LP0000000'").getInt64();
     report("lot movements (service)",
@@ -411,10 +390,10 @@ int main(int argc, char** argv)
                                     "WHERE im.lot_id = ? ORDER BY im.movement_date, im.id");
     report("lot movements (best SQL)", [&] {
         movements.bind(1, busy_lot);
-        drain(movements);
+        step_through(movements);
     });
 
     pool->close();
-    fs::remove_all(dir);
+    fs::remove_all(scratch.folder);
     return 0;
 }

@@ -10,7 +10,8 @@
 // (each lot an ingredient of two others), 50,000 unrelated lots, every lot
 // with its stock, and 54,000 sale items spread over 300 customers.
 
-#include "db/connection.hpp"
+#include "bench_support.hpp"
+#include "scratch_database.hpp"
 #include "services/recall_service.hpp"
 
 #include <SQLiteCpp/Database.h>
@@ -29,6 +30,7 @@
 namespace {
 
 using namespace quorbel;
+using namespace quorbel::bench;
 namespace fs = std::filesystem;
 
 constexpr int kRounds = 21;
@@ -75,48 +77,15 @@ void report(char const* name, std::vector<double> times)
     std::printf("%-28s median %9.3f ms   p90 %9.3f ms\n", name, times[times.size() / 2], times[times.size() * 9 / 10]);
 }
 
-double timed(std::function<void()> const& work)
-{
-    auto const start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-template <class T>
-T must(Result<T> result, char const* what)
-{
-    if (!result) {
-        std::fprintf(stderr, "%s failed: %s\n", what, result.error().debug().c_str());
-        std::exit(1);
-    }
-    return std::move(*result);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    auto const dir = fs::temp_directory_path() / fmt::format("quorbel-recall-bench-{}", ::getpid());
-    fs::create_directories(dir);
-    auto const path = dir / "quorbel.db";
-    std::int64_t root = 1;
-    std::int64_t qc_lot = 1;
-    if (argc > 3) {
-        fs::copy_file(argv[1], path);
-        root = std::atoll(argv[2]);
-        qc_lot = std::atoll(argv[3]);
-    } else {
-        fs::copy_file(fs::path(QUORBEL_BUILD_RESOURCE_DIR) / "src/db/quorbel-empty-db.sqlite3", path);
-        fill_synthetic(path);
-    }
-    auto const pool = [&] {
-        auto created = db::connection::create_pool("sqlite:" + path.string());
-        if (!created) {
-            std::fprintf(stderr, "cannot open %s\n", path.string().c_str());
-            std::exit(1);
-        }
-        return *created;
-    }();
+    auto const scratch = scratch_database("quorbel-recall-bench", argc > 3 ? argv[1] : nullptr, fill_synthetic);
+    auto const& path = scratch.file;
+    std::int64_t const root = argc > 3 ? std::atoll(argv[2]) : 1;
+    std::int64_t const qc_lot = argc > 3 ? std::atoll(argv[3]) : 1;
+    auto const pool = open_pool(path);
     auto const user_id = SQLite::Database(path.string()).execAndGet("SELECT id FROM users ORDER BY id LIMIT 1").getInt64();
 
     auto const preview = must(recall_service::preview_recall(*pool, root), "preview_recall");
@@ -127,13 +96,13 @@ int main(int argc, char** argv)
     NewRecallDto const request { .qc_lot_id = qc_lot, .lot_id = root, .consequence = "recalled", .reason = "Bench",
                                  .notes = std::nullopt, .authority_notified = false };
     for (int round = 0; round < kRounds; ++round) {
-        previews.push_back(timed([&] { must(recall_service::preview_recall(*pool, root), "preview_recall"); }));
-        recalls.push_back(timed([&] { must(recall_service::create_recall_from_qc(*pool, request, user_id), "create_recall"); }));
+        previews.push_back(elapsed_ms([&] { must(recall_service::preview_recall(*pool, root), "preview_recall"); }));
+        recalls.push_back(elapsed_ms([&] { must(recall_service::create_recall_from_qc(*pool, request, user_id), "create_recall"); }));
         auto const recall_id = SQLite::Database(path.string()).execAndGet("SELECT MAX(id) FROM recalls").getInt64();
-        deletions.push_back(timed([&] { must(recall_service::delete_recall(*pool, recall_id, user_id), "delete_recall"); }));
+        deletions.push_back(elapsed_ms([&] { must(recall_service::delete_recall(*pool, recall_id, user_id), "delete_recall"); }));
     }
     report("preview_recall", previews);
     report("create_recall (recalled)", recalls);
     report("delete_recall", deletions);
-    fs::remove_all(dir);
+    fs::remove_all(scratch.folder);
 }

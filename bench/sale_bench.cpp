@@ -8,14 +8,13 @@
 // sales):
 //   quorbel_sale_bench <database>
 
-#include "db/pool.hpp"
+#include "bench_support.hpp"
 #include "list_statements.hpp"
 #include "services/sale_service.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <type_traits>
@@ -25,11 +24,10 @@
 namespace {
 
 using namespace quorbel;
+using namespace quorbel::bench;
 
 constexpr int kRuns = 31;
 constexpr std::int64_t kUser = 1;
-
-
 
 // The saleable lots summed over every movement of each lot.
 constexpr char const* kSaleableLotsStatement
@@ -42,24 +40,6 @@ constexpr char const* kSaleableLotsStatement
       "AND l.expiration_date >= date('now', 'localtime') "
       "GROUP BY l.id, l.number, l.expiration_date, l.unit_of_measure_id, um.symbol "
       "HAVING quantity_available > 0 ORDER BY l.expiration_date ASC, l.number ASC";
-
-struct Timing {
-    double median {};
-    double p95 {};
-};
-
-Timing spread(std::vector<double> times)
-{
-    std::ranges::sort(times);
-    return { .median = times[times.size() / 2], .p95 = times[times.size() * 95 / 100] };
-}
-
-double elapsed_ms(std::function<void()> const& work)
-{
-    auto const start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 void report(char const* what, Timing ours, Timing statement)
 {
@@ -86,17 +66,6 @@ void compare(char const* what, std::function<void()> const& ours, std::function<
         }
     }
     report(what, spread(our_times), spread(statement_times));
-}
-
-template <class T>
-T must(Result<T> result, char const* what)
-{
-    if (!result) {
-        fmt::print(stderr, "{} failed: {}\n", what, result.error().debug());
-        std::exit(1);
-    }
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
 }
 
 // Steps through every row without reading a value: the least any caller
@@ -199,12 +168,8 @@ int main(int argc, char** argv)
         fmt::print(stderr, "usage: {} <database>\n", argv[0]);
         return 2;
     }
-    auto pool = db::Pool::create(argv[1]);
-    if (!pool) {
-        fmt::print(stderr, "cannot open {}: {}\n", argv[1], pool.error().description);
-        return 1;
-    }
-    auto& database = **pool;
+    auto const pool = open_pool(argv[1]);
+    auto& database = *pool;
 
     auto const sales = must(sale_service::get_sales(database), "get_sales");
     fmt::print("{} sales listed\n", sales.size());

@@ -4,14 +4,13 @@
 //   quorbel_trace_dashboard_bench <database> [raw lot id]
 // Without a lot id it takes the bought lot used in the most productions.
 
-#include "db/pool.hpp"
+#include "bench_support.hpp"
 #include "services/dashboard_service.hpp"
 #include "services/traceability_service.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -21,6 +20,7 @@
 namespace {
 
 using namespace quorbel;
+using namespace quorbel::bench;
 
 constexpr int kRuns = 31;
 
@@ -51,32 +51,13 @@ constexpr char const* kBackwardStatement
       "LEFT JOIN companies c ON c.id = l.supplier_id LEFT JOIN lot_status ls ON ls.id = l.status_id "
       "ORDER BY s.depth, s.lot_id";
 
-struct Timing {
-    double median {};
-    double p95 {};
-};
-
 Timing time_ms(std::function<void()> const& work)
 {
     std::vector<double> times;
     work();
-    for (int run = 0; run < kRuns; ++run) {
-        auto const start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::ranges::sort(times);
-    return { times[times.size() / 2], times[(times.size() * 95 + 99) / 100 - 1] };
-}
-
-template <class T>
-T must(Result<T> result, char const* what)
-{
-    if (!result) {
-        fmt::print(stderr, "{} failed: {}\n", what, result.error().debug());
-        std::exit(1);
-    }
-    return std::move(*result);
+    for (int run = 0; run < kRuns; ++run)
+        times.push_back(elapsed_ms(work));
+    return spread(std::move(times));
 }
 
 std::int64_t statement_rows(db::Pool& pool, char const* sql, std::int64_t lot_id)
@@ -221,12 +202,8 @@ int main(int argc, char** argv)
         fmt::print(stderr, "usage: {} <database> [raw lot id]\n", argv[0]);
         return 2;
     }
-    auto pool = db::Pool::create(argv[1]);
-    if (!pool) {
-        fmt::print(stderr, "cannot open {}: {}\n", argv[1], pool.error().description);
-        return 1;
-    }
-    auto& database = **pool;
+    auto const pool = open_pool(argv[1]);
+    auto& database = *pool;
     auto const raw_lot = argc > 2 ? std::atoll(argv[2])
                                   : scalar(database, "SELECT pbi.source_lot_id AS value FROM production_batch_ingredients pbi "
                                                      "JOIN lots l ON l.id = pbi.source_lot_id WHERE l.lot_type = 'incoming' "

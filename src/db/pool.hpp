@@ -1,15 +1,18 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "db/write_queue.hpp"
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace quorbel::db {
@@ -59,10 +62,9 @@ public:
     // connections that changed a row of one of `tables`.
     std::shared_ptr<ChangeCounters::Counter const> watch_changes(std::vector<std::string> tables);
 
-    // Taken by each write transaction before its connection: writers queue
-    // here in the process instead of holding connections that readers need
-    // while they wait on SQLite's lock.
-    std::timed_mutex& write_lock() { return m_write_lock; }
+    // Where write transactions wait for their turn: in the process, without
+    // holding connections that readers need, and committed in groups.
+    WriteQueue& write_queue() { return m_write_queue; }
     std::chrono::milliseconds acquire_timeout() const { return m_settings.acquire_timeout; }
 
     Pool(std::filesystem::path database_path, PoolSettings settings);
@@ -105,34 +107,78 @@ private:
     std::size_t m_open { 0 };
     bool m_closed { false };
     std::shared_ptr<ChangeCounters> m_changes { std::make_shared<ChangeCounters>() };
-    std::timed_mutex m_write_lock;
+    WriteQueue m_write_queue;
 };
 
 // A wait for a connection, or for a write transaction's turn, that lasted
 // longer than the pool's time-out.
 AppError timed_out_error();
 
-// Runs `work` inside a transaction that takes the write lock at its start, so
-// that check-then-write services see no concurrent writer between the check
-// and the write. Commits when `work` succeeds, rolls back otherwise.
+namespace detail {
+
+// A caller's work and its result, kept on the caller's stack while the write
+// queue runs it, possibly on another thread.
+template <class F, class R>
+class QueuedWork final : public WriteJob {
+public:
+    explicit QueuedWork(F& work)
+        : m_work(work)
+    {
+    }
+
+    bool run(Connection& transaction) noexcept override
+    {
+        try {
+            m_result.emplace(m_work(transaction));
+            return m_result->has_value();
+        } catch (...) {
+            m_exception = std::current_exception();
+            return false;
+        }
+    }
+
+    void fail(AppError const& error) noexcept override { m_result.emplace(std::unexpect, error); }
+
+    R take_result()
+    {
+        if (m_exception)
+            std::rethrow_exception(m_exception);
+        return std::move(*m_result);
+    }
+
+private:
+    F& m_work;
+    std::optional<R> m_result;
+    std::exception_ptr m_exception;
+};
+
+template <class F>
+auto run_joined(Connection& transaction, F& work) -> decltype(work(transaction))
+{
+    TRY(open_savepoint(transaction, kJoinedWriteSavepoint));
+    auto result = work(transaction);
+    TRY(close_savepoint(transaction, kJoinedWriteSavepoint, result ? KeepWork::Yes : KeepWork::No));
+    return result;
+}
+
+} // namespace detail
+
+// Runs `work` inside a transaction that holds SQLite's write lock from its
+// start, so that check-then-write services see no concurrent writer between
+// the check and the write. Its writes are kept when it succeeds and rolled
+// back otherwise, and it returns only once they are on disk or gone: writers
+// that wait at the same moment are committed together (see `WriteQueue`).
+// Called from inside another write's work on the same thread, it joins that
+// transaction, and its writes are committed with the caller's.
 template <class F>
 auto with_write_transaction(Pool& pool, F&& work) -> decltype(work(std::declval<Connection&>()))
 {
-    std::unique_lock turn(pool.write_lock(), std::defer_lock);
-    if (!turn.try_lock_for(pool.acquire_timeout()))
-        return std::unexpected(timed_out_error());
-    auto connection = TRY(pool.acquire());
-    TRY(connection->execute_batch("BEGIN IMMEDIATE"));
-    auto result = work(*connection);
-    if (!result) {
-        (void)connection->execute_batch("ROLLBACK");
-        return result;
-    }
-    if (auto committed = connection->execute_batch("COMMIT"); !committed) {
-        (void)connection->execute_batch("ROLLBACK");
-        return std::unexpected(std::move(committed).error());
-    }
-    return result;
+    using WorkResult = decltype(work(std::declval<Connection&>()));
+    if (auto* joined = WriteQueue::joined_transaction(pool))
+        return detail::run_joined(*joined, work);
+    detail::QueuedWork<std::remove_reference_t<F>, WorkResult> job(work);
+    pool.write_queue().submit(pool, job);
+    return job.take_result();
 }
 
 } // namespace quorbel::db

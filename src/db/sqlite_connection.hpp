@@ -122,6 +122,7 @@ public:
     Result<void> execute_batch(std::string const& sql);
 
     std::int64_t last_insert_id() const { return m_database.getLastInsertRowid(); }
+    bool in_transaction() const { return sqlite3_get_autocommit(m_database.getHandle()) == 0; }
     bool is_usable();
     std::chrono::steady_clock::time_point opened_at() const { return m_opened_at; }
 

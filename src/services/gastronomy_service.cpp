@@ -5,7 +5,7 @@
 #include "ground/text.hpp"
 #include "repositories/food_repository.hpp"
 #include "repositories/menu_repository.hpp"
-#include "repositories/own_food_repository.hpp"
+#include "repositories/recipe_repository.hpp"
 #include "services/audited_write.hpp"
 #include "steps/production_run.hpp"
 
@@ -84,7 +84,7 @@ struct PlannedRun {
 Result<PlannedRun> planned_run(db::Connection& transaction, ProduceDishDto const& item,
                                std::chrono::year_month_day today)
 {
-    auto const recipe = TRY(own_food_repository::get_recipe_by_id(transaction, item.recipe_id));
+    auto const recipe = TRY(recipe_repository::get_recipe_by_id(transaction, item.recipe_id));
     if (!recipe)
         return refused(fmt::format("Ricetta {} non trovata", item.recipe_id));
     return PlannedRun { .recipe_name = recipe->name, .request = ProductionRequestDto {

@@ -4,7 +4,9 @@
 
 #include "repositories/inventory_repository.hpp"
 #include "repositories/lot_repository.hpp"
-#include "repositories/own_food_repository.hpp"
+#include "repositories/production_batch_repository.hpp"
+#include "repositories/production_warehouse_repository.hpp"
+#include "repositories/recipe_repository.hpp"
 #include "repositories/sale_repository.hpp"
 #include "services/audited_write.hpp"
 
@@ -50,14 +52,14 @@ Result<void> check_output_lot_unused(db::Connection& transaction, std::int64_t l
 Result<int> remove_run(db::Connection& transaction, ProductionBatch const& batch)
 {
     Origin const origin { .kind = OriginKind::ProductionBatch, .id = batch.batch_id };
-    for (auto const& ingredient : TRY(own_food_repository::get_batch_ingredients(transaction, batch.batch_id)))
+    for (auto const& ingredient : TRY(production_batch_repository::get_batch_ingredients(transaction, batch.batch_id)))
         TRY(inventory_repository::delete_movements(transaction, ingredient.source_lot_id,
                                                    MovementType::ProductionInput, origin));
-    TRY(own_food_repository::delete_batch_ingredients(transaction, batch.batch_id));
+    TRY(production_batch_repository::delete_batch_ingredients(transaction, batch.batch_id));
     TRY(inventory_repository::delete_movements(transaction, batch.output_lot_id, MovementType::ProductionOutput,
                                                origin));
     TRY(lot_repository::delete_lot_storage(transaction, batch.output_lot_id));
-    auto const removed = TRY(own_food_repository::delete_production_batch(transaction, batch.batch_id));
+    auto const removed = TRY(production_batch_repository::delete_production_batch(transaction, batch.batch_id));
     TRY(lot_repository::delete_lot(transaction, batch.output_lot_id));
     return removed;
 }
@@ -67,23 +69,23 @@ Result<int> remove_run(db::Connection& transaction, ProductionBatch const& batch
 Result<std::vector<ProductionBatch>> list_production_batches(db::Pool& pool)
 {
     auto connection = TRY(pool.acquire());
-    return own_food_repository::list_production_batches(*connection);
+    return production_batch_repository::list_production_batches(*connection);
 }
 
 Result<ProductionHistoryWindow> list_production_batch_window(db::Pool& pool, ProductionHistoryQuery const&,
                                                              ListWindow const& window)
 {
     auto connection = TRY(pool.acquire());
-    auto rows = TRY(own_food_repository::list_production_batch_window(*connection, window));
-    auto const total = TRY(own_food_repository::count_production_batches(*connection, window));
+    auto rows = TRY(production_batch_repository::list_production_batch_window(*connection, window));
+    auto const total = TRY(production_batch_repository::count_production_batches(*connection, window));
     return ProductionHistoryWindow { .rows = std::move(rows), .total = total };
 }
 
 Result<ProductionDetail> get_production_batch_detail(db::Pool& pool, std::int64_t batch_id)
 {
     auto connection = TRY(pool.acquire());
-    auto batch = TRY(own_food_repository::get_production_batch(*connection, batch_id));
-    auto ingredients = TRY(own_food_repository::get_batch_ingredients(*connection, batch_id));
+    auto batch = TRY(production_batch_repository::get_production_batch(*connection, batch_id));
+    auto ingredients = TRY(production_batch_repository::get_batch_ingredients(*connection, batch_id));
     return ProductionDetail { .batch = std::move(batch), .ingredients = std::move(ingredients) };
 }
 
@@ -93,7 +95,7 @@ Result<std::string> delete_production_batch(db::Pool& pool, std::int64_t batch_i
     // lot recorded meanwhile cannot slip between check and deletion.
     std::string food_name;
     auto const removal = [&](db::Connection& transaction) -> Result<int> {
-        auto const batch = TRY(own_food_repository::get_production_batch(transaction, batch_id));
+        auto const batch = TRY(production_batch_repository::get_production_batch(transaction, batch_id));
         TRY(check_output_lot_unused(transaction, batch.output_lot_id));
         food_name = batch.food_name;
         return remove_run(transaction, batch);
@@ -105,18 +107,18 @@ Result<std::string> delete_production_batch(db::Pool& pool, std::int64_t batch_i
 Result<std::string> delete_recipe(db::Pool& pool, std::int64_t recipe_id)
 {
     return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<std::string> {
-        auto const recipe = TRY(own_food_repository::get_recipe_by_id(transaction, recipe_id));
+        auto const recipe = TRY(recipe_repository::get_recipe_by_id(transaction, recipe_id));
         if (!recipe)
             return refused(std::string(kRecipeMissing));
-        auto const productions = TRY(own_food_repository::count_recipe_productions(transaction, recipe_id));
+        auto const productions = TRY(recipe_repository::count_recipe_productions(transaction, recipe_id));
         if (productions > 0)
             return refused(
                 fmt::format("Impossibile eliminare la ricetta: ci sono {} produzioni che la utilizzano. "
                             "Elimina prima le produzioni.",
                             productions));
-        TRY(own_food_repository::delete_recipe_allergens(transaction, recipe_id));
-        TRY(own_food_repository::delete_recipe_components(transaction, recipe_id));
-        TRY(own_food_repository::delete_recipe(transaction, recipe_id));
+        TRY(recipe_repository::delete_recipe_allergens(transaction, recipe_id));
+        TRY(recipe_repository::delete_recipe_components(transaction, recipe_id));
+        TRY(recipe_repository::delete_recipe(transaction, recipe_id));
         return fmt::format("Ricetta '{}' eliminata con successo.", recipe->name);
     });
 }
@@ -124,13 +126,13 @@ Result<std::string> delete_recipe(db::Pool& pool, std::int64_t recipe_id)
 Result<std::vector<LotMovement>> get_production_lot_movements(db::Pool& pool, std::int64_t lot_id)
 {
     auto connection = TRY(pool.acquire());
-    return own_food_repository::get_production_lot_movements(*connection, lot_id);
+    return production_warehouse_repository::get_production_lot_movements(*connection, lot_id);
 }
 
 Result<std::vector<ProductionWarehouseLot>> get_production_warehouse_lots(db::Pool& pool, std::int64_t food_id)
 {
     auto connection = TRY(pool.acquire());
-    return own_food_repository::get_production_warehouse_lots(*connection, food_id);
+    return production_warehouse_repository::get_production_warehouse_lots(*connection, food_id);
 }
 
 } // namespace quorbel::own_food_service

@@ -7,7 +7,8 @@
 #include "ground/local_time.hpp"
 #include "repositories/allergen_repository.hpp"
 #include "repositories/lot_repository.hpp"
-#include "repositories/own_food_repository.hpp"
+#include "repositories/recipe_lookup_repository.hpp"
+#include "repositories/recipe_repository.hpp"
 #include "steps/production_run.hpp"
 
 #include <algorithm>
@@ -119,12 +120,12 @@ Result<ProductionRequirements> calculate_production_requirements(db::Pool& pool,
                                                                  double quantity)
 {
     auto connection = TRY(pool.acquire());
-    auto const recipe = TRY(own_food_repository::get_recipe_by_id(*connection, recipe_id));
+    auto const recipe = TRY(recipe_repository::get_recipe_by_id(*connection, recipe_id));
     if (!recipe)
         return refused(std::string(kRecipeMissing));
     ProductionRequirements requirements { .recipe_id = recipe_id, .food_name = recipe->name, .quantity = quantity,
                                           .unit_of_measure_id = recipe->default_unit_of_measure_id, .ingredients = {} };
-    for (auto const& component : TRY(own_food_repository::get_recipe_components(*connection, recipe_id))) {
+    for (auto const& component : TRY(recipe_repository::get_recipe_components(*connection, recipe_id))) {
         auto const lots = TRY(lot_repository::get_available_lots_for_food(*connection, component.food_id));
         requirements.ingredients.push_back(requirement_of(component, quantity, lots));
     }
@@ -134,7 +135,7 @@ Result<ProductionRequirements> calculate_production_requirements(db::Pool& pool,
 Result<std::vector<AvailableIngredient>> get_available_ingredients(db::Pool& pool)
 {
     auto connection = TRY(pool.acquire());
-    auto const foods = TRY(own_food_repository::get_ingredient_foods(*connection));
+    auto const foods = TRY(recipe_lookup_repository::get_ingredient_foods(*connection));
     auto const stock = stock_by_food(TRY(lot_repository::get_active_lot_balances(*connection)),
                                      local_time::timestamp().substr(0, 10));
     auto allergens = allergens_by_food(TRY(allergen_repository::get_all_food_allergens(*connection)));

@@ -1,8 +1,10 @@
 #include "services/own_food_service.hpp"
 
 #include "repositories/lot_repository.hpp"
-#include "repositories/own_food_repository.hpp"
 #include "repositories/own_food_codes.hpp"
+#include "repositories/production_warehouse_repository.hpp"
+#include "repositories/recipe_lookup_repository.hpp"
+#include "repositories/recipe_repository.hpp"
 #include "steps/production_run.hpp"
 
 #include <algorithm>
@@ -51,9 +53,9 @@ std::vector<LookupRow> lookup_or_empty(Result<std::vector<LookupRow>> list)
 ProcessNames read_process_names(db::Connection& connection)
 {
     return {
-        .cooking_types = lookup_or_empty(own_food_repository::get_cooking_types(connection)),
-        .menu_categories = lookup_or_empty(own_food_repository::get_menu_categories(connection)),
-        .cooking_techniques = lookup_or_empty(own_food_repository::get_cooking_techniques(connection)),
+        .cooking_types = lookup_or_empty(recipe_lookup_repository::get_cooking_types(connection)),
+        .menu_categories = lookup_or_empty(recipe_lookup_repository::get_menu_categories(connection)),
+        .cooking_techniques = lookup_or_empty(recipe_lookup_repository::get_cooking_techniques(connection)),
     };
 }
 
@@ -98,8 +100,8 @@ RecipeProcessParams process_params_of(RecipeProcessParamsDto const& process, Pro
 
 Result<Recipe> build_recipe(db::Connection& connection, RecipeRow const& row, ProcessNames const& names)
 {
-    auto const components = TRY(own_food_repository::get_recipe_components(connection, row.id));
-    auto allergens = TRY(own_food_repository::get_recipe_allergens(connection, row.id));
+    auto const components = TRY(recipe_repository::get_recipe_components(connection, row.id));
+    auto allergens = TRY(recipe_repository::get_recipe_allergens(connection, row.id));
     Recipe recipe {
         .id = row.id,
         .name = row.name,
@@ -122,7 +124,7 @@ Result<Recipe> build_recipe(db::Connection& connection, RecipeRow const& row, Pr
 
 Result<Recipe> read_recipe(db::Connection& connection, std::int64_t recipe_id)
 {
-    auto const row = TRY(own_food_repository::get_recipe_by_id(connection, recipe_id));
+    auto const row = TRY(recipe_repository::get_recipe_by_id(connection, recipe_id));
     if (!row)
         return refused(std::string(kRecipeMissing));
     return build_recipe(connection, *row, read_process_names(connection));
@@ -131,10 +133,10 @@ Result<Recipe> read_recipe(db::Connection& connection, std::int64_t recipe_id)
 Result<void> write_recipe_links(db::Connection& transaction, std::int64_t recipe_id, RecipeDto const& recipe)
 {
     for (auto const& component : recipe.components)
-        TRY(own_food_repository::insert_recipe_component(transaction, recipe_id, component.food_id,
+        TRY(recipe_repository::insert_recipe_component(transaction, recipe_id, component.food_id,
                                                          component.quantity));
     for (auto const allergen_id : recipe.allergen_ids)
-        TRY(own_food_repository::insert_recipe_allergen(transaction, recipe_id, allergen_id));
+        TRY(recipe_repository::insert_recipe_allergen(transaction, recipe_id, allergen_id));
     return {};
 }
 
@@ -143,9 +145,9 @@ Result<void> write_recipe_links(db::Connection& transaction, std::int64_t recipe
 Result<RecipeProcessLookups> get_recipe_process_lookups(db::Pool& pool)
 {
     auto connection = TRY(pool.acquire());
-    auto const cooking_types = TRY(own_food_repository::get_cooking_types(*connection));
-    auto const menu_categories = TRY(own_food_repository::get_menu_categories(*connection));
-    auto const cooking_techniques = TRY(own_food_repository::get_cooking_techniques(*connection));
+    auto const cooking_types = TRY(recipe_lookup_repository::get_cooking_types(*connection));
+    auto const menu_categories = TRY(recipe_lookup_repository::get_menu_categories(*connection));
+    auto const cooking_techniques = TRY(recipe_lookup_repository::get_cooking_techniques(*connection));
     return RecipeProcessLookups {
         .cooking_types = items_of(cooking_types),
         .menu_categories = items_of(menu_categories),
@@ -156,13 +158,13 @@ Result<RecipeProcessLookups> get_recipe_process_lookups(db::Pool& pool)
 Result<std::vector<FoodCategory>> get_food_categories(db::Pool& pool)
 {
     auto connection = TRY(pool.acquire());
-    return own_food_repository::get_food_categories(*connection);
+    return recipe_lookup_repository::get_food_categories(*connection);
 }
 
 Result<std::vector<Recipe>> get_recipes(db::Pool& pool)
 {
     auto connection = TRY(pool.acquire());
-    auto const rows = TRY(own_food_repository::get_all_recipes(*connection));
+    auto const rows = TRY(recipe_repository::get_all_recipes(*connection));
     auto const names = read_process_names(*connection);
     std::vector<Recipe> recipes;
     recipes.reserve(rows.size());
@@ -182,9 +184,9 @@ Result<Recipe> create_recipe(db::Pool& pool, RecipeDto const& recipe, std::int64
     TRY(check_component_quantities(recipe));
     return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<Recipe> {
         auto const identifier = TRY(own_food_codes::unique_code(own_food_codes::recipe_identifier(), [&](auto code) {
-            return own_food_repository::recipe_identifier_in_use(transaction, code);
+            return recipe_repository::recipe_identifier_in_use(transaction, code);
         }));
-        auto const id = TRY(own_food_repository::insert_recipe(transaction, recipe, identifier, user_id));
+        auto const id = TRY(recipe_repository::insert_recipe(transaction, recipe, identifier, user_id));
         TRY(write_recipe_links(transaction, id, recipe));
         return read_recipe(transaction, id);
     });
@@ -196,10 +198,10 @@ Result<Recipe> update_recipe(db::Pool& pool, RecipeDto const& recipe, std::int64
         return refused(std::string(kInvalidUpdateId));
     TRY(check_component_quantities(recipe));
     return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<Recipe> {
-        if (TRY(own_food_repository::update_recipe(transaction, recipe, user_id)) == 0)
+        if (TRY(recipe_repository::update_recipe(transaction, recipe, user_id)) == 0)
             return refused(std::string(kRecipeMissing));
-        TRY(own_food_repository::delete_recipe_components(transaction, recipe.id));
-        TRY(own_food_repository::delete_recipe_allergens(transaction, recipe.id));
+        TRY(recipe_repository::delete_recipe_components(transaction, recipe.id));
+        TRY(recipe_repository::delete_recipe_allergens(transaction, recipe.id));
         TRY(write_recipe_links(transaction, recipe.id, recipe));
         return read_recipe(transaction, recipe.id);
     });
@@ -214,7 +216,7 @@ Result<std::vector<ProductionQcLot>> get_production_qc_lots(db::Pool& pool, std:
 Result<std::vector<ProductionWarehouseItem>> get_production_warehouse(db::Pool& pool)
 {
     auto connection = TRY(pool.acquire());
-    return own_food_repository::get_production_warehouse(*connection);
+    return production_warehouse_repository::get_production_warehouse(*connection);
 }
 
 } // namespace quorbel::own_food_service

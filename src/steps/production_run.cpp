@@ -10,7 +10,8 @@
 #include "repositories/lot_repository.hpp"
 #include "repositories/lot_storage_repository.hpp"
 #include "repositories/own_food_codes.hpp"
-#include "repositories/own_food_repository.hpp"
+#include "repositories/production_batch_repository.hpp"
+#include "repositories/recipe_repository.hpp"
 #include "repositories/storage_unit_repository.hpp"
 #include "repositories/unit_of_measure_repository.hpp"
 
@@ -72,7 +73,7 @@ Result<void> consume(Run const& run, std::int64_t lot_id, double quantity, std::
 {
     TRY(inventory_repository::create_production_input_movement(run.transaction, lot_id, quantity, unit_of_measure_id,
                                                                run.timestamp, run.batch_id, run.user_id));
-    return own_food_repository::insert_batch_ingredient(run.transaction, run.batch_id, lot_id, quantity,
+    return production_batch_repository::insert_batch_ingredient(run.transaction, run.batch_id, lot_id, quantity,
                                                         unit_of_measure_id);
 }
 
@@ -208,7 +209,7 @@ Result<std::int64_t> settle_product_food(db::Connection& transaction, RecipeRow 
                                                                                .created_by = user_id,
                                                                                .source_recipe_id = recipe.id,
                                                                            }));
-    for (auto const& allergen : TRY(own_food_repository::get_recipe_allergens(transaction, recipe.id)))
+    for (auto const& allergen : TRY(recipe_repository::get_recipe_allergens(transaction, recipe.id)))
         TRY(food_repository::insert_food_allergen(transaction, food_id, allergen.allergen_id));
     return food_id;
 }
@@ -262,7 +263,7 @@ Result<ProductionResult> run(db::Connection& transaction, ProductionRequestDto c
 {
     if (!std::isfinite(request.quantity) || request.quantity <= 0)
         return std::unexpected(validation(std::string(kBadQuantity)));
-    auto const recipe = TRY(own_food_repository::get_recipe_by_id(transaction, request.recipe_id));
+    auto const recipe = TRY(recipe_repository::get_recipe_by_id(transaction, request.recipe_id));
     if (!recipe)
         return std::unexpected(validation(std::string(kRecipeMissing)));
     bool const semi_finished = request.food_type == kSemiFinished;
@@ -284,9 +285,9 @@ Result<ProductionResult> run(db::Connection& transaction, ProductionRequestDto c
         [&](std::string const& code) { return lot_repository::lot_number_in_use(transaction, code); }));
     run.output_lot_id = TRY(create_output_lot(transaction, request, lot_number, food_id, user_id, company_id));
     auto const batch_code = TRY(own_food_codes::unique_code(own_food_codes::batch_code(), [&](std::string const& code) {
-        return own_food_repository::batch_code_in_use(transaction, code);
+        return production_batch_repository::batch_code_in_use(transaction, code);
     }));
-    run.batch_id = TRY(own_food_repository::insert_production_batch(transaction, batch_code, run.output_lot_id,
+    run.batch_id = TRY(production_batch_repository::insert_production_batch(transaction, batch_code, run.output_lot_id,
                                                                     request.production_date, user_id));
     TRY(inventory_repository::create_production_output_movement(transaction, run.output_lot_id, request.quantity,
                                                                 request.unit_of_measure_id, run.timestamp,
@@ -295,7 +296,7 @@ Result<ProductionResult> run(db::Connection& transaction, ProductionRequestDto c
         TRY(lot_storage_repository::insert(transaction, run.output_lot_id, request.storage_unit_id, request.quantity,
                                            run.timestamp));
 
-    auto const components = TRY(own_food_repository::get_recipe_components(transaction, recipe->id));
+    auto const components = TRY(recipe_repository::get_recipe_components(transaction, recipe->id));
     TRY(check_components(components));
     auto used = request.manual_lot_selection ? TRY(consume_chosen_lots(run, components, request))
                                              : TRY(consume_first_expiring(run, components, request.quantity));

@@ -67,11 +67,13 @@ constexpr std::size_t kMostConnections = 4096;
 constexpr std::size_t kMostConnectionsPerAddress = 128;
 constexpr auto kRepeatedLogPause = 1s;
 // The threads that run the handlers of requests that only read, and of those
-// that change data: the second queue for the database's one writer. Most
-// readers wait on the pool's five connections; more threads than those keep
-// a few slow readers from holding up the quick ones.
+// that change data. Most readers wait on the pool's five connections; more
+// threads than those keep a few slow readers from holding up the quick ones.
+// Changes wait for the database's one writer, and those waiting together are
+// committed together: a group can be no larger than the threads waiting, so
+// there is one for each tablet of a busy business.
 constexpr std::size_t kReadThreads = 32;
-constexpr std::size_t kChangeThreads = 4;
+constexpr std::size_t kChangeThreads = 64;
 constexpr std::size_t kMostIoThreads = 8;
 
 constexpr auto kTupled = asio::as_tuple(asio::use_awaitable);

@@ -36,7 +36,7 @@ test('a category is added after the question, and a short code is refused first'
   const asked = (await recorded(frame, 'ask')).length;
   assert.equal(await answered([true], () => page.click('#categoryAddButton')), texts['documents-category-saved']);
   await waitForDialog(frame, 'ask', texts['documents-ask-save-category'], asked);
-  await page.locator('#categoriesTable tr').first().waitFor();
+  await page.locator('#categoriesTable tr', { hasText: 'Certificati' }).waitFor();
   assert.deepEqual(await tableRows(page, 'categoriesTable'), [['CE', 'Certificati', '', '0', 'Sì', '', '']]);
   assert.deepEqual(await page.$$eval('#docCategory option', (all) => all.map((option) => option.textContent)),
     ['—', 'Certificati']);
@@ -56,7 +56,6 @@ test('a document is filed with the file picked in the dialog and a reference to 
   await page.selectOption('#docRefType', 'lots');
   await page.fill('#docRefItem', 'Mozzarella - L240312');
   assert.equal(await answered([true], () => page.click('#docAddButton')), texts['documents-doc-saved']);
-  // The empty list shows a row of its own until the window is read again.
   await page.locator('#documentsTable tr', { hasText: 'Analisi acqua' }).waitFor();
   assert.deepEqual(await tableRows(page, 'documentsTable'),
     [['Analisi acqua', 'Certificati', picked, 'Lotto: Mozzarella - L240312', 'OK', '', '']]);

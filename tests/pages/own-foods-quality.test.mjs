@@ -89,7 +89,7 @@ test('a production run is controlled, its rejected part leaving stock', async ()
 
 test('a control is listed, opened, edited and saved with its stock back', async () => {
   await openList();
-  await page.locator('#qcListTableBody tr').first().waitFor();
+  await page.locator('#qcListTableBody tr:has(td + td)').first().waitFor();
   const [listed] = await tableRows(page, 'qcListTableBody');
   assert.deepEqual(listed.slice(1), [await page.evaluate(async () => {
     const { dateFromYMDToDMY, getTodayYMD } = await import('/scripts/dates.js');
@@ -122,7 +122,7 @@ test('a control is listed, opened, edited and saved with its stock back', async 
 
 test('a control is deleted after confirmation', async () => {
   await openList();
-  await page.locator('#qcListTableBody tr').first().waitFor();
+  await page.locator('#qcListTableBody tr:has(td + td)').first().waitFor();
   const protocol = await page.textContent('#qcListTableBody td');
   assert.equal(await confirmed(() => page.click('#qcListTableBody .fa-trash'),
     texts['ownfood-ask-delete-check'].replace('{protocol}', protocol)),

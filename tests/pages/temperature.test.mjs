@@ -52,7 +52,7 @@ test('a reading out of range is warned about, saved with its decimal comma, corr
   await page.locator('#message p', { hasText: 'Dati salvati correttamente' }).waitFor();
   assert.equal(await sql(frame, 'SELECT temperature FROM temperature_logs'), '4.5');
   await openTab('listChecks');
-  await page.locator('#temperaturesTable tr').first().waitFor();
+  await page.locator('#temperaturesTable td[data-action="edit"]').first().waitFor();
   const [row] = await tableRows(page, 'temperaturesTable');
   assert.deepEqual(row.slice(2, 4), ['Frigo <b>uno</b> [min: 0°C - max: 4°C]', '4.5 °C']);
 
@@ -107,7 +107,7 @@ test('an incident moves one placement split in two and discards the other, then 
   assert.equal(await sql(frame, "SELECT quantity FROM inventory_movements WHERE movement_type = 'waste'"), '4.0');
 
   await openTab('listAnomalies');
-  await page.locator('#anomaliesTable tr').first().waitFor();
+  await page.locator('#anomaliesTable td[data-action="detail"]').first().waitFor();
   await page.click('#anomaliesTable td[data-action="detail"]');
   const details = await tableRows(page, 'detailLotsBody');
   assert.deepEqual(details.map((row) => row.slice(0, 4)), [['L240312', 'Mozzarella', 'trasferito', '2,00 kg'],

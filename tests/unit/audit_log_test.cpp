@@ -1,4 +1,7 @@
+#include "db/changed_rows.hpp"
+#include "db/row_reading.hpp"
 #include "repositories/audit_log_repository.hpp"
+#include "services/audited_write.hpp"
 #include "support/test_database.hpp"
 
 #include <gtest/gtest.h>
@@ -97,6 +100,109 @@ TEST_F(CoreTest, TheJournalComesInWindowsLatestFirstFilteredAndSearchedInTheData
         << "a window lists each row as the whole journal does";
     EXPECT_EQ(call("get_audit_logs", { { "limit", "tutte" } }).error().type(), Json::value_t::string)
         << "refused in the plain shape";
+}
+
+
+// The frames of the journalled writes, on a table of the test's own: a note
+// with its lines.
+class AuditedWriteTest : public CoreTest {
+protected:
+    static constexpr audited_write::Journal kJournal { "notes", 1 };
+
+    void SetUp() override
+    {
+        start();
+        execute_sql("CREATE TABLE notes (id INTEGER PRIMARY KEY, text TEXT NOT NULL);"
+                    "CREATE TABLE note_lines (note_id INTEGER NOT NULL, text TEXT NOT NULL);"
+                    "INSERT INTO notes (id, text) VALUES (1, 'kept')");
+    }
+
+    std::string journal() const
+    {
+        return query_text("SELECT group_concat(operation || ' ' || record_id || ' by ' || user_id, ', ') FROM "
+                          "(SELECT * FROM audit_logs WHERE table_name = 'notes' ORDER BY id)");
+    }
+
+    std::string count(std::string const& table) const { return query_text("SELECT count(*) FROM " + table); }
+
+    // Changes the note's text and, only when the note is there, writes one
+    // line beside it.
+    Result<void> rewrite(std::int64_t id)
+    {
+        return audited_write::update(pool(), kJournal, id, [id](db::Connection& transaction) {
+            return db::if_changed(transaction.execute("UPDATE notes SET text = 'changed' WHERE id = ?", id),
+                                  [&]() -> Result<void> {
+                                      TRY(transaction.execute(
+                                          "INSERT INTO note_lines (note_id, text) VALUES (?, 'line')", id));
+                                      return {};
+                                  });
+        });
+    }
+
+    Result<void> remove(std::int64_t id, audited_write::WhenAbsent when_absent)
+    {
+        return audited_write::remove(
+            pool(), kJournal, id,
+            [id](db::Connection& transaction) { return transaction.execute("DELETE FROM notes WHERE id = ?", id); },
+            when_absent);
+    }
+};
+
+TEST_F(AuditedWriteTest, ACreationKeepsItsRowAndItsAuditRowOrNeither)
+{
+    auto const read_back = [](db::Connection& transaction, std::int64_t id) {
+        return db::query_one<std::string>(transaction, "SELECT text FROM notes WHERE id = ?", db::read<std::string>,
+                                          id);
+    };
+    auto const created = audited_write::create(
+        pool(), kJournal,
+        [](db::Connection& transaction) -> Result<std::int64_t> {
+            TRY(transaction.execute("INSERT INTO notes (id, text) VALUES (5, 'new')"));
+            return transaction.last_insert_id();
+        },
+        read_back);
+    ASSERT_TRUE(created) << created.error().debug();
+    EXPECT_EQ(*created, "new");
+    EXPECT_EQ(journal(), "INSERT 5 by 1");
+
+    // A refusal after the row was written keeps neither the row nor an audit row.
+    auto const refusing = [](db::Connection& transaction) -> Result<std::int64_t> {
+        TRY(transaction.execute("INSERT INTO notes (id, text) VALUES (6, 'refused')"));
+        return refused("no");
+    };
+    auto const refused_write = audited_write::create(pool(), kJournal, refusing);
+    ASSERT_FALSE(refused_write);
+    EXPECT_EQ(refused_write.error().kind(), AppError::Kind::Validation);
+    EXPECT_EQ(count("notes"), "2");
+    EXPECT_EQ(journal(), "INSERT 5 by 1");
+}
+
+TEST_F(AuditedWriteTest, AChangeOfAMissingRecordIsNotFoundAndWritesNothingBesideIt)
+{
+    auto const missing = rewrite(9);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind(), AppError::Kind::NotFound);
+    EXPECT_EQ(count("note_lines"), "0");
+    EXPECT_EQ(journal(), "");
+
+    ASSERT_TRUE(rewrite(1));
+    EXPECT_EQ(query_text("SELECT text FROM notes WHERE id = 1"), "changed");
+    EXPECT_EQ(count("note_lines"), "1");
+    EXPECT_EQ(journal(), "UPDATE 1 by 1");
+}
+
+TEST_F(AuditedWriteTest, ARemovalOfAMissingRecordIsNotFoundOrASuccessThatJournalsNothing)
+{
+    using audited_write::WhenAbsent;
+    auto const missing = remove(9, WhenAbsent::NotFound);
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error().kind(), AppError::Kind::NotFound);
+    EXPECT_TRUE(remove(9, WhenAbsent::Succeed));
+    EXPECT_EQ(journal(), "");
+
+    ASSERT_TRUE(remove(1, WhenAbsent::Succeed));
+    EXPECT_EQ(count("notes"), "0");
+    EXPECT_EQ(journal(), "DELETE 1 by 1");
 }
 
 } // namespace

@@ -1,0 +1,138 @@
+#include "repositories/production_batch_repository.hpp"
+
+#include "db/row_reading.hpp"
+
+namespace quorbel::production_batch_repository {
+
+namespace {
+
+constexpr char const* kBatchColumns = R"(
+    SELECT pb.id AS batch_id, pb.batch_code, pb.output_lot_id, l.number AS output_lot_number, pb.production_date,
+           f.id AS food_id, f.name AS food_name, f.gtin AS food_gtin, im.quantity AS output_quantity,
+           l.expiration_date AS output_expiration_date, um.symbol AS um_symbol, pb.notes, pb.created_at
+    FROM production_batches pb
+    JOIN lots l ON l.id = pb.output_lot_id
+    JOIN foods f ON f.id = l.food_id
+    LEFT JOIN inventory_movements im ON im.lot_id = l.id AND im.movement_type = 'production_output'
+    LEFT JOIN units_of_measure um ON um.id = l.unit_of_measure_id
+)";
+
+ProductionBatch map_batch(db::Row const& row)
+{
+    return ProductionBatch {
+        .batch_id = row.integer("batch_id"),
+        .batch_code = db::text_or_empty(row, "batch_code"),
+        .production_date = db::text_or_empty(row, "production_date"),
+        .food_id = row.integer("food_id"),
+        .food_name = db::text_or_empty(row, "food_name"),
+        .food_gtin = db::text_or_empty(row, "food_gtin"),
+        .output_lot_id = row.integer("output_lot_id"),
+        .output_lot_number = db::text_or_empty(row, "output_lot_number"),
+        .output_quantity = row.optional_real("output_quantity"),
+        .output_expiration_date = db::text_or_empty(row, "output_expiration_date"),
+        .um_symbol = row.optional_text("um_symbol"),
+        .notes = row.optional_text("notes"),
+        .created_at = db::text_or_empty(row, "created_at"),
+    };
+}
+
+// The listed batches (with their output lot and its food) that match the
+// search (?1; none matches all).
+constexpr char const* kMatchingBatches
+    = "FROM production_batches pb JOIN lots l ON l.id = pb.output_lot_id JOIN foods f ON f.id = l.food_id "
+      "WHERE ?1 IS NULL OR pb.batch_code LIKE ?1 ESCAPE '\\' OR pb.production_date LIKE ?1 ESCAPE '\\' "
+      "OR pb.notes LIKE ?1 ESCAPE '\\' OR l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' "
+      "OR f.gtin LIKE ?1 ESCAPE '\\' ";
+
+} // namespace
+
+Result<bool> batch_code_in_use(db::Connection& connection, std::string_view batch_code)
+{
+    return db::query_one<bool>(connection,
+                               "SELECT EXISTS (SELECT 1 FROM production_batches WHERE batch_code = ?)",
+                               db::read<bool>, batch_code);
+}
+
+Result<std::int64_t> insert_production_batch(db::Connection& transaction, std::string_view batch_code,
+                                             std::int64_t output_lot_id, std::string_view production_date,
+                                             std::int64_t responsible_user_id)
+{
+    TRY(transaction.execute("INSERT INTO production_batches (batch_code, output_lot_id, production_date, "
+                            "responsible_user_id, notes) VALUES (?, ?, ?, ?, ?)",
+                            batch_code, output_lot_id, production_date, responsible_user_id, db::Null {}));
+    return transaction.last_insert_id();
+}
+
+Result<void> insert_batch_ingredient(db::Connection& transaction, std::int64_t batch_id, std::int64_t source_lot_id,
+                                     double quantity, std::int64_t unit_of_measure_id)
+{
+    TRY(transaction.execute("INSERT INTO production_batch_ingredients (production_batch_id, source_lot_id, quantity, "
+                            "unit_of_measure_id) VALUES (?, ?, ?, ?)",
+                            batch_id, source_lot_id, quantity, unit_of_measure_id));
+    return {};
+}
+
+Result<std::vector<ProductionBatch>> list_production_batches(db::Connection& connection)
+{
+    // The id breaks ties between batches recorded in the same second.
+    return connection.query<ProductionBatch>(std::string(kBatchColumns) + "ORDER BY pb.created_at DESC, pb.id DESC",
+                                             map_batch);
+}
+
+Result<std::vector<ProductionBatch>> list_production_batch_window(db::Connection& connection,
+                                                                  ListWindow const& window)
+{
+    static std::string const sql = std::string("WITH window_batches AS (SELECT pb.id ") + kMatchingBatches
+        + "ORDER BY pb.created_at DESC, pb.id DESC LIMIT ?2 OFFSET ?3) " + kBatchColumns
+        + " JOIN window_batches w ON w.id = pb.id ORDER BY pb.created_at DESC, pb.id DESC";
+    return connection.query<ProductionBatch>(sql, map_batch, window.search_pattern(), window.limit, window.offset);
+}
+
+Result<std::int64_t> count_production_batches(db::Connection& connection, ListWindow const& window)
+{
+    static std::string const sql = std::string("SELECT COUNT(*) AS total ") + kMatchingBatches;
+    return db::count_rows(connection, sql, window.search_pattern());
+}
+
+Result<ProductionBatch> get_production_batch(db::Connection& connection, std::int64_t batch_id)
+{
+    return db::query_one<ProductionBatch>(connection, std::string(kBatchColumns) + "WHERE pb.id = ?", map_batch,
+                                          batch_id);
+}
+
+Result<std::vector<ProductionIngredient>> get_batch_ingredients(db::Connection& connection, std::int64_t batch_id)
+{
+    return connection.query<ProductionIngredient>(R"(
+        SELECT pbi.id, pbi.production_batch_id, pbi.source_lot_id, l.number AS lot_number, f.id AS food_id,
+               f.name AS food_name, pbi.quantity, pbi.unit_of_measure_id, COALESCE(um.symbol, '') AS um_symbol
+        FROM production_batch_ingredients pbi
+        JOIN lots l ON l.id = pbi.source_lot_id
+        JOIN foods f ON f.id = l.food_id
+        LEFT JOIN units_of_measure um ON um.id = pbi.unit_of_measure_id
+        WHERE pbi.production_batch_id = ?
+        ORDER BY f.name)",
+                                                  [](db::Row const& row) {
+                                                      return ProductionIngredient {
+                                                          .source_lot_id = row.integer("source_lot_id"),
+                                                          .lot_number = db::text_or_empty(row, "lot_number"),
+                                                          .food_id = row.integer("food_id"),
+                                                          .food_name = db::text_or_empty(row, "food_name"),
+                                                          .quantity = row.real("quantity"),
+                                                          .um_symbol = row.text("um_symbol"),
+                                                      };
+                                                  },
+                                                  batch_id);
+}
+
+Result<void> delete_batch_ingredients(db::Connection& transaction, std::int64_t batch_id)
+{
+    TRY(transaction.execute("DELETE FROM production_batch_ingredients WHERE production_batch_id = ?", batch_id));
+    return {};
+}
+
+Result<int> delete_production_batch(db::Connection& transaction, std::int64_t batch_id)
+{
+    return transaction.execute("DELETE FROM production_batches WHERE id = ?", batch_id);
+}
+
+} // namespace quorbel::production_batch_repository

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "db/sqlite_connection.hpp"
+#include "records/own_food_records.hpp"
+
+#include <vector>
+
+// The reference lists a recipe chooses from: its process lookups, the food
+// categories and the foods it can use as ingredients.
+namespace quorbel::recipe_lookup_repository {
+
+// The recipe reference lists, by sort order and then name.
+Result<std::vector<LookupRow>> get_cooking_types(db::Connection& connection);
+Result<std::vector<LookupRow>> get_menu_categories(db::Connection& connection);
+Result<std::vector<LookupRow>> get_cooking_techniques(db::Connection& connection);
+// By name.
+Result<std::vector<FoodCategory>> get_food_categories(db::Connection& connection);
+
+// Every food with its default unit, by name: the ingredients a recipe can use.
+Result<std::vector<IngredientFoodRow>> get_ingredient_foods(db::Connection& connection);
+
+} // namespace quorbel::recipe_lookup_repository
