@@ -9,7 +9,10 @@
 //   quorbel_list_window_bench [case name | --routes]
 
 #include "commands/application.hpp"
+#include "repositories/audit_log_repository.hpp"
 #include "repositories/delivery_repository.hpp"
+#include "repositories/document_reference_repository.hpp"
+#include "repositories/document_repository.hpp"
 #include "repositories/lot_repository.hpp"
 #include "repositories/lots_rejected_repository.hpp"
 #include "repositories/quality_control_repository.hpp"
@@ -115,6 +118,31 @@ std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase cons
             return rows.size();
         };
     }
+    if (item.command == "get_documents") {
+        return [arguments](db::Connection& connection) {
+            auto const [query, window] = query_of<DocumentListQuery>(arguments);
+            auto const rows = must(document_repository::list_window(connection, window), "rows");
+            must(document_repository::count_matching(connection, window), "count");
+            return rows.size();
+        };
+    }
+    if (item.command == "get_document_reference_options") {
+        return [arguments](db::Connection& connection) {
+            auto const [query, window] = query_of<ReferenceOptionQuery>(arguments);
+            return must(document_reference_repository::find_options(connection, query.referenceTable.value_or(""),
+                                                                    window),
+                        "rows")
+                .size();
+        };
+    }
+    if (item.command == "get_audit_logs") {
+        return [arguments](db::Connection& connection) {
+            auto const [query, window] = query_of<AuditLogQuery>(arguments);
+            auto const rows = must(audit_log_repository::get_window(connection, query, window), "rows");
+            must(audit_log_repository::count_matching(connection, query, window), "count");
+            return rows.size();
+        };
+    }
     return [arguments](db::Connection& connection) {
         auto const [query, window] = query_of<SaleListQuery>(arguments);
         return must(sale_repository::get_sale_window(connection, window), "rows").rows.size();
@@ -141,7 +169,8 @@ int main(int argc, char** argv)
 {
     if (argc > 1 && std::string_view(argv[1]) == "--routes") {
         for (auto const& item : bench::window_cases())
-            fmt::print("{} {}\n", item.name, item.route);
+            if (!item.route.empty())
+                fmt::print("{} {}\n", item.name, item.route);
         return 0;
     }
     LoopbackProgram program;

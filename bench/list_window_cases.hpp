@@ -1,8 +1,8 @@
 #pragma once
 
 // The windows the list benchmark times: each a desktop command with its
-// arguments and the REST route that answers the same window. The search
-// texts name rows of the five-year benchmark file ("T0012345" none: a
+// arguments and the REST route that answers the same window, if any. The
+// search texts name rows of the five-year benchmark file ("T0012345" none: a
 // search that finds nothing); the "-page" cases are the calls the receiving
 // page makes.
 
@@ -68,6 +68,22 @@ inline std::vector<WindowCase> window_cases()
         { "recalls-first", "get_recalls", Json { { "limit", 50 } }, "/api/recalls?limit=50" },
         { "recalls-search", "get_recalls", Json { { "limit", 50 }, { "search", "G0032315" } },
           "/api/recalls?limit=50&search=G0032315" },
+        { "documents-first", "get_documents", Json { { "limit", 50 } }, "/api/documents?limit=50" },
+        { "documents-search", "get_documents", Json { { "limit", 50 }, { "search", "Documento 17" } },
+          "/api/documents?limit=50&search=Documento%2017" },
+        { "reference-lots-first", "get_document_reference_options",
+          Json { { "referenceTable", "lots" }, { "limit", 30 } },
+          "/api/documents/reference-options?referenceTable=lots&limit=30" },
+        { "reference-lots-search", "get_document_reference_options",
+          Json { { "referenceTable", "lots" }, { "limit", 30 }, { "search", "D0001000" } },
+          "/api/documents/reference-options?referenceTable=lots&limit=30&search=D0001000" },
+        { "reference-ncs-search", "get_document_reference_options",
+          Json { { "referenceTable", "delivery_control_issues" }, { "limit", 30 }, { "search", "RC-20240609" } },
+          "/api/documents/reference-options?referenceTable=delivery_control_issues&limit=30&search=RC-20240609" },
+        // The journal has no route: its cases are timed over the bridge only.
+        { "audit-first", "get_audit_logs", Json { { "limit", 50 } }, "" },
+        { "audit-record", "get_audit_logs", Json { { "limit", 50 }, { "tableName", "sales" }, { "recordId", 777 } }, "" },
+        { "audit-search", "get_audit_logs", Json { { "limit", 50 }, { "search", "2024-05-0" } }, "" },
     };
 }
 

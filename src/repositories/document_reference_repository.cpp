@@ -17,6 +17,9 @@ struct ReferenceKind {
     std::string_view label;
     // What a user types in full to name one record.
     std::string_view key;
+    // Whether the label contains the search (?1, its pattern; ?2, the
+    // typed text), when the label's own LIKE would be slow.
+    std::string_view matching;
     std::string_view offered;
     std::string_view whole_order;
     std::string_view newest_first;
@@ -33,6 +36,7 @@ constexpr std::array<ReferenceKind, 3> kKinds { {
         .id = "dci.id",
         .label = "'[' || COALESCE(dc.protocol_number, '') || '] ' || COALESCE(dci.description, '')",
         .key = "dc.protocol_number",
+        .matching = {},
         .offered = "FROM delivery_control_issues dci INNER JOIN delivery_controls dc ON dc.id = dci.delivery_control_id "
                    "WHERE dci.issue_type_id IS NOT NULL",
         .whole_order = "dc.protocol_number, dci.id",
@@ -43,6 +47,15 @@ constexpr std::array<ReferenceKind, 3> kKinds { {
         .id = "l.id",
         .label = "COALESCE(f.name, '') || ' - ' || COALESCE(l.number, '')",
         .key = "l.number",
+        // The same as the label's LIKE, but on the lot's own columns, so
+        // that each lot is judged before it is joined: a text without a
+        // blank or a dash lies within the food's name or the lot's number,
+        // never across the " - " between them.
+        .matching = "(l.number LIKE ?1 ESCAPE '\\' "
+                    "OR l.food_id IN (SELECT id FROM foods WHERE name LIKE ?1 ESCAPE '\\') "
+                    "OR ((instr(?2, ' ') > 0 OR instr(?2, '-') > 0) "
+                    "AND (SELECT COALESCE(name, '') FROM foods WHERE id = l.food_id) || ' - ' "
+                    "|| COALESCE(l.number, '') LIKE ?1 ESCAPE '\\'))",
         .offered = "FROM lots l INNER JOIN foods f ON f.id = l.food_id "
                    "INNER JOIN lot_status ls ON ls.id = l.status_id WHERE ls.code = 'active'",
         .whole_order = "l.number",
@@ -53,11 +66,19 @@ constexpr std::array<ReferenceKind, 3> kKinds { {
         .id = "ti.id",
         .label = "COALESCE(ti.description, '')",
         .key = "ti.description",
+        .matching = {},
         .offered = "FROM temperature_incidents ti WHERE (ti.resolved_at IS NULL OR ti.resolved_at = '')",
         .whole_order = "ti.detected_at DESC",
         .newest_first = "ti.detected_at DESC, ti.id DESC",
     },
 } };
+
+std::string matching_sql(ReferenceKind const& kind)
+{
+    if (!kind.matching.empty())
+        return std::string(kind.matching);
+    return std::string(kind.label) + " LIKE ?1 ESCAPE '\\'";
+}
 
 ReferenceKind const* kind_of(std::string_view table)
 {
@@ -115,8 +136,8 @@ Result<std::vector<ReferenceOption>> find_options(db::Connection& connection, st
     auto const* kind = kind_of(reference_table);
     if (!kind)
         return std::vector<ReferenceOption> {};
-    auto const sql = options_select(*kind) + " AND (?1 IS NULL OR " + std::string(kind->label)
-                   + " LIKE ?1 ESCAPE '\\')" + suggestion_order(*kind, window);
+    auto const sql = options_select(*kind) + " AND (?1 IS NULL OR " + matching_sql(*kind) + ")"
+                   + suggestion_order(*kind, window);
     return connection.query<ReferenceOption>(sql, db::read<ReferenceOption>, window.search_pattern(), window.search,
                                              starts_with_pattern(window.search), window.limit, window.offset);
 }
