@@ -11,6 +11,7 @@
 #include <libsoup/soup.h>
 
 #include <cstdlib>
+#include <optional>
 
 namespace quorbel::gtk {
 
@@ -72,6 +73,28 @@ WebKitMemoryPressureSettings* new_memory_pressure_settings(unsigned limit_mib)
     auto* settings = webkit_memory_pressure_settings_new();
     webkit_memory_pressure_settings_set_memory_limit(settings, limit_mib);
     return settings;
+}
+
+// libglvnd reads which EGL drivers there are once per process, from this
+// variable when it is set; an empty list names none.
+constexpr char const* kEglDriversVariable = "__EGL_VENDOR_LIBRARY_FILENAMES";
+
+// Runs `make` with no EGL driver in sight of this process, then puts the
+// variable back as it was, for the processes started later.
+template <typename Make>
+auto without_egl_drivers(Make make)
+{
+    std::optional<std::string> const before = [] {
+        char const* value = g_getenv(kEglDriversVariable);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    }();
+    g_setenv(kEglDriversVariable, "", TRUE);
+    auto made = make();
+    if (before)
+        g_setenv(kEglDriversVariable, before->c_str(), TRUE);
+    else
+        g_unsetenv(kEglDriversVariable);
+    return made;
 }
 
 WebKitWebContext* new_web_context()
@@ -142,7 +165,14 @@ DesktopShell::DesktopShell(app::ApplicationConfig config)
     , m_events([this](std::string const& label, std::string const& event, nlohmann::ordered_json const& payload) {
         deliver(label, event, payload);
     })
-    , m_context(new_web_context())
+    // Making the web context, WebKit opens a GL display in this process only
+    // to learn which buffers it could share with the web process. This
+    // process draws nothing with GL (GTK's GL is off and the pages are drawn
+    // on the CPU), so the display would only load the GL driver: with Mesa's
+    // software driver that is libLLVM, some 60 ms of the start and 55 MiB.
+    // Without a driver WebKit hands the drawn pages over in shared memory; the
+    // web process, started later, opens its own display.
+    , m_context(without_egl_drivers(new_web_context))
     , m_settings(new_settings())
 {
     webkit_web_context_register_uri_scheme(m_context, kScheme, &DesktopShell::on_scheme_request, this, nullptr);
