@@ -19,6 +19,28 @@ Result<std::int64_t> count_of(db::Connection& connection, std::string const& sql
     return counts.front();
 }
 
+} // namespace
+
+// The lots in stock come from the partial index of `lot_stock`, in lot order
+// like the grouped totals they stand for, so the sums add the same figures in
+// the same order.
+Result<StockTotals> get_stock_totals(db::Connection& connection)
+{
+    auto const totals = TRY(connection.query<StockTotals>(kStockTotals, db::read<StockTotals>));
+    return totals.front();
+}
+
+// Grouped along the category index, each category's lots in lot order; a lot
+// without a known lot or food has no category and counts in none.
+Result<std::vector<CategoryValue>> get_stock_by_category(db::Connection& connection)
+{
+    return connection.query<CategoryValue>(
+        "SELECT COALESCE(NULLIF(fc.name, ''), 'Altro') AS label, CAST(SUM(a.available) AS REAL) AS value "
+        "FROM lot_stock a LEFT JOIN food_categories fc ON fc.id = a.category_id "
+        "WHERE a.available > 0 AND a.category_id IS NOT NULL GROUP BY a.category_id ORDER BY value DESC",
+        db::read<CategoryValue>);
+}
+
 // A row whose date does not read as one has no month and counts in none.
 std::string monthly_statement(MonthlySeries series)
 {
@@ -39,31 +61,6 @@ std::string monthly_statement(MonthlySeries series)
                        table, column);
 }
 
-} // namespace
-
-// The lots in stock come from the partial index of `lot_stock`, in lot order
-// like the grouped totals they stand for, so the sums add the same figures in
-// the same order.
-Result<StockTotals> get_stock_totals(db::Connection& connection)
-{
-    auto const totals = TRY(connection.query<StockTotals>(
-        "SELECT COUNT(*) AS lots, CAST(COALESCE(SUM(available), 0) AS REAL) AS quantity "
-        "FROM lot_stock WHERE available > 0",
-        db::read<StockTotals>));
-    return totals.front();
-}
-
-// Grouped along the category index, each category's lots in lot order; a lot
-// without a known lot or food has no category and counts in none.
-Result<std::vector<CategoryValue>> get_stock_by_category(db::Connection& connection)
-{
-    return connection.query<CategoryValue>(
-        "SELECT COALESCE(NULLIF(fc.name, ''), 'Altro') AS label, CAST(SUM(a.available) AS REAL) AS value "
-        "FROM lot_stock a LEFT JOIN food_categories fc ON fc.id = a.category_id "
-        "WHERE a.available > 0 AND a.category_id IS NOT NULL GROUP BY a.category_id ORDER BY value DESC",
-        db::read<CategoryValue>);
-}
-
 Result<std::vector<MonthCount>> count_by_month(db::Connection& connection, MonthlySeries series,
                                                std::string const& since)
 {
@@ -76,8 +73,7 @@ Result<std::vector<MonthCount>> count_by_month(db::Connection& connection, Month
 Result<std::int64_t> count_lots_needing_action(db::Connection& connection)
 {
     // The statuses first, so that the few lots come from the status index.
-    return count_of(connection, "SELECT COUNT(*) AS count FROM lots WHERE status_id IN "
-                                "(SELECT id FROM lot_status WHERE code NOT IN ('active','expired'))");
+    return count_of(connection, kLotsNeedingAction);
 }
 
 Result<TemperatureReadings> count_temperature_readings(db::Connection& connection, std::string const& since)
@@ -115,23 +111,12 @@ Result<std::int64_t> count_open_temperature_incidents(db::Connection& connection
 Result<std::int64_t> count_active_lots_expiring(db::Connection& connection, std::string const& from,
                                                 std::string const& until)
 {
-    return count_of(connection,
-                    // Most lots are active: the few expiring within days come
-                    // from the expiry index, which only this wording can take.
-                    "SELECT COUNT(*) AS count FROM lots "
-                    "WHERE +status_id = (SELECT id FROM lot_status WHERE code = 'active') "
-                    "AND expiration_date IS NOT NULL AND expiration_date <> '' AND expiration_date BETWEEN ? AND ?",
-                    from, until);
+    return count_of(connection, kActiveLotsExpiring, from, until);
 }
 
 Result<std::int64_t> count_lots_awaiting_storage(db::Connection& connection)
 {
-    // The first comparison names the partial index of the few lots whose
-    // received total passes what is placed; the second is the rule itself.
-    return count_of(connection,
-                    "SELECT COUNT(*) AS count FROM lot_placement_totals "
-                    "WHERE received > placed AND received > placed + ?",
-                    lot_storage_repository::kPlacementTolerance);
+    return count_of(connection, kLotsAwaitingStorage, lot_storage_repository::kPlacementTolerance);
 }
 
 } // namespace quorbel::dashboard_repository

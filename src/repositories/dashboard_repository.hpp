@@ -20,6 +20,9 @@ QUORBEL_RECORD(StockTotals, (lots, quantity))
 // The lots that hold stock by the dashboard's rule (`lot_stock`) and the sum
 // of what they hold.
 Result<StockTotals> get_stock_totals(db::Connection& connection);
+inline constexpr char const* kStockTotals
+    = "SELECT COUNT(*) AS lots, CAST(COALESCE(SUM(available), 0) AS REAL) AS quantity "
+      "FROM lot_stock WHERE available > 0";
 // That stock per food category, largest first; the foods without a category
 // (or whose category has no name) count under "Altro".
 Result<std::vector<CategoryValue>> get_stock_by_category(db::Connection& connection);
@@ -34,9 +37,14 @@ enum class MonthlySeries {
 // month without rows is left out.
 Result<std::vector<MonthCount>> count_by_month(db::Connection& connection, MonthlySeries series,
                                                std::string const& since);
+std::string monthly_statement(MonthlySeries series);
 
 // Lots quarantined, blocked or recalled.
 Result<std::int64_t> count_lots_needing_action(db::Connection& connection);
+// The statuses first, so that the few lots come from the status index.
+inline constexpr char const* kLotsNeedingAction
+    = "SELECT COUNT(*) AS count FROM lots WHERE status_id IN "
+      "(SELECT id FROM lot_status WHERE code NOT IN ('active','expired'))";
 
 struct TemperatureReadings {
     std::int64_t in_range {};
@@ -62,8 +70,18 @@ Result<std::int64_t> count_open_temperature_incidents(db::Connection& connection
 // Active lots expiring from `from` up to `until`.
 Result<std::int64_t> count_active_lots_expiring(db::Connection& connection, std::string const& from,
                                                 std::string const& until);
+// Most lots are active: the few expiring within days come from the expiry
+// index, which only this wording can take.
+inline constexpr char const* kActiveLotsExpiring
+    = "SELECT COUNT(*) AS count FROM lots "
+      "WHERE +status_id = (SELECT id FROM lot_status WHERE code = 'active') "
+      "AND expiration_date IS NOT NULL AND expiration_date <> '' AND expiration_date BETWEEN ? AND ?";
 // Incoming lots that received, over all their deliveries, more than their
 // open placements hold.
 Result<std::int64_t> count_lots_awaiting_storage(db::Connection& connection);
+// The first comparison names the partial index of the few lots whose
+// received total passes what is placed; the second is the rule itself.
+inline constexpr char const* kLotsAwaitingStorage
+    = "SELECT COUNT(*) AS count FROM lot_placement_totals WHERE received > placed AND received > placed + ?";
 
 } // namespace quorbel::dashboard_repository

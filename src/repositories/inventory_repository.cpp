@@ -158,9 +158,7 @@ Result<std::int64_t> create_temperature_waste_movement(db::Connection& transacti
 
 Result<void> delete_sale_movements(db::Connection& transaction, std::int64_t sale_id)
 {
-    TRY(transaction.execute("DELETE FROM inventory_movements WHERE origin_id = ? AND movement_type = 'sale' "
-                            "AND origin_kind = 'sale'",
-                            sale_id));
+    TRY(transaction.execute(kDeleteSaleMovements, sale_id));
     return {};
 }
 
@@ -173,9 +171,7 @@ Result<void> delete_incoming_movement(db::Connection& transaction, std::int64_t 
 
 Result<void> delete_movements(db::Connection& transaction, std::int64_t lot_id, MovementType type, Origin origin)
 {
-    TRY(transaction.execute("DELETE FROM inventory_movements WHERE lot_id = ? AND movement_type = ? "
-                            "AND origin_id = ? AND origin_kind = ?",
-                            lot_id, code(type), origin.id, code(origin.kind)));
+    TRY(transaction.execute(kDeleteMovements, lot_id, code(type), origin.id, code(origin.kind)));
     return {};
 }
 
@@ -202,11 +198,16 @@ Result<std::int64_t> count_incoming_movements(db::Connection& connection, std::i
     return count_movements(connection, lot_id, MovementType::Incoming);
 }
 
-Result<double> get_lot_balance(db::Connection& connection, std::int64_t lot_id)
+std::string const& lot_balance_statement()
 {
     static std::string const sql = "SELECT CAST(COALESCE(SUM(" + signed_quantity_sql("movement_type", "quantity")
                                  + "), 0.0) AS REAL) AS balance FROM lot_movement_totals WHERE lot_id = ?";
-    return db::query_one<double>(connection, sql, db::read<double>, lot_id);
+    return sql;
+}
+
+Result<double> get_lot_balance(db::Connection& connection, std::int64_t lot_id)
+{
+    return db::query_one<double>(connection, lot_balance_statement(), db::read<double>, lot_id);
 }
 
 Result<double> get_lot_entered_quantity(db::Connection& connection, std::int64_t lot_id)

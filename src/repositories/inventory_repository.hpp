@@ -137,11 +137,15 @@ Result<std::int64_t> create_temperature_waste_movement(db::Connection& transacti
 //
 // A sale's movements of every lot.
 Result<void> delete_sale_movements(db::Connection& transaction, std::int64_t sale_id);
+inline constexpr char const* kDeleteSaleMovements
+    = "DELETE FROM inventory_movements WHERE origin_id = ? AND movement_type = 'sale' AND origin_kind = 'sale'";
 // A lot's incoming movement from one delivery document.
 Result<void> delete_incoming_movement(db::Connection& transaction, std::int64_t lot_id,
                                       std::int64_t delivery_document_id);
 // A lot's movements of one type written by one operation.
 Result<void> delete_movements(db::Connection& transaction, std::int64_t lot_id, MovementType type, Origin origin);
+inline constexpr char const* kDeleteMovements
+    = "DELETE FROM inventory_movements WHERE lot_id = ? AND movement_type = ? AND origin_id = ? AND origin_kind = ?";
 // The same for each of `lot_ids`, in one statement.
 Result<void> delete_movements(db::Connection& transaction, std::vector<std::int64_t> const& lot_ids,
                               MovementType type, Origin origin);
@@ -153,6 +157,7 @@ Result<std::int64_t> count_incoming_movements(db::Connection& connection, std::i
 // The lot's balance; 0.0 for a lot without movements or an unknown id. Not
 // rounded, and negative when more went out than came in.
 Result<double> get_lot_balance(db::Connection& connection, std::int64_t lot_id);
+std::string const& lot_balance_statement();
 
 // What came into the lot, whatever has gone out since: its incoming
 // movements (a bought lot, from every delivery) plus its production output

@@ -10,26 +10,8 @@ namespace quorbel::lot_lineage_repository {
 
 namespace {
 
-// The lots one link away from a set of lots, each once. The walk goes level
-// by level rather than in one recursive statement: a recursive query that
-// keys its rows by (lot, depth) never ends on a cycle, while here a lot seen
-// before is simply not followed again.
-constexpr char const* kChildrenOf
-    = "WITH frontier(id) AS (SELECT value FROM json_each(?)) "
-      "SELECT pb.output_lot_id AS lot_id FROM frontier "
-      "JOIN production_batch_ingredients pbi ON pbi.source_lot_id = frontier.id "
-      "JOIN production_batches pb ON pb.id = pbi.production_batch_id "
-      "UNION "
-      "SELECT lc.parent_lot_id FROM frontier JOIN lot_components lc ON lc.component_lot_id = frontier.id";
-
-constexpr char const* kParentsOf
-    = "WITH frontier(id) AS (SELECT value FROM json_each(?)) "
-      "SELECT pbi.source_lot_id AS lot_id FROM frontier "
-      "JOIN production_batches pb ON pb.output_lot_id = frontier.id "
-      "JOIN production_batch_ingredients pbi ON pbi.production_batch_id = pb.id "
-      "UNION "
-      "SELECT lc.component_lot_id FROM frontier JOIN lot_components lc ON lc.parent_lot_id = frontier.id";
-
+// From the starting lot, one level of `next_level` (`kChildrenOf` or
+// `kParentsOf`) at a time.
 Result<std::vector<LineageLot>> walk(db::Connection& connection, std::int64_t start, char const* next_level)
 {
     std::vector<LineageLot> reached { { .lot_id = start, .depth = 0 } };

@@ -31,4 +31,24 @@ Result<std::vector<LineageLot>> get_descendant_lots(db::Connection& connection, 
 // The same walk the other way: the lots the starting lot was made of.
 Result<std::vector<LineageLot>> get_ancestor_lots(db::Connection& connection, std::int64_t lot_id);
 
+// The lots one link away from a set of lots (a JSON array of ids), each once.
+// The walks go level by level rather than in one recursive statement: a
+// recursive query that keys its rows by (lot, depth) never ends on a cycle,
+// while here a lot seen before is simply not followed again.
+inline constexpr char const* kChildrenOf
+    = "WITH frontier(id) AS (SELECT value FROM json_each(?)) "
+      "SELECT pb.output_lot_id AS lot_id FROM frontier "
+      "JOIN production_batch_ingredients pbi ON pbi.source_lot_id = frontier.id "
+      "JOIN production_batches pb ON pb.id = pbi.production_batch_id "
+      "UNION "
+      "SELECT lc.parent_lot_id FROM frontier JOIN lot_components lc ON lc.component_lot_id = frontier.id";
+
+inline constexpr char const* kParentsOf
+    = "WITH frontier(id) AS (SELECT value FROM json_each(?)) "
+      "SELECT pbi.source_lot_id AS lot_id FROM frontier "
+      "JOIN production_batches pb ON pb.output_lot_id = frontier.id "
+      "JOIN production_batch_ingredients pbi ON pbi.production_batch_id = pb.id "
+      "UNION "
+      "SELECT lc.component_lot_id FROM frontier JOIN lot_components lc ON lc.parent_lot_id = frontier.id";
+
 } // namespace quorbel::lot_lineage_repository

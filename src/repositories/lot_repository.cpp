@@ -285,7 +285,7 @@ Result<void> delete_lot_storage(db::Connection& transaction, std::int64_t lot_id
     return {};
 }
 
-Result<std::vector<SaleableLot>> get_available_lots_for_food(db::Connection& connection, std::int64_t food_id)
+std::string const& available_lots_statement()
 {
     // The per-lot totals hold one row per lot and movement type, so the
     // balance adds a handful of rows instead of every movement of the lot.
@@ -305,7 +305,12 @@ Result<std::vector<SaleableLot>> get_available_lots_for_food(db::Connection& con
           "GROUP BY l.id, l.number, l.expiration_date, l.unit_of_measure_id, um.symbol "
           "HAVING quantity_available > 0 "
           "ORDER BY l.expiration_date ASC, l.number ASC";
-    return connection.query<SaleableLot>(sql, db::read<SaleableLot>, food_id);
+    return sql;
+}
+
+Result<std::vector<SaleableLot>> get_available_lots_for_food(db::Connection& connection, std::int64_t food_id)
+{
+    return connection.query<SaleableLot>(available_lots_statement(), db::read<SaleableLot>, food_id);
 }
 
 Result<bool> lot_number_in_use(db::Connection& connection, std::string_view number)

@@ -91,6 +91,7 @@ Result<void> delete_lot_storage(db::Connection& transaction, std::int64_t lot_id
 // (a lot without expiry before all), then by lot number as text. Expired lots
 // are included.
 Result<std::vector<SaleableLot>> get_available_lots_for_food(db::Connection& connection, std::int64_t food_id);
+std::string const& available_lots_statement();
 // Every active lot with its balance, of any sign, in no particular order: for
 // readers that sum the stock of many foods at once.
 Result<std::vector<LotBalance>> get_active_lot_balances(db::Connection& connection);

@@ -50,14 +50,7 @@ Result<std::vector<TracedLotRow>> get_traced_lots(db::Connection& connection, st
 
 Result<std::vector<LotSaleRow>> get_lot_sales(db::Connection& connection, std::string const& lot_ids)
 {
-    return connection.query<LotSaleRow>(
-        "SELECT si.lot_id, c.legal_name AS customer_name, s.document_number, s.sale_date, si.quantity "
-        "FROM json_each(?) ids JOIN sale_items si ON si.lot_id = ids.value "
-        "JOIN sales s ON s.id = si.sale_id "
-        "LEFT JOIN companies c ON c.id = s.customer_id "
-        "ORDER BY si.lot_id, s.sale_date DESC, s.id DESC, si.id",
-        db::read<LotSaleRow>,
-        lot_ids);
+    return connection.query<LotSaleRow>(kLotSales, db::read<LotSaleRow>, lot_ids);
 }
 
 Result<std::vector<SupplierOption>> get_traceable_suppliers(db::Connection& connection)

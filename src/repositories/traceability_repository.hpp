@@ -39,6 +39,12 @@ Result<std::vector<TracedLotRow>> get_traced_lots(db::Connection& connection, st
 // One row per sale item of those lots; each lot's rows newest sale date
 // first, then the higher sale id first.
 Result<std::vector<LotSaleRow>> get_lot_sales(db::Connection& connection, std::string const& lot_ids);
+inline constexpr char const* kLotSales
+    = "SELECT si.lot_id, c.legal_name AS customer_name, s.document_number, s.sale_date, si.quantity "
+      "FROM json_each(?) ids JOIN sale_items si ON si.lot_id = ids.value "
+      "JOIN sales s ON s.id = si.sale_id "
+      "LEFT JOIN companies c ON c.id = s.customer_id "
+      "ORDER BY si.lot_id, s.sale_date DESC, s.id DESC, si.id";
 
 // The companies that supplied at least one incoming lot, by legal name.
 Result<std::vector<SupplierOption>> get_traceable_suppliers(db::Connection& connection);

@@ -1,5 +1,10 @@
 #include "db/connection.hpp"
 #include "db/database_file.hpp"
+#include "repositories/dashboard_repository.hpp"
+#include "repositories/inventory_repository.hpp"
+#include "repositories/lot_lineage_repository.hpp"
+#include "repositories/lot_repository.hpp"
+#include "repositories/traceability_repository.hpp"
 #include "support/test_database.hpp"
 
 #include <SQLiteCpp/Database.h>
@@ -192,53 +197,31 @@ TEST_F(SchemaTest, ALotIsLinkedToARecallOnce)
     EXPECT_EQ(scalar(db(), "SELECT count(*) FROM recall_lots"), 1);
 }
 
+// The repositories' own statements, so that a statement changed without its
+// index is caught here.
 TEST_F(SchemaTest, BalanceAndTraceStatementsUseThePlannedIndexes)
 {
+    using dashboard_repository::MonthlySeries;
     struct Case {
-        char const* sql;
+        std::string sql;
         std::vector<char const*> indexes;
     };
     std::vector<Case> const cases {
-        { "SELECT CAST(COALESCE(SUM(CASE WHEN movement_type IN ('incoming', 'production_output', 'return', 'adjustment') THEN quantity "
-          "WHEN movement_type IN ('sale', 'production_input', 'waste') THEN -quantity ELSE 0 END), 0.0) AS REAL) "
-          "FROM inventory_movements WHERE lot_id = ?",
-          { "COVERING INDEX idx_inventory_movements_lot" } },
-        { "DELETE FROM inventory_movements WHERE lot_id = ? AND movement_type = ? AND origin_id = ?",
-          { "idx_inventory_movements_lot (lot_id=? AND movement_type=? AND origin_id=?)" } },
-        { "DELETE FROM inventory_movements WHERE origin_id = ? AND movement_type = 'sale'", { "idx_inventory_movements_origin" } },
-        { "WITH RECURSIVE d(lot_id, depth) AS (SELECT ?, 0 "
-          "UNION SELECT pb.output_lot_id, d.depth + 1 FROM d JOIN production_batch_ingredients pbi ON pbi.source_lot_id = d.lot_id "
-          "JOIN production_batches pb ON pb.id = pbi.production_batch_id "
-          "UNION SELECT lc.parent_lot_id, d.depth + 1 FROM d JOIN lot_components lc ON lc.component_lot_id = d.lot_id) "
-          "SELECT lot_id, MIN(depth) AS depth FROM d GROUP BY lot_id ORDER BY depth ASC, lot_id ASC",
-          { "idx_production_batch_ingredients_source", "idx_lot_components_component" } },
-        { "WITH RECURSIVE anc(lot_id, depth) AS (SELECT ?, 0 "
-          "UNION SELECT pbi.source_lot_id, d.depth + 1 FROM anc d JOIN production_batches pb ON pb.output_lot_id = d.lot_id "
-          "JOIN production_batch_ingredients pbi ON pbi.production_batch_id = pb.id "
-          "UNION SELECT lc.component_lot_id, d.depth + 1 FROM anc d JOIN lot_components lc ON lc.parent_lot_id = d.lot_id) "
-          "SELECT lot_id, MIN(depth) AS depth FROM anc GROUP BY lot_id ORDER BY depth ASC, lot_id ASC",
-          { "idx_production_batches_output", "idx_production_batch_ingredients_batch", "idx_lot_components_parent" } },
-        { "SELECT c.legal_name AS customer_name, s.document_number, s.sale_date, si.quantity FROM sale_items si "
-          "JOIN sales s ON s.id = si.sale_id LEFT JOIN companies c ON c.id = s.customer_id WHERE si.lot_id = ? "
-          "ORDER BY s.sale_date DESC, s.id DESC",
-          { "idx_sale_items_lot" } },
-        { "SELECT strftime('%Y-%m', sale_date) AS label, COUNT(*) AS value FROM sales "
-          "WHERE sale_date IS NOT NULL AND sale_date <> '' AND sale_date >= ? GROUP BY label ORDER BY label",
-          { "idx_sales_date" } },
+        { inventory_repository::lot_balance_statement(), { "lot_movement_totals USING PRIMARY KEY (lot_id=?)" } },
+        { inventory_repository::kDeleteMovements, { "idx_inventory_movements_lot (lot_id=? AND movement_type=? AND origin_id=? AND origin_kind=?)" } },
+        { inventory_repository::kDeleteSaleMovements, { "idx_inventory_movements_origin (origin_id=? AND movement_type=?)" } },
+        { lot_lineage_repository::kChildrenOf, { "idx_production_batch_ingredients_source", "idx_lot_components_component" } },
+        { lot_lineage_repository::kParentsOf, { "idx_production_batches_output", "idx_production_batch_ingredients_batch", "idx_lot_components_parent" } },
+        { traceability_repository::kLotSales, { "idx_sale_items_lot" } },
+        { dashboard_repository::monthly_statement(MonthlySeries::Sales), { "idx_sales_date" } },
         // The dashboard's stock reads only the lots in stock; the lots needing
         // action come from the status index, which must not draw the lots of
         // one food away from the food's index.
-        { "SELECT COUNT(*), SUM(available) FROM lot_stock WHERE available > 0", { "COVERING INDEX idx_lot_stock_held" } },
-        { "SELECT COUNT(*) FROM lot_placement_totals WHERE received > placed AND received > placed + ?",
-          { "COVERING INDEX idx_lot_placement_totals_short" } },
-        { "SELECT COUNT(*) FROM lots WHERE +status_id = ? AND expiration_date IS NOT NULL AND expiration_date <> '' "
-          "AND expiration_date BETWEEN ? AND ?",
-          { "idx_lots_expiring (expiration_date>? AND expiration_date<?)" } },
-        { "SELECT COUNT(*) FROM lots WHERE status_id IN (SELECT id FROM lot_status WHERE code NOT IN ('active','expired'))",
-          { "idx_lots_status (status_id=?)" } },
-        { "SELECT l.id FROM lots l JOIN lot_movement_totals t ON t.lot_id = l.id "
-          "LEFT JOIN lot_status ls ON ls.id = +l.status_id WHERE l.food_id = ? AND ls.code = 'active'",
-          { "idx_lots_food (food_id=?)" } },
+        { dashboard_repository::kStockTotals, { "COVERING INDEX idx_lot_stock_held" } },
+        { dashboard_repository::kLotsAwaitingStorage, { "COVERING INDEX idx_lot_placement_totals_short" } },
+        { dashboard_repository::kActiveLotsExpiring, { "idx_lots_expiring (expiration_date>? AND expiration_date<?)" } },
+        { dashboard_repository::kLotsNeedingAction, { "idx_lots_status (status_id=?)" } },
+        { lot_repository::available_lots_statement(), { "idx_lots_food (food_id=?)" } },
     };
     for (auto const& [sql, indexes] : cases) {
         auto const detail = plan(sql);
