@@ -233,8 +233,8 @@ Result<Reopening> plan_reopening(db::Pool& pool, std::int64_t lot_id, std::strin
                        .lots = TRY(lots_to_reopen(*connection, lot, active_id)) };
 }
 
-// Each recall gets its lots, read as (recall id, lot) pairs in lot order.
-void give_lots(std::vector<Recall>& recalls, std::vector<std::pair<std::int64_t, RecallLot>> lots)
+// Each recall gets its lots, read as rows keyed by recall in lot order.
+void give_lots(std::vector<Recall>& recalls, std::vector<RecallLotRow> lots)
 {
     std::unordered_map<std::int64_t, std::vector<RecallLot>> lots_of;
     for (auto& [recall_id, lot] : lots)
