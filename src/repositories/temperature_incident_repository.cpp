@@ -85,21 +85,6 @@ TemperatureIncidentListRow map_list_row(db::Row const& row)
     };
 }
 
-TemperatureIncidentRecord map_record(db::Row const& row)
-{
-    return TemperatureIncidentRecord {
-        .id = row.integer("id"),
-        .storage_unit_id = row.optional_integer("storage_unit_id").value_or(0),
-        .detected_at = row.text("detected_at"),
-        .resolved_at = row.optional_text("resolved_at"),
-        .detected_temperature = row.real("detected_temperature"),
-        .description = db::text_or_empty(row, "description"),
-        .corrective_action = row.optional_text("corrective_action"),
-        .responsible_user_id = row.optional_integer("responsible_user_id"),
-        .created_at = db::text_or_empty(row, "created_at"),
-    };
-}
-
 } // namespace
 
 Result<std::int64_t> insert(db::Connection& transaction, NewTemperatureIncident const& incident)
@@ -116,9 +101,8 @@ Result<std::int64_t> insert(db::Connection& transaction, NewTemperatureIncident 
 Result<TemperatureIncidentRecord> find_by_id(db::Connection& connection, std::int64_t id)
 {
     auto record = TRY(connection.query_optional<TemperatureIncidentRecord>(
-        "SELECT id, storage_unit_id, detected_at, resolved_at, detected_temperature, description, "
-        "corrective_action, responsible_user_id, created_at FROM temperature_incidents WHERE id = ?",
-        map_record, id));
+        "SELECT " + db::columns_of<TemperatureIncidentRecord>() + " FROM temperature_incidents WHERE id = ?",
+        db::read<TemperatureIncidentRecord>, id));
     if (!record)
         return std::unexpected(AppError::not_found());
     return *record;

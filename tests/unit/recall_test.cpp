@@ -113,6 +113,17 @@ protected:
                                 "AS r FROM recall_lots rl JOIN lots l ON l.id = rl.lot_id ORDER BY recall_id, lot_id)");
     }
 
+    std::int64_t last_journal_row() { return this->scalar("SELECT COALESCE(MAX(id), 0) FROM audit_logs"); }
+
+    // The journal written after the row `after`, in the order the audit log
+    // lists it: table, operation and record of each row.
+    std::string journal_since(std::int64_t after)
+    {
+        return this->query_text("SELECT COALESCE(group_concat(r, ' '), '') FROM (SELECT table_name || ':' || operation "
+                                "|| ':' || record_id AS r FROM audit_logs WHERE id > "
+                                + std::to_string(after) + " ORDER BY created_at, id)");
+    }
+
     std::int64_t m_flour {}, m_dough {}, m_bread {}, m_sandwich {}, m_other {}, m_beta {}, m_alfa {};
 };
 
@@ -352,8 +363,12 @@ TEST_F(RecallTest, ReopeningFreesHeldDerivedLotsButNeverARecalledOne)
          "status_description":"In quarantena"},
         {"lot_id":2,"lot_number":"S1","food_name":"Farina","status_code":"blocked","status_description":"Bloccato"}])"));
 
+    auto const before_reopening = last_journal_row();
     EXPECT_EQ(ok("reopen_lot", { { "lotId", m_flour }, { "reason", " Analisi ok " } }),
               Json("Lotto F1 riattivato con successo (3 lotti, inclusi i collegati)."));
+    EXPECT_EQ(journal_since(before_reopening),
+              "lots:UPDATE:" + id(m_flour) + " lots:UPDATE:" + id(m_dough) + " lots:UPDATE:" + id(m_bread))
+        << "the lot first, then its descendants";
     EXPECT_EQ(lots_state(), "F1:active:10.0 S1:active:2.5 L1:active:0 L2:recalled:0 F2:active:0");
     EXPECT_EQ(links(), "1:L2 2:L2");
     EXPECT_EQ(audit("lots").size(), 3u);
@@ -378,9 +393,12 @@ TEST_F(RecallTest, ReopeningFreesHeldDerivedLotsButNeverARecalledOne)
     // A recall left without lots goes.
     execute_sql("UPDATE lots SET status_id = 1 WHERE number = 'F2'");
     ok("apply_lot_consequence", { { "data", consequence_request({ m_other }, "quarantined") } });
+    auto const before_emptying = last_journal_row();
     EXPECT_EQ(ok("reopen_lot", { { "lotId", m_other }, { "reason", "ok" } }), Json("Lotto F2 riattivato con successo."));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM recalls WHERE id = 3"), 0);
     EXPECT_EQ(audit("recalls").back(), "DELETE 3 " + id(m_user));
+    EXPECT_EQ(journal_since(before_emptying), "lots:UPDATE:" + id(m_other) + " recalls:DELETE:3")
+        << "the reopened lot before the recall it emptied";
 }
 
 TEST_F(RecallTest, ChangesNeedALoggedInUser)
