@@ -1,6 +1,7 @@
 #include "repositories/recipe_repository.hpp"
 
 #include "db/row_reading.hpp"
+#include "ground/local_time.hpp"
 
 namespace quorbel::recipe_repository {
 
@@ -96,9 +97,9 @@ Result<int> update_recipe(db::Connection& transaction, RecipeDto const& recipe, 
                               maturazione_ore = ?, pastorizzazione_celsius = ?, idratazione_percentuale = ?,
                               lievitazione_ore = ?, temperatura_forno_celsius = ?, tipo_cottura_id = ?,
                               porzioni = ?, categoria_menu_id = ?, tecnica_cottura_id = ?, updated_by = ?,
-                              updated_at = CURRENT_TIMESTAMP
+                              updated_at = ?
             WHERE id = ?)",
-                                   values..., user_id, recipe.id);
+                                   values..., user_id, local_time::utc_timestamp(), recipe.id);
     });
 }
 

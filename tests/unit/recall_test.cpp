@@ -12,6 +12,8 @@ namespace {
 
 using app::Json;
 using Verb = testing::http::verb;
+using inventory_repository::MovementType;
+using inventory_repository::OriginKind;
 
 constexpr char const* kDatabaseText = "Si è verificato un errore di lettura nella base di dati";
 
@@ -46,7 +48,7 @@ protected:
     void SetUp() override
     {
         Base::SetUp();
-        m_flour = this->add_lot("F1");
+        m_flour = this->stocked_lot("F1", 13);
         m_dough = this->add_lot("S1");
         m_bread = this->add_lot("L1");
         m_sandwich = this->add_lot("L2");
@@ -73,22 +75,11 @@ protected:
             "  accepted_quantity, outcome) VALUES (1, 1, " + id(m_flour) + ", 3, 0, 'rejected'), "
             "  (2, 1, " + id(m_bread) + ", 1, 1, 'accepted'), (3, 1, " + id(m_bread) + ", 1, 0.5, "
             "'partially_accepted');");
-        add_movement(m_flour, "incoming", 13, "delivery_document", 1);
-        add_movement(m_flour, "waste", 3, "quality_control_lot", 1);
-        add_movement(m_dough, "production_output", 2.5, "production_batch", 1);
+        this->add_movement(m_flour, MovementType::Waste, 3, { OriginKind::QualityControlLot, 1 });
+        this->add_movement(m_dough, MovementType::ProductionOutput, 2.5, { OriginKind::ProductionBatch, 1 });
     }
 
     static std::string id(std::int64_t value) { return std::to_string(value); }
-
-    void add_movement(std::int64_t lot, std::string const& type, double quantity, std::string const& kind,
-                      std::int64_t origin)
-    {
-        auto const user = id(this->m_user);
-        this->execute_sql("INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, "
-                          "movement_date, origin_id, origin_kind, created_by, updated_at, updated_by) VALUES ("
-                          + id(lot) + ", '" + type + "', " + std::to_string(quantity) + ", 1, '2026-03-01', "
-                          + id(origin) + ", '" + kind + "', " + user + ", '2026-03-01', " + user + ")");
-    }
 
     // Each lot's number, status code and balance.
     std::string lots_state()
