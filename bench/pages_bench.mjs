@@ -2,7 +2,13 @@
 // the page test host on a large database, as a person would after logging
 // in, and prints for each the time to its first data (the first answer of a
 // back-end call made by the opening), the time until its calls have all been
-// answered, and the resident memory of Chromium's renderer processes. Run by
+// answered, the largest answer it received, and the memory of Chromium's
+// renderer processes twice: as found, and after a full garbage collection
+// (what the page still holds; the first figure also counts garbage a
+// collector has not reached yet), with the page's JavaScript heap and DOM
+// node count after that collection. At the end the receiving page and the
+// home page are opened twice more: what an earlier opening still holds shows
+// there. Run by
 // hand on a copy of the five-year database (the host migrates the file and
 // logs in), with a host built in release:
 //   cmake --preset release -DQUORBEL_BUILD_TESTS=ON
@@ -20,7 +26,11 @@ const quietMs = 400;
 const pages = ['home', 'lots-in', 'own-foods', 'sales', 'traceability', 'recalls', 'temperature', 'assets',
   'documents', 'menu', 'producers', 'customers', 'configurations'];
 
-// The resident memory, in MiB, of every Chromium renderer process below this one.
+// The memory of Chromium's renderer processes below this one, in MiB: the
+// resident memory of all of them summed (shared pages counted once per
+// process, and the spare renderers Chromium keeps counted too), and the
+// resident and proportional (shared pages divided among their users) memory
+// of the page's own renderer, the one with the most private memory.
 async function rendererMib(browserPid) {
   const parents = new Map();
   for (const entry of await readdir('/proc')) {
@@ -33,16 +43,19 @@ async function rendererMib(browserPid) {
     for (let at = pid; at > 1; at = parents.get(at) ?? 0) if (at === browserPid) return true;
     return false;
   };
-  let total = 0;
+  const kib = (text, field) => Number(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm').exec(text)?.[1] ?? 0);
+  const memory = { sum: 0, page: { rss: 0, pss: 0, private: 0 } };
   for (const pid of parents.keys()) {
     if (!descends(pid)) continue;
     const command = await readFile(`/proc/${pid}/cmdline`, 'utf8').catch(() => '');
     if (!command.includes('--type=renderer')) continue;
-    const status = await readFile(`/proc/${pid}/status`, 'utf8').catch(() => '');
-    const match = /VmRSS:\s+(\d+) kB/.exec(status);
-    if (match) total += Number(match[1]) / 1024;
+    const rollup = await readFile(`/proc/${pid}/smaps_rollup`, 'utf8').catch(() => '');
+    const renderer = { rss: kib(rollup, 'Rss') / 1024, pss: kib(rollup, 'Pss') / 1024,
+      private: (kib(rollup, 'Private_Clean') + kib(rollup, 'Private_Dirty')) / 1024 };
+    memory.sum += renderer.rss;
+    if (renderer.private > memory.page.private) memory.page = renderer;
   }
-  return total;
+  return memory;
 }
 
 // The page's back-end calls (the bridge's requests to the host), as they
@@ -58,7 +71,11 @@ class CallWatch {
       const call = this.calls.get(request);
       if (call) call.end = Date.now();
     };
-    page.on('requestfinished', ended);
+    page.on('requestfinished', (request) => {
+      ended(request);
+      const call = this.calls.get(request);
+      if (call) request.sizes().then((sizes) => { call.bytes = sizes.responseBodySize; }).catch(() => {});
+    });
     page.on('requestfailed', ended);
   }
 
@@ -79,6 +96,8 @@ class CallWatch {
         pending: pending.map((call) => call.name),
         firstData: answered.length ? Math.min(...answered) - this.openedAt : null,
         allData: lastEnd - this.openedAt,
+        largest: calls.reduce((worst, call) => ((call.bytes ?? 0) > worst.bytes ? { name: call.name, bytes: call.bytes } : worst),
+          { name: '', bytes: 0 }),
         slowest: calls.reduce((worst, call) =>
           (call.end ?? now) - call.start > worst.ms ? { name: call.name, ms: (call.end ?? now) - call.start } : worst,
         { name: '', ms: 0 }),
@@ -90,16 +109,31 @@ class CallWatch {
   }
 }
 
-async function measure(watch, browserPid, label, open) {
+// What the page holds once garbage is collected: the renderers' resident
+// memory, the JavaScript heap in use and the DOM nodes alive.
+async function heldAfterCollection(cdp, browserPid) {
+  await cdp.send('HeapProfiler.collectGarbage');
+  const heap = await cdp.send('Runtime.getHeapUsage');
+  const dom = await cdp.send('Memory.getDOMCounters');
+  return { mib: await rendererMib(browserPid), heapMib: heap.usedSize / 1048576, nodes: dom.nodes };
+}
+
+async function measure(watch, cdp, browserPid, label, open) {
   watch.restart();
   await open();
   const state = await watch.settle();
   const mib = await rendererMib(browserPid);
-  const first = state.firstData === null ? '   no call' : `${state.firstData.toFixed(0).padStart(7)} ms`;
-  console.log(`${label.padEnd(44)} first data ${first}   all ${state.allData.toFixed(0).padStart(7)} ms   ` +
-    `${String(state.calls).padStart(3)} calls (slowest ${state.slowest.name} ${state.slowest.ms.toFixed(0)} ms)   ` +
-    `renderer ${mib.toFixed(0).padStart(5)} MiB${state.timedOut ? '   STILL WAITING: ' + state.pending.join(', ') : ''}`);
-  return { label, firstData: state.firstData, allData: state.allData, mib };
+  const held = await heldAfterCollection(cdp, browserPid);
+  const first = state.firstData === null ? 'no call' : `${state.firstData.toFixed(0)} ms`;
+  const largest = state.largest.bytes ? `${state.largest.name} ${(state.largest.bytes / 1024).toFixed(0)} KiB` : '-';
+  const mb = (value) => value.toFixed(0).padStart(4);
+  console.log(`${label.padEnd(40)} first ${first.padStart(7)}  all ${state.allData.toFixed(0).padStart(5)} ms ` +
+    `${String(state.calls).padStart(2)} calls  renderers ${mb(mib.sum)} → ${mb(held.mib.sum)}  ` +
+    `page renderer rss ${mb(mib.page.rss)} → ${mb(held.mib.page.rss)} pss ${mb(held.mib.page.pss)}  ` +
+    `heap ${held.heapMib.toFixed(0).padStart(3)}  nodes ${String(held.nodes).padStart(6)}  ` +
+    `(slowest ${state.slowest.name} ${state.slowest.ms.toFixed(0)} ms; largest ${largest})` +
+    `${state.timedOut ? '   STILL WAITING: ' + state.pending.join(', ') : ''}`);
+  return { label, firstData: state.firstData, allData: state.allData, mib, held };
 }
 
 async function main() {
@@ -117,20 +151,38 @@ async function main() {
   const context = await browser.newContext({ extraHTTPHeaders: { 'x-quorbel-secret': host.secret } });
   const page = await context.newPage();
   const watch = new CallWatch(page);
+  const cdp = await context.newCDPSession(page);
   const results = [];
   try {
     await page.goto(host.origin + '/');
     await page.locator('#login_button').waitFor();
     await page.fill('#login_user_name', owner.nick);
     await page.fill('#login_user_password', owner.password);
-    results.push(await measure(watch, browserPid, 'log-in to home', () => page.press('#login_user_password', 'Enter')));
+    // A page's measure starts when it is asked for and ends once its start is
+    // over and its calls are answered.
+    const opened = (name) => page.locator(`#app[data-opened-page="${name}"]`).waitFor({ state: 'attached' });
+    const open = async (name) => {
+      await page.evaluate((name) => window.openPage(name), name);
+      await opened(name);
+    };
+    results.push(await measure(watch, cdp, browserPid, 'log-in to home', async () => {
+      await page.press('#login_user_password', 'Enter');
+      await opened('home');
+    }));
     for (const name of pages) {
-      results.push(await measure(watch, browserPid, name, () => page.evaluate((name) => window.openPage(name), name)));
+      results.push(await measure(watch, cdp, browserPid, name, () => open(name)));
       const tabs = await page.$$eval('.sectionContainer .tab .tablinks',
         (buttons) => buttons.map((button) => button.getAttribute('data-divToShow')));
       for (const tab of tabs.slice(1)) {
-        results.push(await measure(watch, browserPid, `${name} / ${tab}`,
+        results.push(await measure(watch, cdp, browserPid, `${name} / ${tab}`,
           () => page.click(`.sectionContainer .tab .tablinks[data-divToShow="${tab}"]`)));
+      }
+    }
+    // What earlier openings still hold: the largest page opened again twice,
+    // each time followed by the home page.
+    for (const round of [1, 2]) {
+      for (const name of ['lots-in', 'home']) {
+        results.push(await measure(watch, cdp, browserPid, `${name} again (${round})`, () => open(name)));
       }
     }
   } finally {
@@ -140,11 +192,15 @@ async function main() {
   // Tabs that show what their page already read make no call of their own.
   const called = results.filter((result) => result.firstData !== null);
   const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  const largestOf = (figure) => Math.max(...results.map(figure)).toFixed(0);
   const slowest = called.reduce((worst, result) => (result.allData > worst.allData ? result : worst));
   console.log(`\n${results.length} pages and tabs, ${called.length} with calls of their own: median first data ` +
     `${median(called.map((result) => result.firstData)).toFixed(0)} ms, median all data ` +
     `${median(called.map((result) => result.allData)).toFixed(0)} ms, slowest ${slowest.label} ` +
-    `${slowest.allData.toFixed(0)} ms, largest renderer ${Math.max(...results.map((result) => result.mib)).toFixed(0)} MiB`);
+    `${slowest.allData.toFixed(0)} ms, largest renderer ${largestOf((result) => result.mib.sum)} MiB as found, ` +
+    `${largestOf((result) => result.held.mib.sum)} after collection (all renderers, resident); the page's renderer ` +
+    `${largestOf((result) => result.mib.page.rss)} as found, ${largestOf((result) => result.held.mib.page.rss)} after ` +
+    `collection (resident), ${largestOf((result) => result.held.mib.page.pss)} (proportional)`);
 }
 
 await main();

@@ -49,6 +49,21 @@ function replacePageStyle(page) {
   document.head.appendChild(link);
 }
 
+// Modules of an earlier opening stay loaded as long as the window: an element
+// one of them still points at would keep that page's whole tree alive, with
+// every row it listed. Taken apart node by node, the old tree leaves such a
+// reference holding one empty element. It is taken apart in a task of its
+// own, once the observers of the document no longer follow the removed nodes
+// (taken apart earlier, each removal would be reported to them).
+function takeApartLater(elements) {
+  setTimeout(() => {
+    for (const element of elements) {
+      for (const inner of element.querySelectorAll("*")) inner.replaceChildren();
+      element.replaceChildren();
+    }
+  });
+}
+
 async function insertPage(page, serial) {
   const response = await fetch(`pages/${page}/${page}.html`);
   if (!response.ok) throw new Error(`HTTP ${response.status}`);
@@ -59,7 +74,9 @@ async function insertPage(page, serial) {
   // The fragment is the program's own embedded markup, never stored data.
   const app = document.getElementById("app");
   delete app.dataset.openedPage;
+  const leftPage = Array.from(app.children);
   app.innerHTML = fragment;
+  takeApartLater(leftPage);
   message.loadMessage("");
   replacePageStyle(page);
   if (page !== "login") markActiveMenu(page);

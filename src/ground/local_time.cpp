@@ -36,6 +36,15 @@ std::optional<std::string> timestamp_of_seconds(std::int64_t seconds_since_epoch
                        local.tm_hour, local.tm_min, local.tm_sec);
 }
 
+std::string utc_timestamp(std::chrono::system_clock::time_point time)
+{
+    auto const seconds = std::chrono::floor<std::chrono::seconds>(time);
+    auto const day = std::chrono::floor<std::chrono::days>(seconds);
+    std::chrono::hh_mm_ss const time_of_day(seconds - day);
+    return fmt::format("{} {:02}:{:02}:{:02}", date_text(std::chrono::year_month_day(day)),
+                       time_of_day.hours().count(), time_of_day.minutes().count(), time_of_day.seconds().count());
+}
+
 std::chrono::year_month_day today()
 {
     auto const now = std::chrono::system_clock::to_time_t(Clock::now());

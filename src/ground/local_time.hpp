@@ -19,6 +19,10 @@ std::string timestamp(std::chrono::system_clock::time_point time = Clock::now())
 // instant does not have four digits, since stored timestamps compare as text.
 std::optional<std::string> timestamp_of_seconds(std::int64_t seconds_since_epoch);
 
+// The same form in UTC, SQLite's CURRENT_TIMESTAMP: the few columns that
+// keep the time of an update in UTC are stamped with it.
+std::string utc_timestamp(std::chrono::system_clock::time_point time = Clock::now());
+
 // The machine's local calendar date, by the program's clock.
 std::chrono::year_month_day today();
 

@@ -5,9 +5,13 @@
 
 namespace quorbel::handlers {
 
-web::Response get_foods(WebState const& state, auth::AuthUser const&)
+web::Response get_foods(WebState const& state, auth::AuthUser const&, web::Query<FoodListQuery> query)
 {
-    return json_reply(food_service::get_foods(*state.pool));
+    return windowed_json_reply(
+        query.value, [&] { return food_service::get_foods(*state.pool); },
+        [&](FoodListQuery const& filters, ListWindow const& window) {
+            return food_service::list_food_window(*state.pool, filters, window);
+        });
 }
 
 web::Response update_outer_food(WebState const& state, auth::AuthUser const&, web::JsonBody<FoodDto> body)

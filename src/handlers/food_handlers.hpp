@@ -5,8 +5,9 @@
 
 namespace quorbel::handlers {
 
-// GET /api/foods: every food with its allergens.
-web::Response get_foods(WebState const& state, auth::AuthUser const& user);
+// GET /api/foods: every food with its allergens; with `limit`, one window
+// of them (see `FoodListQuery`).
+web::Response get_foods(WebState const& state, auth::AuthUser const& user, web::Query<FoodListQuery> query);
 // PUT /api/foods: the food named by the body's id.
 web::Response update_outer_food(WebState const& state, auth::AuthUser const& user, web::JsonBody<FoodDto> body);
 // PUT /api/foods/{id}/purchase-price: no price clears it.

@@ -200,5 +200,6 @@ struct ControlIssueRow {
     std::int64_t lot_id {};
     DeliveryControlIssueDto issue;
 };
+QUORBEL_RECORD(ControlIssueRow, (delivery_control_id, lot_id, issue))
 
 } // namespace quorbel

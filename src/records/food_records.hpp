@@ -29,6 +29,24 @@ struct FoodDto {
 QUORBEL_RECORD(FoodDto, (id, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, description,
                          shelf_life_days, storage_min_temp, storage_max_temp, purchase_price, allergens))
 
+// A window of the foods, by name: those whose barcode, name, origin,
+// producer, unit or allergens contain `search`, leaving out the foods of
+// `exceptProducerId` (the owner's own products) when it is given.
+struct FoodListQuery {
+    std::optional<std::int64_t> offset;
+    std::optional<std::int64_t> limit;
+    std::optional<std::string> search;
+    std::optional<std::int64_t> exceptProducerId;
+};
+QUORBEL_RECORD(FoodListQuery, (offset, limit, search, exceptProducerId))
+
+// `total` counts every matching food.
+struct FoodWindow {
+    std::vector<FoodDto> rows;
+    std::int64_t total {};
+};
+QUORBEL_RECORD(FoodWindow, (rows, total))
+
 // One row of `foods`; never sent as JSON.
 struct Food {
     std::int64_t id {};

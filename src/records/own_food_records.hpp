@@ -17,6 +17,7 @@ struct LookupRow {
     std::optional<std::string> description;
     std::int64_t sort_order {};
 };
+QUORBEL_RECORD(LookupRow, (id, name, description, sort_order))
 
 struct LookupItem {
     std::int64_t id {};
@@ -98,6 +99,8 @@ struct RecipeRow {
     std::string um_symbol;
     RecipeProcessParamsDto process;
 };
+QUORBEL_RECORD(RecipeRow, (id, identifier, name, gtin, default_unit_of_measure_id, description, shelf_life_days,
+                           storage_min_temp, storage_max_temp, sale_price, um_name, um_symbol, process))
 
 // One component with its food; the unit is the food's default one.
 struct RecipeComponentRow {
@@ -111,6 +114,8 @@ struct RecipeComponentRow {
     std::optional<std::string> um_name;
     std::optional<std::string> um_symbol;
 };
+QUORBEL_RECORD(RecipeComponentRow, (id, recipe_id, food_id, food_quantity, food_name, gtin, default_unit_of_measure_id,
+                                    um_name, um_symbol))
 
 struct AllergenRef {
     std::int64_t allergen_id {};
@@ -319,6 +324,7 @@ struct IngredientFoodRow {
     std::optional<std::string> um_name;
     std::optional<std::string> um_symbol;
 };
+QUORBEL_RECORD(IngredientFoodRow, (food_id, food_name, gtin, unit_of_measure_id, um_name, um_symbol))
 
 // One production batch with its output lot and food, as the history lists it.
 struct ProductionBatch {

@@ -95,6 +95,13 @@ struct RecallLot {
 };
 QUORBEL_RECORD(RecallLot, (lot_id, lot_number, food_name, status_code))
 
+// A lot with the recall that names it.
+struct RecallLotRow {
+    std::int64_t recall_id {};
+    RecallLot lot;
+};
+QUORBEL_RECORD(RecallLotRow, (recall_id, lot))
+
 struct Recall {
     std::int64_t id {};
     std::string recall_code;

@@ -33,6 +33,7 @@ struct StorageUnitTypeLink {
     std::int64_t storage_id {};
     StorageType type;
 };
+QUORBEL_RECORD(StorageUnitTypeLink, (storage_id, type))
 
 struct StorageUnit {
     std::int64_t id {};

@@ -113,6 +113,8 @@ struct TemperatureIncidentRecord {
     std::optional<std::int64_t> responsible_user_id;
     std::string created_at;
 };
+QUORBEL_RECORD(TemperatureIncidentRecord, (id, storage_unit_id, detected_at, resolved_at, detected_temperature,
+                                           description, corrective_action, responsible_user_id, created_at))
 
 struct NewTemperatureIncident {
     std::int64_t storage_unit_id {};
@@ -130,6 +132,7 @@ struct TemperatureIncidentLotRow {
     std::int64_t lot_id {};
     std::string evaluation_result;
 };
+QUORBEL_RECORD(TemperatureIncidentLotRow, (incident_id, lot_id, evaluation_result))
 
 // One placement an incident touched, or one destination of a moved one.
 struct IncidentLotDetail {

@@ -35,6 +35,12 @@ Result<std::int64_t> insert(db::Connection& transaction, std::string_view table_
     return transaction.last_insert_id();
 }
 
+Result<void> Journal::record(db::Connection& transaction, std::int64_t record_id, std::string_view operation) const
+{
+    TRY(insert(transaction, table, record_id, operation, user_id));
+    return {};
+}
+
 Result<void> delete_for_record(db::Connection& transaction, std::string_view table_name, std::int64_t record_id)
 {
     TRY(transaction.execute("DELETE FROM audit_logs WHERE table_name = ? AND record_id = ?", table_name, record_id));

@@ -15,6 +15,18 @@ inline constexpr std::string_view kUpdate = "UPDATE";
 // Deactivations are journalled as deletions too.
 inline constexpr std::string_view kDelete = "DELETE";
 
+// The audit rows of a write on one table, under the acting user: every audit
+// row is written through `record`, on the connection of the write's open
+// transaction and at the point the write changes the record, so the row is
+// stored with its change or not at all and the journal keeps the order of
+// the changes.
+struct Journal {
+    std::string_view table;
+    std::int64_t user_id {};
+
+    Result<void> record(db::Connection& transaction, std::int64_t record_id, std::string_view operation) const;
+};
+
 // Runs on the connection of the caller's open transaction, so a failed audit
 // row fails the change it belongs to.
 Result<std::int64_t> insert(db::Connection& transaction, std::string_view table_name, std::int64_t record_id,

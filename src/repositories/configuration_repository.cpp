@@ -1,6 +1,7 @@
 #include "repositories/configuration_repository.hpp"
 
 #include "db/row_reading.hpp"
+#include "ground/local_time.hpp"
 
 namespace quorbel::configuration_repository {
 
@@ -26,8 +27,8 @@ Result<std::string> set_integer(db::Connection& connection, std::string_view key
 Result<void> set_string(db::Connection& connection, std::string_view key, std::string_view value)
 {
     TRY(connection.execute("INSERT OR REPLACE INTO configurations (key, value, data_type, updated_at) "
-                           "VALUES (?, ?, 'string', datetime('now', 'localtime'))",
-                           key, value));
+                           "VALUES (?, ?, 'string', ?)",
+                           key, value, local_time::timestamp()));
     return {};
 }
 

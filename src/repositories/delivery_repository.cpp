@@ -226,7 +226,7 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
         DeliveryWindowRows answer;
         answer.total = TRY(db::for_each_counted_row(
             connection, narrowed[search][dates],
-            [&](db::Row const& row) { answer.rows.push_back(map_delivery_row(row)); }, count, filters...,
+            [&](db::Row const& row) { answer.rows.push_back(map_delivery_row(row)); }, count, window.offset, filters...,
             window.limit, window.offset));
         return answer;
     });
@@ -234,37 +234,13 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
 
 namespace {
 
-AllergenRow map_allergen_row(db::Row const& row)
-{
-    return AllergenRow { row.integer("food_id"), AllergenDto {
-                                                     .id = row.integer("id"),
-                                                     .name = row.text("name"),
-                                                     .category = row.text("category"),
-                                                     .note = row.optional_text("note"),
-                                                 } };
-}
-
-ControlIssueRow map_control_issue_row(db::Row const& row)
-{
-    return ControlIssueRow {
-        .delivery_control_id = row.integer("delivery_control_id"),
-        .lot_id = row.integer("lot_id"),
-        .issue = DeliveryControlIssueDto {
-            .id = row.integer("id"),
-            .issue_type_id = row.optional_integer("issue_type_id"),
-            .description = db::text_or_empty(row, "description"),
-            .affected_quantity = row.real("affected_quantity"),
-            .corrective_action = row.optional_text("corrective_action"),
-        },
-    };
-}
-
 constexpr char const* kAllergenRows = "SELECT fa.food_id, a.id, a.name, a.category, a.note FROM food_allergens fa "
                                       "JOIN allergens a ON a.id = fa.allergen_id ";
 
 constexpr char const* kControlIssueRows
-    = "SELECT dci.delivery_control_id, dci.lot_id, dci.id, dci.issue_type_id, dci.description, "
-      "dci.rejected_quantity AS affected_quantity, dci.corrective_action FROM delivery_control_issues dci "
+    = "SELECT dci.delivery_control_id, dci.lot_id, dci.id, dci.issue_type_id, "
+      "COALESCE(dci.description, '') AS description, dci.rejected_quantity AS affected_quantity, "
+      "dci.corrective_action FROM delivery_control_issues dci "
       "WHERE dci.issue_type_id IS NOT NULL AND dci.lot_id IS NOT NULL ";
 
 } // namespace
@@ -273,7 +249,7 @@ Result<std::vector<AllergenRow>> get_food_allergens_of(db::Connection& connectio
                                                        std::vector<std::int64_t> const& food_ids)
 {
     return connection.query<AllergenRow>(
-        std::string(kAllergenRows) + "WHERE fa.food_id IN (SELECT value FROM json_each(?))", map_allergen_row,
+        std::string(kAllergenRows) + "WHERE fa.food_id IN (SELECT value FROM json_each(?))", db::read<AllergenRow>,
         db::id_array(food_ids));
 }
 
@@ -282,17 +258,17 @@ Result<std::vector<ControlIssueRow>> get_control_issues_of(db::Connection& conne
 {
     return connection.query<ControlIssueRow>(
         std::string(kControlIssueRows) + "AND dci.delivery_control_id IN (SELECT value FROM json_each(?))",
-        map_control_issue_row, db::id_array(control_ids));
+        db::read<ControlIssueRow>, db::id_array(control_ids));
 }
 
 Result<std::vector<AllergenRow>> get_food_allergens(db::Connection& connection)
 {
-    return connection.query<AllergenRow>(kAllergenRows, map_allergen_row);
+    return connection.query<AllergenRow>(kAllergenRows, db::read<AllergenRow>);
 }
 
 Result<std::vector<ControlIssueRow>> get_control_issues(db::Connection& connection)
 {
-    return connection.query<ControlIssueRow>(kControlIssueRows, map_control_issue_row);
+    return connection.query<ControlIssueRow>(kControlIssueRows, db::read<ControlIssueRow>);
 }
 
 } // namespace quorbel::delivery_repository

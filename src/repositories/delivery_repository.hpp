@@ -5,7 +5,6 @@
 #include "records/list_window.hpp"
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 // The three flat reads from which the delivery list is built, for the whole
@@ -13,7 +12,11 @@
 namespace quorbel::delivery_repository {
 
 // A food's id with one of its allergens.
-using AllergenRow = std::pair<std::int64_t, AllergenDto>;
+struct AllergenRow {
+    std::int64_t food_id {};
+    AllergenDto allergen;
+};
+QUORBEL_RECORD(AllergenRow, (food_id, allergen))
 
 // Every delivered line that has a lot, once each, latest received delivery
 // first, then by line id; deliveries without a control are left out.

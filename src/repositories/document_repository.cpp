@@ -1,6 +1,7 @@
 #include "repositories/document_repository.hpp"
 
 #include "db/row_reading.hpp"
+#include "ground/local_time.hpp"
 #include "repositories/document_reference_repository.hpp"
 
 namespace quorbel::document_repository {
@@ -147,11 +148,11 @@ Result<int> update(db::Connection& connection, std::int64_t id, CreateDocument c
     return connection.execute(
         "UPDATE documents SET category_id = ?, title = ?, description = ?, file_name = ?, file_path = ?, "
         "file_size = ?, mime_type = ?, issue_date = ?, expiry_date = ?, issuer_name = ?, reference_table = ?, "
-        "reference_id = ?, active = ?, updated_at = CURRENT_TIMESTAMP, updated_by = ?, "
+        "reference_id = ?, active = ?, updated_at = ?, updated_by = ?, "
         "path_set_at_desktop = CASE WHEN file_path = ? THEN path_set_at_desktop ELSE ? END WHERE id = ?",
         fields.category_id, fields.title, fields.description, fields.file_name, fields.file_path, fields.file_size,
         fields.mime_type, fields.issue_date, fields.expiry_date, fields.issuer_name, fields.reference_table,
-        fields.reference_id, active, user_id, fields.file_path, set_at_desktop(path_set_by), id);
+        fields.reference_id, active, local_time::utc_timestamp(), user_id, fields.file_path, set_at_desktop(path_set_by), id);
 }
 
 Result<int> deactivate(db::Connection& connection, std::int64_t id)

@@ -1,6 +1,7 @@
 #include "repositories/equipment_repository.hpp"
 
 #include "db/row_reading.hpp"
+#include "ground/local_time.hpp"
 
 namespace quorbel::equipment_repository {
 
@@ -46,10 +47,10 @@ Result<int> update(db::Connection& transaction, UpdateEquipment const& item, std
     return transaction.execute("UPDATE equipment SET code = ?, name = ?, equipment_type = ?, department_id = ?, "
                                "brand = ?, model = ?, serial_number = ?, location = ?, purchase_date = ?, "
                                "maintenance_interval_days = ?, notes = ?, active = ?, "
-                               "updated_at = CURRENT_TIMESTAMP, updated_by = ? WHERE id = ?",
+                               "updated_at = ?, updated_by = ? WHERE id = ?",
                                item.code, item.name, item.equipment_type, item.department_id, item.brand, item.model,
                                item.serial_number, item.location, item.purchase_date, item.maintenance_interval_days,
-                               item.notes, item.active, user_id, item.id);
+                               item.notes, item.active, local_time::utc_timestamp(), user_id, item.id);
 }
 
 Result<int> deactivate(db::Connection& transaction, std::int64_t id)

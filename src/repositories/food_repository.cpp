@@ -9,6 +9,17 @@ namespace {
 
 std::string select_foods() { return "SELECT " + db::columns_of<Food>() + " FROM foods "; }
 
+// The foods of no excluded producer (?2; none excludes nothing) whose shown
+// texts contain the search (?1; none matches all).
+constexpr char const* kMatchingFoods
+    = "WHERE (?2 IS NULL OR producer_id IS NOT ?2) AND (?1 IS NULL OR gtin LIKE ?1 ESCAPE '\\' "
+      "OR name LIKE ?1 ESCAPE '\\' OR country LIKE ?1 ESCAPE '\\' "
+      "OR EXISTS (SELECT 1 FROM companies c WHERE c.id = foods.producer_id AND c.legal_name LIKE ?1 ESCAPE '\\') "
+      "OR EXISTS (SELECT 1 FROM units_of_measure u WHERE u.id = foods.default_unit_of_measure_id "
+      "  AND (u.name LIKE ?1 ESCAPE '\\' OR u.symbol LIKE ?1 ESCAPE '\\')) "
+      "OR EXISTS (SELECT 1 FROM food_allergens fa JOIN allergens a ON a.id = fa.allergen_id "
+      "  WHERE fa.food_id = foods.id AND a.name LIKE ?1 ESCAPE '\\')) ";
+
 } // namespace
 
 Result<Food> get_food_by_id(db::Connection& connection, std::int64_t id)
@@ -19,6 +30,21 @@ Result<Food> get_food_by_id(db::Connection& connection, std::int64_t id)
 Result<std::vector<Food>> get_all_foods(db::Connection& connection)
 {
     return connection.query<Food>(select_foods() + "ORDER BY name", db::read<Food>);
+}
+
+Result<std::vector<Food>> list_food_window(db::Connection& connection, ListWindow const& window,
+                                           std::optional<std::int64_t> except_producer_id)
+{
+    return connection.query<Food>(select_foods() + kMatchingFoods + "ORDER BY name, id LIMIT ?3 OFFSET ?4",
+                                  db::read<Food>, window.search_pattern(), except_producer_id, window.limit,
+                                  window.offset);
+}
+
+Result<std::int64_t> count_matching_foods(db::Connection& connection, ListWindow const& window,
+                                          std::optional<std::int64_t> except_producer_id)
+{
+    return db::count_rows(connection, std::string("SELECT COUNT(*) AS total FROM foods ") + kMatchingFoods,
+                          window.search_pattern(), except_producer_id);
 }
 
 Result<std::optional<Food>> get_food_by_gtin(db::Connection& connection, std::string_view gtin)

@@ -2,6 +2,7 @@
 
 #include "db/sqlite_connection.hpp"
 #include "records/food_records.hpp"
+#include "records/list_window.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -16,6 +17,12 @@ namespace quorbel::food_repository {
 Result<Food> get_food_by_id(db::Connection& connection, std::int64_t id);
 // Bought and own foods alike, by name.
 Result<std::vector<Food>> get_all_foods(db::Connection& connection);
+// One window of the foods that match the search (see `FoodListQuery`), by
+// name, and the count of every match.
+Result<std::vector<Food>> list_food_window(db::Connection& connection, ListWindow const& window,
+                                           std::optional<std::int64_t> except_producer_id);
+Result<std::int64_t> count_matching_foods(db::Connection& connection, ListWindow const& window,
+                                          std::optional<std::int64_t> except_producer_id);
 // The food with exactly this barcode and the lowest id, if any.
 Result<std::optional<Food>> get_food_by_gtin(db::Connection& connection, std::string_view gtin);
 Result<bool> food_exists(db::Connection& connection, std::int64_t id);

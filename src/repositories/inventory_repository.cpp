@@ -26,8 +26,6 @@ Result<std::int64_t> write(db::Connection& transaction, std::int64_t lot_id, Mov
                                         });
 }
 
-std::int64_t map_count(db::Row const& row) { return row.integer("counted"); }
-
 } // namespace
 
 std::string_view code(MovementType type)
@@ -187,10 +185,9 @@ Result<void> delete_movements(db::Connection& transaction, std::vector<std::int6
 
 Result<std::int64_t> count_movements(db::Connection& connection, std::int64_t lot_id, MovementType type)
 {
-    return db::query_one<std::int64_t>(connection,
-                                       "SELECT COUNT(*) AS counted FROM inventory_movements "
-                                       "WHERE lot_id = ? AND movement_type = ?",
-                                       map_count, lot_id, code(type));
+    return db::count_rows(connection,
+                          "SELECT COUNT(*) AS counted FROM inventory_movements WHERE lot_id = ? AND movement_type = ?",
+                          lot_id, code(type));
 }
 
 Result<std::int64_t> count_incoming_movements(db::Connection& connection, std::int64_t lot_id)
@@ -245,19 +242,7 @@ Result<std::vector<WarehouseSituationRow>> get_warehouse_situation(db::Connectio
         "JOIN lot_movement_totals st ON st.lot_id = sl.id AND st.movement_type = 'incoming' "
         "WHERE sl.lot_type = 'incoming' AND sl.supplier_id IN (SELECT c.id FROM companies c WHERE c.legal_name = ?1)) "
         "ORDER BY f.name",
-        [](db::Row const& row) {
-            return WarehouseSituationRow {
-                .food_id = row.integer("food_id"),
-                .gtin = db::text_or_empty(row, "gtin"),
-                .food_name = db::text_or_empty(row, "food_name"),
-                .producer_id = db::integer_or_zero(row, "producer_id"),
-                .producer_name = db::text_or_empty(row, "producer_name"),
-                .quantity_in = row.real("quantity_in"),
-                .quantity_out = row.real("quantity_out"),
-                .quantity_available = row.real("quantity_available"),
-            };
-        },
-        supplier);
+        db::read<WarehouseSituationRow>, supplier);
 }
 
 Result<std::vector<WarehouseMovementRow>> get_movements_by_gtin(db::Connection& connection, std::string_view gtin)
@@ -271,18 +256,7 @@ Result<std::vector<WarehouseMovementRow>> get_movements_by_gtin(db::Connection& 
         "JOIN companies sup ON sup.id = l.supplier_id "
         "WHERE f.gtin = ? AND l.lot_type = 'incoming' "
         "ORDER BY im.movement_date DESC, im.id DESC",
-        [](db::Row const& row) {
-            return WarehouseMovementRow {
-                .lot_id = row.integer("lot_id"),
-                .lot_number = db::text_or_empty(row, "lot_number"),
-                .supplier_id = row.integer("supplier_id"),
-                .supplier_name = db::text_or_empty(row, "supplier_name"),
-                .movement_type = db::text_or_empty(row, "movement_type"),
-                .quantity = row.real("quantity"),
-                .movement_date = db::text_or_empty(row, "movement_date"),
-            };
-        },
-        gtin);
+        db::read<WarehouseMovementRow>, gtin);
 }
 
 std::string signed_quantity_sql(std::string_view type_column, std::string_view quantity_column)

@@ -1,6 +1,7 @@
 #include "repositories/menu_repository.hpp"
 
 #include "db/row_reading.hpp"
+#include "ground/local_time.hpp"
 
 namespace quorbel::menu_repository {
 
@@ -40,9 +41,9 @@ Result<int> update_menu(db::Connection& transaction, MenuDto const& menu, std::i
 {
     return transaction.execute("UPDATE menus SET name = ?, menu_type = ?, description = ?, notes = ?, "
                                "valid_from = ?, valid_to = ?, active = ?, updated_by = ?, "
-                               "updated_at = CURRENT_TIMESTAMP WHERE id = ?",
+                               "updated_at = ? WHERE id = ?",
                                menu.name, menu.menu_type, menu.description, menu.notes, menu.valid_from, menu.valid_to,
-                               menu.active, user_id, menu.id);
+                               menu.active, user_id, local_time::utc_timestamp(), menu.id);
 }
 
 Result<int> deactivate_menu(db::Connection& transaction, std::int64_t menu_id)

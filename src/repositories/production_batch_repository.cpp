@@ -17,25 +17,6 @@ constexpr char const* kBatchColumns = R"(
     LEFT JOIN units_of_measure um ON um.id = l.unit_of_measure_id
 )";
 
-ProductionBatch map_batch(db::Row const& row)
-{
-    return ProductionBatch {
-        .batch_id = row.integer("batch_id"),
-        .batch_code = db::text_or_empty(row, "batch_code"),
-        .production_date = db::text_or_empty(row, "production_date"),
-        .food_id = row.integer("food_id"),
-        .food_name = db::text_or_empty(row, "food_name"),
-        .food_gtin = db::text_or_empty(row, "food_gtin"),
-        .output_lot_id = row.integer("output_lot_id"),
-        .output_lot_number = db::text_or_empty(row, "output_lot_number"),
-        .output_quantity = row.optional_real("output_quantity"),
-        .output_expiration_date = db::text_or_empty(row, "output_expiration_date"),
-        .um_symbol = row.optional_text("um_symbol"),
-        .notes = row.optional_text("notes"),
-        .created_at = db::text_or_empty(row, "created_at"),
-    };
-}
-
 // The listed batches (with their output lot and its food) that match the
 // search (?1; none matches all).
 constexpr char const* kMatchingBatches
@@ -76,7 +57,7 @@ Result<void> for_each_production_batch(db::Connection& connection, records::RowV
 {
     // The id breaks ties between batches recorded in the same second.
     static std::string const sql = std::string(kBatchColumns) + "ORDER BY pb.created_at DESC, pb.id DESC";
-    return connection.for_each_row(sql, [&](db::Row const& row) { visit(map_batch(row)); });
+    return connection.for_each_row(sql, [&](db::Row const& row) { visit(db::read<ProductionBatch>(row)); });
 }
 
 Result<std::vector<ProductionBatch>> list_production_batch_window(db::Connection& connection,
@@ -85,7 +66,8 @@ Result<std::vector<ProductionBatch>> list_production_batch_window(db::Connection
     static std::string const sql = std::string("WITH window_batches AS (SELECT pb.id ") + kMatchingBatches
         + "ORDER BY pb.created_at DESC, pb.id DESC LIMIT ?2 OFFSET ?3) " + kBatchColumns
         + " JOIN window_batches w ON w.id = pb.id ORDER BY pb.created_at DESC, pb.id DESC";
-    return connection.query<ProductionBatch>(sql, map_batch, window.search_pattern(), window.limit, window.offset);
+    return connection.query<ProductionBatch>(sql, db::read<ProductionBatch>, window.search_pattern(), window.limit,
+                                             window.offset);
 }
 
 Result<std::int64_t> count_production_batches(db::Connection& connection, ListWindow const& window)
@@ -96,32 +78,22 @@ Result<std::int64_t> count_production_batches(db::Connection& connection, ListWi
 
 Result<ProductionBatch> get_production_batch(db::Connection& connection, std::int64_t batch_id)
 {
-    return db::query_one<ProductionBatch>(connection, std::string(kBatchColumns) + "WHERE pb.id = ?", map_batch,
-                                          batch_id);
+    return db::query_one<ProductionBatch>(connection, std::string(kBatchColumns) + "WHERE pb.id = ?",
+                                          db::read<ProductionBatch>, batch_id);
 }
 
 Result<std::vector<ProductionIngredient>> get_batch_ingredients(db::Connection& connection, std::int64_t batch_id)
 {
     return connection.query<ProductionIngredient>(R"(
-        SELECT pbi.id, pbi.production_batch_id, pbi.source_lot_id, l.number AS lot_number, f.id AS food_id,
-               f.name AS food_name, pbi.quantity, pbi.unit_of_measure_id, COALESCE(um.symbol, '') AS um_symbol
+        SELECT pbi.source_lot_id, l.number AS lot_number, f.id AS food_id, f.name AS food_name, pbi.quantity,
+               COALESCE(um.symbol, '') AS um_symbol
         FROM production_batch_ingredients pbi
         JOIN lots l ON l.id = pbi.source_lot_id
         JOIN foods f ON f.id = l.food_id
         LEFT JOIN units_of_measure um ON um.id = pbi.unit_of_measure_id
         WHERE pbi.production_batch_id = ?
         ORDER BY f.name)",
-                                                  [](db::Row const& row) {
-                                                      return ProductionIngredient {
-                                                          .source_lot_id = row.integer("source_lot_id"),
-                                                          .lot_number = db::text_or_empty(row, "lot_number"),
-                                                          .food_id = row.integer("food_id"),
-                                                          .food_name = db::text_or_empty(row, "food_name"),
-                                                          .quantity = row.real("quantity"),
-                                                          .um_symbol = row.text("um_symbol"),
-                                                      };
-                                                  },
-                                                  batch_id);
+                                                  db::read<ProductionIngredient>, batch_id);
 }
 
 Result<void> delete_batch_ingredients(db::Connection& transaction, std::int64_t batch_id)

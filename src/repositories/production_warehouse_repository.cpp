@@ -20,19 +20,7 @@ Result<std::vector<ProductionWarehouseItem>> get_production_warehouse(db::Connec
           "LEFT JOIN units_of_measure um ON um.id = f.default_unit_of_measure_id "
           "LEFT JOIN food_categories fc ON fc.id = f.category_id "
           "GROUP BY f.id ORDER BY f.name";
-    return connection.query<ProductionWarehouseItem>(sql, [](db::Row const& row) {
-        return ProductionWarehouseItem {
-            .food_id = row.integer("food_id"),
-            .gtin = db::text_or_empty(row, "gtin"),
-            .food_name = db::text_or_empty(row, "food_name"),
-            .unit_of_measure_id = db::integer_or_zero(row, "unit_of_measure_id"),
-            .um_symbol = row.optional_text("um_symbol"),
-            .food_category = row.optional_text("food_category"),
-            .lots_count = row.integer("lots_count"),
-            .total_quantity = row.real("total_quantity"),
-            .next_expiration = row.optional_text("next_expiration"),
-        };
-    });
+    return connection.query<ProductionWarehouseItem>(sql, db::read<ProductionWarehouseItem>);
 }
 
 Result<std::vector<ProductionWarehouseLot>> get_production_warehouse_lots(db::Connection& connection,
@@ -50,21 +38,7 @@ Result<std::vector<ProductionWarehouseLot>> get_production_warehouse_lots(db::Co
           "LEFT JOIN lot_status ls ON ls.id = l.status_id "
           "WHERE l.food_id = ? AND l.lot_type = 'internal' "
           "ORDER BY NULLIF(l.expiration_date, '') IS NULL, l.expiration_date ASC, l.number ASC";
-    return connection.query<ProductionWarehouseLot>(
-        sql,
-        [](db::Row const& row) {
-            return ProductionWarehouseLot {
-                .lot_id = row.integer("lot_id"),
-                .lot_number = row.text("lot_number"),
-                .expiration_date = row.optional_text("expiration_date"),
-                .available = row.real("available"),
-                .um_symbol = row.optional_text("um_symbol"),
-                .recalled = row.integer("recalled"),
-                .status_id = row.integer("status_id"),
-                .status_code = row.optional_text("status_code"),
-            };
-        },
-        food_id);
+    return connection.query<ProductionWarehouseLot>(sql, db::read<ProductionWarehouseLot>, food_id);
 }
 
 Result<std::vector<LotMovement>> get_production_lot_movements(db::Connection& connection, std::int64_t lot_id)
@@ -89,19 +63,7 @@ Result<std::vector<LotMovement>> get_production_lot_movements(db::Connection& co
         LEFT JOIN recalls r ON r.id = im.origin_id AND im.origin_kind = 'recall'
         WHERE im.lot_id = ?
         ORDER BY im.movement_date ASC, im.id ASC)",
-                                         [](db::Row const& row) {
-                                             return LotMovement {
-                                                 .id = row.integer("id"),
-                                                 .lot_id = row.integer("lot_id"),
-                                                 .movement_type = row.text("movement_type"),
-                                                 .quantity = row.real("quantity"),
-                                                 .movement_date = db::text_or_empty(row, "movement_date"),
-                                                 .notes = row.optional_text("notes"),
-                                                 .um_symbol = row.optional_text("um_symbol"),
-                                                 .origin_label = row.text("origin_label"),
-                                             };
-                                         },
-                                         lot_id);
+                                         db::read<LotMovement>, lot_id);
 }
 
 } // namespace quorbel::production_warehouse_repository

@@ -93,14 +93,6 @@ constexpr char const* kRecallLotRows
       "JOIN foods f ON f.id = l.food_id LEFT JOIN lot_status ls ON ls.id = l.status_id ";
 constexpr char const* kRecallLotOrder = " ORDER BY rl.recall_id, rl.lot_id";
 
-std::pair<std::int64_t, RecallLot> map_recall_lot(db::Row const& row)
-{
-    return { row.integer("recall_id"), RecallLot { .lot_id = row.integer("lot_id"),
-                                                   .lot_number = row.text("lot_number"),
-                                                   .food_name = row.text("food_name"),
-                                                   .status_code = row.text("status_code") } };
-}
-
 } // namespace
 
 Result<std::vector<Recall>> list_recalls(db::Connection& connection)
@@ -121,18 +113,17 @@ Result<std::int64_t> count_matching_recalls(db::Connection& connection, ListWind
                           window.search_pattern());
 }
 
-Result<std::vector<std::pair<std::int64_t, RecallLot>>> get_all_recall_lots(db::Connection& connection)
+Result<std::vector<RecallLotRow>> get_all_recall_lots(db::Connection& connection)
 {
-    return connection.query<std::pair<std::int64_t, RecallLot>>(std::string(kRecallLotRows) + kRecallLotOrder,
-                                                                map_recall_lot);
+    return connection.query<RecallLotRow>(std::string(kRecallLotRows) + kRecallLotOrder, db::read<RecallLotRow>);
 }
 
-Result<std::vector<std::pair<std::int64_t, RecallLot>>> get_lots_of_recalls(db::Connection& connection,
-                                                                            std::vector<std::int64_t> const& recall_ids)
+Result<std::vector<RecallLotRow>> get_lots_of_recalls(db::Connection& connection,
+                                                      std::vector<std::int64_t> const& recall_ids)
 {
-    return connection.query<std::pair<std::int64_t, RecallLot>>(
+    return connection.query<RecallLotRow>(
         std::string(kRecallLotRows) + "WHERE rl.recall_id IN (SELECT value FROM json_each(?))" + kRecallLotOrder,
-        map_recall_lot, db::id_array(recall_ids));
+        db::read<RecallLotRow>, db::id_array(recall_ids));
 }
 
 Result<std::vector<RecallCustomer>> get_recall_customers(db::Connection& connection, std::int64_t recall_id)

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 // Recalls (`recalls`) and the lots each holds (`recall_lots`, one row per
@@ -57,10 +56,10 @@ Result<std::vector<Recall>> list_recalls(db::Connection& connection);
 Result<std::vector<Recall>> list_recall_window(db::Connection& connection, ListWindow const& window);
 Result<std::int64_t> count_matching_recalls(db::Connection& connection, ListWindow const& window);
 // The lots of every recall whose lot and food exist, by recall and lot id.
-Result<std::vector<std::pair<std::int64_t, RecallLot>>> get_all_recall_lots(db::Connection& connection);
+Result<std::vector<RecallLotRow>> get_all_recall_lots(db::Connection& connection);
 // The same for the given recalls only.
-Result<std::vector<std::pair<std::int64_t, RecallLot>>> get_lots_of_recalls(db::Connection& connection,
-                                                                            std::vector<std::int64_t> const& recall_ids);
+Result<std::vector<RecallLotRow>> get_lots_of_recalls(db::Connection& connection,
+                                                      std::vector<std::int64_t> const& recall_ids);
 // Whoever bought any lot of the recall (and exists), by name as bytes, with
 // all they bought of those lots.
 Result<std::vector<RecallCustomer>> get_recall_customers(db::Connection& connection, std::int64_t recall_id);

@@ -1,6 +1,7 @@
 #include "repositories/recipe_repository.hpp"
 
 #include "db/row_reading.hpp"
+#include "ground/local_time.hpp"
 
 namespace quorbel::recipe_repository {
 
@@ -15,50 +16,6 @@ constexpr char const* kRecipeColumns = R"(
     FROM recipe r
     LEFT JOIN units_of_measure um ON um.id = r.default_unit_of_measure_id
 )";
-
-RecipeRow map_recipe(db::Row const& row)
-{
-    return RecipeRow {
-        .id = row.integer("id"),
-        .identifier = row.text("identifier"),
-        .name = row.text("name"),
-        .gtin = row.text("gtin"),
-        .default_unit_of_measure_id = row.integer("default_unit_of_measure_id"),
-        .description = row.optional_text("description"),
-        .shelf_life_days = row.optional_integer("shelf_life_days"),
-        .storage_min_temp = row.optional_real("storage_min_temp"),
-        .storage_max_temp = row.optional_real("storage_max_temp"),
-        .sale_price = row.optional_real("sale_price"),
-        .um_name = row.text("um_name"),
-        .um_symbol = row.text("um_symbol"),
-        .process = {
-            .maturazione_ore = row.optional_real("maturazione_ore"),
-            .pastorizzazione_celsius = row.optional_real("pastorizzazione_celsius"),
-            .idratazione_percentuale = row.optional_real("idratazione_percentuale"),
-            .lievitazione_ore = row.optional_real("lievitazione_ore"),
-            .temperatura_forno_celsius = row.optional_real("temperatura_forno_celsius"),
-            .tipo_cottura_id = row.optional_integer("tipo_cottura_id"),
-            .porzioni = row.optional_integer("porzioni"),
-            .categoria_menu_id = row.optional_integer("categoria_menu_id"),
-            .tecnica_cottura_id = row.optional_integer("tecnica_cottura_id"),
-        },
-    };
-}
-
-RecipeComponentRow map_component(db::Row const& row)
-{
-    return RecipeComponentRow {
-        .id = row.integer("id"),
-        .recipe_id = row.integer("recipe_id"),
-        .food_id = row.integer("food_id"),
-        .food_quantity = row.real("food_quantity"),
-        .food_name = row.text("food_name"),
-        .gtin = row.text("gtin"),
-        .default_unit_of_measure_id = row.integer("default_unit_of_measure_id"),
-        .um_name = row.optional_text("um_name"),
-        .um_symbol = row.optional_text("um_symbol"),
-    };
-}
 
 // The recipe's own columns in the order of both the INSERT and the UPDATE.
 template <class Write>
@@ -76,13 +33,13 @@ auto with_recipe_values(RecipeDto const& recipe, Write write)
 
 Result<std::vector<RecipeRow>> get_all_recipes(db::Connection& connection)
 {
-    return connection.query<RecipeRow>(std::string(kRecipeColumns) + "ORDER BY r.name", map_recipe);
+    return connection.query<RecipeRow>(std::string(kRecipeColumns) + "ORDER BY r.name", db::read<RecipeRow>);
 }
 
 Result<std::optional<RecipeRow>> get_recipe_by_id(db::Connection& connection, std::int64_t recipe_id)
 {
-    return connection.query_optional<RecipeRow>(std::string(kRecipeColumns) + "WHERE r.id = ?", map_recipe,
-                                                recipe_id);
+    return connection.query_optional<RecipeRow>(std::string(kRecipeColumns) + "WHERE r.id = ?",
+                                                db::read<RecipeRow>, recipe_id);
 }
 
 Result<std::vector<RecipeComponentRow>> get_recipe_components(db::Connection& connection, std::int64_t recipe_id)
@@ -95,7 +52,7 @@ Result<std::vector<RecipeComponentRow>> get_recipe_components(db::Connection& co
         LEFT JOIN units_of_measure um ON um.id = f.default_unit_of_measure_id
         WHERE rf.recipe_id = ?
         ORDER BY f.name)",
-                                                map_component, recipe_id);
+                                                db::read<RecipeComponentRow>, recipe_id);
 }
 
 Result<std::vector<AllergenRef>> get_recipe_allergens(db::Connection& connection, std::int64_t recipe_id)
@@ -106,11 +63,7 @@ Result<std::vector<AllergenRef>> get_recipe_allergens(db::Connection& connection
         JOIN allergens a ON a.id = ra.allergen_id
         WHERE ra.recipe_id = ?
         ORDER BY a.name)",
-                                         [](db::Row const& row) {
-                                             return AllergenRef { .allergen_id = row.integer("allergen_id"),
-                                                                  .name = row.text("name") };
-                                         },
-                                         recipe_id);
+                                         db::read<AllergenRef>, recipe_id);
 }
 
 Result<bool> recipe_identifier_in_use(db::Connection& connection, std::string_view identifier)
@@ -144,9 +97,9 @@ Result<int> update_recipe(db::Connection& transaction, RecipeDto const& recipe, 
                               maturazione_ore = ?, pastorizzazione_celsius = ?, idratazione_percentuale = ?,
                               lievitazione_ore = ?, temperatura_forno_celsius = ?, tipo_cottura_id = ?,
                               porzioni = ?, categoria_menu_id = ?, tecnica_cottura_id = ?, updated_by = ?,
-                              updated_at = CURRENT_TIMESTAMP
+                              updated_at = ?
             WHERE id = ?)",
-                                   values..., user_id, recipe.id);
+                                   values..., user_id, local_time::utc_timestamp(), recipe.id);
     });
 }
 

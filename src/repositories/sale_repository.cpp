@@ -1,6 +1,7 @@
 #include "repositories/sale_repository.hpp"
 
 #include "db/row_reading.hpp"
+#include "ground/local_time.hpp"
 #include "repositories/inventory_repository.hpp"
 
 namespace quorbel::sale_repository {
@@ -8,11 +9,14 @@ namespace quorbel::sale_repository {
 namespace {
 
 // A lot that may be offered for sale: own production, a finished product
-// (LIKE also lets a small "l" through) and not expired before today. The
-// sale itself checks each lot again, strictly.
+// (LIKE also lets a small "l" through) and not expired before today, the
+// program's date bound as the filter's one parameter. The sale itself checks
+// each lot again, strictly.
 constexpr char const* kSaleableLotFilter = "l.lot_type = 'internal' AND l.number LIKE 'L%' "
                                            "AND l.expiration_date IS NOT NULL "
-                                           "AND l.expiration_date >= date('now', 'localtime') ";
+                                           "AND l.expiration_date >= ? ";
+
+std::string today() { return local_time::date_text(local_time::today()); }
 
 constexpr char const* kSaleHeaderFrom = "FROM sales s "
                                         "JOIN companies c ON c.id = s.customer_id "
@@ -239,7 +243,7 @@ Result<SaleWindow> get_sale_window(db::Connection& connection, ListWindow const&
         return answer;
     }
     answer.total = TRY(db::for_each_counted_row(connection, kSearchedSaleWindowSql, folding_into(answer.rows), count,
-                                                pattern, window.limit, window.offset));
+                                                window.offset, pattern, window.limit, window.offset));
     return answer;
 }
 
@@ -271,7 +275,7 @@ Result<std::vector<SaleableFood>> get_saleable_foods(db::Connection& connection)
                     // would read every lot of every bought food, one page each.
                     "WHERE f.id IN (SELECT l.food_id FROM lots l WHERE ")
             + kSaleableLotFilter + ") ORDER BY f.name",
-        db::read<SaleableFood>);
+        db::read<SaleableFood>, today());
 }
 
 Result<std::vector<SaleableLot>> get_saleable_lots(db::Connection& connection, std::int64_t food_id)
@@ -292,7 +296,7 @@ Result<std::vector<SaleableLot>> get_saleable_lots(db::Connection& connection, s
         + "GROUP BY l.id, l.number, l.expiration_date, l.unit_of_measure_id, um.symbol "
           "HAVING quantity_available > 0 "
           "ORDER BY l.expiration_date ASC, l.number ASC";
-    return connection.query<SaleableLot>(sql, db::read<SaleableLot>, food_id);
+    return connection.query<SaleableLot>(sql, db::read<SaleableLot>, food_id, today());
 }
 
 Result<std::vector<SaleChannel>> get_sale_channels(db::Connection& connection)

@@ -18,14 +18,9 @@ Result<std::vector<StorageUnitRow>> list_storage_units(db::Connection& connectio
 Result<std::vector<StorageUnitTypeLink>> list_storage_unit_types(db::Connection& connection)
 {
     return connection.query<StorageUnitTypeLink>(
-        "SELECT sut.storage_id, st.id AS type_id, st.name AS type_name FROM storage_unit_type sut "
+        "SELECT sut.storage_id, st.id, st.name FROM storage_unit_type sut "
         "INNER JOIN storage_types st ON st.id = sut.storage_type ORDER BY st.name",
-        [](db::Row const& row) {
-            return StorageUnitTypeLink {
-                .storage_id = row.integer("storage_id"),
-                .type = { .id = row.integer("type_id"), .name = row.text("type_name") },
-            };
-        });
+        db::read<StorageUnitTypeLink>);
 }
 
 Result<std::vector<StorageType>> list_storage_types(db::Connection& connection)

@@ -31,14 +31,7 @@ Result<std::vector<TemperatureIncidentLotRow>> list_by_incident(db::Connection& 
 {
     return connection.query<TemperatureIncidentLotRow>(
         "SELECT incident_id, lot_id, evaluation_result FROM temperature_incident_lots WHERE incident_id = ?",
-        [](db::Row const& row) {
-            return TemperatureIncidentLotRow {
-                .incident_id = row.integer("incident_id"),
-                .lot_id = row.integer("lot_id"),
-                .evaluation_result = db::text_or_empty(row, "evaluation_result"),
-            };
-        },
-        incident_id);
+        db::read<TemperatureIncidentLotRow>, incident_id);
 }
 
 Result<void> delete_by_incident(db::Connection& transaction, std::int64_t incident_id)

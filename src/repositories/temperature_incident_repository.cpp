@@ -1,5 +1,6 @@
 #include "repositories/temperature_incident_repository.hpp"
 
+#include "db/changed_rows.hpp"
 #include "db/row_reading.hpp"
 
 namespace quorbel::temperature_incident_repository {
@@ -85,21 +86,6 @@ TemperatureIncidentListRow map_list_row(db::Row const& row)
     };
 }
 
-TemperatureIncidentRecord map_record(db::Row const& row)
-{
-    return TemperatureIncidentRecord {
-        .id = row.integer("id"),
-        .storage_unit_id = row.optional_integer("storage_unit_id").value_or(0),
-        .detected_at = row.text("detected_at"),
-        .resolved_at = row.optional_text("resolved_at"),
-        .detected_temperature = row.real("detected_temperature"),
-        .description = db::text_or_empty(row, "description"),
-        .corrective_action = row.optional_text("corrective_action"),
-        .responsible_user_id = row.optional_integer("responsible_user_id"),
-        .created_at = db::text_or_empty(row, "created_at"),
-    };
-}
-
 } // namespace
 
 Result<std::int64_t> insert(db::Connection& transaction, NewTemperatureIncident const& incident)
@@ -115,13 +101,9 @@ Result<std::int64_t> insert(db::Connection& transaction, NewTemperatureIncident 
 
 Result<TemperatureIncidentRecord> find_by_id(db::Connection& connection, std::int64_t id)
 {
-    auto record = TRY(connection.query_optional<TemperatureIncidentRecord>(
-        "SELECT id, storage_unit_id, detected_at, resolved_at, detected_temperature, description, "
-        "corrective_action, responsible_user_id, created_at FROM temperature_incidents WHERE id = ?",
-        map_record, id));
-    if (!record)
-        return std::unexpected(AppError::not_found());
-    return *record;
+    return db::require_found(connection.query_optional<TemperatureIncidentRecord>(
+        "SELECT " + db::columns_of<TemperatureIncidentRecord>() + " FROM temperature_incidents WHERE id = ?",
+        db::read<TemperatureIncidentRecord>, id));
 }
 
 Result<int> update(db::Connection& transaction, double detected_temperature, std::string const& description,

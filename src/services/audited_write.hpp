@@ -11,19 +11,15 @@
 #include <utility>
 
 // The frames of the journalled writes: each runs in one write transaction
-// with the audit row of the record it is aimed at, so a failed audit row or
-// read-back keeps nothing of the change either. The work a frame is given may
-// check, refuse and write more rows on the same transaction; rows of other
-// records that the work itself creates or removes (a control's lots, a lot
-// that a delivery brings in) are journalled by it through
-// `audit_log_repository`, since it alone knows them.
+// with the audit rows of the records it changes, so a failed audit row or
+// read-back keeps nothing of the change either. `create`, `update` and
+// `remove` are aimed at one record and journal it; the work given to them
+// may check, refuse and write more rows on the same transaction. Rows of
+// other records that the work itself creates or removes (a control's lots, a
+// lot that a delivery brings in) are journalled by it through an
+// `audit_log_repository::Journal`, since it alone knows them; so are all the
+// rows of a write aimed at no one record (`journalled_steps`).
 namespace quorbel::audited_write {
-
-// The table a write changes and the user it is journalled under.
-struct Journal {
-    std::string_view table;
-    std::int64_t user_id {};
-};
 
 // What a removal answers when no row was there to remove.
 enum class WhenAbsent {
@@ -46,19 +42,18 @@ inline Result<void> nothing(db::Connection&, std::int64_t) { return {}; }
 // `insert(transaction)` answers the new row's id; the answer is
 // `read_back(transaction, id)`.
 template <class Insert, class ReadBack>
-ReadResult<ReadBack> create(db::Pool& pool, Journal journal, Insert insert, ReadBack read_back)
+ReadResult<ReadBack> create(db::Pool& pool, audit_log_repository::Journal journal, Insert insert, ReadBack read_back)
 {
     return db::with_write_transaction(pool, [&](db::Connection& transaction) -> ReadResult<ReadBack> {
         auto const id = TRY(insert(transaction));
-        TRY(audit_log_repository::insert(transaction, journal.table, id, audit_log_repository::kInsert,
-                                         journal.user_id));
+        TRY(journal.record(transaction, id, audit_log_repository::kInsert));
         return read_back(transaction, id);
     });
 }
 
 // As above, answering the new row's id.
 template <class Insert>
-Result<std::int64_t> create(db::Pool& pool, Journal journal, Insert insert)
+Result<std::int64_t> create(db::Pool& pool, audit_log_repository::Journal journal, Insert insert)
 {
     return create(pool, journal, std::move(insert), detail::the_id);
 }
@@ -66,18 +61,18 @@ Result<std::int64_t> create(db::Pool& pool, Journal journal, Insert insert)
 // `change(transaction)` answers the rows it changed of the record `id`; none
 // is NotFound. The answer is `read_back(transaction, id)`.
 template <class Change, class ReadBack>
-ReadResult<ReadBack> update(db::Pool& pool, Journal journal, std::int64_t id, Change change, ReadBack read_back)
+ReadResult<ReadBack> update(db::Pool& pool, audit_log_repository::Journal journal, std::int64_t id, Change change,
+                            ReadBack read_back)
 {
     return db::with_write_transaction(pool, [&](db::Connection& transaction) -> ReadResult<ReadBack> {
         TRY(db::require_changed_row(change(transaction)));
-        TRY(audit_log_repository::insert(transaction, journal.table, id, audit_log_repository::kUpdate,
-                                         journal.user_id));
+        TRY(journal.record(transaction, id, audit_log_repository::kUpdate));
         return read_back(transaction, id);
     });
 }
 
 template <class Change>
-Result<void> update(db::Pool& pool, Journal journal, std::int64_t id, Change change)
+Result<void> update(db::Pool& pool, audit_log_repository::Journal journal, std::int64_t id, Change change)
 {
     return update(pool, journal, id, std::move(change), detail::nothing);
 }
@@ -85,7 +80,7 @@ Result<void> update(db::Pool& pool, Journal journal, std::int64_t id, Change cha
 // A deletion or a deactivation, both journalled as deletions;
 // `removal(transaction)` answers the rows it removed of the record `id`.
 template <class Remove>
-Result<void> remove(db::Pool& pool, Journal journal, std::int64_t id, Remove removal,
+Result<void> remove(db::Pool& pool, audit_log_repository::Journal journal, std::int64_t id, Remove removal,
                     WhenAbsent when_absent = WhenAbsent::NotFound)
 {
     return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
@@ -93,10 +88,20 @@ Result<void> remove(db::Pool& pool, Journal journal, std::int64_t id, Remove rem
         if (removed == 0 && when_absent == WhenAbsent::Succeed)
             return {};
         TRY(db::require_changed_row(removed));
-        TRY(audit_log_repository::insert(transaction, journal.table, id, audit_log_repository::kDelete,
-                                         journal.user_id));
+        TRY(journal.record(transaction, id, audit_log_repository::kDelete));
         return {};
     });
+}
+
+// A write aimed at no one record (lots reopened with their descendants, a
+// delivery's lines rewritten, a lot taken out of its delivery): `work`
+// journals each record it creates, changes or removes, at the step that
+// writes it, so the journal keeps the order of the steps; the rows are
+// stored with the change or not at all.
+template <class Work>
+auto journalled_steps(db::Pool& pool, Work work) -> std::invoke_result_t<Work&, db::Connection&>
+{
+    return db::with_write_transaction(pool, work);
 }
 
 } // namespace quorbel::audited_write

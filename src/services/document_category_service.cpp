@@ -4,6 +4,7 @@
 #include "ground/logging.hpp"
 #include "repositories/document_category_repository.hpp"
 #include "services/coded_registry.hpp"
+#include "services/service_support.hpp"
 
 namespace quorbel::document_category_service {
 
@@ -17,17 +18,11 @@ constexpr coded_registry::Messages kMessages {
     .name_too_short = "La denominazione della categoria deve essere di almeno 2 caratteri",
 };
 
-using Lister = Result<std::vector<DocumentCategory>> (*)(db::Connection&);
-
-Result<std::vector<DocumentCategory>> logged_list(db::Pool& pool, Lister list, std::string_view failure)
+Result<std::vector<DocumentCategory>> read_categories(db::Pool& pool,
+                                                      Result<std::vector<DocumentCategory>> (*read)(db::Connection&))
 {
-    auto categories = [&]() -> Result<std::vector<DocumentCategory>> {
-        auto connection = TRY(pool.acquire());
-        return list(*connection);
-    }();
-    if (!categories)
-        logging::error(kTarget, std::string(failure) + categories.error().debug());
-    return categories;
+    auto connection = TRY(pool.acquire());
+    return read(*connection);
 }
 
 // Trims and checks code and name, and refuses a code that another category
@@ -45,13 +40,14 @@ Result<coded_registry::CodeAndName> validated(db::Connection& connection, std::s
 
 Result<std::vector<DocumentCategory>> get_document_categories(db::Pool& pool)
 {
-    return logged_list(pool, document_category_repository::get_all, "Failed to retrieve document categories: ");
+    return service_support::logged_list(read_categories(pool, document_category_repository::get_all), kTarget,
+                                        "document categories");
 }
 
 Result<std::vector<DocumentCategory>> get_active_document_categories(db::Pool& pool)
 {
-    return logged_list(pool, document_category_repository::get_active,
-                       "Failed to retrieve active document categories: ");
+    return service_support::logged_list(read_categories(pool, document_category_repository::get_active), kTarget,
+                                        "active document categories");
 }
 
 Result<DocumentCategory> create_document_category(db::Pool& pool, CreateDocumentCategory const& category)

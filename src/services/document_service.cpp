@@ -5,6 +5,7 @@
 #include "repositories/document_reference_repository.hpp"
 #include "repositories/document_repository.hpp"
 #include "services/audited_write.hpp"
+#include "services/service_support.hpp"
 
 #include <algorithm>
 #include <array>
@@ -203,13 +204,6 @@ std::vector<Document> with_file_presence(std::vector<DocumentRow> const& rows, s
     return documents;
 }
 
-Result<std::vector<DocumentRow>> logged_list(Result<std::vector<DocumentRow>> rows)
-{
-    if (!rows)
-        logging::error(kTarget, "Failed to retrieve documents: " + rows.error().debug());
-    return rows;
-}
-
 } // namespace
 
 Result<Document> create_document(db::Pool& pool, CreateDocument const& document, std::int64_t user_id,
@@ -249,22 +243,26 @@ Result<Document> update_document(db::Pool& pool, UpdateDocument const& document,
 
 Result<std::vector<Document>> get_documents(db::Pool& pool)
 {
-    auto const rows = TRY(logged_list([&]() -> Result<std::vector<DocumentRow>> {
-        auto connection = TRY(pool.acquire());
-        return document_repository::list_active(*connection);
-    }()));
+    auto const rows = TRY(service_support::logged_list(
+        [&]() -> Result<std::vector<DocumentRow>> {
+            auto connection = TRY(pool.acquire());
+            return document_repository::list_active(*connection);
+        }(),
+        kTarget, "documents"));
     return with_file_presence(rows, archive_of(pool));
 }
 
 Result<DocumentWindow> get_document_window(db::Pool& pool, DocumentListQuery const&, ListWindow const& window)
 {
     std::int64_t total {};
-    auto const rows = TRY(logged_list([&]() -> Result<std::vector<DocumentRow>> {
-        auto connection = TRY(pool.acquire());
-        auto window_rows = TRY(document_repository::list_window(*connection, window));
-        total = TRY(document_repository::count_matching(*connection, window));
-        return window_rows;
-    }()));
+    auto const rows = TRY(service_support::logged_list(
+        [&]() -> Result<std::vector<DocumentRow>> {
+            auto connection = TRY(pool.acquire());
+            auto window_rows = TRY(document_repository::list_window(*connection, window));
+            total = TRY(document_repository::count_matching(*connection, window));
+            return window_rows;
+        }(),
+        kTarget, "documents"));
     return DocumentWindow { .rows = with_file_presence(rows, archive_of(pool)), .total = total };
 }
 

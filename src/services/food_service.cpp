@@ -40,16 +40,10 @@ Result<void> replace_allergens(db::Connection& transaction, FoodDto const& food)
     return {};
 }
 
-} // namespace
-
-Result<std::vector<FoodDto>> get_foods(db::Pool& pool)
+// The foods in their order, each with its links (links of other foods are
+// passed over).
+std::vector<FoodDto> with_allergens(std::vector<Food> const& foods, std::vector<FoodAllergenRow> const& links)
 {
-    auto connection = TRY(pool.acquire());
-    auto const foods = TRY(food_repository::get_all_foods(*connection));
-    auto const links = TRY(allergen_repository::get_all_food_allergens(*connection));
-
-    // The query orders the foods by name as bytes, which is the order the
-    // list keeps.
     std::vector<FoodDto> list;
     std::unordered_map<std::int64_t, std::size_t> position_of;
     for (auto const& food : foods) {
@@ -61,6 +55,27 @@ Result<std::vector<FoodDto>> get_foods(db::Pool& pool)
             list[found->second].allergens.push_back(link.allergen());
     }
     return list;
+}
+
+} // namespace
+
+Result<std::vector<FoodDto>> get_foods(db::Pool& pool)
+{
+    auto connection = TRY(pool.acquire());
+    auto const foods = TRY(food_repository::get_all_foods(*connection));
+    return with_allergens(foods, TRY(allergen_repository::get_all_food_allergens(*connection)));
+}
+
+Result<FoodWindow> list_food_window(db::Pool& pool, FoodListQuery const& query, ListWindow const& window)
+{
+    auto connection = TRY(pool.acquire());
+    auto const foods = TRY(food_repository::list_food_window(*connection, window, query.exceptProducerId));
+    std::vector<std::int64_t> ids;
+    for (auto const& food : foods)
+        ids.push_back(food.id);
+    auto rows = with_allergens(foods, TRY(allergen_repository::get_food_allergens_of(*connection, ids)));
+    auto const total = TRY(food_repository::count_matching_foods(*connection, window, query.exceptProducerId));
+    return FoodWindow { .rows = std::move(rows), .total = total };
 }
 
 Result<void> update_outer_food(db::Pool& pool, FoodDto const& food)

@@ -2,6 +2,7 @@
 
 #include "db/pool.hpp"
 #include "records/food_records.hpp"
+#include "records/list_window.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -16,6 +17,7 @@ inline constexpr std::string_view kFoodInUse =
 
 // Every food, bought and own, by name, each with its allergens by id.
 Result<std::vector<FoodDto>> get_foods(db::Pool& pool);
+Result<FoodWindow> list_food_window(db::Pool& pool, FoodListQuery const& query, ListWindow const& window);
 // Checks name, barcode and producer, then rewrites the food, its barcode and
 // its allergen links together. The purchase price is left as it is.
 Result<void> update_outer_food(db::Pool& pool, FoodDto const& food);

@@ -107,11 +107,11 @@ Result<void> remove_control_lot(db::Connection& transaction, StoredControlLot co
 Result<void> save_lots(db::Connection& transaction, std::vector<InternalQcLotDto> const& lots,
                        std::int64_t control_id, std::int64_t user_id)
 {
+    audit_log_repository::Journal const control_lots { kControlLotsTable, user_id };
     for (auto const& lot : lots) {
         auto const row_id = TRY(save_qc_lot(transaction, lot, control_id, user_id));
         if (lot.id <= 0)
-            TRY(audit_log_repository::insert(transaction, kControlLotsTable, row_id, audit_log_repository::kInsert,
-                                             user_id));
+            TRY(control_lots.record(transaction, row_id, audit_log_repository::kInsert));
     }
     return {};
 }

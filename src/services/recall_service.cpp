@@ -179,15 +179,14 @@ Result<std::int64_t> required_status(db::Connection& connection, std::string_vie
 
 // Audits each recall left without lots and deletes it.
 Result<void> delete_emptied_recalls(db::Connection& transaction, std::vector<std::int64_t> const& recall_ids,
-                                    std::int64_t user_id)
+                                    audit_log_repository::Journal const& recalls)
 {
     for (auto const recall_id : recall_ids) {
         if (TRY(recall_repository::count_recall_lots(transaction, recall_id)) > 0)
             continue;
         TRY(recall_repository::delete_recall_lots(transaction, recall_id));
         TRY(recall_repository::delete_recall(transaction, recall_id));
-        TRY(audit_log_repository::insert(transaction, kRecallsTable, recall_id, audit_log_repository::kDelete,
-                                         user_id));
+        TRY(recalls.record(transaction, recall_id, audit_log_repository::kDelete));
     }
     return {};
 }
@@ -234,8 +233,8 @@ Result<Reopening> plan_reopening(db::Pool& pool, std::int64_t lot_id, std::strin
                        .lots = TRY(lots_to_reopen(*connection, lot, active_id)) };
 }
 
-// Each recall gets its lots, read as (recall id, lot) pairs in lot order.
-void give_lots(std::vector<Recall>& recalls, std::vector<std::pair<std::int64_t, RecallLot>> lots)
+// Each recall gets its lots, read as rows keyed by recall in lot order.
+void give_lots(std::vector<Recall>& recalls, std::vector<RecallLotRow> lots)
 {
     std::unordered_map<std::int64_t, std::vector<RecallLot>> lots_of;
     for (auto& [recall_id, lot] : lots)
@@ -393,14 +392,14 @@ Result<std::vector<BlockedLot>> get_blocked_lots(db::Pool& pool)
 Result<std::string> reopen_lot(db::Pool& pool, std::int64_t lot_id, std::string const& reason, std::int64_t user_id)
 {
     auto const plan = TRY(plan_reopening(pool, lot_id, reason));
-    TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
+    TRY(audited_write::journalled_steps(pool, [&](db::Connection& transaction) -> Result<void> {
         TRY(lot_repository::change_lots_status(transaction, plan.lots, plan.active_id, user_id, plan.reason));
+        audit_log_repository::Journal const lots { kLotsTable, user_id };
         for (auto const reopened : plan.lots)
-            TRY(audit_log_repository::insert(transaction, kLotsTable, reopened, audit_log_repository::kUpdate,
-                                             user_id));
+            TRY(lots.record(transaction, reopened, audit_log_repository::kUpdate));
         auto const recalls = TRY(recall_repository::get_recall_ids_of_lots(transaction, plan.lots));
         TRY(recall_repository::remove_lots_from_recalls(transaction, plan.lots));
-        return delete_emptied_recalls(transaction, recalls, user_id);
+        return delete_emptied_recalls(transaction, recalls, { kRecallsTable, user_id });
     }));
     auto const linked
         = plan.lots.size() > 1 ? fmt::format(" ({} lotti, inclusi i collegati)", plan.lots.size()) : std::string();

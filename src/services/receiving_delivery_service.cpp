@@ -117,8 +117,8 @@ Result<void> remove_lot(db::Connection& transaction, std::int64_t delivery_docum
         || TRY(lot_repository::count_lot_storage(transaction, lot_id)) > 0)
         return {};
     TRY(lot_repository::delete_lot(transaction, lot_id));
-    TRY(audit_log_repository::insert(transaction, kLotsTable, lot_id, audit_log_repository::kDelete, user_id));
-    return {};
+    return audit_log_repository::Journal { kLotsTable, user_id }.record(transaction, lot_id,
+                                                                         audit_log_repository::kDelete);
 }
 
 Result<void> receive_refused_goods(db::Connection& transaction, DeliveryDto const& delivery, std::int64_t user_id)
@@ -415,7 +415,7 @@ Result<DeliveryWindow> list_delivery_window(db::Pool& pool, DeliveryListQuery co
 Result<void> update_delivery(db::Pool& pool, DeliveryDto const& delivery, std::int64_t user_id)
 {
     TRY(receiving_line_steps::validate_quantities(delivery.items));
-    return db::with_write_transaction(pool, [&](db::Connection& transaction) {
+    return audited_write::journalled_steps(pool, [&](db::Connection& transaction) {
         return update(transaction, delivery, user_id);
     });
 }
@@ -423,7 +423,7 @@ Result<void> update_delivery(db::Pool& pool, DeliveryDto const& delivery, std::i
 Result<void> delete_lot_from_delivery(db::Pool& pool, std::int64_t delivery_document_id, std::int64_t lot_id,
                                       std::int64_t user_id)
 {
-    return db::with_write_transaction(pool, [&](db::Connection& transaction) {
+    return audited_write::journalled_steps(pool, [&](db::Connection& transaction) {
         return remove_one_lot(transaction, delivery_document_id, lot_id, user_id);
     });
 }

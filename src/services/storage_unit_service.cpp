@@ -70,7 +70,7 @@ Result<void> ensure_unit_code_free(db::Connection& transaction, StorageUnitFromF
 // types; answers the unit's id.
 Result<std::int64_t> write_unit(db::Pool& pool, StorageUnitFromFEDto const& unit)
 {
-    audited_write::Journal const journal { kUnitsTable, unit.created_by };
+    audit_log_repository::Journal const journal { kUnitsTable, unit.created_by };
     if (unit.id == 0) {
         return audited_write::create(pool, journal, [&](db::Connection& transaction) -> Result<std::int64_t> {
             TRY(ensure_unit_code_free(transaction, unit));

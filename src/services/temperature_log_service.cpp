@@ -107,7 +107,7 @@ Result<TemperatureLogWindow> list_temperature_log_window(db::Pool& pool, Tempera
 Result<std::string> insert_temperature(db::Pool& pool, TemperatureLogFromFE const& record, std::int64_t user_id)
 {
     TRY(validate(record, user_id));
-    audited_write::Journal const journal { kTable, user_id };
+    audit_log_repository::Journal const journal { kTable, user_id };
     if (record.id == 0) {
         auto const insert = [&](db::Connection& transaction) -> Result<std::int64_t> {
             TRY(temperature_checks::check_storage_unit(transaction, record.storage_unit_id));

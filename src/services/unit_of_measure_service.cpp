@@ -4,6 +4,7 @@
 #include "ground/logging.hpp"
 #include "ground/text.hpp"
 #include "repositories/unit_of_measure_repository.hpp"
+#include "services/service_support.hpp"
 
 #include <algorithm>
 #include <array>
@@ -56,17 +57,12 @@ Result<void> check_unit(db::Connection& connection, Unit const& unit, std::optio
 
 Result<std::vector<UnitOfMeasure>> get_units_of_measure(db::Pool& pool)
 {
-    auto rows = [&]() -> Result<std::vector<UnitOfMeasureRow>> {
+    auto const read = [&]() -> Result<std::vector<UnitOfMeasureRow>> {
         auto connection = TRY(pool.acquire());
         return unit_of_measure_repository::list_active(*connection);
-    }();
-    if (!rows) {
-        logging::error(kTarget, "Failed to retrieve units of measure: " + rows.error().debug());
-        return std::unexpected(std::move(rows).error());
-    }
-    std::vector<UnitOfMeasure> units;
-    std::ranges::transform(*rows, std::back_inserter(units), &UnitOfMeasureRow::unit);
-    return units;
+    };
+    return service_support::records_of<UnitOfMeasure>(
+        TRY(service_support::logged_list(read(), kTarget, "units of measure")), &UnitOfMeasureRow::unit);
 }
 
 Result<UnitOfMeasure> create_unit_of_measure(db::Pool& pool, CreateUnitOfMeasure const& unit)

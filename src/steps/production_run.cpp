@@ -41,15 +41,13 @@ struct Run {
     std::int64_t user_id {};
 };
 
-AppError validation(std::string message) { return AppError::validation(std::move(message)); }
-
-AppError shortfall(RecipeComponentRow const& component, double required, double available)
+std::unexpected<AppError> shortfall(RecipeComponentRow const& component, double required, double available)
 {
     auto const symbol = component.um_symbol.value_or("");
-    return validation(fmt::format("Fabbisogno non coperto per '{}': servono {:.2f} {}, disponibile {:.2f} {}, "
-                                  "mancano {:.2f} {}. Produzione bloccata.",
-                                  component.food_name, required, symbol, available, symbol, required - available,
-                                  symbol));
+    return refused(fmt::format("Fabbisogno non coperto per '{}': servono {:.2f} {}, disponibile {:.2f} {}, "
+                               "mancano {:.2f} {}. Produzione bloccata.",
+                               component.food_name, required, symbol, available, symbol, required - available,
+                               symbol));
 }
 
 // The lots a run may consume, read on its own transaction so that each read
@@ -117,12 +115,12 @@ Result<void> check_chosen_lots(Run const& run, std::vector<RecipeComponentRow> c
             continue;
         auto const entry = std::ranges::find(request.selected_lots, component.food_id, &ProductionIngredientDto::food_id);
         if (entry == request.selected_lots.end() || entry->lot_id < 1)
-            return std::unexpected(validation(fmt::format(
-                "Fabbisogno non coperto per '{}': nessun lotto selezionato. Produzione bloccata.", component.food_name)));
+            return refused(fmt::format(
+                "Fabbisogno non coperto per '{}': nessun lotto selezionato. Produzione bloccata.", component.food_name));
         auto const wanted = quantity_to_take(*entry, needed);
         auto const available = TRY(available_in_lot(run, component.food_id, entry->lot_id));
         if (wanted > available + kTolerance)
-            return std::unexpected(shortfall(component, wanted, available));
+            return shortfall(component, wanted, available);
     }
     return {};
 }
@@ -141,12 +139,12 @@ Result<std::vector<UsedIngredient>> consume_chosen_lots(Run const& run, std::vec
             continue;
         auto const* component = component_of_food(components, choice.food_id);
         if (component == nullptr)
-            return std::unexpected(validation(fmt::format(
+            return refused(fmt::format(
                 "Il lotto selezionato (id {}) non è di un ingrediente della ricetta. Produzione bloccata.",
-                choice.lot_id)));
+                choice.lot_id));
         auto const available = TRY(available_in_lot(run, choice.food_id, choice.lot_id));
         if (quantity > available + kTolerance)
-            return std::unexpected(shortfall(*component, quantity, available));
+            return shortfall(*component, quantity, available);
         TRY(consume(run, choice.lot_id, quantity, component->default_unit_of_measure_id));
         auto const lot = TRY(lot_repository::get_lot_by_id(run.transaction, choice.lot_id));
         auto const unit = TRY(unit_of_measure_repository::get_by_id(run.transaction, lot.unit_of_measure_id));
@@ -181,7 +179,7 @@ Result<std::vector<UsedIngredient>> consume_first_expiring(Run const& run,
             remaining -= taken;
         }
         if (remaining > kTolerance)
-            return std::unexpected(shortfall(component, needed, needed - remaining));
+            return shortfall(component, needed, needed - remaining);
     }
     return used;
 }
@@ -220,10 +218,10 @@ Result<void> check_components(std::vector<RecipeComponentRow> const& components)
 {
     for (auto const& component : components)
         if (!std::isfinite(component.food_quantity) || component.food_quantity <= 0)
-            return std::unexpected(validation(fmt::format(
+            return refused(fmt::format(
                 "La ricetta indica l'ingrediente '{}' senza una quantità maggiore di zero: correggi la ricetta. "
                 "Produzione bloccata.",
-                component.food_name)));
+                component.food_name));
     return {};
 }
 
@@ -232,7 +230,7 @@ Result<void> check_request(db::Connection& transaction, ProductionRequestDto con
     if (request.storage_unit_id < 1)
         return {};
     if (!TRY(storage_unit_repository::get_storage_unit_by_id(transaction, request.storage_unit_id)))
-        return std::unexpected(validation(std::string(kUnknownStorageUnit)));
+        return refused(std::string(kUnknownStorageUnit));
     return {};
 }
 
@@ -262,16 +260,16 @@ Result<ProductionResult> run(db::Connection& transaction, ProductionRequestDto c
                              std::int64_t company_id)
 {
     if (!std::isfinite(request.quantity) || request.quantity <= 0)
-        return std::unexpected(validation(std::string(kBadQuantity)));
+        return refused(std::string(kBadQuantity));
     auto const recipe = TRY(recipe_repository::get_recipe_by_id(transaction, request.recipe_id));
     if (!recipe)
-        return std::unexpected(validation(std::string(kRecipeMissing)));
+        return refused(std::string(kRecipeMissing));
     bool const semi_finished = request.food_type == kSemiFinished;
     std::string const category = semi_finished ? "semi-food" : "food";
     auto const category_id = TRY(food_repository::get_category_id_by_name(transaction, category));
     if (!category_id)
-        return std::unexpected(validation(fmt::format(
-            "Categoria '{}' non trovata nel sistema. Verifica le categorie alimentari.", category)));
+        return refused(
+            fmt::format("Categoria '{}' non trovata nel sistema. Verifica le categorie alimentari.", category));
     TRY(check_request(transaction, request));
 
     auto const trimmed = text::trim(request.food_name);

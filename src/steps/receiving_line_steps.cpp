@@ -95,7 +95,7 @@ Result<std::int64_t> create_lot(db::Connection& transaction, LotDto const& line,
                                                                         .notes = line.notes,
                                                                         .created_by = user_id,
                                                                     }));
-    TRY(audit_log_repository::insert(transaction, "lots", lot_id, audit_log_repository::kInsert, user_id));
+    TRY(audit_log_repository::Journal { "lots", user_id }.record(transaction, lot_id, audit_log_repository::kInsert));
     return lot_id;
 }
 

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { openMainPageWithOwnerCompany } from './support/frame.mjs';
-import { notice, openAsOwner, recorded, sql, tableRows } from './registry_support.mjs';
+import { notice, openAsOwner, recorded, sql, tableRows, whilePrinting } from './registry_support.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
 usePageFrame({
@@ -66,4 +66,33 @@ test('a food in use is not deleted, and the page says why', async () => {
   assert.equal((await recorded(frame, 'ask')).at(-1), texts['lotsin-delete-food'].replace('{foodName}', 'Zucchero'));
   assert.match(shown, /Impossibile eliminare questo alimento: risulta utilizzato in lotti/);
   assert.equal(await sql(frame, 'SELECT COUNT(*) FROM foods'), '3');
+});
+
+test('the bought foods come by name a window at a time, searched and printed in the back end', async () => {
+  await sql(frame, `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60)
+    INSERT INTO foods (gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by)
+    SELECT printf('9%03d', i), printf('Prodotto %02d', i), 1, 1, 2, 'IT', 1 FROM n`);
+  await openAsOwner(frame, 'lots-in');
+  await page.click('.tablinks[data-divToShow="listFoodIN"]');
+  const count = (text) => page.locator('#allFoodInPager .window-count', { hasText: new RegExp(`^${text}$`) }).waitFor();
+  const names = async () => (await tableRows(page, 'allFoodInTableBody')).map((cells) => cells[1]);
+  await count('50 di 62');
+  assert.deepEqual((await names()).slice(0, 2), ['Farina tipo 00', 'Prodotto 01']);
+  assert.equal((await names()).at(-1), 'Prodotto 49');
+  await page.click('#allFoodInPager .window-more');
+  await count('62 di 62');
+  assert.equal((await names()).at(-1), 'Zucchero');
+
+  await page.fill('#foodsInSearch', 'zucch');
+  await count('1 di 1');
+  assert.deepEqual(await names(), ['Zucchero']);
+  await page.fill('#foodsInSearch', 'Gelato');
+  await count('0 di 0');
+  await page.fill('#foodsInSearch', 'Prodotto 5');
+  await count('10 di 10');
+  await whilePrinting(page, () => page.click('#foodsPrintButton'), async () => {
+    assert.deepEqual(await names(), Array.from({ length: 10 }, (_, i) => `Prodotto 5${i}`));
+  });
+  await page.fill('#foodsInSearch', '');
+  await count('50 di 62');
 });

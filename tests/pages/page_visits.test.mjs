@@ -193,3 +193,28 @@ test('saving the company data leaves each settings control acting once per click
   assert.equal(await called('lan_server_start'), 1);
   assert.equal(await called('check_for_updates'), 1);
 });
+
+test('a page left for another is let go whole, whatever its modules still point at', async () => {
+  await sql(frame, `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000)
+    INSERT INTO foods (gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by)
+    SELECT 'G' || i, 'Alimento ' || i, 1, 1, 21, 'IT', 1 FROM n`);
+  const inspector = await frame.context.newCDPSession(page);
+  const liveNodes = async () => {
+    await inspector.send('HeapProfiler.collectGarbage');
+    return (await inspector.send('Memory.getDOMCounters')).nodes;
+  };
+  await visit('home');
+  const home = await liveNodes();
+  await visit('lots-in');
+  await page.locator('#deliveryGtinList option[value="G1000"]').waitFor({ state: 'attached' });
+  const receiving = await liveNodes() - home;
+  await visit('home');
+  // The old page is taken apart in a task after the new one is inserted.
+  let kept = await liveNodes() - home;
+  for (let tries = 0; kept > receiving / 10 && tries < 50; tries++) {
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    kept = await liveNodes() - home;
+  }
+  assert.ok(receiving > 3000, `the receiving page held ${receiving} nodes`);
+  assert.ok(kept <= receiving / 10, `${kept} of the receiving page's ${receiving} nodes are still alive`);
+});

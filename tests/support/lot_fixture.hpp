@@ -80,17 +80,25 @@ protected:
     std::int64_t stocked_lot(std::string const& number, double stock) const
     {
         auto const lot = add_lot(number);
+        add_movement(lot, inventory_repository::MovementType::Incoming, stock,
+                     { inventory_repository::OriginKind::DeliveryDocument, 1 });
+        return lot;
+    }
+
+    // One movement of `lot` on the ledger, in kg, dated the first of March.
+    void add_movement(std::int64_t lot, inventory_repository::MovementType type, double quantity,
+                      inventory_repository::Origin origin) const
+    {
         EXPECT_TRUE(in_transaction([&](db::Connection& transaction) {
             return inventory_repository::insert_movement(transaction, { .lot_id = lot,
-                                                             .type = inventory_repository::MovementType::Incoming,
-                                                             .quantity = stock,
+                                                             .type = type,
+                                                             .quantity = quantity,
                                                              .unit_of_measure_id = m_kg,
                                                              .movement_date = "2026-03-01 07:00:00",
-                                                             .origin = { inventory_repository::OriginKind::DeliveryDocument, 1 },
+                                                             .origin = origin,
                                                              .notes = std::nullopt,
                                                              .user_id = m_user });
         }));
-        return lot;
     }
 
     // Runs `work` on one connection in a write transaction, as a service does.

@@ -107,7 +107,7 @@ TEST_F(CoreTest, TheJournalComesInWindowsLatestFirstFilteredAndSearchedInTheData
 // with its lines.
 class AuditedWriteTest : public CoreTest {
 protected:
-    static constexpr audited_write::Journal kJournal { "notes", 1 };
+    static constexpr audit_log_repository::Journal kJournal { "notes", 1 };
 
     void SetUp() override
     {

@@ -110,6 +110,35 @@ TEST_F(CoreTest, StateAccessorsNameWhoIsLoggedInAndWhichCompanyOwnsTheData)
     EXPECT_EQ(app_state::current_company_id(state()), 42);
 }
 
+// A list that cannot be read logs its failure under its service, with the
+// entities it lists, before the command rejects.
+TEST_F(CoreTest, FailedListsAreLoggedUnderTheirService)
+{
+    struct Case {
+        std::string_view command;
+        std::string_view table;
+        std::string line;
+    };
+    std::vector<Case> const cases {
+        { "get_departments", "departments", "department_service][ERROR] Failed to retrieve departments: Database(" },
+        { "get_documents", "documents", "document_service][ERROR] Failed to retrieve documents: Database(" },
+        { "get_document_categories", "document_categories",
+          "document_category_service][ERROR] Failed to retrieve document categories: Database(" },
+        { "get_document_categories_active", "document_categories",
+          "document_category_service][ERROR] Failed to retrieve active document categories: Database(" },
+        { "get_units_of_measure", "units_of_measure",
+          "unit_of_measure_service][ERROR] Failed to retrieve units of measure: Database(" },
+    };
+    start();
+    login_as_owner();
+    for (auto const& [command, table, line] : cases) {
+        execute_sql("ALTER TABLE " + std::string(table) + " RENAME TO gone");
+        EXPECT_FALSE(call(command)) << command;
+        EXPECT_NE(log_text().find("[quorbel_lib::services::" + line), std::string::npos) << command;
+        execute_sql("ALTER TABLE gone RENAME TO " + std::string(table));
+    }
+}
+
 TEST(CommandDomainTest, FailureLinesAreNamedAfterTheirCommand)
 {
     struct Case {

@@ -238,5 +238,55 @@ TEST_F(FoodTest, AllergensAreListedByName)
     EXPECT_EQ(call("get_allergens"), Json::array());
 }
 
+TEST_F(FoodTest, AWindowListsTheMatchingFoodsByNameWithTheirCount)
+{
+    execute_sql("INSERT INTO companies (company_type, legal_name, created_by) VALUES ('owner', 'Forno Nostro', 1)");
+    add_food("100", "Avena");
+    auto const butter = add_food("200", "Burro");
+    add_food("300", "Crackers 50%");
+    add_food("400", "Dolce");
+    add_food("500", "Emmental");
+    execute_sql("UPDATE foods SET country = 'FR' WHERE name = 'Burro';"
+                "UPDATE foods SET producer_id = 2 WHERE name = 'Dolce'");
+    link(butter, 7);
+    using Names = std::vector<std::string>;
+    struct Case {
+        Json arguments;
+        Names names;
+        std::int64_t total;
+    };
+    Case const cases[] = {
+        { { { "limit", 2 } }, { "Avena", "Burro" }, 5 },
+        { { { "limit", 2 }, { "offset", 2 } }, { "Crackers 50%", "Dolce" }, 5 },
+        { { { "limit", 2 }, { "offset", 4 } }, { "Emmental" }, 5 },
+        { { { "limit", 10 }, { "exceptProducerId", 2 } }, { "Avena", "Burro", "Crackers 50%", "Emmental" }, 4 },
+        { { { "limit", 1 }, { "search", "molino" }, { "exceptProducerId", 2 } }, { "Avena" }, 4 },
+        { { { "limit", 10 }, { "search", " avena " } }, { "Avena" }, 1 },
+        { { { "limit", 10 }, { "search", "latte" } }, { "Burro" }, 1 },
+        { { { "limit", 10 }, { "search", "fr" } }, { "Burro" }, 1 },
+        { { { "limit", 10 }, { "search", "300" } }, { "Crackers 50%" }, 1 },
+        { { { "limit", 10 }, { "search", "%" } }, { "Crackers 50%" }, 1 },
+        { { { "limit", 10 }, { "search", "_" } }, {}, 0 },
+        { { { "limit", 3 }, { "search", "kg" } }, { "Avena", "Burro", "Crackers 50%" }, 5 },
+        { { { "limit", 10 }, { "search", "nostro" } }, { "Dolce" }, 1 },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.arguments.dump());
+        auto const answer = call("get_foods", c.arguments);
+        ASSERT_TRUE(answer);
+        Names names;
+        for (auto const& row : (*answer)["rows"])
+            names.push_back(row["name"].get<std::string>());
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ((*answer)["total"], Json(c.total));
+    }
+
+    auto const whole = call("get_foods");
+    ASSERT_TRUE(whole && whole->is_array()) << "without a limit, the whole list as it always was";
+    EXPECT_EQ((*call("get_foods", { { "limit", 10 } }))["rows"], *whole)
+        << "a window lists each food as the whole list does, allergens included";
+    EXPECT_FALSE(call("get_foods", { { "limit", "dieci" } })) << "a limit that is no number";
+}
+
 } // namespace
 } // namespace quorbel

@@ -1,4 +1,5 @@
 #include "support/lan_route_test.hpp"
+#include "support/produced_lot.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,15 @@ namespace {
 using app::Json;
 using Verb = testing::http::verb;
 
-// An owner company, kg, two bought foods with purchase prices (Manzo 10 a kg,
+// An owner company, a supplier, kg, two bought foods with purchase prices (Manzo 10 a kg,
 // Olio 4 a kg) and one without (Sale), and three recipes:
 // - 1 Arrosto: 2 kg Manzo + 0.5 kg Sale for 4 servings, sold at 12, Secondi piatti, shelf life 3 days;
 // - 2 Brodo: no components, no servings, no price;
 // - 3 Insalata: 0.25 kg Olio, 0 servings, sold at 0.5.
 constexpr char const* kKitchen = R"(
         INSERT INTO units_of_measure (id, code, name, symbol, unit_type) VALUES (1, 'KG', 'Chilogrammo', 'kg', 'massa');
-        INSERT INTO companies (id, company_type, legal_name, created_by) VALUES (1, 'owner', 'Trattoria Rossi', 1);
+        INSERT INTO companies (id, company_type, legal_name, created_by) VALUES (1, 'owner', 'Trattoria Rossi', 1),
+               (2, 'supplier', 'Macelleria Bianchi', 1);
         INSERT INTO configurations (key, value) VALUES ('company_id', '1');
         INSERT INTO foods (id, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by, purchase_price)
         VALUES (1, '800001', 'Manzo', 1, 1, 1, 'IT', 1, 10), (2, '800002', 'Sale', 1, 1, 1, 'IT', 1, NULL),
@@ -27,6 +29,16 @@ constexpr char const* kKitchen = R"(
         VALUES (1, 'R1', 'Arrosto', '', 1, 3, 12, 4, 3, 2, 1, 1), (2, 'R2', 'Brodo', '', 1, NULL, NULL, NULL, NULL, NULL, 1, 1),
                (3, 'R3', 'Insalata', '', 1, NULL, 0.5, 0, NULL, NULL, 1, 1);
         INSERT INTO recipe_foods (recipe_id, food_id, food_quantity) VALUES (1, 1, 2), (1, 2, 0.5), (3, 3, 0.25);)";
+
+// A lot of `food_id` from the supplier, holding `quantity` kg.
+void add_bought_lot(db::Pool& pool, std::int64_t food_id, std::string const& number, double quantity)
+{
+    testing::add_produced_lot(pool, { .number = number,
+                                      .stock = quantity,
+                                      .expiration_date = "2030-01-01",
+                                      .lot_type = std::string(lot_repository::kIncomingLot),
+                                      .food_id = food_id });
+}
 
 class GastronomyTest : public testing::AssetTest {
 protected:
@@ -51,18 +63,6 @@ protected:
                       { "items", std::move(items) } };
         record.update(extra);
         return record;
-    }
-
-    // An incoming lot of `food_id` holding `quantity` kg.
-    void add_lot(std::int64_t food_id, std::string const& number, double quantity)
-    {
-        execute_sql("INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
-                    "unit_of_measure_id, status_id, created_by) VALUES ('u-" + number + "', 1, '" + number + "', "
-                    + std::to_string(food_id) + ", 'incoming', '2030-01-01', 1, 1, 1)");
-        execute_sql("INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, "
-                    "origin_id, origin_kind, created_by, updated_at, updated_by) VALUES ((SELECT MAX(id) FROM lots), "
-                    "'incoming', " + std::to_string(quantity) + ", 1, '2025-01-01 08:00:00', 1, 'delivery_document', 1, "
-                    "'2025-01-01 08:00:00', 1)");
     }
 
     static Json dish(std::int64_t recipe_id, double quantity, Json expiration = nullptr)
@@ -189,9 +189,9 @@ protected:
     {
         GastronomyTest::SetUp();
         ok("get_owner_company_data");
-        add_lot(1, "M-1", 10);
-        add_lot(2, "S-1", 10);
-        add_lot(3, "O-1", 0.3);
+        add_bought_lot(pool(), 1, "M-1", 10);
+        add_bought_lot(pool(), 2, "S-1", 10);
+        add_bought_lot(pool(), 3, "O-1", 0.3);
     }
 };
 
@@ -252,11 +252,7 @@ protected:
     {
         LanRouteTest::SetUp();
         execute_sql(kKitchen);
-        execute_sql("INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
-                    "unit_of_measure_id, status_id, created_by) VALUES (40, 'u-40', 1, 'O-40', 3, 'incoming', '2030-01-01', 1, 1, 1);"
-                    "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, "
-                    "origin_id, origin_kind, created_by, updated_at, updated_by) VALUES (40, 'incoming', 1, 1, "
-                    "'2025-01-01 08:00:00', 1, 'delivery_document', 1, '2025-01-01 08:00:00', 1)");
+        add_bought_lot(pool(), 3, "O-40", 1);
     }
 };
 

@@ -12,6 +12,8 @@ namespace {
 
 using app::Json;
 using Verb = testing::http::verb;
+using inventory_repository::MovementType;
+using inventory_repository::OriginKind;
 
 constexpr char const* kDatabaseText = "Si è verificato un errore di lettura nella base di dati";
 
@@ -46,7 +48,7 @@ protected:
     void SetUp() override
     {
         Base::SetUp();
-        m_flour = this->add_lot("F1");
+        m_flour = this->stocked_lot("F1", 13);
         m_dough = this->add_lot("S1");
         m_bread = this->add_lot("L1");
         m_sandwich = this->add_lot("L2");
@@ -73,22 +75,11 @@ protected:
             "  accepted_quantity, outcome) VALUES (1, 1, " + id(m_flour) + ", 3, 0, 'rejected'), "
             "  (2, 1, " + id(m_bread) + ", 1, 1, 'accepted'), (3, 1, " + id(m_bread) + ", 1, 0.5, "
             "'partially_accepted');");
-        add_movement(m_flour, "incoming", 13, "delivery_document", 1);
-        add_movement(m_flour, "waste", 3, "quality_control_lot", 1);
-        add_movement(m_dough, "production_output", 2.5, "production_batch", 1);
+        this->add_movement(m_flour, MovementType::Waste, 3, { OriginKind::QualityControlLot, 1 });
+        this->add_movement(m_dough, MovementType::ProductionOutput, 2.5, { OriginKind::ProductionBatch, 1 });
     }
 
     static std::string id(std::int64_t value) { return std::to_string(value); }
-
-    void add_movement(std::int64_t lot, std::string const& type, double quantity, std::string const& kind,
-                      std::int64_t origin)
-    {
-        auto const user = id(this->m_user);
-        this->execute_sql("INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, "
-                          "movement_date, origin_id, origin_kind, created_by, updated_at, updated_by) VALUES ("
-                          + id(lot) + ", '" + type + "', " + std::to_string(quantity) + ", 1, '2026-03-01', "
-                          + id(origin) + ", '" + kind + "', " + user + ", '2026-03-01', " + user + ")");
-    }
 
     // Each lot's number, status code and balance.
     std::string lots_state()
@@ -111,6 +102,17 @@ protected:
     {
         return this->query_text("SELECT COALESCE(group_concat(r, ' '), '') FROM (SELECT recall_id || ':' || l.number "
                                 "AS r FROM recall_lots rl JOIN lots l ON l.id = rl.lot_id ORDER BY recall_id, lot_id)");
+    }
+
+    std::int64_t last_journal_row() { return this->scalar("SELECT COALESCE(MAX(id), 0) FROM audit_logs"); }
+
+    // The journal written after the row `after`, in the order the audit log
+    // lists it: table, operation and record of each row.
+    std::string journal_since(std::int64_t after)
+    {
+        return this->query_text("SELECT COALESCE(group_concat(r, ' '), '') FROM (SELECT table_name || ':' || operation "
+                                "|| ':' || record_id AS r FROM audit_logs WHERE id > "
+                                + std::to_string(after) + " ORDER BY created_at, id)");
     }
 
     std::int64_t m_flour {}, m_dough {}, m_bread {}, m_sandwich {}, m_other {}, m_beta {}, m_alfa {};
@@ -352,8 +354,12 @@ TEST_F(RecallTest, ReopeningFreesHeldDerivedLotsButNeverARecalledOne)
          "status_description":"In quarantena"},
         {"lot_id":2,"lot_number":"S1","food_name":"Farina","status_code":"blocked","status_description":"Bloccato"}])"));
 
+    auto const before_reopening = last_journal_row();
     EXPECT_EQ(ok("reopen_lot", { { "lotId", m_flour }, { "reason", " Analisi ok " } }),
               Json("Lotto F1 riattivato con successo (3 lotti, inclusi i collegati)."));
+    EXPECT_EQ(journal_since(before_reopening),
+              "lots:UPDATE:" + id(m_flour) + " lots:UPDATE:" + id(m_dough) + " lots:UPDATE:" + id(m_bread))
+        << "the lot first, then its descendants";
     EXPECT_EQ(lots_state(), "F1:active:10.0 S1:active:2.5 L1:active:0 L2:recalled:0 F2:active:0");
     EXPECT_EQ(links(), "1:L2 2:L2");
     EXPECT_EQ(audit("lots").size(), 3u);
@@ -378,9 +384,12 @@ TEST_F(RecallTest, ReopeningFreesHeldDerivedLotsButNeverARecalledOne)
     // A recall left without lots goes.
     execute_sql("UPDATE lots SET status_id = 1 WHERE number = 'F2'");
     ok("apply_lot_consequence", { { "data", consequence_request({ m_other }, "quarantined") } });
+    auto const before_emptying = last_journal_row();
     EXPECT_EQ(ok("reopen_lot", { { "lotId", m_other }, { "reason", "ok" } }), Json("Lotto F2 riattivato con successo."));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM recalls WHERE id = 3"), 0);
     EXPECT_EQ(audit("recalls").back(), "DELETE 3 " + id(m_user));
+    EXPECT_EQ(journal_since(before_emptying), "lots:UPDATE:" + id(m_other) + " recalls:DELETE:3")
+        << "the reopened lot before the recall it emptied";
 }
 
 TEST_F(RecallTest, ChangesNeedALoggedInUser)

@@ -261,7 +261,13 @@ TEST_F(ReceivingTest, UpdateRemovesKeepsAndAddsLots)
     items.push_back(ignored);
     data["items"] = items;
     data["document"]["notes"] = "rivisto";
+    auto const journal_before = scalar("SELECT COALESCE(MAX(id), 0) FROM audit_logs");
     EXPECT_EQ(update(data), Json(kSaved));
+    EXPECT_EQ(column("SELECT group_concat(r, ' ') FROM (SELECT table_name || ':' || operation || ':' || record_id AS r "
+                     "FROM audit_logs WHERE id > " + std::to_string(journal_before) + " ORDER BY created_at, id)"),
+              "lots:DELETE:" + std::to_string(gone) + " lots:INSERT:" + std::to_string(lot_numbered("NEW")))
+        << "only the lots the update removes and adds, in that order; the document and the kept lots are not "
+           "journalled";
 
     EXPECT_EQ(column("SELECT notes FROM delivery_documents WHERE id = " + std::to_string(document)), "rivisto");
     EXPECT_EQ(balance_of(shared), 5.0) << "removed from this delivery only, kept by the other";

@@ -3,6 +3,7 @@
 #include "repositories/lot_repository.hpp"
 #include "repositories/sale_repository.hpp"
 #include "support/lan_route_test.hpp"
+#include "support/mock_clock.hpp"
 #include "support/produced_lot.hpp"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@ namespace {
 using app::Json;
 using Verb = testing::http::verb;
 using testing::day_from_today;
+using namespace std::chrono_literals;
+using std::chrono::February;
 
 constexpr char const* kDatabaseText = "Si è verificato un errore di lettura nella base di dati";
 
@@ -335,6 +338,20 @@ TEST_F(SaleTest, SaleableFoodsAndLotsFollowTheSaleFilterButNotTheStatus)
     EXPECT_EQ(ok("get_saleable_foods"), Json::parse(R"([
         {"food_id":2,"gtin":"8002","name":"Biscotti","default_unit_of_measure_id":2,"um_symbol":"pz"},
         {"food_id":1,"gtin":"8001","name":"Pane","default_unit_of_measure_id":1,"um_symbol":"kg"}])"));
+}
+
+// Expiry is judged against the program's date, not the machine's: with the
+// clock fixed in the past, a lot that expires on that day is still offered.
+TEST_F(SaleTest, SaleableListsJudgeExpiryByTheProgramsClock)
+{
+    testing::FixedClock fixed { testing::utc_moment(2024y / February / 29, 18h) };
+    add_lot({ .number = "L1", .stock = 4, .expiration_date = "2024-02-29" });
+    add_lot({ .number = "L2", .stock = 4, .expiration_date = "2024-02-28" });
+
+    auto const lots = ok("get_saleable_lots", { { "foodId", kBread } });
+    ASSERT_EQ(lots.size(), 1U);
+    EXPECT_EQ(lots[0]["lot_number"], "L1");
+    EXPECT_EQ(ok("get_saleable_foods").size(), 1U);
 }
 
 TEST_F(SaleTest, ChannelsComeByNameWhateverTheirFlags)

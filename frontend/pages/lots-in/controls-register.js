@@ -2,10 +2,10 @@
 // every line checked, read in windows filtered by date, outcome and text in
 // the back end, and printed as a table.
 import { el as field } from "../../scripts/dom.js";
-import { message } from "../../scripts/message.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { namesOf, printLandscape } from "./delivery-source.js";
+import { WindowedTab } from "./windowed-tab.js";
 import { countText, formatDate, formatQuantity } from "../../scripts/formats.js";
 
 const COMPLIANCE = { conformi: "compliant", nonconformi: "not_compliant" };
@@ -38,12 +38,11 @@ function issuesText(item, separator) {
   return descriptions.length > 0 ? descriptions.join(separator) : textOrEmpty(item.notes);
 }
 
-export class ControlsRegisterTab {
+export class ControlsRegisterTab extends WindowedTab {
   // `lists()` gives the page's loaded lists.
   constructor(lists) {
+    super("listChecks", "checksSearch");
     this.lists = lists;
-    this.section = "listChecks";
-    this.focus = "checksSearch";
   }
 
   wire() {
@@ -70,18 +69,6 @@ export class ControlsRegisterTab {
       this.fillPrintTable();
       return printLandscape();
     }));
-  }
-
-  onOpen() {
-    message.loadMessage("");
-  }
-
-  load() {
-    return this.window.reload();
-  }
-
-  refresh() {
-    return this.window.refresh();
   }
 
   entryOf(delivery, names) {

@@ -9,6 +9,7 @@ import { message } from "../../scripts/message.js";
 import { iconCell, iconMarkCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { namesOf, printLandscape, quantityWithUnit } from "./delivery-source.js";
+import { WindowedTab } from "./windowed-tab.js";
 import { formatDate } from "../../scripts/formats.js";
 
 const COLUMNS = 15;
@@ -33,16 +34,15 @@ function lotActionCell(item, lotActions) {
   return cell;
 }
 
-export class DeliveryListTab {
+export class DeliveryListTab extends WindowedTab {
   // `lists()` gives the page's loaded lists; `lotActions` the
   // suspend/recall/block/reactivate dialogs; `reload()` loads again every
   // list a removal changes.
   constructor(lists, lotActions, reload) {
+    super("listLotIN", "lotInSearch");
     this.lists = lists;
     this.lotActions = lotActions;
     this.reload = reload;
-    this.section = "listLotIN";
-    this.focus = "lotInSearch";
   }
 
   wire() {
@@ -55,18 +55,6 @@ export class DeliveryListTab {
       emptyBlock: () => wholeRow("", COLUMNS),
     });
     field("lotInPrintButton").addEventListener("click", () => this.window.printAll(printLandscape));
-  }
-
-  onOpen() {
-    message.loadMessage("");
-  }
-
-  load() {
-    return this.window.reload();
-  }
-
-  refresh() {
-    return this.window.refresh();
   }
 
   blockOf(delivery, names) {

@@ -1,8 +1,9 @@
-// The food-list tab of the receiving page: the bought foods, with search,
-// print, exports, the change of a food and the deletion of one nothing uses.
+// The food-list tab of the receiving page: the bought foods, read in windows
+// with the search in the back end, with print, exports, the change of a food
+// and the deletion of one nothing uses.
 import { el as field } from "../../scripts/dom.js";
 import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
-import { filterTable } from "../../scripts/table-filter.js";
+import { WindowedList } from "../../scripts/windowed-list.js";
 import { message } from "../../scripts/message.js";
 import { csvText } from "../../scripts/csv.js";
 import { exportTextFile } from "../../scripts/file-export.js";
@@ -21,13 +22,23 @@ export class FoodList {
   constructor(reloadPage) {
     this.reloadPage = reloadPage;
     this.lists = { foods: [], units: [], allergens: [], producers: [], companies: [], ownerCompany: null };
-    this.editingId = 0;
+    // The food open in the edit panel.
+    this.editing = null;
   }
 
   wire() {
-    this.editingId = 0;
+    this.editing = null;
+    // Own products (made by the owner company) are not listed here.
+    this.window = new WindowedList({
+      command: "get_foods",
+      container: field("allFoodInTableBody"),
+      footer: field("allFoodInPager"),
+      searchInput: field("foodsInSearch"),
+      filters: () => ({ exceptProducerId: this.lists.ownerCompany?.id ?? null }),
+      blockOf: (food) => [this.row(food)],
+      emptyBlock: () => [],
+    });
     field("allFoodInTableBody").addEventListener("click", (event) => this.onTableClick(event));
-    field("foodsInSearch").addEventListener("input", () => filterTable("foodsInSearch", "allFoodInTableBody"));
     field("foodAllergens").addEventListener("change", () => this.addAllergenChip());
     field("foodAllergenAdd").addEventListener("click", () => this.addAllergenChip());
     field("food_added_allergens").addEventListener("click", (event) => {
@@ -35,7 +46,7 @@ export class FoodList {
     });
     field("foodSaveButton").addEventListener("click", () => this.save());
     field("foodCancelButton").addEventListener("click", () => this.closePanel());
-    field("foodsPrintButton").addEventListener("click", () => printPage());
+    field("foodsPrintButton").addEventListener("click", () => this.window.printAll(() => printPage()));
     field("foodsJsonExport").addEventListener("click", () => this.exportJson());
     field("foodsCsvExport").addEventListener("click", () => this.exportCsv());
   }
@@ -47,14 +58,7 @@ export class FoodList {
     field("producersList").replaceChildren(...lists.producers.map((producer) => listOption(producer.legal_name,
       producer.id)));
     field("allergensList").replaceChildren(...lists.allergens.map((allergen) => listOption(allergen.name, allergen.id)));
-    this.showTable();
-  }
-
-  // Own products (made by the owner company) are not listed here.
-  showTable() {
-    const ownerId = this.lists.ownerCompany ? this.lists.ownerCompany.id : null;
-    const bought = this.lists.foods.filter((food) => food.producer_id !== ownerId);
-    field("allFoodInTableBody").replaceChildren(...bought.map((food) => this.row(food)));
+    return this.window.refresh();
   }
 
   unitName(id) {
@@ -81,10 +85,6 @@ export class FoodList {
     return row;
   }
 
-  findFood(id) {
-    return this.lists.foods.find((food) => Number(food.id) === Number(id));
-  }
-
   onTableClick(event) {
     const cell = event.target.closest("td[data-action]");
     if (!cell) return;
@@ -95,9 +95,9 @@ export class FoodList {
   // ---- Editing ----
 
   edit(id) {
-    const food = this.findFood(id);
+    const food = this.window.rows.find((row) => Number(row.id) === Number(id));
     if (!food) return;
-    this.editingId = food.id;
+    this.editing = food;
     field("foodBarCode").value = textOrEmpty(food.gtin);
     field("foodName").value = textOrEmpty(food.name);
     field("foodUM").value = String(food.default_unit_of_measure_id);
@@ -131,13 +131,13 @@ export class FoodList {
     for (const id of ["foodBarCode", "foodProducer", "foodName", "foodOrigin", "foodAllergens"]) field(id).value = "";
     field("foodUM").value = "";
     field("food_added_allergens").replaceChildren();
-    this.editingId = 0;
+    this.editing = null;
     field("food-edit-panel").style.display = "none";
   }
 
   // The first check the panel fails, as a translated text, or null.
   firstFailure(gtin, name) {
-    const holder = this.lists.foods.find((food) => food.gtin === gtin && Number(food.id) !== Number(this.editingId));
+    const holder = this.lists.foods.find((food) => food.gtin === gtin && Number(food.id) !== Number(this.editing?.id));
     const checks = [
       [() => gtin.length < MIN_GTIN, () => window.t("lotsin-enter-valid-barcode")],
       [() => holder !== undefined, () => window.t("lotsin-barcode-in-use-other", { barcode: gtin })],
@@ -175,7 +175,7 @@ export class FoodList {
       return;
     }
     if (!(await askDialog(window.t("lotsin-ask-save-ingredient"), "Quorbel"))) return;
-    const loaded = this.findFood(this.editingId);
+    const loaded = this.editing;
     if (!loaded) {
       message.loadMessage(window.t("lotsin-ingredient-not-found"), message.bkRed);
       return;
@@ -195,12 +195,13 @@ export class FoodList {
     }
     message.loadMessage(window.t("lotsin-saved-ok"), message.bkGreen);
     this.closePanel();
+    // The entry tab looks foods up by barcode in the page's list.
     try {
       this.lists.foods = await invoke("get_foods");
-      this.showTable();
     } catch (error) {
       console.error("get_foods err", error);
     }
+    await this.window.refresh();
   }
 
   async remove(id, name) {

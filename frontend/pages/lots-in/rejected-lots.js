@@ -7,6 +7,7 @@ import { message } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { printLandscape } from "./delivery-source.js";
+import { WindowedTab } from "./windowed-tab.js";
 import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
 const COLUMNS = 10;
@@ -17,10 +18,9 @@ function textsOf(lot) {
     .concat(formatQuantity(lot.received_quantity), formatQuantity(lot.rejected_quantity), textOrEmpty(lot.description));
 }
 
-export class RejectedLotsTab {
+export class RejectedLotsTab extends WindowedTab {
   constructor() {
-    this.section = "rejectedLots";
-    this.focus = "rejectedLotsSearch";
+    super("rejectedLots", "rejectedLotsSearch");
   }
 
   wire() {
@@ -33,18 +33,6 @@ export class RejectedLotsTab {
       emptyBlock: () => wholeRow("NESSUN LOTTO RIFIUTATO", COLUMNS),
     });
     field("rejectedLotsPrintButton").addEventListener("click", () => this.window.printAll(printLandscape));
-  }
-
-  onOpen() {
-    message.loadMessage("");
-  }
-
-  load() {
-    return this.window.reload();
-  }
-
-  refresh() {
-    return this.window.refresh();
   }
 
   rowOf(lot) {
