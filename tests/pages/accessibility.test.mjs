@@ -2,7 +2,9 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { sql } from './registry_support.mjs';
 import { axeFindings, trackCommands } from './support/axe.mjs';
-import { call, clearMessage, localeTexts, logIn, openMainPage, ownerNick, ownerPassword, recordOwnerCompany } from './support/frame.mjs';
+import {
+  call, clearMessage, localeTexts, logIn, openMainPage, openPage, ownerNick, ownerPassword, recordOwnerCompany,
+} from './support/frame.mjs';
 import { frame, page, usePageFrame } from './support/page_frame.mjs';
 
 let commands;
@@ -52,12 +54,10 @@ async function check(where) {
   return (await axeFindings(page)).map((finding) => ({ where, ...finding }));
 }
 
-async function openPage(name) {
-  await page.evaluate((name) => {
-    document.getElementById('app').replaceChildren();
-    window.openPage(name);
-  }, name);
-  await page.locator('#app > *').first().waitFor({ state: 'attached' });
+// A page opened afresh, once its start is over and nothing it asked for is
+// still on its way.
+async function openSettled(name) {
+  await openPage(page, name);
   await commands.settled();
 }
 
@@ -75,7 +75,7 @@ async function sweepPages(theme) {
     .map((button) => button.dataset.page));
   assert.equal(pages.length, 13, 'a catering business shows every page');
   for (const name of pages) {
-    await openPage(name);
+    await openSettled(name);
     const tabs = await tabsOnDisplay();
     if (tabs.length === 0) findings.push(...await check(`${theme} ${name}`));
     for (const tab of tabs) {
@@ -195,7 +195,7 @@ test("the document's language and the controls' names follow the desktop languag
   assert.equal(await page.getAttribute('#login_user_name', 'aria-label'), italian['login-user-name-label']);
   await logIn(page, ownerNick, ownerPassword);
   await page.locator('#page_title').filter({ hasNotText: /^$/ }).waitFor();
-  await openPage('assets');
+  await openSettled('assets');
 
   await call(page, 'set_locale', { locale: 'en' });
   await page.waitForFunction(() => document.documentElement.lang === 'en');
@@ -203,7 +203,7 @@ test("the document's language and the controls' names follow the desktop languag
     [english['theme-toggle'], english['user-menu'], ...['home', 'producers', 'customers', 'assets', 'lots-in', 'temperature',
       'own-foods', 'menu', 'sales', 'recalls', 'traceability', 'documents', 'configurations'].map((name) => english[`nav-${name}`])]);
   // Rows drawn after the change name their actions in the new language.
-  await openPage('assets');
+  await openSettled('assets');
   assert.equal(await page.getAttribute('#departmentsTableBody .fa-edit', 'aria-label'), english['action-edit']);
 
   await call(page, 'set_locale', { locale: 'it' });

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { call } from './support/frame.mjs';
+import { call, openPage } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 import { notice, openAsOwner, recorded, sql, tableRows, waitForDialog, whilePrinting } from './registry_support.mjs';
 
@@ -26,22 +26,22 @@ const stock = `SELECT group_concat(lot_id || ':' || quantity, ' ') FROM (SELECT 
   WHEN 'incoming' THEN quantity ELSE -quantity END) AS quantity FROM inventory_movements WHERE lot_id IN (40, 41)
   GROUP BY lot_id ORDER BY lot_id)`;
 
-// The page is open already with the same title: clear it so the wait below sees the reopened page.
-async function openPage() {
-  await page.evaluate(() => {
-    document.getElementById('page_title').textContent = '';
-    window.openPage('own-foods');
-  });
-  await page.waitForFunction((title) => document.getElementById('page_title').textContent === title,
+// The page's own sign that its start is over: its first tab, the recipe form, on display.
+function recipeFormShown() {
+  return page.waitForFunction((title) => document.getElementById('page_title').textContent === title,
     texts['nuova-ricetta']);
+}
+
+async function openOwnFoods() {
+  await openPage(page, 'own-foods');
+  await recipeFormShown();
 }
 
 usePageFrame({
   async prepare() {
     await sql(frame, rows);
     await openAsOwner(frame, 'own-foods');
-    await page.waitForFunction((title) => document.getElementById('page_title').textContent === title,
-      texts['nuova-ricetta']);
+    await recipeFormShown();
   },
 });
 
@@ -49,7 +49,7 @@ test('a production is listed with its movements and detail, shown in the warehou
   const recipe = await call(page, 'create_recipe', { recipe: { id: 0, name: 'Crema', gtin: '', default_unit_of_measure_id: 1,
     components: [{ food_id: 30, quantity: 2, unit_of_measure_id: 1 }, { food_id: 31, quantity: 0.5, unit_of_measure_id: 2 }],
     allergen_ids: [7] } });
-  await openPage();
+  await openOwnFoods();
   await page.click('.tablinks[data-divToShow="productionExecution"]');
   await page.selectOption('#prodRecipeFoodType', 'semilavorato');
   assert.match(await page.inputValue('#prodRecipeLotNumber'), /^S\d{14}$/);
@@ -135,7 +135,7 @@ test('a refused deletion names why and keeps the production', async () => {
     INSERT INTO production_batches (id, batch_code, output_lot_id, production_date) VALUES (9, 'B9', 50, '2026-03-01');
     INSERT INTO recalls (id, recall_code, recall_type, opened_at, reason) VALUES (1, 'RC-1', 1, '2026-03-02', 'x');
     INSERT INTO recall_lots (recall_id, lot_id) VALUES (1, 50);`);
-  await openPage();
+  await openOwnFoods();
   await page.click('.tablinks[data-divToShow="productionHistory"]');
   await page.locator('#historyTableBody tr').first().waitFor();
   await frame.host.scriptDialogs([true]);
@@ -157,7 +157,7 @@ test('the production history comes a window at a time, searched and printed in t
     WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 70)
     INSERT INTO production_batches (batch_code, output_lot_id, production_date, created_at)
       SELECT 'BW' || i, 1000 + i, '2026-02-01', '2026-02-01 08:00:00' FROM n;`);
-  await openPage();
+  await openOwnFoods();
   await page.click('.tablinks[data-divToShow="productionHistory"]');
   const count = (text) => page.locator('#historyFooter .window-count', { hasText: new RegExp(`^${text}$`) }).waitFor();
   const codes = async () => (await tableRows(page, 'historyTableBody')).map((cells) => cells[0]);

@@ -1,16 +1,13 @@
 // Driving the assets page in the page frame: opening it at a tab, reading
 // its tables, filling its forms and answering its questions.
-import { clearMessage, messageText } from './frame.mjs';
+import { clearMessage, messageText, openPage } from './frame.mjs';
 import { frame, page, texts } from './page_frame.mjs';
 
-// Opens the page afresh, at a tab when given, once every load has finished.
+// Opens the page afresh, at a tab when given, once every load has finished:
+// the page titles itself only then, and the tab retitles it.
 export async function openAssets(tab) {
   await clearMessage(page);
-  await page.evaluate((tab) => {
-    // The page titles itself only once its loads are done.
-    document.getElementById('page_title').textContent = '';
-    window.openPage('assets', tab);
-  }, tab);
+  await openPage(page, 'assets', tab);
   const title = tab ? texts[`assets-tab-${tab}`] : 'REPARTI, ATTREZZATURE E CONSERVAZIONE';
   await page.waitForFunction((title) => document.getElementById('page_title').textContent === title, title);
 }
