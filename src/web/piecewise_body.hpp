@@ -38,21 +38,22 @@ struct PiecewiseBody {
 
         void init(boost::beast::error_code& ec) { ec = {}; }
 
-        // An answer whose maker failed half-way is cut off without its end,
-        // so that the client cannot take it for whole; so is one with no
-        // piece to send yet, which an empty chunk would end.
+        // An answer whose maker failed half-way is cut off after the pieces
+        // it made, without its end, so that the client cannot take it for
+        // whole; so is one with no piece to send yet, which an empty chunk
+        // would end.
         boost::optional<std::pair<const_buffers_type, bool>> get(boost::beast::error_code& ec)
         {
             ec = {};
             m_piece.clear();
             bool const more = m_pieces.take(m_piece);
-            if ((!more && m_pieces.failed()) || (more && m_piece.empty())) {
-                ec = boost::asio::error::operation_aborted;
+            bool const cut_off = m_pieces.failed();
+            if (m_piece.empty()) {
+                if (more || cut_off)
+                    ec = boost::asio::error::operation_aborted;
                 return boost::none;
             }
-            if (m_piece.empty())
-                return boost::none;
-            return std::pair { const_buffers_type(m_piece.data(), m_piece.size()), more };
+            return std::pair { const_buffers_type(m_piece.data(), m_piece.size()), more || cut_off };
         }
 
     private:
