@@ -77,6 +77,17 @@ inline std::vector<WindowCase> window_cases()
         { "reference-lots-search", "get_document_reference_options",
           Json { { "referenceTable", "lots" }, { "limit", 30 }, { "search", "D0001000" } },
           "/api/documents/reference-options?referenceTable=lots&limit=30&search=D0001000" },
+        // What the first keys typed give: a text in most lots' numbers, and
+        // a food's name that begins most labels.
+        { "reference-lots-one-key", "get_document_reference_options",
+          Json { { "referenceTable", "lots" }, { "limit", 30 }, { "search", "0" } },
+          "/api/documents/reference-options?referenceTable=lots&limit=30&search=0" },
+        { "reference-lots-food", "get_document_reference_options",
+          Json { { "referenceTable", "lots" }, { "limit", 30 }, { "search", "Materia prima" } },
+          "/api/documents/reference-options?referenceTable=lots&limit=30&search=Materia%20prima" },
+        { "reference-lots-label", "get_document_reference_options",
+          Json { { "referenceTable", "lots" }, { "limit", 30 }, { "search", "Materia prima 1556 - D0001000" } },
+          "/api/documents/reference-options?referenceTable=lots&limit=30&search=Materia%20prima%201556%20-%20D0001000" },
         { "reference-ncs-search", "get_document_reference_options",
           Json { { "referenceTable", "delivery_control_issues" }, { "limit", 30 }, { "search", "RC-20240609" } },
           "/api/documents/reference-options?referenceTable=delivery_control_issues&limit=30&search=RC-20240609" },

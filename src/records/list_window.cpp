@@ -44,4 +44,8 @@ std::string contains_pattern(std::string_view text) { return "%" + escaped_for_l
 
 std::string starts_with_pattern(std::string_view text) { return escaped_for_like(text) + "%"; }
 
+std::string ends_with_pattern(std::string_view text) { return "%" + escaped_for_like(text); }
+
+std::string equal_pattern(std::string_view text) { return escaped_for_like(text); }
+
 } // namespace quorbel

@@ -41,7 +41,10 @@ std::optional<ListWindow> window_of(Query const& query)
 // A `LIKE ... ESCAPE '\'` pattern that matches text containing `text`
 // literally: its `%`, `_` and `\` are escaped.
 std::string contains_pattern(std::string_view text);
-// The same for text that begins with `text`.
+// The same for text that begins with `text`, ends with it, or is it (the
+// letters A to Z in either case, as LIKE compares).
 std::string starts_with_pattern(std::string_view text);
+std::string ends_with_pattern(std::string_view text);
+std::string equal_pattern(std::string_view text);
 
 } // namespace quorbel

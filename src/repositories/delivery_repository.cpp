@@ -179,8 +179,8 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
         DeliveryWindowRows answer;
         answer.total = TRY(db::for_each_counted_row(
             connection, narrowed[search][dates],
-            [&](db::Row const& row) { answer.rows.push_back(db::read<DeliveryRow>(row)); }, count, filters...,
-            window.limit, window.offset));
+            [&](db::Row const& row) { answer.rows.push_back(db::read<DeliveryRow>(row)); }, count, window.offset,
+            filters..., window.limit, window.offset));
         return answer;
     });
 }

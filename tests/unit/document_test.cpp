@@ -420,6 +420,64 @@ TEST_F(DocumentTest, TheReferenceChoiceSuggestsAFewRecordsOfOneKindAsTheUserType
     EXPECT_FALSE(call("get_document_reference_options", { { "limit", "tre" } })) << "a limit that is no number";
 }
 
+// Lots are found through where the text can be, or walked newest first when
+// a text finds many: whichever way, the suggestions are those that testing
+// every lot's label gives.
+TEST_F(DocumentTest, LotSuggestionsAmongManyLotsAreThoseEveryLabelGives)
+{
+    add_referable_records();
+    // 2,400 lots of 40 foods "Farina NN"; numbers "F<i>", "L-<i>" or
+    // "Farina <i>"; every 17th blocked; one old lot whose number is "Farina".
+    execute_sql("WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL SELECT i + 1 FROM n WHERE i < 42) "
+                "INSERT INTO foods (id, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, "
+                "created_by) SELECT i, i, printf('Farina %02d', i), 1, 1, 1, 'IT', 1 FROM n;"
+                "INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+                "unit_of_measure_id, status_id, created_by) VALUES (5, 'u5', 1, 'Farina', 1, 'incoming', '', 1, 1, 1);"
+                "WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 2409) "
+                "INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+                "unit_of_measure_id, status_id, created_by) SELECT i, 'u' || i, 1, "
+                "CASE i % 3 WHEN 0 THEN 'F' || i WHEN 1 THEN 'L-' || i ELSE 'Farina ' || i END, 3 + i % 40, "
+                "'incoming', '', 1, CASE WHEN i % 17 = 0 THEN 4 ELSE 1 END, 1 FROM n");
+    auto const quoted = [](std::string const& text) {
+        std::string sql = "'";
+        for (char const character : text)
+            sql += character == '\'' ? std::string("''") : std::string(1, character);
+        return sql + "'";
+    };
+    // The plain statement: every active lot's label tested, closest and newest first.
+    auto const expected = [&](std::string const& text, int offset, int limit) {
+        std::string const label = "COALESCE(f.name, '') || ' - ' || COALESCE(l.number, '')";
+        return query_text("SELECT COALESCE(group_concat(id, ','), '') FROM (SELECT l.id FROM lots l JOIN foods f ON "
+                          "f.id = l.food_id JOIN lot_status ls ON ls.id = l.status_id WHERE ls.code = 'active' AND "
+                          + label + " LIKE " + quoted(contains_pattern(text)) + " ESCAPE '\\' ORDER BY CASE WHEN "
+                          + label + " = " + quoted(text) + " OR l.number = " + quoted(text) + " THEN 0 WHEN " + label
+                          + " LIKE " + quoted(starts_with_pattern(text)) + " ESCAPE '\\' OR l.number LIKE "
+                          + quoted(starts_with_pattern(text)) + " ESCAPE '\\' THEN 1 ELSE 2 END, l.id DESC LIMIT "
+                          + std::to_string(limit) + " OFFSET " + std::to_string(offset) + ")");
+    };
+    auto const joined = [](std::vector<std::int64_t> const& listed) {
+        std::string text;
+        for (auto const id : listed)
+            text += (text.empty() ? "" : ",") + std::to_string(id);
+        return text;
+    };
+    std::string const texts[] = { "F", "Farina", "farina 0", "Farina 1", "a", "ina", "0", "12", "L-", "L-2",
+                                  "- L-1", "-", "5 - L", "05 - L-", "Farina 05 -", "Farina 03 - L-1000",
+                                  "FARINA 03 - l-1000", "Farina 12 - Farina 2", "F1005", "Farina 2", "%", "_", "\\",
+                                  "zzz", "Mozzarella - Farina" };
+    std::pair<int, int> const windows[] = { { 0, 30 }, { 30, 30 }, { 0, 200 }, { 590, 30 }, { 2290, 30 } };
+    int compared = 0;
+    for (auto const& text : texts)
+        for (auto const& [offset, limit] : windows) {
+            auto const answer = ok("get_document_reference_options", { { "referenceTable", "lots" }, { "search", text },
+                                                                        { "offset", offset }, { "limit", limit } });
+            auto const want = expected(text, offset, limit);
+            EXPECT_EQ(joined(ids(answer)), want) << text << " from " << offset;
+            compared += want.empty() ? 0 : 1;
+        }
+    EXPECT_GT(compared, 60) << "most windows hold suggestions";
+}
+
 TEST_F(DocumentTest, TheOpenerReachesALanClientsPathOnlyInsideTheArchive)
 {
     category("CE", "Certificati");
