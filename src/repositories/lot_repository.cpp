@@ -309,16 +309,33 @@ Result<bool> lot_number_in_use(db::Connection& connection, std::string_view numb
     return found.has_value();
 }
 
-Result<std::vector<LotBalance>> get_active_lot_balances(db::Connection& connection)
+namespace {
+
+// One lookup of the per-lot totals for each lot, named once so that the
+// balance is computed once per lot.
+std::string const& active_lot_balances()
 {
-    // One lookup of the per-lot totals for each lot, named once so that the
-    // balance is computed once per lot.
     static std::string const sql
         = "SELECT l.food_id, l.expiration_date, (SELECT TOTAL("
         + inventory_repository::signed_quantity_sql("t.movement_type", "t.quantity")
         + ") FROM lot_movement_totals t WHERE t.lot_id = l.id) AS balance "
           "FROM lots l JOIN lot_status ls ON ls.id = l.status_id WHERE ls.code = 'active'";
-    return connection.query<LotBalance>(sql, db::read<LotBalance>);
+    return sql;
+}
+
+} // namespace
+
+Result<std::vector<LotBalance>> get_active_lot_balances(db::Connection& connection)
+{
+    return connection.query<LotBalance>(active_lot_balances(), db::read<LotBalance>);
+}
+
+Result<std::vector<LotBalance>> get_active_lot_balances_of(db::Connection& connection,
+                                                           std::vector<std::int64_t> const& food_ids)
+{
+    return connection.query<LotBalance>(active_lot_balances()
+                                            + " AND l.food_id IN (SELECT value FROM json_each(?))",
+                                        db::read<LotBalance>, db::id_array(food_ids));
 }
 
 Result<std::vector<LotStorageOverview>> list_lots_to_allocate(db::Connection& connection)

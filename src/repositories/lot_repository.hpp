@@ -95,6 +95,9 @@ std::string const& available_lots_statement();
 // Every active lot with its balance, of any sign, in no particular order: for
 // readers that sum the stock of many foods at once.
 Result<std::vector<LotBalance>> get_active_lot_balances(db::Connection& connection);
+// The same for the lots of the given foods only.
+Result<std::vector<LotBalance>> get_active_lot_balances_of(db::Connection& connection,
+                                                           std::vector<std::int64_t> const& food_ids);
 
 // The internal lots of a food, earliest expiry first (lots without one
 // last), then by number as text.
