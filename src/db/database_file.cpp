@@ -144,6 +144,8 @@ bool matches_template(TableColumns const& found)
     auto const& from_migrations = tables_added_by_migrations();
     for (auto const& [table, columns] : from_template) {
         auto const in_file = found.find(table);
+        if (in_file == found.end() && std::ranges::find(migrations::kAddedTables, table) != migrations::kAddedTables.end())
+            continue;
         if (in_file == found.end() || in_file->second != columns_expected_in(table, columns, in_file->second))
             return false;
     }

@@ -10,6 +10,11 @@ namespace {
 
 constexpr std::string_view kTarget = "quorbel_lib::db::migrations";
 
+// The schema text of each table in kAddedTables, in the same order.
+constexpr std::array<std::string_view, kAddedTables.size()> kAddedTableSchemas {
+#include "db/14_lot_groups.sql.inc"
+};
+
 Result<std::int64_t> read_user_version(Connection& connection)
 {
     auto version = TRY(connection.query_optional<std::int64_t>(
@@ -43,6 +48,26 @@ Result<bool> has_column(Connection& connection, AddedColumn const& added)
     return found.value_or(0) > 0;
 }
 
+Result<bool> has_table(Connection& connection, std::string_view table)
+{
+    auto const found = TRY(connection.query_optional<std::int64_t>(
+        "SELECT count(*) AS found FROM sqlite_schema WHERE type = 'table' AND name = ?",
+        [](Row const& row) { return row.integer("found"); }, std::string(table)));
+    return found.value_or(0) > 0;
+}
+
+// A table and what keeps it come whole or not at all.
+Result<void> run_in_transaction(Connection& connection, std::string_view sql)
+{
+    TRY(execute_sql(connection, "BEGIN IMMEDIATE"));
+    if (auto ran = execute_sql(connection, sql); !ran) {
+        if (connection.in_transaction())
+            (void)execute_sql(connection, "ROLLBACK");
+        return ran;
+    }
+    return execute_sql(connection, "COMMIT");
+}
+
 Result<void> add_what_the_template_gained(Connection& connection)
 {
     for (auto const& added : kAddedColumns) {
@@ -53,6 +78,12 @@ Result<void> add_what_the_template_gained(Connection& connection)
     }
     for (auto const& added : kAddedIndexes)
         TRY(execute_sql(connection, fmt::format("CREATE INDEX IF NOT EXISTS {} ON {}", added.name, added.on)));
+    for (std::size_t index = 0; index < kAddedTables.size(); ++index) {
+        if (TRY(has_table(connection, kAddedTables[index])))
+            continue;
+        logging::info(kTarget, fmt::format("Aggiunta tabella {}", kAddedTables[index]));
+        TRY(run_in_transaction(connection, kAddedTableSchemas[index]));
+    }
     return {};
 }
 
@@ -101,6 +132,9 @@ Result<bool> is_current(Connection& connection)
             return false;
     for (auto const& added : kAddedIndexes)
         if (!TRY(has_index(connection, added)))
+            return false;
+    for (auto const table : kAddedTables)
+        if (!TRY(has_table(connection, table)))
             return false;
     return true;
 }

@@ -56,10 +56,16 @@ inline constexpr std::array<AddedIndex, 4> kAddedIndexes { {
     { "idx_maintenance_logs_target", "maintenance_logs(equipment_id, storage_unit_id, maintenance_type, performed_at)" },
 } };
 
+// Tables the template gained the same way, derived from other tables and
+// kept by triggers. A file without one gets the template's own text for it
+// (its schema file), which creates whatever of it is missing and fills the
+// table from the rows it derives from, in one transaction.
+inline constexpr std::array<std::string_view, 1> kAddedTables { "lot_groups" };
+
 Result<void> run_migrations(Pool& pool);
 // Whether `run_migrations` would leave the file as it is: the schema version
-// is this program's or a newer one, and every column and index the template
-// gained is there.
+// is this program's or a newer one, and every column, index and table the
+// template gained is there.
 Result<bool> is_current(Connection& connection);
 Result<void> set_user_version(Pool& pool, std::int64_t version);
 Result<void> execute_sql(Connection& connection, std::string_view sql);

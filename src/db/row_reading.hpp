@@ -158,14 +158,15 @@ Result<std::int64_t> count_rows(Connection& connection, std::string const& sql, 
 // Runs a window's statement that also answers, on each of its rows, how many
 // rows match in all (column "matching_rows", a COUNT(*) OVER () taken before
 // the window is cut), so that a costly match runs once for both; `visit`
-// sees each row. Answers the count. A window with no row carries none:
-// `count` reads it then.
+// sees each row. Answers the count. A window with no row carries none: at
+// `offset` 0 (a window asks for one row at least) none match, further on
+// `count` reads it, so a search that finds nothing runs its match once.
 inline constexpr char const* kMatchingRowsColumn = "matching_rows";
 
 template <class Count, class... Args>
 Result<std::int64_t> for_each_counted_row(Connection& connection, std::string const& sql,
                                           std::function<void(Row const&)> const& visit, Count const& count,
-                                          Args const&... args)
+                                          std::int64_t offset, Args const&... args)
 {
     std::optional<std::int64_t> total;
     TRY(connection.for_each_row(
@@ -175,9 +176,11 @@ Result<std::int64_t> for_each_counted_row(Connection& connection, std::string co
             visit(row);
         },
         args...));
-    if (!total)
-        return count();
-    return *total;
+    if (total)
+        return *total;
+    if (offset == 0)
+        return std::int64_t { 0 };
+    return count();
 }
 
 // Whether `sql`, a "SELECT EXISTS (...)" bound to one id, found a row.

@@ -226,7 +226,7 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
         DeliveryWindowRows answer;
         answer.total = TRY(db::for_each_counted_row(
             connection, narrowed[search][dates],
-            [&](db::Row const& row) { answer.rows.push_back(map_delivery_row(row)); }, count, filters...,
+            [&](db::Row const& row) { answer.rows.push_back(map_delivery_row(row)); }, count, window.offset, filters...,
             window.limit, window.offset));
         return answer;
     });

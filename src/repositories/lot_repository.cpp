@@ -3,7 +3,6 @@
 #include "db/row_reading.hpp"
 #include "ground/text.hpp"
 #include "repositories/inventory_repository.hpp"
-#include "repositories/lot_storage_repository.hpp"
 
 namespace quorbel::lot_repository {
 
@@ -65,65 +64,54 @@ constexpr char const* kLotSearchCandidates
       "UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN "
       "(SELECT f.id FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\')) ";
 
-// The lots of the groups with a lot awaiting storage (?2 the placement
-// tolerance): the partial index of the lots short of placement gives their
-// keys, so the groups of lots already stored are never visited.
-constexpr char const* kAwaitingGroupLots
-    = "FROM (SELECT DISTINCT s.food_id, s.supplier_id, s.number "
-      "FROM lot_placement_totals short CROSS JOIN lots s ON s.id = short.lot_id "
-      "WHERE short.received > short.placed AND short.received > short.placed + ?2) k "
-      "CROSS JOIN lots l ON l.food_id = k.food_id AND l.supplier_id = k.supplier_id AND l.number = k.number ";
-
-// The lot groups with a lot awaiting storage that match the search (?1,
-// none matching all), or else the lot groups that match the search (every
-// lot group is read by walking the lots instead).
-std::string lot_groups_sql(bool awaiting)
+// The lot groups that match the search (?1), optionally only those with a
+// lot awaiting storage: the matching lots of each group, grouped.
+std::string searched_lot_groups_sql(bool awaiting)
 {
-    if (awaiting)
-        return std::string(kLotGroupColumns) + kAwaitingGroupLots + kGroupedLotJoins
-            + "WHERE l.lot_type = 'incoming' AND (?1 IS NULL OR " + kLotSearch + ") " + kLotGroupsEnd;
+    static constexpr char const* awaiting_group
+        = "AND EXISTS (SELECT 1 FROM lot_groups a WHERE a.food_id = l.food_id AND a.supplier_id = l.supplier_id "
+          "AND a.number = l.number AND a.short_lots > 0) ";
     return std::string(kLotGroupColumns) + "FROM lots l " + kGroupedLotJoins + "WHERE l.lot_type = 'incoming' AND "
-        + kLotSearchCandidates + "AND " + kLotSearch + kLotGroupsEnd;
+        + kLotSearchCandidates + "AND " + kLotSearch + (awaiting ? awaiting_group : "") + kLotGroupsEnd;
 }
 
-// Every lot group: each bought lot with placement totals once, grouped.
-std::string const kEveryLotGroupCount
-    = "SELECT COUNT(*) AS total FROM (SELECT 1 FROM lot_placement_totals p CROSS JOIN lots l ON l.id = p.lot_id "
-      "JOIN foods f ON f.id = l.food_id WHERE l.lot_type = 'incoming' "
-    + std::string(kLotGroupsEnd) + ")";
+// Every listed lot group, or those with a lot awaiting storage, from the
+// group rows the schema keeps (each read from its own partial index).
+std::string kept_lot_groups_sql(bool awaiting, std::string_view columns)
+{
+    return std::string("SELECT ") + std::string(columns) + " FROM lot_groups WHERE received <> 0 "
+        + (awaiting ? "AND short_lots > 0 " : "");
+}
 
-// The rows of one window of lot groups (?3 limit, ?4 offset), latest
+// The rows of one window of lot groups (?2 limit, ?3 offset), latest
 // received group first. Every window statement is bound the same way: ?1
-// the search, ?2 the placement tolerance, ?3 and ?4.
+// the search (NULL for the kept groups, which have none), ?2 and ?3.
 std::string lot_group_window_sql(std::string const& groups, std::string_view columns = "")
 {
     return lots_to_allocate_sql(
-        "", "w.newest DESC, l.id, su.name", "WITH window_groups AS (" + groups + "LIMIT ?3 OFFSET ?4) ",
+        "", "w.newest DESC, l.id, su.name", "WITH window_groups AS (" + groups + "LIMIT ?2 OFFSET ?3) ",
         "JOIN window_groups w ON w.food_id = l.food_id AND w.supplier_id = l.supplier_id AND w.number = l.number ",
         columns);
 }
 
-// Every lot group, newest first, found by walking the lots newest first and
-// keeping each group's newest lot, so a window stops as soon as it is full.
-std::string every_lot_group_window_sql()
+std::string kept_lot_group_window_sql(bool awaiting)
 {
-    static constexpr char const* group_of_l
-        = "FROM lots g JOIN foods gf ON gf.id = g.food_id JOIN lot_placement_totals gp ON gp.lot_id = g.id "
-          "WHERE g.food_id = l.food_id AND g.supplier_id = l.supplier_id AND g.number = l.number "
-          "AND g.lot_type = 'incoming'";
-    return lot_group_window_sql(std::string("SELECT l.food_id, l.supplier_id, l.number, l.id AS newest FROM lots l "
-                                            "WHERE l.lot_type = 'incoming' AND l.id = (SELECT MAX(g.id) ")
-                                + group_of_l + ") AND (SELECT SUM(gp.received) " + group_of_l
-                                + ") <> 0 ORDER BY l.id DESC ");
+    return lot_group_window_sql(kept_lot_groups_sql(awaiting, "food_id, supplier_id, number, newest")
+                                + "ORDER BY newest DESC ");
 }
 
-// A window of the groups a search or the awaiting filter picks, with how
-// many groups they are, from one grouping.
-std::string counted_lot_group_window_sql(bool awaiting)
+std::string kept_lot_group_count_sql(bool awaiting)
+{
+    return kept_lot_groups_sql(awaiting, "COUNT(*) AS total");
+}
+
+// A window of the groups a search picks, with how many groups they are,
+// from one grouping.
+std::string searched_lot_group_window_sql(bool awaiting)
 {
     return lot_group_window_sql(
         "SELECT food_id, supplier_id, number, newest, COUNT(*) OVER () AS matching_rows FROM ("
-        + lot_groups_sql(awaiting) + ") ORDER BY newest DESC ",
+        + searched_lot_groups_sql(awaiting) + ") ORDER BY newest DESC ",
         ", w.matching_rows ");
 }
 
@@ -343,27 +331,25 @@ Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, Lis
 {
     LotGroupWindowRows answer;
     auto const keep = [&](db::Row const& row) { answer.rows.push_back(db::read<LotStorageOverview>(row)); };
-    if (!awaiting && window.search.empty()) {
-        static std::string const every = every_lot_group_window_sql();
-        TRY(connection.for_each_row(every, keep, window.search_pattern(), lot_storage_repository::kPlacementTolerance,
-                                    window.limit, window.offset));
-        answer.total = TRY(db::count_rows(connection, kEveryLotGroupCount));
+    auto const pattern = window.search_pattern();
+    if (!pattern) {
+        static std::string const every = kept_lot_group_window_sql(false);
+        static std::string const short_of_placement = kept_lot_group_window_sql(true);
+        static std::string const every_count = kept_lot_group_count_sql(false);
+        static std::string const short_of_placement_count = kept_lot_group_count_sql(true);
+        TRY(connection.for_each_row(awaiting ? short_of_placement : every, keep, pattern, window.limit, window.offset));
+        answer.total = TRY(db::count_rows(connection, awaiting ? short_of_placement_count : every_count));
         return answer;
     }
-    static std::string const searched = counted_lot_group_window_sql(false);
-    static std::string const short_of_placement = counted_lot_group_window_sql(true);
-    static std::string const searched_count = "SELECT COUNT(*) AS total FROM (" + lot_groups_sql(false) + ")";
-    static std::string const short_of_placement_count
-        = "SELECT COUNT(*) AS total FROM (" + lot_groups_sql(true) + ")";
-    auto const pattern = window.search_pattern();
-    auto const tolerance = lot_storage_repository::kPlacementTolerance;
+    static std::string const searched = searched_lot_group_window_sql(false);
+    static std::string const searched_short_of_placement = searched_lot_group_window_sql(true);
+    static std::string const searched_count = "SELECT COUNT(*) AS total FROM (" + searched_lot_groups_sql(false) + ")";
+    static std::string const searched_short_of_placement_count
+        = "SELECT COUNT(*) AS total FROM (" + searched_lot_groups_sql(true) + ")";
     answer.total = TRY(db::for_each_counted_row(
-        connection, awaiting ? short_of_placement : searched, keep,
-        [&] {
-            return awaiting ? db::count_rows(connection, short_of_placement_count, pattern, tolerance)
-                            : db::count_rows(connection, searched_count, pattern);
-        },
-        pattern, tolerance, window.limit, window.offset));
+        connection, awaiting ? searched_short_of_placement : searched, keep,
+        [&] { return db::count_rows(connection, awaiting ? searched_short_of_placement_count : searched_count, pattern); },
+        window.offset, pattern, window.limit, window.offset));
     return answer;
 }
 

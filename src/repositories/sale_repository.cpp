@@ -243,7 +243,7 @@ Result<SaleWindow> get_sale_window(db::Connection& connection, ListWindow const&
         return answer;
     }
     answer.total = TRY(db::for_each_counted_row(connection, kSearchedSaleWindowSql, folding_into(answer.rows), count,
-                                                pattern, window.limit, window.offset));
+                                                window.offset, pattern, window.limit, window.offset));
     return answer;
 }
 

@@ -100,8 +100,8 @@ test('the autostart box stores one or zero', async () => {
   const stored = async () => (await call(page, 'get_configurations')).find((row) => row.key === 'lan_server_autostart')?.value;
   for (const [expected, checked] of [['1', true], ['0', false]]) {
     await page.setChecked('#lanAutostart', checked);
-    await page.waitForFunction(async (want) => (await window.shell.invoke('get_configurations'))
-      .some((row) => row.key === 'lan_server_autostart' && row.value === want), expected);
+    // The page stores the box after the click; page.waitForFunction does not await a promise, so poll from here.
+    for (let tries = 0; tries < 200 && (await stored()) !== expected; tries++) await page.waitForTimeout(50);
     assert.equal(await stored(), expected);
   }
 });

@@ -31,6 +31,14 @@ std::string read_file(std::filesystem::path const& path);
 // The names of the entries of `directory`, sorted.
 std::vector<std::string> names_in(std::filesystem::path const& directory);
 
+// Brings a database back to what the template made before it kept the lot
+// groups: no table, views or triggers of theirs.
+inline constexpr char const* kWithoutLotGroups
+    = "DROP TRIGGER lot_placement_totals_group_after_insert; DROP TRIGGER lot_placement_totals_group_after_delete; "
+      "DROP TRIGGER lot_placement_totals_group_after_update; DROP TRIGGER lots_group_after_update; "
+      "DROP TRIGGER lots_group_after_delete; DROP VIEW lot_groups_by_rows; DROP VIEW lot_group_of_lot; "
+      "DROP TABLE lot_groups";
+
 // A settled call with its answer read as a document, whichever form the
 // command answered in.
 using CallResult = std::expected<app::Json, app::Json>;

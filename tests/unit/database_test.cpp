@@ -303,6 +303,7 @@ TEST_F(DatabaseStartTest, DamagedFileThatTheStartWouldChangeIsRefusedAndLeftAsIt
         { "not marked ours", "PRAGMA application_id = 0" },
         { "a column the template gained missing", "ALTER TABLE temperature_incident_placements DROP COLUMN wasted" },
         { "an index the template gained missing", "DROP INDEX " + std::string(db::migrations::kAddedIndexes[0].name) },
+        { "a table the template gained missing", std::string(testing::kWithoutLotGroups) },
         { "rollback journal", "PRAGMA journal_mode = DELETE" },
     };
     for (auto const& would : cases) {
@@ -353,6 +354,7 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
         { "before the latest logs were looked up by index",
           "DROP INDEX idx_sanitization_logs_plan; DROP INDEX idx_sanitization_logs_target; "
           "DROP INDEX idx_maintenance_logs_target" },
+        { "before the lot groups were kept", std::string(testing::kWithoutLotGroups) },
     };
     for (auto const& made : cases) {
         SCOPED_TRACE(made.name);
@@ -369,7 +371,8 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
                                 "WHERE name = 'wasted'").getInt(),
                   1);
         for (auto const* index : { "idx_delivery_documents_received", "idx_sanitization_logs_plan",
-                                   "idx_sanitization_logs_target", "idx_maintenance_logs_target" })
+                                   "idx_sanitization_logs_target", "idx_maintenance_logs_target",
+                                   "idx_lot_groups_listed", "idx_lot_groups_awaiting" })
             EXPECT_TRUE(db.execAndGet(std::string("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name = '")
                                       + index + "'")
                             .getInt())

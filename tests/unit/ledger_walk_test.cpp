@@ -64,6 +64,10 @@ constexpr Invariant kInvariants[] = {
       "SELECT COALESCE(v.lot_id, t.lot_id) FROM lot_placement_totals_by_rows v FULL JOIN lot_placement_totals t "
       "ON t.lot_id = v.lot_id WHERE v.lot_id IS NULL OR t.lot_id IS NULL OR ABS(v.received - t.received) > 1e-9 "
       "OR ABS(v.placed - t.placed) > 1e-9" },
+    { "a lot group row that is not what its lots give",
+      "SELECT COALESCE(v.number, g.number) FROM lot_groups_by_rows v FULL JOIN lot_groups g ON g.food_id = v.food_id "
+      "AND g.supplier_id = v.supplier_id AND g.number = v.number WHERE v.number IS NULL OR g.number IS NULL "
+      "OR g.newest <> v.newest OR ABS(g.received - v.received) > 1e-9 OR g.short_lots <> v.short_lots" },
     { "open placements above what the lot received",
       "SELECT p.lot_id || ': placed ' || p.placed || ', received ' || COALESCE(e.entered, 0) FROM "
       "(SELECT lot_id, SUM(quantity) AS placed FROM lot_storage WHERE end_date IS NULL GROUP BY lot_id) p LEFT JOIN "

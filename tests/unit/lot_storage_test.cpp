@@ -1,3 +1,4 @@
+#include "db/migrations.hpp"
 #include "repositories/lot_storage_repository.hpp"
 #include "support/lan_route_test.hpp"
 
@@ -88,6 +89,28 @@ protected:
             "AND m.movement_type = 'incoming') AS received, COALESCE((SELECT SUM(s.quantity) FROM lot_storage s "
             "WHERE s.lot_id = l.id AND s.end_date IS NULL), 0.0) AS placed FROM lots l "
             "WHERE l.lot_type = 'incoming' AND received IS NOT NULL ORDER BY l.id)");
+    }
+
+    // "food/supplier/number: newest received short" of every kept lot group.
+    std::string lot_groups() const
+    {
+        return query_text("SELECT COALESCE(group_concat(food_id || '/' || supplier_id || '/' || number || ': ' || newest "
+                          "|| ' ' || printf('%!.17g', received) || ' ' || short_lots, '; '), '') "
+                          "FROM (SELECT * FROM lot_groups ORDER BY food_id, supplier_id, number)");
+    }
+
+    // The same, grouped afresh from the bought lots' placement totals, with
+    // the program's placement tolerance.
+    std::string recomputed_lot_groups() const
+    {
+        return query_text(fmt::format(
+            "SELECT COALESCE(group_concat(food_id || '/' || supplier_id || '/' || number || ': ' || newest "
+            "|| ' ' || printf('%!.17g', received) || ' ' || short_lots, '; '), '') FROM ("
+            "SELECT l.food_id, l.supplier_id, l.number, MAX(l.id) AS newest, SUM(p.received) AS received, "
+            "COUNT(*) FILTER (WHERE p.received > p.placed + {}) AS short_lots "
+            "FROM lots l JOIN lot_placement_totals p ON p.lot_id = l.id WHERE l.lot_type = 'incoming' "
+            "GROUP BY l.food_id, l.supplier_id, l.number ORDER BY l.food_id, l.supplier_id, l.number)",
+            lot_storage_repository::kPlacementTolerance));
     }
 
     // "lot: unit received/allocated/to-allocate" of each row of a list.
@@ -217,6 +240,9 @@ TEST_F(LotStorageTest, ListShowsEachReceivedLotOncePerOpenPlacement)
              { { { "offset", 5 }, { "limit", 5 }, { "search", "molino" } }, {}, 3 },
              { { { "limit", 5 }, { "search", "c-1" }, { "awaiting", true } }, { "C-1 x1" }, 1 },
              { { { "offset", 1 }, { "limit", 5 }, { "search", "8001" }, { "awaiting", true } }, { "A-1 x2" }, 2 },
+             { { { "limit", 5 }, { "search", "zucch" }, { "awaiting", true } }, {}, 0 },
+             { { { "limit", 5 }, { "search", "nessuno" } }, {}, 0 },
+             { { { "offset", 2 }, { "limit", 5 }, { "awaiting", true } }, {}, 2 },
          }) {
         auto const answer = ok("get_lot_storage", arguments);
         EXPECT_EQ(groups(answer), expected) << arguments.dump();
@@ -312,7 +338,107 @@ TEST_F(LotStorageTest, PlacementTotalsFollowEveryChangeOfPlacementsAndDeliveries
         step.change();
         EXPECT_EQ(placement_totals(), step.totals) << step.label;
         EXPECT_EQ(placement_totals(), recomputed_placement_totals()) << step.label;
+        EXPECT_EQ(lot_groups(), recomputed_lot_groups()) << step.label;
     }
+}
+
+// The storage list pages through lot groups kept beside the lots: each edit
+// that moves a lot between groups, changes what a group received or placed,
+// or removes a lot keeps its group rows what grouping the lots gives.
+TEST_F(LotStorageTest, LotGroupsFollowEveryChangeOfLotsAndPlacements)
+{
+    EXPECT_EQ(lot_groups(), "100/100/A-1: 100 10.0 1; 101/100/B-1: 101 10.0 1");
+    auto const incoming = [](std::int64_t lot_id, char const* quantity) {
+        return fmt::format("INSERT INTO inventory_movements (lot_id, movement_type, quantity, movement_date, "
+                           "origin_id, origin_kind, created_by, updated_at, updated_by) "
+                           "VALUES ({}, 'incoming', {}, '2029-01-04', 9, 'delivery_document', 1, '', 1)",
+                           lot_id, quantity);
+    };
+    auto const new_lot = [](std::int64_t id, char const* number, std::int64_t food_id) {
+        return fmt::format("INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+                           "unit_of_measure_id, status_id, created_by) "
+                           "VALUES ({0}, 'n{0}', 100, '{1}', {2}, 'incoming', '', 100, 1, 1)",
+                           id, number, food_id);
+    };
+    auto const tolerance = lot_storage_repository::kPlacementTolerance;
+    struct Step {
+        char const* label;
+        std::function<void()> change;
+        char const* groups;
+    };
+    std::vector<Step> const steps {
+        { "a second lot with the same food, supplier and number joins the group, still unplaced",
+          [&] { execute_sql(new_lot(103, "A-1", 100) + ";" + incoming(103, "2")); },
+          "100/100/A-1: 103 12.0 2; 101/100/B-1: 101 10.0 1" },
+        { "placed whole, the older lot stays short",
+          [&] { ok("set_lot_storage", { { "lotStorage", { placement(103, 200, 2) } } }); },
+          "100/100/A-1: 103 12.0 1; 101/100/B-1: 101 10.0 1" },
+        { "short by half the tolerance, a lot counts as placed",
+          [&] {
+              ok("set_lot_storage",
+                 { { "lotStorage", { placement(100, 200, 10 - tolerance / 2), placement(101, 200, 10 - 2 * tolerance) } } });
+          },
+          "100/100/A-1: 103 12.0 0; 101/100/B-1: 101 10.0 1" },
+        { "its placement closed, it awaits storage again",
+          [&] { execute_sql("UPDATE lot_storage SET end_date = '2029-02-01' WHERE lot_id = 100 AND end_date IS NULL"); },
+          "100/100/A-1: 103 12.0 1; 101/100/B-1: 101 10.0 1" },
+        { "and reopened, no longer",
+          [&] { execute_sql("UPDATE lot_storage SET end_date = NULL WHERE lot_id = 100 AND end_date = '2029-02-01'"); },
+          "100/100/A-1: 103 12.0 0; 101/100/B-1: 101 10.0 1" },
+        { "the newer lot renumbered leaves for a group of its own",
+          [&] { execute_sql("UPDATE lots SET number = 'A-2' WHERE id = 103"); },
+          "100/100/A-1: 100 10.0 0; 100/100/A-2: 103 2.0 0; 101/100/B-1: 101 10.0 1" },
+        { "another food and number take it into the sugar's group",
+          [&] { execute_sql("UPDATE lots SET number = 'B-1', food_id = 101 WHERE id = 103"); },
+          "100/100/A-1: 100 10.0 0; 101/100/B-1: 103 12.0 1" },
+        { "another supplier takes it out again",
+          [&] { execute_sql("UPDATE lots SET supplier_id = 101 WHERE id = 103"); },
+          "100/100/A-1: 100 10.0 0; 101/100/B-1: 101 10.0 1; 101/101/B-1: 103 2.0 0" },
+        { "a lot taken for one made here leaves its group",
+          [&] { execute_sql("UPDATE lots SET lot_type = 'internal' WHERE id = 101"); },
+          "100/100/A-1: 100 10.0 0; 101/101/B-1: 103 2.0 0" },
+        { "and back", [&] { execute_sql("UPDATE lots SET lot_type = 'incoming' WHERE id = 101"); },
+          "100/100/A-1: 100 10.0 0; 101/100/B-1: 101 10.0 1; 101/101/B-1: 103 2.0 0" },
+        { "a placement deleted",
+          [&] { execute_sql("DELETE FROM lot_storage WHERE lot_id = 103"); },
+          "100/100/A-1: 100 10.0 0; 101/100/B-1: 101 10.0 1; 101/101/B-1: 103 2.0 1" },
+        { "a delivery undone and its lot deleted",
+          [&] { execute_sql("DELETE FROM inventory_movements WHERE lot_id = 103; DELETE FROM lots WHERE id = 103"); },
+          "100/100/A-1: 100 10.0 0; 101/100/B-1: 101 10.0 1" },
+        { "a lot deleted while its totals remain (references not enforced)",
+          [&] {
+              execute_sql("PRAGMA foreign_keys = OFF; DELETE FROM lot_storage WHERE lot_id = 101; "
+                          "DELETE FROM lots WHERE id = 101; PRAGMA foreign_keys = ON");
+          },
+          "100/100/A-1: 100 10.0 0" },
+    };
+    for (auto const& step : steps) {
+        step.change();
+        EXPECT_EQ(lot_groups(), step.groups) << step.label;
+        EXPECT_EQ(lot_groups(), recomputed_lot_groups()) << step.label;
+    }
+}
+
+// A file made before the template kept the lot groups gets them, filled
+// from its lots, when it is opened; the storage list answers as before.
+TEST_F(LotStorageTest, FileWithoutLotGroupsGetsThemFilledWhenOpened)
+{
+    ok("set_lot_storage", { { "lotStorage", { placement(101, 201, 4) } } });
+    auto const before = ok("get_lot_storage", { { "limit", 5 }, { "awaiting", true } });
+    execute_sql(testing::kWithoutLotGroups);
+    {
+        auto connection = pool().acquire();
+        ASSERT_TRUE(connection);
+        auto const current = db::migrations::is_current(**connection);
+        ASSERT_TRUE(current);
+        EXPECT_FALSE(*current);
+    }
+    ASSERT_TRUE(db::migrations::run_migrations(pool()));
+    EXPECT_EQ(lot_groups(), "100/100/A-1: 100 10.0 1; 101/100/B-1: 101 10.0 1");
+    EXPECT_EQ(lot_groups(), recomputed_lot_groups());
+    EXPECT_EQ(ok("get_lot_storage", { { "limit", 5 }, { "awaiting", true } }), before);
+    ok("set_lot_storage", { { "lotStorage", { placement(101, 201, 10) } } });
+    EXPECT_EQ(lot_groups(), "100/100/A-1: 100 10.0 1; 101/100/B-1: 101 10.0 0");
 }
 
 TEST_F(LotStorageTest, RoutesServeTheSameServices)

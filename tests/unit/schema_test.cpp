@@ -112,14 +112,14 @@ TEST_F(SchemaTest, EveryTableExistsAfterMigration)
         "delivery_control_issues", "delivery_controls", "delivery_document_items", "delivery_documents", "departments",
         "document_categories", "documents", "equipment", "food_allergens", "food_categories", "food_components", "foods",
         "inventory_movements", "issue_categories", "issue_types", "label_templates", "lot_components", "lot_status",
-        "lot_movement_totals", "lot_placement_totals", "lot_status_history", "lot_stock", "lot_storage", "lots", "lots_rejected", "maintenance_logs", "maintenance_plans",
+        "lot_groups", "lot_movement_totals", "lot_placement_totals", "lot_status_history", "lot_stock", "lot_storage", "lots", "lots_rejected", "maintenance_logs", "maintenance_plans",
         "menu_categories", "menu_items", "menus", "production_batch_ingredients", "production_batches",
         "quality_control_issues", "quality_control_lots", "quality_controls", "recall_lots", "recall_types", "recalls",
         "recipe", "recipe_allergens", "recipe_foods", "sale_channels", "sale_items", "sales", "sanitization_issues",
         "sanitization_logs", "sanitization_plans", "storage_types", "storage_unit_type", "storage_units",
         "temperature_incident_lots", "temperature_incident_placements", "temperature_incidents", "temperature_logs", "units_of_measure", "users",
     };
-    ASSERT_EQ(expected.size(), 63U);
+    ASSERT_EQ(expected.size(), 64U);
     EXPECT_EQ(column_values(db(), "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"), expected);
 }
 
