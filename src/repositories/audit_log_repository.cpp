@@ -91,14 +91,8 @@ Result<AuditLogWindow> counted_window(db::Connection& connection, AuditLogQuery 
     std::vector<AuditLog> rows;
     auto const total = TRY(db::for_each_counted_row(
         connection, sql, [&](db::Row const& row) { rows.push_back(db::read<AuditLog>(row)); },
-        [&]() -> Result<std::int64_t> {
-            // No row from the first one on: nothing matches.
-            if (window.offset == 0)
-                return 0;
-            return count_matching(connection, query, window);
-        },
-        window.search_pattern(), query.tableName, query.recordId, query.operation, query.userId, window.limit,
-        window.offset));
+        [&] { return count_matching(connection, query, window); }, window.offset, window.search_pattern(),
+        query.tableName, query.recordId, query.operation, query.userId, window.limit, window.offset));
     return AuditLogWindow { .rows = std::move(rows), .total = total };
 }
 
