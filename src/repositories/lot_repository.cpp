@@ -327,18 +327,29 @@ Result<std::vector<LotStorageOverview>> list_lots_to_allocate(db::Connection& co
     return connection.query<LotStorageOverview>(sql, db::read<LotStorageOverview>);
 }
 
+std::string const& kept_lot_group_window_statement(bool awaiting)
+{
+    static std::string const every = kept_lot_group_window_sql(false);
+    static std::string const short_of_placement = kept_lot_group_window_sql(true);
+    return awaiting ? short_of_placement : every;
+}
+
+std::string const& kept_lot_group_count_statement(bool awaiting)
+{
+    static std::string const every = kept_lot_group_count_sql(false);
+    static std::string const short_of_placement = kept_lot_group_count_sql(true);
+    return awaiting ? short_of_placement : every;
+}
+
 Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, ListWindow const& window, bool awaiting)
 {
     LotGroupWindowRows answer;
     auto const keep = [&](db::Row const& row) { answer.rows.push_back(db::read<LotStorageOverview>(row)); };
     auto const pattern = window.search_pattern();
     if (!pattern) {
-        static std::string const every = kept_lot_group_window_sql(false);
-        static std::string const short_of_placement = kept_lot_group_window_sql(true);
-        static std::string const every_count = kept_lot_group_count_sql(false);
-        static std::string const short_of_placement_count = kept_lot_group_count_sql(true);
-        TRY(connection.for_each_row(awaiting ? short_of_placement : every, keep, pattern, window.limit, window.offset));
-        answer.total = TRY(db::count_rows(connection, awaiting ? short_of_placement_count : every_count));
+        TRY(connection.for_each_row(kept_lot_group_window_statement(awaiting), keep, pattern, window.limit,
+                                    window.offset));
+        answer.total = TRY(db::count_rows(connection, kept_lot_group_count_statement(awaiting)));
         return answer;
     }
     static std::string const searched = searched_lot_group_window_sql(false);
