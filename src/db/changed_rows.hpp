@@ -2,6 +2,7 @@
 
 #include "ground/errors.hpp"
 
+#include <optional>
 #include <utility>
 
 namespace quorbel::db {
@@ -16,6 +17,17 @@ inline Result<void> require_changed_row(Result<int> changed_rows)
     if (*changed_rows == 0)
         return std::unexpected(AppError::not_found());
     return {};
+}
+
+// A record read by its id that is not there is gone (never stored, or
+// removed by another client): NotFound, as for a write that changed no row.
+template <class T>
+Result<T> require_found(Result<std::optional<T>> record)
+{
+    auto found = TRY(std::move(record));
+    if (!found)
+        return std::unexpected(AppError::not_found());
+    return std::move(*found);
 }
 
 // Runs `rest` (the rows that hang on a record: its lines, its links) only

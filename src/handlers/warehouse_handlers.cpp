@@ -8,7 +8,11 @@ namespace quorbel::handlers {
 web::Response get_warehouse_situation(WebState const& state, auth::AuthUser const&,
                                       web::Query<WarehouseSituationQuery> query)
 {
-    return json_reply(inventory_movement_service::get_warehouse_situation(*state.pool, query.value));
+    return windowed_json_reply(
+        query.value, [&] { return inventory_movement_service::get_warehouse_situation(*state.pool, query.value); },
+        [&](WarehouseSituationQuery const& filters, ListWindow const& window) {
+            return inventory_movement_service::list_warehouse_window(*state.pool, filters, window);
+        });
 }
 
 web::Response get_warehouse_detail(WebState const& state, auth::AuthUser const&, web::Query<WarehouseDetailQuery> query)

@@ -39,11 +39,25 @@ QUORBEL_RECORD(WarehouseMovementRow, (lot_id, lot_number, supplier_id, supplier_
 
 // The query of GET /api/warehouse/detail.
 // How the summary is asked for: without a supplier, every food; with one,
-// the foods that have a bought lot from a company of exactly that name.
+// the foods that have a bought lot from a company of exactly that name. With
+// a `limit`, one window of the foods by name, of those whose barcode, name or
+// producer contain `search` and whose producer is exactly `producer` when
+// one is given.
 struct WarehouseSituationQuery {
     std::optional<std::string> supplier;
+    std::optional<std::int64_t> offset;
+    std::optional<std::int64_t> limit;
+    std::optional<std::string> search;
+    std::optional<std::string> producer;
 };
-QUORBEL_RECORD(WarehouseSituationQuery, (supplier))
+QUORBEL_RECORD(WarehouseSituationQuery, (supplier, offset, limit, search, producer))
+
+// `total` counts every matching food.
+struct WarehouseSituationWindow {
+    std::vector<WarehouseSituationRow> rows;
+    std::int64_t total {};
+};
+QUORBEL_RECORD(WarehouseSituationWindow, (rows, total))
 
 struct WarehouseDetailQuery {
     std::string gtin;

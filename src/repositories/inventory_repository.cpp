@@ -215,6 +215,20 @@ Result<double> get_lot_entered_quantity(db::Connection& connection, std::int64_t
                                  db::read<double>, lot_id);
 }
 
+namespace {
+
+// The foods that have a bought lot, with an incoming total, received from a
+// company whose name is exactly the text bound to `parameter`.
+std::string foods_of_supplier(std::string_view parameter)
+{
+    return "(SELECT sl.food_id FROM lots sl "
+           "JOIN lot_movement_totals st ON st.lot_id = sl.id AND st.movement_type = 'incoming' "
+           "WHERE sl.lot_type = 'incoming' AND sl.supplier_id IN (SELECT c.id FROM companies c WHERE c.legal_name = "
+           + std::string(parameter) + ")) ";
+}
+
+} // namespace
+
 Result<std::vector<WarehouseSituationRow>> get_warehouse_situation(db::Connection& connection,
                                                                    std::optional<std::string> const& supplier)
 {
@@ -238,11 +252,58 @@ Result<std::vector<WarehouseSituationRow>> get_warehouse_situation(db::Connectio
         "WHERE l.lot_type = 'incoming' GROUP BY l.food_id) s "
         "JOIN foods f ON f.id = s.food_id "
         "JOIN companies comp ON comp.id = f.producer_id "
-        "WHERE ?1 IS NULL OR s.food_id IN (SELECT sl.food_id FROM lots sl "
-        "JOIN lot_movement_totals st ON st.lot_id = sl.id AND st.movement_type = 'incoming' "
-        "WHERE sl.lot_type = 'incoming' AND sl.supplier_id IN (SELECT c.id FROM companies c WHERE c.legal_name = ?1)) "
-        "ORDER BY f.name",
+        "WHERE ?1 IS NULL OR s.food_id IN " + foods_of_supplier("?1") + "ORDER BY f.name",
         db::read<WarehouseSituationRow>, supplier);
+}
+
+namespace {
+
+// The foods the summary lists (those with a bought lot that has totals, and
+// an existing producer) that match the search (?1), the exact producer name
+// (?2) and the supplier (?3); none of the three narrows when NULL. Each food
+// is found through the lots' food index, without summing anything.
+std::string const& warehouse_foods()
+{
+    static std::string const sql
+        = "SELECT f.id, f.gtin, f.name, f.producer_id, comp.legal_name FROM foods f "
+          "JOIN companies comp ON comp.id = f.producer_id "
+          "WHERE EXISTS (SELECT 1 FROM lots l JOIN lot_movement_totals t ON t.lot_id = l.id "
+          "  WHERE l.food_id = f.id AND l.lot_type = 'incoming') "
+          "AND (?1 IS NULL OR f.gtin LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' "
+          "  OR comp.legal_name LIKE ?1 ESCAPE '\\') "
+          "AND (?2 IS NULL OR comp.legal_name = ?2) "
+          "AND (?3 IS NULL OR f.id IN " + foods_of_supplier("?3") + ") ";
+    return sql;
+}
+
+} // namespace
+
+Result<std::vector<WarehouseSituationRow>> list_warehouse_window(db::Connection& connection,
+                                                                 WarehouseFilter const& filter,
+                                                                 ListWindow const& window)
+{
+    // Only the window's foods are summed, each through its own lots.
+    return connection.query<WarehouseSituationRow>(
+        "SELECT w.id AS food_id, w.gtin, w.name AS food_name, w.producer_id, w.legal_name AS producer_name, "
+        "CAST(TOTAL(CASE WHEN t.movement_type IN ('incoming', 'return', 'adjustment') THEN t.quantity ELSE 0.0 END) "
+        "AS REAL) AS quantity_in, "
+        "CAST(TOTAL(CASE WHEN t.movement_type IN ('sale', 'production_input', 'waste') THEN t.quantity ELSE 0.0 END) "
+        "AS REAL) AS quantity_out, "
+        "CAST(TOTAL(CASE WHEN t.movement_type IN ('incoming', 'return', 'adjustment') THEN t.quantity "
+        "ELSE -t.quantity END) AS REAL) AS quantity_available "
+        "FROM (" + warehouse_foods() + "ORDER BY f.name, f.id LIMIT ?4 OFFSET ?5) w "
+        "JOIN lots l ON l.food_id = w.id AND l.lot_type = 'incoming' "
+        "JOIN lot_movement_totals t ON t.lot_id = l.id "
+        "GROUP BY w.id ORDER BY w.name, w.id",
+        db::read<WarehouseSituationRow>, window.search_pattern(), filter.producer, filter.supplier, window.limit,
+        window.offset);
+}
+
+Result<std::int64_t> count_warehouse_foods(db::Connection& connection, WarehouseFilter const& filter,
+                                           ListWindow const& window)
+{
+    return db::count_rows(connection, "SELECT COUNT(*) AS total FROM (" + warehouse_foods() + ")",
+                          window.search_pattern(), filter.producer, filter.supplier);
 }
 
 Result<std::vector<WarehouseMovementRow>> get_movements_by_gtin(db::Connection& connection, std::string_view gtin)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "records/list_window.hpp"
 #include "records/warehouse_records.hpp"
 
 #include <cstdint>
@@ -173,6 +174,18 @@ Result<double> get_lot_entered_quantity(db::Connection& connection, std::int64_t
 // that name (each row still sums every lot of its food).
 Result<std::vector<WarehouseSituationRow>> get_warehouse_situation(db::Connection& connection,
                                                                    std::optional<std::string> const& supplier);
+// The foods the summary would list, narrowed by a search (barcode, name or
+// producer) and an exact producer name: one window of their rows by name,
+// and the count of every match.
+struct WarehouseFilter {
+    std::optional<std::string> supplier;
+    std::optional<std::string> producer;
+};
+Result<std::vector<WarehouseSituationRow>> list_warehouse_window(db::Connection& connection,
+                                                                 WarehouseFilter const& filter,
+                                                                 ListWindow const& window);
+Result<std::int64_t> count_warehouse_foods(db::Connection& connection, WarehouseFilter const& filter,
+                                           ListWindow const& window);
 // Every movement of the incoming lots of the foods whose GTIN is exactly
 // `gtin`, newest first; lots whose supplier does not exist are left out.
 Result<std::vector<WarehouseMovementRow>> get_movements_by_gtin(db::Connection& connection, std::string_view gtin);

@@ -1,5 +1,6 @@
 #include "repositories/temperature_incident_repository.hpp"
 
+#include "db/changed_rows.hpp"
 #include "db/row_reading.hpp"
 
 namespace quorbel::temperature_incident_repository {
@@ -100,12 +101,9 @@ Result<std::int64_t> insert(db::Connection& transaction, NewTemperatureIncident 
 
 Result<TemperatureIncidentRecord> find_by_id(db::Connection& connection, std::int64_t id)
 {
-    auto record = TRY(connection.query_optional<TemperatureIncidentRecord>(
+    return db::require_found(connection.query_optional<TemperatureIncidentRecord>(
         "SELECT " + db::columns_of<TemperatureIncidentRecord>() + " FROM temperature_incidents WHERE id = ?",
         db::read<TemperatureIncidentRecord>, id));
-    if (!record)
-        return std::unexpected(AppError::not_found());
-    return *record;
 }
 
 Result<int> update(db::Connection& transaction, double detected_temperature, std::string const& description,

@@ -144,11 +144,9 @@ Result<SaleWindow> get_sale_window(db::Pool& pool, SaleListQuery const&, ListWin
 Result<SaleDetail> get_sale_by_id(db::Pool& pool, std::int64_t sale_id)
 {
     auto connection = TRY(pool.acquire());
-    auto sale = TRY(sale_repository::find_sale_header(*connection, sale_id));
-    if (!sale)
-        return std::unexpected(AppError::not_found());
-    sale->items = TRY(sale_repository::get_sale_detail_items(*connection, sale_id));
-    return std::move(*sale);
+    auto sale = TRY(db::require_found(sale_repository::find_sale_header(*connection, sale_id)));
+    sale.items = TRY(sale_repository::get_sale_detail_items(*connection, sale_id));
+    return sale;
 }
 
 Result<std::vector<SaleableFood>> get_saleable_foods(db::Pool& pool)

@@ -1,5 +1,6 @@
 #include "services/temperature_incident_service.hpp"
 
+#include "db/changed_rows.hpp"
 #include "ground/local_time.hpp"
 #include "ground/logging.hpp"
 #include "ground/text.hpp"
@@ -87,18 +88,16 @@ Result<void> validate_request(TemperatureIncidentDto const& record, std::int64_t
 Result<LotStorage> read_acted_placement(db::Connection& transaction, std::int64_t lot_storage_id,
                                         std::int64_t origin_storage_id)
 {
-    auto placement = TRY(lot_storage_repository::get_by_id(transaction, lot_storage_id));
-    if (!placement)
-        return std::unexpected(AppError::not_found());
-    if (placement->end_date)
+    auto placement = TRY(db::require_found(lot_storage_repository::get_by_id(transaction, lot_storage_id)));
+    if (placement.end_date)
         return refused(fmt::format("Il lot_storage_id {} è già chiuso: l'alimento non è più nel dispositivo. "
                                    "L'operazione è stata annullata!",
                                    lot_storage_id));
-    if (placement->storage_unit_id != origin_storage_id)
+    if (placement.storage_unit_id != origin_storage_id)
         return refused(fmt::format("Il lot_storage_id {} non si trova nel dispositivo dell'anomalia. "
                                    "L'operazione è stata annullata!",
                                    lot_storage_id));
-    return *placement;
+    return placement;
 }
 
 Result<std::map<std::int64_t, MoveGroup>> group_moves(db::Connection& transaction,

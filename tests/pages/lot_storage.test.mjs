@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { openMainPageWithOwnerCompany } from './support/frame.mjs';
-import { notice, openAsOwner, sql, tableRows } from './registry_support.mjs';
+import { notice, openAsOwner, sql, tableRows, whilePrinting } from './registry_support.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
 // Flour lot A-1 (10 kg) came from Molino Rossi, sugar lot B-1 from Zucchero
@@ -85,6 +85,8 @@ test('a panel emptied of its rows is not saved', async () => {
 
 test('the warehouse filters by producer and supplier and opens a food\'s movements', async () => {
   await page.click('.tablinks[data-divToShow="warehouse"]');
+  const count = (text) => page.locator('#warehousePager .window-count', { hasText: new RegExp(`^${text}$`) }).waitFor();
+  await count('2 di 2');
   assert.deepEqual(await tableRows(page, 'warehouseTableBody'), [
     ['8001', 'Farina', '10,00', '0,00', '10,00', ''],
     ['8002', 'Zucchero', '10,00', '3,00', '7,00', ''],
@@ -93,8 +95,10 @@ test('the warehouse filters by producer and supplier and opens a food\'s movemen
   await page.locator('#warehouseTableBody tr', { hasText: 'Farina' }).waitFor({ state: 'detached' });
   assert.deepEqual((await tableRows(page, 'warehouseTableBody')).map((row) => row[1]), ['Zucchero']);
   await page.fill('#warehouseFilterProducer', 'pastificio');
+  await count('0 di 0');
   assert.deepEqual(await tableRows(page, 'warehouseTableBody'), [['IL MAGAZZINO È VUOTO']]);
   await page.fill('#warehouseFilterProducer', 'Pastificio');
+  await count('1 di 1');
   await page.fill('#warehouseFilterDateFrom', '2029-01-03');
 
   await page.locator('#warehouseTableBody td[data-action="detail"]').click();
@@ -106,4 +110,35 @@ test('the warehouse filters by producer and supplier and opens a food\'s movemen
   ]);
   await page.click('#warehouseDetailClose');
   await page.locator('#warehouseDetailModal').waitFor({ state: 'hidden' });
+});
+
+test('the warehouse comes by food name a window at a time, searched and printed in the back end', async () => {
+  await sql(frame, `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60)
+    INSERT INTO foods (id, food_uuid, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by)
+    SELECT 300 + i, 'w' || i, printf('7%03d', i), printf('Merce %02d', i), 100, 1, 101, 'IT', 1 FROM n;
+    INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, status_id, created_by)
+    SELECT id, 'wl' || id, 100, 'M-' || id, id, 'incoming', '2030-01-01', 100, 1, 1 FROM foods WHERE id > 300;
+    INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, origin_id, origin_kind, created_by, updated_at, updated_by)
+    SELECT id, 'incoming', 2, 100, '2029-02-01 08:00:00', 9, 'delivery_document', 1, '', 1 FROM lots WHERE id > 300;`);
+  await openAsOwner(frame, 'lots-in');
+  await page.click('.tablinks[data-divToShow="warehouse"]');
+  const count = (text) => page.locator('#warehousePager .window-count', { hasText: new RegExp(`^${text}$`) }).waitFor();
+  const names = async () => (await tableRows(page, 'warehouseTableBody')).map((cells) => cells[1]);
+  await count('50 di 62');
+  assert.deepEqual((await names()).slice(0, 2), ['Farina', 'Merce 01']);
+  assert.equal((await names()).at(-1), 'Merce 49');
+  await page.click('#warehousePager .window-more');
+  await count('62 di 62');
+  assert.equal((await names()).at(-1), 'Zucchero');
+
+  await page.fill('#warehouseSearch', '8002');
+  await count('1 di 1');
+  assert.deepEqual(await tableRows(page, 'warehouseTableBody'), [['8002', 'Zucchero', '10,00', '3,00', '7,00', '']]);
+  await page.fill('#warehouseSearch', 'Merce 5');
+  await count('10 di 10');
+  await whilePrinting(page, () => page.click('#warehousePrintButton'), async () => {
+    assert.deepEqual(await names(), Array.from({ length: 10 }, (_, i) => `Merce 5${i}`));
+  });
+  await page.fill('#warehouseSearch', '');
+  await count('50 di 62');
 });

@@ -100,7 +100,7 @@ test('the receiving page stops its start at a failed load and says so in red', a
   }
 });
 
-test('the warehouse tab says when the foods of a supplier cannot be read', async () => {
+test('the warehouse tab says when its foods cannot be read', async () => {
   await openPage(page, 'lots-in');
   await page.click('.tablinks[data-divToShow="warehouse"]');
   await sql(frame, 'ALTER TABLE lot_movement_totals RENAME TO lot_movement_totals_away');
@@ -108,7 +108,7 @@ test('the warehouse tab says when the foods of a supplier cannot be read', async
     await recordNotices();
     await page.fill('#warehouseFilterSupplier', 'Molino');
     await page.waitForFunction((start) => window.shownNotices.some((shown) => shown.text.startsWith(start)),
-      texts['lotin-warehouse-suppliers-error'].split('{msg}')[0]);
+      texts['msg-unexpected-error'].split('{msg}')[0]);
   } finally {
     await sql(frame, 'ALTER TABLE lot_movement_totals_away RENAME TO lot_movement_totals');
   }

@@ -92,6 +92,48 @@ TEST_F(WarehouseTest, SummaryOfOneSupplierKeepsTheFoodsItDelivered)
     });
 }
 
+// A window sums only its own foods, yet each row is the whole summary's row.
+TEST_F(WarehouseTest, AWindowListsTheMatchingFoodsByNameWithTheirCount)
+{
+    execute_sql(kLedger);
+    using Ids = std::vector<std::int64_t>;
+    struct Case {
+        Json arguments;
+        Ids ids;
+        std::int64_t total;
+    };
+    Case const cases[] = {
+        { { { "limit", 2 } }, { 100, 101 }, 3 },
+        { { { "limit", 2 }, { "offset", 2 } }, { 103 }, 3 },
+        { { { "limit", 1 }, { "search", "farina" } }, { 100 }, 2 },
+        { { { "limit", 10 }, { "search", "8001" } }, { 100, 101 }, 2 },
+        { { { "limit", 10 }, { "search", "pastif" } }, { 100, 103 }, 2 },
+        { { { "limit", 10 }, { "search", "%" } }, {}, 0 },
+        { { { "limit", 10 }, { "search", "zucchero" } }, {}, 0 },
+        { { { "limit", 10 }, { "producer", "Altro" } }, { 101 }, 1 },
+        { { { "limit", 10 }, { "producer", " Pastificio " }, { "search", "sale" } }, { 103 }, 1 },
+        { { { "limit", 10 }, { "producer", "pastificio" } }, {}, 0 },
+        { { { "limit", 10 }, { "supplier", "Mulino Verdi" } }, { 100 }, 1 },
+        { { { "limit", 10 }, { "supplier", "Mulino Verdi" }, { "search", "sale" } }, {}, 0 },
+        { { { "limit", 10 }, { "supplier", "" }, { "producer", "" }, { "search", "" } }, { 100, 101, 103 }, 3 },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.arguments.dump());
+        auto const answer = ok("get_warehouse_situation", c.arguments);
+        Ids ids;
+        for (auto const& row : answer["rows"])
+            ids.push_back(row["food_id"].get<std::int64_t>());
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_EQ(answer["total"], Json(c.total));
+    }
+    EXPECT_EQ(ok("get_warehouse_situation", { { "limit", 10 } })["rows"], ok("get_warehouse_situation"));
+    expect_replies({
+        { Verb::get, "/api/warehouse?limit=1&search=sale", std::nullopt, 200,
+          R"({"rows":[{"food_id":103,"gtin":"","food_name":"Sale","producer_id":101,"producer_name":"Pastificio",)"
+          R"("quantity_in":1.0,"quantity_out":0.0,"quantity_available":1.0}],"total":1})" },
+    });
+}
+
 TEST_F(WarehouseTest, DetailListsTheMovementsOfEveryFoodWithTheGtinNewestFirst)
 {
     execute_sql(kLedger);

@@ -15,7 +15,7 @@ const pageLists = () => lists;
 const entryTab = new DeliveryEntryTab(pageLists, () => reloadAfterSave());
 const foodList = new FoodList(() => loadData());
 const storageTab = new LotStorageTab(pageLists);
-const warehouseTab = new WarehouseTab();
+const warehouseTab = new WarehouseTab(pageLists);
 const listTabs = receivingLists(pageLists);
 const foodTab = { section: "listFoodIN", focus: "foodsInSearch", onOpen: () => message.loadMessage("") };
 
@@ -46,14 +46,9 @@ async function loadData() {
   }
 }
 
-// A failed warehouse load only reaches the console; the table keeps its rows.
-function loadWarehouse() {
-  warehouseTab.loadInventories().catch((error) => console.error("get_warehouse_situation err", error));
-}
-
 async function reloadAfterSave() {
   await loadData();
-  loadWarehouse();
+  warehouseTab.loadInventories();
 }
 
 export async function init() {
@@ -72,5 +67,5 @@ export async function init() {
   // filling them does not pop their list open over the form.
   document.getElementById("defaultOpen").click();
   listTabs.load();
-  loadWarehouse();
+  warehouseTab.loadInventories();
 }

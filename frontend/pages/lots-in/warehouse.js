@@ -1,12 +1,13 @@
 // The warehouse tab of the receiving page: the stock of each purchased food,
-// with filters, and the movements of one food in a window.
+// read in windows with the search and filters in the back end, and the
+// movements of one food in a window.
 import { el as field } from "../../scripts/dom.js";
-import { errorText, invoke } from "../../scripts/bridge.js";
+import { invoke } from "../../scripts/bridge.js";
 import { message } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
 import { formatDateTime, formatQuantity } from "../../scripts/formats.js";
-import { TYPING_PAUSE_MS } from "../../scripts/windowed-list.js";
+import { TYPING_PAUSE_MS, WindowedList } from "../../scripts/windowed-list.js";
 
 const PLUS_TYPES = new Set(["incoming", "return", "adjustment"]);
 
@@ -21,31 +22,49 @@ function namesById(rows, idKey, nameKey) {
   return [...names.values()];
 }
 
+function foodRow(row) {
+  const line = document.createElement("tr");
+  line.append(
+    textCell(row.gtin),
+    textCell(row.food_name),
+    textCell(formatQuantity(row.quantity_in), "number-cell"),
+    textCell(formatQuantity(row.quantity_out), "number-cell"),
+    textCell(formatQuantity(row.quantity_available), "number-cell"),
+    iconCell("fa-circle-info", { action: "detail", gtin: textOrEmpty(row.gtin), name: textOrEmpty(row.food_name) },
+      { title: "DETTAGLIO" }),
+  );
+  return line;
+}
+
 export class WarehouseTab {
-  constructor() {
+  // `lists()` gives the page's loaded lists (their producers and suppliers
+  // are suggested in the producer filter).
+  constructor(lists) {
+    this.lists = lists;
     this.section = "warehouse";
     this.focus = "warehouseSearch";
-    this.warehouseData = [];
-    // The foods delivered by the supplier named in the filter, as the back
-    // end found them; `asked` drops an answer a later one overtook.
-    this.supplierFoods = { name: "", ids: new Set() };
-    this.supplierAsked = 0;
     this.warehouseSupplierOptions = [];
   }
 
   wire() {
-    for (const id of ["warehouseSearch", "warehouseFilterProducer"]) {
-      field(id).addEventListener("input", () => this.renderWarehouseTable());
-    }
-    let pause;
-    field("warehouseFilterSupplier").addEventListener("input", () => {
-      clearTimeout(pause);
-      pause = setTimeout(() => this.loadSupplierFoods(), TYPING_PAUSE_MS);
+    this.window = new WindowedList({
+      command: "get_warehouse_situation",
+      container: field("warehouseTableBody"),
+      footer: field("warehousePager"),
+      searchInput: field("warehouseSearch"),
+      filters: () => ({ producer: field("warehouseFilterProducer").value.trim(),
+        supplier: field("warehouseFilterSupplier").value.trim() }),
+      blockOf: (row) => [foodRow(row)],
+      emptyBlock: () => wholeRow("IL MAGAZZINO È VUOTO", 6),
     });
-    for (const id of ["warehouseFilterDateFrom", "warehouseFilterDateTo"]) {
-      field(id).addEventListener("change", () => this.renderWarehouseTable());
+    let pause;
+    for (const id of ["warehouseFilterProducer", "warehouseFilterSupplier"]) {
+      field(id).addEventListener("input", () => {
+        clearTimeout(pause);
+        pause = setTimeout(() => this.window.reload(), TYPING_PAUSE_MS);
+      });
     }
-    field("warehousePrintButton").addEventListener("click", () => printPage());
+    field("warehousePrintButton").addEventListener("click", () => this.window.printAll(() => printPage()));
     field("warehouseTableBody").addEventListener("click", (event) => {
       const cell = event.target.closest("td[data-action='detail']");
       if (cell) this.openWarehouseDetail(cell.dataset.gtin, cell.dataset.name);
@@ -54,71 +73,17 @@ export class WarehouseTab {
     field("warehouseDetailModal").addEventListener("click", (event) => {
       if (event.target === field("warehouseDetailModal")) this.closeWarehouseDetail();
     });
-    this.renderWarehouseTable();
   }
 
   onOpen() {
     message.loadMessage("");
   }
 
-  async loadInventories() {
-    this.warehouseData = (await invoke("get_warehouse_situation")) ?? [];
-    fillDatalist("warehouseProducerList", namesById(this.warehouseData, "producer_id", "producer_name"));
-    this.warehouseSupplierOptions = [];
-    fillDatalist("warehouseSupplierList", []);
-    if (this.supplierFoods.name !== "") await this.loadSupplierFoods();
-    else this.renderWarehouseTable();
-  }
-
-  // The summary rows carry no supplier: the back end says which foods the
-  // supplier in the filter delivered. When it cannot, the summary is still
-  // shown, and the user is told that the supplier filter cannot work.
-  async loadSupplierFoods() {
-    const supplier = field("warehouseFilterSupplier").value.trim();
-    const ask = ++this.supplierAsked;
-    let ids = new Set();
-    if (supplier !== "") {
-      try {
-        ids = new Set(((await invoke("get_warehouse_situation", { supplier })) ?? []).map((row) => row.food_id));
-      } catch (error) {
-        message.loadMessage(window.t("lotin-warehouse-suppliers-error", { msg: errorText(error) }), message.bkRed);
-      }
-    }
-    if (ask !== this.supplierAsked) return;
-    this.supplierFoods = { name: supplier, ids };
-    this.renderWarehouseTable();
-  }
-
-  fromSupplier(row, supplier) {
-    return this.supplierFoods.name === supplier && this.supplierFoods.ids.has(row.food_id);
-  }
-
-  renderWarehouseTable() {
-    const search = field("warehouseSearch").value.toLowerCase().trim();
-    const producer = field("warehouseFilterProducer").value.trim();
-    const supplier = field("warehouseFilterSupplier").value.trim();
-    const rows = this.warehouseData.filter((row) =>
-      (search === "" || [row.gtin, row.food_name, row.producer_name].some((text) =>
-        textOrEmpty(text).toLowerCase().includes(search)))
-      && (producer === "" || row.producer_name === producer)
-      && (supplier === "" || this.fromSupplier(row, supplier)));
-    if (rows.length === 0) {
-      field("warehouseTableBody").replaceChildren(wholeRow("IL MAGAZZINO È VUOTO", 6));
-      return;
-    }
-    field("warehouseTableBody").replaceChildren(...rows.map((row) => {
-      const line = document.createElement("tr");
-      line.append(
-        textCell(row.gtin),
-        textCell(row.food_name),
-        textCell(formatQuantity(row.quantity_in), "number-cell"),
-        textCell(formatQuantity(row.quantity_out), "number-cell"),
-        textCell(formatQuantity(row.quantity_available), "number-cell"),
-        iconCell("fa-circle-info", { action: "detail", gtin: textOrEmpty(row.gtin), name: textOrEmpty(row.food_name) },
-          { title: "DETTAGLIO" }),
-      );
-      return line;
-    }));
+  // The rows in view, read again (after a save changes the stock).
+  loadInventories() {
+    const { producers, suppliers } = this.lists();
+    fillDatalist("warehouseProducerList", [...new Set([...producers, ...suppliers].map((company) => company.legal_name))]);
+    return this.window.refresh();
   }
 
   async openWarehouseDetail(gtin, foodName) {
