@@ -327,13 +327,6 @@ DeliveryDto listed_delivery(DeliveryRow const& row)
     };
 }
 
-template <class Read>
-auto read_on_pool(db::Pool& pool, Read read) -> decltype(read(std::declval<db::Connection&>()))
-{
-    auto connection = TRY(pool.acquire());
-    return read(*connection);
-}
-
 // Folds the line rows (latest received delivery first) into deliveries,
 // which keep the order in which their first row appears, each line with its
 // food's allergens and its control issues.
@@ -430,7 +423,8 @@ Result<void> delete_lot_from_delivery(db::Pool& pool, std::int64_t delivery_docu
 
 Result<std::vector<RejectedLot>> list_rejected_lots(db::Pool& pool)
 {
-    return read_on_pool(pool, lots_rejected_repository::get_all);
+    auto connection = TRY(pool.acquire());
+    return lots_rejected_repository::get_all(*connection);
 }
 
 Result<RejectedLotWindow> list_rejected_lot_window(db::Pool& pool, RejectedLotQuery const&, ListWindow const& window)
@@ -443,9 +437,8 @@ Result<RejectedLotWindow> list_rejected_lot_window(db::Pool& pool, RejectedLotQu
 
 Result<void> delete_rejected_lot(db::Pool& pool, std::int64_t id)
 {
-    return db::require_changed_row(read_on_pool(pool, [id](db::Connection& connection) {
-        return lots_rejected_repository::delete_by_id(connection, id);
-    }));
+    auto connection = TRY(pool.acquire());
+    return db::require_changed_row(lots_rejected_repository::delete_by_id(*connection, id));
 }
 
 } // namespace quorbel::receiving_delivery_service

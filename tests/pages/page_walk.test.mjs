@@ -24,6 +24,8 @@ const where = () => current;
 
 async function openFromMenu(name) {
   current = name;
+  // The mark of the page left behind would otherwise answer for this one (home opens home again).
+  await page.evaluate(() => delete document.getElementById('app').dataset.openedPage);
   await page.click(`#navbar button[data-page="${name}"]`);
   await page.locator(`#app[data-opened-page="${name}"]`).waitFor({ timeout: 10000 })
     .catch(() => errors.push(`${name}: the page did not finish its start`));
