@@ -191,7 +191,7 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
     return with_delivery_filters(query, window, [&](auto const&... filters) -> Result<DeliveryWindowRows> {
         auto const count = [&] { return db::count_rows(connection, kDeliveryCount, filters...); };
         if (!search && !dates && !narrows_by_outcome_or_stock(query)) {
-            auto rows = TRY(connection.query<DeliveryRow>(kEveryDeliveryWindowRows, map_delivery_row, filters...,
+            auto rows = TRY(connection.query<DeliveryRow>(kEveryDeliveryWindowRows, db::read<DeliveryRow>, filters...,
                                                           window.limit, window.offset));
             return DeliveryWindowRows { .rows = std::move(rows), .total = TRY(db::count_rows(connection, kEveryDeliveryCount)) };
         }
