@@ -193,6 +193,11 @@ struct DeliveryRow {
     std::optional<double> inventory_quantity;
     std::optional<std::string> status_code;
 };
+QUORBEL_RECORD(DeliveryRow, (delivery_id, document_number, document_date, sender_id, carrier_id, received_date,
+                             delivery_notes, received_quantity, lot_id, supplier_id, lot_number, production_date,
+                             expiration_date, unit_of_measure_id, temp_detected, temp_expected_min, temp_expected_max,
+                             lot_notes, food, delivery_control_id, protocol_number, inspector_user_id, inspection_date,
+                             delivery_control_notes, controlled_quantity, outcome, inventory_quantity, status_code))
 
 // One control issue with an issue type, keyed by its control and lot.
 struct ControlIssueRow {

@@ -62,6 +62,7 @@ struct DocumentRow {
     // logged-in user rather than sent by a LAN client.
     bool path_set_at_desktop {};
 };
+QUORBEL_RECORD(DocumentRow, (document, created_by, path_set_at_desktop))
 
 // Who set a document's file path: a user at the desktop, whose paths are
 // files they picked, or a LAN client, whose paths are only trusted inside the

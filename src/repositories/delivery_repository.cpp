@@ -13,13 +13,14 @@ namespace {
 // every delivery, so that a client sending a listed delivery back unchanged
 // leaves every balance as it was.
 constexpr char const* kDeliveryColumns
-    = "SELECT dd.id AS delivery_id, dd.document_number, dd.document_date, dd.sender_id, dd.carrier_id, "
+    = "SELECT dd.id AS delivery_id, dd.document_number, dd.document_date, dd.sender_id, "
+      "COALESCE(dd.carrier_id, 0) AS carrier_id, "
       "dd.received_date, dd.notes AS delivery_notes, "
       "ddi.quantity AS received_quantity, "
       "l.id AS lot_id, l.supplier_id, l.number AS lot_number, l.production_date, l.expiration_date, "
       "l.unit_of_measure_id, l.temp_detected, l.temp_expected_min, l.temp_expected_max, l.notes AS lot_notes, "
-      "f.id AS food_id, f.gtin, f.name, f.default_unit_of_measure_id, f.category_id, f.producer_id, f.country, "
-      "f.description, f.shelf_life_days, f.storage_min_temp, f.storage_max_temp, "
+      "f.id, f.gtin, f.name, f.default_unit_of_measure_id, f.category_id, f.producer_id, f.country, "
+      "f.description, f.shelf_life_days, f.storage_min_temp, f.storage_max_temp, NULL AS purchase_price, "
       "dc.id AS delivery_control_id, dc.protocol_number, dc.inspector_user_id, dc.inspection_date, "
       "dc.notes AS delivery_control_notes, "
       "COALESCE(dci.controlled_quantity, 0.0) AS controlled_quantity, "
@@ -152,59 +153,11 @@ auto with_delivery_filters(DeliveryListQuery const& query, ListWindow const& win
     return run(window.search_pattern(), query.dateFrom, query.dateTo, query.compliance, query.inStock);
 }
 
-DeliveryRow map_delivery_row(db::Row const& row)
-{
-    return DeliveryRow {
-        .delivery_id = row.integer("delivery_id"),
-        .document_number = db::text_or_empty(row, "document_number"),
-        .document_date = db::text_or_empty(row, "document_date"),
-        .sender_id = db::integer_or_zero(row, "sender_id"),
-        .carrier_id = db::integer_or_zero(row, "carrier_id"),
-        .received_date = db::text_or_empty(row, "received_date"),
-        .delivery_notes = row.optional_text("delivery_notes"),
-        .received_quantity = row.real("received_quantity"),
-        .lot_id = row.integer("lot_id"),
-        .supplier_id = db::integer_or_zero(row, "supplier_id"),
-        .lot_number = db::text_or_empty(row, "lot_number"),
-        .production_date = row.optional_text("production_date"),
-        .expiration_date = db::text_or_empty(row, "expiration_date"),
-        .unit_of_measure_id = db::integer_or_zero(row, "unit_of_measure_id"),
-        .temp_detected = row.optional_real("temp_detected"),
-        .temp_expected_min = row.optional_real("temp_expected_min"),
-        .temp_expected_max = row.optional_real("temp_expected_max"),
-        .lot_notes = row.optional_text("lot_notes"),
-        .food = FoodDto {
-            .id = row.integer("food_id"),
-            .gtin = db::text_or_empty(row, "gtin"),
-            .name = db::text_or_empty(row, "name"),
-            .default_unit_of_measure_id = db::integer_or_zero(row, "default_unit_of_measure_id"),
-            .category_id = db::integer_or_zero(row, "category_id"),
-            .producer_id = db::integer_or_zero(row, "producer_id"),
-            .country = db::text_or_empty(row, "country"),
-            .description = row.optional_text("description"),
-            .shelf_life_days = row.optional_integer("shelf_life_days"),
-            .storage_min_temp = row.optional_real("storage_min_temp"),
-            .storage_max_temp = row.optional_real("storage_max_temp"),
-            .purchase_price = std::nullopt,
-            .allergens = {},
-        },
-        .delivery_control_id = db::integer_or_zero(row, "delivery_control_id"),
-        .protocol_number = db::text_or_empty(row, "protocol_number"),
-        .inspector_user_id = db::integer_or_zero(row, "inspector_user_id"),
-        .inspection_date = db::text_or_empty(row, "inspection_date"),
-        .delivery_control_notes = row.optional_text("delivery_control_notes"),
-        .controlled_quantity = row.real("controlled_quantity"),
-        .outcome = row.text("outcome"),
-        .inventory_quantity = row.optional_real("inventory_quantity"),
-        .status_code = row.optional_text("status_code"),
-    };
-}
-
 } // namespace
 
 Result<std::vector<DeliveryRow>> get_delivery_rows(db::Connection& connection)
 {
-    return connection.query<DeliveryRow>(kDeliveryRows, map_delivery_row);
+    return connection.query<DeliveryRow>(kDeliveryRows, db::read<DeliveryRow>);
 }
 
 Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, DeliveryListQuery const& query,
@@ -219,15 +172,15 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
     return with_delivery_filters(query, window, [&](auto const&... filters) -> Result<DeliveryWindowRows> {
         auto const count = [&] { return db::count_rows(connection, kDeliveryCount, filters...); };
         if (!search && !dates) {
-            auto rows = TRY(connection.query<DeliveryRow>(kDeliveryWindowRows, map_delivery_row, filters...,
+            auto rows = TRY(connection.query<DeliveryRow>(kDeliveryWindowRows, db::read<DeliveryRow>, filters...,
                                                           window.limit, window.offset));
             return DeliveryWindowRows { .rows = std::move(rows), .total = TRY(count()) };
         }
         DeliveryWindowRows answer;
         answer.total = TRY(db::for_each_counted_row(
             connection, narrowed[search][dates],
-            [&](db::Row const& row) { answer.rows.push_back(map_delivery_row(row)); }, count, window.offset, filters...,
-            window.limit, window.offset));
+            [&](db::Row const& row) { answer.rows.push_back(db::read<DeliveryRow>(row)); }, count, window.offset,
+            filters..., window.limit, window.offset));
         return answer;
     });
 }

@@ -8,52 +8,16 @@ namespace quorbel::document_repository {
 
 namespace {
 
-constexpr char const* kColumns = "d.id, d.document_code, d.category_id, d.title, d.description, d.file_name, "
-                                 "d.file_path, d.file_size, d.mime_type, d.issue_date, d.expiry_date, d.issuer_name, "
-                                 "d.reference_table, d.reference_id, d.active, d.created_at, d.created_by, "
-                                 "d.path_set_at_desktop";
-
-DocumentRow map_document(db::Row const& row)
+// The columns of a DocumentRow, with the category name and the reference
+// label where the statement joins them in (NULL where it does not). Whether
+// the file exists is left for the service, which looks at the disk.
+std::string document_columns(std::string_view category_name = "NULL", std::string_view reference_label = "NULL")
 {
-    return DocumentRow {
-        .document = Document {
-            .id = row.integer("id"),
-            .document_code = row.optional_text("document_code"),
-            .category_id = row.integer("category_id"),
-            .category_name = std::nullopt,
-            .title = row.text("title"),
-            .description = row.optional_text("description"),
-            .file_name = row.text("file_name"),
-            .file_path = row.text("file_path"),
-            .file_size = row.optional_integer("file_size"),
-            .mime_type = row.optional_text("mime_type"),
-            .issue_date = row.optional_text("issue_date"),
-            .expiry_date = row.optional_text("expiry_date"),
-            .issuer_name = row.optional_text("issuer_name"),
-            .reference_table = row.optional_text("reference_table"),
-            .reference_id = row.optional_integer("reference_id"),
-            .reference_label = std::nullopt,
-            .file_exists = false,
-            .active = row.integer("active"),
-            .created_at = row.text("created_at"),
-        },
-        .created_by = row.integer("created_by"),
-        .path_set_at_desktop = row.integer("path_set_at_desktop") != 0,
-    };
-}
-
-DocumentRow map_listed_document(db::Row const& row)
-{
-    auto listed = map_document(row);
-    listed.document.category_name = row.optional_text("category_name");
-    return listed;
-}
-
-DocumentRow map_windowed_document(db::Row const& row)
-{
-    auto listed = map_listed_document(row);
-    listed.document.reference_label = row.optional_text("reference_label");
-    return listed;
+    return "SELECT d.id, d.document_code, d.category_id, " + std::string(category_name)
+        + " AS category_name, d.title, d.description, d.file_name, d.file_path, d.file_size, d.mime_type, "
+          "d.issue_date, d.expiry_date, d.issuer_name, d.reference_table, d.reference_id, "
+        + std::string(reference_label)
+        + " AS reference_label, 0 AS file_exists, d.active, d.created_at, d.created_by, d.path_set_at_desktop";
 }
 
 constexpr char const* kListed = " FROM documents d LEFT JOIN document_categories c ON c.id = d.category_id "
@@ -85,7 +49,7 @@ std::int64_t set_at_desktop(PathSetBy path_set_by)
 
 std::string const& by_id_sql()
 {
-    static std::string const sql = std::string("SELECT ") + kColumns + " FROM documents d WHERE d.id = ?";
+    static std::string const sql = document_columns() + " FROM documents d WHERE d.id = ?";
     return sql;
 }
 
@@ -93,12 +57,12 @@ std::string const& by_id_sql()
 
 Result<DocumentRow> get_document_by_id(db::Connection& connection, std::int64_t id)
 {
-    return db::query_one<DocumentRow>(connection, by_id_sql(), map_document, id);
+    return db::query_one<DocumentRow>(connection, by_id_sql(), db::read<DocumentRow>, id);
 }
 
 Result<std::optional<DocumentRow>> find_document_by_id(db::Connection& connection, std::int64_t id)
 {
-    return connection.query_optional<DocumentRow>(by_id_sql(), map_document, id);
+    return connection.query_optional<DocumentRow>(by_id_sql(), db::read<DocumentRow>, id);
 }
 
 Result<bool> holds_lan_client_path(db::Connection& connection, std::string const& file_path)
@@ -111,17 +75,15 @@ Result<bool> holds_lan_client_path(db::Connection& connection, std::string const
 
 Result<std::vector<DocumentRow>> list_active(db::Connection& connection)
 {
-    return connection.query<DocumentRow>(std::string("SELECT ") + kColumns + ", c.name AS category_name" + kListed
-                                             + " ORDER BY d.created_at DESC, d.id DESC",
-                                         map_listed_document);
+    return connection.query<DocumentRow>(
+        document_columns("c.name") + kListed + " ORDER BY d.created_at DESC, d.id DESC", db::read<DocumentRow>);
 }
 
 Result<std::vector<DocumentRow>> list_window(db::Connection& connection, ListWindow const& window)
 {
-    return connection.query<DocumentRow>(std::string("SELECT ") + kColumns + ", c.name AS category_name, "
-                                             + reference_label_sql() + " AS reference_label" + matching_sql()
+    return connection.query<DocumentRow>(document_columns("c.name", reference_label_sql()) + matching_sql()
                                              + " ORDER BY d.created_at DESC, d.id DESC LIMIT ?2 OFFSET ?3",
-                                         map_windowed_document, window.search_pattern(), window.limit, window.offset);
+                                         db::read<DocumentRow>, window.search_pattern(), window.limit, window.offset);
 }
 
 Result<std::int64_t> count_matching(db::Connection& connection, ListWindow const& window)

@@ -109,21 +109,6 @@ SaleSummaryItem map_summary_item(db::Row const& row)
     };
 }
 
-SaleDetailItem map_detail_item(db::Row const& row)
-{
-    return SaleDetailItem {
-        .id = row.integer("id"),
-        .food_id = db::integer_or_zero(row, "food_id"),
-        .lot_id = db::integer_or_zero(row, "lot_id"),
-        .lot_number = db::text_or_empty(row, "lot_number"),
-        .food_name = db::text_or_empty(row, "food_name"),
-        .gtin = db::text_or_empty(row, "gtin"),
-        .quantity = row.optional_real("quantity").value_or(0.0),
-        .unit_of_measure_id = row.optional_integer("unit_of_measure_id"),
-        .um_symbol = db::text_or_empty(row, "um_symbol"),
-    };
-}
-
 SaleSummary map_summary(db::Row const& row)
 {
     return SaleSummary {
@@ -132,20 +117,6 @@ SaleSummary map_summary(db::Row const& row)
         .customer_name = db::text_or_empty(row, "customer_name"),
         .document_number = row.optional_text("document_number"),
         .sale_date = db::text_or_empty(row, "sale_date"),
-        .sale_channel_name = row.optional_text("sale_channel_name"),
-        .items = {},
-    };
-}
-
-SaleDetail map_detail(db::Row const& row)
-{
-    return SaleDetail {
-        .id = row.integer("id"),
-        .customer_id = db::integer_or_zero(row, "customer_id"),
-        .customer_name = db::text_or_empty(row, "customer_name"),
-        .document_number = row.optional_text("document_number"),
-        .sale_date = db::text_or_empty(row, "sale_date"),
-        .sale_channel_id = row.optional_integer("sale_channel_id"),
         .sale_channel_name = row.optional_text("sale_channel_name"),
         .items = {},
     };
@@ -253,16 +224,16 @@ Result<std::optional<SaleDetail>> find_sale_header(db::Connection& connection, s
         std::string("SELECT s.id, s.customer_id, c.legal_name AS customer_name, s.document_number, s.sale_date, "
                     "s.sale_channel_id, sc.name AS sale_channel_name ")
             + kSaleHeaderFrom + "WHERE s.id = ?",
-        map_detail, sale_id);
+        db::read<SaleDetail>, sale_id);
 }
 
 Result<std::vector<SaleDetailItem>> get_sale_detail_items(db::Connection& connection, std::int64_t sale_id)
 {
     return connection.query<SaleDetailItem>(
         std::string("SELECT si.id, l.food_id, si.lot_id, l.number AS lot_number, f.name AS food_name, f.gtin, "
-                    "si.quantity, si.unit_of_measure_id, um.symbol AS um_symbol ")
+                    "si.quantity, si.unit_of_measure_id, COALESCE(um.symbol, '') AS um_symbol ")
             + kSaleItemFrom + "WHERE si.sale_id = ? ORDER BY si.id",
-        map_detail_item, sale_id);
+        db::read<SaleDetailItem>, sale_id);
 }
 
 Result<std::vector<SaleableFood>> get_saleable_foods(db::Connection& connection)

@@ -133,3 +133,30 @@ test('a plan of dishes is produced and shows up in the history and stock', async
   assert.equal(await page.locator('#gastProdPlanBody tr').count(), 1);
   assert.equal(await sql(frame, 'SELECT COUNT(*) FROM production_batches'), '2');
 });
+
+test('the purchase prices come a window of foods at a time, searched in the back end', async () => {
+  await sql(frame, `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60)
+    INSERT INTO foods (gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by)
+    SELECT printf('6%03d', i), printf('Alimento %02d', i), 1, 1, 20, 'IT', 1 FROM n`);
+  // Manzo, the 60 foods, and any food an earlier test's production made.
+  const foods = await sql(frame, 'SELECT COUNT(*) FROM foods');
+  await openMenuPage();
+  await page.click('.tablinks[data-divToShow="dishes"]');
+  const count = (text) => page.locator('#gastIngredientPricesPager .window-count', { hasText: new RegExp(`^${text}$`) }).waitFor();
+  const names = async () => (await tableRows(page, 'gastIngredientPricesBody')).map((cells) => cells[0]);
+  await count(`50 di ${foods}`);
+  assert.equal((await names()).at(-1), 'Alimento 50');
+  await page.fill('#gastIngredientPricesSearch', 'manzo');
+  await count('1 di 1');
+  assert.deepEqual(await names(), ['Manzo']);
+  await page.locator('#gastIngredientPricesBody tr', { hasText: 'Manzo' }).locator('input').fill('12');
+  assert.equal(await notice(page, () => page.locator('#gastIngredientPricesBody tr', { hasText: 'Manzo' }).locator('button').click()),
+    'Prezzo aggiornato.');
+  await page.waitForFunction(() => document.querySelector('#gastDishesBody tr td:nth-child(5)').textContent === '24,00 €');
+  await page.fill('#gastIngredientPricesSearch', '');
+  await count(`50 di ${foods}`);
+  await page.click('#gastIngredientPricesPager .window-more');
+  await count(`${foods} di ${foods}`);
+  assert.ok((await names()).includes('Manzo'));
+  await sql(frame, 'UPDATE foods SET purchase_price = 10 WHERE id = 30');
+});

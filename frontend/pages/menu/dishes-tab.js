@@ -1,10 +1,14 @@
-// The dishes tab: the foods' purchase prices and what every recipe costs and
-// earns as a dish.
+// The dishes tab: the foods' purchase prices, read in windows with the search
+// in the back end, and what every recipe costs and earns as a dish.
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { message } from "../../scripts/message.js";
 import { textCell } from "../../scripts/table-cells.js";
+import { WindowedList } from "../../scripts/windowed-list.js";
 import { loadInto, money, notifyError, priceOf, state } from "./menu-shared.js";
+
+// The foods with their prices, made when the tab is wired.
+let prices = null;
 
 function marginCell(margin) {
   const cell = textCell(money(margin));
@@ -54,12 +58,20 @@ function priceRow(food) {
 }
 
 export function loadIngredientPrices() {
-  return loadInto("foods", "get_foods", () => el("gastIngredientPricesBody").replaceChildren(...state.foods.map(priceRow)));
+  return prices.reload();
 }
 
 export const dishesTab = {
   section: "dishes",
   wire() {
+    prices = new WindowedList({
+      command: "get_foods",
+      container: el("gastIngredientPricesBody"),
+      footer: el("gastIngredientPricesPager"),
+      searchInput: el("gastIngredientPricesSearch"),
+      blockOf: (food) => [priceRow(food)],
+      emptyBlock: () => [],
+    });
     el("gastNewRecipeBtn").addEventListener("click", () => window.openPage("own-foods", "newRecipeForm"));
   },
 };

@@ -9,7 +9,6 @@ export const state = {
   menus: [],
   recipes: [],
   menuCategories: [],
-  foods: [],
   dishes: [],
   editMenuId: 0,
   menuEditingItems: [],
@@ -17,7 +16,7 @@ export const state = {
 };
 
 export function resetState() {
-  Object.assign(state, { menus: [], recipes: [], menuCategories: [], foods: [], dishes: [], editMenuId: 0,
+  Object.assign(state, { menus: [], recipes: [], menuCategories: [], dishes: [], editMenuId: 0,
     menuEditingItems: [], prodPlan: [] });
 }
 
