@@ -120,6 +120,10 @@ struct LotGroupWindowRows {
     std::int64_t total {};
 };
 Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, ListWindow const& window, bool awaiting);
+// The statements of a window of every listed lot group, or of those
+// awaiting storage, without a search, and of their count.
+std::string const& kept_lot_group_window_statement(bool awaiting);
+std::string const& kept_lot_group_count_statement(bool awaiting);
 // The same rows restricted to the open placements in one storage unit; the
 // totals still cover the lot's placements in every unit.
 Result<std::vector<LotStorageOverview>> list_lots_in_storage_unit(db::Connection& connection,
