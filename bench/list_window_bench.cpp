@@ -138,9 +138,7 @@ std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase cons
     if (item.command == "get_audit_logs") {
         return [arguments](db::Connection& connection) {
             auto const [query, window] = query_of<AuditLogQuery>(arguments);
-            auto const rows = must(audit_log_repository::get_window(connection, query, window), "rows");
-            must(audit_log_repository::count_matching(connection, query, window), "count");
-            return rows.size();
+            return must(audit_log_repository::get_window(connection, query, window), "rows").rows.size();
         };
     }
     return [arguments](db::Connection& connection) {

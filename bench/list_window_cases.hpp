@@ -95,6 +95,9 @@ inline std::vector<WindowCase> window_cases()
         { "audit-first", "get_audit_logs", Json { { "limit", 50 } }, "" },
         { "audit-record", "get_audit_logs", Json { { "limit", 50 }, { "tableName", "sales" }, { "recordId", 777 } }, "" },
         { "audit-search", "get_audit_logs", Json { { "limit", 50 }, { "search", "2024-05-0" } }, "" },
+        // A text on most rows, and one on no latest row but on a fifth of all.
+        { "audit-search-often", "get_audit_logs", Json { { "limit", 50 }, { "search", "sales" } }, "" },
+        { "audit-search-old-year", "get_audit_logs", Json { { "limit", 50 }, { "search", "2022" } }, "" },
     };
 }
 

@@ -34,8 +34,7 @@ Result<std::int64_t> insert(db::Connection& transaction, std::string_view table_
 Result<void> delete_for_record(db::Connection& transaction, std::string_view table_name, std::int64_t record_id);
 Result<std::vector<AuditLog>> get_all(db::Connection& connection);
 // The rows that match the query's filters and the window's search, latest
-// first (`id` breaks ties).
-Result<std::vector<AuditLog>> get_window(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window);
-Result<std::int64_t> count_matching(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window);
+// first (`id` breaks ties), with the count of every match.
+Result<AuditLogWindow> get_window(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window);
 
 } // namespace quorbel::audit_log_repository

@@ -13,9 +13,7 @@ Result<std::vector<AuditLog>> get_audit_logs(db::Pool& pool)
 Result<AuditLogWindow> get_audit_log_window(db::Pool& pool, AuditLogQuery const& query, ListWindow const& window)
 {
     auto connection = TRY(pool.acquire());
-    auto rows = TRY(audit_log_repository::get_window(*connection, query, window));
-    auto const total = TRY(audit_log_repository::count_matching(*connection, query, window));
-    return AuditLogWindow { .rows = std::move(rows), .total = total };
+    return audit_log_repository::get_window(*connection, query, window);
 }
 
 } // namespace quorbel::audit_log_services

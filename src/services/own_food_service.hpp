@@ -67,6 +67,7 @@ Result<std::vector<ProductionWarehouseItem>> get_production_warehouse(db::Pool& 
 
 // Every food with its unexpired usable stock, nearest expiry and allergens.
 Result<std::vector<AvailableIngredient>> get_available_ingredients(db::Pool& pool);
+Result<IngredientWindow> list_ingredient_window(db::Pool& pool, IngredientQuery const& query, ListWindow const& window);
 
 // Deletes the recipe with its components and allergen links, unless a
 // production was made from it; answers the confirmation naming it.

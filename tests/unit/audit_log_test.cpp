@@ -1,5 +1,6 @@
 #include "db/changed_rows.hpp"
 #include "db/row_reading.hpp"
+#include "records/list_window.hpp"
 #include "repositories/audit_log_repository.hpp"
 #include "services/audited_write.hpp"
 #include "support/test_database.hpp"
@@ -102,6 +103,79 @@ TEST_F(CoreTest, TheJournalComesInWindowsLatestFirstFilteredAndSearchedInTheData
         << "refused in the plain shape";
 }
 
+
+// A search finds its window by walking the journal latest first when its text
+// is frequent among the latest rows, else by one pass that also counts: both
+// answer what testing every row gives.
+TEST_F(CoreTest, TheJournalSearchAmongManyRowsAnswersAsTestingEveryRow)
+{
+    start();
+    // 3,000 rows, two an hour from 2023-01-01: three tables, 97 record ids,
+    // three INSERT to each UPDATE and DELETE, two users.
+    execute_sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                "INSERT INTO audit_logs (table_name, record_id, operation, user_id, created_at) SELECT "
+                "CASE i % 3 WHEN 0 THEN 'sales' WHEN 1 THEN 'lots' ELSE 'delivery_documents' END, i % 97, "
+                "CASE i % 5 WHEN 3 THEN 'UPDATE' WHEN 4 THEN 'DELETE' ELSE 'INSERT' END, 1 + i % 2, "
+                "strftime('%Y-%m-%d %H:%M:%f', '2023-01-01', '+' || (i / 2) || ' hours') FROM n");
+    auto const quoted = [](std::string const& text) {
+        std::string sql = "'";
+        for (char const character : text)
+            sql += character == '\'' ? std::string("''") : std::string(1, character);
+        return sql + "'";
+    };
+    struct Filters {
+        std::optional<std::string> table_name;
+        std::optional<std::int64_t> record_id;
+        std::optional<std::string> operation;
+        std::optional<std::int64_t> user_id;
+    };
+    auto const expected = [&](std::string const& text, Filters const& filters, int offset, int limit) {
+        auto const pattern = quoted(contains_pattern(text));
+        std::string where = " WHERE (table_name LIKE " + pattern + " ESCAPE '\\' OR record_id LIKE " + pattern
+                          + " ESCAPE '\\' OR operation LIKE " + pattern + " ESCAPE '\\' OR created_at LIKE " + pattern
+                          + " ESCAPE '\\')";
+        if (filters.table_name)
+            where += " AND table_name = " + quoted(*filters.table_name);
+        if (filters.record_id)
+            where += " AND record_id = " + std::to_string(*filters.record_id);
+        if (filters.operation)
+            where += " AND operation = " + quoted(*filters.operation);
+        if (filters.user_id)
+            where += " AND user_id = " + std::to_string(*filters.user_id);
+        return query_text("SELECT COALESCE(group_concat(id, ','), '') FROM (SELECT id FROM audit_logs" + where
+                          + " ORDER BY created_at DESC, id DESC LIMIT " + std::to_string(limit) + " OFFSET "
+                          + std::to_string(offset) + ")")
+             + " of " + query_text("SELECT COUNT(*) FROM audit_logs" + where);
+    };
+    auto const answered = [](Json const& answer) {
+        std::string ids;
+        for (auto const& row : answer["rows"])
+            ids += (ids.empty() ? "" : ",") + std::to_string(row["id"].get<std::int64_t>());
+        return ids + " of " + std::to_string(answer["total"].get<std::int64_t>());
+    };
+    std::pair<std::string, Filters> const searches[] = {
+        { "sales", {} },          { "UPD", {} },        { "_", {} },       { "2023-01-0", {} },
+        { "2023-02-14", {} },     { "17", {} },         { "zzz", {} },     { "%", {} },
+        { "\\", {} },             { "delete", {} },     { "3:00:00", {} }, { "2023-01-0", { .table_name = "lots" } },
+        { "2023", { .record_id = 17 } }, { "sales", { .operation = "DELETE" } }, { "UPD", { .user_id = 2 } },
+    };
+    std::pair<int, int> const windows[] = { { 0, 50 }, { 50, 50 }, { 400, 200 }, { 2990, 50 }, { 5000, 50 } };
+    for (auto const& [text, filters] : searches)
+        for (auto const& [offset, limit] : windows) {
+            Json arguments { { "search", text }, { "offset", offset }, { "limit", limit } };
+            if (filters.table_name)
+                arguments["tableName"] = *filters.table_name;
+            if (filters.record_id)
+                arguments["recordId"] = *filters.record_id;
+            if (filters.operation)
+                arguments["operation"] = *filters.operation;
+            if (filters.user_id)
+                arguments["userId"] = *filters.user_id;
+            auto const answer = call("get_audit_logs", arguments);
+            ASSERT_TRUE(answer) << arguments.dump();
+            EXPECT_EQ(answered(*answer), expected(text, filters, offset, limit)) << arguments.dump();
+        }
+}
 
 // The frames of the journalled writes, on a table of the test's own: a note
 // with its lines.
