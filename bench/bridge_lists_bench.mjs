@@ -3,7 +3,8 @@
 // dispatcher and answer text as the desktop window) and read whole. For each
 // it prints the answer's size, the median time of the call, the host's peak
 // resident memory during the calls and how far it rose above where it stood
-// before a call, the resident memory after them, and, once all are done, where its resident memory stands 10 s after the last answer. Run by
+// before a call, the resident memory after them and, for a whole list, 10 s
+// after its last answer beside where it stood before its first call. Run by
 // hand on a copy of the five-year database, with a host built in release:
 //   cmake --preset release -DQUORBEL_BUILD_TESTS=ON
 //   cmake --build --preset release --target quorbel_page_host
@@ -54,6 +55,7 @@ async function main() {
     await invoke(host, 'login', { nick: owner.nick, password: owner.password });
     console.log(`host at start ${(await memoryMib(host.pid, 'VmRSS')).toFixed(0)} MiB`);
     for (const [name, args] of cases) {
+      const start = await memoryMib(host.pid, 'VmRSS');
       const times = [];
       let bytes = 0;
       let growth = 0;
@@ -76,9 +78,12 @@ async function main() {
       console.log(`${(name + ' ' + JSON.stringify(args)).padEnd(52)} ${(bytes / 2 ** 20).toFixed(1).padStart(7)} MiB  ` +
         `median ${times[Math.floor(times.length / 2)].toFixed(0).padStart(6)} ms  ` +
         `peak ${peak.toFixed(0).padStart(6)} MiB (growth ${growth.toFixed(0).padStart(5)} MiB)  RSS after ${(await memoryMib(host.pid, 'VmRSS')).toFixed(0)} MiB`);
+      if (Object.keys(args).length === 0) {
+        await new Promise((resolve) => setTimeout(resolve, 10_000));
+        const settled = await memoryMib(host.pid, 'VmRSS');
+        console.log(`${''.padEnd(52)} RSS 10 s after ${settled.toFixed(0)} MiB (${(settled - start).toFixed(0)} MiB beside ${start.toFixed(0)} before)`);
+      }
     }
-    await new Promise((resolve) => setTimeout(resolve, 10_000));
-    console.log(`host 10 s after the last answer ${(await memoryMib(host.pid, 'VmRSS')).toFixed(0)} MiB`);
   } finally {
     await host.stop();
   }

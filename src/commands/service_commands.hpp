@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commands/command_support.hpp"
+#include "ground/memory.hpp"
 #include "records/list_window.hpp"
 #include "state/app_state.hpp"
 
@@ -26,7 +27,8 @@ Command listing_command(RejectAs shape, std::optional<FailureLog> log, List list
 // A command over a list that grows with time: it reads the list's query
 // record from its arguments and answers `window(pool, query, window)` when a
 // `limit` is given, else `whole(pool)`, the whole list as it always was; both
-// as JSON text written straight from the rows.
+// as JSON text written straight from the rows. The memory a whole list's rows
+// left free goes back to the system once its text is written.
 template <records::Record Query, class Whole, class Window>
 Command windowed_listing_command(RejectAs shape, std::optional<FailureLog> log, Whole whole, Window window)
 {
@@ -36,7 +38,9 @@ Command windowed_listing_command(RejectAs shape, std::optional<FailureLog> log, 
         auto const query = TRY(context.args().fields<Query>());
         if (auto const asked = window_of(query))
             return answer_text(window(*state->pool, query, *asked), shape, log);
-        return answer_text(whole(*state->pool), shape, log);
+        auto answer = answer_text(whole(*state->pool), shape, log);
+        memory::give_back();
+        return answer;
     };
 }
 

@@ -1,6 +1,7 @@
 #include "web/serve.hpp"
 
 #include "ground/logging.hpp"
+#include "ground/memory.hpp"
 
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/asio/as_tuple.hpp>
@@ -23,7 +24,6 @@
 #include <boost/beast/ssl/ssl_stream.hpp>
 
 #include <fmt/format.h>
-#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -333,21 +333,6 @@ asio::awaitable<void> ConnectionRegistry::close_all()
     co_await m_all_closed->wait();
 }
 
-// A long answer leaves its rows' memory free but still held by the process;
-// handing it back keeps an idle program small after a tablet's large list.
-void give_back_memory() { malloc_trim(0); }
-
-// Each I/O thread and lane allocates from an arena of its own. The free
-// memory at the top of an arena goes back to the system only past a trim
-// threshold, which the allocator raises after each large block it frees,
-// and malloc_trim leaves it alone: every list answered on another thread
-// kept tens of MiB more. A fixed threshold bounds what each arena keeps.
-void bound_memory_kept_free()
-{
-    constexpr int kKeptFreePerArena = 4 * 1024 * 1024;
-    mallopt(M_TRIM_THRESHOLD, kKeptFreePerArena);
-}
-
 bool expects_continue(web::RequestHead const& head)
 {
     return boost::iequals(head[http::field::expect], "100-continue");
@@ -506,7 +491,7 @@ asio::awaitable<bool> Connection::answer(Parser& parser)
     bool const written = co_await write(response, head.method() == http::verb::head);
     if (pieces) {
         response = web::TextResponse {};
-        give_back_memory();
+        memory::give_back();
     }
     if (!written)
         co_return false;
@@ -695,7 +680,7 @@ asio::awaitable<void> serve(asio::strand<asio::any_io_executor> strand, tcp::acc
                             std::shared_ptr<asio::ssl::context> tls, std::shared_ptr<web::Router const> router,
                             std::shared_ptr<ShutdownSignal> shutdown, ConnectionCaps caps, std::unique_ptr<IoThreads> io_threads)
 {
-    bound_memory_kept_free();
+    memory::bound_kept_free();
     auto const registry = std::make_shared<ConnectionRegistry>(strand, caps);
     auto const lanes = std::make_shared<RequestLanes>(kReadThreads, kChangeThreads);
     ThrottledLog accept_failures;
