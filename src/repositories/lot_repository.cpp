@@ -18,8 +18,9 @@ std::string lots_to_allocate_sql(std::string_view filter,
                                  std::string_view order = "l.expiration_date, f.name, l.number, su.name",
                                  std::string_view head = "", std::string_view join = "", std::string_view columns = "")
 {
-    static constexpr char const* allocated = "CAST(COALESCE((SELECT SUM(ls2.quantity) FROM lot_storage ls2 "
-                                             "WHERE ls2.lot_id = l.id AND ls2.end_date IS NULL), 0.0) AS REAL)";
+    // The placement totals hold the sum of the lot's open placements, kept
+    // by triggers: read there, not summed again for each of the lot's rows.
+    static constexpr char const* allocated = "CAST(placed.placed AS REAL)";
     return std::string(head) + ("SELECT l.id AS lot_id, l.number AS lot_number, l.expiration_date, l.food_id, l.supplier_id, "
                        "f.gtin, f.name AS food_name, "
                        "(SELECT im.unit_of_measure_id FROM inventory_movements im WHERE im.lot_id = l.id "
@@ -34,6 +35,7 @@ std::string lots_to_allocate_sql(std::string_view filter,
         + std::string(columns) + "FROM lots l "
           "JOIN foods f ON f.id = l.food_id "
           "JOIN lot_movement_totals t ON t.lot_id = l.id AND t.movement_type = 'incoming' "
+          "JOIN lot_placement_totals placed ON placed.lot_id = l.id "
           "LEFT JOIN lot_storage ls ON ls.lot_id = l.id AND ls.end_date IS NULL "
           "LEFT JOIN storage_units su ON su.id = ls.storage_unit_id "
         + std::string(join) + " WHERE l.lot_type = 'incoming' " + std::string(filter) + " ORDER BY " + std::string(order);
@@ -343,10 +345,10 @@ Result<std::vector<LotBalance>> get_active_lot_balances_of(db::Connection& conne
                                         db::read<LotBalance>, db::id_array(food_ids));
 }
 
-Result<std::vector<LotStorageOverview>> list_lots_to_allocate(db::Connection& connection)
+Result<void> for_each_lot_to_allocate(db::Connection& connection, records::RowVisitor<LotStorageOverview> const& visit)
 {
     static std::string const sql = lots_to_allocate_sql("");
-    return connection.query<LotStorageOverview>(sql, db::read<LotStorageOverview>);
+    return connection.for_each_row(sql, [&](db::Row const& row) { visit(db::read<LotStorageOverview>(row)); });
 }
 
 std::string const& kept_lot_group_window_statement(bool awaiting)

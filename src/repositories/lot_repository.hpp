@@ -5,6 +5,7 @@
 #include "records/lot_records.hpp"
 #include "records/own_food_records.hpp"
 #include "records/recall_records.hpp"
+#include "records/row_stream.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -111,7 +112,7 @@ Result<bool> lot_number_in_use(db::Connection& connection, std::string_view numb
 // earliest expiry first, then food name, lot number and unit name. The
 // received total adds every incoming movement of the lot, so a lot received
 // in several deliveries is listed once per placement, not once per delivery.
-Result<std::vector<LotStorageOverview>> list_lots_to_allocate(db::Connection& connection);
+Result<void> for_each_lot_to_allocate(db::Connection& connection, records::RowVisitor<LotStorageOverview> const& visit);
 // The same rows for one window of lot groups (lots of one food, supplier and
 // number) that match the search, latest received group first, optionally
 // only the groups with a lot awaiting storage; and how many groups match.
