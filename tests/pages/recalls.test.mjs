@@ -164,6 +164,13 @@ test('the recalls come newest first a window at a time, searched in the back end
   // The later recall first on the same day.
   assert.deepEqual((await codes()).slice(0, 3), ['RCL-060', 'RCL-059', 'RCL-058']);
   assert.equal((await codes()).at(-1), 'RCL-011');
+  // Nobody bought L2: its recall's customers are one row across the table.
+  await page.locator('#recallsTable tbody tr', { hasText: 'RCL-060' }).locator('.fa-user-group').click();
+  const nobody = page.locator('#recallCustomersTable tbody td', { hasText: /^Nessun cliente venduto\.$/ });
+  await nobody.waitFor();
+  assert.equal(await nobody.getAttribute('colspan'), '4');
+  await page.click('#recallCustomersClose');
+  await page.locator('#recallCustomersOverlay.hide').waitFor({ state: 'attached' });
   await page.click('#recallsFooter .window-more');
   await count('60 di 60');
   assert.equal((await codes()).at(-1), 'RCL-001');

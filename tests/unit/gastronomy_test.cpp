@@ -1,4 +1,5 @@
 #include "support/lan_route_test.hpp"
+#include "support/mock_clock.hpp"
 #include "support/produced_lot.hpp"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@ namespace {
 
 using app::Json;
 using Verb = testing::http::verb;
+using namespace std::chrono_literals;
+using std::chrono::March;
 
 // An owner company, a supplier, kg, two bought foods with purchase prices (Manzo 10 a kg,
 // Olio 4 a kg) and one without (Sale), and three recipes:
@@ -197,6 +200,7 @@ protected:
 
 TEST_F(ProduceDishesTest, PlanMakesOneRunPerDishWithoutStorage)
 {
+    testing::FixedClock const fixed { testing::utc_moment(2026y / March / 10, 12h) };
     auto const results = ok("produce_dishes", { { "items", { dish(1, 2), dish(3, 1, "2030-05-05") } } });
     ASSERT_EQ(results.size(), 2U);
     EXPECT_EQ(results[0]["food_name"], "Arrosto");
@@ -205,8 +209,8 @@ TEST_F(ProduceDishesTest, PlanMakesOneRunPerDishWithoutStorage)
     EXPECT_EQ(results[1]["expiration_date"], "2030-05-05");
     EXPECT_NE(results[0]["output_lot_number"], results[1]["output_lot_number"]);
     // No date given: today plus the recipe's 3 days of shelf life.
-    EXPECT_EQ(results[0]["expiration_date"], query_text("SELECT date('now', 'localtime', '+3 days')"));
-    EXPECT_EQ(results[0]["production_date"], query_text("SELECT date('now', 'localtime')"));
+    EXPECT_EQ(results[0]["expiration_date"], "2026-03-13");
+    EXPECT_EQ(results[0]["production_date"], "2026-03-10");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM lot_storage"), 0);
     EXPECT_EQ(ok("get_production_history").size(), 2U);
 

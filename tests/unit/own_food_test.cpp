@@ -1,5 +1,6 @@
 #include "services/own_food_service.hpp"
 #include "support/lan_route_test.hpp"
+#include "support/mock_clock.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,8 @@ namespace {
 
 using app::Json;
 using Verb = testing::http::verb;
+using namespace std::chrono_literals;
+using std::chrono::March;
 
 // Units, an owner company and three bought foods: Farina (kg), Latte (l) and
 // Uova (pz), with Latte carrying the milk allergen.
@@ -454,8 +457,9 @@ TEST_F(ProductionTest, DesktopRunNeedsTheCachedOwnerCompany)
 
 TEST_F(ProductionTest, RequirementsAndIngredientsCountOnlyUsableStock)
 {
-    auto const today = query_text("SELECT date('now', 'localtime')");
-    auto const yesterday = query_text("SELECT date('now', 'localtime', '-1 day')");
+    testing::FixedClock const fixed { testing::utc_moment(2026y / March / 10, 12h) };
+    std::string const today = "2026-03-10";
+    std::string const yesterday = "2026-03-09";
     add_lot(1, "F-OLD", yesterday, 2);
     add_lot(1, "F-TODAY", today, 3);
     add_lot(1, "F-NONE", "", 1);

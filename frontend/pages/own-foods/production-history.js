@@ -6,7 +6,7 @@ import { el } from "../../scripts/dom.js";
 import { errorText, invoke } from "../../scripts/bridge.js";
 import { message } from "../../scripts/message.js";
 import { printLabel } from "../../scripts/label-print.js";
-import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { cellOf, colouredBadge } from "./qc-shared.js";
@@ -131,14 +131,6 @@ function movementSummary(batch, movements) {
   return [heading, figures];
 }
 
-function emptyMovementsRow() {
-  const row = document.createElement("tr");
-  const cell = textCell("Nessun movimento registrato.");
-  cell.colSpan = 5;
-  row.append(cell);
-  return row;
-}
-
 async function showMovements(batch) {
   try {
     const movements = await invoke("get_production_lot_movements", { lotId: batch.output_lot_id });
@@ -146,7 +138,7 @@ async function showMovements(batch) {
       + ` · lotto ${textOrEmpty(batch.output_lot_number)}`;
     el("productionMovementsSummary").replaceChildren(...movementSummary(batch, movements));
     el("productionMovementsTableBody").replaceChildren(
-      ...(movements.length ? movements.map(movementRow) : [emptyMovementsRow()]));
+      ...(movements.length ? movements.map(movementRow) : [wholeRow("Nessun movimento registrato.", 5)]));
     el("productionMovementsModal").classList.remove("hide");
   } catch (error) {
     console.error("Errore movimenti lotto:", error);

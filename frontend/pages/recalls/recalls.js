@@ -5,7 +5,7 @@
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { message, showError } from "../../scripts/message.js";
-import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { HEADING_FIXED, wireTabs } from "../../scripts/page-tabs.js";
 import { TYPING_PAUSE_MS, WindowedList } from "../../scripts/windowed-list.js";
 import { countText, formatDate, formatQuantity } from "../../scripts/formats.js";
@@ -237,14 +237,6 @@ function customerRow(customer, lotList) {
   return row;
 }
 
-function noCustomersRow() {
-  const row = document.createElement("tr");
-  const cell = textCell("Nessun cliente venduto.");
-  cell.colSpan = 4;
-  row.append(cell);
-  return row;
-}
-
 async function showCustomers(recall) {
   let customers;
   try {
@@ -255,7 +247,7 @@ async function showCustomers(recall) {
   }
   const lotList = recall.lots.map((lot) => textOrEmpty(lot.lot_number)).join(", ");
   el("recallCustomersTitle").textContent = `Clienti da notificare — ${textOrEmpty(recall.recall_code)} (lotto ${lotList})`;
-  const rows = customers.length === 0 ? [noCustomersRow()] : customers.map((customer) => customerRow(customer, lotList));
+  const rows = customers.length === 0 ? [wholeRow("Nessun cliente venduto.", 4)] : customers.map((customer) => customerRow(customer, lotList));
   el("recallCustomersTable").tBodies[0].replaceChildren(...rows);
   el("recallCustomersOverlay").classList.remove("hide");
 }
