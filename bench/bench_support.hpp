@@ -6,6 +6,7 @@
 
 #include "db/pool.hpp"
 #include "ground/errors.hpp"
+#include "records/row_stream.hpp"
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/VariadicBind.h>
@@ -54,6 +55,14 @@ T must(Result<T> result, char const* what)
     }
     if constexpr (!std::is_void_v<T>)
         return std::move(*result);
+}
+
+// Reads a list that comes row by row to its end, keeping none of its rows;
+// a failure stops the program.
+template <class T>
+void read_rows(records::RowStream<T> const& rows, char const* what)
+{
+    must(rows.each([](T const&) {}), what);
 }
 
 inline std::shared_ptr<db::Pool> open_pool(std::filesystem::path const& database)

@@ -8,7 +8,7 @@
 // requests, and where it stands 10 s after the last answer. Run by hand on a
 // copy of a large database (the program migrates the file and records a
 // token in it):
-//   quorbel_lan_lists_bench <database copy> [runs, default 5]
+//   quorbel_lan_lists_bench <database copy> [runs, default 5] [only the routes containing this text]
 
 #include "bench_support.hpp"
 #include "list_statements.hpp"
@@ -147,11 +147,12 @@ void measure(ListRoute const& list, std::string const& token, SQLite::Database& 
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: quorbel_lan_lists_bench <database copy> [runs]\n");
+        std::fprintf(stderr, "usage: quorbel_lan_lists_bench <database copy> [runs] [route text]\n");
         return 2;
     }
     auto const database = std::filesystem::absolute(argv[1]);
     int const runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+    std::string const only = argc > 3 ? argv[3] : "";
     auto const data_home = std::filesystem::temp_directory_path() / fmt::format("quorbel-lan-lists-{}", getpid());
     std::filesystem::create_directories(data_home / "it.dalvenor.quorbel");
     std::filesystem::create_symlink(database, data_home / "it.dalvenor.quorbel" / "quorbel.db");
@@ -170,8 +171,10 @@ int main(int argc, char** argv)
                               ListRoute { "/api/traceability/internal-lots", bench::kInternalLotsSql },
                               ListRoute { "/api/own-foods/qcs", bench::kQualityControlsSql },
                               ListRoute { "/api/traceability/descendants-preview", bench::kDescendantsSql,
-                                          fmt::format(R"({{"lot_id":{}}})", most_used), most_used } })
-        measure(list, access.token, db, runs);
+                                          fmt::format(R"({{"lot_id":{}}})", most_used), most_used } }) {
+        if (list.route.find(only) != std::string::npos)
+            measure(list, access.token, db, runs);
+    }
     std::filesystem::remove_all(data_home);
     std::_Exit(0);
 }

@@ -366,7 +366,7 @@ int main(int argc, char** argv)
     if (selected("lots to allocate"))
         std::printf("lots to allocate: %zu rows\n", drain(to_allocate));
     compare(
-        "lots to allocate", [&] { (void)must(lot_service::list_lots_to_allocate(database), "to allocate"); },
+        "lots to allocate", [&] { read_rows(lot_service::list_lots_to_allocate(database), "to allocate"); },
         [&] { (void)drain(to_allocate); });
 
     pool->close();

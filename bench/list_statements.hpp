@@ -33,18 +33,17 @@ constexpr char const* kDeliveryListSql
       "ORDER BY dd.received_date DESC, dd.id DESC, ddi.id";
 
 // Every received lot once per open placement, with its received and
-// allocated totals and its unit of first receipt.
+// allocated totals (the placement totals kept by triggers) and its unit of
+// first receipt.
 constexpr char const* kLotsToAllocateSql
-    = "WITH placed AS MATERIALIZED (SELECT lot_id, TOTAL(quantity) AS allocated FROM lot_storage "
-      "WHERE end_date IS NULL GROUP BY lot_id) "
-      "SELECT l.id, l.number, l.expiration_date, l.food_id, l.supplier_id, f.gtin, f.name, "
+    = "SELECT l.id, l.number, l.expiration_date, l.food_id, l.supplier_id, f.gtin, f.name, "
       "(SELECT im.unit_of_measure_id FROM inventory_movements im WHERE im.lot_id = l.id "
-      "AND im.movement_type = 'incoming' ORDER BY im.id LIMIT 1), t.quantity, COALESCE(p.allocated, 0.0), "
-      "t.quantity - COALESCE(p.allocated, 0.0), ls.id, ls.quantity, ls.start_date, ls.end_date, su.id, su.code, "
-      "su.name, (SELECT GROUP_CONCAT(st.name, ', ') FROM storage_unit_type sut JOIN storage_types st "
+      "AND im.movement_type = 'incoming' ORDER BY im.id LIMIT 1), t.quantity, p.placed, t.quantity - p.placed, "
+      "ls.id, ls.quantity, ls.start_date, ls.end_date, su.id, su.code, su.name, "
+      "(SELECT GROUP_CONCAT(st.name, ', ') FROM storage_unit_type sut JOIN storage_types st "
       "ON st.id = sut.storage_type WHERE sut.storage_id = su.id), su.min_temperature, su.max_temperature "
       "FROM lot_movement_totals t JOIN lots l ON l.id = t.lot_id JOIN foods f ON f.id = l.food_id "
-      "LEFT JOIN placed p ON p.lot_id = l.id "
+      "JOIN lot_placement_totals p ON p.lot_id = l.id "
       "LEFT JOIN lot_storage ls ON ls.lot_id = l.id AND ls.end_date IS NULL "
       "LEFT JOIN storage_units su ON su.id = ls.storage_unit_id "
       "WHERE t.movement_type = 'incoming' AND l.lot_type = 'incoming' "

@@ -54,6 +54,10 @@ inline std::vector<WindowCase> window_cases()
           "/api/lot-storage?limit=50&search=T0012345" },
         { "storage-search-lot", "get_lot_storage", Json { { "limit", 50 }, { "search", "A0156629" } },
           "/api/lot-storage?limit=50&search=A0156629" },
+        // The tab's default with a text that names every supplier.
+        { "storage-awaiting-search", "get_lot_storage",
+          Json { { "limit", 50 }, { "awaiting", true }, { "search", "Fornitore" } },
+          "/api/lot-storage?limit=50&awaiting=true&search=Fornitore" },
         { "sales-first", "get_sales", Json { { "limit", 50 } }, "/api/sales?limit=50" },
         { "sales-deep", "get_sales", Json { { "offset", 60000 }, { "limit", 50 } }, "/api/sales?offset=60000&limit=50" },
         { "sales-search", "get_sales", Json { { "limit", 50 }, { "search", "Cliente 042" } },

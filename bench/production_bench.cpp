@@ -365,7 +365,7 @@ int main(int argc, char** argv)
     std::printf("production batches %lld\n",
                 static_cast<long long>(db.execAndGet("SELECT COUNT(*) FROM production_batches").getInt64()));
     report("production history (service)",
-           [&] { (void)must(own_food_service::list_production_batches(*pool), "history"); });
+           [&] { read_rows(own_food_service::list_production_batches(*pool), "history"); });
     SQLite::Statement history(db, "SELECT pb.id, pb.batch_code, pb.output_lot_id, l.number, pb.production_date, f.id, "
                                   "f.name, f.gtin, im.quantity, l.expiration_date, um.symbol, pb.notes, pb.created_at "
                                   "FROM production_batches pb JOIN lots l ON l.id = pb.output_lot_id "

@@ -235,6 +235,6 @@ int main(int argc, char** argv)
     report("get_traceable_suppliers", time_ms([&] { (void)traceability_service::get_traceable_suppliers(database); }));
     report("get_supplier_lots (largest supplier)",
            time_ms([&] { (void)traceability_service::get_supplier_lots(database, supplier); }));
-    report("get_internal_lots", time_ms([&] { (void)traceability_service::get_internal_lots(database); }));
+    report("get_internal_lots", time_ms([&] { read_rows(traceability_service::get_internal_lots(database), "internal lots"); }));
     return 0;
 }

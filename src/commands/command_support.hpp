@@ -4,6 +4,7 @@
 #include "ground/errors.hpp"
 #include "ground/logging.hpp"
 #include "records/json_record.hpp"
+#include "records/row_stream.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -155,6 +156,17 @@ CommandResult answer_text(Result<T> result, RejectAs shape, std::optional<Failur
     if (!result)
         return answer(std::move(result), shape, log);
     return JsonText(records::json_text(std::move(*result)));
+}
+
+// The same for a list read row by row: its text is written while the
+// statement steps.
+template <class T>
+CommandResult answer_text(records::RowStream<T> const& rows, RejectAs shape, std::optional<FailureLog> const& log)
+{
+    auto text = records::json_text(rows);
+    if (!text)
+        return answer(std::move(text), shape, log);
+    return JsonText(std::move(*text));
 }
 
 // A command's own result in its domain's frame, logged under the command's

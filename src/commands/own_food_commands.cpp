@@ -48,7 +48,8 @@ void register_own_food_commands(app::CommandTable& table)
     commands.argument<std::int64_t>("get_recipe_by_id", "recipeId", own_food_service::get_recipe_by_id);
     commands.user_write<RecipeDto>("create_recipe", "recipe", own_food_service::create_recipe);
     commands.user_write<RecipeDto>("update_recipe", "recipe", own_food_service::update_recipe);
-    commands.listing("get_available_ingredients", own_food_service::get_available_ingredients);
+    commands.windowed_listing<IngredientQuery>("get_available_ingredients", own_food_service::get_available_ingredients,
+                                               own_food_service::list_ingredient_window);
     commands.argument<std::int64_t>("get_production_qc_lots", "foodId", own_food_service::get_production_qc_lots);
     commands.listing("get_production_warehouse", own_food_service::get_production_warehouse);
     commands.add("calculate_production_requirements", calculate_production_requirements);

@@ -36,9 +36,14 @@ web::Response get_production_warehouse(WebState const& state, auth::AuthUser con
     return json_reply(own_food_service::get_production_warehouse(*state.pool));
 }
 
-web::Response get_available_ingredients(WebState const& state, auth::AuthUser const&)
+web::Response get_available_ingredients(WebState const& state, auth::AuthUser const&,
+                                        web::Query<IngredientQuery> query)
 {
-    return json_reply(own_food_service::get_available_ingredients(*state.pool));
+    return windowed_json_reply(
+        query.value, [&] { return own_food_service::get_available_ingredients(*state.pool); },
+        [&](IngredientQuery const& filters, ListWindow const& window) {
+            return own_food_service::list_ingredient_window(*state.pool, filters, window);
+        });
 }
 
 web::Response calculate_production_requirements(WebState const& state, auth::AuthUser const&,

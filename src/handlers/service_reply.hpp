@@ -2,6 +2,7 @@
 
 #include "records/json_record.hpp"
 #include "records/list_window.hpp"
+#include "records/row_stream.hpp"
 #include "web/reply.hpp"
 
 #include <cstddef>
@@ -23,15 +24,25 @@ web::Response json_reply(Result<T> result)
     return web::reply::json_text(records::json_text(std::move(*result)));
 }
 
-// 200 with the rows as a JSON array, written row by row while it is sent:
-// the same text as json_reply, for lists that grow with time.
+// 200 with the rows as a JSON array, the same text as json_reply, for lists
+// that grow with time: written row by row as the list is read, on the
+// handler's thread, while the first pieces are sent.
+template <class T>
+web::Response json_rows_reply(records::RowStream<T> rows)
+{
+    return web::reply::json_pieces([rows = std::move(rows)](auto const& hand_on) {
+        return records::write_json_pieces(rows, web::PiecewiseBody::kPieceSize, hand_on);
+    });
+}
+
+// The same for a list already read whole; each row is given back once
+// written.
 template <class T>
 web::Response json_rows_reply(Result<std::vector<T>> result)
 {
     if (!result)
         return internal_error(std::move(result).error());
-    auto rows = std::make_shared<records::JsonRowsWriter<T>>(std::move(*result));
-    return web::reply::json_pieces([rows](std::string& text) { return rows->append_next(text); });
+    return json_rows_reply(records::rows_of(std::move(*result)));
 }
 
 // 200 with a list that grows with time: the window the query asks for

@@ -285,6 +285,23 @@ struct AvailableIngredient {
 QUORBEL_RECORD(AvailableIngredient, (food_id, food_name, gtin, nearest_expiration_date, quantity_available,
                                      is_expired, unit_of_measure_id, um_name, um_symbol, allergens))
 
+// A window of the ingredients by food name: those whose name or barcode
+// contain `search`, or only the food `foodId` when it is given.
+struct IngredientQuery {
+    std::optional<std::int64_t> offset;
+    std::optional<std::int64_t> limit;
+    std::optional<std::string> search;
+    std::optional<std::int64_t> foodId;
+};
+QUORBEL_RECORD(IngredientQuery, (offset, limit, search, foodId))
+
+// `total` counts every matching food.
+struct IngredientWindow {
+    std::vector<AvailableIngredient> rows;
+    std::int64_t total {};
+};
+QUORBEL_RECORD(IngredientWindow, (rows, total))
+
 // A lot of own production with what production put into it, whatever its
 // stock, status or expiry, for choosing the lot of a quality control.
 struct ProductionQcLot {

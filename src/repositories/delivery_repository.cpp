@@ -157,6 +157,25 @@ std::string narrowed_delivery_count_sql(bool dates)
 std::string const kDeliveryWindowRows = delivery_window_sql(matching_deliveries_sql());
 std::string const kDeliveryCount = "SELECT COUNT(*) AS total " + matching_deliveries_sql();
 
+// The deliveries the list shows when no search or filter narrows them, as
+// kListedDeliveries picks them: whether a delivery has a control is one
+// probe of the controls' index, where finding its first control is two.
+constexpr char const* kEveryListedDelivery
+    = "FROM delivery_documents dd "
+      "WHERE EXISTS (SELECT 1 FROM delivery_controls c WHERE c.delivery_document_id = dd.id) "
+      "AND EXISTS (SELECT 1 FROM delivery_document_items i "
+      "WHERE i.delivery_document_id = dd.id AND i.lot_id IS NOT NULL) ";
+
+std::string const kEveryDeliveryWindowRows = delivery_window_sql(kEveryListedDelivery);
+std::string const kEveryDeliveryCount = std::string("SELECT COUNT(*) AS total ") + kEveryListedDelivery;
+
+// Whether the outcome or the stock filter keeps only some deliveries: any
+// other outcome than these two lists both.
+bool narrows_by_outcome_or_stock(DeliveryListQuery const& query)
+{
+    return query.compliance == "compliant" || query.compliance == "not_compliant" || query.inStock.value_or(false);
+}
+
 // Whether the search and filters match at least `percent` % of the
 // deliveries `sample` (a query of their ids) names.
 std::string matching_share_sql(std::string_view sample, int percent)
@@ -202,6 +221,11 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
     auto const dates = query.dateFrom.has_value() || query.dateTo.has_value();
     return with_delivery_filters(query, window, [&](auto const&... filters) -> Result<DeliveryWindowRows> {
         auto const count = [&] { return db::count_rows(connection, kDeliveryCount, filters...); };
+        if (!search && !dates && !narrows_by_outcome_or_stock(query)) {
+            auto rows = TRY(connection.query<DeliveryRow>(kEveryDeliveryWindowRows, db::read<DeliveryRow>, filters...,
+                                                          window.limit, window.offset));
+            return DeliveryWindowRows { .rows = std::move(rows), .total = TRY(db::count_rows(connection, kEveryDeliveryCount)) };
+        }
         auto const often = search && TRY(db::count_rows(connection, kOftenAmongLatest, filters...)) != 0;
         if (often || (!search && !dates)) {
             auto rows = TRY(connection.query<DeliveryRow>(kDeliveryWindowRows, db::read<DeliveryRow>, filters...,

@@ -18,8 +18,9 @@ std::string lots_to_allocate_sql(std::string_view filter,
                                  std::string_view order = "l.expiration_date, f.name, l.number, su.name",
                                  std::string_view head = "", std::string_view join = "", std::string_view columns = "")
 {
-    static constexpr char const* allocated = "CAST(COALESCE((SELECT SUM(ls2.quantity) FROM lot_storage ls2 "
-                                             "WHERE ls2.lot_id = l.id AND ls2.end_date IS NULL), 0.0) AS REAL)";
+    // The placement totals hold the sum of the lot's open placements, kept
+    // by triggers: read there, not summed again for each of the lot's rows.
+    static constexpr char const* allocated = "CAST(placed.placed AS REAL)";
     return std::string(head) + ("SELECT l.id AS lot_id, l.number AS lot_number, l.expiration_date, l.food_id, l.supplier_id, "
                        "f.gtin, f.name AS food_name, "
                        "(SELECT im.unit_of_measure_id FROM inventory_movements im WHERE im.lot_id = l.id "
@@ -34,6 +35,7 @@ std::string lots_to_allocate_sql(std::string_view filter,
         + std::string(columns) + "FROM lots l "
           "JOIN foods f ON f.id = l.food_id "
           "JOIN lot_movement_totals t ON t.lot_id = l.id AND t.movement_type = 'incoming' "
+          "JOIN lot_placement_totals placed ON placed.lot_id = l.id "
           "LEFT JOIN lot_storage ls ON ls.lot_id = l.id AND ls.end_date IS NULL "
           "LEFT JOIN storage_units su ON su.id = ls.storage_unit_id "
         + std::string(join) + " WHERE l.lot_type = 'incoming' " + std::string(filter) + " ORDER BY " + std::string(order);
@@ -64,15 +66,20 @@ constexpr char const* kLotSearchCandidates
       "UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN "
       "(SELECT f.id FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\')) ";
 
-// The lot groups that match the search (?1), optionally only those with a
-// lot awaiting storage: the matching lots of each group, grouped.
+// The lot groups that match the search (?1): the matching lots of each
+// group, grouped. Those with a lot awaiting storage are walked from their
+// kept rows (a few thousand, whatever the search), every group from the
+// lots the search may match.
 std::string searched_lot_groups_sql(bool awaiting)
 {
-    static constexpr char const* awaiting_group
-        = "AND EXISTS (SELECT 1 FROM lot_groups a WHERE a.food_id = l.food_id AND a.supplier_id = l.supplier_id "
-          "AND a.number = l.number AND a.short_lots > 0) ";
+    if (awaiting)
+        return std::string(kLotGroupColumns)
+            + "FROM lot_groups a CROSS JOIN lots l ON l.food_id = a.food_id AND l.supplier_id = a.supplier_id "
+              "AND l.number = a.number "
+            + kGroupedLotJoins + "WHERE a.short_lots > 0 AND l.lot_type = 'incoming' AND " + kLotSearch
+            + kLotGroupsEnd;
     return std::string(kLotGroupColumns) + "FROM lots l " + kGroupedLotJoins + "WHERE l.lot_type = 'incoming' AND "
-        + kLotSearchCandidates + "AND " + kLotSearch + (awaiting ? awaiting_group : "") + kLotGroupsEnd;
+        + kLotSearchCandidates + "AND " + kLotSearch + kLotGroupsEnd;
 }
 
 // Every listed lot group, or those with a lot awaiting storage, from the
@@ -309,22 +316,53 @@ Result<bool> lot_number_in_use(db::Connection& connection, std::string_view numb
     return found.has_value();
 }
 
-Result<std::vector<LotBalance>> get_active_lot_balances(db::Connection& connection)
+namespace {
+
+// One lookup of the per-lot totals for each lot, named once so that the
+// balance is computed once per lot.
+std::string const& active_lot_balances()
 {
-    // One lookup of the per-lot totals for each lot, named once so that the
-    // balance is computed once per lot.
     static std::string const sql
         = "SELECT l.food_id, l.expiration_date, (SELECT TOTAL("
         + inventory_repository::signed_quantity_sql("t.movement_type", "t.quantity")
         + ") FROM lot_movement_totals t WHERE t.lot_id = l.id) AS balance "
           "FROM lots l JOIN lot_status ls ON ls.id = l.status_id WHERE ls.code = 'active'";
-    return connection.query<LotBalance>(sql, db::read<LotBalance>);
+    return sql;
 }
 
-Result<std::vector<LotStorageOverview>> list_lots_to_allocate(db::Connection& connection)
+} // namespace
+
+Result<std::vector<LotBalance>> get_active_lot_balances(db::Connection& connection)
+{
+    return connection.query<LotBalance>(active_lot_balances(), db::read<LotBalance>);
+}
+
+Result<std::vector<LotBalance>> get_active_lot_balances_of(db::Connection& connection,
+                                                           std::vector<std::int64_t> const& food_ids)
+{
+    return connection.query<LotBalance>(active_lot_balances()
+                                            + " AND l.food_id IN (SELECT value FROM json_each(?))",
+                                        db::read<LotBalance>, db::id_array(food_ids));
+}
+
+Result<void> for_each_lot_to_allocate(db::Connection& connection, records::RowVisitor<LotStorageOverview> const& visit)
 {
     static std::string const sql = lots_to_allocate_sql("");
-    return connection.query<LotStorageOverview>(sql, db::read<LotStorageOverview>);
+    return connection.for_each_row(sql, [&](db::Row const& row) { visit(db::read<LotStorageOverview>(row)); });
+}
+
+std::string const& kept_lot_group_window_statement(bool awaiting)
+{
+    static std::string const every = kept_lot_group_window_sql(false);
+    static std::string const short_of_placement = kept_lot_group_window_sql(true);
+    return awaiting ? short_of_placement : every;
+}
+
+std::string const& kept_lot_group_count_statement(bool awaiting)
+{
+    static std::string const every = kept_lot_group_count_sql(false);
+    static std::string const short_of_placement = kept_lot_group_count_sql(true);
+    return awaiting ? short_of_placement : every;
 }
 
 Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, ListWindow const& window, bool awaiting)
@@ -333,12 +371,9 @@ Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, Lis
     auto const keep = [&](db::Row const& row) { answer.rows.push_back(db::read<LotStorageOverview>(row)); };
     auto const pattern = window.search_pattern();
     if (!pattern) {
-        static std::string const every = kept_lot_group_window_sql(false);
-        static std::string const short_of_placement = kept_lot_group_window_sql(true);
-        static std::string const every_count = kept_lot_group_count_sql(false);
-        static std::string const short_of_placement_count = kept_lot_group_count_sql(true);
-        TRY(connection.for_each_row(awaiting ? short_of_placement : every, keep, pattern, window.limit, window.offset));
-        answer.total = TRY(db::count_rows(connection, awaiting ? short_of_placement_count : every_count));
+        TRY(connection.for_each_row(kept_lot_group_window_statement(awaiting), keep, pattern, window.limit,
+                                    window.offset));
+        answer.total = TRY(db::count_rows(connection, kept_lot_group_count_statement(awaiting)));
         return answer;
     }
     static std::string const searched = searched_lot_group_window_sql(false);

@@ -5,6 +5,7 @@
 #include "records/lot_records.hpp"
 #include "records/own_food_records.hpp"
 #include "records/recall_records.hpp"
+#include "records/row_stream.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -95,6 +96,9 @@ std::string const& available_lots_statement();
 // Every active lot with its balance, of any sign, in no particular order: for
 // readers that sum the stock of many foods at once.
 Result<std::vector<LotBalance>> get_active_lot_balances(db::Connection& connection);
+// The same for the lots of the given foods only.
+Result<std::vector<LotBalance>> get_active_lot_balances_of(db::Connection& connection,
+                                                           std::vector<std::int64_t> const& food_ids);
 
 // The internal lots of a food, earliest expiry first (lots without one
 // last), then by number as text.
@@ -108,7 +112,7 @@ Result<bool> lot_number_in_use(db::Connection& connection, std::string_view numb
 // earliest expiry first, then food name, lot number and unit name. The
 // received total adds every incoming movement of the lot, so a lot received
 // in several deliveries is listed once per placement, not once per delivery.
-Result<std::vector<LotStorageOverview>> list_lots_to_allocate(db::Connection& connection);
+Result<void> for_each_lot_to_allocate(db::Connection& connection, records::RowVisitor<LotStorageOverview> const& visit);
 // The same rows for one window of lot groups (lots of one food, supplier and
 // number) that match the search, latest received group first, optionally
 // only the groups with a lot awaiting storage; and how many groups match.
@@ -117,6 +121,10 @@ struct LotGroupWindowRows {
     std::int64_t total {};
 };
 Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, ListWindow const& window, bool awaiting);
+// The statements of a window of every listed lot group, or of those
+// awaiting storage, without a search, and of their count.
+std::string const& kept_lot_group_window_statement(bool awaiting);
+std::string const& kept_lot_group_count_statement(bool awaiting);
 // The same rows restricted to the open placements in one storage unit; the
 // totals still cover the lot's placements in every unit.
 Result<std::vector<LotStorageOverview>> list_lots_in_storage_unit(db::Connection& connection,

@@ -53,11 +53,11 @@ Result<void> insert_batch_ingredient(db::Connection& transaction, std::int64_t b
     return {};
 }
 
-Result<std::vector<ProductionBatch>> list_production_batches(db::Connection& connection)
+Result<void> for_each_production_batch(db::Connection& connection, records::RowVisitor<ProductionBatch> const& visit)
 {
     // The id breaks ties between batches recorded in the same second.
-    return connection.query<ProductionBatch>(std::string(kBatchColumns) + "ORDER BY pb.created_at DESC, pb.id DESC",
-                                             db::read<ProductionBatch>);
+    static std::string const sql = std::string(kBatchColumns) + "ORDER BY pb.created_at DESC, pb.id DESC";
+    return connection.for_each_row(sql, [&](db::Row const& row) { visit(db::read<ProductionBatch>(row)); });
 }
 
 Result<std::vector<ProductionBatch>> list_production_batch_window(db::Connection& connection,

@@ -3,6 +3,7 @@
 #include "db/sqlite_connection.hpp"
 #include "records/list_window.hpp"
 #include "records/own_food_records.hpp"
+#include "records/row_stream.hpp"
 
 #include <cstdint>
 #include <string_view>
@@ -21,8 +22,9 @@ Result<void> insert_batch_ingredient(db::Connection& transaction, std::int64_t b
                                      double quantity, std::int64_t unit_of_measure_id);
 
 // Production batches with their output lot and food; a batch whose output lot
-// or food is missing drops out. Newest first.
-Result<std::vector<ProductionBatch>> list_production_batches(db::Connection& connection);
+// or food is missing drops out. Newest first, each handed to `visit` as it
+// is read.
+Result<void> for_each_production_batch(db::Connection& connection, records::RowVisitor<ProductionBatch> const& visit);
 // One window of the same list, of the batches whose code, date, notes, lot
 // or food contain the search, and how many batches match.
 Result<std::vector<ProductionBatch>> list_production_batch_window(db::Connection& connection,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "records/list_window.hpp"
 #include "records/own_food_records.hpp"
 
 #include <vector>
@@ -18,5 +19,12 @@ Result<std::vector<FoodCategory>> get_food_categories(db::Connection& connection
 
 // Every food with its default unit, by name: the ingredients a recipe can use.
 Result<std::vector<IngredientFoodRow>> get_ingredient_foods(db::Connection& connection);
+// One window of them, of those whose name or barcode contain the search, or
+// only the one food `food_id`; and the count of every match.
+Result<std::vector<IngredientFoodRow>> get_ingredient_food_window(db::Connection& connection,
+                                                                  ListWindow const& window,
+                                                                  std::optional<std::int64_t> food_id);
+Result<std::int64_t> count_ingredient_foods(db::Connection& connection, ListWindow const& window,
+                                            std::optional<std::int64_t> food_id);
 
 } // namespace quorbel::recipe_lookup_repository

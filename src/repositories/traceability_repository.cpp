@@ -69,12 +69,12 @@ Result<std::vector<TraceLot>> get_supplier_lots(db::Connection& connection, std:
                                       db::read<TraceLot>, supplier_id);
 }
 
-Result<std::vector<TraceLot>> get_internal_lots(db::Connection& connection)
+Result<void> for_each_internal_lot(db::Connection& connection, records::RowVisitor<TraceLot> const& visit)
 {
-    return connection.query<TraceLot>(std::string("SELECT DISTINCT ") + kTraceLotColumns
-                                          + "FROM production_batches pb JOIN lots l ON l.id = pb.output_lot_id "
-                                            "JOIN foods f ON f.id = l.food_id ORDER BY l.number",
-                                      db::read<TraceLot>);
+    static std::string const sql = std::string("SELECT DISTINCT ") + kTraceLotColumns
+        + "FROM production_batches pb JOIN lots l ON l.id = pb.output_lot_id "
+          "JOIN foods f ON f.id = l.food_id ORDER BY l.number";
+    return connection.for_each_row(sql, [&](db::Row const& row) { visit(db::read<TraceLot>(row)); });
 }
 
 Result<std::vector<TraceLot>> find_supplier_lots(db::Connection& connection, std::int64_t supplier_id,

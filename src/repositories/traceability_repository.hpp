@@ -2,6 +2,7 @@
 
 #include "db/sqlite_connection.hpp"
 #include "records/list_window.hpp"
+#include "records/row_stream.hpp"
 #include "records/traceability_records.hpp"
 
 #include <cstdint>
@@ -51,7 +52,7 @@ Result<std::vector<SupplierOption>> get_traceable_suppliers(db::Connection& conn
 // The incoming lots of one supplier, of any status, by number.
 Result<std::vector<TraceLot>> get_supplier_lots(db::Connection& connection, std::int64_t supplier_id);
 // The lots that at least one production batch put out, each once, by number.
-Result<std::vector<TraceLot>> get_internal_lots(db::Connection& connection);
+Result<void> for_each_internal_lot(db::Connection& connection, records::RowVisitor<TraceLot> const& visit);
 
 // The same lists as suggestions: the window's lots whose number contains
 // its search, newest first; while searching, the lot numbered exactly as

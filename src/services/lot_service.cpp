@@ -5,6 +5,7 @@
 #include "repositories/lot_repository.hpp"
 #include "repositories/lot_storage_repository.hpp"
 #include "repositories/storage_unit_repository.hpp"
+#include "services/service_support.hpp"
 
 #include <cmath>
 #include <map>
@@ -81,10 +82,9 @@ Result<std::int64_t> allocate_lot(db::Pool& pool, std::vector<LotStorage> const&
     });
 }
 
-Result<std::vector<LotStorageOverview>> list_lots_to_allocate(db::Pool& pool)
+records::RowStream<LotStorageOverview> list_lots_to_allocate(db::Pool& pool)
 {
-    auto connection = TRY(pool.acquire());
-    return lot_repository::list_lots_to_allocate(*connection);
+    return service_support::pooled_rows(pool, lot_repository::for_each_lot_to_allocate);
 }
 
 Result<LotStorageWindow> list_lot_storage_window(db::Pool& pool, LotStorageQuery const& query, ListWindow const& window)

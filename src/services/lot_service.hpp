@@ -3,6 +3,7 @@
 #include "db/pool.hpp"
 #include "records/list_window.hpp"
 #include "records/lot_records.hpp"
+#include "records/row_stream.hpp"
 
 #include <cstdint>
 #include <vector>
@@ -23,7 +24,7 @@ Result<Lot> get_lot_by_id(db::Pool& pool, std::int64_t lot_id);
 // written, 0 for no records.
 Result<std::int64_t> allocate_lot(db::Pool& pool, std::vector<LotStorage> const& records);
 
-Result<std::vector<LotStorageOverview>> list_lots_to_allocate(db::Pool& pool);
+records::RowStream<LotStorageOverview> list_lots_to_allocate(db::Pool& pool);
 // One window of lot groups with their rows, latest received first, and how
 // many groups match the search (and, when asked, await storage).
 Result<LotStorageWindow> list_lot_storage_window(db::Pool& pool, LotStorageQuery const& query, ListWindow const& window);

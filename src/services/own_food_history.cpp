@@ -9,6 +9,7 @@
 #include "repositories/recipe_repository.hpp"
 #include "repositories/sale_repository.hpp"
 #include "services/audited_write.hpp"
+#include "services/service_support.hpp"
 
 #include <fmt/format.h>
 
@@ -66,10 +67,9 @@ Result<int> remove_run(db::Connection& transaction, ProductionBatch const& batch
 
 } // namespace
 
-Result<std::vector<ProductionBatch>> list_production_batches(db::Pool& pool)
+records::RowStream<ProductionBatch> list_production_batches(db::Pool& pool)
 {
-    auto connection = TRY(pool.acquire());
-    return production_batch_repository::list_production_batches(*connection);
+    return service_support::pooled_rows(pool, production_batch_repository::for_each_production_batch);
 }
 
 Result<ProductionHistoryWindow> list_production_batch_window(db::Pool& pool, ProductionHistoryQuery const&,

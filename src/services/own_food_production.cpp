@@ -132,13 +132,16 @@ Result<ProductionRequirements> calculate_production_requirements(db::Pool& pool,
     return requirements;
 }
 
-Result<std::vector<AvailableIngredient>> get_available_ingredients(db::Pool& pool)
+namespace {
+
+// The foods as ingredients, given the balances of their active lots and
+// their allergen links.
+Result<std::vector<AvailableIngredient>> ingredients_of(std::vector<IngredientFoodRow> const& foods,
+                                                        std::vector<LotBalance> const& balances,
+                                                        std::vector<FoodAllergenRow> links)
 {
-    auto connection = TRY(pool.acquire());
-    auto const foods = TRY(recipe_lookup_repository::get_ingredient_foods(*connection));
-    auto const stock = stock_by_food(TRY(lot_repository::get_active_lot_balances(*connection)),
-                                     local_time::timestamp().substr(0, 10));
-    auto allergens = allergens_by_food(TRY(allergen_repository::get_all_food_allergens(*connection)));
+    auto const stock = stock_by_food(balances, local_time::timestamp().substr(0, 10));
+    auto allergens = allergens_by_food(std::move(links));
 
     std::vector<AvailableIngredient> ingredients;
     ingredients.reserve(foods.size());
@@ -161,6 +164,29 @@ Result<std::vector<AvailableIngredient>> get_available_ingredients(db::Pool& poo
         });
     }
     return ingredients;
+}
+
+} // namespace
+
+Result<std::vector<AvailableIngredient>> get_available_ingredients(db::Pool& pool)
+{
+    auto connection = TRY(pool.acquire());
+    auto const foods = TRY(recipe_lookup_repository::get_ingredient_foods(*connection));
+    return ingredients_of(foods, TRY(lot_repository::get_active_lot_balances(*connection)),
+                          TRY(allergen_repository::get_all_food_allergens(*connection)));
+}
+
+Result<IngredientWindow> list_ingredient_window(db::Pool& pool, IngredientQuery const& query, ListWindow const& window)
+{
+    auto connection = TRY(pool.acquire());
+    auto const foods = TRY(recipe_lookup_repository::get_ingredient_food_window(*connection, window, query.foodId));
+    std::vector<std::int64_t> ids;
+    for (auto const& food : foods)
+        ids.push_back(food.food_id);
+    auto rows = TRY(ingredients_of(foods, TRY(lot_repository::get_active_lot_balances_of(*connection, ids)),
+                                   TRY(allergen_repository::get_food_allergens_of(*connection, ids))));
+    auto const total = TRY(recipe_lookup_repository::count_ingredient_foods(*connection, window, query.foodId));
+    return IngredientWindow { .rows = std::move(rows), .total = total };
 }
 
 } // namespace quorbel::own_food_service

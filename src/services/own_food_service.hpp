@@ -4,6 +4,7 @@
 #include "records/list_window.hpp"
 #include "records/lot_records.hpp"
 #include "records/own_food_records.hpp"
+#include "records/row_stream.hpp"
 #include "steps/production_run.hpp"
 
 #include <cstdint>
@@ -66,13 +67,14 @@ Result<std::vector<ProductionWarehouseItem>> get_production_warehouse(db::Pool& 
 
 // Every food with its unexpired usable stock, nearest expiry and allergens.
 Result<std::vector<AvailableIngredient>> get_available_ingredients(db::Pool& pool);
+Result<IngredientWindow> list_ingredient_window(db::Pool& pool, IngredientQuery const& query, ListWindow const& window);
 
 // Deletes the recipe with its components and allergen links, unless a
 // production was made from it; answers the confirmation naming it.
 Result<std::string> delete_recipe(db::Pool& pool, std::int64_t recipe_id);
 
 // Every batch with its output lot and food, newest first.
-Result<std::vector<ProductionBatch>> list_production_batches(db::Pool& pool);
+records::RowStream<ProductionBatch> list_production_batches(db::Pool& pool);
 // One window of the history, latest recorded first, with how many batches
 // match the search.
 Result<ProductionHistoryWindow> list_production_batch_window(db::Pool& pool, ProductionHistoryQuery const& query,

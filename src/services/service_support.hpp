@@ -1,7 +1,9 @@
 #pragma once
 
+#include "db/pool.hpp"
 #include "ground/errors.hpp"
 #include "ground/logging.hpp"
+#include "records/row_stream.hpp"
 
 #include <fmt/format.h>
 
@@ -32,6 +34,17 @@ std::vector<Record> records_of(std::vector<Row>&& rows, Project project)
     for (auto& row : rows)
         records.push_back(std::invoke(project, std::move(row)));
     return records;
+}
+
+// A whole list that `each` reads row by row on a pooled connection of its
+// own, taken when the list is read.
+template <class T>
+records::RowStream<T> pooled_rows(db::Pool& pool, Result<void> (*each)(db::Connection&, records::RowVisitor<T> const&))
+{
+    return { [&pool, each](records::RowVisitor<T> const& visit) -> Result<void> {
+        auto connection = TRY(pool.acquire());
+        return each(*connection, visit);
+    } };
 }
 
 } // namespace quorbel::service_support

@@ -3,6 +3,7 @@
 #include "db/row_reading.hpp"
 #include "repositories/lot_lineage_repository.hpp"
 #include "repositories/traceability_repository.hpp"
+#include "services/service_support.hpp"
 
 #include <algorithm>
 #include <unordered_map>
@@ -98,10 +99,9 @@ Result<std::vector<TraceLot>> get_supplier_lots(db::Pool& pool, std::int64_t sup
     return traceability_repository::get_supplier_lots(*connection, supplier_id);
 }
 
-Result<std::vector<TraceLot>> get_internal_lots(db::Pool& pool)
+records::RowStream<TraceLot> get_internal_lots(db::Pool& pool)
 {
-    auto connection = TRY(pool.acquire());
-    return traceability_repository::get_internal_lots(*connection);
+    return service_support::pooled_rows(pool, traceability_repository::for_each_internal_lot);
 }
 
 Result<std::vector<TraceLot>> find_supplier_lots(db::Pool& pool, std::int64_t supplier_id, ListWindow const& window)

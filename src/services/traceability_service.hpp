@@ -2,6 +2,7 @@
 
 #include "db/pool.hpp"
 #include "records/list_window.hpp"
+#include "records/row_stream.hpp"
 #include "records/traceability_records.hpp"
 
 #include <cstdint>
@@ -21,7 +22,7 @@ Result<std::vector<TraceNode>> trace_backward(db::Pool& pool, std::int64_t lot_i
 
 Result<std::vector<SupplierOption>> get_traceable_suppliers(db::Pool& pool);
 Result<std::vector<TraceLot>> get_supplier_lots(db::Pool& pool, std::int64_t supplier_id);
-Result<std::vector<TraceLot>> get_internal_lots(db::Pool& pool);
+records::RowStream<TraceLot> get_internal_lots(db::Pool& pool);
 // The two lot lists as suggestions while the user types (see
 // traceability_repository::find_internal_lots).
 Result<std::vector<TraceLot>> find_supplier_lots(db::Pool& pool, std::int64_t supplier_id, ListWindow const& window);

@@ -1,5 +1,7 @@
 #include "web/reply.hpp"
 
+#include <memory>
+
 namespace quorbel::web::reply {
 
 namespace {
@@ -26,11 +28,11 @@ TextResponse json(nlohmann::ordered_json const& value)
 
 TextResponse json_text(std::string body) { return with_body(http::status::ok, kJsonContentType, std::move(body)); }
 
-PiecewiseResponse json_pieces(PiecewiseBody::value_type next)
+PiecewiseResponse json_pieces(AnswerPieces::Make make)
 {
     PiecewiseResponse response { http::status::ok, 11 };
     response.set(http::field::content_type, kJsonContentType);
-    response.body() = std::move(next);
+    response.body() = std::make_shared<AnswerPieces>(std::move(make));
     return response;
 }
 

@@ -35,8 +35,10 @@ TextResponse json(nlohmann::ordered_json const& value);
 // 200 with JSON text already written.
 TextResponse json_text(std::string body);
 TextResponse empty(http::status status);
-// 200 with a JSON text made piece by piece by `next`.
-PiecewiseResponse json_pieces(PiecewiseBody::value_type next);
+// 200 with a JSON text that `make` writes in pieces (of about
+// PiecewiseBody::kPieceSize) while the first ones are sent (see
+// AnswerPieces).
+PiecewiseResponse json_pieces(AnswerPieces::Make make);
 
 } // namespace reply
 

@@ -276,6 +276,8 @@ private:
     asio::awaitable<bool> wait_for_next_request();
     asio::awaitable<bool> serve_request();
     asio::awaitable<bool> answer(Parser& parser);
+    asio::awaitable<web::Response> begin_making(std::shared_ptr<web::AnswerPieces> pieces, asio::thread_pool& lane,
+                                                web::Response response);
     asio::awaitable<BodyRead> read_body(Parser& parser, std::uint64_t body_limit);
     asio::awaitable<std::optional<web::Response>> drain_body(Parser& parser);
     asio::awaitable<void> refuse(web::TextResponse refusal);
@@ -481,6 +483,10 @@ asio::awaitable<bool> Connection::answer(Parser& parser)
         if (auto refusal = co_await drain_body(parser))
             response = std::move(*refusal);
     }
+    if (auto* made = std::get_if<web::PiecewiseResponse>(&response)) {
+        auto pieces = made->body();
+        response = co_await begin_making(std::move(pieces), lane, std::move(response));
+    }
     keep_alive = keep_alive && !m_unread_input && !m_registry->stopping();
     std::visit(
         [&](auto& message) {
@@ -506,6 +512,19 @@ asio::awaitable<bool> Connection::answer(Parser& parser)
         co_return false;
     m_answered_one = true;
     co_return keep_alive;
+}
+
+// A long answer is made on the lane while it is sent from here. Its status
+// waits for the first piece: a maker that fails before making any answers
+// the 500 of internal_error.
+asio::awaitable<web::Response> Connection::begin_making(std::shared_ptr<web::AnswerPieces> pieces,
+                                                        asio::thread_pool& lane, web::Response response)
+{
+    asio::post(lane, [pieces] { pieces->make(); });
+    co_await pieces->wait_for_piece();
+    if (auto failure = pieces->failed_before_any_piece())
+        co_return handlers::internal_error(std::move(*failure));
+    co_return response;
 }
 
 asio::awaitable<BodyRead> Connection::read_body(Parser& parser, std::uint64_t body_limit)
@@ -589,6 +608,8 @@ asio::awaitable<bool> Connection::write_message(http::response<Body>& message, b
     }
     auto armed = std::chrono::steady_clock::now();
     while (!serializer.is_done()) {
+        if constexpr (std::is_same_v<Body, web::PiecewiseBody>)
+            co_await message.body()->wait_for_piece();
         if (auto const now = std::chrono::steady_clock::now(); now - armed >= 1s) {
             beast::get_lowest_layer(m_stream).expires_after(kWriteTimeout);
             armed = now;

@@ -80,8 +80,10 @@ test('an expired ingredient cannot be picked and an incomplete recipe is not sav
   await page.check('#ingredientsBox');
   assert.equal(await ingredientRow('Sale').isVisible(), false);
   await page.fill('#ingredientsSearch', 'sa');
+  await page.locator('#ingredientsPager .window-count', { hasText: /^1 di 1$/ }).waitFor();
   assert.deepEqual(await tableRows(page, 'ingredientsTableBody'), [['Sale', '8003', 'kg', 'SCADUTO', '0,00', '']]);
   await page.fill('#ingredientsSearch', '');
+  await page.locator('#ingredientsPager .window-count', { hasText: /^3 di 3$/ }).waitFor();
   assert.equal(await page.inputValue('#recipeStorageMinTemp'), '');
 });
 
@@ -146,4 +148,36 @@ test('a recipe keeps its chosen allergens, its 0 °C and its price through editi
     "Ricetta 'Crema al latte' eliminata con successo.");
   await page.locator('#recipesTableBody tr').waitFor({ state: 'detached' });
   assert.equal(await sql(frame, 'SELECT count(*) FROM recipe'), '0');
+});
+
+test('the ingredients come a window at a time, searched in the back end, and an edited recipe keeps their allergens', async () => {
+  await sql(frame, `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60)
+    INSERT INTO foods (id, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by)
+    SELECT 100 + i, printf('5%03d', i), printf('Zeta %02d', i), 1, 1, 20, 'IT', 1 FROM n;
+    INSERT INTO food_allergens (food_id, allergen_id) VALUES (160, 3);
+    INSERT INTO recipe (id, identifier, name, gtin, default_unit_of_measure_id, created_by, updated_by)
+      VALUES (9, 'R9', 'Frittata', 'R9', 1, 1, 1);
+    INSERT INTO recipe_foods (recipe_id, food_id, food_quantity) VALUES (9, 160, 1);`);
+  const foods = await sql(frame, 'SELECT COUNT(*) FROM foods');
+  await page.evaluate(() => {
+    document.getElementById('page_title').textContent = '';
+    window.openPage('own-foods');
+  });
+  await waitForTitle('nuova-ricetta');
+  const count = (text) => page.locator('#ingredientsPager .window-count', { hasText: new RegExp(`^${text}$`) }).waitFor();
+  await count(`50 di ${foods}`);
+  assert.equal(await ingredientRow('Zeta 60').count(), 0);
+  await page.fill('#ingredientsSearch', 'zeta 6');
+  await count('1 di 1');
+  assert.deepEqual((await tableRows(page, 'ingredientsTableBody')).map((cells) => cells[0]), ['Zeta 60']);
+
+  await page.evaluate(() => {
+    document.getElementById('page_title').textContent = '';
+    window.openPage('own-foods', 'recipesList');
+  });
+  await waitForTitle('elenco-ricette');
+  await notice(page, () => page.locator('#recipesTableBody tr', { hasText: 'Frittata' }).locator('.fa-edit').click());
+  assert.equal(await page.textContent('#allergensSourceInfo'), 'Allergeni auto-rilevati dagli ingredienti: Uova');
+  await page.click('#compositionTableBody tr:nth-child(1) .fa-trash');
+  assert.equal(await page.textContent('#allergensSourceInfo'), 'Nessun allergene auto-rilevato dagli ingredienti.');
 });

@@ -279,5 +279,32 @@ TEST_F(AuditedWriteTest, ARemovalOfAMissingRecordIsNotFoundOrASuccessThatJournal
     EXPECT_EQ(journal(), "DELETE 1 by 1");
 }
 
+// A write aimed at no one record journals each record at the step that
+// writes it, in the order of the steps; a refusal after some steps keeps
+// neither their rows nor their audit rows.
+TEST_F(AuditedWriteTest, StepsJournalTheirRecordsInTheirOrderOrNothing)
+{
+    auto const steps = [&](bool refuse_at_the_end) {
+        return audited_write::journalled_steps(pool(), [&](db::Connection& transaction) -> Result<void> {
+            TRY(transaction.execute("DELETE FROM notes WHERE id = 1"));
+            TRY(kJournal.record(transaction, 1, audit_log_repository::kDelete));
+            TRY(transaction.execute("INSERT INTO notes (id, text) VALUES (3, 'added')"));
+            TRY(kJournal.record(transaction, 3, audit_log_repository::kInsert));
+            if (refuse_at_the_end)
+                return refused("no");
+            return {};
+        });
+    };
+    auto const refused_steps = steps(true);
+    ASSERT_FALSE(refused_steps);
+    EXPECT_EQ(refused_steps.error().kind(), AppError::Kind::Validation);
+    EXPECT_EQ(query_text("SELECT group_concat(id) FROM notes"), "1");
+    EXPECT_EQ(journal(), "");
+
+    ASSERT_TRUE(steps(false));
+    EXPECT_EQ(query_text("SELECT group_concat(id) FROM notes"), "3");
+    EXPECT_EQ(journal(), "DELETE 1 by 1, INSERT 3 by 1");
+}
+
 } // namespace
 } // namespace quorbel

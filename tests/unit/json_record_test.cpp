@@ -1,4 +1,5 @@
 #include "records/json_record.hpp"
+#include "records/row_stream.hpp"
 
 #include <gtest/gtest.h>
 
@@ -317,6 +318,51 @@ TEST(JsonRecordTest, RowsAreWrittenOneByOneAndGivenBack)
         }
         EXPECT_EQ(whole, document_text(to_json(listed)));
     }
+}
+
+// A list read row by row is written as its rows come, in pieces cut between
+// rows: together they are the list's whole text, each at least the piece
+// size but the last.
+TEST(JsonRecordTest, StreamedRowsAreHandedOnInPiecesCutBetweenRows)
+{
+    std::vector<Line> const rows{{"a \" \xc3", 1}, {"", -2}, {"caff\xc3\xa8", 3}};
+    for (std::size_t count = 0; count <= rows.size(); ++count) {
+        std::vector<Line> const listed(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(count));
+        auto const expected = document_text(to_json(listed));
+        for (std::size_t const piece_size : {std::size_t{1}, std::size_t{12}, std::numeric_limits<std::size_t>::max()}) {
+            std::vector<std::string> pieces;
+            ASSERT_TRUE(write_json_pieces(rows_of(listed), piece_size,
+                                          [&](std::string piece) { pieces.push_back(std::move(piece)); }));
+            std::string whole;
+            for (std::size_t index = 0; index < pieces.size(); ++index) {
+                if (index + 1 < pieces.size()) {
+                    EXPECT_GE(pieces[index].size(), piece_size) << count << " rows, piece " << index;
+                }
+                EXPECT_TRUE(pieces[index].ends_with('[') || pieces[index].ends_with('}') || pieces[index].ends_with(']'))
+                    << "cut inside a row: " << pieces[index];
+                whole += pieces[index];
+            }
+            EXPECT_EQ(whole, expected) << count << " rows in pieces of " << piece_size;
+        }
+        EXPECT_EQ(json_text(rows_of(listed)), expected);
+    }
+}
+
+// A stream that fails half-way hands on no closing piece: what was handed
+// on is never a whole list.
+TEST(JsonRecordTest, AStreamThatFailsLeavesTheListUnfinished)
+{
+    RowStream<Line> const failing{[](RowVisitor<Line> const& visit) -> Result<void> {
+        visit(Line{"a", 1});
+        visit(Line{"b", 2});
+        return std::unexpected(AppError::from_db_error({.description = "disk I/O error", .debug = "", .code = 10}));
+    }};
+    std::string handed;
+    auto const written = write_json_pieces(failing, 1, [&](std::string piece) { handed += piece; });
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().description(), "Database error");
+    EXPECT_EQ(handed, R"([{"item":"a","quantity":1})");
+    EXPECT_FALSE(json_text(failing));
 }
 
 TEST(ParseJsonTextTest, RefusesAnyDuplicateKey)

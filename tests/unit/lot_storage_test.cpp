@@ -1,5 +1,6 @@
 #include "db/migrations.hpp"
 #include "repositories/lot_storage_repository.hpp"
+#include "services/lot_service.hpp"
 #include "support/lan_route_test.hpp"
 
 #include <fmt/format.h>
@@ -340,6 +341,46 @@ TEST_F(LotStorageTest, PlacementTotalsFollowEveryChangeOfPlacementsAndDeliveries
         EXPECT_EQ(placement_totals(), recomputed_placement_totals()) << step.label;
         EXPECT_EQ(lot_groups(), recomputed_lot_groups()) << step.label;
     }
+}
+
+// The whole list, longer than one piece of the LAN's answer, reaches both
+// doors as the text its rows' document dumps: written while the rows are
+// read. A statement that cannot run is a 500, not a cut connection.
+TEST_F(LotStorageTest, TheWholeListIsWrittenWhileItsRowsAreRead)
+{
+    std::string name = "Farina \" \\ \n caff\xc3\xa8 \x01 \xe2\x82\xac ";
+    while (name.size() < 2000)
+        name += name;
+    execute_sql(fmt::format(
+        "UPDATE foods SET name = '{}' WHERE id = 100;"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+        "INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, "
+        "status_id, created_by) SELECT 1000 + i, 'g' || i, 100, 'G-' || i, 100, 'incoming', '2031-01-01', 100, 1, 1 "
+        "FROM n;"
+        "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, origin_id, "
+        "origin_kind, created_by, updated_at, updated_by) SELECT id, 'incoming', id / 7.0, 100, '2029-02-01', 9, "
+        "'delivery_document', 1, '', 1 FROM lots WHERE id >= 1000",
+        name));
+    std::vector<LotStorageOverview> rows;
+    ASSERT_TRUE(lot_service::list_lots_to_allocate(pool()).each([&](auto const& row) { rows.push_back(row); }));
+    ASSERT_EQ(rows.size(), 303U);
+    auto const expected = records::to_json(rows).dump(-1, ' ', false, Json::error_handler_t::replace);
+    ASSERT_GT(expected.size(), 2 * web::PiecewiseBody::kPieceSize);
+
+    auto const answer = raw_call("get_lot_storage");
+    ASSERT_TRUE(answer);
+    auto const* ready = std::get_if<app::JsonText>(&*answer);
+    ASSERT_TRUE(ready) << "answered a document";
+    EXPECT_EQ(ready->text(), expected);
+    testing::HttpsClient client(m_port);
+    auto const reply = client.get("/api/lot-storage", m_token);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->header(testing::http::field::transfer_encoding), "chunked");
+    EXPECT_EQ(reply->body, expected);
+
+    execute_sql("ALTER TABLE storage_unit_type RENAME TO storage_unit_type_gone");
+    EXPECT_EQ(refused("get_lot_storage"), Json("Si è verificato un errore di lettura nella base di dati"));
+    expect_replies({ { Verb::get, "/api/lot-storage", std::nullopt, 500, "Database error" } });
 }
 
 // The storage list pages through lot groups kept beside the lots: each edit

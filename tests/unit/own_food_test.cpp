@@ -495,6 +495,43 @@ TEST_F(ProductionTest, RequirementsAndIngredientsCountOnlyUsableStock)
     EXPECT_EQ(refused("get_available_ingredients"), Json("Si è verificato un errore di lettura nella base di dati"));
 }
 
+// A window reads the stock of its own foods only, yet each row is the whole
+// list's row.
+TEST_F(ProductionTest, AnIngredientWindowListsTheMatchingFoodsByNameWithTheirCount)
+{
+    auto const yesterday = query_text("SELECT date('now', 'localtime', '-1 day')");
+    add_lot(1, "F-1", "2030-01-01", 2);
+    add_lot(2, "M-OLD", yesterday, 4);
+    add_lot(3, "U-1", "", 6);
+    using Names = std::vector<std::string>;
+    struct Case {
+        Json arguments;
+        Names names;
+        std::int64_t total;
+    };
+    Case const cases[] = {
+        { { { "limit", 2 } }, { "Farina", "Latte" }, 3 },
+        { { { "limit", 2 }, { "offset", 2 } }, { "Uova" }, 3 },
+        { { { "limit", 10 }, { "search", "LATTE" } }, { "Latte" }, 1 },
+        { { { "limit", 10 }, { "search", "800001" } }, { "Farina" }, 1 },
+        { { { "limit", 1 }, { "search", "8000" } }, { "Farina" }, 3 },
+        { { { "limit", 10 }, { "search", "%" } }, {}, 0 },
+        { { { "limit", 10 }, { "foodId", 3 } }, { "Uova" }, 1 },
+        { { { "limit", 10 }, { "foodId", 3 }, { "search", "latte" } }, {}, 0 },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.arguments.dump());
+        auto const answer = ok("get_available_ingredients", c.arguments);
+        Names names;
+        for (auto const& row : answer["rows"])
+            names.push_back(row["food_name"].get<std::string>());
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(answer["total"], Json(c.total));
+    }
+    EXPECT_EQ(ok("get_available_ingredients", { { "limit", 10 } })["rows"], ok("get_available_ingredients"));
+    EXPECT_EQ(ok("get_available_ingredients", { { "limit", 1 }, { "foodId", 2 } })["rows"][0]["is_expired"], true);
+}
+
 // A movement of `lot` written straight into the ledger, for the origins that
 // other domains write.
 std::string movement_sql(std::int64_t lot, std::string const& type, double quantity, std::string const& date,

@@ -439,6 +439,23 @@ TEST_F(ReceivingTest, DeliveriesComeInWindowsSearchedAndFilteredInTheDatabase)
     for (auto const* number : { "D1", "D2", "D3", "D4" })
         ok_receive(delivery({ line(stored_food(), std::string("L-") + number, 2, 2) }, number));
     ok_receive(delivery({ line(stored_food(), "PCT%_\\1", 3, 1, "partially_accepted", issue(m_issue_type)) }, "D5"));
+    // Received last, but never listed nor counted: a delivery without a
+    // control, and one whose only line was refused whole (no lot).
+    execute_sql("INSERT INTO delivery_documents (id, document_number, document_date, sender_id, received_date) "
+                "SELECT 900, 'NO-CONTROL', document_date, sender_id, '2099-01-01' FROM delivery_documents "
+                "WHERE document_number = 'D1';"
+                "INSERT INTO delivery_document_items (delivery_document_id, lot_id, quantity, unit_of_measure_id) "
+                "SELECT 900, lot_id, 1, unit_of_measure_id FROM delivery_document_items WHERE delivery_document_id = "
+                "(SELECT id FROM delivery_documents WHERE document_number = 'D1');"
+                "INSERT INTO delivery_documents (id, document_number, document_date, sender_id, received_date) "
+                "SELECT 901, 'REFUSED-WHOLE', document_date, sender_id, '2099-01-02' FROM delivery_documents "
+                "WHERE document_number = 'D1';"
+                "INSERT INTO delivery_document_items (delivery_document_id, lot_id, quantity, unit_of_measure_id) "
+                "SELECT 901, NULL, 1, unit_of_measure_id FROM delivery_document_items WHERE delivery_document_id = "
+                "(SELECT id FROM delivery_documents WHERE document_number = 'D1');"
+                "INSERT INTO delivery_controls (delivery_document_id, protocol_number, inspector_user_id, inspection_date) "
+                "SELECT 901, protocol_number, inspector_user_id, inspection_date FROM delivery_controls "
+                "WHERE delivery_document_id = (SELECT id FROM delivery_documents WHERE document_number = 'D1')");
     auto const numbers = [](Json const& answer) {
         std::vector<std::string> listed;
         for (auto const& delivery : answer["rows"])
@@ -470,6 +487,9 @@ TEST_F(ReceivingTest, DeliveriesComeInWindowsSearchedAndFilteredInTheDatabase)
         { { { "dateFrom", "2025-01-11" }, { "dateTo", "2025-01-11" }, { "inStock", true } },
           { "D5", "D4", "D3", "D2", "D1" } },
         { { { "dateFrom", "2025-01-12" } }, {} },
+        { { { "compliance", "any" }, { "inStock", false } }, { "D5", "D4", "D3", "D2", "D1" } },
+        { { { "compliance", "compliant" } }, { "D4", "D3", "D2", "D1" } },
+        { { { "inStock", true } }, { "D5", "D4", "D3", "D2", "D1" } },
     };
     for (auto const& [arguments, expected] : cases) {
         auto windowed = arguments;

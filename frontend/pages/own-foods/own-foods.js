@@ -13,7 +13,7 @@ import { editControl, loadQcData, qcFormTab } from "./qc-form.js";
 import { onEditControl, qcListTab } from "./qc-list.js";
 import { setAllergenSuggestions } from "./recipe-allergens.js";
 import {
-  recipeFormTab, resetRecipeForm, setAvailableIngredients, setProcessLookups, setUnits,
+  recipeFormTab, reloadIngredients, resetRecipeForm, setProcessLookups, setUnits,
 } from "./recipe-form.js";
 import { recipeListTab, setRecipeList } from "./recipe-list.js";
 
@@ -67,12 +67,11 @@ async function loadSystemData() {
 // Everything a recipe save, a production or a deletion changes.
 async function loadAllData() {
   try {
-    const [recipes, ingredients] = await Promise.all([invoke("get_recipes"), invoke("get_available_ingredients")]);
+    const recipes = await invoke("get_recipes");
     setRecipes(recipes);
     setRecipeList(recipes);
-    setAvailableIngredients(ingredients);
   } catch (error) {
     message.loadMessage(window.t("ownfood-load-data-error"), message.bkRed);
   }
-  await Promise.all([loadHistory(), loadWarehouse()]);
+  await Promise.all([reloadIngredients(), loadHistory(), loadWarehouse()]);
 }

@@ -1,8 +1,10 @@
 // The recipe form: name, unit, storage data, the composition picked from the
-// available ingredients, the allergens and the process parameters of the
-// owner's business. It writes a new recipe or saves an edited one.
+// available ingredients (read in windows with the search in the back end),
+// the allergens and the process parameters of the owner's business. It
+// writes a new recipe or saves an edited one.
 import { el } from "../../scripts/dom.js";
 import { errorText, invoke } from "../../scripts/bridge.js";
+import { WindowedList } from "../../scripts/windowed-list.js";
 import { message } from "../../scripts/message.js";
 import { iconCell, iconMarkCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { fillPickList } from "../../scripts/pick-lists.js";
@@ -19,7 +21,10 @@ const PROCESS_SELECTS = ["ppTipoCottura", "ppCategoriaMenu", "ppTecnicaCottura"]
 const TEXT_FIELDS = ["recipeName", "recipeShelfLife", "recipeDescription", "selectedIngredientName",
   "selectedIngredientQt"];
 
-let ingredients = [];
+// The ingredients of the windows read so far and of the edited recipe's
+// composition, by food id: their allergens make the composition's chips.
+const knownIngredients = new Map();
+let ingredientWindow = null;
 let composition = [];
 let selected = null;
 let editRecipeId = 0;
@@ -32,7 +37,6 @@ export const recipeFormTab = {
   focus: "recipeName",
   wire(reload) {
     onSaved = reload;
-    el("ingredientsSearch").addEventListener("input", drawIngredients);
     el("ingredientsBox").addEventListener("change", toggleExpiredRows);
     el("addIngredientBtn").addEventListener("click", addIngredient);
     el("selectedIngredientQt").addEventListener("keydown", (event) => {
@@ -61,9 +65,26 @@ export function setProcessLookups(lookups) {
   fill("ppTecnicaCottura", lookups.cooking_techniques);
 }
 
-export function setAvailableIngredients(list) {
-  ingredients = list;
-  drawIngredients();
+function learnIngredients(rows) {
+  for (const ingredient of rows) knownIngredients.set(ingredient.food_id, ingredient);
+}
+
+function ingredients() {
+  ingredientWindow ??= new WindowedList({
+    command: "get_available_ingredients",
+    container: el("ingredientsTableBody"),
+    footer: el("ingredientsPager"),
+    searchInput: el("ingredientsSearch"),
+    blockOf: (ingredient) => [ingredientRow(ingredient)],
+    emptyBlock: () => [],
+    onAnswer: (answer) => learnIngredients(answer?.rows ?? []),
+  });
+  return ingredientWindow;
+}
+
+// The rows in view, read again (after a save changes the stock).
+export function reloadIngredients() {
+  return ingredients().refresh();
 }
 
 function ingredientRow(ingredient) {
@@ -91,14 +112,6 @@ function ingredientRow(ingredient) {
     row.click();
   });
   return row;
-}
-
-// Filtering shows every matching row, expired ones too, whatever the box says.
-function drawIngredients() {
-  const search = el("ingredientsSearch").value.trim().toLowerCase();
-  el("ingredientsTableBody").replaceChildren(...ingredients
-    .filter((ingredient) => !search || `${ingredient.food_name}\n${ingredient.gtin}`.toLowerCase().includes(search))
-    .map(ingredientRow));
 }
 
 function toggleExpiredRows() {
@@ -168,7 +181,7 @@ function compositionRow(entry) {
 
 function compositionChanged() {
   el("compositionTableBody").replaceChildren(...composition.map(compositionRow));
-  rebuildAllergenChips(composition, ingredients);
+  rebuildAllergenChips(composition, [...knownIngredients.values()]);
 }
 
 function wholeAbove0(value) {
@@ -259,7 +272,21 @@ function fillProcessParams(params) {
   for (const [id, value] of Object.entries(choices)) if (value) el(id).value = String(value);
 }
 
-export function editRecipe(recipe) {
+// The ingredients of a composition that no window has brought yet.
+async function learnComposition(entries) {
+  const missing = entries.filter((entry) => !knownIngredients.has(entry.food_id));
+  const answers = await Promise.all(missing.map((entry) =>
+    invoke("get_available_ingredients", { foodId: entry.food_id, limit: 1 })));
+  for (const answer of answers) learnIngredients(answer?.rows ?? []);
+}
+
+export async function editRecipe(recipe) {
+  try {
+    await learnComposition(recipe.components);
+  } catch (error) {
+    message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkRed);
+    return;
+  }
   editRecipeId = recipe.id;
   editedSalePrice = recipe.sale_price ?? null;
   el("recipeName").value = recipe.name;

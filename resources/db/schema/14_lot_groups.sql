@@ -23,13 +23,12 @@ CREATE TABLE IF NOT EXISTS lot_groups (
     PRIMARY KEY (food_id, supplier_id, number)
 ) WITHOUT ROWID;
 
--- The listed groups (what their lots received is not 0), newest first. The
--- entries carry the key and the filtered columns, so a window and its count
--- read the index alone: without them SQLite looks up every row to test the
--- filter again.
+-- The listed groups (what their lots received is not 0), and the groups
+-- with a lot awaiting storage, newest first. The entries carry the key and
+-- the filtered columns, so a window and its count read the index alone:
+-- without them SQLite looks up every row to test the filter again.
 CREATE INDEX IF NOT EXISTS idx_lot_groups_listed ON lot_groups(newest, received) WHERE received <> 0;
-CREATE INDEX IF NOT EXISTS idx_lot_groups_awaiting ON lot_groups(newest, received, short_lots)
-    WHERE received <> 0 AND short_lots > 0;
+CREATE INDEX IF NOT EXISTS idx_lot_groups_awaiting ON lot_groups(newest, received, short_lots) WHERE short_lots > 0;
 
 -- The tolerance is the program's placement tolerance.
 CREATE VIEW IF NOT EXISTS lot_groups_by_rows AS
