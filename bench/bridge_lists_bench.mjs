@@ -24,6 +24,15 @@ const cases = [
   ['get_production_history', { limit: 50 }],
   ['get_lot_storage', { limit: 50, awaiting: true }],
   ['get_qcs', { limit: 50 }],
+  ['get_foods', { limit: 50 }],
+  ['get_foods', { limit: 50, offset: 2000, exceptProducerId: 1 }],
+  ['get_foods', { limit: 50, search: 'Latte' }],
+  ['get_warehouse_situation', { limit: 50 }],
+  ['get_warehouse_situation', { limit: 50, offset: 2000 }],
+  ['get_warehouse_situation', { limit: 50, search: 'Latte' }],
+  ['get_available_ingredients', { limit: 50 }],
+  ['get_available_ingredients', { limit: 50, offset: 2900 }],
+  ['get_available_ingredients', { limit: 50, search: 'Latte' }],
 ];
 
 async function memoryMib(pid, field) {
