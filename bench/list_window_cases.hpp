@@ -34,6 +34,12 @@ inline std::vector<WindowCase> window_cases()
         { "deliveries-search", "get_deliveries",
           Json { { "limit", 50 }, { "inStock", true }, { "search", "DDT-1235/2022" } },
           "/api/deliveries?limit=50&inStock=true&search=DDT-1235%2F2022" },
+        // Texts on most deliveries (a supplier's word), and on most of the
+        // latest but fewer of all (a year).
+        { "deliveries-search-broad", "get_deliveries", Json { { "limit", 50 }, { "search", "Fornitore" } },
+          "/api/deliveries?limit=50&search=Fornitore" },
+        { "deliveries-search-year", "get_deliveries", Json { { "limit", 50 }, { "search", "2026" } },
+          "/api/deliveries?limit=50&search=2026" },
         { "controls-filtered", "get_deliveries",
           Json { { "limit", 50 }, { "compliance", "not_compliant" }, { "dateFrom", "2024-01-01" },
                  { "dateTo", "2024-12-31" } },

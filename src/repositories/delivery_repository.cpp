@@ -130,17 +130,28 @@ std::string delivery_window_sql(std::string const& matching, std::string_view co
         + "FROM window_deliveries w JOIN delivery_documents dd ON dd.id = w.id " + kDeliveryJoins + kDeliveryOrder;
 }
 
-// The window of the deliveries that a search or a date range picks: they are
-// few, found through their candidates, and the window and the count come
-// from one match.
-std::string narrowed_delivery_window_sql(bool search, bool dates)
+std::string narrowing_candidates(bool search, bool dates)
 {
     std::string candidates;
     if (search)
         candidates += std::string("AND ") + kDeliverySearchCandidates;
     if (dates)
         candidates += std::string("AND ") + kDeliveryDateCandidates;
-    return delivery_window_sql(matching_deliveries_sql(candidates), ", COUNT(*) OVER () AS matching_rows");
+    return candidates;
+}
+
+// The window of the deliveries that a search or a date range picks: they are
+// few, found through their candidates, and the window and the count come
+// from one match.
+std::string narrowed_delivery_window_sql(bool search, bool dates)
+{
+    return delivery_window_sql(matching_deliveries_sql(narrowing_candidates(search, dates)),
+                               ", COUNT(*) OVER () AS matching_rows");
+}
+
+std::string narrowed_delivery_count_sql(bool dates)
+{
+    return "SELECT COUNT(*) AS total " + matching_deliveries_sql(narrowing_candidates(true, dates));
 }
 
 std::string const kDeliveryWindowRows = delivery_window_sql(matching_deliveries_sql());
@@ -165,6 +176,24 @@ bool narrows_by_outcome_or_stock(DeliveryListQuery const& query)
     return query.compliance == "compliant" || query.compliance == "not_compliant" || query.inStock.value_or(false);
 }
 
+// Whether the search and filters match at least `percent` % of the
+// deliveries `sample` (a query of their ids) names.
+std::string matching_share_sql(std::string_view sample, int percent)
+{
+    return "SELECT (SELECT COUNT(*) " + matching_deliveries_sql("AND dd.id IN (" + std::string(sample) + ") ")
+        + ") * 100 >= (SELECT COUNT(*) FROM (" + std::string(sample) + ")) * " + std::to_string(percent);
+}
+
+// A search that matches many of the latest deliveries finds its window by
+// testing them latest first, as a list without search does. Most of the
+// deliveries matching it are then counted one by one, each soon matched;
+// fewer through their candidates. Whether they are most is judged on 200
+// deliveries spread over all.
+std::string const kOftenAmongLatest = matching_share_sql(
+    "SELECT id FROM delivery_documents ORDER BY received_date DESC, id DESC LIMIT 200", 25);
+std::string const kMostAmongAll = matching_share_sql(
+    "SELECT id FROM delivery_documents WHERE id % max(1, (SELECT max(id) FROM delivery_documents) / 200) = 0", 75);
+
 // Binds the search and filters in the order matching_deliveries_sql numbers them.
 template <class Run>
 auto with_delivery_filters(DeliveryListQuery const& query, ListWindow const& window, Run run)
@@ -186,6 +215,8 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
         { "", narrowed_delivery_window_sql(false, true) },
         { narrowed_delivery_window_sql(true, false), narrowed_delivery_window_sql(true, true) },
     };
+    static std::string const narrowed_count[2] = { narrowed_delivery_count_sql(false),
+                                                   narrowed_delivery_count_sql(true) };
     auto const search = !window.search.empty();
     auto const dates = query.dateFrom.has_value() || query.dateTo.has_value();
     return with_delivery_filters(query, window, [&](auto const&... filters) -> Result<DeliveryWindowRows> {
@@ -195,10 +226,14 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
                                                           window.limit, window.offset));
             return DeliveryWindowRows { .rows = std::move(rows), .total = TRY(db::count_rows(connection, kEveryDeliveryCount)) };
         }
-        if (!search && !dates) {
+        auto const often = search && TRY(db::count_rows(connection, kOftenAmongLatest, filters...)) != 0;
+        if (often || (!search && !dates)) {
             auto rows = TRY(connection.query<DeliveryRow>(kDeliveryWindowRows, db::read<DeliveryRow>, filters...,
                                                           window.limit, window.offset));
-            return DeliveryWindowRows { .rows = std::move(rows), .total = TRY(count()) };
+            if (!often || TRY(db::count_rows(connection, kMostAmongAll, filters...)) != 0)
+                return DeliveryWindowRows { .rows = std::move(rows), .total = TRY(count()) };
+            return DeliveryWindowRows { .rows = std::move(rows),
+                                        .total = TRY(db::count_rows(connection, narrowed_count[dates], filters...)) };
         }
         DeliveryWindowRows answer;
         answer.total = TRY(db::for_each_counted_row(
