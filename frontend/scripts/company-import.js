@@ -73,7 +73,7 @@ export async function startImport(kind, options) {
     const path = await window.shell.dialog.open({
       filters: [{ name: format.name, extensions: [kind] }],
       multiple: false,
-      title: `Seleziona file ${format.name}`,
+      title: window.t("choose-import-file", { format: format.name }),
     });
     if (!path) return;
     parsed = format.parse(await readImportFile(path));

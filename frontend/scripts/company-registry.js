@@ -79,7 +79,7 @@ export class CompanyRegistry {
     element("importCsvButton").addEventListener("click", () => this.importFile("csv"));
     element(ids.search).addEventListener("input", () => filterTable(ids.search, ids.body));
     element(ids.body).addEventListener("click", (event) => this.onTableClick(event));
-    element("printButton").addEventListener("click", () => printPage({ footer: this.page.printFooter }));
+    element("printButton").addEventListener("click", () => printPage({ footer: window.t(this.page.printFooterKey) }));
     element("json_export_btn").addEventListener("click", () => this.exportJson());
     element("csv_export_btn").addEventListener("click", () => this.exportCsv());
     this.field("postal_code").addEventListener("keypress", (event) => {

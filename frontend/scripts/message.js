@@ -47,7 +47,10 @@ function createMessage() {
         gap: "10px",
         alignItems: "center",
         zIndex: "20",
-        background: bkColor,
+        // The notice colours are see-through; laid over the page's own
+        // background they keep their hue, and what the notice covers (the
+        // tabs, a table) does not show through its text.
+        backgroundImage: `linear-gradient(${bkColor}, ${bkColor})`,
         color: bkColor === this.bkRed ? this.redColor : "white",
         padding: "20px",
         opacity: "1",

@@ -6,6 +6,11 @@ export function textOrEmpty(value) {
   return value === null || value === undefined ? "" : String(value);
 }
 
+// A flag as a table shows it: yes or no in the desktop language.
+export function yesNoText(flag) {
+  return window.t(flag ? "yes" : "no");
+}
+
 export function textCell(text, className) {
   const cell = document.createElement("td");
   if (className) cell.className = className;

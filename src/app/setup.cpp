@@ -64,9 +64,19 @@ void spawn_lan_autostart(Application& application)
 
 std::expected<void, std::string> setup(Application& application, db::PoolSettings pool_settings)
 {
+    if (auto begun = begin_setup(application); !begun)
+        return begun;
+    return finish_setup(application, pool_settings);
+}
+
+std::expected<void, std::string> begin_setup(Application& application)
+{
     logging::info(kLibTarget, "STARTING... ------------------- ...STARTING");
-    if (auto titled = application.shell().set_window_title("main", main_window_title()); !titled)
-        return titled;
+    return application.shell().set_window_title("main", main_window_title());
+}
+
+std::expected<void, std::string> finish_setup(Application& application, db::PoolSettings pool_settings)
+{
     auto state = init_db(application.shell(), pool_settings);
     if (!state)
         return std::unexpected(state.error());

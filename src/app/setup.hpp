@@ -16,6 +16,12 @@ inline constexpr std::string_view kLibTarget = "quorbel_lib";
 // settles the desktop language. Any error ends the start-up.
 std::expected<void, std::string> setup(Application& application, db::PoolSettings pool_settings = {});
 
+// The two halves of `setup`. The first touches the window and runs on its
+// thread; the second blocks for as long as the database takes to open and
+// migrate (seconds on a large file) and may run on any thread.
+std::expected<void, std::string> begin_setup(Application& application);
+std::expected<void, std::string> finish_setup(Application& application, db::PoolSettings pool_settings = {});
+
 // The value of `lan_server_autostart`, or empty when missing or unreadable.
 std::string read_lan_autostart(db::Pool& pool);
 

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 namespace quorbel::gtk {
 
@@ -323,8 +324,21 @@ gboolean DesktopShell::on_script_message(WebKitUserContentManager*, JSCValue* me
         return TRUE;
     }
     auto arguments = request.contains("args") ? request["args"] : nlohmann::ordered_json::object();
-    window->shell->m_bridge->handle(window->label, request["name"].get<std::string>(), std::move(arguments), settle);
+    auto& shell = *window->shell;
+    auto call = [&shell, label = window->label, name = request["name"].get<std::string>(), arguments = std::move(arguments),
+                 settle = std::move(settle)]() mutable { shell.m_bridge->handle(label, name, std::move(arguments), std::move(settle)); };
+    if (shell.m_serving)
+        call();
+    else
+        shell.m_held_calls.push_back(std::move(call));
     return TRUE;
+}
+
+void DesktopShell::serve_calls()
+{
+    m_serving = true;
+    for (auto& call : std::exchange(m_held_calls, {}))
+        call();
 }
 
 void DesktopShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer data)

@@ -11,9 +11,11 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quorbel::gtk {
 
@@ -34,6 +36,9 @@ public:
     // After a failed start: no window of a program that cannot serve stays on
     // screen, and none closing ends the loop before the user has read why.
     void hide_windows();
+    // The program is ready: the calls the pages made while it was starting
+    // are served in their order, and every later one at once.
+    void serve_calls();
 
     int exit_code() const { return m_exit_code; }
     bool restart_requested() const { return m_restart; }
@@ -106,6 +111,8 @@ private:
     WebKitWebContext* m_context { nullptr };
     WebKitSettings* m_settings { nullptr };
     std::map<std::string, std::unique_ptr<Window>, std::less<>> m_windows;
+    std::vector<std::function<void()>> m_held_calls;
+    bool m_serving { false };
     int m_exit_code { 0 };
     bool m_restart { false };
 };

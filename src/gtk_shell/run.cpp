@@ -8,6 +8,7 @@
 #include "ground/logging.hpp"
 #include "gtk_shell/desktop_shell.hpp"
 #include "gtk_shell/dialogs.hpp"
+#include "gtk_shell/main_thread.hpp"
 #include "shell/platform.hpp"
 
 #include <glib-unix.h>
@@ -17,6 +18,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace quorbel::gtk {
@@ -49,6 +51,7 @@ constexpr int kStartFailedExitCode = 1;
 struct Started {
     DesktopShell* shell;
     app::Application* application;
+    std::thread preparing {};
     bool failed { false };
 };
 
@@ -66,16 +69,35 @@ void report_start_failure(std::string const& detail, std::string const& reason)
     show_message(nullptr, dialog, [](bool) { gtk_main_quit(); });
 }
 
+void fail_setup(Started& started, std::string const& error)
+{
+    started.failed = true;
+    started.shell->hide_windows();
+    report_start_failure("Failed to setup app: " + error, error);
+}
+
 // The loop is ready: the windows of the configuration first, then setup.
+// Opening the database may take seconds (a migration of a large file): it
+// runs beside the loop, so that the window shows at once and keeps drawing
+// its waiting page; the pages' calls are held until the program can serve
+// them.
 gboolean on_loop_ready(gpointer data)
 {
     auto& started = *static_cast<Started*>(data);
     started.shell->create_start_windows();
-    if (auto const ready = app::setup(*started.application); !ready) {
-        started.failed = true;
-        started.shell->hide_windows();
-        report_start_failure("Failed to setup app: " + ready.error(), ready.error());
+    if (auto const begun = app::begin_setup(*started.application); !begun) {
+        fail_setup(started, begun.error());
+        return G_SOURCE_REMOVE;
     }
+    started.preparing = std::thread([&started] {
+        auto const ready = app::finish_setup(*started.application);
+        run_on_main([&started, ready] {
+            if (ready)
+                started.shell->serve_calls();
+            else
+                fail_setup(started, ready.error());
+        });
+    });
     return G_SOURCE_REMOVE;
 }
 
@@ -138,6 +160,10 @@ int run(int argc, char** argv)
     Started started { &shell, &application };
     g_idle_add(&on_loop_ready, &started);
     gtk_main();
+    // Closed while the database was being prepared: the preparation ends
+    // first, so that the pool it makes is closed as usual.
+    if (started.preparing.joinable())
+        started.preparing.join();
 
     if (started.failed)
         return kStartFailedExitCode;

@@ -18,7 +18,7 @@ test('a wrong password is refused in red, counted, and the frame stays closed', 
   const before = (await ownerRow()).failed_login_attempts;
   await logIn(page, ownerNick, 'not-the-password');
   assert.equal(await messageText(page), 'Invalid credentials');
-  assert.equal(await page.locator('#message').evaluate((area) => area.style.background), 'rgb(160, 0, 10)');
+  assert.equal(await page.locator('#message').evaluate((area) => area.style.backgroundImage), 'linear-gradient(rgb(160, 0, 10), rgb(160, 0, 10))');
   assert.equal(await page.locator('#navbar').evaluate((nav) => getComputedStyle(nav).display), 'none');
   assert.equal(await page.inputValue('#login_user_password'), 'not-the-password');
   assert.equal((await ownerRow()).failed_login_attempts, before + 1);
@@ -69,5 +69,6 @@ test('the owner without an owner company lands on the first-run form', async () 
   assert.deepEqual(visibleTabs, [texts['dati-aziendali']]);
   assert.equal(await page.locator('#companyData').isVisible(), true);
   assert.equal(await page.locator('#navbar').evaluate((nav) => getComputedStyle(nav).display), 'none');
-  assert.equal(await page.locator('#message').evaluate((area) => area.style.background), 'rgba(0, 90, 0, 0.6)');
+  assert.equal(await page.locator('#message').evaluate((area) => area.style.backgroundImage),
+    'linear-gradient(rgba(0, 90, 0, 0.6), rgba(0, 90, 0, 0.6))');
 });

@@ -68,7 +68,7 @@ test('a supplier lot is traced to every product made from it and its customers',
   await page.click('#traceButton');
   await page.locator('#forwardTable tbody tr').first().waitFor();
 
-  assert.equal(await page.textContent('#forwardTitle'), 'ALIMENTI CREATI E VENDUTI UTILIZZANDO ILLOTTO F-01 DI Molino Rossi');
+  assert.equal(await page.textContent('#forwardTitle'), 'ALIMENTI CREATI E VENDUTI UTILIZZANDO IL LOTTO F-01 DI Molino Rossi');
   assert.deepEqual(await tableRows(page, 'forwardTable tbody'), [
     ['', '0', 'F-01 ★', 'Farina', 'Molino Rossi', '', '01/09/2026', 'ATTIVO'],
     ['', '1', 'L1', 'Pane', 'Molino Rossi', '01/03/2026', '03/03/2026', 'ATTIVO'],

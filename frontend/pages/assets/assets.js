@@ -15,8 +15,6 @@ import { loadUsers } from "./shared-choices.js";
 import { storageTypesTab } from "./storage-types.js";
 import { storageUnitsTab } from "./storage-units.js";
 
-const PAGE_TITLE = "REPARTI, ATTREZZATURE E CONSERVAZIONE";
-
 // Each tab module: its `section` (the tab's data-divToShow), the field that
 // takes the focus when it opens, `wire()` once a visit, `load()` of its list,
 // and optionally `onOpen()`.
@@ -35,7 +33,7 @@ export async function init() {
   state.logged_user = await invoke("get_logged_user");
   wireControls();
   for (const stage of LOAD_STAGES) await Promise.all(stage.map((load) => load()));
-  document.getElementById("page_title").textContent = PAGE_TITLE;
+  document.getElementById("page_title").textContent = document.getElementById("page_title_hidden").textContent;
 }
 
 function wireControls() {

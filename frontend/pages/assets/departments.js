@@ -1,7 +1,7 @@
 // The departments tab of the assets page.
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
-import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { textCell, textOrEmpty, yesNoText } from "../../scripts/table-cells.js";
 import { ADD, byId, clearFields, deleteWith, fillOptions, fillTable, isActive, optionalText, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
 
 async function loadDepartments() {
@@ -10,7 +10,7 @@ async function loadDepartments() {
     textCell(row.code),
     textCell(row.name),
     textCell(row.description),
-    textCell(isActive(row) ? "Sì" : "No", "centered"),
+    textCell(yesNoText(isActive(row)), "centered"),
   ], deleteDepartment, editDepartment);
   const active = state.departments.filter(isActive).map((row) => [row.id, row.name]);
   fillOptions(el("equipmentDepartment"), active, "—");

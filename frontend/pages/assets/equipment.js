@@ -1,7 +1,7 @@
 // The equipment tab of the assets page.
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
-import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { textCell, textOrEmpty, yesNoText } from "../../scripts/table-cells.js";
 import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, isActive, labelOf, optionalId, optionalNumber, optionalText, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
 
 const EQUIPMENT_TYPES = [
@@ -27,7 +27,7 @@ async function loadEquipment() {
     textCell(row.model),
     textCell(row.serial_number),
     textCell(row.location),
-    textCell(isActive(row) ? "Sì" : "No", "centered"),
+    textCell(yesNoText(isActive(row)), "centered"),
   ], deleteEquipment, editEquipment);
 }
 

@@ -1,7 +1,7 @@
 // The maintenance-plans tab of the assets page: the recurring maintenance.
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
-import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { textCell, textOrEmpty, yesNoText } from "../../scripts/table-cells.js";
 import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, isActive, labelOf, optionalId, optionalText, saveWith, setAddMode, setEditMode, state } from "./asset-forms.js";
 import { hasTarget, MAINTENANCE_TYPES, resetTargetFields } from "./maintenance-targets.js";
 import { rebuildTargets, showTarget, targetIds, targetReference } from "./shared-choices.js";
@@ -14,7 +14,7 @@ async function loadMaintenancePlans() {
     textCell(row.interval_days),
     textCell(row.responsible_name),
     textCell(row.notes),
-    textCell(isActive(row) ? "Sì" : "No", "centered"),
+    textCell(yesNoText(isActive(row)), "centered"),
   ], deleteMaintenancePlan, editMaintenancePlan);
 }
 

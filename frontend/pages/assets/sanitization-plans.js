@@ -2,7 +2,7 @@
 // and how often.
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
-import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { textCell, textOrEmpty, yesNoText } from "../../scripts/table-cells.js";
 import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, isActive, optionalId, optionalText, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
 import { hasTarget, resetSanitizationTarget, SANITIZATION_TYPES, sanitizationTarget, showSanitizationTarget,
   typeLabel } from "./sanitization-codes.js";
@@ -17,7 +17,7 @@ async function loadSanitizationPlans() {
     textCell(row.interval_days),
     textCell(row.responsible_name),
     textCell(row.notes),
-    textCell(isActive(row) ? "Sì" : "No", "centered"),
+    textCell(yesNoText(isActive(row)), "centered"),
   ], deleteSanitizationPlan, editSanitizationPlan);
   const active = state.sanitizationPlans.filter(isActive).map((plan) => [plan.id, plan.name]);
   fillOptions(el("logSanPlan"), active, "—");

@@ -36,7 +36,7 @@ export async function showLastBackup() {
 
 async function chooseBackupFolder() {
   try {
-    const folder = await window.shell.dialog.open({ title: "Seleziona cartella per il backup", directory: true, multiple: false });
+    const folder = await window.shell.dialog.open({ title: window.t("choose-backup-folder"), directory: true, multiple: false });
     if (folder) field("dbBackupPath").value = folder;
   } catch (error) {
     showError("configurations-dir-select-error", error);
@@ -66,7 +66,7 @@ async function backupDatabase() {
 async function chooseRestoreFile() {
   try {
     const file = await window.shell.dialog.open({
-      title: "Seleziona file database da ripristinare",
+      title: window.t("choose-restore-file"),
       directory: false,
       multiple: false,
       filters: [{ name: "Database SQLite", extensions: ["db"] }],

@@ -7,7 +7,7 @@ const NO_VAT_NUMBER = "00000000000";
 const page = {
   name: "customers",
   listedTypes: ["customer"],
-  printFooter: "ELENCO CLIENTI",
+  printFooterKey: "print-footer-customers",
   listFailureKey: "customers-unexpected-restart",
   newCompanyType: "customer",
   ids: {

@@ -95,7 +95,7 @@ function onReferencedToggled() {
 async function chooseFile() {
   let path;
   try {
-    path = await window.shell.dialog.open({ title: "Seleziona il documento", multiple: false, directory: false });
+    path = await window.shell.dialog.open({ title: window.t("choose-document"), multiple: false, directory: false });
   } catch (error) {
     showFailure("documents-file-select-error", { msg: errorText(error) });
     return;

@@ -1,7 +1,7 @@
 // The categories tab of the documents page.
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
-import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { textCell, textOrEmpty, yesNoText } from "../../scripts/table-cells.js";
 import { ADD, byId, clearFields, deleteWith, fillOptions, fillTable, isActive, optionalText, saveWith, trimmed } from "../assets/asset-forms.js";
 import { setEditing, state, UPDATE } from "./documents-shared.js";
 
@@ -12,7 +12,7 @@ export async function loadCategories() {
     textCell(row.name),
     textCell(row.description),
     textCell(row.sort_order, "centered"),
-    textCell(isActive(row) ? "Sì" : "No", "centered"),
+    textCell(yesNoText(isActive(row)), "centered"),
   ], deleteCategory, editCategory);
   const active = state.categories.filter(isActive).map((row) => [row.id, row.name]);
   const select = el("docCategory");

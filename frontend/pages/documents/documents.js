@@ -7,7 +7,6 @@ import { archiveTab, startDocumentList } from "./archive.js";
 import { categoriesTab, loadCategories } from "./categories.js";
 import { resetState, state } from "./documents-shared.js";
 
-const PAGE_TITLE = "DOCUMENTI E ALLEGATI";
 const TABS = [categoriesTab, archiveTab];
 
 export async function init() {
@@ -17,7 +16,7 @@ export async function init() {
   // A list that fails to load leaves the others to fill and the heading as it was.
   const results = await Promise.allSettled([loadCategories(), startDocumentList()]);
   const failed = results.filter((result) => result.status === "rejected");
-  if (failed.length === 0) document.getElementById("page_title").textContent = PAGE_TITLE;
+  if (failed.length === 0) document.getElementById("page_title").textContent = document.getElementById("page_title_hidden").textContent;
   for (const failure of failed) console.error("Errore caricamento documenti:", failure.reason);
 }
 

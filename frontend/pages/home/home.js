@@ -213,6 +213,14 @@ function drawMonthlyCharts(data) {
   });
 }
 
+// The food categories of a new database by their stored names; a category
+// the user added shows as it was named.
+const CATEGORY_NAME_KEYS = { "Materia prima": "food-category-raw", food: "food-category-food", "semi-food": "food-category-semi" };
+
+function categoryName(name) {
+  return Object.hasOwn(CATEGORY_NAME_KEYS, name) ? window.t(CATEGORY_NAME_KEYS[name]) : name;
+}
+
 function drawWarehouseChart(categories) {
   if (!categories || categories.length === 0) {
     showEmptyChart("chartWarehouseCat", window.t("home-chart-warehouse-empty"));
@@ -221,7 +229,7 @@ function drawWarehouseChart(categories) {
   drawChart("cat", "chartWarehouseCat", {
     type: "doughnut",
     data: {
-      labels: categories.map((entry) => entry.label),
+      labels: categories.map((entry) => categoryName(entry.label)),
       datasets: [{ data: values(categories), backgroundColor: CHART_COLORS }],
     },
     options: chartOptions(false),

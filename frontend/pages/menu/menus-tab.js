@@ -3,7 +3,7 @@
 import { el } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { message } from "../../scripts/message.js";
-import { iconCell, removeEditCells, textCell } from "../../scripts/table-cells.js";
+import { iconCell, removeEditCells, textCell, yesNoText } from "../../scripts/table-cells.js";
 import { loadInto, money, notifyError, priceOf, state } from "./menu-shared.js";
 import { showKey } from "../../scripts/i18n.js";
 
@@ -164,7 +164,7 @@ function menuRow(menu) {
   remove.addEventListener("click", () => deleteMenu(menu));
   edit.addEventListener("click", () => editMenu(menu));
   row.append(textCell(menu.name), textCell(typeText(menu.menu_type)), textCell(menu.items.length),
-    textCell(validity(menu)), textCell(menu.active ? "Sì" : "No"), link, remove, edit);
+    textCell(validity(menu)), textCell(yesNoText(menu.active)), link, remove, edit);
   return row;
 }
 

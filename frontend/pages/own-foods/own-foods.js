@@ -21,7 +21,7 @@ const PAGE_TITLE = "PRODUZIONE INTERNA";
 const TABS = [recipeFormTab, recipeListTab, productionTab, historyTab, qcFormTab, qcListTab, warehouseTab];
 
 export async function init() {
-  document.getElementById("page_title").textContent = "ALIMENTI INTERNI";
+  document.getElementById("page_title").textContent = window.t("nav-own-foods");
   document.getElementById("head_page_title").textContent = `QUORBEL | Tracciabilità Alimentare | ${PAGE_TITLE}`;
   for (const field of document.querySelectorAll(".sectionContainer .no-decimals")) removeDotFromNumberField(field);
   // Own production needs the owner company, the maker of every own lot; its

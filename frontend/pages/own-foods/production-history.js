@@ -54,8 +54,8 @@ export const historyTab = {
   section: "productionHistory",
   focus: "historySearch",
   wire() {
-    el("historyPrint").addEventListener("click", () => historyList().printAll(() => printPage({ footer: "STORICO PRODUZIONE" })));
-    el("productionDetailPrint").addEventListener("click", () => printPage({ footer: "DETTAGLIO PRODUZIONE" }));
+    el("historyPrint").addEventListener("click", () => historyList().printAll(() => printPage({ footer: window.t("print-footer-production-history") })));
+    el("productionDetailPrint").addEventListener("click", () => printPage({ footer: window.t("print-footer-production-detail") }));
     for (const id of ["productionDetailModal", "productionMovementsModal"]) wireModal(id);
   },
 };

@@ -52,7 +52,7 @@ export const productionTab = {
 export function setRecipes(list) {
   recipes = list;
   const chosen = el("prodRecipeSelect").value;
-  el("prodRecipeSelect").replaceChildren(option("", "Seleziona ricetta..."),
+  el("prodRecipeSelect").replaceChildren(option("", window.t("choose-recipe")),
     ...list.map((recipe) => option(recipe.id, `${recipe.name} [${textOrEmpty(recipe.um_symbol)}]`)));
   el("prodRecipeSelect").value = list.some((recipe) => String(recipe.id) === chosen) ? chosen : "";
 }
@@ -60,7 +60,7 @@ export function setRecipes(list) {
 export function setStorageUnits(units) {
   fillPickList(el("prodStorageUnit"),
     units.map((unit) => option(unit.id, `${textOrEmpty(unit.code)} - ${textOrEmpty(unit.name)}`)),
-    "pick-empty-storage-units", [option("", "Seleziona...")]);
+    "pick-empty-storage-units", [option("", window.t("choose-placeholder"))]);
 }
 
 function discardRequirements() {

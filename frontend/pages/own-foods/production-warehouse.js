@@ -11,22 +11,22 @@ import { setFoodChoices } from "./qc-form.js";
 import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
 const TYPE_BADGES = {
-  "semi-food": { text: "SEMILAVORATO", colour: "#6a1b9a" },
-  food: { text: "ALIMENTO", colour: "#2e7d32" },
+  "semi-food": { key: "food-type-semi", colour: "#6a1b9a" },
+  food: { key: "food-type-food", colour: "#2e7d32" },
 };
 const LOT_STATES = {
-  recalled: { text: "Richiamato", colour: "#b71c1c" },
-  blocked: { text: "Bloccato", colour: "#ef6c00" },
-  expired: { text: "Scaduto", colour: "#c62828" },
-  exhausted: { text: "Esaurito", colour: "#9e9e9e" },
-  available: { text: "Disponibile", colour: "#2e7d32" },
+  recalled: { key: "warehouse-lot-recalled", colour: "#b71c1c" },
+  blocked: { key: "warehouse-lot-blocked", colour: "#ef6c00" },
+  expired: { key: "warehouse-lot-expired", colour: "#c62828" },
+  exhausted: { key: "warehouse-lot-exhausted", colour: "#9e9e9e" },
+  available: { key: "warehouse-lot-available", colour: "#2e7d32" },
 };
 const BLOCKING_STATUSES = new Set(["quarantined", "blocked", "recalled"]);
 
 let products = [];
 
-function badgeCellOf({ text, colour }) {
-  return cellOf(colouredBadge(text, colour, true));
+function badgeCellOf({ key, colour }) {
+  return cellOf(colouredBadge(window.t(key), colour, true));
 }
 
 function expiredBefore(date, today) {
@@ -41,7 +41,7 @@ export const warehouseTab = {
     el("productionWarehouseSearch").addEventListener("input", drawWarehouse);
     el("warehouseTypeFilter").addEventListener("change", drawWarehouse);
     el("warehouseAvailFilter").addEventListener("change", drawWarehouse);
-    el("warehousePrint").addEventListener("click", () => printPage({ footer: "MAGAZZINO PRODUZIONE" }));
+    el("warehousePrint").addEventListener("click", () => printPage({ footer: window.t("warehouse-print-footer") }));
     const modal = el("productionWarehouseModal");
     modal.addEventListener("click", (event) => {
       if (event.target === modal || event.target.closest(".modal-close")) modal.classList.add("hide");

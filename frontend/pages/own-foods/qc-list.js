@@ -111,5 +111,5 @@ async function deleteControl(control) {
 
 // Prints every control of the current search, not only the window.
 function printList() {
-  return controls.printAll(() => printPage({ footer: "CONTROLLI QUALITÀ" }));
+  return controls.printAll(() => printPage({ footer: window.t("print-footer-quality-controls") }));
 }

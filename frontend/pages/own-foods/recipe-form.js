@@ -53,12 +53,12 @@ export const recipeFormTab = {
 
 export function setUnits(units) {
   const choices = () => units.map((unit) => option(unit.id, `${textOrEmpty(unit.name)} (${textOrEmpty(unit.symbol)})`));
-  fillPickList(el("recipeUm"), choices(), "pick-empty-units", [option("", "Scegli UM...")]);
+  fillPickList(el("recipeUm"), choices(), "pick-empty-units", [option("", window.t("choose-unit"))]);
   fillPickList(el("selectedIngredientUm"), choices(), "pick-empty-units", [option("", "")]);
 }
 
 export function setProcessLookups(lookups) {
-  const fill = (id, list) => el(id).replaceChildren(option("", "Seleziona..."),
+  const fill = (id, list) => el(id).replaceChildren(option("", window.t("choose-placeholder")),
     ...list.map((item) => option(item.id, textOrEmpty(item.name))));
   fill("ppTipoCottura", lookups.cooking_types);
   fill("ppCategoriaMenu", lookups.menu_categories);
@@ -92,7 +92,7 @@ function ingredientRow(ingredient) {
   const expiry = textCell(ingredient.nearest_expiration_date ? formatDate(ingredient.nearest_expiration_date) : "");
   if (ingredient.is_expired) {
     row.className = "expired-ingredient";
-    expiry.replaceChildren(Object.assign(document.createElement("b"), { textContent: "SCADUTO" }));
+    expiry.replaceChildren(Object.assign(document.createElement("b"), { textContent: window.t("lot-status-expired") }));
   }
   row.append(textCell(ingredient.food_name), textCell(ingredient.gtin), textCell(ingredient.um_symbol), expiry,
     textCell(formatQuantity(ingredient.quantity_available)),

@@ -16,7 +16,7 @@ export const recipeListTab = {
   wire(reload) {
     onDeleted = reload;
     el("recipesSearch").addEventListener("input", () => filterTable("recipesSearch", "recipesTableBody"));
-    el("recipesPrint").addEventListener("click", () => printPage({ footer: "RICETTE PRODUZIONE INTERNA" }));
+    el("recipesPrint").addEventListener("click", () => printPage({ footer: window.t("print-footer-recipes") }));
   },
 };
 

@@ -22,7 +22,7 @@ function optionalMail(address) {
 const page = {
   name: "producers",
   listedTypes: ["supplier", "manufacturer", "carrier"],
-  printFooter: "ELENCO PRODUTTORI",
+  printFooterKey: "print-footer-producers",
   listFailureKey: null,
   ids: {
     type: "producerType",

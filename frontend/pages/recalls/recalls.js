@@ -5,7 +5,7 @@
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { message, showError } from "../../scripts/message.js";
-import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
+import { iconCell, textCell, textOrEmpty, wholeRow, yesNoText } from "../../scripts/table-cells.js";
 import { HEADING_FIXED, wireTabs } from "../../scripts/page-tabs.js";
 import { TYPING_PAUSE_MS, WindowedList } from "../../scripts/windowed-list.js";
 import { countText, formatDate, formatQuantity } from "../../scripts/formats.js";
@@ -92,16 +92,17 @@ async function loadControls() {
   if (ask !== controlsAsked) return;
   controls = offered.rows;
   const choice = el("recallQc");
-  choice.replaceChildren(option("", "Scegli un controllo…"));
+  choice.replaceChildren(option("", window.t("choose-control")));
   for (const control of controls) {
-    choice.append(option(control.id, `${textOrEmpty(control.protocol_number)} del ${formatDate(control.inspection_date)}`));
+    choice.append(option(control.id, window.t("recalls-control-option",
+      { protocol: textOrEmpty(control.protocol_number), date: formatDate(control.inspection_date) })));
   }
   fillLots();
 }
 
 function fillLots() {
   const choice = el("recallLot");
-  choice.replaceChildren(option("", "Scegli il lotto…"));
+  choice.replaceChildren(option("", window.t("choose-lot")));
   const control = controls.find((candidate) => String(candidate.id) === el("recallQc").value);
   if (!control) return;
   for (const lot of refusedLots(control)) {
@@ -114,7 +115,7 @@ function previewRow(lot) {
   const row = document.createElement("tr");
   if (lot.is_root) row.className = "recall-root";
   row.append(
-    textCell(lot.is_root ? "RADICE" : `· discendente (liv. ${lot.depth})`),
+    textCell(lot.is_root ? window.t("recalls-root") : window.t("recalls-descendant", { depth: lot.depth })),
     textCell(lot.lot_number),
     textCell(lot.food_name),
     textCell(formatQuantity(Number(lot.available) || 0), "number"),
@@ -125,8 +126,9 @@ function previewRow(lot) {
 }
 
 function summaryOf(preview) {
-  let summary = `RADICE: ${textOrEmpty(preview.root_lot_number)} · ${textOrEmpty(preview.root_food_name)}`;
-  if (preview.root_is_semi) summary += " (SEMILAVORATO)";
+  let summary = window.t("recalls-root-summary",
+    { lot: textOrEmpty(preview.root_lot_number), food: textOrEmpty(preview.root_food_name) });
+  if (preview.root_is_semi) summary += window.t("recalls-root-semi");
   summary += ` · ${countText("recalls-lots-involved", preview.total_lots)}`;
   if (preview.total_sold_customers !== 0) summary += ` · ${countText("recalls-customers-to-notify", preview.total_sold_customers)}`;
   return summary;
@@ -207,9 +209,9 @@ function recallRow(recall) {
     textCell(recall.recall_type_name),
     textCell(recall.lots.length, "centered"),
     textCell(recall.reason),
-    textCell(recall.authority_notified === 1 ? "SÌ" : "NO", "centered"),
-    iconCell("fa-user-group", {}, { title: "Clienti da notificare", onClick: () => showCustomers(recall) }),
-    iconCell("fa-trash", {}, { title: "Elimina richiamo", onClick: () => deleteRecall(recall) }),
+    textCell(yesNoText(recall.authority_notified === 1).toLocaleUpperCase(), "centered"),
+    iconCell("fa-user-group", {}, { title: window.t("recalls-customers-action"), onClick: () => showCustomers(recall) }),
+    iconCell("fa-trash", {}, { title: window.t("recalls-delete-action"), onClick: () => deleteRecall(recall) }),
   );
   return row;
 }
@@ -218,9 +220,9 @@ function mailCell(address, lotList) {
   const cell = document.createElement("td");
   if (textOrEmpty(address) === "") return cell;
   const link = document.createElement("a");
-  link.href = `mailto:${encodeURIComponent(address)}?subject=${encodeURIComponent("Richiamo/ritiro lotto " + lotList)}`;
+  link.href = `mailto:${encodeURIComponent(address)}?subject=${encodeURIComponent(window.t("recalls-email-subject", { lots: lotList }))}`;
   link.target = "_blank";
-  link.title = "Scrivi email";
+  link.title = window.t("recalls-write-email");
   link.textContent = address;
   cell.append(link);
   return cell;
@@ -246,8 +248,8 @@ async function showCustomers(recall) {
     return;
   }
   const lotList = recall.lots.map((lot) => textOrEmpty(lot.lot_number)).join(", ");
-  el("recallCustomersTitle").textContent = `Clienti da notificare — ${textOrEmpty(recall.recall_code)} (lotto ${lotList})`;
-  const rows = customers.length === 0 ? [wholeRow("Nessun cliente venduto.", 4)] : customers.map((customer) => customerRow(customer, lotList));
+  el("recallCustomersTitle").textContent = window.t("recalls-customers-title", { code: textOrEmpty(recall.recall_code), lots: lotList });
+  const rows = customers.length === 0 ? [wholeRow(window.t("recalls-no-customers"), 4)] : customers.map((customer) => customerRow(customer, lotList));
   el("recallCustomersTable").tBodies[0].replaceChildren(...rows);
   el("recallCustomersOverlay").classList.remove("hide");
 }
@@ -273,7 +275,7 @@ function blockedRow(lot) {
   const description = textOrEmpty(lot.status_description);
   const button = document.createElement("button");
   button.type = "button";
-  button.textContent = "RIATTIVA";
+  button.textContent = window.t("recalls-reopen-button");
   button.addEventListener("click", () => reopenLot(lot));
   const action = document.createElement("td");
   action.className = "not-print";

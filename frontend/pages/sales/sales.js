@@ -25,7 +25,7 @@ let salesList = null;
 let salesListRead = false;
 
 export async function init() {
-  el("page_title").textContent = "VENDITE";
+  el("page_title").textContent = window.t("nav-sales");
   el("head_page_title").textContent = "QUORBEL | Tracciabilità Alimentare | VENDITE";
   salesListRead = false;
   wireTabs();
@@ -294,8 +294,8 @@ function saleRow(sale) {
     textCell(sale.document_number),
     textCell(sale.customer_name),
     textCell(itemsText(sale.items), "sale-items"),
-    iconCell("fa-trash", {}, { title: "ELIMINA VENDITA", onClick: () => deleteSale(sale) }),
-    iconCell("fa-edit", {}, { title: "MODIFICA VENDITA", onClick: () => editSale(sale.id) }),
+    iconCell("fa-trash", {}, { title: window.t("sales-delete-action"), onClick: () => deleteSale(sale) }),
+    iconCell("fa-edit", {}, { title: window.t("sales-edit-action"), onClick: () => editSale(sale.id) }),
   );
   return row;
 }
@@ -352,5 +352,5 @@ async function deleteSale(sale) {
 }
 
 function printSales() {
-  return salesList.printAll(() => printPage({ footer: "ELENCO VENDITE" }));
+  return salesList.printAll(() => printPage({ footer: window.t("print-footer-sales") }));
 }

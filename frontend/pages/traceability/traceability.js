@@ -10,15 +10,17 @@ import { printPage } from "../../scripts/print-page.js";
 import { Suggestions } from "../../scripts/suggestions.js";
 import { countText, formatDate, formatQuantity } from "../../scripts/formats.js";
 
-const STATUS_BADGES = {
-  active: ["ATTIVO", "#2e7d32"],
-  quarantined: ["SOSPESO", "#ef6c00"],
-  recalled: ["RITIRATO", "#b71c1c"],
-  blocked: ["BLOCCATO", "#ef6c00"],
-  expired: ["SCADUTO", "#c62828"],
+const STATUS_COLOURS = {
+  active: "#2e7d32",
+  quarantined: "#ef6c00",
+  recalled: "#b71c1c",
+  blocked: "#ef6c00",
+  expired: "#c62828",
 };
 
-const COLUMNS = ["LIVELLO", "LOTTO", "ALIMENTO", "FORNITORE / PRODUTTORE", "PRODUZIONE", "SCADENZA", "STATO"];
+// The keys of the column heads.
+const COLUMNS = ["trace-column-depth", "num-lotto", "checks-check-food-th", "trace-column-supplier", "produzione",
+  "scadenza", "stato"];
 
 // The lots of both tabs grow without end: they are suggested as the user
 // types, a few at a time (see suggestions.js).
@@ -63,8 +65,8 @@ function wireControls() {
   el("producers").addEventListener("change", chooseSupplier);
   el("traceButton").addEventListener("click", traceForward);
   el("retraceButton").addEventListener("click", traceBackward);
-  el("forwardPrint").addEventListener("click", () => printResult("ELENCO VENDITE"));
-  el("backwardPrint").addEventListener("click", () => printResult("Rintracciabilità"));
+  el("forwardPrint").addEventListener("click", () => printResult(window.t("print-footer-sales")));
+  el("backwardPrint").addEventListener("click", () => printResult(window.t("trace-print-backward")));
   el("applyActionButton").addEventListener("click", openActionDialog);
   el("lotActionConfirm").addEventListener("click", applyConsequence);
   el("lotActionClose").addEventListener("click", closeActionDialog);
@@ -125,15 +127,16 @@ function statusBadge(code) {
     badge.style.opacity = "0.6";
     return badge;
   }
-  const [label, colour] = STATUS_BADGES[code] ?? [code, "#9e9e9e"];
-  badge.textContent = label;
-  badge.style.background = colour;
+  const known = Object.hasOwn(STATUS_COLOURS, code);
+  badge.textContent = known ? window.t(`lot-status-${code}`) : code;
+  badge.style.background = known ? STATUS_COLOURS[code] : "#9e9e9e";
   return badge;
 }
 
 function saleText(sale) {
-  const documentPart = sale.document_number ? ` (doc ${sale.document_number})` : "";
-  return `${sale.customer_name ?? "?"} — ${formatDate(sale.sale_date)}${documentPart} qtà ${formatQuantity(sale.quantity)}`;
+  const documentPart = sale.document_number ? window.t("trace-sale-document", { number: sale.document_number }) : "";
+  return window.t("trace-sale", { customer: sale.customer_name ?? "?", date: formatDate(sale.sale_date),
+    document: documentPart, quantity: formatQuantity(sale.quantity) });
 }
 
 function selectionCell(node) {
@@ -169,7 +172,7 @@ function nodeRow(node, selectable) {
 function salesRow(node, columnCount) {
   const row = document.createElement("tr");
   row.className = "trace-sales";
-  const cell = textCell("Vendite: " + node.sales.map(saleText).join(" • "));
+  const cell = textCell(window.t("trace-sales", { sales: node.sales.map(saleText).join(" • ") }));
   cell.colSpan = columnCount;
   row.append(cell);
   return row;
@@ -186,9 +189,9 @@ function headerRow(selectable) {
     cell.append(all);
     row.append(cell);
   }
-  for (const title of COLUMNS) {
+  for (const key of COLUMNS) {
     const cell = document.createElement("th");
-    cell.textContent = title;
+    cell.textContent = window.t(key);
     row.append(cell);
   }
   return row;
@@ -214,7 +217,7 @@ function showResult(containerId, nodes, selectable) {
   if (nodes.length === 0) {
     const none = document.createElement("p");
     none.className = "trace-none";
-    none.textContent = "NESSUN RISULTATO";
+    none.textContent = window.t("trace-none");
     container.replaceChildren(none);
     return;
   }
@@ -237,8 +240,8 @@ async function chosenLot(suggestions, missingKey) {
 async function traceForward() {
   const lotId = await chosenLot(state.supplierLots, "traceability-select-lot");
   if (lotId === 0) return;
-  el("forwardLot").textContent = el("foodLots").value.trim();
-  el("forwardSupplier").textContent = el("producers").value.trim();
+  el("forwardTitle").textContent = window.t("trace-forward-title",
+    { lot: el("foodLots").value.trim(), supplier: el("producers").value.trim() });
   let nodes;
   try {
     nodes = await invoke("trace_forward", { lotId });
@@ -251,14 +254,8 @@ async function traceForward() {
 }
 
 function backwardTitle(root) {
-  const title = el("backwardTitle");
-  if (!root) {
-    title.replaceChildren();
-    return;
-  }
-  const number = document.createElement("b");
-  number.textContent = root.lot_number;
-  title.replaceChildren("IL LOTTO ", number, ` (${root.food_name}) È STATO REALIZZATO UTILIZZANDO:`);
+  el("backwardTitle").textContent = root
+    ? window.t("trace-backward-title", { lot: root.lot_number, food: root.food_name }) : "";
 }
 
 async function traceBackward() {
@@ -288,10 +285,10 @@ function tickedLotIds() {
 function openActionDialog() {
   const lotIds = tickedLotIds();
   if (lotIds.length === 0) {
-    message.loadMessage("Seleziona almeno un lotto da trattare.", message.bkRed);
+    message.loadMessage(window.t("trace-select-none"), message.bkRed);
     return;
   }
-  el("lotActionCount").textContent = "Lotti selezionati: " + lotIds.length;
+  el("lotActionCount").textContent = window.t("trace-selected-count", { count: lotIds.length });
   el("lotActionReason").value = "";
   el("lotActionNotes").value = "";
   el("lotActionAuthority").checked = false;
@@ -308,7 +305,7 @@ async function applyConsequence() {
   const data = consequenceRequest(lotIds);
   if (data === null) return;
   const question = countText("trace-apply-consequence", lotIds.length, { consequence: data.consequence });
-  if (!(await window.shell.dialog.ask(question, { title: "Quorbel | Tracciabilità", kind: "warning" }))) return;
+  if (!(await window.shell.dialog.ask(question, { title: window.t("trace-dialog-title"), kind: "warning" }))) return;
   try {
     const answer = await invoke("apply_lot_consequence", { data });
     message.loadMessage(textOrEmpty(answer), message.bkGreen);

@@ -1,0 +1,62 @@
+// In English every page and tab speaks English: a tour of them all finds no
+// word of the Italian texts that English does not share, outside the few
+// names the program keeps in Italian whatever the language.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { call, localeTexts } from './support/frame.mjs';
+import { frame, page, usePageFrame } from './support/page_frame.mjs';
+import { logInToEveryPage, tourEveryPage } from './support/page_tour.mjs';
+
+// Italian words that the pages show in every language: the product's own
+// name and texts fixed as they are (reference rows of a new database).
+const ALLOWED = new Set([
+  'quorbel',
+]);
+
+const words = (text) => text.toLowerCase().match(/\p{L}{3,}/gu) ?? [];
+
+function vocabulary(texts) {
+  return new Set(Object.values(texts).flatMap(words));
+}
+
+usePageFrame({
+  async prepare() {
+    await logInToEveryPage(frame);
+    await call(page, 'set_locale', { locale: 'en' });
+    await page.waitForFunction(() => document.documentElement.lang === 'en');
+  },
+  async cleanUp() {
+    await call(page, 'set_locale', { locale: 'it' });
+  },
+});
+
+// What a person reads on the page: the text on display, the hints of empty
+// fields, the tooltips, the choices of the lists and the charts' legends.
+function shownTexts() {
+  return page.evaluate(() => {
+    const visible = (element) => element.getClientRects().length > 0;
+    const texts = [document.getElementById('page_title').innerText, document.getElementById('app').innerText];
+    for (const element of document.querySelectorAll('#app [placeholder], #app [title], #navbar [title]')) {
+      if (visible(element)) texts.push(element.getAttribute('placeholder') ?? '', element.getAttribute('title') ?? '');
+    }
+    for (const option of document.querySelectorAll('#app select option')) {
+      if (visible(option.closest('select'))) texts.push(option.textContent);
+    }
+    for (const chart of Object.values(window.Chart?.instances ?? {})) {
+      texts.push(...(chart.data.labels ?? []).map(String), ...chart.data.datasets.map((dataset) => dataset.label ?? ''));
+    }
+    return texts.join('\n');
+  });
+}
+
+test('every page and tab in English shows no Italian-only word', async () => {
+  const english = vocabulary(await localeTexts('en'));
+  const italianOnly = [...vocabulary(await localeTexts('it'))].filter((word) => !english.has(word) && !ALLOWED.has(word));
+  const italian = new Set(italianOnly);
+  const found = [];
+  await tourEveryPage(page, async (stop) => {
+    const shown = [...new Set(words(await shownTexts()))].filter((word) => italian.has(word));
+    if (shown.length > 0) found.push(`${stop}: ${shown.join(' ')}`);
+  });
+  assert.deepEqual(found, []);
+});
