@@ -29,9 +29,9 @@ export async function showLastBackup() {
   }
   const stored = (key) => rows.find((row) => row.key === key)?.value;
   const date = stored("last_db_backup_date");
-  if (date !== undefined) field("last_db_backup_date_value").textContent = formatDate(date);
+  field("last_db_backup_date_value").textContent = date === undefined ? window.t("backup-none") : formatDate(date);
   const path = stored("last_db_backup_path");
-  if (path !== undefined) field("last_db_backup_path_value").textContent = path;
+  field("last_db_backup_path_value").textContent = path === undefined ? window.t("backup-none") : path;
 }
 
 async function chooseBackupFolder() {

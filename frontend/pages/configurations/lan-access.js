@@ -59,9 +59,9 @@ async function saveLanAutostart(event) {
 
 // What the status block shows for a status: "off", { running: { url } } or { error: { message } }.
 function lanStatusView(status) {
-  if (status?.running) return { badge: "ATTIVO", className: "lan-running", url: textOrEmpty(status.running.url), running: true };
-  if (status?.error) return { badge: "ERRORE", className: "lan-error", url: textOrEmpty(status.error.message), running: false };
-  return { badge: "SPENTO", className: "lan-off", url: "", running: false };
+  if (status?.running) return { badge: window.t("lan-status-running"), className: "lan-running", url: textOrEmpty(status.running.url), running: true };
+  if (status?.error) return { badge: window.t("lan-status-error"), className: "lan-error", url: textOrEmpty(status.error.message), running: false };
+  return { badge: window.t("lan-status-off"), className: "lan-off", url: "", running: false };
 }
 
 export async function refreshLanStatus() {
@@ -144,11 +144,11 @@ async function createLanToken() {
 
 function lanTokenRow(token) {
   const row = document.createElement("tr");
-  const values = [token.user_name, token.name, token.created_at, token.expires_at ?? "Mai"];
+  const values = [token.user_name, token.name, token.created_at, token.expires_at ?? window.t("lan-token-never")];
   row.append(...values.map((value) => textCell(value)));
   const state = document.createElement("td");
   state.className = token.active ? "lan-active" : "lan-revoked";
-  state.textContent = token.active ? "ATTIVO" : "REVOCATO";
+  state.textContent = window.t(token.active ? "lan-token-active" : "lan-token-revoked");
   row.append(state, iconCell("fa-trash", { action: "revoke", id: token.id }, { title: "REVOKE" }));
   return row;
 }

@@ -35,7 +35,7 @@ async function savePrice(food, input) {
     notifyError(error);
     return;
   }
-  message.loadMessage("Prezzo aggiornato.", message.bkGreen);
+  message.loadMessage(window.t("menu-price-updated"), message.bkGreen);
   await loadDishes();
 }
 
@@ -49,7 +49,7 @@ function priceRow(food) {
   field.append(input);
   const save = document.createElement("button");
   save.type = "button";
-  save.textContent = "SALVA";
+  save.textContent = window.t("checks-check-save");
   save.addEventListener("click", () => savePrice(food, input));
   const button = document.createElement("td");
   button.append(save);

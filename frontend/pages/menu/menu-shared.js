@@ -39,7 +39,7 @@ export function fillSelect(select, entries) {
 }
 
 export function notifyError(error) {
-  message.loadMessage(`ERRORE: ${errorText(error)}`, message.bkRed);
+  message.loadMessage(window.t("menu-error", { msg: errorText(error) }), message.bkRed);
 }
 
 // Loads one list of the page and hands it to `show`; a failure leaves the

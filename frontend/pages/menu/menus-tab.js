@@ -69,7 +69,7 @@ function addItem() {
   const recipe = state.recipes.find((entry) => String(entry.id) === el("gastMenuItemRecipe").value);
   const category = state.menuCategories.find((entry) => String(entry.id) === el("gastMenuItemCategory").value);
   if (!recipe || !category) {
-    message.loadMessage("Seleziona una portata e una categoria", message.bkRed);
+    message.loadMessage(window.t("menu-choose-dish-category"), message.bkRed);
     return;
   }
   state.menuEditingItems.push({ recipe_id: recipe.id, recipe_name: recipe.name, menu_category_id: category.id,
@@ -97,30 +97,30 @@ function menuRecord() {
 
 async function saveMenu() {
   if (el("gastMenuName").value.trim().length < 2) {
-    message.loadMessage("Inserisci un nome di almeno 2 caratteri", message.bkRed);
+    message.loadMessage(window.t("menu-name-too-short"), message.bkRed);
     return;
   }
-  if (!(await askDialog("Vuoi salvare il menù?", "Quorbel"))) return;
+  if (!(await askDialog(window.t("menu-ask-save"), "Quorbel"))) return;
   try {
     await invoke(state.editMenuId === 0 ? "create_menu" : "update_menu", { menu: menuRecord() });
   } catch (error) {
     notifyError(error);
     return;
   }
-  message.loadMessage("Menù salvato.", message.bkGreen);
+  message.loadMessage(window.t("menu-saved"), message.bkGreen);
   clearForm();
   await loadMenus();
 }
 
 async function deleteMenu(menu) {
-  if (!(await askDialog(`Vuoi eliminare il menù "${menu.name}"?`, "Quorbel | Menù"))) return;
+  if (!(await askDialog(window.t("menu-ask-delete", { name: menu.name }), "Quorbel | Menù"))) return;
   try {
     await invoke("delete_menu", { menuId: menu.id });
   } catch (error) {
     notifyError(error);
     return;
   }
-  message.loadMessage("Menù eliminato.", message.bkGreen);
+  message.loadMessage(window.t("menu-deleted"), message.bkGreen);
   await loadMenus();
 }
 
@@ -128,9 +128,9 @@ function detailTable(items) {
   const table = document.createElement("table");
   table.className = "standard-table";
   const head = document.createElement("tr");
-  for (const text of ["CATEGORIA", "PORTATA", "ORDINE", "PREZZO"]) {
+  for (const key of ["menu-detail-category", "menu-detail-dish", "ordine-2", "prezzo"]) {
     const cell = document.createElement("th");
-    cell.textContent = text;
+    cell.textContent = window.t(key);
     head.append(cell);
   }
   const body = document.createElement("tbody");
@@ -149,9 +149,9 @@ function showDetail(menu) {
   const title = document.createElement("b");
   title.textContent = `${menu.name} — ${typeText(menu.menu_type)}`;
   const lines = document.createElement("p");
-  lines.append(`Validità: ${validity(menu)}`);
+  lines.append(window.t("menu-validity", { validity: validity(menu) }));
   if (menu.description) lines.append(document.createElement("br"), menu.description);
-  const dishes = menu.items.length > 0 ? detailTable(menu.items) : document.createTextNode("Nessuna portata nel menù");
+  const dishes = menu.items.length > 0 ? detailTable(menu.items) : document.createTextNode(window.t("menu-no-dishes"));
   el("gastMenuDetailBody").replaceChildren(title, lines, dishes);
   el("gastMenuDetailModal").classList.remove("hide");
 }

@@ -8,10 +8,10 @@ import { WindowedList } from "../../scripts/windowed-list.js";
 import { loadList, notifyError, state } from "./menu-shared.js";
 import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
-const CATEGORIES = { food: "Alimento", "semi-food": "Semilavorato" };
+const CATEGORY_KEYS = { food: "food-kind-food", "semi-food": "food-category-semi" };
 
 function typeText(foodType) {
-  return foodType === "semilavorato" ? "Semilavorato" : "Alimento";
+  return window.t(foodType === "semilavorato" ? "food-category-semi" : "food-kind-food");
 }
 
 function drawPlan() {
@@ -30,12 +30,12 @@ function drawPlan() {
 function addToPlan() {
   const recipe = state.recipes.find((entry) => String(entry.id) === el("gastProdRecipe").value);
   if (!recipe) {
-    message.loadMessage("Seleziona una portata", message.bkRed);
+    message.loadMessage(window.t("menu-choose-dish"), message.bkRed);
     return;
   }
   const quantity = Number(el("gastProdQty").value);
   if (el("gastProdQty").value === "" || !Number.isFinite(quantity) || quantity <= 0) {
-    message.loadMessage("Inserisci una quantità valida", message.bkRed);
+    message.loadMessage(window.t("menu-valid-quantity"), message.bkRed);
     return;
   }
   state.prodPlan.push({ recipe_id: recipe.id, recipe_name: recipe.name, food_type: el("gastProdType").value, quantity,
@@ -47,10 +47,10 @@ function addToPlan() {
 
 async function producePlan() {
   if (state.prodPlan.length === 0) {
-    message.loadMessage("Aggiungi almeno una portata al piano", message.bkRed);
+    message.loadMessage(window.t("menu-plan-empty"), message.bkRed);
     return;
   }
-  const question = `Eseguire la produzione di ${state.prodPlan.length} portata/e?`;
+  const question = window.t("menu-ask-produce", { count: state.prodPlan.length });
   if (!(await askDialog(question, "Quorbel | Produzione"))) return;
   let results;
   try {
@@ -60,7 +60,7 @@ async function producePlan() {
     notifyError(error);
     return;
   }
-  message.loadMessage(`Prodotte ${results.length} portate.`, message.bkGreen);
+  message.loadMessage(window.t("menu-produced", { count: results.length }), message.bkGreen);
   state.prodPlan = [];
   drawPlan();
   await Promise.all([loadHistory(), loadStock()]);
@@ -80,7 +80,8 @@ function historyRow(batch) {
 
 function stockRow(product) {
   const row = document.createElement("tr");
-  const category = CATEGORIES[product.food_category] ?? product.food_category ?? "—";
+  const key = CATEGORY_KEYS[product.food_category];
+  const category = key ? window.t(key) : product.food_category ?? "—";
   row.append(textCell(product.food_name), textCell(category),
     textCell(quantityWithUnit(product.total_quantity, product.um_symbol)), textCell(product.lots_count),
     textCell(product.next_expiration ? formatDate(product.next_expiration) : "—"));
