@@ -117,7 +117,7 @@ export class CompanyRegistry {
       return;
     }
     element(this.page.ids.body).replaceChildren(...this.companies.map((company) => this.row(company)));
-    if (this.page.ids.count) element(this.page.ids.count).textContent = `${this.companies.length} aziende registrate`;
+    if (this.page.ids.count) element(this.page.ids.count).textContent = window.t("companies-count", { count: this.companies.length });
   }
 
   row(company) {

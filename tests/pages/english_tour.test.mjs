@@ -1,19 +1,29 @@
 // In English every page and tab speaks English: a tour of them all finds no
-// word of the Italian texts that English does not share, outside the few
-// names the program keeps in Italian whatever the language.
+// word of the Italian texts that English does not share, outside the data
+// of a new database and the few literals kept in Italian in every language.
 import assert from 'node:assert/strict';
+import { readFileSync, readdirSync } from 'node:fs';
 import { test } from 'node:test';
 import { call, localeTexts } from './support/frame.mjs';
 import { frame, page, usePageFrame } from './support/page_frame.mjs';
 import { logInToEveryPage, tourEveryPage } from './support/page_tour.mjs';
 
-// Italian words that the pages show in every language: the product's own
-// name and texts fixed as they are (reference rows of a new database).
-const ALLOWED = new Set([
-  'quorbel',
-]);
+const words = (text) => text.toLowerCase().match(/\p{L}{2,}/gu) ?? [];
 
-const words = (text) => text.toLowerCase().match(/\p{L}{3,}/gu) ?? [];
+// The reference rows a new database holds (units, allergens, categories)
+// are data, stored in Italian, not texts of the pages: their whole values
+// are taken out of what the pages show before it is read.
+const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+const seedDir = new URL('../../resources/db/seed/', import.meta.url);
+const seedValues = readdirSync(seedDir)
+  .flatMap((file) => [...readFileSync(new URL(file, seedDir), 'utf8').matchAll(/'((?:[^']|'')*)'/g)])
+  .map((match) => match[1].replaceAll("''", "'")).filter((value) => /\p{L}{2,}/u.test(value))
+  .sort((a, b) => b.length - a.length);
+const seedPattern = new RegExp(`(?<!\\p{L})(?:${seedValues.map(escape).join('|')})(?!\\p{L})`, 'gu');
+const withoutSeedValues = (text) => text.replace(seedPattern, ' ');
+
+// Words kept in Italian whatever the language.
+const ALLOWED = new Set(['quorbel']);
 
 function vocabulary(texts) {
   return new Set(Object.values(texts).flatMap(words));
@@ -55,7 +65,7 @@ test('every page and tab in English shows no Italian-only word', async () => {
   const italian = new Set(italianOnly);
   const found = [];
   await tourEveryPage(page, async (stop) => {
-    const shown = [...new Set(words(await shownTexts()))].filter((word) => italian.has(word));
+    const shown = [...new Set(words(withoutSeedValues(await shownTexts())))].filter((word) => italian.has(word));
     if (shown.length > 0) found.push(`${stop}: ${shown.join(' ')}`);
   });
   assert.deepEqual(found, []);

@@ -39,7 +39,7 @@ function reloadDocuments() {
 // The records a document may refer to grow with time too (every active
 // lot): those of the chosen kind are suggested as the user types.
 function startReferenceChoice() {
-  fillOptions(el("docRefType"), REF_TYPES.map((type) => [type.value, type.label]), "—");
+  fillOptions(el("docRefType"), REF_TYPES.map((type) => [type.value, window.t(type.labelKey)]), "—");
   state.refSuggestions = new Suggestions({
     input: el("docRefItem"),
     list: el("docRefItems"),

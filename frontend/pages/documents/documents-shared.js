@@ -29,9 +29,9 @@ export function resetState() {
 }
 
 export const REF_TYPES = [
-  { value: "delivery_control_issues", label: "Non conformità (NC)", prefix: "NC" },
-  { value: "lots", label: "Lotto", prefix: "Lotto" },
-  { value: "temperature_incidents", label: "Anomalia temperatura", prefix: "Anomalia" },
+  { value: "delivery_control_issues", labelKey: "documents-ref-type-nc", prefix: "NC" },
+  { value: "lots", labelKey: "documents-ref-type-lot", prefix: "Lotto" },
+  { value: "temperature_incidents", labelKey: "documents-ref-type-incident", prefix: "Anomalia" },
 ];
 
 export function refType(value) {

@@ -2,7 +2,7 @@ import { capitalizeFirstLetters } from "../../scripts/fields.js";
 import { CompanyRegistry, mailCell } from "../../scripts/company-registry.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 
-const TYPE_LABELS = { supplier: "Fornitore", manufacturer: "Produttore", carrier: "Corriere" };
+const TYPE_KEYS = { supplier: "company-type-supplier", manufacturer: "company-type-manufacturer", carrier: "company-type-carrier" };
 const CAPITALIZED = new Set(["legal_name", "city", "province", "country"]);
 const LOWER_CASE = new Set(["email", "pec"]);
 
@@ -10,7 +10,7 @@ function typeChip(type) {
   const td = document.createElement("td");
   const chip = document.createElement("span");
   chip.className = "company-type-chip";
-  chip.textContent = TYPE_LABELS[type] ?? textOrEmpty(type);
+  chip.textContent = Object.hasOwn(TYPE_KEYS, type) ? window.t(TYPE_KEYS[type]) : textOrEmpty(type);
   td.append(chip);
   return td;
 }
@@ -94,14 +94,14 @@ const page = {
   importCompanyType: null,
   importTexts: {
     empty: {
-      json: () => "File JSON non valido o vuoto",
-      csv: () => "File CSV vuoto o senza dati",
+      json: () => window.t("customers-alert-json-invalid"),
+      csv: () => window.t("customers-alert-csv-empty"),
     },
     missingRequired: () => window.t("producers-missing-required"),
   },
   exportTexts: {
-    json: { ok: () => "Esportato JSON con successo!", errorKey: "customers-alert-export-json-error" },
-    csv: { ok: () => "Esportato CSV con successo!", errorKey: "customers-alert-export-csv-error" },
+    json: { ok: () => window.t("customers-alert-export-json-ok"), errorKey: "customers-alert-export-json-error" },
+    csv: { ok: () => window.t("customers-alert-export-csv-ok"), errorKey: "customers-alert-export-csv-error" },
   },
 };
 
