@@ -42,7 +42,7 @@ function detailRows(log) {
 }
 
 function issuesPart(issues) {
-  if (issues.length === 0) return Object.assign(document.createElement("p"), { textContent: "Nessun problema segnalato" });
+  if (issues.length === 0) return Object.assign(document.createElement("p"), { textContent: window.t("sanitization-no-issues") });
   return tableOf(issues.map((issue) => [
     textCell(orDash(issue.issue_type_name)),
     textCell(issue.description),

@@ -9,7 +9,8 @@ import { WindowedTab } from "./windowed-tab.js";
 import { countText, formatDate, formatQuantity } from "../../scripts/formats.js";
 
 const COMPLIANCE = { conformi: "compliant", nonconformi: "not_compliant" };
-const OUTCOME_LABELS = { accepted: "Accettato", partially_accepted: "Parzialmente accettato", rejected: "Scartato" };
+const OUTCOME_KEYS = { accepted: "checks-outcome-accepted", partially_accepted: "checks-outcome-partially-accepted",
+  rejected: "checks-outcome-rejected" };
 const OUTCOME_TONES = { accepted: "check-lot--accepted", partially_accepted: "check-lot--partial", rejected: "check-lot--rejected" };
 
 function element(tag, className, ...children) {
@@ -19,13 +20,13 @@ function element(tag, className, ...children) {
   return node;
 }
 
-// A label and its stored value, the value inserted as text.
-function labelled(label, value) {
-  return element("span", "check-field", element("b", "", `${label}: `), textOrEmpty(value));
+// The label of a key and its stored value, the value inserted as text.
+function labelled(key, value) {
+  return element("span", "check-field", element("b", "", `${window.t(key)}: `), textOrEmpty(value));
 }
 
 function outcomeLabel(outcome) {
-  return OUTCOME_LABELS[outcome] ?? textOrEmpty(outcome);
+  return Object.hasOwn(OUTCOME_KEYS, outcome) ? window.t(OUTCOME_KEYS[outcome]) : textOrEmpty(outcome);
 }
 
 function notCompliant(item) {
@@ -60,7 +61,7 @@ export class ControlsRegisterTab extends WindowedTab {
         field("checksCount").textContent = countText("checks-count", answer?.total ?? 0);
       },
       blockOf: (delivery) => [this.cardOf(this.entryOf(delivery, namesOf(this.lists())))],
-      emptyBlock: () => element("p", "checks-empty", "NESSUN CONTROLLO TROVATO"),
+      emptyBlock: () => element("p", "checks-empty", window.t("lotin-no-checks")),
     });
     for (const id of ["checksDateFrom", "checksDateTo", "checksOutcome"]) {
       field(id).addEventListener("change", () => this.window.reload());
@@ -78,21 +79,23 @@ export class ControlsRegisterTab extends WindowedTab {
 
   cardOf({ delivery, operator, names }) {
     const head = element("div", "check-card-head",
-      labelled("Protocollo", delivery.control.protocol_number),
-      labelled("Data", formatDate(delivery.control.inspection_date)),
-      labelled("Operatore", operator));
+      labelled("checks-card-protocol", delivery.control.protocol_number),
+      labelled("checks-card-date", formatDate(delivery.control.inspection_date)),
+      labelled("checks-card-operator", operator));
     return element("div", "check-card", head, ...delivery.items.map((item) => this.lotBlock(item, names)));
   }
 
   lotBlock(item, names) {
-    const title = element("div", "check-lot-title", `CONTROLLO LOTTO ${textOrEmpty(item.lot_number)} — ${outcomeLabel(item.outcome)}`);
+    const title = element("div", "check-lot-title",
+      window.t("checks-card-title", { lot: textOrEmpty(item.lot_number), outcome: outcomeLabel(item.outcome) }));
     const block = element("div", `check-lot ${OUTCOME_TONES[item.outcome] ?? ""}`, title,
-      element("div", "check-row", labelled("Alimento", item.food?.name), labelled("GTIN", item.food?.gtin),
-        labelled("Fornitore", names.company(item.supplier_id)), labelled("Produttore", names.company(item.food?.producer_id))),
-      element("div", "check-row", labelled("Ricevuta", formatQuantity(item.received_quantity)),
-        labelled("Controllata", formatQuantity(item.controlled_quantity)),
-        labelled("Accettata", formatQuantity(item.accepted_quantity)),
-        labelled("Non conforme", formatQuantity(notCompliant(item)))));
+      element("div", "check-row", labelled("checks-card-food", item.food?.name), labelled("gtin", item.food?.gtin),
+        labelled("checks-card-supplier", names.company(item.supplier_id)),
+        labelled("checks-card-producer", names.company(item.food?.producer_id))),
+      element("div", "check-row", labelled("checks-card-received", formatQuantity(item.received_quantity)),
+        labelled("checks-card-controlled", formatQuantity(item.controlled_quantity)),
+        labelled("checks-card-accepted", formatQuantity(item.accepted_quantity)),
+        labelled("checks-card-not-compliant", formatQuantity(notCompliant(item)))));
     const note = item.outcome === "accepted" ? "" : issuesText(item, " — ");
     if (note !== "") block.append(element("div", "check-note", note));
     return block;

@@ -30,7 +30,7 @@ export class RejectedLotsTab extends WindowedTab {
       footer: field("allRejectedLotsPager"),
       searchInput: field("rejectedLotsSearch"),
       blockOf: (lot) => [this.rowOf(lot)],
-      emptyBlock: () => wholeRow("NESSUN LOTTO RIFIUTATO", COLUMNS),
+      emptyBlock: () => wholeRow(window.t("lotin-no-rejected-lots"), COLUMNS),
     });
     field("rejectedLotsPrintButton").addEventListener("click", () => this.window.printAll(printLandscape));
   }

@@ -106,7 +106,7 @@ export class WarehouseTab {
     });
     field("warehouseDetailTitle").textContent = `${textOrEmpty(foodName)} (${textOrEmpty(gtin)})`;
     field("warehouseDetailTableBody").replaceChildren(...(shown.length === 0
-      ? [wholeRow("NESSUN MOVIMENTO", 5)]
+      ? [wholeRow(window.t("lotin-no-movements"), 5)]
       : shown.map((movement) => this.movementRow(movement))));
     field("warehouseDetailModal").style.display = "flex";
   }

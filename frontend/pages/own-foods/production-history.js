@@ -138,7 +138,7 @@ async function showMovements(batch) {
       + ` · lotto ${textOrEmpty(batch.output_lot_number)}`;
     el("productionMovementsSummary").replaceChildren(...movementSummary(batch, movements));
     el("productionMovementsTableBody").replaceChildren(
-      ...(movements.length ? movements.map(movementRow) : [wholeRow("Nessun movimento registrato.", 5)]));
+      ...(movements.length ? movements.map(movementRow) : [wholeRow(window.t("ownfood-no-movements"), 5)]));
     el("productionMovementsModal").classList.remove("hide");
   } catch (error) {
     console.error("Errore movimenti lotto:", error);

@@ -84,7 +84,7 @@ function lotSelect(ingredient) {
     select.append(option(lot.lot_id, `${lot.lot_number} - disp: ${formatQuantity(lot.quantity_available)}${expiry}`));
   }
   if (!ingredient.available_lots.length) {
-    const none = option(0, "Nessun lotto disponibile");
+    const none = option(0, window.t("ownfood-no-lot-available"));
     none.disabled = true;
     select.append(none);
   }

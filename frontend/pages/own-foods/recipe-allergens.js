@@ -49,7 +49,7 @@ export function rebuildAllergenChips(composition, ingredients) {
   drawChips();
   el("allergensSourceInfo").textContent = derived.length
     ? `Allergeni auto-rilevati dagli ingredienti: ${derived.map((chip) => chip.name).join(", ")}`
-    : "Nessun allergene auto-rilevato dagli ingredienti.";
+    : window.t("ownfood-no-allergens-found");
 }
 
 // An edited recipe starts from the allergens it has stored.

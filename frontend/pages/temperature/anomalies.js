@@ -73,7 +73,7 @@ function showDetail(anomaly) {
   el("detailDevice").textContent = `${anomaly.origin_storage_name} (${anomaly.origin_storage_code})`;
   el("detailTemperature").textContent = `${anomaly.detected_temperature}°C`;
   el("detailActions").textContent = actionText(anomaly.corrective_action);
-  el("detailNotes").textContent = anomaly.description || "Nessuna";
+  el("detailNotes").textContent = anomaly.description || window.t("anomaly-none");
   const details = anomaly.lot_details ?? [];
   el("detailLotsBody").replaceChildren(...lotRows(details, (quantity) => formatQuantity(quantity)));
   show("detailLotsTable", details.length > 0);
