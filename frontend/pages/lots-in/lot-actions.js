@@ -8,7 +8,11 @@ import { consequenceRequest } from "../../scripts/lot-consequence.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
 import { countText } from "../../scripts/formats.js";
 
-const ACTION_LABELS = { recalled: "RITIRA", blocked: "BLOCCA" };
+const ACTION_LABEL_KEYS = {
+  quarantined: "lot-action-label-quarantined",
+  recalled: "lot-action-label-recalled",
+  blocked: "lot-action-label-blocked",
+};
 
 // A click on the dimmed layer itself, not inside its box.
 function onOverlayClick(overlay, handler) {
@@ -105,7 +109,7 @@ export class LotActions {
       }
       return row;
     }));
-    const label = ACTION_LABELS[consequence] ?? "SOSPENDI";
+    const label = window.t(ACTION_LABEL_KEYS[consequence] ?? ACTION_LABEL_KEYS.quarantined);
     field("lotDescendantsYesBtn").textContent = countText("lot-descendants-apply", count, { label });
     field("lotDescendantsModal").classList.add("open");
     return new Promise((resolve) => {

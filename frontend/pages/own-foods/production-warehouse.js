@@ -119,9 +119,10 @@ function lotRow(lot, today) {
 async function showLots(product) {
   try {
     const lots = await invoke("get_production_warehouse_lots", { foodId: product.food_id });
-    const expiry = product.next_expiration ? ` | scadenza ${formatDate(product.next_expiration)}` : "";
-    el("productionWarehouseTitle").textContent = `${textOrEmpty(product.food_name)} — GIACENZA `
-      + `${formatQuantity(product.total_quantity ?? 0)}${expiry}`;
+    const expiry = product.next_expiration
+      ? window.t("warehouse-detail-expiry", { date: formatDate(product.next_expiration) }) : "";
+    el("productionWarehouseTitle").textContent = window.t("warehouse-detail-title",
+      { food: textOrEmpty(product.food_name), quantity: formatQuantity(product.total_quantity ?? 0) }) + expiry;
     const today = getTodayYMD();
     el("productionWarehouseLotsBody").replaceChildren(...lots.map((lot) => lotRow(lot, today)));
     el("productionWarehouseModal").classList.remove("hide");
