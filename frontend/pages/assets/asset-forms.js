@@ -63,6 +63,11 @@ export function isActive(row) {
   return Number(row.active) !== 0;
 }
 
+// Code and label pairs from code and key pairs, in the desktop language.
+export function translated(pairs) {
+  return pairs.map(([code, key]) => [code, window.t(key)]);
+}
+
 export function labelOf(pairs, code) {
   const found = pairs.find(([value]) => value === code);
   return found ? found[1] : code;

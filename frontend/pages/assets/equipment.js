@@ -2,18 +2,18 @@
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty, yesNoText } from "../../scripts/table-cells.js";
-import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, isActive, labelOf, optionalId, optionalNumber, optionalText, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
+import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, isActive, labelOf, optionalId, optionalNumber, optionalText, saveWith, setAddMode, setEditMode, state, translated, trimmed } from "./asset-forms.js";
 
 const EQUIPMENT_TYPES = [
-  ["oven", "Forno"],
-  ["mixer", "Impastatrice"],
-  ["slicer", "Affettatrice"],
-  ["grinder", "Macinatore"],
-  ["cooker", "Cottore"],
-  ["fryer", "Friggitrice"],
-  ["packaging", "Confezionatrice"],
-  ["scale", "Bilancia"],
-  ["other", "Altro"],
+  ["oven", "equipment-type-oven"],
+  ["mixer", "equipment-type-mixer"],
+  ["slicer", "equipment-type-slicer"],
+  ["grinder", "equipment-type-grinder"],
+  ["cooker", "equipment-type-cooker"],
+  ["fryer", "equipment-type-fryer"],
+  ["packaging", "equipment-type-packaging"],
+  ["scale", "equipment-type-scale"],
+  ["other", "equipment-type-other"],
 ];
 
 async function loadEquipment() {
@@ -21,7 +21,7 @@ async function loadEquipment() {
   fillTable("equipmentTableBody", state.equipment, (row) => [
     textCell(row.code),
     textCell(row.name),
-    textCell(labelOf(EQUIPMENT_TYPES, row.equipment_type)),
+    textCell(labelOf(translated(EQUIPMENT_TYPES), row.equipment_type)),
     textCell(row.department_name),
     textCell(row.brand),
     textCell(row.model),
@@ -105,7 +105,7 @@ export const equipmentTab = {
   section: "equipment",
   focus: "equipmentCode",
   wire() {
-    fillOptions(el("equipmentType"), EQUIPMENT_TYPES);
+    fillOptions(el("equipmentType"), translated(EQUIPMENT_TYPES));
     el("equipmentSaveButton").addEventListener("click", saveEquipment);
   },
   load: loadEquipment,

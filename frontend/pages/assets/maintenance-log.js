@@ -4,7 +4,7 @@ import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, labelOf, optionalId, optionalNumber,
-  optionalText, SAVE, saveWith, setAddMode, setEditMode, state, trimmed, windowedTable } from "./asset-forms.js";
+  optionalText, SAVE, saveWith, setAddMode, setEditMode, state, translated, trimmed, windowedTable } from "./asset-forms.js";
 import { hasTarget, MAINTENANCE_TYPES, resetTargetFields } from "./maintenance-targets.js";
 import { rebuildTargets, showTarget, targetIds, targetReference } from "./shared-choices.js";
 import { formatDateTime, formatQuantity } from "../../scripts/formats.js";
@@ -12,7 +12,7 @@ import { formatDateTime, formatQuantity } from "../../scripts/formats.js";
 function logCells(row) {
   return [
     textCell(targetReference(row)),
-    textCell(labelOf(MAINTENANCE_TYPES, row.maintenance_type)),
+    textCell(labelOf(translated(MAINTENANCE_TYPES), row.maintenance_type)),
     textCell(row.description),
     textCell(row.performed_by_name),
     textCell(formatDateTime(row.performed_at)),
@@ -95,7 +95,7 @@ export const maintenanceLogTab = {
     logs = windowedTable({ command: "get_maintenance_logs", bodyId: "maintenanceLogsTableBody",
       pagerId: "maintenanceLogsPager", columns: 8, cellsOf: logCells, onDelete: deleteMaintenanceLog,
       onEdit: editMaintenanceLog });
-    fillOptions(el("logType"), MAINTENANCE_TYPES);
+    fillOptions(el("logType"), translated(MAINTENANCE_TYPES));
     el("maintLogSaveButton").addEventListener("click", saveMaintenanceLog);
     el("logTargetType").addEventListener("change", () => rebuildTargets("log"));
   },

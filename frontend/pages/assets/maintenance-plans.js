@@ -2,7 +2,7 @@
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty, yesNoText } from "../../scripts/table-cells.js";
-import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, isActive, labelOf, optionalId, optionalText, saveWith, setAddMode, setEditMode, state } from "./asset-forms.js";
+import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, isActive, labelOf, optionalId, optionalText, saveWith, setAddMode, setEditMode, state, translated } from "./asset-forms.js";
 import { hasTarget, MAINTENANCE_TYPES, resetTargetFields } from "./maintenance-targets.js";
 import { rebuildTargets, showTarget, targetIds, targetReference } from "./shared-choices.js";
 
@@ -10,7 +10,7 @@ async function loadMaintenancePlans() {
   state.maintenancePlans = await invoke("get_maintenance_plans");
   fillTable("maintenancePlansTableBody", state.maintenancePlans, (row) => [
     textCell(targetReference(row)),
-    textCell(labelOf(MAINTENANCE_TYPES, row.maintenance_type)),
+    textCell(labelOf(translated(MAINTENANCE_TYPES), row.maintenance_type)),
     textCell(row.interval_days),
     textCell(row.responsible_name),
     textCell(row.notes),
@@ -76,7 +76,7 @@ export const maintenancePlansTab = {
   section: "maintenance",
   focus: "maintTargetType",
   wire() {
-    fillOptions(el("maintType"), MAINTENANCE_TYPES);
+    fillOptions(el("maintType"), translated(MAINTENANCE_TYPES));
     el("maintPlanSaveButton").addEventListener("click", saveMaintenancePlan);
     el("maintTargetType").addEventListener("change", () => rebuildTargets("maint"));
   },

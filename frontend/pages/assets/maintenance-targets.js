@@ -4,11 +4,11 @@ import { el } from "../../scripts/dom.js";
 import { resetTarget } from "./shared-choices.js";
 
 export const MAINTENANCE_TYPES = [
-  ["preventive", "Preventiva"],
-  ["corrective", "Correttiva"],
-  ["calibration", "Taratura"],
-  ["verification", "Verifica"],
-  ["extraordinary", "Straordinaria"],
+  ["preventive", "maintenance-type-preventive"],
+  ["corrective", "maintenance-type-corrective"],
+  ["calibration", "maintenance-type-calibration"],
+  ["verification", "maintenance-type-verification"],
+  ["extraordinary", "maintenance-type-extraordinary"],
 ];
 
 export function hasTarget(target) {

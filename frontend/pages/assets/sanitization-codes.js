@@ -3,25 +3,25 @@
 // may also be a free-text area.
 import { el } from "../../scripts/dom.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
-import { labelOf, optionalText } from "./asset-forms.js";
+import { labelOf, optionalText, translated } from "./asset-forms.js";
 import { resetTarget, showTarget, targetIds } from "./shared-choices.js";
 
 export const SANITIZATION_TYPES = [
-  ["daily", "Giornaliera"],
-  ["weekly", "Settimanale"],
-  ["monthly", "Mensile"],
-  ["deep_cleaning", "Pulizia profonda"],
-  ["shift_change", "Cambio turno"],
-  ["extraordinary", "Straordinaria"],
+  ["daily", "sanitization-type-daily"],
+  ["weekly", "sanitization-type-weekly"],
+  ["monthly", "sanitization-type-monthly"],
+  ["deep_cleaning", "sanitization-type-deep-cleaning"],
+  ["shift_change", "sanitization-type-shift-change"],
+  ["extraordinary", "sanitization-type-extraordinary"],
 ];
 
 const OUTCOMES = [
-  ["conforme", "Conforme"],
-  ["non_conforme", "Non conforme"],
+  ["conforme", "outcome-compliant"],
+  ["non_conforme", "outcome-not-compliant"],
 ];
 
 export function typeLabel(code) {
-  return labelOf(SANITIZATION_TYPES, code);
+  return labelOf(translated(SANITIZATION_TYPES), code);
 }
 
 // Green for "conforme", red for "non_conforme", grey while not verified. Only
@@ -31,11 +31,11 @@ export function outcomeBadge(outcome) {
   badge.classList.add("outcome-badge");
   if (outcome === null || outcome === undefined || outcome === "") {
     badge.classList.add("pending");
-    badge.textContent = "Da verificare";
+    badge.textContent = window.t("sanitization-not-verified");
     return badge;
   }
   if (OUTCOMES.some(([code]) => code === outcome)) badge.classList.add(outcome);
-  badge.textContent = labelOf(OUTCOMES, outcome);
+  badge.textContent = labelOf(translated(OUTCOMES), outcome);
   return badge;
 }
 

@@ -5,7 +5,7 @@ import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, optionalId, optionalText, SAVE, saveWith,
-  setAddMode, setEditMode, state, windowedTable } from "./asset-forms.js";
+  setAddMode, setEditMode, state, translated, windowedTable } from "./asset-forms.js";
 import { hasTarget, outcomeBadge, resetSanitizationTarget, SANITIZATION_TYPES, sanitizationTarget,
   showSanitizationTarget, typeLabel } from "./sanitization-codes.js";
 import { openLogDetail, wireLogDetail } from "./sanitization-detail.js";
@@ -142,7 +142,7 @@ export const sanitizationLogTab = {
     logs = windowedTable({ command: "get_sanitization_logs", bodyId: "sanitizationLogTableBody",
       pagerId: "sanitizationLogPager", columns: 8, cellsOf: logCells, onDelete: deleteSanitizationLog,
       onEdit: editSanitizationLog });
-    fillOptions(el("logSanType"), SANITIZATION_TYPES);
+    fillOptions(el("logSanType"), translated(SANITIZATION_TYPES));
     el("logSanAddButton").addEventListener("click", saveSanitizationLog);
     el("logSanClearButton").addEventListener("click", resetSanitizationLogForm);
     el("logSanAddIssue").addEventListener("click", () => addIssueRow());

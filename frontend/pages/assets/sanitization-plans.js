@@ -3,7 +3,7 @@
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty, yesNoText } from "../../scripts/table-cells.js";
-import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, isActive, optionalId, optionalText, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
+import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, isActive, optionalId, optionalText, saveWith, setAddMode, setEditMode, state, translated, trimmed } from "./asset-forms.js";
 import { hasTarget, resetSanitizationTarget, SANITIZATION_TYPES, sanitizationTarget, showSanitizationTarget,
   typeLabel } from "./sanitization-codes.js";
 import { rebuildTargets, targetReference } from "./shared-choices.js";
@@ -82,7 +82,7 @@ export const sanitizationPlansTab = {
   section: "sanitization",
   focus: "sanName",
   wire() {
-    fillOptions(el("sanType"), SANITIZATION_TYPES);
+    fillOptions(el("sanType"), translated(SANITIZATION_TYPES));
     el("sanAddButton").addEventListener("click", saveSanitizationPlan);
     el("sanTargetType").addEventListener("change", () => rebuildTargets("san"));
   },
