@@ -29,7 +29,6 @@ const FIRST_PRODUCTION_DATE = "2020-01-01";
 const NEW_FOOD_CATEGORY = 1;
 const WITH_BARCODE = "1";
 const LINE_COLUMNS = 10;
-const EMPTY_LINES_TEXT = "ANCORA NESSUN ALIMENTO AGGIUNTO";
 const NUMBER_FIELDS = ["lotTempDetected", "lotTempExpectedMin", "lotTempExpectedMax", "foodQT", "foodTempStorageMin",
   "foodTempStorageMax"];
 // What a known GTIN fills from the stored food and locks.
@@ -389,7 +388,7 @@ export class DeliveryEntryTab {
   showNoLines() {
     const row = document.createElement("tr");
     row.className = "empty-lines";
-    const cell = textCell(EMPTY_LINES_TEXT);
+    const cell = textCell(window.t("lotin-no-lines-yet"));
     cell.colSpan = LINE_COLUMNS;
     row.append(cell);
     field("foodsInlotTableBody").replaceChildren(row);

@@ -15,17 +15,18 @@ import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
 const MINUS = "\u2212";
 const MOVEMENT_TYPES = {
-  production_output: { text: "Carico produzione", colour: "#2e7d32", sign: "+" },
-  production_input: { text: "Consumo produzione", colour: "#ef6c00", sign: MINUS },
-  sale: { text: "Vendita", colour: "#9e9e9e", sign: MINUS },
-  waste: { text: "Waste", colour: "#9e9e9e", sign: MINUS },
-  adjustment: { text: "Rettifica", colour: "#ef6c00", sign: "+" },
-  return: { text: "Reso", colour: "#2e7d32", sign: "+" },
+  production_output: { key: "movement-production-output", colour: "#2e7d32", sign: "+" },
+  production_input: { key: "movement-production-input", colour: "#ef6c00", sign: MINUS },
+  sale: { key: "movement-sale", colour: "#9e9e9e", sign: MINUS },
+  waste: { key: "movement-waste", colour: "#9e9e9e", sign: MINUS },
+  adjustment: { key: "movement-adjustment", colour: "#ef6c00", sign: "+" },
+  return: { key: "movement-return", colour: "#2e7d32", sign: "+" },
 };
 const LOADS = new Set(["production_output", "return", "adjustment"]);
 
 function movementType(code) {
-  return MOVEMENT_TYPES[code] ?? { text: code, colour: "#ef6c00", sign: MINUS };
+  const type = MOVEMENT_TYPES[code];
+  return type ? { ...type, text: window.t(type.key) } : { text: code, colour: "#ef6c00", sign: MINUS };
 }
 
 function showLoadError() {

@@ -2,15 +2,15 @@
 // lot as a badge, and its rejected quantity.
 
 const OUTCOMES = {
-  accepted: { text: "ACCETTATO", colour: "#2e7d32" },
-  rejected: { text: "RESPINTO", colour: "#c62828" },
-  partially_accepted: { text: "PARZIALE", colour: "#ef6c00" },
+  accepted: { key: "qc-outcome-accepted", colour: "#2e7d32" },
+  rejected: { key: "qc-outcome-rejected", colour: "#c62828" },
+  partially_accepted: { key: "qc-outcome-partial", colour: "#ef6c00" },
 };
 
 // Any stored outcome other than "accepted" or "rejected" shows as partial.
 export function outcomeBadge(code) {
   const outcome = OUTCOMES[code] ?? OUTCOMES.partially_accepted;
-  return colouredBadge(outcome.text, outcome.colour);
+  return colouredBadge(window.t(outcome.key), outcome.colour);
 }
 
 // White bold text on a coloured background; `pill` rounds it fully.

@@ -67,7 +67,7 @@ export function commaNumber(text) {
 const ACTION_TEXTS = new Map([["transfer_food_action", "Trasferisci o elimina gli alimenti"], ["other_action", "Altro..."]]);
 
 export function actionText(action) {
-  if (!action) return window.t("anomaly-none");
+  if (!action) return "Nessuna";
   return ACTION_TEXTS.get(action) ?? action;
 }
 
