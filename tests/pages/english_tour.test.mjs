@@ -22,8 +22,9 @@ const seedValues = readdirSync(seedDir)
 const seedPattern = new RegExp(`(?<!\\p{L})(?:${seedValues.map(escape).join('|')})(?!\\p{L})`, 'gu');
 const withoutSeedValues = (text) => text.replace(seedPattern, ' ');
 
-// Words kept in Italian whatever the language.
-const ALLOWED = new Set(['quorbel']);
+// Words kept in Italian whatever the language: the product's name and the
+// guide's file name ("guida-quorbel.html"), which the pages show as its link.
+const ALLOWED = new Set(['quorbel', 'guida']);
 
 function vocabulary(texts) {
   return new Set(Object.values(texts).flatMap(words));
@@ -52,7 +53,9 @@ function shownTexts() {
     for (const option of document.querySelectorAll('#app select option')) {
       if (visible(option.closest('select'))) texts.push(option.textContent);
     }
-    for (const chart of Object.values(window.Chart?.instances ?? {})) {
+    // Charts of a page left behind stay registered; only those on display count.
+    const charts = Object.values(window.Chart?.instances ?? {}).filter((chart) => chart.canvas.isConnected);
+    for (const chart of charts) {
       texts.push(...(chart.data.labels ?? []).map(String), ...chart.data.datasets.map((dataset) => dataset.label ?? ''));
     }
     return texts.join('\n');

@@ -55,7 +55,7 @@ export class WarehouseTab {
       filters: () => ({ producer: field("warehouseFilterProducer").value.trim(),
         supplier: field("warehouseFilterSupplier").value.trim() }),
       blockOf: (row) => [foodRow(row)],
-      emptyBlock: () => wholeRow("IL MAGAZZINO È VUOTO", 6),
+      emptyBlock: () => wholeRow(window.t("lotin-warehouse-empty"), 6),
     });
     let pause;
     for (const id of ["warehouseFilterProducer", "warehouseFilterSupplier"]) {
