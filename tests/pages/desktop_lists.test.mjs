@@ -82,6 +82,7 @@ test('the receiving and sales pages show the first window of a large database', 
 
     // Keys typed before the log-in page is there are lost: type into the
     // name field (the middle of the 1024×550 window) until the page has gone.
+    // The window shows its waiting box before the log-in page comes.
     const logIn = async () => {
       for (let attempt = 0; attempt < 30; attempt++) {
         await xdotool('mousemove', '512', '426', 'click', '1');
@@ -92,7 +93,7 @@ test('the receiving and sales pages show the first window of a large database', 
         }
         await pause(2000);
         const shown = await pageText(690, 470);
-        if (shown.trim() !== '' && !shown.includes('Accesso a Quorbel')) return;
+        if (shown.trim() !== '' && !shown.includes('Accesso a Quorbel') && !shown.includes('Caricamento in corso')) return;
       }
       assert.fail('the log-in page never went');
     };

@@ -170,6 +170,6 @@ test('the lot pick lists suggest a few lots as the user types and find any lot t
   assert.equal((await optionValues('listOfFoodLots')).length, SUGGESTED);
   await typeAndWaitFor('foodLots', 'listOfFoodLots', 'G-0002');
   await page.click('#traceButton');
-  await page.locator('#forwardLot', { hasText: 'G-0002' }).waitFor();
+  await page.locator('#forwardTitle', { hasText: 'G-0002' }).waitFor();
   await page.locator('#forwardTable tbody tr', { hasText: 'G-0002 ★' }).waitFor();
 });
