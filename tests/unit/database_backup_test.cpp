@@ -428,7 +428,7 @@ TEST_F(DatabaseBackupTest, RestoreCommandsRefuseAFifoWithoutWaiting)
     EXPECT_TRUE(call("get_configurations")) << "the pool stays open";
 }
 
-TEST_F(DatabaseBackupTest, RestoreCommandReplacesTheDatabaseAndClosesThePool)
+TEST_F(DatabaseBackupTest, RestoreCommandReplacesTheDatabaseAndServesItAgain)
 {
     set_configuration("theme", "dark");
     auto const saved = call("backup_database", { { "folder", folder().string() } });
@@ -437,7 +437,10 @@ TEST_F(DatabaseBackupTest, RestoreCommandReplacesTheDatabaseAndClosesThePool)
 
     EXPECT_EQ(call("check_database_file", { { "path", saved->get<std::string>() } }), Json(nullptr));
     EXPECT_EQ(call("restore_database", { { "path", saved->get<std::string>() } }), Json(nullptr));
-    EXPECT_FALSE(call("get_configurations")) << "the pool is closed";
+    auto const served = call("get_configurations");
+    ASSERT_TRUE(served) << "the pool is open again, on the restored file";
+    EXPECT_THAT(served->dump(), ::testing::HasSubstr("\"dark\""));
+    pool().close();
     EXPECT_EQ(stored_value(database_path(), "theme"), "dark");
     EXPECT_EQ(names_in(database_path().parent_path()), (std::vector<std::string> { "logs", "quorbel.db" }));
 }

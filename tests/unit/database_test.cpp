@@ -536,6 +536,9 @@ TEST_F(LeftoverLogTest, ALogIsKeptOnlyWhenItBelongsToTheFile)
         // Leaves the log beside the database, with a scratch path for a copy.
         std::function<void(std::filesystem::path const& database, std::filesystem::path const& copy)> leave;
         bool belongs;
+        // The start changes a current file no further; a backup in rollback
+        // mode it then checks whole and turns to the write-ahead log.
+        bool file_left_as_it_was;
         std::string kept_rows; // rows the file must hold after the start
         std::string gone_rows; // rows it must not
     };
@@ -547,14 +550,14 @@ TEST_F(LeftoverLogTest, ALogIsKeptOnlyWhenItBelongsToTheFile)
               write_file(database, before);
               write_file(database.string() + "-wal", log);
           },
-          true, "own", "" },
+          true, true, "own", "" },
         { "the log of a copy of the file opened elsewhere",
           [](auto const& database, auto const& copy) {
               SQLite::Database(database.string()).exec("VACUUM INTO '" + copy.string() + "'");
               SQLite::Database(copy.string(), SQLite::OPEN_READWRITE).exec("PRAGMA journal_mode = WAL");
               write_file(database.string() + "-wal", log_of_writes(copy, "other"));
           },
-          false, "a", "other" },
+          false, true, "a", "other" },
         { "a backup of the program copied by hand over the file after a crash",
           [](auto const& database, auto const& copy) {
               SQLite::Database(database.string()).exec("VACUUM INTO '" + copy.string() + "'");
@@ -562,7 +565,7 @@ TEST_F(LeftoverLogTest, ALogIsKeptOnlyWhenItBelongsToTheFile)
               std::filesystem::copy_file(copy, database, std::filesystem::copy_options::overwrite_existing);
               write_file(database.string() + "-wal", log);
           },
-          false, "a", "own" },
+          false, false, "a", "own" },
     };
     for (auto const& leftover : cases) {
         SCOPED_TRACE(leftover.name);
@@ -583,7 +586,6 @@ TEST_F(LeftoverLogTest, ALogIsKeptOnlyWhenItBelongsToTheFile)
             EXPECT_TRUE(moved.empty());
             EXPECT_EQ(alerts.size(), alerts_before);
         } else {
-            EXPECT_EQ(testing::read_file(database_path()), file) << "nothing is written to the file";
             ASSERT_EQ(moved.size(), 1U);
             EXPECT_EQ(testing::read_file(folder() / moved.front()), log);
             ASSERT_EQ(alerts.size(), alerts_before + 1);
@@ -592,6 +594,8 @@ TEST_F(LeftoverLogTest, ALogIsKeptOnlyWhenItBelongsToTheFile)
             EXPECT_NE(log_text().find("Registro che non appartiene al database spostato in \"" + (folder() / moved.front()).string()),
                       std::string::npos);
         }
+        if (leftover.file_left_as_it_was)
+            EXPECT_EQ(testing::read_file(database_path()), file) << "nothing is written to the file";
         pool().close();
         EXPECT_EQ(quick_check_of(database_path()), "ok");
         EXPECT_GT(rows_named(database_path(), leftover.kept_rows), 0);
@@ -676,7 +680,8 @@ TEST_F(LeftoverLogTest, DamageMetByAStatementRaisesTheAlarmOnce)
     for (int read = 0; read < 2; ++read) {
         auto connection = (*pool)->acquire();
         ASSERT_TRUE(connection);
-        EXPECT_FALSE((*connection)->execute("SELECT count(*) FROM documents WHERE id > 0"));
+        EXPECT_FALSE((*connection)->query<std::int64_t>("SELECT count(*) AS rows FROM documents",
+                                                         [](db::Row const& row) { return row.integer("rows"); }));
     }
     ASSERT_EQ(heard.size(), 1U);
     EXPECT_THAT(heard.front(), ::testing::HasSubstr("malformed"));
