@@ -441,8 +441,8 @@ TEST_F(DatabaseBackupTest, RestoreCommandReplacesTheDatabaseAndServesItAgain)
     ASSERT_TRUE(served) << "the pool is open again, on the restored file";
     EXPECT_THAT(served->dump(), ::testing::HasSubstr("\"dark\""));
     pool().close();
-    EXPECT_EQ(stored_value(database_path(), "theme"), "dark");
     EXPECT_EQ(names_in(database_path().parent_path()), (std::vector<std::string> { "logs", "quorbel.db" }));
+    EXPECT_EQ(stored_value(database_path(), "theme"), "dark");
 }
 
 } // namespace

@@ -680,7 +680,7 @@ TEST_F(LeftoverLogTest, DamageMetByAStatementRaisesTheAlarmOnce)
     for (int read = 0; read < 2; ++read) {
         auto connection = (*pool)->acquire();
         ASSERT_TRUE(connection);
-        EXPECT_FALSE((*connection)->query<std::int64_t>("SELECT count(*) AS rows FROM documents",
+        EXPECT_FALSE((*connection)->query<std::int64_t>("SELECT count(*) AS rows FROM documents NOT INDEXED",
                                                          [](db::Row const& row) { return row.integer("rows"); }));
     }
     ASSERT_EQ(heard.size(), 1U);
