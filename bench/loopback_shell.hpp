@@ -13,6 +13,7 @@ class LoopbackShell final : public Shell {
 public:
     void emit(std::string_view, nlohmann::ordered_json const&) override { }
     void emit_to(std::string_view, std::string_view, nlohmann::ordered_json const&) override { }
+    void alert(std::string const&, std::string const&) override { }
     std::expected<void, std::string> set_window_title(std::string_view, std::string_view) override { return {}; }
     std::expected<std::filesystem::path, std::string> app_data_dir() const override { return platform::app_data_dir(); }
     std::expected<std::filesystem::path, std::string> resource_dir() const override { return platform::resource_dir(); }

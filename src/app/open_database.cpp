@@ -2,8 +2,9 @@
 
 #include "db/connection.hpp"
 #include "db/database_file.hpp"
-#include "db/migrations.hpp"
+#include "db/opening.hpp"
 #include "ground/logging.hpp"
+#include "ground/private_files.hpp"
 
 #include <fmt/format.h>
 
@@ -40,10 +41,9 @@ std::expected<void, std::string> create_from_template(Shell const& shell, std::f
     for (auto const& aside : *moved)
         logging::warn(kTarget, "File rimasto accanto al database spostato in " + quoted_path(aside));
 
+    if (auto made = private_files::make_private_directory(database_path.parent_path()); !made)
+        return std::unexpected(made.error());
     std::error_code ec;
-    std::filesystem::create_directories(database_path.parent_path(), ec);
-    if (ec)
-        return std::unexpected(ec.message());
     std::filesystem::copy_file(template_path, database_path, std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) {
         // A partial copy must not pass for a database at the next start.
@@ -55,50 +55,10 @@ std::expected<void, std::string> create_from_template(Shell const& shell, std::f
     return {};
 }
 
-// Marking, migrating and switching the journal write: a damaged file, or one
-// that is not ours, must leave here untouched. A file that the start leaves
-// as it is skips the walk through the whole file, which takes seconds on a
-// database of some years.
-std::expected<void, std::string> check_before_migrating(db::Pool& pool, std::filesystem::path const& database_path)
-{
-    auto connection = pool.acquire();
-    if (!connection)
-        return std::unexpected(connection.error().description());
-    auto const unchanged = db::database_file::opens_unchanged(**connection, database_path);
-    if (!unchanged)
-        return std::unexpected(unchanged.error());
-    if (*unchanged) {
-        logging::info(kTarget, "Database già aggiornato: avvio senza il controllo di integrità completo");
-        return {};
-    }
-    logging::info(kTarget, "Il database sarà aggiornato: controllo di integrità completo prima di modificarlo");
-    if (auto intact = db::database_file::check_intact(**connection, database_path); !intact)
-        return intact;
-    if (auto ours = db::database_file::check_ours(**connection, database_path); !ours)
-        return ours;
-    if (auto marked = db::database_file::mark_ours(**connection); !marked)
-        return std::unexpected(marked.error().description());
-    return {};
-}
-
-// Files made from older templates, and restored backups, come in rollback
-// journal mode; they change mode once, here.
-std::expected<void, std::string> use_write_ahead_log(db::Pool& pool)
-{
-    auto connection = pool.acquire();
-    if (!connection)
-        return std::unexpected(connection.error().description());
-    auto const switched = db::database_file::use_write_ahead_log(**connection);
-    if (!switched)
-        return std::unexpected(switched.error().description());
-    if (!*switched)
-        logging::warn(kTarget, "Il file system non consente il registro WAL: il database resta nel modo di journal attuale");
-    return {};
-}
-
 } // namespace
 
-std::expected<std::shared_ptr<AppState>, std::string> init_db(Shell const& shell, db::PoolSettings settings)
+std::expected<std::shared_ptr<AppState>, std::string> init_db(Shell const& shell, db::PoolSettings settings,
+                                                             StartFindings* findings)
 {
     auto const data_dir = shell.app_data_dir();
     if (!data_dir)
@@ -114,18 +74,23 @@ std::expected<std::shared_ptr<AppState>, std::string> init_db(Shell const& shell
         if (auto created = create_from_template(shell, database_path, *found); !created)
             return std::unexpected(created.error());
     }
+    auto const moved = db::database_file::settle_leftover_log(database_path);
+    if (!moved)
+        return std::unexpected(moved.error());
+    for (auto const& aside : *moved)
+        logging::warn(kTarget, "Registro che non appartiene al database spostato in " + quoted_path(aside));
+    db::database_file::keep_files_private(database_path);
 
     auto const url = fmt::format("{}{}", db::connection::kUrlScheme, database_path.string());
     logging::info(kTarget, "database_url: " + url);
     auto pool = db::connection::create_pool(url, settings);
     if (!pool)
         return std::unexpected(db::database_file::open_failure_text(database_path, pool.error()));
-    if (auto checked = check_before_migrating(**pool, database_path); !checked)
-        return std::unexpected(checked.error());
-    if (auto switched = use_write_ahead_log(**pool); !switched)
-        return std::unexpected(switched.error());
-    if (auto migrated = db::migrations::run_migrations(**pool); !migrated)
-        return std::unexpected(migrated.error().description());
+    auto const ready = db::opening::make_ready(**pool, database_path);
+    if (!ready)
+        return std::unexpected(ready.error());
+    if (findings)
+        *findings = { .moved_aside = *moved, .whole_file_check = *ready };
     return std::make_shared<AppState>(std::move(*pool));
 }
 

@@ -3,6 +3,7 @@
 #include "app/application_config.hpp"
 #include "app/open_database.hpp"
 #include "app/route_table.hpp"
+#include "app/user_alerts.hpp"
 #include "ground/logging.hpp"
 #include "repositories/configuration_repository.hpp"
 #include "services/configuration_service.hpp"
@@ -41,6 +42,20 @@ void spawn_leftover_update_removal(Application& application)
     boost::asio::post(application.runtime(), [dir = *install_dir] { updater::remove_interrupted_updates(dir); });
 }
 
+// After setup, so that the alert speaks the desktop language.
+void tell_what_the_opening_found(Application& application, StartFindings const& findings)
+{
+    auto const database = application.app_state()->pool->database_path();
+    if (!findings.moved_aside.empty()) {
+        std::string moved;
+        for (auto const& aside : findings.moved_aside)
+            moved += (moved.empty() ? "" : ", ") + debug_quoted(aside.string());
+        alert_user(application, "database-log-moved", { { "path", debug_quoted(database.string()) }, { "moved", moved } });
+    }
+    if (findings.whole_file_check == db::opening::WholeFileCheck::Skipped)
+        spawn_integrity_check(application, database);
+}
+
 } // namespace
 
 std::string read_lan_autostart(db::Pool& pool)
@@ -67,17 +82,20 @@ std::expected<void, std::string> setup(Application& application, db::PoolSetting
     logging::info(kLibTarget, "STARTING... ------------------- ...STARTING");
     if (auto titled = application.shell().set_window_title("main", main_window_title()); !titled)
         return titled;
-    auto state = init_db(application.shell(), pool_settings);
+    StartFindings findings;
+    auto state = init_db(application.shell(), pool_settings, &findings);
     if (!state)
         return std::unexpected(state.error());
     application.manage(*state);
     auto const pool = application.app_state()->pool;
+    watch_for_damage(application, pool->database_path());
     if (read_lan_autostart(*pool) == "1")
         spawn_lan_autostart(application);
     auto language = configuration_service::get_desktop_language(*pool, application.shell().system_locale_name());
     application.manage(std::make_shared<I18nState>(I18nData { .locale = language, .translations = {} }));
     application.shell().set_page_language(language);
     logging::info(kLibTarget, "Setup completato correttamente! Lingua desktop: " + language);
+    tell_what_the_opening_found(application, findings);
     spawn_leftover_update_removal(application);
     return {};
 }

@@ -3,6 +3,8 @@
 #include "commands/application.hpp"
 #include "commands/domain_commands.hpp"
 #include "db/connection.hpp"
+#include "db/opening.hpp"
+#include "ground/logging.hpp"
 #include "ground/clock.hpp"
 #include "services/database_backup_service.hpp"
 #include "state/app_state.hpp"
@@ -18,6 +20,7 @@ using app::Json;
 namespace backup = database_backup_service;
 
 constexpr app::CommandDomain kDomain { app::RejectAs::Plain };
+constexpr std::string_view kTarget = "quorbel_lib::commands::database_commands";
 
 // Lets the database file be replaced: every holder of the pool, the LAN
 // server included, loses the database until the program starts again.
@@ -40,14 +43,43 @@ CommandResult backup_database(CommandContext const& context)
     return Json(written->string());
 }
 
+// The template installed with the program: a restore file must have its
+// schema.
+std::expected<std::filesystem::path, std::string> template_path(CommandContext const& context)
+{
+    auto const resources = context.application().shell().resource_dir();
+    if (!resources)
+        return std::unexpected(resources.error());
+    return *resources / db::connection::kTemplateResource;
+}
+
 // Checks a restore file whole while the database is still open, so that a
 // bad pick is refused before anything is closed.
 CommandResult check_database_file(CommandContext const& context)
 {
     auto const path = TRY(context.args().required<std::string>("path"));
-    if (auto const checked = backup::check_database_file(path); !checked)
+    auto const model = template_path(context);
+    if (!model)
+        return kDomain.rejected(model.error());
+    if (auto const checked = backup::check_database_file(path, *model); !checked)
         return kDomain.rejected(checked.error());
     return Json(nullptr);
+}
+
+// A whole file lies at the database path again, the restored one or the
+// one a failed restore kept: LAN clients get it without waiting for a
+// restart, once it has gone through what a start runs on it. Where that
+// fails the pool stays closed, as before, until the next start.
+void serve_again(db::Pool& pool, std::filesystem::path const& database)
+{
+    if (auto const reopened = pool.reopen(); !reopened) {
+        logging::warn(kTarget, "Database non riaperto dopo il ripristino: " + reopened.error().description);
+        return;
+    }
+    if (auto const ready = db::opening::make_ready(pool, database); !ready) {
+        logging::warn(kTarget, "Database non riaperto dopo il ripristino: " + ready.error());
+        pool.close();
+    }
 }
 
 // The current file stays in place until its checked replacement is whole
@@ -61,10 +93,16 @@ CommandResult restore_database(CommandContext const& context)
     auto const data_dir = context.application().shell().app_data_dir();
     if (!data_dir)
         return kDomain.rejected(data_dir.error());
-    if (auto const checked = backup::check_database_file(path); !checked)
+    auto const model = template_path(context);
+    if (!model)
+        return kDomain.rejected(model.error());
+    if (auto const checked = backup::check_database_file(path, *model); !checked)
         return kDomain.rejected(checked.error());
     state->pool->close();
-    if (auto const replaced = backup::replace_database(path, *data_dir / db::connection::kDatabaseFileName); !replaced)
+    auto const database = *data_dir / db::connection::kDatabaseFileName;
+    auto const replaced = backup::replace_database(path, database, *model);
+    serve_again(*state->pool, database);
+    if (!replaced)
         return kDomain.rejected(replaced.error());
     return Json(nullptr);
 }

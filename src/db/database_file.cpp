@@ -1,12 +1,16 @@
 #include "db/database_file.hpp"
 
 #include "db/migrations.hpp"
+#include "db/schema_shape.hpp"
 #include "ground/local_time.hpp"
+#include "ground/private_files.hpp"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +29,8 @@ namespace {
 // header is 100 bytes long.
 constexpr std::string_view kSqliteMagic { "SQLite format 3\0", 16 };
 constexpr std::size_t kHeaderBytes = 100;
+
+constexpr std::array<std::string_view, 3> kCompanionSuffixes { "-journal", "-wal", "-shm" };
 
 constexpr std::string_view kLeftAlone = " Il file non è stato modificato.";
 
@@ -172,7 +178,145 @@ std::filesystem::path free_name(std::filesystem::path const& companion, std::str
     }
 }
 
+std::filesystem::path with_suffix(std::filesystem::path path, std::string_view suffix)
+{
+    path += suffix;
+    return path;
+}
+
+// A log header alone (32 bytes) holds no change.
+constexpr std::uintmax_t kWalHeaderBytes = 32;
+
+bool holds_a_log(std::filesystem::path const& database_path)
+{
+    std::error_code ec;
+    auto const wal = std::filesystem::file_size(with_suffix(database_path, "-wal"), ec);
+    if (!ec && wal > kWalHeaderBytes)
+        return true;
+    auto const journal = std::filesystem::file_size(with_suffix(database_path, "-journal"), ec);
+    return !ec && journal > 0;
+}
+
+// Whether another process holds a lock of SQLite's on `path` in [start,
+// start + length): the byte every connection in write-ahead-log mode keeps
+// locked in the shared memory, or the bytes of a writer in rollback mode.
+bool locked_elsewhere(std::filesystem::path const& path, off_t start, off_t length)
+{
+    int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = start;
+    probe.l_len = length;
+    bool const held = ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+// SQLite's unix locking: the "dead man switch" byte of the shared memory,
+// and the pending, reserved and shared bytes of the database file.
+constexpr off_t kSharedMemoryAliveByte = 128;
+constexpr off_t kPendingByte = 0x40000000;
+constexpr off_t kLockBytes = 512;
+
+bool open_elsewhere(std::filesystem::path const& database_path)
+{
+    return locked_elsewhere(with_suffix(database_path, "-shm"), kSharedMemoryAliveByte, 1)
+           || locked_elsewhere(database_path, kPendingByte, kLockBytes);
+}
+
+// quick_check's verdict and the application id, as the connection sees the
+// file: the id of a whole file, or what is wrong with it.
+std::expected<std::int64_t, std::string> whole_file_id(Connection& connection)
+{
+    TRY(quick_check(connection));
+    auto const id = read_integer(connection, "SELECT application_id AS value FROM pragma_application_id");
+    if (!id)
+        return std::unexpected(id.error().description());
+    return *id;
+}
+
+// A folder of the user's alone beside the database, gone with its content
+// at the end of the scope.
+class ScratchFolder {
+public:
+    explicit ScratchFolder(std::filesystem::path const& beside)
+    {
+        auto pattern = (beside.parent_path() / ".quorbel-check-XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            m_path = pattern;
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path, ignored);
+    }
+    ScratchFolder(ScratchFolder const&) = delete;
+    ScratchFolder& operator=(ScratchFolder const&) = delete;
+    std::filesystem::path const& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+// The file as SQLite would open it with the log beside it, tried on copies.
+std::expected<std::int64_t, std::string> id_with_log(std::filesystem::path const& database_path)
+{
+    ScratchFolder const scratch(database_path);
+    if (scratch.path().empty())
+        return std::unexpected(fmt::format("mkdtemp: {}", std::strerror(errno)));
+    auto const copy = scratch.path() / database_path.filename();
+    std::error_code ec;
+    std::filesystem::copy_file(database_path, copy, ec);
+    for (auto const suffix : { "-wal", "-journal" }) {
+        if (!ec && std::filesystem::exists(with_suffix(database_path, suffix)))
+            std::filesystem::copy_file(with_suffix(database_path, suffix), with_suffix(copy, suffix), ec);
+    }
+    if (ec)
+        return std::unexpected(ec.message());
+    auto const connection = Connection::open(copy);
+    if (!connection)
+        return std::unexpected(connection.error().description);
+    return whole_file_id(**connection);
+}
+
+enum class Walk { Whole, HeaderOnly };
+
+// The file alone, as it lies, the log beside it left unread.
+std::expected<std::int64_t, std::string> id_without_log(std::filesystem::path const& database_path, Walk walk)
+{
+    auto const connection = Connection::open_as_it_lies(database_path);
+    if (!connection)
+        return std::unexpected(connection.error().description);
+    if (walk == Walk::Whole)
+        return whole_file_id(**connection);
+    auto const id = read_integer(**connection, "SELECT application_id AS value FROM pragma_application_id");
+    if (!id)
+        return std::unexpected(id.error().description());
+    return *id;
+}
+
 } // namespace
+
+std::expected<std::vector<std::filesystem::path>, std::string> settle_leftover_log(std::filesystem::path const& database_path)
+{
+    if (!holds_a_log(database_path) || open_elsewhere(database_path))
+        return std::vector<std::filesystem::path> {};
+    // A crash in the middle of a checkpoint leaves the file alone unreadable
+    // and the log completing it; a log that makes the file another program's
+    // belongs to another file.
+    if (auto const with_log = id_with_log(database_path)) {
+        auto const header = id_without_log(database_path, Walk::HeaderOnly);
+        if (!header || *header == *with_log)
+            return std::vector<std::filesystem::path> {};
+    }
+    if (auto const alone = id_without_log(database_path, Walk::Whole); !alone)
+        return refused(damaged_text(database_path, alone.error()));
+    return move_aside_companions(database_path);
+}
 
 std::expected<Found, std::string> inspect(std::filesystem::path const& database_path)
 {
@@ -197,20 +341,26 @@ std::expected<Found, std::string> inspect(std::filesystem::path const& database_
 
 std::string open_failure_text(std::filesystem::path const& database_path, DatabaseFailure const& failure)
 {
-    auto const primary = failure.code & 0xff;
-    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+    if (is_damage(failure.code))
         return damaged_text(database_path, failure.description);
     return fmt::format("Impossibile aprire il database {}: {}", quoted(database_path), failure.description);
 }
 
-std::expected<void, std::string> check_intact(Connection& connection, std::filesystem::path const& database_path)
+std::expected<void, std::string> quick_check(Connection& connection)
 {
     auto const verdict = connection.query_optional<std::string>(
         "SELECT quick_check AS value FROM pragma_quick_check", [](Row const& row) { return row.text("value"); });
     if (!verdict)
-        return refused(damaged_text(database_path, verdict.error().description()));
+        return refused(verdict.error().description());
     if (verdict->value_or("") != "ok")
-        return refused(damaged_text(database_path, verdict->value_or("")));
+        return refused(verdict->value_or(""));
+    return {};
+}
+
+std::expected<void, std::string> check_intact(Connection& connection, std::filesystem::path const& database_path)
+{
+    if (auto const checked = quick_check(connection); !checked)
+        return refused(damaged_text(database_path, checked.error()));
     return {};
 }
 
@@ -249,6 +399,36 @@ std::expected<void, std::string> check_ours(Connection& connection, std::filesys
     return refused(fmt::format("Il file {} è il database di un altro programma.{}", quoted(database_path), kLeftAlone));
 }
 
+std::expected<void, std::string> check_same_schema(Connection& connection, std::filesystem::path const& database_path,
+                                                   std::filesystem::path const& template_path)
+{
+    auto const id = read_integer(connection, "SELECT application_id AS value FROM pragma_application_id");
+    if (!id)
+        return refused(damaged_text(database_path, id.error().description()));
+    if (*id != kApplicationId && *id != 0)
+        return refused(fmt::format("Il file {} è il database di un altro programma.{}", quoted(database_path), kLeftAlone));
+    auto const template_connection = Connection::open_as_it_lies(template_path);
+    if (!template_connection)
+        return refused(fmt::format("Impossibile leggere il modello {}: {}", quoted(template_path),
+                                   template_connection.error().description));
+    auto const expected = schema_shape::upgraded_shape(**template_connection);
+    if (!expected)
+        return refused(fmt::format("Impossibile leggere il modello {}: {}", quoted(template_path), expected.error()));
+    auto const found = schema_shape::upgraded_shape(connection);
+    if (!found)
+        return refused(fmt::format("Il file {} non ha lo schema di questo programma ({}).{}", quoted(database_path),
+                                   found.error(), kLeftAlone));
+    auto const differing = schema_shape::differences(*expected, *found);
+    if (differing.empty())
+        return {};
+    constexpr std::size_t kNamed = 5;
+    auto named = fmt::format("{}", fmt::join(differing.begin(), differing.begin() + std::min(kNamed, differing.size()), ", "));
+    if (differing.size() > kNamed)
+        named += fmt::format(" e altri {}", differing.size() - kNamed);
+    return refused(fmt::format("Il file {} non ha lo schema di questo programma (diversi: {}).{}", quoted(database_path),
+                               named, kLeftAlone));
+}
+
 Result<void> mark_ours(Connection& connection)
 {
     return connection.execute_batch(fmt::format("PRAGMA application_id = {}", kApplicationId));
@@ -261,13 +441,24 @@ Result<bool> use_write_ahead_log(Connection& connection)
     return mode == "wal";
 }
 
+void keep_files_private(std::filesystem::path const& database_path)
+{
+    private_files::keep_private(database_path.parent_path());
+    private_files::keep_private(database_path);
+    for (auto const suffix : kCompanionSuffixes) {
+        auto companion = database_path;
+        companion += suffix;
+        private_files::keep_private(companion);
+    }
+}
+
 std::expected<std::vector<std::filesystem::path>, std::string> move_aside_companions(std::filesystem::path const& database_path)
 {
     auto stamp = local_time::timestamp();
     std::ranges::replace(stamp, ' ', '_');
     std::ranges::replace(stamp, ':', '-');
     std::vector<std::filesystem::path> moved;
-    for (auto const* suffix : { "-journal", "-wal", "-shm" }) {
+    for (auto const suffix : kCompanionSuffixes) {
         auto companion = database_path;
         companion += suffix;
         std::error_code ec;

@@ -29,6 +29,10 @@ std::expected<Found, std::string> inspect(std::filesystem::path const& database_
 // The user's text for a file that SQLite refused to open.
 std::string open_failure_text(std::filesystem::path const& database_path, DatabaseFailure const& failure);
 
+// SQLite's walk through the whole file (`PRAGMA quick_check`): what it
+// found wrong, or nothing.
+std::expected<void, std::string> quick_check(Connection& connection);
+
 // Refuses a file that SQLite finds damaged anywhere (`PRAGMA quick_check`),
 // before anything writes to it.
 std::expected<void, std::string> check_intact(Connection& connection, std::filesystem::path const& database_path);
@@ -46,6 +50,14 @@ std::expected<bool, std::string> opens_unchanged(Connection& connection, std::fi
 // the template gained since, may be missing).
 std::expected<void, std::string> check_ours(Connection& connection, std::filesystem::path const& database_path);
 
+// Accepts a file to take the records' place only when it is this program's
+// to the last object: our application id (or none, as files made before
+// the template carried it), and, once the start's upgrades have run on both,
+// the tables, columns, keys, indexes, triggers and views of the template at
+// `template_path`. Both files are only read.
+std::expected<void, std::string> check_same_schema(Connection& connection, std::filesystem::path const& database_path,
+                                                   std::filesystem::path const& template_path);
+
 // Gives a file that passed `check_ours` the application id, so that the next
 // start knows it as ours however the template changes.
 Result<void> mark_ours(Connection& connection);
@@ -56,6 +68,22 @@ Result<void> mark_ours(Connection& connection);
 // closes. Answers false, leaving the mode as it was, where the file system
 // cannot hold the log's shared memory.
 Result<bool> use_write_ahead_log(Connection& connection);
+
+// A journal or write-ahead log beside the database is read into it by the
+// first connection. After a crash it belongs to the file and completes it;
+// after a backup copied by hand over the file, or beside a copy of another
+// file, it would corrupt it. So, while no other process has the file open, a
+// log is first applied to a copy in a private folder beside it: kept when
+// the copy comes out whole and still ours; moved aside when the file alone is
+// whole (answering the new names); and the start refused, with nothing
+// written, when neither is.
+std::expected<std::vector<std::filesystem::path>, std::string>
+settle_leftover_log(std::filesystem::path const& database_path);
+
+// Takes the group's and others' access off the data folder, the database
+// and the files SQLite keeps beside it, which it makes with the database's
+// own permissions.
+void keep_files_private(std::filesystem::path const& database_path);
 
 // Moves the journal, write-ahead log and shared-memory files beside the
 // database path out of SQLite's sight, renamed with the time: left there they

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace quorbel::db::migrations {
 
 namespace {
@@ -68,12 +70,17 @@ Result<void> run_in_transaction(Connection& connection, std::string_view sql)
     return execute_sql(connection, "COMMIT");
 }
 
-Result<void> add_what_the_template_gained(Connection& connection)
+// Upgrading a copy of a file's schema in memory, to compare it, changes
+// nothing worth a log line.
+enum class Narrate { Yes, No };
+
+Result<void> add_what_the_template_gained(Connection& connection, Narrate narrate)
 {
     for (auto const& added : kAddedColumns) {
         if (TRY(has_column(connection, added)))
             continue;
-        logging::info(kTarget, fmt::format("Aggiunta colonna {}.{}", added.table, added.column));
+        if (narrate == Narrate::Yes)
+            logging::info(kTarget, fmt::format("Aggiunta colonna {}.{}", added.table, added.column));
         TRY(execute_sql(connection, fmt::format("ALTER TABLE {} ADD COLUMN {} {}", added.table, added.column, added.declaration)));
     }
     for (auto const& added : kAddedIndexes)
@@ -81,7 +88,8 @@ Result<void> add_what_the_template_gained(Connection& connection)
     for (std::size_t index = 0; index < kAddedTables.size(); ++index) {
         if (TRY(has_table(connection, kAddedTables[index])))
             continue;
-        logging::info(kTarget, fmt::format("Aggiunta tabella {}", kAddedTables[index]));
+        if (narrate == Narrate::Yes)
+            logging::info(kTarget, fmt::format("Aggiunta tabella {}", kAddedTables[index]));
         TRY(run_in_transaction(connection, kAddedTableSchemas[index]));
     }
     return {};
@@ -114,13 +122,20 @@ Result<void> run_migrations(Pool& pool)
     TRY(execute_sql(*connection, "PRAGMA foreign_keys = OFF"));
     auto migrated = migrate_held_connection(pool, *connection);
     if (migrated)
-        if (auto added = add_what_the_template_gained(*connection); !added)
+        if (auto added = add_what_the_template_gained(*connection, Narrate::Yes); !added)
             migrated = std::unexpected(std::move(added).error());
     auto const restored = execute_sql(*connection, "PRAGMA foreign_keys = ON");
     auto const version = TRY(migrated);
     TRY(restored);
     logging::info(kTarget, fmt::format("Schema migrato: user_version = {}", version));
     return {};
+}
+
+Result<void> upgrade_schema(Connection& connection, std::int64_t version)
+{
+    for (auto next = std::max<std::int64_t>(version, 1) + 1; next <= kSchemaVersion; ++next)
+        TRY(execute_sql(connection, kMigrations[static_cast<std::size_t>(next - 1)]));
+    return add_what_the_template_gained(connection, Narrate::No);
 }
 
 Result<bool> is_current(Connection& connection)

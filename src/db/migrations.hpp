@@ -67,6 +67,10 @@ Result<void> run_migrations(Pool& pool);
 // is this program's or a newer one, and every column, index and table the
 // template gained is there.
 Result<bool> is_current(Connection& connection);
+// Brings the schema of a file at `version` where `run_migrations` would,
+// on one connection and without touching its version: for a copy of a
+// schema, to compare it with the template's.
+Result<void> upgrade_schema(Connection& connection, std::int64_t version);
 Result<void> set_user_version(Pool& pool, std::int64_t version);
 Result<void> execute_sql(Connection& connection, std::string_view sql);
 

@@ -44,7 +44,7 @@ std::expected<std::shared_ptr<Pool>, DatabaseFailure> Pool::create(std::filesyst
                                                                    PoolSettings settings)
 {
     auto pool = std::make_shared<Pool>(std::move(database_path), settings);
-    auto first = Connection::open(pool->m_database_path, pool->m_changes);
+    auto first = Connection::open(pool->m_database_path, pool->m_changes, pool->m_alarm);
     if (!first)
         return std::unexpected(std::move(first).error());
     pool->m_open = 1;
@@ -79,6 +79,15 @@ void Pool::wake_first_locked()
 }
 
 Result<PooledConnection> Pool::acquire()
+{
+    auto lent = TRY(lend());
+    // Writes that do not queue (settings, migrations) are stopped here.
+    if (refuses_writes())
+        TRY(lent->refuse_writes());
+    return lent;
+}
+
+Result<PooledConnection> Pool::lend()
 {
     while (true) {
         auto reserved = TRY(reserve());
@@ -122,7 +131,7 @@ Result<Pool::Reserved> Pool::reserve()
 
 Result<PooledConnection> Pool::open_reserved()
 {
-    auto opened = Connection::open(m_database_path, m_changes);
+    auto opened = Connection::open(m_database_path, m_changes, m_alarm);
     if (!opened) {
         discard(nullptr);
         return std::unexpected(AppError::from_db_error(std::move(opened).error()));
@@ -162,6 +171,22 @@ void Pool::close()
     for (auto* waiter : m_waiting)
         waiter->turn.notify_one();
     m_returned.wait(lock, [&] { return m_open == 0; });
+}
+
+std::expected<void, DatabaseFailure> Pool::reopen()
+{
+    auto first = Connection::open(m_database_path, m_changes, m_alarm);
+    if (!first)
+        return std::unexpected(std::move(first).error());
+    std::lock_guard lock(m_mutex);
+    if (!m_closed)
+        return {};
+    m_alarm->reset();
+    m_closed = false;
+    ++m_open;
+    m_idle.push_back({ std::move(*first), std::chrono::steady_clock::now() });
+    m_changes->report_everything();
+    return {};
 }
 
 std::shared_ptr<ChangeCounters::Counter const> Pool::watch_changes(std::vector<std::string> tables)

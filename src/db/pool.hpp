@@ -55,6 +55,15 @@ public:
     // Blocks until every lent connection has come back, closing each.
     void close();
     bool is_closed() const;
+    // Opens a closed pool again on the file now at its path (a restored
+    // one): one connection proves that it opens, the damage alarm is reset,
+    // and every watcher of changes hears that any table may have changed.
+    std::expected<void, DatabaseFailure> reopen();
+
+    // Raised by any of the pool's connections that meets a damaged page, or
+    // by a check; from then on writes are refused.
+    DamageAlarm& damage_alarm() { return *m_alarm; }
+    bool refuses_writes() const { return m_alarm->raised(); }
 
     std::filesystem::path const& database_path() const { return m_database_path; }
 
@@ -88,6 +97,7 @@ private:
         bool needs_probe { false };
     };
 
+    Result<PooledConnection> lend();
     Result<Reserved> reserve();
     Result<PooledConnection> open_reserved();
     void discard(std::unique_ptr<Connection> connection);
@@ -107,6 +117,7 @@ private:
     std::size_t m_open { 0 };
     bool m_closed { false };
     std::shared_ptr<ChangeCounters> m_changes { std::make_shared<ChangeCounters>() };
+    std::shared_ptr<DamageAlarm> m_alarm { std::make_shared<DamageAlarm>() };
     WriteQueue m_write_queue;
 };
 
@@ -176,6 +187,8 @@ auto with_write_transaction(Pool& pool, F&& work) -> decltype(work(std::declval<
     using WorkResult = decltype(work(std::declval<Connection&>()));
     if (auto* joined = WriteQueue::joined_transaction(pool))
         return detail::run_joined(*joined, work);
+    if (pool.refuses_writes())
+        return std::unexpected(damaged_file_error());
     detail::QueuedWork<std::remove_reference_t<F>, WorkResult> job(work);
     pool.write_queue().submit(pool, job);
     return job.take_result();

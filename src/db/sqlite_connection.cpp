@@ -41,6 +41,20 @@ std::string_view type_name(int type)
                                   column, expected, type_name(found)));
 }
 
+// A URI names the file with an empty authority; "%", "?" and "#" in the
+// path would otherwise be read as escapes, the query or the fragment.
+std::string immutable_uri(std::filesystem::path const& absolute)
+{
+    std::string uri = "file://";
+    for (char const c : absolute.string()) {
+        if (c == '%' || c == '?' || c == '#')
+            uri += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+        else
+            uri += c;
+    }
+    return uri + "?immutable=1";
+}
+
 } // namespace
 
 DatabaseFailure database_failure(std::exception const& error)
@@ -147,6 +161,39 @@ std::optional<std::string> Row::optional_text(char const* name) const
     return optional_value(name, column(name), text_value);
 }
 
+void DamageAlarm::listen(Listener listener)
+{
+    std::lock_guard lock(m_mutex);
+    m_listener = std::move(listener);
+}
+
+// The listener runs on the thread that found the damage, outside the lock:
+// it may take its time telling the user.
+void DamageAlarm::raise(std::string const& detail)
+{
+    if (m_raised.exchange(true, std::memory_order_acq_rel))
+        return;
+    Listener listener;
+    {
+        std::lock_guard lock(m_mutex);
+        listener = m_listener;
+    }
+    if (listener)
+        listener(detail);
+}
+
+AppError damaged_file_error()
+{
+    return AppError::validation("Il database è danneggiato: nessuna modifica viene salvata finché non si ripristina "
+                                "un backup.");
+}
+
+bool is_damage(int code)
+{
+    auto const primary = code & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
 std::shared_ptr<ChangeCounters::Counter const> ChangeCounters::watch(std::vector<std::string> tables)
 {
     auto count = std::make_shared<Counter>(0);
@@ -164,10 +211,19 @@ void ChangeCounters::report(std::vector<std::string> const& changed_tables)
     }
 }
 
-Connection::Connection(std::filesystem::path const& path, std::shared_ptr<ChangeCounters> changes)
-    : m_database(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_FULLMUTEX, kBusyTimeoutMs)
+void ChangeCounters::report_everything()
+{
+    std::lock_guard lock(m_mutex);
+    for (auto const& watch : m_watches)
+        watch.count->fetch_add(1, std::memory_order_acq_rel);
+}
+
+Connection::Connection(std::string const& name, int flags, std::shared_ptr<ChangeCounters> changes,
+                       std::shared_ptr<DamageAlarm> alarm)
+    : m_database(name, flags | SQLite::OPEN_FULLMUTEX, kBusyTimeoutMs)
     , m_opened_at(std::chrono::steady_clock::now())
     , m_changes(std::move(changes))
+    , m_alarm(std::move(alarm))
 {
     m_database.exec("PRAGMA foreign_keys = ON");
     // Reads the header, so a file that is not a database fails here.
@@ -177,11 +233,23 @@ Connection::Connection(std::filesystem::path const& path, std::shared_ptr<Change
 }
 
 std::expected<std::unique_ptr<Connection>, DatabaseFailure> Connection::open(std::filesystem::path const& path,
-                                                                            std::shared_ptr<ChangeCounters> changes)
+                                                                            std::shared_ptr<ChangeCounters> changes,
+                                                                            std::shared_ptr<DamageAlarm> alarm)
 {
     turn_off_memory_statistics_once();
     try {
-        return std::make_unique<Connection>(path, std::move(changes));
+        return std::make_unique<Connection>(path.string(), SQLite::OPEN_READWRITE, std::move(changes), std::move(alarm));
+    } catch (std::exception const& error) {
+        return std::unexpected(database_failure(error));
+    }
+}
+
+std::expected<std::unique_ptr<Connection>, DatabaseFailure> Connection::open_as_it_lies(std::filesystem::path const& path)
+{
+    turn_off_memory_statistics_once();
+    try {
+        return std::make_unique<Connection>(immutable_uri(std::filesystem::absolute(path)),
+                                            SQLite::OPEN_READONLY | SQLite::OPEN_URI, nullptr, nullptr);
     } catch (std::exception const& error) {
         return std::unexpected(database_failure(error));
     }
@@ -217,6 +285,15 @@ bool Connection::is_usable()
     } catch (std::exception const&) {
         return false;
     }
+}
+
+Result<void> Connection::refuse_writes()
+{
+    if (m_refuses_writes)
+        return {};
+    TRY(execute_batch("PRAGMA query_only = ON"));
+    m_refuses_writes = true;
+    return {};
 }
 
 SQLite::Statement& Connection::prepared(std::string const& sql)

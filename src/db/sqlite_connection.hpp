@@ -80,6 +80,8 @@ public:
 
     std::shared_ptr<Counter const> watch(std::vector<std::string> tables);
     void report(std::vector<std::string> const& changed_tables);
+    // Every table may have changed: the file was replaced.
+    void report_everything();
 
 private:
     struct Watch {
@@ -90,6 +92,31 @@ private:
     std::vector<Watch> m_watches;
 };
 
+// Raised by the first statement of a pool's connections that finds the file
+// damaged, or by a check that does; from then on the pool takes no writes,
+// which could spread the damage. Raised once until it is reset for a new
+// file.
+class DamageAlarm {
+public:
+    using Listener = std::function<void(std::string const& detail)>;
+
+    void listen(Listener listener);
+    void raise(std::string const& detail);
+    bool raised() const { return m_raised.load(std::memory_order_acquire); }
+    void reset() { m_raised.store(false, std::memory_order_release); }
+
+private:
+    std::mutex m_mutex;
+    std::atomic<bool> m_raised { false };
+    Listener m_listener;
+};
+
+// Whether SQLite's result code says that the file itself is damaged.
+bool is_damage(int code);
+
+// A write asked of a pool whose file was found damaged.
+AppError damaged_file_error();
+
 class Connection {
 public:
     static constexpr std::size_t kCachedStatements = 100;
@@ -98,7 +125,12 @@ public:
     // keys enforced and a 5 s busy time-out. Its changes are reported to
     // `changes` when given.
     static std::expected<std::unique_ptr<Connection>, DatabaseFailure>
-    open(std::filesystem::path const& path, std::shared_ptr<ChangeCounters> changes = nullptr);
+    open(std::filesystem::path const& path, std::shared_ptr<ChangeCounters> changes = nullptr,
+         std::shared_ptr<DamageAlarm> alarm = nullptr);
+    // Opens the file alone, read-only and as it lies: a journal or a
+    // write-ahead log beside it is neither read nor rolled back into it, and
+    // nothing is written beside it. For a file that is only looked at.
+    static std::expected<std::unique_ptr<Connection>, DatabaseFailure> open_as_it_lies(std::filesystem::path const& path);
 
     // Runs one statement; answers the number of changed rows.
     template <class... Args>
@@ -124,9 +156,12 @@ public:
     std::int64_t last_insert_id() const { return m_database.getLastInsertRowid(); }
     bool in_transaction() const { return sqlite3_get_autocommit(m_database.getHandle()) == 0; }
     bool is_usable();
+    // Makes every later write of this connection fail; once is enough.
+    Result<void> refuse_writes();
     std::chrono::steady_clock::time_point opened_at() const { return m_opened_at; }
 
-    Connection(std::filesystem::path const& path, std::shared_ptr<ChangeCounters> changes);
+    Connection(std::string const& name, int flags, std::shared_ptr<ChangeCounters> changes,
+               std::shared_ptr<DamageAlarm> alarm);
     Connection(Connection const&) = delete;
     Connection& operator=(Connection const&) = delete;
 
@@ -154,6 +189,8 @@ private:
     std::unordered_map<std::string, decltype(m_statements)::iterator> m_statement_index;
     std::shared_ptr<ChangeCounters> m_changes;
     std::vector<std::string> m_changed_tables;
+    std::shared_ptr<DamageAlarm> m_alarm;
+    bool m_refuses_writes { false };
 };
 
 namespace detail {
@@ -200,7 +237,12 @@ auto Connection::guarded(F&& body) -> Result<decltype(body())>
             return body();
         }
     } catch (std::exception const& error) {
-        return std::unexpected(AppError::from_db_error(database_failure(error)));
+        auto failure = database_failure(error);
+        if (m_refuses_writes && (failure.code & 0xff) == SQLITE_READONLY)
+            return std::unexpected(damaged_file_error());
+        if (m_alarm && is_damage(failure.code))
+            m_alarm->raise(failure.description);
+        return std::unexpected(AppError::from_db_error(std::move(failure)));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "ground/logging.hpp"
 
+#include "ground/private_files.hpp"
+
 #include <spdlog/details/null_mutex.h>
 #include <spdlog/logger.h>
 #include <spdlog/sinks/base_sink.h>
@@ -90,7 +92,7 @@ protected:
 private:
     std::expected<void, std::string> reopen()
     {
-        m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (m_fd < 0)
             return std::unexpected(fmt::format("cannot open log file {}: {}", m_path.string(), std::strerror(errno)));
         struct stat info {};
@@ -157,13 +159,12 @@ void write(spdlog::level::level_enum level, std::string_view target, std::string
 
 std::expected<void, std::string> start(std::filesystem::path const& directory)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(directory, ec);
-    if (ec)
-        return std::unexpected(fmt::format("cannot create log directory {}: {}", directory.string(), ec.message()));
+    if (auto made = private_files::make_private_directory(directory); !made)
+        return std::unexpected(fmt::format("cannot create log directory {}: {}", directory.string(), made.error()));
     auto sink = std::make_shared<CappedFileSink>(directory / kLogFileName);
     if (auto opened = sink->open(); !opened)
         return opened;
+    private_files::keep_private(directory / kLogFileName);
     auto& f = facility();
     std::lock_guard lock(f.mutex);
     f.loggers.clear();

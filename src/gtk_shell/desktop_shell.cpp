@@ -2,6 +2,7 @@
 
 #include "ground/fatal_fault.hpp"
 #include "ground/logging.hpp"
+#include "ground/private_files.hpp"
 #include "gtk_shell/dialogs.hpp"
 #include "gtk_shell/main_thread.hpp"
 #include "shell/permissions.hpp"
@@ -100,6 +101,10 @@ auto without_egl_drivers(Make make)
 WebKitWebContext* new_web_context()
 {
     auto const data_dir = platform::app_data_dir();
+    // What WebKit stores there follows the umask; a private folder keeps the
+    // pages' storage the user's alone.
+    if (data_dir)
+        (void)private_files::make_private_directory(*data_dir / "webview");
     auto* network = new_memory_pressure_settings(kNetworkProcessMemoryLimitMiB);
     webkit_website_data_manager_set_memory_pressure_settings(network);
     webkit_memory_pressure_settings_free(network);
@@ -378,6 +383,17 @@ void DesktopShell::emit(std::string_view event, nlohmann::ordered_json const& pa
 void DesktopShell::emit_to(std::string_view label, std::string_view event, nlohmann::ordered_json const& payload)
 {
     run_on_main([this, label = std::string(label), event = std::string(event), payload] { m_events.emit_to(label, event, payload); });
+}
+
+void DesktopShell::alert(std::string const& title, std::string const& text)
+{
+    run_on_main([this, title, text] {
+        shell::MessageDialog dialog;
+        dialog.title = title;
+        dialog.text = text;
+        dialog.kind = "warning";
+        gtk::show_message(window_of("main"), dialog, [](bool) { });
+    });
 }
 
 std::expected<void, std::string> DesktopShell::set_window_title(std::string_view label, std::string_view title)

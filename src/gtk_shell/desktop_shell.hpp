@@ -41,6 +41,7 @@ public:
     // Shell
     void emit(std::string_view event, nlohmann::ordered_json const& payload) override;
     void emit_to(std::string_view label, std::string_view event, nlohmann::ordered_json const& payload) override;
+    void alert(std::string const& title, std::string const& text) override;
     std::expected<void, std::string> set_window_title(std::string_view label, std::string_view title) override;
     void set_page_language(std::string const& language) override;
 

@@ -6,6 +6,7 @@
 #include "commands/application.hpp"
 #include "ground/fatal_fault.hpp"
 #include "ground/logging.hpp"
+#include "ground/private_files.hpp"
 #include "gtk_shell/desktop_shell.hpp"
 #include "gtk_shell/dialogs.hpp"
 #include "shell/platform.hpp"
@@ -116,6 +117,10 @@ int run(int argc, char** argv)
     auto const relaunched_program = program_to_relaunch();
     auto config = build_config_on_large_stack();
 
+    // Made here, before the log folder inside it, so that the log folder's
+    // missing parent is not made readable by all.
+    if (auto const data_dir = platform::app_data_dir())
+        (void)private_files::make_private_directory(*data_dir);
     auto const logging_started = logging::start(platform::log_dir());
     // No widget of the program draws with GL and the pages are drawn on the
     // CPU, so GTK need not load the GL driver and query the X server's GL

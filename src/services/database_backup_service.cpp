@@ -3,6 +3,7 @@
 #include "ground/atomic_file.hpp"
 #include "db/database_file.hpp"
 #include "ground/errors.hpp"
+#include "ground/private_files.hpp"
 #include "repositories/database_repository.hpp"
 
 #include <fcntl.h>
@@ -58,16 +59,17 @@ Outcome check_header(std::filesystem::path const& file)
 }
 
 // A truncated copy passes the header but not SQLite's check, and another
-// program's SQLite file would pass both, replace the user's database and then
-// be refused at the next start: the start-up's own checks decide.
-Outcome check_intact_and_ours(std::filesystem::path const& file)
+// program's file, or a backup given a trigger or a table of someone else's,
+// would pass both and replace the user's records. The file is opened as it
+// lies: a journal beside it is never rolled back into it.
+Outcome check_intact_and_ours(std::filesystem::path const& file, std::filesystem::path const& template_path)
 {
-    auto const connection = db::Connection::open(file);
+    auto const connection = db::Connection::open_as_it_lies(file);
     if (!connection)
         return std::unexpected(fmt::format("{}: {}", kNotADatabaseText, connection.error().description));
     if (auto const intact = db::database_file::check_intact(**connection, file); !intact)
         return std::unexpected(fmt::format("{}: {}", kNotADatabaseText, intact.error()));
-    return db::database_file::check_ours(**connection, file);
+    return db::database_file::check_same_schema(**connection, file, template_path);
 }
 
 } // namespace
@@ -100,17 +102,28 @@ std::expected<std::filesystem::path, std::string> backup_database(db::Pool& pool
     return target;
 }
 
-std::expected<void, std::string> check_database_file(std::filesystem::path const& file)
+std::expected<void, std::string> check_database_file(std::filesystem::path const& file,
+                                                    std::filesystem::path const& template_path)
 {
     TRY(check_header(file));
-    return check_intact_and_ours(file);
+    return check_intact_and_ours(file, template_path);
 }
 
 std::expected<void, std::string> replace_database(std::filesystem::path const& backup,
-                                                  std::filesystem::path const& database, ReplaceAttempts attempts)
+                                                  std::filesystem::path const& database,
+                                                  std::filesystem::path const& template_path, ReplaceAttempts attempts)
 {
-    TRY(check_database_file(backup));
+    TRY(check_header(backup));
     auto const staged = TRY(atomic_file::stage_copy(backup, database));
+    // The copy is what takes the database's place: checked, it cannot change
+    // between the check and the move, whoever can write the picked file.
+    if (auto const checked = check_intact_and_ours(staged, template_path); !checked) {
+        std::error_code ignored;
+        std::filesystem::remove(staged, ignored);
+        return checked;
+    }
+    // The copy took the picked file's permissions, often readable by all.
+    private_files::keep_private(staged);
     // A log left beside the old file would be read into the new one.
     if (auto moved = db::database_file::move_aside_companions(database); !moved) {
         std::error_code ignored;

@@ -25,6 +25,11 @@ public:
     // Sends an event to the pages of the window with this label.
     virtual void emit_to(std::string_view label, std::string_view event, nlohmann::ordered_json const& payload) = 0;
 
+    // Tells the user something no page asked about (a damaged database, a
+    // log moved aside at start): a warning dialog over the main window. Safe
+    // from any thread; returns at once.
+    virtual void alert(std::string const& title, std::string const& text) = 0;
+
     // Fails when no window carries the label or the title cannot be set.
     virtual std::expected<void, std::string> set_window_title(std::string_view label, std::string_view title) = 0;
 

@@ -20,6 +20,18 @@ void RecordingShell::emit_to(std::string_view label, std::string_view event, nlo
     m_events.push_back({ std::string(label), std::string(event), payload });
 }
 
+void RecordingShell::alert(std::string const& title, std::string const& text)
+{
+    std::lock_guard lock(m_mutex);
+    m_alerts.push_back(title + ": " + text);
+}
+
+std::vector<std::string> RecordingShell::alerts() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_alerts;
+}
+
 std::expected<std::filesystem::path, std::string> RecordingShell::install_dir() const
 {
     if (!m_install_dir)

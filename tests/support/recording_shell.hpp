@@ -24,6 +24,7 @@ public:
 
     void emit(std::string_view event, nlohmann::ordered_json const& payload) override;
     void emit_to(std::string_view label, std::string_view event, nlohmann::ordered_json const& payload) override;
+    void alert(std::string const& title, std::string const& text) override;
     std::expected<void, std::string> set_window_title(std::string_view label, std::string_view title) override;
     std::expected<std::filesystem::path, std::string> app_data_dir() const override { return m_data_dir; }
     std::expected<std::filesystem::path, std::string> resource_dir() const override { return m_resource_dir; }
@@ -43,6 +44,8 @@ public:
     void set_updater_settings(updater::Settings settings) { m_updater_settings = std::move(settings); }
     void set_lan_address(std::expected<boost::asio::ip::address_v4, std::string> address) { m_lan_address = std::move(address); }
     std::vector<EmittedEvent> events() const;
+    // Every alert shown so far, as "title: text".
+    std::vector<std::string> alerts() const;
     // The title set on the window "main", the only window this shell has.
     std::string main_window_title() const;
 
@@ -55,6 +58,7 @@ private:
     std::expected<boost::asio::ip::address_v4, std::string> m_lan_address { boost::asio::ip::address_v4::loopback() };
     mutable std::mutex m_mutex;
     std::vector<EmittedEvent> m_events;
+    std::vector<std::string> m_alerts;
     std::string m_main_window_title;
 };
 

@@ -3,11 +3,14 @@
 #include "db/connection.hpp"
 #include "db/database_file.hpp"
 #include "db/migrations.hpp"
+#include "ground/logging.hpp"
 #include "repositories/audit_log_repository.hpp"
 #include "support/test_database.hpp"
 
 #include <SQLiteCpp/Database.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <map>
@@ -445,6 +448,313 @@ TEST_F(DatabaseStartTest, DataDirThatCannotBeMadeFailsTheStart)
     ::testing::internal::GetCapturedStdout();
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error(), "Not a directory");
+}
+
+void insert_rows(std::filesystem::path const& database, std::string const& prefix, int count, std::string const& then = "")
+{
+    SQLite::Database db(database.string(), SQLite::OPEN_READWRITE);
+    db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count)
+            + ") INSERT INTO configurations (key, value) SELECT '" + prefix + "' || i, hex(randomblob(100)) FROM n");
+    if (!then.empty())
+        db.exec(then);
+}
+
+int rows_named(std::filesystem::path const& database, std::string const& prefix)
+{
+    SQLite::Database db(database.string());
+    return db.execAndGet("SELECT count(*) FROM configurations WHERE key LIKE '" + prefix + "%'").getInt();
+}
+
+std::string quick_check_of(std::filesystem::path const& database)
+{
+    try {
+        SQLite::Database db(database.string());
+        return db.execAndGet("PRAGMA quick_check").getString();
+    } catch (std::exception const& error) {
+        return error.what();
+    }
+}
+
+// The write-ahead log that `write` leaves beside `database`, read while the
+// writer still has it open, as a crash would leave it.
+std::string log_of_writes(std::filesystem::path const& database, std::string const& prefix)
+{
+    SQLite::Database db(database.string(), SQLite::OPEN_READWRITE);
+    db.exec("PRAGMA wal_autocheckpoint = 0");
+    db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+            "INSERT INTO configurations (key, value) SELECT '" + prefix + "' || i, hex(randomblob(150)) FROM n");
+    return testing::read_file(database.string() + "-wal");
+}
+
+std::vector<std::string> names_starting(std::filesystem::path const& folder, std::string const& start)
+{
+    std::vector<std::string> names;
+    for (auto const& name : testing::names_in(folder))
+        if (name.starts_with(start))
+            names.push_back(name);
+    return names;
+}
+
+class LeftoverLogTest : public DatabaseStartTest {
+protected:
+    // A file an earlier start left current, with rows, some removed (so that
+    // a copy of it made by the program lays its pages out otherwise), and
+    // the desktop language stored: a start then writes nothing to it.
+    void make_current_database()
+    {
+        ::testing::internal::CaptureStdout();
+        auto const made = app::init_db(m_shell);
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(made) << made.error();
+        (*made)->pool->close();
+        insert_rows(database_path(), "a", 3000,
+                    "DELETE FROM configurations WHERE key LIKE 'a1%'; "
+                    "INSERT INTO configurations (key, value) VALUES ('quorbel_language_desktop', 'it')");
+    }
+
+    std::filesystem::path folder() const { return database_path().parent_path(); }
+    std::filesystem::path copy_by_the_program() const { return m_temp.path() / "copy.db"; }
+
+    void start_again()
+    {
+        m_application = std::make_unique<app::Application>(m_shell, app::build_command_table());
+        ::testing::internal::CaptureStdout();
+        start();
+        ::testing::internal::GetCapturedStdout();
+    }
+};
+
+// A log beside a current file is read into it by the first connection. One
+// that completes it (a crash before the checkpoint) is kept; one from
+// another copy of the file, or one left beside a backup that the user copied
+// over the file by hand, would corrupt it and is moved aside, the user told
+// where; the file is not written to.
+TEST_F(LeftoverLogTest, ALogIsKeptOnlyWhenItBelongsToTheFile)
+{
+    struct Case {
+        std::string name;
+        // Leaves the log beside the database, with a scratch path for a copy.
+        std::function<void(std::filesystem::path const& database, std::filesystem::path const& copy)> leave;
+        bool belongs;
+        // The start changes a current file no further; a backup in rollback
+        // mode it then checks whole and turns to the write-ahead log.
+        bool file_left_as_it_was;
+        std::string kept_rows; // rows the file must hold after the start
+        std::string gone_rows; // rows it must not
+    };
+    std::vector<Case> const cases {
+        { "its own log, left by a crash before the checkpoint",
+          [](auto const& database, auto const&) {
+              auto const before = testing::read_file(database);
+              auto const log = log_of_writes(database, "own");
+              write_file(database, before);
+              write_file(database.string() + "-wal", log);
+          },
+          true, true, "own", "" },
+        { "the log of a copy of the file opened elsewhere",
+          [](auto const& database, auto const& copy) {
+              SQLite::Database(database.string()).exec("VACUUM INTO '" + copy.string() + "'");
+              SQLite::Database(copy.string(), SQLite::OPEN_READWRITE).exec("PRAGMA journal_mode = WAL");
+              write_file(database.string() + "-wal", log_of_writes(copy, "other"));
+          },
+          false, true, "a", "other" },
+        { "a backup of the program copied by hand over the file after a crash",
+          [](auto const& database, auto const& copy) {
+              SQLite::Database(database.string()).exec("VACUUM INTO '" + copy.string() + "'");
+              auto const log = log_of_writes(database, "own");
+              std::filesystem::copy_file(copy, database, std::filesystem::copy_options::overwrite_existing);
+              write_file(database.string() + "-wal", log);
+          },
+          false, false, "a", "own" },
+    };
+    for (auto const& leftover : cases) {
+        SCOPED_TRACE(leftover.name);
+        for (auto const& name : names_starting(folder(), "quorbel.db"))
+            std::filesystem::remove(folder() / name);
+        std::filesystem::remove(copy_by_the_program());
+        make_current_database();
+        leftover.leave(database_path(), copy_by_the_program());
+        auto const file = testing::read_file(database_path());
+        auto const log = testing::read_file(database_path().string() + "-wal");
+        auto const alerts_before = m_shell.alerts().size();
+
+        start_again();
+
+        auto const alerts = m_shell.alerts();
+        auto const moved = names_starting(folder(), "quorbel.db-wal.stale-");
+        if (leftover.belongs) {
+            EXPECT_TRUE(moved.empty());
+            EXPECT_EQ(alerts.size(), alerts_before);
+        } else {
+            ASSERT_EQ(moved.size(), 1U);
+            EXPECT_EQ(testing::read_file(folder() / moved.front()), log);
+            ASSERT_EQ(alerts.size(), alerts_before + 1);
+            EXPECT_THAT(alerts.back(), ::testing::StartsWith("Registro del database spostato: "));
+            EXPECT_THAT(alerts.back(), ::testing::HasSubstr((folder() / moved.front()).string()));
+            EXPECT_NE(log_text().find("Registro che non appartiene al database spostato in \"" + (folder() / moved.front()).string()),
+                      std::string::npos);
+        }
+        if (leftover.file_left_as_it_was)
+            EXPECT_EQ(testing::read_file(database_path()), file) << "nothing is written to the file";
+        pool().close();
+        EXPECT_EQ(quick_check_of(database_path()), "ok");
+        EXPECT_GT(rows_named(database_path(), leftover.kept_rows), 0);
+        if (!leftover.gone_rows.empty())
+            EXPECT_EQ(rows_named(database_path(), leftover.gone_rows), 0);
+    }
+}
+
+// With the file itself damaged as well, no choice keeps the records whole:
+// the start is refused and leaves the file and its log as they were.
+TEST_F(LeftoverLogTest, AForeignLogBesideADamagedFileRefusesTheStartAndTouchesNothing)
+{
+    make_current_database();
+    SQLite::Database(database_path().string()).exec("VACUUM INTO '" + copy_by_the_program().string() + "'");
+    SQLite::Database(copy_by_the_program().string(), SQLite::OPEN_READWRITE).exec("PRAGMA journal_mode = WAL");
+    auto const log = log_of_writes(copy_by_the_program(), "other");
+    damage_table(database_path(), "documents");
+    write_file(database_path().string() + "-wal", log);
+    auto const file = testing::read_file(database_path());
+    auto const entries = testing::names_in(folder());
+
+    ::testing::internal::CaptureStdout();
+    auto const failed = app::init_db(m_shell);
+    ::testing::internal::GetCapturedStdout();
+
+    ASSERT_FALSE(failed);
+    EXPECT_NE(failed.error().find("\"" + database_path().string() + "\" è danneggiato"), std::string::npos) << failed.error();
+    EXPECT_THAT(failed.error(), ::testing::EndsWith("Il file non è stato modificato."));
+    EXPECT_EQ(testing::read_file(database_path()), file);
+    EXPECT_EQ(testing::read_file(database_path().string() + "-wal"), log);
+    EXPECT_EQ(testing::names_in(folder()), entries);
+}
+
+// A start that skipped the walk through a current file owes it: it runs
+// in the background, and damage it finds is told at once, logged, and stops
+// every write, which could only spread it.
+TEST_F(LeftoverLogTest, DamageFoundAfterTheStartIsToldAndStopsWrites)
+{
+    make_current_database();
+    damage_table(database_path(), "documents");
+    auto const file = testing::read_file(database_path());
+    auto const verdict = quick_check_of(database_path());
+    ASSERT_NE(verdict, "ok");
+
+    start_again();
+    for (auto waited = std::chrono::milliseconds(0); m_shell.alerts().empty() && waited < std::chrono::seconds(60);
+         waited += std::chrono::milliseconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    auto const alerts = m_shell.alerts();
+    ASSERT_EQ(alerts.size(), 1U);
+    EXPECT_THAT(alerts.front(), ::testing::StartsWith("Database danneggiato: Il database \"" + database_path().string()
+                                                      + "\" è danneggiato ("));
+    EXPECT_THAT(alerts.front(), ::testing::HasSubstr("Ripristinare l'ultimo backup"));
+    EXPECT_NE(log_text().find("[quorbel_lib][ERROR] Database \"" + database_path().string() + "\" danneggiato ("),
+              std::string::npos);
+    auto const refused = call("set_configuration", { { "key", "theme" }, { "value", "dark" } });
+    ASSERT_FALSE(refused);
+    EXPECT_THAT(refused.error().dump(), ::testing::HasSubstr("Il database è danneggiato"));
+    {
+        auto connection = pool().acquire();
+        ASSERT_TRUE(connection);
+        auto const written = (*connection)->execute("INSERT INTO configurations (key, value) VALUES ('x', 'y')");
+        ASSERT_FALSE(written) << "writes that do not queue are refused too";
+        EXPECT_THAT(error_message(written.error()), ::testing::HasSubstr("Il database è danneggiato"));
+    }
+    pool().close();
+    EXPECT_EQ(testing::read_file(database_path()), file);
+    EXPECT_EQ(quick_check_of(database_path()), verdict) << "the damage has not spread";
+}
+
+// Damage met by any statement while the program runs is reported the same
+// way, once.
+TEST_F(LeftoverLogTest, DamageMetByAStatementRaisesTheAlarmOnce)
+{
+    make_current_database();
+    damage_table(database_path(), "documents");
+    auto pool = db::Pool::create(database_path());
+    ASSERT_TRUE(pool);
+    std::vector<std::string> heard;
+    (*pool)->damage_alarm().listen([&](std::string const& detail) { heard.push_back(detail); });
+    for (int read = 0; read < 2; ++read) {
+        auto connection = (*pool)->acquire();
+        ASSERT_TRUE(connection);
+        EXPECT_FALSE((*connection)->query<std::int64_t>("SELECT count(*) AS rows FROM documents NOT INDEXED",
+                                                         [](db::Row const& row) { return row.integer("rows"); }));
+    }
+    ASSERT_EQ(heard.size(), 1U);
+    EXPECT_THAT(heard.front(), ::testing::HasSubstr("malformed"));
+    auto const write = db::with_write_transaction(**pool, [](db::Connection& transaction) -> Result<void> {
+        TRY(transaction.execute("INSERT INTO configurations (key, value) VALUES ('x', 'y')"));
+        return {};
+    });
+    ASSERT_FALSE(write);
+    EXPECT_THAT(error_message(write.error()), ::testing::HasSubstr("Il database è danneggiato"));
+}
+
+std::filesystem::perms mode_of(std::filesystem::path const& path)
+{
+    return std::filesystem::status(path).permissions() & std::filesystem::perms::mask;
+}
+
+struct UmaskFor {
+    mode_t const previous;
+    explicit UmaskFor(mode_t mask)
+        : previous(::umask(mask))
+    {
+    }
+    ~UmaskFor() { ::umask(previous); }
+};
+
+// Under the usual umask 022 everything the program makes in its data folder
+// would be readable by every user of the machine; a folder or file an earlier
+// version left that way is narrowed at the next start.
+TEST_F(DatabaseStartTest, DataFolderAndItsFilesAreTheUsersAloneUnderUmask022)
+{
+    using enum std::filesystem::perms;
+    auto const folder = owner_all;
+    auto const file = owner_read | owner_write;
+    UmaskFor const usual_umask(022);
+    auto const data_dir = database_path().parent_path();
+    auto const log_file = m_shell.log_dir() / logging::kLogFileName;
+    auto const restart = [&] {
+        logging::stop();
+        EXPECT_TRUE(logging::start(m_shell.log_dir()));
+        ::testing::internal::CaptureStdout();
+        auto started = app::init_db(m_shell);
+        ::testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(started) << started.error();
+        return std::move(started).value();
+    };
+    for (bool const left_wide : { false, true }) {
+        SCOPED_TRACE(left_wide ? "left readable by all by an earlier version" : "first start");
+        if (left_wide) {
+            std::filesystem::permissions(data_dir, folder | group_read | group_exec | others_read | others_exec);
+            std::filesystem::permissions(m_shell.log_dir(), folder | group_read | group_exec | others_read | others_exec);
+            std::filesystem::permissions(database_path(), file | group_read | others_read);
+            std::filesystem::permissions(log_file, file | group_read | others_read);
+        } else {
+            logging::stop();
+            std::filesystem::remove_all(data_dir);
+        }
+        auto const state = restart();
+        ASSERT_TRUE(state);
+        EXPECT_TRUE(state->pool->acquire().value()->execute("INSERT INTO configurations (key, value) VALUES ('theme', 'x') "
+                                                            "ON CONFLICT (key) DO UPDATE SET value = excluded.value"));
+        EXPECT_EQ(mode_of(data_dir), folder);
+        EXPECT_EQ(mode_of(m_shell.log_dir()), folder);
+        EXPECT_EQ(mode_of(log_file), file);
+        EXPECT_EQ(mode_of(database_path()), file);
+        for (auto const* suffix : { "-wal", "-shm" }) {
+            SCOPED_TRACE(suffix);
+            auto companion = database_path();
+            companion += suffix;
+            ASSERT_TRUE(std::filesystem::exists(companion));
+            EXPECT_EQ(mode_of(companion), file);
+        }
+        state->pool->close();
+    }
 }
 
 TEST_F(CoreTest, MigrationsAreIdempotent)

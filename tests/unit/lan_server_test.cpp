@@ -453,19 +453,22 @@ TEST_F(LanRequestTest, ATokenThatStopsBeingUsableIsRefusedAtTheNextRequest)
     EXPECT_EQ(auth->body, "Token non valido");
 }
 
-TEST_F(LanRequestTest, AClosedPoolAnswersServerErrors)
+// The pool is closed while a restored file takes the database's place: a
+// client is asked to come back instead of being told that the server failed.
+TEST_F(LanRequestTest, AClosedPoolAsksClientsToComeBackShortly)
 {
     auto const token = create_token();
     state().pool->close();
     HttpsClient client(m_port);
     auto const users = client.get("/api/users", token);
     ASSERT_TRUE(users);
-    EXPECT_EQ(users->status, 500U);
-    EXPECT_EQ(users->body, "Errore server");
-    EXPECT_NE(log_text().find("[quorbel_lib::web::auth][ERROR] Errore validazione token: Database error"), std::string::npos);
     auto const auth = client.post_json("/api/auth", Json { { "token", token } }.dump());
-    EXPECT_EQ(auth->status, 500U);
-    EXPECT_EQ(auth->body, "Database error");
+    ASSERT_TRUE(auth);
+    for (auto const* reply : { &*users, &*auth }) {
+        EXPECT_EQ(reply->status, 503U);
+        EXPECT_EQ(reply->body, "Database momentaneamente non disponibile (sostituzione in corso): riprovare tra qualche secondo.");
+        EXPECT_EQ(reply->header(testing::http::field::retry_after), "5");
+    }
 }
 
 TEST_F(LanRequestTest, PlainHttpGetsNoAnswerAndTheNextClientIsServed)

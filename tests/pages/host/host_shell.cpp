@@ -60,6 +60,8 @@ void HostShell::emit_to(std::string_view label, std::string_view event, Json con
     m_events.emit_to(std::string(label), std::string(event), payload);
 }
 
+void HostShell::alert(std::string const& title, std::string const& text) { note_dialog("alert", "main", title, text); }
+
 std::expected<void, std::string> HostShell::set_window_title(std::string_view label, std::string_view title)
 {
     if (!m_events.is_open(std::string(label)))

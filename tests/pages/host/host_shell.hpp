@@ -31,6 +31,7 @@ public:
     // Shell
     void emit(std::string_view event, nlohmann::ordered_json const& payload) override;
     void emit_to(std::string_view label, std::string_view event, nlohmann::ordered_json const& payload) override;
+    void alert(std::string const& title, std::string const& text) override;
     std::expected<void, std::string> set_window_title(std::string_view label, std::string_view title) override;
     // Loopback both ways: a LAN server the page tests start is reached and
     // listens on this machine only.
