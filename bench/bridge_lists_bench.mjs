@@ -4,13 +4,26 @@
 // it prints the answer's size, the median time of the call, the host's peak
 // resident memory during the calls and how far it rose above where it stood
 // before a call, the resident memory after them and, for a whole list, 10 s
-// after its last answer beside where it stood before its first call. Run by
-// hand on a copy of the five-year database, with a host built in release:
+// after its last answer beside where it stood before its first call. The
+// registries are searched with a common, a rare, an absent and a
+// one-character text of the file's shape (QUORBEL_BENCH_SHAPE=kitchen for the
+// generator's kitchen shape, plain otherwise); given a lot, its forward trace
+// is timed too. Run by hand on a copy of a large database, with a host built
+// in release:
 //   cmake --preset release -DQUORBEL_BUILD_TESTS=ON
 //   cmake --build --preset release --target quorbel_page_host
-//   QUORBEL_BUILD_DIR=build/release node bench/bridge_lists_bench.mjs <database copy> [runs, default 3]
+//   QUORBEL_BUILD_DIR=build/release node bench/bridge_lists_bench.mjs <database copy> [runs, default 3] [lot to trace]
 import { readFile, writeFile } from 'node:fs/promises';
 import { owner, startHost } from './page_host.mjs';
+
+const searchTexts = process.env.QUORBEL_BENCH_SHAPE === 'kitchen'
+  ? ['Farina', 'Crème fraîche a km 0', 'Zafferano', 'a']
+  : ['Latte', 'Materia prima 1556', 'Zafferano', 'a'];
+const searched = [
+  ['get_foods', { limit: 50 }],
+  ['get_warehouse_situation', { limit: 50 }],
+  ['get_available_ingredients', { limit: 50 }],
+];
 
 const cases = [
   ['get_deliveries', {}],
@@ -34,6 +47,7 @@ const cases = [
   ['get_available_ingredients', { limit: 50 }],
   ['get_available_ingredients', { limit: 50, offset: 2900 }],
   ['get_available_ingredients', { limit: 50, search: 'Latte' }],
+  ...searched.flatMap(([name, args]) => searchTexts.map((search) => [name, { ...args, search }])),
 ];
 
 async function memoryMib(pid, field) {
@@ -53,12 +67,13 @@ async function invoke(host, name, args) {
 }
 
 async function main() {
-  const [database, runsText] = process.argv.slice(2);
+  const [database, runsText, tracedLot] = process.argv.slice(2);
   if (!database) {
-    console.error('usage: node bench/bridge_lists_bench.mjs <database copy> [runs]');
+    console.error('usage: node bench/bridge_lists_bench.mjs <database copy> [runs] [lot to trace]');
     process.exit(2);
   }
   const runs = Math.max(1, Number(runsText ?? 3));
+  if (tracedLot) cases.push(['trace_forward', { lotId: Number(tracedLot) }]);
   const host = await startHost(database);
   try {
     await invoke(host, 'login', { nick: owner.nick, password: owner.password });

@@ -1,13 +1,16 @@
 // Builds a large, realistic database for the benchmarks: five years of a
 // mid-size food business on the real schema, made the way the program makes a
 // database (a copy of the empty-database template) and filled with plain SQL
-// in one transaction. The same seed and last day give the same rows (the
-// columns the database itself stamps with the current time aside).
+// in one transaction. The same seed, last day, shape and years give the same
+// rows (the columns the database itself stamps with the current time aside).
 //
 //   quorbel_bench_dataset <new database path> [seed] [last day YYYY-MM-DD]
+//                         [--shape plain|kitchen] [--years N]
 //
-// The five years end yesterday unless a last day is given. What it holds
-// (seed 20260101): 60 suppliers, 90 customers; 2,400 bought foods and 600 own
+// The years end yesterday unless a last day is given. The shapes are
+// described in dataset_shapes.hpp; "--years 10" is the same business over ten
+// years (the same registries, twice the flows). What the plain shape holds
+// over five years (seed 20260101): 60 suppliers, 90 customers; 2,400 bought foods and 600 own
 // products (150 semi-finished, used by the others: lineages several levels
 // deep) with their recipes; 60,000 deliveries (about 276,000 lines, 257,000
 // lots, 15,000 of them delivered twice, 1 line in 100 refused, 2 in 100
@@ -21,6 +24,8 @@
 // soonest. The stock ledger follows the origin rules of
 // inventory_repository.hpp, and its per-lot totals are kept by the schema's
 // own triggers.
+
+#include "dataset_shapes.hpp"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -37,7 +42,8 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
-#include <random>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -47,26 +53,10 @@ namespace {
 namespace fs = std::filesystem;
 using Id = std::int64_t;
 
-constexpr int kSuppliers = 60;
-constexpr int kCustomers = 90;
-constexpr int kBoughtFoods = 2400;
-constexpr int kSemiFoods = 150;
-constexpr int kFinishedFoods = 450;
-constexpr int kDeliveries = 60'000;
-constexpr int kBatches = 40'000;
-constexpr int kSales = 120'000;
-constexpr int kStorageUnits = 20;
-constexpr int kQualityControls = 3'000;
-constexpr int kRecalls = 15;
-constexpr int kTemperatureReadings = 5'000;
-constexpr int kTemperatureIncidents = 60;
-constexpr int kSanitizationLogs = 3'000;
-constexpr int kMaintenanceLogs = 600;
-constexpr int kDocuments = 2'500;
 constexpr Id kOwnerUser = 1;
 constexpr double kEmpty = 1e-9;
 
-constexpr int kDays = 5 * 365 + 1;
+int g_days = 5 * 365 + 1;
 
 // Days are counted from the first of the five years. The last is yesterday
 // unless given, so that the recent lots are fresh when the benchmarks run.
@@ -95,28 +85,22 @@ std::string compact(std::string const& timestamp)
     return out;
 }
 
-// Portable draws: the standard distributions differ between libraries.
-class Random {
-public:
-    explicit Random(std::uint64_t seed)
-        : m_engine(seed)
-    {
-    }
-    int between(int low, int high)
-    {
-        return low + static_cast<int>(m_engine() % static_cast<std::uint64_t>(high - low + 1));
-    }
-    double real(double low, double high)
-    {
-        return low + (high - low) * static_cast<double>(m_engine() >> 11) * 0x1.0p-53;
-    }
-    bool chance(double p) { return real(0, 1) < p; }
-    // Skewed toward 0: a few items are much more popular than the rest.
-    int skewed(int count) { return std::min(count - 1, static_cast<int>(count * real(0, 1) * real(0, 1))); }
+using quorbel::bench::Counts;
+using quorbel::bench::Day;
+using quorbel::bench::Lineage;
+using quorbel::bench::Random;
+using quorbel::bench::Shape;
 
-private:
-    std::mt19937_64 m_engine;
-};
+// The same business over more years: its registries as they are, its flows
+// in proportion.
+Counts over_years(Counts counts, int years)
+{
+    for (int* flow : { &counts.deliveries, &counts.batches, &counts.sales, &counts.quality_controls, &counts.recalls,
+             &counts.temperature_readings, &counts.temperature_incidents, &counts.sanitization_logs,
+             &counts.maintenance_logs, &counts.documents })
+        *flow = static_cast<int>(std::int64_t { *flow } * years / 5);
+    return counts;
+}
 
 enum class Kind { Ingredient, Resale, SemiFinished, Finished };
 
@@ -131,6 +115,9 @@ struct Food {
     Kind kind {};
     Id unit {};
     double lot_mean {};
+    // What a batch takes of it, against its own lot: a staple's lot holds
+    // many batches' worth.
+    double batch_share {};
     int shelf_life {};
     Id supplier {};
     std::size_t supplier_index {};
@@ -181,9 +168,12 @@ private:
 
 class Generator {
 public:
-    Generator(SQLite::Database& db, std::uint64_t seed)
+    Generator(SQLite::Database& db, std::uint64_t seed, Shape const& shape, int years)
         : m_db(db)
         , m_random(seed)
+        , m_shape(shape)
+        , m_counts(over_years(shape.counts(), years))
+        , m_lineage(shape.lineage())
     {
     }
 
@@ -200,6 +190,9 @@ public:
 private:
     SQLite::Database& m_db;
     Random m_random;
+    Shape const& m_shape;
+    Counts const m_counts;
+    Lineage const m_lineage;
     std::vector<Food> m_foods;
     std::vector<LotState> m_lots { LotState {} };
     std::vector<Id> m_suppliers, m_customers, m_users, m_storage_units, m_issue_types, m_equipment;
@@ -405,12 +398,16 @@ private:
             "VALUES (?, ?, ?, ?, 'IT', 1)");
         m_owner_company = company.run("internal", "Gastronomia Benchmark S.r.l.", "IT00000000001", "Bologna");
         m_db.exec(fmt::format("INSERT INTO configurations (key, value) VALUES ('company_id', '{}')", m_owner_company));
-        for (int i = 1; i <= kSuppliers; ++i)
-            m_suppliers.push_back(company.run(
-                "supplier", fmt::format("Fornitore {:03} S.p.A.", i), fmt::format("IT1{:010}", i), "Modena"));
-        for (int i = 1; i <= kCustomers; ++i)
+        for (int i = 1; i <= m_counts.suppliers; ++i) {
+            auto const name = m_shape.supplier(i, m_random);
+            m_suppliers.push_back(
+                company.run("supplier", name, fmt::format("IT1{:010}", i), m_shape.city("supplier", m_random)));
+        }
+        for (int i = 1; i <= m_counts.customers; ++i) {
+            auto const name = m_shape.customer(i, m_random);
             m_customers.push_back(
-                company.run("customer", fmt::format("Cliente {:03}", i), fmt::format("IT2{:010}", i), "Bologna"));
+                company.run("customer", name, fmt::format("IT2{:010}", i), m_shape.city("customer", m_random)));
+        }
         Writer department(m_db, "INSERT INTO departments (code, name, created_by) VALUES (?, ?, 1)");
         for (auto const* name : { "Cucina", "Pasticceria", "Magazzino", "Confezionamento" })
             department.run(std::string(name).substr(0, 3), name);
@@ -421,7 +418,7 @@ private:
             "INSERT INTO storage_units (code, name, room_location, min_temperature, max_temperature, "
             "created_by) VALUES (?, ?, ?, ?, ?, 1)");
         Writer unit_type(m_db, "INSERT INTO storage_unit_type (storage_id, storage_type) VALUES (?, ?)");
-        for (int i = 1; i <= kStorageUnits; ++i) {
+        for (int i = 1; i <= m_counts.storage_units; ++i) {
             int const type = 1 + i % 4;
             double const low = type == 1 ? 0 : type == 2 ? -25 : 10;
             Id const id = unit.run(
@@ -462,39 +459,47 @@ private:
             "internal_production, purchase_price, created_by) "
             "VALUES (?, ?, ?, ?, ?, ?, ?, 'IT', ?, ?, ?, ?, ?, 1)");
         Writer allergen(m_db, "INSERT INTO food_allergens (food_id, allergen_id) VALUES (?, ?)");
-        m_supplier_foods.resize(kSuppliers);
-        m_to_order.resize(kSuppliers);
-        int const total = kBoughtFoods + kSemiFoods + kFinishedFoods;
+        m_supplier_foods.resize(m_counts.suppliers);
+        m_to_order.resize(m_counts.suppliers);
+        int const total = m_counts.bought_foods + m_counts.semi_foods + m_counts.finished_foods;
         for (int i = 0; i < total; ++i) {
             Food f;
-            bool const bought = i < kBoughtFoods;
-            f.kind = bought ? Kind::Ingredient : i < kBoughtFoods + kSemiFoods ? Kind::SemiFinished : Kind::Finished;
+            bool const bought = i < m_counts.bought_foods;
+            f.kind = bought ? Kind::Ingredient : i < m_counts.bought_foods + m_counts.semi_foods ? Kind::SemiFinished : Kind::Finished;
             f.unit = std::array<Id, 4> { 1, 1, 3, 4 }[static_cast<std::size_t>(m_random.between(0, 3))];
-            f.lot_mean = bought
-                ? std::array<double, 5> { 5, 10, 20, 25, 50 }[static_cast<std::size_t>(m_random.between(0, 4))]
-                : m_random.between(10, 60);
+            f.lot_mean = bought ? std::array<double, 5> { 5, 10, 20, 25, 50 }[static_cast<std::size_t>(
+                                      m_random.between(0, 4))]
+                : f.kind == Kind::SemiFinished ? m_random.between(m_lineage.semi_lot_low, m_lineage.semi_lot_high)
+                                               : m_random.between(10, 60);
             f.shelf_life = bought
                 ? std::array<int, 5> { 30, 90, 180, 365, 730 }[static_cast<std::size_t>(m_random.between(0, 4))]
                 : m_random.between(3, 20);
-            int const storage = m_random.between(0, kStorageUnits - 1);
+            f.batch_share = f.lot_mean;
+            if (i < m_lineage.staples) {
+                f.lot_mean *= m_lineage.staple_lots;
+                f.shelf_life = 365;
+            }
+            int const storage = m_random.between(0, m_counts.storage_units - 1);
             f.storage_unit = m_storage_units[static_cast<std::size_t>(storage)];
-            f.supplier_index = static_cast<std::size_t>(i % kSuppliers);
+            f.supplier_index = static_cast<std::size_t>(i % m_counts.suppliers);
             f.supplier = bought ? m_suppliers[f.supplier_index] : m_owner_company;
             f.gtin = bought ? fmt::format("80{:011}", 1'000'000 + i) : fmt::format("20{:011}", i);
-            auto const name = bought           ? fmt::format("Materia prima {:04}", i + 1)
-                : f.kind == Kind::SemiFinished ? fmt::format("Semilavorato {:03}", i - kBoughtFoods + 1)
-                                               : fmt::format("Prodotto {:03}", i - kBoughtFoods - kSemiFoods + 1);
+            auto const name = bought ? m_shape.bought_food(i + 1, m_random)
+                : f.kind == Kind::SemiFinished
+                ? m_shape.semi_finished(i - m_counts.bought_foods + 1, m_random)
+                : m_shape.finished(i - m_counts.bought_foods - m_counts.semi_foods + 1, m_random);
+            auto const description = m_shape.description(name, m_random);
             bool const chilled = storage % 4 == 0;
             f.id = food.run(fmt::format("food-{:06}", i), f.gtin, name, f.unit,
                 bought                             ? 1
                     : f.kind == Kind::SemiFinished ? 3
                                                    : 2,
-                bought ? f.supplier : m_owner_company, fmt::format("Descrizione di {}", name), f.shelf_life,
+                bought ? f.supplier : m_owner_company, description, f.shelf_life,
                 chilled ? 0.0 : 10.0, chilled ? 4.0 : 25.0, bought ? 0 : 1, m_random.real(0.5, 30.0));
             for (int a = 0; a < i % 3; ++a)
                 allergen.run(f.id, 1 + (i + a * 5) % 14);
             if (bought)
-                m_supplier_foods[static_cast<std::size_t>(i % kSuppliers)].push_back(m_foods.size());
+                m_supplier_foods[static_cast<std::size_t>(i % m_counts.suppliers)].push_back(m_foods.size());
             else
                 (f.kind == Kind::SemiFinished ? m_semi : m_finished).push_back(m_foods.size());
             m_foods.push_back(std::move(f));
@@ -511,7 +516,7 @@ private:
         Writer component(m_db, "INSERT INTO recipe_foods (recipe_id, food_id, food_quantity) VALUES (?, ?, ?)");
         Writer link(m_db, "UPDATE foods SET source_recipe_id = ? WHERE id = ?");
         std::vector<bool> used(m_foods.size(), false);
-        for (std::size_t index = kBoughtFoods; index < m_foods.size(); ++index) {
+        for (auto index = static_cast<std::size_t>(m_counts.bought_foods); index < m_foods.size(); ++index) {
             auto& own = m_foods[index];
             Id const recipe_id = recipe.run(
                 fmt::format("R{:08}", index), fmt::format("Ricetta {}", index), own.gtin, own.unit, own.shelf_life);
@@ -519,23 +524,28 @@ private:
             int const count = m_random.between(3, 8);
             for (int c = 0; c < count; ++c) {
                 // A few staples (flour, oil, salt) are in many recipes.
-                std::size_t source = static_cast<std::size_t>(
-                    m_random.chance(0.3) ? m_random.skewed(kBoughtFoods) : m_random.between(0, kBoughtFoods - 1));
-                bool const semi_source
-                    = own.kind == Kind::Finished ? c < 2 && m_random.chance(0.6) : index > kBoughtFoods + 10 && c == 0;
+                std::size_t source = static_cast<std::size_t>(m_random.chance(0.3)
+                        ? m_random.skewed(m_counts.bought_foods)
+                        : m_random.between(0, m_counts.bought_foods - 1));
+                if (m_lineage.staples > 0 && m_random.chance(m_lineage.staple_chance))
+                    source = static_cast<std::size_t>(m_random.between(0, m_lineage.staples - 1));
+                bool const semi_source = own.kind == Kind::Finished
+                    ? c < m_lineage.semi_components && m_random.chance(m_lineage.semi_chance)
+                    : index > static_cast<std::size_t>(m_counts.bought_foods) + 10
+                        && (c == 0 || (c < m_lineage.semi_in_semi && m_random.chance(m_lineage.semi_chance)));
                 if (semi_source) {
-                    auto const last = own.kind == Kind::Finished ? m_semi.size() : index - kBoughtFoods;
+                    auto const last = own.kind == Kind::Finished ? m_semi.size() : index - m_counts.bought_foods;
                     source = m_semi[static_cast<std::size_t>(m_random.between(0, static_cast<int>(last) - 1))];
                 }
                 auto const& from = m_foods[source];
-                auto const per_unit
-                    = from.lot_mean * m_random.real(0.45, 1.9) * (semi_source ? 0.3 : 1.0) / own.lot_mean;
+                auto const per_unit = from.batch_share * m_random.real(0.45, 1.9)
+                    * (semi_source ? m_lineage.semi_share : 1.0) / own.lot_mean;
                 component.run(recipe_id, from.id, per_unit);
                 own.recipe.push_back({ source, per_unit });
                 used[source] = true;
             }
         }
-        for (std::size_t index = 0; index < kBoughtFoods; ++index)
+        for (std::size_t index = 0; index < static_cast<std::size_t>(m_counts.bought_foods); ++index)
             if (!used[index]) {
                 m_foods[index].kind = Kind::Resale;
                 m_resale.push_back(index);
@@ -545,20 +555,20 @@ private:
     void days()
     {
         int delivery = 0, batch = 0, sale = 0, control = 0, reading = 0, incident = 0;
-        for (int day = 0; day < kDays; ++day) {
+        for (int day = 0; day < g_days; ++day) {
             auto const until
-                = [&](int total) { return static_cast<int>(static_cast<std::int64_t>(total) * (day + 1) / kDays); };
-            for (int n = 0; delivery < until(kDeliveries); ++delivery, ++n)
+                = [&](int total) { return static_cast<int>(static_cast<std::int64_t>(total) * (day + 1) / g_days); };
+            for (int n = 0; delivery < until(m_counts.deliveries); ++delivery, ++n)
                 receive_delivery(day, 6 * 3600 + n * 300 + m_random.between(0, 299), delivery);
-            for (int n = 0; batch < until(kBatches); ++batch, ++n)
+            for (int n = 0; batch < until(m_counts.batches); ++batch, ++n)
                 produce(day, 11 * 3600 + n * 240 + m_random.between(0, 239));
-            for (int n = 0; sale < until(kSales); ++sale, ++n)
+            for (int n = 0; sale < until(m_counts.sales); ++sale, ++n)
                 sell(day, 15 * 3600 + n * 60 + m_random.between(0, 59), sale);
-            for (; control < until(kQualityControls); ++control)
+            for (; control < until(m_counts.quality_controls); ++control)
                 quality_control(day, control);
-            for (; reading < until(kTemperatureReadings); ++reading)
+            for (; reading < until(m_counts.temperature_readings); ++reading)
                 temperature_reading(day, reading);
-            for (; incident < until(kTemperatureIncidents); ++incident)
+            for (; incident < until(m_counts.temperature_incidents); ++incident)
                 temperature_incident(day);
             close_day();
         }
@@ -598,7 +608,7 @@ private:
             if (!pending.empty())
                 m_suppliers_to_call.push_back(supplier_index);
         } else {
-            supplier_index = static_cast<std::size_t>(m_random.skewed(kSuppliers));
+            supplier_index = static_cast<std::size_t>(m_random.skewed(m_counts.suppliers));
         }
         while (lines.size() < limit)
             lines.push_back(food_to_reorder(m_supplier_foods[supplier_index]));
@@ -611,7 +621,8 @@ private:
         auto const lines = delivery_lines(supplier_index);
         Id const supplier = m_suppliers[supplier_index];
         auto const when = timestamp_of(day, second);
-        auto const number = fmt::format("DDT-{}/{}", index + 1, date_of(day).substr(0, 4));
+        Day const today { .number = day, .iso = date_of(day) };
+        auto const number = m_shape.delivery_number(supplier_index, index, today);
         Id const document_id = m_receive_delivery_document.run(
             number, date_of(std::max(0, day - m_random.between(0, 2))), supplier, date_of(day), when);
         Id const inspector = user();
@@ -621,18 +632,18 @@ private:
         for (auto const food_index : lines) {
             auto& food = m_foods[food_index];
             double const received = std::round(food.lot_mean * m_random.real(0.5, 1.5) * 100) / 100;
-            auto const lot_number = fmt::format("{}{:07}", static_cast<char>('A' + supplier_index % 26), m_lots.size());
+            auto const lot_number = m_shape.supplier_lot(supplier_index, m_lots.size(), today, m_random);
             double const roll = m_random.real(0, 1);
             Id const type_id = pick(m_issue_types);
             Id const category_id = (type_id - m_issue_types.front()) / 3 + 1;
             if (roll < 0.01) {
                 // Refused whole: no lot, no stock.
+                auto const why = m_shape.refusal(m_random);
                 m_receive_delivery_item.run(document_id, nullptr, received, food.unit);
                 m_receive_delivery_issue.run(control_id, nullptr, category_id, type_id, received, 0.0, received,
-                    "rejected", "Merce non conforme", when, inspector);
+                    "rejected", why, when, inspector);
                 m_receive_delivery_rejected.run(document_id, number, date_of(day), nullptr, supplier, food.gtin,
-                    lot_number, received, received, food.unit, category_id, type_id, "Merce non conforme", when,
-                    inspector);
+                    lot_number, received, received, food.unit, category_id, type_id, why, when, inspector);
                 continue;
             }
             bool const partly = roll < 0.03;
@@ -649,11 +660,11 @@ private:
             }
             m_receive_delivery_item.run(document_id, lot, received, food.unit);
             if (partly) {
+                auto const why = m_shape.damage(m_random);
                 m_receive_delivery_issue.run(control_id, lot, category_id, type_id, received, accepted,
-                    received - accepted, "partially_accepted", "Confezioni danneggiate", when, inspector);
+                    received - accepted, "partially_accepted", why, when, inspector);
                 m_receive_delivery_rejected.run(document_id, number, date_of(day), lot, supplier, food.gtin, lot_number,
-                    received, received - accepted, food.unit, category_id, type_id, "Confezioni danneggiate", when,
-                    inspector);
+                    received, received - accepted, food.unit, category_id, type_id, why, when, inspector);
             } else {
                 m_receive_delivery_issue.run(
                     control_id, lot, nullptr, nullptr, received, accepted, 0.0, "accepted", nullptr, when, inspector);
@@ -732,7 +743,7 @@ private:
     {
         if (m_to_produce.empty())
             return m_random.chance(0.25) ? lowest_stock(m_semi)
-                                         : m_finished[static_cast<std::size_t>(m_random.skewed(kFinishedFoods))];
+                                         : m_finished[static_cast<std::size_t>(m_random.skewed(m_counts.finished_foods))];
         auto const food_index = m_to_produce.front();
         m_to_produce.pop_front();
         m_foods[food_index].wanted = false;
@@ -771,14 +782,14 @@ private:
     void sell(int day, int second, int index)
     {
         auto const when = timestamp_of(day, second);
-        Id const customer = m_customers[static_cast<std::size_t>(m_random.skewed(kCustomers))];
-        Id const sale_id
-            = m_sell_sale.run(customer, fmt::format("V-{}", index + 1), date_of(day), m_random.between(1, 6));
+        Id const customer = m_customers[static_cast<std::size_t>(m_random.skewed(m_counts.customers))];
+        auto const number = m_shape.sale_number(index, Day { .number = day, .iso = date_of(day) }, m_random);
+        Id const sale_id = m_sell_sale.run(customer, number, date_of(day), m_random.between(1, 6));
         int const items = m_random.between(1, 7) + (m_random.chance(0.17) ? 1 : 0);
         for (int n = 0; n < items; ++n) {
             for (int tries = 0; tries < 6; ++tries) {
                 auto const food_index = m_random.chance(0.8)
-                    ? m_finished[static_cast<std::size_t>(m_random.skewed(kFinishedFoods))]
+                    ? m_finished[static_cast<std::size_t>(m_random.skewed(m_counts.finished_foods))]
                     : m_resale[static_cast<std::size_t>(m_random.skewed(static_cast<int>(m_resale.size())))];
                 auto& food = m_foods[food_index];
                 settle_front(food, day);
@@ -816,7 +827,7 @@ private:
         auto const when = timestamp_of(day, 9 * 3600 + index % 3600);
         Id const inspector = user();
         Id const control_id = m_quality_control_control.run(
-            fmt::format("QC-{}", compact(when)), inspector, date_of(day), "Controllo periodico", when);
+            fmt::format("QC-{}", compact(when)), inspector, date_of(day), m_shape.control_notes(m_random), when);
         int const lots = m_random.between(1, 3);
         for (int n = 0; n < lots; ++n) {
             Id const lot = lot_in_stock(day);
@@ -831,8 +842,9 @@ private:
             double const wasted = std::round(checked * m_random.real(0.2, 1.0) * 100) / 100;
             Id const row
                 = m_quality_control_controlled.run(control_id, lot, checked, checked - wasted, "partially_accepted");
+            Id const issue_type = pick(m_issue_types);
             m_quality_control_issue.run(
-                row, pick(m_issue_types), "Alterazione visiva", wasted, "Scarto della parte non conforme");
+                row, issue_type, m_shape.control_finding(m_random), wasted, "Scarto della parte non conforme");
             movement(lot, "waste", wasted, when, row, "quality_control_lot", "Decurtazione controllo qualità");
             take_stock(lot, wasted);
         }
@@ -840,7 +852,7 @@ private:
 
     void temperature_reading(int day, int index)
     {
-        auto const unit = m_storage_units[static_cast<std::size_t>(index % kStorageUnits)];
+        auto const unit = m_storage_units[static_cast<std::size_t>(index % m_counts.storage_units)];
         m_temperature_reading_reading.run(
             unit, user(), timestamp_of(day, 7 * 3600 + index % 7200), m_random.real(1.0, 5.0));
     }
@@ -883,8 +895,8 @@ private:
             "SELECT DISTINCT pb.output_lot_id FROM production_batch_ingredients pbi "
             "JOIN production_batches pb ON pb.id = pbi.production_batch_id "
             "WHERE pbi.source_lot_id = ?");
-        for (int r = 0; r < kRecalls; ++r) {
-            int const day = kDays * (r + 1) / (kRecalls + 1);
+        for (int r = 0; r < m_counts.recalls; ++r) {
+            int const day = g_days * (r + 1) / (m_counts.recalls + 1);
             auto const when = timestamp_of(day, 20 * 3600 + r);
             Id const recall_id
                 = m_recalls_recall.run(fmt::format("RCL-{}", compact(when)), when, timestamp_of(day + 10, 0));
@@ -932,8 +944,8 @@ private:
         std::vector<Id> plans;
         for (std::size_t u = 0; u < m_storage_units.size(); ++u)
             plans.push_back(plan.run(fmt::format("Pulizia cella {}", u + 1), m_storage_units[u], "pulizia", user()));
-        for (int n = 0; n < kSanitizationLogs; ++n) {
-            int const day = static_cast<int>(std::int64_t { kDays } * n / kSanitizationLogs);
+        for (int n = 0; n < m_counts.sanitization_logs; ++n) {
+            int const day = static_cast<int>(std::int64_t { g_days } * n / m_counts.sanitization_logs);
             auto const p = static_cast<std::size_t>(n) % plans.size();
             bool const failed = m_random.chance(0.03);
             Id const row = log.run(plans[p], m_storage_units[p], "pulizia", user(), timestamp_of(day, 21 * 3600),
@@ -951,8 +963,8 @@ private:
             "VALUES (?, 'ordinaria', 'Controllo e pulizia', ?, ?, ?, ?, 1)");
         for (auto const equipment : m_equipment)
             maintenance_plan.run(equipment, user());
-        for (int n = 0; n < kMaintenanceLogs; ++n) {
-            int const day = static_cast<int>(std::int64_t { kDays } * n / kMaintenanceLogs);
+        for (int n = 0; n < m_counts.maintenance_logs; ++n) {
+            int const day = static_cast<int>(std::int64_t { g_days } * n / m_counts.maintenance_logs);
             maintenance.run(
                 pick(m_equipment), user(), timestamp_of(day, 14 * 3600), date_of(day + 90), m_random.real(50, 400));
         }
@@ -961,8 +973,8 @@ private:
             "file_size, mime_type, issue_date, expiry_date, issuer_name, reference_table, "
             "reference_id, created_at, created_by) "
             "VALUES (?, ?, ?, ?, ?, ?, 'application/pdf', ?, ?, ?, ?, ?, ?, 1)");
-        for (int n = 0; n < kDocuments; ++n) {
-            int const day = static_cast<int>(std::int64_t { kDays } * n / kDocuments);
+        for (int n = 0; n < m_counts.documents; ++n) {
+            int const day = static_cast<int>(std::int64_t { g_days } * n / m_counts.documents);
             int const category = 1 + n % 5;
             auto const file = fmt::format("documento-{:05}.pdf", n + 1);
             bool const of_delivery = category == 1;
@@ -989,35 +1001,79 @@ void print_counts(SQLite::Database& db)
             static_cast<long long>(db.execAndGet(fmt::format("SELECT COUNT(*) FROM {}", table)).getInt64()));
 }
 
+std::unique_ptr<Shape> shape_named(std::string const& name)
+{
+    if (name == "plain")
+        return std::make_unique<quorbel::bench::PlainShape>();
+    if (name == "kitchen")
+        return std::make_unique<quorbel::bench::KitchenShape>();
+    return nullptr;
+}
+
+// The options "--shape NAME" and "--years N" taken out of the arguments; the
+// rest stay in order.
+struct Options {
+    std::unique_ptr<Shape> shape = shape_named("plain");
+    int years = 5;
+    std::vector<char const*> positional;
+};
+
+std::optional<Options> read_options(int argc, char** argv)
+{
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        std::string const arg = argv[i];
+        if ((arg == "--shape" || arg == "--years") && i + 1 < argc) {
+            std::string const value = argv[++i];
+            if (arg == "--shape")
+                options.shape = shape_named(value);
+            else
+                options.years = std::atoi(value.c_str());
+            if (!options.shape || options.years < 1 || options.years > 40)
+                return std::nullopt;
+        } else {
+            options.positional.push_back(argv[i]);
+        }
+    }
+    if (options.positional.empty())
+        return std::nullopt;
+    return options;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s <new database path> [seed] [last day YYYY-MM-DD]\n", argv[0]);
+    auto options = read_options(argc, argv);
+    if (!options) {
+        std::fprintf(stderr,
+            "usage: %s <new database path> [seed] [last day YYYY-MM-DD] [--shape plain|kitchen] [--years N]\n",
+            argv[0]);
         return 2;
     }
-    fs::path const path = argv[1];
+    auto const& args = options->positional;
+    fs::path const path = args[0];
     if (fs::exists(path)) {
         std::fprintf(stderr, "%s exists already: give a new path\n", path.c_str());
         return 2;
     }
-    std::uint64_t const seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 20260101;
+    std::uint64_t const seed = args.size() > 1 ? std::strtoull(args[1], nullptr, 10) : 20260101;
     auto last_day = std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now()) - std::chrono::days { 1 };
-    if (argc > 3) {
+    if (args.size() > 2) {
         int year = 0;
         unsigned month = 0, day = 0;
         std::chrono::year_month_day const given {
-            std::chrono::year { std::sscanf(argv[3], "%d-%u-%u", &year, &month, &day) == 3 ? year : 0 },
+            std::chrono::year { std::sscanf(args[2], "%d-%u-%u", &year, &month, &day) == 3 ? year : 0 },
             std::chrono::month { month }, std::chrono::day { day }
         };
         if (!given.ok()) {
-            std::fprintf(stderr, "not a day: %s\n", argv[3]);
+            std::fprintf(stderr, "not a day: %s\n", args[2]);
             return 2;
         }
         last_day = std::chrono::sys_days { given };
     }
-    g_first_day = last_day - std::chrono::days { kDays - 1 };
+    g_days = options->years * 365 + 1;
+    g_first_day = last_day - std::chrono::days { g_days - 1 };
     auto const started = std::chrono::steady_clock::now();
     try {
         fs::copy_file(fs::path(QUORBEL_BUILD_RESOURCE_DIR) / "src/db/quorbel-empty-db.sqlite3", path);
@@ -1026,7 +1082,7 @@ int main(int argc, char** argv)
                 "PRAGMA cache_size = -1000000");
         {
             SQLite::Transaction transaction(db);
-            Generator(db, seed).run();
+            Generator(db, seed, *options->shape, options->years).run();
             transaction.commit();
         }
         // No ANALYZE: the program never runs it, so the planner must work

@@ -5,7 +5,9 @@
 // window (its rows and its count) on one connection. Prints the median and
 // 95th percentile of each, and their ratio. The same cases over TLS are timed
 // by bench/list_window_bench.sh, which runs this one first. Run by hand on a
-// copy, with $XDG_DATA_HOME holding it as it.dalvenor.quorbel/quorbel.db:
+// copy, with $XDG_DATA_HOME holding it as it.dalvenor.quorbel/quorbel.db
+// (QUORBEL_BENCH_RUNS calls of each after a warm-up, 21 unless set; see
+// list_window_cases.hpp for QUORBEL_BENCH_SHAPE):
 //   quorbel_list_window_bench [case name | --routes]
 
 #include "commands/application.hpp"
@@ -38,7 +40,11 @@ namespace {
 using namespace quorbel;
 using namespace quorbel::bench;
 
-constexpr int kRuns = 21;
+int runs()
+{
+    char const* set = std::getenv("QUORBEL_BENCH_RUNS");
+    return set != nullptr && std::atoi(set) > 0 ? std::atoi(set) : 21;
+}
 
 template <class Query>
 std::pair<Query, ListWindow> query_of(app::Json const& arguments)
@@ -182,7 +188,7 @@ int main(int argc, char** argv)
         std::vector<double> statement_times;
         std::size_t bytes = 0;
         std::size_t rows = 0;
-        for (int run = 0; run <= kRuns; ++run) {
+        for (int run = 0, last = runs(); run <= last; ++run) {
             auto const bridge = elapsed_ms([&] { bytes = bridged(application, item); });
             auto connection = must(pool.acquire(), "acquire");
             auto const statement = elapsed_ms([&] { rows = statements(*connection); });

@@ -4,8 +4,9 @@
 # page bridge runs it, beside the statements of the same window
 # (quorbel_list_window_bench), then the REST route over TLS with keep-alive
 # (curl against quorbel_lan_bench_server), median and 95th percentile of 21
-# calls after one warm-up. Needs a release build (scripts/build); the copy is
-# written to (the bench token).
+# calls after one warm-up (QUORBEL_BENCH_RUNS calls if set). Needs a release
+# build (scripts/build); the copy is written to (the bench token). For a file
+# of the generator's kitchen shape set QUORBEL_BENCH_SHAPE=kitchen.
 #
 #   bench/list_window_bench.sh <copy of the database> [case name...]
 set -euo pipefail
@@ -14,7 +15,7 @@ cd "$(dirname "$0")/.."
 copy="$(realpath "${1:?usage: $0 <copy of the database> [case name...]}")"
 shift
 cases=("$@")
-runs=21
+runs="${QUORBEL_BENCH_RUNS:-21}"
 port=18790
 bin=build/release/bench
 [ -x "$bin/quorbel_list_window_bench" ] || { echo "build the release preset first: scripts/build" >&2; exit 1; }

@@ -4,11 +4,17 @@
 // arguments and the REST route that answers the same window, if any. The
 // search texts name rows of the five-year benchmark file ("T0012345" none: a
 // search that finds nothing); the "-page" cases are the calls the receiving
-// page makes.
+// page makes. Then every searched list with a common, a rare, an absent and a
+// one-character text, chosen for the generator's shape of the file:
+// QUORBEL_BENCH_SHAPE=kitchen for a file of the kitchen shape, the plain
+// shape otherwise.
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorbel::bench {
@@ -20,10 +26,98 @@ struct WindowCase {
     std::string route;
 };
 
-inline std::vector<WindowCase> window_cases()
+// What a search is timed with: a text on many rows, one on a few, one on
+// none, and the one key a user types first.
+struct SearchTexts {
+    char const* common;
+    char const* rare;
+    char const* absent;
+    char const* one;
+};
+
+struct SearchedList {
+    char const* name;
+    char const* command;
+    nlohmann::ordered_json arguments;
+    // The route's window without the search, or empty.
+    char const* route;
+    SearchTexts plain;
+    SearchTexts kitchen;
+};
+
+inline std::vector<SearchedList> searched_lists()
 {
     using Json = nlohmann::ordered_json;
     return {
+        { "deliveries", "get_deliveries", Json { { "limit", 50 } }, "/api/deliveries?limit=50",
+          { "Fornitore", "DDT-1235/2022", "Zafferano", "a" }, { "Farina", "31234/24", "Zafferano", "a" } },
+        { "rejected", "get_rejected_lots", Json { { "limit", 50 } }, "/api/rejected-lots?limit=50",
+          { "Materia prima", "K0002622", "Zafferano", "a" }, { "Materia prima", "260222.10776", "Zafferano", "a" } },
+        { "storage", "get_lot_storage", Json { { "limit", 50 } }, "/api/lot-storage?limit=50",
+          { "Fornitore", "A0156629", "Zafferano", "1" }, { "Mozzarella", "190824.150001", "Zafferano", "1" } },
+        { "sales", "get_sales", Json { { "limit", 50 } }, "/api/sales?limit=50",
+          { "Cliente", "V-77777", "Zafferano", "1" }, { "Bar Caffè", "SC 24-077777", "Zafferano", "1" } },
+        { "internal-lots", "get_internal_lots", Json { { "limit", 30 } }, "/api/traceability/internal-lots?limit=30",
+          { "L2025", "L20240618", "X9999", "5" }, { "L2025", "L20250709110717", "X9999", "5" } },
+        { "supplier-lots", "get_supplier_lots", Json { { "supplierId", 2 }, { "limit", 30 } },
+          "/api/traceability/supplier-lots?supplier_id=2&limit=30", { "A01", "A0156629", "Z9", "7" },
+          { "L25", "L23063-065939", "Z9", "7" } },
+        { "qcs", "get_qcs", Json { { "limit", 50 }, { "notAccepted", true } }, "/api/own-foods/qcs?limit=50&notAccepted=true",
+          { "QC-2024", "QC-20221126", "Zafferano", "a" }, { "QC-2024", "QC-20240506093322", "Zafferano", "a" } },
+        { "recalls", "get_recalls", Json { { "limit", 50 } }, "/api/recalls?limit=50",
+          { "RCL", "G0032315", "Zafferano", "1" }, { "RCL", "ID088944-23", "Zafferano", "1" } },
+        { "documents", "get_documents", Json { { "limit", 50 } }, "/api/documents?limit=50",
+          { "Documento", "Documento 1717", "Zafferano", "d" }, { "Documento", "Documento 1717", "Zafferano", "d" } },
+        { "audit", "get_audit_logs", Json { { "limit", 50 } }, "", { "sales", "2024-05-0", "Zafferano", "s" },
+          { "sales", "2024-05-0", "Zafferano", "s" } },
+    };
+}
+
+inline bool kitchen_shape()
+{
+    char const* shape = std::getenv("QUORBEL_BENCH_SHAPE");
+    return shape != nullptr && std::string_view(shape) == "kitchen";
+}
+
+inline std::string url_encoded(std::string_view text)
+{
+    std::string out;
+    for (unsigned char const c : text) {
+        bool const plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'
+            || c == '.' || c == '_' || c == '~';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            char code[4];
+            std::snprintf(code, sizeof code, "%%%02X", c);
+            out += code;
+        }
+    }
+    return out;
+}
+
+// The four searches of every searched list, named "<list>-search-<kind>".
+inline std::vector<WindowCase> search_cases()
+{
+    std::vector<WindowCase> cases;
+    bool const kitchen = kitchen_shape();
+    for (auto const& list : searched_lists()) {
+        auto const& texts = kitchen ? list.kitchen : list.plain;
+        for (auto const& [kind, text] : { std::pair { "common", texts.common }, std::pair { "rare", texts.rare },
+                                          std::pair { "absent", texts.absent }, std::pair { "one", texts.one } }) {
+            auto arguments = list.arguments;
+            arguments["search"] = text;
+            std::string const route = *list.route ? std::string(list.route) + "&search=" + url_encoded(text) : "";
+            cases.push_back({ std::string(list.name) + "-search-" + kind, list.command, arguments, route });
+        }
+    }
+    return cases;
+}
+
+inline std::vector<WindowCase> window_cases()
+{
+    using Json = nlohmann::ordered_json;
+    std::vector<WindowCase> cases {
         { "deliveries-first", "get_deliveries", Json { { "limit", 50 }, { "inStock", true } },
           "/api/deliveries?limit=50&inStock=true" },
         { "deliveries-deep", "get_deliveries", Json { { "offset", 30000 }, { "limit", 50 }, { "inStock", true } },
@@ -109,6 +203,9 @@ inline std::vector<WindowCase> window_cases()
         { "audit-search-often", "get_audit_logs", Json { { "limit", 50 }, { "search", "sales" } }, "" },
         { "audit-search-old-year", "get_audit_logs", Json { { "limit", 50 }, { "search", "2022" } }, "" },
     };
+    for (auto& searched : search_cases())
+        cases.push_back(std::move(searched));
+    return cases;
 }
 
 } // namespace quorbel::bench

@@ -8,12 +8,14 @@
 // collector has not reached yet), with the page's JavaScript heap and DOM
 // node count after that collection. At the end the receiving page and the
 // home page are opened twice more: what an earlier opening still holds shows
-// there. Run by
+// there. Given a supplier and one of its lots, the traceability page traces
+// that lot forward three times and prints the time from the click to the
+// drawn table. Run by
 // hand on a copy of the five-year database (the host migrates the file and
 // logs in), with a host built in release:
 //   cmake --preset release -DQUORBEL_BUILD_TESTS=ON
 //   cmake --build --preset release --target quorbel_page_host
-//   QUORBEL_BUILD_DIR=build/release node bench/pages_bench.mjs <database copy>
+//   QUORBEL_BUILD_DIR=build/release node bench/pages_bench.mjs <database copy> [supplier name] [its lot number]
 import { readdir, readFile } from 'node:fs/promises';
 import { chromium } from 'playwright-core';
 import { owner, startHost } from './page_host.mjs';
@@ -136,8 +138,30 @@ async function measure(watch, cdp, browserPid, label, open) {
   return { label, firstData: state.firstData, allData: state.allData, mib, held };
 }
 
+// The forward trace as a user makes it: supplier and lot chosen, TRACCIA
+// clicked; timed until the table is drawn and the sign of work is gone.
+async function traceInPage(page, supplier, lot) {
+  const times = [];
+  for (let run = 0; run < 3; ++run) {
+    await page.fill('#producers', supplier);
+    await page.dispatchEvent('#producers', 'change');
+    await page.fill('#foodLots', lot);
+    await page.locator(`#listOfFoodLots option[value="${lot}"]`).waitFor({ state: 'attached' });
+    await page.evaluate(() => document.querySelector('#forwardTable').replaceChildren());
+    const start = performance.now();
+    await page.click('#traceButton');
+    await page.locator('#forwardTable tbody tr').first().waitFor();
+    await page.locator('#forwardBusy').waitFor({ state: 'hidden' });
+    times.push(performance.now() - start);
+  }
+  const rows = await page.locator('#forwardTable tbody tr:not(.trace-sales)').count();
+  times.sort((a, b) => a - b);
+  console.log(`${`traceability / trace ${lot}`.padEnd(40)} ${rows} lots, click to table median ` +
+    `${times[1].toFixed(0)} ms (runs ${times.map((time) => time.toFixed(0)).join(', ')} ms)`);
+}
+
 async function main() {
-  const database = process.argv[2];
+  const [database, tracedSupplier, tracedLot] = process.argv.slice(2);
   if (!database) {
     console.error('usage: node bench/pages_bench.mjs <database copy>');
     process.exit(2);
@@ -171,6 +195,7 @@ async function main() {
     }));
     for (const name of pages) {
       results.push(await measure(watch, cdp, browserPid, name, () => open(name)));
+      if (name === 'traceability' && tracedLot) await traceInPage(page, tracedSupplier, tracedLot);
       const tabs = await page.$$eval('.sectionContainer .tab .tablinks',
         (buttons) => buttons.map((button) => button.getAttribute('data-divToShow')));
       for (const tab of tabs.slice(1)) {

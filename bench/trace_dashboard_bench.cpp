@@ -2,7 +2,9 @@
 // figures on a copy of a large database (median and 95th percentile), each
 // beside the single SQL statement that gives the same answer. Run by hand:
 //   quorbel_trace_dashboard_bench <database> [raw lot id]
-// Without a lot id it takes the bought lot used in the most productions.
+// Without a lot id it takes the largest lineage: among the bought lots of the
+// foods that went into the most batches, the one with the most descendant
+// lots (finding it takes a while on years of data).
 
 #include "bench_support.hpp"
 #include "services/dashboard_service.hpp"
@@ -23,6 +25,16 @@ using namespace quorbel;
 using namespace quorbel::bench;
 
 constexpr int kRuns = 31;
+
+constexpr char const* kLargestLineage
+    = "WITH busy(food_id) AS (SELECT l.food_id FROM production_batch_ingredients pbi "
+      "JOIN lots l ON l.id = pbi.source_lot_id WHERE l.lot_type = 'incoming' GROUP BY l.food_id "
+      "ORDER BY COUNT(*) DESC LIMIT 15), "
+      "roots(id) AS (SELECT l.id FROM lots l JOIN busy b ON b.food_id = l.food_id WHERE l.lot_type = 'incoming'), "
+      "reached(root, id) AS (SELECT id, id FROM roots UNION SELECT reached.root, pb.output_lot_id FROM reached "
+      "JOIN production_batch_ingredients pbi ON pbi.source_lot_id = reached.id "
+      "JOIN production_batches pb ON pb.id = pbi.production_batch_id) "
+      "SELECT root AS value FROM reached GROUP BY root ORDER BY COUNT(*) DESC, root LIMIT 1";
 
 // The recursive statements the traces are measured against: the lineage,
 // each lot's data and (forward) its sales in one go.
@@ -204,15 +216,15 @@ int main(int argc, char** argv)
     }
     auto const pool = open_pool(argv[1]);
     auto& database = *pool;
-    auto const raw_lot = argc > 2 ? std::atoll(argv[2])
-                                  : scalar(database, "SELECT pbi.source_lot_id AS value FROM production_batch_ingredients pbi "
-                                                     "JOIN lots l ON l.id = pbi.source_lot_id WHERE l.lot_type = 'incoming' "
-                                                     "GROUP BY pbi.source_lot_id ORDER BY COUNT(*) DESC LIMIT 1");
+    auto const raw_lot = argc > 2 ? std::atoll(argv[2]) : scalar(database, kLargestLineage);
     auto const forward = must(traceability_service::trace_forward(database, raw_lot), "trace_forward");
     auto const deepest = forward.back();
     auto const backward = must(traceability_service::trace_backward(database, deepest.lot_id), "trace_backward");
-    fmt::print("raw lot {}: {} lots forward over {} levels; lot {} reaches {} lots backward\n", raw_lot,
-               forward.size(), deepest.depth, deepest.lot_id, backward.size());
+    std::size_t sales = 0;
+    for (auto const& node : forward)
+        sales += node.sales.size();
+    fmt::print("raw lot {}: {} lots forward over {} levels with {} sales; lot {} reaches {} lots backward\n", raw_lot,
+               forward.size(), deepest.depth, sales, deepest.lot_id, backward.size());
 
     report("trace_forward", time_ms([&] { (void)traceability_service::trace_forward(database, raw_lot); }),
            time_ms([&] { (void)statement_rows(database, kForwardStatement, raw_lot); }));

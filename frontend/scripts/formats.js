@@ -7,15 +7,25 @@ export function displayLocale() {
   return document.documentElement.lang || "it";
 }
 
+// Making an Intl formatter costs far more than formatting with it: a trace of
+// hundreds of lots and thousands of sales would spend seconds making them.
+// One of each kind and options is kept per language.
+const formatters = new Map();
+
+function formatter(Kind, options = {}) {
+  const key = `${Kind.name} ${displayLocale()} ${JSON.stringify(options)}`;
+  if (!formatters.has(key)) formatters.set(key, new Kind(displayLocale(), options));
+  return formatters.get(key);
+}
+
 export function formatCount(value) {
-  return Number.isFinite(Number(value)) ? new Intl.NumberFormat(displayLocale()).format(Number(value)) : "";
+  return Number.isFinite(Number(value)) ? formatter(Intl.NumberFormat).format(Number(value)) : "";
 }
 
 // A quantity with exactly two decimals; nothing for a missing value.
 export function formatQuantity(value) {
   if (value === null || value === undefined || value === "" || !Number.isFinite(Number(value))) return "";
-  return new Intl.NumberFormat(displayLocale(), { minimumFractionDigits: 2, maximumFractionDigits: 2 })
-    .format(Number(value));
+  return formatter(Intl.NumberFormat, { minimumFractionDigits: 2, maximumFractionDigits: 2 }).format(Number(value));
 }
 
 export function formatLongDate(date) {
@@ -36,21 +46,20 @@ function storedDate(value) {
 export function formatDate(value) {
   const stored = storedDate(value);
   if (!stored) return value === null || value === undefined ? "" : String(value);
-  return new Intl.DateTimeFormat(displayLocale(), { day: "2-digit", month: "2-digit", year: "numeric" })
-    .format(stored.date);
+  return formatter(Intl.DateTimeFormat, { day: "2-digit", month: "2-digit", year: "numeric" }).format(stored.date);
 }
 
 // A stored time with its hours and minutes; a bare date as `formatDate`.
 export function formatDateTime(value) {
   const stored = storedDate(value);
   if (!stored || !stored.hasTime) return formatDate(value);
-  return new Intl.DateTimeFormat(displayLocale(), { day: "2-digit", month: "2-digit", year: "numeric",
-    hour: "2-digit", minute: "2-digit" }).format(stored.date);
+  return formatter(Intl.DateTimeFormat, { day: "2-digit", month: "2-digit", year: "numeric", hour: "2-digit",
+    minute: "2-digit" }).format(stored.date);
 }
 
 // The text of `key` for a count: the key's "-one" or "-other" form as the
 // language's plural rules choose, with `{count}` grouped.
 export function countText(key, count, values = {}) {
-  const form = new Intl.PluralRules(displayLocale()).select(Number(count)) === "one" ? "one" : "other";
+  const form = formatter(Intl.PluralRules).select(Number(count)) === "one" ? "one" : "other";
   return window.t(`${key}-${form}`, { ...values, count: formatCount(count) });
 }

@@ -37,11 +37,25 @@ CommandResult update_user_data(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const user = TRY(context.args().required<UpdateUserRequest>("user"));
-    auto const updated = user_service::update_user_data(*state->pool, user);
+    auto const acting_user = state->current_user.get();
+    auto const updated = user_service::update_user_data(*state->pool, user,
+                                                        acting_user ? std::optional(acting_user->id) : std::nullopt);
     if (updated)
         logging::info(kDomain.target, fmt::format("Aggiornato utente: {}", user.id));
     return app::confirm(updated, "Dati utente aggiornati correttamente", kDomain.logging_as("Update user failed!: "),
                         context.name());
+}
+
+// A refused log-in is a warning that names the user by id when the nick named
+// one, and nothing that was typed: a password typed as the nick would
+// otherwise land in the log.
+CommandResult logged_in(AppState& state, user_service::LoginAttempt attempt)
+{
+    if (attempt.user)
+        state.current_user.set(*attempt.user);
+    auto prefix = attempt.user_id ? fmt::format("Login failed for user {}: ", *attempt.user_id) : "Login failed: ";
+    app::FailureLog const failure { kDomain.target, std::move(prefix), app::LogLevel::Warn };
+    return app::answer(std::move(attempt.user), kDomain.shape, failure);
 }
 
 CommandResult login(CommandContext const& context)
@@ -49,12 +63,18 @@ CommandResult login(CommandContext const& context)
     auto const state = TRY(context.app_state());
     auto const nick = TRY(context.args().required<std::string>("nick"));
     auto const password = TRY(context.args().required<std::string>("password"));
-    auto user = user_service::login(*state->pool, nick, password);
-    if (user)
-        state->current_user.set(*user);
-    // A refused log-in is a warning that names the nick.
-    app::FailureLog const failure { kDomain.target, fmt::format("Login failed for '{}': ", nick), app::LogLevel::Warn };
-    return app::answer(std::move(user), kDomain.shape, failure);
+    return logged_in(*state, user_service::login(*state->pool, state->login_attempts, nick, password));
+}
+
+// The first log-in with the built-in password, which chooses another.
+CommandResult login_with_new_password(CommandContext const& context)
+{
+    auto const state = TRY(context.app_state());
+    auto const nick = TRY(context.args().required<std::string>("nick"));
+    auto const password = TRY(context.args().required<std::string>("password"));
+    auto const new_password = TRY(context.args().required<std::string>("new_password"));
+    return logged_in(*state, user_service::login_with_new_password(*state->pool, state->login_attempts, nick,
+                                                                   password, new_password));
 }
 
 CommandResult get_logged_user(CommandContext const& context)
@@ -76,6 +96,7 @@ void register_user_commands(app::CommandTable& table)
     commands.add("insert_user", insert_user);
     commands.add("update_user_data", update_user_data);
     commands.add("login", login);
+    commands.add("login_with_new_password", login_with_new_password);
     commands.add("get_logged_user", get_logged_user);
 }
 

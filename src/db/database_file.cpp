@@ -262,10 +262,11 @@ private:
     std::filesystem::path m_path;
 };
 
-// The file as SQLite would open it with the log beside it, tried on copies.
-std::expected<std::int64_t, std::string> id_with_log(std::filesystem::path const& database_path)
+// The file and its log copied into `scratch`, as SQLite would find them;
+// the copy's path, or why no copy could be made.
+std::expected<std::filesystem::path, std::string> copy_with_log(std::filesystem::path const& database_path,
+                                                                ScratchFolder const& scratch)
 {
-    ScratchFolder const scratch(database_path);
     if (scratch.path().empty())
         return std::unexpected(fmt::format("mkdtemp: {}", std::strerror(errno)));
     auto const copy = scratch.path() / database_path.filename();
@@ -277,6 +278,11 @@ std::expected<std::int64_t, std::string> id_with_log(std::filesystem::path const
     }
     if (ec)
         return std::unexpected(ec.message());
+    return copy;
+}
+
+std::expected<std::int64_t, std::string> id_of_copy(std::filesystem::path const& copy)
+{
     auto const connection = Connection::open(copy);
     if (!connection)
         return std::unexpected(connection.error().description);
@@ -308,7 +314,14 @@ std::expected<std::vector<std::filesystem::path>, std::string> settle_leftover_l
     // A crash in the middle of a checkpoint leaves the file alone unreadable
     // and the log completing it; a log that makes the file another program's
     // belongs to another file.
-    if (auto const with_log = id_with_log(database_path)) {
+    // A copy that cannot be made (a full disk) tells nothing: the log may
+    // hold the last records, so it is neither applied nor moved.
+    ScratchFolder const scratch(database_path);
+    auto const copy = copy_with_log(database_path, scratch);
+    if (!copy)
+        return refused(fmt::format("Impossibile controllare il registro accanto al database {} ({}).{}",
+                                   quoted(database_path), copy.error(), kLeftAlone));
+    if (auto const with_log = id_of_copy(*copy)) {
         auto const header = id_without_log(database_path, Walk::HeaderOnly);
         if (!header || *header == *with_log)
             return std::vector<std::filesystem::path> {};

@@ -36,8 +36,10 @@ struct UpdateUserRequest {
     std::optional<std::string> phone;
     std::int64_t active {};
     std::optional<std::string> new_password;
+    // Asked when the logged-in user changes their own password.
+    std::optional<std::string> current_password;
 };
-QUORBEL_RECORD(UpdateUserRequest, (id, first_name, last_name, role, email, phone, active, new_password))
+QUORBEL_RECORD(UpdateUserRequest, (id, first_name, last_name, role, email, phone, active, new_password, current_password))
 
 // A user as pages and LAN clients see it: never with the password hash.
 struct UserInfo {

@@ -65,10 +65,11 @@ Result<std::optional<DocumentRow>> find_document_by_id(db::Connection& connectio
     return connection.query_optional<DocumentRow>(by_id_sql(), db::read<DocumentRow>, id);
 }
 
-Result<bool> holds_lan_client_path(db::Connection& connection, std::string const& file_path)
+Result<bool> holds_only_lan_client_path(db::Connection& connection, std::string const& file_path)
 {
     auto const found = TRY(connection.query_optional<std::int64_t>(
-        "SELECT 1 AS found FROM documents WHERE file_path = ? AND path_set_at_desktop = 0 LIMIT 1",
+        "SELECT 1 AS found FROM documents WHERE file_path = ?1 AND path_set_at_desktop = 0 AND NOT EXISTS "
+        "(SELECT 1 FROM documents WHERE file_path = ?1 AND path_set_at_desktop <> 0) LIMIT 1",
         db::read<std::int64_t>, file_path));
     return found.has_value();
 }

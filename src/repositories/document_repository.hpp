@@ -22,9 +22,9 @@ Result<std::vector<DocumentRow>> list_active(db::Connection& connection);
 Result<std::vector<DocumentRow>> list_window(db::Connection& connection, ListWindow const& window);
 // How many active documents match the window's search.
 Result<std::int64_t> count_matching(db::Connection& connection, ListWindow const& window);
-// Whether a document, withdrawn or not, holds exactly this path as set by a
-// LAN client.
-Result<bool> holds_lan_client_path(db::Connection& connection, std::string const& file_path);
+// Whether documents, withdrawn or not, hold exactly this path as set by a LAN
+// client and none holds it as set at the desktop.
+Result<bool> holds_only_lan_client_path(db::Connection& connection, std::string const& file_path);
 
 // The values written are those of the record as given, file facts included:
 // trimming and completing them is the service's.

@@ -308,7 +308,7 @@ bool lies_in_archive(std::filesystem::path const& path, std::filesystem::path co
 Result<bool> may_open_path(db::Pool& pool, std::filesystem::path const& path, std::filesystem::path const& archive_dir)
 {
     auto connection = TRY(pool.acquire());
-    if (!TRY(document_repository::holds_lan_client_path(*connection, path.string())))
+    if (!TRY(document_repository::holds_only_lan_client_path(*connection, path.string())))
         return true;
     return lies_in_archive(path, archive_dir);
 }

@@ -51,7 +51,9 @@ struct DocumentFile {
 Result<DocumentFile> get_document_file(db::Pool& pool, std::int64_t id, std::filesystem::path const& archive_dir);
 
 // Whether the system opener may be handed `path` under the archive rule: a
-// path that a LAN client set is reached only inside `archive_dir`.
+// path that only LAN clients set is reached only inside `archive_dir`. A path
+// a desktop user picked stays openable when a LAN client files the same text:
+// which row is opened is judged when its path is asked for.
 Result<bool> may_open_path(db::Pool& pool, std::filesystem::path const& path, std::filesystem::path const& archive_dir);
 // Whether `path`, with links and ".." resolved, lies inside `archive_dir`:
 // there every file came from a LAN upload.

@@ -4,12 +4,18 @@
 #include "ground/fatal_fault.hpp"
 #include "ground/local_time.hpp"
 #include "ground/logging.hpp"
+#include "ground/text.hpp"
 #include "repositories/user_repository.hpp"
 
 #include <argon2.h>
 #include <openssl/rand.h>
 
 #include <array>
+#include <thread>
+
+#ifndef QUORBEL_BUILT_IN_PASSWORD
+#error "QUORBEL_BUILT_IN_PASSWORD must name the owner's starting password"
+#endif
 
 namespace quorbel::user_service {
 
@@ -22,6 +28,13 @@ constexpr std::uint32_t kMemoryCostKib = 19456;
 constexpr std::uint32_t kParallelism = 1;
 constexpr std::size_t kSaltBytes = 16;
 constexpr std::size_t kHashBytes = 32;
+
+constexpr std::string_view kBuiltInPassword = QUORBEL_BUILT_IN_PASSWORD;
+constexpr std::size_t kShortestPassword = 8;
+constexpr std::string_view kPasswordTooWeak = "La password deve avere almeno 8 caratteri, non solo spazi";
+constexpr std::string_view kPasswordIsBuiltIn = "La nuova password non può essere quella iniziale";
+constexpr std::string_view kWrongCurrentPassword = "La password attuale non è corretta";
+constexpr std::string_view kNobodyLoggedIn = "Nessun utente loggato";
 
 std::optional<argon2_type> argon2_type_of(std::string_view phc)
 {
@@ -39,7 +52,89 @@ void log_invalid_hash(std::string_view reason)
     logging::error(kTarget, "Invalid password hash: " + std::string(reason));
 }
 
+// A hash made as every stored one is, of a password no one is asked for: a
+// nick that names no user that may log in is checked against it, so that the
+// time of the answer does not tell which nicks exist.
+std::string const& stand_in_hash()
+{
+    static std::string const hash = hash_password("stand-in for a user who cannot log in").value_or(std::string());
+    return hash;
+}
+
+// The user the nick names, once the password proves to be theirs. `user_id`
+// is set as soon as the nick names a user.
+Result<DbUser> checked_credentials(db::Pool& pool, std::string_view nick, std::string_view password,
+                                   std::optional<std::int64_t>& user_id)
+{
+    auto connection = TRY(pool.acquire());
+    auto user = TRY(user_repository::find_by_nick_name(*connection, nick));
+    if (user)
+        user_id = user->id;
+    if (!user || user->active != 1) {
+        verify_password(password, stand_in_hash());
+        return std::unexpected(user ? AppError::unauthorized() : AppError::user_not_found());
+    }
+    if (!verify_password(password, user->password_hash)) {
+        TRY(user_repository::increment_failed_login_attempts(*connection, user->id));
+        return std::unexpected(AppError::invalid_credentials());
+    }
+    return std::move(*user);
+}
+
+bool is_refused_credential(AppError const& error)
+{
+    using enum AppError::Kind;
+    return error.kind() == UserNotFound || error.kind() == Unauthorized || error.kind() == InvalidCredentials;
+}
+
+// Runs a log-in: waits as long as the nick's failures ask, checks the
+// credentials, lets `accept` finish the log-in of the user they prove, and
+// counts the outcome against the nick.
+template <class Accept>
+LoginAttempt throttled_login(db::Pool& pool, AttemptThrottle& attempts, std::string_view nick,
+                             std::string_view password, Accept const& accept)
+{
+    std::string const key = "nick " + std::string(nick);
+    std::this_thread::sleep_for(attempts.wait_before({ key }, AttemptThrottle::Clock::now()));
+    std::optional<std::int64_t> user_id;
+    auto user = checked_credentials(pool, nick, password, user_id);
+    if (!user) {
+        if (is_refused_credential(user.error()))
+            attempts.failed({ key }, AttemptThrottle::Clock::now());
+        return { std::unexpected(std::move(user).error()), user_id };
+    }
+    attempts.succeeded({ key });
+    if (auto accepted = accept(*user); !accepted)
+        return { std::unexpected(std::move(accepted).error()), user_id };
+    return { UserInfo::from(std::move(*user)), user_id };
+}
+
+// Only a logged-in user changes a password; their own only with the current one.
+Result<void> check_password_change(db::Pool& pool, UpdateUserRequest const& user,
+                                   std::optional<std::int64_t> acting_user_id)
+{
+    if (!acting_user_id)
+        return refused(std::string(kNobodyLoggedIn));
+    TRY(check_new_password(*user.new_password));
+    if (*acting_user_id != user.id)
+        return {};
+    auto connection = TRY(pool.acquire());
+    auto const stored = TRY(user_repository::get_user_by_id(*connection, user.id));
+    if (!verify_password(user.current_password.value_or(""), stored.password_hash))
+        return refused(std::string(kWrongCurrentPassword));
+    return {};
+}
+
 } // namespace
+
+Result<void> check_new_password(std::string_view password)
+{
+    if (text::character_count(password) < kShortestPassword || text::trim(password).empty())
+        return refused(std::string(kPasswordTooWeak));
+    if (password == kBuiltInPassword)
+        return refused(std::string(kPasswordIsBuiltIn));
+    return {};
+}
 
 Result<std::string> hash_password(std::string_view password)
 {
@@ -93,14 +188,18 @@ Result<UserInfo> get_user_by_id(db::Pool& pool, std::int64_t id)
 
 Result<void> insert_user(db::Pool& pool, DbUser const& user)
 {
+    if (!user.password_hash.empty())
+        TRY(check_new_password(user.password_hash));
     std::string const hash = user.password_hash.empty() ? std::string() : TRY(hash_password(user.password_hash));
     auto connection = TRY(pool.acquire());
     return user_repository::insert_user(*connection, user, hash);
 }
 
-Result<void> update_user_data(db::Pool& pool, UpdateUserRequest const& user)
+Result<void> update_user_data(db::Pool& pool, UpdateUserRequest const& user, std::optional<std::int64_t> acting_user_id)
 {
     bool const changes_password = user.new_password && !user.new_password->empty();
+    if (changes_password)
+        TRY(check_password_change(pool, user, acting_user_id));
     // Hashing is slow: do it before taking the write lock.
     std::string const hash = changes_password ? TRY(hash_password(*user.new_password)) : std::string();
     return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
@@ -112,20 +211,28 @@ Result<void> update_user_data(db::Pool& pool, UpdateUserRequest const& user)
     });
 }
 
-Result<UserInfo> login(db::Pool& pool, std::string_view nick, std::string_view password)
+LoginAttempt login(db::Pool& pool, AttemptThrottle& attempts, std::string_view nick, std::string_view password)
 {
-    auto connection = TRY(pool.acquire());
-    auto user = TRY(user_repository::find_by_nick_name(*connection, nick));
-    if (!user)
-        return std::unexpected(AppError::user_not_found());
-    if (user->active != 1)
-        return std::unexpected(AppError::unauthorized());
-    if (!verify_password(password, user->password_hash)) {
-        TRY(user_repository::increment_failed_login_attempts(*connection, user->id));
-        return std::unexpected(AppError::invalid_credentials());
-    }
-    TRY(user_repository::update_last_login_at(*connection, local_time::timestamp(), user->id));
-    return UserInfo::from(std::move(*user));
+    return throttled_login(pool, attempts, nick, password, [&](DbUser const& user) -> Result<void> {
+        if (password == kBuiltInPassword)
+            return refused(std::string(kPasswordChangeRequired));
+        auto connection = TRY(pool.acquire());
+        return user_repository::update_last_login_at(*connection, local_time::timestamp(), user.id);
+    });
+}
+
+LoginAttempt login_with_new_password(db::Pool& pool, AttemptThrottle& attempts, std::string_view nick,
+                                     std::string_view password, std::string_view new_password)
+{
+    return throttled_login(pool, attempts, nick, password, [&](DbUser const& user) -> Result<void> {
+        TRY(check_new_password(new_password));
+        auto const hash = TRY(hash_password(new_password));
+        return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
+            logging::info(kTarget, "PASSWORD CAMBIATA");
+            TRY(user_repository::update_password(transaction, user.id, hash));
+            return user_repository::update_last_login_at(transaction, local_time::timestamp(), user.id);
+        });
+    });
 }
 
 } // namespace quorbel::user_service

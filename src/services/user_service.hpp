@@ -1,9 +1,11 @@
 #pragma once
 
 #include "db/pool.hpp"
+#include "ground/attempt_throttle.hpp"
 #include "records/user_records.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,13 +21,35 @@ bool verify_password(std::string_view password, std::string_view stored_hash);
 
 Result<std::vector<UserInfo>> get_users(db::Pool& pool);
 Result<UserInfo> get_user_by_id(db::Pool& pool, std::int64_t id);
+// A password a user may choose: at least 8 characters, not only blanks and
+// not the built-in starting password.
+Result<void> check_new_password(std::string_view password);
+
 // An empty password is stored as an empty hash: such a user cannot log in.
 Result<void> insert_user(db::Pool& pool, DbUser const& user);
-// Data and, when a new password is given, the hash change together or not at all.
-Result<void> update_user_data(db::Pool& pool, UpdateUserRequest const& user);
+// Data and, when a new password is given, the hash change together or not at
+// all. Only a logged-in user (`acting_user_id`) changes a password, and one's
+// own only with the current one in `current_password`.
+Result<void> update_user_data(db::Pool& pool, UpdateUserRequest const& user, std::optional<std::int64_t> acting_user_id);
 
-// Checks the credentials and records the attempt. The answer carries the
-// values read before this log-in (the previous log-in time).
-Result<UserInfo> login(db::Pool& pool, std::string_view nick, std::string_view password);
+// A log-in's outcome, with the id of the user the nick named, when it named
+// one, so that a refusal can be logged without anything that was typed.
+struct LoginAttempt {
+    Result<UserInfo> user;
+    std::optional<std::int64_t> user_id;
+};
+
+// The refusal of a log-in with the built-in starting password: the user must
+// choose another first, through `login_with_new_password`.
+inline constexpr std::string_view kPasswordChangeRequired = "Cambio password obbligatorio al primo accesso";
+
+// Checks the credentials and records the attempt; attempts under a nick that
+// failed often wait first (`attempts`). An unknown nick costs the same time
+// as a wrong password. The answer carries the values read before this log-in
+// (the previous log-in time).
+LoginAttempt login(db::Pool& pool, AttemptThrottle& attempts, std::string_view nick, std::string_view password);
+// The same log-in, which first replaces the password with `new_password`.
+LoginAttempt login_with_new_password(db::Pool& pool, AttemptThrottle& attempts, std::string_view nick,
+                                     std::string_view password, std::string_view new_password);
 
 } // namespace quorbel::user_service

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/pool.hpp"
+#include "ground/attempt_throttle.hpp"
 #include "records/company_records.hpp"
 #include "records/lan_records.hpp"
 #include "records/user_records.hpp"
@@ -26,6 +27,8 @@ struct AppState {
 
     std::shared_ptr<db::Pool> pool;
     Guarded<std::optional<UserInfo>> current_user;
+    // Failed log-ins by nick name, which slow down the next attempts.
+    AttemptThrottle login_attempts;
     Guarded<std::optional<OwnerDtoCompany>> owner_company;
     // Held for a whole LAN start, so starts and stops follow one another;
     // always taken before `lan_status` when both are needed.

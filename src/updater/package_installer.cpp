@@ -77,6 +77,21 @@ Outcome check_kind_and_mode(archive_entry* entry)
     return {};
 }
 
+// A link may lead only to another place of the tree: the installed program
+// must not reach, through its own files, whatever the link names elsewhere.
+Outcome check_link_stays_inside(archive_entry* entry)
+{
+    if (archive_entry_filetype(entry) != AE_IFLNK)
+        return {};
+    char const* name = archive_entry_pathname(entry);
+    char const* target = archive_entry_symlink(entry);
+    std::filesystem::path const link_target(target ? target : "");
+    auto const reached = (std::filesystem::path(name).parent_path() / link_target).lexically_normal();
+    if (link_target.is_absolute() || reached.empty() || *reached.begin() == "..")
+        return std::unexpected(fmt::format("the package holds a link out of its tree: {} -> {}", name, link_target.string()));
+    return {};
+}
+
 struct UnpackedBytes {
     std::uint64_t count { 0 };
     std::uint64_t largest;
@@ -172,6 +187,8 @@ std::expected<void, std::string> unpack_package(std::filesystem::path const& arc
     while ((next = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
         if (auto allowed = check_kind_and_mode(entry); !allowed)
             return allowed;
+        if (auto inward = check_link_stays_inside(entry); !inward)
+            return inward;
         // What the entry announces is refused before anything is written.
         if (auto room = unpacked.check_room(announced_size(entry)); !room)
             return room;

@@ -9,10 +9,11 @@ namespace quorbel::updater {
 
 // Unpacks a .tar.gz into `destination`, an existing empty directory. Refuses
 // the whole package when an entry would land outside it (an absolute name, a
-// ".." step, a hard link out of the tree or a write through a symbolic link),
-// when it is neither a file, a folder nor a symbolic link (a device, a FIFO,
-// a socket), when its mode has the setuid or setgid bit or lets anyone write,
-// or when the files together would hold more than `largest_unpacked_bytes`.
+// ".." step, a hard link out of the tree, a symbolic link that leads out of it
+// or a write through a symbolic link), when it is neither a file, a folder
+// nor a symbolic link (a device, a FIFO, a socket), when its mode has the
+// setuid or setgid bit or lets anyone write, or when the files together would
+// hold more than `largest_unpacked_bytes`.
 std::expected<void, std::string> unpack_package(std::filesystem::path const& archive,
                                                 std::filesystem::path const& destination,
                                                 std::uint64_t largest_unpacked_bytes);

@@ -32,6 +32,9 @@ using Version = std::array<std::uint64_t, 3>;
 
 constexpr std::size_t kLargestAnswerBytes = 1024 * 1024;
 constexpr std::string_view kExecutable = "bin/quorbel";
+// The signing time of the newest release installed, kept with the tree it
+// came in, so that an older signed release cannot come back after it.
+constexpr std::string_view kSignedAtRecord = "share/quorbel/update-signed-at";
 // Far above any real release; a package signed larger is refused unfetched.
 constexpr std::uint64_t kLargestPackageBytes = std::uint64_t { 1 } << 30;
 constexpr std::uint64_t kLargestUnpackedBytes = std::uint64_t { 4 } << 30;
@@ -47,7 +50,17 @@ struct SignedRelease {
     std::string target;
     std::string arch;
     std::uint64_t size { 0 };
+    std::uint64_t signed_at { 0 };
 };
+
+std::optional<std::uint64_t> parse_count(std::string_view digits)
+{
+    std::uint64_t value = 0;
+    auto const [rest, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || error != std::errc() || rest != digits.data() + digits.size())
+        return std::nullopt;
+    return value;
+}
 
 // Only MAJOR.MINOR.PATCH: the server names plain releases.
 std::optional<Version> parse_version(std::string_view text)
@@ -57,10 +70,10 @@ std::optional<Version> parse_version(std::string_view text)
         auto const end = part + 1 < version.size() ? text.find('.') : text.size();
         if (end == std::string_view::npos)
             return std::nullopt;
-        auto const digits = text.substr(0, end);
-        auto const [rest, error] = std::from_chars(digits.data(), digits.data() + digits.size(), version[part]);
-        if (digits.empty() || error != std::errc() || rest != digits.data() + digits.size())
+        auto const number = parse_count(text.substr(0, end));
+        if (!number)
             return std::nullopt;
+        version[part] = *number;
         text.remove_prefix(std::min(text.size(), end + 1));
     }
     return version;
@@ -91,12 +104,15 @@ std::expected<SignedRelease, std::string> signed_release(std::string_view commen
             return std::unexpected(fmt::format("the package signature names no {} of the release", key));
         return found->second;
     };
-    SignedRelease release { .version = TRY(field("version")), .target = TRY(field("target")), .arch = TRY(field("arch")) };
-    auto const size = TRY(field("size"));
-    auto const [rest, error] = std::from_chars(size.data(), size.data() + size.size(), release.size);
-    if (size.empty() || error != std::errc() || rest != size.data() + size.size())
-        return std::unexpected(fmt::format("the package signature names an invalid size: {}", size));
-    return release;
+    auto const count = [&](std::string_view key) -> std::expected<std::uint64_t, std::string> {
+        auto const text = TRY(field(key));
+        auto const value = parse_count(text);
+        if (!value)
+            return std::unexpected(fmt::format("the package signature names an invalid {}: {}", key, text));
+        return *value;
+    };
+    return SignedRelease { .version = TRY(field("version")), .target = TRY(field("target")), .arch = TRY(field("arch")),
+                           .size = TRY(count("size")), .signed_at = TRY(count("timestamp")) };
 }
 
 // The signed release must be the one offered and confirmed, for this
@@ -117,6 +133,43 @@ Outcome check_release(SignedRelease const& release, std::string_view offered_ver
     if (release.size == 0 || release.size > kLargestPackageBytes)
         return std::unexpected(fmt::format("the package is signed with a size of {} bytes, beyond {}", release.size,
                                            kLargestPackageBytes));
+    return {};
+}
+
+std::expected<std::optional<std::uint64_t>, std::string> installed_signed_at(std::filesystem::path const& install_dir)
+{
+    auto const record = install_dir / kSignedAtRecord;
+    std::error_code ec;
+    if (!std::filesystem::exists(record, ec) && !ec)
+        return std::nullopt;
+    std::ifstream input(record);
+    std::string text;
+    std::getline(input, text);
+    auto const signed_at = parse_count(text);
+    if (!signed_at)
+        return std::unexpected(fmt::format("cannot read when the installed release was signed from {}", record.string()));
+    return signed_at;
+}
+
+// A release signed before the one installed is refused even when it is newer
+// than the running version: a server cannot replay it over a later update.
+Outcome check_not_replayed(SignedRelease const& release, std::filesystem::path const& install_dir)
+{
+    auto const installed = TRY(installed_signed_at(install_dir));
+    if (installed && release.signed_at < *installed)
+        return std::unexpected(fmt::format("the package was signed at {}, before the installed release signed at {}",
+                                           release.signed_at, *installed));
+    return {};
+}
+
+Outcome record_signed_at(std::filesystem::path const& tree, std::uint64_t signed_at)
+{
+    auto const record = tree / kSignedAtRecord;
+    std::error_code ec;
+    std::filesystem::create_directories(record.parent_path(), ec);
+    std::ofstream output(record, std::ios::trunc);
+    if (ec || !(output << signed_at << '\n') || !output.flush())
+        return std::unexpected(fmt::format("cannot write {}", record.string()));
     return {};
 }
 
@@ -262,11 +315,16 @@ Outcome download(boost::urls::url const& address, std::filesystem::path const& f
     return {};
 }
 
+// The program itself, not a link that could lead anywhere.
 Outcome check_holds_program(std::filesystem::path const& tree)
 {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(tree / kExecutable, ec))
+    auto const status = std::filesystem::symlink_status(tree / kExecutable, ec);
+    if (status.type() == std::filesystem::file_type::not_found)
         return std::unexpected(fmt::format("the package holds no {}", kExecutable));
+    if (status.type() != std::filesystem::file_type::regular
+        || (status.permissions() & std::filesystem::perms::owner_exec) == std::filesystem::perms::none)
+        return std::unexpected(fmt::format("the package's {} is not an executable file", kExecutable));
     return {};
 }
 
@@ -284,9 +342,10 @@ Outcome sync_file_system(std::filesystem::path const& path)
     return {};
 }
 
-Outcome put_in_place(std::filesystem::path const& tree, std::filesystem::path const& install_dir)
+Outcome put_in_place(std::filesystem::path const& tree, std::filesystem::path const& install_dir, std::uint64_t signed_at)
 {
     TRY(check_holds_program(tree));
+    TRY(record_signed_at(tree, signed_at));
     TRY(check_replaces_own_tree(install_dir, tree));
     std::error_code ec;
     std::filesystem::permissions(tree, std::filesystem::status(install_dir, ec).permissions(), ec);
@@ -324,6 +383,7 @@ std::expected<void, std::string> Update::download_and_install(ChunkCallback cons
     auto const install_dir = std::filesystem::canonical(located, ec);
     if (ec)
         return std::unexpected(fmt::format("cannot find the install tree {}: {}", located.string(), ec.message()));
+    TRY(check_not_replayed(release, install_dir));
     auto const staging = TRY(make_staging_dir(install_dir));
     RemoveTreeOnExit const cleanup { staging };
     auto const package = staging / "package.tar.gz";
@@ -335,7 +395,7 @@ std::expected<void, std::string> Update::download_and_install(ChunkCallback cons
     if (ec)
         return std::unexpected(fmt::format("cannot stage the update in {}: {}", tree.string(), ec.message()));
     TRY(unpack_package(package, tree, kLargestUnpackedBytes));
-    return put_in_place(tree, install_dir);
+    return put_in_place(tree, install_dir, release.signed_at);
 }
 
 void remove_interrupted_updates(std::filesystem::path const& install_dir)

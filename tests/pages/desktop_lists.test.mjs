@@ -11,6 +11,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { promisify } from 'node:util';
 import { removeDataFolder, startDisplay, waitForLog } from './support/desktop.mjs';
+import { ownerNick, ownerPassword, ownerPasswordSql, templateDatabase } from './support/frame.mjs';
 import { buildDir, sanitizerEnv } from './support/host.mjs';
 
 const run = promisify(execFile);
@@ -50,8 +51,8 @@ test('the receiving and sales pages show the first window of a large database', 
   const dataDir = path.join(dataHome, 'it.dalvenor.quorbel');
   await mkdir(dataDir, { recursive: true });
   const database = path.join(dataDir, 'quorbel.db');
-  await copyFile(path.join(buildDir, 'resources/src/db/quorbel-empty-db.sqlite3'), database);
-  await run('sqlite3', [database, generated]);
+  await copyFile(templateDatabase, database);
+  await run('sqlite3', [database, generated + ownerPasswordSql]);
   const { xvfb, display } = startDisplay();
   let program;
   try {
@@ -86,7 +87,7 @@ test('the receiving and sales pages show the first window of a large database', 
     const logIn = async () => {
       for (let attempt = 0; attempt < 30; attempt++) {
         await xdotool('mousemove', '512', '426', 'click', '1');
-        for (const text of ['owner', 'quorbel']) {
+        for (const text of [ownerNick, ownerPassword]) {
           await xdotool('key', 'ctrl+a');
           await xdotool('type', '--delay', '50', text);
           await xdotool('key', 'Return');

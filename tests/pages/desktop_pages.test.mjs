@@ -11,7 +11,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { promisify } from 'node:util';
 import { removeDataFolder, screenshot, startDisplay, waitForLog } from './support/desktop.mjs';
-import { ownerNick, ownerPassword } from './support/frame.mjs';
+import { ownerNick, ownerPassword, ownerPasswordSql } from './support/frame.mjs';
 import { buildDir, sanitizerEnv } from './support/host.mjs';
 
 const run = promisify(execFile);
@@ -54,7 +54,7 @@ test('the receiving page in the real window: pick lists, empty dates and a notic
     let started = startProgram(env);
     await waitForLog(logFile, readyLine);
     assert.deepEqual(await stopProgram(started), { code: 0, signal: null });
-    await run('sqlite3', [path.join(dataDir, 'quorbel.db'), rows]);
+    await run('sqlite3', [path.join(dataDir, 'quorbel.db'), rows + ownerPasswordSql]);
 
     started = startProgram(env);
     await waitForLog(logFile, readyLine);

@@ -1,6 +1,9 @@
 import assert from 'node:assert/strict';
 import { beforeEach, test } from 'node:test';
-import { call, createUser, logIn, messageText, openMainPage, ownerNick, ownerPassword } from './support/frame.mjs';
+import {
+  builtInPassword, call, createUser, logIn, messageText, openMainPage, ownerNick, ownerPassword, ownerPasswordSql, sql,
+  templateDatabase,
+} from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
 usePageFrame();
@@ -71,4 +74,37 @@ test('the owner without an owner company lands on the first-run form', async () 
   assert.equal(await page.locator('#navbar').evaluate((nav) => getComputedStyle(nav).display), 'none');
   assert.equal(await page.locator('#message').evaluate((area) => area.style.backgroundImage),
     'linear-gradient(rgba(0, 90, 0, 0.6), rgba(0, 90, 0, 0.6))');
+});
+
+test('the first log-in with the built-in password chooses a new one before anything else', async () => {
+  await sql(frame, `ATTACH '${templateDatabase}' AS template; UPDATE users SET password_hash =
+    (SELECT password_hash FROM template.users WHERE nick_name = '${ownerNick}') WHERE nick_name = '${ownerNick}';`);
+  try {
+    await logIn(page, ownerNick, builtInPassword);
+    await page.locator('#login_new_password1').waitFor();
+    assert.equal(await page.textContent('#login_new_password_prompt'), texts['login-new-password-prompt']);
+    assert.equal(await page.locator('#login_button').isVisible(), false);
+    assert.equal(await page.locator('#navbar').evaluate((nav) => getComputedStyle(nav).display), 'none');
+    assert.equal(await page.getAttribute('#app', 'data-opened-page'), 'login');
+
+    const choose = async (first, second) => {
+      await page.fill('#login_new_password1', first);
+      await page.press('#login_new_password1', 'Enter');
+      await page.fill('#login_new_password2', second);
+      await page.press('#login_new_password2', 'Enter');
+    };
+    const shown = (key) => page.locator('#message p').filter({ hasText: texts[key] }).waitFor();
+    await choose('corta', 'corta');
+    await shown('configurations-password-min');
+    await choose('password-nuova-1', 'password-nuova-2');
+    await shown('configurations-password-mismatch');
+    await choose('password-nuova-1', 'password-nuova-1');
+    await shown('configurations-welcome');
+    assert.equal(await page.locator('#companyData').isVisible(), true);
+
+    await assert.rejects(call(page, 'login', { nick: ownerNick, password: builtInPassword }), /Invalid credentials/);
+    assert.equal((await call(page, 'login', { nick: ownerNick, password: 'password-nuova-1' })).nick_name, ownerNick);
+  } finally {
+    await sql(frame, ownerPasswordSql);
+  }
 });

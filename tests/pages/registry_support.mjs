@@ -1,25 +1,17 @@
 // Steps the registry page tests share: an owner session opened through the
 // bridge, SQL on the run's database for rows of later subsystems, and the
 // files a test offers to the open dialog.
-import { execFile } from 'node:child_process';
 import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
-import { promisify } from 'node:util';
 import { call, clearMessage, openPage, ownerNick, ownerPassword } from './support/frame.mjs';
 
-const run = promisify(execFile);
+export { sql } from './support/frame.mjs';
 
 export async function openAsOwner(frame, pageName) {
   await frame.page.goto(frame.host.origin + '/');
   await frame.page.locator('#login_button').waitFor();
   await call(frame.page, 'login', { nick: ownerNick, password: ownerPassword });
   await openPage(frame.page, pageName);
-}
-
-// Foreign keys stay off here, so a row may name rows of tables no page fills yet.
-export async function sql(frame, statement) {
-  const { stdout } = await run('sqlite3', ['-cmd', '.timeout 5000', path.join(frame.host.dataDir, 'quorbel.db'), statement]);
-  return stdout.trim();
 }
 
 export async function importFile(frame, name, contents) {

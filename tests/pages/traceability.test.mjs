@@ -61,12 +61,36 @@ async function messageAfter(action) {
   return page.locator('#message p').textContent();
 }
 
+// Clicks `button` and holds the shell's answer to `command` until `check`
+// has looked at the page while the trace is under way.
+async function whileTracing(command, button, check) {
+  let asked;
+  const tracing = new Promise((resolve) => { asked = resolve; });
+  const hold = (route) => (route.request().postDataJSON().name === command ? asked(route) : route.fallback());
+  await page.route('**/__shell/invoke', hold);
+  try {
+    await page.click(button);
+    const trace = await tracing;
+    await check();
+    await trace.fallback();
+  } finally {
+    await page.unroute('**/__shell/invoke', hold);
+  }
+}
+
 test('a supplier lot is traced to every product made from it and its customers', async () => {
   await choose('producers', 'Molino Rossi');
   await page.locator('#listOfFoodLots option').first().waitFor({ state: 'attached' });
   await choose('foodLots', 'F-01');
-  await page.click('#traceButton');
+  assert.equal(await page.isVisible('#forwardBusy'), false);
+  await whileTracing('trace_forward', '#traceButton', async () => {
+    assert.equal(await page.textContent('#forwardBusy'), texts['traceability-tracing']);
+    assert.equal(await page.isVisible('#forwardBusy'), true, 'a sign shows the trace is under way');
+    assert.equal(await page.isDisabled('#traceButton'), true);
+  });
   await page.locator('#forwardTable tbody tr').first().waitFor();
+  await page.locator('#forwardBusy').waitFor({ state: 'hidden' });
+  assert.equal(await page.isDisabled('#traceButton'), false);
 
   assert.equal(await page.textContent('#forwardTitle'), 'ALIMENTI CREATI E VENDUTI UTILIZZANDO IL LOTTO F-01 DI Molino Rossi');
   assert.deepEqual(await tableRows(page, 'forwardTable tbody'), [
@@ -109,8 +133,11 @@ test('a consequence is asked for with a reason and confirmed before it is sent',
 test('an own lot is traced back to its ingredients, without sales or choices', async () => {
   await page.click('.tablinks[data-divToShow="retraceAbility"]');
   await choose('yourFoodLots', 'L2');
-  await page.click('#retraceButton');
+  await whileTracing('trace_backward', '#retraceButton', async () => {
+    assert.equal(await page.isVisible('#backwardBusy'), true);
+  });
   await page.locator('#backwardTable tbody tr').first().waitFor();
+  await page.locator('#backwardBusy').waitFor({ state: 'hidden' });
   assert.equal(await page.textContent('#backwardTitle'), 'IL LOTTO L2 (Panettone) È STATO REALIZZATO UTILIZZANDO:');
   assert.deepEqual((await tableRows(page, 'backwardTable tbody')).map((cells) => cells.slice(0, 2)),
     [['0', 'L2 ★'], ['1', 'L1'], ['2', 'F-01']]);

@@ -1,6 +1,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { call, clearMessage, logInAsOwner, messageText, openPage, ownerNick } from './support/frame.mjs';
+import {
+  call, clearMessage, logInAsOwner, messageText, openPage, ownerNick, ownerPassword, ownerPasswordSql, sql,
+} from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
 // Within the 35 characters of the name field; run as markup, it would show a dialog.
@@ -125,4 +127,23 @@ test('the owner cannot be removed; another user is removed from the list', async
   // The message comes before the list is read again.
   await page.locator('#usersTableBody tr', { hasText: 'chef' }).waitFor({ state: 'detached' });
   assert.equal(await rowOf('chef'), undefined);
+});
+
+test('changing one\'s own password asks the current one', async () => {
+  await call(page, 'login', { nick: ownerNick, password: ownerPassword });
+  await openPage(page, 'configurations');
+  await page.click('[data-divToShow="systemUsers"]');
+  await page.locator('#usersTableBody tr', { hasText: ownerNick }).locator('td[data-action="edit"]').click();
+  await page.locator('#userPasswordCurrent').waitFor();
+  try {
+    await fillUser({ userPassword1: 'nuova-password', userPassword2: 'nuova-password', userPasswordCurrent: 'sbagliata' });
+    assert.equal(await saveWithYes(), texts['msg-unexpected-error-plain']);
+    await assert.rejects(call(page, 'login', { nick: ownerNick, password: 'nuova-password' }), /Invalid credentials/);
+    await fillUser({ userPasswordCurrent: ownerPassword });
+    assert.equal(await saveWithYes(), 'Dati utente aggiornati correttamente');
+    assert.equal(await page.locator('#userPasswordCurrent').isVisible(), false);
+    assert.equal((await call(page, 'login', { nick: ownerNick, password: 'nuova-password' })).nick_name, ownerNick);
+  } finally {
+    await sql(frame, ownerPasswordSql);
+  }
 });

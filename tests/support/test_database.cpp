@@ -2,12 +2,14 @@
 
 #include "app/command_table.hpp"
 #include "ground/logging.hpp"
+#include "services/user_service.hpp"
 
 #include <SQLiteCpp/Database.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <future>
 #include <sstream>
 
@@ -67,6 +69,23 @@ void CoreTest::start()
     settings.acquire_timeout = std::chrono::milliseconds(300);
     auto const ready = app::setup(*m_application, settings);
     ASSERT_TRUE(ready) << ready.error();
+    set_owner_password(kOwnerPassword);
+}
+
+void CoreTest::set_owner_password(std::string const& password) const
+{
+    // Hashing is slow by design: once per password and test program.
+    static std::map<std::string, std::string> hashes;
+    if (!hashes.contains(password)) {
+        auto const hash = user_service::hash_password(password);
+        ASSERT_TRUE(hash);
+        hashes[password] = *hash;
+    }
+    SQLite::Database database(database_path().string(), SQLite::OPEN_READWRITE);
+    SQLite::Statement update(database, "UPDATE users SET password_hash = ? WHERE nick_name = ?");
+    update.bind(1, hashes[password]);
+    update.bind(2, kOwnerNick);
+    update.exec();
 }
 
 CallResult as_document(app::CommandResult result)

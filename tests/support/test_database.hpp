@@ -62,6 +62,8 @@ protected:
     CallResult call(std::string_view name, nlohmann::ordered_json arguments = nlohmann::ordered_json::object());
     // Logs in as the template's owner.
     void login_as_owner();
+    // Gives the owner `password`; `start` gives them `kOwnerPassword`.
+    void set_owner_password(std::string const& password) const;
 
     std::string log_text() const;
     // Runs SQL on a connection of its own, with foreign keys off, so fixtures
@@ -79,6 +81,10 @@ protected:
 };
 
 inline constexpr char const* kOwnerNick = QUORBEL_TEST_OWNER_NICK;
-inline constexpr char const* kOwnerPassword = QUORBEL_TEST_OWNER_PASSWORD;
+// The owner's starting password, as the template stores it.
+inline constexpr char const* kBuiltInPassword = QUORBEL_TEST_OWNER_PASSWORD;
+// The password `start` gives the owner, so that a log-in leads past the
+// change that the first log-in with the starting password asks for.
+inline constexpr char const* kOwnerPassword = "proprietario-di-prova";
 
 } // namespace quorbel::testing

@@ -67,7 +67,7 @@ fs::path package_of(fs::path const& root, std::string const& name, std::string c
 {
     auto const tree = root / name;
     write_file(tree / "bin/quorbel", "new program\n");
-    run(fmt::format("cd {} && {}", quoted(tree), prepare));
+    run(fmt::format("cd {} && chmod 0755 bin/quorbel && {}", quoted(tree), prepare));
     auto const archive = root / (name + ".tar.gz");
     run(fmt::format("tar -czf {} -C {} .", quoted(archive), quoted(tree)));
     return archive;
@@ -98,6 +98,8 @@ struct SuiteFiles {
     std::string older_release_signature;
     std::string other_target_signature;
     std::string unversioned_signature;
+    std::string later_signature;
+    std::string earlier_signature;
     struct Refused {
         std::string name;
         std::string package;
@@ -121,6 +123,7 @@ struct SuiteFiles {
         package_tree = { { "bin/quorbel", "new program\n" }, { "share/quorbel/locales/it.json", "{\"k\":\"v\"}" } };
         for (auto const& [name, content] : package_tree)
             write_file(root / "tree" / name, content);
+        fs::permissions(root / "tree/bin/quorbel", fs::perms::owner_exec, fs::perm_options::add);
         // Random bytes keep the package large enough to arrive in several pieces.
         run(fmt::format("openssl rand -out {} 262144", quoted(root / "tree/share/quorbel/blob")));
         package_tree["share/quorbel/blob"] = testing::read_file(root / "tree/share/quorbel/blob");
@@ -147,6 +150,12 @@ struct SuiteFiles {
         older_release_signature = sign(root / "keys", archive, "1.0.0");
         other_target_signature = sign(root / "keys", archive, "9.1.0", "windows");
         unversioned_signature = resigned_with_comment(archive, "timestamp:1700000000");
+        auto const release_signed_at = [&](std::string_view signed_at) {
+            return resigned_with_comment(archive, fmt::format("version:9.1.0\ttarget:linux\tarch:x86_64\tsize:{}\ttimestamp:{}",
+                                                              package.size(), signed_at));
+        };
+        later_signature = release_signed_at("1800000000");
+        earlier_signature = release_signed_at("1700000000");
         sign(root / "keys", archive);
 
         // A tar header that announces 5 GiB, with none of it behind it.
@@ -158,6 +167,12 @@ struct SuiteFiles {
                  { "fifo", "mkfifo share-pipe", "the package holds a special file: ./share-pipe" },
                  { "setuid", "chmod 4755 bin/quorbel", "the package holds a setuid or setgid entry: ./bin/quorbel" },
                  { "writable", "chmod 0666 bin/quorbel", "the package holds an entry anyone may write: ./bin/quorbel" },
+                 { "absolute link", "ln -s /etc/passwd passwd", "the package holds a link out of its tree: ./passwd -> /etc/passwd" },
+                 { "climbing link", "mkdir share && ln -s ../../home share/home",
+                   "the package holds a link out of its tree: ./share/home -> ../../home" },
+                 { "program as a link", "mv bin/quorbel bin/real && ln -s real bin/quorbel",
+                   "the package's bin/quorbel is not an executable file" },
+                 { "program not executable", "chmod 0644 bin/quorbel", "the package's bin/quorbel is not an executable file" },
              }) {
             auto const special = package_of(root, name, prepare);
             refused_packages.push_back({ name, testing::read_file(special), sign(root / "keys", special), reason });
@@ -209,6 +224,14 @@ std::map<std::string, std::string> snapshot(fs::path const& root)
         if (entry.is_regular_file())
             files[fs::relative(entry.path(), root).string()] = testing::read_file(entry.path());
     }
+    return files;
+}
+
+// The installed files without the record of when their release was signed.
+std::map<std::string, std::string> program_files(fs::path const& root)
+{
+    auto files = snapshot(root);
+    files.erase("share/quorbel/update-signed-at");
     return files;
 }
 
@@ -343,7 +366,7 @@ TEST_F(UpdateTest, InstallSwapsInThePackageAndReportsProgress)
         auto const installed = call("install_update");
         ASSERT_TRUE(installed) << installed.error().dump();
         EXPECT_EQ(*installed, Json("Aggiornamento installato. L'applicazione verrà riavviata."));
-        EXPECT_EQ(snapshot(install_dir()), g_files->package_tree);
+        EXPECT_EQ(program_files(install_dir()), g_files->package_tree);
         EXPECT_EQ(names_in(install_dir().parent_path()), std::vector<std::string> { "quorbel" });
 
         auto progress = progress_events();
@@ -473,7 +496,28 @@ TEST_F(UpdateTest, OnlyTheSignedReleaseThatWasOfferedAndConfirmedIsInstalled)
     offer({ { "version", "9.1.0" } });
     auto const installed = call("install_update", { { "version", "9.1.0" } });
     ASSERT_TRUE(installed) << installed.error().dump();
-    EXPECT_EQ(snapshot(install_dir()), g_files->package_tree);
+    EXPECT_EQ(program_files(install_dir()), g_files->package_tree);
+}
+
+// A release signed before the installed one is an old release replayed, even
+// when it is newer than the running program.
+TEST_F(UpdateTest, ReleaseSignedBeforeTheInstalledOneIsRefused)
+{
+    offer({ { "version", "9.1.0" } }, g_files->later_signature);
+    auto const installed = call("install_update");
+    ASSERT_TRUE(installed) << installed.error().dump();
+    EXPECT_EQ(testing::read_file(install_dir() / "share/quorbel/update-signed-at"), "1800000000\n");
+    auto const after_update = snapshot(install_dir());
+
+    offer({ { "version", "9.1.0" } }, g_files->earlier_signature);
+    auto const replayed = call("install_update");
+    ASSERT_FALSE(replayed);
+    EXPECT_THAT(replayed.error().get<std::string>(),
+                HasSubstr("the package was signed at 1700000000, before the installed release signed at 1800000000"));
+    EXPECT_EQ(snapshot(install_dir()), after_update);
+
+    offer({ { "version", "9.1.0" } }, g_files->later_signature);
+    EXPECT_TRUE(call("install_update")) << "the same release again is no replay";
 }
 
 // A server that sends more than the signed size is cut off there, whether it

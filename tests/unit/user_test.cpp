@@ -65,7 +65,7 @@ TEST_F(UserTest, FailedLoginsAreCountedAndNeverLockTheUserOut)
         EXPECT_EQ(login(testing::kOwnerNick, "wrong"), Json("Invalid credentials"));
     EXPECT_EQ(failed_attempts(testing::kOwnerNick), 3);
     EXPECT_EQ(call("get_logged_user"), owner) << "a failed log-in keeps whoever was logged in";
-    EXPECT_NE(log_text().find("[quorbel_lib::commands::user_commands][WARN] Login failed for 'owner': InvalidCredentials"),
+    EXPECT_NE(log_text().find("[quorbel_lib::commands::user_commands][WARN] Login failed for user 1: InvalidCredentials"),
               std::string::npos);
 
     auto const again = login(testing::kOwnerNick, testing::kOwnerPassword);
@@ -74,20 +74,25 @@ TEST_F(UserTest, FailedLoginsAreCountedAndNeverLockTheUserOut)
 
 TEST_F(UserTest, UnknownInactiveAndHashlessUsersCannotLogIn)
 {
-    insert("idle", "secret", "Rossi", 0);
+    insert("idle", "secret-idle", "Rossi", 0);
     insert("nopass", "", "Bianchi");
-    EXPECT_EQ(login("ghost", "x"), Json("User not found"));
-    EXPECT_EQ(login("idle", "secret"), Json("Unauthorized"));
+    // A password typed as the nick name never reaches the log.
+    EXPECT_EQ(login("MyS3cretPass!", "x"), Json("User not found"));
+    EXPECT_EQ(login("idle", "secret-idle"), Json("Unauthorized"));
     EXPECT_EQ(failed_attempts("idle"), 0);
     EXPECT_EQ(login("nopass", ""), Json("Invalid credentials"));
-    EXPECT_NE(log_text().find("Invalid password hash: "), std::string::npos);
+    auto const log = log_text();
+    EXPECT_NE(log.find("Invalid password hash: "), std::string::npos);
+    EXPECT_NE(log.find("[WARN] Login failed: UserNotFound"), std::string::npos);
+    EXPECT_NE(log.find("[WARN] Login failed for user 2: Unauthorized"), std::string::npos);
+    EXPECT_EQ(log.find("MyS3cretPass!"), std::string::npos);
 }
 
 TEST_F(UserTest, UsersAreListedActiveOnlyInNameOrderWithoutSecrets)
 {
-    insert("zed", "pw1", "Zanetti");
-    insert("amy", "pw2", "Amato");
-    insert("off", "pw3", "Bassi", 0);
+    insert("zed", "password-1", "Zanetti");
+    insert("amy", "password-2", "Amato");
+    insert("off", "password-3", "Bassi", 0);
     auto const users = call("get_users");
     ASSERT_TRUE(users);
     std::vector<std::string> nicks;
@@ -106,25 +111,127 @@ TEST_F(UserTest, UsersAreListedActiveOnlyInNameOrderWithoutSecrets)
 
 TEST_F(UserTest, UpdateChangesDataAndPasswordTogether)
 {
-    insert("amy", "old", "Amato");
+    insert("amy", "old-password", "Amato");
+    login_as_owner();
     auto update = [&](Json changes) {
         Json user { { "id", 2 }, { "first_name", "Amelia" }, { "last_name", "Amato" }, { "active", 1 } };
         user.update(changes);
         return call("update_user_data", { { "user", user } });
     };
     EXPECT_EQ(update({ { "new_password", "" } }), Json("Dati utente aggiornati correttamente"));
-    EXPECT_TRUE(login("amy", "old").is_object());
-    ASSERT_TRUE(update({ { "new_password", "new" }, { "nick_name", "ignored" } }));
-    EXPECT_EQ(login("amy", "old"), Json("Invalid credentials"));
-    EXPECT_EQ(login("amy", "new")["first_name"], Json("Amelia"));
+    EXPECT_TRUE(login("amy", "old-password").is_object());
+    login_as_owner();
+    ASSERT_TRUE(update({ { "new_password", "new-password" }, { "nick_name", "ignored" } }));
+    EXPECT_EQ(login("amy", "old-password"), Json("Invalid credentials"));
+    EXPECT_EQ(login("amy", "new-password")["first_name"], Json("Amelia"));
+    login_as_owner();
     ASSERT_TRUE(update({ { "active", 0 } }));
-    EXPECT_EQ(login("amy", "new"), Json("Unauthorized"));
+    EXPECT_EQ(login("amy", "new-password"), Json("Unauthorized"));
     // A user that is not there is not reported as updated, with or without a new password.
-    for (auto const* password : { "", "secret" }) {
+    for (auto const* password : { "", "secret-password" }) {
         EXPECT_EQ(call("update_user_data", { { "user", { { "id", 77 }, { "first_name", "a" }, { "last_name", "b" },
                                                           { "active", 1 }, { "new_password", password } } } }),
                   std::unexpected(Json("Record non trovato")));
     }
+}
+
+// While the owner's password is the built-in one, logging in first chooses
+// another; nothing else is reachable before.
+TEST_F(UserTest, FirstLoginWithTheBuiltInPasswordChoosesAnotherFirst)
+{
+    set_owner_password(testing::kBuiltInPassword);
+    EXPECT_EQ(login(testing::kOwnerNick, testing::kBuiltInPassword), Json("Cambio password obbligatorio al primo accesso"));
+    EXPECT_EQ(call("get_logged_user").error(), Json("Nessun utente loggato"));
+
+    auto const with_new = [&](std::string const& password, std::string const& new_password) {
+        auto const answer = call("login_with_new_password", { { "nick", testing::kOwnerNick }, { "password", password },
+                                                              { "new_password", new_password } });
+        return answer ? *answer : answer.error();
+    };
+    std::string const weak = "La password deve avere almeno 8 caratteri, non solo spazi";
+    for (auto const& [new_password, refusal] : std::vector<std::pair<std::string, std::string>> {
+             { "a", weak }, { "        ", weak }, { "àèìòù12", weak }, { testing::kBuiltInPassword, weak } }) {
+        EXPECT_EQ(with_new(testing::kBuiltInPassword, new_password), Json(refusal)) << new_password;
+        EXPECT_EQ(call("get_logged_user").error(), Json("Nessun utente loggato")) << new_password;
+    }
+    EXPECT_EQ(with_new("wrong", "nuova-password"), Json("Invalid credentials"));
+
+    auto const owner = with_new(testing::kBuiltInPassword, "nuova-password");
+    ASSERT_TRUE(owner.is_object()) << owner.dump();
+    EXPECT_EQ(call("get_logged_user"), owner);
+    EXPECT_EQ(login(testing::kOwnerNick, testing::kBuiltInPassword), Json("Invalid credentials"));
+    EXPECT_TRUE(login(testing::kOwnerNick, "nuova-password").is_object());
+}
+
+TEST_F(UserTest, ChangingOnesOwnPasswordAsksTheCurrentOne)
+{
+    insert("amy", "amy-password", "Amato");
+    auto const change = [&](std::int64_t id, Json changes) {
+        Json user { { "id", id }, { "first_name", "Ada" }, { "last_name", "Rossi" }, { "active", 1 } };
+        user.update(changes);
+        auto const answer = call("update_user_data", { { "user", user } });
+        return answer ? *answer : answer.error();
+    };
+    EXPECT_EQ(change(2, { { "new_password", "changed-by-nobody" } }), Json("Nessun utente loggato"));
+
+    login_as_owner();
+    std::string const wrong_current = "La password attuale non è corretta";
+    EXPECT_EQ(change(1, { { "new_password", "owner-new-password" } }), Json(wrong_current));
+    EXPECT_EQ(change(1, { { "new_password", "owner-new-password" }, { "current_password", "guess" } }), Json(wrong_current));
+    EXPECT_EQ(change(1, { { "new_password", "short" }, { "current_password", testing::kOwnerPassword } }),
+              Json("La password deve avere almeno 8 caratteri, non solo spazi"));
+    EXPECT_EQ(login(testing::kOwnerNick, testing::kOwnerPassword)["id"], Json(1)) << "nothing changed";
+
+    EXPECT_EQ(change(1, { { "new_password", "owner-new-password" }, { "current_password", testing::kOwnerPassword } }),
+              Json("Dati utente aggiornati correttamente"));
+    EXPECT_EQ(login(testing::kOwnerNick, "owner-new-password")["id"], Json(1));
+    // The owner resets another user's password without knowing it.
+    EXPECT_EQ(change(2, { { "new_password", "amy-new-password" } }), Json("Dati utente aggiornati correttamente"));
+    EXPECT_EQ(login("amy", "amy-new-password")["id"], Json(2));
+}
+
+// After five failures under one nick, each attempt waits before it is
+// checked, even with the right password; a success clears the count.
+TEST_F(UserTest, RepeatedFailuresSlowTheNextAttemptDown)
+{
+    for (int i = 0; i < AttemptThrottle::kFreeAttempts; ++i)
+        EXPECT_EQ(login(testing::kOwnerNick, "wrong"), Json("Invalid credentials"));
+    auto const started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(login(testing::kOwnerNick, testing::kOwnerPassword).is_object());
+    EXPECT_GE(std::chrono::steady_clock::now() - started, AttemptThrottle::kFirstWait);
+    EXPECT_EQ(state().login_attempts.wait_before({ "nick owner" }, AttemptThrottle::Clock::now()),
+              AttemptThrottle::Clock::duration::zero());
+}
+
+TEST(AttemptThrottleTest, WaitGrowsAfterFiveFailuresPerKeyAndEnds)
+{
+    using namespace std::chrono_literals;
+    AttemptThrottle throttle;
+    auto const start = AttemptThrottle::Clock::time_point {} + 1h;
+    struct Step {
+        int failures;
+        std::chrono::seconds wait;
+    };
+    // Failures so far (all at `start`) and the wait of the next attempt.
+    for (auto const& [failures, wait] : std::vector<Step> { { 4, 0s }, { 5, 1s }, { 6, 2s }, { 9, 16s }, { 10, 30s }, { 40, 30s } }) {
+        AttemptThrottle fresh;
+        for (int i = 0; i < failures; ++i)
+            fresh.failed({ "nick owner", "address 10.0.0.7" }, start);
+        EXPECT_EQ(fresh.wait_before({ "nick owner" }, start), wait) << failures;
+        EXPECT_EQ(fresh.wait_before({ "nick other", "address 10.0.0.7" }, start), wait) << failures;
+        EXPECT_LE(fresh.wait_before({ "nick owner" }, start + wait), 0s) << "never for good: " << failures;
+        EXPECT_EQ(fresh.wait_before({ "nick other", "address 10.0.0.8" }, start), 0s);
+    }
+    for (int i = 0; i < 7; ++i)
+        throttle.failed({ "nick owner" }, start);
+    throttle.succeeded({ "nick owner" });
+    EXPECT_EQ(throttle.wait_before({ "nick owner" }, start), 0s);
+    // A key left quiet is forgotten when others fail.
+    for (int i = 0; i < 7; ++i)
+        throttle.failed({ "nick owner" }, start);
+    throttle.failed({ "nick other" }, start + AttemptThrottle::kForgetAfter + 1s);
+    throttle.failed({ "nick owner" }, start + AttemptThrottle::kForgetAfter + 1s);
+    EXPECT_EQ(throttle.wait_before({ "nick owner" }, start + AttemptThrottle::kForgetAfter + 1s), 0s);
 }
 
 TEST(PasswordHashTest, FreshSaltPerHashAndStoredParametersAreHonoured)

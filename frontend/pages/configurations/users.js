@@ -10,7 +10,8 @@ import { fieldValue } from "./section-tools.js";
 const USERS_TITLE_KEY = "configurations-title-users";
 
 const USER_FIELDS = ["userNickName", "userName", "userSurname", "userRole", "userEmail", "userPhone",
-  "userPassword1", "userPassword2"];
+  "userPassword1", "userPassword2", "userPasswordCurrent"];
+const SHORTEST_PASSWORD = 8;
 
 // Active users as last read; also the source of the duplicate nick check.
 let users = [];
@@ -18,9 +19,13 @@ let users = [];
 // 0 while the form describes a new user, else the id of the user being edited.
 let editUserId = 0;
 
+// The logged-in user's id: changing one's own password asks the current one.
+let ownUserId = null;
+
 // Wires the section's controls; once per visit of the page.
 export function wireUsers() {
   editUserId = 0;
+  invoke("get_logged_user").then((user) => { ownUserId = user.id; }, () => { ownUserId = null; });
   field("userAddButton").addEventListener("click", saveUser);
   field("userCancelButton").addEventListener("click", cancelUserEdit);
   field("usersTableBody").addEventListener("click", onUsersTableClick);
@@ -65,6 +70,7 @@ function editUser(user) {
   field("userPhone").value = textOrEmpty(user.phone);
   field("userPassword1").value = "";
   field("userPassword2").value = "";
+  field("userPasswordCurrent").hidden = user.id !== ownUserId;
   field("userNickName").disabled = true;
   field("userRole").disabled = user.role === "owner";
   field("userCancelButton").style.display = "inline-block";
@@ -74,6 +80,7 @@ function editUser(user) {
 function clearUserFields() {
   editUserId = 0;
   for (const id of USER_FIELDS) field(id).value = "";
+  field("userPasswordCurrent").hidden = true;
   field("userNickName").disabled = false;
   field("userRole").disabled = false;
   field("userCancelButton").style.display = "none";
@@ -98,7 +105,8 @@ function firstUserDataFailure() {
     [() => fieldValue("userSurname").length < 3, "configurations-surname-invalid", ["userSurname"]],
     [() => role.length < 3, "configurations-role-invalid", ["userRole"]],
     [() => isNew && role.toUpperCase() === "OWNER", "configurations-single-owner", ["userRole"]],
-    [() => isNew && fieldValue("userPassword1").length < 8, "configurations-password-min", ["userPassword1"]],
+    [() => (isNew || fieldValue("userPassword1") !== "") && fieldValue("userPassword1").length < SHORTEST_PASSWORD,
+      "configurations-password-min", ["userPassword1"]],
     [() => fieldValue("userPassword1") !== fieldValue("userPassword2"), "configurations-password-mismatch",
       ["userPassword1", "userPassword2"]],
   ];
@@ -138,7 +146,9 @@ async function saveUser() {
       ? await invoke("insert_user", {
         user: { ...user, password_hash: password, last_login_at: "", failed_login_attempts: 0, created_at: "" },
       })
-      : await invoke("update_user_data", { user: { ...user, new_password: password } });
+      : await invoke("update_user_data", {
+        user: { ...user, new_password: password, current_password: fieldValue("userPasswordCurrent") },
+      });
     message.loadMessage(answer, message.bkGreen);
     cancelUserEdit();
     await loadUsersTable();

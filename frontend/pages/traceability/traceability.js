@@ -237,18 +237,32 @@ async function chosenLot(suggestions, missingKey) {
   return lotId;
 }
 
+// A trace of years of productions takes a while: its button rests and the
+// sign beside it turns until the answer is in. Resolves with the nodes, or
+// with null after showing a rejection.
+async function traced(command, lotId, buttonId, busyId) {
+  const button = el(buttonId);
+  const busy = el(busyId);
+  button.disabled = true;
+  busy.classList.remove("hide");
+  try {
+    return await invoke(command, { lotId });
+  } catch (error) {
+    showError("msg-error", error);
+    return null;
+  } finally {
+    busy.classList.add("hide");
+    button.disabled = false;
+  }
+}
+
 async function traceForward() {
   const lotId = await chosenLot(state.supplierLots, "traceability-select-lot");
   if (lotId === 0) return;
   el("forwardTitle").textContent = window.t("trace-forward-title",
     { lot: el("foodLots").value.trim(), supplier: el("producers").value.trim() });
-  let nodes;
-  try {
-    nodes = await invoke("trace_forward", { lotId });
-  } catch (error) {
-    showError("msg-error", error);
-    return;
-  }
+  const nodes = await traced("trace_forward", lotId, "traceButton", "forwardBusy");
+  if (nodes === null) return;
   showResult("forwardTable", nodes, true);
   el("forwardResult").classList.remove("hide");
 }
@@ -261,13 +275,8 @@ function backwardTitle(root) {
 async function traceBackward() {
   const lotId = await chosenLot(state.internalLots, "traceability-select-own-lot");
   if (lotId === 0) return;
-  let nodes;
-  try {
-    nodes = await invoke("trace_backward", { lotId });
-  } catch (error) {
-    showError("msg-error", error);
-    return;
-  }
+  const nodes = await traced("trace_backward", lotId, "retraceButton", "backwardBusy");
+  if (nodes === null) return;
   backwardTitle(nodes.find((node) => node.is_root));
   showResult("backwardTable", nodes, false);
   el("backwardResult").classList.remove("hide");

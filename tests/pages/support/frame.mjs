@@ -1,11 +1,24 @@
 // Steps of the front-end frame shared by the page tests: the run's host and
 // browser, log-in as a person would, and the texts of the installed locales.
+import { execFile } from 'node:child_process';
 import { mkdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
+import { promisify } from 'node:util';
 import { buildDir, openBrowser, startHost } from './host.mjs';
 
+const run = promisify(execFile);
+
 export const ownerNick = process.env.QUORBEL_OWNER_NICK ?? 'owner';
-export const ownerPassword = process.env.QUORBEL_OWNER_PASSWORD ?? 'quorbel';
+// The owner's starting password, which the first log-in must replace.
+export const builtInPassword = process.env.QUORBEL_OWNER_PASSWORD ?? 'quorbel';
+// The password every run gives the owner beforehand, so that the tests' log-ins
+// lead past that first change; `ownerPasswordSql` stores its Argon2id hash.
+export const ownerPassword = 'proprietario-di-prova';
+export const ownerPasswordSql = 'UPDATE users SET password_hash = '
+  + "'$argon2id$v=19$m=19456,t=2,p=1$cXVvcmJlbC10ZXN0LXNhbA$+i2uz4mAdywf4raRnbs9+57eZRBDsNRE4eYDOFDJSpI' "
+  + `WHERE nick_name = '${ownerNick}';`;
+// The empty-database template the program starts from.
+export const templateDatabase = path.join(buildDir, 'resources/src/db/quorbel-empty-db.sqlite3');
 
 const localesDir = new URL('../../../resources/locales/', import.meta.url);
 
@@ -13,8 +26,15 @@ export async function localeTexts(code) {
   return JSON.parse(await readFile(new URL(`${code}.json`, localesDir), 'utf8'));
 }
 
+// Foreign keys stay off here, so a row may name rows of tables no page fills yet.
+export async function sql(frame, statement) {
+  const { stdout } = await run('sqlite3', ['-cmd', '.timeout 5000', path.join(frame.host.dataDir, 'quorbel.db'), statement]);
+  return stdout.trim();
+}
+
 export async function startFrame() {
   const host = await startHost();
+  await sql({ host }, ownerPasswordSql);
   const { browser, context, page } = await openBrowser(host);
   return {
     host,
