@@ -63,13 +63,14 @@ CoreTest::~CoreTest()
     logging::stop();
 }
 
-void CoreTest::start()
+void CoreTest::start(OwnerPassword owner_password)
 {
     db::PoolSettings settings;
     settings.acquire_timeout = std::chrono::milliseconds(300);
     auto const ready = app::setup(*m_application, settings);
     ASSERT_TRUE(ready) << ready.error();
-    set_owner_password(kOwnerPassword);
+    if (owner_password == OwnerPassword::ForTests)
+        set_owner_password(kOwnerPassword);
 }
 
 void CoreTest::set_owner_password(std::string const& password) const

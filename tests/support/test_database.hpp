@@ -44,6 +44,11 @@ inline constexpr char const* kWithoutLotGroups
 using CallResult = std::expected<app::Json, app::Json>;
 CallResult as_document(app::CommandResult result);
 
+// Whether `CoreTest::start` gives the owner the tests' password. A test that
+// compares the file's bytes before and after the program ran keeps the
+// template's, since that write is the test's own, not the program's.
+enum class OwnerPassword { ForTests, AsBuilt };
+
 // Each test gets its own data dir, log file and a database copied from the
 // built template, with a short pool time-out so waits stay quick.
 class CoreTest : public ::testing::Test {
@@ -54,7 +59,7 @@ protected:
     ~CoreTest() override;
 
     // Runs setup; fails the test when it fails.
-    void start();
+    void start(OwnerPassword owner_password = OwnerPassword::ForTests);
     // Calls a command through the dispatcher and waits for its answer, in
     // the form the shells receive it.
     app::CommandResult raw_call(std::string_view name, nlohmann::ordered_json arguments = nlohmann::ordered_json::object());

@@ -23,6 +23,7 @@ namespace quorbel {
 namespace {
 
 using testing::CoreTest;
+using testing::OwnerPassword;
 
 std::int64_t user_version(std::filesystem::path const& database)
 {
@@ -515,11 +516,11 @@ protected:
     std::filesystem::path folder() const { return database_path().parent_path(); }
     std::filesystem::path copy_by_the_program() const { return m_temp.path() / "copy.db"; }
 
-    void start_again()
+    void start_again(OwnerPassword owner_password = OwnerPassword::ForTests)
     {
         m_application = std::make_unique<app::Application>(m_shell, app::build_command_table());
         ::testing::internal::CaptureStdout();
-        start();
+        start(owner_password);
         ::testing::internal::GetCapturedStdout();
     }
 };
@@ -640,7 +641,7 @@ TEST_F(LeftoverLogTest, DamageFoundAfterTheStartIsToldAndStopsWrites)
     auto const verdict = quick_check_of(database_path());
     ASSERT_NE(verdict, "ok");
 
-    start_again();
+    start_again(OwnerPassword::AsBuilt);
     for (auto waited = std::chrono::milliseconds(0); m_shell.alerts().empty() && waited < std::chrono::seconds(60);
          waited += std::chrono::milliseconds(20))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
