@@ -4,18 +4,17 @@
 // field the 60x40 label carries is found whole in that file's text. The
 // screenshots are kept under the build dir as test artefacts.
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { mkdir, mkdtemp, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { promisify } from 'node:util';
-import { removeDataFolder, screenshot, startDisplay, waitForLog } from './support/desktop.mjs';
+import { removeDataFolder, screenshot, startDisplay, startWithRows, stopProgram } from './support/desktop.mjs';
 import { ownerNick, ownerPassword, ownerPasswordSql } from './support/frame.mjs';
 import { buildDir, sanitizerEnv } from './support/host.mjs';
 
 const run = promisify(execFile);
-const readyLine = 'Setup completato correttamente! Lingua desktop: ';
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // A crowded label: a long company name, a long food name with many allergens,
@@ -47,17 +46,6 @@ INSERT INTO production_batches (id, batch_code, output_lot_id, production_date) 
 INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, origin_id,
                                  origin_kind, created_by, updated_at, updated_by) VALUES
   (40, 'production_output', 5, 1, '2026-03-01 08:00:00', 1, 'production_batch', 1, '2026-03-01 08:00:00', 1);`;
-
-function startProgram(env) {
-  const program = spawn(path.join(buildDir, 'src/quorbel'), [], { env: { ...process.env, ...env }, stdio: 'ignore' });
-  const exited = new Promise((resolve) => program.on('exit', (code, signal) => resolve({ code, signal })));
-  return { program, exited };
-}
-
-async function stopProgram({ program, exited }) {
-  program.kill('SIGTERM');
-  return exited;
-}
 
 // The print, once its file has stopped growing.
 async function waitForPrint(file) {
@@ -100,7 +88,6 @@ function wordsSpan(bboxHtml) {
 test('a label printed from the real window carries every field whole', { timeout: 240000 }, async () => {
   const dataHome = await mkdtemp(path.join(tmpdir(), 'quorbel-window-'));
   const dataDir = path.join(dataHome, 'it.dalvenor.quorbel');
-  const logFile = path.join(dataDir, 'logs/quorbel-logs.log');
   const printed = path.join(dataHome, 'prints');
   await mkdir(printed, { recursive: true });
   const { xvfb, display } = startDisplay();
@@ -112,13 +99,7 @@ test('a label printed from the real window carries every field whole', { timeout
     await mkdir(artefacts, { recursive: true });
     const shot = (name) => screenshot(path.join(artefacts, `label-window-${name}.png`), env);
 
-    let started = startProgram(env);
-    await waitForLog(logFile, readyLine);
-    assert.deepEqual(await stopProgram(started), { code: 0, signal: null });
-    await run('sqlite3', [path.join(dataDir, 'quorbel.db'), rows + ownerPasswordSql]);
-
-    started = startProgram(env);
-    await waitForLog(logFile, readyLine);
+    const started = await startWithRows(env, dataDir, rows + ownerPasswordSql);
     await pause(3000);
     await xdotool('search', '--onlyvisible', '--name', '^Quorbel - ', 'windowsize', '%@', '1280', '800');
     await pause(1500);
