@@ -75,6 +75,7 @@ function wireSalesList() {
 
 function wireControls() {
   el("foods").addEventListener("input", chooseFood);
+  // A number typed in full before its suggestions came is chosen once they have.
   lotChoice = new Suggestions({ input: el("foodLots"), list: el("listOfFoodLots"), command: "get_saleable_lots",
     arguments: () => (selectedFood ? { foodId: selectedFood.food_id } : null),
     text: (lot) => lot.lot_number, idAttribute: "data-lot-id", id: (lot) => lot.lot_id, loaded: chooseLot,
@@ -138,8 +139,7 @@ async function chooseFood() {
   await lotChoice.load();
 }
 
-// The lot whose number is the one typed, among the suggestions; the number
-// typed in full before they came is looked up again once they have.
+// The lot whose number is the one typed, among the suggestions.
 function typedLot() {
   return matching("foodLots", lotChoice.rows, (lot) => lot.lot_number);
 }
