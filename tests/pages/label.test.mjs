@@ -128,6 +128,16 @@ INSERT OR REPLACE INTO label_templates (id, name, code, paper_width_mm, paper_he
   }
 });
 
+test('the label writes its dates as the desktop language does', async () => {
+  await page.evaluate(() => { document.documentElement.lang = 'en'; });
+  try {
+    const label = await printLabel();
+    assert.match(await label.locator('.lc.lotline').textContent(), /PREP 03\/01\/2026SCAD 03\/04\/2099$/);
+  } finally {
+    await page.evaluate(() => { document.documentElement.lang = 'it'; });
+  }
+});
+
 test('a label of a lot no longer in use is printed only once the user says so', async () => {
   const cases = [
     { state: 'recalled', sql: 'UPDATE lots SET status_id = 5 WHERE id = 40',
