@@ -4,11 +4,31 @@
 // fields carry `data-filled` while they hold a value, whether the user typed
 // it or a page set it, and the style sheet hides the drawn date of the others
 // unless the user is typing in them.
+//
+// A year typed short ("26" read as 0026), or a day typed where the field
+// wants the month, gives a date no record of this program can have: a year
+// before 1900 is refused as it is committed, before the page reads it.
+import { field_alert } from "./fields.js";
+import { message } from "./message.js";
 
 const DATE_TYPES = new Set(["date", "datetime-local"]);
+const EARLIEST_YEAR = 1900;
+
+function isDateField(element) {
+  return element instanceof HTMLInputElement && DATE_TYPES.has(element.type);
+}
+
+function refuseEarlyYear(element) {
+  if (!isDateField(element) || element.value === "") return;
+  const year = parseInt(element.value, 10);
+  if (year >= EARLIEST_YEAR) return;
+  element.value = "";
+  message.loadMessage(window.t("date-year-before-1900", { year: String(year) }), message.bkRed);
+  field_alert(element);
+}
 
 function markDateField(element) {
-  if (element instanceof HTMLInputElement && DATE_TYPES.has(element.type)) {
+  if (isDateField(element)) {
     element.toggleAttribute("data-filled", element.value !== "");
   }
 }
@@ -33,6 +53,7 @@ function markOnEveryValueChange() {
 
 export function watchDateFields() {
   markOnEveryValueChange();
+  document.addEventListener("change", (event) => refuseEarlyYear(event.target), true);
   for (const type of ["input", "change"]) {
     document.addEventListener(type, (event) => markDateField(event.target), true);
   }

@@ -12,8 +12,11 @@ export class Suggestions {
   // arguments `arguments()` plus `search` and `limit`, and `arguments()`
   // answers null while there is nothing to ask for (the list stays empty);
   // each option shows `text(row)` and carries `id(row)` in `idAttribute`.
-  constructor({ input, list, command, text, idAttribute, id, arguments: args = () => ({}) }) {
-    Object.assign(this, { input, list, command, text, idAttribute, id, args });
+  // `loaded(rows)` runs once new suggestions are in the list; `failed(error)`
+  // is told of a load that failed.
+  constructor({ input, list, command, text, idAttribute, id, arguments: args = () => ({}), loaded = () => {},
+    failed = (error) => console.error(`Errore caricamento ${command}:`, error) }) {
+    Object.assign(this, { input, list, command, text, idAttribute, id, args, loaded, failed });
     this.rows = [];
     this.asked = 0;
     this.pause = undefined;
@@ -23,8 +26,8 @@ export class Suggestions {
     });
   }
 
-  // The suggestions for what the input holds now; a failure is only logged
-  // and leaves the list empty. An answer that a later call overtook is
+  // The suggestions for what the input holds now; a failure is told to
+  // `failed` and leaves the list empty. An answer that a later call overtook is
   // dropped; a load still waiting for the typing to pause is dropped too,
   // since this one already reads what was typed.
   async load() {
@@ -36,11 +39,12 @@ export class Suggestions {
       try {
         rows = await invoke(this.command, { ...asked, search: this.input.value.trim(), limit: SUGGESTED_ROWS });
       } catch (error) {
-        console.error(`Errore caricamento ${this.command}:`, error);
+        this.failed(error);
       }
     }
     if (ask !== this.asked) return this.rows;
     this.fill(rows);
+    this.loaded(rows);
     return rows;
   }
 

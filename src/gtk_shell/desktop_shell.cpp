@@ -12,6 +12,7 @@
 #include <libsoup/soup.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -51,6 +52,30 @@ void settle_print(WebKitPrintOperation* operation)
     (*done)({});
     delete done;
     g_object_unref(operation);
+}
+
+// The window tests print with no one at the dialog: with
+// QUORBEL_PRINT_TO_FOLDER set, a window prints, without a dialog, to the PDF
+// file named after its label in that folder.
+std::optional<std::filesystem::path> print_folder()
+{
+    char const* folder = std::getenv("QUORBEL_PRINT_TO_FOLDER");
+    if (!folder || *folder == '\0')
+        return std::nullopt;
+    return std::filesystem::path(folder);
+}
+
+void print_to_file(WebKitPrintOperation* operation, std::filesystem::path const& file)
+{
+    auto* settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    auto* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    g_free(uri);
+    webkit_print_operation_set_print_settings(operation, settings);
+    g_object_unref(settings);
+    webkit_print_operation_print(operation);
 }
 
 void set_default_icon(assets::AssetTable const& resources)
@@ -548,6 +573,8 @@ void DesktopShell::print(std::string const& caller, nlohmann::ordered_json const
     // The print dialog runs its own loop: start it after this call has
     // returned.
     run_on_main_later([this, operation, caller] {
+        if (auto const folder = print_folder())
+            return print_to_file(operation, *folder / (caller + ".pdf"));
         auto* window = window_of(caller);
         if (!window || webkit_print_operation_run_dialog(operation, window) == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL)
             settle_print(operation);

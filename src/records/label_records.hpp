@@ -32,8 +32,12 @@ struct LabelData {
     std::string lot_number;
     std::optional<std::string> production_date;
     std::optional<std::string> expiration_date;
+    // The lot's status code ("active", "recalled", "blocked", …); an active
+    // lot past its expiry date is "expired", so that the print window can
+    // ask before labelling food that must not be sold.
+    std::string lot_state;
 };
 QUORBEL_RECORD(LabelData, (company_name, food_name, allergens, storage_min_temp, storage_max_temp, lot_number,
-                           production_date, expiration_date))
+                           production_date, expiration_date, lot_state))
 
 } // namespace quorbel

@@ -201,10 +201,13 @@ struct ProductionRequestDto {
     std::int64_t storage_unit_id {};
     bool manual_lot_selection {};
     std::vector<ProductionIngredientDto> selected_lots;
+    // The number the form showed and the user may already have written on
+    // the product; none lets the run make one.
+    std::optional<std::string> lot_number;
 };
 QUORBEL_RECORD(ProductionRequestDto, (recipe_id, food_type, food_name, quantity, unit_of_measure_id, production_date,
                                       expiration_date, status_id, storage_unit_id, manual_lot_selection,
-                                      selected_lots))
+                                      selected_lots, lot_number))
 
 struct UsedIngredient {
     std::int64_t food_id {};

@@ -123,10 +123,13 @@ struct SaleableFood {
 };
 QUORBEL_RECORD(SaleableFood, (food_id, gtin, name, default_unit_of_measure_id, um_symbol))
 
-// The query of GET /api/saleable-lots.
+// The query of GET /api/saleable-lots: the food, and the keys of a pick list.
 struct SaleableLotsQuery {
     std::int64_t food_id {};
+    std::optional<std::int64_t> offset;
+    std::optional<std::int64_t> limit;
+    std::optional<std::string> search;
 };
-QUORBEL_RECORD(SaleableLotsQuery, (food_id))
+QUORBEL_RECORD(SaleableLotsQuery, (food_id, offset, limit, search))
 
 } // namespace quorbel

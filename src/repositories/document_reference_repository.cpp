@@ -9,15 +9,17 @@ namespace quorbel::document_reference_repository {
 
 namespace {
 
-// One kind of record a document may refer to: the records the choice
-// offers (`offered`, a FROM ... WHERE clause) and how each is labelled.
+// One kind of record a document may refer to: where its records are read
+// (`source`, a FROM clause), those the choice offers (`offer`, a condition)
+// and how each is labelled.
 struct ReferenceKind {
     std::string_view table;
     std::string_view id;
     std::string_view label;
     // What a user types in full to name one record.
     std::string_view key;
-    std::string_view offered;
+    std::string_view source;
+    std::string_view offer;
     std::string_view whole_order;
     std::string_view newest_first;
 };
@@ -33,8 +35,8 @@ constexpr std::array<ReferenceKind, 3> kKinds { {
         .id = "dci.id",
         .label = "'[' || COALESCE(dc.protocol_number, '') || '] ' || COALESCE(dci.description, '')",
         .key = "dc.protocol_number",
-        .offered = "FROM delivery_control_issues dci INNER JOIN delivery_controls dc ON dc.id = dci.delivery_control_id "
-                   "WHERE dci.issue_type_id IS NOT NULL",
+        .source = "FROM delivery_control_issues dci INNER JOIN delivery_controls dc ON dc.id = dci.delivery_control_id",
+        .offer = "dci.issue_type_id IS NOT NULL",
         .whole_order = "dc.protocol_number, dci.id",
         .newest_first = "dci.id DESC",
     },
@@ -43,8 +45,8 @@ constexpr std::array<ReferenceKind, 3> kKinds { {
         .id = "l.id",
         .label = "COALESCE(f.name, '') || ' - ' || COALESCE(l.number, '')",
         .key = "l.number",
-        .offered = "FROM lots l INNER JOIN foods f ON f.id = l.food_id "
-                   "INNER JOIN lot_status ls ON ls.id = l.status_id WHERE ls.code = 'active'",
+        .source = "FROM lots l INNER JOIN foods f ON f.id = l.food_id INNER JOIN lot_status ls ON ls.id = l.status_id",
+        .offer = "ls.code = 'active'",
         .whole_order = "l.number",
         .newest_first = "l.id DESC",
     },
@@ -53,11 +55,35 @@ constexpr std::array<ReferenceKind, 3> kKinds { {
         .id = "ti.id",
         .label = "COALESCE(ti.description, '')",
         .key = "ti.description",
-        .offered = "FROM temperature_incidents ti WHERE (ti.resolved_at IS NULL OR ti.resolved_at = '')",
+        .source = "FROM temperature_incidents ti",
+        .offer = "(ti.resolved_at IS NULL OR ti.resolved_at = '')",
         .whole_order = "ti.detected_at DESC",
         .newest_first = "ti.detected_at DESC, ti.id DESC",
     },
 } };
+
+// Records that only a LAN client can name; the archive still shows them by
+// name rather than by table and id.
+struct NamedRecord {
+    std::string_view table;
+    std::string_view label;
+    std::string_view source;
+    std::string_view id;
+};
+
+constexpr std::array<NamedRecord, 3> kOtherNamedRecords { {
+    { .table = "companies", .label = "c.legal_name", .source = "FROM companies c", .id = "c.id" },
+    { .table = "delivery_documents", .label = "dd.document_number", .source = "FROM delivery_documents dd",
+      .id = "dd.id" },
+    { .table = "foods", .label = "f.name", .source = "FROM foods f", .id = "f.id" },
+} };
+
+std::string labelled_case(std::string_view table, std::string_view label, std::string_view source,
+                          std::string_view id, std::string_view id_column)
+{
+    return " WHEN '" + std::string(table) + "' THEN (SELECT " + std::string(label) + " " + std::string(source)
+         + " WHERE " + std::string(id) + " = " + std::string(id_column) + ")";
+}
 
 std::string matching_sql(ReferenceKind const& kind)
 {
@@ -73,7 +99,8 @@ ReferenceKind const* kind_of(std::string_view table)
 std::string options_select(ReferenceKind const& kind)
 {
     return std::string("SELECT ") + std::string(kind.id) + " AS id, '" + std::string(kind.table)
-         + "' AS reference_table, " + std::string(kind.label) + " AS label " + std::string(kind.offered);
+         + "' AS reference_table, " + std::string(kind.label) + " AS label " + std::string(kind.source) + " WHERE "
+         + std::string(kind.offer);
 }
 
 Result<std::vector<ReferenceOption>> list_whole(db::Connection& connection, std::string_view table)
@@ -282,8 +309,9 @@ std::string label_sql(std::string_view table_column, std::string_view id_column)
 {
     std::string sql = "CASE " + std::string(table_column);
     for (auto const& kind : kKinds)
-        sql += " WHEN '" + std::string(kind.table) + "' THEN (SELECT " + std::string(kind.label) + " "
-             + std::string(kind.offered) + " AND " + std::string(kind.id) + " = " + std::string(id_column) + ")";
+        sql += labelled_case(kind.table, kind.label, kind.source, kind.id, id_column);
+    for (auto const& record : kOtherNamedRecords)
+        sql += labelled_case(record.table, record.label, record.source, record.id, id_column);
     return sql + " END";
 }
 

@@ -31,8 +31,10 @@ Result<std::vector<ReferenceOption>> find_options(db::Connection& connection, st
                                                   ListWindow const& window);
 
 // An SQL expression of the label of the record that `table_column` and
-// `id_column` name, as the reference choice offers it; NULL when it offers
-// no such record (an unknown kind, an inactive lot, a resolved incident).
+// `id_column` name, as the reference choice labels it, whether or not the
+// choice still offers it (an inactive lot, a resolved incident); a company,
+// delivery document or food by its name or number. NULL for a record that is
+// gone or a table of no known kind.
 std::string label_sql(std::string_view table_column, std::string_view id_column);
 
 } // namespace quorbel::document_reference_repository

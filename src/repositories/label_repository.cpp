@@ -29,4 +29,10 @@ Result<std::vector<LabelTemplate>> get_active_templates(db::Connection& connecti
         db::read<LabelTemplate>);
 }
 
+Result<std::string> get_status_code(db::Connection& connection, std::int64_t status_id)
+{
+    return db::query_one<std::string>(connection, "SELECT code FROM lot_status WHERE id = ?", db::read<std::string>,
+                                      status_id);
+}
+
 } // namespace quorbel::label_repository

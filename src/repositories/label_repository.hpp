@@ -4,6 +4,7 @@
 #include "records/label_records.hpp"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace quorbel::label_repository {
@@ -13,5 +14,7 @@ Result<std::int64_t> count_templates(db::Connection& connection);
 Result<void> insert_default_template(db::Connection& connection, std::int64_t user_id);
 // The active formats by name.
 Result<std::vector<LabelTemplate>> get_active_templates(db::Connection& connection);
+// The code of a lot status; a status id that names none is NotFound.
+Result<std::string> get_status_code(db::Connection& connection, std::int64_t status_id);
 
 } // namespace quorbel::label_repository

@@ -249,13 +249,15 @@ Result<std::vector<SaleableFood>> get_saleable_foods(db::Connection& connection)
         db::read<SaleableFood>, today());
 }
 
-Result<std::vector<SaleableLot>> get_saleable_lots(db::Connection& connection, std::int64_t food_id)
+namespace {
+
+// The saleable lots of the food bound first, with the program's date second.
+// The per-lot totals give the same balance as the lot's movements (the item
+// check reads it the same way) from a handful of rows per lot.
+std::string saleable_lots_of_food(std::string_view more_filter, std::string_view order)
 {
-    // The per-lot totals give the same balance as the lot's movements (the
-    // item check reads it the same way) from a handful of rows per lot.
-    static std::string const sql
-        = "SELECT l.id AS lot_id, l.number AS lot_number, l.expiration_date, "
-          "CAST(SUM("
+    return "SELECT l.id AS lot_id, l.number AS lot_number, l.expiration_date, "
+           "CAST(SUM("
         + inventory_repository::signed_quantity_sql("t.movement_type", "t.quantity")
         + ") AS REAL) AS quantity_available, "
           "l.unit_of_measure_id, um.symbol AS um_symbol "
@@ -263,11 +265,33 @@ Result<std::vector<SaleableLot>> get_saleable_lots(db::Connection& connection, s
           "JOIN lot_movement_totals t ON t.lot_id = l.id "
           "LEFT JOIN units_of_measure um ON um.id = l.unit_of_measure_id "
           "WHERE l.food_id = ? AND "
-        + kSaleableLotFilter
+        + kSaleableLotFilter + std::string(more_filter)
         + "GROUP BY l.id, l.number, l.expiration_date, l.unit_of_measure_id, um.symbol "
           "HAVING quantity_available > 0 "
-          "ORDER BY l.expiration_date ASC, l.number ASC";
+          "ORDER BY "
+        + std::string(order);
+}
+
+} // namespace
+
+Result<std::vector<SaleableLot>> get_saleable_lots(db::Connection& connection, std::int64_t food_id)
+{
+    static std::string const sql = saleable_lots_of_food("", "l.expiration_date ASC, l.number ASC");
     return connection.query<SaleableLot>(sql, db::read<SaleableLot>, food_id, today());
+}
+
+Result<std::vector<SaleableLot>> find_saleable_lots(db::Connection& connection, std::int64_t food_id,
+                                                    ListWindow const& window)
+{
+    // A lot that is blocked, recalled or quarantined is still offered, since
+    // the sale is the one to refuse it, but after every lot that may be sold.
+    static std::string const sql = saleable_lots_of_food(
+        "AND (? IS NULL OR l.number LIKE ? ESCAPE '\\') ",
+        "(SELECT code FROM lot_status WHERE id = l.status_id) IS NOT 'active', l.expiration_date ASC, l.number ASC "
+        "LIMIT ? OFFSET ?");
+    auto const pattern = window.search_pattern();
+    return connection.query<SaleableLot>(sql, db::read<SaleableLot>, food_id, today(), pattern, pattern, window.limit,
+                                         window.offset);
 }
 
 Result<std::vector<SaleChannel>> get_sale_channels(db::Connection& connection)

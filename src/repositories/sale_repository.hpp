@@ -46,6 +46,10 @@ Result<std::vector<SaleableFood>> get_saleable_foods(db::Connection& connection)
 // Those lots of one food that hold stock, whatever their status, earliest
 // expiry first, then by number.
 Result<std::vector<SaleableLot>> get_saleable_lots(db::Connection& connection, std::int64_t food_id);
+// One window of those lots whose number contains the search: the active ones
+// first, then the others, each earliest expiry first, then by number.
+Result<std::vector<SaleableLot>> find_saleable_lots(db::Connection& connection, std::int64_t food_id,
+                                                    ListWindow const& window);
 // Every channel, active or not, by name.
 Result<std::vector<SaleChannel>> get_sale_channels(db::Connection& connection);
 

@@ -1,5 +1,6 @@
 #include "services/label_service.hpp"
 
+#include "ground/local_time.hpp"
 #include "repositories/allergen_repository.hpp"
 #include "repositories/company_repository.hpp"
 #include "repositories/food_repository.hpp"
@@ -18,6 +19,15 @@ Result<std::optional<std::string>> label_company_name(db::Connection& connection
     return company_repository::get_internal_company_name(connection);
 }
 
+// Stored dates compare as days do; "" means no expiry.
+std::string lot_state(std::string status_code, std::optional<std::string> const& expiration_date)
+{
+    auto const expiry = expiration_date.value_or("");
+    if (status_code == "active" && !expiry.empty() && expiry < local_time::date_text(local_time::today()))
+        return "expired";
+    return status_code;
+}
+
 } // namespace
 
 Result<std::vector<LabelTemplate>> get_label_templates(db::Pool& pool, std::int64_t user_id)
@@ -34,6 +44,7 @@ Result<LabelData> get_label_data(db::Pool& pool, std::int64_t lot_id)
     auto company_name = TRY(label_company_name(*connection));
     auto const lot = TRY(lot_repository::get_lot_by_id(*connection, lot_id));
     auto const food = TRY(food_repository::get_food_by_id(*connection, lot.food_id));
+    auto state = lot_state(TRY(label_repository::get_status_code(*connection, lot.status_id)), lot.expiration_date);
     std::vector<std::string> allergens;
     for (auto& allergen : TRY(allergen_repository::get_allergens_by_food(*connection, food.id)))
         allergens.push_back(std::move(allergen.name));
@@ -46,6 +57,7 @@ Result<LabelData> get_label_data(db::Pool& pool, std::int64_t lot_id)
         .lot_number = lot.number,
         .production_date = lot.production_date,
         .expiration_date = lot.expiration_date,
+        .lot_state = std::move(state),
     };
 }
 

@@ -15,7 +15,8 @@ Result<std::vector<LabelTemplate>> get_label_templates(db::Pool& pool, std::int6
 
 // The label of one lot. It names the owner company the settings record, else
 // the first internal company with a name, else none. A lot or food that does
-// not exist is a database error.
+// not exist is a database error. An active lot whose expiry date has passed
+// is told as "expired".
 Result<LabelData> get_label_data(db::Pool& pool, std::int64_t lot_id);
 
 } // namespace quorbel::label_service

@@ -161,6 +161,12 @@ Result<std::vector<SaleableLot>> get_saleable_lots(db::Pool& pool, std::int64_t 
     return sale_repository::get_saleable_lots(*connection, food_id);
 }
 
+Result<std::vector<SaleableLot>> find_saleable_lots(db::Pool& pool, std::int64_t food_id, ListWindow const& window)
+{
+    auto connection = TRY(pool.acquire());
+    return sale_repository::find_saleable_lots(*connection, food_id, window);
+}
+
 Result<std::vector<SaleChannel>> get_sale_channels(db::Pool& pool)
 {
     auto connection = TRY(pool.acquire());

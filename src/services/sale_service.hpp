@@ -38,6 +38,9 @@ Result<SaleDetail> get_sale_by_id(db::Pool& pool, std::int64_t sale_id);
 
 Result<std::vector<SaleableFood>> get_saleable_foods(db::Pool& pool);
 Result<std::vector<SaleableLot>> get_saleable_lots(db::Pool& pool, std::int64_t food_id);
+// One window of them whose number contains the search, those that may be sold
+// first, each earliest expiry first.
+Result<std::vector<SaleableLot>> find_saleable_lots(db::Pool& pool, std::int64_t food_id, ListWindow const& window);
 Result<std::vector<SaleChannel>> get_sale_channels(db::Pool& pool);
 
 } // namespace quorbel::sale_service

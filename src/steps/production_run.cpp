@@ -234,6 +234,33 @@ Result<void> check_request(db::Connection& transaction, ProductionRequestDto con
     return {};
 }
 
+bool is_stamped_number(std::string_view number, std::string_view prefix)
+{
+    constexpr std::size_t kStampDigits = 14;
+    return number.size() == prefix.size() + kStampDigits && number.starts_with(prefix)
+        && std::ranges::all_of(number.substr(prefix.size()), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The number the form showed, kept as it is, or, without one, a number made
+// from the run's time. A number given must have the form the run makes for
+// the product's type and belong to no other lot: the user may have written
+// it on the product already, so it is refused rather than changed.
+Result<std::string> output_lot_number(db::Connection& transaction, std::optional<std::string> const& given,
+                                      std::string_view prefix, std::string const& timestamp)
+{
+    auto const in_use = [&](std::string const& code) { return lot_repository::lot_number_in_use(transaction, code); };
+    if (!given || text::trim(*given).empty())
+        return own_food_codes::unique_code(own_food_codes::stamped_code(prefix, timestamp), in_use);
+    auto const number = std::string(text::trim(*given));
+    if (!is_stamped_number(number, prefix))
+        return refused(fmt::format("Il numero di lotto '{}' non è valido: deve essere '{}' seguito da data e ora "
+                                   "(14 cifre). Produzione bloccata.",
+                                   number, prefix));
+    if (TRY(in_use(number)))
+        return refused(fmt::format("Il numero di lotto '{}' è già di un altro lotto. Produzione bloccata.", number));
+    return number;
+}
+
 Result<std::int64_t> create_output_lot(db::Connection& transaction, ProductionRequestDto const& request,
                                        std::string const& number, std::int64_t food_id, std::int64_t user_id,
                                        std::int64_t company_id)
@@ -271,16 +298,15 @@ Result<ProductionResult> run(db::Connection& transaction, ProductionRequestDto c
         return refused(
             fmt::format("Categoria '{}' non trovata nel sistema. Verifica le categorie alimentari.", category));
     TRY(check_request(transaction, request));
+    Run run { .transaction = transaction, .timestamp = local_time::timestamp(), .user_id = user_id };
+    auto const lot_number
+        = TRY(output_lot_number(transaction, request.lot_number, semi_finished ? "S" : "L", run.timestamp));
 
     auto const trimmed = text::trim(request.food_name);
     std::string const product_name = trimmed.empty() ? recipe->name : std::string(trimmed);
     auto const food_id = TRY(settle_product_food(transaction, *recipe, request, product_name, *category_id, user_id,
                                                  company_id));
 
-    Run run { .transaction = transaction, .timestamp = local_time::timestamp(), .user_id = user_id };
-    auto const lot_number = TRY(own_food_codes::unique_code(
-        own_food_codes::stamped_code(semi_finished ? "S" : "L", run.timestamp),
-        [&](std::string const& code) { return lot_repository::lot_number_in_use(transaction, code); }));
     run.output_lot_id = TRY(create_output_lot(transaction, request, lot_number, food_id, user_id, company_id));
     auto const batch_code = TRY(own_food_codes::unique_code(own_food_codes::batch_code(), [&](std::string const& code) {
         return production_batch_repository::batch_code_in_use(transaction, code);

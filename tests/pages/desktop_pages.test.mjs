@@ -4,18 +4,17 @@
 // The screenshots are kept under the build dir as test artefacts, to be
 // looked at: WebKitGTK draws native controls that Chromium does not.
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { mkdir, mkdtemp } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { promisify } from 'node:util';
-import { removeDataFolder, screenshot, startDisplay, waitForLog } from './support/desktop.mjs';
+import { removeDataFolder, screenshot, startDisplay, startWithRows, stopProgram } from './support/desktop.mjs';
 import { ownerNick, ownerPassword, ownerPasswordSql } from './support/frame.mjs';
 import { buildDir, sanitizerEnv } from './support/host.mjs';
 
 const run = promisify(execFile);
-const readyLine = 'Setup completato correttamente! Lingua desktop: ';
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // An owner company (so that the log-in leads to the home page) and a unit of measure.
@@ -25,17 +24,6 @@ INSERT INTO companies (id, company_type, legal_name, vat_number, created_by) VAL
 INSERT OR REPLACE INTO configurations (key, value) VALUES ('company_id', '20'), ('company_category', '1');
 INSERT INTO units_of_measure (id, code, name, symbol, unit_type) VALUES (1, 'KG', 'Chilogrammo', 'kg', 'massa');`;
 
-function startProgram(env) {
-  const program = spawn(path.join(buildDir, 'src/quorbel'), [], { env: { ...process.env, ...env }, stdio: 'ignore' });
-  const exited = new Promise((resolve) => program.on('exit', (code, signal) => resolve({ code, signal })));
-  return { program, exited };
-}
-
-async function stopProgram({ program, exited }) {
-  program.kill('SIGTERM');
-  return exited;
-}
-
 // Coordinates in the window, which opens at 1024 x 550 in the top left corner
 // of the display (no window manager maximizes it).
 const NAV_X = 31;
@@ -44,20 +32,13 @@ const navY = (entry) => 103 + 50 * entry;
 test('the receiving page in the real window: pick lists, empty dates and a notice, in both themes', { timeout: 180000 }, async () => {
   const dataHome = await mkdtemp(path.join(tmpdir(), 'quorbel-window-'));
   const dataDir = path.join(dataHome, 'it.dalvenor.quorbel');
-  const logFile = path.join(dataDir, 'logs/quorbel-logs.log');
   const { xvfb, display } = startDisplay();
   try {
     const env = { ...sanitizerEnv, DISPLAY: await display, XDG_DATA_HOME: dataHome, LANG: 'it_IT.UTF-8' };
     const xdotool = (...args) => run('xdotool', args, { env: { ...process.env, ...env } });
 
     // The first start makes the database; the rows go in while the program is down.
-    let started = startProgram(env);
-    await waitForLog(logFile, readyLine);
-    assert.deepEqual(await stopProgram(started), { code: 0, signal: null });
-    await run('sqlite3', [path.join(dataDir, 'quorbel.db'), rows + ownerPasswordSql]);
-
-    started = startProgram(env);
-    await waitForLog(logFile, readyLine);
+    const started = await startWithRows(env, dataDir, rows + ownerPasswordSql);
     await pause(3000);
     const artefacts = path.join(buildDir, 'test-artifacts');
     await mkdir(artefacts, { recursive: true });

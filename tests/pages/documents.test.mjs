@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { pathToFileURL } from 'node:url';
 import { test } from 'node:test';
+import { openPage } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 import { importFile, notice, openAsOwner, recorded, sql, tableRows, waitForDialog } from './registry_support.mjs';
 
@@ -174,15 +175,34 @@ test('the reference choice suggests a few records as the user types, and an edit
   await page.locator('#documentsTable tr', { hasText: 'Analisi M0002' }).waitFor();
   assert.equal(await sql(frame, "SELECT reference_table || reference_id FROM documents WHERE title = 'Analisi M0002'"), 'lots102');
 
-  // A blocked lot is no longer offered: the edited document shows it by id and keeps it.
+  // A blocked lot is no longer offered: the edited document still names it and keeps it.
   const kept = page.locator('#documentsTable tr', { hasText: 'Vecchio riferimento' });
-  assert.equal((await kept.locator('td').nth(3).textContent()), 'Lotto #300');
+  assert.equal((await kept.locator('td').nth(3).textContent()), 'Lotto: Mozzarella - B0001');
   await kept.locator('.fa-edit').click();
-  assert.equal(await page.inputValue('#docRefItem'), '#300');
+  assert.equal(await page.inputValue('#docRefItem'), 'Mozzarella - B0001');
   assert.ok(await page.isChecked('#docIsReferenced'));
   await page.fill('#docTitle', 'Vecchio riferimento rivisto');
   assert.equal(await answered([true], () => page.click('#docAddButton')), texts['documents-doc-saved']);
   await page.locator('#documentsTable tr', { hasText: 'Vecchio riferimento rivisto' }).waitFor();
   assert.equal(await sql(frame, "SELECT reference_table || reference_id FROM documents WHERE title = 'Vecchio riferimento rivisto'"),
     'lots300');
+});
+
+test('a document filed under any record shows that record by name, not by table and id', async () => {
+  await sql(frame, `
+INSERT INTO companies (id, company_type, legal_name, created_by) VALUES (83, 'supplier', 'Caseificio Sole', 1);
+UPDATE lots SET status_id = 4 WHERE id = 40;
+INSERT INTO documents (category_id, title, file_name, file_path, reference_table, reference_id, created_by) VALUES
+  (1, 'Visura camerale', 'v.pdf', '/v.pdf', 'companies', 83, 1),
+  (1, 'Lotto bloccato', 'b.pdf', '/b.pdf', 'lots', 40, 1),
+  (1, 'Azienda cancellata', 'c.pdf', '/c.pdf', 'companies', 99, 1);`);
+  await openPage(page, 'documents');
+  const reference = async (title) => {
+    const row = page.locator('#documentsTable tr', { hasText: title });
+    await row.waitFor({ state: 'attached' });
+    return row.locator('td').nth(3).textContent();
+  };
+  assert.equal(await reference('Visura camerale'), `${texts['documents-ref-companies']}: Caseificio Sole`);
+  assert.equal(await reference('Lotto bloccato'), 'Lotto: Mozzarella - L240312');
+  assert.equal(await reference('Azienda cancellata'), `${texts['documents-ref-companies']} #99`);
 });

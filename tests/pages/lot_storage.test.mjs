@@ -96,7 +96,7 @@ test('the warehouse filters by producer and supplier and opens a food\'s movemen
   assert.deepEqual((await tableRows(page, 'warehouseTableBody')).map((row) => row[1]), ['Zucchero']);
   await page.fill('#warehouseFilterProducer', 'pastificio');
   await count('0 di 0');
-  assert.deepEqual(await tableRows(page, 'warehouseTableBody'), [['IL MAGAZZINO È VUOTO']]);
+  assert.deepEqual(await tableRows(page, 'warehouseTableBody'), [[texts['lotin-warehouse-no-match']]]);
   await page.fill('#warehouseFilterProducer', 'Pastificio');
   await count('1 di 1');
   await page.fill('#warehouseFilterDateFrom', '2029-01-03');
@@ -139,6 +139,8 @@ test('the warehouse comes by food name a window at a time, searched and printed 
   await whilePrinting(page, () => page.click('#warehousePrintButton'), async () => {
     assert.deepEqual(await names(), Array.from({ length: 10 }, (_, i) => `Merce 5${i}`));
   });
+  await page.fill('#warehouseSearch', 'nessuna merce così');
+  await page.locator('#warehouseTableBody td', { hasText: texts['lotin-warehouse-no-match'] }).waitFor();
   await page.fill('#warehouseSearch', '');
   await count('50 di 62');
 });

@@ -51,8 +51,12 @@ test('a production is listed with its movements and detail, shown in the warehou
     allergen_ids: [7] } });
   await openOwnFoods();
   await page.click('.tablinks[data-divToShow="productionExecution"]');
+  assert.match(await page.inputValue('#prodRecipeLotNumber'), /^L\d{14}$/, 'a number from the opening on');
   await page.selectOption('#prodRecipeFoodType', 'semilavorato');
-  assert.match(await page.inputValue('#prodRecipeLotNumber'), /^S\d{14}$/);
+  const shown = await page.inputValue('#prodRecipeLotNumber');
+  assert.match(shown, /^S\d{14}$/);
+  // The run is saved some seconds after the number was made.
+  await new Promise((resolve) => setTimeout(resolve, 2100));
   await page.selectOption('#prodRecipeSelect', String(recipe.id));
   assert.equal(await page.inputValue('#prodUm'), 'kg');
   await page.fill('#prodQuantity', '3');
@@ -79,8 +83,13 @@ test('a production is listed with its movements and detail, shown in the warehou
   const [batchCode, lotNumber] = [await sql(frame, 'SELECT batch_code FROM production_batches'),
     await sql(frame, 'SELECT number FROM lots WHERE lot_type = \'internal\'')];
   assert.equal(done, texts['ownfood-production-done'].replace('{batch}', batchCode).replace('{lot}', lotNumber));
-  // The form shows the number the lot was stored under, not the one shown before the run.
+  assert.equal(lotNumber, shown, 'the lot is stored under the number the form showed');
   assert.equal(await page.inputValue('#prodRecipeLotNumber'), lotNumber);
+  // The next production starts with a new quantity and a number of its own.
+  await page.fill('#prodQuantity', '1');
+  const next = await page.inputValue('#prodRecipeLotNumber');
+  assert.ok(/^S\d{14}$/.test(next) && next !== lotNumber, next);
+  await page.fill('#prodQuantity', '');
   const run = { batch_code: batchCode, output_lot_number: lotNumber };
   assert.equal(await sql(frame, stock), '40:14.0 41:3.5');
   await page.click('.tablinks[data-divToShow="productionHistory"]');

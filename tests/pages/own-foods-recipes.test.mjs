@@ -146,7 +146,9 @@ test('a recipe keeps its chosen allergens, its 0 °C and its price through editi
   await frame.host.scriptDialogs([true]);
   assert.equal(await notice(page, () => page.click('#recipesTableBody .fa-trash')),
     "Ricetta 'Crema al latte' eliminata con successo.");
-  await page.locator('#recipesTableBody tr').waitFor({ state: 'detached' });
+  // The empty list says how to begin instead of showing bare headings.
+  await page.locator('#recipesTableBody td', {
+    hasText: texts['ownfood-recipes-empty'].replace('{tab}', texts['nuova-ricetta']) }).waitFor();
   assert.equal(await sql(frame, 'SELECT count(*) FROM recipe'), '0');
 });
 

@@ -65,6 +65,27 @@ test('an empty date field is marked empty, whether typed in or set by the page',
   assert.equal(await page.locator('#arrivalDate').evaluate((input) => input.hasAttribute('data-filled')), true);
 });
 
+test('a date field refuses a year before 1900 and says why', async () => {
+  await openPage(page, 'lots-in');
+  for (const [typed, year] of [['0026-03-10', '26'], ['1899-12-31', '1899']]) {
+    assert.equal(await notice(page, () => page.fill('#ddtDate', typed)),
+      texts['date-year-before-1900'].replace('{year}', year));
+    assert.equal(await page.inputValue('#ddtDate'), '', typed);
+  }
+  await page.fill('#ddtDate', '1900-01-01');
+  assert.equal(await page.inputValue('#ddtDate'), '1900-01-01');
+});
+
+test('a field the program fills in does not look like one to type in', async () => {
+  await openPage(page, 'lots-in');
+  const look = (id) => page.locator(id).evaluate((input) => {
+    const style = getComputedStyle(input);
+    return `${style.backgroundColor} ${style.borderTopStyle}`;
+  });
+  const typed = await look('#lotNumber');
+  for (const id of ['#operator', '#foodOrigin']) assert.notEqual(await look(id), typed, id);
+});
+
 test('a notice neither moves the page nor hides out of view', async () => {
   await openPage(page, 'lots-in');
   await page.setViewportSize({ width: 1280, height: 500 });

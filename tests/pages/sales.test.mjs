@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { screenshot } from './support/frame.mjs';
+import { openPage, screenshot } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 import { confirmed, notice, openAsOwner, sql, tableRows, recorded, whilePrinting } from './registry_support.mjs';
 
@@ -191,4 +191,36 @@ test('the list of sales comes a window at a time, searched and printed in the ba
   await salesCount('50 di 70');
   await page.fill('#tableSearch', '');
   await salesCount('50 di 71');
+});
+
+// A food made every day has hundreds of lots in stock; the choice shows a few,
+// the first to expire first, and narrows as any part of the number is typed.
+test('the lot choice narrows by any part of the number, the first to expire first', async () => {
+  const days = Array.from({ length: 60 }, (_, day) => day);
+  await sql(frame, `
+INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id,
+                  status_id, created_by) VALUES
+${days.map((day) => `  (${100 + day}, 'n${day}', 20, 'L202612${String(day % 28 + 1).padStart(2, '0')}08${String(day).padStart(2, '0')}00', 31, \
+'internal', date('now', 'localtime', '+${60 - day} days'), 2, 1, 1)`).join(',\n')};
+INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, origin_id,
+                                 origin_kind, created_by, updated_at, updated_by)
+  SELECT id, 'production_output', 1, 2, '2026-03-01 08:00:00', id, 'production_batch', 1, '2026-03-01 08:00:00', 1
+  FROM lots WHERE id >= 100;`);
+  const offered = () => page.$$eval('#listOfFoodLots option', (all) => all.map((option) => option.value));
+  const typed = async (text, first) => {
+    await page.fill('#foodLots', text);
+    await page.waitForFunction((value) => document.querySelector('#listOfFoodLots option')?.value === value, first);
+    return offered();
+  };
+  await openPage(page, 'sales');
+  await page.locator('#listOfFoods option').first().waitFor({ state: 'attached' });
+  await chooseFood('Biscotti');
+  const firstOffered = await offered();
+  assert.equal(firstOffered.length, 30, 'a window, not the whole list');
+  assert.deepEqual(firstOffered.slice(0, 2), ['L20261204085900', 'L20261203085800'], 'the first to expire first');
+  assert.deepEqual(await typed('L20261216', 'L20261216084300'), ['L20261216084300', 'L20261216081500']);
+  assert.deepEqual(await typed('0815', 'L20261216081500'), ['L20261216081500']);
+  assert.deepEqual(await typed('L', 'L20261204085900'), firstOffered);
+  await page.fill('#foodLots', 'L20261216081500');
+  await page.waitForFunction(() => document.getElementById('foodQtStock').value === '1');
 });

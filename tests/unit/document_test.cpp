@@ -340,7 +340,7 @@ TEST_F(DocumentTest, TheArchiveComesInWindowsNewestFirstSearchedInTheDatabase)
         { "asl", { 4 } },
         { "2023-12", { 2 } },
         { "Mozzarella - L240312", { 2 } },
-        { "L2403", { 2 } },
+        { "L2403", { 3, 2 } },
         { "cella calda", { 4 } },
         { "[P20240312-01] Imballo", { 5 } },
         { "Ritirato", {} },
@@ -362,9 +362,42 @@ TEST_F(DocumentTest, TheArchiveComesInWindowsNewestFirstSearchedInTheDatabase)
         row["reference_label"] = nullptr;
     }
     EXPECT_EQ(window, whole) << "a window lists each document as the whole list does, beside its label";
-    EXPECT_EQ(labels, Json::parse(R"(["[P20240312-01] Imballo rotto", "Cella calda", null, "Mozzarella - L240312", null])"))
-        << "a blocked lot is labelled by the page as no longer offered";
+    EXPECT_EQ(labels, Json::parse(R"(["[P20240312-01] Imballo rotto", "Cella calda", "Ricotta - L240313",
+                                      "Mozzarella - L240312", null])"))
+        << "a blocked lot, no longer offered, is still named";
     EXPECT_EQ(window[4]["file_exists"], Json(true));
+}
+
+// A LAN client may file a document under any record: the archive names it,
+// not its table and id.
+TEST_F(DocumentTest, TheArchiveNamesEveryRecordADocumentRefersTo)
+{
+    category("CE", "Certificati");
+    add_referable_records();
+    execute_sql("INSERT INTO companies (id, company_type, legal_name, created_by) VALUES (83, 'supplier', 'Caseificio Sole', 1);"
+                "INSERT INTO delivery_documents (id, document_number, document_date, sender_id, received_date) VALUES "
+                "(7, 'DDT 112', '2024-03-12', 83, '2024-03-12')");
+    struct Case {
+        char const* table;
+        std::int64_t id;
+        Json label;
+    };
+    std::vector<Case> const cases {
+        { "companies", 83, "Caseificio Sole" },
+        { "delivery_documents", 7, "DDT 112" },
+        { "foods", 2, "Ricotta" },
+        { "temperature_incidents", 2, "Risolta" },
+        { "companies", 84, nullptr },
+        { "unknown_table", 1, nullptr },
+    };
+    for (auto const& c : cases)
+        ASSERT_TRUE(create({ { "title", c.table }, { "reference_table", c.table }, { "reference_id", c.id } }));
+    auto const rows = ok("get_documents", { { "limit", 50 } })["rows"];
+    ASSERT_EQ(rows.size(), cases.size());
+    for (auto const& row : rows) {
+        auto const index = row["id"].get<std::size_t>() - 1;
+        EXPECT_EQ(row["reference_label"], cases[index].label) << cases[index].table << " " << cases[index].id;
+    }
 }
 
 TEST_F(DocumentTest, TheReferenceChoiceSuggestsAFewRecordsOfOneKindAsTheUserTypes)

@@ -1,4 +1,5 @@
 #include "support/asset_test.hpp"
+#include "support/mock_clock.hpp"
 #include "support/route_test.hpp"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,7 @@ TEST_F(LabelTest, TheLabelNamesTheOwnerCompanyTheFoodAndTheLot)
     execute_sql(kLots);
     EXPECT_EQ(ok("get_label_data", { { "lotId", 2 } }), Json::parse(R"({"company_name":null,"food_name":"Pane",
         "allergens":[],"storage_min_temp":null,"storage_max_temp":null,"lot_number":"L002",
-        "production_date":null,"expiration_date":""})"));
+        "production_date":null,"expiration_date":"","lot_state":"active"})"));
 
     struct Case {
         char const* label;
@@ -91,6 +92,30 @@ TEST_F(LabelTest, TheLabelNamesTheOwnerCompanyTheFoodAndTheLot)
     auto const database_error = message("Si è verificato un errore di lettura nella base di dati");
     EXPECT_EQ(refused("get_label_data", { { "lotId", 404 } }), database_error) << "no such lot";
     EXPECT_EQ(refused("get_label_data", { { "lotId", 3 } }), database_error) << "no such food";
+}
+
+TEST_F(LabelTest, TheLabelTellsTheLotsStateWithAPassedExpiryAsExpired)
+{
+    using namespace std::chrono;
+    testing::FixedClock const clock(testing::utc_moment(2026y / March / 4d, hours(23)));
+    execute_sql(kLots);
+    struct Case {
+        char const* label;
+        char const* sql;
+        int lot_id;
+        char const* state;
+    };
+    std::vector<Case> const cases {
+        { "expiring today", "", 1, "active" },
+        { "no expiry", "", 2, "active" },
+        { "expired yesterday", "UPDATE lots SET expiration_date = '2026-03-03' WHERE id = 1", 1, "expired" },
+        { "recalled wins over expired", "UPDATE lots SET status_id = 5 WHERE id = 1", 1, "recalled" },
+        { "blocked", "UPDATE lots SET status_id = 4 WHERE id = 2", 2, "blocked" },
+    };
+    for (auto const& c : cases) {
+        execute_sql(c.sql);
+        EXPECT_EQ(ok("get_label_data", { { "lotId", c.lot_id } })["lot_state"], Json(c.state)) << c.label;
+    }
 }
 
 class LabelRoutesTest : public testing::RouteTest {};

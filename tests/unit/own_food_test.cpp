@@ -448,6 +448,50 @@ TEST_F(ProductionTest, BadRequestsAreRefusedWithTheirText)
     EXPECT_EQ(refuse(request(id, 1)), Json("Nessun utente autenticato"));
 }
 
+TEST_F(ProductionTest, TheLotNumberShownAtOpeningIsTheOneStoredOrTheRunIsRefused)
+{
+    using namespace std::chrono;
+    testing::FixedClock const clock(testing::utc_moment(2026y / December / 19d, hours(10)));
+    auto const id = recipe(Json::array());
+    auto with_number = [&](Json number, char const* food_type = "alimento") {
+        auto production = request(id, 1);
+        production["lot_number"] = std::move(number);
+        production["food_type"] = food_type;
+        return production;
+    };
+    // The form made its number at opening; the user saves a minute later.
+    clock.clock().advance(minutes(1) + seconds(7));
+    auto const kept = produce(with_number("L20261219100000"));
+    EXPECT_EQ(kept["output_lot_number"], Json("L20261219100000"));
+    EXPECT_EQ(query_text("SELECT number FROM lots WHERE id = " + kept["output_lot_id"].dump()), "L20261219100000");
+    EXPECT_EQ(produce(with_number("S20261219100000", "semilavorato"))["output_lot_number"], Json("S20261219100000"));
+
+    auto const before = written();
+    struct Case {
+        Json number;
+        char const* food_type;
+        char const* refusal;
+    };
+    std::vector<Case> const cases {
+        { "L20261219100000", "alimento", "Il numero di lotto 'L20261219100000' è già di un altro lotto. Produzione bloccata." },
+        { "S20261219100500", "alimento",
+          "Il numero di lotto 'S20261219100500' non è valido: deve essere 'L' seguito da data e ora (14 cifre). "
+          "Produzione bloccata." },
+        { "L2026121910", "alimento",
+          "Il numero di lotto 'L2026121910' non è valido: deve essere 'L' seguito da data e ora (14 cifre). "
+          "Produzione bloccata." },
+        { "S2026121910050x", "semilavorato",
+          "Il numero di lotto 'S2026121910050x' non è valido: deve essere 'S' seguito da data e ora (14 cifre). "
+          "Produzione bloccata." },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(refuse(with_number(c.number, c.food_type)), Json(c.refusal)) << c.number;
+    EXPECT_EQ(written(), before) << "a refused number writes nothing";
+
+    EXPECT_EQ(produce(with_number("  "))["output_lot_number"], Json("L20261219100107")) << "blank: made at saving";
+    EXPECT_EQ(produce(request(id, 1))["output_lot_number"], Json("L20261219100107-2")) << "none: made at saving";
+}
+
 TEST_F(ProductionTest, DesktopRunNeedsTheCachedOwnerCompany)
 {
     state().owner_company.set(std::nullopt);

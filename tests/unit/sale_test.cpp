@@ -340,6 +340,43 @@ TEST_F(SaleTest, SaleableFoodsAndLotsFollowTheSaleFilterButNotTheStatus)
         {"food_id":1,"gtin":"8001","name":"Pane","default_unit_of_measure_id":1,"um_symbol":"kg"}])"));
 }
 
+// A food made every day has hundreds of lots in stock: the choice asks for a
+// window of those whose number holds what is typed, the sellable ones first.
+TEST_F(SaleTest, TheLotChoiceNarrowsByAnyPartOfTheNumberSellableLotsFirst)
+{
+    add_lot({ .number = "L20261216090000", .stock = 4, .expiration_date = day_from_today(9) });
+    add_lot({ .number = "L20261216120000", .stock = 4, .expiration_date = day_from_today(3) });
+    add_lot({ .number = "L20261215080000", .stock = 4, .expiration_date = day_from_today(1) });
+    set_status(add_lot({ .number = "L20261214080000", .stock = 4, .expiration_date = day_from_today(0) }), "recalled");
+    add_lot({ .number = "L20261213080000", .stock = 4, .expiration_date = day_from_today(-1) });
+    add_lot({ .number = "L2026_1216", .stock = 4, .expiration_date = day_from_today(20) });
+
+    struct Case {
+        char const* search;
+        std::int64_t offset;
+        std::int64_t limit;
+        std::vector<std::string> numbers;
+    };
+    std::vector<Case> const cases {
+        { "", 0, 30,
+          { "L20261215080000", "L20261216120000", "L20261216090000", "L2026_1216", "L20261214080000" } },
+        { "L", 1, 2, { "L20261216120000", "L20261216090000" } },
+        { "l20261216", 0, 30, { "L20261216120000", "L20261216090000" } },
+        { "1216", 0, 30, { "L20261216120000", "L20261216090000", "L2026_1216" } },
+        { "_1216", 0, 30, { "L2026_1216" } },
+        { "0800", 0, 30, { "L20261215080000", "L20261214080000" } },
+        { "L20261213", 0, 30, {} },
+    };
+    for (auto const& c : cases) {
+        std::vector<std::string> listed;
+        for (auto const& lot : ok("get_saleable_lots", { { "foodId", kBread }, { "search", c.search },
+                                                         { "offset", c.offset }, { "limit", c.limit } }))
+            listed.push_back(lot["lot_number"].get<std::string>());
+        EXPECT_EQ(listed, c.numbers) << c.search;
+    }
+    EXPECT_EQ(ok("get_saleable_lots", { { "foodId", kBread } }).size(), 5U) << "without a limit, the whole list";
+}
+
 // Expiry is judged against the program's date, not the machine's: with the
 // clock fixed in the past, a lot that expires on that day is still offered.
 TEST_F(SaleTest, SaleableListsJudgeExpiryByTheProgramsClock)
@@ -398,6 +435,7 @@ TEST_F(SaleRoutesTest, RoutesAnswerLikeTheCommands)
         { Verb::delete_, "/api/sales/2", std::nullopt, 200, "Vendita eliminata con successo." },
         { Verb::delete_, "/api/sales/2", std::nullopt, 500, "Record not found" },
         { Verb::get, "/api/saleable-lots?food_id=1", std::nullopt, 200, R"([{"lot_id":)" + lot },
+        { Verb::get, "/api/saleable-lots?food_id=1&search=zz&limit=5", std::nullopt, 200, "[]" },
         { Verb::get, "/api/saleable-lots", std::nullopt, 400, "Failed to deserialize query string" },
         { Verb::get, "/api/saleable-lots?foodId=1", std::nullopt, 400, "Failed to deserialize query string" },
         { Verb::get, "/api/saleable-lots?food_id=1&food_id=1", std::nullopt, 400, "Failed to deserialize query string" },

@@ -40,19 +40,27 @@ export function refType(value) {
 
 // Records a document may refer to that the form does not offer (set over
 // the LAN), by the key of their name.
-const OTHER_TABLE_KEYS = { delivery_documents: "documents-ref-delivery-documents" };
+const OTHER_TABLE_KEYS = {
+  delivery_documents: "documents-ref-delivery-documents",
+  companies: "documents-ref-companies",
+  foods: "documents-ref-foods",
+};
+
+function kindName(table) {
+  const type = refType(table);
+  if (type) return type.prefix;
+  return OTHER_TABLE_KEYS[table] ? window.t(OTHER_TABLE_KEYS[table]) : table;
+}
 
 // The label of a document's reference, as the back end labels it in a
-// window of the archive; a record no longer offered (an inactive lot, a
-// resolved incident) has no label and shows as "#" and its id.
+// window of the archive: the kind and the record's name; a record that is
+// gone has no label and shows as "#" and its id.
 export function referenceLabel(document) {
   const table = document.reference_table;
   const id = document.reference_id;
   if (!table || id === null || id === undefined || Number(id) === 0) return "";
-  const type = refType(table);
-  if (!type) return `${OTHER_TABLE_KEYS[table] ? window.t(OTHER_TABLE_KEYS[table]) : table} #${id}`;
   const label = document.reference_label;
-  return label === null || label === undefined ? `${type.prefix} #${id}` : `${type.prefix}: ${label}`;
+  return label === null || label === undefined ? `${kindName(table)} #${id}` : `${kindName(table)}: ${label}`;
 }
 
 // The last name of a path; "\" and "/" both separate.

@@ -2,8 +2,13 @@
 // formats with the event "init", draws the chosen number of labels at the
 // format's size in millimetres and prints them through the shell.
 import { el } from "../../scripts/dom.js";
+import { formatDate } from "../../scripts/formats.js";
 
 const MAX_COPIES = 50;
+// The smallest share of the lines' own size a crowded label shrinks them to,
+// and the step it shrinks by.
+const SMALLEST_FIT = 0.3;
+const FIT_STEP = 0.05;
 const DEFAULT_FORMAT = { id: 0, name: "60x40", paper_width_mm: 60, paper_height_mm: 40, orientation: "portrait" };
 
 const state = { data: null, templates: [] };
@@ -75,10 +80,27 @@ function buildLabel(data, template) {
   card.append(element("div", "lc storage", storageText(data)));
   const lotLine = element("div", "lc lotline");
   lotLine.append(lotPart("LOTTO", data.lot_number, true));
-  if (data.production_date) lotLine.append(lotPart("PREP", data.production_date, false));
-  if (data.expiration_date) lotLine.append(lotPart("SCAD", data.expiration_date, true));
+  if (data.production_date) lotLine.append(lotPart("PREP", formatDate(data.production_date), false));
+  if (data.expiration_date) lotLine.append(lotPart("SCAD", formatDate(data.expiration_date), true));
   card.append(lotLine);
   return card;
+}
+
+function overflows(card) {
+  return card.scrollHeight > card.clientHeight || card.scrollWidth > card.clientWidth;
+}
+
+// A label whose fields do not all fit its paper would lose the last ones (the
+// expiry date first): its lines shrink together, in steps, until every one
+// shows whole. Copies are alike, so the first one's size serves them all.
+function fitLines(cards) {
+  let fit = 1;
+  const apply = () => cards.forEach((card) => card.style.setProperty("--fit", String(fit)));
+  apply();
+  while (overflows(cards[0]) && fit > SMALLEST_FIT) {
+    fit = Math.max(SMALLEST_FIT, fit - FIT_STEP);
+    apply();
+  }
 }
 
 function renderLabels() {
@@ -88,10 +110,14 @@ function renderLabels() {
     return;
   }
   const template = getSelectedTemplate();
-  area.replaceChildren(...Array.from({ length: copies() }, () => buildLabel(state.data, template)));
+  const cards = Array.from({ length: copies() }, () => buildLabel(state.data, template));
+  area.replaceChildren(...cards);
+  fitLines(cards);
 }
 
 function receive(payload) {
+  // Dates are written as the main window's language writes them.
+  if (payload?.language) document.documentElement.lang = payload.language;
   state.data = payload?.data ?? null;
   if (Array.isArray(payload?.templates)) state.templates = payload.templates;
   else state.templates = payload?.template ? [payload.template] : [];

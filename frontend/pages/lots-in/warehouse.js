@@ -46,6 +46,13 @@ export class WarehouseTab {
     this.warehouseSupplierOptions = [];
   }
 
+  // Whether the user narrowed the list: then an empty one says that nothing
+  // matches, not that the warehouse is empty.
+  filtered() {
+    return ["warehouseSearch", "warehouseFilterProducer", "warehouseFilterSupplier"]
+      .some((id) => field(id).value.trim() !== "");
+  }
+
   wire() {
     this.window = new WindowedList({
       command: "get_warehouse_situation",
@@ -55,7 +62,7 @@ export class WarehouseTab {
       filters: () => ({ producer: field("warehouseFilterProducer").value.trim(),
         supplier: field("warehouseFilterSupplier").value.trim() }),
       blockOf: (row) => [foodRow(row)],
-      emptyBlock: () => wholeRow(window.t("lotin-warehouse-empty"), 6),
+      emptyBlock: () => wholeRow(window.t(this.filtered() ? "lotin-warehouse-no-match" : "lotin-warehouse-empty"), 6),
     });
     let pause;
     for (const id of ["warehouseFilterProducer", "warehouseFilterSupplier"]) {

@@ -17,6 +17,9 @@ let requirements = null;
 let selectedLots = new Map();
 let recipes = [];
 let onProduced = async () => {};
+// The number shown belongs to the lot of the last run: the next production,
+// which starts with a new quantity, gets a number of its own.
+let lotNumberUsed = false;
 
 function red(key, values) {
   message.loadMessage(window.t(key, values), message.bkRed);
@@ -32,9 +35,8 @@ export const productionTab = {
   focus: "prodRecipeSelect",
   wire(reload) {
     onProduced = reload;
-    el("prodRecipeFoodType").addEventListener("change", () => {
-      el("prodRecipeLotNumber").value = (el("prodRecipeFoodType").value === "alimento" ? "L" : "S") + clockStamp();
-    });
+    el("prodRecipeFoodType").addEventListener("change", showNewLotNumber);
+    showNewLotNumber();
     el("prodRecipeSelect").addEventListener("change", chooseRecipe);
     el("prodQuantity").addEventListener("input", discardRequirements);
     el("prodQuantity").addEventListener("keydown", (event) => {
@@ -63,7 +65,19 @@ export function setStorageUnits(units) {
     "pick-empty-storage-units", [option("", window.t("choose-placeholder"))]);
 }
 
+function foodType() {
+  return el("prodRecipeFoodType").value || "alimento";
+}
+
+// The run stores the lot under the number shown here, which the user may
+// write on the product before saving.
+function showNewLotNumber() {
+  el("prodRecipeLotNumber").value = (foodType() === "semilavorato" ? "S" : "L") + clockStamp();
+  lotNumberUsed = false;
+}
+
 function discardRequirements() {
+  if (lotNumberUsed) showNewLotNumber();
   requirements = null;
   selectedLots = new Map();
   el("requirementsSection").style.display = "none";
@@ -163,7 +177,7 @@ function missingCheck(recipeId, quantity) {
 function productionRequest(recipeId, quantity, manual) {
   return {
     recipe_id: recipeId,
-    food_type: el("prodRecipeFoodType").value || "alimento",
+    food_type: foodType(),
     food_name: el("prodFoodName").value.trim(),
     quantity,
     unit_of_measure_id: requirements.unit_of_measure_id,
@@ -175,6 +189,7 @@ function productionRequest(recipeId, quantity, manual) {
     selected_lots: requirements.ingredients.map((ingredient) => ({
       food_id: ingredient.food_id, quantity: ingredient.quantity_needed, lot_id: selectedLots.get(ingredient.food_id) ?? 0,
     })),
+    lot_number: el("prodRecipeLotNumber").value.trim() || null,
   };
 }
 
@@ -200,10 +215,10 @@ async function produce() {
     message.loadMessage(window.t("ownfood-production-done", { batch: result.batch_code, lot: result.output_lot_number }),
       message.bkGreen, true, 10000);
     for (const id of ["prodQuantity", "prodDate", "prodExpiration", "prodNotes"]) el(id).value = "";
-    // The number the back end gave the output lot, not the one shown before the run.
     el("prodRecipeLotNumber").value = result.output_lot_number;
     el("manualLotToggle").checked = false;
     discardRequirements();
+    lotNumberUsed = true;
     await onProduced();
   } catch (error) {
     red("ownfood-production-error", { msg: errorText(error) });

@@ -4,7 +4,7 @@ import { el } from "../../scripts/dom.js";
 import { errorText, invoke } from "../../scripts/bridge.js";
 import { filterTable } from "../../scripts/table-filter.js";
 import { message } from "../../scripts/message.js";
-import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
 import { editRecipe } from "./recipe-form.js";
 
@@ -40,7 +40,14 @@ function recipeRow(recipe) {
   return row;
 }
 
+const RECIPE_COLUMNS = 7;
+
 export function setRecipeList(recipes) {
+  if (recipes.length === 0) {
+    el("recipesTableBody").replaceChildren(wholeRow(window.t("ownfood-recipes-empty", { tab: window.t("nuova-ricetta") }),
+      RECIPE_COLUMNS));
+    return;
+  }
   el("recipesTableBody").replaceChildren(...recipes.map(recipeRow));
   filterTable("recipesSearch", "recipesTableBody");
 }

@@ -9,6 +9,7 @@ import { message, showError } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
+import { Suggestions } from "../../scripts/suggestions.js";
 import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
 const ASK_TITLE = "Quorbel | Vendita";
@@ -16,7 +17,8 @@ const ALERT_MS = 8000;
 
 let customers = [];
 let saleableFoods = [];
-let currentLots = [];
+// The chosen food's lots whose number holds what is typed, a few at a time.
+let lotChoice = null;
 let selectedFood = null;
 let selectedLot = null;
 let editSaleID = 0;
@@ -73,6 +75,11 @@ function wireSalesList() {
 
 function wireControls() {
   el("foods").addEventListener("input", chooseFood);
+  // A number typed in full before its suggestions came is chosen once they have.
+  lotChoice = new Suggestions({ input: el("foodLots"), list: el("listOfFoodLots"), command: "get_saleable_lots",
+    arguments: () => (selectedFood ? { foodId: selectedFood.food_id } : null),
+    text: (lot) => lot.lot_number, idAttribute: "data-lot-id", id: (lot) => lot.lot_id, loaded: chooseLot,
+    failed: (error) => showError("sales-lots-load-error", error) });
   el("foodLots").addEventListener("input", chooseLot);
   el("addFoodToSale").addEventListener("click", addItem);
   el("saveButton").addEventListener("click", saveSale);
@@ -115,9 +122,8 @@ function matchedCustomer() {
 }
 
 function forgetLots() {
-  currentLots = [];
+  lotChoice.clear();
   selectedLot = null;
-  el("listOfFoodLots").replaceChildren();
 }
 
 async function chooseFood() {
@@ -130,19 +136,18 @@ async function chooseFood() {
   }
   el("foodBarCode").value = textOrEmpty(food.gtin);
   for (const id of ["foodLots", "foodQT", "foodQtStock"]) el(id).value = "";
-  try {
-    const lots = await invoke("get_saleable_lots", { foodId: food.food_id });
-    // A food chosen meanwhile keeps its own lots.
-    if (selectedFood !== food) return;
-    currentLots = lots;
-    el("listOfFoodLots").replaceChildren(...lots.map((lot) => option(lot.lot_number)));
-  } catch (error) {
-    showError("sales-lots-load-error", error);
-  }
+  await lotChoice.load();
+}
+
+// The lot whose number is the one typed, among the suggestions.
+function typedLot() {
+  return matching("foodLots", lotChoice.rows, (lot) => lot.lot_number);
 }
 
 function chooseLot() {
-  selectedLot = matching("foodLots", currentLots, (lot) => lot.lot_number);
+  const lot = typedLot();
+  if (lot?.lot_id === selectedLot?.lot_id) return;
+  selectedLot = lot;
   el("foodQtStock").value = selectedLot ? String(selectedLot.quantity_available) : "";
   if (selectedLot) el("foodQT").value = "";
 }
@@ -173,8 +178,12 @@ function itemRefusal(quantity) {
   return null;
 }
 
-function addItem() {
+async function addItem() {
   const quantity = Number(el("foodQT").value);
+  if (!selectedLot) {
+    await lotChoice.chosenId();
+    selectedLot = typedLot();
+  }
   const refusal = itemRefusal(quantity);
   if (refusal) {
     const [key, fieldId, values] = refusal;

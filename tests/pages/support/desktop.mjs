@@ -1,7 +1,10 @@
 // The real desktop program under a private Xvfb display.
-import { spawn } from 'node:child_process';
+import { execFile, spawn } from 'node:child_process';
 import { readFile, rm } from 'node:fs/promises';
+import path from 'node:path';
 import { createInterface } from 'node:readline';
+import { promisify } from 'node:util';
+import { buildDir } from './host.mjs';
 
 export function startDisplay() {
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
@@ -51,6 +54,40 @@ export async function screenshot(file, env) {
   for (let attempt = 0; attempt < 50; attempt++) {
     await run('import', ['-window', 'root', file], env);
     if (Number(await run('identify', ['-format', '%k', file], env)) > 2) return;
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+// The program in its own environment, with the end of its run.
+export function startProgram(env) {
+  const program = spawn(path.join(buildDir, 'src/quorbel'), [], { env: { ...process.env, ...env }, stdio: 'ignore' });
+  const exited = new Promise((resolve) => program.on('exit', (code, signal) => resolve({ code, signal })));
+  return { program, exited };
+}
+
+export async function stopProgram({ program, exited }) {
+  program.kill('SIGTERM');
+  return exited;
+}
+
+const readyLine = 'Setup completato correttamente! Lingua desktop: ';
+
+// The program on the database its first start made in `dataDir`, with `sql`
+// run on that database while the program was down; answered once the
+// program is ready again.
+export async function startWithRows(env, dataDir, sql) {
+  const logFile = path.join(dataDir, 'logs/quorbel-logs.log');
+  const first = startProgram(env);
+  await waitForLog(logFile, readyLine);
+  const end = await stopProgram(first);
+  if (end.code !== 0) throw new Error(`the first start ended with ${JSON.stringify(end)}`);
+  await promisify(execFile)('sqlite3', [path.join(dataDir, 'quorbel.db'), sql]);
+  const started = startProgram(env);
+  const log = await readFile(logFile, 'utf8');
+  const readyBefore = log.split(readyLine).length - 1;
+  for (;;) {
+    const now = await readFile(logFile, 'utf8').catch(() => '');
+    if (now.split(readyLine).length - 1 > readyBefore) return started;
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
 }
