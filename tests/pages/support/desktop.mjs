@@ -1,7 +1,9 @@
 // The real desktop program under a private Xvfb display.
 import { spawn } from 'node:child_process';
 import { readFile, rm } from 'node:fs/promises';
+import path from 'node:path';
 import { createInterface } from 'node:readline';
+import { ownerNick, ownerPassword } from './frame.mjs';
 
 export function startDisplay() {
   const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x800x24', '-nolisten', 'tcp'], {
@@ -53,4 +55,38 @@ export async function screenshot(file, env) {
     if (Number(await run('identify', ['-format', '%k', file], env)) > 2) return;
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
+}
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export function xdotool(env, ...args) {
+  return run('xdotool', args, env);
+}
+
+// The page's whole text, as a user clicking at (x, y) and selecting it all
+// would copy it.
+export async function pageText(env, x, y) {
+  await xdotool(env, 'mousemove', String(x), String(y), 'click', '1');
+  await xdotool(env, 'key', 'ctrl+a');
+  await xdotool(env, 'key', 'ctrl+c');
+  await pause(300);
+  return run('python3', [path.join(import.meta.dirname, 'read_clipboard.py')], env);
+}
+
+// Logs the owner in. Keys typed before the log-in page is there are lost:
+// type into the name field (the middle of the 1024×550 window) until the
+// page has gone. The window shows its waiting box before the log-in page comes.
+export async function logInAsOwner(env) {
+  for (let attempt = 0; attempt < 30; attempt++) {
+    await xdotool(env, 'mousemove', '512', '426', 'click', '1');
+    for (const text of [ownerNick, ownerPassword]) {
+      await xdotool(env, 'key', 'ctrl+a');
+      await xdotool(env, 'type', '--delay', '50', text);
+      await xdotool(env, 'key', 'Return');
+    }
+    await pause(2000);
+    const shown = await pageText(env, 690, 470);
+    if (shown.trim() !== '' && !shown.includes('Accesso a Quorbel') && !shown.includes('Caricamento in corso')) return;
+  }
+  throw new Error('the log-in page never went');
 }
