@@ -132,7 +132,7 @@ export class WindowedList {
   // tells how far the reading has got, and the page takes events between
   // windows. Answers whether every row was drawn; a new search or filter
   // (a later `ask`) stops it.
-  async showAllForPrint(ask) {
+  async showAllForPrint(ask = ++this.asked) {
     const query = this.query();
     const { container, blockOf } = this.printTarget;
     this.rows = [];
