@@ -64,6 +64,8 @@ const PRINTS = [
   { list: 'sales', menu: 6, tab: [316, 148], button: [406, 254], pages: 2 },
 ];
 const menuY = (entry) => 103 + 50 * entry;
+// GTK's print dialog, titled in the system's language where it has one.
+const PRINT_DIALOG = '^(Print|Stampa)$';
 // In the print dialog, from its top left corner: the "Print to File" row and
 // the "Print" button.
 const FILE_PRINTER = [82, 86];
@@ -141,7 +143,7 @@ test('every list prints in the real window with text on every sheet, shown dates
       await click(print.tab);
       await pause(3000);
       await click(print.button);
-      const dialog = await waitFor(async () => (await xdotool(env, 'search', '--onlyvisible', '--name', '^Print$')).trim(),
+      const dialog = await waitFor(async () => (await xdotool(env, 'search', '--onlyvisible', '--name', PRINT_DIALOG)).trim(),
         `the print dialog of ${print.list}`);
       const geometry = await xdotool(env, 'getwindowgeometry', '--shell', dialog);
       const at = ([x, y]) => [Number(/X=(\d+)/.exec(geometry)[1]) + x, Number(/Y=(\d+)/.exec(geometry)[1]) + y];
