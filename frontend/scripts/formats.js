@@ -1,5 +1,6 @@
 // Numbers and dates as the desktop language writes them, on every page and
-// print: thousands grouped, the language's own decimal mark, days and months
+// print: counts grouped by thousands, quantities not (as the record lists
+// have always written them), the language's own decimal mark, days and months
 // in the language's order. Stored dates ("YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS")
 // are local calendar dates and times.
 
@@ -22,10 +23,12 @@ export function formatCount(value) {
   return Number.isFinite(Number(value)) ? formatter(Intl.NumberFormat).format(Number(value)) : "";
 }
 
-// A quantity with exactly two decimals; nothing for a missing value.
+// A quantity with exactly two decimals and no grouping ("14943,47"); nothing
+// for a missing value.
 export function formatQuantity(value) {
   if (value === null || value === undefined || value === "" || !Number.isFinite(Number(value))) return "";
-  return formatter(Intl.NumberFormat, { minimumFractionDigits: 2, maximumFractionDigits: 2 }).format(Number(value));
+  return formatter(Intl.NumberFormat, { minimumFractionDigits: 2, maximumFractionDigits: 2, useGrouping: false })
+    .format(Number(value));
 }
 
 export function formatLongDate(date) {

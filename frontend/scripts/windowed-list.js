@@ -8,11 +8,10 @@
 import { errorText, invoke } from "./bridge.js";
 import { message } from "./message.js";
 
-// Rows of one window, and the most a print asks for before it asks the user
-// to narrow the list instead.
+// Rows of one window.
 export const WINDOW_ROWS = 50;
-export const PRINT_CAP = 1000;
-// What one call may ask for; the back end holds every window to this.
+// What one call may ask for; the back end holds every window to this. A
+// print reads the whole list in windows of this size.
 const MOST_ROWS_PER_CALL = 200;
 // How long the typing must pause before the back end is asked.
 export const TYPING_PAUSE_MS = 300;
@@ -23,13 +22,18 @@ export class WindowedList {
   // `container` receives the blocks, `footer` the count and the "next
   // window" button; `blockOf(row)` answers the elements of one row,
   // `emptyBlock()` what stands in for an empty list; `onAnswer(answer)` sees
-  // every answer (for totals shown elsewhere on the page).
+  // every answer (for totals shown elsewhere on the page); `headBlock()` what
+  // stays at the head of the container (a choice's empty option). `printTarget`, if
+  // given, is where a print draws the rows instead: `{ container, blockOf }`
+  // of a table shown only on paper.
   constructor({ command, container, footer, blockOf, emptyBlock, filters = () => ({}), searchInput = null,
-    onAnswer = () => {}, windowRows = WINDOW_ROWS }) {
+    onAnswer = () => {}, windowRows = WINDOW_ROWS, printTarget = null, headBlock = () => [] }) {
     this.command = command;
     this.container = container;
     this.blockOf = blockOf;
+    this.printTarget = printTarget ?? { container, blockOf };
     this.emptyBlock = emptyBlock;
+    this.headBlock = headBlock;
     this.filters = filters;
     this.searchInput = searchInput;
     this.onAnswer = onAnswer;
@@ -123,22 +127,33 @@ export class WindowedList {
     this.drawFooter();
   }
 
-  // Every row of the current search and filters, drawn for printing; none
-  // (and a message asking to narrow them) when they are more than PRINT_CAP.
-  async showAllForPrint() {
+  // Every row of the current search and filters, read a window at a time
+  // and drawn as it comes, whatever their number: the count under the list
+  // tells how far the reading has got, and the page takes events between
+  // windows. Answers whether every row was drawn; a new search or filter
+  // (a later `ask`) stops it.
+  async showAllForPrint(ask = ++this.asked) {
     const query = this.query();
-    let first;
-    try {
-      first = await this.fetch(0, 1, query);
-      if (first.total > PRINT_CAP) {
-        message.loadMessage(window.t("list-print-too-many", { count: first.total, most: PRINT_CAP }), message.bkOrange);
+    const { container, blockOf } = this.printTarget;
+    this.rows = [];
+    container.replaceChildren();
+    for (;;) {
+      let next;
+      try {
+        next = await this.fetch(this.rows.length, MOST_ROWS_PER_CALL, query);
+      } catch (error) {
+        message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkRed);
         return false;
       }
-      await this.show(() => this.fetchFirst(Math.max(first.total, 1), query));
-    } catch (error) {
-      message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkRed);
-      return false;
+      if (ask !== this.asked) return false;
+      this.rows.push(...next.rows);
+      this.total = next.total;
+      this.onAnswer(next.answer);
+      this.append(next.rows, container, blockOf);
+      this.drawFooter();
+      if (next.rows.length === 0 || this.rows.length >= this.total) break;
     }
+    if (this.rows.length === 0 && container === this.container) this.draw();
     return true;
   }
 
@@ -147,13 +162,13 @@ export class WindowedList {
   // the user had in view.
   async printAll(print) {
     const inView = this.rows.length;
-    if (!(await this.showAllForPrint())) return;
-    await print();
-    await this.refresh(inView);
+    const ask = ++this.asked;
+    if (await this.showAllForPrint(ask)) await print();
+    if (ask === this.asked) await this.refresh(inView);
   }
 
   draw() {
-    this.container.replaceChildren();
+    this.container.replaceChildren(...[this.headBlock()].flat());
     if (this.rows.length === 0) this.container.append(...[this.emptyBlock()].flat());
     else this.append(this.rows);
     this.drawFooter();
@@ -161,12 +176,12 @@ export class WindowedList {
 
   // Appended through a fragment: a window never goes through a spread of
   // thousands of arguments.
-  append(rows) {
+  append(rows, container = this.container, blockOf = this.blockOf) {
     const fragment = document.createDocumentFragment();
     for (const row of rows) {
-      for (const element of [this.blockOf(row)].flat()) fragment.append(element);
+      for (const element of [blockOf(row)].flat()) fragment.append(element);
     }
-    this.container.append(fragment);
+    container.append(fragment);
   }
 
   drawFooter() {

@@ -5,6 +5,7 @@
 #include "ground/private_files.hpp"
 #include "gtk_shell/dialogs.hpp"
 #include "gtk_shell/main_thread.hpp"
+#include "gtk_shell/print_job.hpp"
 #include "shell/permissions.hpp"
 #include "shell/platform.hpp"
 
@@ -40,20 +41,6 @@ std::string required_resource(assets::AssetTable const& resources, std::string_v
     return std::move(*content);
 }
 
-using PrintDone = std::function<void(std::expected<void, std::string>)>;
-constexpr char const* kPrintDoneKey = "quorbel-print-done";
-
-// Tells the page its printing is over, once, and lets the operation go.
-void settle_print(WebKitPrintOperation* operation)
-{
-    auto* done = static_cast<PrintDone*>(g_object_steal_data(G_OBJECT(operation), kPrintDoneKey));
-    if (!done)
-        return;
-    (*done)({});
-    delete done;
-    g_object_unref(operation);
-}
-
 // The window tests print with no one at the dialog: with
 // QUORBEL_PRINT_TO_FOLDER set, a window prints, without a dialog, to the PDF
 // file named after its label in that folder.
@@ -63,19 +50,6 @@ std::optional<std::filesystem::path> print_folder()
     if (!folder || *folder == '\0')
         return std::nullopt;
     return std::filesystem::path(folder);
-}
-
-void print_to_file(WebKitPrintOperation* operation, std::filesystem::path const& file)
-{
-    auto* settings = gtk_print_settings_new();
-    gtk_print_settings_set_printer(settings, "Print to File");
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-    auto* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
-    g_free(uri);
-    webkit_print_operation_set_print_settings(operation, settings);
-    g_object_unref(settings);
-    webkit_print_operation_print(operation);
 }
 
 void set_default_icon(assets::AssetTable const& resources)
@@ -557,27 +531,18 @@ void DesktopShell::print(std::string const& caller, nlohmann::ordered_json const
     auto const found = m_windows.find(caller);
     if (found == m_windows.end())
         return done(std::unexpected(fmt::format("window not found: {}", caller)));
-    auto* operation = webkit_print_operation_new(found->second->view);
-    auto* setup = gtk_page_setup_new();
-    if (options.is_object() && options.value("orientation", "") == "landscape")
-        gtk_page_setup_set_orientation(setup, GTK_PAGE_ORIENTATION_LANDSCAPE);
-    webkit_print_operation_set_page_setup(operation, setup);
-    g_object_unref(setup);
-    g_object_set_data_full(G_OBJECT(operation), kPrintDoneKey, new PrintDone(std::move(done)),
-                           [](gpointer pending) { delete static_cast<PrintDone*>(pending); });
-    // WebKit lays the page out for paper after the dialog has closed and
-    // says "finished" once it is done, after a failure too.
-    g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* finished, gpointer) {
-        settle_print(finished);
-    }), nullptr);
+    auto const orientation = options.is_object() && options.value("orientation", "") == "landscape"
+        ? Orientation::Landscape
+        : Orientation::Portrait;
     // The print dialog runs its own loop: start it after this call has
     // returned.
-    run_on_main_later([this, operation, caller] {
+    run_on_main_later([this, caller, orientation, done = std::move(done)]() mutable {
+        auto const window = m_windows.find(caller);
+        if (window == m_windows.end())
+            return done(std::unexpected(fmt::format("window not found: {}", caller)));
         if (auto const folder = print_folder())
-            return print_to_file(operation, *folder / (caller + ".pdf"));
-        auto* window = window_of(caller);
-        if (!window || webkit_print_operation_run_dialog(operation, window) == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL)
-            settle_print(operation);
+            return print_to_file(window->second->view, orientation, *folder / (caller + ".pdf"), std::move(done));
+        print_with_dialog(window->second->view, window_of(caller), orientation, std::move(done));
     });
 }
 

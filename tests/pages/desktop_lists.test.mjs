@@ -10,8 +10,8 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
 import { promisify } from 'node:util';
-import { removeDataFolder, startDisplay, waitForLog } from './support/desktop.mjs';
-import { ownerNick, ownerPassword, ownerPasswordSql, templateDatabase } from './support/frame.mjs';
+import { logInAsOwner, pageText, removeDataFolder, startDisplay, waitForLog } from './support/desktop.mjs';
+import { ownerPasswordSql, templateDatabase } from './support/frame.mjs';
 import { buildDir, sanitizerEnv } from './support/host.mjs';
 
 const run = promisify(execFile);
@@ -61,14 +61,6 @@ test('the receiving and sales pages show the first window of a large database', 
     const exited = new Promise((resolve) => program.on('exit', (code, signal) => resolve({ code, signal })));
     await waitForLog(path.join(dataDir, 'logs/quorbel-logs.log'), readyLine);
     const xdotool = (...args) => run('xdotool', args, { env });
-    // The page's whole text, as a user selecting it all would copy it.
-    const pageText = async (x, y) => {
-      await xdotool('mousemove', String(x), String(y), 'click', '1');
-      await xdotool('key', 'ctrl+a');
-      await xdotool('key', 'ctrl+c');
-      await pause(300);
-      return (await run('python3', [path.join(import.meta.dirname, 'support/read_clipboard.py')], { env })).stdout;
-    };
     // Clicks until the text shows up: the first click may only close a
     // suggestion list or land before the page has wired its tabs.
     const waitForText = async (click, x, y, expected) => {
@@ -76,29 +68,11 @@ test('the receiving and sales pages show the first window of a large database', 
       for (let attempt = 0; attempt < 30 && !expected.test(text); attempt++) {
         await click();
         await pause(1000);
-        text = await pageText(x, y);
+        text = await pageText(env, x, y);
       }
       return text;
     };
-
-    // Keys typed before the log-in page is there are lost: type into the
-    // name field (the middle of the 1024×550 window) until the page has gone.
-    // The window shows its waiting box before the log-in page comes.
-    const logIn = async () => {
-      for (let attempt = 0; attempt < 30; attempt++) {
-        await xdotool('mousemove', '512', '426', 'click', '1');
-        for (const text of [ownerNick, ownerPassword]) {
-          await xdotool('key', 'ctrl+a');
-          await xdotool('type', '--delay', '50', text);
-          await xdotool('key', 'Return');
-        }
-        await pause(2000);
-        const shown = await pageText(690, 470);
-        if (shown.trim() !== '' && !shown.includes('Accesso a Quorbel') && !shown.includes('Caricamento in corso')) return;
-      }
-      assert.fail('the log-in page never went');
-    };
-    await logIn();
+    await logInAsOwner(env);
 
     // Receiving (the menu's sixth icon), its received deliveries tab.
     const receiving = await waitForText(async () => {

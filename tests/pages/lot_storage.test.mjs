@@ -63,13 +63,16 @@ test('a lot received twice is listed once and split over two storage units', asy
   assert.equal(await notice(page, () => page.click('#save_allocate_lot_button')), texts['lotsin-lot-allocated']);
   assert.equal(await sql(frame, 'SELECT group_concat(storage_unit_id || ":" || quantity) FROM lot_storage WHERE lot_id = 101'),
     '200:6.0,201:4.0');
-  // Placed whole, it leaves the lots awaiting storage; the whole list still shows it.
-  await page.locator('#storageTableBody tr', { hasText: 'B-1' }).waitFor({ state: 'detached' });
-  await page.locator('#storagePager .window-count', { hasText: /^1 di 1$/ }).waitFor();
-  await page.uncheck('#storageAwaitingOnly');
+  // The list starts whole, so it still shows the lot placed whole; the lots
+  // awaiting storage no longer hold it.
   await page.locator('#storageTableBody tr', { hasText: 'B-1' }).locator('.progress[data-state="full"]').waitFor();
   assert.equal(await page.locator('#storageTableBody tr', { hasText: 'B-1' }).locator('.progress__label').textContent(),
     '100,00%');
+  await page.check('#storageAwaitingOnly');
+  await page.locator('#storageTableBody tr', { hasText: 'B-1' }).waitFor({ state: 'detached' });
+  await page.locator('#storagePager .window-count', { hasText: /^1 di 1$/ }).waitFor();
+  await page.uncheck('#storageAwaitingOnly');
+  await page.locator('#storageTableBody tr', { hasText: 'B-1' }).waitFor();
 });
 
 test('a panel emptied of its rows is not saved', async () => {
@@ -143,4 +146,31 @@ test('the warehouse comes by food name a window at a time, searched and printed 
   await page.locator('#warehouseTableBody td', { hasText: texts['lotin-warehouse-no-match'] }).waitFor();
   await page.fill('#warehouseSearch', '');
   await count('50 di 62');
+});
+
+// Eleven hundred lot groups the search finds, every other one placed whole:
+// the print holds them all, read in windows, with every bar filled.
+test('the storage print holds every lot group the search finds, each with its bar', { timeout: 120000 }, async () => {
+  await sql(frame, `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1100)
+    INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, status_id, created_by)
+    SELECT 1000 + i, 'sl' || i, 102, printf('S-%04d', i), 101, 'incoming', '2031-01-01', 100, 1, 1 FROM n;
+    INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, origin_id, origin_kind, created_by, updated_at, updated_by)
+    SELECT id, 'incoming', 2, 100, '2029-03-01 08:00:00', 10, 'delivery_document', 1, '', 1 FROM lots WHERE id > 1000;
+    INSERT INTO lot_storage (lot_id, storage_unit_id, quantity, start_date)
+    SELECT id, 200, 2, '2029-03-01' FROM lots WHERE id > 1000 AND id % 2 = 0;`);
+  await openAsOwner(frame, 'lots-in');
+  await page.click('.tablinks[data-divToShow="storage"]');
+  await page.fill('#storageSearch', 'S-');
+  await page.locator('#storagePager .window-count', { hasText: /^50 di 1100$/ }).waitFor();
+  await whilePrinting(page, () => page.click('#storagePrintButton'), async () => {
+    const printed = await page.$$eval('#storageTableBody tr', (rows) => rows.map((row) => ({
+      lot: row.cells[0].textContent, state: row.querySelector('.progress')?.dataset.state ?? 'unfilled' })));
+    assert.equal(printed.length, 1100);
+    assert.equal(new Set(printed.map((row) => row.lot)).size, 1100, 'each group once');
+    assert.ok(printed.every((row) => row.lot.startsWith('S-')));
+    const placed = (state) => printed.filter((row) => row.state === state).length;
+    assert.deepEqual([placed('full'), placed('empty')], [550, 550], 'every bar filled before printing');
+  });
+  // After the print the list shows again the window the user had.
+  await page.locator('#storagePager .window-count', { hasText: /^50 di 1100$/ }).waitFor();
 });

@@ -183,3 +183,35 @@ test('the ingredients come a window at a time, searched in the back end, and an 
   await page.click('#compositionTableBody tr:nth-child(1) .fa-trash');
   assert.equal(await page.textContent('#allergensSourceInfo'), 'Nessun allergene auto-rilevato dagli ingredienti.');
 });
+
+// Sixty more foods whose only lot has expired, listed after the others: the
+// windows "Altri" brings follow the box, and a new search shows them again.
+test('the box hides the expired ingredients that the next windows bring too', async () => {
+  await sql(frame, `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60)
+    INSERT INTO foods (id, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by)
+    SELECT 200 + i, printf('9%03d', i), printf('Zucca %02d', i), 1, 1, 20, 'IT', 1 FROM n;
+    INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, status_id, created_by)
+    SELECT id, 'z' || id, 20, 'Z' || id, id, 'incoming', '2000-01-01', 1, 1, 1 FROM foods WHERE id > 200;
+    INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, origin_id, origin_kind, created_by, updated_at, updated_by)
+    SELECT id, 'incoming', 1, 1, '2026-01-01 08:00:00', 1, 'delivery_document', 1, '2026-01-01 08:00:00', 1 FROM lots WHERE id > 200;`);
+  const foods = Number(await sql(frame, 'SELECT COUNT(*) FROM foods'));
+  await page.evaluate(() => {
+    document.getElementById('page_title').textContent = '';
+    window.openPage('own-foods');
+  });
+  await waitForTitle('nuova-ricetta');
+  const count = (text) => page.locator('#ingredientsPager .window-count', { hasText: new RegExp(`^${text}$`) }).waitFor();
+  const shownExpired = () => page.$$eval('#ingredientsTableBody tr.expired-ingredient',
+    (rows) => rows.filter((row) => row.style.display !== 'none').length);
+  await count(`50 di ${foods}`);
+  await page.check('#ingredientsBox');
+  for (let shown = 100; shown < foods + 50; shown += 50) {
+    await page.click('#ingredientsPager .window-more');
+    await count(`${Math.min(shown, foods)} di ${foods}`);
+  }
+  assert.equal(await shownExpired(), 0, 'the rows of the next windows follow the box');
+  await page.fill('#ingredientsSearch', 'zucca');
+  await count('50 di 60');
+  assert.equal(await shownExpired(), 50, 'a new search shows every matching row');
+  await page.uncheck('#ingredientsBox');
+});

@@ -142,8 +142,26 @@ test('the controls offered are the newest that refused a lot, and the search fin
     ['Scegli il lotto…', 'L1 · Pane · rejected']);
 
   offered = await searchControls('', 'RQ-072 del 14/03/2025');
-  assert.equal(offered.length, 1 + 50, 'a bounded number of controls, none of those that accepted everything');
+  assert.equal(offered.length, 1 + 50, 'a window of controls, none of those that accepted everything');
   assert.deepEqual(offered.slice(1, 3), ['QC-1 del 10/03/2026', 'RQ-120 del 01/05/2025']);
+
+  // Every control that refused a lot can be offered, a window at a time.
+  const shown = (text) => page.locator('#recallQcPager .window-count', { hasText: new RegExp(`^${text}$`) }).waitFor();
+  await shown('50 di 121');
+  await page.click('#recallQcPager .window-more');
+  await shown('100 di 121');
+  await page.click('#recallQcPager .window-more');
+  await shown('121 di 121');
+  assert.equal((await controlChoices()).at(-1), 'RQ-001 del 02/01/2025');
+
+  // Cancel empties the search and offers the newest controls again.
+  await searchControls('RQ-007', 'RQ-007 del 08/01/2025');
+  await page.selectOption('#recallQc', '107');
+  await page.click('#recallCancelButton');
+  await shown('50 di 121');
+  assert.equal(await page.inputValue('#recallQcSearch'), '');
+  assert.equal((await controlChoices()).length, 1 + 50);
+  assert.deepEqual(await page.$$eval('#recallLot option', (all) => all.map((item) => item.textContent)), ['Scegli il lotto…']);
 });
 
 // Years of recalls: two opened each day, and only the oldest holds the flour F-01.

@@ -241,3 +241,12 @@ test('a long list comes a window at a time, searched in the back end and read ag
   await page.fill('#lotInSearch', '');
   await windowCount('50 di 63');
 });
+
+test('a delivery whose lines brought no stock is neither listed nor counted', async () => {
+  await call(page, 'receive_delivery', { data: delivery('DDT-9', '2029-02-01', 'P9',
+    [line('8009', 'Uova', 'D-9', 2, 0, 'rejected', 'Rotte')]) });
+  await openTab('listLotIN');
+  await page.fill('#lotInSearch', 'DDT-9');
+  await windowCount('0 di 0');
+  await page.fill('#lotInSearch', '');
+});

@@ -224,3 +224,16 @@ INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measur
   await page.fill('#foodLots', 'L20261216081500');
   await page.waitForFunction(() => document.getElementById('foodQtStock').value === '1');
 });
+
+// Sales recorded elsewhere (the tablets) show up when the list tab is
+// clicked again, without reopening the page.
+test('every click of the list tab reads the list again', async () => {
+  await page.click('.tablinks[data-divToShow="listOfSales"]');
+  await page.locator('#listOfSalesTableBody tr').first().waitFor();
+  await sql(frame, "INSERT INTO sales (customer_id, document_number, sale_date, sale_channel_id) VALUES (21, 'TAB-1', '2099-01-01', 1)");
+  const asked = page.waitForRequest((request) => request.url().endsWith('/__shell/invoke')
+    && request.postDataJSON().name === 'get_sales');
+  await page.click('.tablinks[data-divToShow="listOfSales"]');
+  await asked;
+  await page.locator('#listOfSalesTableBody tr', { hasText: 'TAB-1' }).waitFor();
+});

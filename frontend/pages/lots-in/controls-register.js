@@ -62,14 +62,12 @@ export class ControlsRegisterTab extends WindowedTab {
       },
       blockOf: (delivery) => [this.cardOf(this.entryOf(delivery, namesOf(this.lists())))],
       emptyBlock: () => element("p", "checks-empty", window.t("lotin-no-checks")),
+      printTarget: { container: field("checksPrintTableBody"), blockOf: (delivery) => this.printRowsOf(delivery) },
     });
     for (const id of ["checksDateFrom", "checksDateTo", "checksOutcome"]) {
       field(id).addEventListener("change", () => this.window.reload());
     }
-    field("checksPrintButton").addEventListener("click", () => this.window.printAll(() => {
-      this.fillPrintTable();
-      return printLandscape();
-    }));
+    field("checksPrintButton").addEventListener("click", () => this.window.printAll(printLandscape));
   }
 
   entryOf(delivery, names) {
@@ -102,24 +100,18 @@ export class ControlsRegisterTab extends WindowedTab {
   }
 
   // Only printing shows this table: every filtered line, one row each.
-  fillPrintTable() {
-    const names = namesOf(this.lists());
-    const rows = this.window.rows.flatMap((listed) => {
-      const { delivery, operator } = this.entryOf(listed, names);
-      const { document: doc, control } = delivery;
-      const sender = names.company(doc.sender_id) || names.company(delivery.items[0]?.supplier_id);
-      const documentText = `${textOrEmpty(doc.document_number)} (${formatDate(doc.document_date)})`;
-      return delivery.items.map((item) => {
-        const row = document.createElement("tr");
-        row.append(...[control.protocol_number, control.inspection_date, operator, sender, documentText, item.lot_number,
-          item.food?.name, item.food?.gtin, formatQuantity(item.received_quantity),
-          formatQuantity(item.controlled_quantity), formatQuantity(item.accepted_quantity),
-          formatQuantity(notCompliant(item)), outcomeLabel(item.outcome), issuesText(item, "; ")].map((text) => textCell(text)));
-        return row;
-      });
+  printRowsOf(listed) {
+    const { delivery, operator, names } = this.entryOf(listed, namesOf(this.lists()));
+    const { document: doc, control } = delivery;
+    const sender = names.company(doc.sender_id) || names.company(delivery.items[0]?.supplier_id);
+    const documentText = `${textOrEmpty(doc.document_number)} (${formatDate(doc.document_date)})`;
+    return delivery.items.map((item) => {
+      const row = document.createElement("tr");
+      row.append(...[control.protocol_number, formatDate(control.inspection_date), operator, sender, documentText,
+        item.lot_number, item.food?.name, item.food?.gtin, formatQuantity(item.received_quantity),
+        formatQuantity(item.controlled_quantity), formatQuantity(item.accepted_quantity),
+        formatQuantity(notCompliant(item)), outcomeLabel(item.outcome), issuesText(item, "; ")].map((text) => textCell(text)));
+      return row;
     });
-    const body = field("checksPrintTableBody");
-    body.replaceChildren();
-    for (const row of rows) body.append(row);
   }
 }

@@ -51,6 +51,8 @@ export class DeliveryListTab extends WindowedTab {
       container: field("allLotInTableBody"),
       footer: field("allLotInPager"),
       searchInput: field("lotInSearch"),
+      // A delivery whose lines brought no stock draws no row: it is not counted either.
+      filters: () => ({ inStock: true }),
       blockOf: (delivery) => this.rowsOf(this.blockOf(delivery, namesOf(this.lists()))),
       emptyBlock: () => wholeRow("", COLUMNS),
     });

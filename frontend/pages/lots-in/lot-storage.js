@@ -1,7 +1,7 @@
 // The storage tab of the receiving page: how much of each received lot lies
-// in storage units, read in windows of lot groups (by default those awaiting
-// storage) with the search in the back end, and the panel that splits a lot
-// over units.
+// in storage units, read in windows of lot groups (all of them, or those
+// awaiting storage) with the search in the back end, and the panel that
+// splits a lot over units.
 import { el as field } from "../../scripts/dom.js";
 import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
 import { field_alert, removeDotFromNumberField } from "../../scripts/fields.js";
@@ -171,7 +171,11 @@ export class LotStorageTab {
       },
     });
     field("storageAwaitingOnly").addEventListener("change", () => this.window.reload());
-    field("storagePrintButton").addEventListener("click", () => this.window.printAll(() => printPage()));
+    // On paper the bars are full at once: the delayed fill is for the eye.
+    field("storagePrintButton").addEventListener("click", () => this.window.printAll(() => {
+      this.fillProgressBars(field("storageTableBody"));
+      return printPage();
+    }));
     field("allocate_lot_button").addEventListener("click", () => this.addLotToStorage());
     field("cancel_allocate_lot_button").addEventListener("click", () => this.closePanel());
     field("save_allocate_lot_button").addEventListener("click", () => this.saveLotStorage());

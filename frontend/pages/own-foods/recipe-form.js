@@ -31,6 +31,9 @@ let editRecipeId = 0;
 // The form has no price field: an edited recipe's price goes back as it was.
 let editedSalePrice = null;
 let onSaved = async () => {};
+// Whether the box hid the expired rows in view: the rows "Altri" brings
+// follow it, and a new search shows every matching row again.
+let expiredHidden = false;
 
 export const recipeFormTab = {
   section: "newRecipeForm",
@@ -38,6 +41,7 @@ export const recipeFormTab = {
   wire(reload) {
     onSaved = reload;
     el("ingredientsBox").addEventListener("change", toggleExpiredRows);
+    el("ingredientsSearch").addEventListener("input", () => { expiredHidden = false; });
     el("addIngredientBtn").addEventListener("click", addIngredient);
     el("selectedIngredientQt").addEventListener("keydown", (event) => {
       if (event.key === "Enter") addIngredient();
@@ -92,6 +96,7 @@ function ingredientRow(ingredient) {
   const expiry = textCell(ingredient.nearest_expiration_date ? formatDate(ingredient.nearest_expiration_date) : "");
   if (ingredient.is_expired) {
     row.className = "expired-ingredient";
+    if (expiredHidden) row.style.display = "none";
     expiry.replaceChildren(Object.assign(document.createElement("b"), { textContent: window.t("lot-status-expired") }));
   }
   row.append(textCell(ingredient.food_name), textCell(ingredient.gtin), textCell(ingredient.um_symbol), expiry,
@@ -115,9 +120,9 @@ function ingredientRow(ingredient) {
 }
 
 function toggleExpiredRows() {
-  const hidden = el("ingredientsBox").checked;
+  expiredHidden = el("ingredientsBox").checked;
   for (const row of el("ingredientsTableBody").querySelectorAll(".expired-ingredient")) {
-    row.style.display = hidden ? "none" : "";
+    row.style.display = expiredHidden ? "none" : "";
   }
 }
 

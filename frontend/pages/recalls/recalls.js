@@ -7,7 +7,7 @@ import { invoke } from "../../scripts/bridge.js";
 import { message, showError } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty, wholeRow, yesNoText } from "../../scripts/table-cells.js";
 import { HEADING_FIXED, wireTabs } from "../../scripts/page-tabs.js";
-import { TYPING_PAUSE_MS, WindowedList } from "../../scripts/windowed-list.js";
+import { WindowedList } from "../../scripts/windowed-list.js";
 import { countText, formatDate, formatQuantity } from "../../scripts/formats.js";
 
 const ASK_TITLE = "Quorbel | Richiami";
@@ -16,6 +16,9 @@ let previewedQcLotId = 0;
 let previewedLotId = 0;
 // The recalls, newest first, a window at a time; searched in the back end.
 let recalls;
+// The controls that did not accept a lot, offered newest first a window at a
+// time (they grow without end); the search finds any of them in the back end.
+let controlChoice;
 
 function ask(text) {
   return window.shell.dialog.ask(text, { title: ASK_TITLE, kind: "warning" });
@@ -36,6 +39,17 @@ function refusedLots(control) {
 export async function init() {
   el("page_title").textContent = window.t("nav-recalls");
   el("head_page_title").textContent = "QUORBEL | Tracciabilità Alimentare | RICHIAMI";
+  controlChoice = new WindowedList({
+    command: "get_qcs",
+    container: el("recallQc"),
+    footer: el("recallQcPager"),
+    searchInput: el("recallQcSearch"),
+    filters: () => ({ notAccepted: true }),
+    headBlock: () => option("", window.t("choose-control")),
+    blockOf: (control) => option(control.id, window.t("recalls-control-option",
+      { protocol: textOrEmpty(control.protocol_number), date: formatDate(control.inspection_date) })),
+    emptyBlock: () => [],
+  });
   recalls = new WindowedList({
     command: "get_recalls",
     container: el("recallsTable").tBodies[0],
@@ -57,10 +71,10 @@ export async function init() {
 }
 
 function wireControls() {
-  let pause;
+  // A new search offers other controls: the one chosen goes with its lots.
   el("recallQcSearch").addEventListener("input", () => {
-    clearTimeout(pause);
-    pause = setTimeout(loadControls, TYPING_PAUSE_MS);
+    el("recallQc").value = "";
+    fillLots();
   });
   el("recallQc").addEventListener("change", fillLots);
   el("recallPreviewButton").addEventListener("click", previewRecall);
@@ -72,38 +86,15 @@ function wireControls() {
   });
 }
 
-// The controls offered: the newest that did not accept a lot, or those the
-// search box finds among them all (in the back end: the controls grow
-// without end).
-const OFFERED_CONTROLS = 50;
-let controls = [];
-let controlsAsked = 0;
-
 async function loadControls() {
-  const ask = ++controlsAsked;
-  let offered;
-  try {
-    offered = await invoke("get_qcs", { notAccepted: true, search: el("recallQcSearch").value.trim(),
-      limit: OFFERED_CONTROLS });
-  } catch (error) {
-    console.error("get_qcs error:", error);
-    return;
-  }
-  if (ask !== controlsAsked) return;
-  controls = offered.rows;
-  const choice = el("recallQc");
-  choice.replaceChildren(option("", window.t("choose-control")));
-  for (const control of controls) {
-    choice.append(option(control.id, window.t("recalls-control-option",
-      { protocol: textOrEmpty(control.protocol_number), date: formatDate(control.inspection_date) })));
-  }
+  await controlChoice.reload();
   fillLots();
 }
 
 function fillLots() {
   const choice = el("recallLot");
   choice.replaceChildren(option("", window.t("choose-lot")));
-  const control = controls.find((candidate) => String(candidate.id) === el("recallQc").value);
+  const control = controlChoice.rows.find((candidate) => String(candidate.id) === el("recallQc").value);
   if (!control) return;
   for (const lot of refusedLots(control)) {
     const text = `${textOrEmpty(lot.lot_number)} · ${textOrEmpty(lot.food_name)} · ${textOrEmpty(lot.outcome)}`;
@@ -182,16 +173,14 @@ async function confirmRecall() {
     showError("recalls-apply-error", error);
     return;
   }
-  clearForm();
+  await clearForm();
   await recalls.refresh();
   await loadBlockedLots();
-  await loadControls();
 }
 
+// Empties the form and offers the controls afresh.
 function clearForm() {
   el("recallQcSearch").value = "";
-  el("recallQc").value = "";
-  fillLots();
   el("recallReason").value = "";
   el("recallNotes").value = "";
   el("recallAuthority").checked = false;
@@ -199,6 +188,7 @@ function clearForm() {
   el("recallPreviewTable").tBodies[0].replaceChildren();
   previewedQcLotId = 0;
   previewedLotId = 0;
+  return loadControls();
 }
 
 function recallRow(recall) {

@@ -22,7 +22,8 @@ let lotChoice = null;
 let selectedFood = null;
 let selectedLot = null;
 let editSaleID = 0;
-// The list of sales, first read when its tab first opens.
+// The list of sales, read again on every click of its tab: sales recorded
+// from the tablets show up without reopening the page.
 let salesList = null;
 let salesListRead = false;
 
@@ -53,10 +54,9 @@ function wireTabs() {
   for (const button of tabButtons()) {
     button.addEventListener("click", () => {
       openTab(button);
-      if (button.getAttribute("data-divToShow") === "listOfSales" && !salesListRead) {
-        salesListRead = true;
-        salesList.reload();
-      }
+      if (button.getAttribute("data-divToShow") !== "listOfSales") return;
+      salesListRead = true;
+      salesList.reload();
     });
   }
 }

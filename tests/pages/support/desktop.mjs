@@ -4,6 +4,7 @@ import { readFile, rm } from 'node:fs/promises';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { promisify } from 'node:util';
+import { ownerNick, ownerPassword } from './frame.mjs';
 import { buildDir } from './host.mjs';
 
 export function startDisplay() {
@@ -90,4 +91,38 @@ export async function startWithRows(env, dataDir, sql) {
     if (now.split(readyLine).length - 1 > readyBefore) return started;
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
+}
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export function xdotool(env, ...args) {
+  return run('xdotool', args, env);
+}
+
+// The page's whole text, as a user clicking at (x, y) and selecting it all
+// would copy it.
+export async function pageText(env, x, y) {
+  await xdotool(env, 'mousemove', String(x), String(y), 'click', '1');
+  await xdotool(env, 'key', 'ctrl+a');
+  await xdotool(env, 'key', 'ctrl+c');
+  await pause(300);
+  return run('python3', [path.join(import.meta.dirname, 'read_clipboard.py')], env);
+}
+
+// Logs the owner in. Keys typed before the log-in page is there are lost:
+// type into the name field (the middle of the 1024×550 window) until the
+// page has gone. The window shows its waiting box before the log-in page comes.
+export async function logInAsOwner(env) {
+  for (let attempt = 0; attempt < 30; attempt++) {
+    await xdotool(env, 'mousemove', '512', '426', 'click', '1');
+    for (const text of [ownerNick, ownerPassword]) {
+      await xdotool(env, 'key', 'ctrl+a');
+      await xdotool(env, 'type', '--delay', '50', text);
+      await xdotool(env, 'key', 'Return');
+    }
+    await pause(2000);
+    const shown = await pageText(env, 690, 470);
+    if (shown.trim() !== '' && !shown.includes('Accesso a Quorbel') && !shown.includes('Caricamento in corso')) return;
+  }
+  throw new Error('the log-in page never went');
 }
