@@ -582,10 +582,10 @@ TEST_F(ReceivingTest, ListsAnswerTheTextTheirDocumentWouldDump)
     std::vector<Case> const cases {
         { "get_deliveries", Json::object(), dumped(receiving_delivery_service::list_deliveries(pool())) },
         { "get_deliveries", { { "limit", 2 } },
-          dumped(receiving_delivery_service::list_delivery_window(pool(), query, *window_of(query))) },
+          dumped(receiving_delivery_service::list_delivery_window(pool(), query, **window_of(query))) },
         { "get_rejected_lots", Json::object(), dumped(receiving_delivery_service::list_rejected_lots(pool())) },
         { "get_rejected_lots", { { "limit", 2 } },
-          dumped(receiving_delivery_service::list_rejected_lot_window(pool(), refused, *window_of(refused))) },
+          dumped(receiving_delivery_service::list_rejected_lot_window(pool(), refused, **window_of(refused))) },
         { "get_delivery_documents", Json::object(), dumped(delivery_document_service::list_delivery_documents(pool())) },
     };
     for (auto const& [name, arguments, expected] : cases) {
