@@ -69,13 +69,28 @@ std::optional<unsigned int> escape_character(sqlite3_context* context, sqlite3_v
     return g_utf8_get_char(text.data());
 }
 
-// `text` ends in a NUL, as SQLite's texts and std::string's do.
-bool folded_match(std::string const& folded_pattern, std::string_view text, unsigned int escape)
+// A pattern as it is matched: folded, and whether it is all ASCII.
+struct FoldedPattern {
+    std::string text;
+    bool ascii {};
+};
+
+FoldedPattern folded_pattern(std::string_view pattern)
 {
-    // SQLite's matcher folds A to Z itself; only other letters need folding.
-    if (is_ascii(text))
-        return sqlite3_strlike(folded_pattern.c_str(), text.data(), escape) == 0;
-    return sqlite3_strlike(folded_pattern.c_str(), folded_text(text).c_str(), escape) == 0;
+    auto folded = folded_text(pattern);
+    bool const ascii = is_ascii(folded);
+    return { .text = std::move(folded), .ascii = ascii };
+}
+
+// `text` ends in a NUL, as SQLite's texts and std::string's do. SQLite's
+// matcher folds A to Z itself; other letters need folding only where the
+// pattern holds some: against an all-ASCII pattern they can only meet `_`,
+// which takes any one character, folded or not.
+bool folded_match(FoldedPattern const& pattern, std::string_view text, unsigned int escape)
+{
+    if (pattern.ascii || is_ascii(text))
+        return sqlite3_strlike(pattern.text.c_str(), text.data(), escape) == 0;
+    return sqlite3_strlike(pattern.text.c_str(), folded_text(text).c_str(), escape) == 0;
 }
 
 // like(pattern, value [, escape]): NULL when any of them is NULL.
@@ -90,9 +105,8 @@ void folded_like(sqlite3_context* context, int argument_count, sqlite3_value** a
             return;
         escape = *given;
     }
-    std::string fallback;
-    auto const& pattern = kept_for_statement(context, arguments[0], fallback,
-                                             [](std::string_view text) { return folded_text(text); });
+    FoldedPattern fallback;
+    auto const& pattern = kept_for_statement(context, arguments[0], fallback, folded_pattern);
     sqlite3_result_int(context, folded_match(pattern, text_of(arguments[1]), escape) ? 1 : 0);
 }
 
@@ -179,7 +193,7 @@ void shown_date_like(sqlite3_context* context, int, sqlite3_value** arguments)
 // whether it holds a digit at all, without which no shown number can match
 // and none is written.
 struct NumberSearch {
-    std::string pattern;
+    FoldedPattern pattern;
     bool has_digit {};
 };
 
@@ -189,7 +203,7 @@ void shown_number_like(sqlite3_context* context, int argument_count, sqlite3_val
         return;
     NumberSearch fallback;
     auto const& search = kept_for_statement(context, arguments[0], fallback, [](std::string_view pattern) {
-        return NumberSearch { .pattern = folded_text(pattern), .has_digit = std::ranges::any_of(pattern, is_digit) };
+        return NumberSearch { .pattern = folded_pattern(pattern), .has_digit = std::ranges::any_of(pattern, is_digit) };
     });
     if (!search.has_digit) {
         sqlite3_result_int(context, 0);
@@ -237,6 +251,14 @@ std::string shown_number(double value)
     auto shown = fmt::format("{:.2f}", value);
     std::ranges::replace(shown, '.', ',');
     return shown;
+}
+
+std::string shown_quantity_test(std::string_view quantity, std::string_view unit_id, std::string_view separator)
+{
+    return fmt::format("(?1 GLOB '*[0-9]*' AND (shown_number_like(?1, {0}) OR (?1 GLOB '*[^0-9,%]*' "
+                       "AND shown_number_like(?1, {0}, '{2}' || ifnull((SELECT u.symbol FROM units_of_measure u "
+                       "WHERE u.id = {1}), '')))))",
+                       quantity, unit_id, separator);
 }
 
 void add_search_functions(sqlite3* handle)

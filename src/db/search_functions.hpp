@@ -34,6 +34,13 @@ std::vector<std::string> stored_date_patterns(std::string_view search);
 // The number as a list shows it: two decimals, a decimal comma, no grouping.
 std::string shown_number(double value);
 
+// The SQL test of a row whose quantity column, shown with its unit (by the
+// unit's id column, after `separator`), may contain the search bound as ?1.
+// Made for a scan over every row of a table: a search without digits skips
+// it whole, and the unit is looked up only for a search that holds more than
+// digits and commas.
+std::string shown_quantity_test(std::string_view quantity, std::string_view unit_id, std::string_view separator);
+
 void add_search_functions(sqlite3* handle);
 
 } // namespace quorbel::db

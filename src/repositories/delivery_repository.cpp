@@ -1,5 +1,7 @@
 #include "repositories/delivery_repository.hpp"
 
+#include "db/search_functions.hpp"
+
 #include "db/row_reading.hpp"
 
 namespace quorbel::delivery_repository {
@@ -78,9 +80,10 @@ constexpr char const* kDeliverySearch
 
 // Every delivery the search may match, found from the few rows whose own
 // text contains it instead of by testing each delivery: a document, a
-// control, a line whose lot, food, producer or supplier contains it. The
-// search itself then picks among these.
-constexpr char const* kDeliverySearchCandidates
+// control, a line whose lot, food, producer or supplier contains it, or
+// whose received quantity as shown does. The search itself then picks among
+// these.
+std::string const kDeliverySearchCandidates
     = "dd.id IN (SELECT d.id FROM delivery_documents d WHERE d.document_number LIKE ?1 ESCAPE '\\' "
       "OR d.document_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, d.document_date) "
       "OR d.sender_id IN (SELECT c.id FROM companies c WHERE c.legal_name LIKE ?1 ESCAPE '\\') "
@@ -97,9 +100,8 @@ constexpr char const* kDeliverySearchCandidates
       "UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN (SELECT f.id FROM foods f "
       "LEFT JOIN companies producer ON producer.id = f.producer_id WHERE f.name LIKE ?1 ESCAPE '\\' "
       "OR f.gtin LIKE ?1 ESCAPE '\\' OR producer.legal_name LIKE ?1 ESCAPE '\\')) "
-      "UNION SELECT q.delivery_document_id FROM delivery_document_items q JOIN lots ql ON ql.id = q.lot_id "
-      "LEFT JOIN units_of_measure um ON um.id = ql.unit_of_measure_id "
-      "WHERE ?1 GLOB '*[0-9]*' AND shown_number_like(?1, q.quantity, ' ' || ifnull(um.symbol, ''))) ";
+      "UNION SELECT q.delivery_document_id FROM delivery_document_items q WHERE q.lot_id IS NOT NULL AND "
+      + db::shown_quantity_test("q.quantity", "q.unit_of_measure_id", " ") + ") ";
 
 // The deliveries whose controls fall in the date range (?2 .. ?3): a
 // superset of those whose first control does, found in one pass over the

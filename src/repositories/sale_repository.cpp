@@ -1,5 +1,7 @@
 #include "repositories/sale_repository.hpp"
 
+#include "db/search_functions.hpp"
+
 #include "db/row_reading.hpp"
 #include "ground/local_time.hpp"
 #include "repositories/inventory_repository.hpp"
@@ -67,7 +69,7 @@ constexpr char const* kSaleSearch
 // Every sale the search may match, found from the few rows whose own text
 // contains it instead of by testing each sale's items: the search itself
 // then picks among these.
-constexpr char const* kSaleSearchCandidates
+std::string const kSaleSearchCandidates
     = "s.id IN (SELECT c.id FROM sales c WHERE c.document_number LIKE ?1 ESCAPE '\\' OR c.sale_date LIKE ?1 ESCAPE '\\' "
       "OR shown_date_like(?1, c.sale_date) "
       "OR c.customer_id IN (SELECT customer.id FROM companies customer WHERE customer.legal_name LIKE ?1 ESCAPE '\\') "
@@ -76,8 +78,8 @@ constexpr char const* kSaleSearchCandidates
       "SELECT n.id FROM lots n WHERE n.number LIKE ?1 ESCAPE '\\' "
       "UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN "
       "(SELECT f.id FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\')) "
-      "UNION SELECT q.sale_id FROM sale_items q LEFT JOIN units_of_measure um ON um.id = q.unit_of_measure_id "
-      "WHERE ?1 GLOB '*[0-9]*' AND shown_number_like(?1, q.quantity, ifnull(um.symbol, ''))) ";
+      "UNION SELECT q.sale_id FROM sale_items q WHERE "
+      + db::shown_quantity_test("q.quantity", "q.unit_of_measure_id", "") + ") ";
 
 // The listed sales that match the search (?1; none matches all).
 std::string const kMatchingSales = std::string(kListedSales) + "AND (?1 IS NULL OR " + kSaleSearch + ") ";
