@@ -55,11 +55,11 @@ std::pair<Query, ListWindow> query_of(app::Json const& arguments)
         std::exit(1);
     }
     auto const window = window_of(*query);
-    if (!window) {
-        fmt::print(stderr, "a case without a limit: {}\n", arguments.dump());
+    if (!window || !*window) {
+        fmt::print(stderr, "a case without a window: {}\n", arguments.dump());
         std::exit(1);
     }
-    return { *query, *window };
+    return { *query, **window };
 }
 
 // The statements of one window: its rows and its count, on one connection

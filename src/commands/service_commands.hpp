@@ -24,6 +24,17 @@ Command listing_command(RejectAs shape, std::optional<FailureLog> log, List list
     };
 }
 
+// The window a list command's query asks for (see `window_of`), or why its
+// arguments are refused.
+template <class Query>
+AskedWindow asked_window(CommandContext const& context, Query const& query)
+{
+    auto asked = window_of(query);
+    if (!asked)
+        return std::unexpected("invalid args for command `" + context.args().command_name() + "`: " + asked.error());
+    return asked;
+}
+
 // A command over a list that grows with time: it reads the list's query
 // record from its arguments and answers `window(pool, query, window)` when a
 // `limit` is given, else `whole(pool)`, the whole list as it always was; both
@@ -36,7 +47,7 @@ Command windowed_listing_command(RejectAs shape, std::optional<FailureLog> log, 
                CommandContext const& context) -> CommandResult {
         auto const state = TRY(context.app_state());
         auto const query = TRY(context.args().fields<Query>());
-        if (auto const asked = window_of(query))
+        if (auto const asked = TRY(asked_window(context, query)))
             return answer_text(window(*state->pool, query, *asked), shape, log);
         auto answer = answer_text(whole(*state->pool), shape, log);
         memory::give_back();

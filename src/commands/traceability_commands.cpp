@@ -20,7 +20,7 @@ CommandResult get_supplier_lots(CommandContext const& context)
     auto const state = TRY(context.app_state());
     auto const supplier_id = TRY(context.args().required<std::int64_t>("supplierId"));
     auto const query = TRY(context.args().fields<LotPickQuery>());
-    if (auto const asked = window_of(query))
+    if (auto const asked = TRY(app::detail::asked_window(context, query)))
         return app::answer(traceability_service::find_supplier_lots(*state->pool, supplier_id, *asked), kDomain,
                            context.name());
     return app::answer(traceability_service::get_supplier_lots(*state->pool, supplier_id), kDomain, context.name());

@@ -18,7 +18,7 @@ void register_warehouse_commands(app::CommandTable& table)
     commands.add("get_warehouse_situation", [](app::CommandContext const& context) -> app::CommandResult {
         auto const state = TRY(context.app_state());
         auto const query = TRY(context.args().fields<WarehouseSituationQuery>());
-        if (auto const asked = window_of(query))
+        if (auto const asked = TRY(app::detail::asked_window(context, query)))
             return app::answer(inventory_movement_service::list_warehouse_window(*state->pool, query, *asked), kDomain,
                                "get_warehouse_situation");
         return app::answer(inventory_movement_service::get_warehouse_situation(*state->pool, query), kDomain,

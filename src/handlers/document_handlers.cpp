@@ -118,8 +118,11 @@ web::Response delete_document(WebState const& state, auth::AuthUser const& user,
 web::Response get_document_reference_options(WebState const& state, auth::AuthUser const&,
                                              web::Query<ReferenceOptionQuery> query)
 {
-    if (auto const asked = window_of(query.value))
-        return json_reply(document_service::find_reference_options(*state.pool, query.value, *asked));
+    auto const asked = window_of(query.value);
+    if (!asked)
+        return window_refusal(asked.error());
+    if (*asked)
+        return json_reply(document_service::find_reference_options(*state.pool, query.value, **asked));
     return json_reply(document_service::get_document_reference_options(*state.pool));
 }
 

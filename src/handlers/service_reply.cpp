@@ -1,5 +1,7 @@
 #include "handlers/service_reply.hpp"
 
+#include "web/extract.hpp"
+
 namespace quorbel::handlers {
 
 web::Response text_reply(Result<std::string> result)
@@ -15,5 +17,9 @@ web::Response text_reply(Result<void> result, std::string_view text)
         return internal_error(std::move(result).error());
     return web::reply::ok_text(std::string(text));
 }
+
+// Refused as the query string itself is when it does not read as the list's
+// query.
+web::Response window_refusal(std::string const& reason) { return web::detail::invalid_query(reason); }
 
 } // namespace quorbel::handlers

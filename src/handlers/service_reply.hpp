@@ -45,14 +45,20 @@ web::Response json_rows_reply(Result<std::vector<T>> result)
     return json_rows_reply(records::rows_of(std::move(*result)));
 }
 
+// The 400 of a list's query that `window_of` refuses.
+web::Response window_refusal(std::string const& reason);
+
 // 200 with a list that grows with time: the window the query asks for
 // (`window(query, window)`), or the whole list (`whole()`) when it gives no
-// `limit`.
+// `limit`; 400 when `window_of` refuses the query.
 template <class Query, class Whole, class Window>
 web::Response windowed_json_reply(Query const& query, Whole whole, Window window)
 {
-    if (auto const asked = window_of(query))
-        return json_reply(window(query, *asked));
+    auto const asked = window_of(query);
+    if (!asked)
+        return window_refusal(asked.error());
+    if (*asked)
+        return json_reply(window(query, **asked));
     return json_rows_reply(whole());
 }
 

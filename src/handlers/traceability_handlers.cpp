@@ -13,8 +13,11 @@ web::Response get_traceable_suppliers(WebState const& state, auth::AuthUser cons
 web::Response get_supplier_lots(WebState const& state, auth::AuthUser const&, web::Query<SupplierLotsQuery> query)
 {
     auto const supplier_id = query.value.supplier_id;
-    if (auto const asked = window_of(query.value))
-        return json_reply(traceability_service::find_supplier_lots(*state.pool, supplier_id, *asked));
+    auto const asked = window_of(query.value);
+    if (!asked)
+        return window_refusal(asked.error());
+    if (*asked)
+        return json_reply(traceability_service::find_supplier_lots(*state.pool, supplier_id, **asked));
     return json_reply(traceability_service::get_supplier_lots(*state.pool, supplier_id));
 }
 

@@ -2,6 +2,8 @@
 
 #include "ground/text.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 namespace quorbel {
@@ -13,14 +15,21 @@ std::optional<std::string> ListWindow::search_pattern() const
     return contains_pattern(search);
 }
 
-std::optional<ListWindow> window_from(std::optional<std::int64_t> offset, std::optional<std::int64_t> limit,
-                                      std::optional<std::string> const& search)
+AskedWindow window_from(std::optional<std::int64_t> offset, std::optional<std::int64_t> limit,
+                        std::optional<std::string> const& search, std::string_view unkept)
 {
-    if (!limit)
+    if (!limit) {
+        if (!unkept.empty())
+            return std::unexpected(fmt::format("`{}` needs a `limit`: without one the whole list is answered", unkept));
         return std::nullopt;
+    }
+    if (*limit < 1)
+        return std::unexpected(fmt::format("invalid value: integer `{}`, expected a `limit` of at least 1", *limit));
+    if (offset && *offset < 0)
+        return std::unexpected(fmt::format("invalid value: integer `{}`, expected an `offset` of at least 0", *offset));
     return ListWindow {
-        .offset = std::max<std::int64_t>(offset.value_or(0), 0),
-        .limit = std::clamp<std::int64_t>(*limit, 1, kMaxWindowRows),
+        .offset = offset.value_or(0),
+        .limit = std::min(*limit, kMaxWindowRows),
         .search = search ? std::string(text::trim(*search)) : std::string(),
     };
 }

@@ -1,9 +1,16 @@
 #pragma once
 
+#include <boost/describe.hpp>
+#include <boost/mp11/algorithm.hpp>
+
+#include <algorithm>
 #include <cstdint>
+#include <expected>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 // The one way a list that grows with time is read: a window of its rows,
 // newest first, of those that match a search and the list's own filters. A
@@ -27,15 +34,49 @@ struct ListWindow {
     std::optional<std::string> search_pattern() const;
 };
 
-// The window a caller asked for, or none without a limit. An offset below 0
-// counts as 0 and the limit is held within 1 .. kMaxWindowRows.
-std::optional<ListWindow> window_from(std::optional<std::int64_t> offset, std::optional<std::int64_t> limit,
-                                      std::optional<std::string> const& search);
+// How a list's query asked to be answered: one window, or the whole list (no
+// window) when it gives no `limit`. Refused, with the reason as the caller is
+// told it: a `limit` below 1, an `offset` below 0, and without a `limit` any
+// `offset`, `search` or filter the whole list does not keep, which it would
+// otherwise drop unseen. A limit above kMaxWindowRows is held to it.
+using AskedWindow = std::expected<std::optional<ListWindow>, std::string>;
+
+// `unkept` names a key the query gives that the whole list would drop, if any.
+AskedWindow window_from(std::optional<std::int64_t> offset, std::optional<std::int64_t> limit,
+                        std::optional<std::string> const& search, std::string_view unkept);
+
+// The filters a list's whole answer keeps to; a query record declares its own
+// by a function `filters_of_whole_list(Query const*)` beside it.
+template <class Query>
+constexpr std::span<std::string_view const> whole_list_filters()
+{
+    if constexpr (requires { filters_of_whole_list(static_cast<Query const*>(nullptr)); })
+        return filters_of_whole_list(static_cast<Query const*>(nullptr));
+    else
+        return {};
+}
 
 template <class Query>
-std::optional<ListWindow> window_of(Query const& query)
+std::string_view first_unkept_key(Query const& query)
 {
-    return window_from(query.offset, query.limit, query.search);
+    using Members = boost::describe::describe_members<Query, boost::describe::mod_public>;
+    std::string_view unkept;
+    boost::mp11::mp_for_each<Members>([&](auto member) {
+        using Field = std::remove_cvref_t<decltype(query.*member.pointer)>;
+        if constexpr (requires(Field const& field) { field.has_value(); }) {
+            std::string_view const name = member.name;
+            if (unkept.empty() && (query.*member.pointer).has_value() && name != "limit"
+                && std::ranges::find(whole_list_filters<Query>(), name) == whole_list_filters<Query>().end())
+                unkept = name;
+        }
+    });
+    return unkept;
+}
+
+template <class Query>
+AskedWindow window_of(Query const& query)
+{
+    return window_from(query.offset, query.limit, query.search, query.limit ? std::string_view() : first_unkept_key(query));
 }
 
 // A `LIKE ... ESCAPE '\'` pattern that matches text containing `text`

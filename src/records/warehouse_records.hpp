@@ -2,9 +2,12 @@
 
 #include "records/json_record.hpp"
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace quorbel {
 
@@ -51,6 +54,13 @@ struct WarehouseSituationQuery {
     std::optional<std::string> producer;
 };
 QUORBEL_RECORD(WarehouseSituationQuery, (supplier, offset, limit, search, producer))
+
+// Without a `limit`, the summary still keeps to the supplier asked for.
+inline constexpr std::array<std::string_view, 1> kWholeWarehouseFilters { "supplier" };
+constexpr std::span<std::string_view const> filters_of_whole_list(WarehouseSituationQuery const*)
+{
+    return kWholeWarehouseFilters;
+}
 
 // `total` counts every matching food.
 struct WarehouseSituationWindow {

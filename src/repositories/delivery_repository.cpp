@@ -1,5 +1,7 @@
 #include "repositories/delivery_repository.hpp"
 
+#include "db/search_functions.hpp"
+
 #include "db/row_reading.hpp"
 
 namespace quorbel::delivery_repository {
@@ -55,10 +57,12 @@ constexpr char const* kListedDeliveries
       "WHERE i.delivery_document_id = dd.id AND i.lot_id IS NOT NULL) ";
 
 // A delivery matches the search (?1) when what it shows contains it: its
-// document, control, inspector, sender and every line's lot, food, producer
-// and supplier.
+// document, control (dates stored or shown), inspector, sender and every
+// line's lot, expiry, received quantity with its unit ("7,65 l"), food,
+// producer and supplier.
 constexpr char const* kDeliverySearch
     = "(dd.document_number LIKE ?1 ESCAPE '\\' OR dd.document_date LIKE ?1 ESCAPE '\\' "
+      "OR shown_date_like(?1, dd.document_date) OR shown_date_like(?1, dc.inspection_date) "
       "OR dc.protocol_number LIKE ?1 ESCAPE '\\' OR dc.inspection_date LIKE ?1 ESCAPE '\\' "
       "OR EXISTS (SELECT 1 FROM users u WHERE u.id = dc.inspector_user_id "
       "AND (u.first_name || ' ' || u.last_name) LIKE ?1 ESCAPE '\\') "
@@ -68,29 +72,36 @@ constexpr char const* kDeliverySearch
       "JOIN foods f ON f.id = l.food_id "
       "LEFT JOIN companies producer ON producer.id = f.producer_id "
       "LEFT JOIN companies supplier ON supplier.id = l.supplier_id "
+      "LEFT JOIN units_of_measure um ON um.id = l.unit_of_measure_id "
       "WHERE i.delivery_document_id = dd.id AND (l.number LIKE ?1 ESCAPE '\\' "
+      "OR shown_date_like(?1, l.expiration_date) OR shown_number_like(?1, i.quantity, ' ' || ifnull(um.symbol, '')) "
       "OR l.expiration_date LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\' "
       "OR producer.legal_name LIKE ?1 ESCAPE '\\' OR supplier.legal_name LIKE ?1 ESCAPE '\\'))) ";
 
 // Every delivery the search may match, found from the few rows whose own
 // text contains it instead of by testing each delivery: a document, a
-// control, a line whose lot, food, producer or supplier contains it. The
-// search itself then picks among these.
-constexpr char const* kDeliverySearchCandidates
+// control, a line whose lot, food, producer or supplier contains it, or
+// whose received quantity as shown does. The search itself then picks among
+// these.
+std::string const kDeliverySearchCandidates
     = "dd.id IN (SELECT d.id FROM delivery_documents d WHERE d.document_number LIKE ?1 ESCAPE '\\' "
-      "OR d.document_date LIKE ?1 ESCAPE '\\' "
+      "OR d.document_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, d.document_date) "
       "OR d.sender_id IN (SELECT c.id FROM companies c WHERE c.legal_name LIKE ?1 ESCAPE '\\') "
       "UNION SELECT c.delivery_document_id FROM delivery_controls c WHERE c.protocol_number LIKE ?1 ESCAPE '\\' "
-      "OR c.inspection_date LIKE ?1 ESCAPE '\\' OR c.inspector_user_id IN (SELECT u.id FROM users u "
+      "OR c.inspection_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, c.inspection_date) "
+      "OR c.inspector_user_id IN (SELECT u.id FROM users u "
       "WHERE (u.first_name || ' ' || u.last_name) LIKE ?1 ESCAPE '\\') "
       "UNION SELECT i.delivery_document_id FROM delivery_document_items i WHERE i.lot_id IN ("
       "SELECT n.id FROM lots n WHERE n.number LIKE ?1 ESCAPE '\\' "
-      "UNION ALL SELECT e.id FROM lots e WHERE e.expiration_date <> '' AND e.expiration_date LIKE ?1 ESCAPE '\\' "
+      "UNION ALL SELECT e.id FROM lots e WHERE e.expiration_date <> '' AND (e.expiration_date LIKE ?1 ESCAPE '\\' "
+      "OR shown_date_like(?1, e.expiration_date)) "
       "UNION ALL SELECT s.id FROM lots s WHERE s.supplier_id IN "
       "(SELECT c.id FROM companies c WHERE c.legal_name LIKE ?1 ESCAPE '\\') "
       "UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN (SELECT f.id FROM foods f "
       "LEFT JOIN companies producer ON producer.id = f.producer_id WHERE f.name LIKE ?1 ESCAPE '\\' "
-      "OR f.gtin LIKE ?1 ESCAPE '\\' OR producer.legal_name LIKE ?1 ESCAPE '\\'))) ";
+      "OR f.gtin LIKE ?1 ESCAPE '\\' OR producer.legal_name LIKE ?1 ESCAPE '\\')) "
+      "UNION SELECT q.delivery_document_id FROM delivery_document_items q WHERE q.lot_id IS NOT NULL AND "
+      + db::shown_quantity_test("q.quantity", "q.unit_of_measure_id", " ") + ") ";
 
 // The deliveries whose controls fall in the date range (?2 .. ?3): a
 // superset of those whose first control does, found in one pass over the

@@ -37,7 +37,8 @@ std::string const& matching_sql()
         + " AND (?1 IS NULL OR d.title LIKE ?1 ESCAPE '\\' OR c.name LIKE ?1 ESCAPE '\\' "
           "OR d.file_name LIKE ?1 ESCAPE '\\' OR d.file_path LIKE ?1 ESCAPE '\\' "
           "OR d.description LIKE ?1 ESCAPE '\\' OR d.issuer_name LIKE ?1 ESCAPE '\\' "
-          "OR d.issue_date LIKE ?1 ESCAPE '\\' OR d.expiry_date LIKE ?1 ESCAPE '\\' OR "
+          "OR d.issue_date LIKE ?1 ESCAPE '\\' OR d.expiry_date LIKE ?1 ESCAPE '\\' "
+          "OR shown_date_like(?1, d.issue_date) OR shown_date_like(?1, d.expiry_date) OR "
         + reference_label_sql() + " LIKE ?1 ESCAPE '\\')";
     return sql;
 }

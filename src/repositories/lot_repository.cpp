@@ -48,11 +48,12 @@ constexpr char const* kGroupedLotJoins
     = "JOIN foods f ON f.id = l.food_id JOIN lot_placement_totals p ON p.lot_id = l.id ";
 constexpr char const* kLotGroupsEnd = "GROUP BY l.food_id, l.supplier_id, l.number HAVING SUM(p.received) <> 0 ";
 
-// A lot matches the search (?1) when its number, food, expiry or supplier
-// contains it.
+// A lot matches the search (?1) when its number, food, expiry (stored or
+// shown) or supplier contains it.
 constexpr char const* kLotSearch
     = "(l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' "
       "OR f.gtin LIKE ?1 ESCAPE '\\' OR l.expiration_date LIKE ?1 ESCAPE '\\' "
+      "OR shown_date_like(?1, l.expiration_date) "
       "OR EXISTS (SELECT 1 FROM companies c WHERE c.id = l.supplier_id AND c.legal_name LIKE ?1 ESCAPE '\\')) ";
 
 // Every lot the search may match, found through the lots' number and
@@ -60,7 +61,8 @@ constexpr char const* kLotSearch
 // instead of by testing each lot: the search itself then picks among these.
 constexpr char const* kLotSearchCandidates
     = "l.id IN (SELECT n.id FROM lots n WHERE n.number LIKE ?1 ESCAPE '\\' "
-      "UNION ALL SELECT e.id FROM lots e WHERE e.expiration_date <> '' AND e.expiration_date LIKE ?1 ESCAPE '\\' "
+      "UNION ALL SELECT e.id FROM lots e WHERE e.expiration_date <> '' AND (e.expiration_date LIKE ?1 ESCAPE '\\' "
+      "OR shown_date_like(?1, e.expiration_date)) "
       "UNION ALL SELECT s.id FROM lots s WHERE s.supplier_id IN "
       "(SELECT c.id FROM companies c WHERE c.legal_name LIKE ?1 ESCAPE '\\') "
       "UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN "

@@ -13,7 +13,9 @@ std::string select_rejected_lots()
 
 // The rows whose shown texts contain the search (?1; none matches all).
 constexpr char const* kMatchingRejectedLots
-    = "WHERE (?1 IS NULL OR delivery_document_date LIKE ?1 ESCAPE '\\' OR protocol_number LIKE ?1 ESCAPE '\\' "
+    = "WHERE (?1 IS NULL OR delivery_document_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, delivery_document_date) "
+      "OR protocol_number LIKE ?1 ESCAPE '\\' "
+      "OR shown_number_like(?1, received_quantity) OR shown_number_like(?1, rejected_quantity) "
       "OR delivery_document_number LIKE ?1 ESCAPE '\\' OR supplier_lot_number LIKE ?1 ESCAPE '\\' "
       "OR supplier_food_barcode LIKE ?1 ESCAPE '\\' OR supplier_food_name LIKE ?1 ESCAPE '\\' "
       "OR description LIKE ?1 ESCAPE '\\') ";

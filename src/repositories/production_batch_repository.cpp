@@ -22,6 +22,9 @@ constexpr char const* kBatchColumns = R"(
 constexpr char const* kMatchingBatches
     = "FROM production_batches pb JOIN lots l ON l.id = pb.output_lot_id JOIN foods f ON f.id = l.food_id "
       "WHERE ?1 IS NULL OR pb.batch_code LIKE ?1 ESCAPE '\\' OR pb.production_date LIKE ?1 ESCAPE '\\' "
+      "OR shown_date_like(?1, pb.production_date) OR shown_date_like(?1, l.expiration_date) "
+      "OR EXISTS (SELECT 1 FROM inventory_movements im WHERE im.lot_id = l.id "
+      "AND im.movement_type = 'production_output' AND shown_number_like(?1, im.quantity)) "
       "OR pb.notes LIKE ?1 ESCAPE '\\' OR l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' "
       "OR f.gtin LIKE ?1 ESCAPE '\\' ";
 

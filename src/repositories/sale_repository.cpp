@@ -1,5 +1,7 @@
 #include "repositories/sale_repository.hpp"
 
+#include "db/search_functions.hpp"
+
 #include "db/row_reading.hpp"
 #include "ground/local_time.hpp"
 #include "repositories/inventory_repository.hpp"
@@ -53,26 +55,31 @@ std::string const kSalesWithItemsSql = std::string(kSaleColumns) + "FROM sales s
 constexpr char const* kListedSales = "FROM sales s WHERE s.customer_id IN (SELECT customer.id FROM companies customer) ";
 
 // A sale matches the search (?1) when its shown texts contain it: document,
-// date, customer, channel, and each item's lot and food.
+// date (stored or shown), customer, channel, and each item's lot, food and
+// quantity with its unit as the row writes it ("7,65kg").
 constexpr char const* kSaleSearch
-    = "(s.document_number LIKE ?1 ESCAPE '\\' OR s.sale_date LIKE ?1 ESCAPE '\\' "
+    = "(s.document_number LIKE ?1 ESCAPE '\\' OR s.sale_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, s.sale_date) "
       "OR EXISTS (SELECT 1 FROM companies c WHERE c.id = s.customer_id AND c.legal_name LIKE ?1 ESCAPE '\\') "
       "OR EXISTS (SELECT 1 FROM sale_channels sc WHERE sc.id = s.sale_channel_id AND sc.name LIKE ?1 ESCAPE '\\') "
       "OR EXISTS (SELECT 1 FROM sale_items si JOIN lots l ON l.id = si.lot_id JOIN foods f ON f.id = l.food_id "
+      "LEFT JOIN units_of_measure um ON um.id = si.unit_of_measure_id "
       "WHERE si.sale_id = s.id AND (l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' "
-      "OR f.gtin LIKE ?1 ESCAPE '\\'))) ";
+      "OR f.gtin LIKE ?1 ESCAPE '\\' OR shown_number_like(?1, si.quantity, ifnull(um.symbol, ''))))) ";
 
 // Every sale the search may match, found from the few rows whose own text
 // contains it instead of by testing each sale's items: the search itself
 // then picks among these.
-constexpr char const* kSaleSearchCandidates
+std::string const kSaleSearchCandidates
     = "s.id IN (SELECT c.id FROM sales c WHERE c.document_number LIKE ?1 ESCAPE '\\' OR c.sale_date LIKE ?1 ESCAPE '\\' "
+      "OR shown_date_like(?1, c.sale_date) "
       "OR c.customer_id IN (SELECT customer.id FROM companies customer WHERE customer.legal_name LIKE ?1 ESCAPE '\\') "
       "OR c.sale_channel_id IN (SELECT sc.id FROM sale_channels sc WHERE sc.name LIKE ?1 ESCAPE '\\') "
       "UNION SELECT si.sale_id FROM sale_items si WHERE si.lot_id IN ("
       "SELECT n.id FROM lots n WHERE n.number LIKE ?1 ESCAPE '\\' "
       "UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN "
-      "(SELECT f.id FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\'))) ";
+      "(SELECT f.id FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\')) "
+      "UNION SELECT q.sale_id FROM sale_items q WHERE "
+      + db::shown_quantity_test("q.quantity", "q.unit_of_measure_id", "") + ") ";
 
 // The listed sales that match the search (?1; none matches all).
 std::string const kMatchingSales = std::string(kListedSales) + "AND (?1 IS NULL OR " + kSaleSearch + ") ";

@@ -25,7 +25,7 @@ constexpr char const* kListedIncidents = "FROM temperature_incidents ti "
 // name, description or corrective action contain the search (?1; none
 // matches all).
 constexpr char const* kMatchingIncidents
-    = "WHERE (?1 IS NULL OR ti.detected_at LIKE ?1 ESCAPE '\\' "
+    = "WHERE (?1 IS NULL OR ti.detected_at LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, ti.detected_at) "
       "OR replace(ti.detected_at, 'T', ' ') LIKE ?1 ESCAPE '\\' OR su.code LIKE ?1 ESCAPE '\\' "
       "OR su.name LIKE ?1 ESCAPE '\\' OR u.first_name || ' ' || u.last_name LIKE ?1 ESCAPE '\\' "
       "OR ti.description LIKE ?1 ESCAPE '\\' OR ti.corrective_action LIKE ?1 ESCAPE '\\') ";

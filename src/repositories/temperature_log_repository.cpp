@@ -13,7 +13,7 @@ std::string select_logs() { return "SELECT " + db::columns_of<TemperatureLogRow>
 constexpr char const* kMatchingLogs
     = "FROM temperature_logs t LEFT JOIN storage_units su ON su.id = t.storage_unit_id "
       "LEFT JOIN users u ON u.id = t.recorded_by_user_id AND u.active = 1 "
-      "WHERE (?1 IS NULL OR t.recorded_at LIKE ?1 ESCAPE '\\' OR replace(t.recorded_at, 'T', ' ') LIKE ?1 ESCAPE '\\' "
+      "WHERE (?1 IS NULL OR t.recorded_at LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, t.recorded_at) OR replace(t.recorded_at, 'T', ' ') LIKE ?1 ESCAPE '\\' "
       "OR su.code LIKE ?1 ESCAPE '\\' OR su.name LIKE ?1 ESCAPE '\\' "
       "OR u.first_name || ' ' || u.last_name LIKE ?1 ESCAPE '\\' OR t.notes LIKE ?1 ESCAPE '\\') ";
 

@@ -94,7 +94,7 @@ TEST_F(CoreTest, TheJournalComesInWindowsLatestFirstFilteredAndSearchedInTheData
         EXPECT_EQ((*answer)["total"], c.total) << c.arguments.dump();
     }
 
-    auto const whole = call("get_audit_logs", { { "tableName", "documents" } });
+    auto const whole = call("get_audit_logs");
     ASSERT_TRUE(whole && whole->is_array()) << "without a limit, the whole journal as it always was";
     EXPECT_EQ(ids(*whole), (Ids { 1, 2, 3, 4, 5 }));
     EXPECT_EQ((*call("get_audit_logs", { { "limit", 1 }, { "offset", 2 } }))["rows"][0], (*whole)[2])

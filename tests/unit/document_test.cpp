@@ -352,7 +352,7 @@ TEST_F(DocumentTest, TheArchiveComesInWindowsNewestFirstSearchedInTheDatabase)
         EXPECT_EQ(answer["total"], c.expected.size()) << c.search;
     }
 
-    auto const whole = ok("get_documents", { { "search", "verbale" }, { "offset", 3 } });
+    auto const whole = ok("get_documents");
     ASSERT_TRUE(whole.is_array()) << "without a limit, the whole list as it always was";
     EXPECT_EQ(ids(whole), (Ids { 5, 4, 3, 2, 1 }));
     auto window = ok("get_documents", { { "limit", 50 } })["rows"];
@@ -442,7 +442,7 @@ TEST_F(DocumentTest, TheReferenceChoiceSuggestsAFewRecordsOfOneKindAsTheUserType
         EXPECT_EQ(ids(answer), expected) << arguments.dump();
     }
 
-    auto const whole = ok("get_document_reference_options", { { "referenceTable", "lots" }, { "search", "x" } });
+    auto const whole = ok("get_document_reference_options");
     ASSERT_TRUE(whole.is_object()) << "without a limit, every kind's whole list as it always was";
     EXPECT_EQ(ids(whole["lots"]), (Ids { 3, 6, 1, 5, 4 }));
     auto const suggested = ok("get_document_reference_options",

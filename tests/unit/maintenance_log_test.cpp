@@ -147,7 +147,7 @@ TEST_F(MaintenanceLogTest, LogsComeInWindowsLatestFirstSearchedInTheDatabase)
         EXPECT_EQ(answer["total"], expected.size()) << arguments.dump();
     }
 
-    auto const whole = ok("get_maintenance_logs", { { "search", "valvola" } });
+    auto const whole = ok("get_maintenance_logs");
     ASSERT_TRUE(whole.is_array()) << "without a limit, the whole list";
     EXPECT_EQ(ok("get_maintenance_logs", { { "limit", 4 } })["rows"], whole)
         << "a window lists each log as the whole list does";

@@ -335,7 +335,7 @@ TEST_F(RecallTest, RecallsComeInWindowsNewestFirstSearchedInTheDatabase)
         EXPECT_EQ(answer["total"], expected.size()) << search;
     }
 
-    auto const whole = ok("get_recalls", { { "search", "muffa" } });
+    auto const whole = ok("get_recalls");
     ASSERT_TRUE(whole.is_array()) << "without a limit, the whole list";
     EXPECT_EQ(ids_of(whole), (std::vector<Json> { 4, 3, 2, 1 }));
     EXPECT_EQ(ok("get_recalls", { { "limit", 4 } })["rows"], whole)

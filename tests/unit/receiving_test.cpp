@@ -468,8 +468,8 @@ TEST_F(ReceivingTest, DeliveriesComeInWindowsSearchedAndFilteredInTheDatabase)
     EXPECT_EQ(numbers(first), (Numbers { "D5", "D4" }));
     EXPECT_EQ(first["total"], 5);
     EXPECT_EQ(numbers(ok("get_deliveries", { { "offset", 2 }, { "limit", 2 } })), (Numbers { "D3", "D2" }));
-    EXPECT_EQ(numbers(ok("get_deliveries", { { "offset", -3 }, { "limit", 0 } })), (Numbers { "D5" }))
-        << "offset and limit are held within their bounds";
+    EXPECT_EQ(numbers(ok("get_deliveries", { { "offset", 2 }, { "limit", 500 } })), (Numbers { "D3", "D2", "D1" }))
+        << "a limit above the most rows a window holds is held to it";
 
     struct Case {
         Json arguments;
@@ -503,7 +503,7 @@ TEST_F(ReceivingTest, DeliveriesComeInWindowsSearchedAndFilteredInTheDatabase)
     ASSERT_TRUE(whole.is_array());
     ASSERT_EQ(whole.size(), 5U);
     EXPECT_EQ(ok("get_deliveries", { { "limit", 5 } })["rows"], whole) << "a window lists a delivery as the whole list does";
-    EXPECT_EQ(ok("get_deliveries", { { "search", "D1" } }), whole) << "without a limit, the whole list";
+    EXPECT_FALSE(call("get_deliveries", { { "search", "D1" } })) << "a search without a limit is refused, not dropped";
 
     // The refused goods come in windows the same way.
     auto const refused_goods = ok("get_rejected_lots", { { "limit", 10 }, { "search", "%_" } });
@@ -582,10 +582,10 @@ TEST_F(ReceivingTest, ListsAnswerTheTextTheirDocumentWouldDump)
     std::vector<Case> const cases {
         { "get_deliveries", Json::object(), dumped(receiving_delivery_service::list_deliveries(pool())) },
         { "get_deliveries", { { "limit", 2 } },
-          dumped(receiving_delivery_service::list_delivery_window(pool(), query, *window_of(query))) },
+          dumped(receiving_delivery_service::list_delivery_window(pool(), query, **window_of(query))) },
         { "get_rejected_lots", Json::object(), dumped(receiving_delivery_service::list_rejected_lots(pool())) },
         { "get_rejected_lots", { { "limit", 2 } },
-          dumped(receiving_delivery_service::list_rejected_lot_window(pool(), refused, *window_of(refused))) },
+          dumped(receiving_delivery_service::list_rejected_lot_window(pool(), refused, **window_of(refused))) },
         { "get_delivery_documents", Json::object(), dumped(delivery_document_service::list_delivery_documents(pool())) },
     };
     for (auto const& [name, arguments, expected] : cases) {

@@ -344,7 +344,7 @@ TEST_F(SanitizationTest, LogsComeInWindowsLatestFirstSearchedInTheDatabase)
         EXPECT_EQ(answer["total"], expected.size()) << arguments.dump();
     }
 
-    auto const whole = ok("get_sanitization_logs", { { "search", "cloro" } });
+    auto const whole = ok("get_sanitization_logs");
     ASSERT_TRUE(whole.is_array()) << "without a limit, the whole list";
     EXPECT_EQ(ok("get_sanitization_logs", { { "limit", 4 } })["rows"], whole)
         << "a window lists each log, with its issues, as the whole list does";

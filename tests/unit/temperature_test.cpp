@@ -183,7 +183,7 @@ TEST_F(TemperatureTest, ReadingsComeInWindowsNewestFirstSearchedInTheDatabase)
         EXPECT_EQ(answer["total"], expected.size()) << arguments.dump();
     }
 
-    auto const whole = ok("get_temperatures", { { "search", "fz1" } });
+    auto const whole = ok("get_temperatures");
     ASSERT_TRUE(whole.is_array()) << "without a limit, the whole list";
     ASSERT_EQ(whole.size(), 5U);
     auto const window = ok("get_temperatures", { { "limit", 5 } })["rows"];
@@ -310,7 +310,7 @@ TEST_F(TemperatureTest, IncidentsComeInWindowsNewestFirstSearchedInTheDatabase)
         EXPECT_EQ(answer["total"], expected.size()) << arguments.dump();
     }
 
-    auto const whole = ok("get_temperature_incidents", { { "search", "fr1" } });
+    auto const whole = ok("get_temperature_incidents");
     ASSERT_TRUE(whole.is_array()) << "without a limit, the whole list";
     ASSERT_EQ(whole.size(), 4U);
     auto const window = ok("get_temperature_incidents", { { "limit", 4 } })["rows"];

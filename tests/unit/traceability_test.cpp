@@ -217,8 +217,8 @@ TEST_F(TraceabilityTest, PickListsSuggestAFewLotsMatchingWhatIsTyped)
     EXPECT_EQ(ok("get_internal_lots", { { "limit", 1 }, { "search", "L5" } }), Json::parse(R"([
         {"lot_id":5,"lot_number":"L5","food_name":"Fette","production_date":"2026-03-03","expiration_date":"2026-06-01"}])"))
         << "a suggestion carries what a listed lot carries";
-    EXPECT_EQ(numbers(ok("get_internal_lots", { { "search", "L4" } })).size(), 6U)
-        << "without a limit the whole list, as always";
+    EXPECT_EQ(numbers(ok("get_internal_lots")).size(), 6U) << "without a limit the whole list, as always";
+    EXPECT_FALSE(call("get_internal_lots", { { "search", "L4" } })) << "a search without a limit is refused, not dropped";
     EXPECT_TRUE(refused("get_supplier_lots", { { "limit", 5 } }).is_string()) << "the supplier is still required";
 }
 

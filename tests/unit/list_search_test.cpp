@@ -1,0 +1,245 @@
+#include "db/row_reading.hpp"
+#include "db/search_functions.hpp"
+#include "records/json_record.hpp"
+#include "records/list_window.hpp"
+#include "records/quality_control_records.hpp"
+#include "records/warehouse_records.hpp"
+#include "support/delivery_fixture.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quorbel {
+namespace {
+
+using app::Json;
+using Verb = testing::http::verb;
+
+std::string query_escaped(std::string_view text)
+{
+    std::string escaped;
+    for (char const character : text) {
+        auto const byte = static_cast<unsigned char>(character);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9'))
+            escaped += character;
+        else
+            escaped += fmt::format("%{:02X}", byte);
+    }
+    return escaped;
+}
+
+// One delivery of "Caffè Società" (7,65 kg received on 10/01/2025, 5 kg
+// accepted, so a rejected lot; expiry 30/06/2025), then a sale, a quality
+// control, a recall and a production batch of that lot, each on a date of
+// its own. Every list is asked at both doors: the desktop command and the
+// REST route over TLS.
+class ListSearchTest : public testing::LanRoutesOn<testing::DeliveryFixture> {
+protected:
+    void SetUp() override
+    {
+        LanRoutesOn::SetUp();
+        auto const received = receive(delivery({ line(food_json(0, "8009", "Caffè Società"), "CS1", 7.65, 5,
+                                                      "partially_accepted", issue(m_issue_type)) }));
+        ASSERT_TRUE(received) << received.error().dump();
+        auto const lot = std::to_string(lot_numbered("CS1"));
+        auto const user = std::to_string(m_user);
+        execute_sql("INSERT INTO sales (id, customer_id, document_number, sale_date) VALUES (1, "
+                    + std::to_string(m_supplier) + ", 'V1', '2026-12-17');"
+                    "INSERT INTO sale_items (sale_id, lot_id, quantity, unit_of_measure_id) VALUES (1, " + lot + ", 7.65, "
+                    + std::to_string(m_kg) + ");"
+                    "INSERT INTO quality_controls (id, protocol_number, inspector_user_id, inspection_date) VALUES "
+                    "(1, 'QC-1', " + user + ", '2026-03-10');"
+                    "INSERT INTO quality_control_lots (quality_control_id, lot_id, controlled_quantity, "
+                    "accepted_quantity, outcome) VALUES (1, " + lot + ", 2, 1, 'partially_accepted');"
+                    "INSERT INTO recalls (id, recall_code, recall_type, opened_at, reason, authority_notified) VALUES "
+                    "(1, 'RA', 1, '2026-08-21', 'Prova', 1);"
+                    "INSERT INTO recall_lots (recall_id, lot_id) VALUES (1, " + lot + ");"
+                    "INSERT INTO production_batches (batch_code, output_lot_id, production_date, responsible_user_id) "
+                    "VALUES ('B1', " + lot + ", '2026-05-04', " + user + ");");
+    }
+
+    // How many rows a window of the list holds for the search, at the
+    // desktop and over the LAN.
+    std::pair<std::int64_t, std::int64_t> found(std::string const& command, std::string const& route,
+                                                std::string const& search)
+    {
+        auto const desktop = call(command, { { "limit", 50 }, { "search", search } });
+        EXPECT_TRUE(desktop) << command << " " << search << " " << desktop.error().dump();
+        testing::HttpsClient client(m_port);
+        auto const target = route + "?limit=50&search=" + query_escaped(search);
+        auto const reply = client.get(target, m_token);
+        EXPECT_TRUE(reply && reply->status == 200) << target << " " << (reply ? reply->body : "");
+        auto const lan = reply && reply->status == 200 ? Json::parse(reply->body) : Json::object();
+        return { desktop ? desktop->value("rows", Json::array()).size() : -1, lan.value("rows", Json::array()).size() };
+    }
+};
+
+TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
+{
+    struct List {
+        std::string command;
+        std::string route;
+        // Texts the row shows: dates, a month, quantities, words, accented
+        // capitals.
+        std::vector<std::string> shown;
+    };
+    std::vector<List> const lists {
+        { "get_deliveries", "/api/deliveries", { "10/01/2025", "11/01/2025", "01/2025", "30/06/2025", "7,65 kg", "CAFFÈ SOCIETÀ" } },
+        { "get_rejected_lots", "/api/rejected-lots", { "10/01/2025", "01/2025", "7,65", "2,65", "CAFFÈ" } },
+        { "get_lot_storage", "/api/lot-storage", { "30/06/2025", "06/2025", "SOCIETÀ" } },
+        { "get_sales", "/api/sales", { "17/12/2026", "12/2026", "7,65kg", "CAFFÈ" } },
+        { "get_qcs", "/api/own-foods/qcs", { "10/03/2026", "03/2026", "PARZIALE", "CAFFÈ" } },
+        { "get_recalls", "/api/recalls", { "21/08/2026", "08/2026", "sì", "CAFFÈ" } },
+        { "get_production_history", "/api/own-foods/productions", { "04/05/2026", "05/2026", "30/06/2025", "SOCIETÀ" } },
+    };
+    for (auto const& list : lists) {
+        for (auto const& text : list.shown)
+            EXPECT_EQ(found(list.command, list.route, text), std::make_pair(std::int64_t { 1 }, std::int64_t { 1 }))
+                << list.command << " \"" << text << "\"";
+        // Texts no row shows: a date of another day, the wrong badge, the
+        // stored quantity with its point.
+        for (auto const* text : { "18/12/2026", "RESPINTO", "7.65 kg" })
+            EXPECT_EQ(found(list.command, list.route, text), std::make_pair(std::int64_t { 0 }, std::int64_t { 0 }))
+                << list.command << " \"" << text << "\"";
+    }
+}
+
+// The search functions themselves, on a connection of the program's pool.
+TEST_F(ListSearchTest, SearchFunctionsFoldLettersAndReadShownForms)
+{
+    struct Case {
+        std::string expression;
+        std::string expected;
+    };
+    std::vector<Case> const cases {
+        { "'Caffè Società' LIKE '%CAFFÈ SOCIETÀ%' ESCAPE '\\'", "1" },
+        { "'ΣΟΦΊΑ' LIKE '%σοφία%'", "1" },
+        { "'caffe' LIKE '%caffè%'", "0" },
+        { "'50%' LIKE '%0\\%%' ESCAPE '\\'", "1" },
+        { "'500' LIKE '%0\\%%' ESCAPE '\\'", "0" },
+        { "'a_b' LIKE '%\\_%' ESCAPE '\\'", "1" },
+        { "'ab' LIKE '%\\_%' ESCAPE '\\'", "0" },
+        { "quote('x' LIKE NULL)", "NULL" },
+        { "shown_date_like('%17/12/2026%', '2026-12-17')", "1" },
+        { "shown_date_like('%17.12.2026%', '2026-12-17 10:30:00')", "1" },
+        { "shown_date_like('%12/2026%', '2026-12-03')", "1" },
+        { "shown_date_like('%12/2026%', '2026-11-12')", "0" },
+        { "shown_date_like('%7/12%', '2026-12-17')", "1" },
+        { "shown_date_like('%7/12%', '2026-12-18')", "0" },
+        { "shown_date_like('%/2026%', '2026-01-01')", "1" },
+        { "shown_date_like('%2026-12-17%', '2026-12-17')", "0" },
+        { "shown_number_like('%7,65 kg%', 7.65, ' kg')", "1" },
+        { "shown_number_like('%7,65 KG%', 7.65, ' kg')", "1" },
+        { "shown_number_like('%1500,00%', 1500)", "1" },
+        { "shown_number_like('%1.500%', 1500)", "0" },
+        { "shown_number_like('%765%', 7.65)", "0" },
+        { "shown_number_like('%kg%', 7.65, ' kg')", "0" },
+    };
+    auto connection = pool().acquire();
+    ASSERT_TRUE(connection);
+    for (auto const& c : cases) {
+        auto const value = db::query_one<std::string>(**connection, "SELECT CAST(" + c.expression + " AS TEXT)",
+                                                      db::read<std::string>);
+        ASSERT_TRUE(value) << c.expression;
+        EXPECT_EQ(*value, c.expected) << c.expression;
+    }
+    EXPECT_EQ(db::stored_date_patterns("12/20"), (std::vector<std::string> { "____-20-12%", "20__-12-__%" }));
+    EXPECT_TRUE(db::stored_date_patterns("2026").empty()) << "digits alone match the stored date as they are";
+    EXPECT_TRUE(db::stored_date_patterns("1/2/3/4").empty());
+}
+
+// The one rule every windowed list reads its window by.
+TEST(WindowArgumentsTest, OneRuleForEveryList)
+{
+    struct Case {
+        Json arguments;
+        // The window as "offset+limit search", "whole" for the whole list,
+        // or the refusal.
+        std::string expected;
+    };
+    std::vector<Case> const cases {
+        { Json::object(), "whole" },
+        { { { "limit", 50 } }, "0+50 " },
+        { { { "limit", 50 }, { "offset", 100 }, { "search", "  caffè " } }, "100+50 caffè" },
+        { { { "limit", 500 } }, "0+200 " },
+        { { { "limit", 1 } }, "0+1 " },
+        { { { "limit", 0 } }, "invalid value: integer `0`, expected a `limit` of at least 1" },
+        { { { "limit", -3 } }, "invalid value: integer `-3`, expected a `limit` of at least 1" },
+        { { { "limit", 5 }, { "offset", -1 } }, "invalid value: integer `-1`, expected an `offset` of at least 0" },
+        { { { "search", "a" } }, "`search` needs a `limit`: without one the whole list is answered" },
+        { { { "search", "" } }, "`search` needs a `limit`: without one the whole list is answered" },
+        { { { "offset", 0 } }, "`offset` needs a `limit`: without one the whole list is answered" },
+        { { { "notAccepted", true } }, "`notAccepted` needs a `limit`: without one the whole list is answered" },
+        { { { "limit", 5 }, { "notAccepted", true } }, "0+5 " },
+    };
+    for (auto const& c : cases) {
+        auto const query = records::read_json<QualityControlListQuery>(c.arguments);
+        ASSERT_TRUE(query) << c.arguments.dump();
+        auto const asked = window_of(*query);
+        auto const described = !asked ? asked.error()
+            : !*asked                  ? std::string("whole")
+                                       : fmt::format("{}+{} {}", (*asked)->offset, (*asked)->limit, (*asked)->search);
+        EXPECT_EQ(described, c.expected) << c.arguments.dump();
+    }
+    // A filter the whole list keeps to is no window argument.
+    WarehouseSituationQuery supplier_only;
+    supplier_only.supplier = "Molino Rossi";
+    auto const whole = window_of(supplier_only);
+    ASSERT_TRUE(whole);
+    EXPECT_FALSE(*whole);
+    WarehouseSituationQuery producer_only;
+    producer_only.producer = "Molino Rossi";
+    auto const refused = window_of(producer_only);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "`producer` needs a `limit`: without one the whole list is answered");
+}
+
+// Both doors refuse what the rule refuses, with the reason, and take what
+// the pages send.
+TEST_F(ListSearchTest, BothDoorsKeepTheWindowRule)
+{
+    struct Case {
+        std::string command;
+        Json arguments;
+        // Part of the desktop refusal, or "" when the call is answered.
+        std::string refusal;
+    };
+    std::vector<Case> const cases {
+        { "get_recalls", { { "search", 5 } }, "invalid type: integer `5`, expected a string" },
+        { "get_recalls", { { "offset", "x" } }, "invalid type: string \\\"x\\\", expected i64" },
+        { "get_recalls", { { "limit", 0 } }, "expected a `limit` of at least 1" },
+        { "get_sales", { { "limit", -3 } }, "expected a `limit` of at least 1" },
+        { "get_qcs", { { "notAccepted", true } }, "`notAccepted` needs a `limit`" },
+        { "get_qcs", { { "search", "QC" } }, "`search` needs a `limit`" },
+        { "get_warehouse_situation", { { "producer", "Molino Rossi" } }, "`producer` needs a `limit`" },
+        { "get_warehouse_situation", { { "supplier", "Molino Rossi" } }, "" },
+        { "get_qcs", { { "notAccepted", true }, { "search", "" }, { "offset", 0 }, { "limit", 50 } }, "" },
+        { "get_deliveries", Json::object(), "" },
+    };
+    for (auto const& c : cases) {
+        auto const answer = call(c.command, c.arguments);
+        if (c.refusal.empty()) {
+            EXPECT_TRUE(answer) << c.command << " " << c.arguments.dump() << " " << answer.error().dump();
+        } else {
+            ASSERT_FALSE(answer) << c.command << " " << c.arguments.dump();
+            EXPECT_NE(answer.error().dump().find(c.refusal), std::string::npos)
+                << c.command << " " << c.arguments.dump() << " " << answer.error().dump();
+        }
+    }
+    expect_replies({
+        { Verb::get, "/api/recalls?limit=0", {}, 400,
+          "Failed to deserialize query string: invalid value: integer `0`, expected a `limit` of at least 1" },
+        { Verb::get, "/api/own-foods/qcs?notAccepted=true", {}, 400,
+          "Failed to deserialize query string: `notAccepted` needs a `limit`: without one the whole list is answered" },
+        { Verb::get, "/api/sales?search=V1", {}, 400, "Failed to deserialize query string: `search` needs a `limit`" },
+        { Verb::get, "/api/recalls?offset=x&limit=5", {}, 400, "Failed to deserialize query string: invalid digit" },
+        { Verb::get, "/api/sales?limit=5&search=V1", {}, 200, R"({"rows":[{"id":1,)" },
+        { Verb::get, "/api/sales", {}, 200, R"([{"id":1,)" },
+    });
+}
+
+} // namespace
+} // namespace quorbel
