@@ -31,7 +31,7 @@ CommandResult get_saleable_lots(CommandContext const& context)
     auto const state = TRY(context.app_state());
     auto const food_id = TRY(context.args().required<std::int64_t>("foodId"));
     auto const query = TRY(context.args().fields<LotPickQuery>());
-    if (auto const asked = window_of(query))
+    if (auto const asked = TRY(app::detail::asked_window(context, query)))
         return app::answer(sale_service::find_saleable_lots(*state->pool, food_id, *asked), kDomain, context.name());
     return app::answer(sale_service::get_saleable_lots(*state->pool, food_id), kDomain, context.name());
 }

@@ -42,8 +42,11 @@ web::Response get_saleable_foods(WebState const& state, auth::AuthUser const&)
 
 web::Response get_saleable_lots(WebState const& state, auth::AuthUser const&, web::Query<SaleableLotsQuery> query)
 {
-    if (auto const asked = window_of(query.value))
-        return json_reply(sale_service::find_saleable_lots(*state.pool, query.value.food_id, *asked));
+    auto const asked = window_of(query.value);
+    if (!asked)
+        return window_refusal(asked.error());
+    if (*asked)
+        return json_reply(sale_service::find_saleable_lots(*state.pool, query.value.food_id, **asked));
     return json_reply(sale_service::get_saleable_lots(*state.pool, query.value.food_id));
 }
 
