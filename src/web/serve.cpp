@@ -33,6 +33,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace quorbel::lan_server {
@@ -255,13 +256,16 @@ private:
     using Entries = std::list<Entry>;
 
     bool address_trusted(asio::ip::address const& peer, std::chrono::steady_clock::time_point now);
-    Entries::iterator oldest_untrusted();
     void erase(Entries::iterator entry);
+    std::size_t size() const { return m_trusted.size() + m_untrusted.size(); }
 
     mutable std::mutex m_mutex;
-    // In the order they came.
-    Entries m_connections;
-    std::size_t m_untrusted { 0 };
+    // Each in the order they came (or were trusted), so the oldest without a
+    // token is the first to give its place up; a flood turns the table over
+    // thousands of times a second, so each step takes constant time.
+    Entries m_trusted;
+    Entries m_untrusted;
+    std::unordered_map<Connection const*, Entries::iterator> m_places;
     std::map<asio::ip::address, std::size_t> m_per_peer;
     std::map<asio::ip::address, std::chrono::steady_clock::time_point> m_trusted_until;
     bool m_stopping { false };
@@ -377,17 +381,17 @@ Admission ConnectionRegistry::add(std::shared_ptr<Connection> const& connection,
     if (auto const from_peer = m_per_peer.find(peer); from_peer != m_per_peer.end() && from_peer->second >= m_caps.per_address)
         return { .refusal = Refusal::AddressTaken };
     Admission admission { .trusted = address_trusted(peer, std::chrono::steady_clock::now()) };
-    bool const full = m_connections.size() >= m_caps.total;
-    if (full || (!admission.trusted && m_untrusted >= m_most_untrusted)) {
-        auto const oldest = oldest_untrusted();
-        if (oldest == m_connections.end())
+    bool const full = size() >= m_caps.total;
+    if (full || (!admission.trusted && m_untrusted.size() >= m_most_untrusted)) {
+        if (m_untrusted.empty())
             return { .refusal = Refusal::AllTaken };
-        admission.displaced = oldest->connection.lock();
-        erase(oldest);
+        admission.displaced = m_untrusted.front().connection.lock();
+        erase(m_untrusted.begin());
     }
     ++m_per_peer[peer];
-    m_untrusted += admission.trusted ? 0 : 1;
-    m_connections.push_back({ .connection = connection, .key = connection.get(), .peer = peer, .trusted = admission.trusted });
+    auto& entries = admission.trusted ? m_trusted : m_untrusted;
+    entries.push_back({ .connection = connection, .key = connection.get(), .peer = peer, .trusted = admission.trusted });
+    m_places[connection.get()] = std::prev(entries.end());
     return admission;
 }
 
@@ -395,9 +399,9 @@ void ConnectionRegistry::remove(Connection const* connection)
 {
     std::lock_guard lock(m_mutex);
     // A displaced connection has left the table already.
-    if (auto const entry = std::ranges::find(m_connections, connection, &Entry::key); entry != m_connections.end())
-        erase(entry);
-    if (m_stopping && m_connections.empty())
+    if (auto const place = m_places.find(connection); place != m_places.end())
+        erase(place->second);
+    if (m_stopping && size() == 0)
         m_all_closed->notify();
 }
 
@@ -407,10 +411,10 @@ void ConnectionRegistry::trust(Connection const* connection, asio::ip::address c
     auto const now = std::chrono::steady_clock::now();
     std::erase_if(m_trusted_until, [&](auto const& address) { return address.second <= now; });
     m_trusted_until[peer] = now + kTrustedAddressFor;
-    auto const entry = std::ranges::find(m_connections, connection, &Entry::key);
-    if (entry != m_connections.end() && !entry->trusted) {
-        entry->trusted = true;
-        --m_untrusted;
+    auto const place = m_places.find(connection);
+    if (place != m_places.end() && !place->second->trusted) {
+        place->second->trusted = true;
+        m_trusted.splice(m_trusted.end(), m_untrusted, place->second);
     }
 }
 
@@ -420,17 +424,12 @@ bool ConnectionRegistry::address_trusted(asio::ip::address const& peer, std::chr
     return until != m_trusted_until.end() && now < until->second;
 }
 
-ConnectionRegistry::Entries::iterator ConnectionRegistry::oldest_untrusted()
-{
-    return std::ranges::find(m_connections, false, &Entry::trusted);
-}
-
 void ConnectionRegistry::erase(Entries::iterator entry)
 {
     if (auto const from_peer = m_per_peer.find(entry->peer); from_peer != m_per_peer.end() && --from_peer->second == 0)
         m_per_peer.erase(from_peer);
-    m_untrusted -= entry->trusted ? 0 : 1;
-    m_connections.erase(entry);
+    m_places.erase(entry->key);
+    (entry->trusted ? m_trusted : m_untrusted).erase(entry);
 }
 
 asio::awaitable<void> ConnectionRegistry::close_all()
@@ -439,9 +438,11 @@ asio::awaitable<void> ConnectionRegistry::close_all()
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
-        for (auto const& entry : m_connections) {
-            if (auto live = entry.connection.lock())
-                open.push_back(std::move(live));
+        for (auto const* entries : { &m_trusted, &m_untrusted }) {
+            for (auto const& entry : *entries) {
+                if (auto live = entry.connection.lock())
+                    open.push_back(std::move(live));
+            }
         }
         if (open.empty())
             m_all_closed->notify();
