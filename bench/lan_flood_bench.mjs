@@ -11,7 +11,9 @@
 //
 // Floods: "none"; "silent" (TCP connections that never say a word, refilled
 // when closed); "kept-alive" (one tokenless request, then the connection is
-// held open); "trickle" (a token check whose body comes a byte a second).
+// held open); "trickle" (a token check whose body comes a byte a second);
+// "unread" (the whole list of deliveries asked with the token in
+// $QUORBEL_FLOOD_TOKEN, and none of it read).
 import fs from 'node:fs';
 import https from 'node:https';
 import net from 'node:net';
@@ -53,6 +55,14 @@ const floods = {
             socket.on('close', () => clearInterval(drip));
         });
         socket.on('data', () => {});
+        return socket;
+    },
+    unread: (localAddress) => {
+        const socket = tls.connect({ ...server, localAddress, rejectUnauthorized: false });
+        socket.on('secureConnect', () => {
+            socket.write(`GET /api/deliveries HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer ${process.env.QUORBEL_FLOOD_TOKEN}\r\n\r\n`);
+            socket.pause();
+        });
         return socket;
     },
 };

@@ -7,6 +7,10 @@
 #
 #   bench/lan_flood_bench.sh [build dir, default build/release] [seconds per flood, default 20]
 #                            [addresses, default 40] [connections per address, default 128]
+#
+# With QUORBEL_FLOOD_DATASET naming a database made by quorbel_bench_dataset,
+# the server works on a copy of it and a last flood follows: 20 clients that
+# ask for the whole list of deliveries and read none of it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ -z "${QUORBEL_FLOOD_NAMESPACE:-}" ]; then
@@ -24,9 +28,14 @@ server="$build/bench/quorbel_lan_bench_server"
 # Room for every flood connection on both ends.
 ulimit -n "$(ulimit -Hn)"
 
+floods="none silent kept-alive trickle${QUORBEL_FLOOD_DATASET:+ unread}"
 source bench/scratch_work.sh
-for flood in ${QUORBEL_FLOODS:-none silent kept-alive trickle}; do
+for flood in ${QUORBEL_FLOODS:-$floods}; do
   rm -rf "$work/data"
+  if [ -n "${QUORBEL_FLOOD_DATASET:-}" ]; then
+    mkdir -p "$work/data/it.dalvenor.quorbel"
+    cp "$QUORBEL_FLOOD_DATASET" "$work/data/it.dalvenor.quorbel/quorbel.db"
+  fi
   XDG_DATA_HOME="$work/data" "$server" "$port" > "$work/server.out" &
   server_pid="$!"
   pids+=("$server_pid")
@@ -35,7 +44,11 @@ for flood in ${QUORBEL_FLOODS:-none silent kept-alive trickle}; do
   [ -n "$token" ] || { echo "the LAN server did not start:" >&2; cat "$work/server.out" >&2; exit 1; }
   # The tablet proves its token once, as it does when it logs in.
   curl -sk -o /dev/null -H "Authorization: Bearer $token" "https://127.0.0.1:$port/api/i18n/locale"
-  node bench/lan_flood_bench.mjs flood "$port" "$flood" "$addresses" "$per_address" "$(( duration + 3 ))" &
+  flood_addresses="$addresses"
+  flood_per_address="$per_address"
+  [ "$flood" = unread ] && flood_addresses=20 && flood_per_address=1
+  QUORBEL_FLOOD_TOKEN="$token" node bench/lan_flood_bench.mjs flood "$port" "$flood" "$flood_addresses" "$flood_per_address" \
+    "$(( duration + 3 ))" &
   flood_pid="$!"
   pids+=("$flood_pid")
   # The flood takes a moment to fill the table before the tablet is measured.
