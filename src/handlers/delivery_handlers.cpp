@@ -14,7 +14,7 @@ web::Response receive_delivery(WebState const& state, auth::AuthUser const& user
 web::Response get_deliveries(WebState const& state, auth::AuthUser const&, web::Query<DeliveryListQuery> query)
 {
     return windowed_json_reply(
-        query.value, [&] { return receiving_delivery_service::list_deliveries(*state.pool); },
+        query.value, [pool = state.pool] { return receiving_delivery_service::list_deliveries(*pool); },
         [&](DeliveryListQuery const& filters, ListWindow const& window) {
             return receiving_delivery_service::list_delivery_window(*state.pool, filters, window);
         });
@@ -29,7 +29,7 @@ web::Response update_delivery(WebState const& state, auth::AuthUser const& user,
 web::Response get_rejected_lots(WebState const& state, auth::AuthUser const&, web::Query<RejectedLotQuery> query)
 {
     return windowed_json_reply(
-        query.value, [&] { return receiving_delivery_service::list_rejected_lots(*state.pool); },
+        query.value, [pool = state.pool] { return receiving_delivery_service::list_rejected_lots(*pool); },
         [&](RejectedLotQuery const& filters, ListWindow const& window) {
             return receiving_delivery_service::list_rejected_lot_window(*state.pool, filters, window);
         });

@@ -92,7 +92,7 @@ std::string content_disposition(std::string_view download_name)
 web::Response get_documents(WebState const& state, auth::AuthUser const&, web::Query<DocumentListQuery> query)
 {
     return windowed_json_reply(
-        query.value, [&] { return document_service::get_documents(*state.pool); },
+        query.value, [pool = state.pool] { return document_service::get_documents(*pool); },
         [&](DocumentListQuery const& filters, ListWindow const& window) {
             return document_service::get_document_window(*state.pool, filters, window);
         });

@@ -2,13 +2,14 @@
 
 #include "handlers/service_reply.hpp"
 #include "services/food_service.hpp"
+#include "services/gastronomy_service.hpp"
 
 namespace quorbel::handlers {
 
 web::Response get_foods(WebState const& state, auth::AuthUser const&, web::Query<FoodListQuery> query)
 {
     return windowed_json_reply(
-        query.value, [&] { return food_service::get_foods(*state.pool); },
+        query.value, [pool = state.pool] { return food_service::get_foods(*pool); },
         [&](FoodListQuery const& filters, ListWindow const& window) {
             return food_service::list_food_window(*state.pool, filters, window);
         });
@@ -22,7 +23,7 @@ web::Response update_outer_food(WebState const& state, auth::AuthUser const&, we
 web::Response update_food_purchase_price(WebState const& state, auth::AuthUser const&, web::Path<std::int64_t> id,
                                          web::JsonBody<UpdateFoodPurchasePriceBody> body)
 {
-    return text_reply(food_service::update_purchase_price(*state.pool, body.value.purchase_price, id.value),
+    return text_reply(gastronomy_service::update_food_purchase_price(*state.pool, id.value, body.value.purchase_price),
                       "Prezzo aggiornato");
 }
 

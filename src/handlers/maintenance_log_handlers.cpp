@@ -8,7 +8,7 @@ namespace quorbel::handlers {
 web::Response get_maintenance_logs(WebState const& state, auth::AuthUser const&, web::Query<MaintenanceLogQuery> query)
 {
     return windowed_json_reply(
-        query.value, [&] { return maintenance_log_service::get_maintenance_logs(*state.pool); },
+        query.value, [pool = state.pool] { return maintenance_log_service::get_maintenance_logs(*pool); },
         [&](MaintenanceLogQuery const& filters, ListWindow const& window) {
             return maintenance_log_service::get_maintenance_log_window(*state.pool, filters, window);
         });

@@ -40,7 +40,7 @@ web::Response get_available_ingredients(WebState const& state, auth::AuthUser co
                                         web::Query<IngredientQuery> query)
 {
     return windowed_json_reply(
-        query.value, [&] { return own_food_service::get_available_ingredients(*state.pool); },
+        query.value, [pool = state.pool] { return own_food_service::get_available_ingredients(*pool); },
         [&](IngredientQuery const& filters, ListWindow const& window) {
             return own_food_service::list_ingredient_window(*state.pool, filters, window);
         });
@@ -71,7 +71,7 @@ web::Response get_production_history(WebState const& state, auth::AuthUser const
                                      web::Query<ProductionHistoryQuery> query)
 {
     return windowed_json_reply(
-        query.value, [&] { return own_food_service::list_production_batches(*state.pool); },
+        query.value, [pool = state.pool] { return own_food_service::list_production_batches(*pool); },
         [&](ProductionHistoryQuery const& filters, ListWindow const& window) {
             return own_food_service::list_production_batch_window(*state.pool, filters, window);
         });

@@ -23,7 +23,7 @@ web::Response delete_qc(WebState const& state, auth::AuthUser const& user, web::
 web::Response get_qcs(WebState const& state, auth::AuthUser const&, web::Query<QualityControlListQuery> query)
 {
     return windowed_json_reply(
-        query.value, [&] { return quality_control_service::get_qcs(*state.pool); },
+        query.value, [pool = state.pool] { return quality_control_service::get_qcs(*pool); },
         [&](QualityControlListQuery const& filters, ListWindow const& window) {
             return quality_control_service::get_qc_window(*state.pool, filters, window);
         });

@@ -24,7 +24,7 @@ web::Response preview_recall(WebState const& state, auth::AuthUser const&, web::
 web::Response get_recalls(WebState const& state, auth::AuthUser const&, web::Query<RecallQuery> query)
 {
     return windowed_json_reply(
-        query.value, [&] { return recall_service::list_recalls(*state.pool); },
+        query.value, [pool = state.pool] { return recall_service::list_recalls(*pool); },
         [&](RecallQuery const& filters, ListWindow const& window) {
             return recall_service::list_recall_window(*state.pool, filters, window);
         });

@@ -44,7 +44,7 @@ web::Response get_sanitization_logs(WebState const& state, auth::AuthUser const&
                                     web::Query<SanitizationLogQuery> query)
 {
     return windowed_json_reply(
-        query.value, [&] { return sanitization_service::get_sanitization_logs(*state.pool); },
+        query.value, [pool = state.pool] { return sanitization_service::get_sanitization_logs(*pool); },
         [&](SanitizationLogQuery const& filters, ListWindow const& window) {
             return sanitization_service::get_sanitization_log_window(*state.pool, filters, window);
         });

@@ -24,33 +24,40 @@ web::Response json_reply(Result<T> result)
     return web::reply::json_text(records::json_text(std::move(*result)));
 }
 
-// 200 with the rows as a JSON array, the same text as json_reply, for lists
-// that grow with time: written row by row as the list is read, on the
-// handler's thread, while the first pieces are sent.
+// The rows of a whole list, read whole: the connection it was read on is
+// back in the pool before the first piece waits for its client.
 template <class T>
-web::Response json_rows_reply(records::RowStream<T> rows)
+Result<std::vector<T>> read_whole(Result<std::vector<T>> rows)
 {
-    return web::reply::json_pieces([rows = std::move(rows)](auto const& hand_on) {
-        return records::write_json_pieces(rows, web::PiecewiseBody::kPieceSize, hand_on);
-    });
+    return rows;
+}
+template <class T>
+Result<std::vector<T>> read_whole(records::RowStream<T> const& rows)
+{
+    return records::read_all(rows);
 }
 
-// The same for a list already read whole; each row is given back once
-// written.
-template <class T>
-web::Response json_rows_reply(Result<std::vector<T>> result)
+// 200 with the rows as a JSON array, the same text as json_reply, for lists
+// that grow with time. The list is read (`whole()`) only when its answer's
+// turn to be made comes, and written a piece at a time as the client takes
+// them; each row is given back once written. `whole` must hold what it reads
+// from (the pool) by value: it runs after the handler has returned.
+template <class Whole>
+web::Response json_rows_reply(Whole whole)
 {
-    if (!result)
-        return internal_error(std::move(result).error());
-    return json_rows_reply(records::rows_of(std::move(*result)));
+    return web::reply::json_pieces([whole = std::move(whole)](records::PieceReader const& hand_on) -> Result<void> {
+        auto rows = TRY(read_whole(whole()));
+        return records::write_json_pieces(records::rows_of(std::move(rows)), web::PiecewiseBody::kPieceSize, hand_on);
+    });
 }
 
 // The 400 of a list's query that `window_of` refuses.
 web::Response window_refusal(std::string const& reason);
 
 // 200 with a list that grows with time: the window the query asks for
-// (`window(query, window)`), or the whole list (`whole()`) when it gives no
-// `limit`; 400 when `window_of` refuses the query.
+// (`window(query, window)`), or the whole list (`whole()`, see
+// json_rows_reply) when it gives no `limit`; 400 when `window_of` refuses the
+// query.
 template <class Query, class Whole, class Window>
 web::Response windowed_json_reply(Query const& query, Whole whole, Window window)
 {
@@ -59,7 +66,7 @@ web::Response windowed_json_reply(Query const& query, Whole whole, Window window
         return window_refusal(asked.error());
     if (*asked)
         return json_reply(window(query, **asked));
-    return json_rows_reply(whole());
+    return json_rows_reply(std::move(whole));
 }
 
 // 200 with the service's own confirmation text.

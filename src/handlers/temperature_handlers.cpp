@@ -9,7 +9,7 @@ namespace quorbel::handlers {
 web::Response get_temperatures(WebState const& state, auth::AuthUser const&, web::Query<TemperatureLogQuery> query)
 {
     return windowed_json_reply(
-        query.value, [&] { return temperature_log_service::list_temperature_logs(*state.pool); },
+        query.value, [pool = state.pool] { return temperature_log_service::list_temperature_logs(*pool); },
         [&](TemperatureLogQuery const& filters, ListWindow const& window) {
             return temperature_log_service::list_temperature_log_window(*state.pool, filters, window);
         });
@@ -30,7 +30,7 @@ web::Response get_temperature_incidents(WebState const& state, auth::AuthUser co
                                         web::Query<TemperatureIncidentQuery> query)
 {
     return windowed_json_reply(
-        query.value, [&] { return temperature_incident_service::get_temperature_incidents(*state.pool); },
+        query.value, [pool = state.pool] { return temperature_incident_service::get_temperature_incidents(*pool); },
         [&](TemperatureIncidentQuery const& filters, ListWindow const& window) {
             return temperature_incident_service::list_temperature_incident_window(*state.pool, filters, window);
         });

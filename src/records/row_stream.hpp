@@ -40,19 +40,28 @@ RowStream<T> rows_of(std::vector<T> rows)
     } };
 }
 
+// Takes the next piece of a text; answers whether its reader still wants
+// the rest.
+using PieceReader = std::function<bool(std::string)>;
+
 // Writes the JSON array of the stream's rows, the same text as append_json
 // of their vector, and hands it on in pieces cut between rows: each of at
 // least `piece_size` bytes but the last, so that it can be sent and given
-// back a piece at a time while the rest is still being read.
+// back a piece at a time while the rest is still being read. Once the reader
+// wants no more, the remaining rows are passed over unwritten.
 template <class T>
-Result<void> write_json_pieces(RowStream<T> const& rows, std::size_t piece_size,
-                               std::function<void(std::string)> const& hand_on)
+Result<void> write_json_pieces(RowStream<T> const& rows, std::size_t piece_size, PieceReader const& hand_on)
 {
     std::string piece = "[";
     bool first = true;
+    bool wanted = true;
     TRY(rows.each([&](T const& row) {
+        if (!wanted)
+            return;
         if (piece.size() >= piece_size) {
-            hand_on(std::exchange(piece, std::string()));
+            wanted = hand_on(std::exchange(piece, std::string()));
+            if (!wanted)
+                return;
             piece.reserve(piece_size + piece_size / 8);
         }
         if (!first)
@@ -60,8 +69,10 @@ Result<void> write_json_pieces(RowStream<T> const& rows, std::size_t piece_size,
         first = false;
         append_json(piece, row);
     }));
-    piece += ']';
-    hand_on(std::move(piece));
+    if (wanted) {
+        piece += ']';
+        hand_on(std::move(piece));
+    }
     return {};
 }
 
@@ -70,9 +81,20 @@ template <class T>
 Result<std::string> json_text(RowStream<T> const& rows)
 {
     std::string text;
-    TRY(write_json_pieces(rows, std::numeric_limits<std::size_t>::max(),
-                          [&](std::string whole) { text = std::move(whole); }));
+    TRY(write_json_pieces(rows, std::numeric_limits<std::size_t>::max(), [&](std::string whole) {
+        text = std::move(whole);
+        return true;
+    }));
     return text;
+}
+
+// Every row of the stream, read while its statement steps.
+template <class T>
+Result<std::vector<T>> read_all(RowStream<T> const& rows)
+{
+    std::vector<T> read;
+    TRY(rows.each([&](T const& row) { read.push_back(row); }));
+    return read;
 }
 
 } // namespace quorbel::records

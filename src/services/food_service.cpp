@@ -99,10 +99,4 @@ Result<void> remove_outer_food(db::Pool& pool, std::int64_t id)
     });
 }
 
-Result<void> update_purchase_price(db::Pool& pool, std::optional<double> purchase_price, std::int64_t id)
-{
-    auto connection = TRY(pool.acquire());
-    return db::require_changed_row(food_repository::update_purchase_price(*connection, purchase_price, id));
-}
-
 } // namespace quorbel::food_service

@@ -24,7 +24,5 @@ Result<void> update_outer_food(db::Pool& pool, FoodDto const& food);
 // Deletes a food with its allergen links unless lots, recipes or component
 // links name it.
 Result<void> remove_outer_food(db::Pool& pool, std::int64_t id);
-// No price clears it; any value is stored as given.
-Result<void> update_purchase_price(db::Pool& pool, std::optional<double> purchase_price, std::int64_t id);
 
 } // namespace quorbel::food_service

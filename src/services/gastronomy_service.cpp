@@ -34,10 +34,15 @@ Result<Menu> read_menu(db::Connection& connection, std::int64_t menu_id)
     return menu;
 }
 
+// The items table keeps no foreign key to the recipes, so a dish naming no
+// recipe is refused here, before the menu stores it.
 Result<void> create_items(db::Connection& transaction, std::int64_t menu_id, std::vector<MenuItemDto> const& items)
 {
-    for (auto const& item : items)
+    for (auto const& item : items) {
+        if (!TRY(recipe_repository::get_recipe_by_id(transaction, item.recipe_id)))
+            return refused(fmt::format("Ricetta {} non trovata", item.recipe_id));
         TRY(menu_repository::create_menu_item(transaction, menu_id, item));
+    }
     return {};
 }
 

@@ -123,7 +123,7 @@ Result<void> remove_lot(db::Connection& transaction, std::int64_t delivery_docum
 
 Result<void> receive_refused_goods(db::Connection& transaction, DeliveryDto const& delivery, std::int64_t user_id)
 {
-    TRY(receiving_line_steps::ensure_references_exist(transaction, delivery.document.sender_id, delivery.items));
+    TRY(receiving_line_steps::ensure_references_exist(transaction, delivery.document, delivery.items));
     for (auto const& line : delivery.items) {
         TRY(receiving_line_steps::create_food_from_delivery(transaction, line, user_id));
         auto const named_lot = line.lot_id >= 1 ? std::optional(line.lot_id) : std::nullopt;
@@ -153,7 +153,7 @@ bool refuses_every_line(DeliveryDto const& delivery)
 // Records the delivery's document, control and lines; answers the document's id.
 Result<std::int64_t> receive(db::Connection& transaction, DeliveryDto const& delivery, std::int64_t user_id)
 {
-    TRY(receiving_line_steps::ensure_references_exist(transaction, delivery.document.sender_id, delivery.items));
+    TRY(receiving_line_steps::ensure_references_exist(transaction, delivery.document, delivery.items));
     auto const document_id = TRY(delivery_document_repository::create_delivery_document(transaction,
                                                                                           delivery.document));
     auto const control_id = TRY(delivery_control_repository::create_delivery_control(transaction, document_id,
@@ -232,7 +232,7 @@ Result<void> rewrite_kept_lot(db::Connection& transaction, LotDto const& line, R
 Result<void> update(db::Connection& transaction, DeliveryDto const& delivery, std::int64_t user_id)
 {
     auto const& document = delivery.document;
-    TRY(receiving_line_steps::ensure_references_exist(transaction, document.sender_id, delivery.items));
+    TRY(receiving_line_steps::ensure_references_exist(transaction, document, delivery.items));
     TRY(db::require_changed_row(delivery_document_repository::update_delivery_document(transaction, document)));
     RecordedDelivery const recorded { document.id, TRY(updated_control_id(transaction, delivery)),
                                       document.document_number, document.document_date };

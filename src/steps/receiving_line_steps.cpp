@@ -113,10 +113,13 @@ Result<void> validate_quantities(std::span<LotDto const> lines)
     return {};
 }
 
-Result<void> ensure_references_exist(db::Connection& transaction, std::int64_t sender_id,
+Result<void> ensure_references_exist(db::Connection& transaction, DeliveryDocumentDto const& document,
                                      std::span<LotDto const> lines)
 {
-    TRY(ensure_found(company_repository::company_exists(transaction, sender_id), "Il fornitore indicato", sender_id));
+    TRY(ensure_found(company_repository::company_exists(transaction, document.sender_id), "Il fornitore indicato",
+                     document.sender_id));
+    if (auto const carrier = document.carrier_id.value_or(0); carrier != 0)
+        TRY(ensure_found(company_repository::company_exists(transaction, carrier), "Il vettore indicato", carrier));
     for (auto const& line : lines) {
         TRY(ensure_found(company_repository::company_exists(transaction, line.supplier_id), "Il fornitore indicato",
                          line.supplier_id));

@@ -24,8 +24,9 @@ struct RecordedDelivery {
 // Refuses lines whose quantities no delivery can have: negative or not
 // finite, or more controlled than received. Runs before anything is written.
 Result<void> validate_quantities(std::span<LotDto const> lines);
-// Refuses, with a clear message, a supplier, food or unit that does not exist.
-Result<void> ensure_references_exist(db::Connection& transaction, std::int64_t sender_id,
+// Refuses, with a clear message, a sender, carrier, supplier, food or unit
+// that does not exist; a carrier of 0 or none stands for no carrier.
+Result<void> ensure_references_exist(db::Connection& transaction, DeliveryDocumentDto const& document,
                                      std::span<LotDto const> lines);
 
 // The line's food: the stored one its id names, or the one found by GTIN and

@@ -1,5 +1,7 @@
 #include "web/answer_pieces.hpp"
 
+#include "ground/memory.hpp"
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -20,31 +22,54 @@ AnswerPieces::AnswerPieces(Make make)
 
 void AnswerPieces::make()
 {
-    auto made = m_make([this](std::string piece) {
-        std::function<void()> wake;
-        {
-            std::lock_guard lock(m_mutex);
-            m_pieces.push_back(std::move(piece));
-            m_any_made = true;
-            wake = std::exchange(m_wake, nullptr);
-        }
-        if (wake)
-            wake();
-    });
+    bool abandoned = false;
+    {
+        std::lock_guard lock(m_mutex);
+        abandoned = m_abandoned;
+    }
+    auto made = abandoned ? Result<void> {} : m_make([this](std::string piece) { return hand_on(std::move(piece)); });
+    // The maker's rows go with it, before their memory is given back.
     m_make = nullptr;
     end(std::move(made));
+    memory::give_back();
+}
+
+void AnswerPieces::abandon()
+{
+    std::deque<std::string> dropped;
+    std::lock_guard lock(m_mutex);
+    m_abandoned = true;
+    dropped.swap(m_pieces);
+    m_room.notify_all();
+}
+
+bool AnswerPieces::hand_on(std::string piece)
+{
+    std::unique_lock lock(m_mutex);
+    m_room.wait(lock, [this] { return m_abandoned || m_pieces.size() < kMostPiecesAhead; });
+    if (m_abandoned)
+        return false;
+    m_pieces.push_back(std::move(piece));
+    m_any_made = true;
+    wake_sender(lock);
+    return true;
 }
 
 void AnswerPieces::end(Result<void> made)
 {
-    std::function<void()> wake;
-    {
-        std::lock_guard lock(m_mutex);
-        m_ended = true;
-        if (!made)
-            m_failure = std::move(made).error();
-        wake = std::exchange(m_wake, nullptr);
-    }
+    std::unique_lock lock(m_mutex);
+    m_ended = true;
+    if (!made)
+        m_failure = std::move(made).error();
+    wake_sender(lock);
+}
+
+// The wake-up runs outside the lock: it posts to the sender's thread, which
+// may be taking a piece at this very moment.
+void AnswerPieces::wake_sender(std::unique_lock<std::mutex>& lock)
+{
+    auto wake = std::exchange(m_wake, nullptr);
+    lock.unlock();
     if (wake)
         wake();
 }
@@ -75,6 +100,7 @@ bool AnswerPieces::take(std::string& text)
         else
             text += m_pieces.front();
         m_pieces.pop_front();
+        m_room.notify_one();
     }
     return !m_pieces.empty() || !m_ended;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "ground/errors.hpp"
+#include "records/row_stream.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
+#include <condition_variable>
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -14,18 +17,28 @@ namespace quorbel::web {
 
 // The text of a long answer, made a piece at a time on a thread that may wait
 // on the database while the connection's own thread sends the pieces made so
-// far. The maker never waits for the client: it ends, and gives its
-// connection back to the pool, as soon as its rows are read; each piece is
-// given back once sent.
+// far. The maker keeps only a few pieces ahead of the client: a client that
+// stops reading stops the maker, so its answer never piles up in memory.
+// Each piece is given back once sent.
 class AnswerPieces {
 public:
-    // Makes the answer's text, handing each piece on as it is made.
-    using Make = std::function<Result<void>(std::function<void(std::string)> const& hand_on)>;
+    // How many pieces may wait to be sent before the maker waits for the
+    // client to take one.
+    static constexpr std::size_t kMostPiecesAhead = 2;
+
+    // Makes the answer's text, handing each piece on as it is made; the
+    // hand-on answers false once nobody will send the answer, and the maker
+    // then stops early.
+    using Make = std::function<Result<void>(records::PieceReader const& hand_on)>;
 
     explicit AnswerPieces(Make make);
 
-    // Runs the maker, on a thread that may wait.
+    // Runs the maker, on a thread that may wait, unless the answer was given
+    // up before; gives the memory it used back in any case.
     void make();
+    // For the sender, once the answer has ended however it ended: the pieces
+    // not sent are dropped, and the maker, waiting or not yet begun, stops.
+    void abandon();
 
     // For the sender, on its connection's thread: waits until a piece is there
     // or the maker has ended.
@@ -40,13 +53,17 @@ public:
     bool failed() const;
 
 private:
+    bool hand_on(std::string piece);
     void end(Result<void> made);
+    void wake_sender(std::unique_lock<std::mutex>& lock);
 
     Make m_make;
     mutable std::mutex m_mutex;
+    std::condition_variable m_room;
     std::deque<std::string> m_pieces;
     bool m_ended { false };
     bool m_any_made { false };
+    bool m_abandoned { false };
     std::optional<AppError> m_failure;
     // Wakes a sender waiting for a piece.
     std::function<void()> m_wake;

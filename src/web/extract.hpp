@@ -175,7 +175,10 @@ template <>
 struct Extractor<auth::AuthUser> {
     static std::expected<auth::AuthUser, Response> from_head(RequestParts const& parts)
     {
-        return auth::AuthUser::extract(parts.head, parts.state);
+        auto user = auth::AuthUser::extract(parts.head, parts.state);
+        if (user)
+            parts.proof.accept();
+        return user;
     }
 };
 

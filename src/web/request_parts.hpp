@@ -5,6 +5,7 @@
 
 #include <boost/url/url_view.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,6 +13,18 @@
 #include <variant>
 
 namespace quorbel::web {
+
+// Whether a request's Bearer token was accepted: its connection, and for a
+// while its address, then count as a client that proved a token. Set by the
+// token check, which may run on another thread than the connection's.
+class TokenProof {
+public:
+    void accept() { m_accepted.store(true, std::memory_order_release); }
+    bool accepted() const { return m_accepted.load(std::memory_order_acquire); }
+
+private:
+    std::atomic<bool> m_accepted { false };
+};
 
 // What the router hands to the extractors of the route it matched.
 struct RequestParts {
@@ -22,6 +35,7 @@ struct RequestParts {
     // with the name the route gives it; both empty for a pattern without one.
     std::string_view path_param;
     std::string_view path_param_name;
+    TokenProof& proof;
 };
 
 // The most a route reads as its body once the token of the request has been

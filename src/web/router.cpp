@@ -120,7 +120,7 @@ void Router::add(http::verb method, std::string_view pattern, Endpoint endpoint)
     route.methods.emplace_back(method, std::move(endpoint));
 }
 
-Step Router::begin(RequestHead const& head) const
+Step Router::begin(RequestHead const& head, TokenProof& proof) const
 {
     auto const target = parse_target(head.target());
     if (!target)
@@ -132,7 +132,7 @@ Step Router::begin(RequestHead const& head) const
         if (m_state.pool && m_state.pool->is_closed())
             return database_unavailable();
         auto const& route = m_routes[found->route];
-        return dispatch(route, RequestParts { head, *target, m_state, found->param, route.param_name });
+        return dispatch(route, RequestParts { head, *target, m_state, found->param, route.param_name, proof });
     }
     if (head.method() != http::verb::get && head.method() != http::verb::head)
         return method_not_allowed(kStaticMethods);

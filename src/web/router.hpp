@@ -172,8 +172,9 @@ public:
     // only in a parameter's name, is a programming error and ends the program.
     void add(http::verb method, std::string_view pattern, Endpoint endpoint);
 
-    // What answers this request head.
-    Step begin(RequestHead const& head) const;
+    // What answers this request head; an accepted Bearer token is told to
+    // `proof`, which must outlive the step.
+    Step begin(RequestHead const& head, TokenProof& proof) const;
 
     WebState const& state() const { return m_state; }
 

@@ -29,9 +29,11 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <list>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace quorbel::lan_server {
@@ -49,12 +51,17 @@ using std::chrono_literals::operator""ms;
 constexpr std::string_view kTarget = "quorbel_lib::web::lan_server";
 constexpr auto kAcceptRetryPause = 50ms;
 // A client that has not finished its handshake, or the head of a request it
-// began, within these few seconds holds a place another client may need.
+// began, within these few seconds holds a place another client may need. A
+// client that has proved no token gets these few seconds for its handshake
+// and its one request head together, and as few for its body.
 constexpr auto kHandshakeTimeout = 5s;
 constexpr auto kRequestHeadTimeout = 5s;
+constexpr auto kUntrustedBodyTimeout = 5s;
 // How long a kept-alive connection may wait for the next request to begin.
 constexpr auto kKeepAliveTimeout = 30s;
 constexpr auto kBodyTimeout = 60s;
+// How long an address that proved a token keeps its connections trusted.
+constexpr auto kTrustedAddressFor = std::chrono::hours(1);
 constexpr auto kWriteTimeout = 60s;
 constexpr auto kShutdownTimeout = 5s;
 // How long a closing connection keeps discarding a client's unread upload, so
@@ -74,6 +81,10 @@ constexpr auto kRepeatedLogPause = 1s;
 // there is one for each tablet of a busy business.
 constexpr std::size_t kReadThreads = 32;
 constexpr std::size_t kChangeThreads = 64;
+// Long answers are made this many at once; each holds its whole list while
+// its client takes it, so more would let a few clients that read slowly, or
+// not at all, fill the memory. The others wait their turn unread.
+constexpr std::size_t kMostLongAnswers = 2;
 constexpr std::size_t kMostIoThreads = 8;
 
 constexpr auto kTupled = asio::as_tuple(asio::use_awaitable);
@@ -86,9 +97,10 @@ class Connection;
 // own, so reads never wait behind them.
 class RequestLanes {
 public:
-    RequestLanes(std::size_t read_threads, std::size_t change_threads)
+    RequestLanes(std::size_t read_threads, std::size_t change_threads, std::size_t long_answers)
         : m_reads(read_threads)
         , m_changes(change_threads)
+        , m_long_answers(long_answers)
     {
     }
 
@@ -97,9 +109,13 @@ public:
         return method == http::verb::get || method == http::verb::head ? m_reads : m_changes;
     }
 
+    // Where long answers are made, one per thread.
+    asio::thread_pool& long_answers() { return m_long_answers; }
+
 private:
     asio::thread_pool m_reads;
     asio::thread_pool m_changes;
+    asio::thread_pool m_long_answers;
 };
 
 // The threads that carry the connections' TLS and HTTP: each runs an event
@@ -192,29 +208,34 @@ enum class Refusal {
     AddressTaken,
 };
 
+// What became of a new connection: refused, or taken in, trusted or not, in
+// place of the connection it displaced, if any.
+struct Admission {
+    Refusal refusal { Refusal::None };
+    bool trusted { false };
+    std::shared_ptr<Connection> displaced {};
+};
+
 // The open connections of one serve task; the task waits on it at the end.
+//
+// Clients that proved a token keep room of their own: connections that did
+// not may fill only part of the table, and a new connection that finds no
+// room displaces the oldest of those rather than being refused, so that a
+// flood of them from many addresses cannot lock a tablet out.
 class ConnectionRegistry {
 public:
     ConnectionRegistry(asio::strand<asio::any_io_executor> serve_strand, ConnectionCaps caps)
         : m_all_closed(ShutdownSignal::create(serve_strand))
         , m_caps(caps)
+        , m_most_untrusted(std::max<std::size_t>(caps.total * 7 / 8, 1))
     {
     }
 
-    Refusal add(std::shared_ptr<Connection> const& connection, asio::ip::address const& peer)
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_connections.size() >= m_caps.total)
-            return Refusal::AllTaken;
-        auto& from_peer = m_per_peer[peer];
-        if (from_peer >= m_caps.per_address)
-            return Refusal::AddressTaken;
-        ++from_peer;
-        m_connections.push_back(connection);
-        return Refusal::None;
-    }
-
-    void remove(Connection const* connection, asio::ip::address const& peer);
+    Admission add(std::shared_ptr<Connection> const& connection, asio::ip::address const& peer);
+    void remove(Connection const* connection);
+    // The connection's request carried an accepted token: it and, for a
+    // while, its address are trusted.
+    void trust(Connection const* connection, asio::ip::address const& peer);
 
     bool stopping() const
     {
@@ -226,12 +247,31 @@ public:
     asio::awaitable<void> close_all();
 
 private:
+    struct Entry {
+        std::weak_ptr<Connection> connection;
+        Connection const* key;
+        asio::ip::address peer;
+        bool trusted;
+    };
+    using Entries = std::list<Entry>;
+
+    bool address_trusted(asio::ip::address const& peer, std::chrono::steady_clock::time_point now);
+    void erase(Entries::iterator entry);
+    std::size_t size() const { return m_trusted.size() + m_untrusted.size(); }
+
     mutable std::mutex m_mutex;
-    std::vector<std::weak_ptr<Connection>> m_connections;
+    // Each in the order they came (or were trusted), so the oldest without a
+    // token is the first to give its place up; a flood turns the table over
+    // thousands of times a second, so each step takes constant time.
+    Entries m_trusted;
+    Entries m_untrusted;
+    std::unordered_map<Connection const*, Entries::iterator> m_places;
     std::map<asio::ip::address, std::size_t> m_per_peer;
+    std::map<asio::ip::address, std::chrono::steady_clock::time_point> m_trusted_until;
     bool m_stopping { false };
     std::shared_ptr<ShutdownSignal> m_all_closed;
     ConnectionCaps m_caps;
+    std::size_t m_most_untrusted;
 };
 
 // How a request body read ended: the body, a body over the size limit, the
@@ -240,6 +280,25 @@ struct BodyRead {
     std::optional<std::string> body;
     bool too_large { false };
     std::optional<web::TextResponse> malformed {};
+};
+
+// Gives up the long answer it holds when it goes, so that the answer's maker
+// stops however the request ended.
+class AbandonedAtEnd {
+public:
+    AbandonedAtEnd() = default;
+    AbandonedAtEnd(AbandonedAtEnd const&) = delete;
+    AbandonedAtEnd& operator=(AbandonedAtEnd const&) = delete;
+    ~AbandonedAtEnd()
+    {
+        if (m_pieces)
+            m_pieces->abandon();
+    }
+
+    void hold(std::shared_ptr<web::AnswerPieces> pieces) { m_pieces = std::move(pieces); }
+
+private:
+    std::shared_ptr<web::AnswerPieces> m_pieces;
 };
 
 class Connection : public std::enable_shared_from_this<Connection> {
@@ -256,6 +315,9 @@ public:
 
     asio::any_io_executor get_executor() { return m_stream.get_executor(); }
 
+    // Before the connection runs: whether its address has proved a token.
+    void set_trusted(bool trusted) { m_trusted = trusted; }
+
     // The frame holds the connection, so it lives exactly as long as its task.
     static asio::awaitable<void> run(std::shared_ptr<Connection> self);
 
@@ -269,6 +331,15 @@ public:
         });
     }
 
+    // From any thread: the connection gives its place up at once, whatever
+    // it is doing.
+    void displace()
+    {
+        asio::post(m_stream.get_executor(), [self = shared_from_this()] {
+            beast::get_lowest_layer(self->m_stream).close();
+        });
+    }
+
 private:
     using Parser = http::request_parser<http::string_body>;
 
@@ -276,8 +347,7 @@ private:
     asio::awaitable<bool> wait_for_next_request();
     asio::awaitable<bool> serve_request();
     asio::awaitable<bool> answer(Parser& parser);
-    asio::awaitable<web::Response> begin_making(std::shared_ptr<web::AnswerPieces> pieces, asio::thread_pool& lane,
-                                                web::Response response);
+    asio::awaitable<web::Response> begin_making(std::shared_ptr<web::AnswerPieces> pieces, web::Response response);
     asio::awaitable<BodyRead> read_body(Parser& parser, std::uint64_t body_limit);
     asio::awaitable<std::optional<web::Response>> drain_body(Parser& parser);
     asio::awaitable<void> refuse(web::TextResponse refusal);
@@ -287,6 +357,8 @@ private:
     asio::awaitable<bool> write_message(http::response<Body>& message, bool head_only);
     asio::awaitable<void> close();
     asio::awaitable<void> linger();
+    void note_proof(web::TokenProof const& proof);
+    std::chrono::seconds body_timeout() const { return m_trusted ? kBodyTimeout : kUntrustedBodyTimeout; }
 
     beast::ssl_stream<beast::tcp_stream> m_stream;
     asio::ip::address m_peer;
@@ -299,19 +371,65 @@ private:
     bool m_answered_one { false };
     // The client may still be sending a body nobody read.
     bool m_unread_input { false };
+    // The client proved a token, on this connection or from its address.
+    bool m_trusted { false };
 };
 
-void ConnectionRegistry::remove(Connection const* connection, asio::ip::address const& peer)
+Admission ConnectionRegistry::add(std::shared_ptr<Connection> const& connection, asio::ip::address const& peer)
 {
     std::lock_guard lock(m_mutex);
-    if (auto const from_peer = m_per_peer.find(peer); from_peer != m_per_peer.end() && --from_peer->second == 0)
-        m_per_peer.erase(from_peer);
-    std::erase_if(m_connections, [&](auto const& held) {
-        auto const live = held.lock();
-        return !live || live.get() == connection;
-    });
-    if (m_stopping && m_connections.empty())
+    if (auto const from_peer = m_per_peer.find(peer); from_peer != m_per_peer.end() && from_peer->second >= m_caps.per_address)
+        return { .refusal = Refusal::AddressTaken };
+    Admission admission { .trusted = address_trusted(peer, std::chrono::steady_clock::now()) };
+    bool const full = size() >= m_caps.total;
+    if (full || (!admission.trusted && m_untrusted.size() >= m_most_untrusted)) {
+        if (m_untrusted.empty())
+            return { .refusal = Refusal::AllTaken };
+        admission.displaced = m_untrusted.front().connection.lock();
+        erase(m_untrusted.begin());
+    }
+    ++m_per_peer[peer];
+    auto& entries = admission.trusted ? m_trusted : m_untrusted;
+    entries.push_back({ .connection = connection, .key = connection.get(), .peer = peer, .trusted = admission.trusted });
+    m_places[connection.get()] = std::prev(entries.end());
+    return admission;
+}
+
+void ConnectionRegistry::remove(Connection const* connection)
+{
+    std::lock_guard lock(m_mutex);
+    // A displaced connection has left the table already.
+    if (auto const place = m_places.find(connection); place != m_places.end())
+        erase(place->second);
+    if (m_stopping && size() == 0)
         m_all_closed->notify();
+}
+
+void ConnectionRegistry::trust(Connection const* connection, asio::ip::address const& peer)
+{
+    std::lock_guard lock(m_mutex);
+    auto const now = std::chrono::steady_clock::now();
+    std::erase_if(m_trusted_until, [&](auto const& address) { return address.second <= now; });
+    m_trusted_until[peer] = now + kTrustedAddressFor;
+    auto const place = m_places.find(connection);
+    if (place != m_places.end() && !place->second->trusted) {
+        place->second->trusted = true;
+        m_trusted.splice(m_trusted.end(), m_untrusted, place->second);
+    }
+}
+
+bool ConnectionRegistry::address_trusted(asio::ip::address const& peer, std::chrono::steady_clock::time_point now)
+{
+    auto const until = m_trusted_until.find(peer);
+    return until != m_trusted_until.end() && now < until->second;
+}
+
+void ConnectionRegistry::erase(Entries::iterator entry)
+{
+    if (auto const from_peer = m_per_peer.find(entry->peer); from_peer != m_per_peer.end() && --from_peer->second == 0)
+        m_per_peer.erase(from_peer);
+    m_places.erase(entry->key);
+    (entry->trusted ? m_trusted : m_untrusted).erase(entry);
 }
 
 asio::awaitable<void> ConnectionRegistry::close_all()
@@ -320,9 +438,11 @@ asio::awaitable<void> ConnectionRegistry::close_all()
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
-        for (auto const& held : m_connections) {
-            if (auto live = held.lock())
-                open.push_back(std::move(live));
+        for (auto const* entries : { &m_trusted, &m_untrusted }) {
+            for (auto const& entry : *entries) {
+                if (auto live = entry.connection.lock())
+                    open.push_back(std::move(live));
+            }
         }
         if (open.empty())
             m_all_closed->notify();
@@ -379,7 +499,7 @@ asio::awaitable<void> Connection::run(std::shared_ptr<Connection> self)
     }
     beast::error_code ignored;
     beast::get_lowest_layer(self->m_stream).socket().close(ignored);
-    self->m_registry->remove(self.get(), self->m_peer);
+    self->m_registry->remove(self.get());
 }
 
 asio::awaitable<bool> Connection::handshake()
@@ -405,7 +525,9 @@ asio::awaitable<bool> Connection::serve_request()
     m_idle = true;
     if (!co_await wait_for_next_request())
         co_return false;
-    beast::get_lowest_layer(m_stream).expires_after(kRequestHeadTimeout);
+    // An untrusted client's head must come within the time its handshake had.
+    if (m_trusted)
+        beast::get_lowest_layer(m_stream).expires_after(kRequestHeadTimeout);
     auto const [ec, bytes] = co_await http::async_read_header(m_stream, m_buffer, parser, kTupled);
     m_idle = false;
     if (ec) {
@@ -446,11 +568,13 @@ asio::awaitable<bool> Connection::answer(Parser& parser)
     auto const& head = parser.get().base();
     bool keep_alive = parser.get().keep_alive();
     auto& lane = m_lanes->lane_for(head.method());
-    auto step = m_router->begin(head);
+    web::TokenProof proof;
+    auto step = m_router->begin(head, proof);
     if (auto* deferred = std::get_if<web::Deferred>(&step)) {
         auto run = std::move(deferred->run);
         step = co_await on_lane(lane, run);
     }
+    note_proof(proof);
     web::Response response;
     if (auto* read_then = std::get_if<web::BodyHandler>(&step)) {
         auto read = co_await read_body(parser, read_then->body_limit);
@@ -468,11 +592,17 @@ asio::awaitable<bool> Connection::answer(Parser& parser)
         if (auto refusal = co_await drain_body(parser))
             response = std::move(*refusal);
     }
+    // However the answer ends, even with this task torn down, its maker
+    // stops and what it holds is given back.
+    AbandonedAtEnd long_answer;
     if (auto* made = std::get_if<web::PiecewiseResponse>(&response)) {
         auto pieces = made->body();
-        response = co_await begin_making(std::move(pieces), lane, std::move(response));
+        long_answer.hold(pieces);
+        response = co_await begin_making(std::move(pieces), std::move(response));
     }
-    keep_alive = keep_alive && !m_unread_input && !m_registry->stopping();
+    // A client that proved no token gets one answer: kept alive, its
+    // connection would hold a place for nothing.
+    keep_alive = keep_alive && m_trusted && !m_unread_input && !m_registry->stopping();
     std::visit(
         [&](auto& message) {
             message.version(head.version());
@@ -489,23 +619,27 @@ asio::awaitable<bool> Connection::answer(Parser& parser)
         }
     }
     bool const written = co_await write(response, head.method() == http::verb::head);
-    if (pieces) {
-        response = web::TextResponse {};
-        memory::give_back();
-    }
     if (!written)
         co_return false;
     m_answered_one = true;
     co_return keep_alive;
 }
 
-// A long answer is made on the lane while it is sent from here. Its status
-// waits for the first piece: a maker that fails before making any answers
-// the 500 of internal_error.
-asio::awaitable<web::Response> Connection::begin_making(std::shared_ptr<web::AnswerPieces> pieces,
-                                                        asio::thread_pool& lane, web::Response response)
+// Every accepted token renews its address's trust.
+void Connection::note_proof(web::TokenProof const& proof)
 {
-    asio::post(lane, [pieces] { pieces->make(); });
+    if (!proof.accepted())
+        return;
+    m_trusted = true;
+    m_registry->trust(this, m_peer);
+}
+
+// A long answer is made on a thread of its own while it is sent from here.
+// Its status waits for the first piece: a maker that fails before making any
+// answers the 500 of internal_error.
+asio::awaitable<web::Response> Connection::begin_making(std::shared_ptr<web::AnswerPieces> pieces, web::Response response)
+{
+    asio::post(m_lanes->long_answers(), [pieces] { pieces->make(); });
     co_await pieces->wait_for_piece();
     if (auto failure = pieces->failed_before_any_piece())
         co_return handlers::internal_error(std::move(*failure));
@@ -523,7 +657,7 @@ asio::awaitable<BodyRead> Connection::read_body(Parser& parser, std::uint64_t bo
     if (!co_await send_continue(parser))
         co_return BodyRead {};
     parser.body_limit(body_limit);
-    beast::get_lowest_layer(m_stream).expires_after(kBodyTimeout);
+    beast::get_lowest_layer(m_stream).expires_after(body_timeout());
     auto const [ec, bytes] = co_await http::async_read(m_stream, m_buffer, parser, kTupled);
     if (ec == http::error::body_limit) {
         m_unread_input = true;
@@ -551,7 +685,7 @@ asio::awaitable<std::optional<web::Response>> Connection::drain_body(Parser& par
         co_return std::nullopt;
     }
     parser.body_limit(web::kBodyLimitWithoutToken);
-    beast::get_lowest_layer(m_stream).expires_after(kBodyTimeout);
+    beast::get_lowest_layer(m_stream).expires_after(body_timeout());
     auto const [ec, bytes] = co_await http::async_read(m_stream, m_buffer, parser, kTupled);
     if (!ec)
         co_return std::nullopt;
@@ -682,7 +816,7 @@ asio::awaitable<void> serve(asio::strand<asio::any_io_executor> strand, tcp::acc
 {
     memory::bound_kept_free();
     auto const registry = std::make_shared<ConnectionRegistry>(strand, caps);
-    auto const lanes = std::make_shared<RequestLanes>(kReadThreads, kChangeThreads);
+    auto const lanes = std::make_shared<RequestLanes>(kReadThreads, kChangeThreads, kMostLongAnswers);
     ThrottledLog accept_failures;
     ThrottledLog refused_connections;
     for (;;) {
@@ -706,11 +840,18 @@ asio::awaitable<void> serve(asio::strand<asio::any_io_executor> strand, tcp::acc
         // delayed acknowledgement, it would add 40 ms to every mid-sized answer.
         socket.set_option(tcp::no_delay(true), ec);
         auto connection = std::make_shared<Connection>(std::move(socket), peer, *tls, router, registry, lanes);
-        if (auto const refusal = registry->add(connection, peer); refusal != Refusal::None) {
-            if (auto const line = refused_connections.line(refusal_text(refusal, caps, peer)))
+        auto const admission = registry->add(connection, peer);
+        if (admission.refusal != Refusal::None) {
+            if (auto const line = refused_connections.line(refusal_text(admission.refusal, caps, peer)))
                 logging::warn(kTarget, *line);
             continue;
         }
+        if (admission.displaced) {
+            admission.displaced->displace();
+            if (auto const line = refused_connections.line("Accesso LAN: posti per connessioni senza token esauriti, chiusa la meno recente"))
+                logging::warn(kTarget, *line);
+        }
+        connection->set_trusted(admission.trusted);
         auto const executor = connection->get_executor();
         asio::co_spawn(executor, Connection::run(std::move(connection)), log_connection_failure);
     }

@@ -53,7 +53,8 @@ std::expected<boost::asio::ip::tcp::acceptor, std::string> bind_listener(boost::
 // How many LAN connections may be open at once: in all, well below the
 // open-file limit, so that a flood of them leaves the program its own files;
 // and from one client address, well below that, so that one client cannot
-// take them all.
+// take them all. Connections of clients that proved no token may take 7/8
+// of the total at most.
 struct ConnectionCaps {
     std::size_t total;
     std::size_t per_address;
@@ -64,8 +65,13 @@ ConnectionCaps default_connection_caps();
 // handshake and its requests on a task of its own, so a slow or silent client
 // holds up only itself. After the signal the listener closes, idle kept-alive
 // connections close at once, requests in progress are answered first, and
-// the task ends when the last connection has closed. A connection beyond
-// either cap is closed as soon as it is accepted. The runtime only accepts:
+// the task ends when the last connection has closed. A client that proved no
+// token gets one answer per connection and a few seconds for each step; once
+// a request's token is accepted, its connection, and for an hour its
+// address, are trusted. A connection that finds no room takes the place of
+// the oldest untrusted one; one beyond the cap of its address, or with every
+// place trusted, is closed as soon as it is accepted. Long answers are made
+// at the pace their clients read them, a few at once. The runtime only accepts:
 // the connections run on I/O threads of the server's own, and the handlers
 // that may wait on the database off those. Throws std::system_error when the
 // threads or their descriptors cannot be had.

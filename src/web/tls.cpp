@@ -237,6 +237,23 @@ std::expected<void, std::string> install_chain(SSL_CTX* context, std::vector<Cer
     return {};
 }
 
+// Only elliptic-curve key exchange and AEAD suites. A finite-field group
+// costs the server hundreds of milliseconds of CPU per handshake, so any
+// device on the network could keep the I/O threads busy with a few hellos;
+// the CBC suites are open to padding attacks. The server picks, so a client
+// that lists a weaker choice first still gets the strongest both know.
+bool limit_key_exchange(SSL_CTX* context)
+{
+    constexpr char const* kGroups = "X25519:P-256:P-384";
+    constexpr char const* kTls12Suites = "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
+                                         "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
+                                         "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
+    constexpr char const* kTls13Suites = "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256";
+    SSL_CTX_set_options(context, SSL_OP_CIPHER_SERVER_PREFERENCE);
+    return SSL_CTX_set1_groups_list(context, kGroups) == 1 && SSL_CTX_set_cipher_list(context, kTls12Suites) == 1
+        && SSL_CTX_set_ciphersuites(context, kTls13Suites) == 1;
+}
+
 } // namespace
 
 std::expected<CertificatePair, std::string> ensure_certificate(std::filesystem::path const& data_dir, Shell const& shell)
@@ -293,7 +310,7 @@ std::expected<std::shared_ptr<boost::asio::ssl::context>, std::string> load_tls_
     ERR_clear_error();
     SSL_CTX* raw = SSL_CTX_new(TLS_server_method());
     if (raw == nullptr || SSL_CTX_set_min_proto_version(raw, TLS1_2_VERSION) != 1
-        || SSL_CTX_set_max_proto_version(raw, TLS1_3_VERSION) != 1) {
+        || SSL_CTX_set_max_proto_version(raw, TLS1_3_VERSION) != 1 || !limit_key_exchange(raw)) {
         SSL_CTX_free(raw);
         return std::unexpected("Protocolli TLS: " + openssl_error());
     }

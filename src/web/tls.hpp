@@ -32,7 +32,8 @@ std::expected<CertificatePair, std::string> generate_certificate(boost::asio::ip
 // A TLS 1.2/1.3 server configuration over the chain of CERTIFICATE blocks and
 // the first private key (PKCS #1, PKCS #8 or SEC1) of the given PEM texts. No
 // client certificate is asked for and no ALPN protocol is offered, so clients
-// speak HTTP/1.1.
+// speak HTTP/1.1. Keys are agreed on X25519, P-256 or P-384 only, with AEAD
+// suites only, in the server's order of preference.
 std::expected<std::shared_ptr<boost::asio::ssl::context>, std::string> load_tls_config(std::string_view certificate_pem,
                                                                                         std::string_view key_pem);
 

@@ -32,17 +32,24 @@ beast::error_code HttpsClient::run(Operation&& operation)
     return result;
 }
 
-HttpsClient::HttpsClient(std::uint16_t port)
+HttpsClient::HttpsClient(std::uint16_t port, ClientSide side)
     : m_stream(m_io, m_tls)
 {
     asio::ip::tcp::endpoint const server(asio::ip::address_v4::loopback(), port);
+    auto& socket = beast::get_lowest_layer(m_stream).socket();
+    socket.open(asio::ip::tcp::v4());
+    if (side.receive_buffer)
+        socket.set_option(asio::socket_base::receive_buffer_size(*side.receive_buffer));
+    socket.bind({ side.from, 0 });
     auto ec = run([&](auto handler) { beast::get_lowest_layer(m_stream).async_connect(server, handler); });
     if (!ec)
         ec = run([&](auto handler) { m_stream.async_handshake(asio::ssl::stream_base::client, handler); });
     m_connected = !ec;
 }
 
-std::optional<HttpReply> HttpsClient::send(HttpRequest const& request)
+namespace {
+
+http::request<http::string_body> message_of(HttpRequest const& request)
 {
     http::request<http::string_body> message { request.method, request.target, 11 };
     message.set(http::field::host, "127.0.0.1");
@@ -53,6 +60,14 @@ std::optional<HttpReply> HttpsClient::send(HttpRequest const& request)
         message.chunked(true);
     else if (!request.body.empty() || request.method == http::verb::post || request.method == http::verb::put)
         message.prepare_payload();
+    return message;
+}
+
+} // namespace
+
+std::optional<HttpReply> HttpsClient::send(HttpRequest const& request)
+{
+    auto message = message_of(request);
     if (run([&](auto handler) { http::async_write(m_stream, message, handler); }))
         return std::nullopt;
 
@@ -86,6 +101,20 @@ std::optional<HttpReply> HttpsClient::post_json(std::string target, std::string 
     if (token)
         request.headers.emplace_back("Authorization", bearer(*token));
     return send(request);
+}
+
+bool HttpsClient::send_unread(HttpRequest const& request)
+{
+    auto message = message_of(request);
+    return !run([&](auto handler) { http::async_write(m_stream, message, handler); });
+}
+
+void HttpsClient::reset()
+{
+    auto& socket = beast::get_lowest_layer(m_stream).socket();
+    beast::error_code ignored;
+    socket.set_option(asio::socket_base::linger(true, 0), ignored);
+    socket.close(ignored);
 }
 
 bool HttpsClient::write_raw(std::string_view bytes)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address_v4.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -46,15 +47,27 @@ struct HttpRequest {
     bool chunked { false };
 };
 
-// A TLS client on 127.0.0.1 that keeps its connection between requests.
+// Where a client connects from, and how much its system takes in for it
+// unread (the system's own choice when none).
+struct ClientSide {
+    boost::asio::ip::address_v4 from { boost::asio::ip::address_v4::loopback() };
+    std::optional<int> receive_buffer {};
+};
+
+// A TLS client of 127.0.0.1 that keeps its connection between requests.
 // Every operation gives up after a few seconds, so a server that hangs fails
 // the test instead of blocking it. The server certificate is not checked.
 class HttpsClient {
 public:
-    explicit HttpsClient(std::uint16_t port);
+    explicit HttpsClient(std::uint16_t port, ClientSide side = {});
 
     // Empty when the connection broke or the server closed it unanswered.
     std::optional<HttpReply> send(HttpRequest const& request);
+    // Sends the request and reads none of the answer, as a client that
+    // stops reading.
+    bool send_unread(HttpRequest const& request);
+    // Drops the connection with a reset, as a client that goes away mid-answer.
+    void reset();
     std::optional<HttpReply> get(std::string target, std::optional<std::string> token = std::nullopt);
     std::optional<HttpReply> post_json(std::string target, std::string body, std::optional<std::string> token = std::nullopt);
 

@@ -28,6 +28,9 @@ protected:
         auto const token = this->call("lan_access_token_create", { { "userId", 1 }, { "daysValid", 1 } });
         ASSERT_TRUE(token) << token.error().dump();
         m_token = (*token)["token"].template get<std::string>();
+        // Once this address has proved a token, its connections are kept
+        // alive between requests, tokenless ones among them.
+        ASSERT_EQ(HttpsClient(m_port).get("/api/i18n/locale", m_token)->status, 200U);
     }
 
     void TearDown() override { (void)this->call("lan_server_stop"); }

@@ -6,6 +6,7 @@
 #include <boost/beast/http/message.hpp>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,6 +92,49 @@ TEST(AnswerPiecesTest, AMakerThatFailsBeforeAnyPieceGivesItsError)
     });
     made.make();
     EXPECT_FALSE(made.failed_before_any_piece()) << "once a piece is made the status is sent";
+}
+
+template <class Done>
+bool within_seconds(Done done)
+{
+    for (int i = 0; i < 500 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+}
+
+// A maker keeps only a few pieces ahead of a sender that takes none; once
+// the answer is given up it is told to stop, and a maker that had not begun
+// then never runs.
+TEST(AnswerPiecesTest, AMakerWaitsForItsSenderAndStopsWhenTheAnswerIsGivenUp)
+{
+    std::atomic<std::size_t> handed { 0 };
+    std::atomic<bool> told_to_stop { false };
+    AnswerPieces pieces([&](auto const& hand_on) -> Result<void> {
+        while (hand_on("piece"))
+            ++handed;
+        told_to_stop = true;
+        return {};
+    });
+    std::thread maker([&] { pieces.make(); });
+    ASSERT_TRUE(within_seconds([&] { return handed == AnswerPieces::kMostPiecesAhead; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(handed, AnswerPieces::kMostPiecesAhead);
+    std::string taken;
+    EXPECT_TRUE(pieces.take(taken));
+    EXPECT_TRUE(within_seconds([&] { return handed == AnswerPieces::kMostPiecesAhead + 1; }));
+    pieces.abandon();
+    maker.join();
+    EXPECT_TRUE(told_to_stop);
+    EXPECT_EQ(handed, AnswerPieces::kMostPiecesAhead + 1);
+
+    bool began = false;
+    AnswerPieces given_up([&](auto const&) -> Result<void> {
+        began = true;
+        return {};
+    });
+    given_up.abandon();
+    given_up.make();
+    EXPECT_FALSE(began);
 }
 
 } // namespace

@@ -1,7 +1,13 @@
 #include "support/delivery_fixture.hpp"
 #include "support/lan_route_test.hpp"
+#include "web/piecewise_body.hpp"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
 
 namespace quorbel {
 namespace {
@@ -12,6 +18,22 @@ using Verb = testing::http::verb;
 // The receiving routes served by the real LAN server over TLS.
 class DeliveryRoutesTest : public testing::LanRoutesOn<testing::DeliveryFixture> {
 protected:
+    // Deliveries whose notes make the list as long as these pieces of the
+    // streamed answer, with every character JSON must escape.
+    void receive_long_notes(std::size_t pieces)
+    {
+        std::string note = "virgolette \" barra \\ a capo \n tab \t caff\xc3\xa8 \x01 \xe2\x82\xac ";
+        while (note.size() < 150 * 1024)
+            note += note;
+        auto const count = pieces * web::PiecewiseBody::kPieceSize / note.size() + 1;
+        for (std::size_t i = 1; i <= count; ++i) {
+            auto const number = "DDT" + std::to_string(i);
+            auto data = delivery({ line(stored_food(), "L" + number, 1, 1) }, number);
+            data["document"]["notes"] = note + number;
+            ASSERT_TRUE(receive(std::move(data)));
+        }
+    }
+
     Json get_json(std::string const& target)
     {
         testing::HttpsClient client(m_port);
@@ -72,6 +94,18 @@ TEST_F(DeliveryRoutesTest, DeliveriesAndRejectedLots)
     auto missing = ddt2;
     missing["document"]["id"] = 9999;
     expect_replies({ { Verb::put, "/api/deliveries", missing.dump(), 500, "Record not found" } });
+
+    // No foreign key guards the carrier: a delivery naming none that exists is refused, new or edited.
+    std::string const no_carrier = "Validation error: Il vettore indicato non esiste (id 999999999). L'operazione è stata annullata!";
+    auto carried_by_nobody = delivery({ line(stored_food(), "C1", 1, 1) }, "DDT3");
+    carried_by_nobody["document"]["carrier_id"] = 999999999;
+    auto edited = ddt2;
+    edited["document"]["carrier_id"] = 999999999;
+    expect_replies({
+        { Verb::post, "/api/deliveries", carried_by_nobody.dump(), 500, no_carrier },
+        { Verb::put, "/api/deliveries", edited.dump(), 500, no_carrier },
+    });
+    EXPECT_EQ(get_json("/api/deliveries"), listed);
     EXPECT_EQ(audit("lots").size(), 2U) << "only the two created lots are journalled";
 }
 
@@ -80,18 +114,11 @@ TEST_F(DeliveryRoutesTest, DeliveriesAndRejectedLots)
 // and over HTTP/1.0 up to the closing of the connection.
 TEST_F(DeliveryRoutesTest, LongListsAreSentWholeInPieces)
 {
-    std::string note = "virgolette \" barra \\ a capo \n tab \t caff\xc3\xa8 \x01 \xe2\x82\xac ";
-    while (note.size() < 150 * 1024)
-        note += note;
-    for (auto const* number : { "DDT1", "DDT2", "DDT3" }) {
-        auto data = delivery({ line(stored_food(), std::string("L") + number, 1, 1) }, number);
-        data["document"]["notes"] = note + number;
-        ASSERT_TRUE(receive(std::move(data)));
-    }
+    receive_long_notes(2);
     auto const answer = call("get_deliveries");
     ASSERT_TRUE(answer);
     auto const expected = answer->dump(-1, ' ', false, Json::error_handler_t::replace);
-    ASSERT_GT(expected.size(), 3 * note.size());
+    ASSERT_GT(expected.size(), 2 * web::PiecewiseBody::kPieceSize);
 
     testing::HttpsClient client(m_port);
     auto const reply = client.get("/api/deliveries", m_token);
@@ -109,6 +136,39 @@ TEST_F(DeliveryRoutesTest, LongListsAreSentWholeInPieces)
     ASSERT_NE(body_at, std::string::npos);
     EXPECT_TRUE(received.starts_with("HTTP/1.0 200")) << received.substr(0, 200);
     EXPECT_EQ(received.substr(body_at + 4), expected);
+}
+
+// Clients that ask for the whole list and read none of it hold no database
+// connection while their answers wait, leave other clients answered, and
+// once they go away the list is made again for a client that reads it.
+TEST_F(DeliveryRoutesTest, ClientsThatStopReadingALongListHoldNoDatabaseConnection)
+{
+    // Far more than the system buffers for a client that reads nothing.
+    receive_long_notes(24);
+    std::vector<std::unique_ptr<testing::HttpsClient>> unread;
+    for (int i = 0; i < 3; ++i) {
+        unread.push_back(std::make_unique<testing::HttpsClient>(m_port, testing::ClientSide { .receive_buffer = 4096 }));
+        ASSERT_TRUE(unread.back()->send_unread({ Verb::get, "/api/deliveries", { { "Authorization", testing::bearer(m_token) } } }));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::vector<db::PooledConnection> every_connection;
+    for (int i = 0; i < 5; ++i) {
+        auto connection = pool().acquire();
+        ASSERT_TRUE(connection) << "connection " << i + 1 << " is held";
+        every_connection.push_back(std::move(*connection));
+    }
+    every_connection.clear();
+
+    auto const asked = std::chrono::steady_clock::now();
+    auto const other = get_json("/api/deliveries?offset=0&limit=1");
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+    EXPECT_EQ(other["rows"].size(), 1U);
+
+    for (auto& client : unread)
+        client->reset();
+    auto const whole = call("get_deliveries");
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(get_json("/api/deliveries"), *whole);
 }
 
 // The LAN door refuses an edit that would take back stock already used.

@@ -220,9 +220,9 @@ TEST_F(FoodTest, RepositoryReadsAndThePurchasePrice)
     EXPECT_EQ((*allergens)[2].name, "Sesamo");
     EXPECT_TRUE(allergen_repository::get_allergens_by_food(**connection, 99)->empty());
 
-    ASSERT_TRUE(food_service::update_purchase_price(pool(), -1.25, id));
+    ASSERT_TRUE(food_repository::update_purchase_price(**connection, -1.25, id));
     EXPECT_EQ(query_text("SELECT purchase_price FROM foods"), "-1.25");
-    ASSERT_TRUE(food_service::update_purchase_price(pool(), std::nullopt, id));
+    ASSERT_TRUE(food_repository::update_purchase_price(**connection, std::nullopt, id));
     EXPECT_EQ(query_text("SELECT purchase_price IS NULL FROM foods"), "1");
 }
 

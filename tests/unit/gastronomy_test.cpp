@@ -174,6 +174,7 @@ TEST_F(GastronomyTest, BadMenusAreRefusedAndWriteNothing)
              { menu("Pranzo", { item(0, 0, 1) }), "Seleziona una portata valida" },
              { menu("Pranzo", { item(1, -1, 1) }), "Indica la categoria della portata" },
              { menu("Pranzo", { item(1, 3, 1, -2.5) }), "Il prezzo della porzione non può essere negativo" },
+             { menu("Pranzo", { item(1, 3, 1), item(999999999, 3, 2) }), "Ricetta 999999999 non trovata" },
          })
         EXPECT_EQ(refused("create_menu", { { "menu", record } }), message(text)) << record.dump();
     // A record without a required key is refused before the service runs.
@@ -274,6 +275,9 @@ TEST_F(GastronomyRoutesTest, MenuDishAndProductionRoutes)
         { Verb::put, "/api/gastronomy/menus", R"({"id":5,"name":"X","menu_type":"fisso","active":1,"items":[]})", 500, "Record not found" },
         { Verb::put, "/api/gastronomy/menus", R"({"id":1,"name":"X","menu_type":"x","active":1,"items":[]})", 500,
           "Validation error: Tipo di menù non valido" },
+        { Verb::put, "/api/gastronomy/menus",
+          R"({"id":1,"name":"X","menu_type":"fisso","active":1,"items":[{"recipe_id":999999999,"menu_category_id":4,"sort_order":1}]})", 500,
+          "Validation error: Ricetta 999999999 non trovata" },
         { Verb::delete_, "/api/gastronomy/menus/1", {}, 200, "Menù eliminato" },
         { Verb::get, "/api/gastronomy/menus", {}, 200, R"([{"id":1,"name":"Pranzo","menu_type":"fisso")" },
         { Verb::get, "/api/gastronomy/dishes", {}, 200, dishes->dump() },

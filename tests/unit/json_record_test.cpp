@@ -332,7 +332,10 @@ TEST(JsonRecordTest, StreamedRowsAreHandedOnInPiecesCutBetweenRows)
         for (std::size_t const piece_size : {std::size_t{1}, std::size_t{12}, std::numeric_limits<std::size_t>::max()}) {
             std::vector<std::string> pieces;
             ASSERT_TRUE(write_json_pieces(rows_of(listed), piece_size,
-                                          [&](std::string piece) { pieces.push_back(std::move(piece)); }));
+                                          [&](std::string piece) {
+                                              pieces.push_back(std::move(piece));
+                                              return true;
+                                          }));
             std::string whole;
             for (std::size_t index = 0; index < pieces.size(); ++index) {
                 if (index + 1 < pieces.size()) {
@@ -358,11 +361,27 @@ TEST(JsonRecordTest, AStreamThatFailsLeavesTheListUnfinished)
         return std::unexpected(AppError::from_db_error({.description = "disk I/O error", .debug = "", .code = 10}));
     }};
     std::string handed;
-    auto const written = write_json_pieces(failing, 1, [&](std::string piece) { handed += piece; });
+    auto const written = write_json_pieces(failing, 1, [&](std::string piece) {
+        handed += piece;
+        return true;
+    });
     ASSERT_FALSE(written);
     EXPECT_EQ(written.error().description(), "Database error");
     EXPECT_EQ(handed, R"([{"item":"a","quantity":1})");
     EXPECT_FALSE(json_text(failing));
+}
+
+// Once the reader wants no more, nothing more is written for it, not even
+// the list's end.
+TEST(JsonRecordTest, AReaderThatWantsNoMoreGetsNoMorePieces)
+{
+    std::vector<Line> const rows{{"a", 1}, {"b", 2}, {"c", 3}};
+    std::vector<std::string> pieces;
+    ASSERT_TRUE(write_json_pieces(rows_of(rows), 1, [&](std::string piece) {
+        pieces.push_back(std::move(piece));
+        return false;
+    }));
+    EXPECT_EQ(pieces, std::vector<std::string>{"["});
 }
 
 TEST(ParseJsonTextTest, RefusesAnyDuplicateKey)

@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <fstream>
 #include <future>
@@ -38,6 +39,8 @@ using Verb = testing::http::verb;
 using Field = testing::http::field;
 
 constexpr std::size_t kBodyLimit = 2 * 1024 * 1024;
+
+testing::ClientSide from(char const* address) { return { .from = boost::asio::ip::make_address_v4(address) }; }
 
 // Holds the slow requests of a test until the test lets them finish.
 struct Gate {
@@ -74,6 +77,28 @@ web::Response upload(auth::AuthUser const&, web::MultipartBody form)
         return web::reply::ok_text("none");
     return web::reply::ok_text(fmt::format("{}:{}:{};", (*part)->name, (*part)->file_name.value_or("-"), (*part)->data));
 }
+// A long answer of many pieces whose maker counts what it made: how many
+// pieces, how many makers are running and how many have ended.
+constexpr int kLongAnswerPieces = 200;
+struct LongAnswers {
+    std::atomic<int> pieces { 0 };
+    std::atomic<int> running { 0 };
+    std::atomic<int> ended { 0 };
+};
+LongAnswers g_long;
+
+web::Response long_answer()
+{
+    return web::reply::json_pieces([](records::PieceReader const& hand_on) -> Result<void> {
+        ++g_long.running;
+        for (int i = 0; i < kLongAnswerPieces && hand_on(std::string(web::PiecewiseBody::kPieceSize, ' ')); ++i)
+            ++g_long.pieces;
+        --g_long.running;
+        ++g_long.ended;
+        return {};
+    });
+}
+
 // Stands for a handler that waits on the database, which it reaches through
 // the state it takes.
 web::Response slow(WebState const&)
@@ -99,10 +124,20 @@ protected:
         std::ofstream(m_temp.path() / "secret.txt") << "secret";
         g_gate.entered = g_gate.released = false;
         g_gate.inside = 0;
+        g_long.pieces = g_long.running = g_long.ended = 0;
         m_task = serve(make_router());
         auto const token = call("lan_access_token_create", { { "userId", 1 }, { "daysValid", 1 } });
         ASSERT_TRUE(token);
         m_token = (*token)["token"].get<std::string>();
+        prove_token_from_loopback();
+    }
+
+    // Once this address has proved a token, its connections are kept alive
+    // between requests, tokenless ones among them.
+    void prove_token_from_loopback() const
+    {
+        HttpsClient client(m_port);
+        ASSERT_EQ(client.send({ Verb::delete_, "/items/1", authorized() })->status, 200U);
     }
 
     void TearDown() override
@@ -130,6 +165,7 @@ protected:
         router.add_public(Verb::get, "/search", search);
         router.post("/upload", upload);
         router.add_public(Verb::get, "/slow", slow);
+        router.add_public(Verb::get, "/long", long_answer);
         return router;
     }
 
@@ -394,13 +430,16 @@ TEST_F(LanRouterTest, JsonNestedTooDeepIsRefusedBeforeItIsBuilt)
     }
 }
 
+// With every place taken by clients that proved a token, there is none to
+// give up.
 TEST_F(LanRouterTest, ConnectionsBeyondTheCapAreClosedAtOnce)
 {
     stop(m_task);
     m_task = serve(make_router(), { .total = 2, .per_address = 2 });
-    auto first = std::make_unique<HttpsClient>(m_port);
-    HttpsClient second(m_port);
-    ASSERT_TRUE(first->handshake_succeeded() && second.handshake_succeeded());
+    auto first = std::make_unique<HttpsClient>(m_port, from("127.0.0.2"));
+    ASSERT_EQ(first->send({ Verb::delete_, "/items/1", authorized() })->status, 200U);
+    HttpsClient second(m_port, from("127.0.0.3"));
+    ASSERT_EQ(second.send({ Verb::delete_, "/items/1", authorized() })->status, 200U);
     HttpsClient beyond(m_port);
     EXPECT_FALSE(beyond.handshake_succeeded());
     EXPECT_EQ(second.get("/items/2")->body, "item 2");
@@ -495,6 +534,118 @@ TEST_F(LanRouterTest, ManySilentConnectionsFromOneAddressLeaveOthersServed)
     auto const handshaken = std::chrono::steady_clock::now();
     EXPECT_TRUE(quiet.closed_by_server() || quiet.closed_by_server());
     EXPECT_LT(std::chrono::steady_clock::now() - handshaken, std::chrono::seconds(7));
+}
+
+// Connections that proved no token may fill only part of the table; a new
+// connection that finds no room closes the oldest of them instead of being
+// refused, so a flood from many addresses cannot lock a tablet out. The
+// tablet's connection stays, and its address brings in new ones as trusted.
+TEST_F(LanRouterTest, NewConnectionsDisplaceTheOldestWithoutATokenAndTrustedOnesStay)
+{
+    stop(m_task);
+    m_task = serve(make_router(), { .total = 8, .per_address = 8 });
+    HttpsClient tablet(m_port, from("127.0.0.3"));
+    ASSERT_EQ(tablet.send({ Verb::delete_, "/items/1", authorized() })->status, 200U);
+    // Seven of the eight places are open to connections without a token.
+    SilentConnections oldest("127.0.0.2", m_port, 4);
+    SilentConnections older("127.0.0.4", m_port, 3);
+    SilentConnections newest("127.0.0.5", m_port, 3);
+    EXPECT_LT(wait_until([&] { return oldest.closed() == 3; }, std::chrono::seconds(3)), std::chrono::seconds(2));
+    EXPECT_EQ(older.closed(), 0U);
+    EXPECT_EQ(newest.closed(), 0U);
+
+    auto const kept = tablet.get("/items/2");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->body, "item 2");
+    EXPECT_TRUE(kept->keep_alive);
+
+    // The table is full now: the tablet's new connection takes the place of the oldest without a token.
+    HttpsClient second_tablet(m_port, from("127.0.0.3"));
+    auto const trusted = second_tablet.get("/items/3");
+    ASSERT_TRUE(trusted);
+    EXPECT_EQ(trusted->body, "item 3");
+    EXPECT_TRUE(trusted->keep_alive) << "its address proved a token";
+    EXPECT_LT(wait_until([&] { return oldest.closed() == 4; }, std::chrono::seconds(3)), std::chrono::seconds(2));
+    EXPECT_EQ(older.closed() + newest.closed(), 0U);
+    EXPECT_NE(log_text().find("[WARN] Accesso LAN: posti per connessioni senza token esauriti, chiusa la meno recente"),
+              std::string::npos);
+}
+
+// A connection of a client that proved no token carries one answer and is
+// closed; a refused token proves nothing, an accepted one keeps the
+// connection, and later ones from its address.
+TEST_F(LanRouterTest, AConnectionWithoutATokenGetsOneAnswerUntilItsAddressProvesOne)
+{
+    HttpsClient stranger(m_port, from("127.0.0.2"));
+    auto reply = stranger.get("/items/2");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->body, "item 2");
+    EXPECT_FALSE(reply->keep_alive);
+    EXPECT_TRUE(stranger.closed_by_server());
+
+    HttpsClient guesser(m_port, from("127.0.0.2"));
+    reply = guesser.send({ Verb::delete_, "/items/1", { { "Authorization", "Bearer nope" } } });
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 401U);
+    EXPECT_FALSE(reply->keep_alive);
+
+    HttpsClient proved(m_port, from("127.0.0.2"));
+    reply = proved.send({ Verb::delete_, "/items/1", authorized() });
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(reply->keep_alive);
+    reply = proved.get("/items/2");
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(reply->keep_alive);
+    HttpsClient later(m_port, from("127.0.0.2"));
+    reply = later.get("/items/3");
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(reply->keep_alive);
+}
+
+// Without a token, a body trickled in cannot hold a place for a minute.
+TEST_F(LanRouterTest, ABodyWithoutATokenMustComeWithinSeconds)
+{
+    HttpsClient trickle(m_port, from("127.0.0.2"));
+    ASSERT_TRUE(trickle.write_raw(
+        "POST /open-notes HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"te"));
+    auto const began = std::chrono::steady_clock::now();
+    EXPECT_TRUE(trickle.closed_by_server() || trickle.closed_by_server());
+    // The body's few seconds, and the pause that lets a client read its answer before the close.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(9));
+}
+
+// A client that asks for a long answer and reads none of it holds its maker
+// back: only a few pieces are made ahead, not the whole answer. Only a few
+// long answers are made at once, another client is answered meanwhile, and
+// once such clients go away their makers stop early.
+TEST_F(LanRouterTest, ALongAnswerIsMadeNoFasterThanItsClientReads)
+{
+    std::vector<std::unique_ptr<HttpsClient>> unread;
+    for (int i = 0; i < 3; ++i) {
+        unread.push_back(std::make_unique<HttpsClient>(m_port, testing::ClientSide { .receive_buffer = 4096 }));
+        ASSERT_TRUE(unread.back()->send_unread({ Verb::get, "/long", authorized() }));
+    }
+    ASSERT_LT(wait_until([] { return g_long.running == 2; }, std::chrono::seconds(5)), std::chrono::seconds(5));
+    auto const made = [] { return g_long.pieces.load(); };
+    int settled = -1;
+    wait_until([&] { return std::exchange(settled, made()) == settled; }, std::chrono::seconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(made(), settled) << "the makers wait for their clients";
+    // Two pieces queued and what the system buffers; the whole answers are 2 x 200.
+    EXPECT_LT(made(), 2 * 40);
+    EXPECT_EQ(g_long.running, 2) << "the third answer waits its turn";
+
+    auto const asked = std::chrono::steady_clock::now();
+    auto const other = HttpsClient(m_port).get("/items/2");
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(500));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->body, "item 2");
+
+    for (auto& client : unread)
+        client->reset();
+    EXPECT_LT(wait_until([] { return g_long.ended == 3; }, std::chrono::seconds(10)), std::chrono::seconds(5));
+    EXPECT_EQ(g_long.running, 0);
+    EXPECT_LT(made(), 3 * 40) << "a maker whose client went away stops early";
 }
 
 // Handlers run off the I/O threads: more slow handlers than the runtime has

@@ -13,6 +13,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 
 #include <chrono>
 #include <thread>
@@ -228,6 +229,92 @@ TEST_F(LanServerTest, ClosingTheProgramDoesNotWaitForARunningServer)
     EXPECT_EQ(log_text().find("Accesso LAN: server fermato"), std::string::npos);
 }
 
+// What a client offering only these settings agrees on with the server,
+// over a pair of memory pipes: the group and suite, or nothing when the
+// handshake is refused.
+struct Offer {
+    int version;
+    std::string groups;
+    std::string suites {};
+};
+struct Agreed {
+    std::string group;
+    std::string suite;
+};
+
+std::optional<Agreed> agree(boost::asio::ssl::context& server_context, Offer const& offer)
+{
+    using Ssl = std::unique_ptr<SSL, decltype(&SSL_free)>;
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> const client_context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+    SSL_CTX_set_min_proto_version(client_context.get(), offer.version);
+    SSL_CTX_set_max_proto_version(client_context.get(), offer.version);
+    if (SSL_CTX_set1_groups_list(client_context.get(), offer.groups.c_str()) != 1)
+        return std::nullopt;
+    if (!offer.suites.empty() && SSL_CTX_set_cipher_list(client_context.get(), offer.suites.c_str()) != 1)
+        return std::nullopt;
+    Ssl const client(SSL_new(client_context.get()), SSL_free);
+    Ssl const server(SSL_new(server_context.native_handle()), SSL_free);
+    BIO* client_end = nullptr;
+    BIO* server_end = nullptr;
+    BIO_new_bio_pair(&client_end, 0, &server_end, 0);
+    SSL_set_bio(client.get(), client_end, client_end);
+    SSL_set_bio(server.get(), server_end, server_end);
+    SSL_set_connect_state(client.get());
+    SSL_set_accept_state(server.get());
+    for (int round = 0; round < 20; ++round) {
+        int const client_done = SSL_do_handshake(client.get());
+        int const server_done = SSL_do_handshake(server.get());
+        if (client_done == 1 && server_done == 1) {
+            return Agreed { .group = SSL_group_to_name(server.get(), SSL_get_negotiated_group(server.get())),
+                            .suite = SSL_get_cipher_name(server.get()) };
+        }
+        auto const failed = [](SSL* ssl, int done) {
+            int const why = SSL_get_error(ssl, done);
+            return done != 1 && why != SSL_ERROR_WANT_READ && why != SSL_ERROR_WANT_WRITE;
+        };
+        if (failed(client.get(), client_done) || failed(server.get(), server_done))
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// A finite-field group costs the server far more than a curve, so only
+// curves are agreed on, and only AEAD suites; the server's order decides.
+TEST(LanTls, OnlyCurvesAndAeadSuitesAreAgreedInTheServersOrder)
+{
+    auto const pair = lan_server::generate_certificate(boost::asio::ip::address_v4::loopback());
+    ASSERT_TRUE(pair);
+    auto const server = lan_server::load_tls_config(pair->certificate_pem, pair->key_pem);
+    ASSERT_TRUE(server);
+    struct Case {
+        Offer offer;
+        std::optional<std::string> group;
+        std::string suite {};
+    };
+    std::vector<Case> const cases {
+        { { TLS1_3_VERSION, "ffdhe8192" }, std::nullopt },
+        { { TLS1_3_VERSION, "ffdhe2048:ffdhe3072" }, std::nullopt },
+        { { TLS1_3_VERSION, "P-521" }, std::nullopt },
+        { { TLS1_3_VERSION, "X25519" }, "x25519", "TLS_AES_128_GCM_SHA256" },
+        { { TLS1_3_VERSION, "P-256" }, "secp256r1", "TLS_AES_128_GCM_SHA256" },
+        { { TLS1_3_VERSION, "ffdhe8192:P-384" }, "secp384r1", "TLS_AES_128_GCM_SHA256" },
+        { { TLS1_2_VERSION, "ffdhe8192" }, std::nullopt },
+        { { TLS1_2_VERSION, "X25519", "ECDHE-ECDSA-AES128-SHA:ECDHE-ECDSA-AES256-SHA384" }, std::nullopt },
+        // A TLS 1.2 client must name the certificate's curve too.
+        { { TLS1_2_VERSION, "X25519:P-256", "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-ECDSA-AES128-GCM-SHA256" }, "x25519",
+          "ECDHE-ECDSA-AES128-GCM-SHA256" },
+    };
+    for (auto const& [offer, group, suite] : cases) {
+        auto const description = fmt::format("version {:#x}, groups {}, suites {}", offer.version, offer.groups, offer.suites);
+        auto const agreed = agree(**server, offer);
+        ASSERT_EQ(agreed.has_value(), group.has_value()) << description;
+        if (agreed) {
+            EXPECT_EQ(agreed->group, *group) << description;
+            EXPECT_EQ(agreed->suite, suite) << description;
+        }
+    }
+}
+
 TEST(LanAddress, DefaultRoutesNameTheirInterfaces)
 {
     std::string const table = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\n"
@@ -287,12 +374,12 @@ TEST_F(LanRequestTest, BearerHeaderRulesDecideBeforeAnyRoute)
         { { { "authorization", "Bearer " + valid } }, 200, "\"it\"" },
         { { { "Authorization", "Bearer " + never_expires } }, 200, "\"it\"" },
     };
-    HttpsClient client(m_port);
     for (auto const& [headers, status, body] : cases) {
         std::string description;
         for (auto const& [name, value] : headers)
             description += name + ": " + value + "; ";
-        auto const reply = client.send({ Verb::get, "/api/i18n/locale", headers });
+        // A connection that proved no token carries only one answer.
+        auto const reply = HttpsClient(m_port).send({ Verb::get, "/api/i18n/locale", headers });
         ASSERT_TRUE(reply) << description;
         EXPECT_EQ(reply->status, status) << description;
         EXPECT_EQ(reply->body, body) << description;
@@ -371,9 +458,9 @@ TEST_F(LanRequestTest, AuthRouteNamesTheOwnerOfAUsableToken)
         { R"({"token":)", 400, "Failed to parse the request body as JSON: " },
         { std::string(web::kBodyLimitWithoutToken, '['), 400, "Failed to parse the request body as JSON: nested deeper than 64 levels" },
     };
-    HttpsClient client(m_port);
     for (auto const& [body, status, answer] : cases) {
-        auto const reply = client.post_json("/api/auth", body, "invalid-header-is-ignored");
+        // A connection that proved no Bearer token carries only one answer.
+        auto const reply = HttpsClient(m_port).post_json("/api/auth", body, "invalid-header-is-ignored");
         ASSERT_TRUE(reply) << body;
         EXPECT_EQ(reply->status, status) << body;
         EXPECT_TRUE(reply->body.starts_with(answer)) << body << " -> " << reply->body;
@@ -389,11 +476,11 @@ TEST_F(LanRequestTest, AuthRouteNamesTheOwnerOfAUsableToken)
     ASSERT_TRUE(oversized);
     EXPECT_EQ(oversized->status, 413U);
     EXPECT_EQ(oversized->body, "Failed to buffer the request body: length limit exceeded");
-    auto const plain = client.send({ Verb::post, "/api/auth", { { "Content-Type", "text/plain" } }, "{}" });
+    auto const plain = HttpsClient(m_port).send({ Verb::post, "/api/auth", { { "Content-Type", "text/plain" } }, "{}" });
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->status, 415U);
     EXPECT_EQ(plain->body, "Expected request with `Content-Type: application/json`");
-    auto const wrong_method = client.get("/api/auth");
+    auto const wrong_method = HttpsClient(m_port).get("/api/auth");
     EXPECT_EQ(wrong_method->status, 405U);
     EXPECT_EQ(wrong_method->header(testing::http::field::allow), "POST");
 }
@@ -459,10 +546,9 @@ TEST_F(LanRequestTest, AClosedPoolAsksClientsToComeBackShortly)
 {
     auto const token = create_token();
     state().pool->close();
-    HttpsClient client(m_port);
-    auto const users = client.get("/api/users", token);
+    auto const users = HttpsClient(m_port).get("/api/users", token);
     ASSERT_TRUE(users);
-    auto const auth = client.post_json("/api/auth", Json { { "token", token } }.dump());
+    auto const auth = HttpsClient(m_port).post_json("/api/auth", Json { { "token", token } }.dump());
     ASSERT_TRUE(auth);
     for (auto const* reply : { &*users, &*auth }) {
         EXPECT_EQ(reply->status, 503U);

@@ -94,6 +94,8 @@ TEST_F(RegistryRoutesTest, FoodsAndTheReferenceLists)
           500, "Validation error: La denominazione dell'alimento è obbligatoria" },
         { Verb::put, "/api/foods/1/purchase-price", R"({"purchase_price":3.75})", 200, "Prezzo aggiornato" },
         { Verb::put, "/api/foods/99/purchase-price", "{}", 500, "Record not found" },
+        { Verb::put, "/api/foods/1/purchase-price", R"({"purchase_price":-0.5})", 500,
+          "Validation error: Il prezzo di acquisto deve essere un numero non negativo" },
         { Verb::put, "/api/foods", R"({"id":99,"gtin":"801","name":"Altro","default_unit_of_measure_id":1,"category_id":1,)"
                                    R"("producer_id":1,"country":"IT","allergens":[{"id":1,"name":"","category":""}]})",
           500, "Record not found" },

@@ -1,0 +1,122 @@
+// One side of a flood of the LAN server, run by bench/lan_flood_bench.sh
+// inside a private network namespace, each side in a process of its own so
+// that the flood's work never delays the tablet's clock:
+//
+//   node bench/lan_flood_bench.mjs flood <port> <flood> <addresses> <per address> <seconds>
+//   node bench/lan_flood_bench.mjs tablet <port> <seconds> <token> <server pid>
+//
+// The flood comes from many loopback addresses (127.0.1.1 onwards). The
+// tablet proved its token and keeps asking a small GET from 127.0.0.1; it
+// prints its share of answers, its p50 and p99 and the server's memory.
+//
+// Floods: "none"; "silent" (TCP connections that never say a word, refilled
+// when closed); "kept-alive" (one tokenless request, then the connection is
+// held open); "trickle" (a token check whose body comes a byte a second);
+// "unread" (the whole list of deliveries asked with the token in
+// $QUORBEL_FLOOD_TOKEN, and none of it read).
+import fs from 'node:fs';
+import https from 'node:https';
+import net from 'node:net';
+import tls from 'node:tls';
+
+const [side, port, ...rest] = process.argv.slice(2);
+const seconds = side === 'flood' ? rest[3] : rest[0];
+const until = Date.now() + Number(seconds) * 1000;
+const server = { host: '127.0.0.1', port: Number(port) };
+const tabletAddress = '127.0.0.1';
+const running = () => Date.now() < until;
+
+// Opens a connection from `localAddress` with `open`, and another each time
+// the server closes it, until the run ends.
+function keepOpen(localAddress, open) {
+    const socket = open(localAddress);
+    socket.on('error', () => {});
+    socket.on('close', () => {
+        if (running())
+            setTimeout(() => keepOpen(localAddress, open), 20);
+    });
+    setTimeout(() => socket.destroy(), until - Date.now());
+}
+
+const floods = {
+    none: null,
+    silent: (localAddress) => net.connect({ ...server, localAddress }),
+    'kept-alive': (localAddress) => {
+        const socket = tls.connect({ ...server, localAddress, rejectUnauthorized: false });
+        socket.on('secureConnect', () => socket.write('GET /api/i18n/locale HTTP/1.1\r\nHost: x\r\n\r\n'));
+        socket.on('data', () => {});
+        return socket;
+    },
+    trickle: (localAddress) => {
+        const socket = tls.connect({ ...server, localAddress, rejectUnauthorized: false });
+        socket.on('secureConnect', () => {
+            socket.write('POST /api/auth HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 4000\r\n\r\n');
+            const drip = setInterval(() => (socket.writable ? socket.write('x') : clearInterval(drip)), 1000);
+            socket.on('close', () => clearInterval(drip));
+        });
+        socket.on('data', () => {});
+        return socket;
+    },
+    unread: (localAddress) => {
+        const socket = tls.connect({ ...server, localAddress, rejectUnauthorized: false });
+        socket.on('secureConnect', () => {
+            socket.write(`GET /api/deliveries HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer ${process.env.QUORBEL_FLOOD_TOKEN}\r\n\r\n`);
+            socket.pause();
+        });
+        return socket;
+    },
+};
+
+function startFlood(flood, addressCount, perAddress) {
+    if (!(flood in floods))
+        throw new Error(`unknown flood ${flood}`);
+    if (!floods[flood])
+        return;
+    for (let address = 0; address < Number(addressCount); ++address) {
+        for (let i = 0; i < Number(perAddress); ++i)
+            keepOpen(`127.0.1.${address + 1}`, floods[flood]);
+    }
+}
+
+const agent = new https.Agent({ keepAlive: true, maxSockets: 1, rejectUnauthorized: false });
+function ask(token) {
+    return new Promise((resolve) => {
+        const began = performance.now();
+        const request = https.get({ ...server, path: '/api/i18n/locale', agent, localAddress: tabletAddress,
+                                    headers: { authorization: `Bearer ${token}` }, timeout: 5000 }, (response) => {
+            response.resume();
+            response.on('end', () => resolve(response.statusCode === 200 ? performance.now() - began : null));
+        });
+        request.on('timeout', () => request.destroy());
+        request.on('error', () => resolve(null));
+    });
+}
+
+function rss(serverPid, field) {
+    const status = fs.readFileSync(`/proc/${serverPid}/status`, 'utf8');
+    return Number(status.match(new RegExp(`${field}:\\s+(\\d+)`))[1]) / 1024;
+}
+
+async function measureTablet(token, serverPid) {
+    const times = [];
+    let asked = 0;
+    while (running()) {
+        ++asked;
+        const took = await ask(token);
+        if (took !== null)
+            times.push(took);
+        await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    times.sort((a, b) => a - b);
+    const at = (share) => (times.length ? times[Math.min(times.length - 1, Math.floor(share * times.length))].toFixed(1) : '-');
+    console.log(`answered ${times.length}/${asked} (${((100 * times.length) / asked).toFixed(1)} %)  p50 ${at(0.5)} ms`
+                + `  p99 ${at(0.99)} ms  server RSS ${rss(serverPid, 'VmRSS').toFixed(0)} MiB`
+                + ` (peak ${rss(serverPid, 'VmHWM').toFixed(0)} MiB)`);
+    agent.destroy();
+    process.exit(0);
+}
+
+if (side === 'flood')
+    startFlood(rest[0], rest[1], rest[2]);
+else
+    await measureTablet(rest[1], rest[2]);
