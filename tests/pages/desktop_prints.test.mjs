@@ -6,13 +6,11 @@
 // PDFs are kept under the build dir as test artefacts.
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
-import { copyFile, mkdir, mkdtemp, rename, stat } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { mkdir, rename, stat } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 import { promisify } from 'node:util';
-import { logInAsOwner, removeDataFolder, startDisplay, waitForLog, xdotool } from './support/desktop.mjs';
-import { ownerPasswordSql, templateDatabase } from './support/frame.mjs';
+import { deliveriesAndSalesSql, logInAsOwner, removeDataFolder, seededDataHome, startDisplay, waitForLog, xdotool } from './support/desktop.mjs';
 import { buildDir, sanitizerEnv } from './support/host.mjs';
 
 const run = promisify(execFile);
@@ -20,31 +18,7 @@ const readyLine = 'Setup completato correttamente! Lingua desktop: ';
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const ROWS = 300;
 
-// An owner company, a supplier and a customer; ROWS deliveries of one lot of
-// flour each (ten a day), their controls, and ROWS sales.
-const generated = `
-INSERT OR REPLACE INTO configurations (key, value, data_type) VALUES ('company_id', '900', 'integer');
-INSERT INTO companies (id, company_type, legal_name, vat_number, created_by) VALUES
-  (900, 'internal', 'Gelateria Prova', 'IT01234567897', 1), (901, 'supplier', 'Molino Rossi', NULL, 1),
-  (902, 'customer', 'Bar Centrale', NULL, 1);
-INSERT INTO units_of_measure (id, code, name, symbol, unit_type) VALUES (900, 'kgx', 'Chilogrammo', 'kg', 'weight');
-INSERT INTO foods (id, food_uuid, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by)
-  VALUES (900, 'f900', '8001', 'Farina', 900, 1, 901, 'IT', 1);
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${ROWS})
-INSERT INTO delivery_documents (id, document_number, document_date, sender_id, received_date)
-  SELECT i, 'DDT-' || i, date('2021-01-01', '+' || (i / 10) || ' days'), 901, date('2021-01-01', '+' || (i / 10) || ' days') FROM n;
-INSERT INTO delivery_controls (delivery_document_id, protocol_number, inspector_user_id, inspection_date)
-  SELECT id, 'P' || id, 1, received_date FROM delivery_documents;
-INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, status_id, created_by)
-  SELECT id, 'u' || id, 901, 'LOT-' || id, 900, 'incoming', '2030-01-01', 900, 1, 1 FROM delivery_documents;
-INSERT INTO delivery_document_items (delivery_document_id, lot_id, quantity, unit_of_measure_id)
-  SELECT id, id, 5, 900 FROM delivery_documents;
-INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, origin_id, origin_kind, created_by, updated_at, updated_by)
-  SELECT id, 'incoming', 5, 900, received_date, id, 'delivery_document', 1, '', 1 FROM delivery_documents;
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${ROWS})
-INSERT INTO sales (customer_id, document_number, sale_date, sale_channel_id)
-  SELECT 902, 'V-' || i, date('2021-01-01', '+' || (i / 10) || ' days'), 1 FROM n;
-`;
+const generated = deliveriesAndSalesSql(ROWS);
 
 // Where a user clicks, in the window made 1280 × 800: the menu entry (its
 // place in the navigation bar), the tab and the list's print button.
@@ -113,12 +87,7 @@ async function lightness(file) {
 }
 
 test('every list prints in the real window with text on every sheet, shown dates and light paper', { timeout: 900000 }, async () => {
-  const dataHome = await mkdtemp(path.join(tmpdir(), 'quorbel-prints-'));
-  const dataDir = path.join(dataHome, 'it.dalvenor.quorbel');
-  await mkdir(dataDir, { recursive: true });
-  const database = path.join(dataDir, 'quorbel.db');
-  await copyFile(templateDatabase, database);
-  await run('sqlite3', [database, generated + ownerPasswordSql]);
+  const { dataHome, dataDir } = await seededDataHome('quorbel-prints-', generated);
   const artefacts = path.join(buildDir, 'test-artifacts', 'prints');
   await mkdir(artefacts, { recursive: true });
   const { xvfb, display } = startDisplay();

@@ -1,10 +1,11 @@
 // The real desktop program under a private Xvfb display.
 import { execFile, spawn } from 'node:child_process';
-import { readFile, rm } from 'node:fs/promises';
+import { copyFile, mkdir, mkdtemp, readFile, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
 import { promisify } from 'node:util';
-import { ownerNick, ownerPassword } from './frame.mjs';
+import { ownerNick, ownerPassword, ownerPasswordSql, templateDatabase } from './frame.mjs';
 import { buildDir } from './host.mjs';
 
 export function startDisplay() {
@@ -125,4 +126,45 @@ export async function logInAsOwner(env) {
     if (shown.trim() !== '' && !shown.includes('Accesso a Quorbel') && !shown.includes('Caricamento in corso')) return;
   }
   throw new Error('the log-in page never went');
+}
+
+// One owner company, one supplier and customer, and `rows` deliveries (each
+// one lot of flour, ten a day, with its control) and `rows` sales over the
+// same days.
+export function deliveriesAndSalesSql(rows) {
+  return `
+INSERT OR REPLACE INTO configurations (key, value, data_type) VALUES ('company_id', '900', 'integer');
+INSERT INTO companies (id, company_type, legal_name, vat_number, created_by) VALUES
+  (900, 'internal', 'Gelateria Prova', 'IT01234567897', 1), (901, 'supplier', 'Molino Rossi', NULL, 1),
+  (902, 'customer', 'Bar Centrale', NULL, 1);
+INSERT INTO units_of_measure (id, code, name, symbol, unit_type) VALUES (900, 'kgx', 'Chilogrammo', 'kg', 'weight');
+INSERT INTO foods (id, food_uuid, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by)
+  VALUES (900, 'f900', '8001', 'Farina', 900, 1, 901, 'IT', 1);
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${rows})
+INSERT INTO delivery_documents (id, document_number, document_date, sender_id, received_date)
+  SELECT i, 'DDT-' || i, date('2021-01-01', '+' || (i / 10) || ' days'), 901, date('2021-01-01', '+' || (i / 10) || ' days') FROM n;
+INSERT INTO delivery_controls (delivery_document_id, protocol_number, inspector_user_id, inspection_date)
+  SELECT id, 'P' || id, 1, received_date FROM delivery_documents;
+INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, status_id, created_by)
+  SELECT id, 'u' || id, 901, 'LOT-' || id, 900, 'incoming', '2030-01-01', 900, 1, 1 FROM delivery_documents;
+INSERT INTO delivery_document_items (delivery_document_id, lot_id, quantity, unit_of_measure_id)
+  SELECT id, id, 5, 900 FROM delivery_documents;
+INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, origin_id, origin_kind, created_by, updated_at, updated_by)
+  SELECT id, 'incoming', 5, 900, received_date, id, 'delivery_document', 1, '', 1 FROM delivery_documents;
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${rows})
+INSERT INTO sales (customer_id, document_number, sale_date, sale_channel_id)
+  SELECT 902, 'V-' || i, date('2021-01-01', '+' || (i / 10) || ' days'), 1 FROM n;
+`;
+}
+
+// A fresh data folder (under a new XDG_DATA_HOME named from `prefix`) whose
+// database is the template with `sql` run on it and the owner's test password.
+export async function seededDataHome(prefix, sql) {
+  const dataHome = await mkdtemp(path.join(tmpdir(), prefix));
+  const dataDir = path.join(dataHome, 'it.dalvenor.quorbel');
+  await mkdir(dataDir, { recursive: true });
+  const database = path.join(dataDir, 'quorbel.db');
+  await copyFile(templateDatabase, database);
+  await promisify(execFile)('sqlite3', [database, sql + ownerPasswordSql]);
+  return { dataHome, dataDir };
 }
