@@ -83,24 +83,22 @@ std::string searched_lot_groups_sql(bool awaiting)
 }
 
 // Every listed lot group, or those with a lot awaiting storage, from the
-// group rows the schema keeps (each read from its own partial index).
-// `join` comes after the table, named g.
-std::string kept_lot_groups_sql(bool awaiting, std::string_view columns, std::string_view join = "")
+// group rows the schema keeps, named g (each read from its own partial
+// index).
+std::string kept_lot_groups_sql(bool awaiting, std::string_view columns)
 {
-    return std::string("SELECT ") + std::string(columns) + " FROM lot_groups g " + std::string(join)
-        + "WHERE g.received <> 0 " + (awaiting ? "AND g.short_lots > 0 " : "");
+    return std::string("SELECT ") + std::string(columns) + " FROM lot_groups g WHERE g.received <> 0 "
+        + (awaiting ? "AND g.short_lots > 0 " : "");
 }
 
-// What a window of groups carries to order its rows, from the kept group g
-// and its food f.
-constexpr char const* kLotGroupOrderColumns
-    = "g.food_id, g.supplier_id, g.number, g.earliest_expiry, f.name AS food_name ";
-constexpr char const* kLotGroupFood = "JOIN foods f ON f.id = g.food_id ";
+// What a window of groups carries to order its rows, from the kept group g.
+constexpr char const* kLotGroupOrderColumns = "g.food_id, g.supplier_id, g.number, g.earliest_expiry, g.food_name ";
 
 // A group comes where its first lot comes in the list of every lot by
 // expiry, food and number; groups alike in all three follow their key, so
 // that windows neither skip nor repeat a group.
-constexpr char const* kLotGroupOrder = "ORDER BY g.earliest_expiry, f.name, g.number, g.food_id, g.supplier_id ";
+constexpr char const* kLotGroupOrder
+    = "ORDER BY g.earliest_expiry, g.food_name, g.number, g.food_id, g.supplier_id ";
 
 // The rows of one window of lot groups (?2 limit, ?3 offset), in the groups'
 // order, each group's lots by expiry. Every window statement is bound the
@@ -118,7 +116,7 @@ std::string lot_group_window_sql(std::string const& groups, std::string_view col
 
 std::string kept_lot_group_window_sql(bool awaiting)
 {
-    return lot_group_window_sql(kept_lot_groups_sql(awaiting, kLotGroupOrderColumns, kLotGroupFood));
+    return lot_group_window_sql(kept_lot_groups_sql(awaiting, kLotGroupOrderColumns));
 }
 
 std::string kept_lot_group_count_sql(bool awaiting)
@@ -133,8 +131,7 @@ std::string searched_lot_group_window_sql(bool awaiting)
     return lot_group_window_sql(std::string("SELECT ") + kLotGroupOrderColumns
                                     + ", COUNT(*) OVER () AS matching_rows FROM (" + searched_lot_groups_sql(awaiting)
                                     + ") s JOIN lot_groups g ON g.food_id = s.food_id AND g.supplier_id = s.supplier_id "
-                                      "AND g.number = s.number "
-                                    + kLotGroupFood,
+                                      "AND g.number = s.number ",
                                 ", w.matching_rows ");
 }
 

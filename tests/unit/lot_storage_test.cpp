@@ -92,12 +92,12 @@ protected:
             "WHERE l.lot_type = 'incoming' AND received IS NOT NULL ORDER BY l.id)");
     }
 
-    // "food/supplier/number: 'earliest expiry' received short" of every kept
-    // lot group.
+    // "food/supplier/number food name: 'earliest expiry' received short" of
+    // every kept lot group.
     std::string lot_groups() const
     {
-        return query_text("SELECT COALESCE(group_concat(food_id || '/' || supplier_id || '/' || number || ': ' "
-                          "|| quote(earliest_expiry) "
+        return query_text("SELECT COALESCE(group_concat(food_id || '/' || supplier_id || '/' || number || ' ' "
+                          "|| food_name || ': ' || quote(earliest_expiry) "
                           "|| ' ' || printf('%!.17g', received) || ' ' || short_lots, '; '), '') "
                           "FROM (SELECT * FROM lot_groups ORDER BY food_id, supplier_id, number)");
     }
@@ -107,11 +107,14 @@ protected:
     std::string recomputed_lot_groups() const
     {
         return query_text(fmt::format(
-            "SELECT COALESCE(group_concat(food_id || '/' || supplier_id || '/' || number || ': ' || quote(earliest) "
+            "SELECT COALESCE(group_concat(food_id || '/' || supplier_id || '/' || number || ' ' || food_name || ': ' "
+            "|| quote(earliest) "
             "|| ' ' || printf('%!.17g', received) || ' ' || short_lots, '; '), '') FROM ("
-            "SELECT l.food_id, l.supplier_id, l.number, MIN(l.expiration_date) AS earliest, SUM(p.received) AS received, "
+            "SELECT l.food_id, l.supplier_id, l.number, f.name AS food_name, MIN(l.expiration_date) AS earliest, "
+            "SUM(p.received) AS received, "
             "COUNT(*) FILTER (WHERE p.received > p.placed + {}) AS short_lots "
-            "FROM lots l JOIN lot_placement_totals p ON p.lot_id = l.id WHERE l.lot_type = 'incoming' "
+            "FROM lots l JOIN foods f ON f.id = l.food_id JOIN lot_placement_totals p ON p.lot_id = l.id "
+            "WHERE l.lot_type = 'incoming' "
             "GROUP BY l.food_id, l.supplier_id, l.number ORDER BY l.food_id, l.supplier_id, l.number)",
             lot_storage_repository::kPlacementTolerance));
     }
@@ -390,7 +393,7 @@ TEST_F(LotStorageTest, TheWholeListIsWrittenWhileItsRowsAreRead)
 // or removes a lot keeps its group rows what grouping the lots gives.
 TEST_F(LotStorageTest, LotGroupsFollowEveryChangeOfLotsAndPlacements)
 {
-    EXPECT_EQ(lot_groups(), "100/100/A-1: '2030-01-01' 10.0 1; 101/100/B-1: '2030-02-01' 10.0 1");
+    EXPECT_EQ(lot_groups(), "100/100/A-1 Farina: '2030-01-01' 10.0 1; 101/100/B-1 Zucchero: '2030-02-01' 10.0 1");
     auto const incoming = [](std::int64_t lot_id, char const* quantity) {
         return fmt::format("INSERT INTO inventory_movements (lot_id, movement_type, quantity, movement_date, "
                            "origin_id, origin_kind, created_by, updated_at, updated_by) "
@@ -412,51 +415,53 @@ TEST_F(LotStorageTest, LotGroupsFollowEveryChangeOfLotsAndPlacements)
     std::vector<Step> const steps {
         { "a second lot with the same food, supplier and number joins the group, still unplaced",
           [&] { execute_sql(new_lot(103, "A-1", 100) + ";" + incoming(103, "2")); },
-          "100/100/A-1: '' 12.0 2; 101/100/B-1: '2030-02-01' 10.0 1" },
+          "100/100/A-1 Farina: '' 12.0 2; 101/100/B-1 Zucchero: '2030-02-01' 10.0 1" },
         { "placed whole, the older lot stays short",
           [&] { ok("set_lot_storage", { { "lotStorage", { placement(103, 200, 2) } } }); },
-          "100/100/A-1: '' 12.0 1; 101/100/B-1: '2030-02-01' 10.0 1" },
+          "100/100/A-1 Farina: '' 12.0 1; 101/100/B-1 Zucchero: '2030-02-01' 10.0 1" },
         { "short by half the tolerance, a lot counts as placed",
           [&] {
               ok("set_lot_storage",
                  { { "lotStorage", { placement(100, 200, 10 - tolerance / 2), placement(101, 200, 10 - 2 * tolerance) } } });
           },
-          "100/100/A-1: '' 12.0 0; 101/100/B-1: '2030-02-01' 10.0 1" },
+          "100/100/A-1 Farina: '' 12.0 0; 101/100/B-1 Zucchero: '2030-02-01' 10.0 1" },
         { "its placement closed, it awaits storage again",
           [&] { execute_sql("UPDATE lot_storage SET end_date = '2029-02-01' WHERE lot_id = 100 AND end_date IS NULL"); },
-          "100/100/A-1: '' 12.0 1; 101/100/B-1: '2030-02-01' 10.0 1" },
+          "100/100/A-1 Farina: '' 12.0 1; 101/100/B-1 Zucchero: '2030-02-01' 10.0 1" },
         { "and reopened, no longer",
           [&] { execute_sql("UPDATE lot_storage SET end_date = NULL WHERE lot_id = 100 AND end_date = '2029-02-01'"); },
-          "100/100/A-1: '' 12.0 0; 101/100/B-1: '2030-02-01' 10.0 1" },
+          "100/100/A-1 Farina: '' 12.0 0; 101/100/B-1 Zucchero: '2030-02-01' 10.0 1" },
         { "the newer lot renumbered leaves for a group of its own",
           [&] { execute_sql("UPDATE lots SET number = 'A-2' WHERE id = 103"); },
-          "100/100/A-1: '2030-01-01' 10.0 0; 100/100/A-2: '' 2.0 0; 101/100/B-1: '2030-02-01' 10.0 1" },
+          "100/100/A-1 Farina: '2030-01-01' 10.0 0; 100/100/A-2 Farina: '' 2.0 0; 101/100/B-1 Zucchero: '2030-02-01' 10.0 1" },
         { "another food and number take it into the sugar's group",
           [&] { execute_sql("UPDATE lots SET number = 'B-1', food_id = 101 WHERE id = 103"); },
-          "100/100/A-1: '2030-01-01' 10.0 0; 101/100/B-1: '' 12.0 1" },
+          "100/100/A-1 Farina: '2030-01-01' 10.0 0; 101/100/B-1 Zucchero: '' 12.0 1" },
         { "another supplier takes it out again",
           [&] { execute_sql("UPDATE lots SET supplier_id = 101 WHERE id = 103"); },
-          "100/100/A-1: '2030-01-01' 10.0 0; 101/100/B-1: '2030-02-01' 10.0 1; 101/101/B-1: '' 2.0 0" },
+          "100/100/A-1 Farina: '2030-01-01' 10.0 0; 101/100/B-1 Zucchero: '2030-02-01' 10.0 1; 101/101/B-1 Zucchero: '' 2.0 0" },
         { "a lot taken for one made here leaves its group",
           [&] { execute_sql("UPDATE lots SET lot_type = 'internal' WHERE id = 101"); },
-          "100/100/A-1: '2030-01-01' 10.0 0; 101/101/B-1: '' 2.0 0" },
+          "100/100/A-1 Farina: '2030-01-01' 10.0 0; 101/101/B-1 Zucchero: '' 2.0 0" },
         { "and back", [&] { execute_sql("UPDATE lots SET lot_type = 'incoming' WHERE id = 101"); },
-          "100/100/A-1: '2030-01-01' 10.0 0; 101/100/B-1: '2030-02-01' 10.0 1; 101/101/B-1: '' 2.0 0" },
+          "100/100/A-1 Farina: '2030-01-01' 10.0 0; 101/100/B-1 Zucchero: '2030-02-01' 10.0 1; 101/101/B-1 Zucchero: '' 2.0 0" },
         { "a lot's expiry moved moves its group's earliest",
           [&] { execute_sql("UPDATE lots SET expiration_date = '2029-06-01' WHERE id = 101"); },
-          "100/100/A-1: '2030-01-01' 10.0 0; 101/100/B-1: '2029-06-01' 10.0 1; 101/101/B-1: '' 2.0 0" },
+          "100/100/A-1 Farina: '2030-01-01' 10.0 0; 101/100/B-1 Zucchero: '2029-06-01' 10.0 1; 101/101/B-1 Zucchero: '' 2.0 0" },
         { "a placement deleted",
           [&] { execute_sql("DELETE FROM lot_storage WHERE lot_id = 103"); },
-          "100/100/A-1: '2030-01-01' 10.0 0; 101/100/B-1: '2029-06-01' 10.0 1; 101/101/B-1: '' 2.0 1" },
+          "100/100/A-1 Farina: '2030-01-01' 10.0 0; 101/100/B-1 Zucchero: '2029-06-01' 10.0 1; 101/101/B-1 Zucchero: '' 2.0 1" },
         { "a delivery undone and its lot deleted",
           [&] { execute_sql("DELETE FROM inventory_movements WHERE lot_id = 103; DELETE FROM lots WHERE id = 103"); },
-          "100/100/A-1: '2030-01-01' 10.0 0; 101/100/B-1: '2029-06-01' 10.0 1" },
+          "100/100/A-1 Farina: '2030-01-01' 10.0 0; 101/100/B-1 Zucchero: '2029-06-01' 10.0 1" },
         { "a lot deleted while its totals remain (references not enforced)",
           [&] {
               execute_sql("PRAGMA foreign_keys = OFF; DELETE FROM lot_storage WHERE lot_id = 101; "
                           "DELETE FROM lots WHERE id = 101; PRAGMA foreign_keys = ON");
           },
-          "100/100/A-1: '2030-01-01' 10.0 0" },
+          "100/100/A-1 Farina: '2030-01-01' 10.0 0" },
+        { "a food renamed", [&] { execute_sql("UPDATE foods SET name = 'Farina 00' WHERE id = 100"); },
+          "100/100/A-1 Farina 00: '2030-01-01' 10.0 0" },
     };
     for (auto const& step : steps) {
         step.change();
@@ -485,11 +490,11 @@ TEST_F(LotStorageTest, FileWithoutCurrentLotGroupsGetsThemFilledWhenOpened)
             EXPECT_FALSE(*current);
         }
         ASSERT_TRUE(db::migrations::run_migrations(pool()));
-        EXPECT_EQ(lot_groups(), "100/100/A-1: '2030-01-01' 10.0 1; 101/100/B-1: '2030-02-01' 10.0 1");
+        EXPECT_EQ(lot_groups(), "100/100/A-1 Farina: '2030-01-01' 10.0 1; 101/100/B-1 Zucchero: '2030-02-01' 10.0 1");
         EXPECT_EQ(lot_groups(), recomputed_lot_groups());
         EXPECT_EQ(ok("get_lot_storage", { { "limit", 5 }, { "awaiting", true } }), before);
         execute_sql("UPDATE lots SET expiration_date = '2029-12-01' WHERE id = 101");
-        EXPECT_EQ(lot_groups(), "100/100/A-1: '2030-01-01' 10.0 1; 101/100/B-1: '2029-12-01' 10.0 1");
+        EXPECT_EQ(lot_groups(), "100/100/A-1 Farina: '2030-01-01' 10.0 1; 101/100/B-1 Zucchero: '2029-12-01' 10.0 1");
         execute_sql("UPDATE lots SET expiration_date = '2030-02-01' WHERE id = 101");
     }
 }
@@ -553,6 +558,10 @@ TEST_F(LotStorageTest, WindowsListGroupsWhereTheirEarliestLotComes)
     EXPECT_EQ(groups(ok("get_lot_storage", { { "limit", 9 }, { "awaiting", true } })),
               (Groups { "D-1 100/100: 104 103", "B-1 101/100: 109 101", "A-1 100/101: 106", "A-1 102/100: 107",
                         "A-0 101/100: 108" }));
+    // A renamed food moves its groups among those of the same expiry.
+    execute_sql("UPDATE foods SET name = 'Avena' WHERE id = 101");
+    EXPECT_EQ(groups(ok("get_lot_storage", { { "offset", 3 }, { "limit", 9 } })),
+              (Groups { "A-0 101/100: 108", "A-1 100/100: 100", "A-1 100/101: 106", "A-1 102/100: 107" }));
 }
 
 TEST_F(LotStorageTest, RoutesServeTheSameServices)
