@@ -144,13 +144,25 @@ std::set<std::string> columns_expected_in(std::string_view table, std::set<std::
     return template_columns;
 }
 
+// A kept table the file lacks, or holds in an earlier shape, is made anew
+// from the rows it derives from when the file is opened: what it holds
+// before does not matter.
+bool is_rebuilt_at_opening(std::string_view table, TableColumns const& found)
+{
+    auto const added = std::ranges::find(migrations::kAddedTables, table, &migrations::AddedTable::name);
+    if (added == migrations::kAddedTables.end())
+        return false;
+    auto const in_file = found.find(table);
+    return in_file == found.end() || !in_file->second.contains(std::string(added->newest_column));
+}
+
 bool matches_template(TableColumns const& found)
 {
     auto const& from_template = template_tables();
     auto const& from_migrations = tables_added_by_migrations();
     for (auto const& [table, columns] : from_template) {
         auto const in_file = found.find(table);
-        if (in_file == found.end() && std::ranges::find(migrations::kAddedTables, table) != migrations::kAddedTables.end())
+        if (is_rebuilt_at_opening(table, found))
             continue;
         if (in_file == found.end() || in_file->second != columns_expected_in(table, columns, in_file->second))
             return false;

@@ -50,12 +50,10 @@ Result<bool> has_column(Connection& connection, AddedColumn const& added)
     return found.value_or(0) > 0;
 }
 
-Result<bool> has_table(Connection& connection, std::string_view table)
+// The table in its current shape: an earlier one lacks its newest column.
+Result<bool> has_table(Connection& connection, AddedTable const& added)
 {
-    auto const found = TRY(connection.query_optional<std::int64_t>(
-        "SELECT count(*) AS found FROM sqlite_schema WHERE type = 'table' AND name = ?",
-        [](Row const& row) { return row.integer("found"); }, std::string(table)));
-    return found.value_or(0) > 0;
+    return has_column(connection, { .table = added.name, .column = added.newest_column, .declaration = {} });
 }
 
 // A table and what keeps it come whole or not at all.
@@ -89,7 +87,7 @@ Result<void> add_what_the_template_gained(Connection& connection, Narrate narrat
         if (TRY(has_table(connection, kAddedTables[index])))
             continue;
         if (narrate == Narrate::Yes)
-            logging::info(kTarget, fmt::format("Aggiunta tabella {}", kAddedTables[index]));
+            logging::info(kTarget, fmt::format("Aggiunta tabella {}", kAddedTables[index].name));
         TRY(run_in_transaction(connection, kAddedTableSchemas[index]));
     }
     return {};
@@ -148,7 +146,7 @@ Result<bool> is_current(Connection& connection)
     for (auto const& added : kAddedIndexes)
         if (!TRY(has_index(connection, added)))
             return false;
-    for (auto const table : kAddedTables)
+    for (auto const& table : kAddedTables)
         if (!TRY(has_table(connection, table)))
             return false;
     return true;

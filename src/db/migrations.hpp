@@ -57,10 +57,20 @@ inline constexpr std::array<AddedIndex, 4> kAddedIndexes { {
 } };
 
 // Tables the template gained the same way, derived from other tables and
-// kept by triggers. A file without one gets the template's own text for it
-// (its schema file), which creates whatever of it is missing and fills the
-// table from the rows it derives from, in one transaction.
-inline constexpr std::array<std::string_view, 1> kAddedTables { "lot_groups" };
+// kept by triggers. `newest_column` is the column the table gained last: a
+// file whose table lacks it holds an earlier shape of the table and of what
+// keeps it. A file without the table, or with an earlier shape, gets the
+// template's own text for it (its schema file), which drops the earlier
+// shape, creates the table with what keeps it and fills it from the rows it
+// derives from, in one transaction.
+struct AddedTable {
+    std::string_view name;
+    std::string_view newest_column;
+};
+
+inline constexpr std::array<AddedTable, 1> kAddedTables { {
+    { "lot_groups", "earliest_expiry" },
+} };
 
 Result<void> run_migrations(Pool& pool);
 // Whether `run_migrations` would leave the file as it is: the schema version

@@ -42,8 +42,8 @@ std::string lots_to_allocate_sql(std::string_view filter,
 }
 
 // A lot group is the lots of one food, supplier and number; it is listed
-// with what its lots received (never 0) and its newest lot.
-constexpr char const* kLotGroupColumns = "SELECT l.food_id, l.supplier_id, l.number, MAX(l.id) AS newest ";
+// when what its lots received is not 0.
+constexpr char const* kLotGroupColumns = "SELECT l.food_id, l.supplier_id, l.number ";
 constexpr char const* kGroupedLotJoins
     = "JOIN foods f ON f.id = l.food_id JOIN lot_placement_totals p ON p.lot_id = l.id ";
 constexpr char const* kLotGroupsEnd = "GROUP BY l.food_id, l.supplier_id, l.number HAVING SUM(p.received) <> 0 ";
@@ -85,28 +85,40 @@ std::string searched_lot_groups_sql(bool awaiting)
 }
 
 // Every listed lot group, or those with a lot awaiting storage, from the
-// group rows the schema keeps (each read from its own partial index).
+// group rows the schema keeps, named g (each read from its own partial
+// index).
 std::string kept_lot_groups_sql(bool awaiting, std::string_view columns)
 {
-    return std::string("SELECT ") + std::string(columns) + " FROM lot_groups WHERE received <> 0 "
-        + (awaiting ? "AND short_lots > 0 " : "");
+    return std::string("SELECT ") + std::string(columns) + " FROM lot_groups g WHERE g.received <> 0 "
+        + (awaiting ? "AND g.short_lots > 0 " : "");
 }
 
-// The rows of one window of lot groups (?2 limit, ?3 offset), latest
-// received group first. Every window statement is bound the same way: ?1
-// the search (NULL for the kept groups, which have none), ?2 and ?3.
+// What a window of groups carries to order its rows, from the kept group g.
+constexpr char const* kLotGroupOrderColumns = "g.food_id, g.supplier_id, g.number, g.earliest_expiry, g.food_name ";
+
+// A group comes where its first lot comes in the list of every lot by
+// expiry, food and number; groups alike in all three follow their key, so
+// that windows neither skip nor repeat a group.
+constexpr char const* kLotGroupOrder
+    = "ORDER BY g.earliest_expiry, g.food_name, g.number, g.food_id, g.supplier_id ";
+
+// The rows of one window of lot groups (?2 limit, ?3 offset), in the groups'
+// order, each group's lots by expiry. Every window statement is bound the
+// same way: ?1 the search (NULL for the kept groups, which have none), ?2
+// and ?3.
 std::string lot_group_window_sql(std::string const& groups, std::string_view columns = "")
 {
     return lots_to_allocate_sql(
-        "", "w.newest DESC, l.id, su.name", "WITH window_groups AS (" + groups + "LIMIT ?2 OFFSET ?3) ",
+        "",
+        "w.earliest_expiry, w.food_name, w.number, w.food_id, w.supplier_id, l.expiration_date, su.name, l.id, ls.id",
+        "WITH window_groups AS (" + groups + kLotGroupOrder + "LIMIT ?2 OFFSET ?3) ",
         "JOIN window_groups w ON w.food_id = l.food_id AND w.supplier_id = l.supplier_id AND w.number = l.number ",
         columns);
 }
 
 std::string kept_lot_group_window_sql(bool awaiting)
 {
-    return lot_group_window_sql(kept_lot_groups_sql(awaiting, "food_id, supplier_id, number, newest")
-                                + "ORDER BY newest DESC ");
+    return lot_group_window_sql(kept_lot_groups_sql(awaiting, kLotGroupOrderColumns));
 }
 
 std::string kept_lot_group_count_sql(bool awaiting)
@@ -118,10 +130,11 @@ std::string kept_lot_group_count_sql(bool awaiting)
 // from one grouping.
 std::string searched_lot_group_window_sql(bool awaiting)
 {
-    return lot_group_window_sql(
-        "SELECT food_id, supplier_id, number, newest, COUNT(*) OVER () AS matching_rows FROM ("
-        + searched_lot_groups_sql(awaiting) + ") ORDER BY newest DESC ",
-        ", w.matching_rows ");
+    return lot_group_window_sql(std::string("SELECT ") + kLotGroupOrderColumns
+                                    + ", COUNT(*) OVER () AS matching_rows FROM (" + searched_lot_groups_sql(awaiting)
+                                    + ") s JOIN lot_groups g ON g.food_id = s.food_id AND g.supplier_id = s.supplier_id "
+                                      "AND g.number = s.number ",
+                                ", w.matching_rows ");
 }
 
 Result<std::int64_t> count(db::Connection& connection, std::string const& sql, std::int64_t id)

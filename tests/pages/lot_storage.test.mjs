@@ -43,10 +43,10 @@ async function addPlacement(unitCode, quantity) {
 test('a lot received twice is listed once and split over two storage units', async () => {
   await openStorageTab();
   const rows = await tableRows(page, 'storageTableBody');
-  // Latest received first; both still await storage.
+  // By expiry; both still await storage.
   assert.deepEqual(rows.map((row) => row.slice(0, 6)), [
-    ['B-1', '01/02/2030', 'Zucchero spa', 'Zucchero', '10,00 kg', '0,00%'],
     ['A-1', '01/01/2030', 'Molino Rossi', 'Farina', '10,00 kg', '0,00%'],
+    ['B-1', '01/02/2030', 'Zucchero spa', 'Zucchero', '10,00 kg', '0,00%'],
   ]);
 
   await page.locator('#storageTableBody tr', { hasText: 'B-1' }).locator('td[data-action="edit"]').click();

@@ -39,6 +39,17 @@ inline constexpr char const* kWithoutLotGroups
       "DROP TRIGGER lots_group_after_delete; DROP VIEW lot_groups_by_rows; DROP VIEW lot_group_of_lot; "
       "DROP TABLE lot_groups";
 
+// Added to that, the lot groups as an earlier template kept them: no
+// earliest expiry, a trigger of that shape, and a row no lot gives.
+inline constexpr char const* kEarlierLotGroups
+    = "CREATE TABLE lot_groups (food_id INTEGER NOT NULL, supplier_id INTEGER NOT NULL, number TEXT NOT NULL, "
+      "newest INTEGER NOT NULL, received REAL NOT NULL, short_lots INTEGER NOT NULL, "
+      "PRIMARY KEY (food_id, supplier_id, number)) WITHOUT ROWID; "
+      "CREATE INDEX idx_lot_groups_listed ON lot_groups(newest, received) WHERE received <> 0; "
+      "INSERT INTO lot_groups VALUES (999, 999, 'X-9', 999, 1.0, 1); "
+      "CREATE TRIGGER lots_group_after_delete AFTER DELETE ON lots BEGIN "
+      "DELETE FROM lot_groups WHERE food_id = OLD.food_id AND supplier_id = OLD.supplier_id; END";
+
 // A settled call with its answer read as a document, whichever form the
 // command answered in.
 using CallResult = std::expected<app::Json, app::Json>;

@@ -210,6 +210,8 @@ TEST_F(DatabaseBackupTest, RestoreTakesOnlyTheTemplatesSchemaOrAnEarlierOne)
     std::vector<Case> const cases {
         { "a backup as written", sql(""), "" },
         { "a backup made before the lot groups", sql(testing::kWithoutLotGroups), "" },
+        { "a backup with the lot groups an earlier template kept",
+          sql(std::string(testing::kWithoutLotGroups) + "; " + testing::kEarlierLotGroups), "" },
         { "a backup at version 1, before the token table", sql("DROP TABLE access_tokens; PRAGMA user_version = 1"), "" },
         { "a backup made before the template gained a column",
           sql("ALTER TABLE temperature_incident_placements DROP COLUMN wasted"), "" },

@@ -359,6 +359,8 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
           "DROP INDEX idx_sanitization_logs_plan; DROP INDEX idx_sanitization_logs_target; "
           "DROP INDEX idx_maintenance_logs_target" },
         { "before the lot groups were kept", std::string(testing::kWithoutLotGroups) },
+        { "with the lot groups an earlier template kept",
+          std::string(testing::kWithoutLotGroups) + "; " + testing::kEarlierLotGroups },
     };
     for (auto const& made : cases) {
         SCOPED_TRACE(made.name);
@@ -373,6 +375,9 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
         EXPECT_EQ(db.execAndGet("PRAGMA application_id").getInt(), db::database_file::kApplicationId);
         EXPECT_EQ(db.execAndGet("SELECT count(*) FROM pragma_table_info('temperature_incident_placements') "
                                 "WHERE name = 'wasted'").getInt(),
+                  1);
+        EXPECT_EQ(db.execAndGet("SELECT count(*) FROM pragma_table_info('lot_groups') WHERE name = 'earliest_expiry'")
+                      .getInt(),
                   1);
         for (auto const* index : { "idx_delivery_documents_received", "idx_sanitization_logs_plan",
                                    "idx_sanitization_logs_target", "idx_maintenance_logs_target",

@@ -67,7 +67,8 @@ constexpr Invariant kInvariants[] = {
     { "a lot group row that is not what its lots give",
       "SELECT COALESCE(v.number, g.number) FROM lot_groups_by_rows v FULL JOIN lot_groups g ON g.food_id = v.food_id "
       "AND g.supplier_id = v.supplier_id AND g.number = v.number WHERE v.number IS NULL OR g.number IS NULL "
-      "OR g.newest <> v.newest OR ABS(g.received - v.received) > 1e-9 OR g.short_lots <> v.short_lots" },
+      "OR g.earliest_expiry <> v.earliest_expiry OR g.food_name <> v.food_name OR ABS(g.received - v.received) > 1e-9 "
+      "OR g.short_lots <> v.short_lots" },
     { "open placements above what the lot received",
       "SELECT p.lot_id || ': placed ' || p.placed || ', received ' || COALESCE(e.entered, 0) FROM "
       "(SELECT lot_id, SUM(quantity) AS placed FROM lot_storage WHERE end_date IS NULL GROUP BY lot_id) p LEFT JOIN "

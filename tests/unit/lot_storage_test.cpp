@@ -92,10 +92,12 @@ protected:
             "WHERE l.lot_type = 'incoming' AND received IS NOT NULL ORDER BY l.id)");
     }
 
-    // "food/supplier/number: newest received short" of every kept lot group.
+    // "food/supplier/number food name: 'earliest expiry' received short" of
+    // every kept lot group.
     std::string lot_groups() const
     {
-        return query_text("SELECT COALESCE(group_concat(food_id || '/' || supplier_id || '/' || number || ': ' || newest "
+        return query_text("SELECT COALESCE(group_concat(food_id || '/' || supplier_id || '/' || number || ' ' "
+                          "|| food_name || ': ' || quote(earliest_expiry) "
                           "|| ' ' || printf('%!.17g', received) || ' ' || short_lots, '; '), '') "
                           "FROM (SELECT * FROM lot_groups ORDER BY food_id, supplier_id, number)");
     }
@@ -105,11 +107,14 @@ protected:
     std::string recomputed_lot_groups() const
     {
         return query_text(fmt::format(
-            "SELECT COALESCE(group_concat(food_id || '/' || supplier_id || '/' || number || ': ' || newest "
+            "SELECT COALESCE(group_concat(food_id || '/' || supplier_id || '/' || number || ' ' || food_name || ': ' "
+            "|| quote(earliest) "
             "|| ' ' || printf('%!.17g', received) || ' ' || short_lots, '; '), '') FROM ("
-            "SELECT l.food_id, l.supplier_id, l.number, MAX(l.id) AS newest, SUM(p.received) AS received, "
+            "SELECT l.food_id, l.supplier_id, l.number, f.name AS food_name, MIN(l.expiration_date) AS earliest, "
+            "SUM(p.received) AS received, "
             "COUNT(*) FILTER (WHERE p.received > p.placed + {}) AS short_lots "
-            "FROM lots l JOIN lot_placement_totals p ON p.lot_id = l.id WHERE l.lot_type = 'incoming' "
+            "FROM lots l JOIN foods f ON f.id = l.food_id JOIN lot_placement_totals p ON p.lot_id = l.id "
+            "WHERE l.lot_type = 'incoming' "
             "GROUP BY l.food_id, l.supplier_id, l.number ORDER BY l.food_id, l.supplier_id, l.number)",
             lot_storage_repository::kPlacementTolerance));
     }
@@ -207,7 +212,7 @@ TEST_F(LotStorageTest, ListShowsEachReceivedLotOncePerOpenPlacement)
               (std::vector<std::string> { "A-1: \"Frigo uno\" 10.0/9.0/1.0" }));
     EXPECT_EQ(ok("get_lot_storage_by_storage_id", { { "storageId", 999 } }), Json::array());
 
-    // In windows: groups of lots, latest received first, each with its rows as
+    // In windows: groups of lots by earliest expiry, each with its rows as
     // the whole list gives them; only those awaiting storage when asked (A-1
     // lacks 1 kg, B-1 6 kg, C-1 2 kg); searched over every group.
     auto const groups = [](Json const& answer) {
@@ -219,12 +224,12 @@ TEST_F(LotStorageTest, ListShowsEachReceivedLotOncePerOpenPlacement)
     };
     using Groups = std::vector<std::string>;
     auto const first = ok("get_lot_storage", { { "limit", 2 } });
-    EXPECT_EQ(groups(first), (Groups { "C-1 x1", "B-1 x1" }));
+    EXPECT_EQ(groups(first), (Groups { "C-1 x1", "A-1 x2" }));
     EXPECT_EQ(first["total"], 3);
-    EXPECT_EQ(first["rows"][1]["rows"][0], rows[3]);
-    EXPECT_EQ(groups(ok("get_lot_storage", { { "offset", 2 }, { "limit", 2 } })), (Groups { "A-1 x2" }));
+    EXPECT_EQ(first["rows"][1]["rows"][1], rows[2]);
+    EXPECT_EQ(groups(ok("get_lot_storage", { { "offset", 2 }, { "limit", 2 } })), (Groups { "B-1 x1" }));
     EXPECT_EQ(groups(ok("get_lot_storage", { { "limit", 5 }, { "search", "molino" } })),
-              (Groups { "C-1 x1", "B-1 x1", "A-1 x2" }));
+              (Groups { "C-1 x1", "A-1 x2", "B-1 x1" }));
     EXPECT_EQ(groups(ok("get_lot_storage", { { "limit", 5 }, { "search", "zucch" } })), (Groups { "B-1 x1" }));
     ok("set_lot_storage", { { "lotStorage", { placement(101, 200, 6), placement(101, 201, 4) } } });
     auto const awaiting = ok("get_lot_storage", { { "limit", 5 }, { "awaiting", true } });
@@ -388,7 +393,7 @@ TEST_F(LotStorageTest, TheWholeListIsWrittenWhileItsRowsAreRead)
 // or removes a lot keeps its group rows what grouping the lots gives.
 TEST_F(LotStorageTest, LotGroupsFollowEveryChangeOfLotsAndPlacements)
 {
-    EXPECT_EQ(lot_groups(), "100/100/A-1: 100 10.0 1; 101/100/B-1: 101 10.0 1");
+    EXPECT_EQ(lot_groups(), "100/100/A-1 Farina: '2030-01-01' 10.0 1; 101/100/B-1 Zucchero: '2030-02-01' 10.0 1");
     auto const incoming = [](std::int64_t lot_id, char const* quantity) {
         return fmt::format("INSERT INTO inventory_movements (lot_id, movement_type, quantity, movement_date, "
                            "origin_id, origin_kind, created_by, updated_at, updated_by) "
@@ -410,48 +415,53 @@ TEST_F(LotStorageTest, LotGroupsFollowEveryChangeOfLotsAndPlacements)
     std::vector<Step> const steps {
         { "a second lot with the same food, supplier and number joins the group, still unplaced",
           [&] { execute_sql(new_lot(103, "A-1", 100) + ";" + incoming(103, "2")); },
-          "100/100/A-1: 103 12.0 2; 101/100/B-1: 101 10.0 1" },
+          "100/100/A-1 Farina: '' 12.0 2; 101/100/B-1 Zucchero: '2030-02-01' 10.0 1" },
         { "placed whole, the older lot stays short",
           [&] { ok("set_lot_storage", { { "lotStorage", { placement(103, 200, 2) } } }); },
-          "100/100/A-1: 103 12.0 1; 101/100/B-1: 101 10.0 1" },
+          "100/100/A-1 Farina: '' 12.0 1; 101/100/B-1 Zucchero: '2030-02-01' 10.0 1" },
         { "short by half the tolerance, a lot counts as placed",
           [&] {
               ok("set_lot_storage",
                  { { "lotStorage", { placement(100, 200, 10 - tolerance / 2), placement(101, 200, 10 - 2 * tolerance) } } });
           },
-          "100/100/A-1: 103 12.0 0; 101/100/B-1: 101 10.0 1" },
+          "100/100/A-1 Farina: '' 12.0 0; 101/100/B-1 Zucchero: '2030-02-01' 10.0 1" },
         { "its placement closed, it awaits storage again",
           [&] { execute_sql("UPDATE lot_storage SET end_date = '2029-02-01' WHERE lot_id = 100 AND end_date IS NULL"); },
-          "100/100/A-1: 103 12.0 1; 101/100/B-1: 101 10.0 1" },
+          "100/100/A-1 Farina: '' 12.0 1; 101/100/B-1 Zucchero: '2030-02-01' 10.0 1" },
         { "and reopened, no longer",
           [&] { execute_sql("UPDATE lot_storage SET end_date = NULL WHERE lot_id = 100 AND end_date = '2029-02-01'"); },
-          "100/100/A-1: 103 12.0 0; 101/100/B-1: 101 10.0 1" },
+          "100/100/A-1 Farina: '' 12.0 0; 101/100/B-1 Zucchero: '2030-02-01' 10.0 1" },
         { "the newer lot renumbered leaves for a group of its own",
           [&] { execute_sql("UPDATE lots SET number = 'A-2' WHERE id = 103"); },
-          "100/100/A-1: 100 10.0 0; 100/100/A-2: 103 2.0 0; 101/100/B-1: 101 10.0 1" },
+          "100/100/A-1 Farina: '2030-01-01' 10.0 0; 100/100/A-2 Farina: '' 2.0 0; 101/100/B-1 Zucchero: '2030-02-01' 10.0 1" },
         { "another food and number take it into the sugar's group",
           [&] { execute_sql("UPDATE lots SET number = 'B-1', food_id = 101 WHERE id = 103"); },
-          "100/100/A-1: 100 10.0 0; 101/100/B-1: 103 12.0 1" },
+          "100/100/A-1 Farina: '2030-01-01' 10.0 0; 101/100/B-1 Zucchero: '' 12.0 1" },
         { "another supplier takes it out again",
           [&] { execute_sql("UPDATE lots SET supplier_id = 101 WHERE id = 103"); },
-          "100/100/A-1: 100 10.0 0; 101/100/B-1: 101 10.0 1; 101/101/B-1: 103 2.0 0" },
+          "100/100/A-1 Farina: '2030-01-01' 10.0 0; 101/100/B-1 Zucchero: '2030-02-01' 10.0 1; 101/101/B-1 Zucchero: '' 2.0 0" },
         { "a lot taken for one made here leaves its group",
           [&] { execute_sql("UPDATE lots SET lot_type = 'internal' WHERE id = 101"); },
-          "100/100/A-1: 100 10.0 0; 101/101/B-1: 103 2.0 0" },
+          "100/100/A-1 Farina: '2030-01-01' 10.0 0; 101/101/B-1 Zucchero: '' 2.0 0" },
         { "and back", [&] { execute_sql("UPDATE lots SET lot_type = 'incoming' WHERE id = 101"); },
-          "100/100/A-1: 100 10.0 0; 101/100/B-1: 101 10.0 1; 101/101/B-1: 103 2.0 0" },
+          "100/100/A-1 Farina: '2030-01-01' 10.0 0; 101/100/B-1 Zucchero: '2030-02-01' 10.0 1; 101/101/B-1 Zucchero: '' 2.0 0" },
+        { "a lot's expiry moved moves its group's earliest",
+          [&] { execute_sql("UPDATE lots SET expiration_date = '2029-06-01' WHERE id = 101"); },
+          "100/100/A-1 Farina: '2030-01-01' 10.0 0; 101/100/B-1 Zucchero: '2029-06-01' 10.0 1; 101/101/B-1 Zucchero: '' 2.0 0" },
         { "a placement deleted",
           [&] { execute_sql("DELETE FROM lot_storage WHERE lot_id = 103"); },
-          "100/100/A-1: 100 10.0 0; 101/100/B-1: 101 10.0 1; 101/101/B-1: 103 2.0 1" },
+          "100/100/A-1 Farina: '2030-01-01' 10.0 0; 101/100/B-1 Zucchero: '2029-06-01' 10.0 1; 101/101/B-1 Zucchero: '' 2.0 1" },
         { "a delivery undone and its lot deleted",
           [&] { execute_sql("DELETE FROM inventory_movements WHERE lot_id = 103; DELETE FROM lots WHERE id = 103"); },
-          "100/100/A-1: 100 10.0 0; 101/100/B-1: 101 10.0 1" },
+          "100/100/A-1 Farina: '2030-01-01' 10.0 0; 101/100/B-1 Zucchero: '2029-06-01' 10.0 1" },
         { "a lot deleted while its totals remain (references not enforced)",
           [&] {
               execute_sql("PRAGMA foreign_keys = OFF; DELETE FROM lot_storage WHERE lot_id = 101; "
                           "DELETE FROM lots WHERE id = 101; PRAGMA foreign_keys = ON");
           },
-          "100/100/A-1: 100 10.0 0" },
+          "100/100/A-1 Farina: '2030-01-01' 10.0 0" },
+        { "a food renamed", [&] { execute_sql("UPDATE foods SET name = 'Farina 00' WHERE id = 100"); },
+          "100/100/A-1 Farina 00: '2030-01-01' 10.0 0" },
     };
     for (auto const& step : steps) {
         step.change();
@@ -460,26 +470,98 @@ TEST_F(LotStorageTest, LotGroupsFollowEveryChangeOfLotsAndPlacements)
     }
 }
 
-// A file made before the template kept the lot groups gets them, filled
-// from its lots, when it is opened; the storage list answers as before.
-TEST_F(LotStorageTest, FileWithoutLotGroupsGetsThemFilledWhenOpened)
+// A file made before the template kept the lot groups, or that keeps them
+// in an earlier shape, gets them anew, filled from its lots, when it is
+// opened; the storage list answers as before and the groups follow later
+// edits.
+TEST_F(LotStorageTest, FileWithoutCurrentLotGroupsGetsThemFilledWhenOpened)
 {
     ok("set_lot_storage", { { "lotStorage", { placement(101, 201, 4) } } });
     auto const before = ok("get_lot_storage", { { "limit", 5 }, { "awaiting", true } });
-    execute_sql(testing::kWithoutLotGroups);
-    {
-        auto connection = pool().acquire();
-        ASSERT_TRUE(connection);
-        auto const current = db::migrations::is_current(**connection);
-        ASSERT_TRUE(current);
-        EXPECT_FALSE(*current);
+    auto const without = std::string(testing::kWithoutLotGroups);
+    for (auto const& earlier : { without, without + "; " + testing::kEarlierLotGroups }) {
+        SCOPED_TRACE(earlier);
+        execute_sql(earlier);
+        {
+            auto connection = pool().acquire();
+            ASSERT_TRUE(connection);
+            auto const current = db::migrations::is_current(**connection);
+            ASSERT_TRUE(current);
+            EXPECT_FALSE(*current);
+        }
+        ASSERT_TRUE(db::migrations::run_migrations(pool()));
+        EXPECT_EQ(lot_groups(), "100/100/A-1 Farina: '2030-01-01' 10.0 1; 101/100/B-1 Zucchero: '2030-02-01' 10.0 1");
+        EXPECT_EQ(lot_groups(), recomputed_lot_groups());
+        EXPECT_EQ(ok("get_lot_storage", { { "limit", 5 }, { "awaiting", true } }), before);
+        execute_sql("UPDATE lots SET expiration_date = '2029-12-01' WHERE id = 101");
+        EXPECT_EQ(lot_groups(), "100/100/A-1 Farina: '2030-01-01' 10.0 1; 101/100/B-1 Zucchero: '2029-12-01' 10.0 1");
+        execute_sql("UPDATE lots SET expiration_date = '2030-02-01' WHERE id = 101");
     }
-    ASSERT_TRUE(db::migrations::run_migrations(pool()));
-    EXPECT_EQ(lot_groups(), "100/100/A-1: 100 10.0 1; 101/100/B-1: 101 10.0 1");
-    EXPECT_EQ(lot_groups(), recomputed_lot_groups());
-    EXPECT_EQ(ok("get_lot_storage", { { "limit", 5 }, { "awaiting", true } }), before);
-    ok("set_lot_storage", { { "lotStorage", { placement(101, 201, 10) } } });
-    EXPECT_EQ(lot_groups(), "100/100/A-1: 100 10.0 1; 101/100/B-1: 101 10.0 0");
+}
+
+// A window of groups comes in the order in which the whole list, by expiry,
+// food and number, first names each group: a group without expiry first, a
+// group where its earliest lot falls, groups alike in all three by their key.
+TEST_F(LotStorageTest, WindowsListGroupsWhereTheirEarliestLotComes)
+{
+    execute_sql(
+        "INSERT INTO foods (id, food_uuid, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, "
+        "created_by) VALUES (102, 'f3', '8003', 'Farina', 100, 1, 101, 'IT', 1);"
+        "INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, "
+        "status_id, created_by) VALUES "
+        "(103, 'u4', 100, 'D-1', 100, 'incoming', '2031-01-01', 100, 1, 1),"
+        "(104, 'u5', 100, 'D-1', 100, 'incoming', '', 100, 1, 1),"
+        "(105, 'u6', 100, 'C-1', 100, 'incoming', '', 100, 1, 1),"
+        "(106, 'u7', 101, 'A-1', 100, 'incoming', '2030-01-01', 100, 1, 1),"
+        "(107, 'u8', 100, 'A-1', 102, 'incoming', '2030-01-01', 100, 1, 1),"
+        "(108, 'u9', 100, 'A-0', 101, 'incoming', '2030-01-01', 100, 1, 1),"
+        "(109, 'u10', 100, 'B-1', 101, 'incoming', '2029-12-01', 100, 1, 1),"
+        "(110, 'u11', 100, 'E-1', 100, 'incoming', '', 100, 1, 1);"
+        "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, "
+        "origin_id, origin_kind, created_by, updated_at, updated_by) "
+        "SELECT id, 'incoming', IIF(id = 110, 0, 1), 100, '2029-01-04', 3, 'delivery_document', 1, '', 1 "
+        "FROM lots WHERE id > 102");
+    // "number food/supplier: lots" of each group, its lots by expiry.
+    auto const groups = [](Json const& answer) {
+        std::vector<std::string> listed;
+        for (auto const& group : answer["rows"]) {
+            auto const& first = group["rows"][0];
+            auto line = fmt::format("{} {}/{}:", first["lot_number"].get<std::string>(), first["food_id"].dump(),
+                                    first["supplier_id"].dump());
+            for (auto const& row : group["rows"])
+                line += " " + row["lot_id"].dump();
+            listed.push_back(line);
+        }
+        return listed;
+    };
+    using Groups = std::vector<std::string>;
+    Groups const every { "C-1 100/100: 105",     "D-1 100/100: 104 103", "B-1 101/100: 109 101",
+                         "A-1 100/100: 100 100", "A-1 100/101: 106",     "A-1 102/100: 107",
+                         "A-0 101/100: 108" };
+    for (int const limit : { 1, 3, 7 }) {
+        Groups windows;
+        for (int offset = 0; offset < 7; offset += limit) {
+            auto const answer = ok("get_lot_storage", { { "offset", offset }, { "limit", limit } });
+            EXPECT_EQ(answer["total"], 7);
+            auto const window = groups(answer);
+            windows.insert(windows.end(), window.begin(), window.end());
+        }
+        EXPECT_EQ(windows, every) << "windows of " << limit;
+    }
+    // A search and the groups awaiting storage keep the same order.
+    EXPECT_EQ(groups(ok("get_lot_storage", { { "limit", 9 }, { "search", "farina" } })),
+              (Groups { "C-1 100/100: 105", "D-1 100/100: 104 103", "A-1 100/100: 100 100", "A-1 100/101: 106",
+                        "A-1 102/100: 107" }));
+    EXPECT_EQ(groups(ok("get_lot_storage", { { "limit", 9 }, { "search", "2031" } })),
+              (Groups { "D-1 100/100: 104 103" }));
+    ok("set_lot_storage", { { "lotStorage", { placement(105, 200, 1), placement(100, 200, 10) } } });
+    EXPECT_EQ(groups(ok("get_lot_storage", { { "limit", 9 }, { "awaiting", true } })),
+              (Groups { "D-1 100/100: 104 103", "B-1 101/100: 109 101", "A-1 100/101: 106", "A-1 102/100: 107",
+                        "A-0 101/100: 108" }));
+    // A renamed food moves its groups among those of the same expiry.
+    execute_sql("UPDATE foods SET name = 'Avena' WHERE id = 101");
+    EXPECT_EQ(groups(ok("get_lot_storage", { { "offset", 3 }, { "limit", 9 } })),
+              (Groups { "A-0 101/100: 108", "A-1 100/100: 100", "A-1 100/101: 106", "A-1 102/100: 107" }));
 }
 
 TEST_F(LotStorageTest, RoutesServeTheSameServices)

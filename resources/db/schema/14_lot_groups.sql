@@ -1,38 +1,57 @@
 -- Lot groups: the bought lots of one food, supplier and number that have
 -- placement totals, one row per group. The storage list pages through the
--- groups newest first, and counts them, from these rows instead of grouping
--- every lot at each call. `newest` is the group's latest lot, `received` what
--- its lots received, `short_lots` how many of them await storage (received
--- passes what is placed by more than the placement tolerance).
+-- groups by their earliest expiry and food name, and counts them, from these
+-- rows instead of grouping every lot at each call. `earliest_expiry` is the
+-- earliest expiry of the group's lots as text (the empty text of a lot
+-- without expiry comes first), `food_name` the name of their food,
+-- `received` what its lots received, `short_lots` how many of them await
+-- storage (received passes what is placed by more than the placement
+-- tolerance).
 --
 -- Kept by the triggers below in the same transaction as every change of the
--- placement totals and of a lot's food, supplier, number or type, always
--- recomputed from the rows with the view's own statement, so a row equals
--- what grouping the lots gives.
+-- placement totals, of a lot's food, supplier, number, type or expiry and of
+-- a food's name, always recomputed from the rows with the view's own
+-- statement, so a row equals what grouping the lots gives.
 --
--- A file made before the template held these rows gets them when it is
--- opened: this text runs again there, hence "IF NOT EXISTS" and the filling
--- at the end.
-CREATE TABLE IF NOT EXISTS lot_groups (
+-- A file made before the template held these rows, or that holds them in an
+-- earlier shape, gets them when it is opened: this text runs again there,
+-- hence the drops of the earlier shape first and the filling at the end.
+DROP TRIGGER IF EXISTS lot_placement_totals_group_after_insert;
+DROP TRIGGER IF EXISTS lot_placement_totals_group_after_delete;
+DROP TRIGGER IF EXISTS lot_placement_totals_group_after_update;
+DROP TRIGGER IF EXISTS lots_group_after_update;
+DROP TRIGGER IF EXISTS lots_group_after_delete;
+DROP TRIGGER IF EXISTS foods_group_after_update;
+DROP VIEW IF EXISTS lot_groups_by_rows;
+DROP VIEW IF EXISTS lot_group_of_lot;
+DROP TABLE IF EXISTS lot_groups;
+
+CREATE TABLE lot_groups (
     food_id     INTEGER NOT NULL,
     supplier_id INTEGER NOT NULL,
     number      TEXT    NOT NULL,
-    newest      INTEGER NOT NULL,
+    earliest_expiry TEXT NOT NULL,
+    food_name   TEXT    NOT NULL,
     received    REAL    NOT NULL,
     short_lots  INTEGER NOT NULL,
     PRIMARY KEY (food_id, supplier_id, number)
 ) WITHOUT ROWID;
 
 -- The listed groups (what their lots received is not 0), and the groups
--- with a lot awaiting storage, newest first. The entries carry the key and
--- the filtered columns, so a window and its count read the index alone:
--- without them SQLite looks up every row to test the filter again.
-CREATE INDEX IF NOT EXISTS idx_lot_groups_listed ON lot_groups(newest, received) WHERE received <> 0;
-CREATE INDEX IF NOT EXISTS idx_lot_groups_awaiting ON lot_groups(newest, received, short_lots) WHERE short_lots > 0;
+-- with a lot awaiting storage, in the storage list's order. The entries
+-- carry the whole order and the filtered columns, so a window, however deep,
+-- and its count read the index alone: without them SQLite looks up every row
+-- to sort it or to test the filter again.
+CREATE INDEX idx_lot_groups_listed
+    ON lot_groups(earliest_expiry, food_name, number, food_id, supplier_id, received) WHERE received <> 0;
+CREATE INDEX idx_lot_groups_awaiting
+    ON lot_groups(earliest_expiry, food_name, number, food_id, supplier_id, received, short_lots)
+    WHERE short_lots > 0;
 
 -- The tolerance is the program's placement tolerance.
-CREATE VIEW IF NOT EXISTS lot_groups_by_rows AS
-    SELECT l.food_id, l.supplier_id, l.number, MAX(l.id) AS newest, SUM(p.received) AS received,
+CREATE VIEW lot_groups_by_rows AS
+    SELECT l.food_id, l.supplier_id, l.number, MIN(l.expiration_date) AS earliest_expiry, f.name AS food_name,
+           SUM(p.received) AS received,
            SUM(p.received > p.placed AND p.received > p.placed + 0.000001) AS short_lots
       FROM lots l JOIN foods f ON f.id = l.food_id JOIN lot_placement_totals p ON p.lot_id = l.id
      WHERE l.lot_type = 'incoming'
@@ -40,8 +59,9 @@ CREATE VIEW IF NOT EXISTS lot_groups_by_rows AS
 
 -- The same row for the group of one lot (`lot_id`), by that lot's key: a
 -- trigger that knows only the lot reads its group without grouping them all.
-CREATE VIEW IF NOT EXISTS lot_group_of_lot AS
-    SELECT k.id AS lot_id, l.food_id, l.supplier_id, l.number, MAX(l.id) AS newest, SUM(p.received) AS received,
+CREATE VIEW lot_group_of_lot AS
+    SELECT k.id AS lot_id, l.food_id, l.supplier_id, l.number, MIN(l.expiration_date) AS earliest_expiry,
+           f.name AS food_name, SUM(p.received) AS received,
            SUM(p.received > p.placed AND p.received > p.placed + 0.000001) AS short_lots
       FROM lots k
       JOIN lots l ON l.food_id = k.food_id AND l.supplier_id = k.supplier_id AND l.number = k.number
@@ -49,56 +69,65 @@ CREATE VIEW IF NOT EXISTS lot_group_of_lot AS
      WHERE l.lot_type = 'incoming'
      GROUP BY k.id;
 
-CREATE TRIGGER IF NOT EXISTS lot_placement_totals_group_after_insert AFTER INSERT ON lot_placement_totals
+CREATE TRIGGER lot_placement_totals_group_after_insert AFTER INSERT ON lot_placement_totals
 BEGIN
     DELETE FROM lot_groups
      WHERE (food_id, supplier_id, number) = (SELECT food_id, supplier_id, number FROM lots WHERE id = NEW.lot_id);
-    INSERT INTO lot_groups (food_id, supplier_id, number, newest, received, short_lots)
-        SELECT food_id, supplier_id, number, newest, received, short_lots FROM lot_group_of_lot
+    INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots)
+        SELECT food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots FROM lot_group_of_lot
          WHERE lot_id = NEW.lot_id;
 END;
 
-CREATE TRIGGER IF NOT EXISTS lot_placement_totals_group_after_delete AFTER DELETE ON lot_placement_totals
+CREATE TRIGGER lot_placement_totals_group_after_delete AFTER DELETE ON lot_placement_totals
 BEGIN
     DELETE FROM lot_groups
      WHERE (food_id, supplier_id, number) = (SELECT food_id, supplier_id, number FROM lots WHERE id = OLD.lot_id);
-    INSERT INTO lot_groups (food_id, supplier_id, number, newest, received, short_lots)
-        SELECT food_id, supplier_id, number, newest, received, short_lots FROM lot_group_of_lot
+    INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots)
+        SELECT food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots FROM lot_group_of_lot
          WHERE lot_id = OLD.lot_id;
 END;
 
-CREATE TRIGGER IF NOT EXISTS lot_placement_totals_group_after_update AFTER UPDATE ON lot_placement_totals
+CREATE TRIGGER lot_placement_totals_group_after_update AFTER UPDATE ON lot_placement_totals
 BEGIN
     DELETE FROM lot_groups
      WHERE (food_id, supplier_id, number) IN (SELECT food_id, supplier_id, number FROM lots
                                                WHERE id IN (OLD.lot_id, NEW.lot_id));
-    INSERT INTO lot_groups (food_id, supplier_id, number, newest, received, short_lots)
-        SELECT DISTINCT food_id, supplier_id, number, newest, received, short_lots FROM lot_group_of_lot
+    INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots)
+        SELECT DISTINCT food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots FROM lot_group_of_lot
          WHERE lot_id IN (OLD.lot_id, NEW.lot_id);
 END;
 
 -- A lot that changes its food, supplier, number or type leaves one group and
--- joins another; a deleted lot leaves its group.
-CREATE TRIGGER IF NOT EXISTS lots_group_after_update AFTER UPDATE OF food_id, supplier_id, number, lot_type ON lots
+-- joins another (a changed expiry moves its group's earliest one); a deleted
+-- lot leaves its group.
+CREATE TRIGGER lots_group_after_update AFTER UPDATE OF food_id, supplier_id, number, lot_type, expiration_date ON lots
 BEGIN
     DELETE FROM lot_groups WHERE food_id = OLD.food_id AND supplier_id = OLD.supplier_id AND number = OLD.number;
-    INSERT INTO lot_groups (food_id, supplier_id, number, newest, received, short_lots)
-        SELECT food_id, supplier_id, number, newest, received, short_lots FROM lot_groups_by_rows
+    INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots)
+        SELECT food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots FROM lot_groups_by_rows
          WHERE food_id = OLD.food_id AND supplier_id = OLD.supplier_id AND number = OLD.number;
     DELETE FROM lot_groups WHERE food_id = NEW.food_id AND supplier_id = NEW.supplier_id AND number = NEW.number;
-    INSERT INTO lot_groups (food_id, supplier_id, number, newest, received, short_lots)
-        SELECT food_id, supplier_id, number, newest, received, short_lots FROM lot_groups_by_rows
+    INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots)
+        SELECT food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots FROM lot_groups_by_rows
          WHERE food_id = NEW.food_id AND supplier_id = NEW.supplier_id AND number = NEW.number;
 END;
 
-CREATE TRIGGER IF NOT EXISTS lots_group_after_delete AFTER DELETE ON lots
+-- A renamed food moves its groups within the list.
+CREATE TRIGGER foods_group_after_update AFTER UPDATE OF name ON foods
+BEGIN
+    DELETE FROM lot_groups WHERE food_id = OLD.id;
+    INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots)
+        SELECT food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots FROM lot_groups_by_rows
+         WHERE food_id = NEW.id;
+END;
+
+CREATE TRIGGER lots_group_after_delete AFTER DELETE ON lots
 BEGIN
     DELETE FROM lot_groups WHERE food_id = OLD.food_id AND supplier_id = OLD.supplier_id AND number = OLD.number;
-    INSERT INTO lot_groups (food_id, supplier_id, number, newest, received, short_lots)
-        SELECT food_id, supplier_id, number, newest, received, short_lots FROM lot_groups_by_rows
+    INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots)
+        SELECT food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots FROM lot_groups_by_rows
          WHERE food_id = OLD.food_id AND supplier_id = OLD.supplier_id AND number = OLD.number;
 END;
 
-DELETE FROM lot_groups;
-INSERT INTO lot_groups (food_id, supplier_id, number, newest, received, short_lots)
-    SELECT food_id, supplier_id, number, newest, received, short_lots FROM lot_groups_by_rows;
+INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots)
+    SELECT food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots FROM lot_groups_by_rows;
