@@ -124,7 +124,7 @@ function editSanitizationLog(log) {
 function deleteSanitizationLog(row) {
   return deleteWith({
     question: window.t("assets-ask-delete-sanit"),
-    title: "Quorbel | Log sanificazioni",
+    title: window.t("assets-ask-title-sanit-log"),
     send: () => invoke("delete_sanitization_log", { logId: row.id }),
     successKey: "assets-entry-deleted",
     load: loadSanitizationLogs,
