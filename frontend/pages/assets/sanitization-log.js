@@ -20,7 +20,7 @@ const CHOICE_FIELDS = ["logSanPlan", "logSanPerformedBy", "logSanVerifiedBy", "l
 function issuesSummary(issues) {
   if (issues.length === 0) return "—";
   const open = issues.filter((issue) => Number(issue.resolved) === 0).length;
-  return open === 0 ? String(issues.length) : `${issues.length} (${open} aperti)`;
+  return open === 0 ? String(issues.length) : window.t("sanitization-issues-open-count", { count: issues.length, open });
 }
 
 function issuesCell(log) {
