@@ -54,8 +54,8 @@ INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measur
   created_by, updated_at, updated_by) VALUES (901, 'incoming', 6, 901, '2026-03-01 08:00:00', 1, 'delivery_document', 1,
   '2026-03-01 08:00:00', 1);
 INSERT INTO lot_storage (id, lot_id, storage_unit_id, quantity, start_date) VALUES (901, 901, 901, 6, '2026-03-01');
-INSERT INTO temperature_incidents (storage_unit_id, detected_at, detected_temperature, description, corrective_action)
-  VALUES (901, '2026-03-02 10:00:00', 9, 'Door', 'other_action');
+INSERT INTO temperature_incidents (storage_unit_id, detected_at, detected_temperature, description, corrective_action,
+  responsible_user_id) VALUES (901, '2026-03-02 10:00:00', 9, 'Door', 'other_action', 1);
 INSERT INTO departments (code, name, created_by) VALUES ('BAR', 'Bar', 1);
 INSERT INTO issue_categories (code, name, created_by) VALUES ('HY', 'Hygiene', 1);
 INSERT INTO issue_types (issue_category_id, code, name, created_by)
