@@ -1,6 +1,6 @@
 import { askDialog, errorText, invoke } from "./scripts/bridge.js";
 import { message } from "./scripts/message.js";
-import I18n from "./scripts/i18n.js";
+import I18n, { translator } from "./scripts/i18n.js";
 import { watchDateFields } from "./scripts/date-fields.js";
 
 const i18n = I18n.getInstance();
@@ -14,12 +14,7 @@ let pageLoadSerial = 0;
 // attached to the frame, the document and the shell's events.
 let pageVisit = new AbortController();
 
-window.t = (key, vars) => {
-  const text = i18n.translate(key);
-  if (!vars) return text;
-  return text.replace(/\{(\w+)\}/g, (placeholder, name) =>
-    Object.hasOwn(vars, name) ? String(vars[name]) : placeholder);
-};
+window.t = translator(i18n);
 
 window.openPage = (page, tab) => {
   loadPage(page, tab);
@@ -196,7 +191,7 @@ function wireFrame() {
     userMenuButton.focus();
   });
   document.getElementById("ud_exit").addEventListener("click", async () => {
-    if (await askDialog("Vuoi uscire dall'applicazione?", "Quorbel")) await window.shell.process.exit(0);
+    if (await askDialog(window.t("ask-exit-app"), "Quorbel")) await window.shell.process.exit(0);
   });
   document.getElementById("themeToggle").addEventListener("click", toggleAppTheme);
 }

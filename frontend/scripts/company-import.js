@@ -103,7 +103,7 @@ function mappingRow(field, fileFields) {
   const select = document.createElement("select");
   select.id = "map_" + field.name;
   select.setAttribute("aria-label", field.name);
-  if (!field.required) select.append(option(NOT_MAPPED, "-- Non mappare --"));
+  if (!field.required) select.append(option(NOT_MAPPED, window.t("import-not-mapped")));
   select.append(...fileFields.map((fileField) => option(fileField, fileField)));
   choice.append(select);
   row.append(name, choice);
@@ -123,13 +123,13 @@ function button(id, className, text, onClick) {
 function showMappingTable(kind, parsed, options) {
   const format = FORMATS[kind];
   const heading = document.createElement("h2");
-  heading.textContent = "MAPPA I CAMPI PRIMA DI IMPORTARE";
+  heading.textContent = window.t("import-mapping-title");
   const table = document.createElement("table");
   table.id = `${kind}MappingTable`;
   table.className = "standard-table";
   const head = document.createElement("thead");
   const headRow = document.createElement("tr");
-  for (const text of ["Campo", `Campo File ${format.name}`]) {
+  for (const text of [window.t("import-field-th"), window.t("import-file-field-th", { format: format.name })]) {
     const th = document.createElement("th");
     th.textContent = text;
     headRow.append(th);
@@ -141,8 +141,8 @@ function showMappingTable(kind, parsed, options) {
   const buttons = document.createElement("div");
   buttons.className = "row";
   buttons.append(
-    button("applyAndImport", "standard-button", "Conferma e Importa", () => confirmImport(parsed, options)),
-    button("cancelImport", "exit-button", "ANNULLA", () => options.area.replaceChildren()),
+    button("applyAndImport", "standard-button", window.t("import-confirm-button"), () => confirmImport(parsed, options)),
+    button("cancelImport", "exit-button", window.t("checks-check-cancel"), () => options.area.replaceChildren()),
   );
   options.area.replaceChildren(document.createElement("hr"), heading, table, buttons);
 }
@@ -201,7 +201,7 @@ async function confirmImport(parsed, options) {
 
 function showReport(report, area) {
   const title = document.createElement("p");
-  title.textContent = "RISULTATI IMPORTAZIONE";
+  title.textContent = window.t("import-results-title");
   const text = document.createElement("textarea");
   text.id = "importReport";
   text.readOnly = true;

@@ -23,6 +23,17 @@ export function showKey(element, key) {
   I18n.getInstance().bind(element, key);
 }
 
+// The frame's `window.t`: the text of `key` in the language in use, with its
+// {name} placeholders filled from `vars`.
+export function translator(i18n) {
+  return (key, vars) => {
+    const text = i18n.translate(key);
+    if (!vars) return text;
+    return text.replace(/\{(\w+)\}/g, (placeholder, name) =>
+      Object.hasOwn(vars, name) ? String(vars[name]) : placeholder);
+  };
+}
+
 export default class I18n {
   constructor() {
     this.translations = null;

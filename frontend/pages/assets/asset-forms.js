@@ -108,8 +108,8 @@ export function fillTable(bodyId, rows, cellsOf, onDelete, onEdit) {
 
 function tableRow(row, cellsOf, onDelete, onEdit) {
   const line = document.createElement("tr");
-  line.append(...cellsOf(row), iconCell("fa-trash", {}, { title: "DELETE", onClick: () => onDelete(row) }),
-    iconCell("fa-edit", {}, { title: "EDIT", onClick: () => onEdit(row) }));
+  line.append(...cellsOf(row), iconCell("fa-trash", {}, { title: window.t("row-delete"), onClick: () => onDelete(row) }),
+    iconCell("fa-edit", {}, { title: window.t("edit"), onClick: () => onEdit(row) }));
   return line;
 }
 

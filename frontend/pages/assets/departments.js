@@ -52,7 +52,7 @@ function editDepartment(row) {
 function deleteDepartment(row) {
   return deleteWith({
     question: window.t("assets-ask-delete-department", { name: row.name }),
-    title: "Quorbel | Reparti",
+    title: window.t("assets-ask-title-departments"),
     send: () => invoke("delete_department", { departmentId: row.id }),
     successKey: "assets-department-deleted",
     load: loadDepartments,

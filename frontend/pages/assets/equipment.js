@@ -94,7 +94,7 @@ function editEquipment(row) {
 function deleteEquipment(row) {
   return deleteWith({
     question: window.t("assets-ask-delete-equipment", { name: row.name }),
-    title: "Quorbel | Attrezzature",
+    title: window.t("assets-ask-title-equipment"),
     send: () => invoke("delete_equipment", { equipmentId: row.id }),
     successKey: "assets-equipment-deleted",
     load: loadEquipment,

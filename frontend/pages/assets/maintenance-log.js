@@ -81,7 +81,7 @@ function editMaintenanceLog(log) {
 function deleteMaintenanceLog(row) {
   return deleteWith({
     question: window.t("assets-ask-delete-maint-entry"),
-    title: "Quorbel | Log manutenzioni",
+    title: window.t("assets-ask-title-maint-log"),
     send: () => invoke("delete_maintenance_log", { logId: row.id }),
     successKey: "assets-entry-deleted",
     load: loadMaintenanceLogs,

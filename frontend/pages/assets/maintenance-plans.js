@@ -65,7 +65,7 @@ function editMaintenancePlan(row) {
 function deleteMaintenancePlan(row) {
   return deleteWith({
     question: window.t("assets-ask-delete-maint-plan"),
-    title: "Quorbel | Manutenzioni",
+    title: window.t("assets-ask-title-maint-plans"),
     send: () => invoke("delete_maintenance_plan", { planId: row.id }),
     successKey: "assets-plan-deleted",
     load: loadMaintenancePlans,

@@ -22,23 +22,26 @@ function tableOf(rows, heads) {
   return table;
 }
 
+const ISSUE_HEAD_KEYS = ["sanitization-issue-type-th", "sanitization-issue-description-th",
+  "sanitization-issue-action-th", "sanitization-issue-state-th"];
+
 function detailRows(log) {
   const badgeCell = document.createElement("td");
   badgeCell.append(outcomeBadge(log.outcome));
   const fields = [
-    ["Riferimento", orDash(targetReference(log))],
-    ["Piano", orDash(log.plan_name)],
-    ["Tipo", orDash(typeLabel(log.sanitization_type))],
-    ["Operatore", orDash(log.performed_by_name)],
-    ["Data esecuzione", orDash(log.performed_at)],
-    ["Verificata da", orDash(log.verified_by_name)],
-    ["Data verifica", orDash(log.verified_at)],
-    ["Esito", badgeCell],
-    ["Prodotti usati", orDash(log.products_used)],
-    ["Note", orDash(log.notes)],
-    ["Prossima scadenza", orDash(log.next_due_date)],
+    ["sanitization-detail-reference", orDash(targetReference(log))],
+    ["piano", orDash(log.plan_name)],
+    ["sanitization-detail-type", orDash(typeLabel(log.sanitization_type))],
+    ["sanitization-detail-operator", orDash(log.performed_by_name)],
+    ["sanitization-detail-performed-at", orDash(log.performed_at)],
+    ["sanitization-detail-verified-by", orDash(log.verified_by_name)],
+    ["sanitization-detail-verified-at", orDash(log.verified_at)],
+    ["sanitization-detail-outcome", badgeCell],
+    ["prodotti-usati", orDash(log.products_used)],
+    ["sanitization-detail-notes", orDash(log.notes)],
+    ["sanitization-detail-next-due", orDash(log.next_due_date)],
   ];
-  return fields.map(([label, value]) => [textCell(label), value instanceof Node ? value : textCell(value)]);
+  return fields.map(([labelKey, value]) => [textCell(window.t(labelKey)), value instanceof Node ? value : textCell(value)]);
 }
 
 function issuesPart(issues) {
@@ -47,12 +50,12 @@ function issuesPart(issues) {
     textCell(orDash(issue.issue_type_name)),
     textCell(issue.description),
     textCell(orDash(issue.corrective_action)),
-    textCell(Number(issue.resolved) !== 0 ? "Risolto" : "Aperto"),
-  ]), ["TIPO", "DESCRIZIONE", "AZIONE", "STATO"]);
+    textCell(window.t(Number(issue.resolved) !== 0 ? "sanitization-issue-resolved" : "sanitization-issue-open")),
+  ]), ISSUE_HEAD_KEYS.map((key) => window.t(key)));
 }
 
 export function openLogDetail(log) {
-  const heading = Object.assign(document.createElement("h3"), { textContent: "PROBLEMI / NON CONFORMITÀ" });
+  const heading = Object.assign(document.createElement("h3"), { textContent: window.t("sanitization-detail-issues") });
   el("sanLogDetailBody").replaceChildren(tableOf(detailRows(log)), heading, issuesPart(log.issues ?? []));
   el("sanLogDetailModal").classList.add("open");
 }

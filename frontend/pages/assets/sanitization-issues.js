@@ -22,17 +22,17 @@ function utcNow() {
 
 export function addIssueRow(issue = null) {
   const type = element("select", { className: "issue-type" });
-  fillOptions(type, state.issueTypes.map((row) => [row.id, row.name]), "Tipo*");
+  fillOptions(type, state.issueTypes.map((row) => [row.id, row.name]), window.t("sanitization-issue-type-choice"));
   const description = element("input", {
-    type: "text", className: "issue-description", placeholder: "Descrizione del problema*", maxLength: 255,
+    type: "text", className: "issue-description", placeholder: window.t("sanitization-issue-description"), maxLength: 255,
   });
   const action = element("input", {
-    type: "text", className: "issue-action", placeholder: "Azione correttiva", maxLength: 255,
+    type: "text", className: "issue-action", placeholder: window.t("sanitization-issue-action"), maxLength: 255,
   });
   const resolved = element("input", { type: "checkbox", className: "issue-resolved" });
   const resolvedLabel = element("label");
-  resolvedLabel.append(resolved, " Risolto");
-  const remove = element("span", { className: "issue-remove", textContent: "✕", title: "Rimuovi problema" });
+  resolvedLabel.append(resolved, ` ${window.t("sanitization-issue-resolved")}`);
+  const remove = element("span", { className: "issue-remove", textContent: "✕", title: window.t("sanitization-remove-issue") });
   const row = element("div", { className: "issue-row" });
   row.append(type, description, action, resolvedLabel, remove);
   remove.addEventListener("click", () => row.remove());

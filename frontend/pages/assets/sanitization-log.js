@@ -20,7 +20,7 @@ const CHOICE_FIELDS = ["logSanPlan", "logSanPerformedBy", "logSanVerifiedBy", "l
 function issuesSummary(issues) {
   if (issues.length === 0) return "—";
   const open = issues.filter((issue) => Number(issue.resolved) === 0).length;
-  return open === 0 ? String(issues.length) : `${issues.length} (${open} aperti)`;
+  return open === 0 ? String(issues.length) : window.t("sanitization-issues-open-count", { count: issues.length, open });
 }
 
 function issuesCell(log) {
@@ -124,7 +124,7 @@ function editSanitizationLog(log) {
 function deleteSanitizationLog(row) {
   return deleteWith({
     question: window.t("assets-ask-delete-sanit"),
-    title: "Quorbel | Log sanificazioni",
+    title: window.t("assets-ask-title-sanit-log"),
     send: () => invoke("delete_sanitization_log", { logId: row.id }),
     successKey: "assets-entry-deleted",
     load: loadSanitizationLogs,

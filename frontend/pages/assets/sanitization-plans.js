@@ -71,7 +71,7 @@ function editSanitizationPlan(row) {
 function deleteSanitizationPlan(row) {
   return deleteWith({
     question: window.t("assets-ask-delete-sanit-plan", { name: textOrEmpty(row.name) }),
-    title: "Quorbel | Sanificazioni",
+    title: window.t("assets-ask-title-sanit-plans"),
     send: () => invoke("delete_sanitization_plan", { planId: row.id }),
     successKey: "assets-plan-deleted",
     load: loadSanitizationPlans,

@@ -49,7 +49,7 @@ function editStorageType(row) {
 function deleteStorageType(row) {
   return deleteWith({
     question: window.t("assets-ask-delete-type", { name: row.name }),
-    title: "Quorbel | Storage Types",
+    title: window.t("assets-ask-title-storage-types"),
     send: () => invoke("delete_storage_type", { id: row.id }),
     successKey: "assets-type-deleted",
     load: loadStorageTypes,

@@ -78,7 +78,7 @@ function editDevice(row) {
 function deleteDevice(row) {
   return deleteWith({
     question: window.t("assets-ask-delete-device", { name: row.name }),
-    title: "Quorbel | Conservazione",
+    title: window.t("assets-ask-title-storage-units"),
     send: () => invoke("delete_storage_unit", { id: row.id }),
     successKey: "assets-device-removed",
     load: loadDevices,

@@ -149,7 +149,7 @@ function lanTokenRow(token) {
   const state = document.createElement("td");
   state.className = token.active ? "lan-active" : "lan-revoked";
   state.textContent = window.t(token.active ? "lan-token-active" : "lan-token-revoked");
-  row.append(state, iconCell("fa-trash", { action: "revoke", id: token.id }, { title: "REVOKE" }));
+  row.append(state, iconCell("fa-trash", { action: "revoke", id: token.id }, { title: window.t("row-revoke") }));
   return row;
 }
 

@@ -50,7 +50,7 @@ async function checkForUpdates(elements) {
     }
     showUpdateStatus(elements, window.t("update-available-version", { version: result.new_version }), UPDATE_COLORS.ok);
     const question = `${window.t("update-confirm")}\n\n${result.notes ?? ""}`.trim();
-    if (!(await window.shell.dialog.ask(question, { title: "Quorbel | Aggiornamento", kind: "warning" }))) {
+    if (!(await window.shell.dialog.ask(question, { title: window.t("update-ask-title"), kind: "warning" }))) {
       showUpdateStatus(elements, window.t("update-cancelled"), UPDATE_COLORS.info);
       return;
     }

@@ -37,7 +37,7 @@ function userRow(user) {
     user.last_login_at];
   row.append(...values.map((value, index) => textCell(value, index === 0 ? "users-id" : undefined)));
   const data = { id: user.id, name: textOrEmpty(user.first_name) };
-  row.append(...removeEditCells(data, { remove: "DELETE", edit: "EDIT" }));
+  row.append(...removeEditCells(data, { remove: window.t("row-delete"), edit: window.t("edit") }));
   return row;
 }
 

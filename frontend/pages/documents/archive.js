@@ -54,7 +54,7 @@ function startReferenceChoice() {
 function pathCell(document) {
   const shown = buildFullPath(document.file_path, document.file_name);
   const cell = textCell(shown, "document-path");
-  cell.title = "Clicca per aprire: " + shown;
+  cell.title = window.t("documents-open-file-tip", { path: shown });
   cell.addEventListener("click", () => openDocumentFile(document));
   return cell;
 }
@@ -195,7 +195,7 @@ function editDocument(filed) {
 function withdrawDocument(row) {
   return deleteWith({
     question: window.t("documents-ask-delete-doc", { title: row.title }),
-    title: "Quorbel | Documenti",
+    title: window.t("documents-ask-delete-doc-title"),
     send: () => invoke("delete_document", { documentId: row.id }),
     successKey: "documents-doc-deleted",
     load: reloadDocuments,

@@ -67,7 +67,7 @@ function editCategory(row) {
 function deleteCategory(row) {
   return deleteWith({
     question: window.t("documents-ask-delete-category", { name: row.name }),
-    title: "Quorbel | Categorie",
+    title: window.t("documents-ask-delete-category-title"),
     send: () => invoke("delete_document_category", { categoryId: row.id }),
     successKey: "documents-category-deleted",
     load: loadCategories,

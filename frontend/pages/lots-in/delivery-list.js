@@ -88,8 +88,8 @@ export class DeliveryListTab extends WindowedTab {
       row.append(
         ...line.texts.map((text, column) => textCell(text, column === 3 || column === 4 ? "number-cell" : undefined)),
         lotActionCell(line.item, this.lotActions),
-        iconCell("fa-trash", {}, { title: "ELIMINA", onClick: () => this.removeLot(block.delivery, line.item) }),
-        iconCell("fa-edit", {}, { title: "MODIFICA", onClick: () => this.editDelivery(block.delivery) }),
+        iconCell("fa-trash", {}, { title: window.t("lotsin-row-delete"), onClick: () => this.removeLot(block.delivery, line.item) }),
+        iconCell("fa-edit", {}, { title: window.t("lotsin-row-edit"), onClick: () => this.editDelivery(block.delivery) }),
       );
       return row;
     });

@@ -123,10 +123,10 @@ export class LotActions {
 
   async reopenIncomingLot(lotId, lotNumber) {
     const number = textOrEmpty(lotNumber);
-    const reason = await window.prompt(`Motivo della riattivazione del lotto ${number}:`, "");
+    const reason = await window.prompt(window.t("lotsin-reopen-reason", { lot: number }), "");
     if (reason === null || reason === undefined) return;
-    const question = `Riattivare il lotto ${number}?\nSaranno ripristinati anche i lotti interni collegati (sospesi/bloccati).`;
-    if (!(await window.shell.dialog.ask(question, { title: "Quorbel | Lotti in ingresso", kind: "warning" }))) return;
+    const question = window.t("lotsin-ask-reopen-lot", { lot: number });
+    if (!(await window.shell.dialog.ask(question, { title: window.t("lotsin-ask-reopen-title"), kind: "warning" }))) return;
     let done;
     try {
       done = await invoke("reopen_lot", { lotId: Number(lotId), reason });

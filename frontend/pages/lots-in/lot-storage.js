@@ -234,7 +234,7 @@ export class LotStorageTab {
       textCell(group.food_name),
       textCell(formatQuantity(group.received) + this.unitSymbol(group.unit_of_measure_id), "number-cell"),
       progressCell(allocated === 0 ? 0 : (100 * allocated) / group.received),
-      iconCell("fa-edit", { action: "edit" }, { title: "EDIT", onClick: () => this.openStorageEdit(group) }),
+      iconCell("fa-edit", { action: "edit" }, { title: window.t("edit"), onClick: () => this.openStorageEdit(group) }),
     );
     return row;
   }

@@ -39,7 +39,7 @@ export class RejectedLotsTab extends WindowedTab {
     const row = document.createElement("tr");
     row.append(
       ...textsOf(lot).map((text, column) => textCell(text, column === 6 || column === 7 ? "number-cell" : undefined)),
-      iconCell("fa-trash", {}, { title: "ELIMINA", onClick: () => this.remove(lot) }),
+      iconCell("fa-trash", {}, { title: window.t("lotsin-row-delete"), onClick: () => this.remove(lot) }),
     );
     return row;
   }

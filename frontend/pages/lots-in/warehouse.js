@@ -31,7 +31,7 @@ function foodRow(row) {
     textCell(formatQuantity(row.quantity_out), "number-cell"),
     textCell(formatQuantity(row.quantity_available), "number-cell"),
     iconCell("fa-circle-info", { action: "detail", gtin: textOrEmpty(row.gtin), name: textOrEmpty(row.food_name) },
-      { title: "DETTAGLIO" }),
+      { title: window.t("row-detail") }),
   );
   return line;
 }

@@ -113,7 +113,7 @@ async function saveMenu() {
 }
 
 async function deleteMenu(menu) {
-  if (!(await askDialog(window.t("menu-ask-delete", { name: menu.name }), "Quorbel | Menù"))) return;
+  if (!(await askDialog(window.t("menu-ask-delete", { name: menu.name }), window.t("menu-ask-delete-title")))) return;
   try {
     await invoke("delete_menu", { menuId: menu.id });
   } catch (error) {

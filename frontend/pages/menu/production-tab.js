@@ -51,7 +51,7 @@ async function producePlan() {
     return;
   }
   const question = window.t("menu-ask-produce", { count: state.prodPlan.length });
-  if (!(await askDialog(question, "Quorbel | Produzione"))) return;
+  if (!(await askDialog(question, window.t("menu-ask-produce-title")))) return;
   let results;
   try {
     results = await invoke("produce_dishes", { items: state.prodPlan.map((entry) => ({ recipe_id: entry.recipe_id,

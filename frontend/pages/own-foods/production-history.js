@@ -81,10 +81,10 @@ function batchRow(batch) {
     textCell(batch.um_symbol),
     textCell(formatDate(batch.output_expiration_date)),
     textCell(batch.notes),
-    iconCell("fa-arrow-right-left", {}, { title: "MOVIMENTI", onClick: () => showMovements(batch) }),
-    iconCell("fa-eye", {}, { title: "DETTAGLIO", onClick: () => showDetail(batch.batch_id) }),
-    iconCell("fa-vial-circle-check", {}, { title: "CONTROLLO QUALITÀ", onClick: () => startControlFromProduction(batch) }),
-    iconCell("fa-tag", {}, { title: "ETICHETTA", onClick: () => printLabel(batch.output_lot_id, batch.food_name) }),
+    iconCell("fa-arrow-right-left", {}, { title: window.t("row-movements"), onClick: () => showMovements(batch) }),
+    iconCell("fa-eye", {}, { title: window.t("row-detail"), onClick: () => showDetail(batch.batch_id) }),
+    iconCell("fa-vial-circle-check", {}, { title: window.t("controllo-qualita"), onClick: () => startControlFromProduction(batch) }),
+    iconCell("fa-tag", {}, { title: window.t("row-label"), onClick: () => printLabel(batch.output_lot_id, batch.food_name) }),
     iconCell("fa-trash", {}, { onClick: () => deleteBatch(batch) }),
   );
   return row;
@@ -186,7 +186,7 @@ async function showDetail(batchId) {
 
 async function deleteBatch(batch) {
   const question = window.t("ownfood-ask-delete-production", { name: batch.food_name, lot: batch.output_lot_number });
-  if (!(await window.shell.dialog.ask(question, { title: "Quorbel | Remove Production", kind: "warning" }))) return;
+  if (!(await window.shell.dialog.ask(question, { title: window.t("ownfood-ask-delete-production-title"), kind: "warning" }))) return;
   try {
     await invoke("delete_production", { productionId: batch.batch_id });
     message.loadMessage(window.t("ownfood-production-deleted"), message.bkGreen);

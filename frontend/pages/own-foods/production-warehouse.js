@@ -82,7 +82,7 @@ function productRow(product) {
     textCell(formatQuantity(product.total_quantity ?? 0)),
     textCell(product.um_symbol),
     textCell(product.next_expiration ? formatDate(product.next_expiration) : ""),
-    iconCell("fa-circle-info", {}, { title: "Dettaglio lotti", onClick: () => showLots(product) }),
+    iconCell("fa-circle-info", {}, { title: window.t("ownfood-lots-detail"), onClick: () => showLots(product) }),
   );
   return row;
 }

@@ -7,7 +7,7 @@ import { askDialog, invoke } from "../../scripts/bridge.js";
 import { getTodayYMD } from "../../scripts/dates.js";
 import { message, showError } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { ASK_TITLE, outcomeBadge, rejectedOf, openFormTab } from "./qc-shared.js";
+import { ASK_TITLE_KEY, outcomeBadge, rejectedOf, openFormTab } from "./qc-shared.js";
 import { refreshQcList } from "./qc-list.js";
 import { clockStamp } from "../../scripts/clock-stamp.js";
 import { formatQuantity } from "../../scripts/formats.js";
@@ -285,7 +285,7 @@ async function saveControl() {
     return;
   }
   const editing = editId !== 0;
-  if (!(await askDialog(window.t(editing ? "ownfood-ask-save-check-edit" : "ownfood-ask-save-check"), ASK_TITLE))) {
+  if (!(await askDialog(window.t(editing ? "ownfood-ask-save-check-edit" : "ownfood-ask-save-check"), window.t(ASK_TITLE_KEY)))) {
     return;
   }
   try {

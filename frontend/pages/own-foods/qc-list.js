@@ -6,7 +6,7 @@ import { askDialog, invoke } from "../../scripts/bridge.js";
 import { message, showError } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
-import { ASK_TITLE, badgeCell, rejectedOf } from "./qc-shared.js";
+import { ASK_TITLE_KEY, badgeCell, rejectedOf } from "./qc-shared.js";
 import { printPage } from "../../scripts/print-page.js";
 import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
@@ -62,7 +62,7 @@ function controlRow(control) {
     textCell(control.inspector_name),
     textCell(control.lots.length),
     badgeCell(overallOutcome(control.lots)),
-    iconCell("fa-eye", {}, { title: "Dettaglio lotti", onClick: () => showDetail(control) }),
+    iconCell("fa-eye", {}, { title: window.t("ownfood-lots-detail"), onClick: () => showDetail(control) }),
     iconCell("fa-edit", {}, { onClick: () => editControl(control.id) }),
     iconCell("fa-trash", {}, { onClick: () => deleteControl(control) }),
   );
@@ -100,7 +100,7 @@ function closeDetail() {
 
 async function deleteControl(control) {
   const question = window.t("ownfood-ask-delete-check", { protocol: control.protocol_number });
-  if (!(await askDialog(question, ASK_TITLE))) return;
+  if (!(await askDialog(question, window.t(ASK_TITLE_KEY)))) return;
   try {
     message.loadMessage(await invoke("delete_qc", { qcId: control.id }), message.bkGreen);
     await refreshQcList();

@@ -37,7 +37,7 @@ export function rejectedOf(controlled, accepted) {
   return Math.max(0, controlled - accepted);
 }
 
-export const ASK_TITLE = "Quorbel | Controllo Qualità";
+export const ASK_TITLE_KEY = "ownfood-qc-ask-title";
 
 export function openFormTab() {
   document.querySelector('.tablinks[data-divToShow="productionQualityControl"]').click();

@@ -10,7 +10,7 @@ import { HEADING_FIXED, wireTabs } from "../../scripts/page-tabs.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { countText, formatDate, formatQuantity } from "../../scripts/formats.js";
 
-const ASK_TITLE = "Quorbel | Richiami";
+const ASK_TITLE_KEY = "recalls-ask-title";
 
 let previewedQcLotId = 0;
 let previewedLotId = 0;
@@ -21,7 +21,7 @@ let recalls;
 let controlChoice;
 
 function ask(text) {
-  return window.shell.dialog.ask(text, { title: ASK_TITLE, kind: "warning" });
+  return window.shell.dialog.ask(text, { title: window.t(ASK_TITLE_KEY), kind: "warning" });
 }
 
 function option(value, text, data = {}) {

@@ -12,7 +12,7 @@ import { WindowedList } from "../../scripts/windowed-list.js";
 import { Suggestions } from "../../scripts/suggestions.js";
 import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
-const ASK_TITLE = "Quorbel | Vendita";
+const ASK_TITLE_KEY = "sales-ask-title";
 const ALERT_MS = 8000;
 
 let customers = [];
@@ -255,7 +255,7 @@ async function saveSale() {
     return;
   }
   const editing = editSaleID !== 0;
-  if (!(await askDialog(window.t(editing ? "sales-ask-update" : "sales-ask-register"), ASK_TITLE))) return;
+  if (!(await askDialog(window.t(editing ? "sales-ask-update" : "sales-ask-register"), window.t(ASK_TITLE_KEY)))) return;
   const data = saleRecord(customer);
   try {
     const answer = editing
@@ -351,7 +351,7 @@ async function editSale(saleId) {
 
 async function deleteSale(sale) {
   const question = window.t("sales-ask-delete", { customer: sale.customer_name, date: saleDate(sale) });
-  if (!(await askDialog(question, ASK_TITLE))) return;
+  if (!(await askDialog(question, window.t(ASK_TITLE_KEY)))) return;
   try {
     message.loadMessage(await invoke("delete_sale", { saleId: sale.id }), message.bkGreen);
     await refreshSales();

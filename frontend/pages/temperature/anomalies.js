@@ -7,17 +7,17 @@ import { closeWindow } from "../../scripts/print-window.js";
 import { iconCell, textCell, wholeRow } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { lotRows } from "./anomaly-lots.js";
-import { actionText, ask, green, isResolved, listedAnomaly, loadAnomalies, orange, red, show,
-  state } from "./temperature-shared.js";
+import { actionText, ask, green, listedAnomaly, loadAnomalies, orange, red, show, state,
+  statusText } from "./temperature-shared.js";
 import { formatDateTime, formatQuantity } from "../../scripts/formats.js";
 
 export const listAnomaliesTab = { section: "listAnomalies", focus: "anomalySearch" };
 
 const PRINT_SIZE = { width: 1000, height: 800, minWidth: 800, minHeight: 600 };
 const SINGLE_PRINT = { label: "stampa-anomalia", url: "pages/temperature/temperature_anomaly_print.html",
-  title: "Stampa Anomalia Temperatura" };
+  titleKey: "anomaly-print-title" };
 const LIST_PRINT = { label: "stampa-elenco-anomalie", url: "pages/temperature/temperature_anomalies_list_print.html",
-  title: "Stampa Elenco Anomalie" };
+  titleKey: "anomaly-list-print-title" };
 // The window's page needs a moment to start listening for its data.
 const INIT_DELAY_MS = 1000;
 const COLUMNS = 7;
@@ -49,14 +49,14 @@ function anomalyRow(row) {
   const data = { id: String(row.id) };
   line.append(textCell(formatDateTime(row.detected_at)), textCell(row.operator_name),
     textCell(`${row.origin_storage_name} [${row.origin_storage_code}]`), textCell(`${row.detected_temperature} °C`, "right"),
-    iconCell("fa-trash", { action: "remove", ...data }, { title: "DELETE" }),
-    iconCell("fa-edit", { action: "edit", ...data }, { title: "EDIT" }),
-    iconCell("fa-info-circle", { action: "detail", ...data }, { title: "INFO" }));
+    iconCell("fa-trash", { action: "remove", ...data }, { title: window.t("row-delete") }),
+    iconCell("fa-edit", { action: "edit", ...data }, { title: window.t("edit") }),
+    iconCell("fa-info-circle", { action: "detail", ...data }, { title: window.t("row-info") }));
   return line;
 }
 
 async function removeAnomaly(anomaly) {
-  if (!(await ask("temperature-ask-delete-anomaly", "Quorbel | Eliminazione Anomalia"))) return;
+  if (!(await ask("temperature-ask-delete-anomaly", window.t("temperature-ask-delete-anomaly-title")))) return;
   try {
     green(await invoke("remove_temperature_incident", { id: anomaly.id, userId: state.logged_user.id }));
   } catch (error) {
@@ -69,7 +69,7 @@ function showDetail(anomaly) {
   state.currentAnomaly = anomaly;
   el("detailDate").textContent = formatDateTime(anomaly.detected_at);
   el("detailOperator").textContent = anomaly.operator_name;
-  el("detailStatus").textContent = isResolved(anomaly) ? "RISOLTA" : "APERTA";
+  el("detailStatus").textContent = statusText(anomaly);
   el("detailDevice").textContent = `${anomaly.origin_storage_name} (${anomaly.origin_storage_code})`;
   el("detailTemperature").textContent = `${anomaly.detected_temperature}°C`;
   el("detailActions").textContent = actionText(anomaly.corrective_action);
@@ -81,10 +81,10 @@ function showDetail(anomaly) {
   show("anomalyDetailModal", true);
 }
 
-async function openPrintWindow({ label, url, title }, data) {
+async function openPrintWindow({ label, url, titleKey }, data) {
   try {
     await closeWindow(label);
-    const printWindow = await window.shell.window.create(label, { url, title, ...PRINT_SIZE });
+    const printWindow = await window.shell.window.create(label, { url, title: window.t(titleKey), ...PRINT_SIZE });
     await printWindow.center();
     setTimeout(async () => {
       await printWindow.emit("init", data);

@@ -260,7 +260,7 @@ function detectedValue() {
 }
 
 async function send(command, data, question) {
-  if (!(await ask(question, "Quorbel | Anomalia temperatura"))) return false;
+  if (!(await ask(question, window.t("temperature-ask-anomaly-title")))) return false;
   try {
     green(await invoke(command, { data }));
     return true;

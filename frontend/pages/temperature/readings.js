@@ -92,10 +92,10 @@ async function saveReading() {
   if (el("tempExpectedValue").value.trim() === "") return red("temperature-enter-detected-temp", undefined, "tempExpectedValue");
   const reading = commaNumber(el("tempExpectedValue").value);
   if (outOfRange(reading)) {
-    message.loadMessage("La temperatura rilevata è fuori range!", message.bkOrange);
+    message.loadMessage(window.t("temperature-reading-out-of-range"), message.bkOrange);
     field_alert(el("tempExpectedValue"));
   }
-  if (!(await ask("temperature-ask-save-data", "Quorbel | Registrazione Temperature"))) return;
+  if (!(await ask("temperature-ask-save-data", window.t("temperature-ask-save-reading-title")))) return;
   try {
     const answer = await invoke("insert_temperature", { data: {
       id: state.temperature_edit_id,
@@ -123,7 +123,7 @@ export function clearReadingForm() {
 }
 
 async function removeReading(reading) {
-  if (!(await ask("temperature-ask-delete-control", "Quorbel | Temperature", "warning", { deviceName: reading.storage_name }))) return;
+  if (!(await ask("temperature-ask-delete-control", window.t("temperature-ask-delete-control-title"), "warning", { deviceName: reading.storage_name }))) return;
   try {
     await invoke("remove_temperature", { id: reading.id });
   } catch (error) {

@@ -64,15 +64,19 @@ export function commaNumber(text) {
 // The first letter T of a stored date-and-time becomes a blank.
 // The corrective actions the incident form offers, as it shows them; any
 // other stored text (a LAN device may send one) is shown as it is.
-const ACTION_TEXTS = new Map([["transfer_food_action", "Trasferisci o elimina gli alimenti"], ["other_action", "Altro..."]]);
+const ACTION_KEYS = new Map([["transfer_food_action", "anomaly-action-transfer"], ["other_action", "anomaly-action-other"]]);
 
 export function actionText(action) {
-  if (!action) return "Nessuna";
-  return ACTION_TEXTS.get(action) ?? action;
+  if (!action) return window.t("anomaly-none");
+  return ACTION_KEYS.has(action) ? window.t(ACTION_KEYS.get(action)) : action;
 }
 
 export function isResolved(anomaly) {
   return anomaly.resolved_at !== null && anomaly.resolved_at !== undefined && anomaly.resolved_at !== "";
+}
+
+export function statusText(anomaly) {
+  return window.t(isResolved(anomaly) ? "anomaly-status-resolved" : "anomaly-status-open");
 }
 
 export function red(key, named, field, time) {

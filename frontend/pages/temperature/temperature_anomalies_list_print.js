@@ -1,7 +1,7 @@
 // The print window of the incident list: a summary and one card an incident,
 // from the list the page sends with the event "init".
-import { lotRows, printOnInit } from "./anomaly-lots.js";
-import { actionText, isResolved } from "./temperature-shared.js";
+import { LOT_HEAD_KEYS, lotRows, printOnInit } from "./anomaly-lots.js";
+import { actionText, isResolved, statusText } from "./temperature-shared.js";
 import { formatDateTime } from "../../scripts/formats.js";
 
 const italian = new Intl.NumberFormat("it-IT", { minimumFractionDigits: 2, maximumFractionDigits: 2 });
@@ -13,17 +13,18 @@ function element(tag, text, className) {
   return created;
 }
 
-function labelled(label, value) {
-  const line = element("p", label + " ");
+// The label texts end with their own blank before the value.
+function labelled(labelKey, value) {
+  const line = element("p", window.t(labelKey));
   line.append(element("strong", String(value)));
   return line;
 }
 
 function lotsTable(details) {
-  if (details.length === 0) return element("p", "Nessun lotto coinvolto in questa anomalia.");
+  if (details.length === 0) return element("p", window.t("anomaly-detail-no-lots"));
   const table = element("table");
   const head = element("tr");
-  for (const title of ["LOTTO", "ALIMENTO", "AZIONE", "QUANTITÀ", "DA STORAGE", "A STORAGE"]) head.append(element("th", title));
+  for (const key of LOT_HEAD_KEYS) head.append(element("th", window.t(key)));
   const body = element("tbody");
   body.append(...lotRows(details, (quantity) => italian.format(quantity ?? 0)));
   table.append(element("thead"), body);
@@ -33,17 +34,18 @@ function lotsTable(details) {
 
 function card(anomaly, position) {
   const resolved = isResolved(anomaly);
-  const title = element("h3", `Anomalia #${position} - ${formatDateTime(anomaly.detected_at)}`);
-  title.append(element("span", resolved ? "RISOLTA" : "APERTA", `badge ${resolved ? "resolved" : "open"}`));
+  const title = element("h3", window.t("anomaly-list-print-card", { position, date: formatDateTime(anomaly.detected_at) }));
+  title.append(element("span", statusText(anomaly), `badge ${resolved ? "resolved" : "open"}`));
   const grid = element("div", undefined, "grid three");
-  grid.append(labelled("Operatore:", anomaly.operator_name ?? ""),
-    labelled("Dispositivo:", `${anomaly.origin_storage_name ?? ""} (${anomaly.origin_storage_code ?? ""})`),
-    labelled("Temp. rilevata:", `${anomaly.detected_temperature}°C`),
-    labelled("Risolto il:", resolved ? formatDateTime(anomaly.resolved_at) : "-"),
-    labelled("Lotti coinvolti:", anomaly.lots_count ?? 0), labelled("Trasferimenti:", anomaly.transfers_count ?? 0));
+  grid.append(labelled("anomaly-detail-operator", anomaly.operator_name ?? ""),
+    labelled("anomaly-detail-device", `${anomaly.origin_storage_name ?? ""} (${anomaly.origin_storage_code ?? ""})`),
+    labelled("anomaly-print-temperature", `${anomaly.detected_temperature}°C`),
+    labelled("anomaly-print-resolved-at", resolved ? formatDateTime(anomaly.resolved_at) : "-"),
+    labelled("anomaly-list-print-lots-count", anomaly.lots_count ?? 0),
+    labelled("anomaly-list-print-transfers", anomaly.transfers_count ?? 0));
   const box = element("div", undefined, "card");
-  box.append(title, grid, labelled("Azione correttiva:", actionText(anomaly.corrective_action)));
-  if (anomaly.description) box.append(labelled("Note:", anomaly.description));
+  box.append(title, grid, labelled("anomaly-list-print-action", actionText(anomaly.corrective_action)));
+  if (anomaly.description) box.append(labelled("anomaly-detail-notes", anomaly.description));
   box.append(lotsTable(anomaly.lot_details ?? []));
   return box;
 }
