@@ -29,7 +29,9 @@ public:
     }
     int between(int low, int high)
     {
-        return low + static_cast<int>(m_engine() % static_cast<std::uint64_t>(high - low + 1));
+        // The span is counted in 64 bits: the whole int range overflows int.
+        auto const span = static_cast<std::uint64_t>(static_cast<std::int64_t>(high) - low + 1);
+        return static_cast<int>(low + static_cast<std::int64_t>(m_engine() % span));
     }
     double real(double low, double high)
     {
