@@ -334,7 +334,7 @@ int main(int argc, char** argv)
     ProductionRequestDto request { .recipe_id = recipe_id, .food_type = "alimento", .food_name = "",
                                    .quantity = kRunQuantity, .unit_of_measure_id = 1, .production_date = "2025-03-01",
                                    .expiration_date = "2025-03-10", .status_id = 1, .storage_unit_id = 0,
-                                   .manual_lot_selection = false, .selected_lots = {} };
+                                   .manual_lot_selection = false, .selected_lots = {}, .lot_number = {} };
     report("production run (service)",
            [&] { (void)must(own_food_service::execute_production(*pool, request, user_id, company_id), "run"); });
     int round = 0;

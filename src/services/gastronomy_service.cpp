@@ -104,6 +104,7 @@ Result<PlannedRun> planned_run(db::Connection& transaction, ProduceDishDto const
         .storage_unit_id = 0,
         .manual_lot_selection = false,
         .selected_lots = {},
+        .lot_number = {},
     } };
 }
 

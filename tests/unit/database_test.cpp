@@ -600,13 +600,15 @@ TEST_F(LeftoverLogTest, ALogIsKeptOnlyWhenItBelongsToTheFile)
             EXPECT_NE(log_text().find("Registro che non appartiene al database spostato in \"" + (folder() / moved.front()).string()),
                       std::string::npos);
         }
-        if (leftover.file_left_as_it_was)
+        if (leftover.file_left_as_it_was) {
             EXPECT_EQ(testing::read_file(database_path()), file) << "nothing is written to the file";
+        }
         pool().close();
         EXPECT_EQ(quick_check_of(database_path()), "ok");
         EXPECT_GT(rows_named(database_path(), leftover.kept_rows), 0);
-        if (!leftover.gone_rows.empty())
+        if (!leftover.gone_rows.empty()) {
             EXPECT_EQ(rows_named(database_path(), leftover.gone_rows), 0);
+        }
     }
 }
 
