@@ -45,6 +45,16 @@ public:
                                                                      std::move(window)));
     }
 
+    // A list of one record's rows named by the argument `key`, read in
+    // windows (see `keyed_windowed_listing_command`).
+    template <class Arg, records::Record Query, class Whole, class Window>
+    void keyed_windowed_listing(std::string name, std::string key, Whole whole, Window window)
+    {
+        auto log = m_domain.failure_log(name);
+        add(std::move(name), detail::keyed_windowed_listing_command<Arg, Query>(
+                                 std::move(key), m_domain.shape, std::move(log), std::move(whole), std::move(window)));
+    }
+
     // Answers what `read(pool, argument)` returns for the argument `key`.
     template <class Arg, class Read>
     void argument(std::string name, std::string key, Read read)

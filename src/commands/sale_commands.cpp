@@ -24,18 +24,6 @@ CommandResult update_sale(CommandContext const& context)
     return app::answer(sale_service::update_sale(*state->pool, sale_id, sale, user_id), kDomain, context.name());
 }
 
-// A food's saleable lots: the whole list, or suggestions when the page gives
-// a `limit` (a food made every day has lots without end).
-CommandResult get_saleable_lots(CommandContext const& context)
-{
-    auto const state = TRY(context.app_state());
-    auto const food_id = TRY(context.args().required<std::int64_t>("foodId"));
-    auto const query = TRY(context.args().fields<LotPickQuery>());
-    if (auto const asked = TRY(app::detail::asked_window(context, query)))
-        return app::answer(sale_service::find_saleable_lots(*state->pool, food_id, *asked), kDomain, context.name());
-    return app::answer(sale_service::get_saleable_lots(*state->pool, food_id), kDomain, context.name());
-}
-
 } // namespace
 
 void register_sale_commands(app::CommandTable& table)
@@ -47,7 +35,11 @@ void register_sale_commands(app::CommandTable& table)
     commands.windowed_listing<SaleListQuery>("get_sales", sale_service::get_sales, sale_service::get_sale_window);
     commands.argument<std::int64_t>("get_sale_by_id", "saleId", sale_service::get_sale_by_id);
     commands.listing("get_saleable_foods", sale_service::get_saleable_foods);
-    commands.add("get_saleable_lots", get_saleable_lots);
+    // A food made every day has lots without end: the page asks for
+    // suggestions a window at a time.
+    commands.keyed_windowed_listing<std::int64_t, LotPickQuery>("get_saleable_lots", "foodId",
+                                                                sale_service::get_saleable_lots,
+                                                                sale_service::find_saleable_lots);
     commands.in(kDomain.logging_as(app::kFailedToLoad)).listing("get_sale_channels", sale_service::get_sale_channels);
 }
 

@@ -35,11 +35,24 @@ AskedWindow asked_window(CommandContext const& context, Query const& query)
     return asked;
 }
 
+// The answer of a list that grows with time: `window(window)` when the
+// query gives a `limit`, else `whole()`, the whole list as it always was;
+// both as JSON text written straight from the rows. The memory a whole list's
+// rows left free goes back to the system once its text is written.
+template <class Query, class Whole, class Window>
+CommandResult windowed_answer(CommandContext const& context, Query const& query, RejectAs shape,
+                              std::optional<FailureLog> const& log, Whole const& whole, Window const& window)
+{
+    if (auto const asked = TRY(asked_window(context, query)))
+        return answer_text(window(*asked), shape, log);
+    auto answer = answer_text(whole(), shape, log);
+    memory::give_back();
+    return answer;
+}
+
 // A command over a list that grows with time: it reads the list's query
-// record from its arguments and answers `window(pool, query, window)` when a
-// `limit` is given, else `whole(pool)`, the whole list as it always was; both
-// as JSON text written straight from the rows. The memory a whole list's rows
-// left free goes back to the system once its text is written.
+// record from its arguments and answers `window(pool, query, window)` or
+// `whole(pool)` (see `windowed_answer`).
 template <records::Record Query, class Whole, class Window>
 Command windowed_listing_command(RejectAs shape, std::optional<FailureLog> log, Whole whole, Window window)
 {
@@ -47,11 +60,25 @@ Command windowed_listing_command(RejectAs shape, std::optional<FailureLog> log, 
                CommandContext const& context) -> CommandResult {
         auto const state = TRY(context.app_state());
         auto const query = TRY(context.args().fields<Query>());
-        if (auto const asked = TRY(asked_window(context, query)))
-            return answer_text(window(*state->pool, query, *asked), shape, log);
-        auto answer = answer_text(whole(*state->pool), shape, log);
-        memory::give_back();
-        return answer;
+        return windowed_answer(context, query, shape, log, [&] { return whole(*state->pool); },
+                               [&](ListWindow const& asked) { return window(*state->pool, query, asked); });
+    };
+}
+
+// The same over the rows of one record, named by the argument `key` (a
+// supplier's lots, a food's lots): `window(pool, argument, window)` or
+// `whole(pool, argument)`.
+template <class Arg, records::Record Query, class Whole, class Window>
+Command keyed_windowed_listing_command(std::string key, RejectAs shape, std::optional<FailureLog> log, Whole whole,
+                                      Window window)
+{
+    return [key = std::move(key), shape, log = std::move(log), whole = std::move(whole), window = std::move(window)](
+               CommandContext const& context) -> CommandResult {
+        auto const state = TRY(context.app_state());
+        auto const argument = TRY(context.args().required<Arg>(key));
+        auto const query = TRY(context.args().fields<Query>());
+        return windowed_answer(context, query, shape, log, [&] { return whole(*state->pool, argument); },
+                               [&](ListWindow const& asked) { return window(*state->pool, argument, asked); });
     };
 }
 

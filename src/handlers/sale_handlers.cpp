@@ -42,12 +42,12 @@ web::Response get_saleable_foods(WebState const& state, auth::AuthUser const&)
 
 web::Response get_saleable_lots(WebState const& state, auth::AuthUser const&, web::Query<SaleableLotsQuery> query)
 {
-    auto const asked = window_of(query.value);
-    if (!asked)
-        return window_refusal(asked.error());
-    if (*asked)
-        return json_reply(sale_service::find_saleable_lots(*state.pool, query.value.food_id, **asked));
-    return json_reply(sale_service::get_saleable_lots(*state.pool, query.value.food_id));
+    return windowed_json_reply(
+        query.value,
+        [pool = state.pool, food_id = query.value.food_id] { return sale_service::get_saleable_lots(*pool, food_id); },
+        [&](SaleableLotsQuery const& lots, ListWindow const& window) {
+            return sale_service::find_saleable_lots(*state.pool, lots.food_id, window);
+        });
 }
 
 web::Response get_sale_channels(WebState const& state, auth::AuthUser const&)
