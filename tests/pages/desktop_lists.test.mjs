@@ -4,12 +4,13 @@
 // window is driven with xdotool as a user would (log-in, menu, tabs) and the
 // page's text is read through the clipboard.
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import path from 'node:path';
 import { test } from 'node:test';
 import { promisify } from 'node:util';
-import { deliveriesAndSalesSql, logInAsOwner, pageText, removeDataFolder, seededDataHome, startDisplay, waitForLog } from './support/desktop.mjs';
-import { buildDir, sanitizerEnv } from './support/host.mjs';
+import { deliveriesAndSalesSql, logInAsOwner, pageText, removeDataFolder, seededDataHome, startDisplay, startProgram,
+  stopProgram, waitForLog } from './support/desktop.mjs';
+import { sanitizerEnv } from './support/host.mjs';
 
 const run = promisify(execFile);
 const readyLine = 'Setup completato correttamente! Lingua desktop: ';
@@ -22,11 +23,10 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 test('the receiving and sales pages show the first window of a large database', { timeout: 180000 }, async () => {
   const { dataHome, dataDir } = await seededDataHome('quorbel-lists-', generated);
   const { xvfb, display } = startDisplay();
-  let program;
+  let started;
   try {
     const env = { ...process.env, ...sanitizerEnv, DISPLAY: await display, XDG_DATA_HOME: dataHome };
-    program = spawn(path.join(buildDir, 'src/quorbel'), [], { env, stdio: 'ignore' });
-    const exited = new Promise((resolve) => program.on('exit', (code, signal) => resolve({ code, signal })));
+    started = startProgram(env);
     await waitForLog(path.join(dataDir, 'logs/quorbel-logs.log'), readyLine);
     const xdotool = (...args) => run('xdotool', args, { env });
     // Clicks until the text shows up: the first click may only close a
@@ -63,10 +63,9 @@ test('the receiving and sales pages show the first window of a large database', 
     assert.match(sales, new RegExp(`50 di ${ROWS}`));
     assert.ok(sales.indexOf(`V-${ROWS}`) >= 0 && sales.indexOf(`V-${ROWS}`) < sales.indexOf(`V-${ROWS - 1}`), 'newest sale first');
 
-    program.kill('SIGTERM');
-    assert.deepEqual(await exited, { code: 0, signal: null });
+    assert.deepEqual(await stopProgram(started), { code: 0, signal: null });
   } finally {
-    program?.kill('SIGKILL');
+    started?.program.kill('SIGKILL');
     xvfb.kill('SIGTERM');
     await removeDataFolder(dataHome);
   }

@@ -5,12 +5,13 @@
 // never as stored, and the paper is light whatever the theme on screen. The
 // PDFs are kept under the build dir as test artefacts.
 import assert from 'node:assert/strict';
-import { execFile, spawn } from 'node:child_process';
+import { execFile } from 'node:child_process';
 import { mkdir, rename, stat } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 import { promisify } from 'node:util';
-import { deliveriesAndSalesSql, logInAsOwner, removeDataFolder, seededDataHome, startDisplay, waitForLog, xdotool } from './support/desktop.mjs';
+import { deliveriesAndSalesSql, logInAsOwner, removeDataFolder, seededDataHome, startDisplay, startProgram, stopProgram, waitForLog,
+  xdotool } from './support/desktop.mjs';
 import { buildDir, sanitizerEnv } from './support/host.mjs';
 
 const run = promisify(execFile);
@@ -91,12 +92,11 @@ test('every list prints in the real window with text on every sheet, shown dates
   const artefacts = path.join(buildDir, 'test-artifacts', 'prints');
   await mkdir(artefacts, { recursive: true });
   const { xvfb, display } = startDisplay();
-  let program;
+  let started;
   try {
     const env = { ...sanitizerEnv, DISPLAY: await display, XDG_DATA_HOME: dataHome, LANG: 'it_IT.UTF-8' };
     // The print dialog offers "output.pdf" in the program's folder.
-    program = spawn(path.join(buildDir, 'src/quorbel'), [], { env: { ...process.env, ...env }, cwd: dataHome, stdio: 'ignore' });
-    const exited = new Promise((resolve) => program.on('exit', (code, signal) => resolve({ code, signal })));
+    started = startProgram(env, { cwd: dataHome });
     await waitForLog(path.join(dataDir, 'logs/quorbel-logs.log'), readyLine);
     const click = ([x, y]) => xdotool(env, 'mousemove', String(x), String(y), 'click', '1');
     await logInAsOwner(env);
@@ -132,10 +132,9 @@ test('every list prints in the real window with text on every sheet, shown dates
       assert.ok(await lightness(file) > 0.8, `${print.list}: dark paper`);
     }
 
-    program.kill('SIGTERM');
-    assert.deepEqual(await exited, { code: 0, signal: null });
+    assert.deepEqual(await stopProgram(started), { code: 0, signal: null });
   } finally {
-    program?.kill('SIGKILL');
+    started?.program.kill('SIGKILL');
     xvfb.kill('SIGTERM');
     await removeDataFolder(dataHome);
   }

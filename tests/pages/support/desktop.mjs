@@ -60,9 +60,9 @@ export async function screenshot(file, env) {
   }
 }
 
-// The program in its own environment, with the end of its run.
-export function startProgram(env) {
-  const program = spawn(path.join(buildDir, 'src/quorbel'), [], { env: { ...process.env, ...env }, stdio: 'ignore' });
+// The program in its own environment (and folder, `cwd`), with the end of its run.
+export function startProgram(env, { cwd } = {}) {
+  const program = spawn(path.join(buildDir, 'src/quorbel'), [], { env: { ...process.env, ...env }, cwd, stdio: 'ignore' });
   const exited = new Promise((resolve) => program.on('exit', (code, signal) => resolve({ code, signal })));
   return { program, exited };
 }
