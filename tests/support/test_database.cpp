@@ -49,6 +49,19 @@ std::vector<std::string> names_in(std::filesystem::path const& directory)
     return names;
 }
 
+namespace {
+
+// The program's background tasks may be writing when a test reads or writes
+// the file beside it: wait for them as the program's own connections do.
+SQLite::Database open_beside_the_program(std::filesystem::path const& path, int flags)
+{
+    SQLite::Database database(path.string(), flags);
+    database.setBusyTimeout(5000);
+    return database;
+}
+
+} // namespace
+
 CoreTest::CoreTest()
     : m_shell(m_temp.path() / "data", built_resource_dir())
     , m_application(std::make_unique<app::Application>(m_shell, app::build_command_table()))
@@ -82,7 +95,7 @@ void CoreTest::set_owner_password(std::string const& password) const
         ASSERT_TRUE(hash);
         hashes[password] = *hash;
     }
-    SQLite::Database database(database_path().string(), SQLite::OPEN_READWRITE);
+    auto database = open_beside_the_program(database_path(), SQLite::OPEN_READWRITE);
     SQLite::Statement update(database, "UPDATE users SET password_hash = ? WHERE nick_name = ?");
     update.bind(1, hashes[password]);
     update.bind(2, kOwnerNick);
@@ -123,12 +136,12 @@ void CoreTest::login_as_owner()
 
 void CoreTest::execute_sql(std::string const& sql) const
 {
-    SQLite::Database(database_path().string(), SQLite::OPEN_READWRITE).exec(sql);
+    open_beside_the_program(database_path(), SQLite::OPEN_READWRITE).exec(sql);
 }
 
 std::string CoreTest::query_text(std::string const& sql) const
 {
-    SQLite::Database database(database_path().string());
+    auto database = open_beside_the_program(database_path(), SQLite::OPEN_READONLY);
     SQLite::Statement query(database, sql);
     return query.executeStep() ? query.getColumn(0).getString() : std::string();
 }

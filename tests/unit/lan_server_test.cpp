@@ -609,13 +609,6 @@ protected:
         auto const events = m_shell.events();
         return events.empty() ? Json() : events.front().payload;
     }
-
-    std::string stored_autostart() const
-    {
-        SQLite::Database db(database_path().string());
-        db.setBusyTimeout(5000); // the autostart task may be writing
-        return db.execAndGet("SELECT value FROM configurations WHERE key = 'lan_server_autostart'").getString();
-    }
 };
 
 TEST_F(LanAutostartTest, OnlyTheExactValueOneStartsTheServer)
@@ -642,9 +635,9 @@ TEST_F(LanAutostartTest, AFailedAutostartTurnsItselfOff)
     m_shell.set_lan_address(std::unexpected(std::string("nessuna rotta")));
     start();
     EXPECT_EQ(wait_for_status(), failed("Rilevamento IP: nessuna rotta"));
-    for (int i = 0; i < 500 && stored_autostart() != "0"; ++i)
+    for (int i = 0; i < 500 && app::read_lan_autostart(pool()) != "0"; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(stored_autostart(), "0");
+    EXPECT_EQ(app::read_lan_autostart(pool()), "0");
     EXPECT_NE(log_text().find("[quorbel_lib][WARN] Autostart Accesso LAN negato: Rilevamento IP: nessuna rotta"),
               std::string::npos);
     EXPECT_EQ(state().lan_autostart_error.get(), std::optional<std::string>("Rilevamento IP: nessuna rotta"));
