@@ -4,10 +4,15 @@ namespace quorbel::app {
 
 void CommandTable::add(std::string name, Command command)
 {
-    m_commands.insert_or_assign(std::move(name), std::move(command));
+    m_commands.insert_or_assign(std::move(name), TableCommand { std::move(command) });
 }
 
-Command const* CommandTable::find(std::string_view name) const
+void CommandTable::add_held(std::string name, HoldBack hold_back, Command command)
+{
+    m_commands.insert_or_assign(std::move(name), TableCommand { std::move(command), std::move(hold_back) });
+}
+
+TableCommand const* CommandTable::find(std::string_view name) const
 {
     auto const found = m_commands.find(name);
     return found == m_commands.end() ? nullptr : &found->second;

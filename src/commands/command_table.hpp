@@ -2,21 +2,34 @@
 
 #include "commands/command_support.hpp"
 
+#include <chrono>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 
 namespace quorbel::app {
 
+// How long a call must wait before its command runs, decided as it arrives.
+// The dispatcher waits on a timer, so a held call holds no worker thread.
+using HoldBack = std::function<std::chrono::steady_clock::duration(CommandContext const&)>;
+
+struct TableCommand {
+    Command run;
+    // None: the command runs at once.
+    HoldBack hold_back {};
+};
+
 // The fixed table of the program's own commands. Each domain adds its
 // commands from its `_commands` file; names are matched exactly.
 class CommandTable {
 public:
     void add(std::string name, Command command);
-    Command const* find(std::string_view name) const;
+    void add_held(std::string name, HoldBack hold_back, Command command);
+    TableCommand const* find(std::string_view name) const;
 
 private:
-    std::map<std::string, Command, std::less<>> m_commands;
+    std::map<std::string, TableCommand, std::less<>> m_commands;
 };
 
 } // namespace quorbel::app

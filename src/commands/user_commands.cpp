@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
+
 namespace quorbel::commands {
 
 namespace {
@@ -58,6 +60,17 @@ CommandResult logged_in(AppState& state, user_service::LoginAttempt attempt)
     return app::answer(std::move(attempt.user), kDomain.shape, failure);
 }
 
+// Counts a log-in as it arrives; its check waits for the nick's turn. A call
+// without a state or a nick runs at once, to be refused by the command.
+std::chrono::steady_clock::duration login_turn(CommandContext const& context)
+{
+    auto const state = context.app_state();
+    auto const nick = context.args().required<std::string>("nick");
+    if (!state || !nick)
+        return std::chrono::steady_clock::duration::zero();
+    return user_service::start_login((*state)->login_attempts, *nick);
+}
+
 CommandResult login(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
@@ -95,8 +108,8 @@ void register_user_commands(app::CommandTable& table)
     commands.add("get_user_by_id", get_user_by_id);
     commands.add("insert_user", insert_user);
     commands.add("update_user_data", update_user_data);
-    commands.add("login", login);
-    commands.add("login_with_new_password", login_with_new_password);
+    table.add_held("login", login_turn, login);
+    table.add_held("login_with_new_password", login_turn, login_with_new_password);
     commands.add("get_logged_user", get_logged_user);
 }
 

@@ -7,9 +7,9 @@ namespace quorbel {
 
 namespace {
 
-AttemptThrottle::Clock::duration wait_after(int failures)
+AttemptThrottle::Clock::duration wait_after(int attempts)
 {
-    int const beyond = failures - AttemptThrottle::kFreeAttempts;
+    int const beyond = attempts - AttemptThrottle::kFreeAttempts;
     if (beyond < 0)
         return AttemptThrottle::Clock::duration::zero();
     // Doubling stops once past the longest wait, long before it could overflow.
@@ -19,35 +19,29 @@ AttemptThrottle::Clock::duration wait_after(int failures)
 
 } // namespace
 
-AttemptThrottle::Clock::duration AttemptThrottle::wait_before(Keys keys, Clock::time_point now) const
+AttemptThrottle::Clock::duration AttemptThrottle::start_attempt(Keys keys, Clock::time_point now)
 {
     std::lock_guard lock(m_mutex);
-    auto longest = Clock::duration::zero();
+    std::erase_if(m_attempts, [&](auto const& entry) { return now - entry.second.last_turn > kForgetAfter; });
+    auto turn = now;
     for (auto const key : keys) {
-        auto const found = m_failures.find(key);
-        if (found != m_failures.end())
-            longest = std::max(longest, found->second.last + wait_after(found->second.count) - now);
+        if (auto const found = m_attempts.find(key); found != m_attempts.end())
+            turn = std::max(turn, found->second.last_turn + wait_after(found->second.count));
     }
-    return longest;
-}
-
-void AttemptThrottle::failed(Keys keys, Clock::time_point now)
-{
-    std::lock_guard lock(m_mutex);
-    std::erase_if(m_failures, [&](auto const& entry) { return now - entry.second.last > kForgetAfter; });
     for (auto const key : keys) {
-        auto& failures = m_failures[std::string(key)];
-        ++failures.count;
-        failures.last = now;
+        auto& attempts = m_attempts[std::string(key)];
+        ++attempts.count;
+        attempts.last_turn = std::max(attempts.last_turn, turn);
     }
+    return turn - now;
 }
 
 void AttemptThrottle::succeeded(Keys keys)
 {
     std::lock_guard lock(m_mutex);
     for (auto const key : keys) {
-        if (auto const found = m_failures.find(key); found != m_failures.end())
-            m_failures.erase(found);
+        if (auto const found = m_attempts.find(key); found != m_attempts.end())
+            m_attempts.erase(found);
     }
 }
 

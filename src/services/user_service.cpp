@@ -11,7 +11,6 @@
 #include <openssl/rand.h>
 
 #include <array>
-#include <thread>
 
 #ifndef QUORBEL_BUILT_IN_PASSWORD
 #error "QUORBEL_BUILT_IN_PASSWORD must name the owner's starting password"
@@ -81,29 +80,20 @@ Result<DbUser> checked_credentials(db::Pool& pool, std::string_view nick, std::s
     return std::move(*user);
 }
 
-bool is_refused_credential(AppError const& error)
-{
-    using enum AppError::Kind;
-    return error.kind() == UserNotFound || error.kind() == Unauthorized || error.kind() == InvalidCredentials;
-}
+std::string attempt_key(std::string_view nick) { return "nick " + std::string(nick); }
 
-// Runs a log-in: waits as long as the nick's failures ask, checks the
-// credentials, lets `accept` finish the log-in of the user they prove, and
-// counts the outcome against the nick.
+// Runs a log-in whose turn has come: checks the credentials, lets `accept`
+// finish the log-in of the user they prove, and clears the nick's count when
+// they do.
 template <class Accept>
-LoginAttempt throttled_login(db::Pool& pool, AttemptThrottle& attempts, std::string_view nick,
-                             std::string_view password, Accept const& accept)
+LoginAttempt checked_login(db::Pool& pool, AttemptThrottle& attempts, std::string_view nick, std::string_view password,
+                           Accept const& accept)
 {
-    std::string const key = "nick " + std::string(nick);
-    std::this_thread::sleep_for(attempts.wait_before({ key }, AttemptThrottle::Clock::now()));
     std::optional<std::int64_t> user_id;
     auto user = checked_credentials(pool, nick, password, user_id);
-    if (!user) {
-        if (is_refused_credential(user.error()))
-            attempts.failed({ key }, AttemptThrottle::Clock::now());
+    if (!user)
         return { std::unexpected(std::move(user).error()), user_id };
-    }
-    attempts.succeeded({ key });
+    attempts.succeeded({ attempt_key(nick) });
     if (auto accepted = accept(*user); !accepted)
         return { std::unexpected(std::move(accepted).error()), user_id };
     return { UserInfo::from(std::move(*user)), user_id };
@@ -211,9 +201,14 @@ Result<void> update_user_data(db::Pool& pool, UpdateUserRequest const& user, std
     });
 }
 
+AttemptThrottle::Clock::duration start_login(AttemptThrottle& attempts, std::string_view nick)
+{
+    return attempts.start_attempt({ attempt_key(nick) }, AttemptThrottle::Clock::now());
+}
+
 LoginAttempt login(db::Pool& pool, AttemptThrottle& attempts, std::string_view nick, std::string_view password)
 {
-    return throttled_login(pool, attempts, nick, password, [&](DbUser const& user) -> Result<void> {
+    return checked_login(pool, attempts, nick, password, [&](DbUser const& user) -> Result<void> {
         if (password == kBuiltInPassword)
             return refused(std::string(kPasswordChangeRequired));
         auto connection = TRY(pool.acquire());
@@ -224,7 +219,7 @@ LoginAttempt login(db::Pool& pool, AttemptThrottle& attempts, std::string_view n
 LoginAttempt login_with_new_password(db::Pool& pool, AttemptThrottle& attempts, std::string_view nick,
                                      std::string_view password, std::string_view new_password)
 {
-    return throttled_login(pool, attempts, nick, password, [&](DbUser const& user) -> Result<void> {
+    return checked_login(pool, attempts, nick, password, [&](DbUser const& user) -> Result<void> {
         TRY(check_new_password(new_password));
         auto const hash = TRY(hash_password(new_password));
         return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {

@@ -43,10 +43,14 @@ struct LoginAttempt {
 // choose another first, through `login_with_new_password`.
 inline constexpr std::string_view kPasswordChangeRequired = "Cambio password obbligatorio al primo accesso";
 
-// Checks the credentials and records the attempt; attempts under a nick that
-// failed often wait first (`attempts`). An unknown nick costs the same time
-// as a wrong password. The answer carries the values read before this log-in
-// (the previous log-in time).
+// Counts a log-in attempt under `nick` and answers how long it must wait
+// before `login` checks it: attempts under a nick that failed often wait for
+// their turn (`AttemptThrottle`). The caller waits without holding a thread.
+AttemptThrottle::Clock::duration start_login(AttemptThrottle& attempts, std::string_view nick);
+// Checks the credentials of an attempt started with `start_login` once its
+// turn has come; a success clears the nick's count. An unknown nick costs the
+// same time as a wrong password. The answer carries the values read before
+// this log-in (the previous log-in time).
 LoginAttempt login(db::Pool& pool, AttemptThrottle& attempts, std::string_view nick, std::string_view password);
 // The same log-in, which first replaces the password with `new_password`.
 LoginAttempt login_with_new_password(db::Pool& pool, AttemptThrottle& attempts, std::string_view nick,

@@ -5,6 +5,9 @@
 #include <argon2.h>
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
+
 namespace quorbel {
 namespace {
 
@@ -190,48 +193,72 @@ TEST_F(UserTest, ChangingOnesOwnPasswordAsksTheCurrentOne)
     EXPECT_EQ(login("amy", "amy-new-password")["id"], Json(2));
 }
 
-// After five failures under one nick, each attempt waits before it is
-// checked, even with the right password; a success clears the count.
+// After five failed attempts under one nick, each attempt waits for its turn
+// before it is checked, even with the right password; a success clears the
+// count.
 TEST_F(UserTest, RepeatedFailuresSlowTheNextAttemptDown)
 {
-    for (int i = 0; i < AttemptThrottle::kFreeAttempts; ++i)
+    for (int i = 0; i < AttemptThrottle::kFreeAttempts - 1; ++i)
         EXPECT_EQ(login(testing::kOwnerNick, "wrong"), Json("Invalid credentials"));
-    auto const started = std::chrono::steady_clock::now();
+    auto const fifth_started = std::chrono::steady_clock::now();
+    EXPECT_EQ(login(testing::kOwnerNick, "wrong"), Json("Invalid credentials"));
     EXPECT_TRUE(login(testing::kOwnerNick, testing::kOwnerPassword).is_object());
-    EXPECT_GE(std::chrono::steady_clock::now() - started, AttemptThrottle::kFirstWait);
-    EXPECT_EQ(state().login_attempts.wait_before({ "nick owner" }, AttemptThrottle::Clock::now()),
+    EXPECT_GE(std::chrono::steady_clock::now() - fifth_started, AttemptThrottle::kFirstWait);
+    EXPECT_EQ(state().login_attempts.start_attempt({ "nick owner" }, AttemptThrottle::Clock::now()),
               AttemptThrottle::Clock::duration::zero());
 }
 
-TEST(AttemptThrottleTest, WaitGrowsAfterFiveFailuresPerKeyAndEnds)
+// A log-in waiting for its turn holds no worker thread: with more nicks held
+// back than the runtime has threads, other calls still answer at once.
+TEST_F(UserTest, LoginsWaitingForTheirTurnHoldNoThread)
 {
     using namespace std::chrono_literals;
-    AttemptThrottle throttle;
-    auto const start = AttemptThrottle::Clock::time_point {} + 1h;
-    struct Step {
-        int failures;
-        std::chrono::seconds wait;
-    };
-    // Failures so far (all at `start`) and the wait of the next attempt.
-    for (auto const& [failures, wait] : std::vector<Step> { { 4, 0s }, { 5, 1s }, { 6, 2s }, { 9, 16s }, { 10, 30s }, { 40, 30s } }) {
-        AttemptThrottle fresh;
-        for (int i = 0; i < failures; ++i)
-            fresh.failed({ "nick owner", "address 10.0.0.7" }, start);
-        EXPECT_EQ(fresh.wait_before({ "nick owner" }, start), wait) << failures;
-        EXPECT_EQ(fresh.wait_before({ "nick other", "address 10.0.0.7" }, start), wait) << failures;
-        EXPECT_LE(fresh.wait_before({ "nick owner" }, start + wait), 0s) << "never for good: " << failures;
-        EXPECT_EQ(fresh.wait_before({ "nick other", "address 10.0.0.8" }, start), 0s);
+    auto const now = AttemptThrottle::Clock::now();
+    std::vector<std::future<app::CommandResult>> held;
+    for (int i = 0; i < 12; ++i) {
+        std::string const nick = "guess-" + std::to_string(i);
+        // Ten attempts already made: the next one's turn is a minute away.
+        for (int attempt = 0; attempt < 10; ++attempt)
+            state().login_attempts.start_attempt({ "nick " + nick }, now);
+        auto answer = std::make_shared<std::promise<app::CommandResult>>();
+        held.push_back(answer->get_future());
+        ASSERT_TRUE(m_application->dispatch("login", { { "nick", nick }, { "password", "x" } },
+                                            [answer](app::CommandResult result) { answer->set_value(std::move(result)); }));
     }
-    for (int i = 0; i < 7; ++i)
-        throttle.failed({ "nick owner" }, start);
-    throttle.succeeded({ "nick owner" });
-    EXPECT_EQ(throttle.wait_before({ "nick owner" }, start), 0s);
-    // A key left quiet is forgotten when others fail.
-    for (int i = 0; i < 7; ++i)
-        throttle.failed({ "nick owner" }, start);
-    throttle.failed({ "nick other" }, start + AttemptThrottle::kForgetAfter + 1s);
-    throttle.failed({ "nick owner" }, start + AttemptThrottle::kForgetAfter + 1s);
-    EXPECT_EQ(throttle.wait_before({ "nick owner" }, start + AttemptThrottle::kForgetAfter + 1s), 0s);
+    auto const started = std::chrono::steady_clock::now();
+    EXPECT_TRUE(call("get_users"));
+    EXPECT_TRUE(login(testing::kOwnerNick, testing::kOwnerPassword).is_object());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    for (auto& answer : held)
+        EXPECT_EQ(answer.wait_for(0s), std::future_status::timeout) << "answered before its turn";
+}
+
+TEST(AttemptThrottleTest, TurnsGrowAfterFiveAttemptsPerKeyQueueAndEnd)
+{
+    using namespace std::chrono_literals;
+    auto const start = AttemptThrottle::Clock::time_point {} + 1h;
+    // The wait of each attempt, made one after another, each at its turn.
+    std::vector<std::chrono::seconds> const waits { 0s, 0s, 0s, 0s, 0s, 1s, 2s, 4s, 8s, 16s, 30s, 30s };
+    AttemptThrottle in_a_row;
+    auto now = start;
+    for (auto const wait : waits) {
+        EXPECT_EQ(in_a_row.start_attempt({ "nick owner", "address 10.0.0.7" }, now), wait);
+        now += wait;
+    }
+    EXPECT_EQ(in_a_row.start_attempt({ "nick other", "address 10.0.0.7" }, now), 30s) << "the address waits too";
+    EXPECT_EQ(in_a_row.start_attempt({ "nick third", "address 10.0.0.8" }, now), 0s);
+    // Never for good: a key left quiet is forgotten.
+    EXPECT_EQ(in_a_row.start_attempt({ "nick owner" }, now + 30s + AttemptThrottle::kForgetAfter + 1s), 0s);
+
+    // Made all at once, the same attempts queue: each turn follows the last.
+    AttemptThrottle at_once;
+    auto turn = 0s;
+    for (auto const wait : waits) {
+        turn += wait;
+        EXPECT_EQ(at_once.start_attempt({ "nick owner" }, start), turn);
+    }
+    at_once.succeeded({ "nick owner" });
+    EXPECT_EQ(at_once.start_attempt({ "nick owner" }, start), 0s);
 }
 
 TEST(PasswordHashTest, FreshSaltPerHashAndStoredParametersAreHonoured)
