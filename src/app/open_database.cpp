@@ -74,10 +74,10 @@ std::expected<std::shared_ptr<AppState>, std::string> init_db(Shell const& shell
         if (auto created = create_from_template(shell, database_path, *found); !created)
             return std::unexpected(created.error());
     }
-    auto const moved = db::database_file::settle_leftover_log(database_path);
-    if (!moved)
-        return std::unexpected(moved.error());
-    for (auto const& aside : *moved)
+    auto const settled = db::database_file::settle_leftover_log(database_path);
+    if (!settled)
+        return std::unexpected(settled.error());
+    for (auto const& aside : settled->moved_aside)
         logging::warn(kTarget, "Registro che non appartiene al database spostato in " + quoted_path(aside));
     db::database_file::keep_files_private(database_path);
 
@@ -89,8 +89,11 @@ std::expected<std::shared_ptr<AppState>, std::string> init_db(Shell const& shell
     auto const ready = db::opening::make_ready(**pool, database_path);
     if (!ready)
         return std::unexpected(ready.error());
+    // The walk that judged the log went through the file as it now opens:
+    // it stands for the one the start skipped.
+    auto const whole_file_check = settled->walked_whole ? db::opening::WholeFileCheck::Done : *ready;
     if (findings)
-        *findings = { .moved_aside = *moved, .whole_file_check = *ready };
+        *findings = { .moved_aside = settled->moved_aside, .whole_file_check = whole_file_check };
     return std::make_shared<AppState>(std::move(*pool));
 }
 

@@ -319,10 +319,10 @@ std::expected<std::int64_t, std::string> id_without_log(std::filesystem::path co
 
 } // namespace
 
-std::expected<std::vector<std::filesystem::path>, std::string> settle_leftover_log(std::filesystem::path const& database_path)
+std::expected<SettledLog, std::string> settle_leftover_log(std::filesystem::path const& database_path)
 {
     if (!holds_a_log(database_path) || open_elsewhere(database_path))
-        return std::vector<std::filesystem::path> {};
+        return SettledLog {};
     // A crash in the middle of a checkpoint leaves the file alone unreadable
     // and the log completing it; a log that makes the file another program's
     // belongs to another file.
@@ -336,11 +336,14 @@ std::expected<std::vector<std::filesystem::path>, std::string> settle_leftover_l
     if (auto const with_log = id_of_copy(*copy)) {
         auto const header = id_without_log(database_path, Walk::HeaderOnly);
         if (!header || *header == *with_log)
-            return std::vector<std::filesystem::path> {};
+            return SettledLog { .walked_whole = true };
     }
     if (auto const alone = id_without_log(database_path, Walk::Whole); !alone)
         return refused(damaged_text(database_path, alone.error()));
-    return move_aside_companions(database_path);
+    auto moved = move_aside_companions(database_path);
+    if (!moved)
+        return std::unexpected(std::move(moved).error());
+    return SettledLog { .moved_aside = std::move(*moved), .walked_whole = true };
 }
 
 std::expected<Found, std::string> inspect(std::filesystem::path const& database_path)

@@ -75,10 +75,15 @@ Result<bool> use_write_ahead_log(Connection& connection);
 // file, it would corrupt it. So, while no other process has the file open, a
 // log is first applied to a copy in a private folder beside it: kept when
 // the copy comes out whole and still ours; moved aside when the file alone is
-// whole (answering the new names); and the start refused, with nothing
-// written, when neither is.
-std::expected<std::vector<std::filesystem::path>, std::string>
-settle_leftover_log(std::filesystem::path const& database_path);
+// whole; and the start refused, with nothing written, when neither is.
+struct SettledLog {
+    // The logs that did not belong to the file, where they went.
+    std::vector<std::filesystem::path> moved_aside;
+    // Whether SQLite walked the whole file as the start opens it: the copy
+    // that kept its log, or the file alone once its log went aside.
+    bool walked_whole { false };
+};
+std::expected<SettledLog, std::string> settle_leftover_log(std::filesystem::path const& database_path);
 
 // Takes the group's and others' access off the data folder, the database
 // and the files SQLite keeps beside it, which it makes with the database's

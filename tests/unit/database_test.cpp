@@ -501,6 +501,26 @@ std::vector<std::string> names_starting(std::filesystem::path const& folder, std
     return names;
 }
 
+using LeaveLog = std::function<void(std::filesystem::path const& database, std::filesystem::path const& copy)>;
+
+// The file as it was before its last writes, beside their log: what a crash
+// before the checkpoint leaves.
+void leave_own_log(std::filesystem::path const& database, std::filesystem::path const&)
+{
+    auto const before = testing::read_file(database);
+    auto const log = log_of_writes(database, "own");
+    write_file(database, before);
+    write_file(database.string() + "-wal", log);
+}
+
+// Beside the file, the log of a copy of it (at `copy`) written elsewhere.
+void leave_log_of_a_copy(std::filesystem::path const& database, std::filesystem::path const& copy)
+{
+    SQLite::Database(database.string()).exec("VACUUM INTO '" + copy.string() + "'");
+    SQLite::Database(copy.string(), SQLite::OPEN_READWRITE).exec("PRAGMA journal_mode = WAL");
+    write_file(database.string() + "-wal", log_of_writes(copy, "other"));
+}
+
 class LeftoverLogTest : public DatabaseStartTest {
 protected:
     // A file an earlier start left current, with rows, some removed (so that
@@ -521,6 +541,15 @@ protected:
     std::filesystem::path folder() const { return database_path().parent_path(); }
     std::filesystem::path copy_by_the_program() const { return m_temp.path() / "copy.db"; }
 
+    // A current file again, with nothing beside it.
+    void remake_current_database()
+    {
+        for (auto const& name : names_starting(folder(), "quorbel.db"))
+            std::filesystem::remove(folder() / name);
+        std::filesystem::remove(copy_by_the_program());
+        make_current_database();
+    }
+
     void start_again(OwnerPassword owner_password = OwnerPassword::ForTests)
     {
         m_application = std::make_unique<app::Application>(m_shell, app::build_command_table());
@@ -540,7 +569,7 @@ TEST_F(LeftoverLogTest, ALogIsKeptOnlyWhenItBelongsToTheFile)
     struct Case {
         std::string name;
         // Leaves the log beside the database, with a scratch path for a copy.
-        std::function<void(std::filesystem::path const& database, std::filesystem::path const& copy)> leave;
+        LeaveLog leave;
         bool belongs;
         // The start changes a current file no further; a backup in rollback
         // mode it then checks whole and turns to the write-ahead log.
@@ -550,19 +579,10 @@ TEST_F(LeftoverLogTest, ALogIsKeptOnlyWhenItBelongsToTheFile)
     };
     std::vector<Case> const cases {
         { "its own log, left by a crash before the checkpoint",
-          [](auto const& database, auto const&) {
-              auto const before = testing::read_file(database);
-              auto const log = log_of_writes(database, "own");
-              write_file(database, before);
-              write_file(database.string() + "-wal", log);
-          },
+          leave_own_log,
           true, true, "own", "" },
         { "the log of a copy of the file opened elsewhere",
-          [](auto const& database, auto const& copy) {
-              SQLite::Database(database.string()).exec("VACUUM INTO '" + copy.string() + "'");
-              SQLite::Database(copy.string(), SQLite::OPEN_READWRITE).exec("PRAGMA journal_mode = WAL");
-              write_file(database.string() + "-wal", log_of_writes(copy, "other"));
-          },
+          leave_log_of_a_copy,
           false, true, "a", "other" },
         { "a backup of the program copied by hand over the file after a crash",
           [](auto const& database, auto const& copy) {
@@ -575,10 +595,7 @@ TEST_F(LeftoverLogTest, ALogIsKeptOnlyWhenItBelongsToTheFile)
     };
     for (auto const& leftover : cases) {
         SCOPED_TRACE(leftover.name);
-        for (auto const& name : names_starting(folder(), "quorbel.db"))
-            std::filesystem::remove(folder() / name);
-        std::filesystem::remove(copy_by_the_program());
-        make_current_database();
+        remake_current_database();
         leftover.leave(database_path(), copy_by_the_program());
         auto const file = testing::read_file(database_path());
         auto const log = testing::read_file(database_path().string() + "-wal");
@@ -609,6 +626,36 @@ TEST_F(LeftoverLogTest, ALogIsKeptOnlyWhenItBelongsToTheFile)
         if (!leftover.gone_rows.empty()) {
             EXPECT_EQ(rows_named(database_path(), leftover.gone_rows), 0);
         }
+    }
+}
+
+// The walk that judged a leftover log went through the file as the start
+// opens it: no second walk is owed in the background. A start without a log
+// owes one.
+TEST_F(LeftoverLogTest, TheWalkThatJudgedALogStandsForTheBackgroundCheck)
+{
+    using enum db::opening::WholeFileCheck;
+    struct Case {
+        std::string name;
+        LeaveLog leave;
+        db::opening::WholeFileCheck check;
+    };
+    std::vector<Case> const cases {
+        { "no log", [](auto const&, auto const&) {}, Skipped },
+        { "its own log, kept", leave_own_log, Done },
+        { "the log of a copy, moved aside", leave_log_of_a_copy, Done },
+    };
+    for (auto const& leftover : cases) {
+        SCOPED_TRACE(leftover.name);
+        remake_current_database();
+        leftover.leave(database_path(), copy_by_the_program());
+        app::StartFindings findings;
+        ::testing::internal::CaptureStdout();
+        auto const started = app::init_db(m_shell, {}, &findings);
+        ::testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(started) << started.error();
+        EXPECT_EQ(findings.whole_file_check, leftover.check);
+        (*started)->pool->close();
     }
 }
 
