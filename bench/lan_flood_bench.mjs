@@ -13,7 +13,8 @@
 // when closed); "kept-alive" (one tokenless request, then the connection is
 // held open); "trickle" (a token check whose body comes a byte a second);
 // "unread" (the whole list of deliveries asked with the token in
-// $QUORBEL_FLOOD_TOKEN, and none of it read).
+// $QUORBEL_FLOOD_TOKEN, and none of it read); "unread-lists" (the same, each
+// address asking for the next of the long lists in turn).
 import fs from 'node:fs';
 import https from 'node:https';
 import net from 'node:net';
@@ -57,15 +58,28 @@ const floods = {
         socket.on('data', () => {});
         return socket;
     },
-    unread: (localAddress) => {
-        const socket = tls.connect({ ...server, localAddress, rejectUnauthorized: false });
-        socket.on('secureConnect', () => {
-            socket.write(`GET /api/deliveries HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer ${process.env.QUORBEL_FLOOD_TOKEN}\r\n\r\n`);
-            socket.pause();
-        });
-        return socket;
-    },
+    unread: (localAddress) => askUnread(localAddress, '/api/deliveries'),
+    'unread-lists': (localAddress) =>
+        askUnread(localAddress, longLists[Number(localAddress.split('.')[3]) % longLists.length]),
 };
+
+const longLists = [
+    '/api/deliveries',
+    '/api/sales',
+    '/api/lot-storage',
+    '/api/own-foods/productions',
+    '/api/traceability/internal-lots',
+];
+
+// Asks for a whole list with the token and reads none of it.
+function askUnread(localAddress, path) {
+    const socket = tls.connect({ ...server, localAddress, rejectUnauthorized: false });
+    socket.on('secureConnect', () => {
+        socket.write(`GET ${path} HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer ${process.env.QUORBEL_FLOOD_TOKEN}\r\n\r\n`);
+        socket.pause();
+    });
+    return socket;
+}
 
 function startFlood(flood, addressCount, perAddress) {
     if (!(flood in floods))

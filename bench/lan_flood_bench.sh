@@ -9,8 +9,10 @@
 #                            [addresses, default 40] [connections per address, default 128]
 #
 # With QUORBEL_FLOOD_DATASET naming a database made by quorbel_bench_dataset,
-# the server works on a copy of it and a last flood follows: 20 clients that
-# ask for the whole list of deliveries and read none of it.
+# the server works on a copy of it and two last floods follow: 20 clients that
+# ask for the whole list of deliveries and read none of it, then 20 that ask
+# for the long lists in turn (deliveries, sales, lot storage, productions,
+# internal lots) and read none of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if [ -z "${QUORBEL_FLOOD_NAMESPACE:-}" ]; then
@@ -28,7 +30,7 @@ server="$build/bench/quorbel_lan_bench_server"
 # Room for every flood connection on both ends.
 ulimit -n "$(ulimit -Hn)"
 
-floods="none silent kept-alive trickle${QUORBEL_FLOOD_DATASET:+ unread}"
+floods="none silent kept-alive trickle${QUORBEL_FLOOD_DATASET:+ unread unread-lists}"
 source bench/scratch_work.sh
 for flood in ${QUORBEL_FLOODS:-$floods}; do
   rm -rf "$work/data"
@@ -46,7 +48,7 @@ for flood in ${QUORBEL_FLOODS:-$floods}; do
   curl -sk -o /dev/null -H "Authorization: Bearer $token" "https://127.0.0.1:$port/api/i18n/locale"
   flood_addresses="$addresses"
   flood_per_address="$per_address"
-  [ "$flood" = unread ] && flood_addresses=20 && flood_per_address=1
+  [[ "$flood" = unread* ]] && flood_addresses=20 && flood_per_address=1
   QUORBEL_FLOOD_TOKEN="$token" node bench/lan_flood_bench.mjs flood "$port" "$flood" "$flood_addresses" "$flood_per_address" \
     "$(( duration + 3 ))" &
   flood_pid="$!"

@@ -14,7 +14,7 @@ web::Response receive_delivery(WebState const& state, auth::AuthUser const& user
 web::Response get_deliveries(WebState const& state, auth::AuthUser const&, web::Query<DeliveryListQuery> query)
 {
     return windowed_json_reply(
-        query.value, [pool = state.pool] { return receiving_delivery_service::list_deliveries(*pool); },
+        query.value, [pool = state.pool] { return receiving_delivery_service::list_deliveries_by_window(*pool); },
         [&](DeliveryListQuery const& filters, ListWindow const& window) {
             return receiving_delivery_service::list_delivery_window(*state.pool, filters, window);
         });

@@ -8,7 +8,7 @@ namespace quorbel::handlers {
 web::Response get_lot_storage(WebState const& state, auth::AuthUser const&, web::Query<LotStorageQuery> query)
 {
     return windowed_json_reply(
-        query.value, [pool = state.pool] { return lot_service::list_lots_to_allocate(*pool); },
+        query.value, [pool = state.pool] { return lot_service::list_lots_to_allocate_by_window(*pool); },
         [&](LotStorageQuery const& filters, ListWindow const& window) {
             return lot_service::list_lot_storage_window(*state.pool, filters, window);
         });

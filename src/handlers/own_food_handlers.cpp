@@ -71,7 +71,7 @@ web::Response get_production_history(WebState const& state, auth::AuthUser const
                                      web::Query<ProductionHistoryQuery> query)
 {
     return windowed_json_reply(
-        query.value, [pool = state.pool] { return own_food_service::list_production_batches(*pool); },
+        query.value, [pool = state.pool] { return own_food_service::list_production_batches_by_window(*pool); },
         [&](ProductionHistoryQuery const& filters, ListWindow const& window) {
             return own_food_service::list_production_batch_window(*state.pool, filters, window);
         });

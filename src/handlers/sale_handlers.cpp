@@ -24,7 +24,7 @@ web::Response delete_sale(WebState const& state, auth::AuthUser const& user, web
 web::Response get_sales(WebState const& state, auth::AuthUser const&, web::Query<SaleListQuery> query)
 {
     return windowed_json_reply(
-        query.value, [pool = state.pool] { return sale_service::get_sales(*pool); },
+        query.value, [pool = state.pool] { return sale_service::get_sales_by_window(*pool); },
         [&](SaleListQuery const& filters, ListWindow const& window) {
             return sale_service::get_sale_window(*state.pool, filters, window);
         });

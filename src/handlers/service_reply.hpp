@@ -3,6 +3,7 @@
 #include "records/json_record.hpp"
 #include "records/list_window.hpp"
 #include "records/row_stream.hpp"
+#include "records/windowed_rows.hpp"
 #include "web/reply.hpp"
 
 #include <cstddef>
@@ -24,30 +25,37 @@ web::Response json_reply(Result<T> result)
     return web::reply::json_text(records::json_text(std::move(*result)));
 }
 
-// The rows of a whole list, read whole: the connection it was read on is
-// back in the pool before the first piece waits for its client.
+// A whole list written as JSON pieces for hand_on: read whole, the
+// connection it was read on back in the pool before the first piece waits
+// for its client, and each row given back once written; or, a list read a
+// window at a time, only one window of rows held at any time.
 template <class T>
-Result<std::vector<T>> read_whole(Result<std::vector<T>> rows)
+Result<void> write_whole_list(Result<std::vector<T>> rows, records::PieceReader const& hand_on)
 {
-    return rows;
+    return records::write_json_pieces(records::rows_of(TRY(std::move(rows))), web::PiecewiseBody::kPieceSize,
+                                      hand_on);
 }
 template <class T>
-Result<std::vector<T>> read_whole(records::RowStream<T> const& rows)
+Result<void> write_whole_list(records::RowStream<T> const& rows, records::PieceReader const& hand_on)
 {
-    return records::read_all(rows);
+    return write_whole_list(records::read_all(rows), hand_on);
+}
+template <class T>
+Result<void> write_whole_list(records::WindowedRows<T> const& rows, records::PieceReader const& hand_on)
+{
+    return records::write_json_windows(rows, web::PiecewiseBody::kPieceSize, hand_on);
 }
 
 // 200 with the rows as a JSON array, the same text as json_reply, for lists
 // that grow with time. The list is read (`whole()`) only when its answer's
 // turn to be made comes, and written a piece at a time as the client takes
-// them; each row is given back once written. `whole` must hold what it reads
-// from (the pool) by value: it runs after the handler has returned.
+// them. `whole` must hold what it reads from (the pool) by value: it runs
+// after the handler has returned.
 template <class Whole>
 web::Response json_rows_reply(Whole whole)
 {
     return web::reply::json_pieces([whole = std::move(whole)](records::PieceReader const& hand_on) -> Result<void> {
-        auto rows = TRY(read_whole(whole()));
-        return records::write_json_pieces(records::rows_of(std::move(rows)), web::PiecewiseBody::kPieceSize, hand_on);
+        return write_whole_list(whole(), hand_on);
     });
 }
 

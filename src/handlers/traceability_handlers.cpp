@@ -24,7 +24,7 @@ web::Response get_supplier_lots(WebState const& state, auth::AuthUser const&, we
 web::Response get_internal_lots(WebState const& state, auth::AuthUser const&, web::Query<LotPickQuery> query)
 {
     return windowed_json_reply(
-        query.value, [pool = state.pool] { return traceability_service::get_internal_lots(*pool); },
+        query.value, [pool = state.pool] { return traceability_service::get_internal_lots_by_window(*pool); },
         [&](LotPickQuery const&, ListWindow const& window) {
             return traceability_service::find_internal_lots(*state.pool, window);
         });

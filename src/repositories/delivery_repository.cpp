@@ -294,4 +294,32 @@ Result<std::vector<ControlIssueRow>> get_control_issues(db::Connection& connecti
     return connection.query<ControlIssueRow>(kControlIssueRows, db::read<ControlIssueRow>);
 }
 
+namespace {
+
+// The lines of the deliveries (?3 of them) that follow the one the key names
+// (?1 its received date, ?2 its id) in the whole list's order, as
+// get_delivery_rows lists them; the first window has no key (?1 and ?2 are
+// bound but unused).
+std::string deliveries_after_sql(bool keyed)
+{
+    return std::string("WITH window_deliveries AS (SELECT dd.id ") + kEveryListedDelivery
+        + (keyed ? "AND dd.received_date <= ?1 AND (dd.received_date < ?1 OR dd.id < ?2) " : "")
+        + "ORDER BY dd.received_date DESC, dd.id DESC LIMIT ?3) " + kDeliveryColumns
+        + "FROM window_deliveries w JOIN delivery_documents dd ON dd.id = w.id " + kDeliveryJoins + kDeliveryOrder;
+}
+
+} // namespace
+
+Result<std::vector<DeliveryRow>> get_delivery_rows_after(db::Connection& connection,
+                                                         std::optional<DeliveryListKey> const& after,
+                                                         std::int64_t deliveries)
+{
+    static std::string const first = deliveries_after_sql(false);
+    static std::string const following = deliveries_after_sql(true);
+    auto const received_date = after ? std::optional(after->received_date) : std::nullopt;
+    auto const id = after ? std::optional(after->id) : std::nullopt;
+    return connection.query<DeliveryRow>(after ? following : first, db::read<DeliveryRow>, received_date, id,
+                                         deliveries);
+}
+
 } // namespace quorbel::delivery_repository

@@ -5,6 +5,8 @@
 #include "records/list_window.hpp"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 // The three flat reads from which the delivery list is built, for the whole
@@ -41,5 +43,17 @@ Result<std::vector<AllergenRow>> get_food_allergens_of(db::Connection& connectio
                                                        std::vector<std::int64_t> const& food_ids);
 Result<std::vector<ControlIssueRow>> get_control_issues_of(db::Connection& connection,
                                                            std::vector<std::int64_t> const& control_ids);
+
+// Where a window of the whole list begins: after the delivery with this
+// received date and id.
+struct DeliveryListKey {
+    std::string received_date;
+    std::int64_t id {};
+};
+// The lines of the next `deliveries` deliveries of get_delivery_rows after
+// the key (from the first without one), in its order.
+Result<std::vector<DeliveryRow>> get_delivery_rows_after(db::Connection& connection,
+                                                         std::optional<DeliveryListKey> const& after,
+                                                         std::int64_t deliveries);
 
 } // namespace quorbel::delivery_repository

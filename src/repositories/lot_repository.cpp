@@ -366,6 +366,13 @@ Result<void> for_each_lot_to_allocate(db::Connection& connection, records::RowVi
     return connection.for_each_row(sql, [&](db::Row const& row) { visit(db::read<LotStorageOverview>(row)); });
 }
 
+Result<std::vector<LotStorageOverview>> get_lots_to_allocate_of(db::Connection& connection,
+                                                                 std::vector<std::int64_t> const& lot_ids)
+{
+    static std::string const sql = lots_to_allocate_sql("AND l.id IN (SELECT value FROM json_each(?))");
+    return connection.query<LotStorageOverview>(sql, db::read<LotStorageOverview>, db::id_array(lot_ids));
+}
+
 std::string const& kept_lot_group_window_statement(bool awaiting)
 {
     static std::string const every = kept_lot_group_window_sql(false);

@@ -63,6 +63,35 @@ Result<void> for_each_production_batch(db::Connection& connection, records::RowV
     return connection.for_each_row(sql, [&](db::Row const& row) { visit(db::read<ProductionBatch>(row)); });
 }
 
+namespace {
+
+// The batches (?3 of them) that follow the one the key names (?1 when it
+// was recorded, ?2 its id) in the whole list's order, as
+// for_each_production_batch lists them; the first window has no key (?1 and
+// ?2 are bound but unused).
+std::string batches_after_sql(bool keyed)
+{
+    return std::string("WITH window_batches AS (SELECT pb.id FROM production_batches pb "
+                       "JOIN lots l ON l.id = pb.output_lot_id JOIN foods f ON f.id = l.food_id ")
+        + (keyed ? "WHERE pb.created_at <= ?1 AND (pb.created_at < ?1 OR pb.id < ?2) " : "")
+        + "ORDER BY pb.created_at DESC, pb.id DESC LIMIT ?3) " + kBatchColumns
+        + " JOIN window_batches w ON w.id = pb.id ORDER BY pb.created_at DESC, pb.id DESC";
+}
+
+} // namespace
+
+Result<std::vector<ProductionBatch>> get_production_batches_after(db::Connection& connection,
+                                                                  std::optional<ProductionBatchKey> const& after,
+                                                                  std::int64_t batches)
+{
+    static std::string const first = batches_after_sql(false);
+    static std::string const following = batches_after_sql(true);
+    auto const created_at = after ? std::optional(after->created_at) : std::nullopt;
+    auto const id = after ? std::optional(after->id) : std::nullopt;
+    return connection.query<ProductionBatch>(after ? following : first, db::read<ProductionBatch>, created_at, id,
+                                             batches);
+}
+
 Result<std::vector<ProductionBatch>> list_production_batch_window(db::Connection& connection,
                                                                   ListWindow const& window)
 {

@@ -6,6 +6,8 @@
 #include "records/row_stream.hpp"
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +27,17 @@ Result<void> insert_batch_ingredient(db::Connection& transaction, std::int64_t b
 // or food is missing drops out. Newest first, each handed to `visit` as it
 // is read.
 Result<void> for_each_production_batch(db::Connection& connection, records::RowVisitor<ProductionBatch> const& visit);
+// Where a window of that list begins: after the batch recorded then with
+// this id.
+struct ProductionBatchKey {
+    std::string created_at;
+    std::int64_t id {};
+};
+// The next `batches` batches of that list after the key (from the first
+// without one), in its order.
+Result<std::vector<ProductionBatch>> get_production_batches_after(db::Connection& connection,
+                                                                  std::optional<ProductionBatchKey> const& after,
+                                                                  std::int64_t batches);
 // One window of the same list, of the batches whose code, date, notes, lot
 // or food contain the search, and how many batches match.
 Result<std::vector<ProductionBatch>> list_production_batch_window(db::Connection& connection,

@@ -308,4 +308,32 @@ Result<std::vector<SaleChannel>> get_sale_channels(db::Connection& connection)
         db::read<SaleChannel>);
 }
 
+namespace {
+
+// The sales (?3 of them) that follow the one the key names (?1 its date, ?2
+// its id) in the whole list's order, with their items, as
+// get_sales_with_items lists them; the first window has no key (?1 and ?2
+// are bound but unused).
+std::string sales_after_sql(bool keyed)
+{
+    return std::string("WITH window_sales AS (SELECT s.id FROM sales s JOIN companies c ON c.id = s.customer_id ")
+        + (keyed ? "WHERE s.sale_date <= ?1 AND (s.sale_date < ?1 OR s.id < ?2) " : "")
+        + "ORDER BY s.sale_date DESC, s.id DESC LIMIT ?3) " + kSaleColumns
+        + "FROM window_sales w JOIN sales s ON s.id = w.id " + kSaleJoins + kSaleOrder;
+}
+
+} // namespace
+
+Result<std::vector<SaleSummary>> get_sales_after(db::Connection& connection, std::optional<SaleListKey> const& after,
+                                                 std::int64_t sales)
+{
+    static std::string const first = sales_after_sql(false);
+    static std::string const following = sales_after_sql(true);
+    auto const sale_date = after ? std::optional(after->sale_date) : std::nullopt;
+    auto const id = after ? std::optional(after->id) : std::nullopt;
+    std::vector<SaleSummary> rows;
+    TRY(connection.for_each_row(after ? following : first, folding_into(rows), sale_date, id, sales));
+    return rows;
+}
+
 } // namespace quorbel::sale_repository

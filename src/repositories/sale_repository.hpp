@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 // Sales, their items and the look-ups that feed the sale form. A sale's
@@ -30,6 +31,15 @@ Result<std::int64_t> count_sale_movements_of_lot(db::Connection& connection, std
 // Every sale whose customer exists, newest sale date first, then the higher
 // id first, each with its items whose lot and food exist, by item id.
 Result<std::vector<SaleSummary>> get_sales_with_items(db::Connection& connection);
+// Where a window of that list begins: after the sale of this date and id.
+struct SaleListKey {
+    std::string sale_date;
+    std::int64_t id {};
+};
+// The next `sales` sales of get_sales_with_items after the key (from the
+// first without one), in its order.
+Result<std::vector<SaleSummary>> get_sales_after(db::Connection& connection, std::optional<SaleListKey> const& after,
+                                                 std::int64_t sales);
 // One window of the same list, of the sales whose texts contain the search,
 // and how many sales match.
 Result<SaleWindow> get_sale_window(db::Connection& connection, ListWindow const& window);

@@ -69,12 +69,25 @@ Result<std::vector<TraceLot>> get_supplier_lots(db::Connection& connection, std:
                                       db::read<TraceLot>, supplier_id);
 }
 
+namespace {
+
+constexpr char const* kInternalLots = "FROM production_batches pb JOIN lots l ON l.id = pb.output_lot_id "
+                                      "JOIN foods f ON f.id = l.food_id ";
+
+} // namespace
+
 Result<void> for_each_internal_lot(db::Connection& connection, records::RowVisitor<TraceLot> const& visit)
 {
-    static std::string const sql = std::string("SELECT DISTINCT ") + kTraceLotColumns
-        + "FROM production_batches pb JOIN lots l ON l.id = pb.output_lot_id "
-          "JOIN foods f ON f.id = l.food_id ORDER BY l.number";
+    static std::string const sql = std::string("SELECT DISTINCT ") + kTraceLotColumns + kInternalLots
+        + "ORDER BY l.number";
     return connection.for_each_row(sql, [&](db::Row const& row) { visit(db::read<TraceLot>(row)); });
+}
+
+Result<std::vector<TraceLot>> get_internal_lots_of(db::Connection& connection, std::vector<std::int64_t> const& lot_ids)
+{
+    static std::string const sql = std::string("SELECT DISTINCT ") + kTraceLotColumns + kInternalLots
+        + "WHERE l.id IN (SELECT value FROM json_each(?))";
+    return connection.query<TraceLot>(sql, db::read<TraceLot>, db::id_array(lot_ids));
 }
 
 Result<std::vector<TraceLot>> find_supplier_lots(db::Connection& connection, std::int64_t supplier_id,

@@ -53,6 +53,8 @@ Result<std::vector<SupplierOption>> get_traceable_suppliers(db::Connection& conn
 Result<std::vector<TraceLot>> get_supplier_lots(db::Connection& connection, std::int64_t supplier_id);
 // The lots that at least one production batch put out, each once, by number.
 Result<void> for_each_internal_lot(db::Connection& connection, records::RowVisitor<TraceLot> const& visit);
+// The same of these lots only, in no order.
+Result<std::vector<TraceLot>> get_internal_lots_of(db::Connection& connection, std::vector<std::int64_t> const& lot_ids);
 
 // The same lists as suggestions: the window's lots whose number contains
 // its search, newest first; while searching, the lot numbered exactly as

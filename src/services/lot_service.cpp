@@ -87,6 +87,29 @@ records::RowStream<LotStorageOverview> list_lots_to_allocate(db::Pool& pool)
     return service_support::pooled_rows(pool, lot_repository::for_each_lot_to_allocate);
 }
 
+records::WindowedRows<LotStorageOverview> list_lots_to_allocate_by_window(db::Pool& pool)
+{
+    // A row is a lot's open placement, or the lot alone when it has none.
+    using Placement = std::pair<std::int64_t, std::optional<std::int64_t>>;
+    auto const placement_of = [](LotStorageOverview const& row) { return Placement { row.lot_id, row.lot_storage_id }; };
+    return records::windowed_by_keys<LotStorageOverview, Placement>(
+        [&pool, placement_of]() -> Result<std::vector<Placement>> {
+            auto connection = TRY(pool.acquire());
+            std::vector<Placement> keys;
+            TRY(lot_repository::for_each_lot_to_allocate(
+                *connection, [&](LotStorageOverview const& row) { keys.push_back(placement_of(row)); }));
+            return keys;
+        },
+        [&pool](std::vector<Placement> const& placements) -> Result<std::vector<LotStorageOverview>> {
+            auto connection = TRY(pool.acquire());
+            std::vector<std::int64_t> lot_ids;
+            for (auto const& [lot_id, placement] : placements)
+                lot_ids.push_back(lot_id);
+            return lot_repository::get_lots_to_allocate_of(*connection, lot_ids);
+        },
+        placement_of);
+}
+
 Result<LotStorageWindow> list_lot_storage_window(db::Pool& pool, LotStorageQuery const& query, ListWindow const& window)
 {
     auto connection = TRY(pool.acquire());

@@ -4,6 +4,7 @@
 #include "records/list_window.hpp"
 #include "records/lot_records.hpp"
 #include "records/row_stream.hpp"
+#include "records/windowed_rows.hpp"
 
 #include <cstdint>
 #include <vector>
@@ -25,6 +26,8 @@ Result<Lot> get_lot_by_id(db::Pool& pool, std::int64_t lot_id);
 Result<std::int64_t> allocate_lot(db::Pool& pool, std::vector<LotStorage> const& records);
 
 records::RowStream<LotStorageOverview> list_lots_to_allocate(db::Pool& pool);
+// The same list, read a window of rows at a time.
+records::WindowedRows<LotStorageOverview> list_lots_to_allocate_by_window(db::Pool& pool);
 // One window of lot groups with their rows, latest received first, and how
 // many groups match the search (and, when asked, await storage).
 Result<LotStorageWindow> list_lot_storage_window(db::Pool& pool, LotStorageQuery const& query, ListWindow const& window);

@@ -72,6 +72,18 @@ records::RowStream<ProductionBatch> list_production_batches(db::Pool& pool)
     return service_support::pooled_rows(pool, production_batch_repository::for_each_production_batch);
 }
 
+records::WindowedRows<ProductionBatch> list_production_batches_by_window(db::Pool& pool)
+{
+    return { [&pool](ProductionBatch const* after, std::size_t batches) -> Result<std::vector<ProductionBatch>> {
+        auto connection = TRY(pool.acquire());
+        auto const key = after ? std::optional(production_batch_repository::ProductionBatchKey {
+                                     .created_at = after->created_at, .id = after->batch_id })
+                               : std::nullopt;
+        return production_batch_repository::get_production_batches_after(*connection, key,
+                                                                         static_cast<std::int64_t>(batches));
+    } };
+}
+
 Result<ProductionHistoryWindow> list_production_batch_window(db::Pool& pool, ProductionHistoryQuery const&,
                                                              ListWindow const& window)
 {

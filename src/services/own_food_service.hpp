@@ -5,6 +5,7 @@
 #include "records/lot_records.hpp"
 #include "records/own_food_records.hpp"
 #include "records/row_stream.hpp"
+#include "records/windowed_rows.hpp"
 #include "steps/production_run.hpp"
 
 #include <cstdint>
@@ -75,6 +76,8 @@ Result<std::string> delete_recipe(db::Pool& pool, std::int64_t recipe_id);
 
 // Every batch with its output lot and food, newest first.
 records::RowStream<ProductionBatch> list_production_batches(db::Pool& pool);
+// The same list, read a window of batches at a time.
+records::WindowedRows<ProductionBatch> list_production_batches_by_window(db::Pool& pool);
 // One window of the history, latest recorded first, with how many batches
 // match the search.
 Result<ProductionHistoryWindow> list_production_batch_window(db::Pool& pool, ProductionHistoryQuery const& query,

@@ -387,22 +387,46 @@ Result<std::vector<DeliveryDto>> list_deliveries(db::Pool& pool)
     return deliveries_of(std::move(rows), allergen_rows, std::move(issue_rows));
 }
 
-Result<DeliveryWindow> list_delivery_window(db::Pool& pool, DeliveryListQuery const& query, ListWindow const& window)
+namespace {
+
+// The deliveries of some of the list's lines, with the allergens and issues
+// of those lines only.
+Result<std::vector<DeliveryDto>> deliveries_with_details(db::Connection& connection, std::vector<DeliveryRow> rows)
 {
-    auto connection = TRY(pool.acquire());
-    auto [rows, total] = TRY(delivery_repository::get_delivery_window(*connection, query, window));
     std::vector<std::int64_t> food_ids;
     std::vector<std::int64_t> control_ids;
     for (auto const& row : rows) {
         food_ids.push_back(row.food.id);
         control_ids.push_back(row.delivery_control_id);
     }
-    auto const allergen_rows = TRY(delivery_repository::get_food_allergens_of(*connection, food_ids));
-    auto issue_rows = TRY(delivery_repository::get_control_issues_of(*connection, control_ids));
+    auto const allergen_rows = TRY(delivery_repository::get_food_allergens_of(connection, food_ids));
+    auto issue_rows = TRY(delivery_repository::get_control_issues_of(connection, control_ids));
+    return deliveries_of(std::move(rows), allergen_rows, std::move(issue_rows));
+}
+
+} // namespace
+
+Result<DeliveryWindow> list_delivery_window(db::Pool& pool, DeliveryListQuery const& query, ListWindow const& window)
+{
+    auto connection = TRY(pool.acquire());
+    auto [rows, total] = TRY(delivery_repository::get_delivery_window(*connection, query, window));
     return DeliveryWindow {
-        .rows = deliveries_of(std::move(rows), allergen_rows, std::move(issue_rows)),
+        .rows = TRY(deliveries_with_details(*connection, std::move(rows))),
         .total = total,
     };
+}
+
+records::WindowedRows<DeliveryDto> list_deliveries_by_window(db::Pool& pool)
+{
+    return { [&pool](DeliveryDto const* after, std::size_t deliveries) -> Result<std::vector<DeliveryDto>> {
+        auto connection = TRY(pool.acquire());
+        auto const key = after ? std::optional(delivery_repository::DeliveryListKey {
+                                     .received_date = after->document.received_date, .id = after->document.id })
+                               : std::nullopt;
+        auto rows = TRY(delivery_repository::get_delivery_rows_after(*connection, key,
+                                                                     static_cast<std::int64_t>(deliveries)));
+        return deliveries_with_details(*connection, std::move(rows));
+    } };
 }
 
 Result<void> update_delivery(db::Pool& pool, DeliveryDto const& delivery, std::int64_t user_id)

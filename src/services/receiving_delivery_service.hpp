@@ -4,6 +4,7 @@
 #include "records/delivery_records.hpp"
 #include "records/list_window.hpp"
 #include "records/lot_records.hpp"
+#include "records/windowed_rows.hpp"
 
 #include <cstdint>
 #include <vector>
@@ -22,6 +23,8 @@ Result<std::vector<DeliveryDto>> list_deliveries(db::Pool& pool);
 // One window of the deliveries that match the query's search and filters,
 // with how many match in all.
 Result<DeliveryWindow> list_delivery_window(db::Pool& pool, DeliveryListQuery const& query, ListWindow const& window);
+// The same list as list_deliveries, read a window of deliveries at a time.
+records::WindowedRows<DeliveryDto> list_deliveries_by_window(db::Pool& pool);
 // Brings the stored delivery that `delivery.document.id` names in line with
 // what is sent: lots no longer named leave it, named ones are rewritten,
 // lines with `lot_id` 0 are received as new lines.

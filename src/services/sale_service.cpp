@@ -135,6 +135,16 @@ Result<std::vector<SaleSummary>> get_sales(db::Pool& pool)
     return sale_repository::get_sales_with_items(*connection);
 }
 
+records::WindowedRows<SaleSummary> get_sales_by_window(db::Pool& pool)
+{
+    return { [&pool](SaleSummary const* after, std::size_t sales) -> Result<std::vector<SaleSummary>> {
+        auto connection = TRY(pool.acquire());
+        auto const key = after ? std::optional(sale_repository::SaleListKey { .sale_date = after->sale_date, .id = after->id })
+                               : std::nullopt;
+        return sale_repository::get_sales_after(*connection, key, static_cast<std::int64_t>(sales));
+    } };
+}
+
 Result<SaleWindow> get_sale_window(db::Pool& pool, SaleListQuery const&, ListWindow const& window)
 {
     auto connection = TRY(pool.acquire());

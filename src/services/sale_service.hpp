@@ -3,6 +3,7 @@
 #include "db/pool.hpp"
 #include "records/list_window.hpp"
 #include "records/sale_records.hpp"
+#include "records/windowed_rows.hpp"
 
 #include <cstdint>
 #include <string>
@@ -30,6 +31,8 @@ Result<void> validate_sale_items(db::Connection& transaction, std::vector<NewSal
 
 // Newest sale date first, each sale with its items.
 Result<std::vector<SaleSummary>> get_sales(db::Pool& pool);
+// The same list, read a window of sales at a time.
+records::WindowedRows<SaleSummary> get_sales_by_window(db::Pool& pool);
 // One window of the sales whose texts contain the search, newest first, with
 // how many match.
 Result<SaleWindow> get_sale_window(db::Pool& pool, SaleListQuery const& query, ListWindow const& window);

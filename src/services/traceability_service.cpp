@@ -104,6 +104,23 @@ records::RowStream<TraceLot> get_internal_lots(db::Pool& pool)
     return service_support::pooled_rows(pool, traceability_repository::for_each_internal_lot);
 }
 
+records::WindowedRows<TraceLot> get_internal_lots_by_window(db::Pool& pool)
+{
+    return records::windowed_by_keys<TraceLot, std::int64_t>(
+        [&pool]() -> Result<std::vector<std::int64_t>> {
+            auto connection = TRY(pool.acquire());
+            std::vector<std::int64_t> lot_ids;
+            TRY(traceability_repository::for_each_internal_lot(
+                *connection, [&](TraceLot const& lot) { lot_ids.push_back(lot.lot_id); }));
+            return lot_ids;
+        },
+        [&pool](std::vector<std::int64_t> const& lot_ids) -> Result<std::vector<TraceLot>> {
+            auto connection = TRY(pool.acquire());
+            return traceability_repository::get_internal_lots_of(*connection, lot_ids);
+        },
+        [](TraceLot const& lot) { return lot.lot_id; });
+}
+
 Result<std::vector<TraceLot>> find_supplier_lots(db::Pool& pool, std::int64_t supplier_id, ListWindow const& window)
 {
     auto connection = TRY(pool.acquire());

@@ -3,6 +3,7 @@
 #include "db/pool.hpp"
 #include "records/list_window.hpp"
 #include "records/row_stream.hpp"
+#include "records/windowed_rows.hpp"
 #include "records/traceability_records.hpp"
 
 #include <cstdint>
@@ -23,6 +24,8 @@ Result<std::vector<TraceNode>> trace_backward(db::Pool& pool, std::int64_t lot_i
 Result<std::vector<SupplierOption>> get_traceable_suppliers(db::Pool& pool);
 Result<std::vector<TraceLot>> get_supplier_lots(db::Pool& pool, std::int64_t supplier_id);
 records::RowStream<TraceLot> get_internal_lots(db::Pool& pool);
+// The same list, read a window of lots at a time.
+records::WindowedRows<TraceLot> get_internal_lots_by_window(db::Pool& pool);
 // The two lot lists as suggestions while the user types (see
 // traceability_repository::find_internal_lots).
 Result<std::vector<TraceLot>> find_supplier_lots(db::Pool& pool, std::int64_t supplier_id, ListWindow const& window);

@@ -1,3 +1,4 @@
+#include "records/windowed_rows.hpp"
 #include "web/piecewise_body.hpp"
 
 #include <boost/asio/co_spawn.hpp>
@@ -135,6 +136,55 @@ TEST(AnswerPiecesTest, AMakerWaitsForItsSenderAndStopsWhenTheAnswerIsGivenUp)
     given_up.abandon();
     given_up.make();
     EXPECT_FALSE(began);
+}
+
+// A whole list read a window at a time for a client that takes nothing:
+// the maker stops reading once its few pieces wait, reads on only as the
+// client takes them, and reads nothing more once the answer is given up.
+TEST(AnswerPiecesTest, AListReadInWindowsIsReadNoFurtherThanItsClientTakes)
+{
+    constexpr std::size_t kRows = 100'000;
+    constexpr std::size_t kPieceSize = 4096;
+    std::atomic<std::size_t> rows_read { 0 };
+    records::WindowedRows<std::string> const list { [&](std::string const* after, std::size_t rows) {
+        auto const from = after ? std::stoul(*after) + 1 : 0;
+        std::vector<std::string> window;
+        for (auto row = from; row < std::min(kRows, from + rows); ++row)
+            window.push_back(std::to_string(row) + std::string(1000, 'x'));
+        rows_read += window.size();
+        return Result<std::vector<std::string>>(std::move(window));
+    } };
+    AnswerPieces pieces([&](auto const& hand_on) { return records::write_json_windows(list, kPieceSize, hand_on); });
+    std::thread maker([&] { pieces.make(); });
+    auto const settled = [&] {
+        auto const before = rows_read.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return rows_read.load() == before;
+    };
+    ASSERT_TRUE(within_seconds(settled));
+    // The rows of a few pieces: those waiting, the one the maker holds and
+    // the rest of its window.
+    auto const rows_per_piece = kPieceSize / 1000 + 1;
+    EXPECT_LE(rows_read, records::WindowSizes::kFirst + (AnswerPieces::kMostPiecesAhead + 2) * rows_per_piece);
+    auto const before_taking = rows_read.load();
+    std::string taken;
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(within_seconds([&] {
+            if (taken.empty())
+                pieces.take(taken);
+            return !taken.empty();
+        }));
+        taken.clear();
+    }
+    ASSERT_TRUE(within_seconds(settled));
+    EXPECT_GT(rows_read, before_taking);
+    EXPECT_LE(rows_read, before_taking + 8 * rows_per_piece + records::WindowSizes::kFirst);
+    pieces.abandon();
+    maker.join();
+    auto const at_end = rows_read.load();
+    EXPECT_LT(at_end, kRows);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(rows_read, at_end);
 }
 
 } // namespace

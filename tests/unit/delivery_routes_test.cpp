@@ -138,6 +138,35 @@ TEST_F(DeliveryRoutesTest, LongListsAreSentWholeInPieces)
     EXPECT_EQ(received.substr(body_at + 4), expected);
 }
 
+// The whole list, which the LAN door reads a window at a time, is the
+// desktop command's list byte for byte: windows end among deliveries of one
+// received date, deliveries have one line or two, issues, and a food with
+// allergens linked out of their id order.
+TEST_F(DeliveryRoutesTest, TheWholeListReadInWindowsIsTheCommandsText)
+{
+    execute_sql("INSERT INTO food_allergens (food_id, allergen_id) VALUES (" + std::to_string(m_food) + ", 7), ("
+                + std::to_string(m_food) + ", 3)");
+    for (int i = 1; i <= 100; ++i) {
+        auto const number = "DDT" + std::to_string(i);
+        auto lines = Json::array({ line(stored_food(), "L" + number, 2, 2) });
+        if (i % 3 == 0)
+            lines.push_back(line(stored_food(), "M" + number, 4, 3, "partially_accepted", issue(m_issue_type)));
+        auto data = delivery(std::move(lines), number);
+        data["document"]["received_date"] = "2025-01-1" + std::to_string(i % 3);
+        ASSERT_TRUE(receive(std::move(data))) << number;
+    }
+    auto const answer = call("get_deliveries");
+    ASSERT_TRUE(answer);
+    ASSERT_EQ(answer->size(), 100U);
+    auto const expected = answer->dump(-1, ' ', false, Json::error_handler_t::replace);
+
+    auto const reply = testing::HttpsClient(m_port).get("/api/deliveries", m_token);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200U);
+    EXPECT_EQ(reply->body.size(), expected.size());
+    EXPECT_TRUE(reply->body == expected);
+}
+
 // Clients that ask for the whole list and read none of it hold no database
 // connection while their answers wait, leave other clients answered, and
 // once they go away the list is made again for a client that reads it.

@@ -1,5 +1,6 @@
 #include "records/json_record.hpp"
 #include "records/row_stream.hpp"
+#include "records/windowed_rows.hpp"
 
 #include <gtest/gtest.h>
 
@@ -382,6 +383,150 @@ TEST(JsonRecordTest, AReaderThatWantsNoMoreGetsNoMorePieces)
         return false;
     }));
     EXPECT_EQ(pieces, std::vector<std::string>{"["});
+}
+
+// A list of numbered lines read a window at a time, each window after the
+// line whose quantity numbers it; it notes how many rows each window asked
+// for and how many it read.
+struct NumberedLines {
+    std::vector<Line> lines;
+    std::vector<std::size_t> windows_asked;
+    std::vector<std::size_t> windows_read;
+
+    WindowedRows<Line> windowed()
+    {
+        return {[this](Line const* after, std::size_t rows) -> Result<std::vector<Line>> {
+            auto const from = after ? static_cast<std::size_t>(after->quantity) + 1 : 0;
+            auto const to = std::min(lines.size(), from + rows);
+            windows_asked.push_back(rows);
+            windows_read.push_back(to - from);
+            return std::vector<Line>(lines.begin() + static_cast<std::ptrdiff_t>(from),
+                                     lines.begin() + static_cast<std::ptrdiff_t>(to));
+        }};
+    }
+};
+
+NumberedLines numbered_lines(std::size_t count, std::size_t item_length)
+{
+    NumberedLines list;
+    for (std::size_t row = 0; row < count; ++row) {
+        list.lines.push_back({std::string(item_length, 'a' + static_cast<char>(row % 26)), static_cast<std::int32_t>(row)});
+    }
+    return list;
+}
+
+// Read a window at a time, a list's text is its whole text, whatever the
+// length of its rows and where the windows end; a window holds about a
+// piece's rows once a piece was handed on, and the reads end with the list.
+TEST(JsonRecordTest, AListReadInWindowsIsItsWholeText)
+{
+    struct Case {
+        std::size_t rows;
+        std::size_t item_length;
+        std::size_t piece_size;
+    };
+    for (auto const& [rows, item_length, piece_size] :
+         {Case{0, 1, 64}, Case{1, 1, 64}, Case{WindowSizes::kFirst, 3, 64}, Case{WindowSizes::kFirst + 1, 3, 64},
+          Case{5'000, 1, 256}, Case{3'000, 2'000, 4096}}) {
+        auto list = numbered_lines(rows, item_length);
+        std::string whole;
+        std::size_t most_rows_in_a_piece = 0;
+        ASSERT_TRUE(write_json_windows(list.windowed(), piece_size, [&](std::string piece) {
+            whole += piece;
+            most_rows_in_a_piece = std::max<std::size_t>(most_rows_in_a_piece, std::ranges::count(piece, '{'));
+            return true;
+        }));
+        EXPECT_EQ(whole, document_text(to_json(list.lines))) << rows << " rows";
+        std::size_t read = 0;
+        for (auto const window : list.windows_read) {
+            read += window;
+        }
+        EXPECT_EQ(read, rows) << "every row read once";
+        EXPECT_LT(list.windows_read.back(), list.windows_asked.back()) << "the reads end with the short window";
+        for (std::size_t index = 2; index < list.windows_read.size(); ++index) {
+            EXPECT_LE(list.windows_read[index], std::max(2 * most_rows_in_a_piece, WindowSizes::kFirst))
+                << rows << " rows, window " << index;
+        }
+    }
+}
+
+// Once the reader wants no more, no further window is read.
+TEST(JsonRecordTest, AReaderThatWantsNoMoreStopsTheWindows)
+{
+    auto list = numbered_lines(1'000, 10);
+    std::vector<std::string> pieces;
+    ASSERT_TRUE(write_json_windows(list.windowed(), 1, [&](std::string piece) {
+        pieces.push_back(std::move(piece));
+        return false;
+    }));
+    EXPECT_EQ(pieces, std::vector<std::string>{"["});
+    EXPECT_EQ(list.windows_read, std::vector<std::size_t>{WindowSizes::kFirst});
+}
+
+// A window that fails leaves the list unfinished: no closing piece.
+TEST(JsonRecordTest, AWindowThatFailsLeavesTheListUnfinished)
+{
+    std::size_t reads = 0;
+    WindowedRows<Line> const failing{[&](Line const*, std::size_t rows) -> Result<std::vector<Line>> {
+        if (reads++ > 0) {
+            return std::unexpected(AppError::from_db_error({.description = "disk I/O error", .debug = "", .code = 10}));
+        }
+        return std::vector<Line>(rows, Line{"a", 1});
+    }};
+    std::string handed;
+    auto const written = write_json_windows(failing, 1, [&](std::string piece) {
+        handed += piece;
+        return true;
+    });
+    ASSERT_FALSE(written);
+    EXPECT_FALSE(handed.ends_with(']'));
+}
+
+// A list whose rows are listed in the order of keys read first: each window
+// holds its keys' rows in that order, however the rows were read; a row gone
+// since its key was read is left out without ending the list early.
+TEST(JsonRecordTest, AListReadByItsKeysKeepsTheirOrder)
+{
+    // More keys than the first windows hold, out of order; every seventh
+    // row is gone.
+    std::vector<std::int32_t> keys;
+    for (std::int32_t i = 0; i < 101; ++i) {
+        keys.push_back(i * 17 % 101);
+    }
+    auto const is_gone = [](std::int32_t key) { return key % 7 == 0; };
+    std::vector<Line> expected;
+    for (auto const key : keys) {
+        if (!is_gone(key)) {
+            expected.push_back({"row " + std::to_string(key), key});
+        }
+    }
+    for (std::size_t const piece_size : {std::size_t{1}, std::size_t{40}, std::size_t{1000}}) {
+        std::size_t key_reads = 0;
+        auto const list = windowed_by_keys<Line, std::int32_t>(
+            [&]() -> Result<std::vector<std::int32_t>> {
+                ++key_reads;
+                return keys;
+            },
+            [&](std::vector<std::int32_t> const& run) -> Result<std::vector<Line>> {
+                std::vector<Line> rows;
+                // Backwards, with a row of no key asked for.
+                for (auto key = run.rbegin(); key != run.rend(); ++key) {
+                    if (!is_gone(*key)) {
+                        rows.push_back({"row " + std::to_string(*key), *key});
+                    }
+                }
+                rows.push_back({"other", 999});
+                return rows;
+            },
+            [](Line const& row) { return row.quantity; });
+        std::string whole;
+        ASSERT_TRUE(write_json_windows(list, piece_size, [&](std::string piece) {
+            whole += piece;
+            return true;
+        }));
+        EXPECT_EQ(whole, document_text(to_json(expected))) << "pieces of " << piece_size;
+        EXPECT_EQ(key_reads, 1U);
+    }
 }
 
 TEST(ParseJsonTextTest, RefusesAnyDuplicateKey)

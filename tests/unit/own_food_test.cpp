@@ -2,6 +2,8 @@
 #include "support/lan_route_test.hpp"
 #include "support/mock_clock.hpp"
 
+#include "web/piecewise_body.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -881,6 +883,37 @@ TEST_F(OwnFoodRoutesTest, HistoryWarehouseAndDeletionRoutes)
         { Verb::delete_, "/api/own-foods/recipes/1", {}, 200, "Ricetta 'Pane' eliminata con successo." },
     });
     EXPECT_EQ(scalar("SELECT user_id FROM audit_logs WHERE table_name = 'production_batches'"), 1);
+}
+
+// The whole production history, which the LAN door reads a window at a
+// time, is the desktop's list byte for byte: windows end among batches
+// recorded in the same second, and a batch whose lot has two outputs is
+// listed twice, as the desktop lists it.
+TEST_F(OwnFoodRoutesTest, TheWholeHistoryReadInWindowsIsTheCommandsText)
+{
+    execute_sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                "INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+                "unit_of_measure_id, status_id, created_by) "
+                "SELECT 100 + i, 'p' || i, 1, 'L-' || i, 1 + i % 3, 'internal', '2030-01-01', 1, 1, 1 FROM n;"
+                "INSERT INTO production_batches (batch_code, output_lot_id, production_date, notes, created_at) "
+                "SELECT 'PROD-' || id, id, '2025-03-01', CASE WHEN id % 4 = 0 THEN 'nota' END, "
+                "'2025-03-0' || (id % 3 + 1) || ' 08:00:00' FROM lots WHERE id > 100;"
+                "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, "
+                "origin_id, origin_kind, created_by, updated_at, updated_by) "
+                "SELECT id, 'production_output', id / 3.0, 1, '2025-03-01', 1, 'production_batch', 1, '', 1 "
+                "FROM lots WHERE id > 100 AND id % 5 <> 0 UNION ALL "
+                "SELECT id, 'production_output', 1, 1, '2025-03-01', 1, 'production_batch', 1, '', 1 "
+                "FROM lots WHERE id > 100 AND id % 11 = 0;");
+    auto const listed = call("get_production_history");
+    ASSERT_TRUE(listed);
+    auto const expected = listed->dump(-1, ' ', false, Json::error_handler_t::replace);
+    ASSERT_GT(expected.size(), 2 * web::PiecewiseBody::kPieceSize) << "the list spans several windows";
+
+    auto const reply = testing::HttpsClient(m_port).get("/api/own-foods/productions", m_token);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200U);
+    EXPECT_EQ(reply->body.size(), expected.size());
+    EXPECT_TRUE(reply->body == expected);
 }
 
 } // namespace

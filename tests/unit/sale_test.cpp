@@ -5,6 +5,7 @@
 #include "support/lan_route_test.hpp"
 #include "support/mock_clock.hpp"
 #include "support/produced_lot.hpp"
+#include "web/piecewise_body.hpp"
 
 #include <gtest/gtest.h>
 
@@ -446,6 +447,32 @@ TEST_F(SaleRoutesTest, RoutesAnswerLikeTheCommands)
     auto const listed = call("get_sales");
     ASSERT_TRUE(listed);
     EXPECT_EQ(listed->size(), 1u);
+}
+
+// The whole list of sales, which the LAN door reads a window at a time, is
+// the desktop's list byte for byte: windows end among sales of one date,
+// and sales have no item, one or two, with or without a channel.
+TEST_F(SaleRoutesTest, TheWholeListReadInWindowsIsTheCommandsText)
+{
+    auto const bread = add_lot({ .number = "L1", .stock = 10 });
+    auto const biscuits = add_lot({ .number = "L2", .stock = 10, .food_id = kBiscuits });
+    execute_sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+                "INSERT INTO sales (customer_id, document_number, sale_date, sale_channel_id) "
+                "SELECT 3 + i % 2, 'DDT-' || i, '2026-03-1' || (i % 3), CASE WHEN i % 5 = 0 THEN NULL ELSE 1 END FROM n;"
+                "INSERT INTO sale_items (sale_id, lot_id, quantity, unit_of_measure_id) "
+                "SELECT id, " + std::to_string(biscuits) + ", id / 7.0, 2 FROM sales WHERE id % 3 = 0;"
+                "INSERT INTO sale_items (sale_id, lot_id, quantity, unit_of_measure_id) "
+                "SELECT id, " + std::to_string(bread) + ", 1, NULL FROM sales WHERE id % 4 <> 0;");
+    auto const listed = call("get_sales");
+    ASSERT_TRUE(listed);
+    auto const expected = listed->dump(-1, ' ', false, Json::error_handler_t::replace);
+    ASSERT_GT(expected.size(), 4 * web::PiecewiseBody::kPieceSize) << "the list spans several windows";
+
+    auto const reply = testing::HttpsClient(m_port).get("/api/sales", m_token);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200U);
+    EXPECT_EQ(reply->body.size(), expected.size());
+    EXPECT_TRUE(reply->body == expected);
 }
 
 } // namespace

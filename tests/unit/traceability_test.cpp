@@ -1,6 +1,7 @@
 #include "repositories/lot_lineage_repository.hpp"
 #include "support/asset_test.hpp"
 #include "support/route_test.hpp"
+#include "web/piecewise_body.hpp"
 
 #include <gtest/gtest.h>
 
@@ -258,6 +259,34 @@ TEST_F(TraceabilityRoutesTest, RoutesAnswerTheSameListsAsTheCommands)
           R"("expiration_date":"2026-09-01"}])",
           json },
     });
+}
+
+// The whole list of internal lots, which the LAN door reads a window at a
+// time, is the desktop's list byte for byte, lots that share a number
+// (whose order the number alone leaves open) and lots of two batches too.
+TEST_F(TraceabilityRoutesTest, TheWholeListOfInternalLotsReadInWindowsIsTheCommandsText)
+{
+    execute_sql(kGraph);
+    execute_sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                "INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, production_date, "
+                "expiration_date, unit_of_measure_id, status_id, created_by) "
+                "SELECT 100 + i, 'n' || i, 13, 'T-' || (i * 7 % 500), 3 + i % 3, 'internal', '2026-03-01', '', 1, 1, 1 "
+                "FROM n;"
+                "INSERT INTO production_batches (batch_code, output_lot_id, production_date) "
+                "SELECT 'T' || id, id, '2026-03-01' FROM lots WHERE id > 100;"
+                "INSERT INTO production_batches (batch_code, output_lot_id, production_date) "
+                "SELECT 'U' || id, id, '2026-03-02' FROM lots WHERE id > 100 AND id % 9 = 0;");
+    auto const listed = call("get_internal_lots");
+    ASSERT_TRUE(listed);
+    ASSERT_EQ(listed->size(), 3003U);
+    auto const expected = listed->dump(-1, ' ', false, Json::error_handler_t::replace);
+    ASSERT_GT(expected.size(), web::PiecewiseBody::kPieceSize) << "the list spans several windows";
+
+    auto const reply = testing::HttpsClient(m_port).get("/api/traceability/internal-lots", m_token);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200U);
+    EXPECT_EQ(reply->body.size(), expected.size());
+    EXPECT_TRUE(reply->body == expected);
 }
 
 } // namespace
