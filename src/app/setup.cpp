@@ -4,6 +4,7 @@
 #include "app/open_database.hpp"
 #include "app/route_table.hpp"
 #include "app/user_alerts.hpp"
+#include "commands/i18n.hpp"
 #include "ground/logging.hpp"
 #include "repositories/configuration_repository.hpp"
 #include "services/configuration_service.hpp"
@@ -103,6 +104,7 @@ std::expected<void, std::string> finish_setup(Application& application, db::Pool
         spawn_lan_autostart(application);
     auto language = configuration_service::get_desktop_language(*pool, application.shell().system_locale_name());
     application.manage(std::make_shared<I18nState>(I18nData { .locale = language, .translations = {} }));
+    commands::follow_language_in_searches(application, language);
     application.shell().set_page_language(language);
     logging::info(kLibTarget, "Setup completato correttamente! Lingua desktop: " + language);
     tell_what_the_opening_found(application, findings);

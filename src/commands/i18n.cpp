@@ -75,12 +75,22 @@ CommandResult set_locale(CommandContext const& context)
         if (!saved)
             logging::error(kDomain.target, "Failed to save desktop locale: " + saved.error().description());
     }
+    follow_language_in_searches(context.application(), locale);
     context.application().shell().set_page_language(locale);
     context.application().shell().emit(kLocaleChangedEvent, Json(locale));
     return Json(nullptr);
 }
 
 } // namespace
+
+void follow_language_in_searches(app::Application const& application, std::string_view language)
+{
+    auto const resources = application.shell().resource_dir();
+    auto const followed
+        = translation_service::follow_language_in_searches(resources.value_or(std::filesystem::path()), language);
+    if (!followed)
+        logging::warn(kDomain.target, "Searches keep the Italian words: " + followed.error());
+}
 
 void register_i18n_commands(app::CommandTable& table)
 {

@@ -1,5 +1,7 @@
 #include "db/search_functions.hpp"
 
+#include "db/shown_language.hpp"
+
 #include <fmt/format.h>
 #include <glib.h>
 
@@ -126,17 +128,28 @@ std::string searched_text(std::string_view pattern)
     return text;
 }
 
-// The shown date's fields in their order, and where each sits in the stored
-// form "YYYY-MM-DD".
+// Where each field of a shown date sits in the stored form "YYYY-MM-DD".
 struct DateField {
     std::size_t width;
     std::size_t stored_at;
 };
-constexpr std::array<DateField, 3> kShownDateFields { { { 2, 8 }, { 2, 5 }, { 4, 0 } } };
+constexpr DateField kDay { 2, 8 };
+constexpr DateField kMonth { 2, 5 };
+constexpr DateField kYear { 4, 0 };
+using ShownDateFields = std::array<DateField, 3>;
 
-std::vector<std::string_view> pieces_between_marks(std::string_view search)
+ShownDateFields shown_date_fields(ShownLanguage::DateOrder order)
 {
-    auto const mark = search.find_first_of("/.");
+    if (order == ShownLanguage::DateOrder::MonthDayYear)
+        return { kMonth, kDay, kYear };
+    return { kDay, kMonth, kYear };
+}
+
+std::string_view date_marks(ShownLanguage const& language) { return language.decimal_mark == '.' ? "/" : "/."; }
+
+std::vector<std::string_view> pieces_between_marks(std::string_view search, std::string_view marks)
+{
+    auto const mark = search.find_first_of(marks);
     if (mark == std::string_view::npos)
         return {};
     char const separator = search[mark];
@@ -156,12 +169,13 @@ std::vector<std::string_view> pieces_between_marks(std::string_view search)
 // The stored pattern when the pieces lie on the shown fields from `first`
 // on: the first piece ends its field, the last begins its own, those between
 // fill theirs.
-std::optional<std::string> pattern_from_field(std::vector<std::string_view> const& pieces, std::size_t first)
+std::optional<std::string> pattern_from_field(std::vector<std::string_view> const& pieces, ShownDateFields const& fields,
+                                              std::size_t first)
 {
     std::string stored = "____-__-__";
     for (std::size_t index = 0; index < pieces.size(); ++index) {
         auto const piece = pieces[index];
-        auto const field = kShownDateFields[first + index];
+        auto const field = fields[first + index];
         if (piece.size() > field.width || (index > 0 && index + 1 < pieces.size() && piece.size() != field.width))
             return std::nullopt;
         auto const at = index == 0 ? field.stored_at + field.width - piece.size() : field.stored_at;
@@ -176,7 +190,7 @@ void shown_date_like(sqlite3_context* context, int, sqlite3_value** arguments)
         return;
     std::vector<std::string> fallback;
     auto const& patterns = kept_for_statement(context, arguments[0], fallback, [](std::string_view pattern) {
-        return stored_date_patterns(searched_text(pattern));
+        return stored_date_patterns(searched_text(pattern), *shown_language());
     });
     if (patterns.empty()) {
         sqlite3_result_int(context, 0);
@@ -189,12 +203,13 @@ void shown_date_like(sqlite3_context* context, int, sqlite3_value** arguments)
     sqlite3_result_int(context, found ? 1 : 0);
 }
 
-// What shown_number_like keeps of its pattern: the folded pattern, and
-// whether it holds a digit at all, without which no shown number can match
-// and none is written.
+// What shown_number_like keeps of its pattern: the folded pattern, whether
+// it holds a digit at all, without which no shown number can match and none
+// is written, and the decimal mark in force when the statement began.
 struct NumberSearch {
     FoldedPattern pattern;
     bool has_digit {};
+    char decimal_mark {};
 };
 
 void shown_number_like(sqlite3_context* context, int argument_count, sqlite3_value** arguments)
@@ -203,16 +218,29 @@ void shown_number_like(sqlite3_context* context, int argument_count, sqlite3_val
         return;
     NumberSearch fallback;
     auto const& search = kept_for_statement(context, arguments[0], fallback, [](std::string_view pattern) {
-        return NumberSearch { .pattern = folded_pattern(pattern), .has_digit = std::ranges::any_of(pattern, is_digit) };
+        return NumberSearch { .pattern = folded_pattern(pattern),
+                              .has_digit = std::ranges::any_of(pattern, is_digit),
+                              .decimal_mark = shown_language()->decimal_mark };
     });
     if (!search.has_digit) {
         sqlite3_result_int(context, 0);
         return;
     }
-    auto shown = shown_number(sqlite3_value_double(arguments[1]));
+    auto shown = shown_number(sqlite3_value_double(arguments[1]), search.decimal_mark);
     if (argument_count == 3)
         shown += text_of(arguments[2]);
     sqlite3_result_int(context, folded_match(search.pattern, shown, '\\') ? 1 : 0);
+}
+
+// shown_word(key): the text the pages show for the locale key in the
+// desktop language, NULL for a key no search uses.
+void shown_word(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    auto const language = shown_language();
+    auto const word = language->words.find(text_of(arguments[0]));
+    if (word == language->words.end())
+        return;
+    sqlite3_result_text(context, word->second.data(), static_cast<int>(word->second.size()), SQLITE_TRANSIENT);
 }
 
 } // namespace
@@ -233,29 +261,30 @@ std::string folded_text(std::string_view text)
     return folded;
 }
 
-std::vector<std::string> stored_date_patterns(std::string_view search)
+std::vector<std::string> stored_date_patterns(std::string_view search, ShownLanguage const& language)
 {
-    auto const pieces = pieces_between_marks(search);
+    auto const pieces = pieces_between_marks(search, date_marks(language));
+    auto const fields = shown_date_fields(language.date_order);
     std::vector<std::string> patterns;
-    if (pieces.size() < 2 || pieces.size() > kShownDateFields.size())
+    if (pieces.size() < 2 || pieces.size() > fields.size())
         return patterns;
-    for (std::size_t first = 0; first + pieces.size() <= kShownDateFields.size(); ++first) {
-        if (auto pattern = pattern_from_field(pieces, first))
+    for (std::size_t first = 0; first + pieces.size() <= fields.size(); ++first) {
+        if (auto pattern = pattern_from_field(pieces, fields, first))
             patterns.push_back(std::move(*pattern));
     }
     return patterns;
 }
 
-std::string shown_number(double value)
+std::string shown_number(double value, char decimal_mark)
 {
     auto shown = fmt::format("{:.2f}", value);
-    std::ranges::replace(shown, '.', ',');
+    std::ranges::replace(shown, '.', decimal_mark);
     return shown;
 }
 
 std::string shown_quantity_test(std::string_view quantity, std::string_view unit_id, std::string_view separator)
 {
-    return fmt::format("(?1 GLOB '*[0-9]*' AND (shown_number_like(?1, {0}) OR (?1 GLOB '*[^0-9,%]*' "
+    return fmt::format("(?1 GLOB '*[0-9]*' AND (shown_number_like(?1, {0}) OR (?1 GLOB '*[^0-9,.%]*' "
                        "AND shown_number_like(?1, {0}, '{2}' || ifnull((SELECT u.symbol FROM units_of_measure u "
                        "WHERE u.id = {1}), '')))))",
                        quantity, unit_id, separator);
@@ -263,12 +292,16 @@ std::string shown_quantity_test(std::string_view quantity, std::string_view unit
 
 void add_search_functions(sqlite3* handle)
 {
-    constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
-    sqlite3_create_function(handle, "like", 2, kFlags, nullptr, folded_like, nullptr, nullptr);
-    sqlite3_create_function(handle, "like", 3, kFlags, nullptr, folded_like, nullptr, nullptr);
+    constexpr int kFlags = SQLITE_UTF8 | SQLITE_INNOCUOUS;
+    // The shown forms follow the desktop language, which may change between
+    // two runs of one statement: only LIKE gives the same for the same
+    // arguments always.
+    sqlite3_create_function(handle, "like", 2, kFlags | SQLITE_DETERMINISTIC, nullptr, folded_like, nullptr, nullptr);
+    sqlite3_create_function(handle, "like", 3, kFlags | SQLITE_DETERMINISTIC, nullptr, folded_like, nullptr, nullptr);
     sqlite3_create_function(handle, "shown_date_like", 2, kFlags, nullptr, shown_date_like, nullptr, nullptr);
     sqlite3_create_function(handle, "shown_number_like", 2, kFlags, nullptr, shown_number_like, nullptr, nullptr);
     sqlite3_create_function(handle, "shown_number_like", 3, kFlags, nullptr, shown_number_like, nullptr, nullptr);
+    sqlite3_create_function(handle, "shown_word", 1, kFlags, nullptr, shown_word, nullptr, nullptr);
 }
 
 } // namespace quorbel::db

@@ -14,31 +14,38 @@
 //  - `LIKE` folds the letters of every script, not only A to Z, so "CAFFÈ"
 //    finds "caffè"; the rest stays SQLite's (`%`, `_`, ESCAPE);
 //  - `shown_date_like(pattern, stored)`: the stored date ("YYYY-MM-DD", with
-//    a time or not) shown day/month/year contains the search;
+//    a time or not) shown as the desktop language shows it contains the
+//    search;
 //  - `shown_number_like(pattern, value [, after])`: the number shown with two
-//    decimals and a decimal comma, no grouping, then `after` (a unit, say),
-//    contains the search.
+//    decimals and the language's decimal mark, no grouping, then `after` (a
+//    unit, say), contains the search;
+//  - `shown_word(key)`: the text a page shows for that locale key
+//    (db/shown_language.hpp).
 namespace quorbel::db {
+
+struct ShownLanguage;
 
 // The text with every letter in lower case, one code point at a time and the
 // same in every locale, as a page's `toLowerCase` writes it: "CAFFÈ" becomes
 // "caffè". Bytes that are not UTF-8 are kept as they are.
 std::string folded_text(std::string_view text);
 
-// The LIKE patterns, over stored dates, of the dates whose shown form
-// ("17/12/2026"; the day, month and year also parted by ".") contains
-// `search`: "12/2026" gives "____-12-__%" and "2026-__-12%"; none when the
-// search is no piece of a shown date with at least one mark between digits.
-std::vector<std::string> stored_date_patterns(std::string_view search);
+// The LIKE patterns, over stored dates, of the dates whose shown form in
+// `language` ("17/12/2026", "12/17/2026"; also parted by "." where that is
+// no decimal mark) contains `search`: in Italian "12/2026" gives
+// "____-12-__%" and "2026-__-12%"; none when the search is no piece of a
+// shown date with at least one mark between digits.
+std::vector<std::string> stored_date_patterns(std::string_view search, ShownLanguage const& language);
 
-// The number as a list shows it: two decimals, a decimal comma, no grouping.
-std::string shown_number(double value);
+// The number as a list shows it: two decimals, the decimal mark, no grouping.
+std::string shown_number(double value, char decimal_mark);
 
 // The SQL test of a row whose quantity column, shown with its unit (by the
 // unit's id column, after `separator`), may contain the search bound as ?1.
 // Made for a scan over every row of a table: a search without digits skips
 // it whole, and the unit is looked up only for a search that holds more than
-// digits and commas.
+// digits and decimal marks (either, so that the statement stays the same in
+// every language).
 std::string shown_quantity_test(std::string_view quantity, std::string_view unit_id, std::string_view separator);
 
 void add_search_functions(sqlite3* handle);

@@ -83,7 +83,7 @@ constexpr char const* kRecallOrder = " ORDER BY r.opened_at DESC, r.id DESC";
 constexpr char const* kMatchingRecalls
     = " WHERE (?1 IS NULL OR r.recall_code LIKE ?1 ESCAPE '\\' OR rt.name LIKE ?1 ESCAPE '\\' "
       "OR r.opened_at LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, r.opened_at) "
-      "OR (CASE WHEN r.authority_notified = 1 THEN 'SÌ' ELSE 'NO' END) LIKE ?1 ESCAPE '\\' "
+      "OR (CASE WHEN r.authority_notified = 1 THEN shown_word('yes') ELSE shown_word('no') END) LIKE ?1 ESCAPE '\\' "
       "OR (?1 GLOB '*[0-9]*' AND (SELECT COUNT(*) FROM recall_lots n JOIN lots l ON l.id = n.lot_id "
       "JOIN foods f ON f.id = l.food_id WHERE n.recall_id = r.id) LIKE ?1 ESCAPE '\\') "
       "OR r.reason LIKE ?1 ESCAPE '\\' OR r.notes LIKE ?1 ESCAPE '\\' "

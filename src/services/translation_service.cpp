@@ -1,8 +1,12 @@
 #include "services/translation_service.hpp"
 
+#include "db/shown_language.hpp"
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -40,6 +44,22 @@ std::expected<std::map<std::string, std::string>, std::string> parse_translation
         texts.emplace(key, value.get<std::string>());
     }
     return texts;
+}
+
+// The texts of the language `code`, which comes from a page and so names a
+// file only as a plain name.
+std::expected<std::map<std::string, std::string>, std::string> locale_texts(std::filesystem::path const& directory,
+                                                                            std::string_view code)
+{
+    bool const plain_name = !code.empty() && std::ranges::all_of(code, [](unsigned char c) {
+        return std::isalnum(c) || c == '-' || c == '_';
+    });
+    if (!plain_name)
+        return std::unexpected(fmt::format("no locale file is named `{}`", code));
+    auto const text = read_text(directory / (std::string(code) + ".json"));
+    if (!text)
+        return std::unexpected(text.error());
+    return parse_translations(*text);
 }
 
 } // namespace
@@ -86,6 +106,16 @@ std::filesystem::path resolve_locales_dir(std::filesystem::path const& resource_
     if (std::filesystem::exists(installed, ec))
         return installed;
     return std::filesystem::path(QUORBEL_SOURCE_LOCALES_DIR);
+}
+
+std::expected<void, std::string> follow_language_in_searches(std::filesystem::path const& resource_dir,
+                                                             std::string_view code)
+{
+    auto const texts = locale_texts(resolve_locales_dir(resource_dir), code);
+    db::set_shown_language(db::shown_language_of(code, texts.value_or(std::map<std::string, std::string> {})));
+    if (!texts)
+        return std::unexpected(texts.error());
+    return {};
 }
 
 } // namespace quorbel::translation_service

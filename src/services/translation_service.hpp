@@ -22,4 +22,12 @@ nlohmann::ordered_json table_json(TranslationTable const& table);
 // development build serves the translations being edited.
 std::filesystem::path resolve_locales_dir(std::filesystem::path const& resource_dir);
 
+// Makes every search match dates, numbers and badge words as the pages write
+// them in the language `code`, its words read from its locale file (under
+// resolve_locales_dir(resource_dir)). When that file cannot be read the
+// forms still follow `code`, the words stay Italian, and the failure's text
+// is given back.
+std::expected<void, std::string> follow_language_in_searches(std::filesystem::path const& resource_dir,
+                                                             std::string_view code);
+
 } // namespace quorbel::translation_service

@@ -1,5 +1,6 @@
 #include "db/row_reading.hpp"
 #include "db/search_functions.hpp"
+#include "db/shown_language.hpp"
 #include "records/json_record.hpp"
 #include "records/list_window.hpp"
 #include "records/quality_control_records.hpp"
@@ -9,6 +10,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,7 +37,7 @@ std::string query_escaped(std::string_view text)
 // accepted, so a rejected lot; expiry 30/06/2025), then a sale, a quality
 // control, a recall and a production batch of that lot, each on a date of
 // its own. Every list is asked at both doors: the desktop command and the
-// REST route over TLS.
+// REST route over TLS. The desktop language starts Italian.
 class ListSearchTest : public testing::LanRoutesOn<testing::DeliveryFixture> {
 protected:
     void SetUp() override
@@ -75,44 +77,83 @@ protected:
         auto const lan = reply && reply->status == 200 ? Json::parse(reply->body) : Json::object();
         return { desktop ? desktop->value("rows", Json::array()).size() : -1, lan.value("rows", Json::array()).size() };
     }
+
+    void set_desktop_language(std::string const& language)
+    {
+        ASSERT_TRUE(call("set_locale", { { "locale", language } })) << language;
+    }
 };
 
 TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
 {
+    using Texts = std::map<std::string, std::vector<std::string>>;
     struct List {
         std::string command;
         std::string route;
-        // Texts the row shows: dates, a month, quantities, words, accented
-        // capitals.
-        std::vector<std::string> shown;
+        // Texts the row shows in each desktop language: dates, a month (in
+        // English a month and day: the year follows the day), quantities,
+        // words, accented capitals.
+        Texts shown;
     };
     std::vector<List> const lists {
-        { "get_deliveries", "/api/deliveries", { "10/01/2025", "11/01/2025", "01/2025", "30/06/2025", "7,65 kg", "CAFFÈ SOCIETÀ" } },
-        { "get_rejected_lots", "/api/rejected-lots", { "10/01/2025", "01/2025", "7,65", "2,65", "CAFFÈ" } },
-        { "get_lot_storage", "/api/lot-storage", { "30/06/2025", "06/2025", "SOCIETÀ" } },
-        { "get_sales", "/api/sales", { "17/12/2026", "12/2026", "7,65kg", "CAFFÈ" } },
-        { "get_qcs", "/api/own-foods/qcs", { "10/03/2026", "03/2026", "PARZIALE", "CAFFÈ" } },
-        { "get_recalls", "/api/recalls", { "21/08/2026", "08/2026", "sì", "CAFFÈ" } },
-        { "get_production_history", "/api/own-foods/productions", { "04/05/2026", "05/2026", "30/06/2025", "SOCIETÀ" } },
+        { "get_deliveries", "/api/deliveries",
+          { { "it", { "10/01/2025", "11/01/2025", "01/2025", "30/06/2025", "7,65 kg", "CAFFÈ SOCIETÀ" } },
+            { "en", { "01/10/2025", "01/11/2025", "06/30", "7.65 kg" } },
+            { "de", { "10.01.2025", "30.06.2025", "01.2025", "7,65 kg" } } } },
+        { "get_rejected_lots", "/api/rejected-lots",
+          { { "it", { "10/01/2025", "01/2025", "7,65", "2,65", "CAFFÈ" } },
+            { "en", { "01/10/2025", "01/10", "7.65", "2.65" } },
+            { "de", { "10.01.2025", "01.2025", "7,65", "2,65" } } } },
+        { "get_lot_storage", "/api/lot-storage",
+          { { "it", { "30/06/2025", "06/2025", "SOCIETÀ" } },
+            { "en", { "06/30/2025", "06/30" } },
+            { "de", { "30.06.2025", "06.2025" } } } },
+        { "get_sales", "/api/sales",
+          { { "it", { "17/12/2026", "12/2026", "7,65kg", "CAFFÈ" } },
+            { "en", { "12/17/2026", "12/17", "7.65kg" } },
+            { "de", { "17.12.2026", "12.2026", "7,65kg" } } } },
+        { "get_qcs", "/api/own-foods/qcs",
+          { { "it", { "10/03/2026", "03/2026", "PARZIALE", "CAFFÈ" } },
+            { "en", { "03/10/2026", "03/10", "PARTIAL" } },
+            { "de", { "10.03.2026", "03.2026", "TEILWEISE" } } } },
+        { "get_recalls", "/api/recalls",
+          { { "it", { "21/08/2026", "08/2026", "sì", "CAFFÈ" } },
+            { "en", { "08/21/2026", "08/21", "YES" } },
+            { "de", { "21.08.2026", "08.2026", "JA" } } } },
+        { "get_production_history", "/api/own-foods/productions",
+          { { "it", { "04/05/2026", "05/2026", "30/06/2025", "SOCIETÀ" } },
+            { "en", { "05/04/2026", "05/04", "06/30/2025" } },
+            { "de", { "04.05.2026", "05.2026", "30.06.2025" } } } },
     };
-    for (auto const& list : lists) {
-        for (auto const& text : list.shown)
-            EXPECT_EQ(found(list.command, list.route, text), std::make_pair(std::int64_t { 1 }, std::int64_t { 1 }))
-                << list.command << " \"" << text << "\"";
-        // Texts no row shows: a date of another day, the wrong badge, the
-        // stored quantity with its point.
-        for (auto const* text : { "18/12/2026", "RESPINTO", "7.65 kg" })
-            EXPECT_EQ(found(list.command, list.route, text), std::make_pair(std::int64_t { 0 }, std::int64_t { 0 }))
-                << list.command << " \"" << text << "\"";
+    // Texts no row shows: a date of another day or in another language's
+    // order, a badge the row does not show or shows in another language, the
+    // quantity with the other decimal mark.
+    Texts const not_shown {
+        { "it", { "18/12/2026", "RESPINTO", "7.65 kg" } },
+        { "en", { "17/12/2026", "01/2025", "REFUSED", "PARZIALE", "7,65 kg" } },
+        { "de", { "18.12.2026", "ABGELEHNT", "PARZIALE", "7.65 kg" } },
+    };
+    for (std::string const language : { "it", "en", "de" }) {
+        set_desktop_language(language);
+        for (auto const& list : lists) {
+            for (auto const& text : list.shown.at(language))
+                EXPECT_EQ(found(list.command, list.route, text), std::make_pair(std::int64_t { 1 }, std::int64_t { 1 }))
+                    << language << " " << list.command << " \"" << text << "\"";
+            for (auto const& text : not_shown.at(language))
+                EXPECT_EQ(found(list.command, list.route, text), std::make_pair(std::int64_t { 0 }, std::int64_t { 0 }))
+                    << language << " " << list.command << " \"" << text << "\"";
+        }
     }
 }
 
-// The search functions themselves, on a connection of the program's pool.
+// The search functions themselves, on a connection of the program's pool,
+// in the desktop language of each case.
 TEST_F(ListSearchTest, SearchFunctionsFoldLettersAndReadShownForms)
 {
     struct Case {
         std::string expression;
         std::string expected;
+        std::string language { "it" };
     };
     std::vector<Case> const cases {
         { "'Caffè Società' LIKE '%CAFFÈ SOCIETÀ%' ESCAPE '\\'", "1" },
@@ -137,18 +178,54 @@ TEST_F(ListSearchTest, SearchFunctionsFoldLettersAndReadShownForms)
         { "shown_number_like('%1.500%', 1500)", "0" },
         { "shown_number_like('%765%', 7.65)", "0" },
         { "shown_number_like('%kg%', 7.65, ' kg')", "0" },
+        { "shown_word('qc-outcome-partial')", "PARZIALE" },
+        { "shown_word('yes')", "Sì" },
+        { "quote(shown_word('greeting'))", "NULL" },
+        // English: month/day/year, a decimal point, so "." parts no date.
+        { "shown_date_like('%12/17/2026%', '2026-12-17')", "1", "en" },
+        { "shown_date_like('%12/17%', '2026-12-17')", "1", "en" },
+        { "shown_date_like('%7/2026%', '2026-12-17')", "1", "en" },
+        { "shown_date_like('%17/12/2026%', '2026-12-17')", "0", "en" },
+        { "shown_date_like('%12.17.2026%', '2026-12-17')", "0", "en" },
+        { "shown_number_like('%7.65 kg%', 7.65, ' kg')", "1", "en" },
+        { "shown_number_like('%1500.00%', 1500)", "1", "en" },
+        { "shown_number_like('%7,65%', 7.65)", "0", "en" },
+        { "shown_word('qc-outcome-partial')", "PARTIAL", "en" },
+        { "shown_word('no')", "No", "en" },
+        // German: day.month.year ("/" read too, as in Italian), a decimal comma.
+        { "shown_date_like('%17.12.2026%', '2026-12-17 10:30:00')", "1", "de" },
+        { "shown_date_like('%12.2026%', '2026-12-03')", "1", "de" },
+        { "shown_date_like('%12.2026%', '2026-11-12')", "0", "de" },
+        { "shown_date_like('%17/12/2026%', '2026-12-17')", "1", "de" },
+        { "shown_number_like('%7,65%', 7.65)", "1", "de" },
+        { "shown_number_like('%7.65%', 7.65)", "0", "de" },
+        { "shown_word('qc-outcome-rejected')", "ABGELEHNT", "de" },
+        // Spanish and French write dates and numbers as Italian does.
+        { "shown_date_like('%17/12/2026%', '2026-12-17')", "1", "es" },
+        { "shown_number_like('%7,65%', 7.65)", "1", "es" },
+        { "shown_word('yes')", "Sí", "es" },
+        { "shown_date_like('%12/2026%', '2026-12-03')", "1", "fr" },
+        { "shown_number_like('%7,65%', 7.65)", "1", "fr" },
+        { "shown_word('qc-outcome-accepted')", "ACCEPTÉ", "fr" },
+        // A language with no locale file keeps the Italian forms and words.
+        { "shown_date_like('%17/12/2026%', '2026-12-17')", "1", "xx" },
+        { "shown_word('qc-outcome-partial')", "PARZIALE", "xx" },
     };
     auto connection = pool().acquire();
     ASSERT_TRUE(connection);
     for (auto const& c : cases) {
+        set_desktop_language(c.language);
         auto const value = db::query_one<std::string>(**connection, "SELECT CAST(" + c.expression + " AS TEXT)",
                                                       db::read<std::string>);
         ASSERT_TRUE(value) << c.expression;
-        EXPECT_EQ(*value, c.expected) << c.expression;
+        EXPECT_EQ(*value, c.expected) << c.language << " " << c.expression;
     }
-    EXPECT_EQ(db::stored_date_patterns("12/20"), (std::vector<std::string> { "____-20-12%", "20__-12-__%" }));
-    EXPECT_TRUE(db::stored_date_patterns("2026").empty()) << "digits alone match the stored date as they are";
-    EXPECT_TRUE(db::stored_date_patterns("1/2/3/4").empty());
+    auto const italian = db::shown_language_of("it", {});
+    auto const english = db::shown_language_of("en", {});
+    EXPECT_EQ(db::stored_date_patterns("12/20", italian), (std::vector<std::string> { "____-20-12%", "20__-12-__%" }));
+    EXPECT_EQ(db::stored_date_patterns("12/20", english), (std::vector<std::string> { "____-12-20%", "20__-__-12%" }));
+    EXPECT_TRUE(db::stored_date_patterns("2026", italian).empty()) << "digits alone match the stored date as they are";
+    EXPECT_TRUE(db::stored_date_patterns("1/2/3/4", italian).empty());
 }
 
 // The one rule every windowed list reads its window by.
