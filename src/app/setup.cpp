@@ -100,11 +100,13 @@ std::expected<void, std::string> finish_setup(Application& application, db::Pool
     application.manage(*state);
     auto const pool = application.app_state()->pool;
     watch_for_damage(application, pool->database_path());
+    // Before the LAN door opens, so that its first search already reads the
+    // desktop language.
+    auto language = configuration_service::get_desktop_language(*pool, application.shell().system_locale_name());
+    commands::follow_language_in_searches(application, language);
     if (read_lan_autostart(*pool) == "1")
         spawn_lan_autostart(application);
-    auto language = configuration_service::get_desktop_language(*pool, application.shell().system_locale_name());
     application.manage(std::make_shared<I18nState>(I18nData { .locale = language, .translations = {} }));
-    commands::follow_language_in_searches(application, language);
     application.shell().set_page_language(language);
     logging::info(kLibTarget, "Setup completato correttamente! Lingua desktop: " + language);
     tell_what_the_opening_found(application, findings);
