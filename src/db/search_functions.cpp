@@ -295,13 +295,16 @@ void add_search_functions(sqlite3* handle)
     constexpr int kFlags = SQLITE_UTF8 | SQLITE_INNOCUOUS;
     // The shown forms follow the desktop language, which may change between
     // two runs of one statement: only LIKE gives the same for the same
-    // arguments always.
+    // arguments always. A shown word is marked as LIKE is all the same: it
+    // stays the same within one run, and so SQLite reads it once at the
+    // start of each run (a badge's test costs no call per row), as the
+    // literal it replaced; no index or schema uses it.
     sqlite3_create_function(handle, "like", 2, kFlags | SQLITE_DETERMINISTIC, nullptr, folded_like, nullptr, nullptr);
     sqlite3_create_function(handle, "like", 3, kFlags | SQLITE_DETERMINISTIC, nullptr, folded_like, nullptr, nullptr);
     sqlite3_create_function(handle, "shown_date_like", 2, kFlags, nullptr, shown_date_like, nullptr, nullptr);
     sqlite3_create_function(handle, "shown_number_like", 2, kFlags, nullptr, shown_number_like, nullptr, nullptr);
     sqlite3_create_function(handle, "shown_number_like", 3, kFlags, nullptr, shown_number_like, nullptr, nullptr);
-    sqlite3_create_function(handle, "shown_word", 1, kFlags, nullptr, shown_word, nullptr, nullptr);
+    sqlite3_create_function(handle, "shown_word", 1, kFlags | SQLITE_DETERMINISTIC, nullptr, shown_word, nullptr, nullptr);
 }
 
 } // namespace quorbel::db
