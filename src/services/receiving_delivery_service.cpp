@@ -390,7 +390,7 @@ Result<std::vector<DeliveryDto>> list_deliveries(db::Pool& pool)
 Result<DeliveryWindow> list_delivery_window(db::Pool& pool, DeliveryListQuery const& query, ListWindow const& window)
 {
     auto connection = TRY(pool.acquire());
-    auto [rows, total] = TRY(delivery_repository::get_delivery_window(*connection, query, window));
+    auto [rows, count] = TRY(delivery_repository::get_delivery_window(*connection, query, window));
     std::vector<std::int64_t> food_ids;
     std::vector<std::int64_t> control_ids;
     for (auto const& row : rows) {
@@ -399,10 +399,7 @@ Result<DeliveryWindow> list_delivery_window(db::Pool& pool, DeliveryListQuery co
     }
     auto const allergen_rows = TRY(delivery_repository::get_food_allergens_of(*connection, food_ids));
     auto issue_rows = TRY(delivery_repository::get_control_issues_of(*connection, control_ids));
-    return DeliveryWindow {
-        .rows = deliveries_of(std::move(rows), allergen_rows, std::move(issue_rows)),
-        .total = total,
-    };
+    return DeliveryWindow { count, deliveries_of(std::move(rows), allergen_rows, std::move(issue_rows)) };
 }
 
 Result<void> update_delivery(db::Pool& pool, DeliveryDto const& delivery, std::int64_t user_id)
@@ -431,8 +428,8 @@ Result<RejectedLotWindow> list_rejected_lot_window(db::Pool& pool, RejectedLotQu
 {
     auto connection = TRY(pool.acquire());
     auto rows = TRY(lots_rejected_repository::get_window(*connection, window));
-    auto const total = TRY(lots_rejected_repository::count_matching(*connection, window));
-    return RejectedLotWindow { .rows = std::move(rows), .total = total };
+    auto const count = TRY(lots_rejected_repository::count_matching(*connection, window, rows.size()));
+    return RejectedLotWindow { count, std::move(rows) };
 }
 
 Result<void> delete_rejected_lot(db::Pool& pool, std::int64_t id)
