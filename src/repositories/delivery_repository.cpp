@@ -164,7 +164,10 @@ std::string narrowed_delivery_matches_sql(bool search, bool dates)
 }
 
 std::string const kDeliveryWindowRows = delivery_window_sql(matching_deliveries_sql());
-std::string const kDeliveryMatches = "SELECT 1 " + matching_deliveries_sql();
+// Read latest first, as the list is: a search found densely among the latest
+// deliveries reaches the count's bound there.
+std::string const kDeliveryMatches
+    = "SELECT 1 " + matching_deliveries_sql() + "ORDER BY dd.received_date DESC, dd.id DESC";
 
 // The deliveries the list shows when no search or filter narrows them, as
 // kListedDeliveries picks them: whether a delivery has a control is one

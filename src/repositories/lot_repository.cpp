@@ -156,13 +156,15 @@ std::string group_share_sql(std::string const& sample, int percent)
 // the groups in their order, as a list without search does; and when it
 // matches most groups, its bounded count soon ends that way too. Fewer are
 // found by grouping the lots the search may match. Judged on 200 groups, the
-// first and those of lots spread over all.
+// first and those of 200 lots spread over all (picked by id, not by a scan).
 std::string const kOftenAmongFirstGroups = group_share_sql(
     kept_lot_groups_sql(false, "g.food_id, g.supplier_id, g.number") + kLotGroupOrder + "LIMIT 200", 25);
 std::string const kMostAmongAllGroups = group_share_sql(
-    "SELECT DISTINCT g.food_id, g.supplier_id, g.number FROM lots l JOIN lot_groups g ON g.food_id = l.food_id "
-    "AND g.supplier_id = l.supplier_id AND g.number = l.number "
-    "WHERE l.id % max(1, (SELECT max(id) FROM lots) / 200) = 0 AND g.received <> 0",
+    "WITH RECURSIVE k (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 200) "
+    "SELECT DISTINCT g.food_id, g.supplier_id, g.number FROM k "
+    "JOIN lots l ON l.id = k.i * max(1, (SELECT max(id) FROM lots) / 200) "
+    "JOIN lot_groups g ON g.food_id = l.food_id AND g.supplier_id = l.supplier_id AND g.number = l.number "
+    "WHERE g.received <> 0",
     75);
 
 // The statements of a window of lot groups and of its matches (one row
@@ -440,7 +442,7 @@ Result<LotGroupStatements> searched_lot_group_statements(db::Connection& connect
     static std::string const grouped_window = searched_lot_group_window_sql(false);
     static std::string const grouped_matches = "SELECT 1 FROM (" + searched_lot_groups_sql(false) + ")";
     static std::string const walked_window = lot_group_window_sql(walked_lot_groups_sql(kLotGroupOrderColumns));
-    static std::string const walked_matches = walked_lot_groups_sql("1");
+    static std::string const walked_matches = walked_lot_groups_sql("1") + kLotGroupOrder;
     if (awaiting)
         return LotGroupStatements { awaiting_window, awaiting_matches };
     if (TRY(db::count_rows(connection, kOftenAmongFirstGroups, pattern)) == 0)

@@ -99,7 +99,9 @@ std::string const kSaleWindowSql = sale_window_sql(kMatchingSales);
 // A search matches few sales, found through its candidates.
 std::string const kSearchedSaleWindowSql = sale_window_sql(kSearchedSales);
 
-std::string const kSaleMatches = "SELECT 1 " + kMatchingSales;
+// Read latest first, as the list is: a search found densely among the latest
+// sales reaches the count's bound there.
+std::string const kSaleMatches = "SELECT 1 " + kMatchingSales + "ORDER BY s.sale_date DESC, s.id DESC";
 std::string const kSearchedSaleMatches = "SELECT 1 " + kSearchedSales;
 
 // A search that matches many of the latest sales finds its window by testing
