@@ -5,6 +5,9 @@
 #include "db/row_reading.hpp"
 #include "records/list_window.hpp"
 
+#include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +29,34 @@ Result<WindowCount> count_window(Connection& connection, std::string_view matche
                                         "SELECT COUNT(*) AS total FROM (" + std::string(matches) + " LIMIT ?)",
                                         args..., window.counted_rows_at_most()));
     return window.count_of(counted);
+}
+
+// The column a window's rows may carry last with how many rows match in all;
+// the record readers allow it (row_reading.cpp).
+inline constexpr char const* kMatchingRowsColumn = "matching_rows";
+
+// Runs a window's statement whose rows also carry how many rows match in all
+// (column kMatchingRowsColumn, a COUNT(*) OVER () taken before the window is
+// cut): a search whose matches are all gathered to be sorted is then counted
+// in the same pass. `visit` sees each row. The carried count is bounded as
+// count_window bounds it; a window that came empty carries none, and
+// `count_empty(0)` (count_window for a window of no row) answers.
+template <class CountEmpty, class... Args>
+Result<WindowCount> for_each_counted_row(Connection& connection, std::string const& sql,
+                                         std::function<void(Row const&)> const& visit, ListWindow const& window,
+                                         CountEmpty const& count_empty, Args const&... args)
+{
+    std::optional<std::int64_t> carried;
+    TRY(connection.for_each_row(
+        sql,
+        [&](Row const& row) {
+            carried = row.integer(kMatchingRowsColumn);
+            visit(row);
+        },
+        args...));
+    if (carried)
+        return window.count_of(std::min(*carried, window.counted_rows_at_most()));
+    return count_empty(std::size_t { 0 });
 }
 
 // A statement answering whether the rows `matching` picks ("FROM ... WHERE

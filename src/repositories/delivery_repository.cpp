@@ -134,10 +134,11 @@ std::string matching_deliveries_sql(std::string_view candidates = "")
 }
 
 // The lines of a window (?6 rows from ?7) of the deliveries `matching` picks.
-std::string delivery_window_sql(std::string const& matching)
+std::string delivery_window_sql(std::string const& matching, std::string_view counted = "")
 {
-    return "WITH window_deliveries AS (SELECT dd.id " + matching
+    return std::string("WITH window_deliveries AS (SELECT dd.id") + std::string(counted) + " " + matching
         + "ORDER BY dd.received_date DESC, dd.id DESC LIMIT ?6 OFFSET ?7) " + kDeliveryColumns
+        + (counted.empty() ? "" : ", w.matching_rows ")
         + "FROM window_deliveries w JOIN delivery_documents dd ON dd.id = w.id " + kDeliveryJoins + kDeliveryOrder;
 }
 
@@ -152,10 +153,12 @@ std::string narrowing_candidates(bool search, bool dates)
 }
 
 // The window of the deliveries that a search or a date range picks: they are
-// few, found through their candidates.
+// few, found through their candidates, and the window and the count come
+// from one match.
 std::string narrowed_delivery_window_sql(bool search, bool dates)
 {
-    return delivery_window_sql(matching_deliveries_sql(narrowing_candidates(search, dates)));
+    return delivery_window_sql(matching_deliveries_sql(narrowing_candidates(search, dates)),
+                               ", COUNT(*) OVER () AS matching_rows");
 }
 
 std::string narrowed_delivery_matches_sql(bool search, bool dates)
@@ -264,7 +267,15 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
                 return counted(std::move(rows), kDeliveryMatches);
             return counted(std::move(rows), narrowed_matches[true][dates]);
         }
-        return counted(TRY(lines_of(narrowed[search][dates])), narrowed_matches[search][dates]);
+        DeliveryWindowRows answer;
+        auto const count_empty = [&](std::size_t none) {
+            return db::count_window(connection, narrowed_matches[search][dates], window, none, filters...);
+        };
+        answer.count = TRY(db::for_each_counted_row(
+            connection, narrowed[search][dates],
+            [&](db::Row const& row) { answer.rows.push_back(db::read<DeliveryRow>(row)); }, window, count_empty,
+            filters..., window.limit, window.offset));
+        return answer;
     });
 }
 

@@ -122,13 +122,15 @@ std::string kept_lot_group_window_sql(bool awaiting)
     return lot_group_window_sql(kept_lot_groups_sql(awaiting, kLotGroupOrderColumns));
 }
 
-// A window of the groups a search picks.
+// A window of the groups a search picks, with how many groups they are,
+// from one grouping.
 std::string searched_lot_group_window_sql(bool awaiting)
 {
-    return lot_group_window_sql(std::string("SELECT ") + kLotGroupOrderColumns + "FROM ("
-                                + searched_lot_groups_sql(awaiting)
-                                + ") s JOIN lot_groups g ON g.food_id = s.food_id AND g.supplier_id = s.supplier_id "
-                                  "AND g.number = s.number ");
+    return lot_group_window_sql(std::string("SELECT ") + kLotGroupOrderColumns
+                                    + ", COUNT(*) OVER () AS matching_rows FROM (" + searched_lot_groups_sql(awaiting)
+                                    + ") s JOIN lot_groups g ON g.food_id = s.food_id AND g.supplier_id = s.supplier_id "
+                                      "AND g.number = s.number ",
+                                ", w.matching_rows ");
 }
 
 // Whether the kept group g matches the search (?1): what its matching lots
@@ -168,10 +170,11 @@ std::string const kMostAmongAllGroups = group_share_sql(
     75);
 
 // The statements of a window of lot groups and of its matches (one row
-// each).
+// each); a grouped window's rows carry the count.
 struct LotGroupStatements {
     std::string const& window;
     std::string const& matches;
+    bool window_carries_count {};
 };
 
 // How many groups the rows of a window hold: a group's rows come together.
@@ -444,9 +447,9 @@ Result<LotGroupStatements> searched_lot_group_statements(db::Connection& connect
     static std::string const walked_window = lot_group_window_sql(walked_lot_groups_sql(kLotGroupOrderColumns));
     static std::string const walked_matches = walked_lot_groups_sql("1") + kLotGroupOrder;
     if (awaiting)
-        return LotGroupStatements { awaiting_window, awaiting_matches };
+        return LotGroupStatements { awaiting_window, awaiting_matches, true };
     if (TRY(db::count_rows(connection, kOftenAmongFirstGroups, pattern)) == 0)
-        return LotGroupStatements { grouped_window, grouped_matches };
+        return LotGroupStatements { grouped_window, grouped_matches, true };
     auto const most = TRY(db::count_rows(connection, kMostAmongAllGroups, pattern)) != 0;
     return LotGroupStatements { walked_window, most ? walked_matches : grouped_matches };
 }
@@ -466,9 +469,17 @@ Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, Lis
         return answer;
     }
     auto const statements = TRY(searched_lot_group_statements(connection, awaiting, pattern));
-    answer.rows = TRY(connection.query<LotStorageOverview>(statements.window, db::read<LotStorageOverview>, pattern,
-                                                           window.limit, window.offset));
-    answer.count = TRY(db::count_window(connection, statements.matches, window, groups_in(answer.rows), pattern));
+    auto const count_of_groups = [&](std::size_t groups) {
+        return db::count_window(connection, statements.matches, window, groups, pattern);
+    };
+    auto const keep = [&](db::Row const& row) { answer.rows.push_back(db::read<LotStorageOverview>(row)); };
+    if (statements.window_carries_count) {
+        answer.count = TRY(db::for_each_counted_row(connection, statements.window, keep, window, count_of_groups,
+                                                    pattern, window.limit, window.offset));
+        return answer;
+    }
+    TRY(connection.for_each_row(statements.window, keep, pattern, window.limit, window.offset));
+    answer.count = TRY(count_of_groups(groups_in(answer.rows)));
     return answer;
 }
 

@@ -88,16 +88,18 @@ std::string const kSearchedSales
     = std::string(kListedSales) + "AND " + kSaleSearchCandidates + "AND " + kSaleSearch;
 
 // The sales of a window (?2 rows from ?3) of those `matching` picks, with their items.
-std::string sale_window_sql(std::string const& matching)
+std::string sale_window_sql(std::string const& matching, std::string_view counted = "")
 {
-    return std::string("WITH window_sales AS (SELECT s.id ") + matching
+    return std::string("WITH window_sales AS (SELECT s.id") + std::string(counted) + " " + matching
         + "ORDER BY s.sale_date DESC, s.id DESC LIMIT ?2 OFFSET ?3) " + kSaleColumns
-        + "FROM window_sales w JOIN sales s ON s.id = w.id " + kSaleJoins + kSaleOrder;
+        + (counted.empty() ? "" : ", w.matching_rows ") + "FROM window_sales w JOIN sales s ON s.id = w.id "
+        + kSaleJoins + kSaleOrder;
 }
 
 std::string const kSaleWindowSql = sale_window_sql(kMatchingSales);
-// A search matches few sales, found through its candidates.
-std::string const kSearchedSaleWindowSql = sale_window_sql(kSearchedSales);
+// A search matches few sales, found through its candidates: the window and
+// the count come from one match.
+std::string const kSearchedSaleWindowSql = sale_window_sql(kSearchedSales, ", COUNT(*) OVER () AS matching_rows");
 
 // Read latest first, as the list is: a search found densely among the latest
 // sales reaches the count's bound there.
@@ -226,11 +228,17 @@ Result<std::vector<SaleSummary>> get_sales_with_items(db::Connection& connection
 Result<SaleWindow> get_sale_window(db::Connection& connection, ListWindow const& window)
 {
     auto const pattern = window.search_pattern();
-    auto const often = !pattern || TRY(db::count_rows(connection, kOftenAmongLatest, pattern)) != 0;
     std::vector<SaleSummary> rows;
-    TRY(connection.for_each_row(often ? kSaleWindowSql : kSearchedSaleWindowSql, folding_into(rows), pattern,
-                                window.limit, window.offset));
-    auto const dense = often && (!pattern || TRY(db::count_rows(connection, kDenseAmongLatest, pattern)) != 0);
+    if (pattern && TRY(db::count_rows(connection, kOftenAmongLatest, pattern)) == 0) {
+        auto const count_empty = [&](std::size_t none) {
+            return db::count_window(connection, kSearchedSaleMatches, window, none, pattern);
+        };
+        auto const count = TRY(db::for_each_counted_row(connection, kSearchedSaleWindowSql, folding_into(rows), window,
+                                                        count_empty, pattern, window.limit, window.offset));
+        return SaleWindow { count, std::move(rows) };
+    }
+    TRY(connection.for_each_row(kSaleWindowSql, folding_into(rows), pattern, window.limit, window.offset));
+    auto const dense = !pattern || TRY(db::count_rows(connection, kDenseAmongLatest, pattern)) != 0;
     auto const count
         = TRY(db::count_window(connection, dense ? kSaleMatches : kSearchedSaleMatches, window, rows.size(), pattern));
     return SaleWindow { count, std::move(rows) };
