@@ -62,9 +62,9 @@ std::pair<Query, ListWindow> query_of(app::Json const& arguments)
     return { *query, **window };
 }
 
-// The statements of one window: its rows and its count, on one connection
-// (one statement where the rows carry the count; a pick list's suggestions
-// are one statement: they are not counted).
+// The statements of one window: its rows and its bounded count, on one
+// connection (a pick list's suggestions are one statement: they are not
+// counted).
 std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase const& item)
 {
     auto const& arguments = item.arguments;
@@ -78,7 +78,7 @@ std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase cons
         return [arguments](db::Connection& connection) {
             auto const [query, window] = query_of<RejectedLotQuery>(arguments);
             auto const rows = must(lots_rejected_repository::get_window(connection, window), "rows");
-            must(lots_rejected_repository::count_matching(connection, window), "count");
+            must(lots_rejected_repository::count_matching(connection, window, rows.size()), "count");
             return rows.size();
         };
     }
@@ -108,7 +108,7 @@ std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase cons
             auto const not_accepted = query.notAccepted.value_or(false);
             auto const rows = must(quality_control_repository::get_control_window(connection, window, not_accepted),
                                    "rows");
-            must(quality_control_repository::count_controls(connection, window, not_accepted), "count");
+            must(quality_control_repository::count_controls(connection, window, not_accepted, rows.size()), "count");
             return rows.size();
         };
     }
@@ -120,7 +120,7 @@ std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase cons
             for (auto const& recall : rows)
                 ids.push_back(recall.id);
             must(recall_repository::get_lots_of_recalls(connection, ids), "lots");
-            must(recall_repository::count_matching_recalls(connection, window), "count");
+            must(recall_repository::count_matching_recalls(connection, window, rows.size()), "count");
             return rows.size();
         };
     }
@@ -128,7 +128,7 @@ std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase cons
         return [arguments](db::Connection& connection) {
             auto const [query, window] = query_of<DocumentListQuery>(arguments);
             auto const rows = must(document_repository::list_window(connection, window), "rows");
-            must(document_repository::count_matching(connection, window), "count");
+            must(document_repository::count_matching(connection, window, rows.size()), "count");
             return rows.size();
         };
     }

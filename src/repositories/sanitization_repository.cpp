@@ -1,6 +1,7 @@
 #include "repositories/sanitization_repository.hpp"
 
 #include "db/row_reading.hpp"
+#include "db/window_count.hpp"
 
 #include <string>
 
@@ -103,11 +104,11 @@ Result<std::vector<SanitizationLog>> list_log_window(db::Connection& connection,
                                              db::read<SanitizationLog>, window.search_pattern(), window.limit, window.offset);
 }
 
-Result<std::int64_t> count_matching_logs(db::Connection& connection, ListWindow const& window)
+Result<WindowCount> count_matching_logs(db::Connection& connection, ListWindow const& window, std::size_t rows)
 {
-    return db::count_rows(connection,
-                          std::string("SELECT COUNT(*) AS total ") + kLogJoins + kMatchingLogs,
-                          window.search_pattern());
+    return db::count_window(connection,
+                            std::string("SELECT 1 ") + kLogJoins + kMatchingLogs,
+                            window, rows, window.search_pattern());
 }
 
 Result<SanitizationLog> get_log_by_id(db::Connection& connection, std::int64_t id)

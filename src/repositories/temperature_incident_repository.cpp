@@ -2,6 +2,7 @@
 
 #include "db/changed_rows.hpp"
 #include "db/row_reading.hpp"
+#include "db/window_count.hpp"
 
 namespace quorbel::temperature_incident_repository {
 
@@ -135,10 +136,10 @@ Result<std::vector<TemperatureIncidentListRow>> list_window(db::Connection& conn
         map_list_row, window.search_pattern(), window.limit, window.offset);
 }
 
-Result<std::int64_t> count_matching(db::Connection& connection, ListWindow const& window)
+Result<WindowCount> count_matching(db::Connection& connection, ListWindow const& window, std::size_t rows)
 {
-    return db::count_rows(connection, std::string("SELECT COUNT(*) AS total ") + kListedIncidents + kMatchingIncidents,
-                          window.search_pattern());
+    return db::count_window(connection, std::string("SELECT 1 ") + kListedIncidents + kMatchingIncidents,
+                            window, rows, window.search_pattern());
 }
 
 } // namespace quorbel::temperature_incident_repository

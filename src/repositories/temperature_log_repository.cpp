@@ -1,6 +1,7 @@
 #include "repositories/temperature_log_repository.hpp"
 
 #include "db/row_reading.hpp"
+#include "db/window_count.hpp"
 
 namespace quorbel::temperature_log_repository {
 
@@ -33,10 +34,10 @@ Result<std::vector<TemperatureLogRow>> list_window(db::Connection& connection, L
         db::read<TemperatureLogRow>, window.search_pattern(), window.limit, window.offset);
 }
 
-Result<std::int64_t> count_matching(db::Connection& connection, ListWindow const& window)
+Result<WindowCount> count_matching(db::Connection& connection, ListWindow const& window, std::size_t rows)
 {
-    return db::count_rows(connection, std::string("SELECT COUNT(*) AS total ") + kMatchingLogs,
-                          window.search_pattern());
+    return db::count_window(connection, std::string("SELECT 1 ") + kMatchingLogs,
+                            window, rows, window.search_pattern());
 }
 
 Result<std::int64_t> insert(db::Connection& transaction, TemperatureLogFromFE const& log)

@@ -75,6 +75,25 @@ protected:
         auto const lan = reply && reply->status == 200 ? Json::parse(reply->body) : Json::object();
         return { desktop ? desktop->value("rows", Json::array()).size() : -1, lan.value("rows", Json::array()).size() };
     }
+
+    // The window's answer at the desktop; the REST route must answer the
+    // same rows and count.
+    Json answered(std::string const& command, std::string const& route, Json const& arguments)
+    {
+        auto const desktop = call(command, arguments);
+        EXPECT_TRUE(desktop) << command << " " << arguments.dump() << " " << desktop.error().dump();
+        std::string target = route + "?";
+        for (auto const& [key, value] : arguments.items())
+            target += key + "=" + (value.is_string() ? query_escaped(value.get<std::string>()) : value.dump()) + "&";
+        auto const reply = testing::HttpsClient(m_port).get(target, m_token);
+        EXPECT_TRUE(reply && reply->status == 200) << target << " " << (reply ? reply->body : "");
+        auto const lan = reply && reply->status == 200 ? Json::parse(reply->body) : Json::object();
+        auto const answer = desktop ? *desktop : Json::object();
+        for (auto const* key : { "total", "total_is_lower_bound" })
+            EXPECT_EQ(lan.value(key, Json()), answer.value(key, Json())) << target << " " << key;
+        EXPECT_EQ(lan.value("rows", Json::array()).size(), answer.value("rows", Json::array()).size()) << target;
+        return answer;
+    }
 };
 
 TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
@@ -104,6 +123,77 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
         for (auto const* text : { "18/12/2026", "RESPINTO", "7.65 kg" })
             EXPECT_EQ(found(list.command, list.route, text), std::make_pair(std::int64_t { 0 }, std::int64_t { 0 }))
                 << list.command << " \"" << text << "\"";
+    }
+}
+
+// Past the bound a window's count says "more than": 5,000 rows dated
+// 1/1/2026 are added to each list beside the fixture's own, so that a first
+// window counts no further than the bound while a window further on, a
+// short window and a search on exactly the bound's number of rows count
+// exactly. Asked at both doors.
+TEST_F(ListSearchTest, CountsStopPastTheBound)
+{
+    struct List {
+        std::string command;
+        std::string route;
+        // Adds the rows, numbered by n.i (1 to the bound).
+        std::string added;
+    };
+    auto const supplier = std::to_string(m_supplier);
+    auto const user = std::to_string(m_user);
+    auto const lot = std::to_string(lot_numbered("CS1"));
+    auto const kg = std::to_string(m_kg);
+    std::vector<List> const lists {
+        { "get_sales", "/api/sales",
+          "INSERT INTO sales (customer_id, document_number, sale_date) SELECT " + supplier
+              + ", 'W' || i, '2026-01-01' FROM n" },
+        { "get_qcs", "/api/own-foods/qcs",
+          "INSERT INTO quality_controls (protocol_number, inspector_user_id, inspection_date) SELECT 'QN' || i, " + user
+              + ", '2026-01-01' FROM n" },
+        { "get_deliveries", "/api/deliveries",
+          "INSERT INTO delivery_documents (document_number, document_date, sender_id, received_date) SELECT 'N' || i, "
+          "'2026-01-01', " + supplier + ", '2026-01-01' FROM n; "
+          "INSERT INTO delivery_controls (delivery_document_id, protocol_number, inspector_user_id, inspection_date) "
+          "SELECT id, 'P' || id, " + user + ", '2026-01-01' FROM delivery_documents WHERE document_number GLOB 'N*'; "
+          "INSERT INTO delivery_document_items (delivery_document_id, lot_id, quantity, unit_of_measure_id) "
+          "SELECT id, " + lot + ", 1, " + kg + " FROM delivery_documents WHERE document_number GLOB 'N*'" },
+        { "get_lot_storage", "/api/lot-storage",
+          "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, "
+          "status_id, created_by) SELECT 'n' || i, supplier_id, 'N' || i, food_id, 'incoming', '2026-01-01', "
+          "unit_of_measure_id, status_id, created_by FROM n, lots WHERE lots.id = " + lot + "; "
+          "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, "
+          "origin_id, origin_kind, created_by, updated_at, updated_by) SELECT id, 'incoming', 1, unit_of_measure_id, "
+          "'2026-01-01', 1, 'delivery_document', created_by, '2026-01-01', created_by FROM lots "
+          "WHERE number GLOB 'N*'" },
+    };
+    auto const bound = kCountedRowsPastOffset;
+    for (auto const& list : lists) {
+        auto const before = answered(list.command, list.route, { { "limit", 50 } });
+        ASSERT_FALSE(before.value("total_is_lower_bound", true)) << list.command;
+        auto const listed = before.value("total", std::int64_t { 0 });
+        execute_sql("WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(bound)
+                    + ") " + list.added);
+        auto const all = listed + bound;
+        struct Case {
+            Json arguments;
+            std::size_t rows;
+            // The count as "N" or "more than N".
+            std::string count;
+        };
+        std::vector<Case> const cases {
+            { { { "limit", 50 } }, 50, fmt::format("more than {}", bound) },
+            { { { "offset", listed }, { "limit", 50 } }, 50, std::to_string(all) },
+            { { { "offset", all - 10 }, { "limit", 50 } }, 10, std::to_string(all) },
+            { { { "offset", all }, { "limit", 50 } }, 0, std::to_string(all) },
+            { { { "limit", 50 }, { "search", "01/01/2026" } }, 50, std::to_string(bound) },
+        };
+        for (auto const& c : cases) {
+            auto const answer = answered(list.command, list.route, c.arguments);
+            auto const count = fmt::format("{}{}", answer.value("total_is_lower_bound", false) ? "more than " : "",
+                                           answer.value("total", std::int64_t { -1 }));
+            EXPECT_EQ(answer.value("rows", Json::array()).size(), c.rows) << list.command << " " << c.arguments.dump();
+            EXPECT_EQ(count, c.count) << list.command << " " << c.arguments.dump();
+        }
     }
 }
 

@@ -226,8 +226,8 @@ TEST_F(SchemaTest, BalanceAndTraceStatementsUseThePlannedIndexes)
         // their partial indexes alone, not the rows.
         { lot_repository::kept_lot_group_window_statement(false), { "COVERING INDEX idx_lot_groups_listed" } },
         { lot_repository::kept_lot_group_window_statement(true), { "COVERING INDEX idx_lot_groups_awaiting" } },
-        { lot_repository::kept_lot_group_count_statement(false), { "COVERING INDEX idx_lot_groups_listed" } },
-        { lot_repository::kept_lot_group_count_statement(true), { "COVERING INDEX idx_lot_groups_awaiting" } },
+        { lot_repository::kept_lot_group_matches_statement(false), { "COVERING INDEX idx_lot_groups_listed" } },
+        { lot_repository::kept_lot_group_matches_statement(true), { "COVERING INDEX idx_lot_groups_awaiting" } },
     };
     for (auto const& [sql, indexes] : cases) {
         auto const detail = plan(sql);

@@ -3,10 +3,10 @@
 // the back end, and printed as a table.
 import { el as field } from "../../scripts/dom.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { WindowedList } from "../../scripts/windowed-list.js";
+import { WindowedList, windowCountText } from "../../scripts/windowed-list.js";
 import { namesOf, printLandscape } from "./delivery-source.js";
 import { WindowedTab } from "./windowed-tab.js";
-import { countText, formatDate, formatQuantity } from "../../scripts/formats.js";
+import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
 const COMPLIANCE = { conformi: "compliant", nonconformi: "not_compliant" };
 const OUTCOME_KEYS = { accepted: "checks-outcome-accepted", partially_accepted: "checks-outcome-partially-accepted",
@@ -58,7 +58,7 @@ export class ControlsRegisterTab extends WindowedTab {
         compliance: COMPLIANCE[field("checksOutcome").value] ?? null,
       }),
       onAnswer: (answer) => {
-        field("checksCount").textContent = countText("checks-count", answer?.total ?? 0);
+        field("checksCount").textContent = windowCountText("checks-count", answer);
       },
       blockOf: (delivery) => [this.cardOf(this.entryOf(delivery, namesOf(this.lists())))],
       emptyBlock: () => element("p", "checks-empty", window.t("lotin-no-checks")),
