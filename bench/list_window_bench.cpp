@@ -15,11 +15,14 @@
 #include "repositories/delivery_repository.hpp"
 #include "repositories/document_reference_repository.hpp"
 #include "repositories/document_repository.hpp"
+#include "repositories/inventory_repository.hpp"
 #include "repositories/lot_repository.hpp"
 #include "repositories/lots_rejected_repository.hpp"
 #include "repositories/quality_control_repository.hpp"
 #include "repositories/recall_repository.hpp"
 #include "repositories/sale_repository.hpp"
+#include "repositories/temperature_incident_repository.hpp"
+#include "repositories/temperature_log_repository.hpp"
 #include "repositories/traceability_repository.hpp"
 
 #include "bench_support.hpp"
@@ -139,6 +142,31 @@ std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase cons
                                                                     window),
                         "rows")
                 .size();
+        };
+    }
+    if (item.command == "get_warehouse_situation") {
+        return [arguments](db::Connection& connection) {
+            auto const [query, window] = query_of<WarehouseSituationQuery>(arguments);
+            inventory_repository::WarehouseFilter const filter { .supplier = query.supplier, .producer = query.producer };
+            auto const rows = must(inventory_repository::list_warehouse_window(connection, filter, window), "rows");
+            must(inventory_repository::count_warehouse_foods(connection, filter, window), "count");
+            return rows.size();
+        };
+    }
+    if (item.command == "get_temperatures") {
+        return [arguments](db::Connection& connection) {
+            auto const [query, window] = query_of<TemperatureLogQuery>(arguments);
+            auto const rows = must(temperature_log_repository::list_window(connection, window), "rows");
+            must(temperature_log_repository::count_matching(connection, window, rows.size()), "count");
+            return rows.size();
+        };
+    }
+    if (item.command == "get_temperature_incidents") {
+        return [arguments](db::Connection& connection) {
+            auto const [query, window] = query_of<TemperatureIncidentQuery>(arguments);
+            auto const rows = must(temperature_incident_repository::list_window(connection, window), "rows");
+            must(temperature_incident_repository::count_matching(connection, window, rows.size()), "count");
+            return rows.size();
         };
     }
     if (item.command == "get_audit_logs") {

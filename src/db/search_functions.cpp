@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <span>
 
 namespace quorbel::db {
 
@@ -126,62 +128,72 @@ std::string searched_text(std::string_view pattern)
     return text;
 }
 
-// The shown date's fields in their order, and where each sits in the stored
-// form "YYYY-MM-DD".
-struct DateField {
-    std::size_t width;
+// One character of a shown date or time: a digit of the stored text (at
+// `stored_at`) or a mark, which stands for the stored character at
+// `stored_at` only to say that the stored text reaches that far.
+struct ShownCharacter {
+    char mark;
     std::size_t stored_at;
 };
-constexpr std::array<DateField, 3> kShownDateFields { { { 2, 8 }, { 2, 5 }, { 4, 0 } } };
 
-std::vector<std::string_view> pieces_between_marks(std::string_view search)
-{
-    auto const mark = search.find_first_of("/.");
-    if (mark == std::string_view::npos)
-        return {};
-    char const separator = search[mark];
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    for (std::size_t at = 0; at <= search.size(); ++at) {
-        if (at == search.size() || search[at] == separator) {
-            pieces.push_back(search.substr(start, at - start));
-            start = at + 1;
-        } else if (!is_digit(search[at])) {
-            return {};
-        }
-    }
-    return pieces;
-}
+// "17/12/2026" from "2026-12-17"; the date mark stands for "/" or ".".
+constexpr char kDateMark = '/';
+constexpr std::array<ShownCharacter, 10> kShownDate { { { 0, 8 }, { 0, 9 }, { kDateMark, 9 }, { 0, 5 }, { 0, 6 },
+    { kDateMark, 6 }, { 0, 0 }, { 0, 1 }, { 0, 2 }, { 0, 3 } } };
+// ", 08:30" after the date, from " 08:30:00" or "T08:30" after the stored date.
+constexpr std::array<ShownCharacter, 7> kShownTime { { { ',', 10 }, { ' ', 10 }, { 0, 11 }, { 0, 12 }, { ':', 13 },
+    { 0, 14 }, { 0, 15 } } };
+// The stored form with every digit free: a date, then a time after any one
+// character.
+constexpr std::string_view kStoredSkeleton = "____-__-_____:__";
 
-// The stored pattern when the pieces lie on the shown fields from `first`
-// on: the first piece ends its field, the last begins its own, those between
-// fill theirs.
-std::optional<std::string> pattern_from_field(std::vector<std::string_view> const& pieces, std::size_t first)
+// The stored pattern when the search lies on the shown form from `first`
+// on: every digit on a digit, every mark on its mark.
+std::optional<std::string> pattern_at(std::span<ShownCharacter const> shown, std::size_t first,
+                                      std::string_view search, char date_mark)
 {
-    std::string stored = "____-__-__";
-    for (std::size_t index = 0; index < pieces.size(); ++index) {
-        auto const piece = pieces[index];
-        auto const field = kShownDateFields[first + index];
-        if (piece.size() > field.width || (index > 0 && index + 1 < pieces.size() && piece.size() != field.width))
+    std::string stored(kStoredSkeleton);
+    std::size_t reached = 10;
+    for (std::size_t index = 0; index < search.size(); ++index) {
+        auto const [mark, stored_at] = shown[first + index];
+        auto const character = search[index];
+        if (mark == 0 && !is_digit(character))
             return std::nullopt;
-        auto const at = index == 0 ? field.stored_at + field.width - piece.size() : field.stored_at;
-        stored.replace(at, piece.size(), piece);
+        if (mark != 0 && character != (mark == kDateMark ? date_mark : mark))
+            return std::nullopt;
+        if (mark == 0)
+            stored[stored_at] = character;
+        reached = std::max(reached, stored_at + 1);
     }
-    return stored + "%";
+    return stored.substr(0, reached) + "%";
 }
 
-void shown_date_like(sqlite3_context* context, int, sqlite3_value** arguments)
+std::vector<std::string> stored_patterns(std::span<ShownCharacter const> shown, std::string_view search)
+{
+    std::vector<std::string> patterns;
+    if (search.empty() || search.size() > shown.size() || search.find_first_of("/.,:") == std::string_view::npos)
+        return patterns;
+    auto const date_mark = search.find_first_of("/.");
+    char const mark = date_mark == std::string_view::npos ? kDateMark : search[date_mark];
+    for (std::size_t first = 0; first + search.size() <= shown.size(); ++first) {
+        if (auto pattern = pattern_at(shown, first, search, mark))
+            patterns.push_back(std::move(*pattern));
+    }
+    return patterns;
+}
+
+// shown_date_like(pattern, stored), shown_date_time_like(pattern, stored):
+// whether the stored date or time, shown as `shown` writes it, contains the
+// search.
+template <std::span<ShownCharacter const> (*shown)()>
+void shown_like(sqlite3_context* context, int, sqlite3_value** arguments)
 {
     if (sqlite3_value_type(arguments[0]) == SQLITE_NULL || sqlite3_value_type(arguments[1]) == SQLITE_NULL)
         return;
     std::vector<std::string> fallback;
     auto const& patterns = kept_for_statement(context, arguments[0], fallback, [](std::string_view pattern) {
-        return stored_date_patterns(searched_text(pattern));
+        return stored_patterns(shown(), searched_text(pattern));
     });
-    if (patterns.empty()) {
-        sqlite3_result_int(context, 0);
-        return;
-    }
     auto const stored = text_of(arguments[1]);
     auto const found = std::ranges::any_of(patterns, [&](std::string const& pattern) {
         return sqlite3_strlike(pattern.c_str(), stored.data(), 0) == 0;
@@ -189,30 +201,81 @@ void shown_date_like(sqlite3_context* context, int, sqlite3_value** arguments)
     sqlite3_result_int(context, found ? 1 : 0);
 }
 
-// What shown_number_like keeps of its pattern: the folded pattern, and
-// whether it holds a digit at all, without which no shown number can match
-// and none is written.
+std::span<ShownCharacter const> shown_date() { return kShownDate; }
+
+std::span<ShownCharacter const> shown_date_time()
+{
+    static auto const date_time = [] {
+        std::array<ShownCharacter, kShownDate.size() + kShownTime.size()> joined {};
+        std::ranges::copy(kShownTime, std::ranges::copy(kShownDate, joined.begin()).out);
+        return joined;
+    }();
+    return date_time;
+}
+
+// What a number's test keeps of its pattern: the folded pattern, whether it
+// holds a digit at all, without which no shown number can match, and
+// whether it holds only what a number is written with, without which the
+// number alone cannot match: none is written when it cannot.
 struct NumberSearch {
     FoldedPattern pattern;
     bool has_digit {};
+    bool number_only {};
 };
 
-void shown_number_like(sqlite3_context* context, int argument_count, sqlite3_value** arguments)
+constexpr std::string_view kShownNumberCharacters = "0123456789,-";
+constexpr std::string_view kPlainNumberCharacters = "0123456789.-";
+
+// shown_number_like(pattern, value [, after]) and plain_number_like(...):
+// whether the number as `write` writes it (with only `characters`), then
+// `after` (a unit, say), contains the search.
+template <std::string (*write)(double), std::string_view const& characters>
+void number_like(sqlite3_context* context, int argument_count, sqlite3_value** arguments)
 {
     if (sqlite3_value_type(arguments[0]) == SQLITE_NULL || sqlite3_value_type(arguments[1]) == SQLITE_NULL)
         return;
     NumberSearch fallback;
     auto const& search = kept_for_statement(context, arguments[0], fallback, [](std::string_view pattern) {
-        return NumberSearch { .pattern = folded_pattern(pattern), .has_digit = std::ranges::any_of(pattern, is_digit) };
+        auto const text = searched_text(pattern);
+        return NumberSearch { .pattern = folded_pattern(pattern),
+                              .has_digit = std::ranges::any_of(pattern, is_digit),
+                              .number_only = text.find_first_not_of(characters) == std::string::npos };
     });
-    if (!search.has_digit) {
+    if (!search.has_digit || (argument_count == 2 && !search.number_only)) {
         sqlite3_result_int(context, 0);
         return;
     }
-    auto shown = shown_number(sqlite3_value_double(arguments[1]));
+    auto shown = write(sqlite3_value_double(arguments[1]));
     if (argument_count == 3)
         shown += text_of(arguments[2]);
     sqlite3_result_int(context, folded_match(search.pattern, shown, '\\') ? 1 : 0);
+}
+
+// number_begins_search(pattern, value): whether the characters a shown
+// number is made of (digits, the decimal comma, a minus) that begin the
+// search end the number as shown. A search that goes on past them can only
+// go on into what follows the number (its unit), so a row whose number
+// fails this needs no unit looked up.
+void number_begins_search(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL || sqlite3_value_type(arguments[1]) == SQLITE_NULL)
+        return;
+    std::string fallback;
+    auto const& leading = kept_for_statement(context, arguments[0], fallback, [](std::string_view pattern) {
+        auto const search = searched_text(pattern);
+        return search.substr(0, std::min(search.find_first_not_of(kShownNumberCharacters), search.size()));
+    });
+    bool const begins = !leading.empty() && shown_number(sqlite3_value_double(arguments[1])).ends_with(leading);
+    sqlite3_result_int(context, begins ? 1 : 0);
+}
+
+// plain_number(value): the number as a page writes it; NULL for NULL.
+void plain_number_text(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL)
+        return;
+    auto const written = plain_number(sqlite3_value_double(arguments[0]));
+    sqlite3_result_text(context, written.data(), static_cast<int>(written.size()), SQLITE_TRANSIENT);
 }
 
 } // namespace
@@ -235,15 +298,12 @@ std::string folded_text(std::string_view text)
 
 std::vector<std::string> stored_date_patterns(std::string_view search)
 {
-    auto const pieces = pieces_between_marks(search);
-    std::vector<std::string> patterns;
-    if (pieces.size() < 2 || pieces.size() > kShownDateFields.size())
-        return patterns;
-    for (std::size_t first = 0; first + pieces.size() <= kShownDateFields.size(); ++first) {
-        if (auto pattern = pattern_from_field(pieces, first))
-            patterns.push_back(std::move(*pattern));
-    }
-    return patterns;
+    return stored_patterns(shown_date(), search);
+}
+
+std::vector<std::string> stored_date_time_patterns(std::string_view search)
+{
+    return stored_patterns(shown_date_time(), search);
 }
 
 std::string shown_number(double value)
@@ -253,12 +313,30 @@ std::string shown_number(double value)
     return shown;
 }
 
+std::string plain_number(double value)
+{
+    std::array<char, 400> written {};
+    auto const end = std::to_chars(written.data(), written.data() + written.size(), value, std::chars_format::fixed).ptr;
+    return { written.data(), end };
+}
+
+std::string shown_quantity_possible(std::string_view separator)
+{
+    return fmt::format("(?1 GLOB '*[0-9]*' AND (?1 GLOB '%[0-9,-]*' OR EXISTS (SELECT 1 FROM units_of_measure s "
+                       "WHERE '{0}' || s.symbol LIKE ?1 ESCAPE '\\')))",
+                       separator);
+}
+
 std::string shown_quantity_test(std::string_view quantity, std::string_view unit_id, std::string_view separator)
 {
-    return fmt::format("(?1 GLOB '*[0-9]*' AND (shown_number_like(?1, {0}) OR (?1 GLOB '*[^0-9,%]*' "
+    // The unit is looked up for a row whose number begins the search, or
+    // for every row when the search lies within some unit's own text.
+    return fmt::format("({3} AND (shown_number_like(?1, {0}) OR (?1 GLOB '*[^0-9,%]*' "
+                       "AND (number_begins_search(?1, {0}) OR EXISTS (SELECT 1 FROM units_of_measure s "
+                       "WHERE '{2}' || s.symbol LIKE ?1 ESCAPE '\\')) "
                        "AND shown_number_like(?1, {0}, '{2}' || ifnull((SELECT u.symbol FROM units_of_measure u "
                        "WHERE u.id = {1}), '')))))",
-                       quantity, unit_id, separator);
+                       quantity, unit_id, separator, shown_quantity_possible(separator));
 }
 
 void add_search_functions(sqlite3* handle)
@@ -266,9 +344,18 @@ void add_search_functions(sqlite3* handle)
     constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     sqlite3_create_function(handle, "like", 2, kFlags, nullptr, folded_like, nullptr, nullptr);
     sqlite3_create_function(handle, "like", 3, kFlags, nullptr, folded_like, nullptr, nullptr);
-    sqlite3_create_function(handle, "shown_date_like", 2, kFlags, nullptr, shown_date_like, nullptr, nullptr);
-    sqlite3_create_function(handle, "shown_number_like", 2, kFlags, nullptr, shown_number_like, nullptr, nullptr);
-    sqlite3_create_function(handle, "shown_number_like", 3, kFlags, nullptr, shown_number_like, nullptr, nullptr);
+    sqlite3_create_function(handle, "shown_date_like", 2, kFlags, nullptr, shown_like<shown_date>, nullptr, nullptr);
+    sqlite3_create_function(handle, "shown_date_time_like", 2, kFlags, nullptr, shown_like<shown_date_time>, nullptr,
+                            nullptr);
+    sqlite3_create_function(handle, "plain_number", 1, kFlags, nullptr, plain_number_text, nullptr, nullptr);
+    sqlite3_create_function(handle, "number_begins_search", 2, kFlags, nullptr, number_begins_search, nullptr,
+                            nullptr);
+    for (int const arguments : { 2, 3 }) {
+        sqlite3_create_function(handle, "shown_number_like", arguments, kFlags, nullptr,
+                                number_like<shown_number, kShownNumberCharacters>, nullptr, nullptr);
+        sqlite3_create_function(handle, "plain_number_like", arguments, kFlags, nullptr,
+                                number_like<plain_number, kPlainNumberCharacters>, nullptr, nullptr);
+    }
 }
 
 } // namespace quorbel::db

@@ -15,9 +15,14 @@
 //    finds "caffè"; the rest stays SQLite's (`%`, `_`, ESCAPE);
 //  - `shown_date_like(pattern, stored)`: the stored date ("YYYY-MM-DD", with
 //    a time or not) shown day/month/year contains the search;
+//  - `shown_date_time_like(pattern, stored)`: the same with the time a list
+//    shows after the date ("17/12/2026, 08:30"), when one is stored;
 //  - `shown_number_like(pattern, value [, after])`: the number shown with two
 //    decimals and a decimal comma, no grouping, then `after` (a unit, say),
-//    contains the search.
+//    contains the search;
+//  - `plain_number_like(pattern, value [, after])`: the same for the number
+//    as a page writes a bare number ("4.5", "-18"), which `plain_number(value)`
+//    gives as text.
 namespace quorbel::db {
 
 // The text with every letter in lower case, one code point at a time and the
@@ -28,18 +33,35 @@ std::string folded_text(std::string_view text);
 // The LIKE patterns, over stored dates, of the dates whose shown form
 // ("17/12/2026"; the day, month and year also parted by ".") contains
 // `search`: "12/2026" gives "____-12-__%" and "2026-__-12%"; none when the
-// search is no piece of a shown date with at least one mark between digits.
+// search is no piece of a shown date or holds no mark (digits alone are
+// matched against the stored date as they are).
 std::vector<std::string> stored_date_patterns(std::string_view search);
+
+// The same for a date shown with its time ("17/12/2026, 08:30"): "08:30"
+// gives "____-__-___08:30%".
+std::vector<std::string> stored_date_time_patterns(std::string_view search);
 
 // The number as a list shows it: two decimals, a decimal comma, no grouping.
 std::string shown_number(double value);
+
+// The number as a page writes a bare number: the shortest decimal that reads
+// back as the same value, a point, no zeros after it ("4.5", "-18").
+std::string plain_number(double value);
 
 // The SQL test of a row whose quantity column, shown with its unit (by the
 // unit's id column, after `separator`), may contain the search bound as ?1.
 // Made for a scan over every row of a table: a search without digits skips
 // it whole, and the unit is looked up only for a search that holds more than
-// digits and commas.
+// digits and commas, on a row whose shown number ends where the search
+// begins (`number_begins_search(pattern, value)`).
 std::string shown_quantity_test(std::string_view quantity, std::string_view unit_id, std::string_view separator);
+
+// The part of that test that is the same for every row: whether any
+// quantity shown with a unit (after `separator`) may contain the search at
+// all. It holds a digit and begins with what a number is written with, or
+// lies within some unit's own text. A statement that groups rows to test
+// them tests this first, to skip the grouping.
+std::string shown_quantity_possible(std::string_view separator);
 
 void add_search_functions(sqlite3* handle);
 

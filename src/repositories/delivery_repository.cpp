@@ -59,8 +59,8 @@ constexpr char const* kListedDeliveries
 
 // A delivery matches the search (?1) when what it shows contains it: its
 // document, control (dates stored or shown), inspector, sender and every
-// line's lot, expiry, received quantity with its unit ("7,65 l"), food,
-// producer and supplier.
+// line's lot, expiry, received and accepted quantities with their unit
+// ("7,65 l"), food, producer and supplier.
 constexpr char const* kDeliverySearch
     = "(dd.document_number LIKE ?1 ESCAPE '\\' OR dd.document_date LIKE ?1 ESCAPE '\\' "
       "OR shown_date_like(?1, dd.document_date) OR shown_date_like(?1, dc.inspection_date) "
@@ -76,14 +76,18 @@ constexpr char const* kDeliverySearch
       "LEFT JOIN units_of_measure um ON um.id = l.unit_of_measure_id "
       "WHERE i.delivery_document_id = dd.id AND (l.number LIKE ?1 ESCAPE '\\' "
       "OR shown_date_like(?1, l.expiration_date) OR shown_number_like(?1, i.quantity, ' ' || ifnull(um.symbol, '')) "
+      "OR (?1 GLOB '*[0-9]*' AND shown_number_like(?1, (SELECT SUM(im.quantity) FROM inventory_movements im "
+      "WHERE im.lot_id = l.id AND im.movement_type = 'incoming' AND im.origin_id = dd.id "
+      "AND im.origin_kind = 'delivery_document'), ' ' || ifnull(um.symbol, ''))) "
       "OR l.expiration_date LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\' "
       "OR producer.legal_name LIKE ?1 ESCAPE '\\' OR supplier.legal_name LIKE ?1 ESCAPE '\\'))) ";
 
 // Every delivery the search may match, found from the few rows whose own
 // text contains it instead of by testing each delivery: a document, a
 // control, a line whose lot, food, producer or supplier contains it, or
-// whose received quantity as shown does. The search itself then picks among
-// these.
+// whose received or accepted quantity as shown does (what one delivery
+// brought of one lot, read in the movements' index order). The search
+// itself then picks among these.
 std::string const kDeliverySearchCandidates
     = "dd.id IN (SELECT d.id FROM delivery_documents d WHERE d.document_number LIKE ?1 ESCAPE '\\' "
       "OR d.document_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, d.document_date) "
@@ -102,7 +106,12 @@ std::string const kDeliverySearchCandidates
       "LEFT JOIN companies producer ON producer.id = f.producer_id WHERE f.name LIKE ?1 ESCAPE '\\' "
       "OR f.gtin LIKE ?1 ESCAPE '\\' OR producer.legal_name LIKE ?1 ESCAPE '\\')) "
       "UNION SELECT q.delivery_document_id FROM delivery_document_items q WHERE q.lot_id IS NOT NULL AND "
-      + db::shown_quantity_test("q.quantity", "q.unit_of_measure_id", " ") + ") ";
+      + db::shown_quantity_test("q.quantity", "q.unit_of_measure_id", " ")
+      + " UNION SELECT a.origin_id FROM inventory_movements a WHERE " + db::shown_quantity_possible(" ")
+      + " AND a.movement_type = 'incoming' AND a.origin_kind = 'delivery_document' GROUP BY a.lot_id, a.origin_id HAVING "
+      + db::shown_quantity_test("TOTAL(a.quantity)", "(SELECT u.unit_of_measure_id FROM lots u WHERE u.id = a.lot_id)",
+                                " ")
+      + ") ";
 
 // The deliveries whose controls fall in the date range (?2 .. ?3): a
 // superset of those whose first control does, found in one pass over the

@@ -1,6 +1,7 @@
 #include "repositories/lot_repository.hpp"
 
 #include "db/row_reading.hpp"
+#include "db/search_functions.hpp"
 #include "db/window_count.hpp"
 #include "ground/text.hpp"
 #include "repositories/inventory_repository.hpp"
@@ -69,10 +70,22 @@ constexpr char const* kLotSearchCandidates
       "UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN "
       "(SELECT f.id FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\')) ";
 
+// The kept groups whose received total, as the list shows it with the unit
+// of a lot of theirs ("7,65 kg"), contains the search (?1).
+std::string groups_by_shown_received(bool awaiting)
+{
+    return std::string("UNION SELECT k.food_id, k.supplier_id, k.number FROM lot_groups k WHERE k.received <> 0 ")
+        + (awaiting ? "AND k.short_lots > 0 " : "") + "AND "
+        + db::shown_quantity_test("k.received",
+                                  "(SELECT u.unit_of_measure_id FROM lots u WHERE u.food_id = k.food_id "
+                                  "AND u.supplier_id = k.supplier_id AND u.number = k.number LIMIT 1)",
+                                  " ");
+}
+
 // The lot groups that match the search (?1): the matching lots of each
-// group, grouped. Those with a lot awaiting storage are walked from their
-// kept rows (a few thousand, whatever the search), every group from the
-// lots the search may match.
+// group, grouped, and the groups whose received total matches. Those with a
+// lot awaiting storage are walked from their kept rows (a few thousand,
+// whatever the search), every group from the lots the search may match.
 std::string searched_lot_groups_sql(bool awaiting)
 {
     if (awaiting)
@@ -80,9 +93,9 @@ std::string searched_lot_groups_sql(bool awaiting)
             + "FROM lot_groups a CROSS JOIN lots l ON l.food_id = a.food_id AND l.supplier_id = a.supplier_id "
               "AND l.number = a.number "
             + kGroupedLotJoins + "WHERE a.short_lots > 0 AND l.lot_type = 'incoming' AND " + kLotSearch
-            + kLotGroupsEnd;
+            + kLotGroupsEnd + groups_by_shown_received(true);
     return std::string(kLotGroupColumns) + "FROM lots l " + kGroupedLotJoins + "WHERE l.lot_type = 'incoming' AND "
-        + kLotSearchCandidates + "AND " + kLotSearch + kLotGroupsEnd;
+        + kLotSearchCandidates + "AND " + kLotSearch + kLotGroupsEnd + groups_by_shown_received(false);
 }
 
 // Every listed lot group, or those with a lot awaiting storage, from the

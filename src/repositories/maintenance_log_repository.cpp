@@ -24,7 +24,7 @@ constexpr char const* kMatching
     = " WHERE (?1 IS NULL OR e.code LIKE ?1 ESCAPE '\\' OR e.name LIKE ?1 ESCAPE '\\' "
       "OR s.name LIKE ?1 ESCAPE '\\' OR l.description LIKE ?1 ESCAPE '\\' "
       "OR u.first_name || ' ' || u.last_name LIKE ?1 ESCAPE '\\' OR l.performed_at LIKE ?1 ESCAPE '\\' "
-      "OR shown_date_like(?1, l.performed_at) OR shown_number_like(?1, l.cost) "
+      "OR shown_date_time_like(?1, l.performed_at) OR shown_number_like(?1, l.cost) "
       "OR l.parts_replaced LIKE ?1 ESCAPE '\\' OR l.notes LIKE ?1 ESCAPE '\\')";
 
 constexpr char const* kOrder = " ORDER BY l.performed_at DESC, l.id DESC";

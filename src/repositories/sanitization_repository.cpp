@@ -41,7 +41,7 @@ constexpr char const* kMatchingLogs
       "OR e.name LIKE ?1 ESCAPE '\\' OR l.area LIKE ?1 ESCAPE '\\' "
       "OR pu.first_name || ' ' || pu.last_name LIKE ?1 ESCAPE '\\' "
       "OR vu.first_name || ' ' || vu.last_name LIKE ?1 ESCAPE '\\' OR l.performed_at LIKE ?1 ESCAPE '\\' "
-      "OR shown_date_like(?1, l.performed_at) "
+      "OR shown_date_time_like(?1, l.performed_at) "
       "OR l.products_used LIKE ?1 ESCAPE '\\' OR l.notes LIKE ?1 ESCAPE '\\')";
 
 constexpr char const* kLogOrder = " ORDER BY l.performed_at DESC, l.id DESC";

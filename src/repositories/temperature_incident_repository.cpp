@@ -22,11 +22,13 @@ constexpr char const* kListedIncidents = "FROM temperature_incidents ti "
                                          "JOIN storage_units su ON su.id = ti.storage_unit_id "
                                          "JOIN users u ON u.id = ti.responsible_user_id ";
 
-// Those whose time (as stored or as shown), unit code or name, operator's
-// name, description or corrective action contain the search (?1; none
+// Those whose time (as stored or as shown), temperature as shown ("4.5 °C"),
+// unit code or name, operator's name, description or corrective action
+// contain the search (?1; none
 // matches all).
 constexpr char const* kMatchingIncidents
-    = "WHERE (?1 IS NULL OR ti.detected_at LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, ti.detected_at) "
+    = "WHERE (?1 IS NULL OR ti.detected_at LIKE ?1 ESCAPE '\\' OR shown_date_time_like(?1, ti.detected_at) "
+      "OR plain_number_like(?1, ti.detected_temperature, ' °C') "
       "OR replace(ti.detected_at, 'T', ' ') LIKE ?1 ESCAPE '\\' OR su.code LIKE ?1 ESCAPE '\\' "
       "OR su.name LIKE ?1 ESCAPE '\\' OR u.first_name || ' ' || u.last_name LIKE ?1 ESCAPE '\\' "
       "OR ti.description LIKE ?1 ESCAPE '\\' OR ti.corrective_action LIKE ?1 ESCAPE '\\') ";

@@ -34,7 +34,9 @@ std::string query_escaped(std::string_view text)
 // One delivery of "Caffè Società" (7,65 kg received on 10/01/2025, 5 kg
 // accepted, so a rejected lot; expiry 30/06/2025), then a sale, a quality
 // control, a recall and a production batch of that lot, each on a date of
-// its own. Every list is asked at both doors: the desktop command and the
+// its own; a temperature reading (17/12/2026 at 08:30, 4.5 °C) of a unit
+// kept between 0 and 4 °C and an incident there (05/11/2026 at 10:15,
+// 7.25 °C). Every list is asked at both doors: the desktop command and the
 // REST route over TLS.
 class ListSearchTest : public testing::LanRoutesOn<testing::DeliveryFixture> {
 protected:
@@ -58,7 +60,13 @@ protected:
                     "(1, 'RA', 1, '2026-08-21', 'Prova', 1);"
                     "INSERT INTO recall_lots (recall_id, lot_id) VALUES (1, " + lot + ");"
                     "INSERT INTO production_batches (batch_code, output_lot_id, production_date, responsible_user_id) "
-                    "VALUES ('B1', " + lot + ", '2026-05-04', " + user + ");");
+                    "VALUES ('B1', " + lot + ", '2026-05-04', " + user + ");"
+                    "INSERT INTO storage_units (id, code, name, min_temperature, max_temperature, created_by) VALUES "
+                    "(50, 'CX1', 'Cella Prova', 0, 4, " + user + ");"
+                    "INSERT INTO temperature_logs (storage_unit_id, recorded_by_user_id, recorded_at, temperature) "
+                    "VALUES (50, " + user + ", '2026-12-17T08:30', 4.5);"
+                    "INSERT INTO temperature_incidents (storage_unit_id, detected_at, detected_temperature, description, "
+                    "responsible_user_id) VALUES (50, '2026-11-05 10:15:00', 7.25, 'Porta aperta', " + user + ");");
     }
 
     // How many rows a window of the list holds for the search, at the
@@ -101,14 +109,17 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
     struct List {
         std::string command;
         std::string route;
-        // Texts the row shows: dates, a month, quantities, words, accented
-        // capitals.
+        // Texts the row shows: dates, a month, times, quantities,
+        // temperatures, words, accented capitals.
         std::vector<std::string> shown;
     };
     std::vector<List> const lists {
-        { "get_deliveries", "/api/deliveries", { "10/01/2025", "11/01/2025", "01/2025", "30/06/2025", "7,65 kg", "CAFFÈ SOCIETÀ" } },
+        { "get_deliveries", "/api/deliveries", { "10/01/2025", "11/01/2025", "01/2025", "30/06/2025", "7,65 kg", "5,00 kg", "CAFFÈ SOCIETÀ" } },
         { "get_rejected_lots", "/api/rejected-lots", { "10/01/2025", "01/2025", "7,65", "2,65", "CAFFÈ" } },
-        { "get_lot_storage", "/api/lot-storage", { "30/06/2025", "06/2025", "SOCIETÀ" } },
+        { "get_lot_storage", "/api/lot-storage", { "30/06/2025", "06/2025", "5,00 kg", "SOCIETÀ" } },
+        { "get_warehouse_situation", "/api/warehouse", { "5,00", "0,00", "8009", "CAFFÈ" } },
+        { "get_temperatures", "/api/temperatures", { "17/12/2026, 08:30", "2026, 08", "08:30", "4.5 °C", "[min: 0°C - max: 4°C]", "CELLA" } },
+        { "get_temperature_incidents", "/api/temperature-incidents", { "05/11/2026, 10:15", "10:15", "7.25 °C", "CELLA" } },
         { "get_sales", "/api/sales", { "17/12/2026", "12/2026", "7,65kg", "CAFFÈ" } },
         { "get_qcs", "/api/own-foods/qcs", { "10/03/2026", "03/2026", "PARZIALE", "CAFFÈ" } },
         { "get_recalls", "/api/recalls", { "21/08/2026", "08/2026", "sì", "CAFFÈ" } },
@@ -227,6 +238,20 @@ TEST_F(ListSearchTest, SearchFunctionsFoldLettersAndReadShownForms)
         { "shown_number_like('%1.500%', 1500)", "0" },
         { "shown_number_like('%765%', 7.65)", "0" },
         { "shown_number_like('%kg%', 7.65, ' kg')", "0" },
+        { "shown_date_time_like('%17/12/2026, 08:30%', '2026-12-17 08:30:00')", "1" },
+        { "shown_date_time_like('%08:30%', '2026-12-17T08:30')", "1" },
+        { "shown_date_time_like('%2026, 0%', '2026-12-17')", "0" },
+        { "shown_date_time_like('%30:00%', '2026-12-17 08:30:00')", "0" },
+        { "shown_date_time_like('%17/12/2026%', '2026-12-17')", "1" },
+        { "shown_date_like('%17/12/2026, 08%', '2026-12-17 08:30:00')", "0" },
+        { "plain_number_like('%4.5 °C%', 4.5, ' °C')", "1" },
+        { "plain_number_like('%-18 °C%', -18.0, ' °C')", "1" },
+        { "plain_number_like('%4,5%', 4.5)", "0" },
+        { "plain_number(0.1 + 0.2)", "0.30000000000000004" },
+        { "quote(plain_number(NULL))", "NULL" },
+        { "number_begins_search('%65 kg%', 7.65)", "1" },
+        { "number_begins_search('%6 kg%', 7.65)", "0" },
+        { "number_begins_search('%A0156%', 7.65)", "0" },
     };
     auto connection = pool().acquire();
     ASSERT_TRUE(connection);
@@ -239,6 +264,8 @@ TEST_F(ListSearchTest, SearchFunctionsFoldLettersAndReadShownForms)
     EXPECT_EQ(db::stored_date_patterns("12/20"), (std::vector<std::string> { "____-20-12%", "20__-12-__%" }));
     EXPECT_TRUE(db::stored_date_patterns("2026").empty()) << "digits alone match the stored date as they are";
     EXPECT_TRUE(db::stored_date_patterns("1/2/3/4").empty());
+    EXPECT_EQ(db::stored_date_time_patterns("08:30"), (std::vector<std::string> { "____-__-___08:30%" }));
+    EXPECT_EQ(db::stored_date_time_patterns("6, 1"), (std::vector<std::string> { "___6-__-___1%" }));
 }
 
 // The one rule every windowed list reads its window by.

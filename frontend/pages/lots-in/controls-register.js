@@ -107,10 +107,13 @@ export class ControlsRegisterTab extends WindowedTab {
     const documentText = `${textOrEmpty(doc.document_number)} (${formatDate(doc.document_date)})`;
     return delivery.items.map((item) => {
       const row = document.createElement("tr");
-      row.append(...[control.protocol_number, formatDate(control.inspection_date), operator, sender, documentText,
-        item.lot_number, item.food?.name, item.food?.gtin, formatQuantity(item.received_quantity),
-        formatQuantity(item.controlled_quantity), formatQuantity(item.accepted_quantity),
-        formatQuantity(notCompliant(item)), outcomeLabel(item.outcome), issuesText(item, "; ")].map((text) => textCell(text)));
+      const whole = (text) => textCell(text, "register-whole");
+      row.append(textCell(control.protocol_number), whole(formatDate(control.inspection_date)), textCell(operator),
+        textCell(sender), textCell(documentText), textCell(item.lot_number), textCell(item.food?.name),
+        whole(item.food?.gtin), whole(formatQuantity(item.received_quantity)),
+        whole(formatQuantity(item.controlled_quantity)), whole(formatQuantity(item.accepted_quantity)),
+        whole(formatQuantity(notCompliant(item))), textCell(outcomeLabel(item.outcome)),
+        textCell(issuesText(item, "; "), "register-free"));
       return row;
     });
   }
