@@ -266,9 +266,9 @@ namespace {
 // The foods the summary lists (those with a bought lot that has totals, and
 // an existing producer) that match the search (?1), the exact producer name
 // (?2) and the supplier (?3); none of the three narrows when NULL. Each food
-// is found through the lots' food index; only a search that may be a piece
-// of a quantity as the row shows it (digits, a decimal comma, a minus) sums
-// every food.
+// is found through the lots' food index. Only a search that holds a decimal
+// mark and may be a piece of a quantity as the row shows it sums every food:
+// a barcode typed or scanned into the search stays a look-up by index.
 std::string const& warehouse_foods()
 {
     static std::string const sql
@@ -278,7 +278,7 @@ std::string const& warehouse_foods()
           "  WHERE l.food_id = f.id AND l.lot_type = 'incoming') "
           "AND (?1 IS NULL OR f.gtin LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' "
           "  OR comp.legal_name LIKE ?1 ESCAPE '\\' "
-          "  OR (?1 GLOB '*[0-9]*' AND ?1 NOT GLOB '*[^0-9,%-]*' AND f.id IN (SELECT s.food_id FROM (" + kFoodSums + ") s "
+          "  OR (?1 GLOB '*[0-9]*' AND ?1 GLOB '*[,.]*' AND ?1 NOT GLOB '*[^0-9,.%-]*' AND f.id IN (SELECT s.food_id FROM (" + kFoodSums + ") s "
           "    WHERE shown_number_like(?1, s.quantity_in) OR shown_number_like(?1, s.quantity_out) "
           "    OR shown_number_like(?1, s.quantity_available)))) "
           "AND (?2 IS NULL OR comp.legal_name = ?2) "
