@@ -15,11 +15,14 @@
 #include "repositories/delivery_repository.hpp"
 #include "repositories/document_reference_repository.hpp"
 #include "repositories/document_repository.hpp"
+#include "repositories/inventory_repository.hpp"
 #include "repositories/lot_repository.hpp"
 #include "repositories/lots_rejected_repository.hpp"
 #include "repositories/quality_control_repository.hpp"
 #include "repositories/recall_repository.hpp"
 #include "repositories/sale_repository.hpp"
+#include "repositories/temperature_incident_repository.hpp"
+#include "repositories/temperature_log_repository.hpp"
 #include "repositories/traceability_repository.hpp"
 
 #include "bench_support.hpp"
@@ -62,9 +65,9 @@ std::pair<Query, ListWindow> query_of(app::Json const& arguments)
     return { *query, **window };
 }
 
-// The statements of one window: its rows and its count, on one connection
-// (one statement where the rows carry the count; a pick list's suggestions
-// are one statement: they are not counted).
+// The statements of one window: its rows and its bounded count, on one
+// connection (a pick list's suggestions are one statement: they are not
+// counted).
 std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase const& item)
 {
     auto const& arguments = item.arguments;
@@ -78,7 +81,7 @@ std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase cons
         return [arguments](db::Connection& connection) {
             auto const [query, window] = query_of<RejectedLotQuery>(arguments);
             auto const rows = must(lots_rejected_repository::get_window(connection, window), "rows");
-            must(lots_rejected_repository::count_matching(connection, window), "count");
+            must(lots_rejected_repository::count_matching(connection, window, rows.size()), "count");
             return rows.size();
         };
     }
@@ -108,7 +111,7 @@ std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase cons
             auto const not_accepted = query.notAccepted.value_or(false);
             auto const rows = must(quality_control_repository::get_control_window(connection, window, not_accepted),
                                    "rows");
-            must(quality_control_repository::count_controls(connection, window, not_accepted), "count");
+            must(quality_control_repository::count_controls(connection, window, not_accepted, rows.size()), "count");
             return rows.size();
         };
     }
@@ -120,7 +123,7 @@ std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase cons
             for (auto const& recall : rows)
                 ids.push_back(recall.id);
             must(recall_repository::get_lots_of_recalls(connection, ids), "lots");
-            must(recall_repository::count_matching_recalls(connection, window), "count");
+            must(recall_repository::count_matching_recalls(connection, window, rows.size()), "count");
             return rows.size();
         };
     }
@@ -128,7 +131,7 @@ std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase cons
         return [arguments](db::Connection& connection) {
             auto const [query, window] = query_of<DocumentListQuery>(arguments);
             auto const rows = must(document_repository::list_window(connection, window), "rows");
-            must(document_repository::count_matching(connection, window), "count");
+            must(document_repository::count_matching(connection, window, rows.size()), "count");
             return rows.size();
         };
     }
@@ -139,6 +142,31 @@ std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase cons
                                                                     window),
                         "rows")
                 .size();
+        };
+    }
+    if (item.command == "get_warehouse_situation") {
+        return [arguments](db::Connection& connection) {
+            auto const [query, window] = query_of<WarehouseSituationQuery>(arguments);
+            inventory_repository::WarehouseFilter const filter { .supplier = query.supplier, .producer = query.producer };
+            auto const rows = must(inventory_repository::list_warehouse_window(connection, filter, window), "rows");
+            must(inventory_repository::count_warehouse_foods(connection, filter, window), "count");
+            return rows.size();
+        };
+    }
+    if (item.command == "get_temperatures") {
+        return [arguments](db::Connection& connection) {
+            auto const [query, window] = query_of<TemperatureLogQuery>(arguments);
+            auto const rows = must(temperature_log_repository::list_window(connection, window), "rows");
+            must(temperature_log_repository::count_matching(connection, window, rows.size()), "count");
+            return rows.size();
+        };
+    }
+    if (item.command == "get_temperature_incidents") {
+        return [arguments](db::Connection& connection) {
+            auto const [query, window] = query_of<TemperatureIncidentQuery>(arguments);
+            auto const rows = must(temperature_incident_repository::list_window(connection, window), "rows");
+            must(temperature_incident_repository::count_matching(connection, window, rows.size()), "count");
+            return rows.size();
         };
     }
     if (item.command == "get_audit_logs") {

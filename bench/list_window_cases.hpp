@@ -70,6 +70,10 @@ inline std::vector<SearchedList> searched_lists()
           { "Documento", "Documento 1717", "Zafferano", "d" }, { "Documento", "Documento 1717", "Zafferano", "d" } },
         { "audit", "get_audit_logs", Json { { "limit", 50 } }, "", { "sales", "2024-05-0", "Zafferano", "s" },
           { "sales", "2024-05-0", "Zafferano", "s" } },
+        { "warehouse", "get_warehouse_situation", Json { { "limit", 50 } }, "/api/warehouse?limit=50",
+          { "Materia prima", "8000001000123", "Zafferano", "1" }, { "Parmigiano", "8000001000123", "Zafferano", "1" } },
+        { "temperatures", "get_temperatures", Json { { "limit", 50 } }, "/api/temperatures?limit=50",
+          { "Cella", "19/12/2021, 07:00", "Zafferano", "1" }, { "Cella", "19/12/2021, 07:00", "Zafferano", "1" } },
     };
 }
 
@@ -120,6 +124,9 @@ inline std::vector<WindowCase> window_cases()
     std::vector<WindowCase> cases {
         { "deliveries-first", "get_deliveries", Json { { "limit", 50 }, { "inStock", true } },
           "/api/deliveries?limit=50&inStock=true" },
+        { "warehouse-first", "get_warehouse_situation", Json { { "limit", 50 } }, "/api/warehouse?limit=50" },
+        { "warehouse-deep", "get_warehouse_situation", Json { { "offset", 2000 }, { "limit", 50 } },
+          "/api/warehouse?offset=2000&limit=50" },
         { "deliveries-deep", "get_deliveries", Json { { "offset", 30000 }, { "limit", 50 }, { "inStock", true } },
           "/api/deliveries?offset=30000&limit=50&inStock=true" },
         { "deliveries-first-page", "get_deliveries", Json { { "limit", 50 } }, "/api/deliveries?limit=50" },

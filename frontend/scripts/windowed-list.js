@@ -2,10 +2,14 @@
 // the page never asks for nor holds the whole table. The first window comes
 // on `reload`, the next one when the user asks for it; the search box and
 // the list's filters go to the back end, which answers the rows of the
-// window and `total`, the count of every matching row (and any other totals
-// the list shows). After a save `refresh` reads again the rows the user had
-// in view, not the table.
+// window and `total`, the count of the matching rows (and any other totals
+// the list shows). A common text matches most of a large table: past a few
+// thousand rows from the window the back end stops counting and answers
+// `total_is_lower_bound`, and the count reads "oltre N"; more rows are there
+// to ask for. After a save `refresh` reads again the rows the user had in
+// view, not the table.
 import { errorText, invoke } from "./bridge.js";
+import { countText, formatCount } from "./formats.js";
 import { message } from "./message.js";
 
 // Rows of one window.
@@ -15,6 +19,14 @@ export const WINDOW_ROWS = 50;
 const MOST_ROWS_PER_CALL = 200;
 // How long the typing must pause before the back end is asked.
 export const TYPING_PAUSE_MS = 300;
+
+// The count of an answer in the text of `key` (its "-one" and "-other"
+// forms): "oltre N" in the "-other" form when the back end stopped counting.
+export function windowCountText(key, answer) {
+  const total = answer?.total ?? 0;
+  if (!answer?.total_is_lower_bound) return countText(key, total);
+  return window.t(`${key}-other`, { count: window.t("list-window-over", { count: formatCount(total) }) });
+}
 
 export class WindowedList {
   // `command`: the back-end command; `filters()`: the list's filters as that
@@ -40,6 +52,7 @@ export class WindowedList {
     this.windowRows = windowRows;
     this.rows = [];
     this.total = 0;
+    this.totalIsLowerBound = false;
     this.asked = 0;
     this.count = document.createElement("span");
     this.count.className = "window-count";
@@ -72,6 +85,12 @@ export class WindowedList {
     return { rows: answer?.rows ?? [], total: answer?.total ?? 0, answer };
   }
 
+  // Keeps the count an answer gives.
+  counted({ total, answer }) {
+    this.total = total;
+    this.totalIsLowerBound = answer?.total_is_lower_bound === true;
+  }
+
   // `count` rows from the first one, in as many calls as the back end's
   // cap on a window needs.
   async fetchFirst(count, query = this.query()) {
@@ -95,7 +114,7 @@ export class WindowedList {
     }
     if (ask !== this.asked) return;
     this.rows = result.rows;
-    this.total = result.total;
+    this.counted(result);
     this.onAnswer(result.answer);
     this.draw();
   }
@@ -121,7 +140,7 @@ export class WindowedList {
     }
     if (ask !== this.asked) return;
     this.rows = this.rows.concat(next.rows);
-    this.total = next.total;
+    this.counted(next);
     this.onAnswer(next.answer);
     this.append(next.rows);
     this.drawFooter();
@@ -147,7 +166,7 @@ export class WindowedList {
       }
       if (ask !== this.asked) return false;
       this.rows.push(...next.rows);
-      this.total = next.total;
+      this.counted(next);
       this.onAnswer(next.answer);
       this.append(next.rows, container, blockOf);
       this.drawFooter();
@@ -184,8 +203,11 @@ export class WindowedList {
     container.append(fragment);
   }
 
+  // A bounded count lies past every row read so far (the back end counts
+  // beyond the window it answers), so "more" shows while the count is one.
   drawFooter() {
-    this.count.textContent = window.t("list-window-shown", { shown: this.rows.length, total: this.total });
+    const total = this.totalIsLowerBound ? window.t("list-window-over", { count: this.total }) : this.total;
+    this.count.textContent = window.t("list-window-shown", { shown: this.rows.length, total });
     this.more.style.display = this.rows.length < this.total ? "" : "none";
   }
 }

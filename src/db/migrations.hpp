@@ -48,12 +48,13 @@ struct AddedIndex {
     std::string_view on;
 };
 
-inline constexpr std::array<AddedIndex, 4> kAddedIndexes { {
+inline constexpr std::array<AddedIndex, 5> kAddedIndexes { {
     { "idx_delivery_documents_received", "delivery_documents(received_date, id)" },
     { "idx_sanitization_logs_plan", "sanitization_logs(sanitization_plan_id, performed_at)" },
     { "idx_sanitization_logs_target",
       "sanitization_logs(storage_unit_id, equipment_id, area, sanitization_type, performed_at)" },
     { "idx_maintenance_logs_target", "maintenance_logs(equipment_id, storage_unit_id, maintenance_type, performed_at)" },
+    { "idx_lots_food_type", "lots(food_id, lot_type)" },
 } };
 
 // Tables the template gained the same way, derived from other tables and

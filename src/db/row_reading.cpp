@@ -1,5 +1,7 @@
 #include "db/row_reading.hpp"
 
+#include "db/window_count.hpp"
+
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -24,7 +26,7 @@ void expect_column_count(Row const& row, std::size_t expected, std::string_view 
 {
     auto answered = static_cast<std::size_t>(row.column_count());
     // A window's rows may carry the count of the whole list as one more,
-    // last column (for_each_counted_row reads it).
+    // last column.
     if (answered == expected + 1 && std::string_view(row.column_name(row.column_count() - 1)) == kMatchingRowsColumn)
         --answered;
     if (answered != expected)

@@ -155,34 +155,6 @@ Result<std::int64_t> count_rows(Connection& connection, std::string const& sql, 
     return query_one<std::int64_t>(connection, sql, read<std::int64_t>, args...);
 }
 
-// Runs a window's statement that also answers, on each of its rows, how many
-// rows match in all (column "matching_rows", a COUNT(*) OVER () taken before
-// the window is cut), so that a costly match runs once for both; `visit`
-// sees each row. Answers the count. A window with no row carries none: at
-// `offset` 0 (a window asks for one row at least) none match, further on
-// `count` reads it, so a search that finds nothing runs its match once.
-inline constexpr char const* kMatchingRowsColumn = "matching_rows";
-
-template <class Count, class... Args>
-Result<std::int64_t> for_each_counted_row(Connection& connection, std::string const& sql,
-                                          std::function<void(Row const&)> const& visit, Count const& count,
-                                          std::int64_t offset, Args const&... args)
-{
-    std::optional<std::int64_t> total;
-    TRY(connection.for_each_row(
-        sql,
-        [&](Row const& row) {
-            total = row.integer(kMatchingRowsColumn);
-            visit(row);
-        },
-        args...));
-    if (total)
-        return *total;
-    if (offset == 0)
-        return std::int64_t { 0 };
-    return count();
-}
-
 // Whether `sql`, a "SELECT EXISTS (...)" bound to one id, found a row.
 inline Result<bool> exists(Connection& connection, std::string const& sql, std::int64_t id)
 {

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <span>
 
 namespace quorbel::db {
 
@@ -128,74 +130,103 @@ std::string searched_text(std::string_view pattern)
     return text;
 }
 
-// Where each field of a shown date sits in the stored form "YYYY-MM-DD".
-struct DateField {
-    std::size_t width;
+// One character of a shown date or time: a digit of the stored text (at
+// `stored_at`) or a mark, which stands for the stored character at
+// `stored_at` only to say that the stored text reaches that far.
+struct ShownCharacter {
+    char mark;
     std::size_t stored_at;
 };
-constexpr DateField kDay { 2, 8 };
-constexpr DateField kMonth { 2, 5 };
-constexpr DateField kYear { 4, 0 };
-using ShownDateFields = std::array<DateField, 3>;
 
-ShownDateFields shown_date_fields(ShownLanguage::DateOrder order)
+// The date mark stands for "/" or, where it is no decimal mark, ".".
+constexpr char kDateMark = '/';
+// ", 08:30" after the date, from " 08:30:00" or "T08:30" after the stored date.
+constexpr std::array<ShownCharacter, 7> kShownTime { { { ',', 10 }, { ' ', 10 }, { 0, 11 }, { 0, 12 }, { ':', 13 },
+    { 0, 14 }, { 0, 15 } } };
+// The stored form with every digit free: a date, then a time after any one
+// character.
+constexpr std::string_view kStoredSkeleton = "____-__-_____:__";
+
+// A date as the pages show it in one date order, alone and with its time.
+struct ShownDateForms {
+    std::array<ShownCharacter, 10> date;
+    std::array<ShownCharacter, 10 + kShownTime.size()> date_time;
+};
+
+// "17/12/2026" or "12/17/2026" from "2026-12-17": the day (stored at 8) and
+// the month (at 5) in the order's turn, then the year.
+constexpr ShownDateForms shown_date_forms(ShownLanguage::DateOrder order)
 {
-    if (order == ShownLanguage::DateOrder::MonthDayYear)
-        return { kMonth, kDay, kYear };
-    return { kDay, kMonth, kYear };
+    bool const month_first = order == ShownLanguage::DateOrder::MonthDayYear;
+    std::size_t const first = month_first ? 5 : 8;
+    std::size_t const second = month_first ? 8 : 5;
+    ShownDateForms forms { .date = { { { 0, first }, { 0, first + 1 }, { kDateMark, first + 1 }, { 0, second },
+                                       { 0, second + 1 }, { kDateMark, second + 1 }, { 0, 0 }, { 0, 1 }, { 0, 2 },
+                                       { 0, 3 } } },
+                           .date_time = {} };
+    std::ranges::copy(kShownTime, std::ranges::copy(forms.date, forms.date_time.begin()).out);
+    return forms;
+}
+
+ShownDateForms const& shown_date_forms_of(ShownLanguage const& language)
+{
+    static constexpr auto day_first = shown_date_forms(ShownLanguage::DateOrder::DayMonthYear);
+    static constexpr auto month_first = shown_date_forms(ShownLanguage::DateOrder::MonthDayYear);
+    return language.date_order == ShownLanguage::DateOrder::MonthDayYear ? month_first : day_first;
 }
 
 std::string_view date_marks(ShownLanguage const& language) { return language.decimal_mark == '.' ? "/" : "/."; }
 
-std::vector<std::string_view> pieces_between_marks(std::string_view search, std::string_view marks)
+// The stored pattern when the search lies on the shown form from `first`
+// on: every digit on a digit, every mark on its mark.
+std::optional<std::string> pattern_at(std::span<ShownCharacter const> shown, std::size_t first,
+                                      std::string_view search, char date_mark)
 {
-    auto const mark = search.find_first_of(marks);
-    if (mark == std::string_view::npos)
-        return {};
-    char const separator = search[mark];
-    std::vector<std::string_view> pieces;
-    std::size_t start = 0;
-    for (std::size_t at = 0; at <= search.size(); ++at) {
-        if (at == search.size() || search[at] == separator) {
-            pieces.push_back(search.substr(start, at - start));
-            start = at + 1;
-        } else if (!is_digit(search[at])) {
-            return {};
-        }
-    }
-    return pieces;
-}
-
-// The stored pattern when the pieces lie on the shown fields from `first`
-// on: the first piece ends its field, the last begins its own, those between
-// fill theirs.
-std::optional<std::string> pattern_from_field(std::vector<std::string_view> const& pieces, ShownDateFields const& fields,
-                                              std::size_t first)
-{
-    std::string stored = "____-__-__";
-    for (std::size_t index = 0; index < pieces.size(); ++index) {
-        auto const piece = pieces[index];
-        auto const field = fields[first + index];
-        if (piece.size() > field.width || (index > 0 && index + 1 < pieces.size() && piece.size() != field.width))
+    std::string stored(kStoredSkeleton);
+    std::size_t reached = 10;
+    for (std::size_t index = 0; index < search.size(); ++index) {
+        auto const [mark, stored_at] = shown[first + index];
+        auto const character = search[index];
+        if (mark == 0 && !is_digit(character))
             return std::nullopt;
-        auto const at = index == 0 ? field.stored_at + field.width - piece.size() : field.stored_at;
-        stored.replace(at, piece.size(), piece);
+        if (mark != 0 && character != (mark == kDateMark ? date_mark : mark))
+            return std::nullopt;
+        if (mark == 0)
+            stored[stored_at] = character;
+        reached = std::max(reached, stored_at + 1);
     }
-    return stored + "%";
+    return stored.substr(0, reached) + "%";
 }
 
-void shown_date_like(sqlite3_context* context, int, sqlite3_value** arguments)
+std::vector<std::string> stored_patterns(std::span<ShownCharacter const> shown, std::string_view search,
+                                         ShownLanguage const& language)
+{
+    std::vector<std::string> patterns;
+    auto const date_mark = search.find_first_of(date_marks(language));
+    bool const has_mark = date_mark != std::string_view::npos || search.find_first_of(",:") != std::string_view::npos;
+    if (search.empty() || search.size() > shown.size() || !has_mark)
+        return patterns;
+    char const mark = date_mark == std::string_view::npos ? kDateMark : search[date_mark];
+    for (std::size_t first = 0; first + search.size() <= shown.size(); ++first) {
+        if (auto pattern = pattern_at(shown, first, search, mark))
+            patterns.push_back(std::move(*pattern));
+    }
+    return patterns;
+}
+
+// shown_date_like(pattern, stored), shown_date_time_like(pattern, stored):
+// whether the stored date or time, shown as the desktop language writes it
+// when the statement began (the patterns `stored_patterns_of` gives),
+// contains the search.
+template <std::vector<std::string> (*stored_patterns_of)(std::string_view, ShownLanguage const&)>
+void shown_like(sqlite3_context* context, int, sqlite3_value** arguments)
 {
     if (sqlite3_value_type(arguments[0]) == SQLITE_NULL || sqlite3_value_type(arguments[1]) == SQLITE_NULL)
         return;
     std::vector<std::string> fallback;
     auto const& patterns = kept_for_statement(context, arguments[0], fallback, [](std::string_view pattern) {
-        return stored_date_patterns(searched_text(pattern), *shown_language());
+        return stored_patterns_of(searched_text(pattern), *shown_language());
     });
-    if (patterns.empty()) {
-        sqlite3_result_int(context, 0);
-        return;
-    }
     auto const stored = text_of(arguments[1]);
     auto const found = std::ranges::any_of(patterns, [&](std::string const& pattern) {
         return sqlite3_strlike(pattern.c_str(), stored.data(), 0) == 0;
@@ -203,33 +234,103 @@ void shown_date_like(sqlite3_context* context, int, sqlite3_value** arguments)
     sqlite3_result_int(context, found ? 1 : 0);
 }
 
-// What shown_number_like keeps of its pattern: the folded pattern, whether
-// it holds a digit at all, without which no shown number can match and none
-// is written, and the decimal mark in force when the statement began.
+// How many characters that begin `text` are what a number is written with:
+// digits, the decimal mark, a minus.
+std::size_t number_length(std::string_view text, char decimal_mark)
+{
+    auto const end = std::ranges::find_if_not(text, [decimal_mark](char character) {
+        return is_digit(character) || character == '-' || character == decimal_mark;
+    });
+    return static_cast<std::size_t>(end - text.begin());
+}
+
+// How a number's test writes the number: as a list shows it in the desktop
+// language, or as a page writes a bare number, with a point in every
+// language.
+struct ShownNumberForm {
+    static char decimal_mark() { return shown_language()->decimal_mark; }
+    static std::string write(double value, char decimal_mark) { return shown_number(value, decimal_mark); }
+};
+struct PlainNumberForm {
+    static char decimal_mark() { return '.'; }
+    static std::string write(double value, char) { return plain_number(value); }
+};
+
+// What a number's test keeps of its pattern: the folded pattern, whether it
+// holds a digit at all, without which no shown number can match, and
+// whether it holds only what a number is written with, without which the
+// number alone cannot match: none is written when it cannot. The decimal
+// mark is the one in force when the statement began.
 struct NumberSearch {
     FoldedPattern pattern;
     bool has_digit {};
+    bool number_only {};
     char decimal_mark {};
 };
 
-void shown_number_like(sqlite3_context* context, int argument_count, sqlite3_value** arguments)
+// shown_number_like(pattern, value [, after]) and plain_number_like(...):
+// whether the number as `Form` writes it, then `after` (a unit, say),
+// contains the search.
+template <class Form>
+void number_like(sqlite3_context* context, int argument_count, sqlite3_value** arguments)
 {
     if (sqlite3_value_type(arguments[0]) == SQLITE_NULL || sqlite3_value_type(arguments[1]) == SQLITE_NULL)
         return;
     NumberSearch fallback;
     auto const& search = kept_for_statement(context, arguments[0], fallback, [](std::string_view pattern) {
+        auto const text = searched_text(pattern);
+        char const decimal_mark = Form::decimal_mark();
         return NumberSearch { .pattern = folded_pattern(pattern),
                               .has_digit = std::ranges::any_of(pattern, is_digit),
-                              .decimal_mark = shown_language()->decimal_mark };
+                              .number_only = number_length(text, decimal_mark) == text.size(),
+                              .decimal_mark = decimal_mark };
     });
-    if (!search.has_digit) {
+    if (!search.has_digit || (argument_count == 2 && !search.number_only)) {
         sqlite3_result_int(context, 0);
         return;
     }
-    auto shown = shown_number(sqlite3_value_double(arguments[1]), search.decimal_mark);
+    auto shown = Form::write(sqlite3_value_double(arguments[1]), search.decimal_mark);
     if (argument_count == 3)
         shown += text_of(arguments[2]);
     sqlite3_result_int(context, folded_match(search.pattern, shown, '\\') ? 1 : 0);
+}
+
+// What number_begins_search keeps of its pattern: the characters of a
+// shown number that begin the search, by the decimal mark in force when the
+// statement began.
+struct LeadingNumber {
+    std::string text;
+    char decimal_mark {};
+};
+
+// number_begins_search(pattern, value): whether the characters a shown
+// number is made of (digits, the decimal mark, a minus) that begin the
+// search end the number as shown. A search that goes on past them can only
+// go on into what follows the number (its unit), so a row whose number
+// fails this needs no unit looked up.
+void number_begins_search(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL || sqlite3_value_type(arguments[1]) == SQLITE_NULL)
+        return;
+    LeadingNumber fallback;
+    auto const& leading = kept_for_statement(context, arguments[0], fallback, [](std::string_view pattern) {
+        auto const search = searched_text(pattern);
+        char const decimal_mark = shown_language()->decimal_mark;
+        return LeadingNumber { .text = search.substr(0, number_length(search, decimal_mark)),
+                               .decimal_mark = decimal_mark };
+    });
+    bool const begins = !leading.text.empty()
+        && shown_number(sqlite3_value_double(arguments[1]), leading.decimal_mark).ends_with(leading.text);
+    sqlite3_result_int(context, begins ? 1 : 0);
+}
+
+// plain_number(value): the number as a page writes it; NULL for NULL.
+void plain_number_text(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL)
+        return;
+    auto const written = plain_number(sqlite3_value_double(arguments[0]));
+    sqlite3_result_text(context, written.data(), static_cast<int>(written.size()), SQLITE_TRANSIENT);
 }
 
 // shown_word(key): the text the pages show for the locale key in the
@@ -263,16 +364,12 @@ std::string folded_text(std::string_view text)
 
 std::vector<std::string> stored_date_patterns(std::string_view search, ShownLanguage const& language)
 {
-    auto const pieces = pieces_between_marks(search, date_marks(language));
-    auto const fields = shown_date_fields(language.date_order);
-    std::vector<std::string> patterns;
-    if (pieces.size() < 2 || pieces.size() > fields.size())
-        return patterns;
-    for (std::size_t first = 0; first + pieces.size() <= fields.size(); ++first) {
-        if (auto pattern = pattern_from_field(pieces, fields, first))
-            patterns.push_back(std::move(*pattern));
-    }
-    return patterns;
+    return stored_patterns(shown_date_forms_of(language).date, search, language);
+}
+
+std::vector<std::string> stored_date_time_patterns(std::string_view search, ShownLanguage const& language)
+{
+    return stored_patterns(shown_date_forms_of(language).date_time, search, language);
 }
 
 std::string shown_number(double value, char decimal_mark)
@@ -282,29 +379,58 @@ std::string shown_number(double value, char decimal_mark)
     return shown;
 }
 
+std::string plain_number(double value)
+{
+    std::array<char, 400> written {};
+    auto const end = std::to_chars(written.data(), written.data() + written.size(), value, std::chars_format::fixed).ptr;
+    return { written.data(), end };
+}
+
+std::string shown_quantity_possible(std::string_view separator)
+{
+    return fmt::format("(?1 GLOB '*[0-9]*' AND (?1 GLOB '%[0-9,.-]*' OR EXISTS (SELECT 1 FROM units_of_measure s "
+                       "WHERE '{0}' || s.symbol LIKE ?1 ESCAPE '\\')))",
+                       separator);
+}
+
 std::string shown_quantity_test(std::string_view quantity, std::string_view unit_id, std::string_view separator)
 {
-    return fmt::format("(?1 GLOB '*[0-9]*' AND (shown_number_like(?1, {0}) OR (?1 GLOB '*[^0-9,.%]*' "
+    // The unit is looked up for a row whose number begins the search, or
+    // for every row when the search lies within some unit's own text.
+    return fmt::format("({3} AND (shown_number_like(?1, {0}) OR (?1 GLOB '*[^0-9,.%]*' "
+                       "AND (number_begins_search(?1, {0}) OR EXISTS (SELECT 1 FROM units_of_measure s "
+                       "WHERE '{2}' || s.symbol LIKE ?1 ESCAPE '\\')) "
                        "AND shown_number_like(?1, {0}, '{2}' || ifnull((SELECT u.symbol FROM units_of_measure u "
                        "WHERE u.id = {1}), '')))))",
-                       quantity, unit_id, separator);
+                       quantity, unit_id, separator, shown_quantity_possible(separator));
 }
 
 void add_search_functions(sqlite3* handle)
 {
     constexpr int kFlags = SQLITE_UTF8 | SQLITE_INNOCUOUS;
     // The shown forms follow the desktop language, which may change between
-    // two runs of one statement: only LIKE gives the same for the same
-    // arguments always. A shown word is marked as LIKE is all the same: it
-    // stays the same within one run, and so SQLite reads it once at the
-    // start of each run (a badge's test costs no call per row), as the
-    // literal it replaced; no index or schema uses it.
-    sqlite3_create_function(handle, "like", 2, kFlags | SQLITE_DETERMINISTIC, nullptr, folded_like, nullptr, nullptr);
-    sqlite3_create_function(handle, "like", 3, kFlags | SQLITE_DETERMINISTIC, nullptr, folded_like, nullptr, nullptr);
-    sqlite3_create_function(handle, "shown_date_like", 2, kFlags, nullptr, shown_date_like, nullptr, nullptr);
-    sqlite3_create_function(handle, "shown_number_like", 2, kFlags, nullptr, shown_number_like, nullptr, nullptr);
-    sqlite3_create_function(handle, "shown_number_like", 3, kFlags, nullptr, shown_number_like, nullptr, nullptr);
-    sqlite3_create_function(handle, "shown_word", 1, kFlags | SQLITE_DETERMINISTIC, nullptr, shown_word, nullptr, nullptr);
+    // two runs of one statement: only LIKE and the plain numbers give the
+    // same for the same arguments always. A shown word is marked as LIKE is
+    // all the same: it stays the same within one run, and so SQLite reads it
+    // once at the start of each run (a badge's test costs no call per row),
+    // as the literal it replaced; no index or schema uses it.
+    constexpr int kSameAlways = kFlags | SQLITE_DETERMINISTIC;
+    sqlite3_create_function(handle, "like", 2, kSameAlways, nullptr, folded_like, nullptr, nullptr);
+    sqlite3_create_function(handle, "like", 3, kSameAlways, nullptr, folded_like, nullptr, nullptr);
+    sqlite3_create_function(handle, "shown_date_like", 2, kFlags, nullptr, shown_like<stored_date_patterns>, nullptr,
+                            nullptr);
+    sqlite3_create_function(handle, "shown_date_time_like", 2, kFlags, nullptr, shown_like<stored_date_time_patterns>,
+                            nullptr, nullptr);
+    sqlite3_create_function(handle, "plain_number", 1, kSameAlways, nullptr, plain_number_text, nullptr, nullptr);
+    sqlite3_create_function(handle, "number_begins_search", 2, kFlags, nullptr, number_begins_search, nullptr,
+                            nullptr);
+    for (int const arguments : { 2, 3 }) {
+        sqlite3_create_function(handle, "shown_number_like", arguments, kFlags, nullptr, number_like<ShownNumberForm>,
+                                nullptr, nullptr);
+        sqlite3_create_function(handle, "plain_number_like", arguments, kSameAlways, nullptr,
+                                number_like<PlainNumberForm>, nullptr, nullptr);
+    }
+    sqlite3_create_function(handle, "shown_word", 1, kSameAlways, nullptr, shown_word, nullptr, nullptr);
 }
 
 } // namespace quorbel::db

@@ -16,9 +16,14 @@
 //  - `shown_date_like(pattern, stored)`: the stored date ("YYYY-MM-DD", with
 //    a time or not) shown as the desktop language shows it contains the
 //    search;
+//  - `shown_date_time_like(pattern, stored)`: the same with the time a list
+//    shows after the date ("17/12/2026, 08:30"), when one is stored;
 //  - `shown_number_like(pattern, value [, after])`: the number shown with two
 //    decimals and the language's decimal mark, no grouping, then `after` (a
 //    unit, say), contains the search;
+//  - `plain_number_like(pattern, value [, after])`: the same for the number
+//    as a page writes a bare number ("4.5", "-18") in every language, which
+//    `plain_number(value)` gives as text;
 //  - `shown_word(key)`: the text a page shows for that locale key
 //    (db/shown_language.hpp).
 namespace quorbel::db {
@@ -34,19 +39,36 @@ std::string folded_text(std::string_view text);
 // `language` ("17/12/2026", "12/17/2026"; also parted by "." where that is
 // no decimal mark) contains `search`: in Italian "12/2026" gives
 // "____-12-__%" and "2026-__-12%"; none when the search is no piece of a
-// shown date with at least one mark between digits.
+// shown date or holds no mark (digits alone are matched against the stored
+// date as they are).
 std::vector<std::string> stored_date_patterns(std::string_view search, ShownLanguage const& language);
+
+// The same for a date shown with its time ("17/12/2026, 08:30", the time in
+// that form in every language): "08:30" gives "____-__-___08:30%".
+std::vector<std::string> stored_date_time_patterns(std::string_view search, ShownLanguage const& language);
 
 // The number as a list shows it: two decimals, the decimal mark, no grouping.
 std::string shown_number(double value, char decimal_mark);
+
+// The number as a page writes a bare number: the shortest decimal that reads
+// back as the same value, a point, no zeros after it ("4.5", "-18").
+std::string plain_number(double value);
 
 // The SQL test of a row whose quantity column, shown with its unit (by the
 // unit's id column, after `separator`), may contain the search bound as ?1.
 // Made for a scan over every row of a table: a search without digits skips
 // it whole, and the unit is looked up only for a search that holds more than
 // digits and decimal marks (either, so that the statement stays the same in
-// every language).
+// every language), on a row whose shown number ends where the search begins
+// (`number_begins_search(pattern, value)`).
 std::string shown_quantity_test(std::string_view quantity, std::string_view unit_id, std::string_view separator);
+
+// The part of that test that is the same for every row: whether any
+// quantity shown with a unit (after `separator`) may contain the search at
+// all. It holds a digit and begins with what a number is written with (in
+// any language), or lies within some unit's own text. A statement that
+// groups rows to test them tests this first, to skip the grouping.
+std::string shown_quantity_possible(std::string_view separator);
 
 void add_search_functions(sqlite3* handle);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/json_record.hpp"
+#include "records/list_window.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -34,11 +35,10 @@ struct AuditLogQuery {
 };
 QUORBEL_RECORD(AuditLogQuery, (offset, limit, search, tableName, recordId, operation, userId))
 
-// One window of the journal, latest first; `total` counts every match.
-struct AuditLogWindow {
+// One window of the journal, latest first, with the count of its matches.
+struct AuditLogWindow : WindowCount {
     std::vector<AuditLog> rows;
-    std::int64_t total {};
 };
-QUORBEL_RECORD(AuditLogWindow, (rows, total))
+QUORBEL_RECORD(AuditLogWindow, (rows, total, total_is_lower_bound))
 
 } // namespace quorbel

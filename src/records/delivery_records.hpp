@@ -2,6 +2,7 @@
 
 #include "records/food_records.hpp"
 #include "records/json_record.hpp"
+#include "records/list_window.hpp"
 
 #include <boost/describe/enum.hpp>
 
@@ -108,13 +109,12 @@ struct DeliveryListQuery {
 };
 QUORBEL_RECORD(DeliveryListQuery, (offset, limit, search, dateFrom, dateTo, compliance, inStock))
 
-// One window of received deliveries, latest received first; `total` counts
-// every delivery that matches the search and filters.
-struct DeliveryWindow {
+// One window of received deliveries, latest received first, with the count
+// of the deliveries that match the search and filters.
+struct DeliveryWindow : WindowCount {
     std::vector<DeliveryDto> rows;
-    std::int64_t total {};
 };
-QUORBEL_RECORD(DeliveryWindow, (rows, total))
+QUORBEL_RECORD(DeliveryWindow, (rows, total, total_is_lower_bound))
 
 // One stored delivery document, without its lines.
 struct DeliveryDocument {

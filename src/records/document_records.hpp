@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/json_record.hpp"
+#include "records/list_window.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -44,14 +45,13 @@ struct DocumentListQuery {
 };
 QUORBEL_RECORD(DocumentListQuery, (offset, limit, search))
 
-// One window of the archive, newest filing first; `total` counts every
-// match. Each row carries the label of its reference while the referenced
+// One window of the archive, newest filing first, with the count of its
+// matches. Each row carries the label of its reference while the referenced
 // record is still one the reference choice offers.
-struct DocumentWindow {
+struct DocumentWindow : WindowCount {
     std::vector<Document> rows;
-    std::int64_t total {};
 };
-QUORBEL_RECORD(DocumentWindow, (rows, total))
+QUORBEL_RECORD(DocumentWindow, (rows, total, total_is_lower_bound))
 
 // One row of `documents` as the repository reads it. `file_exists` is left
 // for the service, which looks at the disk.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/json_record.hpp"
+#include "records/list_window.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -121,11 +122,10 @@ struct RejectedLotQuery {
 };
 QUORBEL_RECORD(RejectedLotQuery, (offset, limit, search))
 
-struct RejectedLotWindow {
+struct RejectedLotWindow : WindowCount {
     std::vector<RejectedLot> rows;
-    std::int64_t total {};
 };
-QUORBEL_RECORD(RejectedLotWindow, (rows, total))
+QUORBEL_RECORD(RejectedLotWindow, (rows, total, total_is_lower_bound))
 
 // The values of a refused-goods row about to be written.
 struct NewRejectedLot {
@@ -209,12 +209,11 @@ struct LotStorageGroup {
 };
 QUORBEL_RECORD(LotStorageGroup, (rows))
 
-// One window of lot groups, the latest received first; `total` counts every
-// matching group.
-struct LotStorageWindow {
+// One window of lot groups, the latest received first, with the count of
+// the matching groups.
+struct LotStorageWindow : WindowCount {
     std::vector<LotStorageGroup> rows;
-    std::int64_t total {};
 };
-QUORBEL_RECORD(LotStorageWindow, (rows, total))
+QUORBEL_RECORD(LotStorageWindow, (rows, total, total_is_lower_bound))
 
 } // namespace quorbel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/json_record.hpp"
+#include "records/list_window.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -40,11 +41,10 @@ struct MaintenanceLogQuery {
 };
 QUORBEL_RECORD(MaintenanceLogQuery, (offset, limit, search))
 
-struct MaintenanceLogWindow {
+struct MaintenanceLogWindow : WindowCount {
     std::vector<MaintenanceLog> rows;
-    std::int64_t total {};
 };
-QUORBEL_RECORD(MaintenanceLogWindow, (rows, total))
+QUORBEL_RECORD(MaintenanceLogWindow, (rows, total, total_is_lower_bound))
 
 struct MaintenanceLogRow {
     MaintenanceLog log;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/json_record.hpp"
+#include "records/list_window.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -374,13 +375,12 @@ struct ProductionHistoryQuery {
 };
 QUORBEL_RECORD(ProductionHistoryQuery, (offset, limit, search))
 
-// One window of the history, latest recorded first; `total` counts every
-// matching batch.
-struct ProductionHistoryWindow {
+// One window of the history, latest recorded first, with the count of the
+// matching batches.
+struct ProductionHistoryWindow : WindowCount {
     std::vector<ProductionBatch> rows;
-    std::int64_t total {};
 };
-QUORBEL_RECORD(ProductionHistoryWindow, (rows, total))
+QUORBEL_RECORD(ProductionHistoryWindow, (rows, total, total_is_lower_bound))
 
 // One lot a batch consumed; the unit is the one the batch recorded.
 struct ProductionIngredient {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/json_record.hpp"
+#include "records/list_window.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -99,11 +100,10 @@ struct QualityControlListQuery {
 };
 QUORBEL_RECORD(QualityControlListQuery, (offset, limit, search, notAccepted))
 
-// One window of controls in the list's order; `total` counts every match.
-struct QualityControlWindow {
+// One window of controls in the list's order; with the count of its matches.
+struct QualityControlWindow : WindowCount {
     std::vector<QualityControl> rows;
-    std::int64_t total {};
 };
-QUORBEL_RECORD(QualityControlWindow, (rows, total))
+QUORBEL_RECORD(QualityControlWindow, (rows, total, total_is_lower_bound))
 
 } // namespace quorbel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/json_record.hpp"
+#include "records/list_window.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -125,11 +126,10 @@ struct RecallQuery {
 };
 QUORBEL_RECORD(RecallQuery, (offset, limit, search))
 
-struct RecallWindow {
+struct RecallWindow : WindowCount {
     std::vector<Recall> rows;
-    std::int64_t total {};
 };
-QUORBEL_RECORD(RecallWindow, (rows, total))
+QUORBEL_RECORD(RecallWindow, (rows, total, total_is_lower_bound))
 
 // A customer who bought lots of a recall, with everything they bought of them.
 struct RecallCustomer {

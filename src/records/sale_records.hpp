@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/json_record.hpp"
+#include "records/list_window.hpp"
 #include "records/lot_records.hpp"
 
 #include <cstdint>
@@ -65,12 +66,11 @@ struct SaleListQuery {
 };
 QUORBEL_RECORD(SaleListQuery, (offset, limit, search))
 
-// One window of sales, newest first; `total` counts every matching sale.
-struct SaleWindow {
+// One window of sales, newest first, with the count of the matching sales.
+struct SaleWindow : WindowCount {
     std::vector<SaleSummary> rows;
-    std::int64_t total {};
 };
-QUORBEL_RECORD(SaleWindow, (rows, total))
+QUORBEL_RECORD(SaleWindow, (rows, total, total_is_lower_bound))
 
 struct SaleDetailItem {
     std::int64_t id {};

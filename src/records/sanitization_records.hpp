@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/json_record.hpp"
+#include "records/list_window.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -132,10 +133,9 @@ struct SanitizationLogQuery {
 };
 QUORBEL_RECORD(SanitizationLogQuery, (offset, limit, search))
 
-struct SanitizationLogWindow {
+struct SanitizationLogWindow : WindowCount {
     std::vector<SanitizationLog> rows;
-    std::int64_t total {};
 };
-QUORBEL_RECORD(SanitizationLogWindow, (rows, total))
+QUORBEL_RECORD(SanitizationLogWindow, (rows, total, total_is_lower_bound))
 
 } // namespace quorbel

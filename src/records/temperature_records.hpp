@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/json_record.hpp"
+#include "records/list_window.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -58,11 +59,10 @@ struct TemperatureLogQuery {
 };
 QUORBEL_RECORD(TemperatureLogQuery, (offset, limit, search))
 
-struct TemperatureLogWindow {
+struct TemperatureLogWindow : WindowCount {
     std::vector<TemperatureLog> rows;
-    std::int64_t total {};
 };
-QUORBEL_RECORD(TemperatureLogWindow, (rows, total))
+QUORBEL_RECORD(TemperatureLogWindow, (rows, total, total_is_lower_bound))
 
 // One move of a placement's stock (or part of it) to another unit.
 struct TemperatureIncidentTransferDto {
@@ -178,11 +178,10 @@ struct TemperatureIncidentQuery {
 };
 QUORBEL_RECORD(TemperatureIncidentQuery, (offset, limit, search))
 
-struct TemperatureIncidentWindow {
+struct TemperatureIncidentWindow : WindowCount {
     std::vector<TemperatureIncident> rows;
-    std::int64_t total {};
 };
-QUORBEL_RECORD(TemperatureIncidentWindow, (rows, total))
+QUORBEL_RECORD(TemperatureIncidentWindow, (rows, total, total_is_lower_bound))
 
 // One row of the incident list query: the incident with one touched
 // placement (lot fields empty and `lot_id` 0 when it touched none).

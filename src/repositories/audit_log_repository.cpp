@@ -1,6 +1,7 @@
 #include "repositories/audit_log_repository.hpp"
 
 #include "db/row_reading.hpp"
+#include "db/window_count.hpp"
 
 namespace quorbel::audit_log_repository {
 
@@ -61,39 +62,47 @@ Result<std::vector<AuditLog>> window_of(db::Connection& connection, AuditLogQuer
                                       query.operation, query.userId, window.limit, window.offset);
 }
 
-// How many rows of `rows` (a table or a subquery) match.
-Result<std::int64_t> count_matching(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window,
-                                    std::string_view rows = "audit_logs")
+// How many of the latest rows match.
+Result<std::int64_t> count_matching_latest(db::Connection& connection, AuditLogQuery const& query,
+                                           ListWindow const& window)
 {
     return db::count_rows(connection,
-                          std::string(kJournalTables) + "SELECT COUNT(*) AS total FROM " + std::string(rows)
+                          std::string(kJournalTables) + "SELECT COUNT(*) AS total FROM " + std::string(kLatestRows)
                               + matching_sql(query, window),
                           window.search_pattern(), query.tableName, query.recordId, query.operation, query.userId);
+}
+
+// How many rows match, for a window that came with `rows` rows.
+Result<WindowCount> count_of_window(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window,
+                                    std::size_t rows)
+{
+    return db::count_window(connection,
+                            std::string(kJournalTables) + "SELECT 1 FROM audit_logs" + matching_sql(query, window),
+                            window, rows, window.search_pattern(), query.tableName, query.recordId, query.operation,
+                            query.userId);
 }
 
 Result<AuditLogWindow> walked_window(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window)
 {
     auto rows = TRY(window_of(connection, query, window));
-    return AuditLogWindow { .rows = std::move(rows), .total = TRY(count_matching(connection, query, window)) };
+    auto const count = TRY(count_of_window(connection, query, window, rows.size()));
+    return AuditLogWindow { count, std::move(rows) };
 }
 
-// A search tests every row once to count its matches. When they are few, that
-// one pass answers the window too (its matches sorted by time, not the time
-// index walked row by row) and, on each of its rows, the count.
-Result<AuditLogWindow> counted_window(db::Connection& connection, AuditLogQuery const& query,
-                                      ListWindow const& window)
+// A search that finds its text seldom tests every row once: its matches are
+// sorted by time rather than the time index walked row by row, and a window
+// short of its limit tells the count as well.
+Result<AuditLogWindow> sorted_window(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window)
 {
-    auto const sql = std::string(kJournalTables) + ", matches AS (SELECT id, created_at, COUNT(*) OVER () AS "
-                   + db::kMatchingRowsColumn + " FROM audit_logs" + matching_sql(query, window)
-                   + " ORDER BY +created_at DESC, id DESC LIMIT ?6 OFFSET ?7) SELECT " + db::columns_of<AuditLog>("a")
-                   + ", m." + db::kMatchingRowsColumn
+    auto const sql = std::string(kJournalTables) + ", matches AS (SELECT id, created_at FROM audit_logs"
+                   + matching_sql(query, window) + " ORDER BY +created_at DESC, id DESC LIMIT ?6 OFFSET ?7) SELECT "
+                   + db::columns_of<AuditLog>("a")
                    + " FROM matches m JOIN audit_logs a ON a.id = m.id ORDER BY m.created_at DESC, m.id DESC";
-    std::vector<AuditLog> rows;
-    auto const total = TRY(db::for_each_counted_row(
-        connection, sql, [&](db::Row const& row) { rows.push_back(db::read<AuditLog>(row)); },
-        [&] { return count_matching(connection, query, window); }, window.offset, window.search_pattern(),
-        query.tableName, query.recordId, query.operation, query.userId, window.limit, window.offset));
-    return AuditLogWindow { .rows = std::move(rows), .total = total };
+    auto rows = TRY(connection.query<AuditLog>(sql, db::read<AuditLog>, window.search_pattern(), query.tableName,
+                                               query.recordId, query.operation, query.userId, window.limit,
+                                               window.offset));
+    auto const count = TRY(count_of_window(connection, query, window, rows.size()));
+    return AuditLogWindow { count, std::move(rows) };
 }
 
 } // namespace
@@ -127,9 +136,9 @@ Result<std::vector<AuditLog>> get_all(db::Connection& connection)
 
 Result<AuditLogWindow> get_window(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window)
 {
-    if (window.search.empty() || TRY(count_matching(connection, query, window, kLatestRows)) >= kOftenFound)
+    if (window.search.empty() || TRY(count_matching_latest(connection, query, window)) >= kOftenFound)
         return walked_window(connection, query, window);
-    return counted_window(connection, query, window);
+    return sorted_window(connection, query, window);
 }
 
 } // namespace quorbel::audit_log_repository

@@ -3,6 +3,7 @@
 #include "db/search_functions.hpp"
 
 #include "db/row_reading.hpp"
+#include "db/window_count.hpp"
 
 namespace quorbel::delivery_repository {
 
@@ -58,8 +59,8 @@ constexpr char const* kListedDeliveries
 
 // A delivery matches the search (?1) when what it shows contains it: its
 // document, control (dates stored or shown), inspector, sender and every
-// line's lot, expiry, received quantity with its unit ("7,65 l"), food,
-// producer and supplier.
+// line's lot, expiry, received and accepted quantities with their unit
+// ("7,65 l"), food, producer and supplier.
 constexpr char const* kDeliverySearch
     = "(dd.document_number LIKE ?1 ESCAPE '\\' OR dd.document_date LIKE ?1 ESCAPE '\\' "
       "OR shown_date_like(?1, dd.document_date) OR shown_date_like(?1, dc.inspection_date) "
@@ -75,14 +76,18 @@ constexpr char const* kDeliverySearch
       "LEFT JOIN units_of_measure um ON um.id = l.unit_of_measure_id "
       "WHERE i.delivery_document_id = dd.id AND (l.number LIKE ?1 ESCAPE '\\' "
       "OR shown_date_like(?1, l.expiration_date) OR shown_number_like(?1, i.quantity, ' ' || ifnull(um.symbol, '')) "
+      "OR (?1 GLOB '*[0-9]*' AND shown_number_like(?1, (SELECT SUM(im.quantity) FROM inventory_movements im "
+      "WHERE im.lot_id = l.id AND im.movement_type = 'incoming' AND im.origin_id = dd.id "
+      "AND im.origin_kind = 'delivery_document'), ' ' || ifnull(um.symbol, ''))) "
       "OR l.expiration_date LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\' "
       "OR producer.legal_name LIKE ?1 ESCAPE '\\' OR supplier.legal_name LIKE ?1 ESCAPE '\\'))) ";
 
 // Every delivery the search may match, found from the few rows whose own
 // text contains it instead of by testing each delivery: a document, a
 // control, a line whose lot, food, producer or supplier contains it, or
-// whose received quantity as shown does. The search itself then picks among
-// these.
+// whose received or accepted quantity as shown does (what one delivery
+// brought of one lot, read in the movements' index order). The search
+// itself then picks among these.
 std::string const kDeliverySearchCandidates
     = "dd.id IN (SELECT d.id FROM delivery_documents d WHERE d.document_number LIKE ?1 ESCAPE '\\' "
       "OR d.document_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, d.document_date) "
@@ -101,7 +106,12 @@ std::string const kDeliverySearchCandidates
       "LEFT JOIN companies producer ON producer.id = f.producer_id WHERE f.name LIKE ?1 ESCAPE '\\' "
       "OR f.gtin LIKE ?1 ESCAPE '\\' OR producer.legal_name LIKE ?1 ESCAPE '\\')) "
       "UNION SELECT q.delivery_document_id FROM delivery_document_items q WHERE q.lot_id IS NOT NULL AND "
-      + db::shown_quantity_test("q.quantity", "q.unit_of_measure_id", " ") + ") ";
+      + db::shown_quantity_test("q.quantity", "q.unit_of_measure_id", " ")
+      + " UNION SELECT a.origin_id FROM inventory_movements a WHERE " + db::shown_quantity_possible(" ")
+      + " AND a.movement_type = 'incoming' AND a.origin_kind = 'delivery_document' GROUP BY a.lot_id, a.origin_id HAVING "
+      + db::shown_quantity_test("TOTAL(a.quantity)", "(SELECT u.unit_of_measure_id FROM lots u WHERE u.id = a.lot_id)",
+                                " ")
+      + ") ";
 
 // The deliveries whose controls fall in the date range (?2 .. ?3): a
 // superset of those whose first control does, found in one pass over the
@@ -160,13 +170,16 @@ std::string narrowed_delivery_window_sql(bool search, bool dates)
                                ", COUNT(*) OVER () AS matching_rows");
 }
 
-std::string narrowed_delivery_count_sql(bool dates)
+std::string narrowed_delivery_matches_sql(bool search, bool dates)
 {
-    return "SELECT COUNT(*) AS total " + matching_deliveries_sql(narrowing_candidates(true, dates));
+    return "SELECT 1 " + matching_deliveries_sql(narrowing_candidates(search, dates));
 }
 
 std::string const kDeliveryWindowRows = delivery_window_sql(matching_deliveries_sql());
-std::string const kDeliveryCount = "SELECT COUNT(*) AS total " + matching_deliveries_sql();
+// Read latest first, as the list is: a search found densely among the latest
+// deliveries reaches the count's bound there.
+std::string const kDeliveryMatches
+    = "SELECT 1 " + matching_deliveries_sql() + "ORDER BY dd.received_date DESC, dd.id DESC";
 
 // The deliveries the list shows when no search or filter narrows them, as
 // kListedDeliveries picks them: whether a delivery has a control is one
@@ -178,7 +191,7 @@ constexpr char const* kEveryListedDelivery
       "WHERE i.delivery_document_id = dd.id AND i.lot_id IS NOT NULL) ";
 
 std::string const kEveryDeliveryWindowRows = delivery_window_sql(kEveryListedDelivery);
-std::string const kEveryDeliveryCount = std::string("SELECT COUNT(*) AS total ") + kEveryListedDelivery;
+std::string const kEveryDeliveryMatches = std::string("SELECT 1 ") + kEveryListedDelivery;
 
 // Whether the outcome or the stock filter keeps only some deliveries: any
 // other outcome than these two lists both.
@@ -191,19 +204,29 @@ bool narrows_by_outcome_or_stock(DeliveryListQuery const& query)
 // deliveries `sample` (a query of their ids) names.
 std::string matching_share_sql(std::string_view sample, int percent)
 {
-    return "SELECT (SELECT COUNT(*) " + matching_deliveries_sql("AND dd.id IN (" + std::string(sample) + ") ")
-        + ") * 100 >= (SELECT COUNT(*) FROM (" + std::string(sample) + ")) * " + std::to_string(percent);
+    return db::matching_share_sql(matching_deliveries_sql(), "dd.id", sample, percent);
 }
 
 // A search that matches many of the latest deliveries finds its window by
-// testing them latest first, as a list without search does. Most of the
-// deliveries matching it are then counted one by one, each soon matched;
-// fewer through their candidates. Whether they are most is judged on 200
-// deliveries spread over all.
-std::string const kOftenAmongLatest = matching_share_sql(
-    "SELECT id FROM delivery_documents ORDER BY received_date DESC, id DESC LIMIT 200", 25);
-std::string const kMostAmongAll = matching_share_sql(
-    "SELECT id FROM delivery_documents WHERE id % max(1, (SELECT max(id) FROM delivery_documents) / 200) = 0", 75);
+// testing them latest first, as a list without search does; when it matches
+// them densely, its bounded count soon ends that way too. Fewer are found
+// through their candidates. Judged on the latest 200 deliveries and on a
+// sample of the rows a bounded count reads.
+constexpr char const* kLatestDeliveries = "SELECT id FROM delivery_documents ORDER BY received_date DESC, id DESC";
+std::string const kOftenAmongLatest = matching_share_sql(std::string(kLatestDeliveries) + " LIMIT 200", 25);
+std::string const kDenseAmongLatest
+    = matching_share_sql(db::counted_rows_sample(kLatestDeliveries), db::kDenseShare);
+
+// How many deliveries the lines of a window hold: a delivery's lines come
+// together.
+std::size_t deliveries_in(std::vector<DeliveryRow> const& rows)
+{
+    std::size_t deliveries = 0;
+    for (std::size_t index = 0; index < rows.size(); ++index)
+        if (index == 0 || rows[index].delivery_id != rows[index - 1].delivery_id)
+            ++deliveries;
+    return deliveries;
+}
 
 // Binds the search and filters in the order matching_deliveries_sql numbers them.
 template <class Run>
@@ -226,30 +249,40 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
         { "", narrowed_delivery_window_sql(false, true) },
         { narrowed_delivery_window_sql(true, false), narrowed_delivery_window_sql(true, true) },
     };
-    static std::string const narrowed_count[2] = { narrowed_delivery_count_sql(false),
-                                                   narrowed_delivery_count_sql(true) };
+    static std::string const narrowed_matches[2][2] = {
+        { "", narrowed_delivery_matches_sql(false, true) },
+        { narrowed_delivery_matches_sql(true, false), narrowed_delivery_matches_sql(true, true) },
+    };
     auto const search = !window.search.empty();
     auto const dates = query.dateFrom.has_value() || query.dateTo.has_value();
     return with_delivery_filters(query, window, [&](auto const&... filters) -> Result<DeliveryWindowRows> {
-        auto const count = [&] { return db::count_rows(connection, kDeliveryCount, filters...); };
+        auto const lines_of = [&](std::string const& sql) {
+            return connection.query<DeliveryRow>(sql, db::read<DeliveryRow>, filters..., window.limit, window.offset);
+        };
+        auto const counted = [&](std::vector<DeliveryRow> rows,
+                                 std::string const& matches) -> Result<DeliveryWindowRows> {
+            auto const count = TRY(db::count_window(connection, matches, window, deliveries_in(rows), filters...));
+            return DeliveryWindowRows { .rows = std::move(rows), .count = count };
+        };
         if (!search && !dates && !narrows_by_outcome_or_stock(query)) {
-            auto rows = TRY(connection.query<DeliveryRow>(kEveryDeliveryWindowRows, db::read<DeliveryRow>, filters...,
-                                                          window.limit, window.offset));
-            return DeliveryWindowRows { .rows = std::move(rows), .total = TRY(db::count_rows(connection, kEveryDeliveryCount)) };
+            auto rows = TRY(lines_of(kEveryDeliveryWindowRows));
+            auto const count = TRY(db::count_window(connection, kEveryDeliveryMatches, window, deliveries_in(rows)));
+            return DeliveryWindowRows { .rows = std::move(rows), .count = count };
         }
         auto const often = search && TRY(db::count_rows(connection, kOftenAmongLatest, filters...)) != 0;
         if (often || (!search && !dates)) {
-            auto rows = TRY(connection.query<DeliveryRow>(kDeliveryWindowRows, db::read<DeliveryRow>, filters...,
-                                                          window.limit, window.offset));
-            if (!often || TRY(db::count_rows(connection, kMostAmongAll, filters...)) != 0)
-                return DeliveryWindowRows { .rows = std::move(rows), .total = TRY(count()) };
-            return DeliveryWindowRows { .rows = std::move(rows),
-                                        .total = TRY(db::count_rows(connection, narrowed_count[dates], filters...)) };
+            auto rows = TRY(lines_of(kDeliveryWindowRows));
+            if (!often || TRY(db::count_rows(connection, kDenseAmongLatest, filters...)) != 0)
+                return counted(std::move(rows), kDeliveryMatches);
+            return counted(std::move(rows), narrowed_matches[true][dates]);
         }
         DeliveryWindowRows answer;
-        answer.total = TRY(db::for_each_counted_row(
+        auto const count_empty = [&](std::size_t none) {
+            return db::count_window(connection, narrowed_matches[search][dates], window, none, filters...);
+        };
+        answer.count = TRY(db::for_each_counted_row(
             connection, narrowed[search][dates],
-            [&](db::Row const& row) { answer.rows.push_back(db::read<DeliveryRow>(row)); }, count, window.offset,
+            [&](db::Row const& row) { answer.rows.push_back(db::read<DeliveryRow>(row)); }, window, count_empty,
             filters..., window.limit, window.offset));
         return answer;
     });

@@ -33,7 +33,7 @@ Result<std::vector<ControlIssueRow>> get_control_issues(db::Connection& connecti
 // match.
 struct DeliveryWindowRows {
     std::vector<DeliveryRow> rows;
-    std::int64_t total {};
+    WindowCount count;
 };
 Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, DeliveryListQuery const& query,
                                                ListWindow const& window);

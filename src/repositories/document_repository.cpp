@@ -1,6 +1,7 @@
 #include "repositories/document_repository.hpp"
 
 #include "db/row_reading.hpp"
+#include "db/window_count.hpp"
 #include "ground/local_time.hpp"
 #include "repositories/document_reference_repository.hpp"
 
@@ -88,9 +89,9 @@ Result<std::vector<DocumentRow>> list_window(db::Connection& connection, ListWin
                                          db::read<DocumentRow>, window.search_pattern(), window.limit, window.offset);
 }
 
-Result<std::int64_t> count_matching(db::Connection& connection, ListWindow const& window)
+Result<WindowCount> count_matching(db::Connection& connection, ListWindow const& window, std::size_t rows)
 {
-    return db::count_rows(connection, "SELECT COUNT(*) AS total" + matching_sql(), window.search_pattern());
+    return db::count_window(connection, "SELECT 1" + matching_sql(), window, rows, window.search_pattern());
 }
 
 Result<std::int64_t> insert(db::Connection& connection, CreateDocument const& fields, std::int64_t user_id,

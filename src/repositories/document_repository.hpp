@@ -21,7 +21,7 @@ Result<std::vector<DocumentRow>> list_active(db::Connection& connection);
 // still offers.
 Result<std::vector<DocumentRow>> list_window(db::Connection& connection, ListWindow const& window);
 // How many active documents match the window's search.
-Result<std::int64_t> count_matching(db::Connection& connection, ListWindow const& window);
+Result<WindowCount> count_matching(db::Connection& connection, ListWindow const& window, std::size_t rows);
 // Whether documents, withdrawn or not, hold exactly this path as set by a LAN
 // client and none holds it as set at the desktop.
 Result<bool> holds_only_lan_client_path(db::Connection& connection, std::string const& file_path);

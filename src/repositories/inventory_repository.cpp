@@ -217,6 +217,24 @@ Result<double> get_lot_entered_quantity(db::Connection& connection, std::int64_t
 
 namespace {
 
+// A food's quantities in, out and available, summed over the totals `t` of
+// its bought lots.
+constexpr char const* kSummedQuantities
+    = "CAST(TOTAL(CASE WHEN t.movement_type IN ('incoming', 'return', 'adjustment') THEN t.quantity ELSE 0.0 END) "
+      "AS REAL) AS quantity_in, "
+      "CAST(TOTAL(CASE WHEN t.movement_type IN ('sale', 'production_input', 'waste') THEN t.quantity ELSE 0.0 END) "
+      "AS REAL) AS quantity_out, "
+      "CAST(TOTAL(CASE WHEN t.movement_type IN ('incoming', 'return', 'adjustment') THEN t.quantity "
+      "ELSE -t.quantity END) AS REAL) AS quantity_available ";
+
+// The per-lot totals give the same sums as the movements, a few rows per lot
+// instead of every movement. They are summed per food id, so the grouping
+// keys on one integer. The lots are read in table order (NOT INDEXED):
+// through the food index, each lot row would be a random page read.
+std::string const kFoodSums = std::string("SELECT l.food_id, ") + kSummedQuantities
+                            + "FROM lots l NOT INDEXED JOIN lot_movement_totals t ON t.lot_id = l.id "
+                              "WHERE l.lot_type = 'incoming' GROUP BY l.food_id";
+
 // The foods that have a bought lot, with an incoming total, received from a
 // company whose name is exactly the text bound to `parameter`.
 std::string foods_of_supplier(std::string_view parameter)
@@ -232,24 +250,11 @@ std::string foods_of_supplier(std::string_view parameter)
 Result<std::vector<WarehouseSituationRow>> get_warehouse_situation(db::Connection& connection,
                                                                    std::optional<std::string> const& supplier)
 {
-    // The per-lot totals give the same sums as the movements, a few rows per
-    // lot instead of every movement. They are summed per food id first and
-    // named after, so the grouping keys on one integer instead of five
-    // columns of every total. The lots are read in table order (NOT INDEXED):
-    // through the food index, each lot row would be a random page read.
+    // Summed per food first and named after, so the grouping keys on one
+    // integer instead of five columns of every total.
     return connection.query<WarehouseSituationRow>(
         "SELECT f.id AS food_id, f.gtin, f.name AS food_name, f.producer_id, comp.legal_name AS producer_name, "
-        "CAST(s.quantity_in AS REAL) AS quantity_in, CAST(s.quantity_out AS REAL) AS quantity_out, "
-        "CAST(s.quantity_available AS REAL) AS quantity_available "
-        "FROM (SELECT l.food_id, "
-        "TOTAL(CASE WHEN t.movement_type IN ('incoming', 'return', 'adjustment') THEN t.quantity ELSE 0.0 END) "
-        "AS quantity_in, "
-        "TOTAL(CASE WHEN t.movement_type IN ('sale', 'production_input', 'waste') THEN t.quantity ELSE 0.0 END) "
-        "AS quantity_out, "
-        "TOTAL(CASE WHEN t.movement_type IN ('incoming', 'return', 'adjustment') THEN t.quantity "
-        "ELSE -t.quantity END) AS quantity_available "
-        "FROM lots l NOT INDEXED JOIN lot_movement_totals t ON t.lot_id = l.id "
-        "WHERE l.lot_type = 'incoming' GROUP BY l.food_id) s "
+        "s.quantity_in, s.quantity_out, s.quantity_available FROM (" + kFoodSums + ") s "
         "JOIN foods f ON f.id = s.food_id "
         "JOIN companies comp ON comp.id = f.producer_id "
         "WHERE ?1 IS NULL OR s.food_id IN " + foods_of_supplier("?1") + "ORDER BY f.name",
@@ -261,7 +266,9 @@ namespace {
 // The foods the summary lists (those with a bought lot that has totals, and
 // an existing producer) that match the search (?1), the exact producer name
 // (?2) and the supplier (?3); none of the three narrows when NULL. Each food
-// is found through the lots' food index, without summing anything.
+// is found through the lots' food index. Only a search that holds a decimal
+// mark and may be a piece of a quantity as the row shows it sums every food:
+// a barcode typed or scanned into the search stays a look-up by index.
 std::string const& warehouse_foods()
 {
     static std::string const sql
@@ -270,7 +277,10 @@ std::string const& warehouse_foods()
           "WHERE EXISTS (SELECT 1 FROM lots l JOIN lot_movement_totals t ON t.lot_id = l.id "
           "  WHERE l.food_id = f.id AND l.lot_type = 'incoming') "
           "AND (?1 IS NULL OR f.gtin LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' "
-          "  OR comp.legal_name LIKE ?1 ESCAPE '\\') "
+          "  OR comp.legal_name LIKE ?1 ESCAPE '\\' "
+          "  OR (?1 GLOB '*[0-9]*' AND ?1 GLOB '*[,.]*' AND ?1 NOT GLOB '*[^0-9,.%-]*' AND f.id IN (SELECT s.food_id FROM (" + kFoodSums + ") s "
+          "    WHERE shown_number_like(?1, s.quantity_in) OR shown_number_like(?1, s.quantity_out) "
+          "    OR shown_number_like(?1, s.quantity_available)))) "
           "AND (?2 IS NULL OR comp.legal_name = ?2) "
           "AND (?3 IS NULL OR f.id IN " + foods_of_supplier("?3") + ") ";
     return sql;
@@ -285,13 +295,7 @@ Result<std::vector<WarehouseSituationRow>> list_warehouse_window(db::Connection&
     // Only the window's foods are summed, each through its own lots.
     return connection.query<WarehouseSituationRow>(
         "SELECT w.id AS food_id, w.gtin, w.name AS food_name, w.producer_id, w.legal_name AS producer_name, "
-        "CAST(TOTAL(CASE WHEN t.movement_type IN ('incoming', 'return', 'adjustment') THEN t.quantity ELSE 0.0 END) "
-        "AS REAL) AS quantity_in, "
-        "CAST(TOTAL(CASE WHEN t.movement_type IN ('sale', 'production_input', 'waste') THEN t.quantity ELSE 0.0 END) "
-        "AS REAL) AS quantity_out, "
-        "CAST(TOTAL(CASE WHEN t.movement_type IN ('incoming', 'return', 'adjustment') THEN t.quantity "
-        "ELSE -t.quantity END) AS REAL) AS quantity_available "
-        "FROM (" + warehouse_foods() + "ORDER BY f.name, f.id LIMIT ?4 OFFSET ?5) w "
+        + std::string(kSummedQuantities) + "FROM (" + warehouse_foods() + "ORDER BY f.name, f.id LIMIT ?4 OFFSET ?5) w "
         "JOIN lots l ON l.food_id = w.id AND l.lot_type = 'incoming' "
         "JOIN lot_movement_totals t ON t.lot_id = l.id "
         "GROUP BY w.id ORDER BY w.name, w.id",

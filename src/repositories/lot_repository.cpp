@@ -1,6 +1,8 @@
 #include "repositories/lot_repository.hpp"
 
 #include "db/row_reading.hpp"
+#include "db/search_functions.hpp"
+#include "db/window_count.hpp"
 #include "ground/text.hpp"
 #include "repositories/inventory_repository.hpp"
 
@@ -68,10 +70,22 @@ constexpr char const* kLotSearchCandidates
       "UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN "
       "(SELECT f.id FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\')) ";
 
+// The kept groups whose received total, as the list shows it with the unit
+// of a lot of theirs ("7,65 kg"), contains the search (?1).
+std::string groups_by_shown_received(bool awaiting)
+{
+    return std::string("UNION SELECT k.food_id, k.supplier_id, k.number FROM lot_groups k WHERE k.received <> 0 ")
+        + (awaiting ? "AND k.short_lots > 0 " : "") + "AND "
+        + db::shown_quantity_test("k.received",
+                                  "(SELECT u.unit_of_measure_id FROM lots u WHERE u.food_id = k.food_id "
+                                  "AND u.supplier_id = k.supplier_id AND u.number = k.number LIMIT 1)",
+                                  " ");
+}
+
 // The lot groups that match the search (?1): the matching lots of each
-// group, grouped. Those with a lot awaiting storage are walked from their
-// kept rows (a few thousand, whatever the search), every group from the
-// lots the search may match.
+// group, grouped, and the groups whose received total matches. Those with a
+// lot awaiting storage are walked from their kept rows (a few thousand,
+// whatever the search), every group from the lots the search may match.
 std::string searched_lot_groups_sql(bool awaiting)
 {
     if (awaiting)
@@ -79,9 +93,9 @@ std::string searched_lot_groups_sql(bool awaiting)
             + "FROM lot_groups a CROSS JOIN lots l ON l.food_id = a.food_id AND l.supplier_id = a.supplier_id "
               "AND l.number = a.number "
             + kGroupedLotJoins + "WHERE a.short_lots > 0 AND l.lot_type = 'incoming' AND " + kLotSearch
-            + kLotGroupsEnd;
+            + kLotGroupsEnd + groups_by_shown_received(true);
     return std::string(kLotGroupColumns) + "FROM lots l " + kGroupedLotJoins + "WHERE l.lot_type = 'incoming' AND "
-        + kLotSearchCandidates + "AND " + kLotSearch + kLotGroupsEnd;
+        + kLotSearchCandidates + "AND " + kLotSearch + kLotGroupsEnd + groups_by_shown_received(false);
 }
 
 // Every listed lot group, or those with a lot awaiting storage, from the
@@ -121,11 +135,6 @@ std::string kept_lot_group_window_sql(bool awaiting)
     return lot_group_window_sql(kept_lot_groups_sql(awaiting, kLotGroupOrderColumns));
 }
 
-std::string kept_lot_group_count_sql(bool awaiting)
-{
-    return kept_lot_groups_sql(awaiting, "COUNT(*) AS total");
-}
-
 // A window of the groups a search picks, with how many groups they are,
 // from one grouping.
 std::string searched_lot_group_window_sql(bool awaiting)
@@ -135,6 +144,63 @@ std::string searched_lot_group_window_sql(bool awaiting)
                                     + ") s JOIN lot_groups g ON g.food_id = s.food_id AND g.supplier_id = s.supplier_id "
                                       "AND g.number = s.number ",
                                 ", w.matching_rows ");
+}
+
+// Whether the kept group g matches the search (?1): what its matching lots
+// received is not 0, as grouping them gives.
+std::string const kKeptGroupMatches = std::string("(SELECT SUM(p.received) FROM lots l ") + kGroupedLotJoins
+    + "WHERE l.food_id = g.food_id AND l.supplier_id = g.supplier_id AND l.number = g.number "
+      "AND l.lot_type = 'incoming' AND "
+    + kLotSearch + ") <> 0 ";
+
+// Every listed group that matches the search, tested in the groups' order.
+std::string walked_lot_groups_sql(std::string_view columns)
+{
+    return kept_lot_groups_sql(false, columns) + "AND " + kKeptGroupMatches;
+}
+
+// Whether the search matches at least `percent` % of the listed groups
+// `sample` (a query of their keys) names.
+std::string group_share_sql(std::string const& sample, int percent)
+{
+    return "SELECT (SELECT COUNT(*) FROM (" + sample + ") g WHERE " + kKeptGroupMatches
+        + ") * 100 >= (SELECT COUNT(*) FROM (" + sample + ")) * " + std::to_string(percent);
+}
+
+// A search that matches many of the first groups finds its window by testing
+// the groups in their order, as a list without search does; and when it
+// matches most groups, its bounded count soon ends that way too. Fewer are
+// found by grouping the lots the search may match. Judged on 200 groups, the
+// first and those of 200 lots spread over all (picked by id, not by a scan).
+std::string const kOftenAmongFirstGroups = group_share_sql(
+    kept_lot_groups_sql(false, "g.food_id, g.supplier_id, g.number") + kLotGroupOrder + "LIMIT 200", 25);
+std::string const kMostAmongAllGroups = group_share_sql(
+    "WITH RECURSIVE k (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 200) "
+    "SELECT DISTINCT g.food_id, g.supplier_id, g.number FROM k "
+    "JOIN lots l ON l.id = k.i * max(1, (SELECT max(id) FROM lots) / 200) "
+    "JOIN lot_groups g ON g.food_id = l.food_id AND g.supplier_id = l.supplier_id AND g.number = l.number "
+    "WHERE g.received <> 0",
+    75);
+
+// The statements of a window of lot groups and of its matches (one row
+// each); a grouped window's rows carry the count.
+struct LotGroupStatements {
+    std::string const& window;
+    std::string const& matches;
+    bool window_carries_count {};
+};
+
+// How many groups the rows of a window hold: a group's rows come together.
+std::size_t groups_in(std::vector<LotStorageOverview> const& rows)
+{
+    std::size_t groups = 0;
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        auto const& row = rows[index];
+        if (index == 0 || row.food_id != rows[index - 1].food_id || row.supplier_id != rows[index - 1].supplier_id
+            || row.lot_number != rows[index - 1].lot_number)
+            ++groups;
+    }
+    return groups;
 }
 
 Result<std::int64_t> count(db::Connection& connection, std::string const& sql, std::int64_t id)
@@ -380,33 +446,60 @@ std::string const& kept_lot_group_window_statement(bool awaiting)
     return awaiting ? short_of_placement : every;
 }
 
-std::string const& kept_lot_group_count_statement(bool awaiting)
+std::string const& kept_lot_group_matches_statement(bool awaiting)
 {
-    static std::string const every = kept_lot_group_count_sql(false);
-    static std::string const short_of_placement = kept_lot_group_count_sql(true);
+    static std::string const every = kept_lot_groups_sql(false, "1");
+    static std::string const short_of_placement = kept_lot_groups_sql(true, "1");
     return awaiting ? short_of_placement : every;
 }
 
+namespace {
+
+// The statements of a search: those with a lot awaiting storage are grouped
+// from their kept rows; every group as kOftenAmongFirstGroups tells.
+Result<LotGroupStatements> searched_lot_group_statements(db::Connection& connection, bool awaiting,
+                                                         std::optional<std::string> const& pattern)
+{
+    static std::string const awaiting_window = searched_lot_group_window_sql(true);
+    static std::string const awaiting_matches = "SELECT 1 FROM (" + searched_lot_groups_sql(true) + ")";
+    static std::string const grouped_window = searched_lot_group_window_sql(false);
+    static std::string const grouped_matches = "SELECT 1 FROM (" + searched_lot_groups_sql(false) + ")";
+    static std::string const walked_window = lot_group_window_sql(walked_lot_groups_sql(kLotGroupOrderColumns));
+    static std::string const walked_matches = walked_lot_groups_sql("1") + kLotGroupOrder;
+    if (awaiting)
+        return LotGroupStatements { awaiting_window, awaiting_matches, true };
+    if (TRY(db::count_rows(connection, kOftenAmongFirstGroups, pattern)) == 0)
+        return LotGroupStatements { grouped_window, grouped_matches, true };
+    auto const most = TRY(db::count_rows(connection, kMostAmongAllGroups, pattern)) != 0;
+    return LotGroupStatements { walked_window, most ? walked_matches : grouped_matches };
+}
+
+} // namespace
+
 Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, ListWindow const& window, bool awaiting)
 {
-    LotGroupWindowRows answer;
-    auto const keep = [&](db::Row const& row) { answer.rows.push_back(db::read<LotStorageOverview>(row)); };
     auto const pattern = window.search_pattern();
+    LotGroupWindowRows answer;
     if (!pattern) {
-        TRY(connection.for_each_row(kept_lot_group_window_statement(awaiting), keep, pattern, window.limit,
-                                    window.offset));
-        answer.total = TRY(db::count_rows(connection, kept_lot_group_count_statement(awaiting)));
+        answer.rows = TRY(connection.query<LotStorageOverview>(kept_lot_group_window_statement(awaiting),
+                                                               db::read<LotStorageOverview>, pattern, window.limit,
+                                                               window.offset));
+        answer.count = TRY(db::count_window(connection, kept_lot_group_matches_statement(awaiting), window,
+                                            groups_in(answer.rows)));
         return answer;
     }
-    static std::string const searched = searched_lot_group_window_sql(false);
-    static std::string const searched_short_of_placement = searched_lot_group_window_sql(true);
-    static std::string const searched_count = "SELECT COUNT(*) AS total FROM (" + searched_lot_groups_sql(false) + ")";
-    static std::string const searched_short_of_placement_count
-        = "SELECT COUNT(*) AS total FROM (" + searched_lot_groups_sql(true) + ")";
-    answer.total = TRY(db::for_each_counted_row(
-        connection, awaiting ? searched_short_of_placement : searched, keep,
-        [&] { return db::count_rows(connection, awaiting ? searched_short_of_placement_count : searched_count, pattern); },
-        window.offset, pattern, window.limit, window.offset));
+    auto const statements = TRY(searched_lot_group_statements(connection, awaiting, pattern));
+    auto const count_of_groups = [&](std::size_t groups) {
+        return db::count_window(connection, statements.matches, window, groups, pattern);
+    };
+    auto const keep = [&](db::Row const& row) { answer.rows.push_back(db::read<LotStorageOverview>(row)); };
+    if (statements.window_carries_count) {
+        answer.count = TRY(db::for_each_counted_row(connection, statements.window, keep, window, count_of_groups,
+                                                    pattern, window.limit, window.offset));
+        return answer;
+    }
+    TRY(connection.for_each_row(statements.window, keep, pattern, window.limit, window.offset));
+    answer.count = TRY(count_of_groups(groups_in(answer.rows)));
     return answer;
 }
 

@@ -117,17 +117,18 @@ Result<void> for_each_lot_to_allocate(db::Connection& connection, records::RowVi
 Result<std::vector<LotStorageOverview>> get_lots_to_allocate_of(db::Connection& connection,
                                                                  std::vector<std::int64_t> const& lot_ids);
 // The same rows for one window of lot groups (lots of one food, supplier and
-// number) that match the search, latest received group first, optionally
-// only the groups with a lot awaiting storage; and how many groups match.
+// number) that match the search, in the groups' order, group by group,
+// optionally only the groups with a lot awaiting storage; and how many
+// groups match.
 struct LotGroupWindowRows {
     std::vector<LotStorageOverview> rows;
-    std::int64_t total {};
+    WindowCount count;
 };
 Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, ListWindow const& window, bool awaiting);
 // The statements of a window of every listed lot group, or of those
-// awaiting storage, without a search, and of their count.
+// awaiting storage, without a search, and of their matches (one row each).
 std::string const& kept_lot_group_window_statement(bool awaiting);
-std::string const& kept_lot_group_count_statement(bool awaiting);
+std::string const& kept_lot_group_matches_statement(bool awaiting);
 // The same rows restricted to the open placements in one storage unit; the
 // totals still cover the lot's placements in every unit.
 Result<std::vector<LotStorageOverview>> list_lots_in_storage_unit(db::Connection& connection,

@@ -1,6 +1,7 @@
 #include "repositories/lots_rejected_repository.hpp"
 
 #include "db/row_reading.hpp"
+#include "db/window_count.hpp"
 
 namespace quorbel::lots_rejected_repository {
 
@@ -59,10 +60,10 @@ Result<std::vector<RejectedLot>> get_window(db::Connection& connection, ListWind
                                          db::read<RejectedLot>, window.search_pattern(), window.limit, window.offset);
 }
 
-Result<std::int64_t> count_matching(db::Connection& connection, ListWindow const& window)
+Result<WindowCount> count_matching(db::Connection& connection, ListWindow const& window, std::size_t rows)
 {
-    return db::count_rows(connection, std::string("SELECT COUNT(*) AS total FROM lots_rejected ") + kMatchingRejectedLots,
-                          window.search_pattern());
+    return db::count_window(connection, std::string("SELECT 1 FROM lots_rejected ") + kMatchingRejectedLots,
+                            window, rows, window.search_pattern());
 }
 
 Result<int> delete_by_id(db::Connection& connection, std::int64_t id)

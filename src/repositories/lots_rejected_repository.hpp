@@ -22,7 +22,7 @@ Result<std::vector<RejectedLot>> get_all(db::Connection& connection);
 // One window of the rows whose texts contain the search, newest first, and
 // how many rows match in all.
 Result<std::vector<RejectedLot>> get_window(db::Connection& connection, ListWindow const& window);
-Result<std::int64_t> count_matching(db::Connection& connection, ListWindow const& window);
+Result<WindowCount> count_matching(db::Connection& connection, ListWindow const& window, std::size_t rows);
 // Answers how many rows went (0 or 1).
 Result<int> delete_by_id(db::Connection& connection, std::int64_t id);
 

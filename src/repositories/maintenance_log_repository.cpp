@@ -1,6 +1,7 @@
 #include "repositories/maintenance_log_repository.hpp"
 
 #include "db/row_reading.hpp"
+#include "db/window_count.hpp"
 
 namespace quorbel::maintenance_log_repository {
 
@@ -23,7 +24,7 @@ constexpr char const* kMatching
     = " WHERE (?1 IS NULL OR e.code LIKE ?1 ESCAPE '\\' OR e.name LIKE ?1 ESCAPE '\\' "
       "OR s.name LIKE ?1 ESCAPE '\\' OR l.description LIKE ?1 ESCAPE '\\' "
       "OR u.first_name || ' ' || u.last_name LIKE ?1 ESCAPE '\\' OR l.performed_at LIKE ?1 ESCAPE '\\' "
-      "OR shown_date_like(?1, l.performed_at) OR shown_number_like(?1, l.cost) "
+      "OR shown_date_time_like(?1, l.performed_at) OR shown_number_like(?1, l.cost) "
       "OR l.parts_replaced LIKE ?1 ESCAPE '\\' OR l.notes LIKE ?1 ESCAPE '\\')";
 
 constexpr char const* kOrder = " ORDER BY l.performed_at DESC, l.id DESC";
@@ -41,10 +42,10 @@ Result<std::vector<MaintenanceLogRow>> get_window(db::Connection& connection, Li
                                                window.search_pattern(), window.limit, window.offset);
 }
 
-Result<std::int64_t> count_matching(db::Connection& connection, ListWindow const& window)
+Result<WindowCount> count_matching(db::Connection& connection, ListWindow const& window, std::size_t rows)
 {
-    return db::count_rows(connection, std::string("SELECT COUNT(*) AS total ") + kJoins + kMatching,
-                          window.search_pattern());
+    return db::count_window(connection, std::string("SELECT 1 ") + kJoins + kMatching,
+                            window, rows, window.search_pattern());
 }
 
 Result<MaintenanceLogRow> get_by_id(db::Connection& transaction, std::int64_t id)

@@ -16,7 +16,7 @@ Result<std::vector<MaintenanceLogRow>> get_all(db::Connection& connection);
 // or notes contain the search, in the same order; and the count of every
 // such log.
 Result<std::vector<MaintenanceLogRow>> get_window(db::Connection& connection, ListWindow const& window);
-Result<std::int64_t> count_matching(db::Connection& connection, ListWindow const& window);
+Result<WindowCount> count_matching(db::Connection& connection, ListWindow const& window, std::size_t rows);
 // A missing row is a database error.
 Result<MaintenanceLogRow> get_by_id(db::Connection& transaction, std::int64_t id);
 // `description` is stored as given: the service trims it. Answers the new id.

@@ -1,6 +1,7 @@
 #include "repositories/production_batch_repository.hpp"
 
 #include "db/row_reading.hpp"
+#include "db/window_count.hpp"
 
 namespace quorbel::production_batch_repository {
 
@@ -102,10 +103,10 @@ Result<std::vector<ProductionBatch>> list_production_batch_window(db::Connection
                                              window.offset);
 }
 
-Result<std::int64_t> count_production_batches(db::Connection& connection, ListWindow const& window)
+Result<WindowCount> count_production_batches(db::Connection& connection, ListWindow const& window, std::size_t rows)
 {
-    static std::string const sql = std::string("SELECT COUNT(*) AS total ") + kMatchingBatches;
-    return db::count_rows(connection, sql, window.search_pattern());
+    static std::string const sql = std::string("SELECT 1 ") + kMatchingBatches;
+    return db::count_window(connection, sql, window, rows, window.search_pattern());
 }
 
 Result<ProductionBatch> get_production_batch(db::Connection& connection, std::int64_t batch_id)

@@ -1,6 +1,7 @@
 #include "repositories/quality_control_repository.hpp"
 
 #include "db/row_reading.hpp"
+#include "db/window_count.hpp"
 
 namespace quorbel::quality_control_repository {
 
@@ -112,7 +113,7 @@ Result<std::vector<QualityControl>> read_controls(db::Connection& connection, st
 std::string const kControlWindow = std::string(kControlSelect) + "WHERE qc.id IN (SELECT qc.id " + kMatchingControls
                                   + "ORDER BY qc.inspection_date DESC, qc.id DESC LIMIT ?3 OFFSET ?4) " + kControlOrder;
 
-std::string const kControlCount = std::string("SELECT COUNT(*) AS total ") + kMatchingControls;
+std::string const kControlMatches = std::string("SELECT 1 ") + kMatchingControls;
 
 } // namespace
 
@@ -225,11 +226,10 @@ Result<std::vector<QualityControl>> get_control_window(db::Connection& connectio
                          window.offset);
 }
 
-Result<std::int64_t> count_controls(db::Connection& connection, ListWindow const& window, bool not_accepted)
+Result<WindowCount> count_controls(db::Connection& connection, ListWindow const& window, bool not_accepted,
+                                   std::size_t rows)
 {
-    return db::query_one<std::int64_t>(
-        connection, kControlCount, db::read<std::int64_t>, window.search_pattern(),
-        not_accepted);
+    return db::count_window(connection, kControlMatches, window, rows, window.search_pattern(), not_accepted);
 }
 
 } // namespace quorbel::quality_control_repository

@@ -69,6 +69,7 @@ Result<std::optional<QualityControl>> find_control(db::Connection& connection, s
 // order and shape, and how many match in all.
 Result<std::vector<QualityControl>> get_control_window(db::Connection& connection, ListWindow const& window,
                                                       bool not_accepted);
-Result<std::int64_t> count_controls(db::Connection& connection, ListWindow const& window, bool not_accepted);
+Result<WindowCount> count_controls(db::Connection& connection, ListWindow const& window, bool not_accepted,
+                                   std::size_t rows);
 
 } // namespace quorbel::quality_control_repository

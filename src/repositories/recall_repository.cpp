@@ -1,6 +1,7 @@
 #include "repositories/recall_repository.hpp"
 
 #include "db/row_reading.hpp"
+#include "db/window_count.hpp"
 #include "repositories/inventory_repository.hpp"
 
 namespace quorbel::recall_repository {
@@ -111,10 +112,10 @@ Result<std::vector<Recall>> list_recall_window(db::Connection& connection, ListW
                                     db::read<Recall>, window.search_pattern(), window.limit, window.offset);
 }
 
-Result<std::int64_t> count_matching_recalls(db::Connection& connection, ListWindow const& window)
+Result<WindowCount> count_matching_recalls(db::Connection& connection, ListWindow const& window, std::size_t rows)
 {
-    return db::count_rows(connection, std::string("SELECT COUNT(*) AS total ") + kRecallJoins + kMatchingRecalls,
-                          window.search_pattern());
+    return db::count_window(connection, std::string("SELECT 1 ") + kRecallJoins + kMatchingRecalls,
+                            window, rows, window.search_pattern());
 }
 
 Result<std::vector<RecallLotRow>> get_all_recall_lots(db::Connection& connection)

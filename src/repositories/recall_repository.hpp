@@ -54,7 +54,7 @@ Result<std::vector<Recall>> list_recalls(db::Connection& connection);
 // One window of them (see list_window.hpp), searched in their texts and in
 // the numbers and foods of their lots; lots left empty.
 Result<std::vector<Recall>> list_recall_window(db::Connection& connection, ListWindow const& window);
-Result<std::int64_t> count_matching_recalls(db::Connection& connection, ListWindow const& window);
+Result<WindowCount> count_matching_recalls(db::Connection& connection, ListWindow const& window, std::size_t rows);
 // The lots of every recall whose lot and food exist, by recall and lot id.
 Result<std::vector<RecallLotRow>> get_all_recall_lots(db::Connection& connection);
 // The same for the given recalls only.

@@ -3,6 +3,7 @@
 #include "db/search_functions.hpp"
 
 #include "db/row_reading.hpp"
+#include "db/window_count.hpp"
 #include "ground/local_time.hpp"
 #include "repositories/inventory_repository.hpp"
 
@@ -100,7 +101,21 @@ std::string const kSaleWindowSql = sale_window_sql(kMatchingSales);
 // the count come from one match.
 std::string const kSearchedSaleWindowSql = sale_window_sql(kSearchedSales, ", COUNT(*) OVER () AS matching_rows");
 
-std::string const kSaleCountSql = "SELECT COUNT(*) AS total " + kMatchingSales;
+// Read latest first, as the list is: a search found densely among the latest
+// sales reaches the count's bound there.
+std::string const kSaleMatches = "SELECT 1 " + kMatchingSales + "ORDER BY s.sale_date DESC, s.id DESC";
+std::string const kSearchedSaleMatches = "SELECT 1 " + kSearchedSales;
+
+// A search that matches many of the latest sales finds its window by testing
+// them latest first, as a list without search does; when it matches them
+// densely, its bounded count soon ends that way too. Fewer are found through
+// their candidates. Judged on the latest 200 sales and on a sample of the
+// rows a bounded count reads.
+constexpr char const* kLatestSales = "SELECT id FROM sales ORDER BY sale_date DESC, id DESC";
+std::string const kOftenAmongLatest
+    = db::matching_share_sql(kMatchingSales, "s.id", std::string(kLatestSales) + " LIMIT 200", 25);
+std::string const kDenseAmongLatest
+    = db::matching_share_sql(kMatchingSales, "s.id", db::counted_rows_sample(kLatestSales), db::kDenseShare);
 
 SaleSummaryItem map_summary_item(db::Row const& row)
 {
@@ -213,16 +228,20 @@ Result<std::vector<SaleSummary>> get_sales_with_items(db::Connection& connection
 Result<SaleWindow> get_sale_window(db::Connection& connection, ListWindow const& window)
 {
     auto const pattern = window.search_pattern();
-    auto const count = [&] { return db::count_rows(connection, kSaleCountSql, pattern); };
-    SaleWindow answer;
-    if (!pattern) {
-        TRY(connection.for_each_row(kSaleWindowSql, folding_into(answer.rows), pattern, window.limit, window.offset));
-        answer.total = TRY(count());
-        return answer;
+    std::vector<SaleSummary> rows;
+    if (pattern && TRY(db::count_rows(connection, kOftenAmongLatest, pattern)) == 0) {
+        auto const count_empty = [&](std::size_t none) {
+            return db::count_window(connection, kSearchedSaleMatches, window, none, pattern);
+        };
+        auto const count = TRY(db::for_each_counted_row(connection, kSearchedSaleWindowSql, folding_into(rows), window,
+                                                        count_empty, pattern, window.limit, window.offset));
+        return SaleWindow { count, std::move(rows) };
     }
-    answer.total = TRY(db::for_each_counted_row(connection, kSearchedSaleWindowSql, folding_into(answer.rows), count,
-                                                window.offset, pattern, window.limit, window.offset));
-    return answer;
+    TRY(connection.for_each_row(kSaleWindowSql, folding_into(rows), pattern, window.limit, window.offset));
+    auto const dense = !pattern || TRY(db::count_rows(connection, kDenseAmongLatest, pattern)) != 0;
+    auto const count
+        = TRY(db::count_window(connection, dense ? kSaleMatches : kSearchedSaleMatches, window, rows.size(), pattern));
+    return SaleWindow { count, std::move(rows) };
 }
 
 Result<std::optional<SaleDetail>> find_sale_header(db::Connection& connection, std::int64_t sale_id)

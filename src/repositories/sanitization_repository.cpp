@@ -1,6 +1,7 @@
 #include "repositories/sanitization_repository.hpp"
 
 #include "db/row_reading.hpp"
+#include "db/window_count.hpp"
 
 #include <string>
 
@@ -40,7 +41,7 @@ constexpr char const* kMatchingLogs
       "OR e.name LIKE ?1 ESCAPE '\\' OR l.area LIKE ?1 ESCAPE '\\' "
       "OR pu.first_name || ' ' || pu.last_name LIKE ?1 ESCAPE '\\' "
       "OR vu.first_name || ' ' || vu.last_name LIKE ?1 ESCAPE '\\' OR l.performed_at LIKE ?1 ESCAPE '\\' "
-      "OR shown_date_like(?1, l.performed_at) "
+      "OR shown_date_time_like(?1, l.performed_at) "
       "OR l.products_used LIKE ?1 ESCAPE '\\' OR l.notes LIKE ?1 ESCAPE '\\')";
 
 constexpr char const* kLogOrder = " ORDER BY l.performed_at DESC, l.id DESC";
@@ -103,11 +104,11 @@ Result<std::vector<SanitizationLog>> list_log_window(db::Connection& connection,
                                              db::read<SanitizationLog>, window.search_pattern(), window.limit, window.offset);
 }
 
-Result<std::int64_t> count_matching_logs(db::Connection& connection, ListWindow const& window)
+Result<WindowCount> count_matching_logs(db::Connection& connection, ListWindow const& window, std::size_t rows)
 {
-    return db::count_rows(connection,
-                          std::string("SELECT COUNT(*) AS total ") + kLogJoins + kMatchingLogs,
-                          window.search_pattern());
+    return db::count_window(connection,
+                            std::string("SELECT 1 ") + kLogJoins + kMatchingLogs,
+                            window, rows, window.search_pattern());
 }
 
 Result<SanitizationLog> get_log_by_id(db::Connection& connection, std::int64_t id)

@@ -27,7 +27,7 @@ Result<std::vector<SanitizationLog>> list_logs(db::Connection& connection);
 // products or notes contain the search, in the same order; and the count of
 // every such log. Without their issues.
 Result<std::vector<SanitizationLog>> list_log_window(db::Connection& connection, ListWindow const& window);
-Result<std::int64_t> count_matching_logs(db::Connection& connection, ListWindow const& window);
+Result<WindowCount> count_matching_logs(db::Connection& connection, ListWindow const& window, std::size_t rows);
 // The log without its issues; a missing row is a database error.
 Result<SanitizationLog> get_log_by_id(db::Connection& connection, std::int64_t id);
 // The issues of one log in id order, which is the order they were sent in.

@@ -31,6 +31,6 @@ Result<std::vector<TemperatureIncidentListRow>> list_with_lot_details(db::Connec
 // the search: newest `detected_at` first, then newest id; and the count of
 // every such incident.
 Result<std::vector<TemperatureIncidentListRow>> list_window(db::Connection& connection, ListWindow const& window);
-Result<std::int64_t> count_matching(db::Connection& connection, ListWindow const& window);
+Result<WindowCount> count_matching(db::Connection& connection, ListWindow const& window, std::size_t rows);
 
 } // namespace quorbel::temperature_incident_repository

@@ -1,6 +1,7 @@
 #include "repositories/temperature_log_repository.hpp"
 
 #include "db/row_reading.hpp"
+#include "db/window_count.hpp"
 
 namespace quorbel::temperature_log_repository {
 
@@ -8,13 +9,19 @@ namespace {
 
 std::string select_logs() { return "SELECT " + db::columns_of<TemperatureLogRow>() + " FROM temperature_logs"; }
 
-// The readings whose shown texts contain the search (?1; none matches all).
-// The recorder's name is shown only while the recorder is active.
+// The readings whose shown texts contain the search (?1; none matches all):
+// the time (stored or shown), the reading ("4.5 °C"), the unit's name with
+// its limits ("Cella 1 [min: 0°C - max: 4°C]", the units tested once, not
+// per reading). The recorder's name is shown only while the recorder is
+// active.
 constexpr char const* kMatchingLogs
     = "FROM temperature_logs t LEFT JOIN storage_units su ON su.id = t.storage_unit_id "
       "LEFT JOIN users u ON u.id = t.recorded_by_user_id AND u.active = 1 "
-      "WHERE (?1 IS NULL OR t.recorded_at LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, t.recorded_at) OR replace(t.recorded_at, 'T', ' ') LIKE ?1 ESCAPE '\\' "
-      "OR su.code LIKE ?1 ESCAPE '\\' OR su.name LIKE ?1 ESCAPE '\\' "
+      "WHERE (?1 IS NULL OR t.recorded_at LIKE ?1 ESCAPE '\\' OR shown_date_time_like(?1, t.recorded_at) "
+      "OR replace(t.recorded_at, 'T', ' ') LIKE ?1 ESCAPE '\\' OR plain_number_like(?1, t.temperature, ' °C') "
+      "OR su.code LIKE ?1 ESCAPE '\\' OR t.storage_unit_id IN (SELECT r.id FROM storage_units r "
+      "WHERE r.name || ' [min: ' || ifnull(plain_number(r.min_temperature), '') || '°C - max: ' "
+      "|| ifnull(plain_number(r.max_temperature), '') || '°C]' LIKE ?1 ESCAPE '\\') "
       "OR u.first_name || ' ' || u.last_name LIKE ?1 ESCAPE '\\' OR t.notes LIKE ?1 ESCAPE '\\') ";
 
 } // namespace
@@ -33,10 +40,10 @@ Result<std::vector<TemperatureLogRow>> list_window(db::Connection& connection, L
         db::read<TemperatureLogRow>, window.search_pattern(), window.limit, window.offset);
 }
 
-Result<std::int64_t> count_matching(db::Connection& connection, ListWindow const& window)
+Result<WindowCount> count_matching(db::Connection& connection, ListWindow const& window, std::size_t rows)
 {
-    return db::count_rows(connection, std::string("SELECT COUNT(*) AS total ") + kMatchingLogs,
-                          window.search_pattern());
+    return db::count_window(connection, std::string("SELECT 1 ") + kMatchingLogs,
+                            window, rows, window.search_pattern());
 }
 
 Result<std::int64_t> insert(db::Connection& transaction, TemperatureLogFromFE const& log)

@@ -16,7 +16,7 @@ Result<std::vector<TemperatureLogRow>> list_temperature_logs(db::Connection& con
 // or name, recorder's name or notes contain the search: newest `recorded_at`
 // first, then newest id; and the count of every such reading.
 Result<std::vector<TemperatureLogRow>> list_window(db::Connection& connection, ListWindow const& window);
-Result<std::int64_t> count_matching(db::Connection& connection, ListWindow const& window);
+Result<WindowCount> count_matching(db::Connection& connection, ListWindow const& window, std::size_t rows);
 // Answers the new id.
 Result<std::int64_t> insert(db::Connection& transaction, TemperatureLogFromFE const& log);
 // Rewrites every column of the reading `log.id`; both answer the rows changed.

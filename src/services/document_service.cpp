@@ -254,16 +254,16 @@ Result<std::vector<Document>> get_documents(db::Pool& pool)
 
 Result<DocumentWindow> get_document_window(db::Pool& pool, DocumentListQuery const&, ListWindow const& window)
 {
-    std::int64_t total {};
+    WindowCount count;
     auto const rows = TRY(service_support::logged_list(
         [&]() -> Result<std::vector<DocumentRow>> {
             auto connection = TRY(pool.acquire());
             auto window_rows = TRY(document_repository::list_window(*connection, window));
-            total = TRY(document_repository::count_matching(*connection, window));
+            count = TRY(document_repository::count_matching(*connection, window, window_rows.size()));
             return window_rows;
         }(),
         kTarget, "documents"));
-    return DocumentWindow { .rows = with_file_presence(rows, archive_of(pool)), .total = total };
+    return DocumentWindow { count, with_file_presence(rows, archive_of(pool)) };
 }
 
 Result<void> delete_document(db::Pool& pool, std::int64_t id, std::int64_t user_id)

@@ -114,17 +114,17 @@ Result<LotStorageWindow> list_lot_storage_window(db::Pool& pool, LotStorageQuery
 {
     auto connection = TRY(pool.acquire());
     auto const awaiting = query.awaiting.value_or(false);
-    auto [rows, total] = TRY(lot_repository::list_lot_group_window(*connection, window, awaiting));
+    auto [rows, count] = TRY(lot_repository::list_lot_group_window(*connection, window, awaiting));
     // The rows come group by group; a group ends where the key changes.
-    LotStorageWindow answer { .rows = {}, .total = total };
+    std::vector<LotStorageGroup> groups;
     for (auto& row : rows) {
-        auto const* last = answer.rows.empty() ? nullptr : &answer.rows.back().rows.front();
+        auto const* last = groups.empty() ? nullptr : &groups.back().rows.front();
         if (last == nullptr || last->food_id != row.food_id || last->supplier_id != row.supplier_id
             || last->lot_number != row.lot_number)
-            answer.rows.push_back(LotStorageGroup {});
-        answer.rows.back().rows.push_back(std::move(row));
+            groups.push_back(LotStorageGroup {});
+        groups.back().rows.push_back(std::move(row));
     }
-    return answer;
+    return LotStorageWindow { count, std::move(groups) };
 }
 
 Result<std::vector<LotStorageOverview>> get_lot_storage_by_storage_id(db::Pool& pool, std::int64_t storage_unit_id)

@@ -55,11 +55,10 @@ Result<MaintenanceLogWindow> get_maintenance_log_window(db::Pool& pool, Maintena
     auto const read = [&]() -> Result<MaintenanceLogWindow> {
         auto connection = TRY(pool.acquire());
         auto rows = TRY(maintenance_log_repository::get_window(*connection, window));
-        auto const total = TRY(maintenance_log_repository::count_matching(*connection, window));
-        return MaintenanceLogWindow {
-            .rows = service_support::records_of<MaintenanceLog>(std::move(rows), &MaintenanceLogRow::log),
-            .total = total,
-        };
+        auto const count = TRY(maintenance_log_repository::count_matching(*connection, window, rows.size()));
+        return MaintenanceLogWindow { count,
+                                      service_support::records_of<MaintenanceLog>(std::move(rows),
+                                                                                  &MaintenanceLogRow::log) };
     };
     return service_support::logged_list(read(), kTarget, "maintenance logs");
 }

@@ -89,8 +89,8 @@ Result<ProductionHistoryWindow> list_production_batch_window(db::Pool& pool, Pro
 {
     auto connection = TRY(pool.acquire());
     auto rows = TRY(production_batch_repository::list_production_batch_window(*connection, window));
-    auto const total = TRY(production_batch_repository::count_production_batches(*connection, window));
-    return ProductionHistoryWindow { .rows = std::move(rows), .total = total };
+    auto const count = TRY(production_batch_repository::count_production_batches(*connection, window, rows.size()));
+    return ProductionHistoryWindow { count, std::move(rows) };
 }
 
 Result<ProductionDetail> get_production_batch_detail(db::Pool& pool, std::int64_t batch_id)

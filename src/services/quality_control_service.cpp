@@ -249,10 +249,9 @@ Result<QualityControlWindow> get_qc_window(db::Pool& pool, QualityControlListQue
 {
     auto connection = TRY(pool.acquire());
     auto const not_accepted = query.notAccepted.value_or(false);
-    return QualityControlWindow {
-        .rows = TRY(quality_control_repository::get_control_window(*connection, window, not_accepted)),
-        .total = TRY(quality_control_repository::count_controls(*connection, window, not_accepted)),
-    };
+    auto rows = TRY(quality_control_repository::get_control_window(*connection, window, not_accepted));
+    auto const count = TRY(quality_control_repository::count_controls(*connection, window, not_accepted, rows.size()));
+    return QualityControlWindow { count, std::move(rows) };
 }
 
 Result<QualityControl> get_qc_by_id(db::Pool& pool, std::int64_t control_id)

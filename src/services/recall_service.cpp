@@ -343,8 +343,8 @@ Result<RecallWindow> list_recall_window(db::Pool& pool, RecallQuery const&, List
     auto connection = TRY(pool.acquire());
     auto rows = TRY(recall_repository::list_recall_window(*connection, window));
     give_lots(rows, TRY(recall_repository::get_lots_of_recalls(*connection, ids_of(rows))));
-    auto const total = TRY(recall_repository::count_matching_recalls(*connection, window));
-    return RecallWindow { .rows = std::move(rows), .total = total };
+    auto const count = TRY(recall_repository::count_matching_recalls(*connection, window, rows.size()));
+    return RecallWindow { count, std::move(rows) };
 }
 
 Result<std::vector<RecallCustomer>> get_recall_customers(db::Pool& pool, std::int64_t recall_id)

@@ -409,11 +409,8 @@ Result<std::vector<DeliveryDto>> deliveries_with_details(db::Connection& connect
 Result<DeliveryWindow> list_delivery_window(db::Pool& pool, DeliveryListQuery const& query, ListWindow const& window)
 {
     auto connection = TRY(pool.acquire());
-    auto [rows, total] = TRY(delivery_repository::get_delivery_window(*connection, query, window));
-    return DeliveryWindow {
-        .rows = TRY(deliveries_with_details(*connection, std::move(rows))),
-        .total = total,
-    };
+    auto [rows, count] = TRY(delivery_repository::get_delivery_window(*connection, query, window));
+    return DeliveryWindow { count, TRY(deliveries_with_details(*connection, std::move(rows))) };
 }
 
 records::WindowedRows<DeliveryDto> list_deliveries_by_window(db::Pool& pool)
@@ -455,8 +452,8 @@ Result<RejectedLotWindow> list_rejected_lot_window(db::Pool& pool, RejectedLotQu
 {
     auto connection = TRY(pool.acquire());
     auto rows = TRY(lots_rejected_repository::get_window(*connection, window));
-    auto const total = TRY(lots_rejected_repository::count_matching(*connection, window));
-    return RejectedLotWindow { .rows = std::move(rows), .total = total };
+    auto const count = TRY(lots_rejected_repository::count_matching(*connection, window, rows.size()));
+    return RejectedLotWindow { count, std::move(rows) };
 }
 
 Result<void> delete_rejected_lot(db::Pool& pool, std::int64_t id)

@@ -138,8 +138,8 @@ Result<SanitizationLogWindow> get_sanitization_log_window(db::Pool& pool, Saniti
 {
     auto connection = TRY(pool.acquire());
     auto rows = TRY(with_issues(*connection, TRY(sanitization_repository::list_log_window(*connection, window))));
-    auto const total = TRY(sanitization_repository::count_matching_logs(*connection, window));
-    return SanitizationLogWindow { .rows = std::move(rows), .total = total };
+    auto const count = TRY(sanitization_repository::count_matching_logs(*connection, window, rows.size()));
+    return SanitizationLogWindow { count, std::move(rows) };
 }
 
 Result<SanitizationLog> get_sanitization_log_by_id(db::Pool& pool, std::int64_t id)

@@ -333,8 +333,8 @@ Result<TemperatureIncidentWindow> list_temperature_incident_window(db::Pool& poo
 {
     auto connection = TRY(pool.acquire());
     auto rows = incidents_of(TRY(temperature_incident_repository::list_window(*connection, window)));
-    auto const total = TRY(temperature_incident_repository::count_matching(*connection, window));
-    return TemperatureIncidentWindow { .rows = std::move(rows), .total = total };
+    auto const count = TRY(temperature_incident_repository::count_matching(*connection, window, rows.size()));
+    return TemperatureIncidentWindow { count, std::move(rows) };
 }
 
 Result<std::string> update_temperature_incident(db::Pool& pool, UpdateTemperatureIncidentDto const& record,

@@ -100,8 +100,8 @@ Result<TemperatureLogWindow> list_temperature_log_window(db::Pool& pool, Tempera
 {
     auto connection = TRY(pool.acquire());
     auto rows = TRY(describe_logs(*connection, TRY(temperature_log_repository::list_window(*connection, window))));
-    auto const total = TRY(temperature_log_repository::count_matching(*connection, window));
-    return TemperatureLogWindow { .rows = std::move(rows), .total = total };
+    auto const count = TRY(temperature_log_repository::count_matching(*connection, window, rows.size()));
+    return TemperatureLogWindow { count, std::move(rows) };
 }
 
 Result<std::string> insert_temperature(db::Pool& pool, TemperatureLogFromFE const& record, std::int64_t user_id)

@@ -2,16 +2,17 @@
 // under a private Xvfb display) through the print dialog to a PDF file, as a
 // user would: each sheet holds text (landscape sheets came out blank when the
 // dialog's file format was lost), dates are written as the lists show them,
-// never as stored, and the paper is light whatever the theme on screen. The
-// PDFs are kept under the build dir as test artefacts.
+// never as stored, and the paper is light whatever the theme on screen; the
+// fourteen columns of the controls register never split a date across lines.
+// The PDFs are kept under the build dir as test artefacts.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { mkdir, rename, stat } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 import { promisify } from 'node:util';
-import { deliveriesAndSalesSql, logInAsOwner, removeDataFolder, seededDataHome, startDisplay, startProgram, stopProgram, waitForLog,
-  xdotool } from './support/desktop.mjs';
+import { deliveriesAndSalesSql, logInAsOwner, menuY, PRINTABLE_LISTS, removeDataFolder, seededDataHome, startDisplay, startProgram,
+  stopProgram, waitForLog, xdotool } from './support/desktop.mjs';
 import { buildDir, sanitizerEnv } from './support/host.mjs';
 
 const run = promisify(execFile);
@@ -21,24 +22,16 @@ const ROWS = 300;
 
 const generated = deliveriesAndSalesSql(ROWS);
 
-// Where a user clicks, in the window made 1280 × 800: the menu entry (its
-// place in the navigation bar), the tab and the list's print button.
-const PRINTS = [
-  { list: 'suppliers', menu: 1, tab: [316, 148], button: [410, 266] },
-  { list: 'customers', menu: 2, tab: [316, 148], button: [406, 266] },
-  { list: 'purchases', menu: 4, tab: [332, 148], button: [413, 263], landscape: true, pages: 2 },
-  { list: 'rejected-lots', menu: 4, tab: [483, 148], button: [416, 266], landscape: true },
-  { list: 'controls-register', menu: 4, tab: [647, 148], button: [896, 270], landscape: true, pages: 2 },
-  { list: 'foods', menu: 4, tab: [829, 148], button: [416, 266] },
-  { list: 'storage', menu: 4, tab: [982, 148], button: [540, 266], pages: 2 },
-  { list: 'warehouse', menu: 4, tab: [1107, 148], button: [150, 322] },
-  { list: 'recipes', menu: 5, tab: [312, 148], button: [410, 254] },
-  { list: 'production-history', menu: 5, tab: [604, 148], button: [406, 254] },
-  { list: 'quality-controls', menu: 5, tab: [958, 148], button: [410, 254] },
-  { list: 'production-warehouse', menu: 5, tab: [1122, 148], button: [760, 254] },
-  { list: 'sales', menu: 6, tab: [316, 148], button: [406, 254], pages: 2 },
-];
-const menuY = (entry) => 103 + 50 * entry;
+// What each print is like: its orientation, at least how many sheets it
+// fills, and whether its dates must stay whole.
+const EXPECTED = {
+  'purchases': { landscape: true, pages: 2 },
+  'rejected-lots': { landscape: true },
+  'controls-register': { landscape: true, pages: 2, wholeDates: true },
+  'storage': { pages: 2 },
+  'sales': { pages: 2 },
+};
+const PRINTS = PRINTABLE_LISTS.map((print) => ({ ...print, ...EXPECTED[print.list] }));
 // GTK's print dialog, titled in the system's language where it has one.
 const PRINT_DIALOG = '^(Print|Stampa)$';
 // In the print dialog, from its top left corner: the "Print to File" row and
@@ -46,6 +39,10 @@ const PRINT_DIALOG = '^(Print|Stampa)$';
 const FILE_PRINTER = [82, 86];
 const PRINT_BUTTON = [578, 486];
 const STORED_DATE = /\b\d{4}-\d{2}-\d{2}\b/;
+// A piece of a shown date on one line of the text: a whole date, or the part
+// of a date broken across lines that holds a mark ("17/12/", "2/2026").
+const DATE_PIECE = /\d+\/[\d/]*/g;
+const SHOWN_DATE = /^\d{2}\/\d{2}\/\d{4}$/;
 
 async function waitFor(probe, what, tries = 600) {
   for (let attempt = 0; attempt < tries; attempt++) {
@@ -128,6 +125,10 @@ test('every list prints in the real window with text on every sheet, shown dates
       sheets.forEach((text, index) => {
         assert.ok(text.trim().length > 0, `${print.list}: sheet ${index + 1} is blank`);
         assert.doesNotMatch(text, STORED_DATE, `${print.list}: sheet ${index + 1} shows a stored date`);
+        if (print.wholeDates) {
+          const split = (text.match(DATE_PIECE) ?? []).filter((piece) => !SHOWN_DATE.test(piece));
+          assert.deepEqual(split, [], `${print.list}: sheet ${index + 1} splits dates`);
+        }
       });
       assert.ok(await lightness(file) > 0.8, `${print.list}: dark paper`);
     }

@@ -36,7 +36,9 @@ std::string query_escaped(std::string_view text)
 // One delivery of "Caffè Società" (7,65 kg received on 10/01/2025, 5 kg
 // accepted, so a rejected lot; expiry 30/06/2025), then a sale, a quality
 // control, a recall and a production batch of that lot, each on a date of
-// its own. Every list is asked at both doors: the desktop command and the
+// its own; a temperature reading (17/12/2026 at 08:30, 4.5 °C) of a unit
+// kept between 0 and 4 °C and an incident there (05/11/2026 at 10:15,
+// 7.25 °C). Every list is asked at both doors: the desktop command and the
 // REST route over TLS. The desktop language starts Italian.
 class ListSearchTest : public testing::LanRoutesOn<testing::DeliveryFixture> {
 protected:
@@ -60,7 +62,13 @@ protected:
                     "(1, 'RA', 1, '2026-08-21', 'Prova', 1);"
                     "INSERT INTO recall_lots (recall_id, lot_id) VALUES (1, " + lot + ");"
                     "INSERT INTO production_batches (batch_code, output_lot_id, production_date, responsible_user_id) "
-                    "VALUES ('B1', " + lot + ", '2026-05-04', " + user + ");");
+                    "VALUES ('B1', " + lot + ", '2026-05-04', " + user + ");"
+                    "INSERT INTO storage_units (id, code, name, min_temperature, max_temperature, created_by) VALUES "
+                    "(50, 'CX1', 'Cella Prova', 0, 4, " + user + ");"
+                    "INSERT INTO temperature_logs (storage_unit_id, recorded_by_user_id, recorded_at, temperature) "
+                    "VALUES (50, " + user + ", '2026-12-17T08:30', 4.5);"
+                    "INSERT INTO temperature_incidents (storage_unit_id, detected_at, detected_temperature, description, "
+                    "responsible_user_id) VALUES (50, '2026-11-05 10:15:00', 7.25, 'Porta aperta', " + user + ");");
     }
 
     // How many rows a window of the list holds for the search, at the
@@ -78,6 +86,25 @@ protected:
         return { desktop ? desktop->value("rows", Json::array()).size() : -1, lan.value("rows", Json::array()).size() };
     }
 
+    // The window's answer at the desktop; the REST route must answer the
+    // same rows and count.
+    Json answered(std::string const& command, std::string const& route, Json const& arguments)
+    {
+        auto const desktop = call(command, arguments);
+        EXPECT_TRUE(desktop) << command << " " << arguments.dump() << " " << desktop.error().dump();
+        std::string target = route + "?";
+        for (auto const& [key, value] : arguments.items())
+            target += key + "=" + (value.is_string() ? query_escaped(value.get<std::string>()) : value.dump()) + "&";
+        auto const reply = testing::HttpsClient(m_port).get(target, m_token);
+        EXPECT_TRUE(reply && reply->status == 200) << target << " " << (reply ? reply->body : "");
+        auto const lan = reply && reply->status == 200 ? Json::parse(reply->body) : Json::object();
+        auto const answer = desktop ? *desktop : Json::object();
+        for (auto const* key : { "total", "total_is_lower_bound" })
+            EXPECT_EQ(lan.value(key, Json()), answer.value(key, Json())) << target << " " << key;
+        EXPECT_EQ(lan.value("rows", Json::array()).size(), answer.value("rows", Json::array()).size()) << target;
+        return answer;
+    }
+
     void set_desktop_language(std::string const& language)
     {
         ASSERT_TRUE(call("set_locale", { { "locale", language } })) << language;
@@ -91,23 +118,37 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
         std::string command;
         std::string route;
         // Texts the row shows in each desktop language: dates, a month (in
-        // English a month and day: the year follows the day), quantities,
-        // words, accented capitals.
+        // English a month and day: the year follows the day), times,
+        // quantities, temperatures, words, accented capitals.
         Texts shown;
     };
     std::vector<List> const lists {
         { "get_deliveries", "/api/deliveries",
-          { { "it", { "10/01/2025", "11/01/2025", "01/2025", "30/06/2025", "7,65 kg", "CAFFÈ SOCIETÀ" } },
-            { "en", { "01/10/2025", "01/11/2025", "06/30", "7.65 kg" } },
-            { "de", { "10.01.2025", "30.06.2025", "01.2025", "7,65 kg" } } } },
+          { { "it", { "10/01/2025", "11/01/2025", "01/2025", "30/06/2025", "7,65 kg", "5,00 kg", "CAFFÈ SOCIETÀ" } },
+            { "en", { "01/10/2025", "01/11/2025", "06/30", "7.65 kg", "5.00 kg" } },
+            { "de", { "10.01.2025", "30.06.2025", "01.2025", "7,65 kg", "5,00 kg" } } } },
         { "get_rejected_lots", "/api/rejected-lots",
           { { "it", { "10/01/2025", "01/2025", "7,65", "2,65", "CAFFÈ" } },
             { "en", { "01/10/2025", "01/10", "7.65", "2.65" } },
             { "de", { "10.01.2025", "01.2025", "7,65", "2,65" } } } },
         { "get_lot_storage", "/api/lot-storage",
-          { { "it", { "30/06/2025", "06/2025", "SOCIETÀ" } },
-            { "en", { "06/30/2025", "06/30" } },
-            { "de", { "30.06.2025", "06.2025" } } } },
+          { { "it", { "30/06/2025", "06/2025", "5,00 kg", "SOCIETÀ" } },
+            { "en", { "06/30/2025", "06/30", "5.00 kg" } },
+            { "de", { "30.06.2025", "06.2025", "5,00 kg" } } } },
+        { "get_warehouse_situation", "/api/warehouse",
+          { { "it", { "5,00", "0,00", "8009", "CAFFÈ" } },
+            { "en", { "5.00", "0.00", "8009" } },
+            { "de", { "5,00", "0,00" } } } },
+        // The time keeps the Italian form in every language; a temperature
+        // is a bare number with a point in every language.
+        { "get_temperatures", "/api/temperatures",
+          { { "it", { "17/12/2026, 08:30", "2026, 08", "08:30", "4.5 °C", "[min: 0°C - max: 4°C]", "CELLA" } },
+            { "en", { "12/17/2026", "12/17", "08:30", "4.5 °C" } },
+            { "de", { "17.12.2026, 08:30", "2026, 08", "4.5 °C" } } } },
+        { "get_temperature_incidents", "/api/temperature-incidents",
+          { { "it", { "05/11/2026, 10:15", "10:15", "7.25 °C", "CELLA" } },
+            { "en", { "11/05/2026", "7.25 °C" } },
+            { "de", { "05.11.2026, 10:15", "7.25 °C" } } } },
         { "get_sales", "/api/sales",
           { { "it", { "17/12/2026", "12/2026", "7,65kg", "CAFFÈ" } },
             { "en", { "12/17/2026", "12/17", "7.65kg" } },
@@ -146,6 +187,77 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
     }
 }
 
+// Past the bound a window's count says "more than": 5,000 rows dated
+// 1/1/2026 are added to each list beside the fixture's own, so that a first
+// window counts no further than the bound while a window further on, a
+// short window and a search on exactly the bound's number of rows count
+// exactly. Asked at both doors.
+TEST_F(ListSearchTest, CountsStopPastTheBound)
+{
+    struct List {
+        std::string command;
+        std::string route;
+        // Adds the rows, numbered by n.i (1 to the bound).
+        std::string added;
+    };
+    auto const supplier = std::to_string(m_supplier);
+    auto const user = std::to_string(m_user);
+    auto const lot = std::to_string(lot_numbered("CS1"));
+    auto const kg = std::to_string(m_kg);
+    std::vector<List> const lists {
+        { "get_sales", "/api/sales",
+          "INSERT INTO sales (customer_id, document_number, sale_date) SELECT " + supplier
+              + ", 'W' || i, '2026-01-01' FROM n" },
+        { "get_qcs", "/api/own-foods/qcs",
+          "INSERT INTO quality_controls (protocol_number, inspector_user_id, inspection_date) SELECT 'QN' || i, " + user
+              + ", '2026-01-01' FROM n" },
+        { "get_deliveries", "/api/deliveries",
+          "INSERT INTO delivery_documents (document_number, document_date, sender_id, received_date) SELECT 'N' || i, "
+          "'2026-01-01', " + supplier + ", '2026-01-01' FROM n; "
+          "INSERT INTO delivery_controls (delivery_document_id, protocol_number, inspector_user_id, inspection_date) "
+          "SELECT id, 'P' || id, " + user + ", '2026-01-01' FROM delivery_documents WHERE document_number GLOB 'N*'; "
+          "INSERT INTO delivery_document_items (delivery_document_id, lot_id, quantity, unit_of_measure_id) "
+          "SELECT id, " + lot + ", 1, " + kg + " FROM delivery_documents WHERE document_number GLOB 'N*'" },
+        { "get_lot_storage", "/api/lot-storage",
+          "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, "
+          "status_id, created_by) SELECT 'n' || i, supplier_id, 'N' || i, food_id, 'incoming', '2026-01-01', "
+          "unit_of_measure_id, status_id, created_by FROM n, lots WHERE lots.id = " + lot + "; "
+          "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, "
+          "origin_id, origin_kind, created_by, updated_at, updated_by) SELECT id, 'incoming', 1, unit_of_measure_id, "
+          "'2026-01-01', 1, 'delivery_document', created_by, '2026-01-01', created_by FROM lots "
+          "WHERE number GLOB 'N*'" },
+    };
+    auto const bound = kCountedRowsPastOffset;
+    for (auto const& list : lists) {
+        auto const before = answered(list.command, list.route, { { "limit", 50 } });
+        ASSERT_FALSE(before.value("total_is_lower_bound", true)) << list.command;
+        auto const listed = before.value("total", std::int64_t { 0 });
+        execute_sql("WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(bound)
+                    + ") " + list.added);
+        auto const all = listed + bound;
+        struct Case {
+            Json arguments;
+            std::size_t rows;
+            // The count as "N" or "more than N".
+            std::string count;
+        };
+        std::vector<Case> const cases {
+            { { { "limit", 50 } }, 50, fmt::format("more than {}", bound) },
+            { { { "offset", listed }, { "limit", 50 } }, 50, std::to_string(all) },
+            { { { "offset", all - 10 }, { "limit", 50 } }, 10, std::to_string(all) },
+            { { { "offset", all }, { "limit", 50 } }, 0, std::to_string(all) },
+            { { { "limit", 50 }, { "search", "01/01/2026" } }, 50, std::to_string(bound) },
+        };
+        for (auto const& c : cases) {
+            auto const answer = answered(list.command, list.route, c.arguments);
+            auto const count = fmt::format("{}{}", answer.value("total_is_lower_bound", false) ? "more than " : "",
+                                           answer.value("total", std::int64_t { -1 }));
+            EXPECT_EQ(answer.value("rows", Json::array()).size(), c.rows) << list.command << " " << c.arguments.dump();
+            EXPECT_EQ(count, c.count) << list.command << " " << c.arguments.dump();
+        }
+    }
+}
+
 // The search functions themselves, on a connection of the program's pool,
 // in the desktop language of each case.
 TEST_F(ListSearchTest, SearchFunctionsFoldLettersAndReadShownForms)
@@ -178,6 +290,21 @@ TEST_F(ListSearchTest, SearchFunctionsFoldLettersAndReadShownForms)
         { "shown_number_like('%1.500%', 1500)", "0" },
         { "shown_number_like('%765%', 7.65)", "0" },
         { "shown_number_like('%kg%', 7.65, ' kg')", "0" },
+        { "shown_date_time_like('%17/12/2026, 08:30%', '2026-12-17 08:30:00')", "1" },
+        { "shown_date_time_like('%08:30%', '2026-12-17T08:30')", "1" },
+        { "shown_date_time_like('%2026, 0%', '2026-12-17')", "0" },
+        { "shown_date_time_like('%30:00%', '2026-12-17 08:30:00')", "0" },
+        { "shown_date_time_like('%17/12/2026%', '2026-12-17')", "1" },
+        { "shown_date_like('%17/12/2026, 08%', '2026-12-17 08:30:00')", "0" },
+        { "plain_number_like('%4.5 °C%', 4.5, ' °C')", "1" },
+        { "plain_number_like('%-18 °C%', -18.0, ' °C')", "1" },
+        { "plain_number_like('%4,5%', 4.5)", "0" },
+        { "plain_number(0.1 + 0.2)", "0.30000000000000004" },
+        { "quote(plain_number(NULL))", "NULL" },
+        { "number_begins_search('%65 kg%', 7.65)", "1" },
+        { "number_begins_search('%6 kg%', 7.65)", "0" },
+        { "number_begins_search('%A0156%', 7.65)", "0" },
+        { "number_begins_search('%7.65 kg%', 7.65)", "0" },
         { "shown_word('qc-outcome-partial')", "PARZIALE" },
         { "shown_word('yes')", "Sì" },
         { "quote(shown_word('greeting'))", "NULL" },
@@ -190,6 +317,11 @@ TEST_F(ListSearchTest, SearchFunctionsFoldLettersAndReadShownForms)
         { "shown_number_like('%7.65 kg%', 7.65, ' kg')", "1", "en" },
         { "shown_number_like('%1500.00%', 1500)", "1", "en" },
         { "shown_number_like('%7,65%', 7.65)", "0", "en" },
+        { "shown_date_time_like('%12/17/2026%', '2026-12-17 08:30:00')", "1", "en" },
+        { "shown_date_time_like('%17.12.2026%', '2026-12-17 08:30:00')", "0", "en" },
+        { "number_begins_search('%7.65 kg%', 7.65)", "1", "en" },
+        { "number_begins_search('%7,65 kg%', 7.65)", "0", "en" },
+        { "plain_number_like('%4.5 °C%', 4.5, ' °C')", "1", "en" },
         { "shown_word('qc-outcome-partial')", "PARTIAL", "en" },
         { "shown_word('no')", "No", "en" },
         // German: day.month.year ("/" read too, as in Italian), a decimal comma.
@@ -199,6 +331,10 @@ TEST_F(ListSearchTest, SearchFunctionsFoldLettersAndReadShownForms)
         { "shown_date_like('%17/12/2026%', '2026-12-17')", "1", "de" },
         { "shown_number_like('%7,65%', 7.65)", "1", "de" },
         { "shown_number_like('%7.65%', 7.65)", "0", "de" },
+        { "shown_date_time_like('%17.12.2026, 08:30%', '2026-12-17 08:30:00')", "1", "de" },
+        { "number_begins_search('%65 kg%', 7.65)", "1", "de" },
+        { "plain_number_like('%4.5 °C%', 4.5, ' °C')", "1", "de" },
+        { "plain_number_like('%4,5%', 4.5)", "0", "de" },
         { "shown_word('qc-outcome-rejected')", "ABGELEHNT", "de" },
         // Spanish and French write dates and numbers as Italian does.
         { "shown_date_like('%17/12/2026%', '2026-12-17')", "1", "es" },
@@ -226,6 +362,8 @@ TEST_F(ListSearchTest, SearchFunctionsFoldLettersAndReadShownForms)
     EXPECT_EQ(db::stored_date_patterns("12/20", english), (std::vector<std::string> { "____-12-20%", "20__-__-12%" }));
     EXPECT_TRUE(db::stored_date_patterns("2026", italian).empty()) << "digits alone match the stored date as they are";
     EXPECT_TRUE(db::stored_date_patterns("1/2/3/4", italian).empty());
+    EXPECT_EQ(db::stored_date_time_patterns("08:30", italian), (std::vector<std::string> { "____-__-___08:30%" }));
+    EXPECT_EQ(db::stored_date_time_patterns("6, 1", italian), (std::vector<std::string> { "___6-__-___1%" }));
 }
 
 // The one rule every windowed list reads its window by.

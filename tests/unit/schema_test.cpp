@@ -221,13 +221,14 @@ TEST_F(SchemaTest, BalanceAndTraceStatementsUseThePlannedIndexes)
         { dashboard_repository::kLotsAwaitingStorage, { "COVERING INDEX idx_lot_placement_totals_short" } },
         { dashboard_repository::kActiveLotsExpiring, { "idx_lots_expiring (expiration_date>? AND expiration_date<?)" } },
         { dashboard_repository::kLotsNeedingAction, { "idx_lots_status (status_id=?)" } },
-        { lot_repository::available_lots_statement(), { "idx_lots_food (food_id=?)" } },
+        // Either index of the lots by food serves a food's lots.
+        { lot_repository::available_lots_statement(), { "SEARCH l USING INDEX idx_lots_food" } },
         // The storage list's windows and counts read the kept lot groups from
         // their partial indexes alone, not the rows.
         { lot_repository::kept_lot_group_window_statement(false), { "COVERING INDEX idx_lot_groups_listed" } },
         { lot_repository::kept_lot_group_window_statement(true), { "COVERING INDEX idx_lot_groups_awaiting" } },
-        { lot_repository::kept_lot_group_count_statement(false), { "COVERING INDEX idx_lot_groups_listed" } },
-        { lot_repository::kept_lot_group_count_statement(true), { "COVERING INDEX idx_lot_groups_awaiting" } },
+        { lot_repository::kept_lot_group_matches_statement(false), { "COVERING INDEX idx_lot_groups_listed" } },
+        { lot_repository::kept_lot_group_matches_statement(true), { "COVERING INDEX idx_lot_groups_awaiting" } },
     };
     for (auto const& [sql, indexes] : cases) {
         auto const detail = plan(sql);

@@ -3,10 +3,10 @@
 // the back end, and printed as a table.
 import { el as field } from "../../scripts/dom.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { WindowedList } from "../../scripts/windowed-list.js";
+import { WindowedList, windowCountText } from "../../scripts/windowed-list.js";
 import { namesOf, printLandscape } from "./delivery-source.js";
 import { WindowedTab } from "./windowed-tab.js";
-import { countText, formatDate, formatQuantity } from "../../scripts/formats.js";
+import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
 const COMPLIANCE = { conformi: "compliant", nonconformi: "not_compliant" };
 const OUTCOME_KEYS = { accepted: "checks-outcome-accepted", partially_accepted: "checks-outcome-partially-accepted",
@@ -58,7 +58,7 @@ export class ControlsRegisterTab extends WindowedTab {
         compliance: COMPLIANCE[field("checksOutcome").value] ?? null,
       }),
       onAnswer: (answer) => {
-        field("checksCount").textContent = countText("checks-count", answer?.total ?? 0);
+        field("checksCount").textContent = windowCountText("checks-count", answer);
       },
       blockOf: (delivery) => [this.cardOf(this.entryOf(delivery, namesOf(this.lists())))],
       emptyBlock: () => element("p", "checks-empty", window.t("lotin-no-checks")),
@@ -107,10 +107,13 @@ export class ControlsRegisterTab extends WindowedTab {
     const documentText = `${textOrEmpty(doc.document_number)} (${formatDate(doc.document_date)})`;
     return delivery.items.map((item) => {
       const row = document.createElement("tr");
-      row.append(...[control.protocol_number, formatDate(control.inspection_date), operator, sender, documentText,
-        item.lot_number, item.food?.name, item.food?.gtin, formatQuantity(item.received_quantity),
-        formatQuantity(item.controlled_quantity), formatQuantity(item.accepted_quantity),
-        formatQuantity(notCompliant(item)), outcomeLabel(item.outcome), issuesText(item, "; ")].map((text) => textCell(text)));
+      const whole = (text) => textCell(text, "register-whole");
+      row.append(textCell(control.protocol_number), whole(formatDate(control.inspection_date)), textCell(operator),
+        textCell(sender), textCell(documentText), textCell(item.lot_number), textCell(item.food?.name),
+        whole(item.food?.gtin), whole(formatQuantity(item.received_quantity)),
+        whole(formatQuantity(item.controlled_quantity)), whole(formatQuantity(item.accepted_quantity)),
+        whole(formatQuantity(notCompliant(item))), textCell(outcomeLabel(item.outcome)),
+        textCell(issuesText(item, "; "), "register-free"));
       return row;
     });
   }

@@ -35,6 +35,10 @@ CREATE TABLE lots (
 -- Receiving looks a lot up by food, supplier and number before creating one.
 CREATE INDEX idx_lots_food ON lots(food_id, supplier_id, number);
 CREATE INDEX idx_lots_supplier ON lots(supplier_id, lot_type);
+-- The warehouse lists the foods with a bought lot and sums the bought lots
+-- of each food it shows: through this index alone, not by reading every lot
+-- of a food (its own lots, made here, are many) to learn its type.
+CREATE INDEX idx_lots_food_type ON lots(food_id, lot_type);
 -- The lots needing action are a few among many. Alone on the status: with the
 -- food in it, the planner would take it for the food's lots too.
 CREATE INDEX idx_lots_status ON lots(status_id);

@@ -128,6 +128,26 @@ export async function logInAsOwner(env) {
   throw new Error('the log-in page never went');
 }
 
+// Where a user clicks, in the window made 1280 × 800, to print each
+// printable list: the menu entry (its place in the navigation bar, at
+// `menuY`), the tab and the list's print button.
+export const PRINTABLE_LISTS = [
+  { list: 'suppliers', menu: 1, tab: [316, 148], button: [410, 266] },
+  { list: 'customers', menu: 2, tab: [316, 148], button: [406, 266] },
+  { list: 'purchases', menu: 4, tab: [332, 148], button: [413, 263] },
+  { list: 'rejected-lots', menu: 4, tab: [483, 148], button: [416, 266] },
+  { list: 'controls-register', menu: 4, tab: [647, 148], button: [896, 270] },
+  { list: 'foods', menu: 4, tab: [829, 148], button: [416, 266] },
+  { list: 'storage', menu: 4, tab: [982, 148], button: [540, 266] },
+  { list: 'warehouse', menu: 4, tab: [1107, 148], button: [150, 322] },
+  { list: 'recipes', menu: 5, tab: [312, 148], button: [410, 254] },
+  { list: 'production-history', menu: 5, tab: [604, 148], button: [406, 254] },
+  { list: 'quality-controls', menu: 5, tab: [958, 148], button: [410, 254] },
+  { list: 'production-warehouse', menu: 5, tab: [1122, 148], button: [760, 254] },
+  { list: 'sales', menu: 6, tab: [316, 148], button: [406, 254] },
+];
+export const menuY = (entry) => 103 + 50 * entry;
+
 // One owner company, one supplier and customer, and `rows` deliveries (each
 // one lot of flour, ten a day, with its control) and `rows` sales over the
 // same days.

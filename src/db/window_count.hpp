@@ -1,0 +1,86 @@
+#pragma once
+
+// The count of a window's matches, bounded (records/list_window.hpp).
+
+#include "db/row_reading.hpp"
+#include "records/list_window.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorbel::db {
+
+// How many rows match a window that came with `rows` rows: told by them when
+// the window is short, else counted by `matches` (a statement answering one
+// row per match, its parameters `args`) reading at most
+// window.counted_rows_at_most() of them, so that a text on most of the table
+// costs what a few thousand of its rows cost. `matches` takes that bound as
+// its last parameter, after `args`.
+template <class... Args>
+Result<WindowCount> count_window(Connection& connection, std::string_view matches, ListWindow const& window,
+                                 std::size_t rows, Args const&... args)
+{
+    if (auto const told = window.count_told_by(rows))
+        return *told;
+    auto const counted = TRY(count_rows(connection,
+                                        "SELECT COUNT(*) AS total FROM (" + std::string(matches) + " LIMIT ?)",
+                                        args..., window.counted_rows_at_most()));
+    return window.count_of(counted);
+}
+
+// The column a window's rows may carry last with how many rows match in all;
+// the record readers allow it (row_reading.cpp).
+inline constexpr char const* kMatchingRowsColumn = "matching_rows";
+
+// Runs a window's statement whose rows also carry how many rows match in all
+// (column kMatchingRowsColumn, a COUNT(*) OVER () taken before the window is
+// cut): a search whose matches are all gathered to be sorted is then counted
+// in the same pass. `visit` sees each row. The carried count is bounded as
+// count_window bounds it; a window that came empty carries none, and
+// `count_empty(0)` (count_window for a window of no row) answers.
+template <class CountEmpty, class... Args>
+Result<WindowCount> for_each_counted_row(Connection& connection, std::string const& sql,
+                                         std::function<void(Row const&)> const& visit, ListWindow const& window,
+                                         CountEmpty const& count_empty, Args const&... args)
+{
+    std::optional<std::int64_t> carried;
+    TRY(connection.for_each_row(
+        sql,
+        [&](Row const& row) {
+            carried = row.integer(kMatchingRowsColumn);
+            visit(row);
+        },
+        args...));
+    if (carried)
+        return window.count_of(std::min(*carried, window.counted_rows_at_most()));
+    return count_empty(std::size_t { 0 });
+}
+
+// A statement answering whether the rows `matching` picks ("FROM ... WHERE
+// ...", bound as the list binds it; `id` names a row's id) are at least
+// `percent` % of the rows `sample` (a query of ids) names: how often a
+// search finds its text, judged on a few rows, tells whether testing the
+// rows in the list's order soon fills a window or a bounded count.
+inline std::string matching_share_sql(std::string_view matching, std::string_view id, std::string_view sample,
+                                      int percent)
+{
+    return "SELECT (SELECT COUNT(*) " + std::string(matching) + " AND " + std::string(id) + " IN ("
+        + std::string(sample) + ")) * 100 >= (SELECT COUNT(*) FROM (" + std::string(sample) + ")) * "
+        + std::to_string(percent);
+}
+
+// About one in a hundred of the first rows `ordered` names (a query of ids,
+// in the list's order, without LIMIT): as many rows as a bounded count reads
+// when a search matches at least kDenseShare % of them, at the head of the
+// list. Picked by id, which follows the order closely enough.
+inline constexpr int kDenseShare = 30;
+inline std::string counted_rows_sample(std::string_view ordered)
+{
+    return "SELECT id FROM (" + std::string(ordered) + " LIMIT "
+        + std::to_string(kCountedRowsPastOffset * 100 / kDenseShare) + ") WHERE id % 100 = 0";
+}
+
+} // namespace quorbel::db
