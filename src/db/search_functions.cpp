@@ -1,13 +1,13 @@
 #include "db/search_functions.hpp"
 
 #include "db/shown_language.hpp"
+#include "ground/text.hpp"
 
 #include <fmt/format.h>
 #include <glib.h>
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <span>
 
 namespace quorbel::db {
@@ -253,7 +253,7 @@ struct ShownNumberForm {
 };
 struct PlainNumberForm {
     static char decimal_mark() { return '.'; }
-    static std::string write(double value, char) { return plain_number(value); }
+    static std::string write(double value, char) { return text::plain_number(value); }
 };
 
 // What a number's test keeps of its pattern: the folded pattern, whether it
@@ -329,7 +329,7 @@ void plain_number_text(sqlite3_context* context, int, sqlite3_value** arguments)
 {
     if (sqlite3_value_type(arguments[0]) == SQLITE_NULL)
         return;
-    auto const written = plain_number(sqlite3_value_double(arguments[0]));
+    auto const written = text::plain_number(sqlite3_value_double(arguments[0]));
     sqlite3_result_text(context, written.data(), static_cast<int>(written.size()), SQLITE_TRANSIENT);
 }
 
@@ -377,13 +377,6 @@ std::string shown_number(double value, char decimal_mark)
     auto shown = fmt::format("{:.2f}", value);
     std::ranges::replace(shown, '.', decimal_mark);
     return shown;
-}
-
-std::string plain_number(double value)
-{
-    std::array<char, 400> written {};
-    auto const end = std::to_chars(written.data(), written.data() + written.size(), value, std::chars_format::fixed).ptr;
-    return { written.data(), end };
 }
 
 std::string shown_quantity_possible(std::string_view separator)

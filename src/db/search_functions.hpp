@@ -23,7 +23,7 @@
 //    unit, say), contains the search;
 //  - `plain_number_like(pattern, value [, after])`: the same for the number
 //    as a page writes a bare number ("4.5", "-18") in every language, which
-//    `plain_number(value)` gives as text;
+//    the SQL `plain_number(value)` gives as text (text::plain_number);
 //  - `shown_word(key)`: the text a page shows for that locale key
 //    (db/shown_language.hpp).
 namespace quorbel::db {
@@ -49,10 +49,6 @@ std::vector<std::string> stored_date_time_patterns(std::string_view search, Show
 
 // The number as a list shows it: two decimals, the decimal mark, no grouping.
 std::string shown_number(double value, char decimal_mark);
-
-// The number as a page writes a bare number: the shortest decimal that reads
-// back as the same value, a point, no zeros after it ("4.5", "-18").
-std::string plain_number(double value);
 
 // The SQL test of a row whose quantity column, shown with its unit (by the
 // unit's id column, after `separator`), may contain the search bound as ?1.
