@@ -1,4 +1,4 @@
-import { askDialog, errorText, invoke } from "./scripts/bridge.js";
+import { askDialog, errorText, frameInvoke } from "./scripts/bridge.js";
 import { message } from "./scripts/message.js";
 import I18n, { translator } from "./scripts/i18n.js";
 import { watchDateFields } from "./scripts/date-fields.js";
@@ -10,9 +10,8 @@ const PLATFORM_CLASSES = ["windows", "linux", "macos"];
 let configurations = [];
 // Only the page requested last may take the content area.
 let pageLoadSerial = 0;
-// The opening of the page on display; aborting it ends what that opening
-// attached to the frame, the document and the shell's events.
-let pageVisit = new AbortController();
+// The teardown the page on display handed back from its `init`.
+let leavePage = () => {};
 
 window.t = translator(i18n);
 
@@ -44,9 +43,9 @@ function replacePageStyle(page) {
   document.head.appendChild(link);
 }
 
-// Modules of an earlier opening stay loaded as long as the window: an element
-// one of them still points at would keep that page's whole tree alive, with
-// every row it listed. Taken apart node by node, the old tree leaves such a
+// A page's modules stay loaded as long as the window: an element something of
+// theirs still points at would keep the page's whole tree alive, with every
+// row it listed. Taken apart node by node, the old tree leaves such a
 // reference holding one empty element. It is taken apart in a task of its
 // own, once the observers of the document no longer follow the removed nodes
 // (taken apart earlier, each removal would be reported to them).
@@ -69,7 +68,10 @@ async function insertPage(page, serial) {
   // The fragment is the program's own embedded markup, never stored data.
   const app = document.getElementById("app");
   delete app.dataset.openedPage;
+  leavePage();
+  leavePage = () => {};
   const leftPage = Array.from(app.children);
+  // eslint-disable-next-line no-restricted-syntax -- the program's own markup, above
   app.innerHTML = fragment;
   takeApartLater(leftPage);
   message.loadMessage("");
@@ -84,17 +86,15 @@ function openDeepLinkTab(tab) {
   if (target && target.classList.contains("tablinks")) target.click();
 }
 
-function beginVisit(serial) {
-  pageVisit.abort();
-  pageVisit = new AbortController();
-  window.pageVisit = { serial, signal: pageVisit.signal };
-}
-
-// Every opening of a page starts from a fresh state: its modules are imported
-// under a path of their own, so the browser evaluates them anew instead of
-// handing back the instances (and the variables) of an earlier opening.
-function importPageModule(page, serial) {
-  return import(`./page-visit/${serial}/pages/${page}/${page}.js`);
+// Each page module is loaded once; every opening starts from a fresh state
+// because its `init(root)` builds that state and hands back the teardown
+// that ends it. A teardown that arrives after another page was asked for
+// runs at once.
+async function startPage(page, serial) {
+  const module = await import(`/pages/${page}/${page}.js`);
+  const teardown = await module.init(document.getElementById("app"));
+  if (serial === pageLoadSerial) leavePage = teardown;
+  else teardown();
 }
 
 async function loadPage(page, tab) {
@@ -106,10 +106,8 @@ async function loadPage(page, tab) {
     message.loadMessage("Impossibile caricare la pagina: " + page, message.bkRed);
     return;
   }
-  beginVisit(serial);
   try {
-    const module = await importPageModule(page, serial);
-    if (typeof module.init === "function") await module.init();
+    await startPage(page, serial);
   } catch (error) {
     console.error("Errore durante init pagina:", page, error);
     return;
@@ -130,7 +128,7 @@ async function toggleAppTheme() {
   const next = document.body.getAttribute("data-theme") === "light" ? "dark" : "light";
   applyAppTheme(next);
   try {
-    await invoke("set_configuration", { key: "theme", value: next });
+    await frameInvoke("set_configuration", { key: "theme", value: next });
   } catch (error) {
     console.warn("Errore salvataggio tema", error);
   }
@@ -138,7 +136,7 @@ async function toggleAppTheme() {
 
 async function tagPlatform() {
   try {
-    const platform = await invoke("get_platform");
+    const platform = await frameInvoke("get_platform");
     console.log("platform: " + platform);
     document.body.classList.remove(...PLATFORM_CLASSES);
     if (PLATFORM_CLASSES.includes(platform)) document.body.classList.add(platform);
@@ -160,7 +158,7 @@ async function loadTranslations() {
 // arrive those texts would stay bare keys.
 async function openStartPage(translated) {
   try {
-    configurations = await invoke("get_configurations");
+    configurations = await frameInvoke("get_configurations");
   } catch (error) {
     message.loadMessage("Errore caricamento configurazioni: " + errorText(error), message.bkRed);
     return;

@@ -4,6 +4,7 @@
 // numbers, which its report lists).
 // Larger files are refused before they are parsed: the whole list travels to
 // the back end in one call.
+import { option } from "./dom.js";
 import { askDialog, errorText, invoke } from "./bridge.js";
 import { message } from "./message.js";
 
@@ -86,13 +87,6 @@ export async function startImport(kind, options) {
     return;
   }
   showMappingTable(kind, parsed, options);
-}
-
-function option(value, text) {
-  const item = document.createElement("option");
-  item.value = value;
-  item.textContent = text;
-  return item;
 }
 
 function mappingRow(field, fileFields) {

@@ -52,8 +52,6 @@ export class CompanyRegistry {
   }
 
   async init() {
-    this.companies = [];
-    this.editingId = 0;
     element("page_title").textContent = element("page_title_hidden").textContent;
     drawRegistry(this.page);
     this.wireControls();

@@ -1,5 +1,5 @@
 // Behaviours the form fields share.
-import { decimalCommaText } from "./numbers.js";
+import { decimalCommaText } from "./formats.js";
 
 export function field_alert(field, wait = 6500) {
   if (!field) return;

@@ -1,11 +1,8 @@
 // Shows or hides the elements bound to a business category of the owner
 // company. Elements of no category class are never touched.
 // The owner company read by `init` serves the pages opened after it (only the
-// home and configurations pages read it), so every copy of this module the
-// page loader makes shares one instance on the window.
+// home and configurations pages read it).
 import { invoke } from "./bridge.js";
-
-const SHARED_INSTANCE = Symbol.for("quorbel.function-manager");
 
 function createFunctionManager() {
   return {
@@ -39,4 +36,4 @@ function createFunctionManager() {
   };
 }
 
-export const FunctionManager = (window[SHARED_INSTANCE] ??= createFunctionManager());
+export const FunctionManager = createFunctionManager();

@@ -1,10 +1,6 @@
 // Page-side translations: binds every element carrying `data-i18n` to the text
 // of its key in the desktop language, and keeps doing so for inserted elements.
-// The page loader gives every opening of a page its own copy of the modules it
-// imports, this one included; the shared instance therefore lives on the window.
 import { invoke } from "./bridge.js";
-
-const SHARED_INSTANCE = Symbol.for("quorbel.i18n");
 
 // Attributes that carry a translated text of their own: the tooltip, which
 // also names an icon-only control, a control's spoken name, and the hint a
@@ -34,6 +30,9 @@ export function translator(i18n) {
   };
 }
 
+// The one instance of the window (the print windows have their own).
+let shared = null;
+
 export default class I18n {
   constructor() {
     this.translations = null;
@@ -50,8 +49,8 @@ export default class I18n {
   }
 
   static getInstance() {
-    window[SHARED_INSTANCE] ??= new I18n();
-    return window[SHARED_INSTANCE];
+    shared ??= new I18n();
+    return shared;
   }
 
   static setLocale(locale) {

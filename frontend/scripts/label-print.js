@@ -2,9 +2,9 @@
 // lot's label data and the label formats. A lot that is no longer in use
 // (recalled, blocked, expired…) is labelled only once the user has said so.
 
-import { askDialog, errorText, invoke } from "./bridge.js";
+import { askDialog, invoke } from "./bridge.js";
 import { displayLocale } from "./formats.js";
-import { message } from "./message.js";
+import { showError } from "./message.js";
 import { closeWindow } from "./print-window.js";
 
 const LABEL_WINDOW = "print-food-label";
@@ -39,6 +39,6 @@ export async function printLabel(lotId, foodName) {
     await labelWindow.emit("init", { data, templates, language: displayLocale() });
   } catch (error) {
     console.error("Errore stampa etichetta:", error);
-    message.loadMessage(window.t("msg-error", { msg: errorText(error) }), message.bkRed);
+    showError("msg-error", error);
   }
 }

@@ -1,5 +1,5 @@
 import { el as field } from "./dom.js";
-import { message } from "./message.js";
+import { showError } from "./message.js";
 
 // The request a lot action dialog sends to `apply_lot_consequence`, read from
 // its fields (lotActionConsequence, lotActionReason, lotActionNotes,
@@ -8,7 +8,7 @@ import { message } from "./message.js";
 export function consequenceRequest(lotIds) {
   const reason = field("lotActionReason").value.trim();
   if (reason === "") {
-    message.loadMessage(window.t("recalls-enter-reason"), message.bkRed);
+    showError("recalls-enter-reason");
     field("lotActionReason").focus();
     return null;
   }

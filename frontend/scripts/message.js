@@ -1,11 +1,8 @@
 // The one notice of the message area. The icons are drawn by code point: the
 // published Font Awesome web font carries no name ligatures.
-// The area belongs to the frame, not to one opening of a page: every copy of
-// this module the page loader makes shares one instance on the window, so that
-// a newer notice always cancels the timers of an older one.
+// The area belongs to the frame, not to one opening of a page: there is one
+// notice, and a newer one always cancels the timers of an older one.
 import { errorText } from "./bridge.js";
-
-const SHARED_INSTANCE = Symbol.for("quorbel.message");
 
 function createMessage() {
   return {
@@ -86,7 +83,7 @@ function createMessage() {
   };
 }
 
-export const message = (window[SHARED_INSTANCE] ??= createMessage());
+export const message = createMessage();
 
 // A red notice of the text of `key`; the rejection `error`, when given, fills
 // its placeholder `msg`.

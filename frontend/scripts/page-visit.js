@@ -1,14 +1,87 @@
-// The opening of the page on display, as the page loader began it. What a
-// page attaches outside its own fragment (the document, the window, the
-// shell's events) lasts exactly as long as that opening: the loader ends it
-// when another page opens.
+// One opening of a page. What a page starts while it is on display (a
+// listener outside its own fragment, a timer, a shell subscription, a
+// command) belongs to that opening and ends with it: a listener or timer of a
+// page left behind never fires, and the answer to a command it asked is
+// dropped, so no page acts after it was left.
 
-export function visitSignal() {
-  return window.pageVisit.signal;
+// The opening on display; none while the frame itself works (start-up).
+let onDisplay = null;
+
+function createVisit() {
+  const controller = new AbortController();
+  const { signal } = controller;
+  return {
+    signal,
+    end() {
+      controller.abort();
+      if (onDisplay?.signal === signal) onDisplay = null;
+    },
+  };
+}
+
+// Begins a page's opening, ending any earlier one still on display (one whose
+// start failed handed back no teardown).
+function openVisit() {
+  onDisplay?.end();
+  onDisplay = createVisit();
+  return onDisplay;
+}
+
+// A page module's `init(root)`: opens the visit, runs `start(root)`, which
+// builds the page's whole state, and hands back the page's teardown.
+export function pageInit(start) {
+  return async (root) => {
+    const visit = openVisit();
+    await start(root);
+    return visit.end;
+  };
+}
+
+// Settles as `promise` does while the opening on display when it was asked
+// lasts; after that opening ends it never settles, and whatever waits for it
+// is let go with the page.
+export function whileOnDisplay(promise) {
+  const signal = onDisplay?.signal;
+  if (!signal) return promise;
+  return new Promise((resolve, reject) => {
+    promise.then((value) => signal.aborted || resolve(value), (error) => signal.aborted || reject(error));
+  });
+}
+
+function visitSignal() {
+  return onDisplay?.signal ?? AbortSignal.abort();
 }
 
 export function listenOnVisit(target, eventName, handler) {
   target.addEventListener(eventName, handler, { signal: visitSignal() });
+}
+
+// `setTimeout` for the opening on display: cleared when it ends.
+export function later(callback, delayMs) {
+  const signal = visitSignal();
+  if (signal.aborted) return;
+  const timer = setTimeout(callback, delayMs);
+  signal.addEventListener("abort", () => clearTimeout(timer), { once: true });
+}
+
+// Runs `callback` when the opening on display ends.
+export function onLeave(callback) {
+  visitSignal().addEventListener("abort", callback, { once: true });
+}
+
+// A function that runs `callback` once `delayMs` have passed since it was
+// last called (the pause in typing before a search); `cancel()` drops a run
+// still waiting. The pause of a page that was left never ends.
+export function pauseThen(callback, delayMs) {
+  const signal = visitSignal();
+  let timer;
+  const restart = () => {
+    clearTimeout(timer);
+    if (!signal.aborted) timer = setTimeout(callback, delayMs);
+  };
+  restart.cancel = () => clearTimeout(timer);
+  signal.addEventListener("abort", restart.cancel, { once: true });
+  return restart;
 }
 
 // A shell event the page cannot subscribe to only leaves it without live updates.

@@ -2,6 +2,7 @@
 // time: the back end answers a few rows that match what is typed, asked once
 // the typing pauses. The page never asks for nor holds the whole list.
 import { invoke } from "./bridge.js";
+import { pauseThen } from "./page-visit.js";
 import { TYPING_PAUSE_MS } from "./windowed-list.js";
 
 // Suggestions one answer brings.
@@ -19,11 +20,8 @@ export class Suggestions {
     Object.assign(this, { input, list, command, text, idAttribute, id, args, loaded, failed });
     this.rows = [];
     this.asked = 0;
-    this.pause = undefined;
-    input.addEventListener("input", () => {
-      clearTimeout(this.pause);
-      this.pause = setTimeout(() => this.load(), TYPING_PAUSE_MS);
-    });
+    this.pause = pauseThen(() => this.load(), TYPING_PAUSE_MS);
+    input.addEventListener("input", this.pause);
   }
 
   // The suggestions for what the input holds now; a failure is told to
@@ -31,7 +29,7 @@ export class Suggestions {
   // dropped; a load still waiting for the typing to pause is dropped too,
   // since this one already reads what was typed.
   async load() {
-    clearTimeout(this.pause);
+    this.pause.cancel();
     const ask = ++this.asked;
     const asked = this.args();
     let rows = [];

@@ -8,9 +8,11 @@
 // `total_is_lower_bound`, and the count reads "oltre N"; more rows are there
 // to ask for. After a save `refresh` reads again the rows the user had in
 // view, not the table.
-import { errorText, invoke } from "./bridge.js";
+import { invoke } from "./bridge.js";
 import { countText, formatCount } from "./formats.js";
-import { message } from "./message.js";
+import { pauseThen } from "./page-visit.js";
+import { showError } from "./message.js";
+import { wholeRow } from "./table-cells.js";
 
 // Rows of one window.
 export const WINDOW_ROWS = 50;
@@ -65,11 +67,7 @@ export class WindowedList {
     footer.replaceChildren(this.count, this.more);
     this.footer = footer;
     if (searchInput) {
-      let pause;
-      searchInput.addEventListener("input", () => {
-        clearTimeout(pause);
-        pause = setTimeout(() => this.reload(), TYPING_PAUSE_MS);
-      });
+      searchInput.addEventListener("input", pauseThen(() => this.reload(), TYPING_PAUSE_MS));
     }
   }
 
@@ -109,7 +107,7 @@ export class WindowedList {
     try {
       result = await load();
     } catch (error) {
-      message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkRed);
+      showError("msg-unexpected-error", error);
       return;
     }
     if (ask !== this.asked) return;
@@ -135,7 +133,7 @@ export class WindowedList {
     try {
       next = await this.fetch(this.rows.length, this.windowRows);
     } catch (error) {
-      message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkRed);
+      showError("msg-unexpected-error", error);
       return;
     }
     if (ask !== this.asked) return;
@@ -161,7 +159,7 @@ export class WindowedList {
       try {
         next = await this.fetch(this.rows.length, MOST_ROWS_PER_CALL, query);
       } catch (error) {
-        message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkRed);
+        showError("msg-unexpected-error", error);
         return false;
       }
       if (ask !== this.asked) return false;
@@ -210,4 +208,19 @@ export class WindowedList {
     this.count.textContent = window.t("list-window-shown", { shown: this.rows.length, total });
     this.more.style.display = this.rows.length < this.total ? "" : "none";
   }
+}
+
+// A table body of `bodyId` listing `command`'s rows, a row each by
+// `blockOf(row)`, with the count and the next window in `pagerId`, searched
+// by what `searchId`'s box holds, if any; an empty list says so across its
+// `columns`.
+export function windowedTableBody({ command, bodyId, pagerId, searchId = null, blockOf, columns }) {
+  return new WindowedList({
+    command,
+    container: document.getElementById(bodyId),
+    footer: document.getElementById(pagerId),
+    searchInput: searchId === null ? null : document.getElementById(searchId),
+    blockOf,
+    emptyBlock: () => wholeRow(window.t("list-window-empty"), columns),
+  });
 }

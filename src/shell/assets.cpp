@@ -23,17 +23,6 @@ std::string_view path_part(std::string_view path)
     return path.substr(0, path.find_first_of("?#"));
 }
 
-// The page loader imports each opening of a page under "/page-visit/<n>/", so
-// that the browser builds fresh module instances for it; the files are the same.
-void drop_visit_scope(std::vector<std::string>& segments)
-{
-    if (segments.size() < 2 || segments[0] != "page-visit" || segments[1].empty())
-        return;
-    if (segments[1].find_first_not_of("0123456789") != std::string::npos)
-        return;
-    segments.erase(segments.begin(), segments.begin() + 2);
-}
-
 } // namespace
 
 AssetTable::AssetTable(std::span<PackedAsset const> assets)
@@ -91,7 +80,6 @@ std::string key_for_request_path(std::string_view path)
             segments.push_back(std::move(segment));
         }
     }
-    drop_visit_scope(segments);
     std::string key;
     for (auto const& segment : segments)
         key += "/" + segment;

@@ -42,8 +42,7 @@ private:
 
 // The key a request path names: percent-decoded, "." and empty segments
 // dropped and ".." segments applied, those that climb above the root dropped.
-// A query or fragment is ignored, and so is a leading "/page-visit/<digits>"
-// (the loader's scope for one opening of a page).
+// A query or fragment is ignored.
 std::string key_for_request_path(std::string_view path);
 
 std::string_view content_type_for(std::string_view key);

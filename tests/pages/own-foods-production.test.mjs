@@ -93,7 +93,7 @@ test('a production is listed with its movements and detail, shown in the warehou
   const run = { batch_code: batchCode, output_lot_number: lotNumber };
   assert.equal(await sql(frame, stock), '40:14.0 41:3.5');
   await page.click('.tablinks[data-divToShow="productionHistory"]');
-  const today = await page.evaluate(async () => (await import('/scripts/dates.js')).getTodayYMD().split('-').reverse().join('/'));
+  const today = await page.evaluate(async () => (await import('/scripts/formats.js')).getTodayYMD().split('-').reverse().join('/'));
 
   await page.locator('#historyTableBody tr').first().waitFor();
   assert.deepEqual((await tableRows(page, 'historyTableBody'))[0].slice(0, 8),
@@ -103,7 +103,7 @@ test('a production is listed with its movements and detail, shown in the warehou
   await page.locator('#productionMovementsModal:not(.hide)').waitFor();
   assert.deepEqual(await tableRows(page, 'productionMovementsTableBody'),
     [[await page.evaluate(async () => {
-      const { dateFromYMDToDMY, getTodayYMD } = await import('/scripts/dates.js');
+      const { dateFromYMDToDMY, getTodayYMD } = await import('/scripts/formats.js');
       return dateFromYMDToDMY(getTodayYMD());
     }), 'Carico produzione', '+3,00', 'kg', run.batch_code]]);
   assert.match(await page.textContent('#productionMovementsSummary'), /Carichi: 3,00 kg · Scarichi: 0,00 kg · Disponibile: 3,00 kg/);

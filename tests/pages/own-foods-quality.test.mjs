@@ -46,10 +46,9 @@ test('a production run is controlled, its rejected part leaving stock', async ()
   await page.fill('#qcLots', 'L9');
   assert.equal(await notice(page, () => page.click('#qcAddLotBtn')), texts['ownfood-select-food-lot']);
 
-  // The module instance of this opening of the page, the one its tabs use.
-  await page.evaluate(async () => (await import(`/page-visit/${window.pageVisit.serial}/pages/own-foods/qc-form.js`))
-    .startControlFromProduction(
-    { food_id: 30, food_name: 'Pane', output_lot_id: 40, output_lot_number: 'L1' }));
+  // The production run's row in the history starts a control of its lot.
+  await page.click('.tablinks[data-divToShow="productionHistory"]');
+  await page.locator('#historyTableBody tr', { hasText: 'L1' }).locator('.fa-vial-circle-check').click();
   await page.locator('#qcLotsTableBody tr').first().waitFor();
   assert.deepEqual(await tableRows(page, 'qcLotsTableBody'), [['Pane', 'L1', '', '', '10,00', 'RESPINTO', '— nessun problema —<i>Muffa</i>', '']]);
   assert.equal(await page.inputValue('#qcLotsTableBody .qc-controlled'), '10');
@@ -80,7 +79,7 @@ test('a control is listed, opened, edited and saved with its stock back', async 
   await page.locator('#qcListTableBody tr:has(td + td)').first().waitFor();
   const [listed] = await tableRows(page, 'qcListTableBody');
   assert.deepEqual(listed.slice(1), [await page.evaluate(async () => {
-    const { dateFromYMDToDMY, getTodayYMD } = await import('/scripts/dates.js');
+    const { dateFromYMDToDMY, getTodayYMD } = await import('/scripts/formats.js');
     return dateFromYMDToDMY(getTodayYMD());
   }),
     (await sql(frame, "SELECT first_name || ' ' || last_name FROM users WHERE id = 1")), '1', 'PARZIALE', '', '', '']);

@@ -88,7 +88,7 @@ test('a sale is composed item by item, refused where the form is incomplete, and
   assert.equal(await sql(frame, `SELECT customer_id || '|' || document_number || '|' || sale_date || '|' ||
     sale_channel_id FROM sales`), '21|DDT-7|2026-03-10|1');
   assert.equal(await sql(frame, balances), '40=7.5 41=0.0 42=6.0');
-  assert.equal(await page.inputValue('#invoiceDate'), await page.evaluate(async () => (await import('/scripts/dates.js')).getTodayYMD()));
+  assert.equal(await page.inputValue('#invoiceDate'), await page.evaluate(async () => (await import('/scripts/formats.js')).getTodayYMD()));
   assert.equal(await page.locator('#saleFoodsTableBody tr').count(), 0);
   assert.equal(await page.inputValue('#customers'), '');
 

@@ -12,7 +12,7 @@ const scripts = mkdtempSync(join(tmpdir(), "quorbel-page-scripts-"));
 cpSync(new URL("../../frontend/scripts/", import.meta.url), scripts, { recursive: true });
 writeFileSync(join(scripts, "package.json"), JSON.stringify({ type: "module" }));
 const load = (name) => import(pathToFileURL(join(scripts, name)).href);
-const modules = await Promise.all(["dates.js", "fields.js", "numbers.js", "vat-number.js"].map(load));
+const modules = await Promise.all(["fields.js", "formats.js", "vat-number.js"].map(load));
 rmSync(scripts, { recursive: true, force: true });
 const helpers = Object.assign({}, ...modules);
 const utils = (name) => helpers[name];

@@ -68,10 +68,6 @@ TEST(AssetsTest, RequestsAreAnsweredInTheLookupOrderWithTheMainPageAsLastResort)
         { "/pages/%2e%2e/%2E%2E/main.js", "/main.js" },
         { "/pages/home/home%2Ejs", "/pages/home/home.js" },
         { "/pages//home/./home.js?v=2#top", "/pages/home/home.js" },
-        { "/page-visit/17/pages/home/home.js", "/pages/home/home.js" },
-        { "/page-visit/17/main.js", "/main.js" },
-        { "/page-visit/x17/main.js", "/index.html" },
-        { "/page-visit/main.js", "/index.html" },
     };
     for (auto const& lookup : cases) {
         auto const served = table.serve(lookup.request);

@@ -2,7 +2,7 @@
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty, yesNoText } from "../../scripts/table-cells.js";
-import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, isActive, labelOf, optionalId, optionalNumber, optionalText, saveWith, setAddMode, setEditMode, state, translated, trimmed } from "./asset-forms.js";
+import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, isActive, labelOf, optionalId, optionalNumber, optionalText, saveWith, setAddMode, setEditMode, translated, trimmed } from "../../scripts/asset-forms.js";
 
 const EQUIPMENT_TYPES = [
   ["oven", "equipment-type-oven"],
@@ -16,30 +16,8 @@ const EQUIPMENT_TYPES = [
   ["other", "equipment-type-other"],
 ];
 
-async function loadEquipment() {
-  state.equipment = await invoke("get_equipment");
-  fillTable("equipmentTableBody", state.equipment, (row) => [
-    textCell(row.code),
-    textCell(row.name),
-    textCell(labelOf(translated(EQUIPMENT_TYPES), row.equipment_type)),
-    textCell(row.department_name),
-    textCell(row.brand),
-    textCell(row.model),
-    textCell(row.serial_number),
-    textCell(row.location),
-    textCell(yesNoText(isActive(row)), "centered"),
-  ], deleteEquipment, editEquipment);
-}
-
 const EQUIPMENT_TEXT_FIELDS = ["equipmentCode", "equipmentName", "equipmentBrand", "equipmentModel", "equipmentSerial",
   "equipmentLocation", "equipmentPurchaseDate", "equipmentMaintenance", "equipmentNotes"];
-
-function resetEquipmentForm() {
-  clearFields(EQUIPMENT_TEXT_FIELDS);
-  el("equipmentType").value = "oven";
-  clearChoices(["equipmentDepartment"]);
-  setAddMode("editEquipmentId", "equipmentSaveButton", ADD, "equipmentCode");
-}
 
 function equipmentOfForm() {
   return {
@@ -57,56 +35,83 @@ function equipmentOfForm() {
   };
 }
 
-function saveEquipment() {
-  const equipment = equipmentOfForm();
-  const editing = state.editEquipmentId;
-  return saveWith({
-    checks: [
-      [equipment.code.length < 2, "msg-code-min-2", "equipmentCode"],
-      [equipment.name.length < 2, "msg-denominazione-min-2", "equipmentName"],
-    ],
-    question: "assets-ask-save-equipment",
-    send: () => (editing === 0
-      ? invoke("create_equipment", { equipment })
-      : invoke("update_equipment", { equipment: { id: editing, ...equipment, active: 1 } })),
-    successText: () => window.t("assets-equipment-saved"),
-    resetForm: resetEquipmentForm,
+// One opening of the page: the tab's list and the record on its form.
+export function openEquipmentTab({ state }) {
+  const equipmentTab = {
+    section: "equipment",
+    focus: "equipmentCode",
+    wire() {
+      fillOptions(el("equipmentType"), translated(EQUIPMENT_TYPES));
+      el("equipmentSaveButton").addEventListener("click", saveEquipment);
+    },
     load: loadEquipment,
-  });
-}
+  };
 
-function editEquipment(row) {
-  const item = byId(state.equipment, row.id);
-  el("equipmentCode").value = textOrEmpty(item.code);
-  el("equipmentName").value = textOrEmpty(item.name);
-  el("equipmentType").value = item.equipment_type;
-  chooseKeeping(el("equipmentDepartment"), item.department_id, item.department_name);
-  el("equipmentBrand").value = textOrEmpty(item.brand);
-  el("equipmentModel").value = textOrEmpty(item.model);
-  el("equipmentSerial").value = textOrEmpty(item.serial_number);
-  el("equipmentLocation").value = textOrEmpty(item.location);
-  el("equipmentPurchaseDate").value = textOrEmpty(item.purchase_date);
-  el("equipmentMaintenance").value = item.maintenance_interval_days ? String(item.maintenance_interval_days) : "";
-  el("equipmentNotes").value = textOrEmpty(item.notes);
-  setEditMode("editEquipmentId", item.id, "equipmentSaveButton", "equipmentCode");
-}
+  return equipmentTab;
 
-function deleteEquipment(row) {
-  return deleteWith({
-    question: window.t("assets-ask-delete-equipment", { name: row.name }),
-    title: window.t("assets-ask-title-equipment"),
-    send: () => invoke("delete_equipment", { equipmentId: row.id }),
-    successKey: "assets-equipment-deleted",
-    load: loadEquipment,
-  });
-}
+  async function loadEquipment() {
+    state.equipment = await invoke("get_equipment");
+    fillTable("equipmentTableBody", state.equipment, (row) => [
+      textCell(row.code),
+      textCell(row.name),
+      textCell(labelOf(translated(EQUIPMENT_TYPES), row.equipment_type)),
+      textCell(row.department_name),
+      textCell(row.brand),
+      textCell(row.model),
+      textCell(row.serial_number),
+      textCell(row.location),
+      textCell(yesNoText(isActive(row)), "centered"),
+    ], deleteEquipment, editEquipment);
+  }
 
-export const equipmentTab = {
-  section: "equipment",
-  focus: "equipmentCode",
-  wire() {
-    fillOptions(el("equipmentType"), translated(EQUIPMENT_TYPES));
-    el("equipmentSaveButton").addEventListener("click", saveEquipment);
-  },
-  load: loadEquipment,
-};
+  function resetEquipmentForm() {
+    clearFields(EQUIPMENT_TEXT_FIELDS);
+    el("equipmentType").value = "oven";
+    clearChoices(["equipmentDepartment"]);
+    setAddMode(state, "editEquipmentId", "equipmentSaveButton", ADD, "equipmentCode");
+  }
+
+  function saveEquipment() {
+    const equipment = equipmentOfForm();
+    const editing = state.editEquipmentId;
+    return saveWith({
+      checks: [
+        [equipment.code.length < 2, "msg-code-min-2", "equipmentCode"],
+        [equipment.name.length < 2, "msg-denominazione-min-2", "equipmentName"],
+      ],
+      question: "assets-ask-save-equipment",
+      send: () => (editing === 0
+        ? invoke("create_equipment", { equipment })
+        : invoke("update_equipment", { equipment: { id: editing, ...equipment, active: 1 } })),
+      successText: () => window.t("assets-equipment-saved"),
+      resetForm: resetEquipmentForm,
+      load: loadEquipment,
+    });
+  }
+
+  function editEquipment(row) {
+    const item = byId(state.equipment, row.id);
+    el("equipmentCode").value = textOrEmpty(item.code);
+    el("equipmentName").value = textOrEmpty(item.name);
+    el("equipmentType").value = item.equipment_type;
+    chooseKeeping(el("equipmentDepartment"), item.department_id, item.department_name);
+    el("equipmentBrand").value = textOrEmpty(item.brand);
+    el("equipmentModel").value = textOrEmpty(item.model);
+    el("equipmentSerial").value = textOrEmpty(item.serial_number);
+    el("equipmentLocation").value = textOrEmpty(item.location);
+    el("equipmentPurchaseDate").value = textOrEmpty(item.purchase_date);
+    el("equipmentMaintenance").value = item.maintenance_interval_days ? String(item.maintenance_interval_days) : "";
+    el("equipmentNotes").value = textOrEmpty(item.notes);
+    setEditMode(state, "editEquipmentId", item.id, "equipmentSaveButton", "equipmentCode");
+  }
+
+  function deleteEquipment(row) {
+    return deleteWith({
+      question: window.t("assets-ask-delete-equipment", { name: row.name }),
+      title: window.t("assets-ask-title-equipment"),
+      send: () => invoke("delete_equipment", { equipmentId: row.id }),
+      successKey: "assets-equipment-deleted",
+      load: loadEquipment,
+    });
+  }
+}

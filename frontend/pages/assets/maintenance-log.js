@@ -4,9 +4,9 @@ import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, labelOf, optionalId, optionalNumber,
-  optionalText, SAVE, saveWith, setAddMode, setEditMode, state, translated, trimmed, windowedTable } from "./asset-forms.js";
+  optionalText, SAVE, saveWith, setAddMode, setEditMode, translated, trimmed, windowedTable } from "../../scripts/asset-forms.js";
 import { hasTarget, MAINTENANCE_TYPES, resetTargetFields } from "./maintenance-targets.js";
-import { rebuildTargets, showTarget, targetIds, targetReference } from "./shared-choices.js";
+import { targetIds, targetReference } from "./shared-choices.js";
 import { formatDateTime, formatQuantity } from "../../scripts/formats.js";
 
 function logCells(row) {
@@ -20,85 +20,89 @@ function logCells(row) {
   ];
 }
 
-// Made afresh each time the page opens, on that opening's elements.
-let logs;
-
-// The logs the user had in view (at first the first window), read again.
-function loadMaintenanceLogs() {
-  return logs.refresh();
-}
-
-function resetMaintenanceLogForm() {
-  resetTargetFields("log");
-  clearFields(["logPerformedAt", "logCost", "logDescription", "logPartsReplaced", "logNotes"]);
-  clearChoices(["logPerformedBy"]);
-  setAddMode("editMaintLogId", "maintLogSaveButton", SAVE, "logPerformedAt");
-}
-
-function saveMaintenanceLog() {
-  const target = targetIds("log");
-  const log = {
-    ...target,
-    maintenance_type: el("logType").value,
-    description: trimmed("logDescription"),
-    performed_by: optionalId("logPerformedBy"),
-    performed_at: el("logPerformedAt").value,
-    scheduled_date: null,
-    next_due_date: null,
-    cost: optionalNumber("logCost"),
-    parts_replaced: optionalText("logPartsReplaced"),
-    notes: optionalText("logNotes"),
+// One opening of the page: the tab's list and the record on its form.
+export function openMaintenanceLogTab({ state, choices }) {
+  // Made afresh each time the page opens, on that opening's elements.
+  let logs;
+  const maintenanceLogTab = {
+    section: "maintenance-log",
+    focus: "logPerformedAt",
+    wire() {
+      logs = windowedTable({ command: "get_maintenance_logs", bodyId: "maintenanceLogsTableBody",
+        pagerId: "maintenanceLogsPager", columns: 8, cellsOf: logCells, onDelete: deleteMaintenanceLog,
+        onEdit: editMaintenanceLog });
+      fillOptions(el("logType"), translated(MAINTENANCE_TYPES));
+      el("maintLogSaveButton").addEventListener("click", saveMaintenanceLog);
+      el("logTargetType").addEventListener("change", () => choices.rebuildTargets("log"));
+    },
+    load: loadMaintenanceLogs,
+    onOpen: () => choices.rebuildTargets("log"),
   };
-  const editing = state.editMaintLogId;
-  return saveWith({
-    checks: [
-      [!hasTarget(target), "assets-select-equipment-storage"],
-      [log.description.length < 2, "assets-description-min-2", "logDescription"],
-      [log.performed_at === "", "assets-exec-date", "logPerformedAt"],
-    ],
-    question: "assets-ask-save-maint-entry",
-    send: () => (editing === 0
-      ? invoke("create_maintenance_log", { log })
-      : invoke("update_maintenance_log", { log: { id: editing, ...log } })),
-    successText: () => window.t("assets-maint-entry-saved"),
-    resetForm: resetMaintenanceLogForm,
-    load: loadMaintenanceLogs,
-  });
-}
 
-function editMaintenanceLog(log) {
-  showTarget("log", log);
-  el("logType").value = log.maintenance_type;
-  chooseKeeping(el("logPerformedBy"), log.performed_by, log.performed_by_name);
-  el("logPerformedAt").value = textOrEmpty(log.performed_at);
-  el("logCost").value = log.cost ? String(log.cost) : "";
-  el("logDescription").value = textOrEmpty(log.description);
-  el("logPartsReplaced").value = textOrEmpty(log.parts_replaced);
-  el("logNotes").value = textOrEmpty(log.notes);
-  setEditMode("editMaintLogId", log.id, "maintLogSaveButton", "logPerformedAt");
-}
+  return maintenanceLogTab;
 
-function deleteMaintenanceLog(row) {
-  return deleteWith({
-    question: window.t("assets-ask-delete-maint-entry"),
-    title: window.t("assets-ask-title-maint-log"),
-    send: () => invoke("delete_maintenance_log", { logId: row.id }),
-    successKey: "assets-entry-deleted",
-    load: loadMaintenanceLogs,
-  });
-}
+  // The logs the user had in view (at first the first window), read again.
+  function loadMaintenanceLogs() {
+    return logs.refresh();
+  }
 
-export const maintenanceLogTab = {
-  section: "maintenance-log",
-  focus: "logPerformedAt",
-  wire() {
-    logs = windowedTable({ command: "get_maintenance_logs", bodyId: "maintenanceLogsTableBody",
-      pagerId: "maintenanceLogsPager", columns: 8, cellsOf: logCells, onDelete: deleteMaintenanceLog,
-      onEdit: editMaintenanceLog });
-    fillOptions(el("logType"), translated(MAINTENANCE_TYPES));
-    el("maintLogSaveButton").addEventListener("click", saveMaintenanceLog);
-    el("logTargetType").addEventListener("change", () => rebuildTargets("log"));
-  },
-  load: loadMaintenanceLogs,
-  onOpen: () => rebuildTargets("log"),
-};
+  function resetMaintenanceLogForm() {
+    resetTargetFields(choices, "log");
+    clearFields(["logPerformedAt", "logCost", "logDescription", "logPartsReplaced", "logNotes"]);
+    clearChoices(["logPerformedBy"]);
+    setAddMode(state, "editMaintLogId", "maintLogSaveButton", SAVE, "logPerformedAt");
+  }
+
+  function saveMaintenanceLog() {
+    const target = targetIds("log");
+    const log = {
+      ...target,
+      maintenance_type: el("logType").value,
+      description: trimmed("logDescription"),
+      performed_by: optionalId("logPerformedBy"),
+      performed_at: el("logPerformedAt").value,
+      scheduled_date: null,
+      next_due_date: null,
+      cost: optionalNumber("logCost"),
+      parts_replaced: optionalText("logPartsReplaced"),
+      notes: optionalText("logNotes"),
+    };
+    const editing = state.editMaintLogId;
+    return saveWith({
+      checks: [
+        [!hasTarget(target), "assets-select-equipment-storage"],
+        [log.description.length < 2, "assets-description-min-2", "logDescription"],
+        [log.performed_at === "", "assets-exec-date", "logPerformedAt"],
+      ],
+      question: "assets-ask-save-maint-entry",
+      send: () => (editing === 0
+        ? invoke("create_maintenance_log", { log })
+        : invoke("update_maintenance_log", { log: { id: editing, ...log } })),
+      successText: () => window.t("assets-maint-entry-saved"),
+      resetForm: resetMaintenanceLogForm,
+      load: loadMaintenanceLogs,
+    });
+  }
+
+  function editMaintenanceLog(log) {
+    choices.showTarget("log", log);
+    el("logType").value = log.maintenance_type;
+    chooseKeeping(el("logPerformedBy"), log.performed_by, log.performed_by_name);
+    el("logPerformedAt").value = textOrEmpty(log.performed_at);
+    el("logCost").value = log.cost ? String(log.cost) : "";
+    el("logDescription").value = textOrEmpty(log.description);
+    el("logPartsReplaced").value = textOrEmpty(log.parts_replaced);
+    el("logNotes").value = textOrEmpty(log.notes);
+    setEditMode(state, "editMaintLogId", log.id, "maintLogSaveButton", "logPerformedAt");
+  }
+
+  function deleteMaintenanceLog(row) {
+    return deleteWith({
+      question: window.t("assets-ask-delete-maint-entry"),
+      title: window.t("assets-ask-title-maint-log"),
+      send: () => invoke("delete_maintenance_log", { logId: row.id }),
+      successKey: "assets-entry-deleted",
+      load: loadMaintenanceLogs,
+    });
+  }
+}

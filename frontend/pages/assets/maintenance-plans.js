@@ -2,84 +2,89 @@
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty, yesNoText } from "../../scripts/table-cells.js";
-import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, isActive, labelOf, optionalId, optionalText, saveWith, setAddMode, setEditMode, state, translated } from "./asset-forms.js";
+import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, isActive, labelOf, optionalId, optionalText, saveWith, setAddMode, setEditMode, translated } from "../../scripts/asset-forms.js";
 import { hasTarget, MAINTENANCE_TYPES, resetTargetFields } from "./maintenance-targets.js";
-import { rebuildTargets, showTarget, targetIds, targetReference } from "./shared-choices.js";
+import { targetIds, targetReference } from "./shared-choices.js";
 
-async function loadMaintenancePlans() {
-  state.maintenancePlans = await invoke("get_maintenance_plans");
-  fillTable("maintenancePlansTableBody", state.maintenancePlans, (row) => [
-    textCell(targetReference(row)),
-    textCell(labelOf(translated(MAINTENANCE_TYPES), row.maintenance_type)),
-    textCell(row.interval_days),
-    textCell(row.responsible_name),
-    textCell(row.notes),
-    textCell(yesNoText(isActive(row)), "centered"),
-  ], deleteMaintenancePlan, editMaintenancePlan);
-}
-
-function resetMaintenancePlanForm() {
-  resetTargetFields("maint");
-  clearFields(["maintIntervalDays", "maintNotes"]);
-  clearChoices(["maintResponsible"]);
-  setAddMode("editMaintPlanId", "maintPlanSaveButton", ADD, "maintTargetType");
-}
-
-function saveMaintenancePlan() {
-  const target = targetIds("maint");
-  const interval = el("maintIntervalDays").value.trim();
-  const plan = {
-    ...target,
-    maintenance_type: el("maintType").value,
-    interval_days: Number(interval),
-    description: null,
-    responsible_user_id: optionalId("maintResponsible"),
-    notes: optionalText("maintNotes"),
+// One opening of the page: the tab's list and the record on its form.
+export function openMaintenancePlansTab({ state, choices }) {
+  const maintenancePlansTab = {
+    section: "maintenance",
+    focus: "maintTargetType",
+    wire() {
+      fillOptions(el("maintType"), translated(MAINTENANCE_TYPES));
+      el("maintPlanSaveButton").addEventListener("click", saveMaintenancePlan);
+      el("maintTargetType").addEventListener("change", () => choices.rebuildTargets("maint"));
+    },
+    load: loadMaintenancePlans,
+    onOpen: () => choices.rebuildTargets("maint"),
   };
-  const editing = state.editMaintPlanId;
-  return saveWith({
-    checks: [
-      [!hasTarget(target), "assets-select-equipment-storage"],
-      [interval === "" || !(Number(interval) > 0), "assets-interval-days-invalid", "maintIntervalDays"],
-    ],
-    question: "assets-ask-save-maint-plan",
-    send: () => (editing === 0
-      ? invoke("create_maintenance_plan", { plan })
-      : invoke("update_maintenance_plan", { plan: { id: editing, ...plan, active: 1 } })),
-    successText: () => window.t("assets-maint-plan-saved"),
-    resetForm: resetMaintenancePlanForm,
-    load: loadMaintenancePlans,
-  });
-}
 
-function editMaintenancePlan(row) {
-  const plan = byId(state.maintenancePlans, row.id);
-  showTarget("maint", plan);
-  el("maintType").value = plan.maintenance_type;
-  el("maintIntervalDays").value = textOrEmpty(plan.interval_days);
-  chooseKeeping(el("maintResponsible"), plan.responsible_user_id, plan.responsible_name);
-  el("maintNotes").value = textOrEmpty(plan.notes);
-  setEditMode("editMaintPlanId", plan.id, "maintPlanSaveButton", "maintTargetType");
-}
+  return maintenancePlansTab;
 
-function deleteMaintenancePlan(row) {
-  return deleteWith({
-    question: window.t("assets-ask-delete-maint-plan"),
-    title: window.t("assets-ask-title-maint-plans"),
-    send: () => invoke("delete_maintenance_plan", { planId: row.id }),
-    successKey: "assets-plan-deleted",
-    load: loadMaintenancePlans,
-  });
-}
+  async function loadMaintenancePlans() {
+    state.maintenancePlans = await invoke("get_maintenance_plans");
+    fillTable("maintenancePlansTableBody", state.maintenancePlans, (row) => [
+      textCell(targetReference(row)),
+      textCell(labelOf(translated(MAINTENANCE_TYPES), row.maintenance_type)),
+      textCell(row.interval_days),
+      textCell(row.responsible_name),
+      textCell(row.notes),
+      textCell(yesNoText(isActive(row)), "centered"),
+    ], deleteMaintenancePlan, editMaintenancePlan);
+  }
 
-export const maintenancePlansTab = {
-  section: "maintenance",
-  focus: "maintTargetType",
-  wire() {
-    fillOptions(el("maintType"), translated(MAINTENANCE_TYPES));
-    el("maintPlanSaveButton").addEventListener("click", saveMaintenancePlan);
-    el("maintTargetType").addEventListener("change", () => rebuildTargets("maint"));
-  },
-  load: loadMaintenancePlans,
-  onOpen: () => rebuildTargets("maint"),
-};
+  function resetMaintenancePlanForm() {
+    resetTargetFields(choices, "maint");
+    clearFields(["maintIntervalDays", "maintNotes"]);
+    clearChoices(["maintResponsible"]);
+    setAddMode(state, "editMaintPlanId", "maintPlanSaveButton", ADD, "maintTargetType");
+  }
+
+  function saveMaintenancePlan() {
+    const target = targetIds("maint");
+    const interval = el("maintIntervalDays").value.trim();
+    const plan = {
+      ...target,
+      maintenance_type: el("maintType").value,
+      interval_days: Number(interval),
+      description: null,
+      responsible_user_id: optionalId("maintResponsible"),
+      notes: optionalText("maintNotes"),
+    };
+    const editing = state.editMaintPlanId;
+    return saveWith({
+      checks: [
+        [!hasTarget(target), "assets-select-equipment-storage"],
+        [interval === "" || !(Number(interval) > 0), "assets-interval-days-invalid", "maintIntervalDays"],
+      ],
+      question: "assets-ask-save-maint-plan",
+      send: () => (editing === 0
+        ? invoke("create_maintenance_plan", { plan })
+        : invoke("update_maintenance_plan", { plan: { id: editing, ...plan, active: 1 } })),
+      successText: () => window.t("assets-maint-plan-saved"),
+      resetForm: resetMaintenancePlanForm,
+      load: loadMaintenancePlans,
+    });
+  }
+
+  function editMaintenancePlan(row) {
+    const plan = byId(state.maintenancePlans, row.id);
+    choices.showTarget("maint", plan);
+    el("maintType").value = plan.maintenance_type;
+    el("maintIntervalDays").value = textOrEmpty(plan.interval_days);
+    chooseKeeping(el("maintResponsible"), plan.responsible_user_id, plan.responsible_name);
+    el("maintNotes").value = textOrEmpty(plan.notes);
+    setEditMode(state, "editMaintPlanId", plan.id, "maintPlanSaveButton", "maintTargetType");
+  }
+
+  function deleteMaintenancePlan(row) {
+    return deleteWith({
+      question: window.t("assets-ask-delete-maint-plan"),
+      title: window.t("assets-ask-title-maint-plans"),
+      send: () => invoke("delete_maintenance_plan", { planId: row.id }),
+      successKey: "assets-plan-deleted",
+      load: loadMaintenancePlans,
+    });
+  }
+}

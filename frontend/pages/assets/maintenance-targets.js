@@ -1,7 +1,6 @@
 // What the maintenance plans and the maintenance log share: the maintenance
 // types and the target of each entry, an equipment item or a storage unit.
 import { el } from "../../scripts/dom.js";
-import { resetTarget } from "./shared-choices.js";
 
 export const MAINTENANCE_TYPES = [
   ["preventive", "maintenance-type-preventive"],
@@ -15,7 +14,7 @@ export function hasTarget(target) {
   return target.equipment_id !== null || target.storage_unit_id !== null;
 }
 
-export function resetTargetFields(prefix) {
-  resetTarget(prefix);
+export function resetTargetFields(choices, prefix) {
+  choices.resetTarget(prefix);
   el(prefix + "Type").value = "preventive";
 }

@@ -3,8 +3,8 @@
 // may also be a free-text area.
 import { el } from "../../scripts/dom.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
-import { labelOf, optionalText, translated } from "./asset-forms.js";
-import { resetTarget, showTarget, targetIds } from "./shared-choices.js";
+import { labelOf, optionalText, translated } from "../../scripts/asset-forms.js";
+import { targetIds } from "./shared-choices.js";
 
 export const SANITIZATION_TYPES = [
   ["daily", "sanitization-type-daily"],
@@ -50,13 +50,13 @@ export function hasTarget(target) {
 }
 
 // Shows the target of a stored plan or log, its area included.
-export function showSanitizationTarget(prefix, row) {
-  showTarget(prefix, row);
+export function showSanitizationTarget(choices, prefix, row) {
+  choices.showTarget(prefix, row);
   el(prefix + "Area").value = el(prefix + "TargetType").value === "area" ? textOrEmpty(row.area) : "";
 }
 
-export function resetSanitizationTarget(prefix) {
-  resetTarget(prefix);
+export function resetSanitizationTarget(choices, prefix) {
+  choices.resetTarget(prefix);
   el(prefix + "Area").value = "";
   el(prefix + "Type").value = "daily";
 }

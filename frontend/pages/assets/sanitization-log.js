@@ -5,12 +5,11 @@ import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, optionalId, optionalText, SAVE, saveWith,
-  setAddMode, setEditMode, state, translated, windowedTable } from "./asset-forms.js";
-import { hasTarget, outcomeBadge, resetSanitizationTarget, SANITIZATION_TYPES, sanitizationTarget,
-  showSanitizationTarget, typeLabel } from "./sanitization-codes.js";
+  setAddMode, setEditMode, translated, windowedTable } from "../../scripts/asset-forms.js";
+import { hasTarget, outcomeBadge, resetSanitizationTarget, SANITIZATION_TYPES, sanitizationTarget, showSanitizationTarget, typeLabel } from "./sanitization-codes.js";
 import { openLogDetail, wireLogDetail } from "./sanitization-detail.js";
-import { addIssueRow, clearIssueRows, collectIssues, showIssues } from "./sanitization-issues.js";
-import { rebuildTargets, targetReference } from "./shared-choices.js";
+import { clearIssueRows } from "./sanitization-issues.js";
+import { targetReference } from "./shared-choices.js";
 import { formatDateTime } from "../../scripts/formats.js";
 
 const TEXT_FIELDS = ["logSanPerformedAt", "logSanProductsUsed", "logSanNotes", "logSanNextDue", "logSanVerifiedAt"];
@@ -46,110 +45,114 @@ function logCells(row) {
   ];
 }
 
-// Made afresh each time the page opens, on that opening's elements.
-let logs;
-
-// The logs the user had in view (at first the first window), read again.
-function loadSanitizationLogs() {
-  return logs.refresh();
-}
-
-function resetSanitizationLogForm() {
-  resetSanitizationTarget("logSan");
-  clearFields(TEXT_FIELDS);
-  clearChoices(CHOICE_FIELDS);
-  clearIssueRows();
-  setAddMode("editSanLogId", "logSanAddButton", SAVE, "logSanPerformedAt");
-}
-
 function optionalValue(id) {
   const value = el(id).value;
   return value === "" ? null : value;
 }
 
-function saveSanitizationLog() {
-  const target = sanitizationTarget("logSan");
-  const performedBy = optionalId("logSanPerformedBy");
-  const performedAt = el("logSanPerformedAt").value;
-  const outcome = optionalValue("logSanOutcome");
-  const verifiedAt = optionalValue("logSanVerifiedAt");
-  const { issues, incomplete } = collectIssues();
-  const log = {
-    id: state.editSanLogId,
-    sanitization_plan_id: optionalId("logSanPlan"),
-    ...target,
-    sanitization_type: el("logSanType").value,
-    performed_by: performedBy,
-    performed_at: performedAt,
-    verified_by: optionalId("logSanVerifiedBy"),
-    verified_at: verifiedAt,
-    outcome,
-    products_used: optionalText("logSanProductsUsed"),
-    notes: optionalText("logSanNotes"),
-    next_due_date: optionalValue("logSanNextDue"),
-    issues,
+// One opening of the page: the tab's list and the record on its form.
+export function openSanitizationLogTab({ state, choices, issueRows }) {
+  // Made afresh each time the page opens, on that opening's elements.
+  let logs;
+  const sanitizationLogTab = {
+    section: "sanitization-log",
+    focus: "logSanPerformedAt",
+    wire() {
+      logs = windowedTable({ command: "get_sanitization_logs", bodyId: "sanitizationLogTableBody",
+        pagerId: "sanitizationLogPager", columns: 8, cellsOf: logCells, onDelete: deleteSanitizationLog,
+        onEdit: editSanitizationLog });
+      fillOptions(el("logSanType"), translated(SANITIZATION_TYPES));
+      el("logSanAddButton").addEventListener("click", saveSanitizationLog);
+      el("logSanClearButton").addEventListener("click", resetSanitizationLogForm);
+      el("logSanAddIssue").addEventListener("click", () => issueRows.addIssueRow());
+      el("logSanTargetType").addEventListener("change", () => choices.rebuildTargets("logSan"));
+      wireLogDetail();
+    },
+    loadIssueTypes,
+    load: loadSanitizationLogs,
+    onOpen: () => choices.rebuildTargets("logSan"),
   };
-  return saveWith({
-    checks: [
-      [!hasTarget(target), "assets-select-equipment-area"],
-      [performedBy === null, "assets-sanit-who", "logSanPerformedBy"],
-      [performedAt === "", "assets-sanit-date", "logSanPerformedAt"],
-      [outcome !== null && verifiedAt === null, "assets-sanit-verify-date", "logSanVerifiedAt"],
-      [incomplete !== null, ["assets-sanit-issue-incomplete", { row: incomplete?.number }], incomplete?.field],
-    ],
-    question: "assets-ask-save-sanit",
-    send: () => invoke(log.id === 0 ? "create_sanitization_log" : "update_sanitization_log", { log }),
-    successText: () => window.t("assets-sanit-saved"),
-    resetForm: resetSanitizationLogForm,
-    load: loadSanitizationLogs,
-  });
-}
 
-function editSanitizationLog(log) {
-  chooseKeeping(el("logSanPlan"), log.sanitization_plan_id, log.plan_name);
-  showSanitizationTarget("logSan", log);
-  el("logSanType").value = log.sanitization_type;
-  chooseKeeping(el("logSanPerformedBy"), log.performed_by, log.performed_by_name);
-  el("logSanPerformedAt").value = textOrEmpty(log.performed_at);
-  el("logSanProductsUsed").value = textOrEmpty(log.products_used);
-  el("logSanNotes").value = textOrEmpty(log.notes);
-  el("logSanNextDue").value = textOrEmpty(log.next_due_date);
-  chooseKeeping(el("logSanVerifiedBy"), log.verified_by, log.verified_by_name);
-  el("logSanVerifiedAt").value = textOrEmpty(log.verified_at);
-  el("logSanOutcome").value = textOrEmpty(log.outcome);
-  showIssues(log.issues ?? []);
-  setEditMode("editSanLogId", log.id, "logSanAddButton", "logSanPerformedAt");
-}
+  return sanitizationLogTab;
 
-function deleteSanitizationLog(row) {
-  return deleteWith({
-    question: window.t("assets-ask-delete-sanit"),
-    title: window.t("assets-ask-title-sanit-log"),
-    send: () => invoke("delete_sanitization_log", { logId: row.id }),
-    successKey: "assets-entry-deleted",
-    load: loadSanitizationLogs,
-  });
-}
+  // The logs the user had in view (at first the first window), read again.
+  function loadSanitizationLogs() {
+    return logs.refresh();
+  }
 
-async function loadIssueTypes() {
-  state.issueTypes = await invoke("get_issue_types");
-}
+  function resetSanitizationLogForm() {
+    resetSanitizationTarget(choices, "logSan");
+    clearFields(TEXT_FIELDS);
+    clearChoices(CHOICE_FIELDS);
+    clearIssueRows();
+    setAddMode(state, "editSanLogId", "logSanAddButton", SAVE, "logSanPerformedAt");
+  }
 
-export const sanitizationLogTab = {
-  section: "sanitization-log",
-  focus: "logSanPerformedAt",
-  wire() {
-    logs = windowedTable({ command: "get_sanitization_logs", bodyId: "sanitizationLogTableBody",
-      pagerId: "sanitizationLogPager", columns: 8, cellsOf: logCells, onDelete: deleteSanitizationLog,
-      onEdit: editSanitizationLog });
-    fillOptions(el("logSanType"), translated(SANITIZATION_TYPES));
-    el("logSanAddButton").addEventListener("click", saveSanitizationLog);
-    el("logSanClearButton").addEventListener("click", resetSanitizationLogForm);
-    el("logSanAddIssue").addEventListener("click", () => addIssueRow());
-    el("logSanTargetType").addEventListener("change", () => rebuildTargets("logSan"));
-    wireLogDetail();
-  },
-  loadIssueTypes,
-  load: loadSanitizationLogs,
-  onOpen: () => rebuildTargets("logSan"),
-};
+  function saveSanitizationLog() {
+    const target = sanitizationTarget("logSan");
+    const performedBy = optionalId("logSanPerformedBy");
+    const performedAt = el("logSanPerformedAt").value;
+    const outcome = optionalValue("logSanOutcome");
+    const verifiedAt = optionalValue("logSanVerifiedAt");
+    const { issues, incomplete } = issueRows.collectIssues();
+    const log = {
+      id: state.editSanLogId,
+      sanitization_plan_id: optionalId("logSanPlan"),
+      ...target,
+      sanitization_type: el("logSanType").value,
+      performed_by: performedBy,
+      performed_at: performedAt,
+      verified_by: optionalId("logSanVerifiedBy"),
+      verified_at: verifiedAt,
+      outcome,
+      products_used: optionalText("logSanProductsUsed"),
+      notes: optionalText("logSanNotes"),
+      next_due_date: optionalValue("logSanNextDue"),
+      issues,
+    };
+    return saveWith({
+      checks: [
+        [!hasTarget(target), "assets-select-equipment-area"],
+        [performedBy === null, "assets-sanit-who", "logSanPerformedBy"],
+        [performedAt === "", "assets-sanit-date", "logSanPerformedAt"],
+        [outcome !== null && verifiedAt === null, "assets-sanit-verify-date", "logSanVerifiedAt"],
+        [incomplete !== null, ["assets-sanit-issue-incomplete", { row: incomplete?.number }], incomplete?.field],
+      ],
+      question: "assets-ask-save-sanit",
+      send: () => invoke(log.id === 0 ? "create_sanitization_log" : "update_sanitization_log", { log }),
+      successText: () => window.t("assets-sanit-saved"),
+      resetForm: resetSanitizationLogForm,
+      load: loadSanitizationLogs,
+    });
+  }
+
+  function editSanitizationLog(log) {
+    chooseKeeping(el("logSanPlan"), log.sanitization_plan_id, log.plan_name);
+    showSanitizationTarget(choices, "logSan", log);
+    el("logSanType").value = log.sanitization_type;
+    chooseKeeping(el("logSanPerformedBy"), log.performed_by, log.performed_by_name);
+    el("logSanPerformedAt").value = textOrEmpty(log.performed_at);
+    el("logSanProductsUsed").value = textOrEmpty(log.products_used);
+    el("logSanNotes").value = textOrEmpty(log.notes);
+    el("logSanNextDue").value = textOrEmpty(log.next_due_date);
+    chooseKeeping(el("logSanVerifiedBy"), log.verified_by, log.verified_by_name);
+    el("logSanVerifiedAt").value = textOrEmpty(log.verified_at);
+    el("logSanOutcome").value = textOrEmpty(log.outcome);
+    issueRows.showIssues(log.issues ?? []);
+    setEditMode(state, "editSanLogId", log.id, "logSanAddButton", "logSanPerformedAt");
+  }
+
+  function deleteSanitizationLog(row) {
+    return deleteWith({
+      question: window.t("assets-ask-delete-sanit"),
+      title: window.t("assets-ask-title-sanit-log"),
+      send: () => invoke("delete_sanitization_log", { logId: row.id }),
+      successKey: "assets-entry-deleted",
+      load: loadSanitizationLogs,
+    });
+  }
+
+  async function loadIssueTypes() {
+    state.issueTypes = await invoke("get_issue_types");
+  }
+}

@@ -3,89 +3,93 @@
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty, yesNoText } from "../../scripts/table-cells.js";
-import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, isActive, optionalId, optionalText, saveWith, setAddMode, setEditMode, state, translated, trimmed } from "./asset-forms.js";
-import { hasTarget, resetSanitizationTarget, SANITIZATION_TYPES, sanitizationTarget, showSanitizationTarget,
-  typeLabel } from "./sanitization-codes.js";
-import { rebuildTargets, targetReference } from "./shared-choices.js";
+import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, isActive, optionalId, optionalText, saveWith, setAddMode, setEditMode, translated, trimmed } from "../../scripts/asset-forms.js";
+import { hasTarget, resetSanitizationTarget, SANITIZATION_TYPES, sanitizationTarget, showSanitizationTarget, typeLabel } from "./sanitization-codes.js";
+import { targetReference } from "./shared-choices.js";
 
-async function loadSanitizationPlans() {
-  state.sanitizationPlans = await invoke("get_sanitization_plans");
-  fillTable("sanitizationTableBody", state.sanitizationPlans, (row) => [
-    textCell(targetReference(row)),
-    textCell(row.name),
-    textCell(typeLabel(row.sanitization_type)),
-    textCell(row.interval_days),
-    textCell(row.responsible_name),
-    textCell(row.notes),
-    textCell(yesNoText(isActive(row)), "centered"),
-  ], deleteSanitizationPlan, editSanitizationPlan);
-  const active = state.sanitizationPlans.filter(isActive).map((plan) => [plan.id, plan.name]);
-  fillOptions(el("logSanPlan"), active, "—");
-}
-
-function resetSanitizationPlanForm() {
-  resetSanitizationTarget("san");
-  clearFields(["sanName", "sanIntervalDays", "sanNotes"]);
-  clearChoices(["sanResponsible"]);
-  setAddMode("editSanPlanId", "sanAddButton", ADD, "sanName");
-}
-
-function saveSanitizationPlan() {
-  const target = sanitizationTarget("san");
-  const interval = el("sanIntervalDays").value.trim();
-  const plan = {
-    id: state.editSanPlanId,
-    name: trimmed("sanName"),
-    ...target,
-    sanitization_type: el("sanType").value,
-    interval_days: Number(interval),
-    responsible_user_id: optionalId("sanResponsible"),
-    notes: optionalText("sanNotes"),
-    active: 1,
+// One opening of the page: the tab's list and the record on its form.
+export function openSanitizationPlansTab({ state, choices }) {
+  const sanitizationPlansTab = {
+    section: "sanitization",
+    focus: "sanName",
+    wire() {
+      fillOptions(el("sanType"), translated(SANITIZATION_TYPES));
+      el("sanAddButton").addEventListener("click", saveSanitizationPlan);
+      el("sanTargetType").addEventListener("change", () => choices.rebuildTargets("san"));
+    },
+    load: loadSanitizationPlans,
+    onOpen: () => choices.rebuildTargets("san"),
   };
-  return saveWith({
-    checks: [
-      [!hasTarget(target), "assets-select-equipment-area"],
-      [plan.name.length < 2, "msg-name-min-2", "sanName"],
-      [interval === "" || !(Number(interval) > 0), "assets-interval-days-invalid", "sanIntervalDays"],
-    ],
-    question: "assets-ask-save-sanit-plan",
-    send: () => invoke(plan.id === 0 ? "create_sanitization_plan" : "update_sanitization_plan", { plan }),
-    successText: () => window.t("assets-sanit-plan-saved"),
-    resetForm: resetSanitizationPlanForm,
-    load: loadSanitizationPlans,
-  });
-}
 
-function editSanitizationPlan(row) {
-  const plan = byId(state.sanitizationPlans, row.id);
-  el("sanName").value = textOrEmpty(plan.name);
-  showSanitizationTarget("san", plan);
-  el("sanType").value = plan.sanitization_type;
-  el("sanIntervalDays").value = textOrEmpty(plan.interval_days);
-  chooseKeeping(el("sanResponsible"), plan.responsible_user_id, plan.responsible_name);
-  el("sanNotes").value = textOrEmpty(plan.notes);
-  setEditMode("editSanPlanId", plan.id, "sanAddButton", "sanName");
-}
+  return sanitizationPlansTab;
 
-function deleteSanitizationPlan(row) {
-  return deleteWith({
-    question: window.t("assets-ask-delete-sanit-plan", { name: textOrEmpty(row.name) }),
-    title: window.t("assets-ask-title-sanit-plans"),
-    send: () => invoke("delete_sanitization_plan", { planId: row.id }),
-    successKey: "assets-plan-deleted",
-    load: loadSanitizationPlans,
-  });
-}
+  async function loadSanitizationPlans() {
+    state.sanitizationPlans = await invoke("get_sanitization_plans");
+    fillTable("sanitizationTableBody", state.sanitizationPlans, (row) => [
+      textCell(targetReference(row)),
+      textCell(row.name),
+      textCell(typeLabel(row.sanitization_type)),
+      textCell(row.interval_days),
+      textCell(row.responsible_name),
+      textCell(row.notes),
+      textCell(yesNoText(isActive(row)), "centered"),
+    ], deleteSanitizationPlan, editSanitizationPlan);
+    const active = state.sanitizationPlans.filter(isActive).map((plan) => [plan.id, plan.name]);
+    fillOptions(el("logSanPlan"), active, "—");
+  }
 
-export const sanitizationPlansTab = {
-  section: "sanitization",
-  focus: "sanName",
-  wire() {
-    fillOptions(el("sanType"), translated(SANITIZATION_TYPES));
-    el("sanAddButton").addEventListener("click", saveSanitizationPlan);
-    el("sanTargetType").addEventListener("change", () => rebuildTargets("san"));
-  },
-  load: loadSanitizationPlans,
-  onOpen: () => rebuildTargets("san"),
-};
+  function resetSanitizationPlanForm() {
+    resetSanitizationTarget(choices, "san");
+    clearFields(["sanName", "sanIntervalDays", "sanNotes"]);
+    clearChoices(["sanResponsible"]);
+    setAddMode(state, "editSanPlanId", "sanAddButton", ADD, "sanName");
+  }
+
+  function saveSanitizationPlan() {
+    const target = sanitizationTarget("san");
+    const interval = el("sanIntervalDays").value.trim();
+    const plan = {
+      id: state.editSanPlanId,
+      name: trimmed("sanName"),
+      ...target,
+      sanitization_type: el("sanType").value,
+      interval_days: Number(interval),
+      responsible_user_id: optionalId("sanResponsible"),
+      notes: optionalText("sanNotes"),
+      active: 1,
+    };
+    return saveWith({
+      checks: [
+        [!hasTarget(target), "assets-select-equipment-area"],
+        [plan.name.length < 2, "msg-name-min-2", "sanName"],
+        [interval === "" || !(Number(interval) > 0), "assets-interval-days-invalid", "sanIntervalDays"],
+      ],
+      question: "assets-ask-save-sanit-plan",
+      send: () => invoke(plan.id === 0 ? "create_sanitization_plan" : "update_sanitization_plan", { plan }),
+      successText: () => window.t("assets-sanit-plan-saved"),
+      resetForm: resetSanitizationPlanForm,
+      load: loadSanitizationPlans,
+    });
+  }
+
+  function editSanitizationPlan(row) {
+    const plan = byId(state.sanitizationPlans, row.id);
+    el("sanName").value = textOrEmpty(plan.name);
+    showSanitizationTarget(choices, "san", plan);
+    el("sanType").value = plan.sanitization_type;
+    el("sanIntervalDays").value = textOrEmpty(plan.interval_days);
+    chooseKeeping(el("sanResponsible"), plan.responsible_user_id, plan.responsible_name);
+    el("sanNotes").value = textOrEmpty(plan.notes);
+    setEditMode(state, "editSanPlanId", plan.id, "sanAddButton", "sanName");
+  }
+
+  function deleteSanitizationPlan(row) {
+    return deleteWith({
+      question: window.t("assets-ask-delete-sanit-plan", { name: textOrEmpty(row.name) }),
+      title: window.t("assets-ask-title-sanit-plans"),
+      send: () => invoke("delete_sanitization_plan", { planId: row.id }),
+      successKey: "assets-plan-deleted",
+      load: loadSanitizationPlans,
+    });
+  }
+}

@@ -4,19 +4,13 @@
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
-import { chooseKeeping, fillOptions, isActive, optionalId, state } from "./asset-forms.js";
+import { chooseKeeping, fillOptions, isActive, optionalId } from "../../scripts/asset-forms.js";
 
 const USER_SELECTS = ["maintResponsible", "logPerformedBy", "sanResponsible", "logSanPerformedBy", "logSanVerifiedBy"];
 
 export function userName(user) {
   const name = `${textOrEmpty(user.first_name)} ${textOrEmpty(user.last_name)}`.trim();
   return name === "" ? textOrEmpty(user.nick_name) : name;
-}
-
-export async function loadUsers() {
-  state.users = await invoke("get_users");
-  const entries = state.users.map((user) => [user.id, userName(user)]);
-  for (const id of USER_SELECTS) fillOptions(el(id), entries, "—");
 }
 
 export function targetReference(row) {
@@ -26,36 +20,8 @@ export function targetReference(row) {
   return "";
 }
 
-// Refills both target selects of a form (fields `<prefix>Equipment` and
-// `<prefix>Storage`), so that neither keeps a choice, and shows only the
-// field of the kind chosen in `<prefix>TargetType`.
-export function rebuildTargets(prefix) {
-  const equipment = state.equipment.filter(isActive).map((row) => [row.id, row.name]);
-  const devices = state.devices.map((row) => [row.id, row.name]);
-  fillOptions(el(prefix + "Equipment"), equipment, "—");
-  fillOptions(el(prefix + "Storage"), devices, "—");
-  const kindSelect = el(prefix + "TargetType");
-  for (const field of kindSelect.closest("section").querySelectorAll("[data-target]")) {
-    field.style.display = field.getAttribute("data-target") === kindSelect.value ? "" : "none";
-  }
-}
-
 function present(value) {
   return value !== null && value !== undefined;
-}
-
-// Shows the target of a stored plan or log.
-export function showTarget(prefix, row) {
-  el(prefix + "TargetType").value = present(row.equipment_id) ? "equipment"
-    : present(row.storage_unit_id) ? "storage" : "area";
-  rebuildTargets(prefix);
-  chooseKeeping(el(prefix + "Equipment"), row.equipment_id, row.equipment_name);
-  chooseKeeping(el(prefix + "Storage"), row.storage_unit_id, row.storage_name);
-}
-
-export function resetTarget(prefix) {
-  el(prefix + "TargetType").value = "equipment";
-  rebuildTargets(prefix);
 }
 
 // The ids of the chosen target; the field of the other kind is sent as null.
@@ -65,4 +31,43 @@ export function targetIds(prefix) {
     equipment_id: kind === "equipment" ? optionalId(prefix + "Equipment") : null,
     storage_unit_id: kind === "storage" ? optionalId(prefix + "Storage") : null,
   };
+}
+
+// One opening of the page: the choices that read its lists.
+export function openSharedChoices({ state }) {
+  return { loadUsers, rebuildTargets, showTarget, resetTarget };
+
+  async function loadUsers() {
+    state.users = await invoke("get_users");
+    const entries = state.users.map((user) => [user.id, userName(user)]);
+    for (const id of USER_SELECTS) fillOptions(el(id), entries, "—");
+  }
+
+  // Refills both target selects of a form (fields `<prefix>Equipment` and
+  // `<prefix>Storage`), so that neither keeps a choice, and shows only the
+  // field of the kind chosen in `<prefix>TargetType`.
+  function rebuildTargets(prefix) {
+    const equipment = state.equipment.filter(isActive).map((row) => [row.id, row.name]);
+    const devices = state.devices.map((row) => [row.id, row.name]);
+    fillOptions(el(prefix + "Equipment"), equipment, "—");
+    fillOptions(el(prefix + "Storage"), devices, "—");
+    const kindSelect = el(prefix + "TargetType");
+    for (const field of kindSelect.closest("section").querySelectorAll("[data-target]")) {
+      field.style.display = field.getAttribute("data-target") === kindSelect.value ? "" : "none";
+    }
+  }
+
+  // Shows the target of a stored plan or log.
+  function showTarget(prefix, row) {
+    el(prefix + "TargetType").value = present(row.equipment_id) ? "equipment"
+      : present(row.storage_unit_id) ? "storage" : "area";
+    rebuildTargets(prefix);
+    chooseKeeping(el(prefix + "Equipment"), row.equipment_id, row.equipment_name);
+    chooseKeeping(el(prefix + "Storage"), row.storage_unit_id, row.storage_name);
+  }
+
+  function resetTarget(prefix) {
+    el(prefix + "TargetType").value = "equipment";
+    rebuildTargets(prefix);
+  }
 }

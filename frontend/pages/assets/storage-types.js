@@ -2,65 +2,70 @@
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { ADD, byId, clearFields, deleteWith, fillTable, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
+import { ADD, byId, clearFields, deleteWith, fillTable, saveWith, setAddMode, setEditMode, trimmed } from "../../scripts/asset-forms.js";
 
-async function loadStorageTypes() {
-  state.storageTypes = await invoke("get_all_storage_types");
-  fillTable("storageTypesTableBody", state.storageTypes, (row) => [textCell(row.name)], deleteStorageType,
-    editStorageType);
-  el("storageTypesContainer").replaceChildren(
-    ...state.storageTypes.map((type) => {
-      const label = document.createElement("label");
-      const box = document.createElement("input");
-      box.type = "checkbox";
-      box.value = String(type.id);
-      label.append(box, document.createTextNode(" " + type.name));
-      return label;
-    }),
-  );
-}
-
-function resetStorageTypeForm() {
-  clearFields(["storageTypeName"]);
-  setAddMode("editStorageTypeId", "storageTypeSaveButton", ADD, "storageTypeName");
-}
-
-function saveStorageType() {
-  const name = trimmed("storageTypeName");
-  const editing = state.editStorageTypeId;
-  return saveWith({
-    checks: [[name.length < 2, "msg-denominazione-min-2", "storageTypeName"]],
-    question: "assets-ask-save-type",
-    send: () => (editing === 0
-      ? invoke("create_storage_type", { data: { name } })
-      : invoke("update_storage_type", { data: { id: editing, name } })),
-    successText: () => window.t("assets-type-saved"),
-    resetForm: resetStorageTypeForm,
+// One opening of the page: the tab's list and the record on its form.
+export function openStorageTypesTab({ state }) {
+  const storageTypesTab = {
+    section: "storage-types",
+    focus: "storageTypeName",
+    wire() {
+      el("storageTypeSaveButton").addEventListener("click", saveStorageType);
+    },
     load: loadStorageTypes,
-  });
-}
+  };
 
-function editStorageType(row) {
-  const type = byId(state.storageTypes, row.id);
-  el("storageTypeName").value = textOrEmpty(type.name);
-  setEditMode("editStorageTypeId", type.id, "storageTypeSaveButton", "storageTypeName");
-}
+  return storageTypesTab;
 
-function deleteStorageType(row) {
-  return deleteWith({
-    question: window.t("assets-ask-delete-type", { name: row.name }),
-    title: window.t("assets-ask-title-storage-types"),
-    send: () => invoke("delete_storage_type", { id: row.id }),
-    successKey: "assets-type-deleted",
-    load: loadStorageTypes,
-  });
-}
+  async function loadStorageTypes() {
+    state.storageTypes = await invoke("get_all_storage_types");
+    fillTable("storageTypesTableBody", state.storageTypes, (row) => [textCell(row.name)], deleteStorageType,
+      editStorageType);
+    el("storageTypesContainer").replaceChildren(
+      ...state.storageTypes.map((type) => {
+        const label = document.createElement("label");
+        const box = document.createElement("input");
+        box.type = "checkbox";
+        box.value = String(type.id);
+        label.append(box, document.createTextNode(" " + type.name));
+        return label;
+      }),
+    );
+  }
 
-export const storageTypesTab = {
-  section: "storage-types",
-  focus: "storageTypeName",
-  wire() {
-    el("storageTypeSaveButton").addEventListener("click", saveStorageType);
-  },
-  load: loadStorageTypes,
-};
+  function resetStorageTypeForm() {
+    clearFields(["storageTypeName"]);
+    setAddMode(state, "editStorageTypeId", "storageTypeSaveButton", ADD, "storageTypeName");
+  }
+
+  function saveStorageType() {
+    const name = trimmed("storageTypeName");
+    const editing = state.editStorageTypeId;
+    return saveWith({
+      checks: [[name.length < 2, "msg-denominazione-min-2", "storageTypeName"]],
+      question: "assets-ask-save-type",
+      send: () => (editing === 0
+        ? invoke("create_storage_type", { data: { name } })
+        : invoke("update_storage_type", { data: { id: editing, name } })),
+      successText: () => window.t("assets-type-saved"),
+      resetForm: resetStorageTypeForm,
+      load: loadStorageTypes,
+    });
+  }
+
+  function editStorageType(row) {
+    const type = byId(state.storageTypes, row.id);
+    el("storageTypeName").value = textOrEmpty(type.name);
+    setEditMode(state, "editStorageTypeId", type.id, "storageTypeSaveButton", "storageTypeName");
+  }
+
+  function deleteStorageType(row) {
+    return deleteWith({
+      question: window.t("assets-ask-delete-type", { name: row.name }),
+      title: window.t("assets-ask-title-storage-types"),
+      send: () => invoke("delete_storage_type", { id: row.id }),
+      successKey: "assets-type-deleted",
+      load: loadStorageTypes,
+    });
+  }
+}

@@ -3,20 +3,8 @@ import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { removeDotFromNumberField } from "../../scripts/fields.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { ADD, byId, clearFields, deleteWith, fillTable, saveWith, setAddMode, setEditMode, state, trimmed } from "./asset-forms.js";
+import { ADD, byId, clearFields, deleteWith, fillTable, saveWith, setAddMode, setEditMode, trimmed } from "../../scripts/asset-forms.js";
 import { formatQuantity } from "../../scripts/formats.js";
-
-async function loadDevices() {
-  state.devices = await invoke("get_storage_units");
-  fillTable("devicesTableBody", state.devices, (row) => [
-    textCell(row.code),
-    textCell(row.name),
-    textCell(row.storage_types.map((type) => type.name).join(", ")),
-    textCell(row.room_location),
-    textCell(formatQuantity(row.min_temperature), "number-cell"),
-    textCell(formatQuantity(row.max_temperature), "number-cell"),
-  ], deleteDevice, editDevice);
-}
 
 function typeBoxes() {
   return Array.from(el("storageTypesContainer").querySelectorAll("input[type=checkbox]"));
@@ -32,66 +20,83 @@ function temperatureText(value) {
   return String(value).replace(".", ",");
 }
 
-function resetDeviceForm() {
-  clearFields(["deviceIdentifier", "deviceName", "devicePosition", "storageStorageTempMin", "storageStorageTempMax"]);
-  for (const box of typeBoxes()) box.checked = false;
-  setAddMode("device_edit_id", "deviceSaveButton", ADD, "deviceIdentifier");
-}
-
-function saveDevice() {
-  const data = {
-    id: state.device_edit_id,
-    code: trimmed("deviceIdentifier"),
-    name: trimmed("deviceName"),
-    room_location: trimmed("devicePosition"),
-    min_temperature: temperatureOf("storageStorageTempMin"),
-    max_temperature: temperatureOf("storageStorageTempMax"),
-    storage_types: typeBoxes().filter((box) => box.checked).map((box) => Number(box.value)),
-    created_by: state.logged_user.id,
+// One opening of the page: the tab's list and the record on its form.
+export function openStorageUnitsTab({ state }) {
+  const storageUnitsTab = {
+    section: "storage",
+    focus: "deviceIdentifier",
+    wire() {
+      el("deviceSaveButton").addEventListener("click", saveDevice);
+      removeDotFromNumberField(el("storageStorageTempMin"));
+      removeDotFromNumberField(el("storageStorageTempMax"));
+    },
+    load: loadDevices,
   };
-  return saveWith({
-    checks: [
-      [data.code.length < 3, "assets-identifier-min-3", "deviceIdentifier"],
-      [data.name.length < 3, "assets-denomination-min-3", "deviceName"],
-      [data.storage_types.length === 0, "assets-select-device-type"],
-    ],
-    question: "assets-ask-save-device",
-    send: () => invoke("save_storage_unit", { data }),
-    successText: (answer) => answer,
-    resetForm: resetDeviceForm,
-    load: loadDevices,
-  });
-}
 
-function editDevice(row) {
-  const device = byId(state.devices, row.id);
-  el("deviceIdentifier").value = textOrEmpty(device.code);
-  el("deviceName").value = textOrEmpty(device.name);
-  el("devicePosition").value = textOrEmpty(device.room_location);
-  el("storageStorageTempMin").value = device.min_temperature ? temperatureText(device.min_temperature) : "";
-  el("storageStorageTempMax").value = device.max_temperature ? temperatureText(device.max_temperature) : "0";
-  const ticked = new Set(device.storage_types.map((type) => String(type.id)));
-  for (const box of typeBoxes()) box.checked = ticked.has(box.value);
-  setEditMode("device_edit_id", device.id, "deviceSaveButton", "deviceIdentifier");
-}
+  return storageUnitsTab;
 
-function deleteDevice(row) {
-  return deleteWith({
-    question: window.t("assets-ask-delete-device", { name: row.name }),
-    title: window.t("assets-ask-title-storage-units"),
-    send: () => invoke("delete_storage_unit", { id: row.id }),
-    successKey: "assets-device-removed",
-    load: loadDevices,
-  });
-}
+  async function loadDevices() {
+    state.devices = await invoke("get_storage_units");
+    fillTable("devicesTableBody", state.devices, (row) => [
+      textCell(row.code),
+      textCell(row.name),
+      textCell(row.storage_types.map((type) => type.name).join(", ")),
+      textCell(row.room_location),
+      textCell(formatQuantity(row.min_temperature), "number-cell"),
+      textCell(formatQuantity(row.max_temperature), "number-cell"),
+    ], deleteDevice, editDevice);
+  }
 
-export const storageUnitsTab = {
-  section: "storage",
-  focus: "deviceIdentifier",
-  wire() {
-    el("deviceSaveButton").addEventListener("click", saveDevice);
-    removeDotFromNumberField(el("storageStorageTempMin"));
-    removeDotFromNumberField(el("storageStorageTempMax"));
-  },
-  load: loadDevices,
-};
+  function resetDeviceForm() {
+    clearFields(["deviceIdentifier", "deviceName", "devicePosition", "storageStorageTempMin", "storageStorageTempMax"]);
+    for (const box of typeBoxes()) box.checked = false;
+    setAddMode(state, "device_edit_id", "deviceSaveButton", ADD, "deviceIdentifier");
+  }
+
+  function saveDevice() {
+    const data = {
+      id: state.device_edit_id,
+      code: trimmed("deviceIdentifier"),
+      name: trimmed("deviceName"),
+      room_location: trimmed("devicePosition"),
+      min_temperature: temperatureOf("storageStorageTempMin"),
+      max_temperature: temperatureOf("storageStorageTempMax"),
+      storage_types: typeBoxes().filter((box) => box.checked).map((box) => Number(box.value)),
+      created_by: state.logged_user.id,
+    };
+    return saveWith({
+      checks: [
+        [data.code.length < 3, "assets-identifier-min-3", "deviceIdentifier"],
+        [data.name.length < 3, "assets-denomination-min-3", "deviceName"],
+        [data.storage_types.length === 0, "assets-select-device-type"],
+      ],
+      question: "assets-ask-save-device",
+      send: () => invoke("save_storage_unit", { data }),
+      successText: (answer) => answer,
+      resetForm: resetDeviceForm,
+      load: loadDevices,
+    });
+  }
+
+  function editDevice(row) {
+    const device = byId(state.devices, row.id);
+    el("deviceIdentifier").value = textOrEmpty(device.code);
+    el("deviceName").value = textOrEmpty(device.name);
+    el("devicePosition").value = textOrEmpty(device.room_location);
+    el("storageStorageTempMin").value = device.min_temperature ? temperatureText(device.min_temperature) : "";
+    el("storageStorageTempMax").value = device.max_temperature ? temperatureText(device.max_temperature) : "0";
+    const ticked = new Set(device.storage_types.map((type) => String(type.id)));
+    for (const box of typeBoxes()) box.checked = ticked.has(box.value);
+    setEditMode(state, "device_edit_id", device.id, "deviceSaveButton", "deviceIdentifier");
+  }
+
+  function deleteDevice(row) {
+    return deleteWith({
+      question: window.t("assets-ask-delete-device", { name: row.name }),
+      title: window.t("assets-ask-title-storage-units"),
+      send: () => invoke("delete_storage_unit", { id: row.id }),
+      successKey: "assets-device-removed",
+      load: loadDevices,
+    });
+  }
+}

@@ -6,28 +6,33 @@ import { errorText, invoke } from "../../scripts/bridge.js";
 import { loadUserDataInNotificationContainer } from "../../scripts/user-panel.js";
 import { message, playSound } from "../../scripts/message.js";
 import { loadAllergens } from "./allergens.js";
-import { showCompanyData, wireCompanyData } from "./company-data.js";
+import { openCompanyData } from "./company-data.js";
 import { showLastBackup, wireDatabase } from "./database.js";
-import { loadIssues, wireIssues } from "./issues.js";
+import { openIssues } from "./issues.js";
 import { changeLanguage, loadLanguageSelector } from "./language.js";
 import { loadLanSection, refreshLanStatus, wireLanSection } from "./lan-access.js";
 import { loadUnits, wireUnits } from "./units.js";
 import { wireUpdateSection } from "./updates.js";
-import { loadUsersTable, wireUsers } from "./users.js";
+import { openUsers } from "./users.js";
+import { pageInit } from "../../scripts/page-visit.js";
 
 // The product's web site, which hosts the online guide.
 const GUIDE_HOST = "https://quorbel.dalvenor.it";
 const GUIDE_PATH = "/guide/guida-quorbel.html";
 
-// The controls are wired once per opening; the start sequence (`loadData`) runs
-// again after the owner company is saved and only reads data.
-export function init() {
+export const init = pageInit(openSettings);
+
+// One opening of the page: its sections' state, made afresh. The controls are
+// wired once per opening; the start sequence (`loadData`) runs again after the
+// owner company is saved and only reads data.
+function openSettings() {
+  const sections = { companyData: openCompanyData(), issues: openIssues(), users: openUsers() };
   manageTabs();
-  wireControls();
+  wireControls(sections);
   showGuideLink("helpGuideLink");
   showGuideLink("lanGuideLink");
   document.getElementById("page_title").textContent = document.getElementById("page_title_hidden").textContent;
-  return loadData();
+  return loadData(sections);
 }
 
 function showGuideLink(id) {
@@ -61,12 +66,12 @@ function openTab(clicked) {
   if (section === "lanAccess") refreshLanStatus();
 }
 
-async function loadData() {
+async function loadData(sections) {
   try {
     const user = await invoke("get_logged_user");
     // `undefined` means this build cannot tell yet whether an owner company exists.
     const company = await invoke("get_owner_company_data");
-    showCompanyData(company);
+    sections.companyData.showCompanyData(company);
     document.getElementById("companyVAT").focus();
     await loadLanguageSelector();
     const isOwner = user.role === "owner";
@@ -76,27 +81,27 @@ async function loadData() {
     }
     if (isOwner) {
       showOwnerForm();
-      await loadUsersTable();
+      await sections.users.loadUsersTable();
       await showLastBackup();
     } else {
       tabButtons().find((button) => !button.classList.contains("owner-function"))?.click();
     }
-    await Promise.all([loadUnits(), loadAllergens(), loadIssues()]);
+    await Promise.all([loadUnits(), loadAllergens(), sections.issues.loadIssues()]);
     await loadLanSection();
   } catch (error) {
     message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkOrange, true, 10000);
   }
 }
 
-function wireControls() {
-  wireUsers();
+function wireControls(sections) {
+  sections.users.wireUsers();
   document.getElementById("companyLanguage").addEventListener("change", changeLanguage);
   // Once the owner company is saved, the page reads its data again without waiting.
-  wireCompanyData(() => {
-    loadData();
+  sections.companyData.wireCompanyData(() => {
+    loadData(sections);
   });
   wireUnits();
-  wireIssues();
+  sections.issues.wireIssues();
   wireDatabase();
   wireLanSection();
   wireUpdateSection();

@@ -1,7 +1,7 @@
 // The database section of the settings page: a backup of the open database
 // into a chosen folder, and the restore of one, after which the program ends.
 import { el as field } from "../../scripts/dom.js";
-import { invoke } from "../../scripts/bridge.js";
+import { askDialog, invoke } from "../../scripts/bridge.js";
 import { message, showError } from "../../scripts/message.js";
 import { fieldValue } from "./section-tools.js";
 import { formatDate } from "../../scripts/formats.js";
@@ -48,7 +48,7 @@ async function chooseBackupFolder() {
 async function backupDatabase() {
   const folder = fieldValue("dbBackupPath");
   if (!folder) {
-    message.loadMessage(window.t("configurations-backup-dir-hint"), message.bkRed);
+    showError("configurations-backup-dir-hint");
     return;
   }
   try {
@@ -78,9 +78,7 @@ async function chooseRestoreFile() {
 }
 
 function confirmRestore() {
-  return window.shell.dialog.ask(window.t("configurations-restore-irreversible-warning"), {
-    title: window.t("configurations-restore-title"),
-    kind: "warning",
+  return askDialog(window.t("configurations-restore-irreversible-warning"), window.t("configurations-restore-title"), {
     okLabel: window.t("configurations-restore-ok"),
     cancelLabel: window.t("configurations-restore-cancel"),
   });
@@ -104,7 +102,7 @@ function hidePageForExit() {
 async function restoreDatabase() {
   const path = fieldValue("dbRestorePath");
   if (!path) {
-    message.loadMessage(window.t("configurations-restore-file-hint"), message.bkRed);
+    showError("configurations-restore-file-hint");
     return;
   }
   try {

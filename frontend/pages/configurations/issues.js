@@ -4,7 +4,7 @@
 // sends it active.
 import { el as field } from "../../scripts/dom.js";
 import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
-import { message } from "../../scripts/message.js";
+import { message, showError } from "../../scripts/message.js";
 import { removeEditCells, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { showKey } from "../../scripts/i18n.js";
 
@@ -53,13 +53,6 @@ const BLOCKS = {
   },
 };
 
-// The section's state while the page is open.
-const state = {
-  categories: [],
-  types: [],
-  editing: { category: 0, type: 0 },
-};
-
 function itemRow(item) {
   const row = document.createElement("tr");
   row.append(textCell(item.code), textCell(item.name), textCell(item.description),
@@ -74,100 +67,9 @@ function categoryOption(category) {
   return option;
 }
 
-// Wires the section's controls; once per visit of the page.
-export function wireIssues() {
-  state.editing = { category: 0, type: 0 };
-  field(BLOCKS.category.button).addEventListener("click", () => save("category"));
-  field(BLOCKS.type.button).addEventListener("click", () => save("type"));
-  field(BLOCKS.category.body).addEventListener("click", (event) => onTableClick("category", event));
-  field(BLOCKS.type.body).addEventListener("click", (event) => onTableClick("type", event));
-}
-
-// Loads both lists without one waiting for the other.
-export function loadIssues() {
-  return Promise.all([loadCategories(), loadTypes()]);
-}
-
-async function loadCategories() {
-  try {
-    state.categories = await invoke("get_issue_categories");
-  } catch (error) {
-    reportLoadFailure("category", error);
-    return;
-  }
-  field("issue-category-list").replaceChildren(...state.categories.map(categoryOption));
-  field(BLOCKS.category.body).replaceChildren(...state.categories.map(itemRow));
-}
-
-async function loadTypes() {
-  try {
-    state.types = await invoke("get_issue_types");
-    state.categories = await invoke("get_issue_categories");
-  } catch (error) {
-    reportLoadFailure("type", error);
-    return;
-  }
-  field(BLOCKS.type.body).replaceChildren(...state.types.map(itemRow));
-}
-
 function reportLoadFailure(kind, error) {
   console.error(BLOCKS[kind].texts.load, error);
   message.loadMessage(window.t(BLOCKS[kind].texts.load, { msg: errorText(error) }), message.bkRed);
-}
-
-function reload(kind) {
-  return kind === "category" ? loadCategories() : loadTypes();
-}
-
-function itemsOf(kind) {
-  return kind === "category" ? state.categories : state.types;
-}
-
-async function onTableClick(kind, event) {
-  const cell = event.target.closest("td[data-action]");
-  if (!cell) return;
-  if (cell.dataset.action === "edit") edit(kind, Number(cell.dataset.id));
-  else await remove(kind, Number(cell.dataset.id), cell.dataset.name);
-}
-
-async function remove(kind, id, name) {
-  const block = BLOCKS[kind];
-  const question = window.t(block.texts.deleteConfirm, { name });
-  if (!(await askDialog(question, window.t(block.texts.title)))) return;
-  try {
-    await invoke(block.remove, { [block.idKey]: id });
-    message.loadMessage(window.t(block.texts.deleted), message.bkGreen);
-    await reload(kind);
-  } catch (error) {
-    message.loadMessage(window.t("msg-error", { msg: errorText(error) }), message.bkRed);
-  }
-}
-
-function categoryName(id) {
-  const category = state.categories.find((candidate) => Number(candidate.id) === Number(id));
-  return category ? textOrEmpty(category.name) : "";
-}
-
-function edit(kind, id) {
-  const item = itemsOf(kind).find((candidate) => Number(candidate.id) === id);
-  if (!item) return;
-  const block = BLOCKS[kind];
-  state.editing[kind] = item.id;
-  const values = [item.code, item.name, item.description];
-  if (kind === "type") values.unshift(categoryName(item.issue_category_id));
-  block.fields.forEach((id, index) => {
-    field(id).value = textOrEmpty(values[index]);
-  });
-  showKey(field(block.button), "aggiorna");
-  field(block.firstField).focus();
-}
-
-function clearForm(kind) {
-  const block = BLOCKS[kind];
-  state.editing[kind] = 0;
-  for (const id of block.fields) field(id).value = "";
-  showKey(field(block.button), "aggiungi");
-  field(block.firstField).focus();
 }
 
 // The id the chosen category name stands for: the first entry of the list
@@ -191,7 +93,7 @@ function formRequest(kind) {
   if (kind === "type") {
     const categoryId = chosenCategoryId(field("issue-type-category").value.trim());
     if (categoryId === null) {
-      message.loadMessage(window.t("configurations-issue-type-select-cat"), message.bkRed);
+      showError("configurations-issue-type-select-cat");
       field("issue-type-category").focus();
       return null;
     }
@@ -200,26 +102,129 @@ function formRequest(kind) {
   }
   const refusal = checkCodeAndName(code, name);
   if (refusal) {
-    message.loadMessage(window.t(refusal), message.bkRed);
+    showError(refusal);
     return null;
   }
   return request;
 }
 
-async function save(kind) {
-  const block = BLOCKS[kind];
-  const request = formRequest(kind);
-  if (!request) return;
-  if (!(await askDialog(window.t(block.texts.saveConfirm), APP_NAME))) return;
-  const editing = state.editing[kind];
-  try {
-    if (editing === 0) await invoke(block.create, { [block.argument]: request });
-    else await invoke(block.update, { [block.argument]: { ...request, id: editing, active: 1 } });
-  } catch (error) {
-    message.loadMessage(window.t("msg-error", { msg: errorText(error) }), message.bkRed);
-    return;
+// One opening of the page: the issue registers and the records being edited.
+export function openIssues() {
+  // The section's state while the page is open.
+  const state = {
+    categories: [],
+    types: [],
+    editing: { category: 0, type: 0 },
+  };
+
+  return { wireIssues, loadIssues };
+
+  // Wires the section's controls; once per visit of the page.
+  function wireIssues() {
+    state.editing = { category: 0, type: 0 };
+    field(BLOCKS.category.button).addEventListener("click", () => save("category"));
+    field(BLOCKS.type.button).addEventListener("click", () => save("type"));
+    field(BLOCKS.category.body).addEventListener("click", (event) => onTableClick("category", event));
+    field(BLOCKS.type.body).addEventListener("click", (event) => onTableClick("type", event));
   }
-  message.loadMessage(window.t(block.texts.saved), message.bkGreen);
-  clearForm(kind);
-  await reload(kind);
+
+  // Loads both lists without one waiting for the other.
+  function loadIssues() {
+    return Promise.all([loadCategories(), loadTypes()]);
+  }
+
+  async function loadCategories() {
+    try {
+      state.categories = await invoke("get_issue_categories");
+    } catch (error) {
+      reportLoadFailure("category", error);
+      return;
+    }
+    field("issue-category-list").replaceChildren(...state.categories.map(categoryOption));
+    field(BLOCKS.category.body).replaceChildren(...state.categories.map(itemRow));
+  }
+
+  async function loadTypes() {
+    try {
+      state.types = await invoke("get_issue_types");
+      state.categories = await invoke("get_issue_categories");
+    } catch (error) {
+      reportLoadFailure("type", error);
+      return;
+    }
+    field(BLOCKS.type.body).replaceChildren(...state.types.map(itemRow));
+  }
+
+  function reload(kind) {
+    return kind === "category" ? loadCategories() : loadTypes();
+  }
+
+  function itemsOf(kind) {
+    return kind === "category" ? state.categories : state.types;
+  }
+
+  async function onTableClick(kind, event) {
+    const cell = event.target.closest("td[data-action]");
+    if (!cell) return;
+    if (cell.dataset.action === "edit") edit(kind, Number(cell.dataset.id));
+    else await remove(kind, Number(cell.dataset.id), cell.dataset.name);
+  }
+
+  async function remove(kind, id, name) {
+    const block = BLOCKS[kind];
+    const question = window.t(block.texts.deleteConfirm, { name });
+    if (!(await askDialog(question, window.t(block.texts.title)))) return;
+    try {
+      await invoke(block.remove, { [block.idKey]: id });
+      message.loadMessage(window.t(block.texts.deleted), message.bkGreen);
+      await reload(kind);
+    } catch (error) {
+      showError("msg-error", error);
+    }
+  }
+
+  function categoryName(id) {
+    const category = state.categories.find((candidate) => Number(candidate.id) === Number(id));
+    return category ? textOrEmpty(category.name) : "";
+  }
+
+  function edit(kind, id) {
+    const item = itemsOf(kind).find((candidate) => Number(candidate.id) === id);
+    if (!item) return;
+    const block = BLOCKS[kind];
+    state.editing[kind] = item.id;
+    const values = [item.code, item.name, item.description];
+    if (kind === "type") values.unshift(categoryName(item.issue_category_id));
+    block.fields.forEach((fieldId, index) => {
+      field(fieldId).value = textOrEmpty(values[index]);
+    });
+    showKey(field(block.button), "aggiorna");
+    field(block.firstField).focus();
+  }
+
+  function clearForm(kind) {
+    const block = BLOCKS[kind];
+    state.editing[kind] = 0;
+    for (const id of block.fields) field(id).value = "";
+    showKey(field(block.button), "aggiungi");
+    field(block.firstField).focus();
+  }
+
+  async function save(kind) {
+    const block = BLOCKS[kind];
+    const request = formRequest(kind);
+    if (!request) return;
+    if (!(await askDialog(window.t(block.texts.saveConfirm), APP_NAME))) return;
+    const editing = state.editing[kind];
+    try {
+      if (editing === 0) await invoke(block.create, { [block.argument]: request });
+      else await invoke(block.update, { [block.argument]: { ...request, id: editing, active: 1 } });
+    } catch (error) {
+      showError("msg-error", error);
+      return;
+    }
+    message.loadMessage(window.t(block.texts.saved), message.bkGreen);
+    clearForm(kind);
+    await reload(kind);
+  }
 }

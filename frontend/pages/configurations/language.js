@@ -1,6 +1,5 @@
 // The desktop-language choice of the settings page.
-import { errorText } from "../../scripts/bridge.js";
-import { message } from "../../scripts/message.js";
+import { showError } from "../../scripts/message.js";
 import I18n from "../../scripts/i18n.js";
 
 const LANGUAGE_LABELS = { it: "Italiano", en: "English", de: "Deutsch", fr: "Français", es: "Español" };
@@ -32,6 +31,6 @@ export async function changeLanguage(event) {
     window.openPage("configurations");
   } catch (error) {
     console.error("cambio lingua err", error);
-    message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkRed, true, 10000);
+    showError("msg-unexpected-error", error, 10000);
   }
 }

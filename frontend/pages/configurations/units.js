@@ -1,9 +1,9 @@
 // The units-of-measure section of the settings page: the active units, with
 // adding and removing. The back end checks nothing; the rules live here.
 import { el as field } from "../../scripts/dom.js";
-import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
+import { askDialog, invoke } from "../../scripts/bridge.js";
 import { field_alert } from "../../scripts/fields.js";
-import { message } from "../../scripts/message.js";
+import { message, showError } from "../../scripts/message.js";
 import { iconCell, textCell } from "../../scripts/table-cells.js";
 
 const TITLE_KEY = "configurations-title-measures";
@@ -42,7 +42,7 @@ function listedTexts(column) {
 }
 
 function refuse(key, id) {
-  message.loadMessage(window.t(key), message.bkRed);
+  showError(key);
   field_alert(field(id));
   field(id).focus();
 }
@@ -82,6 +82,6 @@ async function onTableClick(event) {
     message.loadMessage(window.t("configurations-um-removed"), message.bkGreen);
     await loadUnits();
   } catch (error) {
-    message.loadMessage(window.t("msg-error", { msg: errorText(error) }), message.bkRed);
+    showError("msg-error", error);
   }
 }

@@ -1,7 +1,7 @@
 // The update section of the settings page: the check for a newer version, its
 // download with progress, and the relaunch into it.
 import { el as field } from "../../scripts/dom.js";
-import { errorText, invoke } from "../../scripts/bridge.js";
+import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
 import { listenToShellDuringVisit } from "../../scripts/page-visit.js";
 
 const UPDATE_COLORS = { ok: "var(--ck-ok, #2e7d32)", info: "var(--ck-info, #1565c0)", error: "var(--ck-red, #c62828)" };
@@ -50,7 +50,7 @@ async function checkForUpdates(elements) {
     }
     showUpdateStatus(elements, window.t("update-available-version", { version: result.new_version }), UPDATE_COLORS.ok);
     const question = `${window.t("update-confirm")}\n\n${result.notes ?? ""}`.trim();
-    if (!(await window.shell.dialog.ask(question, { title: window.t("update-ask-title"), kind: "warning" }))) {
+    if (!(await askDialog(question, window.t("update-ask-title")))) {
       showUpdateStatus(elements, window.t("update-cancelled"), UPDATE_COLORS.info);
       return;
     }

@@ -1,3 +1,4 @@
+import { pageInit } from "../../scripts/page-visit.js";
 import { CompanyRegistry, mailCell } from "../../scripts/company-registry.js";
 import { textCell } from "../../scripts/table-cells.js";
 
@@ -78,8 +79,4 @@ const page = {
   },
 };
 
-const registry = new CompanyRegistry(page);
-
-export function init() {
-  return registry.init();
-}
+export const init = pageInit(() => new CompanyRegistry(page).init());

@@ -1,55 +1,13 @@
 // The documents tab of the documents page: filing a file the user picks
 // (it stays where it is), the archive's list, and opening a file with the
 // system's application.
+import { message, showError } from "../../scripts/message.js";
 import { el } from "../../scripts/dom.js";
-import { errorText, invoke } from "../../scripts/bridge.js";
+import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { Suggestions } from "../../scripts/suggestions.js";
-import { choose, clearChoices, clearFields, deleteWith, fillOptions, optionalText, SAVE, saveWith, trimmed,
-  windowedTable } from "../assets/asset-forms.js";
-import { buildFullPath, lastPathComponent, REF_TYPES, referenceLabel, setEditing, showFailure, state,
-  UPDATE } from "./documents-shared.js";
-
-// The archive grows with time: it is read newest first, a window at a time,
-// and searched in the back end.
-export function startDocumentList() {
-  state.documents = windowedTable({
-    command: "get_documents",
-    bodyId: "documentsTable",
-    pagerId: "documentsPager",
-    columns: 7,
-    cellsOf: (row) => [
-      textCell(row.title),
-      textCell(row.category_name),
-      pathCell(row),
-      textCell(referenceLabel(row)),
-      row.file_exists ? textCell("OK", "centered file-ok") : textCell("MANCANTE", "centered file-missing"),
-    ],
-    onDelete: withdrawDocument,
-    onEdit: editDocument,
-    searchId: "docSearch",
-  });
-  return state.documents.reload();
-}
-
-function reloadDocuments() {
-  return state.documents.refresh();
-}
-
-// The records a document may refer to grow with time too (every active
-// lot): those of the chosen kind are suggested as the user types.
-function startReferenceChoice() {
-  fillOptions(el("docRefType"), REF_TYPES.map((type) => [type.value, window.t(type.labelKey)]), "—");
-  state.refSuggestions = new Suggestions({
-    input: el("docRefItem"),
-    list: el("docRefItems"),
-    command: "get_document_reference_options",
-    arguments: () => (el("docRefType").value === "" ? null : { referenceTable: el("docRefType").value }),
-    text: (option) => option.label,
-    idAttribute: "data-reference-id",
-    id: (option) => option.id,
-  });
-}
+import { choose, clearChoices, clearFields, deleteWith, fillOptions, optionalText, SAVE, saveWith, trimmed, windowedTable } from "../../scripts/asset-forms.js";
+import { buildFullPath, lastPathComponent, REF_TYPES, referenceLabel, UPDATE } from "./documents-shared.js";
 
 function pathCell(document) {
   const shown = buildFullPath(document.file_path, document.file_name);
@@ -68,149 +26,195 @@ async function openDocumentFile(document) {
     await window.shell.opener.openPath(path);
   } catch (error) {
     console.error("Apertura file non riuscita:", error);
-    showFailure("documents-file-open-error", { path: document.file_path });
+    message.loadMessage(window.t("documents-file-open-error", { path: document.file_path }), message.bkRed);
   }
-}
-
-// A new kind empties the record and suggests the kind's newest records.
-function onReferenceKindChanged() {
-  state.keptReference = null;
-  el("docRefItem").value = "";
-  state.refSuggestions.load();
 }
 
 function showReferenceFields(shown) {
   for (const field of document.querySelectorAll(".reference-field")) field.style.display = shown ? "inline-block" : "none";
 }
 
-function onReferencedToggled() {
-  const ticked = el("docIsReferenced").checked;
-  showReferenceFields(ticked);
-  if (!ticked) {
-    el("docRefType").value = "";
-    onReferenceKindChanged();
-  }
-}
-
-async function chooseFile() {
-  let path;
-  try {
-    path = await window.shell.dialog.open({ title: window.t("choose-document"), multiple: false, directory: false });
-  } catch (error) {
-    showFailure("documents-file-select-error", { msg: errorText(error) });
-    return;
-  }
-  if (!path) return;
-  showChosenFile(path, lastPathComponent(path));
-}
-
-function showChosenFile(path, name) {
-  state.selectedFilePath = path;
-  state.selectedFileName = name;
-  el("docFileDisplay").value = path;
-}
-
-function resetDocumentForm() {
-  showChosenFile("", "");
-  clearFields(["docTitle", "docIssueDate", "docExpiryDate", "docIssuer", "docDescription"]);
-  clearChoices(["docCategory"]);
-  el("docIsReferenced").checked = false;
-  onReferencedToggled();
-  setEditing("editDocumentId", 0, "docAddButton", SAVE, "docTitle");
-}
-
-// The reference the form names; null when the typed text is none of the
-// records offered, so that nothing is filed against an unmeant record. An
-// edited document's stored reference stays while its text is untouched,
-// also when it is no longer offered.
-async function chosenReference() {
-  const none = { reference_table: null, reference_id: null };
-  if (!el("docIsReferenced").checked) return none;
-  const table = el("docRefType").value;
-  if (table === "") return none;
-  const typed = el("docRefItem").value.trim();
-  if (typed === "") return { reference_table: table, reference_id: null };
-  const kept = state.keptReference;
-  if (kept && kept.table === table && kept.text === typed) return { reference_table: table, reference_id: kept.id };
-  const id = await state.refSuggestions.chosenId();
-  return id === 0 ? null : { reference_table: table, reference_id: id };
-}
-
-async function saveDocument() {
-  const title = trimmed("docTitle");
-  const categoryId = Number(el("docCategory").value) || 0;
-  const editing = state.editDocumentId;
-  const reference = await chosenReference();
-  return saveWith({
-    checks: [
-      [title.length < 2, "documents-title-min-2", "docTitle"],
-      [categoryId === 0, "documents-select-category"],
-      [state.selectedFilePath === "", "documents-select-file"],
-      [reference === null, "documents-select-reference", "docRefItem"],
-    ],
-    question: "documents-ask-save-doc",
-    send: () => {
-      const document = {
-        category_id: categoryId,
-        title,
-        description: optionalText("docDescription"),
-        file_name: state.selectedFileName,
-        file_path: state.selectedFilePath,
-        issue_date: optionalText("docIssueDate"),
-        expiry_date: optionalText("docExpiryDate"),
-        issuer_name: optionalText("docIssuer"),
-        ...reference,
-      };
-      return editing === 0
-        ? invoke("create_document", { document })
-        : invoke("update_document", { document: { id: editing, ...document, active: 1 } });
+// One opening of the page: the archive of documents.
+export function openArchive({ setEditing, state }) {
+  const archiveTab = {
+    section: "documents",
+    focus: "docTitle",
+    wire() {
+      startReferenceChoice();
+      el("docFileButton").addEventListener("click", chooseFile);
+      el("docIsReferenced").addEventListener("change", onReferencedToggled);
+      el("docRefType").addEventListener("change", onReferenceKindChanged);
+      el("docAddButton").addEventListener("click", saveDocument);
+      el("docCancelButton").addEventListener("click", resetDocumentForm);
     },
-    successText: () => window.t("documents-doc-saved"),
-    resetForm: resetDocumentForm,
-    load: reloadDocuments,
-  });
-}
+  };
 
-function editDocument(filed) {
-  el("docTitle").value = textOrEmpty(filed.title);
-  choose(el("docCategory"), filed.category_id);
-  el("docIssueDate").value = textOrEmpty(filed.issue_date);
-  el("docExpiryDate").value = textOrEmpty(filed.expiry_date);
-  el("docIssuer").value = textOrEmpty(filed.issuer_name);
-  el("docDescription").value = textOrEmpty(filed.description);
-  showChosenFile(textOrEmpty(filed.file_path), textOrEmpty(filed.file_name));
-  const referenced = Boolean(filed.reference_table) && Number(filed.reference_id) !== 0 && filed.reference_id !== null;
-  el("docIsReferenced").checked = referenced;
-  onReferencedToggled();
-  if (referenced) {
-    choose(el("docRefType"), filed.reference_table);
-    const text = filed.reference_label ?? `#${filed.reference_id}`;
-    el("docRefItem").value = text;
-    state.keptReference = { table: filed.reference_table, id: filed.reference_id, text };
+  return { startDocumentList, archiveTab };
+
+  // The archive grows with time: it is read newest first, a window at a time,
+  // and searched in the back end.
+  function startDocumentList() {
+    state.documents = windowedTable({
+      command: "get_documents",
+      bodyId: "documentsTable",
+      pagerId: "documentsPager",
+      columns: 7,
+      cellsOf: (row) => [
+        textCell(row.title),
+        textCell(row.category_name),
+        pathCell(row),
+        textCell(referenceLabel(row)),
+        row.file_exists ? textCell("OK", "centered file-ok") : textCell("MANCANTE", "centered file-missing"),
+      ],
+      onDelete: withdrawDocument,
+      onEdit: editDocument,
+      searchId: "docSearch",
+    });
+    return state.documents.reload();
+  }
+
+  function reloadDocuments() {
+    return state.documents.refresh();
+  }
+
+  // The records a document may refer to grow with time too (every active
+  // lot): those of the chosen kind are suggested as the user types.
+  function startReferenceChoice() {
+    fillOptions(el("docRefType"), REF_TYPES.map((type) => [type.value, window.t(type.labelKey)]), "—");
+    state.refSuggestions = new Suggestions({
+      input: el("docRefItem"),
+      list: el("docRefItems"),
+      command: "get_document_reference_options",
+      arguments: () => (el("docRefType").value === "" ? null : { referenceTable: el("docRefType").value }),
+      text: (option) => option.label,
+      idAttribute: "data-reference-id",
+      id: (option) => option.id,
+    });
+  }
+
+  // A new kind empties the record and suggests the kind's newest records.
+  function onReferenceKindChanged() {
+    state.keptReference = null;
+    el("docRefItem").value = "";
     state.refSuggestions.load();
   }
-  setEditing("editDocumentId", filed.id, "docAddButton", UPDATE, "docTitle");
-}
 
-function withdrawDocument(row) {
-  return deleteWith({
-    question: window.t("documents-ask-delete-doc", { title: row.title }),
-    title: window.t("documents-ask-delete-doc-title"),
-    send: () => invoke("delete_document", { documentId: row.id }),
-    successKey: "documents-doc-deleted",
-    load: reloadDocuments,
-  });
-}
+  function onReferencedToggled() {
+    const ticked = el("docIsReferenced").checked;
+    showReferenceFields(ticked);
+    if (!ticked) {
+      el("docRefType").value = "";
+      onReferenceKindChanged();
+    }
+  }
 
-export const archiveTab = {
-  section: "documents",
-  focus: "docTitle",
-  wire() {
-    startReferenceChoice();
-    el("docFileButton").addEventListener("click", chooseFile);
-    el("docIsReferenced").addEventListener("change", onReferencedToggled);
-    el("docRefType").addEventListener("change", onReferenceKindChanged);
-    el("docAddButton").addEventListener("click", saveDocument);
-    el("docCancelButton").addEventListener("click", resetDocumentForm);
-  },
-};
+  async function chooseFile() {
+    let path;
+    try {
+      path = await window.shell.dialog.open({ title: window.t("choose-document"), multiple: false, directory: false });
+    } catch (error) {
+      showError("documents-file-select-error", error);
+      return;
+    }
+    if (!path) return;
+    showChosenFile(path, lastPathComponent(path));
+  }
+
+  function showChosenFile(path, name) {
+    state.selectedFilePath = path;
+    state.selectedFileName = name;
+    el("docFileDisplay").value = path;
+  }
+
+  function resetDocumentForm() {
+    showChosenFile("", "");
+    clearFields(["docTitle", "docIssueDate", "docExpiryDate", "docIssuer", "docDescription"]);
+    clearChoices(["docCategory"]);
+    el("docIsReferenced").checked = false;
+    onReferencedToggled();
+    setEditing("editDocumentId", 0, "docAddButton", SAVE, "docTitle");
+  }
+
+  // The reference the form names; null when the typed text is none of the
+  // records offered, so that nothing is filed against an unmeant record. An
+  // edited document's stored reference stays while its text is untouched,
+  // also when it is no longer offered.
+  async function chosenReference() {
+    const none = { reference_table: null, reference_id: null };
+    if (!el("docIsReferenced").checked) return none;
+    const table = el("docRefType").value;
+    if (table === "") return none;
+    const typed = el("docRefItem").value.trim();
+    if (typed === "") return { reference_table: table, reference_id: null };
+    const kept = state.keptReference;
+    if (kept && kept.table === table && kept.text === typed) return { reference_table: table, reference_id: kept.id };
+    const id = await state.refSuggestions.chosenId();
+    return id === 0 ? null : { reference_table: table, reference_id: id };
+  }
+
+  async function saveDocument() {
+    const title = trimmed("docTitle");
+    const categoryId = Number(el("docCategory").value) || 0;
+    const editing = state.editDocumentId;
+    const reference = await chosenReference();
+    return saveWith({
+      checks: [
+        [title.length < 2, "documents-title-min-2", "docTitle"],
+        [categoryId === 0, "documents-select-category"],
+        [state.selectedFilePath === "", "documents-select-file"],
+        [reference === null, "documents-select-reference", "docRefItem"],
+      ],
+      question: "documents-ask-save-doc",
+      send: () => {
+        const document = {
+          category_id: categoryId,
+          title,
+          description: optionalText("docDescription"),
+          file_name: state.selectedFileName,
+          file_path: state.selectedFilePath,
+          issue_date: optionalText("docIssueDate"),
+          expiry_date: optionalText("docExpiryDate"),
+          issuer_name: optionalText("docIssuer"),
+          ...reference,
+        };
+        return editing === 0
+          ? invoke("create_document", { document })
+          : invoke("update_document", { document: { id: editing, ...document, active: 1 } });
+      },
+      successText: () => window.t("documents-doc-saved"),
+      resetForm: resetDocumentForm,
+      load: reloadDocuments,
+    });
+  }
+
+  function editDocument(filed) {
+    el("docTitle").value = textOrEmpty(filed.title);
+    choose(el("docCategory"), filed.category_id);
+    el("docIssueDate").value = textOrEmpty(filed.issue_date);
+    el("docExpiryDate").value = textOrEmpty(filed.expiry_date);
+    el("docIssuer").value = textOrEmpty(filed.issuer_name);
+    el("docDescription").value = textOrEmpty(filed.description);
+    showChosenFile(textOrEmpty(filed.file_path), textOrEmpty(filed.file_name));
+    const referenced = Boolean(filed.reference_table) && Number(filed.reference_id) !== 0 && filed.reference_id !== null;
+    el("docIsReferenced").checked = referenced;
+    onReferencedToggled();
+    if (referenced) {
+      choose(el("docRefType"), filed.reference_table);
+      const text = filed.reference_label ?? `#${filed.reference_id}`;
+      el("docRefItem").value = text;
+      state.keptReference = { table: filed.reference_table, id: filed.reference_id, text };
+      state.refSuggestions.load();
+    }
+    setEditing("editDocumentId", filed.id, "docAddButton", UPDATE, "docTitle");
+  }
+
+  function withdrawDocument(row) {
+    return deleteWith({
+      question: window.t("documents-ask-delete-doc", { title: row.title }),
+      title: window.t("documents-ask-delete-doc-title"),
+      send: () => invoke("delete_document", { documentId: row.id }),
+      successKey: "documents-doc-deleted",
+      load: reloadDocuments,
+    });
+  }
+}

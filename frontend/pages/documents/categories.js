@@ -2,82 +2,87 @@
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty, yesNoText } from "../../scripts/table-cells.js";
-import { ADD, byId, clearFields, deleteWith, fillOptions, fillTable, isActive, optionalText, saveWith, trimmed } from "../assets/asset-forms.js";
-import { setEditing, state, UPDATE } from "./documents-shared.js";
-
-export async function loadCategories() {
-  state.categories = await invoke("get_document_categories");
-  fillTable("categoriesTable", state.categories, (row) => [
-    textCell(row.code),
-    textCell(row.name),
-    textCell(row.description),
-    textCell(row.sort_order, "centered"),
-    textCell(yesNoText(isActive(row)), "centered"),
-  ], deleteCategory, editCategory);
-  const active = state.categories.filter(isActive).map((row) => [row.id, row.name]);
-  const select = el("docCategory");
-  const chosen = select.value;
-  fillOptions(select, active, "—");
-  select.value = chosen;
-  if (select.selectedIndex === -1) select.selectedIndex = 0;
-}
-
-function resetCategoryForm() {
-  clearFields(["categoryCode", "categoryName", "categoryDescription"]);
-  el("categorySortOrder").value = "0";
-  setEditing("editCategoryId", 0, "categoryAddButton", ADD, "categoryCode");
-}
+import { ADD, byId, clearFields, deleteWith, fillOptions, fillTable, isActive, optionalText, saveWith, trimmed } from "../../scripts/asset-forms.js";
+import { UPDATE } from "./documents-shared.js";
 
 function sortOrder() {
   const value = Number(el("categorySortOrder").value);
   return el("categorySortOrder").value.trim() === "" || Number.isNaN(value) ? 0 : value;
 }
 
-function saveCategory() {
-  const code = trimmed("categoryCode");
-  const name = trimmed("categoryName");
-  const editing = state.editCategoryId;
-  return saveWith({
-    checks: [
-      [code.length < 2, "msg-code-min-2", "categoryCode"],
-      [name.length < 2, "msg-denominazione-min-2", "categoryName"],
-    ],
-    question: "documents-ask-save-category",
-    send: () => {
-      const category = { code, name, description: optionalText("categoryDescription"), sort_order: sortOrder() };
-      return editing === 0
-        ? invoke("create_document_category", { category })
-        : invoke("update_document_category", { category: { id: editing, ...category, active: 1 } });
+// One opening of the page: the register of categories.
+export function openCategories({ setEditing, state }) {
+  const categoriesTab = {
+    section: "categories",
+    focus: "categoryCode",
+    wire() {
+      el("categoryAddButton").addEventListener("click", saveCategory);
     },
-    successText: () => window.t("documents-category-saved"),
-    resetForm: resetCategoryForm,
-    load: loadCategories,
-  });
-}
+  };
 
-function editCategory(row) {
-  const category = byId(state.categories, row.id);
-  el("categoryCode").value = textOrEmpty(category.code);
-  el("categoryName").value = textOrEmpty(category.name);
-  el("categoryDescription").value = textOrEmpty(category.description);
-  el("categorySortOrder").value = textOrEmpty(category.sort_order);
-  setEditing("editCategoryId", category.id, "categoryAddButton", UPDATE, "categoryCode");
-}
+  return { loadCategories, categoriesTab };
 
-function deleteCategory(row) {
-  return deleteWith({
-    question: window.t("documents-ask-delete-category", { name: row.name }),
-    title: window.t("documents-ask-delete-category-title"),
-    send: () => invoke("delete_document_category", { categoryId: row.id }),
-    successKey: "documents-category-deleted",
-    load: loadCategories,
-  });
-}
+  async function loadCategories() {
+    state.categories = await invoke("get_document_categories");
+    fillTable("categoriesTable", state.categories, (row) => [
+      textCell(row.code),
+      textCell(row.name),
+      textCell(row.description),
+      textCell(row.sort_order, "centered"),
+      textCell(yesNoText(isActive(row)), "centered"),
+    ], deleteCategory, editCategory);
+    const active = state.categories.filter(isActive).map((row) => [row.id, row.name]);
+    const select = el("docCategory");
+    const chosen = select.value;
+    fillOptions(select, active, "—");
+    select.value = chosen;
+    if (select.selectedIndex === -1) select.selectedIndex = 0;
+  }
 
-export const categoriesTab = {
-  section: "categories",
-  focus: "categoryCode",
-  wire() {
-    el("categoryAddButton").addEventListener("click", saveCategory);
-  },
-};
+  function resetCategoryForm() {
+    clearFields(["categoryCode", "categoryName", "categoryDescription"]);
+    el("categorySortOrder").value = "0";
+    setEditing("editCategoryId", 0, "categoryAddButton", ADD, "categoryCode");
+  }
+
+  function saveCategory() {
+    const code = trimmed("categoryCode");
+    const name = trimmed("categoryName");
+    const editing = state.editCategoryId;
+    return saveWith({
+      checks: [
+        [code.length < 2, "msg-code-min-2", "categoryCode"],
+        [name.length < 2, "msg-denominazione-min-2", "categoryName"],
+      ],
+      question: "documents-ask-save-category",
+      send: () => {
+        const category = { code, name, description: optionalText("categoryDescription"), sort_order: sortOrder() };
+        return editing === 0
+          ? invoke("create_document_category", { category })
+          : invoke("update_document_category", { category: { id: editing, ...category, active: 1 } });
+      },
+      successText: () => window.t("documents-category-saved"),
+      resetForm: resetCategoryForm,
+      load: loadCategories,
+    });
+  }
+
+  function editCategory(row) {
+    const category = byId(state.categories, row.id);
+    el("categoryCode").value = textOrEmpty(category.code);
+    el("categoryName").value = textOrEmpty(category.name);
+    el("categoryDescription").value = textOrEmpty(category.description);
+    el("categorySortOrder").value = textOrEmpty(category.sort_order);
+    setEditing("editCategoryId", category.id, "categoryAddButton", UPDATE, "categoryCode");
+  }
+
+  function deleteCategory(row) {
+    return deleteWith({
+      question: window.t("documents-ask-delete-category", { name: row.name }),
+      title: window.t("documents-ask-delete-category-title"),
+      send: () => invoke("delete_document_category", { categoryId: row.id }),
+      successKey: "documents-category-deleted",
+      load: loadCategories,
+    });
+  }
+}

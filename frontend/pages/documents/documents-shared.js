@@ -2,31 +2,10 @@
 // of record a document may refer to, and how a document's file and reference
 // are shown.
 import { el } from "../../scripts/dom.js";
-import { message } from "../../scripts/message.js";
 import { showKey } from "../../scripts/i18n.js";
 
 // The key of the save buttons' text while a record is edited.
 export const UPDATE = "aggiorna";
-
-// Emptied each time the page opens.
-export const state = {};
-
-export function resetState() {
-  Object.assign(state, {
-    categories: [],
-    // The archive's WindowedList, made when the page starts.
-    documents: null,
-    // The reference choice's Suggestions, made when the page starts, and an
-    // edited document's stored reference: { table, id, text }.
-    refSuggestions: null,
-    keptReference: null,
-    logged_user: null,
-    editCategoryId: 0,
-    editDocumentId: 0,
-    selectedFilePath: "",
-    selectedFileName: "",
-  });
-}
 
 export const REF_TYPES = [
   { value: "delivery_control_issues", labelKey: "documents-ref-type-nc", prefix: "NC" },
@@ -78,12 +57,29 @@ export function buildFullPath(path, name) {
   return lastPathComponent(trimmedPath) === name ? trimmedPath : `${trimmedPath}\\${name}`;
 }
 
-export function showFailure(key, values) {
-  message.loadMessage(window.t(key, values), message.bkRed);
-}
+// One opening of the page: its state and the steps that change it.
+export function openDocumentsState() {
+  // The page's state, new for each opening.
+  const state = {
+    categories: [],
+    // The archive's WindowedList, made when the page starts.
+    documents: null,
+    // The reference choice's Suggestions, made when the page starts, and an
+    // edited document's stored reference: { table, id, text }.
+    refSuggestions: null,
+    keptReference: null,
+    logged_user: null,
+    editCategoryId: 0,
+    editDocumentId: 0,
+    selectedFilePath: "",
+    selectedFileName: "",
+  };
 
-export function setEditing(editKey, id, buttonId, label, focusId) {
-  state[editKey] = id;
-  showKey(el(buttonId), label);
-  el(focusId).focus();
+  return { state, setEditing };
+
+  function setEditing(editKey, id, buttonId, label, focusId) {
+    state[editKey] = id;
+    showKey(el(buttonId), label);
+    el(focusId).focus();
+  }
 }

@@ -3,24 +3,25 @@
 // user picked; nothing is copied.
 import { invoke } from "../../scripts/bridge.js";
 import { wireTabs } from "../../scripts/page-tabs.js";
-import { archiveTab, startDocumentList } from "./archive.js";
-import { categoriesTab, loadCategories } from "./categories.js";
-import { resetState, state } from "./documents-shared.js";
+import { openArchive } from "./archive.js";
+import { openCategories } from "./categories.js";
+import { openDocumentsState } from "./documents-shared.js";
+import { pageInit } from "../../scripts/page-visit.js";
 
-const TABS = [categoriesTab, archiveTab];
-
-export async function init() {
-  resetState();
-  state.logged_user = await invoke("get_logged_user");
-  wireControls();
+export const init = pageInit(async () => {
+  const shared = openDocumentsState();
+  const categories = openCategories(shared);
+  const archive = openArchive(shared);
+  shared.state.logged_user = await invoke("get_logged_user");
+  wireControls([categories.categoriesTab, archive.archiveTab]);
   // A list that fails to load leaves the others to fill and the heading as it was.
-  const results = await Promise.allSettled([loadCategories(), startDocumentList()]);
+  const results = await Promise.allSettled([categories.loadCategories(), archive.startDocumentList()]);
   const failed = results.filter((result) => result.status === "rejected");
   if (failed.length === 0) document.getElementById("page_title").textContent = document.getElementById("page_title_hidden").textContent;
   for (const failure of failed) console.error("Errore caricamento documenti:", failure.reason);
-}
+});
 
-function wireControls() {
-  wireTabs(TABS);
-  for (const tab of TABS) tab.wire();
+function wireControls(tabs) {
+  wireTabs(tabs);
+  for (const tab of tabs) tab.wire();
 }

@@ -2,7 +2,7 @@ import { invoke } from "../../scripts/bridge.js";
 import { loadUserDataInNotificationContainer } from "../../scripts/user-panel.js";
 import { FunctionManager } from "../../scripts/function-manager.js";
 import { countText, displayLocale, formatCount, formatLongDate, formatQuantity } from "../../scripts/formats.js";
-import { listenOnVisit } from "../../scripts/page-visit.js";
+import { listenOnVisit, onLeave, pageInit } from "../../scripts/page-visit.js";
 
 const CHART_COLORS = ["#8dc4ff", "#f28e2b", "#e15759", "#76b7b2", "#81ff71", "#edc948", "#b07aa1", "#ff9da7"];
 
@@ -15,28 +15,31 @@ const KPI_DEFS = [
   { key: "lots_needing_action", icon: "fa-triangle-exclamation", label: "home-kpi-lots-needing-action", format: formatCount },
 ];
 
-const charts = {};
 // Chart.js is the heaviest script of the program and only this page draws
-// with it: it is loaded on the first visit and kept for the next ones. Each
-// visit has its own copy of this module, so the loading is kept on the window.
-const CHART_LIBRARY = Symbol.for("quorbel.chart-library");
+// with it: it is loaded on the first visit and kept for the next ones.
+let chartLibrary = null;
 
 function loadChartLibrary() {
-  window[CHART_LIBRARY] ??= new Promise((resolve, reject) => {
+  chartLibrary ??= new Promise((resolve, reject) => {
     const script = document.createElement("script");
     script.src = "./scripts/chart.js";
     script.onload = () => resolve(window.Chart);
     script.onerror = () => {
       script.remove();
-      delete window[CHART_LIBRARY];
+      chartLibrary = null;
       reject(new Error("Chart.js non caricato"));
     };
     document.head.append(script);
   });
-  return window[CHART_LIBRARY];
+  return chartLibrary;
 }
 
-export async function init() {
+export const init = pageInit(async () => {
+  // The charts drawn on this visit, by name; a chart listens to the window's
+  // size until it is destroyed.
+  const charts = {};
+  onLeave(() => destroyCharts(charts));
+  const loadCharts = () => loadChartsInto(charts);
   listenOnVisit(window, "app:theme", loadCharts);
   await FunctionManager.init();
   FunctionManager.loadMenu();
@@ -51,7 +54,7 @@ export async function init() {
   loadKpis();
   loadAlerts();
   loadCharts();
-}
+});
 
 function navigateTo(page, tab) {
   if (typeof window.openPage === "function") {
@@ -159,11 +162,15 @@ function chartOptions(withAxes) {
   return { ...options, scales: { x: axis, y: axis } };
 }
 
-function resetChartBoxes() {
+function destroyCharts(charts) {
   for (const name of Object.keys(charts)) {
     charts[name].destroy();
     delete charts[name];
   }
+}
+
+function resetChartBoxes(charts) {
+  destroyCharts(charts);
   for (const box of document.querySelectorAll(".dash-chart")) {
     box.querySelectorAll(".chart-empty").forEach((empty) => empty.remove());
     box.querySelector("canvas").style.display = "";
@@ -176,7 +183,7 @@ function showEmptyChart(canvasId, text) {
   canvas.parentElement.append(element("div", "chart-empty", text));
 }
 
-function drawChart(name, canvasId, config) {
+function drawChart(charts, name, canvasId, config) {
   charts[name] = new window.Chart(document.getElementById(canvasId), config);
 }
 
@@ -184,19 +191,19 @@ function values(series) {
   return (series || []).map((entry) => entry.value);
 }
 
-function drawMonthlyCharts(data) {
+function drawMonthlyCharts(charts, data) {
   const labels = (data.sales_per_month || []).map((entry) => entry.label);
-  drawChart("sales", "chartSales", {
+  drawChart(charts, "sales", "chartSales", {
     type: "bar",
     data: { labels, datasets: [{ label: window.t("home-chart-sales-label"), data: values(data.sales_per_month), backgroundColor: CHART_COLORS[0] }] },
     options: chartOptions(true),
   });
-  drawChart("deliveries", "chartDeliveries", {
+  drawChart(charts, "deliveries", "chartDeliveries", {
     type: "bar",
     data: { labels, datasets: [{ label: window.t("home-chart-deliveries-label"), data: values(data.deliveries_per_month), backgroundColor: CHART_COLORS[1] }] },
     options: chartOptions(true),
   });
-  drawChart("productions", "chartProductions", {
+  drawChart(charts, "productions", "chartProductions", {
     type: "line",
     data: {
       labels,
@@ -221,12 +228,12 @@ function categoryName(name) {
   return Object.hasOwn(CATEGORY_NAME_KEYS, name) ? window.t(CATEGORY_NAME_KEYS[name]) : name;
 }
 
-function drawWarehouseChart(categories) {
+function drawWarehouseChart(charts, categories) {
   if (!categories || categories.length === 0) {
     showEmptyChart("chartWarehouseCat", window.t("home-chart-warehouse-empty"));
     return;
   }
-  drawChart("cat", "chartWarehouseCat", {
+  drawChart(charts, "cat", "chartWarehouseCat", {
     type: "doughnut",
     data: {
       labels: categories.map((entry) => categoryName(entry.label)),
@@ -236,12 +243,12 @@ function drawWarehouseChart(categories) {
   });
 }
 
-function drawTemperatureChart(inRange = 0, outOfRange = 0) {
+function drawTemperatureChart(charts, inRange = 0, outOfRange = 0) {
   if (inRange + outOfRange <= 0) {
     showEmptyChart("chartTemp", window.t("home-chart-temperature-empty"));
     return;
   }
-  drawChart("temp", "chartTemp", {
+  drawChart(charts, "temp", "chartTemp", {
     type: "doughnut",
     data: {
       labels: [window.t("home-chart-in-range"), window.t("home-chart-out-of-range")],
@@ -251,14 +258,14 @@ function drawTemperatureChart(inRange = 0, outOfRange = 0) {
   });
 }
 
-async function loadCharts() {
+async function loadChartsInto(charts) {
   try {
     const [data] = await Promise.all([invoke("get_dashboard_charts"), loadChartLibrary()]);
     if (!document.getElementById("chartSales")) return;
-    resetChartBoxes();
-    drawMonthlyCharts(data);
-    drawWarehouseChart(data.warehouse_by_category);
-    drawTemperatureChart(data.temp_in_range ?? 0, data.temp_out_of_range ?? 0);
+    resetChartBoxes(charts);
+    drawMonthlyCharts(charts, data);
+    drawWarehouseChart(charts, data.warehouse_by_category);
+    drawTemperatureChart(charts, data.temp_in_range ?? 0, data.temp_out_of_range ?? 0);
   } catch (error) {
     console.error("Errore caricamento grafici:", error);
   }

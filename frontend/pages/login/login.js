@@ -1,5 +1,6 @@
 import { errorText, invoke } from "../../scripts/bridge.js";
-import { message, playSound } from "../../scripts/message.js";
+import { message, playSound, showError } from "../../scripts/message.js";
+import { pageInit } from "../../scripts/page-visit.js";
 
 const ENTER = 13;
 const SHORTEST_PASSWORD = 8;
@@ -16,7 +17,7 @@ function onEnter(id, next) {
   });
 }
 
-export function init() {
+export const init = pageInit(() => {
   field("navbar").style.display = "none";
   field("page_title").textContent = "";
   field("login_user_name").focus();
@@ -26,7 +27,7 @@ export function init() {
   onEnter("login_user_password", () => field("login_button").click());
   onEnter("login_new_password1", () => field("login_new_password2").focus());
   onEnter("login_new_password2", () => field("login_new_password_button").click());
-}
+});
 
 async function logIn() {
   const nick = trimmedValue("login_user_name");
@@ -40,7 +41,7 @@ async function logInWithNewPassword() {
   const failure = newPassword.length < SHORTEST_PASSWORD ? "configurations-password-min"
     : newPassword !== trimmedValue("login_new_password2") ? "configurations-password-mismatch" : null;
   if (failure) {
-    message.loadMessage(window.t(failure), message.bkRed);
+    showError(failure);
     field("login_new_password1").focus();
     return;
   }

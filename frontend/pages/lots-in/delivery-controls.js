@@ -2,8 +2,8 @@
 // line's GTIN) where the operator states how much was not compliant and why.
 import { el as field } from "../../scripts/dom.js";
 import { field_alert, removeDotFromNumberField } from "../../scripts/fields.js";
-import { decimalCommaText, formatNumberIT } from "../../scripts/numbers.js";
-import { message } from "../../scripts/message.js";
+import { decimalCommaText, formatNumberIT } from "../../scripts/formats.js";
+import { showError } from "../../scripts/message.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
 
 const MARK_BRIEFLY = 2000;
@@ -17,13 +17,13 @@ export function numberOf(text) {
   return trimmed === "" ? null : Number(trimmed.replace(",", "."));
 }
 
-function labelled(labelKey, input) {
+function labelled(labelKey, control) {
   const box = document.createElement("div");
   box.className = "field";
   const label = document.createElement("label");
   label.dataset.i18n = labelKey;
   label.textContent = window.t(labelKey);
-  box.append(label, document.createElement("br"), input);
+  box.append(label, document.createElement("br"), control);
   return box;
 }
 
@@ -162,7 +162,7 @@ export class DeliveryControls {
   }
 
   refuse(key, element) {
-    message.loadMessage(window.t(key), message.bkRed);
+    showError(key);
     field_alert(element);
   }
 

@@ -2,11 +2,10 @@
 // (one lot of one food each) and their receiving control, saved as one
 // delivery; a received delivery is reopened here to be edited.
 import { el as field } from "../../scripts/dom.js";
-import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
-import { getTodayYMD } from "../../scripts/dates.js";
+import { askDialog, invoke } from "../../scripts/bridge.js";
+import { getTodayYMD, decimalCommaText, formatDate, formatQuantity } from "../../scripts/formats.js";
 import { field_alert, removeDotFromNumberField } from "../../scripts/fields.js";
-import { decimalCommaText } from "../../scripts/numbers.js";
-import { message } from "../../scripts/message.js";
+import { message, showError } from "../../scripts/message.js";
 import { FunctionManager } from "../../scripts/function-manager.js";
 import { listenOnVisit } from "../../scripts/page-visit.js";
 import { fillPickList } from "../../scripts/pick-lists.js";
@@ -14,7 +13,6 @@ import { clockStamp } from "../../scripts/clock-stamp.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { DeliveryControls, numberOf } from "./delivery-controls.js";
 import { allergenChip, chipAllergens, chipsIn, listOption, unitText } from "./food-fields.js";
-import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
 const LONG_ALERT = 8000;
 const MIN_CARRIER = 2;
@@ -135,7 +133,7 @@ export class DeliveryEntryTab {
       this.issueTypes = await invoke("get_issue_types");
       this.carriers = await invoke("get_companies_by_type", { companyType: "carrier" });
     } catch (error) {
-      message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkRed);
+      showError("msg-unexpected-error", error);
       return false;
     }
     this.showLists();
@@ -242,7 +240,7 @@ export class DeliveryEntryTab {
     const allergen = this.lists().allergens.find((candidate) => candidate.name === name);
     if (!allergen) return;
     if (chipsIn(field("lotFoodAddedAllergens")).some((chip) => chip.dataset.name === name)) {
-      message.loadMessage(window.t("lotsin-allergen-already"), message.bkRed);
+      showError("lotsin-allergen-already");
       return;
     }
     field("lotFoodAddedAllergens").append(allergenChip(allergen));
@@ -344,7 +342,7 @@ export class DeliveryEntryTab {
     const failure = this.firstFailure();
     if (failure) {
       const [key, marked] = failure;
-      message.loadMessage(window.t(key), message.bkRed);
+      showError(key);
       for (const id of marked) field_alert(field(id), LONG_ALERT);
       return;
     }
@@ -431,7 +429,7 @@ export class DeliveryEntryTab {
 
   async save() {
     if (this.lines.length === 0) {
-      message.loadMessage(window.t("lotsin-empty-delivery-no-save"), message.bkRed);
+      showError("lotsin-empty-delivery-no-save");
       for (const id of ["lotFoodBarCode", "lotFoodName"]) field_alert(field(id), LONG_ALERT);
       return;
     }
@@ -453,7 +451,7 @@ export class DeliveryEntryTab {
     try {
       answer = await invoke(command, { data: this.request() });
     } catch (error) {
-      message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkRed);
+      showError("msg-unexpected-error", error);
       return;
     }
     message.loadMessage(textOrEmpty(answer), message.bkGreen);

@@ -4,7 +4,7 @@
 import { el as field } from "../../scripts/dom.js";
 import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
-import { message } from "../../scripts/message.js";
+import { message, showError } from "../../scripts/message.js";
 import { csvText } from "../../scripts/csv.js";
 import { exportTextFile } from "../../scripts/file-export.js";
 import { removeEditCells, textCell, textOrEmpty } from "../../scripts/table-cells.js";
@@ -177,20 +177,19 @@ export class FoodList {
     if (!(await askDialog(window.t("lotsin-ask-save-ingredient"), "Quorbel"))) return;
     const loaded = this.editing;
     if (!loaded) {
-      message.loadMessage(window.t("lotsin-ingredient-not-found"), message.bkRed);
+      showError("lotsin-ingredient-not-found");
       return;
     }
     const producerText = field("foodProducer").value.trim();
     const producer = this.lists.producers.find((candidate) => candidate.legal_name === producerText);
     if (!producer) {
-      message.loadMessage(window.t("lotsin-select-food-producer-list"), message.bkRed);
+      showError("lotsin-select-food-producer-list");
       return;
     }
     try {
       await invoke("update_outer_food", { food: this.foodRequest(loaded, producer.id) });
     } catch (error) {
-      message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkRed, true,
-        LONG_MESSAGE);
+      showError("msg-unexpected-error", error, LONG_MESSAGE);
       return;
     }
     message.loadMessage(window.t("lotsin-saved-ok"), message.bkGreen);

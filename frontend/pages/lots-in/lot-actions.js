@@ -2,7 +2,7 @@
 // an incoming lot (optionally with the lots made from it), and reactivate a
 // lot that is not active. After a successful action `onDone` reloads the list.
 import { el as field } from "../../scripts/dom.js";
-import { invoke } from "../../scripts/bridge.js";
+import { askDialog, invoke } from "../../scripts/bridge.js";
 import { message, showError } from "../../scripts/message.js";
 import { consequenceRequest } from "../../scripts/lot-consequence.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
@@ -126,7 +126,7 @@ export class LotActions {
     const reason = await window.prompt(window.t("lotsin-reopen-reason", { lot: number }), "");
     if (reason === null || reason === undefined) return;
     const question = window.t("lotsin-ask-reopen-lot", { lot: number });
-    if (!(await window.shell.dialog.ask(question, { title: window.t("lotsin-ask-reopen-title"), kind: "warning" }))) return;
+    if (!(await askDialog(question, window.t("lotsin-ask-reopen-title")))) return;
     let done;
     try {
       done = await invoke("reopen_lot", { lotId: Number(lotId), reason });

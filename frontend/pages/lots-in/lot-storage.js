@@ -3,15 +3,14 @@
 // awaiting storage) with the search in the back end, and the panel that
 // splits a lot over units.
 import { el as field } from "../../scripts/dom.js";
-import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
+import { askDialog, invoke } from "../../scripts/bridge.js";
 import { field_alert, removeDotFromNumberField } from "../../scripts/fields.js";
-import { formatNumberIT } from "../../scripts/numbers.js";
-import { message } from "../../scripts/message.js";
+import { formatNumberIT, formatDate, formatQuantity } from "../../scripts/formats.js";
+import { message, showError } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { fillPickList } from "../../scripts/pick-lists.js";
 import { printPage } from "../../scripts/print-page.js";
-import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
 const LONG_ALERT = 8000;
 const TOLERANCE = 0.000001;
@@ -264,7 +263,7 @@ export class LotStorageTab {
   }
 
   refuse(key, highlighted) {
-    message.loadMessage(window.t(key), message.bkRed);
+    showError(key);
     if (highlighted) field_alert(field(highlighted), LONG_ALERT);
   }
 
@@ -334,7 +333,7 @@ export class LotStorageTab {
       await invoke("set_lot_storage", { lotStorage });
     } catch (error) {
       console.error("set_lot_storage err", error);
-      message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkRed);
+      showError("msg-unexpected-error", error);
       return;
     }
     message.loadMessage(window.t("lotsin-lot-allocated"), message.bkGreen);

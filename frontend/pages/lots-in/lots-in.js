@@ -1,22 +1,15 @@
 // The receiving page: the delivery entry, food list, lot storage and
 // warehouse tabs, one module a tab, over the lists the page loads once.
-import { errorText, invoke } from "../../scripts/bridge.js";
-import { message } from "../../scripts/message.js";
+import { invoke } from "../../scripts/bridge.js";
+import { message, showError } from "../../scripts/message.js";
 import { wireTabs } from "../../scripts/page-tabs.js";
 import { DeliveryEntryTab } from "./delivery-entry.js";
 import { FoodList } from "./food-list.js";
 import { LotStorageTab } from "./lot-storage.js";
 import { receivingLists } from "./receiving-lists.js";
 import { WarehouseTab } from "./warehouse.js";
+import { pageInit } from "../../scripts/page-visit.js";
 
-let lists = { foods: [], units: [], allergens: [], producers: [], suppliers: [], companies: [], users: [], ownerCompany: null };
-const pageLists = () => lists;
-
-const entryTab = new DeliveryEntryTab(pageLists, () => reloadAfterSave());
-const foodList = new FoodList(() => loadData());
-const storageTab = new LotStorageTab(pageLists);
-const warehouseTab = new WarehouseTab(pageLists);
-const listTabs = receivingLists(pageLists);
 const foodTab = { section: "listFoodIN", focus: "foodsInSearch", onOpen: () => message.loadMessage("") };
 
 async function loadLists() {
@@ -34,24 +27,19 @@ async function loadLists() {
   return { foods, units, allergens, producers, suppliers: [...suppliers, ...producers], companies, users, ownerCompany };
 }
 
-// Answers whether the lists arrived; a failure is shown in red.
-async function loadData() {
-  try {
-    lists = await loadLists();
-    foodList.show(lists);
-    return true;
-  } catch (error) {
-    message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkRed, true, 10000);
-    return false;
-  }
-}
+export const init = pageInit(openReceiving);
 
-async function reloadAfterSave() {
-  await loadData();
-  warehouseTab.loadInventories();
-}
+// One opening of the page: its lists and its tabs, made afresh.
+async function openReceiving() {
+  let lists = { foods: [], units: [], allergens: [], producers: [], suppliers: [], companies: [], users: [],
+    ownerCompany: null };
+  const pageLists = () => lists;
+  const entryTab = new DeliveryEntryTab(pageLists, () => reloadAfterSave());
+  const foodList = new FoodList(() => loadData());
+  const storageTab = new LotStorageTab(pageLists);
+  const warehouseTab = new WarehouseTab(pageLists);
+  const listTabs = receivingLists(pageLists);
 
-export async function init() {
   document.getElementById("page_title").textContent = document.getElementById("page_title_hidden").textContent;
   document.getElementById("head_page_title").textContent = "QUORBEL | Tracciabilità Alimentare | LOTTI IN INGRESSO";
   entryTab.wire();
@@ -68,4 +56,21 @@ export async function init() {
   document.getElementById("defaultOpen").click();
   listTabs.load();
   warehouseTab.loadInventories();
+
+  // Answers whether the lists arrived; a failure is shown in red.
+  async function loadData() {
+    try {
+      lists = await loadLists();
+      foodList.show(lists);
+      return true;
+    } catch (error) {
+      showError("msg-unexpected-error", error, 10000);
+      return false;
+    }
+  }
+
+  async function reloadAfterSave() {
+    await loadData();
+    warehouseTab.loadInventories();
+  }
 }

@@ -2,8 +2,8 @@
 // delivery, read in windows with the search in the back end, with print and
 // deletion.
 import { el as field } from "../../scripts/dom.js";
-import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
-import { message } from "../../scripts/message.js";
+import { askDialog, invoke } from "../../scripts/bridge.js";
+import { message, showError } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { printLandscape } from "./delivery-source.js";
@@ -50,7 +50,7 @@ export class RejectedLotsTab extends WindowedTab {
     try {
       message.loadMessage(textOrEmpty(await invoke("delete_rejected_lot", { id: lot.id })), message.bkGreen);
     } catch (error) {
-      message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkRed);
+      showError("msg-unexpected-error", error);
       return;
     }
     await this.refresh();

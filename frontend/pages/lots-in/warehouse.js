@@ -7,6 +7,7 @@ import { message } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
 import { formatDateTime, formatQuantity } from "../../scripts/formats.js";
+import { pauseThen } from "../../scripts/page-visit.js";
 import { TYPING_PAUSE_MS, WindowedList } from "../../scripts/windowed-list.js";
 
 const PLUS_TYPES = new Set(["incoming", "return", "adjustment"]);
@@ -64,12 +65,9 @@ export class WarehouseTab {
       blockOf: (row) => [foodRow(row)],
       emptyBlock: () => wholeRow(window.t(this.filtered() ? "lotin-warehouse-no-match" : "lotin-warehouse-empty"), 6),
     });
-    let pause;
+    const reloadAfterPause = pauseThen(() => this.window.reload(), TYPING_PAUSE_MS);
     for (const id of ["warehouseFilterProducer", "warehouseFilterSupplier"]) {
-      field(id).addEventListener("input", () => {
-        clearTimeout(pause);
-        pause = setTimeout(() => this.window.reload(), TYPING_PAUSE_MS);
-      });
+      field(id).addEventListener("input", reloadAfterPause);
     }
     field("warehousePrintButton").addEventListener("click", () => this.window.printAll(() => printPage()));
     field("warehouseTableBody").addEventListener("click", (event) => {

@@ -2,13 +2,10 @@
 // in the back end, and what every recipe costs and earns as a dish.
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
-import { message } from "../../scripts/message.js";
+import { message, showError } from "../../scripts/message.js";
 import { textCell } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
-import { loadInto, money, notifyError, priceOf, state } from "./menu-shared.js";
-
-// The foods with their prices, made when the tab is wired.
-let prices = null;
+import { loadInto, money, priceOf } from "./menu-shared.js";
 
 function marginCell(margin) {
   const cell = textCell(money(margin));
@@ -24,54 +21,61 @@ function dishRow(dish) {
   return row;
 }
 
-export function loadDishes() {
-  return loadInto("dishes", "get_dishes_with_cost", () => el("gastDishesBody").replaceChildren(...state.dishes.map(dishRow)));
-}
+// One opening of the page: the dishes and their ingredients' prices.
+export function openDishesTab({ state }) {
+  // The foods with their prices, made when the tab is wired.
+  let prices = null;
+  const dishesTab = {
+    section: "dishes",
+    wire() {
+      prices = new WindowedList({
+        command: "get_foods",
+        container: el("gastIngredientPricesBody"),
+        footer: el("gastIngredientPricesPager"),
+        searchInput: el("gastIngredientPricesSearch"),
+        blockOf: (food) => [priceRow(food)],
+        emptyBlock: () => [],
+      });
+      el("gastNewRecipeBtn").addEventListener("click", () => window.openPage("own-foods", "newRecipeForm"));
+    },
+  };
 
-async function savePrice(food, input) {
-  try {
-    await invoke("update_food_purchase_price", { foodId: food.id, purchasePrice: priceOf(input.value) });
-  } catch (error) {
-    notifyError(error);
-    return;
+  return { loadDishes, loadIngredientPrices, dishesTab };
+
+  function loadDishes() {
+    return loadInto(state, "dishes", "get_dishes_with_cost", () => el("gastDishesBody").replaceChildren(...state.dishes.map(dishRow)));
   }
-  message.loadMessage(window.t("menu-price-updated"), message.bkGreen);
-  await loadDishes();
-}
 
-function priceRow(food) {
-  const row = document.createElement("tr");
-  const input = document.createElement("input");
-  input.type = "text";
-  input.setAttribute("aria-label", window.t("menu-purchase-price-of", { name: food.name }));
-  input.value = food.purchase_price === null || food.purchase_price === undefined ? "" : String(food.purchase_price);
-  const field = document.createElement("td");
-  field.append(input);
-  const save = document.createElement("button");
-  save.type = "button";
-  save.textContent = window.t("checks-check-save");
-  save.addEventListener("click", () => savePrice(food, input));
-  const button = document.createElement("td");
-  button.append(save);
-  row.append(textCell(food.name), field, button);
-  return row;
-}
+  async function savePrice(food, input) {
+    try {
+      await invoke("update_food_purchase_price", { foodId: food.id, purchasePrice: priceOf(input.value) });
+    } catch (error) {
+      showError("menu-error", error);
+      return;
+    }
+    message.loadMessage(window.t("menu-price-updated"), message.bkGreen);
+    await loadDishes();
+  }
 
-export function loadIngredientPrices() {
-  return prices.reload();
-}
+  function priceRow(food) {
+    const row = document.createElement("tr");
+    const input = document.createElement("input");
+    input.type = "text";
+    input.setAttribute("aria-label", window.t("menu-purchase-price-of", { name: food.name }));
+    input.value = food.purchase_price === null || food.purchase_price === undefined ? "" : String(food.purchase_price);
+    const field = document.createElement("td");
+    field.append(input);
+    const save = document.createElement("button");
+    save.type = "button";
+    save.textContent = window.t("checks-check-save");
+    save.addEventListener("click", () => savePrice(food, input));
+    const button = document.createElement("td");
+    button.append(save);
+    row.append(textCell(food.name), field, button);
+    return row;
+  }
 
-export const dishesTab = {
-  section: "dishes",
-  wire() {
-    prices = new WindowedList({
-      command: "get_foods",
-      container: el("gastIngredientPricesBody"),
-      footer: el("gastIngredientPricesPager"),
-      searchInput: el("gastIngredientPricesSearch"),
-      blockOf: (food) => [priceRow(food)],
-      emptyBlock: () => [],
-    });
-    el("gastNewRecipeBtn").addEventListener("click", () => window.openPage("own-foods", "newRecipeForm"));
-  },
-};
+  function loadIngredientPrices() {
+    return prices.reload();
+  }
+}

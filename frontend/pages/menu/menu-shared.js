@@ -1,23 +1,11 @@
 // What the tabs of the menu page share: the page state, money and the
 // numbers typed with a decimal comma.
-import { errorText, invoke } from "../../scripts/bridge.js";
-import { message } from "../../scripts/message.js";
+import { invoke } from "../../scripts/bridge.js";
 import { formatQuantity } from "../../scripts/formats.js";
 
-// Reset by the page's init; each tab reads and replaces its own lists.
-export const state = {
-  menus: [],
-  recipes: [],
-  menuCategories: [],
-  dishes: [],
-  editMenuId: 0,
-  menuEditingItems: [],
-  prodPlan: [],
-};
-
-export function resetState() {
-  Object.assign(state, { menus: [], recipes: [], menuCategories: [], dishes: [], editMenuId: 0,
-    menuEditingItems: [], prodPlan: [] });
+// The page's state, new for each opening; each tab reads and replaces its own lists.
+export function newMenuState() {
+  return { menus: [], recipes: [], menuCategories: [], dishes: [], editMenuId: 0, menuEditingItems: [], prodPlan: [] };
 }
 
 export function money(value) {
@@ -38,10 +26,6 @@ export function fillSelect(select, entries) {
   select.replaceChildren(none, ...entries.map((entry) => new Option(entry.name, String(entry.id))));
 }
 
-export function notifyError(error) {
-  message.loadMessage(window.t("menu-error", { msg: errorText(error) }), message.bkRed);
-}
-
 // Loads one list of the page and hands it to `show`; a failure leaves the
 // list as it was and goes to the console only.
 export async function loadList(command, show) {
@@ -55,8 +39,8 @@ export async function loadList(command, show) {
   show(list);
 }
 
-// The same for a list the page keeps in its state under `key`.
-export function loadInto(key, command, draw) {
+// The same for a list the page keeps in `state` under `key`.
+export function loadInto(state, key, command, draw) {
   return loadList(command, (list) => {
     state[key] = list;
     draw();

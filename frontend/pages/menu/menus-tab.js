@@ -2,9 +2,9 @@
 // of menus and a menu's detail window.
 import { el } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
-import { message } from "../../scripts/message.js";
+import { message, showError } from "../../scripts/message.js";
 import { iconCell, removeEditCells, textCell, yesNoText } from "../../scripts/table-cells.js";
-import { loadInto, money, notifyError, priceOf, state } from "./menu-shared.js";
+import { loadInto, money, priceOf } from "./menu-shared.js";
 import { showKey } from "../../scripts/i18n.js";
 
 const MENU_TYPES = { carta: "Carta", fisso: "Fisso", degustazione: "Degustazione", stagionale: "Stagionale",
@@ -21,107 +21,6 @@ function validity(menu) {
 function emptyToNull(text) {
   const trimmed = text.trim();
   return trimmed === "" ? null : trimmed;
-}
-
-function drawEditingItems() {
-  el("gastMenuItemsBody").replaceChildren(...state.menuEditingItems.map((item, index) => {
-    const row = document.createElement("tr");
-    row.append(textCell(item.menu_category_name), textCell(item.recipe_name), textCell(item.sort_order),
-      textCell(money(item.portion_price)), iconCell("fa-xmark", {}, { onClick: () => {
-        state.menuEditingItems.splice(index, 1);
-        drawEditingItems();
-      } }));
-    return row;
-  }));
-}
-
-function clearForm() {
-  state.editMenuId = 0;
-  state.menuEditingItems = [];
-  for (const id of ["gastMenuName", "gastMenuValidFrom", "gastMenuValidTo", "gastMenuDescription", "gastMenuNotes"]) {
-    el(id).value = "";
-  }
-  el("gastMenuType").value = "carta";
-  el("gastMenuItemsSection").classList.add("hide");
-  showKey(el("gastMenuAddButton"), "aggiungi");
-  drawEditingItems();
-  el("gastMenuName").focus();
-}
-
-function editMenu(menu) {
-  state.editMenuId = menu.id;
-  el("gastMenuName").value = menu.name;
-  el("gastMenuType").value = menu.menu_type;
-  el("gastMenuValidFrom").value = menu.valid_from ?? "";
-  el("gastMenuValidTo").value = menu.valid_to ?? "";
-  el("gastMenuDescription").value = menu.description ?? "";
-  el("gastMenuNotes").value = menu.notes ?? "";
-  state.menuEditingItems = menu.items.map((item) => ({ recipe_id: item.recipe_id, recipe_name: item.recipe_name,
-    menu_category_id: item.menu_category_id, menu_category_name: item.menu_category_name,
-    sort_order: item.sort_order, portion_price: item.portion_price }));
-  el("gastMenuItemsSection").classList.remove("hide");
-  showKey(el("gastMenuAddButton"), "aggiorna");
-  drawEditingItems();
-  el("gastMenuName").focus();
-}
-
-function addItem() {
-  const recipe = state.recipes.find((entry) => String(entry.id) === el("gastMenuItemRecipe").value);
-  const category = state.menuCategories.find((entry) => String(entry.id) === el("gastMenuItemCategory").value);
-  if (!recipe || !category) {
-    message.loadMessage(window.t("menu-choose-dish-category"), message.bkRed);
-    return;
-  }
-  state.menuEditingItems.push({ recipe_id: recipe.id, recipe_name: recipe.name, menu_category_id: category.id,
-    menu_category_name: category.name, sort_order: Number(el("gastMenuItemOrder").value) || 0,
-    portion_price: priceOf(el("gastMenuItemPrice").value) });
-  el("gastMenuItemPrice").value = "";
-  drawEditingItems();
-}
-
-function menuRecord() {
-  return {
-    id: state.editMenuId,
-    name: el("gastMenuName").value.trim(),
-    menu_type: el("gastMenuType").value,
-    description: emptyToNull(el("gastMenuDescription").value),
-    notes: emptyToNull(el("gastMenuNotes").value),
-    valid_from: el("gastMenuValidFrom").value || null,
-    valid_to: el("gastMenuValidTo").value || null,
-    active: 1,
-    items: state.menuEditingItems.map((item) => ({ id: 0, recipe_id: item.recipe_id,
-      menu_category_id: item.menu_category_id, sort_order: item.sort_order, portion_price: item.portion_price,
-      notes: null })),
-  };
-}
-
-async function saveMenu() {
-  if (el("gastMenuName").value.trim().length < 2) {
-    message.loadMessage(window.t("menu-name-too-short"), message.bkRed);
-    return;
-  }
-  if (!(await askDialog(window.t("menu-ask-save"), "Quorbel"))) return;
-  try {
-    await invoke(state.editMenuId === 0 ? "create_menu" : "update_menu", { menu: menuRecord() });
-  } catch (error) {
-    notifyError(error);
-    return;
-  }
-  message.loadMessage(window.t("menu-saved"), message.bkGreen);
-  clearForm();
-  await loadMenus();
-}
-
-async function deleteMenu(menu) {
-  if (!(await askDialog(window.t("menu-ask-delete", { name: menu.name }), window.t("menu-ask-delete-title")))) return;
-  try {
-    await invoke("delete_menu", { menuId: menu.id });
-  } catch (error) {
-    notifyError(error);
-    return;
-  }
-  message.loadMessage(window.t("menu-deleted"), message.bkGreen);
-  await loadMenus();
 }
 
 function detailTable(items) {
@@ -156,33 +55,139 @@ function showDetail(menu) {
   el("gastMenuDetailModal").classList.remove("hide");
 }
 
-function menuRow(menu) {
-  const row = document.createElement("tr");
-  const link = textCell("Vedi", "gast-link");
-  link.addEventListener("click", () => showDetail(menu));
-  const [remove, edit] = removeEditCells({});
-  remove.addEventListener("click", () => deleteMenu(menu));
-  edit.addEventListener("click", () => editMenu(menu));
-  row.append(textCell(menu.name), textCell(typeText(menu.menu_type)), textCell(menu.items.length),
-    textCell(validity(menu)), textCell(yesNoText(menu.active)), link, remove, edit);
-  return row;
-}
+// One opening of the page: the menus and the one on the form.
+export function openMenusTab({ state }) {
+  const menusTab = {
+    section: "menus",
+    focus: "gastMenuName",
+    wire() {
+      el("gastMenuType").replaceChildren(...Object.entries(MENU_TYPES).map(([code, text]) => new Option(text, code)));
+      el("gastMenuAddButton").addEventListener("click", saveMenu);
+      el("gastMenuAddItem").addEventListener("click", addItem);
+      el("gastMenuDetailModal").addEventListener("click", (event) => {
+        if (event.target === el("gastMenuDetailModal") || event.target.closest(".modal-close")) {
+          el("gastMenuDetailModal").classList.add("hide");
+        }
+      });
+    },
+  };
 
-export function loadMenus() {
-  return loadInto("menus", "get_menus", () => el("gastMenusBody").replaceChildren(...state.menus.map(menuRow)));
-}
+  return { loadMenus, menusTab };
 
-export const menusTab = {
-  section: "menus",
-  focus: "gastMenuName",
-  wire() {
-    el("gastMenuType").replaceChildren(...Object.entries(MENU_TYPES).map(([code, text]) => new Option(text, code)));
-    el("gastMenuAddButton").addEventListener("click", saveMenu);
-    el("gastMenuAddItem").addEventListener("click", addItem);
-    el("gastMenuDetailModal").addEventListener("click", (event) => {
-      if (event.target === el("gastMenuDetailModal") || event.target.closest(".modal-close")) {
-        el("gastMenuDetailModal").classList.add("hide");
-      }
-    });
-  },
-};
+  function drawEditingItems() {
+    el("gastMenuItemsBody").replaceChildren(...state.menuEditingItems.map((item, index) => {
+      const row = document.createElement("tr");
+      row.append(textCell(item.menu_category_name), textCell(item.recipe_name), textCell(item.sort_order),
+        textCell(money(item.portion_price)), iconCell("fa-xmark", {}, { onClick: () => {
+          state.menuEditingItems.splice(index, 1);
+          drawEditingItems();
+        } }));
+      return row;
+    }));
+  }
+
+  function clearForm() {
+    state.editMenuId = 0;
+    state.menuEditingItems = [];
+    for (const id of ["gastMenuName", "gastMenuValidFrom", "gastMenuValidTo", "gastMenuDescription", "gastMenuNotes"]) {
+      el(id).value = "";
+    }
+    el("gastMenuType").value = "carta";
+    el("gastMenuItemsSection").classList.add("hide");
+    showKey(el("gastMenuAddButton"), "aggiungi");
+    drawEditingItems();
+    el("gastMenuName").focus();
+  }
+
+  function editMenu(menu) {
+    state.editMenuId = menu.id;
+    el("gastMenuName").value = menu.name;
+    el("gastMenuType").value = menu.menu_type;
+    el("gastMenuValidFrom").value = menu.valid_from ?? "";
+    el("gastMenuValidTo").value = menu.valid_to ?? "";
+    el("gastMenuDescription").value = menu.description ?? "";
+    el("gastMenuNotes").value = menu.notes ?? "";
+    state.menuEditingItems = menu.items.map((item) => ({ recipe_id: item.recipe_id, recipe_name: item.recipe_name,
+      menu_category_id: item.menu_category_id, menu_category_name: item.menu_category_name,
+      sort_order: item.sort_order, portion_price: item.portion_price }));
+    el("gastMenuItemsSection").classList.remove("hide");
+    showKey(el("gastMenuAddButton"), "aggiorna");
+    drawEditingItems();
+    el("gastMenuName").focus();
+  }
+
+  function addItem() {
+    const recipe = state.recipes.find((entry) => String(entry.id) === el("gastMenuItemRecipe").value);
+    const category = state.menuCategories.find((entry) => String(entry.id) === el("gastMenuItemCategory").value);
+    if (!recipe || !category) {
+      showError("menu-choose-dish-category");
+      return;
+    }
+    state.menuEditingItems.push({ recipe_id: recipe.id, recipe_name: recipe.name, menu_category_id: category.id,
+      menu_category_name: category.name, sort_order: Number(el("gastMenuItemOrder").value) || 0,
+      portion_price: priceOf(el("gastMenuItemPrice").value) });
+    el("gastMenuItemPrice").value = "";
+    drawEditingItems();
+  }
+
+  function menuRecord() {
+    return {
+      id: state.editMenuId,
+      name: el("gastMenuName").value.trim(),
+      menu_type: el("gastMenuType").value,
+      description: emptyToNull(el("gastMenuDescription").value),
+      notes: emptyToNull(el("gastMenuNotes").value),
+      valid_from: el("gastMenuValidFrom").value || null,
+      valid_to: el("gastMenuValidTo").value || null,
+      active: 1,
+      items: state.menuEditingItems.map((item) => ({ id: 0, recipe_id: item.recipe_id,
+        menu_category_id: item.menu_category_id, sort_order: item.sort_order, portion_price: item.portion_price,
+        notes: null })),
+    };
+  }
+
+  async function saveMenu() {
+    if (el("gastMenuName").value.trim().length < 2) {
+      showError("menu-name-too-short");
+      return;
+    }
+    if (!(await askDialog(window.t("menu-ask-save"), "Quorbel"))) return;
+    try {
+      await invoke(state.editMenuId === 0 ? "create_menu" : "update_menu", { menu: menuRecord() });
+    } catch (error) {
+      showError("menu-error", error);
+      return;
+    }
+    message.loadMessage(window.t("menu-saved"), message.bkGreen);
+    clearForm();
+    await loadMenus();
+  }
+
+  async function deleteMenu(menu) {
+    if (!(await askDialog(window.t("menu-ask-delete", { name: menu.name }), window.t("menu-ask-delete-title")))) return;
+    try {
+      await invoke("delete_menu", { menuId: menu.id });
+    } catch (error) {
+      showError("menu-error", error);
+      return;
+    }
+    message.loadMessage(window.t("menu-deleted"), message.bkGreen);
+    await loadMenus();
+  }
+
+  function menuRow(menu) {
+    const row = document.createElement("tr");
+    const link = textCell("Vedi", "gast-link");
+    link.addEventListener("click", () => showDetail(menu));
+    const [remove, edit] = removeEditCells({});
+    remove.addEventListener("click", () => deleteMenu(menu));
+    edit.addEventListener("click", () => editMenu(menu));
+    row.append(textCell(menu.name), textCell(typeText(menu.menu_type)), textCell(menu.items.length),
+      textCell(validity(menu)), textCell(yesNoText(menu.active)), link, remove, edit);
+    return row;
+  }
+
+  function loadMenus() {
+    return loadInto(state, "menus", "get_menus", () => el("gastMenusBody").replaceChildren(...state.menus.map(menuRow)));
+  }
+}

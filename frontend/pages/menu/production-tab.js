@@ -2,68 +2,16 @@
 // production history and the stock of own products.
 import { el } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
-import { message } from "../../scripts/message.js";
+import { message, showError } from "../../scripts/message.js";
 import { iconCell, textCell } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
-import { loadList, notifyError, state } from "./menu-shared.js";
+import { loadList } from "./menu-shared.js";
 import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
 const CATEGORY_KEYS = { food: "food-kind-food", "semi-food": "food-category-semi" };
 
 function typeText(foodType) {
   return window.t(foodType === "semilavorato" ? "food-category-semi" : "food-kind-food");
-}
-
-function drawPlan() {
-  el("gastProdPlanBody").replaceChildren(...state.prodPlan.map((entry, index) => {
-    const row = document.createElement("tr");
-    const remove = iconCell("fa-xmark", {}, { onClick: () => {
-      state.prodPlan.splice(index, 1);
-      drawPlan();
-    } });
-    row.append(textCell(entry.recipe_name), textCell(typeText(entry.food_type)), textCell(formatQuantity(entry.quantity)),
-      textCell(entry.expiration_date ? formatDate(entry.expiration_date) : "—"), remove);
-    return row;
-  }));
-}
-
-function addToPlan() {
-  const recipe = state.recipes.find((entry) => String(entry.id) === el("gastProdRecipe").value);
-  if (!recipe) {
-    message.loadMessage(window.t("menu-choose-dish"), message.bkRed);
-    return;
-  }
-  const quantity = Number(el("gastProdQty").value);
-  if (el("gastProdQty").value === "" || !Number.isFinite(quantity) || quantity <= 0) {
-    message.loadMessage(window.t("menu-valid-quantity"), message.bkRed);
-    return;
-  }
-  state.prodPlan.push({ recipe_id: recipe.id, recipe_name: recipe.name, food_type: el("gastProdType").value, quantity,
-    expiration_date: el("gastProdExpiration").value || null });
-  el("gastProdQty").value = "";
-  el("gastProdExpiration").value = "";
-  drawPlan();
-}
-
-async function producePlan() {
-  if (state.prodPlan.length === 0) {
-    message.loadMessage(window.t("menu-plan-empty"), message.bkRed);
-    return;
-  }
-  const question = window.t("menu-ask-produce", { count: state.prodPlan.length });
-  if (!(await askDialog(question, window.t("menu-ask-produce-title")))) return;
-  let results;
-  try {
-    results = await invoke("produce_dishes", { items: state.prodPlan.map((entry) => ({ recipe_id: entry.recipe_id,
-      quantity: entry.quantity, food_type: entry.food_type, expiration_date: entry.expiration_date, notes: null })) });
-  } catch (error) {
-    notifyError(error);
-    return;
-  }
-  message.loadMessage(window.t("menu-produced", { count: results.length }), message.bkGreen);
-  state.prodPlan = [];
-  drawPlan();
-  await Promise.all([loadHistory(), loadStock()]);
 }
 
 function quantityWithUnit(quantity, symbol) {
@@ -88,30 +36,86 @@ function stockRow(product) {
   return row;
 }
 
-// The history grows with every production: it comes a window at a time,
-// newest first. A new list for each opening of the page (see wire).
-let history = null;
+// One opening of the page: the production plan and its history.
+export function openProductionTab({ state }) {
+  // The history grows with every production: it comes a window at a time,
+  // newest first. A new list for each opening of the page (see wire).
+  let history = null;
+  const productionTab = {
+    section: "production",
+    focus: "gastProdRecipe",
+    wire() {
+      history = new WindowedList({
+        command: "get_production_history",
+        container: el("gastProdHistoryBody"),
+        footer: el("gastProdHistoryPager"),
+        blockOf: (batch) => [historyRow(batch)],
+        emptyBlock: () => [],
+      });
+      el("gastProdAdd").addEventListener("click", addToPlan);
+      el("gastProdExecute").addEventListener("click", producePlan);
+    },
+  };
 
-export function loadHistory() {
-  return history.reload();
+  return { loadHistory, loadStock, productionTab };
+
+  function drawPlan() {
+    el("gastProdPlanBody").replaceChildren(...state.prodPlan.map((entry, index) => {
+      const row = document.createElement("tr");
+      const remove = iconCell("fa-xmark", {}, { onClick: () => {
+        state.prodPlan.splice(index, 1);
+        drawPlan();
+      } });
+      row.append(textCell(entry.recipe_name), textCell(typeText(entry.food_type)), textCell(formatQuantity(entry.quantity)),
+        textCell(entry.expiration_date ? formatDate(entry.expiration_date) : "—"), remove);
+      return row;
+    }));
+  }
+
+  function addToPlan() {
+    const recipe = state.recipes.find((entry) => String(entry.id) === el("gastProdRecipe").value);
+    if (!recipe) {
+      showError("menu-choose-dish");
+      return;
+    }
+    const quantity = Number(el("gastProdQty").value);
+    if (el("gastProdQty").value === "" || !Number.isFinite(quantity) || quantity <= 0) {
+      showError("menu-valid-quantity");
+      return;
+    }
+    state.prodPlan.push({ recipe_id: recipe.id, recipe_name: recipe.name, food_type: el("gastProdType").value, quantity,
+      expiration_date: el("gastProdExpiration").value || null });
+    el("gastProdQty").value = "";
+    el("gastProdExpiration").value = "";
+    drawPlan();
+  }
+
+  async function producePlan() {
+    if (state.prodPlan.length === 0) {
+      showError("menu-plan-empty");
+      return;
+    }
+    const question = window.t("menu-ask-produce", { count: state.prodPlan.length });
+    if (!(await askDialog(question, window.t("menu-ask-produce-title")))) return;
+    let results;
+    try {
+      results = await invoke("produce_dishes", { items: state.prodPlan.map((entry) => ({ recipe_id: entry.recipe_id,
+        quantity: entry.quantity, food_type: entry.food_type, expiration_date: entry.expiration_date, notes: null })) });
+    } catch (error) {
+      showError("menu-error", error);
+      return;
+    }
+    message.loadMessage(window.t("menu-produced", { count: results.length }), message.bkGreen);
+    state.prodPlan = [];
+    drawPlan();
+    await Promise.all([loadHistory(), loadStock()]);
+  }
+
+  function loadHistory() {
+    return history.reload();
+  }
+
+  function loadStock() {
+    return loadList("get_production_warehouse", (products) => el("gastProdStockBody").replaceChildren(...products.map(stockRow)));
+  }
 }
-
-export function loadStock() {
-  return loadList("get_production_warehouse", (products) => el("gastProdStockBody").replaceChildren(...products.map(stockRow)));
-}
-
-export const productionTab = {
-  section: "production",
-  focus: "gastProdRecipe",
-  wire() {
-    history = new WindowedList({
-      command: "get_production_history",
-      container: el("gastProdHistoryBody"),
-      footer: el("gastProdHistoryPager"),
-      blockOf: (batch) => [historyRow(batch)],
-      emptyBlock: () => [],
-    });
-    el("gastProdAdd").addEventListener("click", addToPlan);
-    el("gastProdExecute").addEventListener("click", producePlan);
-  },
-};

@@ -3,24 +3,36 @@
 // control of produced lots, and the list of controls).
 import { invoke } from "../../scripts/bridge.js";
 import { removeDotFromNumberField } from "../../scripts/fields.js";
-import { message } from "../../scripts/message.js";
+import { message, showError } from "../../scripts/message.js";
 import { FunctionManager } from "../../scripts/function-manager.js";
 import { wireTabs } from "../../scripts/page-tabs.js";
-import { historyTab, loadHistory } from "./production-history.js";
-import { productionTab, setRecipes, setStorageUnits } from "./production-run.js";
-import { loadWarehouse, warehouseTab } from "./production-warehouse.js";
-import { editControl, loadQcData, qcFormTab } from "./qc-form.js";
-import { onEditControl, qcListTab } from "./qc-list.js";
-import { setAllergenSuggestions } from "./recipe-allergens.js";
-import {
-  recipeFormTab, reloadIngredients, resetRecipeForm, setProcessLookups, setUnits,
-} from "./recipe-form.js";
-import { recipeListTab, setRecipeList } from "./recipe-list.js";
+import { pageInit } from "../../scripts/page-visit.js";
+import { openProductionHistory } from "./production-history.js";
+import { openProductionRun, setStorageUnits } from "./production-run.js";
+import { openProductionWarehouse } from "./production-warehouse.js";
+import { openQcForm } from "./qc-form.js";
+import { openQcList } from "./qc-list.js";
+import { openRecipeAllergens } from "./recipe-allergens.js";
+import { openRecipeForm, setProcessLookups, setUnits } from "./recipe-form.js";
+import { openRecipeList } from "./recipe-list.js";
 
 const PAGE_TITLE = "PRODUZIONE INTERNA";
-const TABS = [recipeFormTab, recipeListTab, productionTab, historyTab, qcFormTab, qcListTab, warehouseTab];
+export const init = pageInit(openOwnFoods);
 
-export async function init() {
+// One opening of the page: each tab's state, built afresh, and the tabs
+// wired to one another.
+function openTabs() {
+  const allergens = openRecipeAllergens();
+  const recipeForm = openRecipeForm(allergens);
+  const recipeList = openRecipeList(recipeForm);
+  const qcList = openQcList();
+  const qcForm = openQcForm(qcList);
+  return { allergens, recipeForm, recipeList, qcList, qcForm, productionRun: openProductionRun(),
+    history: openProductionHistory(qcForm), warehouse: openProductionWarehouse(qcForm) };
+}
+
+async function openOwnFoods() {
+  const tabs = openTabs();
   document.getElementById("page_title").textContent = window.t("nav-own-foods");
   document.getElementById("head_page_title").textContent = `QUORBEL | Tracciabilità Alimentare | ${PAGE_TITLE}`;
   for (const field of document.querySelectorAll(".sectionContainer .no-decimals")) removeDotFromNumberField(field);
@@ -28,34 +40,37 @@ export async function init() {
   // business category picks the process parameters the recipe form shows.
   try {
     await FunctionManager.init();
-  } catch (error) {
-    message.loadMessage(window.t("ownfood-load-company-error"), message.bkRed);
+  } catch {
+    showError("ownfood-load-company-error");
     return;
   }
   FunctionManager.loadFields();
-  resetRecipeForm();
+  tabs.recipeForm.resetRecipeForm();
   if (!FunctionManager.company) {
     message.loadMessage(window.t("ownfood-enter-company-config"), message.bkOrange, true, 30000);
     return;
   }
-  await loadSystemData();
+  const loadAllData = () => loadEverything(tabs);
+  await loadSystemData(tabs);
   await loadAllData();
-  await loadQcData();
-  onEditControl(editControl);
-  wireTabs(TABS);
-  for (const tab of TABS) tab.wire(loadAllData);
+  await tabs.qcForm.loadQcData();
+  tabs.qcList.onEditControl(tabs.qcForm.editControl);
+  const shown = [tabs.recipeForm.recipeFormTab, tabs.recipeList.recipeListTab, tabs.productionRun.productionTab,
+    tabs.history.historyTab, tabs.qcForm.qcFormTab, tabs.qcList.qcListTab, tabs.warehouse.warehouseTab];
+  wireTabs(shown);
+  for (const tab of shown) tab.wire(loadAllData);
   document.getElementById("defaultOpen").click();
 }
 
-async function loadSystemData() {
+async function loadSystemData(tabs) {
   try {
     const [units, allergens, storageUnits] = await Promise.all([invoke("get_units_of_measure"),
       invoke("get_allergens"), invoke("get_storage_units")]);
     setUnits(units);
-    setAllergenSuggestions(allergens);
+    tabs.allergens.setAllergenSuggestions(allergens);
     setStorageUnits(storageUnits);
-  } catch (error) {
-    message.loadMessage(window.t("ownfood-load-system-error"), message.bkRed);
+  } catch {
+    showError("ownfood-load-system-error");
   }
   try {
     setProcessLookups(await invoke("get_recipe_process_lookups"));
@@ -65,13 +80,13 @@ async function loadSystemData() {
 }
 
 // Everything a recipe save, a production or a deletion changes.
-async function loadAllData() {
+async function loadEverything(tabs) {
   try {
     const recipes = await invoke("get_recipes");
-    setRecipes(recipes);
-    setRecipeList(recipes);
-  } catch (error) {
-    message.loadMessage(window.t("ownfood-load-data-error"), message.bkRed);
+    tabs.productionRun.setRecipes(recipes);
+    tabs.recipeList.setRecipeList(recipes);
+  } catch {
+    showError("ownfood-load-data-error");
   }
-  await Promise.all([reloadIngredients(), loadHistory(), loadWarehouse()]);
+  await Promise.all([tabs.recipeForm.reloadIngredients(), tabs.history.loadHistory(), tabs.warehouse.loadWarehouse()]);
 }

@@ -3,14 +3,13 @@
 // batch's ingredient lots, a quality control or a label of the lot, and
 // undoing the batch.
 import { el } from "../../scripts/dom.js";
-import { errorText, invoke } from "../../scripts/bridge.js";
-import { message } from "../../scripts/message.js";
+import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
+import { message, showError } from "../../scripts/message.js";
 import { printLabel } from "../../scripts/label-print.js";
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { cellOf, colouredBadge } from "./qc-shared.js";
-import { startControlFromProduction } from "./qc-form.js";
 import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
 const MINUS = "\u2212";
@@ -29,38 +28,6 @@ function movementType(code) {
   return type ? { ...type, text: window.t(type.key) } : { text: code, colour: "#ef6c00", sign: MINUS };
 }
 
-function showLoadError() {
-  message.loadMessage(window.t("ownfood-load-data-error"), message.bkRed, true, 10000);
-}
-
-let historyWindow = null;
-
-// The list over the page's current table: a new one for each opening of the
-// page, which may load the history before it wires its tabs.
-function historyList() {
-  if (historyWindow?.container !== el("historyTableBody")) {
-    historyWindow = new WindowedList({
-      command: "get_production_history",
-      container: el("historyTableBody"),
-      footer: el("historyFooter"),
-      searchInput: el("historySearch"),
-      blockOf: batchRow,
-      emptyBlock: () => [],
-    });
-  }
-  return historyWindow;
-}
-
-export const historyTab = {
-  section: "productionHistory",
-  focus: "historySearch",
-  wire() {
-    el("historyPrint").addEventListener("click", () => historyList().printAll(() => printPage({ footer: window.t("print-footer-production-history") })));
-    el("productionDetailPrint").addEventListener("click", () => printPage({ footer: window.t("print-footer-production-detail") }));
-    for (const id of ["productionDetailModal", "productionMovementsModal"]) wireModal(id);
-  },
-};
-
 // A window closes with its ×, its CHIUDI button or a click on the dark area.
 function wireModal(id) {
   const modal = el(id);
@@ -68,31 +35,6 @@ function wireModal(id) {
   modal.addEventListener("click", (event) => {
     if (event.target === modal || event.target.closest(".modal-close")) close();
   });
-}
-
-function batchRow(batch) {
-  const row = document.createElement("tr");
-  row.append(
-    textCell(batch.batch_code),
-    textCell(formatDate(batch.production_date)),
-    textCell(batch.food_name),
-    textCell(batch.output_lot_number),
-    textCell(formatQuantity(batch.output_quantity)),
-    textCell(batch.um_symbol),
-    textCell(formatDate(batch.output_expiration_date)),
-    textCell(batch.notes),
-    iconCell("fa-arrow-right-left", {}, { title: window.t("row-movements"), onClick: () => showMovements(batch) }),
-    iconCell("fa-eye", {}, { title: window.t("row-detail"), onClick: () => showDetail(batch.batch_id) }),
-    iconCell("fa-vial-circle-check", {}, { title: window.t("controllo-qualita"), onClick: () => startControlFromProduction(batch) }),
-    iconCell("fa-tag", {}, { title: window.t("row-label"), onClick: () => printLabel(batch.output_lot_id, batch.food_name) }),
-    iconCell("fa-trash", {}, { onClick: () => deleteBatch(batch) }),
-  );
-  return row;
-}
-
-// The first window, or after a change the batches the user had in view.
-export function loadHistory() {
-  return historyList().refresh();
 }
 
 function movementRow(movement) {
@@ -143,7 +85,7 @@ async function showMovements(batch) {
     el("productionMovementsModal").classList.remove("hide");
   } catch (error) {
     console.error("Errore movimenti lotto:", error);
-    showLoadError();
+    showError("ownfood-load-data-error", undefined, 10000);
   }
 }
 
@@ -166,7 +108,7 @@ async function showDetail(batchId) {
   try {
     const detail = await invoke("get_production_detail", { productionId: batchId });
     const batch = detail?.batch;
-    if (!batch) return showLoadError();
+    if (!batch) return showError("ownfood-load-data-error", undefined, 10000);
     el("productionDetailInfo").replaceChildren(
       infoLine("codice-batch", batch.batch_code),
       infoLine("checks-list-date-th", batch.production_date),
@@ -180,18 +122,75 @@ async function showDetail(batchId) {
     el("productionDetailModal").classList.remove("hide");
   } catch (error) {
     console.error("Errore dettaglio produzione:", error);
-    showLoadError();
+    showError("ownfood-load-data-error", undefined, 10000);
   }
 }
 
-async function deleteBatch(batch) {
-  const question = window.t("ownfood-ask-delete-production", { name: batch.food_name, lot: batch.output_lot_number });
-  if (!(await window.shell.dialog.ask(question, { title: window.t("ownfood-ask-delete-production-title"), kind: "warning" }))) return;
-  try {
-    await invoke("delete_production", { productionId: batch.batch_id });
-    message.loadMessage(window.t("ownfood-production-deleted"), message.bkGreen);
-    await loadHistory();
-  } catch (error) {
-    message.loadMessage(window.t("ownfood-production-delete-error", { msg: errorText(error) }), message.bkRed, true, 10000);
+// One opening of the page: the history of production runs.
+export function openProductionHistory({ startControlFromProduction }) {
+  let historyWindow = null;
+  const historyTab = {
+    section: "productionHistory",
+    focus: "historySearch",
+    wire() {
+      el("historyPrint").addEventListener("click", () => historyList().printAll(() => printPage({ footer: window.t("print-footer-production-history") })));
+      el("productionDetailPrint").addEventListener("click", () => printPage({ footer: window.t("print-footer-production-detail") }));
+      for (const id of ["productionDetailModal", "productionMovementsModal"]) wireModal(id);
+    },
+  };
+
+  return { historyTab, loadHistory };
+
+  // The list over the page's current table: a new one for each opening of the
+  // page, which may load the history before it wires its tabs.
+  function historyList() {
+    if (historyWindow?.container !== el("historyTableBody")) {
+      historyWindow = new WindowedList({
+        command: "get_production_history",
+        container: el("historyTableBody"),
+        footer: el("historyFooter"),
+        searchInput: el("historySearch"),
+        blockOf: batchRow,
+        emptyBlock: () => [],
+      });
+    }
+    return historyWindow;
+  }
+
+  function batchRow(batch) {
+    const row = document.createElement("tr");
+    row.append(
+      textCell(batch.batch_code),
+      textCell(formatDate(batch.production_date)),
+      textCell(batch.food_name),
+      textCell(batch.output_lot_number),
+      textCell(formatQuantity(batch.output_quantity)),
+      textCell(batch.um_symbol),
+      textCell(formatDate(batch.output_expiration_date)),
+      textCell(batch.notes),
+      iconCell("fa-arrow-right-left", {}, { title: window.t("row-movements"), onClick: () => showMovements(batch) }),
+      iconCell("fa-eye", {}, { title: window.t("row-detail"), onClick: () => showDetail(batch.batch_id) }),
+      iconCell("fa-vial-circle-check", {}, { title: window.t("controllo-qualita"), onClick: () => startControlFromProduction(batch) }),
+      iconCell("fa-tag", {}, { title: window.t("row-label"), onClick: () => printLabel(batch.output_lot_id, batch.food_name) }),
+      iconCell("fa-trash", {}, { onClick: () => deleteBatch(batch) }),
+    );
+    return row;
+  }
+
+  // The first window, or after a change the batches the user had in view.
+  function loadHistory() {
+    return historyList().refresh();
+  }
+
+  async function deleteBatch(batch) {
+    const question = window.t("ownfood-ask-delete-production", { name: batch.food_name, lot: batch.output_lot_number });
+    if (!(await askDialog(question, window.t("ownfood-ask-delete-production-title")))) return;
+    try {
+      await invoke("delete_production", { productionId: batch.batch_id });
+      message.loadMessage(window.t("ownfood-production-deleted"), message.bkGreen);
+      await loadHistory();
+    } catch (error) {
+      message.loadMessage(window.t("ownfood-production-delete-error", { msg: errorText(error) }), message.bkRed, true, 10000);
+    }
   }
 }

@@ -1,62 +1,18 @@
 // The production tab: a recipe, a quantity and the dates, the ingredients'
 // requirements with a lot chosen per ingredient (or first-expiring first),
 // then the production run.
-import { el } from "../../scripts/dom.js";
-import { errorText, invoke } from "../../scripts/bridge.js";
-import { getTodayYMD } from "../../scripts/dates.js";
-import { message } from "../../scripts/message.js";
+import { el, option } from "../../scripts/dom.js";
+import { askDialog, invoke } from "../../scripts/bridge.js";
+import { getTodayYMD, formatDate, formatQuantity } from "../../scripts/formats.js";
+import { message, showError } from "../../scripts/message.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { fillPickList } from "../../scripts/pick-lists.js";
 import { clockStamp } from "../../scripts/clock-stamp.js";
-import { decimalOf, option } from "./own-foods-shared.js";
-import { formatDate, formatQuantity } from "../../scripts/formats.js";
-
-// The requirements of the last computation, for the recipe and quantity it
-// was computed for; any change of either discards them.
-let requirements = null;
-let selectedLots = new Map();
-let recipes = [];
-let onProduced = async () => {};
-// The number shown belongs to the lot of the last run: the next production,
-// which starts with a new quantity, gets a number of its own.
-let lotNumberUsed = false;
-
-function red(key, values) {
-  message.loadMessage(window.t(key, values), message.bkRed);
-}
+import { decimalOf } from "./own-foods-shared.js";
 
 function validQuantity() {
   const quantity = decimalOf(el("prodQuantity"));
   return quantity > 0 ? quantity : null;
-}
-
-export const productionTab = {
-  section: "productionExecution",
-  focus: "prodRecipeSelect",
-  wire(reload) {
-    onProduced = reload;
-    el("prodRecipeFoodType").addEventListener("change", showNewLotNumber);
-    showNewLotNumber();
-    el("prodRecipeSelect").addEventListener("change", chooseRecipe);
-    el("prodQuantity").addEventListener("input", discardRequirements);
-    el("prodQuantity").addEventListener("keydown", (event) => {
-      if (event.key === "Enter") computeRequirements();
-    });
-    el("calcRequirementsBtn").addEventListener("click", computeRequirements);
-    el("executeProductionBtn").addEventListener("click", produce);
-    const today = getTodayYMD();
-    el("prodDate").value = today;
-    el("prodDate").max = today;
-    el("prodExpiration").min = today;
-  },
-};
-
-export function setRecipes(list) {
-  recipes = list;
-  const chosen = el("prodRecipeSelect").value;
-  el("prodRecipeSelect").replaceChildren(option("", window.t("choose-recipe")),
-    ...list.map((recipe) => option(recipe.id, `${recipe.name} [${textOrEmpty(recipe.um_symbol)}]`)));
-  el("prodRecipeSelect").value = list.some((recipe) => String(recipe.id) === chosen) ? chosen : "";
 }
 
 export function setStorageUnits(units) {
@@ -69,49 +25,6 @@ function foodType() {
   return el("prodRecipeFoodType").value || "alimento";
 }
 
-// The run stores the lot under the number shown here, which the user may
-// write on the product before saving.
-function showNewLotNumber() {
-  el("prodRecipeLotNumber").value = (foodType() === "semilavorato" ? "S" : "L") + clockStamp();
-  lotNumberUsed = false;
-}
-
-function discardRequirements() {
-  if (lotNumberUsed) showNewLotNumber();
-  requirements = null;
-  selectedLots = new Map();
-  el("requirementsSection").style.display = "none";
-}
-
-function chooseRecipe() {
-  const recipe = recipes.find((candidate) => String(candidate.id) === el("prodRecipeSelect").value);
-  el("prodUm").value = recipe ? textOrEmpty(recipe.um_symbol) : "";
-  if (recipe) el("prodFoodName").value = recipe.name;
-  discardRequirements();
-}
-
-function lotSelect(ingredient) {
-  const select = document.createElement("select");
-  select.append(option(0, "Auto (FEFO)"));
-  for (const lot of ingredient.available_lots) {
-    const expiry = lot.expiration_date ? ` (scad: ${formatDate(lot.expiration_date)})` : "";
-    select.append(option(lot.lot_id, `${lot.lot_number} - disp: ${formatQuantity(lot.quantity_available)}${expiry}`));
-  }
-  if (!ingredient.available_lots.length) {
-    const none = option(0, window.t("ownfood-no-lot-available"));
-    none.disabled = true;
-    select.append(none);
-  }
-  select.addEventListener("change", () => {
-    const lotId = Number(select.value);
-    if (lotId > 0) selectedLots.set(ingredient.food_id, lotId);
-    else selectedLots.delete(ingredient.food_id);
-  });
-  const cell = document.createElement("td");
-  cell.append(select);
-  return cell;
-}
-
 function statusCell(short) {
   const cell = document.createElement("td");
   const icon = document.createElement("span");
@@ -122,105 +35,191 @@ function statusCell(short) {
   return cell;
 }
 
-function requirementRow(ingredient) {
-  const short = ingredient.quantity_available < ingredient.quantity_needed;
-  const needed = textCell(formatQuantity(ingredient.quantity_needed));
-  needed.style.fontWeight = "bold";
-  const available = textCell(formatQuantity(ingredient.quantity_available));
-  available.style.fontWeight = "bold";
-  available.style.color = short ? "#c62828" : "#2e7d32";
-  const row = document.createElement("tr");
-  row.append(textCell(ingredient.food_name), textCell(formatQuantity(ingredient.quantity_per_unit)), needed, available,
-    textCell(ingredient.um_symbol), lotSelect(ingredient), statusCell(short));
-  return row;
-}
-
-async function computeRequirements() {
-  const recipeId = Number(el("prodRecipeSelect").value);
-  if (!recipeId) return red("ownfood-select-recipe");
-  const quantity = validQuantity();
-  if (quantity === null) return red("msg-quantity-valid");
-  try {
-    const computed = await invoke("calculate_production_requirements", { recipeId, quantity });
-    requirements = { ...computed, recipeId, quantity };
-    selectedLots = new Map();
-    el("requirementsTableBody").replaceChildren(...computed.ingredients.map(requirementRow));
-    el("requirementsSection").style.display = "block";
-    message.loadMessage(window.t("ownfood-need-calculated"), message.bkGreen, false, 3000);
-  } catch (error) {
-    red("ownfood-need-error", { msg: errorText(error) });
-  }
-}
-
-// The first ingredient whose need exceeds what may be taken for it.
-function shortfall(manual) {
-  for (const ingredient of requirements.ingredients) {
-    if (ingredient.quantity_needed <= 0) continue;
-    const chosen = ingredient.available_lots.find((lot) => lot.lot_id === selectedLots.get(ingredient.food_id));
-    const available = manual ? (chosen?.quantity_available ?? 0) : ingredient.quantity_available;
-    if (ingredient.quantity_needed - available > 0.001) return { ingredient, available };
-  }
-  return null;
-}
-
-function missingCheck(recipeId, quantity) {
-  if (!recipeId) return "ownfood-select-recipe";
-  if (quantity === null) return "msg-quantity-valid";
-  if (!el("prodDate").value) return "ownfood-enter-prod-date";
-  if (!el("prodExpiration").value) return "ownfood-enter-exp-date";
-  if (!el("prodStorageUnit").value) return "ownfood-select-storage";
-  // Requirements computed for another recipe or quantity are no longer valid.
-  if (!requirements || requirements.recipeId !== recipeId || requirements.quantity !== quantity) return "ownfood-need-first";
-  return null;
-}
-
-function productionRequest(recipeId, quantity, manual) {
-  return {
-    recipe_id: recipeId,
-    food_type: foodType(),
-    food_name: el("prodFoodName").value.trim(),
-    quantity,
-    unit_of_measure_id: requirements.unit_of_measure_id,
-    production_date: el("prodDate").value,
-    expiration_date: el("prodExpiration").value,
-    status_id: 1,
-    storage_unit_id: Number(el("prodStorageUnit").value),
-    manual_lot_selection: manual,
-    selected_lots: requirements.ingredients.map((ingredient) => ({
-      food_id: ingredient.food_id, quantity: ingredient.quantity_needed, lot_id: selectedLots.get(ingredient.food_id) ?? 0,
-    })),
-    lot_number: el("prodRecipeLotNumber").value.trim() || null,
+// One opening of the page: the production run on the form.
+export function openProductionRun() {
+  // The requirements of the last computation, for the recipe and quantity it
+  // was computed for; any change of either discards them.
+  let requirements = null;
+  let selectedLots = new Map();
+  let recipes = [];
+  let onProduced = async () => {};
+  // The number shown belongs to the lot of the last run: the next production,
+  // which starts with a new quantity, gets a number of its own.
+  let lotNumberUsed = false;
+  const productionTab = {
+    section: "productionExecution",
+    focus: "prodRecipeSelect",
+    wire(reload) {
+      onProduced = reload;
+      el("prodRecipeFoodType").addEventListener("change", showNewLotNumber);
+      showNewLotNumber();
+      el("prodRecipeSelect").addEventListener("change", chooseRecipe);
+      el("prodQuantity").addEventListener("input", discardRequirements);
+      el("prodQuantity").addEventListener("keydown", (event) => {
+        if (event.key === "Enter") computeRequirements();
+      });
+      el("calcRequirementsBtn").addEventListener("click", computeRequirements);
+      el("executeProductionBtn").addEventListener("click", produce);
+      const today = getTodayYMD();
+      el("prodDate").value = today;
+      el("prodDate").max = today;
+      el("prodExpiration").min = today;
+    },
   };
-}
 
-async function produce() {
-  const recipeId = Number(el("prodRecipeSelect").value);
-  const quantity = validQuantity();
-  const missing = missingCheck(recipeId, quantity);
-  if (missing) return red(missing);
-  const manual = el("manualLotToggle").checked;
-  const request = productionRequest(recipeId, quantity, manual);
-  const short = shortfall(manual);
-  if (short) {
-    const { ingredient, available } = short;
-    return message.loadMessage(window.t("ownfood-shortfall", { food: ingredient.food_name,
-      needed: formatQuantity(ingredient.quantity_needed), available: formatQuantity(available),
-      missing: formatQuantity(ingredient.quantity_needed - available), um: textOrEmpty(ingredient.um_symbol) }),
-    message.bkRed, true, 10000);
+  return { productionTab, setRecipes };
+
+  function setRecipes(list) {
+    recipes = list;
+    const chosen = el("prodRecipeSelect").value;
+    el("prodRecipeSelect").replaceChildren(option("", window.t("choose-recipe")),
+      ...list.map((recipe) => option(recipe.id, `${recipe.name} [${textOrEmpty(recipe.um_symbol)}]`)));
+    el("prodRecipeSelect").value = list.some((recipe) => String(recipe.id) === chosen) ? chosen : "";
   }
-  const question = window.t("ownfood-ask-start-production", { qty: el("prodQuantity").value });
-  if (!(await window.shell.dialog.ask(question, { title: "Quorbel", kind: "warning" }))) return;
-  try {
-    const result = await invoke("execute_production", { request });
-    message.loadMessage(window.t("ownfood-production-done", { batch: result.batch_code, lot: result.output_lot_number }),
-      message.bkGreen, true, 10000);
-    for (const id of ["prodQuantity", "prodDate", "prodExpiration", "prodNotes"]) el(id).value = "";
-    el("prodRecipeLotNumber").value = result.output_lot_number;
-    el("manualLotToggle").checked = false;
+
+  // The run stores the lot under the number shown here, which the user may
+  // write on the product before saving.
+  function showNewLotNumber() {
+    el("prodRecipeLotNumber").value = (foodType() === "semilavorato" ? "S" : "L") + clockStamp();
+    lotNumberUsed = false;
+  }
+
+  function discardRequirements() {
+    if (lotNumberUsed) showNewLotNumber();
+    requirements = null;
+    selectedLots = new Map();
+    el("requirementsSection").style.display = "none";
+  }
+
+  function chooseRecipe() {
+    const recipe = recipes.find((candidate) => String(candidate.id) === el("prodRecipeSelect").value);
+    el("prodUm").value = recipe ? textOrEmpty(recipe.um_symbol) : "";
+    if (recipe) el("prodFoodName").value = recipe.name;
     discardRequirements();
-    lotNumberUsed = true;
-    await onProduced();
-  } catch (error) {
-    red("ownfood-production-error", { msg: errorText(error) });
+  }
+
+  function lotSelect(ingredient) {
+    const select = document.createElement("select");
+    select.append(option(0, "Auto (FEFO)"));
+    for (const lot of ingredient.available_lots) {
+      const expiry = lot.expiration_date ? ` (scad: ${formatDate(lot.expiration_date)})` : "";
+      select.append(option(lot.lot_id, `${lot.lot_number} - disp: ${formatQuantity(lot.quantity_available)}${expiry}`));
+    }
+    if (!ingredient.available_lots.length) {
+      const none = option(0, window.t("ownfood-no-lot-available"));
+      none.disabled = true;
+      select.append(none);
+    }
+    select.addEventListener("change", () => {
+      const lotId = Number(select.value);
+      if (lotId > 0) selectedLots.set(ingredient.food_id, lotId);
+      else selectedLots.delete(ingredient.food_id);
+    });
+    const cell = document.createElement("td");
+    cell.append(select);
+    return cell;
+  }
+
+  function requirementRow(ingredient) {
+    const short = ingredient.quantity_available < ingredient.quantity_needed;
+    const needed = textCell(formatQuantity(ingredient.quantity_needed));
+    needed.style.fontWeight = "bold";
+    const available = textCell(formatQuantity(ingredient.quantity_available));
+    available.style.fontWeight = "bold";
+    available.style.color = short ? "#c62828" : "#2e7d32";
+    const row = document.createElement("tr");
+    row.append(textCell(ingredient.food_name), textCell(formatQuantity(ingredient.quantity_per_unit)), needed, available,
+      textCell(ingredient.um_symbol), lotSelect(ingredient), statusCell(short));
+    return row;
+  }
+
+  async function computeRequirements() {
+    const recipeId = Number(el("prodRecipeSelect").value);
+    if (!recipeId) return showError("ownfood-select-recipe");
+    const quantity = validQuantity();
+    if (quantity === null) return showError("msg-quantity-valid");
+    try {
+      const computed = await invoke("calculate_production_requirements", { recipeId, quantity });
+      requirements = { ...computed, recipeId, quantity };
+      selectedLots = new Map();
+      el("requirementsTableBody").replaceChildren(...computed.ingredients.map(requirementRow));
+      el("requirementsSection").style.display = "block";
+      message.loadMessage(window.t("ownfood-need-calculated"), message.bkGreen, false, 3000);
+    } catch (error) {
+      showError("ownfood-need-error", error);
+    }
+  }
+
+  // The first ingredient whose need exceeds what may be taken for it.
+  function shortfall(manual) {
+    for (const ingredient of requirements.ingredients) {
+      if (ingredient.quantity_needed <= 0) continue;
+      const chosen = ingredient.available_lots.find((lot) => lot.lot_id === selectedLots.get(ingredient.food_id));
+      const available = manual ? (chosen?.quantity_available ?? 0) : ingredient.quantity_available;
+      if (ingredient.quantity_needed - available > 0.001) return { ingredient, available };
+    }
+    return null;
+  }
+
+  function missingCheck(recipeId, quantity) {
+    if (!recipeId) return "ownfood-select-recipe";
+    if (quantity === null) return "msg-quantity-valid";
+    if (!el("prodDate").value) return "ownfood-enter-prod-date";
+    if (!el("prodExpiration").value) return "ownfood-enter-exp-date";
+    if (!el("prodStorageUnit").value) return "ownfood-select-storage";
+    // Requirements computed for another recipe or quantity are no longer valid.
+    if (!requirements || requirements.recipeId !== recipeId || requirements.quantity !== quantity) return "ownfood-need-first";
+    return null;
+  }
+
+  function productionRequest(recipeId, quantity, manual) {
+    return {
+      recipe_id: recipeId,
+      food_type: foodType(),
+      food_name: el("prodFoodName").value.trim(),
+      quantity,
+      unit_of_measure_id: requirements.unit_of_measure_id,
+      production_date: el("prodDate").value,
+      expiration_date: el("prodExpiration").value,
+      status_id: 1,
+      storage_unit_id: Number(el("prodStorageUnit").value),
+      manual_lot_selection: manual,
+      selected_lots: requirements.ingredients.map((ingredient) => ({
+        food_id: ingredient.food_id, quantity: ingredient.quantity_needed, lot_id: selectedLots.get(ingredient.food_id) ?? 0,
+      })),
+      lot_number: el("prodRecipeLotNumber").value.trim() || null,
+    };
+  }
+
+  async function produce() {
+    const recipeId = Number(el("prodRecipeSelect").value);
+    const quantity = validQuantity();
+    const missing = missingCheck(recipeId, quantity);
+    if (missing) return showError(missing);
+    const manual = el("manualLotToggle").checked;
+    const request = productionRequest(recipeId, quantity, manual);
+    const short = shortfall(manual);
+    if (short) {
+      const { ingredient, available } = short;
+      return message.loadMessage(window.t("ownfood-shortfall", { food: ingredient.food_name,
+        needed: formatQuantity(ingredient.quantity_needed), available: formatQuantity(available),
+        missing: formatQuantity(ingredient.quantity_needed - available), um: textOrEmpty(ingredient.um_symbol) }),
+      message.bkRed, true, 10000);
+    }
+    const question = window.t("ownfood-ask-start-production", { qty: el("prodQuantity").value });
+    if (!(await askDialog(question, "Quorbel"))) return;
+    try {
+      const result = await invoke("execute_production", { request });
+      message.loadMessage(window.t("ownfood-production-done", { batch: result.batch_code, lot: result.output_lot_number }),
+        message.bkGreen, true, 10000);
+      for (const id of ["prodQuantity", "prodDate", "prodExpiration", "prodNotes"]) el(id).value = "";
+      el("prodRecipeLotNumber").value = result.output_lot_number;
+      el("manualLotToggle").checked = false;
+      discardRequirements();
+      lotNumberUsed = true;
+      await onProduced();
+    } catch (error) {
+      showError("ownfood-production-error", error);
+    }
   }
 }

@@ -2,13 +2,11 @@
 // page, and the lots of one product with their state.
 import { el } from "../../scripts/dom.js";
 import { errorText, invoke } from "../../scripts/bridge.js";
-import { getTodayYMD } from "../../scripts/dates.js";
+import { getTodayYMD, formatDate, formatQuantity } from "../../scripts/formats.js";
 import { message } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
 import { cellOf, colouredBadge } from "./qc-shared.js";
-import { setFoodChoices } from "./qc-form.js";
-import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
 const TYPE_BADGES = {
   "semi-food": { key: "food-type-semi", colour: "#6a1b9a" },
@@ -23,41 +21,12 @@ const LOT_STATES = {
 };
 const BLOCKING_STATUSES = new Set(["quarantined", "blocked", "recalled"]);
 
-let products = [];
-
 function badgeCellOf({ key, colour }) {
   return cellOf(colouredBadge(window.t(key), colour, true));
 }
 
 function expiredBefore(date, today) {
   return Boolean(date) && date < today;
-}
-
-export const warehouseTab = {
-  section: "productionWarehouse",
-  focus: "productionWarehouseSearch",
-  onOpen: loadWarehouse,
-  wire() {
-    el("productionWarehouseSearch").addEventListener("input", drawWarehouse);
-    el("warehouseTypeFilter").addEventListener("change", drawWarehouse);
-    el("warehouseAvailFilter").addEventListener("change", drawWarehouse);
-    el("warehousePrint").addEventListener("click", () => printPage({ footer: window.t("warehouse-print-footer") }));
-    const modal = el("productionWarehouseModal");
-    modal.addEventListener("click", (event) => {
-      if (event.target === modal || event.target.closest(".modal-close")) modal.classList.add("hide");
-    });
-  },
-};
-
-// The list also gives the quality-control form its food suggestions.
-export async function loadWarehouse() {
-  try {
-    products = await invoke("get_production_warehouse");
-    setFoodChoices(products);
-    drawWarehouse();
-  } catch (error) {
-    message.loadMessage(window.t("ownfood-load-warehouse-error", { msg: errorText(error) }), message.bkRed);
-  }
 }
 
 function passesFilters(product, search, type, availability, today) {
@@ -85,16 +54,6 @@ function productRow(product) {
     iconCell("fa-circle-info", {}, { title: window.t("ownfood-lots-detail"), onClick: () => showLots(product) }),
   );
   return row;
-}
-
-function drawWarehouse() {
-  const search = el("productionWarehouseSearch").value.trim().toLowerCase();
-  const type = el("warehouseTypeFilter").value;
-  const availability = el("warehouseAvailFilter").value;
-  const today = getTodayYMD();
-  el("productionWarehouseTableBody").replaceChildren(...products
-    .filter((product) => passesFilters(product, search, type, availability, today))
-    .map(productRow));
 }
 
 export function lotState(lot, today) {
@@ -128,5 +87,48 @@ async function showLots(product) {
     el("productionWarehouseModal").classList.remove("hide");
   } catch (error) {
     message.loadMessage(window.t("ownfood-load-lots-detail-error", { msg: errorText(error) }), message.bkRed);
+  }
+}
+
+// One opening of the page: the stock of own products.
+export function openProductionWarehouse({ setFoodChoices }) {
+  let products = [];
+  const warehouseTab = {
+    section: "productionWarehouse",
+    focus: "productionWarehouseSearch",
+    onOpen: loadWarehouse,
+    wire() {
+      el("productionWarehouseSearch").addEventListener("input", drawWarehouse);
+      el("warehouseTypeFilter").addEventListener("change", drawWarehouse);
+      el("warehouseAvailFilter").addEventListener("change", drawWarehouse);
+      el("warehousePrint").addEventListener("click", () => printPage({ footer: window.t("warehouse-print-footer") }));
+      const modal = el("productionWarehouseModal");
+      modal.addEventListener("click", (event) => {
+        if (event.target === modal || event.target.closest(".modal-close")) modal.classList.add("hide");
+      });
+    },
+  };
+
+  return { warehouseTab, loadWarehouse };
+
+  // The list also gives the quality-control form its food suggestions.
+  async function loadWarehouse() {
+    try {
+      products = await invoke("get_production_warehouse");
+      setFoodChoices(products);
+      drawWarehouse();
+    } catch (error) {
+      message.loadMessage(window.t("ownfood-load-warehouse-error", { msg: errorText(error) }), message.bkRed);
+    }
+  }
+
+  function drawWarehouse() {
+    const search = el("productionWarehouseSearch").value.trim().toLowerCase();
+    const type = el("warehouseTypeFilter").value;
+    const availability = el("warehouseAvailFilter").value;
+    const today = getTodayYMD();
+    el("productionWarehouseTableBody").replaceChildren(...products
+      .filter((product) => passesFilters(product, search, type, availability, today))
+      .map(productRow));
   }
 }

@@ -4,44 +4,13 @@
 import { el } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { message, showError } from "../../scripts/message.js";
-import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
-import { WindowedList } from "../../scripts/windowed-list.js";
+import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
+import { windowedTableBody } from "../../scripts/windowed-list.js";
 import { ASK_TITLE_KEY, badgeCell, rejectedOf } from "./qc-shared.js";
 import { printPage } from "../../scripts/print-page.js";
 import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
 const COLUMNS = 8;
-
-// Made afresh each time the page opens, on that opening's elements.
-let controls;
-// Opens a control in the form. The page connects it: the form refreshes this
-// list after a save, so the list must not import the form.
-let editControl = () => {};
-
-export function onEditControl(open) {
-  editControl = open;
-}
-
-export const qcListTab = {
-  section: "productionQualityControlsList",
-  focus: "qcListSearch",
-  onOpen: () => controls.reload(),
-  wire() {
-    controls = new WindowedList({
-      command: "get_qcs",
-      container: el("qcListTableBody"),
-      footer: el("qcListPager"),
-      searchInput: el("qcListSearch"),
-      blockOf: controlRow,
-      emptyBlock: () => wholeRow(window.t("list-window-empty"), COLUMNS),
-    });
-    el("qcListPrint").addEventListener("click", printList);
-    el("qcDetailClose").addEventListener("click", closeDetail);
-    el("qcDetailModal").addEventListener("click", (event) => {
-      if (event.target === el("qcDetailModal")) closeDetail();
-    });
-  },
-};
 
 // The worst outcome among the control's lots.
 function overallOutcome(lots) {
@@ -52,26 +21,6 @@ function overallOutcome(lots) {
 
 function controlDate(control) {
   return control.inspection_date ? formatDate(control.inspection_date) : "";
-}
-
-function controlRow(control) {
-  const row = document.createElement("tr");
-  row.append(
-    textCell(control.protocol_number),
-    textCell(controlDate(control)),
-    textCell(control.inspector_name),
-    textCell(control.lots.length),
-    badgeCell(overallOutcome(control.lots)),
-    iconCell("fa-eye", {}, { title: window.t("ownfood-lots-detail"), onClick: () => showDetail(control) }),
-    iconCell("fa-edit", {}, { onClick: () => editControl(control.id) }),
-    iconCell("fa-trash", {}, { onClick: () => deleteControl(control) }),
-  );
-  return row;
-}
-
-// After a save or a removal: the controls the user had in view, read again.
-export function refreshQcList() {
-  return controls.refresh();
 }
 
 function detailRow(lot) {
@@ -98,18 +47,67 @@ function closeDetail() {
   el("qcDetailModal").classList.add("hide");
 }
 
-async function deleteControl(control) {
-  const question = window.t("ownfood-ask-delete-check", { protocol: control.protocol_number });
-  if (!(await askDialog(question, window.t(ASK_TITLE_KEY)))) return;
-  try {
-    message.loadMessage(await invoke("delete_qc", { qcId: control.id }), message.bkGreen);
-    await refreshQcList();
-  } catch (error) {
-    showError("ownfood-delete-error", error);
-  }
-}
+// One opening of the page: the list of controls.
+export function openQcList() {
+  // Made afresh each time the page opens, on that opening's elements.
+  let controls;
+  // Opens a control in the form. The page connects it: the form refreshes this
+  // list after a save, so the list must not import the form.
+  let editControl = () => {};
+  const qcListTab = {
+    section: "productionQualityControlsList",
+    focus: "qcListSearch",
+    onOpen: () => controls.reload(),
+    wire() {
+      controls = windowedTableBody({ command: "get_qcs", bodyId: "qcListTableBody", pagerId: "qcListPager",
+        searchId: "qcListSearch", blockOf: controlRow, columns: COLUMNS });
+      el("qcListPrint").addEventListener("click", printList);
+      el("qcDetailClose").addEventListener("click", closeDetail);
+      el("qcDetailModal").addEventListener("click", (event) => {
+        if (event.target === el("qcDetailModal")) closeDetail();
+      });
+    },
+  };
 
-// Prints every control of the current search, not only the window.
-function printList() {
-  return controls.printAll(() => printPage({ footer: window.t("print-footer-quality-controls") }));
+  return { onEditControl, qcListTab, refreshQcList };
+
+  function onEditControl(open) {
+    editControl = open;
+  }
+
+  function controlRow(control) {
+    const row = document.createElement("tr");
+    row.append(
+      textCell(control.protocol_number),
+      textCell(controlDate(control)),
+      textCell(control.inspector_name),
+      textCell(control.lots.length),
+      badgeCell(overallOutcome(control.lots)),
+      iconCell("fa-eye", {}, { title: window.t("ownfood-lots-detail"), onClick: () => showDetail(control) }),
+      iconCell("fa-edit", {}, { onClick: () => editControl(control.id) }),
+      iconCell("fa-trash", {}, { onClick: () => deleteControl(control) }),
+    );
+    return row;
+  }
+
+  // After a save or a removal: the controls the user had in view, read again.
+  function refreshQcList() {
+    return controls.refresh();
+  }
+
+  async function deleteControl(control) {
+    const question = window.t("ownfood-ask-delete-check", { protocol: control.protocol_number });
+    if (!(await askDialog(question, window.t(ASK_TITLE_KEY)))) return;
+    try {
+      message.loadMessage(await invoke("delete_qc", { qcId: control.id }), message.bkGreen);
+      await refreshQcList();
+    } catch (error) {
+      showError("ownfood-delete-error", error);
+    }
+  }
+
+  // Prints every control of the current search, not only the window.
+  function printList() {
+    return controls.printAll(() => printPage({ footer: window.t("print-footer-quality-controls") }));
+  }
 }

@@ -7,26 +7,6 @@ import { field_alert } from "../../scripts/fields.js";
 import { message } from "../../scripts/message.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
 
-let suggestions = [];
-// { id, name, source }: `source` names the ingredient that brought the chip,
-// null for a chip chosen by hand or loaded with the recipe.
-let chips = [];
-
-export function setAllergenSuggestions(allergens) {
-  suggestions = allergens;
-  el("recipeAllergensList").replaceChildren(...allergens.map((allergen) => {
-    const choice = document.createElement("option");
-    choice.value = allergen.name;
-    choice.dataset.id = String(allergen.id);
-    choice.dataset.category = textOrEmpty(allergen.category);
-    return choice;
-  }));
-}
-
-export function wireAllergenField() {
-  el("foodAllergens").addEventListener("change", addChosenAllergen);
-}
-
 // The allergens each composition entry brings, first met first; an
 // ingredient no longer among the available ones brings none.
 function derivedChips(composition, ingredients) {
@@ -42,76 +22,101 @@ function derivedChips(composition, ingredients) {
   return derived;
 }
 
-export function rebuildAllergenChips(composition, ingredients) {
-  const derived = derivedChips(composition, ingredients);
-  const chosen = chips.filter((chip) => chip.source === null && !derived.some((other) => other.id === chip.id));
-  chips = [...derived, ...chosen];
-  drawChips();
-  el("allergensSourceInfo").textContent = derived.length
-    ? `Allergeni auto-rilevati dagli ingredienti: ${derived.map((chip) => chip.name).join(", ")}`
-    : window.t("ownfood-no-allergens-found");
-}
+// One opening of the page: the allergens offered and those chosen.
+export function openRecipeAllergens() {
+  let suggestions = [];
+  // { id, name, source }: `source` names the ingredient that brought the chip,
+  // null for a chip chosen by hand or loaded with the recipe.
+  let chips = [];
 
-// An edited recipe starts from the allergens it has stored.
-export function loadStoredAllergens(allergens) {
-  chips = allergens.map((allergen) => ({ id: allergen.allergen_id, name: allergen.name, source: null }));
-}
+  return { setAllergenSuggestions, wireAllergenField, rebuildAllergenChips, loadStoredAllergens, clearAllergenChips, allergenIds };
 
-export function clearAllergenChips() {
-  chips = [];
-  drawChips();
-  el("allergensSourceInfo").textContent = "";
-}
-
-export function allergenIds() {
-  return chips.map((chip) => chip.id);
-}
-
-function chipElement(chip) {
-  const element = document.createElement("span");
-  element.className = "allergen-chip";
-  const label = document.createElement("span");
-  label.textContent = textOrEmpty(chip.name);
-  if (chip.source !== null) {
-    const source = document.createElement("small");
-    source.className = "allergen-source";
-    source.textContent = `da: ${textOrEmpty(chip.source)}`;
-    label.append(source);
+  function setAllergenSuggestions(allergens) {
+    suggestions = allergens;
+    el("recipeAllergensList").replaceChildren(...allergens.map((allergen) => {
+      const choice = document.createElement("option");
+      choice.value = allergen.name;
+      choice.dataset.id = String(allergen.id);
+      choice.dataset.category = textOrEmpty(allergen.category);
+      return choice;
+    }));
   }
-  element.append(label);
-  const remove = document.createElement("button");
-  remove.type = "button";
-  remove.textContent = "x";
-  remove.addEventListener("click", () => removeChip(chip));
-  element.append(remove);
-  return element;
-}
 
-function drawChips() {
-  el("recipe_added_allergens").replaceChildren(...chips.map(chipElement));
-}
-
-function removeChip(removed) {
-  chips = chips.filter((chip) => chip.name !== removed.name);
-  drawChips();
-  if (removed.source === null) {
-    el("foodAllergens").value = "";
-    el("foodAllergens").focus();
+  function wireAllergenField() {
+    el("foodAllergens").addEventListener("change", addChosenAllergen);
   }
-}
 
-function addChosenAllergen() {
-  const field = el("foodAllergens");
-  const text = field.value.trim();
-  if (chips.some((chip) => chip.name === text)) {
-    message.loadMessage(window.t("lotsin-allergen-already"), message.bkRed, true, 10000);
-    field_alert(field);
-    return;
+  function rebuildAllergenChips(composition, ingredients) {
+    const derived = derivedChips(composition, ingredients);
+    const chosen = chips.filter((chip) => chip.source === null && !derived.some((other) => other.id === chip.id));
+    chips = [...derived, ...chosen];
+    drawChips();
+    el("allergensSourceInfo").textContent = derived.length
+      ? `Allergeni auto-rilevati dagli ingredienti: ${derived.map((chip) => chip.name).join(", ")}`
+      : window.t("ownfood-no-allergens-found");
   }
-  const allergen = suggestions.find((candidate) => candidate.name === text);
-  if (!allergen) return;
-  chips.push({ id: allergen.id, name: allergen.name, source: null });
-  drawChips();
-  field.value = "";
-  field.focus();
+
+  // An edited recipe starts from the allergens it has stored.
+  function loadStoredAllergens(allergens) {
+    chips = allergens.map((allergen) => ({ id: allergen.allergen_id, name: allergen.name, source: null }));
+  }
+
+  function clearAllergenChips() {
+    chips = [];
+    drawChips();
+    el("allergensSourceInfo").textContent = "";
+  }
+
+  function allergenIds() {
+    return chips.map((chip) => chip.id);
+  }
+
+  function chipElement(chip) {
+    const element = document.createElement("span");
+    element.className = "allergen-chip";
+    const label = document.createElement("span");
+    label.textContent = textOrEmpty(chip.name);
+    if (chip.source !== null) {
+      const source = document.createElement("small");
+      source.className = "allergen-source";
+      source.textContent = `da: ${textOrEmpty(chip.source)}`;
+      label.append(source);
+    }
+    element.append(label);
+    const remove = document.createElement("button");
+    remove.type = "button";
+    remove.textContent = "x";
+    remove.addEventListener("click", () => removeChip(chip));
+    element.append(remove);
+    return element;
+  }
+
+  function drawChips() {
+    el("recipe_added_allergens").replaceChildren(...chips.map(chipElement));
+  }
+
+  function removeChip(removed) {
+    chips = chips.filter((chip) => chip.name !== removed.name);
+    drawChips();
+    if (removed.source === null) {
+      el("foodAllergens").value = "";
+      el("foodAllergens").focus();
+    }
+  }
+
+  function addChosenAllergen() {
+    const field = el("foodAllergens");
+    const text = field.value.trim();
+    if (chips.some((chip) => chip.name === text)) {
+      message.loadMessage(window.t("lotsin-allergen-already"), message.bkRed, true, 10000);
+      field_alert(field);
+      return;
+    }
+    const allergen = suggestions.find((candidate) => candidate.name === text);
+    if (!allergen) return;
+    chips.push({ id: allergen.id, name: allergen.name, source: null });
+    drawChips();
+    field.value = "";
+    field.focus();
+  }
 }

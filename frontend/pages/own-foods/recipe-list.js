@@ -1,24 +1,11 @@
 // The recipe list: each recipe with its components and allergens, opened in
 // the form for editing, or deleted.
 import { el } from "../../scripts/dom.js";
-import { errorText, invoke } from "../../scripts/bridge.js";
+import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
 import { filterTable } from "../../scripts/table-filter.js";
 import { message } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
-import { editRecipe } from "./recipe-form.js";
-
-let onDeleted = async () => {};
-
-export const recipeListTab = {
-  section: "recipesList",
-  focus: "recipesSearch",
-  wire(reload) {
-    onDeleted = reload;
-    el("recipesSearch").addEventListener("input", () => filterTable("recipesSearch", "recipesTableBody"));
-    el("recipesPrint").addEventListener("click", () => printPage({ footer: window.t("print-footer-recipes") }));
-  },
-};
 
 // Quantities as stored, unformatted: "Farina [500g]".
 function componentsText(recipe) {
@@ -27,39 +14,55 @@ function componentsText(recipe) {
     .join("\n");
 }
 
-function recipeRow(recipe) {
-  const allergens = textCell("");
-  const small = document.createElement("small");
-  small.textContent = recipe.allergens.map((allergen) => allergen.name).join(", ");
-  allergens.append(small);
-  const row = document.createElement("tr");
-  row.append(textCell(recipe.name), textCell(recipe.gtin), textCell(recipe.um_symbol),
-    textCell(componentsText(recipe), "components-cell"), allergens,
-    iconCell("fa-edit", {}, { onClick: () => editRecipe(recipe) }),
-    iconCell("fa-trash", {}, { onClick: () => deleteRecipe(recipe) }));
-  return row;
-}
-
 const RECIPE_COLUMNS = 7;
 
-export function setRecipeList(recipes) {
-  if (recipes.length === 0) {
-    el("recipesTableBody").replaceChildren(wholeRow(window.t("ownfood-recipes-empty", { tab: window.t("nuova-ricetta") }),
-      RECIPE_COLUMNS));
-    return;
-  }
-  el("recipesTableBody").replaceChildren(...recipes.map(recipeRow));
-  filterTable("recipesSearch", "recipesTableBody");
-}
+// One opening of the page: the recipe list.
+export function openRecipeList({ editRecipe }) {
+  let onDeleted = async () => {};
+  const recipeListTab = {
+    section: "recipesList",
+    focus: "recipesSearch",
+    wire(reload) {
+      onDeleted = reload;
+      el("recipesSearch").addEventListener("input", () => filterTable("recipesSearch", "recipesTableBody"));
+      el("recipesPrint").addEventListener("click", () => printPage({ footer: window.t("print-footer-recipes") }));
+    },
+  };
 
-async function deleteRecipe(recipe) {
-  const question = window.t("ownfood-ask-delete-recipe", { name: recipe.name });
-  if (!(await window.shell.dialog.ask(question, { title: "Quorbel", kind: "warning" }))) return;
-  try {
-    const done = await invoke("delete_recipe", { recipeId: recipe.id });
-    message.loadMessage(done, message.bkGreen, true, 3000);
-    await onDeleted();
-  } catch (error) {
-    message.loadMessage(window.t("ownfood-delete-recipe-error", { msg: errorText(error) }), message.bkRed, true, 5000);
+  return { recipeListTab, setRecipeList };
+
+  function recipeRow(recipe) {
+    const allergens = textCell("");
+    const small = document.createElement("small");
+    small.textContent = recipe.allergens.map((allergen) => allergen.name).join(", ");
+    allergens.append(small);
+    const row = document.createElement("tr");
+    row.append(textCell(recipe.name), textCell(recipe.gtin), textCell(recipe.um_symbol),
+      textCell(componentsText(recipe), "components-cell"), allergens,
+      iconCell("fa-edit", {}, { onClick: () => editRecipe(recipe) }),
+      iconCell("fa-trash", {}, { onClick: () => deleteRecipe(recipe) }));
+    return row;
+  }
+
+  function setRecipeList(recipes) {
+    if (recipes.length === 0) {
+      el("recipesTableBody").replaceChildren(wholeRow(window.t("ownfood-recipes-empty", { tab: window.t("nuova-ricetta") }),
+        RECIPE_COLUMNS));
+      return;
+    }
+    el("recipesTableBody").replaceChildren(...recipes.map(recipeRow));
+    filterTable("recipesSearch", "recipesTableBody");
+  }
+
+  async function deleteRecipe(recipe) {
+    const question = window.t("ownfood-ask-delete-recipe", { name: recipe.name });
+    if (!(await askDialog(question, "Quorbel"))) return;
+    try {
+      const done = await invoke("delete_recipe", { recipeId: recipe.id });
+      message.loadMessage(done, message.bkGreen, true, 3000);
+      await onDeleted();
+    } catch (error) {
+      message.loadMessage(window.t("ownfood-delete-recipe-error", { msg: errorText(error) }), message.bkRed, true, 5000);
+    }
   }
 }

@@ -1,4 +1,5 @@
 import { capitalizeFirstLetters } from "../../scripts/fields.js";
+import { pageInit } from "../../scripts/page-visit.js";
 import { CompanyRegistry, mailCell } from "../../scripts/company-registry.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 
@@ -105,9 +106,5 @@ const page = {
   },
 };
 
-const registry = new CompanyRegistry(page);
-
-export function init() {
-  return registry.init();
-}
+export const init = pageInit(() => new CompanyRegistry(page).init());
 

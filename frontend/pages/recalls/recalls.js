@@ -2,41 +2,37 @@
 // accept a lot, after a preview of every lot and customer it reaches; the
 // list of recalls with their customers to notify, and deletion; the lots now
 // blocked or quarantined, which can be reactivated.
-import { el } from "../../scripts/dom.js";
-import { invoke } from "../../scripts/bridge.js";
+import { el, option } from "../../scripts/dom.js";
+import { askDialog, invoke } from "../../scripts/bridge.js";
 import { message, showError } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty, wholeRow, yesNoText } from "../../scripts/table-cells.js";
 import { HEADING_FIXED, wireTabs } from "../../scripts/page-tabs.js";
+import { pageInit } from "../../scripts/page-visit.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { countText, formatDate, formatQuantity } from "../../scripts/formats.js";
 
 const ASK_TITLE_KEY = "recalls-ask-title";
 
-let previewedQcLotId = 0;
-let previewedLotId = 0;
-// The recalls, newest first, a window at a time; searched in the back end.
-let recalls;
-// The controls that did not accept a lot, offered newest first a window at a
-// time (they grow without end); the search finds any of them in the back end.
-let controlChoice;
-
 function ask(text) {
-  return window.shell.dialog.ask(text, { title: window.t(ASK_TITLE_KEY), kind: "warning" });
-}
-
-function option(value, text, data = {}) {
-  const item = document.createElement("option");
-  item.value = value;
-  item.textContent = text;
-  Object.assign(item.dataset, data);
-  return item;
+  return askDialog(text, window.t(ASK_TITLE_KEY));
 }
 
 function refusedLots(control) {
   return control.lots.filter((lot) => lot.outcome !== "accepted");
 }
 
-export async function init() {
+export const init = pageInit(openRecalls);
+
+// One opening of the page: its state and what acts on it.
+async function openRecalls() {
+  let previewedQcLotId = 0;
+  let previewedLotId = 0;
+  // The recalls, newest first, a window at a time; searched in the back end.
+  let recalls;
+  // The controls that did not accept a lot, offered newest first a window at a
+  // time (they grow without end); the search finds any of them in the back end.
+  let controlChoice;
+
   el("page_title").textContent = window.t("nav-recalls");
   el("head_page_title").textContent = "QUORBEL | Tracciabilità Alimentare | RICHIAMI";
   controlChoice = new WindowedList({
@@ -68,37 +64,173 @@ export async function init() {
   await recalls.reload();
   await loadBlockedLots();
   wireControls();
-}
 
-function wireControls() {
-  // A new search offers other controls: the one chosen goes with its lots.
-  el("recallQcSearch").addEventListener("input", () => {
-    el("recallQc").value = "";
+  function wireControls() {
+    // A new search offers other controls: the one chosen goes with its lots.
+    el("recallQcSearch").addEventListener("input", () => {
+      el("recallQc").value = "";
+      fillLots();
+    });
+    el("recallQc").addEventListener("change", fillLots);
+    el("recallPreviewButton").addEventListener("click", previewRecall);
+    el("recallCancelButton").addEventListener("click", clearForm);
+    el("recallConfirmButton").addEventListener("click", confirmRecall);
+    el("recallCustomersClose").addEventListener("click", closeCustomers);
+    el("recallCustomersOverlay").addEventListener("click", (event) => {
+      if (event.target === el("recallCustomersOverlay")) closeCustomers();
+    });
+  }
+
+  async function loadControls() {
+    await controlChoice.reload();
     fillLots();
-  });
-  el("recallQc").addEventListener("change", fillLots);
-  el("recallPreviewButton").addEventListener("click", previewRecall);
-  el("recallCancelButton").addEventListener("click", clearForm);
-  el("recallConfirmButton").addEventListener("click", confirmRecall);
-  el("recallCustomersClose").addEventListener("click", closeCustomers);
-  el("recallCustomersOverlay").addEventListener("click", (event) => {
-    if (event.target === el("recallCustomersOverlay")) closeCustomers();
-  });
-}
+  }
 
-async function loadControls() {
-  await controlChoice.reload();
-  fillLots();
-}
+  function fillLots() {
+    const choice = el("recallLot");
+    choice.replaceChildren(option("", window.t("choose-lot")));
+    const control = controlChoice.rows.find((candidate) => String(candidate.id) === el("recallQc").value);
+    if (!control) return;
+    for (const lot of refusedLots(control)) {
+      const text = `${textOrEmpty(lot.lot_number)} · ${textOrEmpty(lot.food_name)} · ${textOrEmpty(lot.outcome)}`;
+      choice.append(option(lot.id, text, { lotId: lot.lot_id, lotNumber: textOrEmpty(lot.lot_number) }));
+    }
+  }
 
-function fillLots() {
-  const choice = el("recallLot");
-  choice.replaceChildren(option("", window.t("choose-lot")));
-  const control = controlChoice.rows.find((candidate) => String(candidate.id) === el("recallQc").value);
-  if (!control) return;
-  for (const lot of refusedLots(control)) {
-    const text = `${textOrEmpty(lot.lot_number)} · ${textOrEmpty(lot.food_name)} · ${textOrEmpty(lot.outcome)}`;
-    choice.append(option(lot.id, text, { lotId: lot.lot_id, lotNumber: textOrEmpty(lot.lot_number) }));
+  async function previewRecall() {
+    const selected = el("recallLot").selectedOptions[0];
+    if (!selected || selected.value === "") {
+      showError("recalls-select-qc-lot");
+      return;
+    }
+    previewedQcLotId = Number(selected.value);
+    previewedLotId = Number(selected.dataset.lotId);
+    let preview;
+    try {
+      preview = await invoke("preview_recall", { lotId: previewedLotId });
+    } catch (error) {
+      showError("recalls-preview-error", error);
+      return;
+    }
+    el("recallPreviewTable").tBodies[0].replaceChildren(...preview.lots.map(previewRow));
+    el("recallSummary").textContent = summaryOf(preview);
+    el("recallPreview").classList.remove("hide");
+  }
+
+  async function confirmRecall() {
+    if (previewedQcLotId === 0 || previewedLotId === 0) {
+      showError("recalls-preview-first");
+      return;
+    }
+    const reason = el("recallReason").value.trim();
+    if (reason === "") {
+      showError("recalls-enter-reason");
+      return;
+    }
+    const notes = el("recallNotes").value.trim();
+    const consequence = el("recallConsequence").value;
+    const count = el("recallPreviewTable").tBodies[0].rows.length;
+    if (!(await ask(window.t("recalls-ask-apply", { consequence, count })))) return;
+    const data = {
+      qc_lot_id: previewedQcLotId,
+      lot_id: previewedLotId,
+      consequence,
+      reason,
+      notes: notes === "" ? null : notes,
+      authority_notified: el("recallAuthority").checked,
+    };
+    try {
+      message.loadMessage(textOrEmpty(await invoke("create_recall", { data })), message.bkGreen);
+    } catch (error) {
+      showError("recalls-apply-error", error);
+      return;
+    }
+    await clearForm();
+    await recalls.refresh();
+    await loadBlockedLots();
+  }
+
+  // Empties the form and offers the controls afresh.
+  function clearForm() {
+    el("recallQcSearch").value = "";
+    el("recallReason").value = "";
+    el("recallNotes").value = "";
+    el("recallAuthority").checked = false;
+    el("recallPreview").classList.add("hide");
+    el("recallPreviewTable").tBodies[0].replaceChildren();
+    previewedQcLotId = 0;
+    previewedLotId = 0;
+    return loadControls();
+  }
+
+  function recallRow(recall) {
+    const row = document.createElement("tr");
+    row.append(
+      textCell(recall.recall_code),
+      textCell(formatDate(recall.opened_at), "centered"),
+      textCell(recall.recall_type_name),
+      textCell(recall.lots.length, "centered"),
+      textCell(recall.reason),
+      textCell(yesNoText(recall.authority_notified === 1).toLocaleUpperCase(), "centered"),
+      iconCell("fa-user-group", {}, { title: window.t("recalls-customers-action"), onClick: () => showCustomers(recall) }),
+      iconCell("fa-trash", {}, { title: window.t("recalls-delete-action"), onClick: () => deleteRecall(recall) }),
+    );
+    return row;
+  }
+
+  async function deleteRecall(recall) {
+    if (!(await ask(window.t("recalls-ask-delete", { code: textOrEmpty(recall.recall_code) })))) return;
+    try {
+      message.loadMessage(textOrEmpty(await invoke("delete_recall", { recallId: recall.id })), message.bkGreen);
+    } catch (error) {
+      showError("recalls-delete-error", error);
+      return;
+    }
+    await recalls.refresh();
+    await loadBlockedLots();
+  }
+
+  function blockedRow(lot) {
+    const row = document.createElement("tr");
+    const description = textOrEmpty(lot.status_description);
+    const button = document.createElement("button");
+    button.type = "button";
+    button.textContent = window.t("recalls-reopen-button");
+    button.addEventListener("click", () => reopenLot(lot));
+    const action = document.createElement("td");
+    action.className = "not-print";
+    action.append(button);
+    row.append(
+      textCell(lot.lot_number),
+      textCell(lot.food_name),
+      textCell(description === "" ? lot.status_code : `${textOrEmpty(lot.status_code)} — ${description}`),
+      action,
+    );
+    return row;
+  }
+
+  async function loadBlockedLots() {
+    try {
+      const lots = await invoke("get_blocked_lots");
+      el("reopenTable").tBodies[0].replaceChildren(...lots.map(blockedRow));
+    } catch (error) {
+      console.error("get_blocked_lots error:", error);
+    }
+  }
+
+  async function reopenLot(lot) {
+    const number = textOrEmpty(lot.lot_number);
+    const reason = await window.prompt(window.t("recalls-reason-prompt", { lot: number }), "");
+    if (reason === null || reason === undefined) return;
+    if (!(await ask(window.t("recalls-ask-reopen", { lot: number })))) return;
+    try {
+      message.loadMessage(textOrEmpty(await invoke("reopen_lot", { lotId: lot.lot_id, reason })), message.bkGreen);
+    } catch (error) {
+      showError("recalls-reopen-error", error);
+      return;
+    }
+    await loadBlockedLots();
+    await recalls.refresh();
   }
 }
 
@@ -123,87 +255,6 @@ function summaryOf(preview) {
   summary += ` · ${countText("recalls-lots-involved", preview.total_lots)}`;
   if (preview.total_sold_customers !== 0) summary += ` · ${countText("recalls-customers-to-notify", preview.total_sold_customers)}`;
   return summary;
-}
-
-async function previewRecall() {
-  const selected = el("recallLot").selectedOptions[0];
-  if (!selected || selected.value === "") {
-    showError("recalls-select-qc-lot");
-    return;
-  }
-  previewedQcLotId = Number(selected.value);
-  previewedLotId = Number(selected.dataset.lotId);
-  let preview;
-  try {
-    preview = await invoke("preview_recall", { lotId: previewedLotId });
-  } catch (error) {
-    showError("recalls-preview-error", error);
-    return;
-  }
-  el("recallPreviewTable").tBodies[0].replaceChildren(...preview.lots.map(previewRow));
-  el("recallSummary").textContent = summaryOf(preview);
-  el("recallPreview").classList.remove("hide");
-}
-
-async function confirmRecall() {
-  if (previewedQcLotId === 0 || previewedLotId === 0) {
-    showError("recalls-preview-first");
-    return;
-  }
-  const reason = el("recallReason").value.trim();
-  if (reason === "") {
-    showError("recalls-enter-reason");
-    return;
-  }
-  const notes = el("recallNotes").value.trim();
-  const consequence = el("recallConsequence").value;
-  const count = el("recallPreviewTable").tBodies[0].rows.length;
-  if (!(await ask(window.t("recalls-ask-apply", { consequence, count })))) return;
-  const data = {
-    qc_lot_id: previewedQcLotId,
-    lot_id: previewedLotId,
-    consequence,
-    reason,
-    notes: notes === "" ? null : notes,
-    authority_notified: el("recallAuthority").checked,
-  };
-  try {
-    message.loadMessage(textOrEmpty(await invoke("create_recall", { data })), message.bkGreen);
-  } catch (error) {
-    showError("recalls-apply-error", error);
-    return;
-  }
-  await clearForm();
-  await recalls.refresh();
-  await loadBlockedLots();
-}
-
-// Empties the form and offers the controls afresh.
-function clearForm() {
-  el("recallQcSearch").value = "";
-  el("recallReason").value = "";
-  el("recallNotes").value = "";
-  el("recallAuthority").checked = false;
-  el("recallPreview").classList.add("hide");
-  el("recallPreviewTable").tBodies[0].replaceChildren();
-  previewedQcLotId = 0;
-  previewedLotId = 0;
-  return loadControls();
-}
-
-function recallRow(recall) {
-  const row = document.createElement("tr");
-  row.append(
-    textCell(recall.recall_code),
-    textCell(formatDate(recall.opened_at), "centered"),
-    textCell(recall.recall_type_name),
-    textCell(recall.lots.length, "centered"),
-    textCell(recall.reason),
-    textCell(yesNoText(recall.authority_notified === 1).toLocaleUpperCase(), "centered"),
-    iconCell("fa-user-group", {}, { title: window.t("recalls-customers-action"), onClick: () => showCustomers(recall) }),
-    iconCell("fa-trash", {}, { title: window.t("recalls-delete-action"), onClick: () => deleteRecall(recall) }),
-  );
-  return row;
 }
 
 function mailCell(address, lotList) {
@@ -248,57 +299,3 @@ function closeCustomers() {
   el("recallCustomersOverlay").classList.add("hide");
 }
 
-async function deleteRecall(recall) {
-  if (!(await ask(window.t("recalls-ask-delete", { code: textOrEmpty(recall.recall_code) })))) return;
-  try {
-    message.loadMessage(textOrEmpty(await invoke("delete_recall", { recallId: recall.id })), message.bkGreen);
-  } catch (error) {
-    showError("recalls-delete-error", error);
-    return;
-  }
-  await recalls.refresh();
-  await loadBlockedLots();
-}
-
-function blockedRow(lot) {
-  const row = document.createElement("tr");
-  const description = textOrEmpty(lot.status_description);
-  const button = document.createElement("button");
-  button.type = "button";
-  button.textContent = window.t("recalls-reopen-button");
-  button.addEventListener("click", () => reopenLot(lot));
-  const action = document.createElement("td");
-  action.className = "not-print";
-  action.append(button);
-  row.append(
-    textCell(lot.lot_number),
-    textCell(lot.food_name),
-    textCell(description === "" ? lot.status_code : `${textOrEmpty(lot.status_code)} — ${description}`),
-    action,
-  );
-  return row;
-}
-
-async function loadBlockedLots() {
-  try {
-    const lots = await invoke("get_blocked_lots");
-    el("reopenTable").tBodies[0].replaceChildren(...lots.map(blockedRow));
-  } catch (error) {
-    console.error("get_blocked_lots error:", error);
-  }
-}
-
-async function reopenLot(lot) {
-  const number = textOrEmpty(lot.lot_number);
-  const reason = await window.prompt(window.t("recalls-reason-prompt", { lot: number }), "");
-  if (reason === null || reason === undefined) return;
-  if (!(await ask(window.t("recalls-ask-reopen", { lot: number })))) return;
-  try {
-    message.loadMessage(textOrEmpty(await invoke("reopen_lot", { lotId: lot.lot_id, reason })), message.bkGreen);
-  } catch (error) {
-    showError("recalls-reopen-error", error);
-    return;
-  }
-  await loadBlockedLots();
-  await recalls.refresh();
-}

@@ -1,33 +1,36 @@
 // The sales page: a sale composed item by item and recorded, or a recorded
 // sale opened and saved again; the list of sales, read in windows with its
 // filter in the back end, with printing, editing and deletion.
-import { el } from "../../scripts/dom.js";
+import { el, option } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
-import { getTodayYMD } from "../../scripts/dates.js";
+import { getTodayYMD, formatDate, formatQuantity } from "../../scripts/formats.js";
 import { field_alert } from "../../scripts/fields.js";
 import { message, showError } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { Suggestions } from "../../scripts/suggestions.js";
-import { formatDate, formatQuantity } from "../../scripts/formats.js";
+import { pageInit } from "../../scripts/page-visit.js";
 
 const ASK_TITLE_KEY = "sales-ask-title";
 const ALERT_MS = 8000;
 
-let customers = [];
-let saleableFoods = [];
-// The chosen food's lots whose number holds what is typed, a few at a time.
-let lotChoice = null;
-let selectedFood = null;
-let selectedLot = null;
-let editSaleID = 0;
-// The list of sales, read again on every click of its tab: sales recorded
-// from the tablets show up without reopening the page.
-let salesList = null;
-let salesListRead = false;
+export const init = pageInit(openSales);
 
-export async function init() {
+// One opening of the page: its state and what acts on it.
+async function openSales() {
+  let customers = [];
+  let saleableFoods = [];
+  // The chosen food's lots whose number holds what is typed, a few at a time.
+  let lotChoice = null;
+  let selectedFood = null;
+  let selectedLot = null;
+  let editSaleID = 0;
+  // The list of sales, read again on every click of its tab: sales recorded
+  // from the tablets show up without reopening the page.
+  let salesList = null;
+  let salesListRead = false;
+
   el("page_title").textContent = window.t("nav-sales");
   el("head_page_title").textContent = "QUORBEL | Tracciabilità Alimentare | VENDITE";
   salesListRead = false;
@@ -36,6 +39,239 @@ export async function init() {
   openTab(tabButtons()[0]);
   await loadReferenceData();
   wireControls();
+
+  function wireTabs() {
+    for (const button of tabButtons()) {
+      button.addEventListener("click", () => {
+        openTab(button);
+        if (button.getAttribute("data-divToShow") !== "listOfSales") return;
+        salesListRead = true;
+        salesList.reload();
+      });
+    }
+  }
+
+  function wireSalesList() {
+    salesList = new WindowedList({
+      command: "get_sales",
+      container: el("listOfSalesTableBody"),
+      footer: el("listOfSalesFooter"),
+      searchInput: el("tableSearch"),
+      blockOf: saleRow,
+      emptyBlock: () => [],
+    });
+    el("printSales").addEventListener("click", printSales);
+  }
+
+  function wireControls() {
+    el("foods").addEventListener("input", chooseFood);
+    // A number typed in full before its suggestions came is chosen once they have.
+    lotChoice = new Suggestions({ input: el("foodLots"), list: el("listOfFoodLots"), command: "get_saleable_lots",
+      arguments: () => (selectedFood ? { foodId: selectedFood.food_id } : null),
+      text: (lot) => lot.lot_number, idAttribute: "data-lot-id", id: (lot) => lot.lot_id, loaded: chooseLot,
+      failed: (error) => showError("sales-lots-load-error", error) });
+    el("foodLots").addEventListener("input", chooseLot);
+    el("addFoodToSale").addEventListener("click", addItem);
+    el("saveButton").addEventListener("click", saveSale);
+    el("cancelEditSale").addEventListener("click", clearForm);
+  }
+
+  async function loadReferenceData() {
+    try {
+      const channels = await invoke("get_sale_channels");
+      el("saleChannels").append(...channels.map((channel) => option(channel.id, channel.name)));
+      customers = await invoke("get_companies_by_type", { companyType: "customer" });
+      el("listOfCustomers").replaceChildren(
+        ...customers.map((customer) => option(customer.legal_name, undefined, { customerId: customer.id })));
+      saleableFoods = await invoke("get_saleable_foods");
+      el("listOfFoods").replaceChildren(...saleableFoods.map((food) => option(food.name, undefined, {
+        foodId: food.food_id, gtin: textOrEmpty(food.gtin), umSymbol: textOrEmpty(food.um_symbol),
+      })));
+    } catch (error) {
+      console.error("Errore caricamento dati vendite:", error);
+      showError("sales-load-error");
+    }
+  }
+
+  function matchedCustomer() {
+    return matching("customers", customers, (customer) => customer.legal_name);
+  }
+
+  function forgetLots() {
+    lotChoice.clear();
+    selectedLot = null;
+  }
+
+  async function chooseFood() {
+    const food = matching("foods", saleableFoods, (candidate) => candidate.name);
+    selectedFood = food;
+    forgetLots();
+    if (!food) {
+      el("foodBarCode").value = "";
+      return;
+    }
+    el("foodBarCode").value = textOrEmpty(food.gtin);
+    for (const id of ["foodLots", "foodQT", "foodQtStock"]) el(id).value = "";
+    await lotChoice.load();
+  }
+
+  // The lot whose number is the one typed, among the suggestions.
+  function typedLot() {
+    return matching("foodLots", lotChoice.rows, (lot) => lot.lot_number);
+  }
+
+  function chooseLot() {
+    const lot = typedLot();
+    if (lot?.lot_id === selectedLot?.lot_id) return;
+    selectedLot = lot;
+    el("foodQtStock").value = selectedLot ? String(selectedLot.quantity_available) : "";
+    if (selectedLot) el("foodQT").value = "";
+  }
+
+  // The first failing test of a new item, as [key, field, values], or none.
+  function itemRefusal(quantity) {
+    if (el("saleChannels").value === "") return ["sales-select-channel", "saleChannels"];
+    if (el("invoiceDate").value === "") return ["sales-insert-document-date", "invoiceDate"];
+    if (!matchedCustomer()) return ["sales-select-valid-customer", "customers"];
+    if (!selectedFood) return ["sales-select-food", "foods"];
+    if (!selectedLot) return ["sales-select-lot", "foodLots"];
+    if (!(quantity > 0)) return ["sales-positive-quantity", "foodQT"];
+    if (quantity > selectedLot.quantity_available) {
+      return ["sales-qty-exceeds-available", "foodQT", { qty: formatQuantity(selectedLot.quantity_available) }];
+    }
+    const taken = itemRows().some((row) => Number(row.dataset.foodId) === selectedFood.food_id
+      && Number(row.dataset.lotId) === selectedLot.lot_id);
+    if (taken) return ["sales-already-in-sale", null];
+    return null;
+  }
+
+  async function addItem() {
+    const quantity = Number(el("foodQT").value);
+    if (!selectedLot) {
+      await lotChoice.chosenId();
+      selectedLot = typedLot();
+    }
+    const refusal = itemRefusal(quantity);
+    if (refusal) {
+      const [key, fieldId, values] = refusal;
+      refuseItem(key, fieldId, values);
+      return;
+    }
+    const channel = el("saleChannels");
+    appendItemRow({
+      channelName: channel.options[channel.selectedIndex].textContent,
+      lotNumber: selectedLot.lot_number,
+      gtin: selectedFood.gtin,
+      foodName: selectedFood.name,
+      quantity,
+      foodId: selectedFood.food_id,
+      lotId: selectedLot.lot_id,
+      unitId: selectedLot.unit_of_measure_id,
+    });
+    for (const id of ["foodQT", "foodLots", "foodQtStock"]) el(id).value = "";
+    selectedLot = null;
+    el("foodLots").focus();
+  }
+
+  async function saveSale() {
+    const customer = matchedCustomer();
+    if (!customer) {
+      showError("sales-select-valid-customer");
+      return;
+    }
+    if (itemRows().length === 0) {
+      showError("sales-add-item");
+      return;
+    }
+    const editing = editSaleID !== 0;
+    if (!(await askDialog(window.t(editing ? "sales-ask-update" : "sales-ask-register"), window.t(ASK_TITLE_KEY)))) return;
+    const data = saleRecord(customer);
+    try {
+      const answer = editing
+        ? await invoke("update_sale", { saleId: editSaleID, data })
+        : await invoke("create_sale", { data });
+      message.loadMessage(answer, message.bkGreen);
+      clearForm();
+      await refreshSales();
+    } catch (error) {
+      showError("sales-save-error", error);
+    }
+  }
+
+  function clearForm() {
+    editSaleID = 0;
+    showEditMode(false);
+    for (const id of ["invoiceNumber", "customers", "foodBarCode", "foods", "foodLots", "foodQT", "foodQtStock"]) {
+      el(id).value = "";
+    }
+    el("invoiceDate").value = getTodayYMD();
+    el("saleFoodsTableBody").replaceChildren();
+    selectedFood = null;
+    forgetLots();
+  }
+
+  function saleRow(sale) {
+    const row = document.createElement("tr");
+    row.append(
+      textCell(sale.sale_channel_name),
+      textCell(saleDate(sale)),
+      textCell(sale.document_number),
+      textCell(sale.customer_name),
+      textCell(itemsText(sale.items), "sale-items"),
+      iconCell("fa-trash", {}, { title: window.t("sales-delete-action"), onClick: () => deleteSale(sale) }),
+      iconCell("fa-edit", {}, { title: window.t("sales-edit-action"), onClick: () => editSale(sale.id) }),
+    );
+    return row;
+  }
+
+  // After a save the list reads again the sales in view, once it was read.
+  function refreshSales() {
+    return salesListRead ? salesList.refresh() : undefined;
+  }
+
+  async function editSale(saleId) {
+    try {
+      const sale = await invoke("get_sale_by_id", { saleId });
+      editSaleID = sale.id;
+      openTab(tabButtons()[0]);
+      showEditMode(true);
+      selectChannel(sale.sale_channel_id);
+      el("invoiceDate").value = sale.sale_date;
+      el("invoiceNumber").value = textOrEmpty(sale.document_number);
+      el("customers").value = sale.customer_name;
+      el("saleFoodsTableBody").replaceChildren();
+      for (const item of sale.items) {
+        appendItemRow({
+          channelName: sale.sale_channel_name,
+          lotNumber: item.lot_number,
+          gtin: item.gtin,
+          foodName: item.food_name,
+          quantity: item.quantity,
+          foodId: item.food_id,
+          lotId: item.lot_id,
+          unitId: item.unit_of_measure_id,
+        });
+      }
+      message.loadMessage(window.t("sales-edit-mode"), message.bkTransparent);
+    } catch (error) {
+      showError("sales-edit-error", error);
+    }
+  }
+
+  async function deleteSale(sale) {
+    const question = window.t("sales-ask-delete", { customer: sale.customer_name, date: saleDate(sale) });
+    if (!(await askDialog(question, window.t(ASK_TITLE_KEY)))) return;
+    try {
+      message.loadMessage(await invoke("delete_sale", { saleId: sale.id }), message.bkGreen);
+      await refreshSales();
+    } catch (error) {
+      showError("sales-delete-error", error);
+    }
+  }
+
+  function printSales() {
+    return salesList.printAll(() => printPage({ footer: window.t("print-footer-sales") }));
+  }
 }
 
 function tabButtons() {
@@ -50,106 +286,10 @@ function openTab(clicked) {
   }
 }
 
-function wireTabs() {
-  for (const button of tabButtons()) {
-    button.addEventListener("click", () => {
-      openTab(button);
-      if (button.getAttribute("data-divToShow") !== "listOfSales") return;
-      salesListRead = true;
-      salesList.reload();
-    });
-  }
-}
-
-function wireSalesList() {
-  salesList = new WindowedList({
-    command: "get_sales",
-    container: el("listOfSalesTableBody"),
-    footer: el("listOfSalesFooter"),
-    searchInput: el("tableSearch"),
-    blockOf: saleRow,
-    emptyBlock: () => [],
-  });
-  el("printSales").addEventListener("click", printSales);
-}
-
-function wireControls() {
-  el("foods").addEventListener("input", chooseFood);
-  // A number typed in full before its suggestions came is chosen once they have.
-  lotChoice = new Suggestions({ input: el("foodLots"), list: el("listOfFoodLots"), command: "get_saleable_lots",
-    arguments: () => (selectedFood ? { foodId: selectedFood.food_id } : null),
-    text: (lot) => lot.lot_number, idAttribute: "data-lot-id", id: (lot) => lot.lot_id, loaded: chooseLot,
-    failed: (error) => showError("sales-lots-load-error", error) });
-  el("foodLots").addEventListener("input", chooseLot);
-  el("addFoodToSale").addEventListener("click", addItem);
-  el("saveButton").addEventListener("click", saveSale);
-  el("cancelEditSale").addEventListener("click", clearForm);
-}
-
-function option(value, text, data = {}) {
-  const element = document.createElement("option");
-  element.value = textOrEmpty(value);
-  if (text !== undefined) element.textContent = textOrEmpty(text);
-  Object.assign(element.dataset, data);
-  return element;
-}
-
-async function loadReferenceData() {
-  try {
-    const channels = await invoke("get_sale_channels");
-    el("saleChannels").append(...channels.map((channel) => option(channel.id, channel.name)));
-    customers = await invoke("get_companies_by_type", { companyType: "customer" });
-    el("listOfCustomers").replaceChildren(
-      ...customers.map((customer) => option(customer.legal_name, undefined, { customerId: customer.id })));
-    saleableFoods = await invoke("get_saleable_foods");
-    el("listOfFoods").replaceChildren(...saleableFoods.map((food) => option(food.name, undefined, {
-      foodId: food.food_id, gtin: textOrEmpty(food.gtin), umSymbol: textOrEmpty(food.um_symbol),
-    })));
-  } catch (error) {
-    console.error("Errore caricamento dati vendite:", error);
-    showError("sales-load-error");
-  }
-}
-
 // The first entry whose text is exactly the trimmed input, or none.
 function matching(inputId, entries, textOf) {
   const typed = el(inputId).value.trim();
   return entries.find((entry) => textOf(entry) === typed) ?? null;
-}
-
-function matchedCustomer() {
-  return matching("customers", customers, (customer) => customer.legal_name);
-}
-
-function forgetLots() {
-  lotChoice.clear();
-  selectedLot = null;
-}
-
-async function chooseFood() {
-  const food = matching("foods", saleableFoods, (candidate) => candidate.name);
-  selectedFood = food;
-  forgetLots();
-  if (!food) {
-    el("foodBarCode").value = "";
-    return;
-  }
-  el("foodBarCode").value = textOrEmpty(food.gtin);
-  for (const id of ["foodLots", "foodQT", "foodQtStock"]) el(id).value = "";
-  await lotChoice.load();
-}
-
-// The lot whose number is the one typed, among the suggestions.
-function typedLot() {
-  return matching("foodLots", lotChoice.rows, (lot) => lot.lot_number);
-}
-
-function chooseLot() {
-  const lot = typedLot();
-  if (lot?.lot_id === selectedLot?.lot_id) return;
-  selectedLot = lot;
-  el("foodQtStock").value = selectedLot ? String(selectedLot.quantity_available) : "";
-  if (selectedLot) el("foodQT").value = "";
 }
 
 function refuseItem(key, fieldId, values) {
@@ -159,51 +299,6 @@ function refuseItem(key, fieldId, values) {
 
 function itemRows() {
   return Array.from(el("saleFoodsTableBody").rows);
-}
-
-// The first failing test of a new item, as [key, field, values], or none.
-function itemRefusal(quantity) {
-  if (el("saleChannels").value === "") return ["sales-select-channel", "saleChannels"];
-  if (el("invoiceDate").value === "") return ["sales-insert-document-date", "invoiceDate"];
-  if (!matchedCustomer()) return ["sales-select-valid-customer", "customers"];
-  if (!selectedFood) return ["sales-select-food", "foods"];
-  if (!selectedLot) return ["sales-select-lot", "foodLots"];
-  if (!(quantity > 0)) return ["sales-positive-quantity", "foodQT"];
-  if (quantity > selectedLot.quantity_available) {
-    return ["sales-qty-exceeds-available", "foodQT", { qty: formatQuantity(selectedLot.quantity_available) }];
-  }
-  const taken = itemRows().some((row) => Number(row.dataset.foodId) === selectedFood.food_id
-    && Number(row.dataset.lotId) === selectedLot.lot_id);
-  if (taken) return ["sales-already-in-sale", null];
-  return null;
-}
-
-async function addItem() {
-  const quantity = Number(el("foodQT").value);
-  if (!selectedLot) {
-    await lotChoice.chosenId();
-    selectedLot = typedLot();
-  }
-  const refusal = itemRefusal(quantity);
-  if (refusal) {
-    const [key, fieldId, values] = refusal;
-    refuseItem(key, fieldId, values);
-    return;
-  }
-  const channel = el("saleChannels");
-  appendItemRow({
-    channelName: channel.options[channel.selectedIndex].textContent,
-    lotNumber: selectedLot.lot_number,
-    gtin: selectedFood.gtin,
-    foodName: selectedFood.name,
-    quantity,
-    foodId: selectedFood.food_id,
-    lotId: selectedLot.lot_id,
-    unitId: selectedLot.unit_of_measure_id,
-  });
-  for (const id of ["foodQT", "foodLots", "foodQtStock"]) el(id).value = "";
-  selectedLot = null;
-  el("foodLots").focus();
 }
 
 function appendItemRow(item) {
@@ -244,45 +339,8 @@ function saleRecord(customer) {
   };
 }
 
-async function saveSale() {
-  const customer = matchedCustomer();
-  if (!customer) {
-    showError("sales-select-valid-customer");
-    return;
-  }
-  if (itemRows().length === 0) {
-    showError("sales-add-item");
-    return;
-  }
-  const editing = editSaleID !== 0;
-  if (!(await askDialog(window.t(editing ? "sales-ask-update" : "sales-ask-register"), window.t(ASK_TITLE_KEY)))) return;
-  const data = saleRecord(customer);
-  try {
-    const answer = editing
-      ? await invoke("update_sale", { saleId: editSaleID, data })
-      : await invoke("create_sale", { data });
-    message.loadMessage(answer, message.bkGreen);
-    clearForm();
-    await refreshSales();
-  } catch (error) {
-    showError("sales-save-error", error);
-  }
-}
-
 function showEditMode(editing) {
   el("newSale").classList.toggle("editing", editing);
-}
-
-function clearForm() {
-  editSaleID = 0;
-  showEditMode(false);
-  for (const id of ["invoiceNumber", "customers", "foodBarCode", "foods", "foodLots", "foodQT", "foodQtStock"]) {
-    el(id).value = "";
-  }
-  el("invoiceDate").value = getTodayYMD();
-  el("saleFoodsTableBody").replaceChildren();
-  selectedFood = null;
-  forgetLots();
 }
 
 function saleDate(sale) {
@@ -295,71 +353,9 @@ function itemsText(items) {
     + `${textOrEmpty(item.um_symbol)}]`).join("\n");
 }
 
-function saleRow(sale) {
-  const row = document.createElement("tr");
-  row.append(
-    textCell(sale.sale_channel_name),
-    textCell(saleDate(sale)),
-    textCell(sale.document_number),
-    textCell(sale.customer_name),
-    textCell(itemsText(sale.items), "sale-items"),
-    iconCell("fa-trash", {}, { title: window.t("sales-delete-action"), onClick: () => deleteSale(sale) }),
-    iconCell("fa-edit", {}, { title: window.t("sales-edit-action"), onClick: () => editSale(sale.id) }),
-  );
-  return row;
-}
-
-// After a save the list reads again the sales in view, once it was read.
-function refreshSales() {
-  return salesListRead ? salesList.refresh() : undefined;
-}
-
 function selectChannel(channelId) {
   const select = el("saleChannels");
   const known = Array.from(select.options).some((candidate) => candidate.value === String(channelId));
   select.value = channelId !== null && known ? String(channelId) : "";
 }
 
-async function editSale(saleId) {
-  try {
-    const sale = await invoke("get_sale_by_id", { saleId });
-    editSaleID = sale.id;
-    openTab(tabButtons()[0]);
-    showEditMode(true);
-    selectChannel(sale.sale_channel_id);
-    el("invoiceDate").value = sale.sale_date;
-    el("invoiceNumber").value = textOrEmpty(sale.document_number);
-    el("customers").value = sale.customer_name;
-    el("saleFoodsTableBody").replaceChildren();
-    for (const item of sale.items) {
-      appendItemRow({
-        channelName: sale.sale_channel_name,
-        lotNumber: item.lot_number,
-        gtin: item.gtin,
-        foodName: item.food_name,
-        quantity: item.quantity,
-        foodId: item.food_id,
-        lotId: item.lot_id,
-        unitId: item.unit_of_measure_id,
-      });
-    }
-    message.loadMessage(window.t("sales-edit-mode"), message.bkTransparent);
-  } catch (error) {
-    showError("sales-edit-error", error);
-  }
-}
-
-async function deleteSale(sale) {
-  const question = window.t("sales-ask-delete", { customer: sale.customer_name, date: saleDate(sale) });
-  if (!(await askDialog(question, window.t(ASK_TITLE_KEY)))) return;
-  try {
-    message.loadMessage(await invoke("delete_sale", { saleId: sale.id }), message.bkGreen);
-    await refreshSales();
-  } catch (error) {
-    showError("sales-delete-error", error);
-  }
-}
-
-function printSales() {
-  return salesList.printAll(() => printPage({ footer: window.t("print-footer-sales") }));
-}

@@ -1,14 +1,14 @@
 // The incidents list of the temperature page, newest first and read in
 // windows with the search in the back end: its table, the detail window of
 // one incident, the deletion, and the two print windows.
+import { showError } from "../../scripts/message.js";
 import { el } from "../../scripts/dom.js";
-import { errorText, invoke } from "../../scripts/bridge.js";
+import { invoke } from "../../scripts/bridge.js";
 import { closeWindow } from "../../scripts/print-window.js";
-import { iconCell, textCell, wholeRow } from "../../scripts/table-cells.js";
-import { WindowedList } from "../../scripts/windowed-list.js";
+import { iconCell, textCell } from "../../scripts/table-cells.js";
+import { windowedTableBody } from "../../scripts/windowed-list.js";
 import { lotRows } from "./anomaly-lots.js";
-import { actionText, ask, green, listedAnomaly, loadAnomalies, orange, red, show, state,
-  statusText } from "./temperature-shared.js";
+import { actionText, ask, green, orange, red, show, statusText } from "./temperature-shared.js";
 import { formatDateTime, formatQuantity } from "../../scripts/formats.js";
 
 export const listAnomaliesTab = { section: "listAnomalies", focus: "anomalySearch" };
@@ -22,28 +22,6 @@ const LIST_PRINT = { label: "stampa-elenco-anomalie", url: "pages/temperature/te
 const INIT_DELAY_MS = 1000;
 const COLUMNS = 7;
 
-export function wireAnomalies(startCorrection) {
-  state.anomalyList = new WindowedList({
-    command: "get_temperature_incidents",
-    container: el("anomaliesTable"),
-    footer: el("anomaliesPager"),
-    searchInput: el("anomalySearch"),
-    blockOf: anomalyRow,
-    emptyBlock: () => wholeRow(window.t("list-window-empty"), COLUMNS),
-  });
-  el("list_anomalies_print_btn").addEventListener("click", printList);
-  el("anomaliesTable").addEventListener("click", (event) => {
-    const cell = event.target.closest("td[data-action]");
-    const anomaly = cell && listedAnomaly(Number(cell.dataset.id));
-    if (!anomaly) return;
-    if (cell.dataset.action === "remove") removeAnomaly(anomaly);
-    else if (cell.dataset.action === "edit") startCorrection(anomaly.id);
-    else showDetail(anomaly);
-  });
-  for (const id of ["anomalyDetailClose", "anomalyDetailCloseButton"]) el(id).addEventListener("click", () => show("anomalyDetailModal", false));
-  el("anomalyDetailPrint").addEventListener("click", printCurrent);
-}
-
 function anomalyRow(row) {
   const line = document.createElement("tr");
   const data = { id: String(row.id) };
@@ -53,32 +31,6 @@ function anomalyRow(row) {
     iconCell("fa-edit", { action: "edit", ...data }, { title: window.t("edit") }),
     iconCell("fa-info-circle", { action: "detail", ...data }, { title: window.t("row-info") }));
   return line;
-}
-
-async function removeAnomaly(anomaly) {
-  if (!(await ask("temperature-ask-delete-anomaly", window.t("temperature-ask-delete-anomaly-title")))) return;
-  try {
-    green(await invoke("remove_temperature_incident", { id: anomaly.id, userId: state.logged_user.id }));
-  } catch (error) {
-    return red("msg-error", { msg: errorText(error) });
-  }
-  await loadAnomalies();
-}
-
-function showDetail(anomaly) {
-  state.currentAnomaly = anomaly;
-  el("detailDate").textContent = formatDateTime(anomaly.detected_at);
-  el("detailOperator").textContent = anomaly.operator_name;
-  el("detailStatus").textContent = statusText(anomaly);
-  el("detailDevice").textContent = `${anomaly.origin_storage_name} (${anomaly.origin_storage_code})`;
-  el("detailTemperature").textContent = `${anomaly.detected_temperature}°C`;
-  el("detailActions").textContent = actionText(anomaly.corrective_action);
-  el("detailNotes").textContent = anomaly.description || window.t("anomaly-none");
-  const details = anomaly.lot_details ?? [];
-  el("detailLotsBody").replaceChildren(...lotRows(details, (quantity) => formatQuantity(quantity)));
-  show("detailLotsTable", details.length > 0);
-  show("detailNoLots", details.length === 0);
-  show("anomalyDetailModal", true);
 }
 
 async function openPrintWindow({ label, url, titleKey }, data) {
@@ -96,15 +48,62 @@ async function openPrintWindow({ label, url, titleKey }, data) {
   }
 }
 
-function printCurrent() {
-  if (!state.currentAnomaly) return orange("temperature-no-anomaly-to-print");
-  openPrintWindow(SINGLE_PRINT, { anomaly: state.currentAnomaly });
-}
+// One opening of the page: the list of incidents.
+export function openAnomalies({ listedAnomaly, loadAnomalies, state }) {
+  return { wireAnomalies };
 
-// Prints every incident of the current search, not only the window.
-async function printList() {
-  if (!(await state.anomalyList.showAllForPrint())) return;
-  const anomalies = state.anomalyList.rows;
-  if (anomalies.length === 0) return orange("temperature-no-anomaly-to-print");
-  openPrintWindow(LIST_PRINT, { anomalies });
+  function wireAnomalies(startCorrection) {
+    state.anomalyList = windowedTableBody({ command: "get_temperature_incidents", bodyId: "anomaliesTable",
+      pagerId: "anomaliesPager", searchId: "anomalySearch", blockOf: anomalyRow, columns: COLUMNS });
+    el("list_anomalies_print_btn").addEventListener("click", printList);
+    el("anomaliesTable").addEventListener("click", (event) => {
+      const cell = event.target.closest("td[data-action]");
+      const anomaly = cell && listedAnomaly(Number(cell.dataset.id));
+      if (!anomaly) return;
+      if (cell.dataset.action === "remove") removeAnomaly(anomaly);
+      else if (cell.dataset.action === "edit") startCorrection(anomaly.id);
+      else showDetail(anomaly);
+    });
+    for (const id of ["anomalyDetailClose", "anomalyDetailCloseButton"]) el(id).addEventListener("click", () => show("anomalyDetailModal", false));
+    el("anomalyDetailPrint").addEventListener("click", printCurrent);
+  }
+
+  async function removeAnomaly(anomaly) {
+    if (!(await ask("temperature-ask-delete-anomaly", window.t("temperature-ask-delete-anomaly-title")))) return;
+    try {
+      green(await invoke("remove_temperature_incident", { id: anomaly.id, userId: state.logged_user.id }));
+    } catch (error) {
+      return showError("msg-error", error);
+    }
+    await loadAnomalies();
+  }
+
+  function showDetail(anomaly) {
+    state.currentAnomaly = anomaly;
+    el("detailDate").textContent = formatDateTime(anomaly.detected_at);
+    el("detailOperator").textContent = anomaly.operator_name;
+    el("detailStatus").textContent = statusText(anomaly);
+    el("detailDevice").textContent = `${anomaly.origin_storage_name} (${anomaly.origin_storage_code})`;
+    el("detailTemperature").textContent = `${anomaly.detected_temperature}°C`;
+    el("detailActions").textContent = actionText(anomaly.corrective_action);
+    el("detailNotes").textContent = anomaly.description || window.t("anomaly-none");
+    const details = anomaly.lot_details ?? [];
+    el("detailLotsBody").replaceChildren(...lotRows(details, (quantity) => formatQuantity(quantity)));
+    show("detailLotsTable", details.length > 0);
+    show("detailNoLots", details.length === 0);
+    show("anomalyDetailModal", true);
+  }
+
+  function printCurrent() {
+    if (!state.currentAnomaly) return orange("temperature-no-anomaly-to-print");
+    openPrintWindow(SINGLE_PRINT, { anomaly: state.currentAnomaly });
+  }
+
+  // Prints every incident of the current search, not only the window.
+  async function printList() {
+    if (!(await state.anomalyList.showAllForPrint())) return;
+    const anomalies = state.anomalyList.rows;
+    if (anomalies.length === 0) return orange("temperature-no-anomaly-to-print");
+    openPrintWindow(LIST_PRINT, { anomalies });
+  }
 }

@@ -2,14 +2,12 @@
 // panel (the placements of the unit, to move or throw away) and the
 // correction of a recorded incident. Nothing is moved or thrown away here:
 // the page only composes the record the back end carries out.
+import { showError } from "../../scripts/message.js";
 import { el } from "../../scripts/dom.js";
-import { errorText, invoke } from "../../scripts/bridge.js";
-import { getTodayYMDHM } from "../../scripts/dates.js";
-import { formatNumberIT } from "../../scripts/numbers.js";
+import { invoke } from "../../scripts/bridge.js";
+import { getTodayYMDHM, formatNumberIT, formatDate, formatQuantity } from "../../scripts/formats.js";
 import { iconCell, textCell } from "../../scripts/table-cells.js";
-import { ask, commaNumber, green, isShown, limitText, listedAnomaly, loadAnomalies, namedUnit, orange, red, show,
-  state, userName } from "./temperature-shared.js";
-import { formatDate, formatQuantity } from "../../scripts/formats.js";
+import { ask, commaNumber, green, isShown, limitText, orange, red, show, userName } from "./temperature-shared.js";
 
 export const newAnomalyTab = { section: "newAnomaly", focus: "anomalyDevice" };
 
@@ -17,29 +15,6 @@ const TRANSFER = "transfer_food_action";
 const OTHER = "other_action";
 const WARNING_MS = 10000;
 const HIGHLIGHT_MS = 12000;
-
-// The placement being moved row by row: its lot and its id.
-let moving = null;
-
-export function wireAnomalyForm() {
-  el("anomalyDevice").addEventListener("input", chooseUnit);
-  el("anomalyCorrectiveActions").addEventListener("change", chooseAction);
-  el("corrective_btn").addEventListener("click", openStockPanel);
-  el("transfer_btn").addEventListener("click", addMove);
-  el("cancel_transfer_btn").addEventListener("click", cancelSingleTransfer);
-  el("transfer_all_foods_btn").addEventListener("click", moveEverything);
-  el("canc_corrective_btn").addEventListener("click", closeStockPanel);
-  el("anomalySaveButton").addEventListener("click", save);
-  el("anomalyCancelEdit").addEventListener("click", () => { endCorrection(); clearForm(); });
-}
-
-function chooseUnit() {
-  const unit = namedUnit(el("anomalyDevice").value);
-  if (!unit) return;
-  el("anomalyStorageTempMin").value = limitText(unit.min_temperature);
-  el("anomalyStorageTempMax").value = limitText(unit.max_temperature);
-  el("anomalyDetectedValue").focus();
-}
 
 function chooseAction() {
   const other = el("anomalyCorrectiveActions").value === OTHER;
@@ -58,94 +33,9 @@ function allocationRows() {
   return Array.from(el("new_allocation_body").querySelectorAll("tr"));
 }
 
-function isDiscarded(row) {
-  return state.wastes.some((waste) => String(waste.lot_storage_id) === row.dataset.lotStorageId);
-}
-
-function companyName(id) {
-  return state.companies.find((company) => company.id === id)?.legal_name ?? "";
-}
-
-async function openStockPanel() {
-  if (el("anomalyDetectedValue").value.trim() === "") return orange("temperature-enter-detected-temp-dots", "anomalyDetectedValue");
-  if (el("anomalyDevice").value.trim() === "") return orange("temperature-choose-device-first", "anomalyDevice");
-  const unit = namedUnit(el("anomalyDevice").value);
-  if (!unit) return;
-  state.wastes = [];
-  let placements;
-  try {
-    placements = await invoke("get_lot_storage_by_storage_id", { storageId: unit.id });
-  } catch (error) {
-    return red("msg-unexpected-error", { msg: errorText(error) });
-  }
-  el("corrective_action_device").textContent = unit.name;
-  el("device_foods_body").replaceChildren(...placements.map((placement) => placementRow(placement, unit.name)));
-  show("corrective_actions_div", true);
-}
-
-function placementRow(placement, unitName) {
-  const row = document.createElement("tr");
-  Object.assign(row.dataset, { lotNumber: placement.lot_number, foodName: placement.food_name,
-    quantity: String(placement.stored_quantity), lotStorageId: String(placement.lot_storage_id) });
-  row.append(textCell(unitName), textCell(placement.lot_number), textCell(formatDate(placement.expiration_date)),
-    textCell(companyName(placement.supplier_id)), textCell(placement.food_name),
-    textCell(formatQuantity(placement.stored_quantity), "right"),
-    iconCell("fa-trash", { action: "discard" }, { onClick: () => markDiscarded(row) }),
-    iconCell("fa-sync", { action: "move" }, { onClick: () => startMove(row) }));
-  return row;
-}
-
-async function markDiscarded(row) {
-  if (isDiscarded(row)) return;
-  if (!(await ask("temperature-ask-delete-food", window.t("temperature-waste-food-title"), "info"))) return;
-  state.wastes.push({ lot_storage_id: Number(row.dataset.lotStorageId) });
-  row.classList.add("discarded");
-  for (const cell of row.querySelectorAll("td[data-action]")) cell.replaceWith(textCell(""));
-}
-
-function startMove(row) {
-  if (isShown("edit_foods_in_device_div") && allocationRows().length === 0) {
-    return orange("temperature-finish-transfer-first", "anomalyTransferQtTo", WARNING_MS);
-  }
-  el("anomalyTransferActualDevice").value = el("corrective_action_device").textContent;
-  el("anomalyTransferQtIn").value = formatNumberIT(row.dataset.quantity);
-  el("anomalyTransferQtTo").value = formatNumberIT(row.dataset.quantity);
-  el("transfer_food_name").textContent = row.dataset.foodName;
-  el("transfer_lot_number").textContent = row.dataset.lotNumber;
-  moving = { ...row.dataset };
-  show("tranfer_all_div", false);
-  show("edit_foods_in_device_div", true);
-  el("anomalyTransferQtTo").focus();
-  row.classList.add("hidden");
-}
-
 function allocatedFor(foodName, lotNumber) {
   return allocationRows().filter((row) => row.dataset.foodName === foodName && row.dataset.lotNumber === lotNumber)
     .reduce((sum, row) => sum + Number(row.dataset.quantity), 0);
-}
-
-function addMove() {
-  if (!moving) return;
-  const quantityText = el("anomalyTransferQtTo").value.trim();
-  if (quantityText === "") return red("temperature-choose-qty-to-move", undefined, "anomalyTransferQtTo");
-  const quantity = commaNumber(quantityText);
-  const inUnit = commaNumber(el("anomalyTransferQtIn").value);
-  if (quantity > inUnit) return red("temperature-qty-exceeds-storage", undefined, "anomalyTransferQtTo");
-  if (allocatedFor(moving.foodName, moving.lotNumber) === inUnit) {
-    return red("temperature-already-transferred", undefined, "anomalyTransferQtTo");
-  }
-  const destination = namedUnit(el("anomalyTransferToDevice").value);
-  if (!destination) return red("temperature-choose-storage-unit", undefined, "anomalyTransferToDevice");
-  if (el("anomalyTransferActualDevice").value.toLowerCase() === el("anomalyTransferToDevice").value.trim().toLowerCase()) {
-    return red("temperature-origin-dest-same", undefined, "anomalyTransferToDevice");
-  }
-  const row = document.createElement("tr");
-  Object.assign(row.dataset, { foodName: moving.foodName, lotNumber: moving.lotNumber, lotStorageId: moving.lotStorageId,
-    toDevice: String(destination.id), quantity: String(quantity) });
-  row.append(textCell(destination.name), textCell(moving.foodName), textCell(moving.lotNumber),
-    textCell(formatQuantity(quantity), "right"), iconCell("fa-trash", {}, { onClick: () => row.remove() }));
-  el("new_allocation_body").append(row);
-  el("anomalyTransferQtTo").value = "";
 }
 
 function showPlacements({ white }) {
@@ -153,15 +43,6 @@ function showPlacements({ white }) {
     row.classList.remove("hidden");
     if (white) row.classList.remove("discarded");
   }
-}
-
-function cancelSingleTransfer() {
-  el("new_allocation_body").replaceChildren();
-  show("edit_foods_in_device_div", false);
-  el("anomalyTransferQtTo").value = "";
-  el("anomalyTransferToDevice").value = "";
-  moving = null;
-  showPlacements({ white: false });
 }
 
 function moveEverything() {
@@ -172,86 +53,11 @@ function moveEverything() {
   show("transfer_all_foods_btn", false);
 }
 
-function closeStockPanel() {
-  el("device_foods_body").replaceChildren();
-  el("new_allocation_body").replaceChildren();
-  show("edit_foods_in_device_div", false);
-  show("tranfer_all_div", false);
-  show("corrective_actions_div", false);
-  show("transfer_all_foods_btn", true);
-  state.wastes = [];
-  moving = null;
-}
-
-// The first placement not thrown away whose moves do not add up to it.
-function incoherentPlacement() {
-  return placementRows().find((row) => !isDiscarded(row)
-    && allocatedFor(row.dataset.foodName, row.dataset.lotNumber) !== Number(row.dataset.quantity));
-}
-
 function markIncoherent(row) {
   const rows = allocationRows().filter((line) => line.dataset.foodName === row.dataset.foodName
     && line.dataset.lotNumber === row.dataset.lotNumber);
   for (const line of rows) line.classList.add("incoherent");
   setTimeout(() => { for (const line of rows) line.classList.remove("incoherent"); }, HIGHLIGHT_MS);
-}
-
-// The stock checks of a new incident; true when one refused the save.
-function stockRefused() {
-  const action = el("anomalyCorrectiveActions").value;
-  const single = isShown("edit_foods_in_device_div");
-  const all = isShown("tranfer_all_div");
-  const rows = placementRows();
-  if (action === TRANSFER && !single && !all) {
-    if (state.wastes.length === 0) {
-      red("temperature-corrective-transfer-missing", undefined, "anomalyCorrectiveActions");
-      return true;
-    }
-    if (state.wastes.length < rows.length) {
-      red("temperature-food-not-cleared");
-      return true;
-    }
-  }
-  if (all) {
-    const target = namedUnit(el("anomalyDeviceNew").value);
-    if (!target) {
-      red("temperature-choose-destination", undefined, "anomalyDeviceNew");
-      return true;
-    }
-    // Units, not texts: the incident's unit field may hold blanks around the same name.
-    if (target.id === namedUnit(el("anomalyDevice").value)?.id) {
-      red("temperature-origin-dest-same", undefined, "anomalyDeviceNew");
-      return true;
-    }
-  }
-  if (single) {
-    const incoherent = incoherentPlacement();
-    if (incoherent) {
-      red("temperature-qty-incoherent", undefined, undefined, WARNING_MS);
-      markIncoherent(incoherent);
-      return true;
-    }
-  }
-  return false;
-}
-
-function incidentRecord(unit) {
-  const action = el("anomalyCorrectiveActions").value;
-  const base = { date: el("anomalyDate").value, operator_id: state.logged_user.id, origin_storage_id: unit.id,
-    detected_temperature: detectedValue(), corrective_actions: action, note: el("anomalyDescription").value };
-  if (action === OTHER) return { ...base, reporting_type: 0, transfers: [], wastes: [] };
-  if (isShown("tranfer_all_div")) {
-    const to = namedUnit(el("anomalyDeviceNew").value).id;
-    const transfers = placementRows().map((row) => ({ lot_storage_id: Number(row.dataset.lotStorageId),
-      quantity: Number(row.dataset.quantity), to_device: to }));
-    return { ...base, reporting_type: 1, transfers, wastes: [] };
-  }
-  if (isShown("edit_foods_in_device_div")) {
-    const transfers = allocationRows().map((row) => ({ lot_storage_id: Number(row.dataset.lotStorageId),
-      quantity: Number(row.dataset.quantity), to_device: Number(row.dataset.toDevice) }));
-    return { ...base, reporting_type: 2, transfers, wastes: [...state.wastes] };
-  }
-  return { ...base, reporting_type: 3, transfers: [], wastes: [...state.wastes] };
 }
 
 function detectedValue() {
@@ -265,48 +71,9 @@ async function send(command, data, question) {
     green(await invoke(command, { data }));
     return true;
   } catch (error) {
-    red("msg-unexpected-error", { msg: errorText(error) });
+    showError("msg-unexpected-error", error);
     return false;
   }
-}
-
-async function save() {
-  const unit = namedUnit(el("anomalyDevice").value);
-  if (!unit) return red("temperature-select-device", undefined, "anomalyDevice");
-  if (el("anomalyDetectedValue").value.trim() === "") return red("temperature-enter-detected-temp", undefined, "anomalyDetectedValue");
-  let saved;
-  if (state.anomalyEditID !== 0) {
-    saved = await send("update_temperature_incident", { id: state.anomalyEditID, detected_temperature: detectedValue(),
-      corrective_action: el("anomalyCorrectiveActions").value, note: el("anomalyDescription").value },
-    "temperature-ask-save-anomaly");
-    if (saved) endCorrection();
-  } else {
-    if (stockRefused()) return;
-    state.anomalies_payload = incidentRecord(unit);
-    saved = await send("save_temperature_incident", state.anomalies_payload, "temperature-ask-save-data");
-  }
-  if (!saved) return;
-  clearForm();
-  await loadAnomalies();
-  el("anomalyDevice").focus();
-}
-
-export function clearForm() {
-  el("anomalyDate").value = getTodayYMDHM();
-  for (const id of ["anomalyDevice", "anomalyStorageTempMin", "anomalyStorageTempMax", "anomalyDetectedValue",
-    "anomalyDescription", "anomalyDeviceNew"]) el(id).value = "";
-  closeStockPanel();
-}
-
-export function resetOperator() {
-  el("anomalyOperator").value = userName(state.logged_user);
-}
-
-function endCorrection() {
-  state.anomalyEditID = 0;
-  el("anomalyDate").disabled = false;
-  show("anomalyCancelEdit", false);
-  resetOperator();
 }
 
 function summaryRow(anomaly, detail) {
@@ -334,28 +101,264 @@ function chooseStoredAction(action) {
   select.value = wanted;
 }
 
-export function startCorrection(id) {
-  const anomaly = listedAnomaly(id);
-  if (!anomaly) return red("temperature-anomaly-not-found");
-  state.anomalyEditID = anomaly.id;
-  document.querySelector('.tablinks[data-divToShow="newAnomaly"]').click();
-  el("anomalyDate").value = anomaly.detected_at.slice(0, 16);
-  el("anomalyDate").disabled = true;
-  el("anomalyOperator").value = anomaly.operator_name;
-  el("anomalyDevice").value = anomaly.origin_storage_name;
-  const unit = state.devices.find((device) => device.id === anomaly.origin_storage_id);
-  el("anomalyStorageTempMin").value = limitText(unit?.min_temperature);
-  el("anomalyStorageTempMax").value = limitText(unit?.max_temperature);
-  el("anomalyDetectedValue").value = formatNumberIT(anomaly.detected_temperature);
-  el("anomalyDescription").value = anomaly.description ?? "";
-  closeStockPanel();
-  el("anomalyDeviceNew").value = "";
-  el("corrective_action_device").textContent = anomaly.origin_storage_name;
-  chooseStoredAction(anomaly.corrective_action);
-  if (el("anomalyCorrectiveActions").value === TRANSFER) {
-    el("device_foods_body").replaceChildren(...anomaly.lot_details.map((detail) => summaryRow(anomaly, detail)));
+// One opening of the page: the incident on the form.
+export function openAnomalyForm({ listedAnomaly, loadAnomalies, namedUnit, state }) {
+  // The placement being moved row by row: its lot and its id.
+  let moving = null;
+
+  return { wireAnomalyForm, clearForm, resetOperator, startCorrection };
+
+  function wireAnomalyForm() {
+    el("anomalyDevice").addEventListener("input", chooseUnit);
+    el("anomalyCorrectiveActions").addEventListener("change", chooseAction);
+    el("corrective_btn").addEventListener("click", openStockPanel);
+    el("transfer_btn").addEventListener("click", addMove);
+    el("cancel_transfer_btn").addEventListener("click", cancelSingleTransfer);
+    el("transfer_all_foods_btn").addEventListener("click", moveEverything);
+    el("canc_corrective_btn").addEventListener("click", closeStockPanel);
+    el("anomalySaveButton").addEventListener("click", save);
+    el("anomalyCancelEdit").addEventListener("click", () => { endCorrection(); clearForm(); });
+  }
+
+  function chooseUnit() {
+    const unit = namedUnit(el("anomalyDevice").value);
+    if (!unit) return;
+    el("anomalyStorageTempMin").value = limitText(unit.min_temperature);
+    el("anomalyStorageTempMax").value = limitText(unit.max_temperature);
+    el("anomalyDetectedValue").focus();
+  }
+
+  function isDiscarded(row) {
+    return state.wastes.some((waste) => String(waste.lot_storage_id) === row.dataset.lotStorageId);
+  }
+
+  function companyName(id) {
+    return state.companies.find((company) => company.id === id)?.legal_name ?? "";
+  }
+
+  async function openStockPanel() {
+    if (el("anomalyDetectedValue").value.trim() === "") return orange("temperature-enter-detected-temp-dots", "anomalyDetectedValue");
+    if (el("anomalyDevice").value.trim() === "") return orange("temperature-choose-device-first", "anomalyDevice");
+    const unit = namedUnit(el("anomalyDevice").value);
+    if (!unit) return;
+    state.wastes = [];
+    let placements;
+    try {
+      placements = await invoke("get_lot_storage_by_storage_id", { storageId: unit.id });
+    } catch (error) {
+      return showError("msg-unexpected-error", error);
+    }
+    el("corrective_action_device").textContent = unit.name;
+    el("device_foods_body").replaceChildren(...placements.map((placement) => placementRow(placement, unit.name)));
     show("corrective_actions_div", true);
   }
-  show("anomalyCancelEdit", true);
-  el("anomalyDevice").focus();
+
+  function placementRow(placement, unitName) {
+    const row = document.createElement("tr");
+    Object.assign(row.dataset, { lotNumber: placement.lot_number, foodName: placement.food_name,
+      quantity: String(placement.stored_quantity), lotStorageId: String(placement.lot_storage_id) });
+    row.append(textCell(unitName), textCell(placement.lot_number), textCell(formatDate(placement.expiration_date)),
+      textCell(companyName(placement.supplier_id)), textCell(placement.food_name),
+      textCell(formatQuantity(placement.stored_quantity), "right"),
+      iconCell("fa-trash", { action: "discard" }, { onClick: () => markDiscarded(row) }),
+      iconCell("fa-sync", { action: "move" }, { onClick: () => startMove(row) }));
+    return row;
+  }
+
+  async function markDiscarded(row) {
+    if (isDiscarded(row)) return;
+    if (!(await ask("temperature-ask-delete-food", window.t("temperature-waste-food-title"), "info"))) return;
+    state.wastes.push({ lot_storage_id: Number(row.dataset.lotStorageId) });
+    row.classList.add("discarded");
+    for (const cell of row.querySelectorAll("td[data-action]")) cell.replaceWith(textCell(""));
+  }
+
+  function startMove(row) {
+    if (isShown("edit_foods_in_device_div") && allocationRows().length === 0) {
+      return orange("temperature-finish-transfer-first", "anomalyTransferQtTo", WARNING_MS);
+    }
+    el("anomalyTransferActualDevice").value = el("corrective_action_device").textContent;
+    el("anomalyTransferQtIn").value = formatNumberIT(row.dataset.quantity);
+    el("anomalyTransferQtTo").value = formatNumberIT(row.dataset.quantity);
+    el("transfer_food_name").textContent = row.dataset.foodName;
+    el("transfer_lot_number").textContent = row.dataset.lotNumber;
+    moving = { ...row.dataset };
+    show("tranfer_all_div", false);
+    show("edit_foods_in_device_div", true);
+    el("anomalyTransferQtTo").focus();
+    row.classList.add("hidden");
+  }
+
+  function addMove() {
+    if (!moving) return;
+    const quantityText = el("anomalyTransferQtTo").value.trim();
+    if (quantityText === "") return red("temperature-choose-qty-to-move", undefined, "anomalyTransferQtTo");
+    const quantity = commaNumber(quantityText);
+    const inUnit = commaNumber(el("anomalyTransferQtIn").value);
+    if (quantity > inUnit) return red("temperature-qty-exceeds-storage", undefined, "anomalyTransferQtTo");
+    if (allocatedFor(moving.foodName, moving.lotNumber) === inUnit) {
+      return red("temperature-already-transferred", undefined, "anomalyTransferQtTo");
+    }
+    const destination = namedUnit(el("anomalyTransferToDevice").value);
+    if (!destination) return red("temperature-choose-storage-unit", undefined, "anomalyTransferToDevice");
+    if (el("anomalyTransferActualDevice").value.toLowerCase() === el("anomalyTransferToDevice").value.trim().toLowerCase()) {
+      return red("temperature-origin-dest-same", undefined, "anomalyTransferToDevice");
+    }
+    const row = document.createElement("tr");
+    Object.assign(row.dataset, { foodName: moving.foodName, lotNumber: moving.lotNumber, lotStorageId: moving.lotStorageId,
+      toDevice: String(destination.id), quantity: String(quantity) });
+    row.append(textCell(destination.name), textCell(moving.foodName), textCell(moving.lotNumber),
+      textCell(formatQuantity(quantity), "right"), iconCell("fa-trash", {}, { onClick: () => row.remove() }));
+    el("new_allocation_body").append(row);
+    el("anomalyTransferQtTo").value = "";
+  }
+
+  function cancelSingleTransfer() {
+    el("new_allocation_body").replaceChildren();
+    show("edit_foods_in_device_div", false);
+    el("anomalyTransferQtTo").value = "";
+    el("anomalyTransferToDevice").value = "";
+    moving = null;
+    showPlacements({ white: false });
+  }
+
+  function closeStockPanel() {
+    el("device_foods_body").replaceChildren();
+    el("new_allocation_body").replaceChildren();
+    show("edit_foods_in_device_div", false);
+    show("tranfer_all_div", false);
+    show("corrective_actions_div", false);
+    show("transfer_all_foods_btn", true);
+    state.wastes = [];
+    moving = null;
+  }
+
+  // The first placement not thrown away whose moves do not add up to it.
+  function incoherentPlacement() {
+    return placementRows().find((row) => !isDiscarded(row)
+      && allocatedFor(row.dataset.foodName, row.dataset.lotNumber) !== Number(row.dataset.quantity));
+  }
+
+  // The stock checks of a new incident; true when one refused the save.
+  function stockRefused() {
+    const action = el("anomalyCorrectiveActions").value;
+    const single = isShown("edit_foods_in_device_div");
+    const all = isShown("tranfer_all_div");
+    const rows = placementRows();
+    if (action === TRANSFER && !single && !all) {
+      if (state.wastes.length === 0) {
+        red("temperature-corrective-transfer-missing", undefined, "anomalyCorrectiveActions");
+        return true;
+      }
+      if (state.wastes.length < rows.length) {
+        red("temperature-food-not-cleared");
+        return true;
+      }
+    }
+    if (all) {
+      const target = namedUnit(el("anomalyDeviceNew").value);
+      if (!target) {
+        red("temperature-choose-destination", undefined, "anomalyDeviceNew");
+        return true;
+      }
+      // Units, not texts: the incident's unit field may hold blanks around the same name.
+      if (target.id === namedUnit(el("anomalyDevice").value)?.id) {
+        red("temperature-origin-dest-same", undefined, "anomalyDeviceNew");
+        return true;
+      }
+    }
+    if (single) {
+      const incoherent = incoherentPlacement();
+      if (incoherent) {
+        red("temperature-qty-incoherent", undefined, undefined, WARNING_MS);
+        markIncoherent(incoherent);
+        return true;
+      }
+    }
+    return false;
+  }
+
+  function incidentRecord(unit) {
+    const action = el("anomalyCorrectiveActions").value;
+    const base = { date: el("anomalyDate").value, operator_id: state.logged_user.id, origin_storage_id: unit.id,
+      detected_temperature: detectedValue(), corrective_actions: action, note: el("anomalyDescription").value };
+    if (action === OTHER) return { ...base, reporting_type: 0, transfers: [], wastes: [] };
+    if (isShown("tranfer_all_div")) {
+      const to = namedUnit(el("anomalyDeviceNew").value).id;
+      const transfers = placementRows().map((row) => ({ lot_storage_id: Number(row.dataset.lotStorageId),
+        quantity: Number(row.dataset.quantity), to_device: to }));
+      return { ...base, reporting_type: 1, transfers, wastes: [] };
+    }
+    if (isShown("edit_foods_in_device_div")) {
+      const transfers = allocationRows().map((row) => ({ lot_storage_id: Number(row.dataset.lotStorageId),
+        quantity: Number(row.dataset.quantity), to_device: Number(row.dataset.toDevice) }));
+      return { ...base, reporting_type: 2, transfers, wastes: [...state.wastes] };
+    }
+    return { ...base, reporting_type: 3, transfers: [], wastes: [...state.wastes] };
+  }
+
+  async function save() {
+    const unit = namedUnit(el("anomalyDevice").value);
+    if (!unit) return red("temperature-select-device", undefined, "anomalyDevice");
+    if (el("anomalyDetectedValue").value.trim() === "") return red("temperature-enter-detected-temp", undefined, "anomalyDetectedValue");
+    let saved;
+    if (state.anomalyEditID !== 0) {
+      saved = await send("update_temperature_incident", { id: state.anomalyEditID, detected_temperature: detectedValue(),
+        corrective_action: el("anomalyCorrectiveActions").value, note: el("anomalyDescription").value },
+      "temperature-ask-save-anomaly");
+      if (saved) endCorrection();
+    } else {
+      if (stockRefused()) return;
+      state.anomalies_payload = incidentRecord(unit);
+      saved = await send("save_temperature_incident", state.anomalies_payload, "temperature-ask-save-data");
+    }
+    if (!saved) return;
+    clearForm();
+    await loadAnomalies();
+    el("anomalyDevice").focus();
+  }
+
+  function clearForm() {
+    el("anomalyDate").value = getTodayYMDHM();
+    for (const id of ["anomalyDevice", "anomalyStorageTempMin", "anomalyStorageTempMax", "anomalyDetectedValue",
+      "anomalyDescription", "anomalyDeviceNew"]) el(id).value = "";
+    closeStockPanel();
+  }
+
+  function resetOperator() {
+    el("anomalyOperator").value = userName(state.logged_user);
+  }
+
+  function endCorrection() {
+    state.anomalyEditID = 0;
+    el("anomalyDate").disabled = false;
+    show("anomalyCancelEdit", false);
+    resetOperator();
+  }
+
+  function startCorrection(id) {
+    const anomaly = listedAnomaly(id);
+    if (!anomaly) return red("temperature-anomaly-not-found");
+    state.anomalyEditID = anomaly.id;
+    document.querySelector('.tablinks[data-divToShow="newAnomaly"]').click();
+    el("anomalyDate").value = anomaly.detected_at.slice(0, 16);
+    el("anomalyDate").disabled = true;
+    el("anomalyOperator").value = anomaly.operator_name;
+    el("anomalyDevice").value = anomaly.origin_storage_name;
+    const unit = state.devices.find((device) => device.id === anomaly.origin_storage_id);
+    el("anomalyStorageTempMin").value = limitText(unit?.min_temperature);
+    el("anomalyStorageTempMax").value = limitText(unit?.max_temperature);
+    el("anomalyDetectedValue").value = formatNumberIT(anomaly.detected_temperature);
+    el("anomalyDescription").value = anomaly.description ?? "";
+    closeStockPanel();
+    el("anomalyDeviceNew").value = "";
+    el("corrective_action_device").textContent = anomaly.origin_storage_name;
+    chooseStoredAction(anomaly.corrective_action);
+    if (el("anomalyCorrectiveActions").value === TRANSFER) {
+      el("device_foods_body").replaceChildren(...anomaly.lot_details.map((detail) => summaryRow(anomaly, detail)));
+      show("corrective_actions_div", true);
+    }
+    show("anomalyCancelEdit", true);
+    el("anomalyDevice").focus();
+  }
 }

@@ -2,16 +2,14 @@
 // reading of a storage unit, and the list of readings, newest first and read
 // in windows with the search in the back end.
 import { el } from "../../scripts/dom.js";
-import { errorText, invoke } from "../../scripts/bridge.js";
-import { getTodayYMDHM } from "../../scripts/dates.js";
+import { invoke } from "../../scripts/bridge.js";
+import { getTodayYMDHM, formatDateTime } from "../../scripts/formats.js";
 import { field_alert } from "../../scripts/fields.js";
-import { message } from "../../scripts/message.js";
-import { removeEditCells, textCell, wholeRow } from "../../scripts/table-cells.js";
-import { WindowedList } from "../../scripts/windowed-list.js";
-import { ask, commaNumber, green, limitText, namedUnit, orange, red, show, state,
-  userName } from "./temperature-shared.js";
+import { message, showError } from "../../scripts/message.js";
+import { removeEditCells, textCell } from "../../scripts/table-cells.js";
+import { windowedTableBody } from "../../scripts/windowed-list.js";
+import { ask, commaNumber, green, limitText, red, show, userName } from "./temperature-shared.js";
 import { printPage } from "../../scripts/print-page.js";
-import { formatDateTime } from "../../scripts/formats.js";
 
 export const newCheckTab = {
   section: "newCheck",
@@ -21,43 +19,6 @@ export const newCheckTab = {
 export const listChecksTab = { section: "listChecks", focus: "tempSearch" };
 
 const COLUMNS = 6;
-
-// Made afresh each time the page opens, on that opening's elements.
-let readings;
-
-// The first window of the readings.
-export function loadTemperatures() {
-  return readings.reload();
-}
-
-export function wireReadings() {
-  readings = new WindowedList({
-    command: "get_temperatures",
-    container: el("temperaturesTable"),
-    footer: el("temperaturesPager"),
-    searchInput: el("tempSearch"),
-    blockOf: readingRow,
-    emptyBlock: () => wholeRow(window.t("list-window-empty"), COLUMNS),
-  });
-  el("tempDevice").addEventListener("input", chooseUnit);
-  el("tempAddButton").addEventListener("click", saveReading);
-  el("tempCancelButton").addEventListener("click", clearReadingForm);
-  el("temperatures_print_btn").addEventListener("click", printReadings);
-  el("temperaturesTable").addEventListener("click", onTableClick);
-}
-
-// Prints every reading of the current search, not only the window.
-function printReadings() {
-  return readings.printAll(() => printPage());
-}
-
-function chooseUnit() {
-  const unit = namedUnit(el("tempDevice").value);
-  if (!unit) return;
-  el("tempMinValue").value = limitText(unit.min_temperature);
-  el("tempMaxValue").value = limitText(unit.max_temperature);
-  el("tempExpectedValue").focus();
-}
 
 function rangeText(row) {
   return `${row.storage_name} [min: ${limitText(row.storage_min_temperature)}°C - max: ${limitText(row.storage_max_temperature)}°C]`;
@@ -70,15 +31,6 @@ function readingRow(row) {
   return line;
 }
 
-function onTableClick(event) {
-  const cell = event.target.closest("td[data-action]");
-  if (!cell) return;
-  const reading = readings.rows.find((row) => String(row.id) === cell.dataset.id);
-  if (!reading) return;
-  if (cell.dataset.action === "remove") removeReading(reading);
-  else editReading(reading);
-}
-
 function outOfRange(reading) {
   const min = el("tempMinValue").value;
   const max = el("tempMaxValue").value;
@@ -86,62 +38,107 @@ function outOfRange(reading) {
   return reading < Number(min) || reading > Number(max);
 }
 
-async function saveReading() {
-  const unit = namedUnit(el("tempDevice").value);
-  if (!unit) return red("temperature-select-device", undefined, "tempDevice");
-  if (el("tempExpectedValue").value.trim() === "") return red("temperature-enter-detected-temp", undefined, "tempExpectedValue");
-  const reading = commaNumber(el("tempExpectedValue").value);
-  if (outOfRange(reading)) {
-    message.loadMessage(window.t("temperature-reading-out-of-range"), message.bkOrange);
-    field_alert(el("tempExpectedValue"));
-  }
-  if (!(await ask("temperature-ask-save-data", window.t("temperature-ask-save-reading-title")))) return;
-  try {
-    const answer = await invoke("insert_temperature", { data: {
-      id: state.temperature_edit_id,
-      recorded_by_user_id: state.logged_user.id,
-      storage_unit_id: unit.id,
-      recorded_at: el("tempDate").value.trim(),
-      temperature: Number.isNaN(reading) ? null : reading,
-      notes: el("tempRegistrationNotes").value.trim(),
-    } });
-    green(answer);
-  } catch (error) {
-    return red("msg-unexpected-error", { msg: errorText(error) });
-  }
-  await readings.refresh();
-  clearReadingForm();
-}
+// One opening of the page: the readings and the one on the form.
+export function openReadings({ namedUnit, state }) {
+  // Made afresh each time the page opens, on that opening's elements.
+  let readings;
 
-export function clearReadingForm() {
-  state.temperature_edit_id = 0;
-  el("tempDate").value = getTodayYMDHM();
-  el("tempOperator").value = userName(state.logged_user);
-  for (const id of ["tempDevice", "tempMinValue", "tempMaxValue", "tempExpectedValue", "tempRegistrationNotes"]) el(id).value = "";
-  show("tempCancelButton", false);
-  el("tempDevice").focus();
-}
+  return { loadTemperatures, wireReadings, clearReadingForm };
 
-async function removeReading(reading) {
-  if (!(await ask("temperature-ask-delete-control", window.t("temperature-ask-delete-control-title"), "warning", { deviceName: reading.storage_name }))) return;
-  try {
-    await invoke("remove_temperature", { id: reading.id });
-  } catch (error) {
-    return red("msg-error", { msg: errorText(error) });
+  // The first window of the readings.
+  function loadTemperatures() {
+    return readings.reload();
   }
-  green(window.t("temperature-check-removed"));
-  await readings.refresh();
-}
 
-function editReading(reading) {
-  state.temperature_edit_id = reading.id;
-  el("tempOperator").value = reading.recorded_by_user_name;
-  el("tempDevice").value = reading.storage_name;
-  el("tempMinValue").value = limitText(reading.storage_min_temperature);
-  el("tempMaxValue").value = limitText(reading.storage_max_temperature);
-  el("tempExpectedValue").value = String(reading.temperature).replace(".", ",");
-  el("tempRegistrationNotes").value = reading.notes ?? "";
-  document.querySelector('.tablinks[data-divToShow="newCheck"]').click();
-  el("tempDate").value = reading.recorded_at;
-  show("tempCancelButton", true);
+  function wireReadings() {
+    readings = windowedTableBody({ command: "get_temperatures", bodyId: "temperaturesTable",
+      pagerId: "temperaturesPager", searchId: "tempSearch", blockOf: readingRow, columns: COLUMNS });
+    el("tempDevice").addEventListener("input", chooseUnit);
+    el("tempAddButton").addEventListener("click", saveReading);
+    el("tempCancelButton").addEventListener("click", clearReadingForm);
+    el("temperatures_print_btn").addEventListener("click", printReadings);
+    el("temperaturesTable").addEventListener("click", onTableClick);
+  }
+
+  // Prints every reading of the current search, not only the window.
+  function printReadings() {
+    return readings.printAll(() => printPage());
+  }
+
+  function chooseUnit() {
+    const unit = namedUnit(el("tempDevice").value);
+    if (!unit) return;
+    el("tempMinValue").value = limitText(unit.min_temperature);
+    el("tempMaxValue").value = limitText(unit.max_temperature);
+    el("tempExpectedValue").focus();
+  }
+
+  function onTableClick(event) {
+    const cell = event.target.closest("td[data-action]");
+    if (!cell) return;
+    const reading = readings.rows.find((row) => String(row.id) === cell.dataset.id);
+    if (!reading) return;
+    if (cell.dataset.action === "remove") removeReading(reading);
+    else editReading(reading);
+  }
+
+  async function saveReading() {
+    const unit = namedUnit(el("tempDevice").value);
+    if (!unit) return red("temperature-select-device", undefined, "tempDevice");
+    if (el("tempExpectedValue").value.trim() === "") return red("temperature-enter-detected-temp", undefined, "tempExpectedValue");
+    const reading = commaNumber(el("tempExpectedValue").value);
+    if (outOfRange(reading)) {
+      message.loadMessage(window.t("temperature-reading-out-of-range"), message.bkOrange);
+      field_alert(el("tempExpectedValue"));
+    }
+    if (!(await ask("temperature-ask-save-data", window.t("temperature-ask-save-reading-title")))) return;
+    try {
+      const answer = await invoke("insert_temperature", { data: {
+        id: state.temperature_edit_id,
+        recorded_by_user_id: state.logged_user.id,
+        storage_unit_id: unit.id,
+        recorded_at: el("tempDate").value.trim(),
+        temperature: Number.isNaN(reading) ? null : reading,
+        notes: el("tempRegistrationNotes").value.trim(),
+      } });
+      green(answer);
+    } catch (error) {
+      return showError("msg-unexpected-error", error);
+    }
+    await readings.refresh();
+    clearReadingForm();
+  }
+
+  function clearReadingForm() {
+    state.temperature_edit_id = 0;
+    el("tempDate").value = getTodayYMDHM();
+    el("tempOperator").value = userName(state.logged_user);
+    for (const id of ["tempDevice", "tempMinValue", "tempMaxValue", "tempExpectedValue", "tempRegistrationNotes"]) el(id).value = "";
+    show("tempCancelButton", false);
+    el("tempDevice").focus();
+  }
+
+  async function removeReading(reading) {
+    if (!(await ask("temperature-ask-delete-control", window.t("temperature-ask-delete-control-title"), "warning", { deviceName: reading.storage_name }))) return;
+    try {
+      await invoke("remove_temperature", { id: reading.id });
+    } catch (error) {
+      return showError("msg-error", error);
+    }
+    green(window.t("temperature-check-removed"));
+    await readings.refresh();
+  }
+
+  function editReading(reading) {
+    state.temperature_edit_id = reading.id;
+    el("tempOperator").value = reading.recorded_by_user_name;
+    el("tempDevice").value = reading.storage_name;
+    el("tempMinValue").value = limitText(reading.storage_min_temperature);
+    el("tempMaxValue").value = limitText(reading.storage_max_temperature);
+    el("tempExpectedValue").value = String(reading.temperature).replace(".", ",");
+    el("tempRegistrationNotes").value = reading.notes ?? "";
+    document.querySelector('.tablinks[data-divToShow="newCheck"]').click();
+    el("tempDate").value = reading.recorded_at;
+    show("tempCancelButton", true);
+  }
 }

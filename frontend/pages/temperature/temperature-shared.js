@@ -3,24 +3,7 @@
 import { el } from "../../scripts/dom.js";
 import { field_alert } from "../../scripts/fields.js";
 import { message } from "../../scripts/message.js";
-
-// Emptied each time the page opens.
-export const state = {};
-
-export function resetState() {
-  Object.assign(state, {
-    logged_user: null,
-    devices: [],
-    companies: [],
-    // The incidents list (a WindowedList), made by the incidents tab.
-    anomalyList: null,
-    temperature_edit_id: 0,
-    anomalyEditID: 0,
-    wastes: [],
-    currentAnomaly: null,
-    anomalies_payload: null,
-  });
-}
+import { askDialog } from "../../scripts/bridge.js";
 
 export function show(id, shown) {
   el(id).classList.toggle("hidden", !shown);
@@ -32,22 +15,6 @@ export function isShown(id) {
 
 export function userName(user) {
   return `${user?.first_name ?? ""} ${user?.last_name ?? ""}`;
-}
-
-// The unit a field's text names: the first whose name equals the text
-// without surrounding blanks (names may repeat).
-export function namedUnit(text) {
-  const name = String(text ?? "").trim();
-  return state.devices.find((device) => device.name === name) ?? null;
-}
-
-export function fillUnitList() {
-  el("listDevices").replaceChildren(...state.devices.map((device) => {
-    const option = document.createElement("option");
-    option.value = device.name;
-    option.dataset.id = String(device.id);
-    return option;
-  }));
 }
 
 // A limit as the form shows it; empty when the unit has none.
@@ -95,16 +62,51 @@ export function green(text) {
 
 // The shell's yes/no question.
 export function ask(key, title, kind = "warning", named) {
-  return window.shell.dialog.ask(window.t(key, named), { title, kind });
+  return askDialog(window.t(key, named), title, { kind });
 }
 
-// The incidents the user had in view (at least the first window), read
-// again after a change.
-export function loadAnomalies() {
-  return state.anomalyList.refresh();
-}
+// One opening of the page: its state and the steps that read it.
+export function openTemperatureState() {
+  // The page's state, new for each opening.
+  const state = {
+    logged_user: null,
+    devices: [],
+    companies: [],
+    // The incidents list (a WindowedList), made by the incidents tab.
+    anomalyList: null,
+    temperature_edit_id: 0,
+    anomalyEditID: 0,
+    wastes: [],
+    currentAnomaly: null,
+    anomalies_payload: null,
+  };
 
-// The listed incident of that id, if it is in the window.
-export function listedAnomaly(id) {
-  return state.anomalyList.rows.find((row) => row.id === id) ?? null;
+  return { state, namedUnit, fillUnitList, loadAnomalies, listedAnomaly };
+
+  // The unit a field's text names: the first whose name equals the text
+  // without surrounding blanks (names may repeat).
+  function namedUnit(text) {
+    const name = String(text ?? "").trim();
+    return state.devices.find((device) => device.name === name) ?? null;
+  }
+
+  function fillUnitList() {
+    el("listDevices").replaceChildren(...state.devices.map((device) => {
+      const option = document.createElement("option");
+      option.value = device.name;
+      option.dataset.id = String(device.id);
+      return option;
+    }));
+  }
+
+  // The incidents the user had in view (at least the first window), read
+  // again after a change.
+  function loadAnomalies() {
+    return state.anomalyList.refresh();
+  }
+
+  // The listed incident of that id, if it is in the window.
+  function listedAnomaly(id) {
+    return state.anomalyList.rows.find((row) => row.id === id) ?? null;
+  }
 }

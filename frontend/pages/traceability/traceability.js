@@ -2,13 +2,14 @@
 // and who bought it, with a consequence applied to the affected lots, and an
 // own lot traced back to its ingredients.
 import { el } from "../../scripts/dom.js";
-import { invoke } from "../../scripts/bridge.js";
+import { askDialog, invoke } from "../../scripts/bridge.js";
 import { message, showError } from "../../scripts/message.js";
 import { consequenceRequest } from "../../scripts/lot-consequence.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
 import { Suggestions } from "../../scripts/suggestions.js";
 import { countText, formatDate, formatQuantity } from "../../scripts/formats.js";
+import { pageInit } from "../../scripts/page-visit.js";
 
 const STATUS_COLOURS = {
   active: "#2e7d32",
@@ -22,11 +23,14 @@ const STATUS_COLOURS = {
 const COLUMNS = ["trace-column-depth", "num-lotto", "checks-check-food-th", "trace-column-supplier", "produzione",
   "scadenza", "stato"];
 
-// The lots of both tabs grow without end: they are suggested as the user
-// types, a few at a time (see suggestions.js).
-const state = { suppliers: [], supplierLots: null, internalLots: null };
+export const init = pageInit(openTraceability);
 
-export async function init() {
+// One opening of the page: its state and what acts on it.
+async function openTraceability() {
+  // The lots of both tabs grow without end: they are suggested as the user
+  // types, a few at a time (see suggestions.js).
+  const state = { suppliers: [], supplierLots: null, internalLots: null };
+
   el("page_title").textContent = el("page_title_hidden").textContent;
   state.supplierLots = lotSuggestions("foodLots", "listOfFoodLots", "get_supplier_lots", () => {
     const supplierId = selectedId("producers", "listOfProducers", "data-supplier-id");
@@ -36,6 +40,72 @@ export async function init() {
   wireTabs();
   wireControls();
   await Promise.all([loadSuppliers(), state.internalLots.load()]);
+
+  function wireControls() {
+    el("producers").addEventListener("change", chooseSupplier);
+    el("traceButton").addEventListener("click", traceForward);
+    el("retraceButton").addEventListener("click", traceBackward);
+    el("forwardPrint").addEventListener("click", () => printResult(window.t("print-footer-sales")));
+    el("backwardPrint").addEventListener("click", () => printResult(window.t("trace-print-backward")));
+    el("applyActionButton").addEventListener("click", openActionDialog);
+    el("lotActionConfirm").addEventListener("click", applyConsequence);
+    el("lotActionClose").addEventListener("click", closeActionDialog);
+    el("lotActionCancel").addEventListener("click", closeActionDialog);
+    el("lotActionBackdrop").addEventListener("click", (event) => {
+      if (event.target === el("lotActionBackdrop")) closeActionDialog();
+    });
+  }
+
+  async function loadSuppliers() {
+    state.suppliers = await loadSuggestions("get_traceable_suppliers", "listOfProducers", (s) => s.name,
+      "data-supplier-id", (s) => s.id);
+  }
+
+  async function chooseSupplier() {
+    state.supplierLots.clear();
+    if (selectedId("producers", "listOfProducers", "data-supplier-id") === 0) return;
+    await state.supplierLots.load();
+    el("foodLots").focus();
+  }
+
+  async function traceForward() {
+    const lotId = await chosenLot(state.supplierLots, "traceability-select-lot");
+    if (lotId === 0) return;
+    el("forwardTitle").textContent = window.t("trace-forward-title",
+      { lot: el("foodLots").value.trim(), supplier: el("producers").value.trim() });
+    const nodes = await traced("trace_forward", lotId, "traceButton", "forwardBusy");
+    if (nodes === null) return;
+    showResult("forwardTable", nodes, true);
+    el("forwardResult").classList.remove("hide");
+  }
+
+  async function traceBackward() {
+    const lotId = await chosenLot(state.internalLots, "traceability-select-own-lot");
+    if (lotId === 0) return;
+    const nodes = await traced("trace_backward", lotId, "retraceButton", "backwardBusy");
+    if (nodes === null) return;
+    backwardTitle(nodes.find((node) => node.is_root));
+    showResult("backwardTable", nodes, false);
+    el("backwardResult").classList.remove("hide");
+  }
+
+  async function applyConsequence() {
+    const lotIds = tickedLotIds();
+    if (lotIds.length === 0) return;
+    const data = consequenceRequest(lotIds);
+    if (data === null) return;
+    const question = countText("trace-apply-consequence", lotIds.length, { consequence: data.consequence });
+    if (!(await askDialog(question, window.t("trace-dialog-title")))) return;
+    try {
+      const answer = await invoke("apply_lot_consequence", { data });
+      message.loadMessage(textOrEmpty(answer), message.bkGreen);
+    } catch (error) {
+      showError("msg-error", error);
+      return;
+    }
+    closeActionDialog();
+    await traceForward();
+  }
 }
 
 function lotSuggestions(inputId, listId, command, args) {
@@ -59,21 +129,6 @@ function openTab(clicked) {
 
 function wireTabs() {
   for (const button of tabButtons()) button.addEventListener("click", () => openTab(button));
-}
-
-function wireControls() {
-  el("producers").addEventListener("change", chooseSupplier);
-  el("traceButton").addEventListener("click", traceForward);
-  el("retraceButton").addEventListener("click", traceBackward);
-  el("forwardPrint").addEventListener("click", () => printResult(window.t("print-footer-sales")));
-  el("backwardPrint").addEventListener("click", () => printResult(window.t("trace-print-backward")));
-  el("applyActionButton").addEventListener("click", openActionDialog);
-  el("lotActionConfirm").addEventListener("click", applyConsequence);
-  el("lotActionClose").addEventListener("click", closeActionDialog);
-  el("lotActionCancel").addEventListener("click", closeActionDialog);
-  el("lotActionBackdrop").addEventListener("click", (event) => {
-    if (event.target === el("lotActionBackdrop")) closeActionDialog();
-  });
 }
 
 // Fills a suggestion list afresh: one option per item, carrying its id.
@@ -104,18 +159,6 @@ async function loadSuggestions(command, listId, text, idAttribute, id) {
   }
   fillSuggestions(listId, items, text, idAttribute, id);
   return items;
-}
-
-async function loadSuppliers() {
-  state.suppliers = await loadSuggestions("get_traceable_suppliers", "listOfProducers", (s) => s.name,
-    "data-supplier-id", (s) => s.id);
-}
-
-async function chooseSupplier() {
-  state.supplierLots.clear();
-  if (selectedId("producers", "listOfProducers", "data-supplier-id") === 0) return;
-  await state.supplierLots.load();
-  el("foodLots").focus();
 }
 
 function statusBadge(code) {
@@ -231,7 +274,7 @@ function showResult(containerId, nodes, selectable) {
 async function chosenLot(suggestions, missingKey) {
   const lotId = await suggestions.chosenId();
   if (lotId === 0) {
-    message.loadMessage(window.t(missingKey), message.bkRed);
+    showError(missingKey);
     suggestions.input.focus();
   }
   return lotId;
@@ -256,30 +299,9 @@ async function traced(command, lotId, buttonId, busyId) {
   }
 }
 
-async function traceForward() {
-  const lotId = await chosenLot(state.supplierLots, "traceability-select-lot");
-  if (lotId === 0) return;
-  el("forwardTitle").textContent = window.t("trace-forward-title",
-    { lot: el("foodLots").value.trim(), supplier: el("producers").value.trim() });
-  const nodes = await traced("trace_forward", lotId, "traceButton", "forwardBusy");
-  if (nodes === null) return;
-  showResult("forwardTable", nodes, true);
-  el("forwardResult").classList.remove("hide");
-}
-
 function backwardTitle(root) {
   el("backwardTitle").textContent = root
     ? window.t("trace-backward-title", { lot: root.lot_number, food: root.food_name }) : "";
-}
-
-async function traceBackward() {
-  const lotId = await chosenLot(state.internalLots, "traceability-select-own-lot");
-  if (lotId === 0) return;
-  const nodes = await traced("trace_backward", lotId, "retraceButton", "backwardBusy");
-  if (nodes === null) return;
-  backwardTitle(nodes.find((node) => node.is_root));
-  showResult("backwardTable", nodes, false);
-  el("backwardResult").classList.remove("hide");
 }
 
 function printResult(footer) {
@@ -294,7 +316,7 @@ function tickedLotIds() {
 function openActionDialog() {
   const lotIds = tickedLotIds();
   if (lotIds.length === 0) {
-    message.loadMessage(window.t("trace-select-none"), message.bkRed);
+    showError("trace-select-none");
     return;
   }
   el("lotActionCount").textContent = window.t("trace-selected-count", { count: lotIds.length });
@@ -308,20 +330,3 @@ function closeActionDialog() {
   el("lotActionBackdrop").classList.add("hide");
 }
 
-async function applyConsequence() {
-  const lotIds = tickedLotIds();
-  if (lotIds.length === 0) return;
-  const data = consequenceRequest(lotIds);
-  if (data === null) return;
-  const question = countText("trace-apply-consequence", lotIds.length, { consequence: data.consequence });
-  if (!(await window.shell.dialog.ask(question, { title: window.t("trace-dialog-title"), kind: "warning" }))) return;
-  try {
-    const answer = await invoke("apply_lot_consequence", { data });
-    message.loadMessage(textOrEmpty(answer), message.bkGreen);
-  } catch (error) {
-    showError("msg-error", error);
-    return;
-  }
-  closeActionDialog();
-  await traceForward();
-}

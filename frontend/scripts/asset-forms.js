@@ -1,43 +1,18 @@
-// What the tabs of the assets page share: the page's state, reading the
-// form fields, the lists' tables and the save and delete steps every form
+// What the register forms of the assets and documents pages share: reading
+// the form fields, the lists' tables and the save and delete steps every form
 // goes through.
-import { el } from "../../scripts/dom.js";
-import { askDialog } from "../../scripts/bridge.js";
-import { field_alert } from "../../scripts/fields.js";
-import { message, showError } from "../../scripts/message.js";
-import { iconCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
-import { showKey } from "../../scripts/i18n.js";
-import { WindowedList } from "../../scripts/windowed-list.js";
+import { el } from "./dom.js";
+import { askDialog } from "./bridge.js";
+import { field_alert } from "./fields.js";
+import { message, showError } from "./message.js";
+import { iconCell, textOrEmpty } from "./table-cells.js";
+import { showKey } from "./i18n.js";
+import { windowedTableBody } from "./windowed-list.js";
 
 // The keys of the save buttons' texts.
 export const ADD = "aggiungi";
 const UPDATE = "aggiorna";
 export const SAVE = "checks-check-save";
-
-// Kept while the program runs; emptied each time the page opens.
-export const state = {};
-
-export function resetState() {
-  Object.assign(state, {
-    departments: [],
-    equipment: [],
-    storageTypes: [],
-    devices: [],
-    users: [],
-    maintenancePlans: [],
-    sanitizationPlans: [],
-    issueTypes: [],
-    logged_user: null,
-    editDepartmentId: 0,
-    editEquipmentId: 0,
-    editStorageTypeId: 0,
-    device_edit_id: 0,
-    editMaintPlanId: 0,
-    editMaintLogId: 0,
-    editSanPlanId: 0,
-    editSanLogId: 0,
-  });
-}
 
 export function trimmed(id) {
   return el(id).value.trim();
@@ -116,15 +91,8 @@ function tableRow(row, cellsOf, onDelete, onEdit) {
 // A log that grows with time, read in windows newest first: rows drawn as
 // fillTable draws them, with the count and the next window under the table,
 // searched in the back end by what `searchId`'s box holds, if any.
-export function windowedTable({ command, bodyId, pagerId, columns, cellsOf, onDelete, onEdit, searchId = null }) {
-  return new WindowedList({
-    command,
-    container: el(bodyId),
-    footer: el(pagerId),
-    searchInput: searchId === null ? null : el(searchId),
-    blockOf: (row) => tableRow(row, cellsOf, onDelete, onEdit),
-    emptyBlock: () => wholeRow(window.t("list-window-empty"), columns),
-  });
+export function windowedTable({ cellsOf, onDelete, onEdit, ...table }) {
+  return windowedTableBody({ ...table, blockOf: (row) => tableRow(row, cellsOf, onDelete, onEdit) });
 }
 
 // The first failing check is shown in red, with its field marked. A check is
@@ -167,14 +135,15 @@ export async function deleteWith({ question, title, send, successKey, load }) {
   reload(load);
 }
 
-export function setEditMode(editKey, id, buttonId, focusId) {
-  state[editKey] = id;
+// `record[editKey]` holds the id of the record on the form, 0 for a new one.
+export function setEditMode(record, editKey, id, buttonId, focusId) {
+  record[editKey] = id;
   showKey(el(buttonId), UPDATE);
   el(focusId).focus();
 }
 
-export function setAddMode(editKey, buttonId, label, focusId) {
-  state[editKey] = 0;
+export function setAddMode(record, editKey, buttonId, label, focusId) {
+  record[editKey] = 0;
   showKey(el(buttonId), label);
   el(focusId).focus();
 }
