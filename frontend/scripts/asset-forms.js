@@ -148,6 +148,12 @@ export function setAddMode(record, editKey, buttonId, label, focusId) {
   el(focusId).focus();
 }
 
+// Puts a stored record's texts into its form: `fields` maps each field's id
+// to the record's key (a missing value leaves the field empty).
+export function showFields(record, fields) {
+  for (const [id, key] of Object.entries(fields)) el(id).value = textOrEmpty(record[key]);
+}
+
 export function clearFields(ids) {
   for (const id of ids) el(id).value = "";
 }

@@ -1,10 +1,18 @@
 // Behaviours the form fields share.
 import { decimalCommaText } from "./formats.js";
+import { showError } from "./message.js";
 
 export function field_alert(field, wait = 6500) {
   if (!field) return;
   field.classList.add("input_red_bkground");
   setTimeout(() => field.classList.remove("input_red_bkground"), wait);
+}
+
+// Refuses what a form holds: the text of `key` in red and `field` marked,
+// each for `wait` milliseconds when given (else as long as they last alone).
+export function refuseField(key, field, wait) {
+  showError(key, undefined, wait);
+  field_alert(field, wait);
 }
 
 // A key-press filter: false for a printable character that is not a digit.

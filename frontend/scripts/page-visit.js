@@ -1,6 +1,6 @@
 // One opening of a page. What a page starts while it is on display (a
-// listener outside its own fragment, a timer, a shell subscription, a
-// command) belongs to that opening and ends with it: a listener or timer of a
+// listener outside its own fragment, a typing pause, a shell subscription, a
+// command) belongs to that opening and ends with it: a listener or pause of a
 // page left behind never fires, and the answer to a command it asked is
 // dropped, so no page acts after it was left.
 
@@ -54,14 +54,6 @@ function visitSignal() {
 
 export function listenOnVisit(target, eventName, handler) {
   target.addEventListener(eventName, handler, { signal: visitSignal() });
-}
-
-// `setTimeout` for the opening on display: cleared when it ends.
-export function later(callback, delayMs) {
-  const signal = visitSignal();
-  if (signal.aborted) return;
-  const timer = setTimeout(callback, delayMs);
-  signal.addEventListener("abort", () => clearTimeout(timer), { once: true });
 }
 
 // Runs `callback` when the opening on display ends.

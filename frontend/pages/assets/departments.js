@@ -1,8 +1,8 @@
 // The departments tab of the assets page.
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
-import { textCell, textOrEmpty, yesNoText } from "../../scripts/table-cells.js";
-import { ADD, byId, clearFields, deleteWith, fillOptions, fillTable, isActive, optionalText, saveWith, setAddMode, setEditMode, trimmed } from "../../scripts/asset-forms.js";
+import { textCell, yesNoText } from "../../scripts/table-cells.js";
+import { ADD, byId, clearFields, deleteWith, fillOptions, fillTable, isActive, optionalText, saveWith, setAddMode, setEditMode, showFields, trimmed } from "../../scripts/asset-forms.js";
 
 // One opening of the page: the tab's list and the record on its form.
 export function openDepartmentsTab({ state }) {
@@ -56,9 +56,7 @@ export function openDepartmentsTab({ state }) {
 
   function editDepartment(row) {
     const department = byId(state.departments, row.id);
-    el("departmentCode").value = textOrEmpty(department.code);
-    el("departmentName").value = textOrEmpty(department.name);
-    el("departmentDescription").value = textOrEmpty(department.description);
+    showFields(department, { departmentCode: "code", departmentName: "name", departmentDescription: "description" });
     setEditMode(state, "editDepartmentId", department.id, "departmentSaveButton", "departmentCode");
   }
 

@@ -1,8 +1,8 @@
 // The equipment tab of the assets page.
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
-import { textCell, textOrEmpty, yesNoText } from "../../scripts/table-cells.js";
-import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, isActive, labelOf, optionalId, optionalNumber, optionalText, saveWith, setAddMode, setEditMode, translated, trimmed } from "../../scripts/asset-forms.js";
+import { textCell, yesNoText } from "../../scripts/table-cells.js";
+import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, isActive, labelOf, optionalId, optionalNumber, optionalText, saveWith, setAddMode, setEditMode, showFields, translated, trimmed } from "../../scripts/asset-forms.js";
 
 const EQUIPMENT_TYPES = [
   ["oven", "equipment-type-oven"],
@@ -91,17 +91,19 @@ export function openEquipmentTab({ state }) {
 
   function editEquipment(row) {
     const item = byId(state.equipment, row.id);
-    el("equipmentCode").value = textOrEmpty(item.code);
-    el("equipmentName").value = textOrEmpty(item.name);
+    showFields(item, {
+      equipmentCode: "code",
+      equipmentName: "name",
+      equipmentBrand: "brand",
+      equipmentModel: "model",
+      equipmentSerial: "serial_number",
+      equipmentLocation: "location",
+      equipmentPurchaseDate: "purchase_date",
+      equipmentNotes: "notes",
+    });
     el("equipmentType").value = item.equipment_type;
     chooseKeeping(el("equipmentDepartment"), item.department_id, item.department_name);
-    el("equipmentBrand").value = textOrEmpty(item.brand);
-    el("equipmentModel").value = textOrEmpty(item.model);
-    el("equipmentSerial").value = textOrEmpty(item.serial_number);
-    el("equipmentLocation").value = textOrEmpty(item.location);
-    el("equipmentPurchaseDate").value = textOrEmpty(item.purchase_date);
     el("equipmentMaintenance").value = item.maintenance_interval_days ? String(item.maintenance_interval_days) : "";
-    el("equipmentNotes").value = textOrEmpty(item.notes);
     setEditMode(state, "editEquipmentId", item.id, "equipmentSaveButton", "equipmentCode");
   }
 

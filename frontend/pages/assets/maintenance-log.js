@@ -2,9 +2,8 @@
 // listed newest first and read in windows.
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
-import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, labelOf, optionalId, optionalNumber,
-  optionalText, SAVE, saveWith, setAddMode, setEditMode, translated, trimmed, windowedTable } from "../../scripts/asset-forms.js";
+import { textCell } from "../../scripts/table-cells.js";
+import { chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, labelOf, optionalId, optionalNumber, optionalText, SAVE, saveWith, setAddMode, setEditMode, showFields, translated, trimmed, windowedTable } from "../../scripts/asset-forms.js";
 import { hasTarget, MAINTENANCE_TYPES, resetTargetFields } from "./maintenance-targets.js";
 import { targetIds, targetReference } from "./shared-choices.js";
 import { formatDateTime, formatQuantity } from "../../scripts/formats.js";
@@ -88,11 +87,13 @@ export function openMaintenanceLogTab({ state, choices }) {
     choices.showTarget("log", log);
     el("logType").value = log.maintenance_type;
     chooseKeeping(el("logPerformedBy"), log.performed_by, log.performed_by_name);
-    el("logPerformedAt").value = textOrEmpty(log.performed_at);
+    showFields(log, {
+      logPerformedAt: "performed_at",
+      logDescription: "description",
+      logPartsReplaced: "parts_replaced",
+      logNotes: "notes",
+    });
     el("logCost").value = log.cost ? String(log.cost) : "";
-    el("logDescription").value = textOrEmpty(log.description);
-    el("logPartsReplaced").value = textOrEmpty(log.parts_replaced);
-    el("logNotes").value = textOrEmpty(log.notes);
     setEditMode(state, "editMaintLogId", log.id, "maintLogSaveButton", "logPerformedAt");
   }
 

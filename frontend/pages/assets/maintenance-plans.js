@@ -1,8 +1,8 @@
 // The maintenance-plans tab of the assets page: the recurring maintenance.
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
-import { textCell, textOrEmpty, yesNoText } from "../../scripts/table-cells.js";
-import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, isActive, labelOf, optionalId, optionalText, saveWith, setAddMode, setEditMode, translated } from "../../scripts/asset-forms.js";
+import { textCell, yesNoText } from "../../scripts/table-cells.js";
+import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, isActive, labelOf, optionalId, optionalText, saveWith, setAddMode, setEditMode, showFields, translated } from "../../scripts/asset-forms.js";
 import { hasTarget, MAINTENANCE_TYPES, resetTargetFields } from "./maintenance-targets.js";
 import { targetIds, targetReference } from "./shared-choices.js";
 
@@ -72,9 +72,8 @@ export function openMaintenancePlansTab({ state, choices }) {
     const plan = byId(state.maintenancePlans, row.id);
     choices.showTarget("maint", plan);
     el("maintType").value = plan.maintenance_type;
-    el("maintIntervalDays").value = textOrEmpty(plan.interval_days);
+    showFields(plan, { maintIntervalDays: "interval_days", maintNotes: "notes" });
     chooseKeeping(el("maintResponsible"), plan.responsible_user_id, plan.responsible_name);
-    el("maintNotes").value = textOrEmpty(plan.notes);
     setEditMode(state, "editMaintPlanId", plan.id, "maintPlanSaveButton", "maintTargetType");
   }
 

@@ -3,9 +3,8 @@
 // in windows.
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
-import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, optionalId, optionalText, SAVE, saveWith,
-  setAddMode, setEditMode, translated, windowedTable } from "../../scripts/asset-forms.js";
+import { textCell } from "../../scripts/table-cells.js";
+import { chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, optionalId, optionalText, SAVE, saveWith, setAddMode, setEditMode, showFields, translated, windowedTable } from "../../scripts/asset-forms.js";
 import { hasTarget, outcomeBadge, resetSanitizationTarget, SANITIZATION_TYPES, sanitizationTarget, showSanitizationTarget, typeLabel } from "./sanitization-codes.js";
 import { openLogDetail, wireLogDetail } from "./sanitization-detail.js";
 import { clearIssueRows } from "./sanitization-issues.js";
@@ -131,13 +130,15 @@ export function openSanitizationLogTab({ state, choices, issueRows }) {
     showSanitizationTarget(choices, "logSan", log);
     el("logSanType").value = log.sanitization_type;
     chooseKeeping(el("logSanPerformedBy"), log.performed_by, log.performed_by_name);
-    el("logSanPerformedAt").value = textOrEmpty(log.performed_at);
-    el("logSanProductsUsed").value = textOrEmpty(log.products_used);
-    el("logSanNotes").value = textOrEmpty(log.notes);
-    el("logSanNextDue").value = textOrEmpty(log.next_due_date);
+    showFields(log, {
+      logSanPerformedAt: "performed_at",
+      logSanProductsUsed: "products_used",
+      logSanNotes: "notes",
+      logSanNextDue: "next_due_date",
+      logSanVerifiedAt: "verified_at",
+      logSanOutcome: "outcome",
+    });
     chooseKeeping(el("logSanVerifiedBy"), log.verified_by, log.verified_by_name);
-    el("logSanVerifiedAt").value = textOrEmpty(log.verified_at);
-    el("logSanOutcome").value = textOrEmpty(log.outcome);
     issueRows.showIssues(log.issues ?? []);
     setEditMode(state, "editSanLogId", log.id, "logSanAddButton", "logSanPerformedAt");
   }

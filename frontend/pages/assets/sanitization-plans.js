@@ -3,7 +3,7 @@
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty, yesNoText } from "../../scripts/table-cells.js";
-import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, isActive, optionalId, optionalText, saveWith, setAddMode, setEditMode, translated, trimmed } from "../../scripts/asset-forms.js";
+import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, isActive, optionalId, optionalText, saveWith, setAddMode, setEditMode, showFields, translated, trimmed } from "../../scripts/asset-forms.js";
 import { hasTarget, resetSanitizationTarget, SANITIZATION_TYPES, sanitizationTarget, showSanitizationTarget, typeLabel } from "./sanitization-codes.js";
 import { targetReference } from "./shared-choices.js";
 
@@ -74,12 +74,10 @@ export function openSanitizationPlansTab({ state, choices }) {
 
   function editSanitizationPlan(row) {
     const plan = byId(state.sanitizationPlans, row.id);
-    el("sanName").value = textOrEmpty(plan.name);
+    showFields(plan, { sanName: "name", sanIntervalDays: "interval_days", sanNotes: "notes" });
     showSanitizationTarget(choices, "san", plan);
     el("sanType").value = plan.sanitization_type;
-    el("sanIntervalDays").value = textOrEmpty(plan.interval_days);
     chooseKeeping(el("sanResponsible"), plan.responsible_user_id, plan.responsible_name);
-    el("sanNotes").value = textOrEmpty(plan.notes);
     setEditMode(state, "editSanPlanId", plan.id, "sanAddButton", "sanName");
   }
 

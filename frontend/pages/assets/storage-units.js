@@ -2,8 +2,8 @@
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { removeDotFromNumberField } from "../../scripts/fields.js";
-import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { ADD, byId, clearFields, deleteWith, fillTable, saveWith, setAddMode, setEditMode, trimmed } from "../../scripts/asset-forms.js";
+import { textCell } from "../../scripts/table-cells.js";
+import { ADD, byId, clearFields, deleteWith, fillTable, saveWith, setAddMode, setEditMode, showFields, trimmed } from "../../scripts/asset-forms.js";
 import { formatQuantity } from "../../scripts/formats.js";
 
 function typeBoxes() {
@@ -80,9 +80,7 @@ export function openStorageUnitsTab({ state }) {
 
   function editDevice(row) {
     const device = byId(state.devices, row.id);
-    el("deviceIdentifier").value = textOrEmpty(device.code);
-    el("deviceName").value = textOrEmpty(device.name);
-    el("devicePosition").value = textOrEmpty(device.room_location);
+    showFields(device, { deviceIdentifier: "code", deviceName: "name", devicePosition: "room_location" });
     el("storageStorageTempMin").value = device.min_temperature ? temperatureText(device.min_temperature) : "";
     el("storageStorageTempMax").value = device.max_temperature ? temperatureText(device.max_temperature) : "0";
     const ticked = new Set(device.storage_types.map((type) => String(type.id)));

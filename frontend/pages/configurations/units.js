@@ -2,7 +2,7 @@
 // adding and removing. The back end checks nothing; the rules live here.
 import { el as field } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
-import { field_alert } from "../../scripts/fields.js";
+import { refuseField } from "../../scripts/fields.js";
 import { message, showError } from "../../scripts/message.js";
 import { iconCell, textCell } from "../../scripts/table-cells.js";
 
@@ -42,8 +42,7 @@ function listedTexts(column) {
 }
 
 function refuse(key, id) {
-  showError(key);
-  field_alert(field(id));
+  refuseField(key, field(id));
   field(id).focus();
 }
 

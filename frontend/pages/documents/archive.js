@@ -6,7 +6,7 @@ import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { Suggestions } from "../../scripts/suggestions.js";
-import { choose, clearChoices, clearFields, deleteWith, fillOptions, optionalText, SAVE, saveWith, trimmed, windowedTable } from "../../scripts/asset-forms.js";
+import { choose, clearChoices, clearFields, deleteWith, fillOptions, optionalText, SAVE, saveWith, showFields, trimmed, windowedTable } from "../../scripts/asset-forms.js";
 import { buildFullPath, lastPathComponent, REF_TYPES, referenceLabel, UPDATE } from "./documents-shared.js";
 
 function pathCell(document) {
@@ -188,12 +188,14 @@ export function openArchive({ setEditing, state }) {
   }
 
   function editDocument(filed) {
-    el("docTitle").value = textOrEmpty(filed.title);
+    showFields(filed, {
+      docTitle: "title",
+      docIssueDate: "issue_date",
+      docExpiryDate: "expiry_date",
+      docIssuer: "issuer_name",
+      docDescription: "description",
+    });
     choose(el("docCategory"), filed.category_id);
-    el("docIssueDate").value = textOrEmpty(filed.issue_date);
-    el("docExpiryDate").value = textOrEmpty(filed.expiry_date);
-    el("docIssuer").value = textOrEmpty(filed.issuer_name);
-    el("docDescription").value = textOrEmpty(filed.description);
     showChosenFile(textOrEmpty(filed.file_path), textOrEmpty(filed.file_name));
     const referenced = Boolean(filed.reference_table) && Number(filed.reference_id) !== 0 && filed.reference_id !== null;
     el("docIsReferenced").checked = referenced;

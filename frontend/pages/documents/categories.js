@@ -1,8 +1,8 @@
 // The categories tab of the documents page.
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
-import { textCell, textOrEmpty, yesNoText } from "../../scripts/table-cells.js";
-import { ADD, byId, clearFields, deleteWith, fillOptions, fillTable, isActive, optionalText, saveWith, trimmed } from "../../scripts/asset-forms.js";
+import { textCell, yesNoText } from "../../scripts/table-cells.js";
+import { ADD, byId, clearFields, deleteWith, fillOptions, fillTable, isActive, optionalText, saveWith, showFields, trimmed } from "../../scripts/asset-forms.js";
 import { UPDATE } from "./documents-shared.js";
 
 function sortOrder() {
@@ -69,10 +69,12 @@ export function openCategories({ setEditing, state }) {
 
   function editCategory(row) {
     const category = byId(state.categories, row.id);
-    el("categoryCode").value = textOrEmpty(category.code);
-    el("categoryName").value = textOrEmpty(category.name);
-    el("categoryDescription").value = textOrEmpty(category.description);
-    el("categorySortOrder").value = textOrEmpty(category.sort_order);
+    showFields(category, {
+      categoryCode: "code",
+      categoryName: "name",
+      categoryDescription: "description",
+      categorySortOrder: "sort_order",
+    });
     setEditing("editCategoryId", category.id, "categoryAddButton", UPDATE, "categoryCode");
   }
 

@@ -1,9 +1,8 @@
 // The receiving control of each delivery line: one block a line (keyed by the
 // line's GTIN) where the operator states how much was not compliant and why.
 import { el as field } from "../../scripts/dom.js";
-import { field_alert, removeDotFromNumberField } from "../../scripts/fields.js";
+import { field_alert, refuseField, removeDotFromNumberField } from "../../scripts/fields.js";
 import { decimalCommaText, formatNumberIT } from "../../scripts/formats.js";
-import { showError } from "../../scripts/message.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
 
 const MARK_BRIEFLY = 2000;
@@ -161,11 +160,6 @@ export class DeliveryControls {
     field("newLotInChecks").style.display = "none";
   }
 
-  refuse(key, element) {
-    showError(key);
-    field_alert(element);
-  }
-
   // The block's quantities, or null after telling the operator what is wrong.
   quantitiesOf(block, line) {
     const notCompliantField = block.querySelector(".check-not-compliant");
@@ -173,10 +167,10 @@ export class DeliveryControls {
     if (notCompliantField.value.trim() === "") notCompliantField.value = "0";
     const notCompliant = numberOf(notCompliantField.value);
     const controlled = numberOf(controlledField.value);
-    if (Number.isNaN(notCompliant) || notCompliant < 0) return this.refuse("lotsin-enter-valid-number", notCompliantField);
-    if (notCompliant > line.received_quantity) return this.refuse("lotsin-refused-gt-received", notCompliantField);
+    if (Number.isNaN(notCompliant) || notCompliant < 0) return refuseField("lotsin-enter-valid-number", notCompliantField);
+    if (notCompliant > line.received_quantity) return refuseField("lotsin-refused-gt-received", notCompliantField);
     if (controlled === null || Number.isNaN(controlled) || controlled < 0) {
-      return this.refuse("lotsin-enter-valid-number", controlledField);
+      return refuseField("lotsin-enter-valid-number", controlledField);
     }
     return { notCompliant, controlled };
   }

@@ -8,7 +8,7 @@ import { closeWindow } from "../../scripts/print-window.js";
 import { iconCell, textCell } from "../../scripts/table-cells.js";
 import { windowedTableBody } from "../../scripts/windowed-list.js";
 import { lotRows } from "./anomaly-lots.js";
-import { actionText, ask, green, orange, red, show, statusText } from "./temperature-shared.js";
+import { actionText, ask, green, orange, show, statusText } from "./temperature-shared.js";
 import { formatDateTime, formatQuantity } from "../../scripts/formats.js";
 
 export const listAnomaliesTab = { section: "listAnomalies", focus: "anomalySearch" };
@@ -44,7 +44,7 @@ async function openPrintWindow({ label, url, titleKey }, data) {
     }, INIT_DELAY_MS);
   } catch (error) {
     console.error("Errore finestra di stampa:", error);
-    red("temperature-print-window-error");
+    showError("temperature-print-window-error");
   }
 }
 

@@ -2,12 +2,13 @@
 // panel (the placements of the unit, to move or throw away) and the
 // correction of a recorded incident. Nothing is moved or thrown away here:
 // the page only composes the record the back end carries out.
+import { refuseField } from "../../scripts/fields.js";
 import { showError } from "../../scripts/message.js";
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { getTodayYMDHM, formatNumberIT, formatDate, formatQuantity } from "../../scripts/formats.js";
 import { iconCell, textCell } from "../../scripts/table-cells.js";
-import { ask, commaNumber, green, isShown, limitText, orange, red, show, userName } from "./temperature-shared.js";
+import { ask, commaNumber, green, isShown, limitText, orange, show, userName } from "./temperature-shared.js";
 
 export const newAnomalyTab = { section: "newAnomaly", focus: "anomalyDevice" };
 
@@ -192,17 +193,17 @@ export function openAnomalyForm({ listedAnomaly, loadAnomalies, namedUnit, state
   function addMove() {
     if (!moving) return;
     const quantityText = el("anomalyTransferQtTo").value.trim();
-    if (quantityText === "") return red("temperature-choose-qty-to-move", undefined, "anomalyTransferQtTo");
+    if (quantityText === "") return refuseField("temperature-choose-qty-to-move", el("anomalyTransferQtTo"));
     const quantity = commaNumber(quantityText);
     const inUnit = commaNumber(el("anomalyTransferQtIn").value);
-    if (quantity > inUnit) return red("temperature-qty-exceeds-storage", undefined, "anomalyTransferQtTo");
+    if (quantity > inUnit) return refuseField("temperature-qty-exceeds-storage", el("anomalyTransferQtTo"));
     if (allocatedFor(moving.foodName, moving.lotNumber) === inUnit) {
-      return red("temperature-already-transferred", undefined, "anomalyTransferQtTo");
+      return refuseField("temperature-already-transferred", el("anomalyTransferQtTo"));
     }
     const destination = namedUnit(el("anomalyTransferToDevice").value);
-    if (!destination) return red("temperature-choose-storage-unit", undefined, "anomalyTransferToDevice");
+    if (!destination) return refuseField("temperature-choose-storage-unit", el("anomalyTransferToDevice"));
     if (el("anomalyTransferActualDevice").value.toLowerCase() === el("anomalyTransferToDevice").value.trim().toLowerCase()) {
-      return red("temperature-origin-dest-same", undefined, "anomalyTransferToDevice");
+      return refuseField("temperature-origin-dest-same", el("anomalyTransferToDevice"));
     }
     const row = document.createElement("tr");
     Object.assign(row.dataset, { foodName: moving.foodName, lotNumber: moving.lotNumber, lotStorageId: moving.lotStorageId,
@@ -247,30 +248,30 @@ export function openAnomalyForm({ listedAnomaly, loadAnomalies, namedUnit, state
     const rows = placementRows();
     if (action === TRANSFER && !single && !all) {
       if (state.wastes.length === 0) {
-        red("temperature-corrective-transfer-missing", undefined, "anomalyCorrectiveActions");
+        refuseField("temperature-corrective-transfer-missing", el("anomalyCorrectiveActions"));
         return true;
       }
       if (state.wastes.length < rows.length) {
-        red("temperature-food-not-cleared");
+        showError("temperature-food-not-cleared");
         return true;
       }
     }
     if (all) {
       const target = namedUnit(el("anomalyDeviceNew").value);
       if (!target) {
-        red("temperature-choose-destination", undefined, "anomalyDeviceNew");
+        refuseField("temperature-choose-destination", el("anomalyDeviceNew"));
         return true;
       }
       // Units, not texts: the incident's unit field may hold blanks around the same name.
       if (target.id === namedUnit(el("anomalyDevice").value)?.id) {
-        red("temperature-origin-dest-same", undefined, "anomalyDeviceNew");
+        refuseField("temperature-origin-dest-same", el("anomalyDeviceNew"));
         return true;
       }
     }
     if (single) {
       const incoherent = incoherentPlacement();
       if (incoherent) {
-        red("temperature-qty-incoherent", undefined, undefined, WARNING_MS);
+        showError("temperature-qty-incoherent", undefined, WARNING_MS);
         markIncoherent(incoherent);
         return true;
       }
@@ -299,8 +300,8 @@ export function openAnomalyForm({ listedAnomaly, loadAnomalies, namedUnit, state
 
   async function save() {
     const unit = namedUnit(el("anomalyDevice").value);
-    if (!unit) return red("temperature-select-device", undefined, "anomalyDevice");
-    if (el("anomalyDetectedValue").value.trim() === "") return red("temperature-enter-detected-temp", undefined, "anomalyDetectedValue");
+    if (!unit) return refuseField("temperature-select-device", el("anomalyDevice"));
+    if (el("anomalyDetectedValue").value.trim() === "") return refuseField("temperature-enter-detected-temp", el("anomalyDetectedValue"));
     let saved;
     if (state.anomalyEditID !== 0) {
       saved = await send("update_temperature_incident", { id: state.anomalyEditID, detected_temperature: detectedValue(),
@@ -338,7 +339,7 @@ export function openAnomalyForm({ listedAnomaly, loadAnomalies, namedUnit, state
 
   function startCorrection(id) {
     const anomaly = listedAnomaly(id);
-    if (!anomaly) return red("temperature-anomaly-not-found");
+    if (!anomaly) return showError("temperature-anomaly-not-found");
     state.anomalyEditID = anomaly.id;
     document.querySelector('.tablinks[data-divToShow="newAnomaly"]').click();
     el("anomalyDate").value = anomaly.detected_at.slice(0, 16);

@@ -4,11 +4,11 @@
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { getTodayYMDHM, formatDateTime } from "../../scripts/formats.js";
-import { field_alert } from "../../scripts/fields.js";
+import { field_alert, refuseField } from "../../scripts/fields.js";
 import { message, showError } from "../../scripts/message.js";
 import { removeEditCells, textCell } from "../../scripts/table-cells.js";
 import { windowedTableBody } from "../../scripts/windowed-list.js";
-import { ask, commaNumber, green, limitText, red, show, userName } from "./temperature-shared.js";
+import { ask, commaNumber, green, limitText, show, userName } from "./temperature-shared.js";
 import { printPage } from "../../scripts/print-page.js";
 
 export const newCheckTab = {
@@ -84,8 +84,8 @@ export function openReadings({ namedUnit, state }) {
 
   async function saveReading() {
     const unit = namedUnit(el("tempDevice").value);
-    if (!unit) return red("temperature-select-device", undefined, "tempDevice");
-    if (el("tempExpectedValue").value.trim() === "") return red("temperature-enter-detected-temp", undefined, "tempExpectedValue");
+    if (!unit) return refuseField("temperature-select-device", el("tempDevice"));
+    if (el("tempExpectedValue").value.trim() === "") return refuseField("temperature-enter-detected-temp", el("tempExpectedValue"));
     const reading = commaNumber(el("tempExpectedValue").value);
     if (outOfRange(reading)) {
       message.loadMessage(window.t("temperature-reading-out-of-range"), message.bkOrange);

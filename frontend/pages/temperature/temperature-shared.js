@@ -46,11 +46,6 @@ export function statusText(anomaly) {
   return window.t(isResolved(anomaly) ? "anomaly-status-resolved" : "anomaly-status-open");
 }
 
-export function red(key, named, field, time) {
-  message.loadMessage(window.t(key, named), message.bkRed, true, time);
-  if (field) field_alert(el(field), time);
-}
-
 export function orange(key, field, time) {
   message.loadMessage(window.t(key), message.bkOrange, true, time);
   if (field) field_alert(el(field), time);
