@@ -19,6 +19,8 @@ const MARKUP_FROM_DATA = [
 ];
 
 export default [
+  // The build tree holds copies of the npm libraries the pages use.
+  { ignores: ["build/"] },
   {
     files: ["frontend/**/*.js"],
     languageOptions: {
