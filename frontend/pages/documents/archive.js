@@ -6,8 +6,8 @@ import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { Suggestions } from "../../scripts/suggestions.js";
-import { choose, clearChoices, clearFields, deleteWith, fillOptions, optionalText, SAVE, saveWith, showFields, trimmed, windowedTable } from "../../scripts/asset-forms.js";
-import { buildFullPath, lastPathComponent, REF_TYPES, referenceLabel, UPDATE } from "./documents-shared.js";
+import { choose, clearChoices, clearFields, deleteWith, fillOptions, optionalText, SAVE, saveWith, setAddMode, setEditMode, showFields, trimmed, windowedTable } from "../../scripts/asset-forms.js";
+import { buildFullPath, lastPathComponent, REF_TYPES, referenceLabel } from "./documents-shared.js";
 
 function pathCell(document) {
   const shown = buildFullPath(document.file_path, document.file_name);
@@ -35,7 +35,7 @@ function showReferenceFields(shown) {
 }
 
 // One opening of the page: the archive of documents.
-export function openArchive({ setEditing, state }) {
+export function openArchive({ state }) {
   const archiveTab = {
     section: "documents",
     focus: "docTitle",
@@ -132,7 +132,7 @@ export function openArchive({ setEditing, state }) {
     clearChoices(["docCategory"]);
     el("docIsReferenced").checked = false;
     onReferencedToggled();
-    setEditing("editDocumentId", 0, "docAddButton", SAVE, "docTitle");
+    setAddMode(state, "editDocumentId", "docAddButton", SAVE, "docTitle");
   }
 
   // The reference the form names; null when the typed text is none of the
@@ -207,7 +207,7 @@ export function openArchive({ setEditing, state }) {
       state.keptReference = { table: filed.reference_table, id: filed.reference_id, text };
       state.refSuggestions.load();
     }
-    setEditing("editDocumentId", filed.id, "docAddButton", UPDATE, "docTitle");
+    setEditMode(state, "editDocumentId", filed.id, "docAddButton", "docTitle");
   }
 
   function withdrawDocument(row) {

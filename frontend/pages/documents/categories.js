@@ -2,8 +2,7 @@
 import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, yesNoText } from "../../scripts/table-cells.js";
-import { ADD, byId, clearFields, deleteWith, fillOptions, fillTable, isActive, optionalText, saveWith, showFields, trimmed } from "../../scripts/asset-forms.js";
-import { UPDATE } from "./documents-shared.js";
+import { ADD, byId, clearFields, deleteWith, fillOptions, fillTable, isActive, optionalText, saveWith, setAddMode, setEditMode, showFields, trimmed } from "../../scripts/asset-forms.js";
 
 function sortOrder() {
   const value = Number(el("categorySortOrder").value);
@@ -11,7 +10,7 @@ function sortOrder() {
 }
 
 // One opening of the page: the register of categories.
-export function openCategories({ setEditing, state }) {
+export function openCategories({ state }) {
   const categoriesTab = {
     section: "categories",
     focus: "categoryCode",
@@ -42,7 +41,7 @@ export function openCategories({ setEditing, state }) {
   function resetCategoryForm() {
     clearFields(["categoryCode", "categoryName", "categoryDescription"]);
     el("categorySortOrder").value = "0";
-    setEditing("editCategoryId", 0, "categoryAddButton", ADD, "categoryCode");
+    setAddMode(state, "editCategoryId", "categoryAddButton", ADD, "categoryCode");
   }
 
   function saveCategory() {
@@ -75,7 +74,7 @@ export function openCategories({ setEditing, state }) {
       categoryDescription: "description",
       categorySortOrder: "sort_order",
     });
-    setEditing("editCategoryId", category.id, "categoryAddButton", UPDATE, "categoryCode");
+    setEditMode(state, "editCategoryId", category.id, "categoryAddButton", "categoryCode");
   }
 
   function deleteCategory(row) {

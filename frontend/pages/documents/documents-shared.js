@@ -1,11 +1,6 @@
 // What the two tabs of the documents page share: the page's state, the kinds
 // of record a document may refer to, and how a document's file and reference
 // are shown.
-import { el } from "../../scripts/dom.js";
-import { showKey } from "../../scripts/i18n.js";
-
-// The key of the save buttons' text while a record is edited.
-export const UPDATE = "aggiorna";
 
 export const REF_TYPES = [
   { value: "delivery_control_issues", labelKey: "documents-ref-type-nc", prefix: "NC" },
@@ -57,10 +52,9 @@ export function buildFullPath(path, name) {
   return lastPathComponent(trimmedPath) === name ? trimmedPath : `${trimmedPath}\\${name}`;
 }
 
-// One opening of the page: its state and the steps that change it.
-export function openDocumentsState() {
-  // The page's state, new for each opening.
-  const state = {
+// The page's state, new for each opening.
+export function newDocumentsState() {
+  return {
     categories: [],
     // The archive's WindowedList, made when the page starts.
     documents: null,
@@ -74,12 +68,4 @@ export function openDocumentsState() {
     selectedFilePath: "",
     selectedFileName: "",
   };
-
-  return { state, setEditing };
-
-  function setEditing(editKey, id, buttonId, label, focusId) {
-    state[editKey] = id;
-    showKey(el(buttonId), label);
-    el(focusId).focus();
-  }
 }

@@ -5,14 +5,14 @@ import { invoke } from "../../scripts/bridge.js";
 import { wireTabs } from "../../scripts/page-tabs.js";
 import { openArchive } from "./archive.js";
 import { openCategories } from "./categories.js";
-import { openDocumentsState } from "./documents-shared.js";
+import { newDocumentsState } from "./documents-shared.js";
 import { pageInit } from "../../scripts/page-visit.js";
 
 export const init = pageInit(async () => {
-  const shared = openDocumentsState();
-  const categories = openCategories(shared);
-  const archive = openArchive(shared);
-  shared.state.logged_user = await invoke("get_logged_user");
+  const state = newDocumentsState();
+  const categories = openCategories({ state });
+  const archive = openArchive({ state });
+  state.logged_user = await invoke("get_logged_user");
   wireControls([categories.categoriesTab, archive.archiveTab]);
   // A list that fails to load leaves the others to fill and the heading as it was.
   const results = await Promise.allSettled([categories.loadCategories(), archive.startDocumentList()]);
