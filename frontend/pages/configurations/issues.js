@@ -121,7 +121,6 @@ export function openIssues() {
 
   // Wires the section's controls; once per visit of the page.
   function wireIssues() {
-    state.editing = { category: 0, type: 0 };
     field(BLOCKS.category.button).addEventListener("click", () => save("category"));
     field(BLOCKS.type.button).addEventListener("click", () => save("type"));
     field(BLOCKS.category.body).addEventListener("click", (event) => onTableClick("category", event));

@@ -36,7 +36,6 @@ export function openUsers() {
 
   // Wires the section's controls; once per visit of the page.
   function wireUsers() {
-    editUserId = 0;
     invoke("get_logged_user").then((user) => { ownUserId = user.id; }, () => { ownUserId = null; });
     field("userAddButton").addEventListener("click", saveUser);
     field("userCancelButton").addEventListener("click", cancelUserEdit);

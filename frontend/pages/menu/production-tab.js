@@ -39,7 +39,7 @@ function stockRow(product) {
 // One opening of the page: the production plan and its history.
 export function openProductionTab({ state }) {
   // The history grows with every production: it comes a window at a time,
-  // newest first. A new list for each opening of the page (see wire).
+  // newest first; the list is made when the tab is wired.
   let history = null;
   const productionTab = {
     section: "production",

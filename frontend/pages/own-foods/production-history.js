@@ -141,19 +141,16 @@ export function openProductionHistory({ startControlFromProduction }) {
 
   return { historyTab, loadHistory };
 
-  // The list over the page's current table: a new one for each opening of the
-  // page, which may load the history before it wires its tabs.
+  // Made on first use: the page may load the history before it wires its tabs.
   function historyList() {
-    if (historyWindow?.container !== el("historyTableBody")) {
-      historyWindow = new WindowedList({
-        command: "get_production_history",
-        container: el("historyTableBody"),
-        footer: el("historyFooter"),
-        searchInput: el("historySearch"),
-        blockOf: batchRow,
-        emptyBlock: () => [],
-      });
-    }
+    historyWindow ??= new WindowedList({
+      command: "get_production_history",
+      container: el("historyTableBody"),
+      footer: el("historyFooter"),
+      searchInput: el("historySearch"),
+      blockOf: batchRow,
+      emptyBlock: () => [],
+    });
     return historyWindow;
   }
 

@@ -33,7 +33,6 @@ async function openSales() {
 
   el("page_title").textContent = window.t("nav-sales");
   el("head_page_title").textContent = "QUORBEL | Tracciabilità Alimentare | VENDITE";
-  salesListRead = false;
   wireTabs();
   wireSalesList();
   openTab(tabButtons()[0]);
