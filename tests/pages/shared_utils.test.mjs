@@ -12,7 +12,7 @@ const scripts = mkdtempSync(join(tmpdir(), "quorbel-page-scripts-"));
 cpSync(new URL("../../frontend/scripts/", import.meta.url), scripts, { recursive: true });
 writeFileSync(join(scripts, "package.json"), JSON.stringify({ type: "module" }));
 const load = (name) => import(pathToFileURL(join(scripts, name)).href);
-const modules = await Promise.all(["fields.js", "formats.js", "vat-number.js"].map(load));
+const modules = await Promise.all(["fields.js", "formats.js", "page-visit.js", "vat-number.js"].map(load));
 rmSync(scripts, { recursive: true, force: true });
 const helpers = Object.assign({}, ...modules);
 const utils = (name) => helpers[name];
@@ -85,3 +85,33 @@ test("onlyNumberKey refuses printable non-digits", () => {
   assert.equal(accepts({ which: 65 }), false);
   assert.equal(accepts({ which: 44 }), false);
 });
+
+// Lets every callback already due run: timers set with no delay and the
+// promise jobs they leave.
+const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+test("a page's teardown drops what its opening asked for, listens to and waits on", async () => {
+  const target = new EventTarget();
+  const heard = [];
+  const openPage = (name, asked) => utils("pageInit")(() => {
+    utils("whileOnDisplay")(asked).then((answer) => heard.push(`${name} answered ${answer}`));
+    utils("listenOnVisit")(target, "ping", () => heard.push(`${name} heard`));
+    utils("pauseThen")(() => heard.push(`${name} paused`), 0)();
+    utils("onLeave")(() => heard.push(`${name} left`));
+  })();
+  let answerFirst;
+  const leaveFirst = await openPage("first", new Promise((resolve) => { answerFirst = resolve; }));
+  target.dispatchEvent(new Event("ping"));
+  leaveFirst();
+  answerFirst("late");
+  await settle();
+  target.dispatchEvent(new Event("ping"));
+  // A page whose start never handed back its teardown is ended by the next opening.
+  await openPage("second", Promise.resolve("now"));
+  await settle();
+  await openPage("third", new Promise(() => {}));
+  target.dispatchEvent(new Event("ping"));
+  assert.deepEqual(heard, ["first heard", "first left", "second answered now", "second paused", "second left",
+    "third heard"]);
+});
+
