@@ -130,15 +130,14 @@ Result<std::vector<LotRow>> in_lineage_order(std::vector<LotRow> rows, std::vect
 
 // The chosen lots in their order, then each lot made from them that is not
 // in the list yet.
-Result<std::vector<std::int64_t>> working_list(db::Pool& pool, ApplyConsequenceDto const& request)
+Result<std::vector<std::int64_t>> working_list(db::Connection& transaction, ApplyConsequenceDto const& request)
 {
     std::vector<std::int64_t> lots = request.lot_ids;
     if (!request.include_descendants.value_or(false))
         return lots;
-    auto connection = TRY(pool.acquire());
     std::unordered_set<std::int64_t> listed(lots.begin(), lots.end());
     for (auto const chosen : request.lot_ids) {
-        for (auto const& lot : TRY(lot_lineage_repository::get_descendant_lots(*connection, chosen))) {
+        for (auto const& lot : TRY(lot_lineage_repository::get_descendant_lots(transaction, chosen))) {
             if (lot.lot_id != chosen && listed.insert(lot.lot_id).second)
                 lots.push_back(lot.lot_id);
         }
@@ -161,12 +160,11 @@ Result<Consequence> check_recall_from_qc(db::WriteTransaction& transaction, NewR
                              { "Conseguenza non valida per il richiamo.", "Indica il motivo del richiamo." });
 }
 
-Result<Consequence> check_lot_consequence(db::Pool& pool, ApplyConsequenceDto const& request)
+Result<Consequence> check_lot_consequence(db::Connection& transaction, ApplyConsequenceDto const& request)
 {
     if (request.lot_ids.empty())
         return refused("Nessun lotto selezionato.");
-    auto connection = TRY(pool.acquire());
-    return check_consequence(*connection, request.consequence, request.reason,
+    return check_consequence(transaction, request.consequence, request.reason,
                              { "Conseguenza non valida.", "Indica il motivo dell'azione." });
 }
 
@@ -276,15 +274,16 @@ Result<std::string> create_recall_from_qc(db::Pool& pool, NewRecallDto const& re
 
 Result<std::string> apply_lot_consequence(db::Pool& pool, ApplyConsequenceDto const& request, std::int64_t user_id)
 {
-    auto consequence = TRY(check_lot_consequence(pool, request));
-    auto const lots = TRY(working_list(pool, request));
+    std::vector<std::int64_t> lots;
     OpenedRecall opened;
     auto const insert = [&](db::WriteTransaction& transaction) -> Result<std::int64_t> {
+        auto consequence = TRY(check_lot_consequence(transaction, request));
+        lots = TRY(working_list(transaction, request));
         auto const type_id = TRY(recall_repository::get_recall_type_id_by_code(transaction, "supplier"));
         if (!type_id)
             return refused("Tipo richiamo 'supplier' non presente.");
         RecallRequest const recall { .type_id = *type_id,
-                                     .consequence = consequence,
+                                     .consequence = std::move(consequence),
                                      .notes = request.notes,
                                      .authority_notified = request.authority_notified };
         opened = TRY(open_recall(transaction, recall, lots, user_id));
