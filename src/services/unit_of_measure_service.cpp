@@ -91,11 +91,10 @@ Result<UnitOfMeasure> update_unit_of_measure(db::Pool& pool, UpdateUnitOfMeasure
 
 Result<void> delete_unit_of_measure(db::Pool& pool, std::int64_t id)
 {
-    return logged(db::with_write_transaction(pool,
-                                             [id](db::WriteTransaction& transaction) {
-                                                 return unit_of_measure_repository::remove(transaction, id);
-                                             }),
-                  "Failed to delete unit of measure: ");
+    auto const remove = [id](db::WriteTransaction& transaction) {
+        return unit_of_measure_repository::remove(transaction, id);
+    };
+    return logged(db::with_write_transaction(pool, remove), "Failed to delete unit of measure: ");
 }
 
 } // namespace quorbel::unit_of_measure_service
