@@ -3,10 +3,7 @@
 #include "db/sqlite_connection.hpp"
 
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <string>
-#include <vector>
 
 namespace quorbel::db {
 
@@ -18,7 +15,8 @@ struct WriteFrame;
 // open, lent to the work it runs. Only that frame makes one, and every write
 // takes one, so a write on a pooled connection in autocommit, outside the
 // write queue, does not compile. Reads take the `Connection&` it converts
-// to, and see the transaction's own writes on it.
+// to, and see the transaction's own writes on it; the writes' statements run
+// through `execute`.
 class WriteTransaction {
 public:
     WriteTransaction(WriteTransaction const&) = delete;
@@ -30,20 +28,6 @@ public:
     Result<int> execute(std::string const& sql, Args const&... args) const
     {
         return m_connection.execute(sql, args...);
-    }
-
-    template <class T, class... Args>
-    Result<std::vector<T>> query(std::string const& sql, std::function<T(Row const&)> const& map,
-                                 Args const&... args) const
-    {
-        return m_connection.query<T>(sql, map, args...);
-    }
-
-    template <class T, class... Args>
-    Result<std::optional<T>> query_optional(std::string const& sql, std::function<T(Row const&)> const& map,
-                                            Args const&... args) const
-    {
-        return m_connection.query_optional<T>(sql, map, args...);
     }
 
     std::int64_t last_insert_id() const { return m_connection.last_insert_id(); }
