@@ -28,8 +28,9 @@ void lan_autostart_task(Application& application)
         return;
     logging::warn(kLibTarget, "Autostart Accesso LAN negato: " + started.error());
     state->lan_autostart_error.set(started.error());
-    if (auto connection = state->pool->acquire())
-        (void)configuration_repository::set_integer(**connection, kLanAutostartKey, "0");
+    // Best effort: when the setting cannot be stored, the next start tries the
+    // server again, and the database failure is already in the log.
+    (void)configuration_service::set_configuration(*state->pool, kLanAutostartKey, "0");
 }
 
 // An update cut short (a power cut, the program killed) leaves its staging

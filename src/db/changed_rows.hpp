@@ -7,6 +7,25 @@
 
 namespace quorbel::db {
 
+// What a row that is not there answers; the one place of that rule. A write
+// aimed at one record, and the few reads of the record a command is about
+// that say so, answer NotFound ("Record non trovato"). Every other read that
+// expects its row fails, as a broken read does, with the database failure
+// "RowNotFound", which the pages show as the database text.
+enum class WhenMissing {
+    ReadFails,
+    NotFound,
+};
+
+inline AppError missing_row(WhenMissing answer)
+{
+    if (answer == WhenMissing::NotFound)
+        return AppError::not_found();
+    return AppError::from_db_error(
+        { .description = "no rows returned by a query that expected to return at least one row",
+          .debug = "RowNotFound" });
+}
+
 // A write aimed at one stored record must change its row: when none changed,
 // the record is gone (another client removed it), and answering "saved" would
 // silently lose the write.
@@ -15,18 +34,17 @@ inline Result<void> require_changed_row(Result<int> changed_rows)
     if (!changed_rows)
         return std::unexpected(std::move(changed_rows).error());
     if (*changed_rows == 0)
-        return std::unexpected(AppError::not_found());
+        return std::unexpected(missing_row(WhenMissing::NotFound));
     return {};
 }
 
-// A record read by its id that is not there is gone (never stored, or
-// removed by another client): NotFound, as for a write that changed no row.
+// The row a read by its id expects, or the answer `when_missing` names.
 template <class T>
-Result<T> require_found(Result<std::optional<T>> record)
+Result<T> require_found(Result<std::optional<T>> record, WhenMissing when_missing)
 {
     auto found = TRY(std::move(record));
     if (!found)
-        return std::unexpected(AppError::not_found());
+        return std::unexpected(missing_row(when_missing));
     return std::move(*found);
 }
 

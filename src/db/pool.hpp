@@ -2,6 +2,7 @@
 
 #include "db/sqlite_connection.hpp"
 #include "db/write_queue.hpp"
+#include "db/write_transaction.hpp"
 
 #include <chrono>
 #include <condition_variable>
@@ -127,6 +128,17 @@ AppError timed_out_error();
 
 namespace detail {
 
+// The one maker of a `WriteTransaction`: it hands the work the connection of
+// the transaction that the write queue, or a joined write, holds open.
+struct WriteFrame {
+    template <class F>
+    static auto run(Connection& transaction, F& work) -> decltype(work(std::declval<WriteTransaction&>()))
+    {
+        WriteTransaction open { transaction };
+        return work(open);
+    }
+};
+
 // A caller's work and its result, kept on the caller's stack while the write
 // queue runs it, possibly on another thread.
 template <class F, class R>
@@ -140,7 +152,7 @@ public:
     bool run(Connection& transaction) noexcept override
     {
         try {
-            m_result.emplace(m_work(transaction));
+            m_result.emplace(WriteFrame::run(transaction, m_work));
             return m_result->has_value();
         } catch (...) {
             m_exception = std::current_exception();
@@ -164,27 +176,27 @@ private:
 };
 
 template <class F>
-auto run_joined(Connection& transaction, F& work) -> decltype(work(transaction))
+auto run_joined(Connection& transaction, F& work) -> decltype(work(std::declval<WriteTransaction&>()))
 {
     TRY(open_savepoint(transaction, kJoinedWriteSavepoint));
-    auto result = work(transaction);
+    auto result = WriteFrame::run(transaction, work);
     TRY(close_savepoint(transaction, kJoinedWriteSavepoint, result ? KeepWork::Yes : KeepWork::No));
     return result;
 }
 
 } // namespace detail
 
-// Runs `work` inside a transaction that holds SQLite's write lock from its
-// start, so that check-then-write services see no concurrent writer between
-// the check and the write. Its writes are kept when it succeeds and rolled
+// Runs `work(WriteTransaction&)` inside a transaction that holds SQLite's
+// write lock from its start, so that check-then-write services see no
+// concurrent writer between the check and the write. Its writes are kept when it succeeds and rolled
 // back otherwise, and it returns only once they are on disk or gone: writers
 // that wait at the same moment are committed together (see `WriteQueue`).
 // Called from inside another write's work on the same thread, it joins that
 // transaction, and its writes are committed with the caller's.
 template <class F>
-auto with_write_transaction(Pool& pool, F&& work) -> decltype(work(std::declval<Connection&>()))
+auto with_write_transaction(Pool& pool, F&& work) -> decltype(work(std::declval<WriteTransaction&>()))
 {
-    using WorkResult = decltype(work(std::declval<Connection&>()));
+    using WorkResult = decltype(work(std::declval<WriteTransaction&>()));
     if (auto* joined = WriteQueue::joined_transaction(pool))
         return detail::run_joined(*joined, work);
     if (pool.refuses_writes())

@@ -9,12 +9,6 @@
 
 namespace quorbel::db {
 
-AppError row_not_found()
-{
-    return AppError::from_db_error({ .description = "no rows returned by a query that expected to return at least one row",
-                                     .debug = "RowNotFound" });
-}
-
 std::int32_t integer32(Row const& row, char const* column)
 {
     return detail::from_integer<std::int32_t>(row.integer(column), column);

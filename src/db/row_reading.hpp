@@ -2,6 +2,7 @@
 
 // Readers shared by the repositories on top of Connection and Row.
 
+#include "db/changed_rows.hpp"
 #include "db/sqlite_connection.hpp"
 #include "records/json_record.hpp"
 
@@ -16,17 +17,12 @@
 
 namespace quorbel::db {
 
-// The failure of a read that expects exactly one row and finds none.
-AppError row_not_found();
-
+// A read that expects exactly one row; none fails it (`WhenMissing::ReadFails`).
 template <class T, class... Args>
 Result<T> query_one(Connection& connection, std::string const& sql, std::function<T(Row const&)> const& map,
                     Args const&... args)
 {
-    auto row = TRY(connection.query_optional<T>(sql, map, args...));
-    if (!row)
-        return std::unexpected(row_not_found());
-    return std::move(*row);
+    return require_found(connection.query_optional<T>(sql, map, args...), WhenMissing::ReadFails);
 }
 
 // An integer column read into a 32-bit field; a stored value out of that

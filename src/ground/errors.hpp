@@ -65,8 +65,14 @@ std::string error_message(AppError const& error);
 // A text in double quotes with the escapes of a debug dump.
 std::string debug_quoted(std::string_view text);
 
+// The answer of whatever can fail: its value or the AppError. A class of its
+// own only to be nodiscard, which std::expected is not in libstdc++ 12: a
+// dropped result, an error nobody looked at, is a compiler warning.
 template <class T>
-using Result = std::expected<T, AppError>;
+class [[nodiscard]] Result : public std::expected<T, AppError> {
+public:
+    using std::expected<T, AppError>::expected;
+};
 
 // A request the rules turn down, with the text its caller shows; it converts
 // to the failure of any `Result<T>`.

@@ -4,12 +4,12 @@
 
 namespace quorbel::access_token_repository {
 
-Result<std::int64_t> insert(db::Connection& connection, std::int64_t user_id, std::string_view token_hash,
+Result<std::int64_t> insert(db::WriteTransaction& transaction, std::int64_t user_id, std::string_view token_hash,
                             std::optional<std::string> const& name, std::optional<std::string> const& expires_at)
 {
-    TRY(connection.execute("INSERT INTO access_tokens (user_id, token_hash, name, expires_at) VALUES (?, ?, ?, ?)",
-                           user_id, token_hash, name, expires_at));
-    return connection.last_insert_id();
+    TRY(transaction.execute("INSERT INTO access_tokens (user_id, token_hash, name, expires_at) VALUES (?, ?, ?, ?)",
+                            user_id, token_hash, name, expires_at));
+    return transaction.last_insert_id();
 }
 
 Result<std::vector<AccessTokenInfo>> list(db::Connection& connection)
@@ -33,9 +33,9 @@ Result<std::optional<AccessToken>> find_by_hash(db::Connection& connection, std:
         token_hash);
 }
 
-Result<int> deactivate(db::Connection& connection, std::int64_t id)
+Result<int> deactivate(db::WriteTransaction& transaction, std::int64_t id)
 {
-    return connection.execute("UPDATE access_tokens SET active = 0 WHERE id = ?", id);
+    return transaction.execute("UPDATE access_tokens SET active = 0 WHERE id = ?", id);
 }
 
 } // namespace quorbel::access_token_repository

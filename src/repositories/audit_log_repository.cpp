@@ -107,7 +107,7 @@ Result<AuditLogWindow> sorted_window(db::Connection& connection, AuditLogQuery c
 
 } // namespace
 
-Result<std::int64_t> insert(db::Connection& transaction, std::string_view table_name, std::int64_t record_id,
+Result<std::int64_t> insert(db::WriteTransaction& transaction, std::string_view table_name, std::int64_t record_id,
                             std::string_view operation, std::int64_t user_id)
 {
     TRY(transaction.execute("INSERT INTO audit_logs (table_name, record_id, operation, user_id) VALUES (?, ?, ?, ?)",
@@ -115,13 +115,14 @@ Result<std::int64_t> insert(db::Connection& transaction, std::string_view table_
     return transaction.last_insert_id();
 }
 
-Result<void> Journal::record(db::Connection& transaction, std::int64_t record_id, std::string_view operation) const
+Result<void> Journal::record(db::WriteTransaction& transaction, std::int64_t record_id,
+                             std::string_view operation) const
 {
     TRY(insert(transaction, table, record_id, operation, user_id));
     return {};
 }
 
-Result<void> delete_for_record(db::Connection& transaction, std::string_view table_name, std::int64_t record_id)
+Result<void> delete_for_record(db::WriteTransaction& transaction, std::string_view table_name, std::int64_t record_id)
 {
     TRY(transaction.execute("DELETE FROM audit_logs WHERE table_name = ? AND record_id = ?", table_name, record_id));
     return {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "db/write_transaction.hpp"
 #include "records/audit_log_records.hpp"
 #include "records/list_window.hpp"
 
@@ -24,14 +25,14 @@ struct Journal {
     std::string_view table;
     std::int64_t user_id {};
 
-    Result<void> record(db::Connection& transaction, std::int64_t record_id, std::string_view operation) const;
+    Result<void> record(db::WriteTransaction& transaction, std::int64_t record_id, std::string_view operation) const;
 };
 
 // Runs on the connection of the caller's open transaction, so a failed audit
 // row fails the change it belongs to.
-Result<std::int64_t> insert(db::Connection& transaction, std::string_view table_name, std::int64_t record_id,
+Result<std::int64_t> insert(db::WriteTransaction& transaction, std::string_view table_name, std::int64_t record_id,
                             std::string_view operation, std::int64_t user_id);
-Result<void> delete_for_record(db::Connection& transaction, std::string_view table_name, std::int64_t record_id);
+Result<void> delete_for_record(db::WriteTransaction& transaction, std::string_view table_name, std::int64_t record_id);
 Result<std::vector<AuditLog>> get_all(db::Connection& connection);
 // The rows that match the query's filters and the window's search, latest
 // first (`id` breaks ties), with the count of every match.

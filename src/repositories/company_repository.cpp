@@ -11,16 +11,16 @@ std::string select_companies() { return "SELECT " + db::columns_of<DbCompany>();
 
 } // namespace
 
-Result<std::int64_t> insert_company(db::Connection& connection, DbCompany const& company)
+Result<std::int64_t> insert_company(db::WriteTransaction& transaction, DbCompany const& company)
 {
-    TRY(connection.execute("INSERT INTO companies (company_type, legal_name, vat_number, tax_code, address, province, "
-                           "city, postal_code, country, phone, email, pec, notes, created_by, updated_at) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                           company.company_type, company.legal_name, company.vat_number, company.tax_code,
-                           company.address, company.province, company.city, company.postal_code, company.country,
-                           company.phone, company.email, company.pec, company.notes, company.created_by,
-                           local_time::timestamp()));
-    return connection.last_insert_id();
+    TRY(transaction.execute("INSERT INTO companies (company_type, legal_name, vat_number, tax_code, address, province, "
+                            "city, postal_code, country, phone, email, pec, notes, created_by, updated_at) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                            company.company_type, company.legal_name, company.vat_number, company.tax_code,
+                            company.address, company.province, company.city, company.postal_code, company.country,
+                            company.phone, company.email, company.pec, company.notes, company.created_by,
+                            local_time::timestamp()));
+    return transaction.last_insert_id();
 }
 
 Result<std::vector<DbCompany>> get_companies(db::Connection& connection)
@@ -36,20 +36,20 @@ Result<std::vector<DbCompany>> get_companies_by_type(db::Connection& connection,
         company_type);
 }
 
-Result<int> update_company(db::Connection& connection, DtoCompany const& company)
+Result<int> update_company(db::WriteTransaction& transaction, DtoCompany const& company)
 {
-    return connection.execute("UPDATE companies SET company_type = ?, legal_name = ?, vat_number = ?, tax_code = ?, "
-                              "address = ?, province = ?, city = ?, postal_code = ?, country = ?, phone = ?, "
-                              "email = ?, pec = ?, notes = ?, updated_at = ? WHERE id = ?",
-                              company.company_type, company.legal_name, company.vat_number, company.tax_code,
-                              company.address, company.province, company.city, company.postal_code, company.country,
-                              company.phone, company.email, company.pec, company.notes, local_time::timestamp(),
-                              company.id);
+    return transaction.execute("UPDATE companies SET company_type = ?, legal_name = ?, vat_number = ?, tax_code = ?, "
+                               "address = ?, province = ?, city = ?, postal_code = ?, country = ?, phone = ?, "
+                               "email = ?, pec = ?, notes = ?, updated_at = ? WHERE id = ?",
+                               company.company_type, company.legal_name, company.vat_number, company.tax_code,
+                               company.address, company.province, company.city, company.postal_code, company.country,
+                               company.phone, company.email, company.pec, company.notes, local_time::timestamp(),
+                               company.id);
 }
 
-Result<void> delete_company(db::Connection& connection, std::int64_t id)
+Result<void> delete_company(db::WriteTransaction& transaction, std::int64_t id)
 {
-    TRY(connection.execute("DELETE FROM companies WHERE id = ?", id));
+    TRY(transaction.execute("DELETE FROM companies WHERE id = ?", id));
     return {};
 }
 

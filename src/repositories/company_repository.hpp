@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "db/write_transaction.hpp"
 #include "records/company_records.hpp"
 
 #include <cstdint>
@@ -12,7 +13,7 @@ namespace quorbel::company_repository {
 
 // Inserts the record's fields with `updated_at` now; answers the new id. The
 // record's `id`, `created_at` and `updated_at` are not used.
-Result<std::int64_t> insert_company(db::Connection& connection, DbCompany const& company);
+Result<std::int64_t> insert_company(db::WriteTransaction& transaction, DbCompany const& company);
 
 // Every company, or those of one type (compared unchanged), by legal name.
 Result<std::vector<DbCompany>> get_companies(db::Connection& connection);
@@ -22,8 +23,8 @@ Result<std::vector<DbCompany>> get_companies_by_type(db::Connection& connection,
 // Rewrites every field but the author and the creation time, with
 // `updated_at` now; answers the number of changed rows (0 when the id names
 // no company).
-Result<int> update_company(db::Connection& connection, DtoCompany const& company);
-Result<void> delete_company(db::Connection& connection, std::int64_t id);
+Result<int> update_company(db::WriteTransaction& transaction, DtoCompany const& company);
+Result<void> delete_company(db::WriteTransaction& transaction, std::int64_t id);
 
 // How many lots, rejected lots, deliveries (as sender or carrier), sales and
 // foods name the company.

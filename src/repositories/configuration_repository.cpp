@@ -17,18 +17,18 @@ Result<std::optional<std::string>> get_value(db::Connection& connection, std::st
                                                   db::read<std::string>, key);
 }
 
-Result<std::string> set_integer(db::Connection& connection, std::string_view key, std::string_view value)
+Result<std::string> set_integer(db::WriteTransaction& transaction, std::string_view key, std::string_view value)
 {
-    TRY(connection.execute("INSERT OR REPLACE INTO configurations (key, value, data_type) VALUES (?, ?, 'integer')",
-                           key, value));
+    TRY(transaction.execute("INSERT OR REPLACE INTO configurations (key, value, data_type) VALUES (?, ?, 'integer')",
+                            key, value));
     return std::string("OK");
 }
 
-Result<void> set_string(db::Connection& connection, std::string_view key, std::string_view value)
+Result<void> set_string(db::WriteTransaction& transaction, std::string_view key, std::string_view value)
 {
-    TRY(connection.execute("INSERT OR REPLACE INTO configurations (key, value, data_type, updated_at) "
-                           "VALUES (?, ?, 'string', ?)",
-                           key, value, local_time::timestamp()));
+    TRY(transaction.execute("INSERT OR REPLACE INTO configurations (key, value, data_type, updated_at) "
+                            "VALUES (?, ?, 'string', ?)",
+                            key, value, local_time::timestamp()));
     return {};
 }
 

@@ -4,7 +4,7 @@
 
 namespace quorbel::delivery_control_repository {
 
-Result<std::int64_t> create_delivery_control(db::Connection& transaction, std::int64_t delivery_document_id,
+Result<std::int64_t> create_delivery_control(db::WriteTransaction& transaction, std::int64_t delivery_document_id,
                                              DeliveryControlDto const& control)
 {
     TRY(transaction.execute("INSERT INTO delivery_controls (delivery_document_id, protocol_number, "
@@ -23,7 +23,7 @@ Result<std::optional<DeliveryControl>> get_by_document(db::Connection& connectio
         delivery_document_id);
 }
 
-Result<int> update_delivery_control(db::Connection& transaction, std::int64_t control_id,
+Result<int> update_delivery_control(db::WriteTransaction& transaction, std::int64_t control_id,
                                     DeliveryControlDto const& control)
 {
     return transaction.execute("UPDATE delivery_controls SET protocol_number = ?, inspector_user_id = ?, "
@@ -32,7 +32,7 @@ Result<int> update_delivery_control(db::Connection& transaction, std::int64_t co
                                control.notes, control_id);
 }
 
-Result<std::int64_t> create_issue(db::Connection& transaction, NewDeliveryControlIssue const& issue,
+Result<std::int64_t> create_issue(db::WriteTransaction& transaction, NewDeliveryControlIssue const& issue,
                                   std::int64_t user_id)
 {
     TRY(transaction.execute("INSERT INTO delivery_control_issues (delivery_control_id, lot_id, issue_category_id, "
@@ -52,7 +52,7 @@ Result<std::optional<std::int64_t>> get_issue_by_lot(db::Connection& connection,
         db::read<std::int64_t>, control_id, lot_id);
 }
 
-Result<int> update_issue(db::Connection& transaction, std::int64_t issue_id, NewDeliveryControlIssue const& issue)
+Result<int> update_issue(db::WriteTransaction& transaction, std::int64_t issue_id, NewDeliveryControlIssue const& issue)
 {
     return transaction.execute("UPDATE delivery_control_issues SET lot_id = ?, issue_category_id = ?, "
                                "issue_type_id = ?, controlled_quantity = ?, accepted_quantity = ?, "
@@ -63,7 +63,7 @@ Result<int> update_issue(db::Connection& transaction, std::int64_t issue_id, New
                                issue.corrective_action, issue_id);
 }
 
-Result<void> delete_issues_of_lot(db::Connection& transaction, std::int64_t control_id, std::int64_t lot_id)
+Result<void> delete_issues_of_lot(db::WriteTransaction& transaction, std::int64_t control_id, std::int64_t lot_id)
 {
     TRY(transaction.execute("DELETE FROM delivery_control_issues WHERE delivery_control_id = ? AND lot_id = ?",
                             control_id, lot_id));

@@ -2,7 +2,7 @@
 
 namespace quorbel::delivery_document_item_repository {
 
-Result<std::int64_t> create_item(db::Connection& transaction, NewItem const& item)
+Result<std::int64_t> create_item(db::WriteTransaction& transaction, NewItem const& item)
 {
     TRY(transaction.execute("INSERT INTO delivery_document_items (delivery_document_id, lot_id, quantity, "
                             "unit_of_measure_id, notes) VALUES (?, ?, ?, ?, ?)",
@@ -11,7 +11,7 @@ Result<std::int64_t> create_item(db::Connection& transaction, NewItem const& ite
     return transaction.last_insert_id();
 }
 
-Result<void> delete_item(db::Connection& transaction, std::int64_t delivery_document_id, std::int64_t lot_id)
+Result<void> delete_item(db::WriteTransaction& transaction, std::int64_t delivery_document_id, std::int64_t lot_id)
 {
     TRY(transaction.execute("DELETE FROM delivery_document_items WHERE delivery_document_id = ? AND lot_id = ?",
                             delivery_document_id, lot_id));

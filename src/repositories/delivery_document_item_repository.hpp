@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "db/write_transaction.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -20,7 +21,7 @@ struct NewItem {
 };
 
 // Answers the new line's id.
-Result<std::int64_t> create_item(db::Connection& transaction, NewItem const& item);
-Result<void> delete_item(db::Connection& transaction, std::int64_t delivery_document_id, std::int64_t lot_id);
+Result<std::int64_t> create_item(db::WriteTransaction& transaction, NewItem const& item);
+Result<void> delete_item(db::WriteTransaction& transaction, std::int64_t delivery_document_id, std::int64_t lot_id);
 
 } // namespace quorbel::delivery_document_item_repository

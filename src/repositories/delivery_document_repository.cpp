@@ -4,7 +4,7 @@
 
 namespace quorbel::delivery_document_repository {
 
-Result<std::int64_t> create_delivery_document(db::Connection& transaction, DeliveryDocumentDto const& document)
+Result<std::int64_t> create_delivery_document(db::WriteTransaction& transaction, DeliveryDocumentDto const& document)
 {
     TRY(transaction.execute("INSERT INTO delivery_documents (document_number, document_date, sender_id, carrier_id, "
                             "received_date, notes) VALUES (?, ?, ?, ?, ?, ?)",
@@ -13,7 +13,7 @@ Result<std::int64_t> create_delivery_document(db::Connection& transaction, Deliv
     return transaction.last_insert_id();
 }
 
-Result<int> update_delivery_document(db::Connection& transaction, DeliveryDocumentDto const& document)
+Result<int> update_delivery_document(db::WriteTransaction& transaction, DeliveryDocumentDto const& document)
 {
     return transaction.execute("UPDATE delivery_documents SET document_number = ?, document_date = ?, sender_id = ?, "
                                "carrier_id = ?, received_date = ?, notes = ? WHERE id = ?",

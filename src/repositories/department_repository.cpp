@@ -33,25 +33,25 @@ Result<std::vector<DepartmentRow>> list_active(db::Connection& connection)
                                            db::read<DepartmentRow>);
 }
 
-Result<std::int64_t> insert(db::Connection& connection, std::string_view code, std::string_view name,
+Result<std::int64_t> insert(db::WriteTransaction& transaction, std::string_view code, std::string_view name,
                             std::optional<std::string> const& description, std::int64_t user_id)
 {
-    TRY(connection.execute("INSERT INTO departments (code, name, description, active, created_by) "
-                           "VALUES (?, ?, ?, 1, ?)",
-                           code, name, description, user_id));
-    return connection.last_insert_id();
+    TRY(transaction.execute("INSERT INTO departments (code, name, description, active, created_by) "
+                            "VALUES (?, ?, ?, 1, ?)",
+                            code, name, description, user_id));
+    return transaction.last_insert_id();
 }
 
-Result<int> update(db::Connection& connection, std::int64_t id, std::string_view code, std::string_view name,
+Result<int> update(db::WriteTransaction& transaction, std::int64_t id, std::string_view code, std::string_view name,
                    std::optional<std::string> const& description, std::int64_t active)
 {
-    return connection.execute("UPDATE departments SET code = ?, name = ?, description = ?, active = ? WHERE id = ?",
-                              code, name, description, active, id);
+    return transaction.execute("UPDATE departments SET code = ?, name = ?, description = ?, active = ? WHERE id = ?",
+                               code, name, description, active, id);
 }
 
-Result<int> deactivate(db::Connection& connection, std::int64_t id)
+Result<int> deactivate(db::WriteTransaction& transaction, std::int64_t id)
 {
-    return connection.execute("UPDATE departments SET active = 0 WHERE id = ?", id);
+    return transaction.execute("UPDATE departments SET active = 0 WHERE id = ?", id);
 }
 
 } // namespace quorbel::department_repository

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "db/write_transaction.hpp"
 #include "records/department_records.hpp"
 
 #include <cstdint>
@@ -19,11 +20,11 @@ Result<std::vector<DepartmentRow>> list_all(db::Connection& connection);
 Result<std::vector<DepartmentRow>> list_active(db::Connection& connection);
 
 // Creates an active department; answers its id.
-Result<std::int64_t> insert(db::Connection& connection, std::string_view code, std::string_view name,
+Result<std::int64_t> insert(db::WriteTransaction& transaction, std::string_view code, std::string_view name,
                             std::optional<std::string> const& description, std::int64_t user_id);
 // Both answer the number of rows changed.
-Result<int> update(db::Connection& connection, std::int64_t id, std::string_view code, std::string_view name,
+Result<int> update(db::WriteTransaction& transaction, std::int64_t id, std::string_view code, std::string_view name,
                    std::optional<std::string> const& description, std::int64_t active);
-Result<int> deactivate(db::Connection& connection, std::int64_t id);
+Result<int> deactivate(db::WriteTransaction& transaction, std::int64_t id);
 
 } // namespace quorbel::department_repository

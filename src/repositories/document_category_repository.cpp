@@ -37,26 +37,26 @@ Result<DocumentCategory> get_by_id(db::Connection& connection, std::int64_t id)
                                            db::read<DocumentCategory>, id);
 }
 
-Result<std::int64_t> insert(db::Connection& connection, std::string_view code, std::string_view name,
+Result<std::int64_t> insert(db::WriteTransaction& transaction, std::string_view code, std::string_view name,
                             std::optional<std::string> const& description, std::int64_t sort_order)
 {
-    TRY(connection.execute("INSERT INTO document_categories (code, name, description, active, sort_order) "
-                           "VALUES (?, ?, ?, 1, ?)",
-                           code, name, description, sort_order));
-    return connection.last_insert_id();
+    TRY(transaction.execute("INSERT INTO document_categories (code, name, description, active, sort_order) "
+                            "VALUES (?, ?, ?, 1, ?)",
+                            code, name, description, sort_order));
+    return transaction.last_insert_id();
 }
 
-Result<int> update(db::Connection& connection, DocumentCategory const& category)
+Result<int> update(db::WriteTransaction& transaction, DocumentCategory const& category)
 {
-    return connection.execute("UPDATE document_categories SET code = ?, name = ?, description = ?, active = ?, "
-                              "sort_order = ? WHERE id = ?",
-                              category.code, category.name, category.description, category.active,
-                              category.sort_order, category.id);
+    return transaction.execute("UPDATE document_categories SET code = ?, name = ?, description = ?, active = ?, "
+                               "sort_order = ? WHERE id = ?",
+                               category.code, category.name, category.description, category.active, category.sort_order,
+                               category.id);
 }
 
-Result<int> deactivate(db::Connection& connection, std::int64_t id)
+Result<int> deactivate(db::WriteTransaction& transaction, std::int64_t id)
 {
-    return connection.execute("UPDATE document_categories SET active = 0 WHERE id = ?", id);
+    return transaction.execute("UPDATE document_categories SET active = 0 WHERE id = ?", id);
 }
 
 Result<std::int64_t> count_documents(db::Connection& connection, std::int64_t id)

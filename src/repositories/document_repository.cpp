@@ -94,35 +94,36 @@ Result<WindowCount> count_matching(db::Connection& connection, ListWindow const&
     return db::count_window(connection, "SELECT 1" + matching_sql(), window, rows, window.search_pattern());
 }
 
-Result<std::int64_t> insert(db::Connection& connection, CreateDocument const& fields, std::int64_t user_id,
+Result<std::int64_t> insert(db::WriteTransaction& transaction, CreateDocument const& fields, std::int64_t user_id,
                             PathSetBy path_set_by)
 {
-    TRY(connection.execute(
+    TRY(transaction.execute(
         "INSERT INTO documents (category_id, title, description, file_name, file_path, file_size, mime_type, "
         "issue_date, expiry_date, issuer_name, reference_table, reference_id, active, created_by, path_set_at_desktop) "
         "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)",
         fields.category_id, fields.title, fields.description, fields.file_name, fields.file_path, fields.file_size,
         fields.mime_type, fields.issue_date, fields.expiry_date, fields.issuer_name, fields.reference_table,
         fields.reference_id, user_id, set_at_desktop(path_set_by)));
-    return connection.last_insert_id();
+    return transaction.last_insert_id();
 }
 
-Result<int> update(db::Connection& connection, std::int64_t id, CreateDocument const& fields, std::int64_t active,
-                   std::int64_t user_id, PathSetBy path_set_by)
+Result<int> update(db::WriteTransaction& transaction, std::int64_t id, CreateDocument const& fields,
+                   std::int64_t active, std::int64_t user_id, PathSetBy path_set_by)
 {
-    return connection.execute(
+    return transaction.execute(
         "UPDATE documents SET category_id = ?, title = ?, description = ?, file_name = ?, file_path = ?, "
         "file_size = ?, mime_type = ?, issue_date = ?, expiry_date = ?, issuer_name = ?, reference_table = ?, "
         "reference_id = ?, active = ?, updated_at = ?, updated_by = ?, "
         "path_set_at_desktop = CASE WHEN file_path = ? THEN path_set_at_desktop ELSE ? END WHERE id = ?",
         fields.category_id, fields.title, fields.description, fields.file_name, fields.file_path, fields.file_size,
         fields.mime_type, fields.issue_date, fields.expiry_date, fields.issuer_name, fields.reference_table,
-        fields.reference_id, active, local_time::utc_timestamp(), user_id, fields.file_path, set_at_desktop(path_set_by), id);
+        fields.reference_id, active, local_time::utc_timestamp(), user_id, fields.file_path,
+        set_at_desktop(path_set_by), id);
 }
 
-Result<int> deactivate(db::Connection& connection, std::int64_t id)
+Result<int> deactivate(db::WriteTransaction& transaction, std::int64_t id)
 {
-    return connection.execute("UPDATE documents SET active = 0 WHERE id = ?", id);
+    return transaction.execute("UPDATE documents SET active = 0 WHERE id = ?", id);
 }
 
 } // namespace quorbel::document_repository

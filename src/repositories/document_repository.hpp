@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "db/write_transaction.hpp"
 #include "records/document_records.hpp"
 #include "records/list_window.hpp"
 
@@ -30,13 +31,13 @@ Result<bool> holds_only_lan_client_path(db::Connection& connection, std::string 
 // trimming and completing them is the service's.
 
 // Files an active document; answers its id.
-Result<std::int64_t> insert(db::Connection& connection, CreateDocument const& fields, std::int64_t user_id,
+Result<std::int64_t> insert(db::WriteTransaction& transaction, CreateDocument const& fields, std::int64_t user_id,
                             PathSetBy path_set_by);
 // Rewrites every field. The path keeps its origin when it is sent unchanged,
 // so re-saving a document never turns a LAN client's path into a trusted one.
 // Answers the number of rows changed.
-Result<int> update(db::Connection& connection, std::int64_t id, CreateDocument const& fields, std::int64_t active,
-                   std::int64_t user_id, PathSetBy path_set_by);
-Result<int> deactivate(db::Connection& connection, std::int64_t id);
+Result<int> update(db::WriteTransaction& transaction, std::int64_t id, CreateDocument const& fields,
+                   std::int64_t active, std::int64_t user_id, PathSetBy path_set_by);
+Result<int> deactivate(db::WriteTransaction& transaction, std::int64_t id);
 
 } // namespace quorbel::document_repository

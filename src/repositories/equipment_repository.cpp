@@ -31,7 +31,7 @@ Result<EquipmentRow> get_by_id(db::Connection& connection, std::int64_t id)
     return db::query_one<EquipmentRow>(connection, std::string(kSelect) + "WHERE e.id = ?", db::read<EquipmentRow>, id);
 }
 
-Result<std::int64_t> insert(db::Connection& transaction, CreateEquipment const& item, std::int64_t user_id)
+Result<std::int64_t> insert(db::WriteTransaction& transaction, CreateEquipment const& item, std::int64_t user_id)
 {
     TRY(transaction.execute("INSERT INTO equipment (code, name, equipment_type, department_id, brand, model, "
                             "serial_number, location, purchase_date, maintenance_interval_days, notes, active, "
@@ -42,7 +42,7 @@ Result<std::int64_t> insert(db::Connection& transaction, CreateEquipment const& 
     return transaction.last_insert_id();
 }
 
-Result<int> update(db::Connection& transaction, UpdateEquipment const& item, std::int64_t user_id)
+Result<int> update(db::WriteTransaction& transaction, UpdateEquipment const& item, std::int64_t user_id)
 {
     return transaction.execute("UPDATE equipment SET code = ?, name = ?, equipment_type = ?, department_id = ?, "
                                "brand = ?, model = ?, serial_number = ?, location = ?, purchase_date = ?, "
@@ -53,7 +53,7 @@ Result<int> update(db::Connection& transaction, UpdateEquipment const& item, std
                                item.notes, item.active, local_time::utc_timestamp(), user_id, item.id);
 }
 
-Result<int> deactivate(db::Connection& transaction, std::int64_t id)
+Result<int> deactivate(db::WriteTransaction& transaction, std::int64_t id)
 {
     return transaction.execute("UPDATE equipment SET active = 0 WHERE id = ?", id);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "db/write_transaction.hpp"
 #include "records/equipment_records.hpp"
 
 #include <cstdint>
@@ -16,10 +17,10 @@ Result<std::optional<EquipmentRow>> get_by_code(db::Connection& connection, std:
 // A missing row is a database error.
 Result<EquipmentRow> get_by_id(db::Connection& connection, std::int64_t id);
 // Stores the item active; answers the new id.
-Result<std::int64_t> insert(db::Connection& transaction, CreateEquipment const& item, std::int64_t user_id);
+Result<std::int64_t> insert(db::WriteTransaction& transaction, CreateEquipment const& item, std::int64_t user_id);
 // Overwrites every column of the request and stamps the update; answers the
 // number of rows changed.
-Result<int> update(db::Connection& transaction, UpdateEquipment const& item, std::int64_t user_id);
-Result<int> deactivate(db::Connection& transaction, std::int64_t id);
+Result<int> update(db::WriteTransaction& transaction, UpdateEquipment const& item, std::int64_t user_id);
+Result<int> deactivate(db::WriteTransaction& transaction, std::int64_t id);
 
 } // namespace quorbel::equipment_repository

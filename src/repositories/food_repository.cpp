@@ -53,31 +53,32 @@ Result<std::optional<Food>> get_food_by_gtin(db::Connection& connection, std::st
                                            gtin);
 }
 
-Result<int> update_food(db::Connection& connection, FoodDto const& food)
+Result<int> update_food(db::WriteTransaction& transaction, FoodDto const& food)
 {
-    return connection.execute("UPDATE foods SET name = ?, default_unit_of_measure_id = ?, category_id = ?, "
-                              "producer_id = ?, country = ?, description = ?, shelf_life_days = ?, "
-                              "storage_min_temp = ?, storage_max_temp = ? WHERE id = ?",
-                              food.name, food.default_unit_of_measure_id, food.category_id, food.producer_id,
-                              food.country, food.description, food.shelf_life_days, food.storage_min_temp,
-                              food.storage_max_temp, food.id);
+    return transaction.execute("UPDATE foods SET name = ?, default_unit_of_measure_id = ?, category_id = ?, "
+                               "producer_id = ?, country = ?, description = ?, shelf_life_days = ?, "
+                               "storage_min_temp = ?, storage_max_temp = ? WHERE id = ?",
+                               food.name, food.default_unit_of_measure_id, food.category_id, food.producer_id,
+                               food.country, food.description, food.shelf_life_days, food.storage_min_temp,
+                               food.storage_max_temp, food.id);
 }
 
-Result<void> update_gtin(db::Connection& connection, std::string_view gtin, std::int64_t id)
+Result<void> update_gtin(db::WriteTransaction& transaction, std::string_view gtin, std::int64_t id)
 {
-    TRY(connection.execute("UPDATE foods SET gtin = ? WHERE id = ?", gtin, id));
+    TRY(transaction.execute("UPDATE foods SET gtin = ? WHERE id = ?", gtin, id));
     return {};
 }
 
-Result<int> delete_food_allergens(db::Connection& connection, std::int64_t food_id)
+Result<int> delete_food_allergens(db::WriteTransaction& transaction, std::int64_t food_id)
 {
-    return connection.execute("DELETE FROM food_allergens WHERE food_id = ?", food_id);
+    return transaction.execute("DELETE FROM food_allergens WHERE food_id = ?", food_id);
 }
 
-Result<std::int64_t> insert_food_allergen(db::Connection& connection, std::int64_t food_id, std::int64_t allergen_id)
+Result<std::int64_t> insert_food_allergen(db::WriteTransaction& transaction, std::int64_t food_id,
+                                          std::int64_t allergen_id)
 {
-    TRY(connection.execute("INSERT INTO food_allergens (food_id, allergen_id) VALUES (?, ?)", food_id, allergen_id));
-    return connection.last_insert_id();
+    TRY(transaction.execute("INSERT INTO food_allergens (food_id, allergen_id) VALUES (?, ?)", food_id, allergen_id));
+    return transaction.last_insert_id();
 }
 
 Result<std::int64_t> count_food_references(db::Connection& connection, std::int64_t id)
@@ -90,15 +91,16 @@ Result<std::int64_t> count_food_references(db::Connection& connection, std::int6
         db::read<std::int64_t>, id, id, id, id);
 }
 
-Result<void> delete_food(db::Connection& connection, std::int64_t id)
+Result<void> delete_food(db::WriteTransaction& transaction, std::int64_t id)
 {
-    TRY(connection.execute("DELETE FROM foods WHERE id = ?", id));
+    TRY(transaction.execute("DELETE FROM foods WHERE id = ?", id));
     return {};
 }
 
-Result<int> update_purchase_price(db::Connection& connection, std::optional<double> purchase_price, std::int64_t id)
+Result<int> update_purchase_price(db::WriteTransaction& transaction, std::optional<double> purchase_price,
+                                  std::int64_t id)
 {
-    return connection.execute("UPDATE foods SET purchase_price = ? WHERE id = ?", purchase_price, id);
+    return transaction.execute("UPDATE foods SET purchase_price = ? WHERE id = ?", purchase_price, id);
 }
 
 Result<bool> food_exists(db::Connection& connection, std::int64_t id)
@@ -106,15 +108,15 @@ Result<bool> food_exists(db::Connection& connection, std::int64_t id)
     return db::exists(connection, "SELECT EXISTS (SELECT 1 FROM foods WHERE id = ?) AS found", id);
 }
 
-Result<std::int64_t> insert_bought_food(db::Connection& connection, FoodDto const& food, std::int64_t user_id)
+Result<std::int64_t> insert_bought_food(db::WriteTransaction& transaction, FoodDto const& food, std::int64_t user_id)
 {
-    TRY(connection.execute("INSERT INTO foods (food_uuid, gtin, name, default_unit_of_measure_id, category_id, "
-                           "producer_id, description, country, shelf_life_days, storage_min_temp, storage_max_temp, "
-                           "internal_production, active, created_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 1, ?)",
-                           text::random_uuid(), food.gtin, food.name, food.default_unit_of_measure_id,
-                           food.category_id, food.producer_id, food.description, food.country, food.shelf_life_days,
-                           food.storage_min_temp, food.storage_max_temp, user_id));
-    return connection.last_insert_id();
+    TRY(transaction.execute(
+        "INSERT INTO foods (food_uuid, gtin, name, default_unit_of_measure_id, category_id, "
+        "producer_id, description, country, shelf_life_days, storage_min_temp, storage_max_temp, "
+        "internal_production, active, created_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 1, ?)",
+        text::random_uuid(), food.gtin, food.name, food.default_unit_of_measure_id, food.category_id, food.producer_id,
+        food.description, food.country, food.shelf_life_days, food.storage_min_temp, food.storage_max_temp, user_id));
+    return transaction.last_insert_id();
 }
 
 Result<std::optional<std::int64_t>> get_category_id_by_name(db::Connection& connection, std::string_view name)
@@ -129,13 +131,13 @@ Result<std::optional<std::int64_t>> get_food_id_by_source_recipe(db::Connection&
                                                    db::read<std::int64_t>, recipe_id);
 }
 
-Result<void> update_food_name(db::Connection& transaction, std::string_view name, std::int64_t food_id)
+Result<void> update_food_name(db::WriteTransaction& transaction, std::string_view name, std::int64_t food_id)
 {
     TRY(transaction.execute("UPDATE foods SET name = ? WHERE id = ?", name, food_id));
     return {};
 }
 
-Result<std::int64_t> insert_own_food(db::Connection& transaction, NewOwnFood const& food)
+Result<std::int64_t> insert_own_food(db::WriteTransaction& transaction, NewOwnFood const& food)
 {
     TRY(transaction.execute("INSERT INTO foods (food_uuid, gtin, name, default_unit_of_measure_id, category_id, "
                             "producer_id, description, country, shelf_life_days, storage_min_temp, storage_max_temp, "

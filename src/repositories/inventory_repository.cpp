@@ -10,7 +10,7 @@ namespace quorbel::inventory_repository {
 namespace {
 
 // Every writer fills all columns, so none can be forgotten.
-Result<std::int64_t> write(db::Connection& transaction, std::int64_t lot_id, MovementType type, double quantity,
+Result<std::int64_t> write(db::WriteTransaction& transaction, std::int64_t lot_id, MovementType type, double quantity,
                            std::optional<std::int64_t> unit_of_measure_id, std::string movement_date, Origin origin,
                            std::optional<std::string_view> notes, std::int64_t user_id)
 {
@@ -55,7 +55,7 @@ std::string_view code(OriginKind kind)
     return "";
 }
 
-Result<std::int64_t> insert_movement(db::Connection& transaction, NewMovement const& movement)
+Result<std::int64_t> insert_movement(db::WriteTransaction& transaction, NewMovement const& movement)
 {
     TRY(transaction.execute("INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, "
                             "movement_date, origin_id, origin_kind, notes, created_by, updated_at, updated_by) "
@@ -66,7 +66,7 @@ Result<std::int64_t> insert_movement(db::Connection& transaction, NewMovement co
     return transaction.last_insert_id();
 }
 
-Result<void> create_incoming_movement(db::Connection& transaction, std::int64_t lot_id, double accepted_quantity,
+Result<void> create_incoming_movement(db::WriteTransaction& transaction, std::int64_t lot_id, double accepted_quantity,
                                       std::int64_t unit_of_measure_id, std::int64_t delivery_document_id,
                                       std::int64_t user_id)
 {
@@ -77,7 +77,7 @@ Result<void> create_incoming_movement(db::Connection& transaction, std::int64_t 
     return {};
 }
 
-Result<std::int64_t> create_sale_movement(db::Connection& transaction, std::int64_t lot_id, double quantity,
+Result<std::int64_t> create_sale_movement(db::WriteTransaction& transaction, std::int64_t lot_id, double quantity,
                                           std::optional<std::int64_t> unit_of_measure_id, std::int64_t sale_id,
                                           std::int64_t user_id)
 {
@@ -85,7 +85,7 @@ Result<std::int64_t> create_sale_movement(db::Connection& transaction, std::int6
                  { OriginKind::Sale, sale_id }, std::nullopt, user_id);
 }
 
-Result<std::int64_t> create_production_input_movement(db::Connection& transaction, std::int64_t lot_id,
+Result<std::int64_t> create_production_input_movement(db::WriteTransaction& transaction, std::int64_t lot_id,
                                                       double quantity, std::int64_t unit_of_measure_id,
                                                       std::string const& movement_date, std::int64_t batch_id,
                                                       std::int64_t user_id)
@@ -94,7 +94,7 @@ Result<std::int64_t> create_production_input_movement(db::Connection& transactio
                  { OriginKind::ProductionBatch, batch_id }, std::nullopt, user_id);
 }
 
-Result<std::int64_t> create_production_output_movement(db::Connection& transaction, std::int64_t lot_id,
+Result<std::int64_t> create_production_output_movement(db::WriteTransaction& transaction, std::int64_t lot_id,
                                                        double quantity, std::int64_t unit_of_measure_id,
                                                        std::string const& movement_date, std::int64_t batch_id,
                                                        std::int64_t user_id)
@@ -103,16 +103,17 @@ Result<std::int64_t> create_production_output_movement(db::Connection& transacti
                  { OriginKind::ProductionBatch, batch_id }, std::nullopt, user_id);
 }
 
-Result<std::int64_t> create_recall_waste_movement(db::Connection& transaction, std::int64_t lot_id, double quantity,
-                                                  std::int64_t unit_of_measure_id, std::int64_t recall_id,
-                                                  std::int64_t user_id)
+Result<std::int64_t> create_recall_waste_movement(db::WriteTransaction& transaction, std::int64_t lot_id,
+                                                  double quantity, std::int64_t unit_of_measure_id,
+                                                  std::int64_t recall_id, std::int64_t user_id)
 {
     return write(transaction, lot_id, MovementType::Waste, quantity, unit_of_measure_id, local_time::timestamp(),
                  { OriginKind::Recall, recall_id }, kRecallWasteNotes, user_id);
 }
 
-Result<double> create_recall_waste_movements(db::Connection& transaction, std::vector<std::int64_t> const& lot_ids,
-                                             std::int64_t recall_id, std::int64_t user_id)
+Result<double> create_recall_waste_movements(db::WriteTransaction& transaction,
+                                             std::vector<std::int64_t> const& lot_ids, std::int64_t recall_id,
+                                             std::int64_t user_id)
 {
     // The balances are taken whole before the first row goes in: each insert
     // changes the totals they are read from.
@@ -137,7 +138,7 @@ Result<double> create_recall_waste_movements(db::Connection& transaction, std::v
         db::read<double>, waste, recall, recall_id);
 }
 
-Result<std::int64_t> create_quality_control_waste_movement(db::Connection& transaction, std::int64_t lot_id,
+Result<std::int64_t> create_quality_control_waste_movement(db::WriteTransaction& transaction, std::int64_t lot_id,
                                                            double quantity, std::int64_t unit_of_measure_id,
                                                            std::int64_t quality_control_lot_id, std::int64_t user_id)
 {
@@ -145,7 +146,7 @@ Result<std::int64_t> create_quality_control_waste_movement(db::Connection& trans
                  { OriginKind::QualityControlLot, quality_control_lot_id }, kQualityControlWasteNotes, user_id);
 }
 
-Result<std::int64_t> create_temperature_waste_movement(db::Connection& transaction, std::int64_t lot_id,
+Result<std::int64_t> create_temperature_waste_movement(db::WriteTransaction& transaction, std::int64_t lot_id,
                                                        double quantity, std::int64_t unit_of_measure_id,
                                                        std::string const& detected_at, std::int64_t incident_id,
                                                        std::int64_t user_id)
@@ -154,26 +155,26 @@ Result<std::int64_t> create_temperature_waste_movement(db::Connection& transacti
                  { OriginKind::TemperatureIncident, incident_id }, kTemperatureWasteNotes, user_id);
 }
 
-Result<void> delete_sale_movements(db::Connection& transaction, std::int64_t sale_id)
+Result<void> delete_sale_movements(db::WriteTransaction& transaction, std::int64_t sale_id)
 {
     TRY(transaction.execute(kDeleteSaleMovements, sale_id));
     return {};
 }
 
-Result<void> delete_incoming_movement(db::Connection& transaction, std::int64_t lot_id,
+Result<void> delete_incoming_movement(db::WriteTransaction& transaction, std::int64_t lot_id,
                                       std::int64_t delivery_document_id)
 {
     return delete_movements(transaction, lot_id, MovementType::Incoming,
                             { OriginKind::DeliveryDocument, delivery_document_id });
 }
 
-Result<void> delete_movements(db::Connection& transaction, std::int64_t lot_id, MovementType type, Origin origin)
+Result<void> delete_movements(db::WriteTransaction& transaction, std::int64_t lot_id, MovementType type, Origin origin)
 {
     TRY(transaction.execute(kDeleteMovements, lot_id, code(type), origin.id, code(origin.kind)));
     return {};
 }
 
-Result<void> delete_movements(db::Connection& transaction, std::vector<std::int64_t> const& lot_ids,
+Result<void> delete_movements(db::WriteTransaction& transaction, std::vector<std::int64_t> const& lot_ids,
                               MovementType type, Origin origin)
 {
     TRY(transaction.execute("DELETE FROM inventory_movements WHERE lot_id IN (SELECT value FROM json_each(?)) "

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "db/write_transaction.hpp"
 #include "records/list_window.hpp"
 #include "records/warehouse_records.hpp"
 
@@ -96,40 +97,41 @@ struct NewMovement {
 };
 
 // The one insert behind every writer; answers the new movement's id.
-Result<std::int64_t> insert_movement(db::Connection& transaction, NewMovement const& movement);
+Result<std::int64_t> insert_movement(db::WriteTransaction& transaction, NewMovement const& movement);
 
 // Writers dated "now" take the local time once per movement.
 //
 // A line's accepted quantity entering stock from a delivery; writes nothing
 // when the quantity is not above 0.
-Result<void> create_incoming_movement(db::Connection& transaction, std::int64_t lot_id, double accepted_quantity,
+Result<void> create_incoming_movement(db::WriteTransaction& transaction, std::int64_t lot_id, double accepted_quantity,
                                       std::int64_t unit_of_measure_id, std::int64_t delivery_document_id,
                                       std::int64_t user_id);
-Result<std::int64_t> create_sale_movement(db::Connection& transaction, std::int64_t lot_id, double quantity,
+Result<std::int64_t> create_sale_movement(db::WriteTransaction& transaction, std::int64_t lot_id, double quantity,
                                           std::optional<std::int64_t> unit_of_measure_id, std::int64_t sale_id,
                                           std::int64_t user_id);
 // Dated with the production run's time, shared by all movements of the run.
-Result<std::int64_t> create_production_input_movement(db::Connection& transaction, std::int64_t lot_id,
+Result<std::int64_t> create_production_input_movement(db::WriteTransaction& transaction, std::int64_t lot_id,
                                                       double quantity, std::int64_t unit_of_measure_id,
                                                       std::string const& movement_date, std::int64_t batch_id,
                                                       std::int64_t user_id);
-Result<std::int64_t> create_production_output_movement(db::Connection& transaction, std::int64_t lot_id,
+Result<std::int64_t> create_production_output_movement(db::WriteTransaction& transaction, std::int64_t lot_id,
                                                        double quantity, std::int64_t unit_of_measure_id,
                                                        std::string const& movement_date, std::int64_t batch_id,
                                                        std::int64_t user_id);
-Result<std::int64_t> create_recall_waste_movement(db::Connection& transaction, std::int64_t lot_id, double quantity,
-                                                  std::int64_t unit_of_measure_id, std::int64_t recall_id,
-                                                  std::int64_t user_id);
+Result<std::int64_t> create_recall_waste_movement(db::WriteTransaction& transaction, std::int64_t lot_id,
+                                                  double quantity, std::int64_t unit_of_measure_id,
+                                                  std::int64_t recall_id, std::int64_t user_id);
 // The recall writer for many lots at once: each of `lot_ids` (repeats count
 // once) whose balance is above 0 loses all of it, in the lot's unit. Answers
 // the quantity removed in all.
-Result<double> create_recall_waste_movements(db::Connection& transaction, std::vector<std::int64_t> const& lot_ids,
-                                             std::int64_t recall_id, std::int64_t user_id);
-Result<std::int64_t> create_quality_control_waste_movement(db::Connection& transaction, std::int64_t lot_id,
+Result<double> create_recall_waste_movements(db::WriteTransaction& transaction,
+                                             std::vector<std::int64_t> const& lot_ids, std::int64_t recall_id,
+                                             std::int64_t user_id);
+Result<std::int64_t> create_quality_control_waste_movement(db::WriteTransaction& transaction, std::int64_t lot_id,
                                                            double quantity, std::int64_t unit_of_measure_id,
                                                            std::int64_t quality_control_lot_id, std::int64_t user_id);
 // Dated with the incident's detection time as the client sent it.
-Result<std::int64_t> create_temperature_waste_movement(db::Connection& transaction, std::int64_t lot_id,
+Result<std::int64_t> create_temperature_waste_movement(db::WriteTransaction& transaction, std::int64_t lot_id,
                                                        double quantity, std::int64_t unit_of_measure_id,
                                                        std::string const& detected_at, std::int64_t incident_id,
                                                        std::int64_t user_id);
@@ -137,18 +139,18 @@ Result<std::int64_t> create_temperature_waste_movement(db::Connection& transacti
 // Undo. Each succeeds when nothing matches.
 //
 // A sale's movements of every lot.
-Result<void> delete_sale_movements(db::Connection& transaction, std::int64_t sale_id);
+Result<void> delete_sale_movements(db::WriteTransaction& transaction, std::int64_t sale_id);
 inline constexpr char const* kDeleteSaleMovements
     = "DELETE FROM inventory_movements WHERE origin_id = ? AND movement_type = 'sale' AND origin_kind = 'sale'";
 // A lot's incoming movement from one delivery document.
-Result<void> delete_incoming_movement(db::Connection& transaction, std::int64_t lot_id,
+Result<void> delete_incoming_movement(db::WriteTransaction& transaction, std::int64_t lot_id,
                                       std::int64_t delivery_document_id);
 // A lot's movements of one type written by one operation.
-Result<void> delete_movements(db::Connection& transaction, std::int64_t lot_id, MovementType type, Origin origin);
+Result<void> delete_movements(db::WriteTransaction& transaction, std::int64_t lot_id, MovementType type, Origin origin);
 inline constexpr char const* kDeleteMovements
     = "DELETE FROM inventory_movements WHERE lot_id = ? AND movement_type = ? AND origin_id = ? AND origin_kind = ?";
 // The same for each of `lot_ids`, in one statement.
-Result<void> delete_movements(db::Connection& transaction, std::vector<std::int64_t> const& lot_ids,
+Result<void> delete_movements(db::WriteTransaction& transaction, std::vector<std::int64_t> const& lot_ids,
                               MovementType type, Origin origin);
 // The lot's movements of one type, whatever their origin.
 Result<std::int64_t> count_movements(db::Connection& connection, std::int64_t lot_id, MovementType type);

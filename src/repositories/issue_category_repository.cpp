@@ -30,27 +30,27 @@ Result<std::optional<IssueCategory>> get_by_code(db::Connection& connection, std
                                                     code);
 }
 
-Result<std::int64_t> insert(db::Connection& connection, std::string_view code, std::string_view name,
+Result<std::int64_t> insert(db::WriteTransaction& transaction, std::string_view code, std::string_view name,
                             std::optional<std::string> const& description, std::int64_t user_id)
 {
-    TRY(connection.execute("INSERT INTO issue_categories (code, name, description, active, created_by)\n"
-                           "VALUES (?, ?, ?, 1, ?)",
-                           code, name, description, user_id));
-    return connection.last_insert_id();
+    TRY(transaction.execute("INSERT INTO issue_categories (code, name, description, active, created_by)\n"
+                            "VALUES (?, ?, ?, 1, ?)",
+                            code, name, description, user_id));
+    return transaction.last_insert_id();
 }
 
-Result<int> update(db::Connection& connection, UpdateIssueCategory const& category, std::string_view code,
+Result<int> update(db::WriteTransaction& transaction, UpdateIssueCategory const& category, std::string_view code,
                    std::string_view name, std::int64_t user_id)
 {
-    return connection.execute("UPDATE issue_categories\n"
-                              "SET code = ?, name = ?, description = ?, active = ?, updated_by = ?\n"
-                              "WHERE id = ?",
-                              code, name, category.description, category.active, user_id, category.id);
+    return transaction.execute("UPDATE issue_categories\n"
+                               "SET code = ?, name = ?, description = ?, active = ?, updated_by = ?\n"
+                               "WHERE id = ?",
+                               code, name, category.description, category.active, user_id, category.id);
 }
 
-Result<int> deactivate(db::Connection& connection, std::int32_t id)
+Result<int> deactivate(db::WriteTransaction& transaction, std::int32_t id)
 {
-    return connection.execute("UPDATE issue_categories SET active = 0 WHERE id = ?", id);
+    return transaction.execute("UPDATE issue_categories SET active = 0 WHERE id = ?", id);
 }
 
 } // namespace quorbel::issue_category_repository

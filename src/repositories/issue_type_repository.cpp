@@ -30,41 +30,41 @@ Result<std::optional<IssueType>> get_by_code(db::Connection& connection, std::st
     return connection.query_optional<IssueType>(std::string(kSelect) + "WHERE code = ?", db::read<IssueType>, code);
 }
 
-Result<std::int64_t> insert(db::Connection& connection, CreateIssueType const& type, std::string_view code,
+Result<std::int64_t> insert(db::WriteTransaction& transaction, CreateIssueType const& type, std::string_view code,
                             std::string_view name, std::int64_t user_id)
 {
-    TRY(connection.execute("INSERT INTO issue_types (\n"
-                           "    issue_category_id,\n"
-                           "    code,\n"
-                           "    name,\n"
-                           "    description,\n"
-                           "    severity_default,\n"
-                           "    active,\n"
-                           "    created_by\n"
-                           ") VALUES (?, ?, ?, ?, ?, 1, ?)",
-                           type.issue_category_id, code, name, type.description, type.severity_default, user_id));
-    return connection.last_insert_id();
+    TRY(transaction.execute("INSERT INTO issue_types (\n"
+                            "    issue_category_id,\n"
+                            "    code,\n"
+                            "    name,\n"
+                            "    description,\n"
+                            "    severity_default,\n"
+                            "    active,\n"
+                            "    created_by\n"
+                            ") VALUES (?, ?, ?, ?, ?, 1, ?)",
+                            type.issue_category_id, code, name, type.description, type.severity_default, user_id));
+    return transaction.last_insert_id();
 }
 
-Result<int> update(db::Connection& connection, UpdateIssueType const& type, std::string_view code,
+Result<int> update(db::WriteTransaction& transaction, UpdateIssueType const& type, std::string_view code,
                    std::string_view name, std::int64_t user_id)
 {
-    return connection.execute("UPDATE issue_types\n"
-                              "SET issue_category_id = ?,\n"
-                              "code = ?,\n"
-                              "name = ?,\n"
-                              "description = ?,\n"
-                              "severity_default = ?,\n"
-                              "active = ?,\n"
-                              "updated_by = ?\n"
-                              "WHERE id = ?",
-                              type.issue_category_id, code, name, type.description, type.severity_default,
-                              type.active, user_id, type.id);
+    return transaction.execute("UPDATE issue_types\n"
+                               "SET issue_category_id = ?,\n"
+                               "code = ?,\n"
+                               "name = ?,\n"
+                               "description = ?,\n"
+                               "severity_default = ?,\n"
+                               "active = ?,\n"
+                               "updated_by = ?\n"
+                               "WHERE id = ?",
+                               type.issue_category_id, code, name, type.description, type.severity_default, type.active,
+                               user_id, type.id);
 }
 
-Result<int> deactivate(db::Connection& connection, std::int32_t id)
+Result<int> deactivate(db::WriteTransaction& transaction, std::int32_t id)
 {
-    return connection.execute("UPDATE issue_types SET active = 0 WHERE id = ?", id);
+    return transaction.execute("UPDATE issue_types SET active = 0 WHERE id = ?", id);
 }
 
 } // namespace quorbel::issue_type_repository

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "db/write_transaction.hpp"
 #include "records/issue_type_records.hpp"
 
 #include <cstdint>
@@ -19,12 +20,12 @@ Result<std::optional<IssueType>> get_by_code(db::Connection& connection, std::st
 
 // Creates an active type from the request, with the code and name given;
 // answers its id.
-Result<std::int64_t> insert(db::Connection& connection, CreateIssueType const& type, std::string_view code,
+Result<std::int64_t> insert(db::WriteTransaction& transaction, CreateIssueType const& type, std::string_view code,
                             std::string_view name, std::int64_t user_id);
 // Both answer the number of rows changed. The update stores the code and
 // name it is given, not those of the record.
-Result<int> update(db::Connection& connection, UpdateIssueType const& type, std::string_view code,
+Result<int> update(db::WriteTransaction& transaction, UpdateIssueType const& type, std::string_view code,
                    std::string_view name, std::int64_t user_id);
-Result<int> deactivate(db::Connection& connection, std::int32_t id);
+Result<int> deactivate(db::WriteTransaction& transaction, std::int32_t id);
 
 } // namespace quorbel::issue_type_repository

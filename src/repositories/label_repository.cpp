@@ -11,9 +11,9 @@ Result<std::int64_t> count_templates(db::Connection& connection)
     return counts.front();
 }
 
-Result<void> insert_default_template(db::Connection& connection, std::int64_t user_id)
+Result<void> insert_default_template(db::WriteTransaction& transaction, std::int64_t user_id)
 {
-    TRY(connection.execute(
+    TRY(transaction.execute(
         "INSERT INTO label_templates (name, code, description, paper_width_mm, paper_height_mm, orientation, "
         "template_data, available_fields, active, created_by) VALUES (?, ?, ?, ?, ?, ?, '{}', ?, 1, ?)",
         "Etichetta alimento 60x40", "LABEL_FOOD_60x40",

@@ -223,7 +223,7 @@ Result<std::optional<Lot>> find_lot(db::Connection& connection, std::int64_t foo
                                           db::read<Lot>, food_id, supplier_id, number);
 }
 
-Result<std::int64_t> create_lot(db::Connection& transaction, NewLot const& lot)
+Result<std::int64_t> create_lot(db::WriteTransaction& transaction, NewLot const& lot)
 {
     TRY(transaction.execute("INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, production_date, "
                             "expiration_date, unit_of_measure_id, temp_detected, temp_expected_min, "
@@ -236,7 +236,7 @@ Result<std::int64_t> create_lot(db::Connection& transaction, NewLot const& lot)
     return transaction.last_insert_id();
 }
 
-Result<void> update_lot_from_delivery(db::Connection& transaction, std::int64_t lot_id,
+Result<void> update_lot_from_delivery(db::WriteTransaction& transaction, std::int64_t lot_id,
                                       LotDeliveryValues const& values)
 {
     TRY(transaction.execute("UPDATE lots SET supplier_id = ?, number = ?, production_date = ?, expiration_date = ?, "
@@ -255,13 +255,13 @@ Result<std::optional<std::int64_t>> get_status_id_by_code(db::Connection& connec
         code);
 }
 
-Result<void> update_lot_status(db::Connection& transaction, std::int64_t lot_id, std::int64_t status_id)
+Result<void> update_lot_status(db::WriteTransaction& transaction, std::int64_t lot_id, std::int64_t status_id)
 {
     TRY(transaction.execute("UPDATE lots SET status_id = ? WHERE id = ?", status_id, lot_id));
     return {};
 }
 
-Result<void> insert_status_history(db::Connection& transaction, std::int64_t lot_id, std::int64_t old_status_id,
+Result<void> insert_status_history(db::WriteTransaction& transaction, std::int64_t lot_id, std::int64_t old_status_id,
                                    std::int64_t new_status_id, std::int64_t user_id,
                                    std::optional<std::string> const& reason)
 {
@@ -271,8 +271,9 @@ Result<void> insert_status_history(db::Connection& transaction, std::int64_t lot
     return {};
 }
 
-Result<std::int64_t> change_lot_status(db::Connection& transaction, std::int64_t lot_id, std::int64_t new_status_id,
-                                       std::int64_t user_id, std::optional<std::string> const& reason)
+Result<std::int64_t> change_lot_status(db::WriteTransaction& transaction, std::int64_t lot_id,
+                                       std::int64_t new_status_id, std::int64_t user_id,
+                                       std::optional<std::string> const& reason)
 {
     auto const old_status_id = TRY(get_lot_by_id(transaction, lot_id)).status_id;
     TRY(update_lot_status(transaction, lot_id, new_status_id));
@@ -280,7 +281,7 @@ Result<std::int64_t> change_lot_status(db::Connection& transaction, std::int64_t
     return old_status_id;
 }
 
-Result<void> change_lots_status(db::Connection& transaction, std::vector<std::int64_t> const& lot_ids,
+Result<void> change_lots_status(db::WriteTransaction& transaction, std::vector<std::int64_t> const& lot_ids,
                                 std::int64_t new_status_id, std::int64_t user_id, std::string const& reason)
 {
     auto const ids = db::id_array(lot_ids);
@@ -290,7 +291,7 @@ Result<void> change_lots_status(db::Connection& transaction, std::vector<std::in
         "WHERE NOT EXISTS (SELECT 1 FROM lots WHERE lots.id = chosen.id)",
         db::read<std::int64_t>, ids));
     if (missing > 0)
-        return std::unexpected(db::row_not_found());
+        return std::unexpected(db::missing_row(db::WhenMissing::ReadFails));
     TRY(transaction.execute(
         "WITH chosen AS (SELECT key AS position, value AS lot_id, "
         "  ROW_NUMBER() OVER (PARTITION BY value ORDER BY key) AS pass FROM json_each(?)) "
@@ -349,13 +350,13 @@ Result<std::int64_t> count_lot_storage(db::Connection& connection, std::int64_t 
     return count(connection, "SELECT count(id) AS counted FROM lot_storage WHERE lot_id = ?", lot_id);
 }
 
-Result<void> delete_lot(db::Connection& transaction, std::int64_t lot_id)
+Result<void> delete_lot(db::WriteTransaction& transaction, std::int64_t lot_id)
 {
     TRY(transaction.execute("DELETE FROM lots WHERE id = ?", lot_id));
     return {};
 }
 
-Result<void> delete_lot_storage(db::Connection& transaction, std::int64_t lot_id)
+Result<void> delete_lot_storage(db::WriteTransaction& transaction, std::int64_t lot_id)
 {
     TRY(transaction.execute("DELETE FROM lot_storage WHERE lot_id = ?", lot_id));
     return {};

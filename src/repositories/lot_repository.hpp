@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "db/write_transaction.hpp"
 #include "records/list_window.hpp"
 #include "records/lot_records.hpp"
 #include "records/own_food_records.hpp"
@@ -40,29 +41,30 @@ Result<std::optional<Lot>> find_lot(db::Connection& connection, std::int64_t foo
                                     std::string_view number);
 
 // Inserts an active lot with a new random UUID; answers its id.
-Result<std::int64_t> create_lot(db::Connection& transaction, NewLot const& lot);
+Result<std::int64_t> create_lot(db::WriteTransaction& transaction, NewLot const& lot);
 // Rewrites what a delivery says of a lot; its food, notes, type and status stay.
-Result<void> update_lot_from_delivery(db::Connection& transaction, std::int64_t lot_id,
+Result<void> update_lot_from_delivery(db::WriteTransaction& transaction, std::int64_t lot_id,
                                       LotDeliveryValues const& values);
 
 // The id of a `lot_status` code, none when the code is not seeded.
 Result<std::optional<std::int64_t>> get_status_id_by_code(db::Connection& connection, std::string_view code);
 // The two halves of a status change; use `change_lot_status`, which pairs them.
-Result<void> update_lot_status(db::Connection& transaction, std::int64_t lot_id, std::int64_t status_id);
-Result<void> insert_status_history(db::Connection& transaction, std::int64_t lot_id, std::int64_t old_status_id,
+Result<void> update_lot_status(db::WriteTransaction& transaction, std::int64_t lot_id, std::int64_t status_id);
+Result<void> insert_status_history(db::WriteTransaction& transaction, std::int64_t lot_id, std::int64_t old_status_id,
                                    std::int64_t new_status_id, std::int64_t user_id,
                                    std::optional<std::string> const& reason);
 // Reads the lot's current status, sets the new one and journals the change
 // with the acting user and reason; answers the old status id. A missing lot
 // is a database error.
-Result<std::int64_t> change_lot_status(db::Connection& transaction, std::int64_t lot_id, std::int64_t new_status_id,
-                                       std::int64_t user_id, std::optional<std::string> const& reason);
+Result<std::int64_t> change_lot_status(db::WriteTransaction& transaction, std::int64_t lot_id,
+                                       std::int64_t new_status_id, std::int64_t user_id,
+                                       std::optional<std::string> const& reason);
 
 // The same for many lots in one pass, for recalls that reach thousands of
 // them. `lot_ids` may repeat a lot: each occurrence writes its own history
 // row, the later ones recording the new status as the old. Fails as a missing
 // row, changing nothing, when any id is not a lot.
-Result<void> change_lots_status(db::Connection& transaction, std::vector<std::int64_t> const& lot_ids,
+Result<void> change_lots_status(db::WriteTransaction& transaction, std::vector<std::int64_t> const& lot_ids,
                                 std::int64_t new_status_id, std::int64_t user_id, std::string const& reason);
 // Those of `lot_ids` whose status is one of `status_ids`, in the given order.
 Result<std::vector<std::int64_t>> filter_lots_by_status(db::Connection& connection,
@@ -85,8 +87,8 @@ Result<std::int64_t> count_lot_storage(db::Connection& connection, std::int64_t 
 
 // Both succeed when nothing matches. Delete a lot only once its movements,
 // placements and other uses are gone: the schema refuses it otherwise.
-Result<void> delete_lot(db::Connection& transaction, std::int64_t lot_id);
-Result<void> delete_lot_storage(db::Connection& transaction, std::int64_t lot_id);
+Result<void> delete_lot(db::WriteTransaction& transaction, std::int64_t lot_id);
+Result<void> delete_lot_storage(db::WriteTransaction& transaction, std::int64_t lot_id);
 
 // The active lots of a food whose balance is above 0, earliest expiry first
 // (a lot without expiry before all), then by lot number as text. Expired lots

@@ -4,7 +4,7 @@
 
 namespace quorbel::lot_storage_repository {
 
-Result<std::int64_t> insert(db::Connection& transaction, std::int64_t lot_id, std::int64_t storage_unit_id,
+Result<std::int64_t> insert(db::WriteTransaction& transaction, std::int64_t lot_id, std::int64_t storage_unit_id,
                             double quantity, std::string const& start_date)
 {
     TRY(transaction.execute("INSERT INTO lot_storage (lot_id, storage_unit_id, quantity, start_date) "
@@ -21,19 +21,19 @@ Result<std::optional<LotStorage>> get_by_id(db::Connection& connection, std::int
         id);
 }
 
-Result<void> close_storage(db::Connection& transaction, std::string const& end_date, std::int64_t id)
+Result<void> close_storage(db::WriteTransaction& transaction, std::string const& end_date, std::int64_t id)
 {
     TRY(transaction.execute("UPDATE lot_storage SET end_date = ? WHERE id = ?", end_date, id));
     return {};
 }
 
-Result<void> reopen(db::Connection& transaction, std::int64_t id)
+Result<void> reopen(db::WriteTransaction& transaction, std::int64_t id)
 {
     TRY(transaction.execute("UPDATE lot_storage SET end_date = NULL WHERE id = ?", id));
     return {};
 }
 
-Result<void> delete_by_id(db::Connection& transaction, std::int64_t id)
+Result<void> delete_by_id(db::WriteTransaction& transaction, std::int64_t id)
 {
     TRY(transaction.execute("DELETE FROM lot_storage WHERE id = ?", id));
     return {};

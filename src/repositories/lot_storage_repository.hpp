@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "db/write_transaction.hpp"
 #include "records/lot_records.hpp"
 
 #include <cstdint>
@@ -18,15 +19,15 @@ namespace quorbel::lot_storage_repository {
 inline constexpr double kPlacementTolerance = 0.000001;
 
 // Opens a placement; answers its id.
-Result<std::int64_t> insert(db::Connection& transaction, std::int64_t lot_id, std::int64_t storage_unit_id,
+Result<std::int64_t> insert(db::WriteTransaction& transaction, std::int64_t lot_id, std::int64_t storage_unit_id,
                             double quantity, std::string const& start_date);
 // None when no row has that id.
 Result<std::optional<LotStorage>> get_by_id(db::Connection& connection, std::int64_t id);
 // Ends a placement at `end_date`; succeeds when no row has that id.
-Result<void> close_storage(db::Connection& transaction, std::string const& end_date, std::int64_t id);
+Result<void> close_storage(db::WriteTransaction& transaction, std::string const& end_date, std::int64_t id);
 // Opens a closed placement again; succeeds when no row has that id.
-Result<void> reopen(db::Connection& transaction, std::int64_t id);
-Result<void> delete_by_id(db::Connection& transaction, std::int64_t id);
+Result<void> reopen(db::WriteTransaction& transaction, std::int64_t id);
+Result<void> delete_by_id(db::WriteTransaction& transaction, std::int64_t id);
 // What the lot's open placements hold in all; 0.0 for a lot with none.
 Result<double> get_placed_quantity(db::Connection& connection, std::int64_t lot_id);
 

@@ -23,7 +23,7 @@ constexpr char const* kMatchingRejectedLots
 
 } // namespace
 
-Result<std::int64_t> insert(db::Connection& transaction, NewRejectedLot const& rejected)
+Result<std::int64_t> insert(db::WriteTransaction& transaction, NewRejectedLot const& rejected)
 {
     TRY(transaction.execute("INSERT INTO lots_rejected (delivery_document_id, delivery_document_number, "
                             "delivery_document_date, lot_id, supplier_id, supplier_food_barcode, supplier_food_name, "
@@ -66,9 +66,9 @@ Result<WindowCount> count_matching(db::Connection& connection, ListWindow const&
                             window, rows, window.search_pattern());
 }
 
-Result<int> delete_by_id(db::Connection& connection, std::int64_t id)
+Result<int> delete_by_id(db::WriteTransaction& transaction, std::int64_t id)
 {
-    return connection.execute("DELETE FROM lots_rejected WHERE id = ?", id);
+    return transaction.execute("DELETE FROM lots_rejected WHERE id = ?", id);
 }
 
 } // namespace quorbel::lots_rejected_repository

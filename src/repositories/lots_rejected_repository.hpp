@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "db/write_transaction.hpp"
 #include "records/list_window.hpp"
 #include "records/lot_records.hpp"
 
@@ -13,7 +14,7 @@
 namespace quorbel::lots_rejected_repository {
 
 // Answers the new row's id; `created_at` is filled by the table.
-Result<std::int64_t> insert(db::Connection& transaction, NewRejectedLot const& rejected);
+Result<std::int64_t> insert(db::WriteTransaction& transaction, NewRejectedLot const& rejected);
 // The rows of one delivery document, oldest first.
 Result<std::vector<RejectedLot>> get_by_delivery_document(db::Connection& connection,
                                                           std::int64_t delivery_document_id);
@@ -24,6 +25,6 @@ Result<std::vector<RejectedLot>> get_all(db::Connection& connection);
 Result<std::vector<RejectedLot>> get_window(db::Connection& connection, ListWindow const& window);
 Result<WindowCount> count_matching(db::Connection& connection, ListWindow const& window, std::size_t rows);
 // Answers how many rows went (0 or 1).
-Result<int> delete_by_id(db::Connection& connection, std::int64_t id);
+Result<int> delete_by_id(db::WriteTransaction& transaction, std::int64_t id);
 
 } // namespace quorbel::lots_rejected_repository

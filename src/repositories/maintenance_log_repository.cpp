@@ -53,7 +53,7 @@ Result<MaintenanceLogRow> get_by_id(db::Connection& transaction, std::int64_t id
     return db::query_one<MaintenanceLogRow>(transaction, kBase + " WHERE l.id = ?", db::read<MaintenanceLogRow>, id);
 }
 
-Result<std::int64_t> insert(db::Connection& transaction, CreateMaintenanceLog const& log, std::int64_t user_id)
+Result<std::int64_t> insert(db::WriteTransaction& transaction, CreateMaintenanceLog const& log, std::int64_t user_id)
 {
     TRY(transaction.execute("INSERT INTO maintenance_logs (equipment_id, storage_unit_id, maintenance_type, "
                             "description, performed_by, performed_at, scheduled_date, next_due_date, cost, "
@@ -64,7 +64,7 @@ Result<std::int64_t> insert(db::Connection& transaction, CreateMaintenanceLog co
     return transaction.last_insert_id();
 }
 
-Result<int> update(db::Connection& transaction, UpdateMaintenanceLog const& log)
+Result<int> update(db::WriteTransaction& transaction, UpdateMaintenanceLog const& log)
 {
     return transaction.execute("UPDATE maintenance_logs SET equipment_id = ?, storage_unit_id = ?, "
                                "maintenance_type = ?, description = ?, performed_by = ?, performed_at = ?, "
@@ -75,7 +75,7 @@ Result<int> update(db::Connection& transaction, UpdateMaintenanceLog const& log)
                                log.parts_replaced, log.notes, log.id);
 }
 
-Result<int> remove(db::Connection& transaction, std::int64_t id)
+Result<int> remove(db::WriteTransaction& transaction, std::int64_t id)
 {
     return transaction.execute("DELETE FROM maintenance_logs WHERE id = ?", id);
 }

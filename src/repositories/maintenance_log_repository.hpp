@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "db/write_transaction.hpp"
 #include "records/list_window.hpp"
 #include "records/maintenance_log_records.hpp"
 
@@ -20,10 +21,10 @@ Result<WindowCount> count_matching(db::Connection& connection, ListWindow const&
 // A missing row is a database error.
 Result<MaintenanceLogRow> get_by_id(db::Connection& transaction, std::int64_t id);
 // `description` is stored as given: the service trims it. Answers the new id.
-Result<std::int64_t> insert(db::Connection& transaction, CreateMaintenanceLog const& log, std::int64_t user_id);
+Result<std::int64_t> insert(db::WriteTransaction& transaction, CreateMaintenanceLog const& log, std::int64_t user_id);
 // Overwrites every column but the creation ones; answers the rows changed.
-Result<int> update(db::Connection& transaction, UpdateMaintenanceLog const& log);
-Result<int> remove(db::Connection& transaction, std::int64_t id);
+Result<int> update(db::WriteTransaction& transaction, UpdateMaintenanceLog const& log);
+Result<int> remove(db::WriteTransaction& transaction, std::int64_t id);
 // The logs whose next due date is set and falls on or before `date`, by
 // text comparison (dates written year-month-day compare as days do), and
 // that no later log of the same target and type has taken over: a log stands

@@ -31,7 +31,7 @@ Result<MaintenancePlanRow> get_by_id(db::Connection& connection, std::int64_t id
                                              db::read<MaintenancePlanRow>, id);
 }
 
-Result<std::int64_t> insert(db::Connection& transaction, CreateMaintenancePlan const& plan, std::int64_t user_id)
+Result<std::int64_t> insert(db::WriteTransaction& transaction, CreateMaintenancePlan const& plan, std::int64_t user_id)
 {
     TRY(transaction.execute("INSERT INTO maintenance_plans (equipment_id, storage_unit_id, maintenance_type, "
                             "interval_days, description, responsible_user_id, notes, active, created_by) "
@@ -41,7 +41,7 @@ Result<std::int64_t> insert(db::Connection& transaction, CreateMaintenancePlan c
     return transaction.last_insert_id();
 }
 
-Result<int> update(db::Connection& transaction, UpdateMaintenancePlan const& plan)
+Result<int> update(db::WriteTransaction& transaction, UpdateMaintenancePlan const& plan)
 {
     return transaction.execute("UPDATE maintenance_plans SET equipment_id = ?, storage_unit_id = ?, "
                                "maintenance_type = ?, interval_days = ?, description = ?, responsible_user_id = ?, "
@@ -50,7 +50,7 @@ Result<int> update(db::Connection& transaction, UpdateMaintenancePlan const& pla
                                plan.description, plan.responsible_user_id, plan.notes, plan.active, plan.id);
 }
 
-Result<int> deactivate(db::Connection& transaction, std::int64_t id)
+Result<int> deactivate(db::WriteTransaction& transaction, std::int64_t id)
 {
     return transaction.execute("UPDATE maintenance_plans SET active = 0 WHERE id = ?", id);
 }

@@ -28,7 +28,7 @@ Result<Menu> get_menu_by_id(db::Connection& connection, std::int64_t menu_id)
     return db::query_one<Menu>(connection, select_menus() + "WHERE id = ?", db::read<Menu>, menu_id);
 }
 
-Result<std::int64_t> create_menu(db::Connection& transaction, MenuDto const& menu, std::int64_t user_id)
+Result<std::int64_t> create_menu(db::WriteTransaction& transaction, MenuDto const& menu, std::int64_t user_id)
 {
     TRY(transaction.execute("INSERT INTO menus (name, menu_type, description, notes, valid_from, valid_to, active, "
                             "created_by) VALUES (?, ?, ?, ?, ?, ?, 1, ?)",
@@ -37,7 +37,7 @@ Result<std::int64_t> create_menu(db::Connection& transaction, MenuDto const& men
     return transaction.last_insert_id();
 }
 
-Result<int> update_menu(db::Connection& transaction, MenuDto const& menu, std::int64_t user_id)
+Result<int> update_menu(db::WriteTransaction& transaction, MenuDto const& menu, std::int64_t user_id)
 {
     return transaction.execute("UPDATE menus SET name = ?, menu_type = ?, description = ?, notes = ?, "
                                "valid_from = ?, valid_to = ?, active = ?, updated_by = ?, "
@@ -46,7 +46,7 @@ Result<int> update_menu(db::Connection& transaction, MenuDto const& menu, std::i
                                menu.active, user_id, local_time::utc_timestamp(), menu.id);
 }
 
-Result<int> deactivate_menu(db::Connection& transaction, std::int64_t menu_id)
+Result<int> deactivate_menu(db::WriteTransaction& transaction, std::int64_t menu_id)
 {
     return transaction.execute("UPDATE menus SET active = 0 WHERE id = ?", menu_id);
 }
@@ -58,7 +58,7 @@ Result<std::vector<MenuItem>> get_menu_items(db::Connection& connection, std::in
                                       db::read<MenuItem>, menu_id);
 }
 
-Result<void> create_menu_item(db::Connection& transaction, std::int64_t menu_id, MenuItemDto const& item)
+Result<void> create_menu_item(db::WriteTransaction& transaction, std::int64_t menu_id, MenuItemDto const& item)
 {
     TRY(transaction.execute("INSERT INTO menu_items (menu_id, recipe_id, menu_category_id, sort_order, "
                             "portion_price, notes) VALUES (?, ?, ?, ?, ?, ?)",
@@ -67,7 +67,7 @@ Result<void> create_menu_item(db::Connection& transaction, std::int64_t menu_id,
     return {};
 }
 
-Result<void> delete_menu_items(db::Connection& transaction, std::int64_t menu_id)
+Result<void> delete_menu_items(db::WriteTransaction& transaction, std::int64_t menu_id)
 {
     TRY(transaction.execute("DELETE FROM menu_items WHERE menu_id = ?", menu_id));
     return {};

@@ -15,16 +15,16 @@ Result<std::vector<Menu>> get_all_menus(db::Connection& connection);
 // No such menu fails as a row not found.
 Result<Menu> get_menu_by_id(db::Connection& connection, std::int64_t menu_id);
 // The new menu is active whatever `menu.active` says.
-Result<std::int64_t> create_menu(db::Connection& transaction, MenuDto const& menu, std::int64_t user_id);
+Result<std::int64_t> create_menu(db::WriteTransaction& transaction, MenuDto const& menu, std::int64_t user_id);
 // The number of rows changed: 0 when no menu has `menu.id`.
-Result<int> update_menu(db::Connection& transaction, MenuDto const& menu, std::int64_t user_id);
-Result<int> deactivate_menu(db::Connection& transaction, std::int64_t menu_id);
+Result<int> update_menu(db::WriteTransaction& transaction, MenuDto const& menu, std::int64_t user_id);
+Result<int> deactivate_menu(db::WriteTransaction& transaction, std::int64_t menu_id);
 
 // By course, then order number, then id; a dish whose recipe is gone is left
 // out.
 Result<std::vector<MenuItem>> get_menu_items(db::Connection& connection, std::int64_t menu_id);
-Result<void> create_menu_item(db::Connection& transaction, std::int64_t menu_id, MenuItemDto const& item);
-Result<void> delete_menu_items(db::Connection& transaction, std::int64_t menu_id);
+Result<void> create_menu_item(db::WriteTransaction& transaction, std::int64_t menu_id, MenuItemDto const& item);
+Result<void> delete_menu_items(db::WriteTransaction& transaction, std::int64_t menu_id);
 
 // Every recipe by name with the cost of its components at the foods' current
 // purchase prices; a food without a price adds nothing.

@@ -38,7 +38,7 @@ Result<bool> batch_code_in_use(db::Connection& connection, std::string_view batc
                                db::read<bool>, batch_code);
 }
 
-Result<std::int64_t> insert_production_batch(db::Connection& transaction, std::string_view batch_code,
+Result<std::int64_t> insert_production_batch(db::WriteTransaction& transaction, std::string_view batch_code,
                                              std::int64_t output_lot_id, std::string_view production_date,
                                              std::int64_t responsible_user_id)
 {
@@ -48,8 +48,8 @@ Result<std::int64_t> insert_production_batch(db::Connection& transaction, std::s
     return transaction.last_insert_id();
 }
 
-Result<void> insert_batch_ingredient(db::Connection& transaction, std::int64_t batch_id, std::int64_t source_lot_id,
-                                     double quantity, std::int64_t unit_of_measure_id)
+Result<void> insert_batch_ingredient(db::WriteTransaction& transaction, std::int64_t batch_id,
+                                     std::int64_t source_lot_id, double quantity, std::int64_t unit_of_measure_id)
 {
     TRY(transaction.execute("INSERT INTO production_batch_ingredients (production_batch_id, source_lot_id, quantity, "
                             "unit_of_measure_id) VALUES (?, ?, ?, ?)",
@@ -129,13 +129,13 @@ Result<std::vector<ProductionIngredient>> get_batch_ingredients(db::Connection& 
                                                   db::read<ProductionIngredient>, batch_id);
 }
 
-Result<void> delete_batch_ingredients(db::Connection& transaction, std::int64_t batch_id)
+Result<void> delete_batch_ingredients(db::WriteTransaction& transaction, std::int64_t batch_id)
 {
     TRY(transaction.execute("DELETE FROM production_batch_ingredients WHERE production_batch_id = ?", batch_id));
     return {};
 }
 
-Result<int> delete_production_batch(db::Connection& transaction, std::int64_t batch_id)
+Result<int> delete_production_batch(db::WriteTransaction& transaction, std::int64_t batch_id)
 {
     return transaction.execute("DELETE FROM production_batches WHERE id = ?", batch_id);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "db/write_transaction.hpp"
 #include "records/list_window.hpp"
 #include "records/own_food_records.hpp"
 #include "records/row_stream.hpp"
@@ -17,11 +18,11 @@ namespace quorbel::production_batch_repository {
 
 Result<bool> batch_code_in_use(db::Connection& connection, std::string_view batch_code);
 // Answers the new batch's id; the batch carries no notes.
-Result<std::int64_t> insert_production_batch(db::Connection& transaction, std::string_view batch_code,
+Result<std::int64_t> insert_production_batch(db::WriteTransaction& transaction, std::string_view batch_code,
                                              std::int64_t output_lot_id, std::string_view production_date,
                                              std::int64_t responsible_user_id);
-Result<void> insert_batch_ingredient(db::Connection& transaction, std::int64_t batch_id, std::int64_t source_lot_id,
-                                     double quantity, std::int64_t unit_of_measure_id);
+Result<void> insert_batch_ingredient(db::WriteTransaction& transaction, std::int64_t batch_id,
+                                     std::int64_t source_lot_id, double quantity, std::int64_t unit_of_measure_id);
 
 // Production batches with their output lot and food; a batch whose output lot
 // or food is missing drops out. Newest first, each handed to `visit` as it
@@ -47,8 +48,8 @@ Result<WindowCount> count_production_batches(db::Connection& connection, ListWin
 Result<ProductionBatch> get_production_batch(db::Connection& connection, std::int64_t batch_id);
 // By food name; a row whose lot or food is missing drops out.
 Result<std::vector<ProductionIngredient>> get_batch_ingredients(db::Connection& connection, std::int64_t batch_id);
-Result<void> delete_batch_ingredients(db::Connection& transaction, std::int64_t batch_id);
+Result<void> delete_batch_ingredients(db::WriteTransaction& transaction, std::int64_t batch_id);
 // Answers the rows removed.
-Result<int> delete_production_batch(db::Connection& transaction, std::int64_t batch_id);
+Result<int> delete_production_batch(db::WriteTransaction& transaction, std::int64_t batch_id);
 
 } // namespace quorbel::production_batch_repository

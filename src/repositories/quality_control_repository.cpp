@@ -117,7 +117,7 @@ std::string const kControlMatches = std::string("SELECT 1 ") + kMatchingControls
 
 } // namespace
 
-Result<std::int64_t> insert_control(db::Connection& transaction, std::string const& protocol_number,
+Result<std::int64_t> insert_control(db::WriteTransaction& transaction, std::string const& protocol_number,
                                     InternalQcDto const& control)
 {
     TRY(transaction.execute("INSERT INTO quality_controls (protocol_number, inspector_user_id, inspection_date, notes) "
@@ -126,14 +126,14 @@ Result<std::int64_t> insert_control(db::Connection& transaction, std::string con
     return transaction.last_insert_id();
 }
 
-Result<int> update_control(db::Connection& transaction, InternalQcDto const& control)
+Result<int> update_control(db::WriteTransaction& transaction, InternalQcDto const& control)
 {
     return transaction.execute("UPDATE quality_controls SET inspector_user_id = ?, inspection_date = ?, notes = ? "
                                "WHERE id = ?",
                                control.inspector_user_id, control.inspection_date, control.notes, control.id);
 }
 
-Result<int> delete_control(db::Connection& transaction, std::int64_t control_id)
+Result<int> delete_control(db::WriteTransaction& transaction, std::int64_t control_id)
 {
     return transaction.execute("DELETE FROM quality_controls WHERE id = ?", control_id);
 }
@@ -146,7 +146,7 @@ Result<StoredControl> get_control(db::Connection& connection, std::int64_t contr
         control_id);
 }
 
-Result<std::int64_t> insert_control_lot(db::Connection& transaction, std::int64_t control_id,
+Result<std::int64_t> insert_control_lot(db::WriteTransaction& transaction, std::int64_t control_id,
                                         InternalQcLotDto const& lot)
 {
     TRY(transaction.execute("INSERT INTO quality_control_lots (quality_control_id, lot_id, controlled_quantity, "
@@ -155,7 +155,7 @@ Result<std::int64_t> insert_control_lot(db::Connection& transaction, std::int64_
     return transaction.last_insert_id();
 }
 
-Result<void> update_control_lot(db::Connection& transaction, InternalQcLotDto const& lot)
+Result<void> update_control_lot(db::WriteTransaction& transaction, InternalQcLotDto const& lot)
 {
     TRY(transaction.execute("UPDATE quality_control_lots SET controlled_quantity = ?, accepted_quantity = ?, "
                             "outcome = ? WHERE id = ?",
@@ -163,7 +163,7 @@ Result<void> update_control_lot(db::Connection& transaction, InternalQcLotDto co
     return {};
 }
 
-Result<void> delete_control_lot(db::Connection& transaction, std::int64_t control_lot_id)
+Result<void> delete_control_lot(db::WriteTransaction& transaction, std::int64_t control_lot_id)
 {
     TRY(transaction.execute("DELETE FROM quality_control_lots WHERE id = ?", control_lot_id));
     return {};
@@ -184,7 +184,8 @@ Result<std::optional<StoredControlLot>> find_control_lot(db::Connection& connect
         control_lot_id);
 }
 
-Result<void> insert_issue(db::Connection& transaction, std::int64_t control_lot_id, InternalQcIssueDto const& issue)
+Result<void> insert_issue(db::WriteTransaction& transaction, std::int64_t control_lot_id,
+                          InternalQcIssueDto const& issue)
 {
     TRY(transaction.execute("INSERT INTO quality_control_issues (quality_control_lot_id, issue_type_id, description, "
                             "affected_quantity, corrective_action) VALUES (?, ?, ?, ?, ?)",
@@ -199,7 +200,7 @@ Result<std::vector<std::int64_t>> get_issue_ids_of_qc_lot(db::Connection& connec
                                           db::read<std::int64_t>, control_lot_id);
 }
 
-Result<void> delete_issue(db::Connection& transaction, std::int64_t issue_id)
+Result<void> delete_issue(db::WriteTransaction& transaction, std::int64_t issue_id)
 {
     TRY(transaction.execute("DELETE FROM quality_control_issues WHERE id = ?", issue_id));
     return {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "db/write_transaction.hpp"
 #include "records/list_window.hpp"
 #include "records/quality_control_records.hpp"
 
@@ -33,30 +34,31 @@ struct StoredControlLot {
 QUORBEL_RECORD(StoredControlLot, (id, quality_control_id, lot_id, outcome))
 
 // Answers the new control's id.
-Result<std::int64_t> insert_control(db::Connection& transaction, std::string const& protocol_number,
+Result<std::int64_t> insert_control(db::WriteTransaction& transaction, std::string const& protocol_number,
                                     InternalQcDto const& control);
 // Rewrites the inspector, the date and the notes; the protocol number stays.
 // Both answer the rows changed.
-Result<int> update_control(db::Connection& transaction, InternalQcDto const& control);
-Result<int> delete_control(db::Connection& transaction, std::int64_t control_id);
+Result<int> update_control(db::WriteTransaction& transaction, InternalQcDto const& control);
+Result<int> delete_control(db::WriteTransaction& transaction, std::int64_t control_id);
 // A missing control is a database error (row not found).
 Result<StoredControl> get_control(db::Connection& connection, std::int64_t control_id);
 
 // Answers the new row's id.
-Result<std::int64_t> insert_control_lot(db::Connection& transaction, std::int64_t control_id,
+Result<std::int64_t> insert_control_lot(db::WriteTransaction& transaction, std::int64_t control_id,
                                         InternalQcLotDto const& lot);
 // Rewrites the quantities and the outcome; the row keeps its control and lot.
-Result<void> update_control_lot(db::Connection& transaction, InternalQcLotDto const& lot);
-Result<void> delete_control_lot(db::Connection& transaction, std::int64_t control_lot_id);
+Result<void> update_control_lot(db::WriteTransaction& transaction, InternalQcLotDto const& lot);
+Result<void> delete_control_lot(db::WriteTransaction& transaction, std::int64_t control_lot_id);
 // The control's rows, by id.
 Result<std::vector<StoredControlLot>> get_control_lots(db::Connection& connection, std::int64_t control_id);
 // The row of that id, whatever its control; none when there is no such row.
 Result<std::optional<StoredControlLot>> find_control_lot(db::Connection& connection, std::int64_t control_lot_id);
 
-Result<void> insert_issue(db::Connection& transaction, std::int64_t control_lot_id, InternalQcIssueDto const& issue);
+Result<void> insert_issue(db::WriteTransaction& transaction, std::int64_t control_lot_id,
+                          InternalQcIssueDto const& issue);
 Result<std::vector<std::int64_t>> get_issue_ids_of_qc_lot(db::Connection& connection, std::int64_t control_lot_id);
 // Succeeds when no issue has that id.
-Result<void> delete_issue(db::Connection& transaction, std::int64_t issue_id);
+Result<void> delete_issue(db::WriteTransaction& transaction, std::int64_t issue_id);
 
 // Every control whose inspector exists, newest inspection date first, then
 // the higher id first, each with its lots whose lot and food exist (by row

@@ -6,10 +6,9 @@
 
 namespace quorbel::recall_repository {
 
-Result<std::int64_t> create_recall(db::Connection& transaction, std::string const& recall_code,
-                                   std::int64_t recall_type_id, std::string const& opened_at,
-                                   std::string const& reason, std::int64_t authority_notified,
-                                   std::optional<std::string> const& notes)
+Result<std::int64_t> create_recall(db::WriteTransaction& transaction, std::string const& recall_code,
+                                   std::int64_t recall_type_id, std::string const& opened_at, std::string const& reason,
+                                   std::int64_t authority_notified, std::optional<std::string> const& notes)
 {
     TRY(transaction.execute("INSERT INTO recalls (recall_code, recall_type, opened_at, reason, authority_notified, "
                             "notes) VALUES (?, ?, ?, ?, ?, ?)",
@@ -17,7 +16,7 @@ Result<std::int64_t> create_recall(db::Connection& transaction, std::string cons
     return transaction.last_insert_id();
 }
 
-Result<void> add_recall_lots(db::Connection& transaction, std::int64_t recall_id,
+Result<void> add_recall_lots(db::WriteTransaction& transaction, std::int64_t recall_id,
                              std::vector<std::int64_t> const& lot_ids)
 {
     TRY(transaction.execute("INSERT OR IGNORE INTO recall_lots (recall_id, lot_id) "
@@ -160,13 +159,13 @@ Result<std::vector<std::int64_t>> get_lots_to_release(db::Connection& transactio
         db::read<std::int64_t>, recall_id, status_id);
 }
 
-Result<void> delete_recall_lots(db::Connection& transaction, std::int64_t recall_id)
+Result<void> delete_recall_lots(db::WriteTransaction& transaction, std::int64_t recall_id)
 {
     TRY(transaction.execute("DELETE FROM recall_lots WHERE recall_id = ?", recall_id));
     return {};
 }
 
-Result<int> delete_recall(db::Connection& transaction, std::int64_t recall_id)
+Result<int> delete_recall(db::WriteTransaction& transaction, std::int64_t recall_id)
 {
     return transaction.execute("DELETE FROM recalls WHERE id = ?", recall_id);
 }
@@ -179,7 +178,7 @@ Result<std::vector<std::int64_t>> get_recall_ids_of_lots(db::Connection& connect
                                           db::read<std::int64_t>, db::id_array(lot_ids));
 }
 
-Result<void> remove_lots_from_recalls(db::Connection& transaction, std::vector<std::int64_t> const& lot_ids)
+Result<void> remove_lots_from_recalls(db::WriteTransaction& transaction, std::vector<std::int64_t> const& lot_ids)
 {
     TRY(transaction.execute("DELETE FROM recall_lots WHERE lot_id IN (SELECT value FROM json_each(?))",
                             db::id_array(lot_ids)));

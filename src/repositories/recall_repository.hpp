@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "db/write_transaction.hpp"
 #include "records/list_window.hpp"
 #include "records/recall_records.hpp"
 
@@ -29,12 +30,11 @@ struct PreviewFigures {
 QUORBEL_RECORD(PreviewFigures, (lot_id, lot_number, food_name, available, sold_quantity, sold_customers))
 
 // Answers the new recall's id.
-Result<std::int64_t> create_recall(db::Connection& transaction, std::string const& recall_code,
-                                   std::int64_t recall_type_id, std::string const& opened_at,
-                                   std::string const& reason, std::int64_t authority_notified,
-                                   std::optional<std::string> const& notes);
+Result<std::int64_t> create_recall(db::WriteTransaction& transaction, std::string const& recall_code,
+                                   std::int64_t recall_type_id, std::string const& opened_at, std::string const& reason,
+                                   std::int64_t authority_notified, std::optional<std::string> const& notes);
 // Links each lot once; a pair already present stays as it was.
-Result<void> add_recall_lots(db::Connection& transaction, std::int64_t recall_id,
+Result<void> add_recall_lots(db::WriteTransaction& transaction, std::int64_t recall_id,
                              std::vector<std::int64_t> const& lot_ids);
 Result<std::optional<std::int64_t>> get_recall_type_id_by_code(db::Connection& connection, std::string const& code);
 
@@ -69,13 +69,13 @@ Result<std::vector<std::int64_t>> get_recall_lot_ids(db::Connection& connection,
 // `status_id`, with those whose lot row is gone.
 Result<std::vector<std::int64_t>> get_lots_to_release(db::Connection& transaction, std::int64_t recall_id,
                                                       std::int64_t status_id);
-Result<void> delete_recall_lots(db::Connection& transaction, std::int64_t recall_id);
-Result<int> delete_recall(db::Connection& transaction, std::int64_t recall_id);
+Result<void> delete_recall_lots(db::WriteTransaction& transaction, std::int64_t recall_id);
+Result<int> delete_recall(db::WriteTransaction& transaction, std::int64_t recall_id);
 
 // The recalls holding any of the lots, by id.
 Result<std::vector<std::int64_t>> get_recall_ids_of_lots(db::Connection& connection,
                                                          std::vector<std::int64_t> const& lot_ids);
-Result<void> remove_lots_from_recalls(db::Connection& transaction, std::vector<std::int64_t> const& lot_ids);
+Result<void> remove_lots_from_recalls(db::WriteTransaction& transaction, std::vector<std::int64_t> const& lot_ids);
 Result<std::int64_t> count_recall_lots(db::Connection& connection, std::int64_t recall_id);
 
 Result<std::vector<BlockedLot>> get_blocked_lots(db::Connection& connection);

@@ -72,8 +72,8 @@ Result<bool> recipe_identifier_in_use(db::Connection& connection, std::string_vi
                                db::read<bool>, identifier);
 }
 
-Result<std::int64_t> insert_recipe(db::Connection& transaction, RecipeDto const& recipe, std::string_view identifier,
-                                   std::int64_t user_id)
+Result<std::int64_t> insert_recipe(db::WriteTransaction& transaction, RecipeDto const& recipe,
+                                   std::string_view identifier, std::int64_t user_id)
 {
     TRY(with_recipe_values(recipe, [&](auto const&... values) {
         return transaction.execute(R"(
@@ -88,7 +88,7 @@ Result<std::int64_t> insert_recipe(db::Connection& transaction, RecipeDto const&
     return transaction.last_insert_id();
 }
 
-Result<int> update_recipe(db::Connection& transaction, RecipeDto const& recipe, std::int64_t user_id)
+Result<int> update_recipe(db::WriteTransaction& transaction, RecipeDto const& recipe, std::int64_t user_id)
 {
     return with_recipe_values(recipe, [&](auto const&... values) {
         return transaction.execute(R"(
@@ -103,7 +103,7 @@ Result<int> update_recipe(db::Connection& transaction, RecipeDto const& recipe, 
     });
 }
 
-Result<void> insert_recipe_component(db::Connection& transaction, std::int64_t recipe_id, std::int64_t food_id,
+Result<void> insert_recipe_component(db::WriteTransaction& transaction, std::int64_t recipe_id, std::int64_t food_id,
                                      double quantity)
 {
     TRY(transaction.execute("INSERT INTO recipe_foods (recipe_id, food_id, food_quantity) VALUES (?, ?, ?)",
@@ -111,20 +111,20 @@ Result<void> insert_recipe_component(db::Connection& transaction, std::int64_t r
     return {};
 }
 
-Result<void> insert_recipe_allergen(db::Connection& transaction, std::int64_t recipe_id, std::int64_t allergen_id)
+Result<void> insert_recipe_allergen(db::WriteTransaction& transaction, std::int64_t recipe_id, std::int64_t allergen_id)
 {
     TRY(transaction.execute("INSERT INTO recipe_allergens (recipe_id, allergen_id) VALUES (?, ?)", recipe_id,
                             allergen_id));
     return {};
 }
 
-Result<void> delete_recipe_components(db::Connection& transaction, std::int64_t recipe_id)
+Result<void> delete_recipe_components(db::WriteTransaction& transaction, std::int64_t recipe_id)
 {
     TRY(transaction.execute("DELETE FROM recipe_foods WHERE recipe_id = ?", recipe_id));
     return {};
 }
 
-Result<void> delete_recipe_allergens(db::Connection& transaction, std::int64_t recipe_id)
+Result<void> delete_recipe_allergens(db::WriteTransaction& transaction, std::int64_t recipe_id)
 {
     TRY(transaction.execute("DELETE FROM recipe_allergens WHERE recipe_id = ?", recipe_id));
     return {};
@@ -140,7 +140,7 @@ Result<std::int64_t> count_recipe_productions(db::Connection& connection, std::i
                           recipe_id);
 }
 
-Result<void> delete_recipe(db::Connection& transaction, std::int64_t recipe_id)
+Result<void> delete_recipe(db::WriteTransaction& transaction, std::int64_t recipe_id)
 {
     TRY(transaction.execute("DELETE FROM recipe WHERE id = ?", recipe_id));
     return {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "db/write_transaction.hpp"
 #include "records/own_food_records.hpp"
 
 #include <cstdint>
@@ -22,19 +23,20 @@ Result<std::vector<AllergenRef>> get_recipe_allergens(db::Connection& connection
 
 Result<bool> recipe_identifier_in_use(db::Connection& connection, std::string_view identifier);
 // Answers the new recipe's id.
-Result<std::int64_t> insert_recipe(db::Connection& transaction, RecipeDto const& recipe, std::string_view identifier,
-                                   std::int64_t user_id);
+Result<std::int64_t> insert_recipe(db::WriteTransaction& transaction, RecipeDto const& recipe,
+                                   std::string_view identifier, std::int64_t user_id);
 // Rewrites every column but the identifier and the author; answers the number
 // of rows changed.
-Result<int> update_recipe(db::Connection& transaction, RecipeDto const& recipe, std::int64_t user_id);
-Result<void> insert_recipe_component(db::Connection& transaction, std::int64_t recipe_id, std::int64_t food_id,
+Result<int> update_recipe(db::WriteTransaction& transaction, RecipeDto const& recipe, std::int64_t user_id);
+Result<void> insert_recipe_component(db::WriteTransaction& transaction, std::int64_t recipe_id, std::int64_t food_id,
                                      double quantity);
-Result<void> insert_recipe_allergen(db::Connection& transaction, std::int64_t recipe_id, std::int64_t allergen_id);
-Result<void> delete_recipe_components(db::Connection& transaction, std::int64_t recipe_id);
-Result<void> delete_recipe_allergens(db::Connection& transaction, std::int64_t recipe_id);
+Result<void> insert_recipe_allergen(db::WriteTransaction& transaction, std::int64_t recipe_id,
+                                    std::int64_t allergen_id);
+Result<void> delete_recipe_components(db::WriteTransaction& transaction, std::int64_t recipe_id);
+Result<void> delete_recipe_allergens(db::WriteTransaction& transaction, std::int64_t recipe_id);
 
 // Batches whose output food was made from the recipe.
 Result<std::int64_t> count_recipe_productions(db::Connection& connection, std::int64_t recipe_id);
-Result<void> delete_recipe(db::Connection& transaction, std::int64_t recipe_id);
+Result<void> delete_recipe(db::WriteTransaction& transaction, std::int64_t recipe_id);
 
 } // namespace quorbel::recipe_repository

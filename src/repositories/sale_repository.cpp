@@ -152,7 +152,7 @@ Result<std::int64_t> count(db::Connection& connection, std::string const& sql, s
 
 } // namespace
 
-Result<std::int64_t> create_sale(db::Connection& transaction, NewSaleDto const& sale)
+Result<std::int64_t> create_sale(db::WriteTransaction& transaction, NewSaleDto const& sale)
 {
     TRY(transaction.execute("INSERT INTO sales (customer_id, document_number, sale_date, notes, pos_receipt_number, "
                             "service_point, sale_channel_id) VALUES (?, ?, ?, ?, ?, ?, ?)",
@@ -161,8 +161,8 @@ Result<std::int64_t> create_sale(db::Connection& transaction, NewSaleDto const& 
     return transaction.last_insert_id();
 }
 
-Result<void> create_sale_item(db::Connection& transaction, std::int64_t sale_id, std::int64_t lot_id, double quantity,
-                              std::optional<std::int64_t> unit_of_measure_id)
+Result<void> create_sale_item(db::WriteTransaction& transaction, std::int64_t sale_id, std::int64_t lot_id,
+                              double quantity, std::optional<std::int64_t> unit_of_measure_id)
 {
     TRY(transaction.execute("INSERT INTO sale_items (sale_id, lot_id, quantity, unit_of_measure_id) "
                             "VALUES (?, ?, ?, ?)",
@@ -170,7 +170,7 @@ Result<void> create_sale_item(db::Connection& transaction, std::int64_t sale_id,
     return {};
 }
 
-Result<int> update_sale(db::Connection& transaction, std::int64_t sale_id, NewSaleDto const& sale)
+Result<int> update_sale(db::WriteTransaction& transaction, std::int64_t sale_id, NewSaleDto const& sale)
 {
     return transaction.execute(
         "UPDATE sales SET customer_id = ?, document_number = ?, sale_date = ?, notes = ?, pos_receipt_number = ?, "
@@ -179,12 +179,12 @@ Result<int> update_sale(db::Connection& transaction, std::int64_t sale_id, NewSa
         sale.service_point, sale.sale_channel_id, sale_id);
 }
 
-Result<int> delete_sale(db::Connection& transaction, std::int64_t sale_id)
+Result<int> delete_sale(db::WriteTransaction& transaction, std::int64_t sale_id)
 {
     return transaction.execute("DELETE FROM sales WHERE id = ?", sale_id);
 }
 
-Result<void> delete_sale_items(db::Connection& transaction, std::int64_t sale_id)
+Result<void> delete_sale_items(db::WriteTransaction& transaction, std::int64_t sale_id)
 {
     TRY(transaction.execute("DELETE FROM sale_items WHERE sale_id = ?", sale_id));
     return {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "db/write_transaction.hpp"
 #include "records/list_window.hpp"
 #include "records/sale_records.hpp"
 
@@ -15,14 +16,14 @@
 namespace quorbel::sale_repository {
 
 // Inserts the header; answers the new sale's id.
-Result<std::int64_t> create_sale(db::Connection& transaction, NewSaleDto const& sale);
-Result<void> create_sale_item(db::Connection& transaction, std::int64_t sale_id, std::int64_t lot_id, double quantity,
-                              std::optional<std::int64_t> unit_of_measure_id);
+Result<std::int64_t> create_sale(db::WriteTransaction& transaction, NewSaleDto const& sale);
+Result<void> create_sale_item(db::WriteTransaction& transaction, std::int64_t sale_id, std::int64_t lot_id,
+                              double quantity, std::optional<std::int64_t> unit_of_measure_id);
 // Both answer the rows changed: none when no sale has that id.
-Result<int> update_sale(db::Connection& transaction, std::int64_t sale_id, NewSaleDto const& sale);
-Result<int> delete_sale(db::Connection& transaction, std::int64_t sale_id);
+Result<int> update_sale(db::WriteTransaction& transaction, std::int64_t sale_id, NewSaleDto const& sale);
+Result<int> delete_sale(db::WriteTransaction& transaction, std::int64_t sale_id);
 // Succeeds when the sale has no item.
-Result<void> delete_sale_items(db::Connection& transaction, std::int64_t sale_id);
+Result<void> delete_sale_items(db::WriteTransaction& transaction, std::int64_t sale_id);
 
 // Whether a lot was ever sold, for the guards of other domains' deletions.
 Result<std::int64_t> count_sale_items_of_lot(db::Connection& connection, std::int64_t lot_id);

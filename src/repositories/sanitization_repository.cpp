@@ -68,7 +68,8 @@ Result<SanitizationPlan> get_plan_by_id(db::Connection& connection, std::int64_t
                                            db::read<SanitizationPlan>, id);
 }
 
-Result<std::int64_t> insert_plan(db::Connection& transaction, SanitizationPlanDto const& plan, std::int64_t user_id)
+Result<std::int64_t> insert_plan(db::WriteTransaction& transaction, SanitizationPlanDto const& plan,
+                                 std::int64_t user_id)
 {
     TRY(transaction.execute("INSERT INTO sanitization_plans (name, storage_unit_id, equipment_id, area, "
                             "sanitization_type, interval_days, responsible_user_id, notes, active, created_by) "
@@ -78,7 +79,7 @@ Result<std::int64_t> insert_plan(db::Connection& transaction, SanitizationPlanDt
     return transaction.last_insert_id();
 }
 
-Result<int> update_plan(db::Connection& transaction, SanitizationPlanDto const& plan)
+Result<int> update_plan(db::WriteTransaction& transaction, SanitizationPlanDto const& plan)
 {
     return transaction.execute("UPDATE sanitization_plans SET name = ?, storage_unit_id = ?, equipment_id = ?, "
                                "area = ?, sanitization_type = ?, interval_days = ?, responsible_user_id = ?, "
@@ -87,7 +88,7 @@ Result<int> update_plan(db::Connection& transaction, SanitizationPlanDto const& 
                                plan.interval_days, plan.responsible_user_id, plan.notes, plan.active, plan.id);
 }
 
-Result<int> deactivate_plan(db::Connection& transaction, std::int64_t id)
+Result<int> deactivate_plan(db::WriteTransaction& transaction, std::int64_t id)
 {
     return transaction.execute("UPDATE sanitization_plans SET active = 0 WHERE id = ?", id);
 }
@@ -123,7 +124,7 @@ Result<std::vector<SanitizationIssue>> get_issues_by_log(db::Connection& connect
                                                db::read<SanitizationIssue>, log_id);
 }
 
-Result<std::int64_t> insert_log(db::Connection& transaction, SanitizationLogDto const& log)
+Result<std::int64_t> insert_log(db::WriteTransaction& transaction, SanitizationLogDto const& log)
 {
     TRY(transaction.execute("INSERT INTO sanitization_logs (sanitization_plan_id, storage_unit_id, equipment_id, "
                             "area, sanitization_type, performed_by, performed_at, verified_by, verified_at, outcome, "
@@ -134,7 +135,7 @@ Result<std::int64_t> insert_log(db::Connection& transaction, SanitizationLogDto 
     return transaction.last_insert_id();
 }
 
-Result<int> update_log(db::Connection& transaction, SanitizationLogDto const& log)
+Result<int> update_log(db::WriteTransaction& transaction, SanitizationLogDto const& log)
 {
     return transaction.execute("UPDATE sanitization_logs SET sanitization_plan_id = ?, storage_unit_id = ?, "
                                "equipment_id = ?, area = ?, sanitization_type = ?, performed_by = ?, "
@@ -145,12 +146,12 @@ Result<int> update_log(db::Connection& transaction, SanitizationLogDto const& lo
                                log.verified_at, log.outcome, log.products_used, log.notes, log.next_due_date, log.id);
 }
 
-Result<int> delete_log(db::Connection& transaction, std::int64_t id)
+Result<int> delete_log(db::WriteTransaction& transaction, std::int64_t id)
 {
     return transaction.execute("DELETE FROM sanitization_logs WHERE id = ?", id);
 }
 
-Result<void> insert_issue(db::Connection& transaction, std::int64_t log_id, SanitizationIssueDto const& issue)
+Result<void> insert_issue(db::WriteTransaction& transaction, std::int64_t log_id, SanitizationIssueDto const& issue)
 {
     TRY(transaction.execute("INSERT INTO sanitization_issues (sanitization_log_id, issue_type_id, description, "
                             "corrective_action, resolved, resolved_by, resolved_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
@@ -159,7 +160,7 @@ Result<void> insert_issue(db::Connection& transaction, std::int64_t log_id, Sani
     return {};
 }
 
-Result<void> delete_issues_of_log(db::Connection& transaction, std::int64_t log_id)
+Result<void> delete_issues_of_log(db::WriteTransaction& transaction, std::int64_t log_id)
 {
     TRY(transaction.execute("DELETE FROM sanitization_issues WHERE sanitization_log_id = ?", log_id));
     return {};

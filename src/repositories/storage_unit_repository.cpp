@@ -40,13 +40,13 @@ Result<StorageType> get_storage_type_by_id(db::Connection& transaction, std::int
                                       db::read<StorageType>, id);
 }
 
-Result<std::int64_t> insert_storage_type(db::Connection& transaction, std::string_view name)
+Result<std::int64_t> insert_storage_type(db::WriteTransaction& transaction, std::string_view name)
 {
     TRY(transaction.execute("INSERT INTO storage_types (name) VALUES (?)", name));
     return transaction.last_insert_id();
 }
 
-Result<int> update_storage_type(db::Connection& transaction, std::int64_t id, std::string_view name)
+Result<int> update_storage_type(db::WriteTransaction& transaction, std::int64_t id, std::string_view name)
 {
     return transaction.execute("UPDATE storage_types SET name = ? WHERE id = ?", name, id);
 }
@@ -59,7 +59,7 @@ Result<std::int64_t> count_storage_type_usage(db::Connection& transaction, std::
     return counts.front();
 }
 
-Result<int> delete_storage_type(db::Connection& transaction, std::int64_t id)
+Result<int> delete_storage_type(db::WriteTransaction& transaction, std::int64_t id)
 {
     return transaction.execute("DELETE FROM storage_types WHERE id = ?", id);
 }
@@ -75,7 +75,7 @@ Result<std::optional<StorageUnitRow>> get_storage_unit_by_id(db::Connection& con
     return connection.query_optional<StorageUnitRow>(select_units() + "WHERE id = ?", db::read<StorageUnitRow>, id);
 }
 
-Result<std::int64_t> insert_storage_unit(db::Connection& transaction, StorageUnitFromFEDto const& unit)
+Result<std::int64_t> insert_storage_unit(db::WriteTransaction& transaction, StorageUnitFromFEDto const& unit)
 {
     TRY(transaction.execute("INSERT INTO storage_units (code, name, room_location, min_temperature, max_temperature, "
                             "active, created_by) VALUES (?, ?, ?, ?, ?, 1, ?)",
@@ -84,7 +84,7 @@ Result<std::int64_t> insert_storage_unit(db::Connection& transaction, StorageUni
     return transaction.last_insert_id();
 }
 
-Result<int> update_storage_unit(db::Connection& transaction, StorageUnitFromFEDto const& unit)
+Result<int> update_storage_unit(db::WriteTransaction& transaction, StorageUnitFromFEDto const& unit)
 {
     return transaction.execute("UPDATE storage_units SET code = ?, name = ?, room_location = ?, min_temperature = ?, "
                                "max_temperature = ? WHERE id = ?",
@@ -92,20 +92,20 @@ Result<int> update_storage_unit(db::Connection& transaction, StorageUnitFromFEDt
                                unit.id);
 }
 
-Result<void> delete_storage_unit_types(db::Connection& transaction, std::int64_t unit_id)
+Result<void> delete_storage_unit_types(db::WriteTransaction& transaction, std::int64_t unit_id)
 {
     TRY(transaction.execute("DELETE FROM storage_unit_type WHERE storage_id = ?", unit_id));
     return {};
 }
 
-Result<void> insert_storage_unit_type(db::Connection& transaction, std::int64_t unit_id, std::int64_t type_id)
+Result<void> insert_storage_unit_type(db::WriteTransaction& transaction, std::int64_t unit_id, std::int64_t type_id)
 {
     TRY(transaction.execute("INSERT INTO storage_unit_type (storage_id, storage_type) VALUES (?, ?)", unit_id,
                             type_id));
     return {};
 }
 
-Result<int> delete_storage_unit(db::Connection& transaction, std::int64_t id)
+Result<int> delete_storage_unit(db::WriteTransaction& transaction, std::int64_t id)
 {
     return transaction.execute("DELETE FROM storage_units WHERE id = ?", id);
 }

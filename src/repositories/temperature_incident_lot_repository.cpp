@@ -10,7 +10,7 @@ std::string_view code(PlacementRole role) { return role == PlacementRole::Closed
 
 } // namespace
 
-Result<void> insert(db::Connection& transaction, std::int64_t incident_id, std::int64_t lot_id,
+Result<void> insert(db::WriteTransaction& transaction, std::int64_t incident_id, std::int64_t lot_id,
                     std::string_view evaluation_result)
 {
     TRY(transaction.execute("INSERT INTO temperature_incident_lots (incident_id, lot_id, evaluation_result) "
@@ -34,13 +34,13 @@ Result<std::vector<TemperatureIncidentLotRow>> list_by_incident(db::Connection& 
         db::read<TemperatureIncidentLotRow>, incident_id);
 }
 
-Result<void> delete_by_incident(db::Connection& transaction, std::int64_t incident_id)
+Result<void> delete_by_incident(db::WriteTransaction& transaction, std::int64_t incident_id)
 {
     TRY(transaction.execute("DELETE FROM temperature_incident_lots WHERE incident_id = ?", incident_id));
     return {};
 }
 
-Result<void> link_placement(db::Connection& transaction, std::int64_t incident_id, std::int64_t lot_storage_id,
+Result<void> link_placement(db::WriteTransaction& transaction, std::int64_t incident_id, std::int64_t lot_storage_id,
                             PlacementRole role, std::optional<double> wasted)
 {
     TRY(transaction.execute("INSERT INTO temperature_incident_placements (incident_id, lot_storage_id, role, wasted) "

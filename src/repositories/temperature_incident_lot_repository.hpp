@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "db/write_transaction.hpp"
 #include "records/temperature_records.hpp"
 
 #include <cstdint>
@@ -20,16 +21,16 @@ enum class PlacementRole {
     Opened,
 };
 
-Result<void> insert(db::Connection& transaction, std::int64_t incident_id, std::int64_t lot_id,
+Result<void> insert(db::WriteTransaction& transaction, std::int64_t incident_id, std::int64_t lot_id,
                     std::string_view evaluation_result);
 Result<std::int64_t> count_by_incident(db::Connection& connection, std::int64_t incident_id);
 Result<std::vector<TemperatureIncidentLotRow>> list_by_incident(db::Connection& connection,
                                                                 std::int64_t incident_id);
-Result<void> delete_by_incident(db::Connection& transaction, std::int64_t incident_id);
+Result<void> delete_by_incident(db::WriteTransaction& transaction, std::int64_t incident_id);
 
 // `wasted` is what the incident wasted of a placement it threw away; none for
 // a placement it moved or opened.
-Result<void> link_placement(db::Connection& transaction, std::int64_t incident_id, std::int64_t lot_storage_id,
+Result<void> link_placement(db::WriteTransaction& transaction, std::int64_t incident_id, std::int64_t lot_storage_id,
                             PlacementRole role, std::optional<double> wasted = std::nullopt);
 // The placements of one lot that the incident closed and are still closed,
 // or that it opened and are still open; in id order.

@@ -91,7 +91,7 @@ TemperatureIncidentListRow map_list_row(db::Row const& row)
 
 } // namespace
 
-Result<std::int64_t> insert(db::Connection& transaction, NewTemperatureIncident const& incident)
+Result<std::int64_t> insert(db::WriteTransaction& transaction, NewTemperatureIncident const& incident)
 {
     TRY(transaction.execute("INSERT INTO temperature_incidents (storage_unit_id, detected_at, resolved_at, "
                             "detected_temperature, description, corrective_action, responsible_user_id) "
@@ -104,12 +104,14 @@ Result<std::int64_t> insert(db::Connection& transaction, NewTemperatureIncident 
 
 Result<TemperatureIncidentRecord> find_by_id(db::Connection& connection, std::int64_t id)
 {
-    return db::require_found(connection.query_optional<TemperatureIncidentRecord>(
-        "SELECT " + db::columns_of<TemperatureIncidentRecord>() + " FROM temperature_incidents WHERE id = ?",
-        db::read<TemperatureIncidentRecord>, id));
+    return db::require_found(
+        connection.query_optional<TemperatureIncidentRecord>("SELECT " + db::columns_of<TemperatureIncidentRecord>()
+                                                                 + " FROM temperature_incidents WHERE id = ?",
+                                                             db::read<TemperatureIncidentRecord>, id),
+        db::WhenMissing::NotFound);
 }
 
-Result<int> update(db::Connection& transaction, double detected_temperature, std::string const& description,
+Result<int> update(db::WriteTransaction& transaction, double detected_temperature, std::string const& description,
                    std::string const& corrective_action, std::int64_t id)
 {
     return transaction.execute("UPDATE temperature_incidents SET detected_temperature = ?, description = ?, "
@@ -117,7 +119,7 @@ Result<int> update(db::Connection& transaction, double detected_temperature, std
                                detected_temperature, description, corrective_action, id);
 }
 
-Result<int> remove(db::Connection& transaction, std::int64_t id)
+Result<int> remove(db::WriteTransaction& transaction, std::int64_t id)
 {
     return transaction.execute("DELETE FROM temperature_incidents WHERE id = ?", id);
 }

@@ -11,14 +11,14 @@
 namespace quorbel::temperature_incident_repository {
 
 // Answers the new incident's id.
-Result<std::int64_t> insert(db::Connection& transaction, NewTemperatureIncident const& incident);
+Result<std::int64_t> insert(db::WriteTransaction& transaction, NewTemperatureIncident const& incident);
 // A missing row is NotFound.
 Result<TemperatureIncidentRecord> find_by_id(db::Connection& connection, std::int64_t id);
 // Rewrites the temperature, description and action only; both answer the
 // rows changed.
-Result<int> update(db::Connection& transaction, double detected_temperature, std::string const& description,
+Result<int> update(db::WriteTransaction& transaction, double detected_temperature, std::string const& description,
                    std::string const& corrective_action, std::int64_t id);
-Result<int> remove(db::Connection& transaction, std::int64_t id);
+Result<int> remove(db::WriteTransaction& transaction, std::int64_t id);
 
 // Every incident whose unit and responsible user exist, once per placement it
 // closed and, for a moved placement, once per placement it opened for that

@@ -46,7 +46,7 @@ Result<WindowCount> count_matching(db::Connection& connection, ListWindow const&
                             window, rows, window.search_pattern());
 }
 
-Result<std::int64_t> insert(db::Connection& transaction, TemperatureLogFromFE const& log)
+Result<std::int64_t> insert(db::WriteTransaction& transaction, TemperatureLogFromFE const& log)
 {
     TRY(transaction.execute("INSERT INTO temperature_logs (storage_unit_id, recorded_by_user_id, recorded_at, "
                             "temperature, notes) VALUES (?, ?, ?, ?, ?)",
@@ -55,7 +55,7 @@ Result<std::int64_t> insert(db::Connection& transaction, TemperatureLogFromFE co
     return transaction.last_insert_id();
 }
 
-Result<int> update(db::Connection& transaction, TemperatureLogFromFE const& log)
+Result<int> update(db::WriteTransaction& transaction, TemperatureLogFromFE const& log)
 {
     return transaction.execute("UPDATE temperature_logs SET storage_unit_id = ?, recorded_by_user_id = ?, "
                                "recorded_at = ?, temperature = ?, notes = ? WHERE id = ?",
@@ -63,7 +63,7 @@ Result<int> update(db::Connection& transaction, TemperatureLogFromFE const& log)
                                log.notes, log.id);
 }
 
-Result<int> remove(db::Connection& transaction, std::int64_t id)
+Result<int> remove(db::WriteTransaction& transaction, std::int64_t id)
 {
     return transaction.execute("DELETE FROM temperature_logs WHERE id = ?", id);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "db/write_transaction.hpp"
 #include "records/list_window.hpp"
 #include "records/temperature_records.hpp"
 
@@ -18,9 +19,9 @@ Result<std::vector<TemperatureLogRow>> list_temperature_logs(db::Connection& con
 Result<std::vector<TemperatureLogRow>> list_window(db::Connection& connection, ListWindow const& window);
 Result<WindowCount> count_matching(db::Connection& connection, ListWindow const& window, std::size_t rows);
 // Answers the new id.
-Result<std::int64_t> insert(db::Connection& transaction, TemperatureLogFromFE const& log);
+Result<std::int64_t> insert(db::WriteTransaction& transaction, TemperatureLogFromFE const& log);
 // Rewrites every column of the reading `log.id`; both answer the rows changed.
-Result<int> update(db::Connection& transaction, TemperatureLogFromFE const& log);
-Result<int> remove(db::Connection& transaction, std::int64_t id);
+Result<int> update(db::WriteTransaction& transaction, TemperatureLogFromFE const& log);
+Result<int> remove(db::WriteTransaction& transaction, std::int64_t id);
 
 } // namespace quorbel::temperature_log_repository

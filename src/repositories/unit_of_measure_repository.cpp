@@ -21,27 +21,27 @@ Result<UnitOfMeasureRow> get_by_id(db::Connection& connection, std::int64_t id)
     return db::query_one<UnitOfMeasureRow>(connection, select_units() + "WHERE id = ?", db::read<UnitOfMeasureRow>, id);
 }
 
-Result<std::int64_t> insert(db::Connection& connection, std::string_view code, CreateUnitOfMeasure const& unit,
+Result<std::int64_t> insert(db::WriteTransaction& transaction, std::string_view code, CreateUnitOfMeasure const& unit,
                             std::int64_t decimal_places)
 {
-    TRY(connection.execute("INSERT INTO units_of_measure (code, name, symbol, unit_type, base_unit_id, "
-                           "conversion_factor, decimal_places) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                           code, unit.name, unit.symbol, unit.unit_type, unit.base_unit_id, unit.conversion_factor,
-                           decimal_places));
-    return connection.last_insert_id();
+    TRY(transaction.execute("INSERT INTO units_of_measure (code, name, symbol, unit_type, base_unit_id, "
+                            "conversion_factor, decimal_places) VALUES (?, ?, ?, ?, ?, ?, ?)",
+                            code, unit.name, unit.symbol, unit.unit_type, unit.base_unit_id, unit.conversion_factor,
+                            decimal_places));
+    return transaction.last_insert_id();
 }
 
-Result<int> update(db::Connection& connection, UpdateUnitOfMeasure const& unit, std::int64_t decimal_places)
+Result<int> update(db::WriteTransaction& transaction, UpdateUnitOfMeasure const& unit, std::int64_t decimal_places)
 {
-    return connection.execute("UPDATE units_of_measure SET code = ?, name = ?, symbol = ?, unit_type = ?, "
-                              "base_unit_id = ?, conversion_factor = ?, decimal_places = ?, active = ? WHERE id = ?",
-                              unit.code, unit.name, unit.symbol, unit.unit_type, unit.base_unit_id,
-                              unit.conversion_factor, decimal_places, unit.active, unit.id);
+    return transaction.execute("UPDATE units_of_measure SET code = ?, name = ?, symbol = ?, unit_type = ?, "
+                               "base_unit_id = ?, conversion_factor = ?, decimal_places = ?, active = ? WHERE id = ?",
+                               unit.code, unit.name, unit.symbol, unit.unit_type, unit.base_unit_id,
+                               unit.conversion_factor, decimal_places, unit.active, unit.id);
 }
 
-Result<void> remove(db::Connection& connection, std::int64_t id)
+Result<void> remove(db::WriteTransaction& transaction, std::int64_t id)
 {
-    TRY(connection.execute("DELETE FROM units_of_measure WHERE id = ?", id));
+    TRY(transaction.execute("DELETE FROM units_of_measure WHERE id = ?", id));
     return {};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "db/write_transaction.hpp"
 #include "records/unit_of_measure_records.hpp"
 
 #include <cstdint>
@@ -16,10 +17,10 @@ Result<UnitOfMeasureRow> get_by_id(db::Connection& connection, std::int64_t id);
 Result<bool> exists(db::Connection& connection, std::int64_t id);
 
 // Answers the new id; `active` and `created_at` take their defaults.
-Result<std::int64_t> insert(db::Connection& connection, std::string_view code, CreateUnitOfMeasure const& unit,
+Result<std::int64_t> insert(db::WriteTransaction& transaction, std::string_view code, CreateUnitOfMeasure const& unit,
                             std::int64_t decimal_places);
 // Overwrites every column of the unit; answers the number of rows changed.
-Result<int> update(db::Connection& connection, UpdateUnitOfMeasure const& unit, std::int64_t decimal_places);
-Result<void> remove(db::Connection& connection, std::int64_t id);
+Result<int> update(db::WriteTransaction& transaction, UpdateUnitOfMeasure const& unit, std::int64_t decimal_places);
+Result<void> remove(db::WriteTransaction& transaction, std::int64_t id);
 
 } // namespace quorbel::unit_of_measure_repository

@@ -112,8 +112,9 @@ Result<NewAccessToken> create_token(db::Pool& pool, std::int64_t user_id, std::o
 {
     auto const expires_at = TRY(expiry_after_days(days_valid, Clock::now()));
     auto token = new_token_text();
-    auto connection = TRY(pool.acquire());
-    auto const id = TRY(access_token_repository::insert(*connection, user_id, hash_token(token), name, expires_at));
+    auto const id = TRY(db::with_write_transaction(pool, [&](db::WriteTransaction& transaction) {
+        return access_token_repository::insert(transaction, user_id, hash_token(token), name, expires_at);
+    }));
     return NewAccessToken { .id = id, .token = std::move(token) };
 }
 
@@ -125,9 +126,9 @@ Result<std::vector<AccessTokenInfo>> list_tokens(db::Pool& pool)
 
 Result<void> revoke_token(db::Pool& pool, std::int64_t id)
 {
-    auto connection = TRY(pool.acquire());
-    TRY(db::require_changed_row(access_token_repository::deactivate(*connection, id)));
-    return {};
+    return db::with_write_transaction(pool, [id](db::WriteTransaction& transaction) {
+        return db::require_changed_row(access_token_repository::deactivate(transaction, id));
+    });
 }
 
 Result<std::optional<std::int64_t>> validate_token(db::Pool& pool, std::string_view token)

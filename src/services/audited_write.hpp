@@ -29,7 +29,7 @@ enum class WhenAbsent {
 };
 
 template <class ReadBack>
-using ReadResult = std::invoke_result_t<ReadBack&, db::Connection&, std::int64_t>;
+using ReadResult = std::invoke_result_t<ReadBack&, db::WriteTransaction&, std::int64_t>;
 
 namespace detail {
 
@@ -44,7 +44,7 @@ inline Result<void> nothing(db::Connection&, std::int64_t) { return {}; }
 template <class Insert, class ReadBack>
 ReadResult<ReadBack> create(db::Pool& pool, audit_log_repository::Journal journal, Insert insert, ReadBack read_back)
 {
-    return db::with_write_transaction(pool, [&](db::Connection& transaction) -> ReadResult<ReadBack> {
+    return db::with_write_transaction(pool, [&](db::WriteTransaction& transaction) -> ReadResult<ReadBack> {
         auto const id = TRY(insert(transaction));
         TRY(journal.record(transaction, id, audit_log_repository::kInsert));
         return read_back(transaction, id);
@@ -64,7 +64,7 @@ template <class Change, class ReadBack>
 ReadResult<ReadBack> update(db::Pool& pool, audit_log_repository::Journal journal, std::int64_t id, Change change,
                             ReadBack read_back)
 {
-    return db::with_write_transaction(pool, [&](db::Connection& transaction) -> ReadResult<ReadBack> {
+    return db::with_write_transaction(pool, [&](db::WriteTransaction& transaction) -> ReadResult<ReadBack> {
         TRY(db::require_changed_row(change(transaction)));
         TRY(journal.record(transaction, id, audit_log_repository::kUpdate));
         return read_back(transaction, id);
@@ -83,7 +83,7 @@ template <class Remove>
 Result<void> remove(db::Pool& pool, audit_log_repository::Journal journal, std::int64_t id, Remove removal,
                     WhenAbsent when_absent = WhenAbsent::NotFound)
 {
-    return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
+    return db::with_write_transaction(pool, [&](db::WriteTransaction& transaction) -> Result<void> {
         auto const removed = TRY(removal(transaction));
         if (removed == 0 && when_absent == WhenAbsent::Succeed)
             return {};
@@ -99,7 +99,7 @@ Result<void> remove(db::Pool& pool, audit_log_repository::Journal journal, std::
 // writes it, so the journal keeps the order of the steps; the rows are
 // stored with the change or not at all.
 template <class Work>
-auto journalled_steps(db::Pool& pool, Work work) -> std::invoke_result_t<Work&, db::Connection&>
+auto journalled_steps(db::Pool& pool, Work work) -> std::invoke_result_t<Work&, db::WriteTransaction&>
 {
     return db::with_write_transaction(pool, work);
 }

@@ -71,21 +71,24 @@ Result<std::vector<DbCompany>> get_companies_by_type(db::Pool& pool, std::string
 Result<std::string> insert_company(db::Pool& pool, DbCompany const& company)
 {
     TRY(check_company_type(company.company_type));
-    auto connection = TRY(pool.acquire());
-    return std::to_string(TRY(company_repository::insert_company(*connection, company)));
+    auto const id = TRY(db::with_write_transaction(pool, [&company](db::WriteTransaction& transaction) {
+        return company_repository::insert_company(transaction, company);
+    }));
+    return std::to_string(id);
 }
 
 Result<std::string> update_company(db::Pool& pool, DtoCompany const& company)
 {
     TRY(check_company_type(company.company_type));
-    auto connection = TRY(pool.acquire());
-    TRY(db::require_changed_row(company_repository::update_company(*connection, company)));
+    TRY(db::with_write_transaction(pool, [&company](db::WriteTransaction& transaction) {
+        return db::require_changed_row(company_repository::update_company(transaction, company));
+    }));
     return std::string("Dati salvati correttamente");
 }
 
 Result<std::string> delete_company(db::Pool& pool, std::int64_t id)
 {
-    TRY(db::with_write_transaction(pool, [id](db::Connection& transaction) -> Result<void> {
+    TRY(db::with_write_transaction(pool, [id](db::WriteTransaction& transaction) -> Result<void> {
         if (TRY(company_repository::count_company_references(transaction, id)) > 0)
             return refused(std::string(kCompanyInUse));
         return company_repository::delete_company(transaction, id);
@@ -97,7 +100,7 @@ Result<std::string> import_producers(db::Pool& pool, std::vector<DbCompany> cons
 {
     int inserted = 0;
     std::vector<std::string> skipped;
-    TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
+    TRY(db::with_write_transaction(pool, [&](db::WriteTransaction& transaction) -> Result<void> {
         for (auto const& company : companies) {
             if (auto reason = TRY(import_skip_reason(transaction, company))) {
                 skipped.push_back(std::move(*reason));
@@ -123,7 +126,7 @@ Result<OwnerDtoCompany> insert_owner_company(db::Pool& pool, OwnerDtoCompany com
 {
     auto row = copy_company_fields<DbCompany>(company);
     row.created_by = company.created_by;
-    company.id = TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<std::int64_t> {
+    company.id = TRY(db::with_write_transaction(pool, [&](db::WriteTransaction& transaction) -> Result<std::int64_t> {
         auto const id = TRY(company_repository::insert_company(transaction, row));
         TRY(configuration_repository::set_integer(transaction, "company_id", std::to_string(id)));
         // An empty prefix leaves the one stored before, if any.
@@ -139,7 +142,7 @@ Result<std::string> update_owner_company(db::Pool& pool, OwnerDtoCompany const& 
 {
     auto row = copy_company_fields<DtoCompany>(company);
     row.id = company.id;
-    TRY(db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
+    TRY(db::with_write_transaction(pool, [&](db::WriteTransaction& transaction) -> Result<void> {
         TRY(db::require_changed_row(company_repository::update_company(transaction, row)));
         TRY(configuration_repository::set_integer(transaction, "gs1_prefix", company.gs1_prefix.value_or("")));
         TRY(configuration_repository::set_integer(transaction, "company_category", company.company_category));

@@ -29,14 +29,16 @@ Result<std::vector<Configuration>> get_configurations(db::Pool& pool)
 
 Result<std::string> set_configuration(db::Pool& pool, std::string_view key, std::string_view value)
 {
-    auto connection = TRY(pool.acquire());
-    return configuration_repository::set_integer(*connection, key, value);
+    return db::with_write_transaction(pool, [&](db::WriteTransaction& transaction) {
+        return configuration_repository::set_integer(transaction, key, value);
+    });
 }
 
 Result<void> set_string(db::Pool& pool, std::string_view key, std::string_view value)
 {
-    auto connection = TRY(pool.acquire());
-    return configuration_repository::set_string(*connection, key, value);
+    return db::with_write_transaction(pool, [&](db::WriteTransaction& transaction) {
+        return configuration_repository::set_string(transaction, key, value);
+    });
 }
 
 std::string language_of_locale(std::string_view locale_name)

@@ -14,10 +14,10 @@ namespace {
 
 constexpr std::string_view kTarget = "quorbel_lib::services::department_service";
 constexpr std::string_view kTable = "departments";
-constexpr std::string_view kCodeInUse = "Codice reparto già in uso. Scegli un codice diverso.";
 constexpr coded_registry::Messages kMessages {
     .code_too_short = "Il codice del reparto deve essere di almeno 2 caratteri",
     .name_too_short = "La denominazione del reparto deve essere di almeno 2 caratteri",
+    .code_in_use = "Codice reparto già in uso. Scegli un codice diverso.",
 };
 
 std::vector<Department> departments_of(std::vector<DepartmentRow>&& rows)
@@ -45,9 +45,9 @@ Result<std::vector<Department>> list_active_departments(db::Pool& pool)
 Result<Department> create_department(db::Pool& pool, CreateDepartment const& department, std::int64_t user_id)
 {
     auto const valid = TRY(coded_registry::validate(department.code, department.name, kMessages));
-    auto const insert = [&](db::Connection& transaction) -> Result<std::int64_t> {
-        auto const holder = TRY(department_repository::get_by_code(transaction, valid.code));
-        TRY(coded_registry::ensure_code_free(holder, std::optional<std::int64_t>(), kCodeInUse));
+    auto const insert = [&](db::WriteTransaction& transaction) -> Result<std::int64_t> {
+        TRY(coded_registry::ensure_code_free(transaction, department_repository::get_by_code, valid.code, std::nullopt,
+                                             kMessages));
         return department_repository::insert(transaction, valid.code, valid.name, department.description, user_id);
     };
     auto const created = TRY(audited_write::create(pool, { kTable, user_id }, insert, department_repository::get_by_id));
@@ -58,9 +58,9 @@ Result<Department> create_department(db::Pool& pool, CreateDepartment const& dep
 Result<Department> update_department(db::Pool& pool, UpdateDepartment const& department, std::int64_t user_id)
 {
     auto const valid = TRY(coded_registry::validate(department.code, department.name, kMessages));
-    auto const change = [&](db::Connection& transaction) -> Result<int> {
-        auto const holder = TRY(department_repository::get_by_code(transaction, valid.code));
-        TRY(coded_registry::ensure_code_free(holder, std::optional(department.id), kCodeInUse));
+    auto const change = [&](db::WriteTransaction& transaction) -> Result<int> {
+        TRY(coded_registry::ensure_code_free(transaction, department_repository::get_by_code, valid.code, department.id,
+                                             kMessages));
         return department_repository::update(transaction, department.id, valid.code, valid.name,
                                              department.description, department.active);
     };
@@ -72,7 +72,7 @@ Result<Department> update_department(db::Pool& pool, UpdateDepartment const& dep
 
 Result<void> deactivate_department(db::Pool& pool, std::int64_t id, std::int64_t user_id)
 {
-    TRY(audited_write::remove(pool, { kTable, user_id }, id, [id](db::Connection& transaction) {
+    TRY(audited_write::remove(pool, { kTable, user_id }, id, [id](db::WriteTransaction& transaction) {
         return department_repository::deactivate(transaction, id);
     }));
     logging::debug(kTarget, "Deleted department with id=" + std::to_string(id));

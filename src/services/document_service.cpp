@@ -212,7 +212,7 @@ Result<Document> create_document(db::Pool& pool, CreateDocument const& document,
     auto const archive = archive_of(pool);
     auto const fields = fields_of(document, TRY(validated(document.title, document.file_path, kFileMissingAtFiling)),
                                   path_set_by, archive);
-    auto const insert = [&](db::Connection& transaction) {
+    auto const insert = [&](db::WriteTransaction& transaction) {
         return document_repository::insert(transaction, fields, user_id, path_set_by);
     };
     auto const created
@@ -226,7 +226,7 @@ Result<Document> update_document(db::Pool& pool, UpdateDocument const& document,
 {
     auto const valid = TRY(validated(document.title, document.file_path, kFileMissingAtChange));
     auto const archive = archive_of(pool);
-    auto const change = [&](db::Connection& transaction) -> Result<int> {
+    auto const change = [&](db::WriteTransaction& transaction) -> Result<int> {
         // A path kept as it was keeps who set it.
         auto const current = TRY(document_repository::find_document_by_id(transaction, document.id));
         if (!current)
@@ -268,7 +268,7 @@ Result<DocumentWindow> get_document_window(db::Pool& pool, DocumentListQuery con
 
 Result<void> delete_document(db::Pool& pool, std::int64_t id, std::int64_t user_id)
 {
-    TRY(audited_write::remove(pool, { kTable, user_id }, id, [id](db::Connection& transaction) {
+    TRY(audited_write::remove(pool, { kTable, user_id }, id, [id](db::WriteTransaction& transaction) {
         return document_repository::deactivate(transaction, id);
     }));
     logging::debug(kTarget, "Deleted document with id=" + std::to_string(id));

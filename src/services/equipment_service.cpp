@@ -70,7 +70,7 @@ Result<std::vector<Equipment>> get_equipment(db::Pool& pool)
 Result<Equipment> create_equipment(db::Pool& pool, CreateEquipment item, std::int64_t user_id)
 {
     TRY(normalize_and_validate(item));
-    auto const insert = [&](db::Connection& transaction) -> Result<std::int64_t> {
+    auto const insert = [&](db::WriteTransaction& transaction) -> Result<std::int64_t> {
         TRY(ensure_code_free(transaction, item.code));
         return equipment_repository::insert(transaction, item, user_id);
     };
@@ -82,7 +82,7 @@ Result<Equipment> create_equipment(db::Pool& pool, CreateEquipment item, std::in
 Result<Equipment> update_equipment(db::Pool& pool, UpdateEquipment item, std::int64_t user_id)
 {
     TRY(normalize_and_validate(item));
-    auto const change = [&](db::Connection& transaction) -> Result<int> {
+    auto const change = [&](db::WriteTransaction& transaction) -> Result<int> {
         TRY(ensure_code_free(transaction, item.code, item.id));
         return equipment_repository::update(transaction, item, user_id);
     };
@@ -93,7 +93,7 @@ Result<Equipment> update_equipment(db::Pool& pool, UpdateEquipment item, std::in
 
 Result<void> deactivate_equipment(db::Pool& pool, std::int64_t id, std::int64_t user_id)
 {
-    TRY(audited_write::remove(pool, { kTable, user_id }, id, [id](db::Connection& transaction) {
+    TRY(audited_write::remove(pool, { kTable, user_id }, id, [id](db::WriteTransaction& transaction) {
         return equipment_repository::deactivate(transaction, id);
     }));
     logging::debug(kTarget, fmt::format("Deleted equipment with id={}", id));

@@ -32,7 +32,7 @@ Result<void> ensure_gtin_free(db::Connection& transaction, FoodDto const& food)
     return {};
 }
 
-Result<void> replace_allergens(db::Connection& transaction, FoodDto const& food)
+Result<void> replace_allergens(db::WriteTransaction& transaction, FoodDto const& food)
 {
     TRY(food_repository::delete_food_allergens(transaction, food.id));
     for (auto const& allergen : food.allergens)
@@ -81,7 +81,7 @@ Result<FoodWindow> list_food_window(db::Pool& pool, FoodListQuery const& query, 
 Result<void> update_outer_food(db::Pool& pool, FoodDto const& food)
 {
     TRY(validate(food));
-    return db::with_write_transaction(pool, [&food](db::Connection& transaction) -> Result<void> {
+    return db::with_write_transaction(pool, [&food](db::WriteTransaction& transaction) -> Result<void> {
         TRY(ensure_gtin_free(transaction, food));
         TRY(db::require_changed_row(food_repository::update_food(transaction, food)));
         TRY(food_repository::update_gtin(transaction, food.gtin, food.id));
@@ -91,7 +91,7 @@ Result<void> update_outer_food(db::Pool& pool, FoodDto const& food)
 
 Result<void> remove_outer_food(db::Pool& pool, std::int64_t id)
 {
-    return db::with_write_transaction(pool, [id](db::Connection& transaction) -> Result<void> {
+    return db::with_write_transaction(pool, [id](db::WriteTransaction& transaction) -> Result<void> {
         if (TRY(food_repository::count_food_references(transaction, id)) > 0)
             return refused(std::string(kFoodInUse));
         TRY(food_repository::delete_food_allergens(transaction, id));

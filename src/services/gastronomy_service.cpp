@@ -36,7 +36,8 @@ Result<Menu> read_menu(db::Connection& connection, std::int64_t menu_id)
 
 // The items table keeps no foreign key to the recipes, so a dish naming no
 // recipe is refused here, before the menu stores it.
-Result<void> create_items(db::Connection& transaction, std::int64_t menu_id, std::vector<MenuItemDto> const& items)
+Result<void> create_items(db::WriteTransaction& transaction, std::int64_t menu_id,
+                          std::vector<MenuItemDto> const& items)
 {
     for (auto const& item : items) {
         if (!TRY(recipe_repository::get_recipe_by_id(transaction, item.recipe_id)))
@@ -138,7 +139,7 @@ Result<Menu> get_menu_by_id(db::Pool& pool, std::int64_t menu_id)
 Result<Menu> create_menu(db::Pool& pool, MenuDto const& menu, std::int64_t user_id)
 {
     TRY(validate_menu(menu));
-    auto const insert = [&](db::Connection& transaction) -> Result<std::int64_t> {
+    auto const insert = [&](db::WriteTransaction& transaction) -> Result<std::int64_t> {
         auto const menu_id = TRY(menu_repository::create_menu(transaction, menu, user_id));
         TRY(create_items(transaction, menu_id, menu.items));
         return menu_id;
@@ -149,7 +150,7 @@ Result<Menu> create_menu(db::Pool& pool, MenuDto const& menu, std::int64_t user_
 Result<Menu> update_menu(db::Pool& pool, MenuDto const& menu, std::int64_t user_id)
 {
     TRY(validate_menu(menu));
-    auto const change = [&](db::Connection& transaction) {
+    auto const change = [&](db::WriteTransaction& transaction) {
         return db::if_changed(menu_repository::update_menu(transaction, menu, user_id), [&]() -> Result<void> {
             TRY(menu_repository::delete_menu_items(transaction, menu.id));
             return create_items(transaction, menu.id, menu.items);
@@ -160,7 +161,7 @@ Result<Menu> update_menu(db::Pool& pool, MenuDto const& menu, std::int64_t user_
 
 Result<void> deactivate_menu(db::Pool& pool, std::int64_t menu_id, std::int64_t user_id)
 {
-    return audited_write::remove(pool, { kTable, user_id }, menu_id, [menu_id](db::Connection& transaction) {
+    return audited_write::remove(pool, { kTable, user_id }, menu_id, [menu_id](db::WriteTransaction& transaction) {
         return menu_repository::deactivate_menu(transaction, menu_id);
     });
 }
@@ -195,25 +196,27 @@ Result<void> update_food_purchase_price(db::Pool& pool, std::int64_t food_id, st
 {
     if (purchase_price && (!std::isfinite(*purchase_price) || *purchase_price < 0))
         return refused("Il prezzo di acquisto deve essere un numero non negativo");
-    auto connection = TRY(pool.acquire());
-    return db::require_changed_row(food_repository::update_purchase_price(*connection, purchase_price, food_id));
+    return db::with_write_transaction(pool, [&](db::WriteTransaction& transaction) {
+        return db::require_changed_row(food_repository::update_purchase_price(transaction, purchase_price, food_id));
+    });
 }
 
 Result<std::vector<ProductionResult>> produce_dishes(db::Pool& pool, std::vector<ProduceDishDto> const& items,
                                                      std::int64_t user_id, std::int64_t company_id)
 {
     auto const today = local_time::today();
-    return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<std::vector<ProductionResult>> {
-        std::vector<ProductionResult> results;
-        for (std::size_t index = 0; index < items.size(); ++index) {
-            auto const planned = TRY(planned_run(transaction, items[index], today));
-            auto result = production_run::run(transaction, planned.request, user_id, company_id);
-            if (!result)
-                return std::unexpected(naming_dish(std::move(result).error(), index + 1, planned.recipe_name));
-            results.push_back(std::move(*result));
-        }
-        return results;
-    });
+    return db::with_write_transaction(
+        pool, [&](db::WriteTransaction& transaction) -> Result<std::vector<ProductionResult>> {
+            std::vector<ProductionResult> results;
+            for (std::size_t index = 0; index < items.size(); ++index) {
+                auto const planned = TRY(planned_run(transaction, items[index], today));
+                auto result = production_run::run(transaction, planned.request, user_id, company_id);
+                if (!result)
+                    return std::unexpected(naming_dish(std::move(result).error(), index + 1, planned.recipe_name));
+                results.push_back(std::move(*result));
+            }
+            return results;
+        });
 }
 
 } // namespace quorbel::gastronomy_service

@@ -7,7 +7,7 @@
 #include <vector>
 
 // Categories are never deleted: deactivation keeps the row and its code.
-// Statements run one after another, outside any transaction.
+// Each write, with its checks and its read-back, runs in one write transaction.
 namespace quorbel::issue_category_service {
 
 // Active and deactivated categories, by name.

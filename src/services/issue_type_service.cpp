@@ -10,10 +10,10 @@ namespace quorbel::issue_type_service {
 namespace {
 
 constexpr std::string_view kTarget = "quorbel_lib::services::issue_type_service";
-constexpr std::string_view kCodeInUse = "Codice tipo già in uso. Scegli un codice diverso.";
 constexpr coded_registry::Messages kMessages {
     .code_too_short = "Il codice del tipo deve essere di almeno 2 caratteri",
     .name_too_short = "La denominazione del tipo deve essere di almeno 2 caratteri",
+    .code_in_use = "Codice tipo già in uso. Scegli un codice diverso.",
 };
 
 // Code, then name, then category.
@@ -37,31 +37,34 @@ Result<std::vector<IssueType>> list_issue_types(db::Pool& pool)
 Result<IssueType> create_issue_type(db::Pool& pool, CreateIssueType const& type, std::int64_t user_id)
 {
     auto const valid = TRY(validate(type));
-    auto connection = TRY(pool.acquire());
-    auto const holder = TRY(issue_type_repository::get_by_code(*connection, valid.code));
-    TRY(coded_registry::ensure_code_free(holder, std::optional<std::int32_t>(), kCodeInUse));
-    auto const id = TRY(issue_type_repository::insert(*connection, type, valid.code, valid.name, user_id));
-    auto created = TRY(issue_type_repository::get_by_id(*connection, id));
-    logging::debug(kTarget, "Created issue type with id=" + std::to_string(id));
+    auto const insert = [&](db::WriteTransaction& transaction) -> Result<IssueType> {
+        auto const id = TRY(issue_type_repository::insert(transaction, type, valid.code, valid.name, user_id));
+        return issue_type_repository::get_by_id(transaction, id);
+    };
+    auto created = TRY(coded_registry::write_with_free_code(pool, issue_type_repository::get_by_code, valid.code,
+                                                            std::nullopt, kMessages, insert));
+    logging::debug(kTarget, "Created issue type with id=" + std::to_string(created.id));
     return created;
 }
 
 Result<IssueType> update_issue_type(db::Pool& pool, UpdateIssueType const& type, std::int64_t user_id)
 {
     auto const valid = TRY(validate(type));
-    auto connection = TRY(pool.acquire());
-    auto const holder = TRY(issue_type_repository::get_by_code(*connection, valid.code));
-    TRY(coded_registry::ensure_code_free(holder, std::optional(type.id), kCodeInUse));
-    TRY(db::require_changed_row(issue_type_repository::update(*connection, type, valid.code, valid.name, user_id)));
-    auto updated = TRY(issue_type_repository::get_by_id(*connection, type.id));
+    auto const change = [&](db::WriteTransaction& transaction) -> Result<IssueType> {
+        TRY(db::require_changed_row(issue_type_repository::update(transaction, type, valid.code, valid.name, user_id)));
+        return issue_type_repository::get_by_id(transaction, type.id);
+    };
+    auto updated = TRY(coded_registry::write_with_free_code(pool, issue_type_repository::get_by_code, valid.code,
+                                                            type.id, kMessages, change));
     logging::debug(kTarget, "Updated issue type with id=" + std::to_string(type.id));
     return updated;
 }
 
 Result<void> deactivate_issue_type(db::Pool& pool, std::int32_t id)
 {
-    auto connection = TRY(pool.acquire());
-    TRY(db::require_changed_row(issue_type_repository::deactivate(*connection, id)));
+    TRY(db::with_write_transaction(pool, [id](db::WriteTransaction& transaction) {
+        return db::require_changed_row(issue_type_repository::deactivate(transaction, id));
+    }));
     logging::debug(kTarget, "Deleted issue type with id=" + std::to_string(id));
     return {};
 }

@@ -7,7 +7,7 @@
 #include <vector>
 
 // Types are never deleted: deactivation keeps the row and its code.
-// Statements run one after another, outside any transaction.
+// Each write, with its checks and its read-back, runs in one write transaction.
 namespace quorbel::issue_type_service {
 
 // Active and deactivated types of every category, by name.

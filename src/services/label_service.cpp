@@ -28,13 +28,31 @@ std::string lot_state(std::string status_code, std::optional<std::string> const&
     return status_code;
 }
 
+Result<bool> has_templates(db::Pool& pool)
+{
+    auto connection = TRY(pool.acquire());
+    return TRY(label_repository::count_templates(*connection)) > 0;
+}
+
+// The first reader of an empty table stores the standard template. The count
+// is taken again under the write lock, so that two first readers store one.
+Result<void> ensure_a_template(db::Pool& pool, std::int64_t user_id)
+{
+    if (TRY(has_templates(pool)))
+        return {};
+    return db::with_write_transaction(pool, [user_id](db::WriteTransaction& transaction) -> Result<void> {
+        if (TRY(label_repository::count_templates(transaction)) == 0)
+            TRY(label_repository::insert_default_template(transaction, user_id));
+        return {};
+    });
+}
+
 } // namespace
 
 Result<std::vector<LabelTemplate>> get_label_templates(db::Pool& pool, std::int64_t user_id)
 {
+    TRY(ensure_a_template(pool, user_id));
     auto connection = TRY(pool.acquire());
-    if (TRY(label_repository::count_templates(*connection)) == 0)
-        TRY(label_repository::insert_default_template(*connection, user_id));
     return label_repository::get_active_templates(*connection);
 }
 

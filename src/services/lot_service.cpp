@@ -52,7 +52,7 @@ Result<void> check_allocation(db::Connection& transaction, std::vector<LotStorag
     return {};
 }
 
-Result<std::int64_t> replace_placements(db::Connection& transaction, std::vector<LotStorage> const& records)
+Result<std::int64_t> replace_placements(db::WriteTransaction& transaction, std::vector<LotStorage> const& records)
 {
     std::set<std::int64_t> cleared;
     for (auto const& record : records) {
@@ -76,7 +76,7 @@ Result<Lot> get_lot_by_id(db::Pool& pool, std::int64_t lot_id)
 
 Result<std::int64_t> allocate_lot(db::Pool& pool, std::vector<LotStorage> const& records)
 {
-    return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<std::int64_t> {
+    return db::with_write_transaction(pool, [&](db::WriteTransaction& transaction) -> Result<std::int64_t> {
         TRY(check_allocation(transaction, records));
         return replace_placements(transaction, records);
     });

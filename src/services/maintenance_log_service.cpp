@@ -68,7 +68,9 @@ Result<MaintenanceLog> create_maintenance_log(db::Pool& pool, CreateMaintenanceL
     TRY(normalize_and_validate(log));
     auto created = TRY(audited_write::create(
         pool, { kTable, user_id },
-        [&](db::Connection& transaction) { return maintenance_log_repository::insert(transaction, log, user_id); },
+        [&](db::WriteTransaction& transaction) {
+            return maintenance_log_repository::insert(transaction, log, user_id);
+        },
         read_back));
     logging::debug(kTarget, fmt::format("Created maintenance log with id={}", created.id));
     return created;
@@ -79,7 +81,7 @@ Result<MaintenanceLog> update_maintenance_log(db::Pool& pool, UpdateMaintenanceL
     TRY(normalize_and_validate(log));
     auto updated = TRY(audited_write::update(
         pool, { kTable, user_id }, log.id,
-        [&](db::Connection& transaction) { return maintenance_log_repository::update(transaction, log); },
+        [&](db::WriteTransaction& transaction) { return maintenance_log_repository::update(transaction, log); },
         read_back));
     logging::debug(kTarget, fmt::format("Updated maintenance log with id={}", log.id));
     return updated;
@@ -87,7 +89,7 @@ Result<MaintenanceLog> update_maintenance_log(db::Pool& pool, UpdateMaintenanceL
 
 Result<void> delete_maintenance_log(db::Pool& pool, std::int64_t id, std::int64_t user_id)
 {
-    TRY(audited_write::remove(pool, { kTable, user_id }, id, [&](db::Connection& transaction) {
+    TRY(audited_write::remove(pool, { kTable, user_id }, id, [&](db::WriteTransaction& transaction) {
         return maintenance_log_repository::remove(transaction, id);
     }));
     logging::debug(kTarget, fmt::format("Deleted maintenance log with id={}", id));

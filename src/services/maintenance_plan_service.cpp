@@ -46,7 +46,9 @@ Result<MaintenancePlan> create_maintenance_plan(db::Pool& pool, CreateMaintenanc
     TRY(validate(plan));
     auto created = TRY(audited_write::create(
         pool, { kTable, user_id },
-        [&](db::Connection& transaction) { return maintenance_plan_repository::insert(transaction, plan, user_id); },
+        [&](db::WriteTransaction& transaction) {
+            return maintenance_plan_repository::insert(transaction, plan, user_id);
+        },
         read_back));
     logging::debug(kTarget, fmt::format("Created maintenance plan with id={}", created.id));
     return created;
@@ -57,7 +59,7 @@ Result<MaintenancePlan> update_maintenance_plan(db::Pool& pool, UpdateMaintenanc
     TRY(validate(plan));
     auto updated = TRY(audited_write::update(
         pool, { kTable, user_id }, plan.id,
-        [&](db::Connection& transaction) { return maintenance_plan_repository::update(transaction, plan); },
+        [&](db::WriteTransaction& transaction) { return maintenance_plan_repository::update(transaction, plan); },
         read_back));
     logging::debug(kTarget, fmt::format("Updated maintenance plan with id={}", plan.id));
     return updated;
@@ -65,7 +67,7 @@ Result<MaintenancePlan> update_maintenance_plan(db::Pool& pool, UpdateMaintenanc
 
 Result<void> delete_maintenance_plan(db::Pool& pool, std::int64_t id, std::int64_t user_id)
 {
-    TRY(audited_write::remove(pool, { kTable, user_id }, id, [&](db::Connection& transaction) {
+    TRY(audited_write::remove(pool, { kTable, user_id }, id, [&](db::WriteTransaction& transaction) {
         return maintenance_plan_repository::deactivate(transaction, id);
     }));
     logging::debug(kTarget, fmt::format("Deleted maintenance plan with id={}", id));

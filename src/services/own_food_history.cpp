@@ -50,7 +50,7 @@ Result<void> check_output_lot_unused(db::Connection& transaction, std::int64_t l
 
 // Gives every consumed quantity back to its lot, then removes the output lot
 // with everything the run wrote for it; answers the batch rows removed.
-Result<int> remove_run(db::Connection& transaction, ProductionBatch const& batch)
+Result<int> remove_run(db::WriteTransaction& transaction, ProductionBatch const& batch)
 {
     Origin const origin { .kind = OriginKind::ProductionBatch, .id = batch.batch_id };
     for (auto const& ingredient : TRY(production_batch_repository::get_batch_ingredients(transaction, batch.batch_id)))
@@ -106,7 +106,7 @@ Result<std::string> delete_production_batch(db::Pool& pool, std::int64_t batch_i
     // The guards read inside the deleting transaction, so a use of the output
     // lot recorded meanwhile cannot slip between check and deletion.
     std::string food_name;
-    auto const removal = [&](db::Connection& transaction) -> Result<int> {
+    auto const removal = [&](db::WriteTransaction& transaction) -> Result<int> {
         auto const batch = TRY(production_batch_repository::get_production_batch(transaction, batch_id));
         TRY(check_output_lot_unused(transaction, batch.output_lot_id));
         food_name = batch.food_name;
@@ -118,7 +118,7 @@ Result<std::string> delete_production_batch(db::Pool& pool, std::int64_t batch_i
 
 Result<std::string> delete_recipe(db::Pool& pool, std::int64_t recipe_id)
 {
-    return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<std::string> {
+    return db::with_write_transaction(pool, [&](db::WriteTransaction& transaction) -> Result<std::string> {
         auto const recipe = TRY(recipe_repository::get_recipe_by_id(transaction, recipe_id));
         if (!recipe)
             return refused(std::string(kRecipeMissing));

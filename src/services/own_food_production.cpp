@@ -111,7 +111,7 @@ std::unordered_map<std::int64_t, std::vector<AllergenRef>> allergens_by_food(std
 Result<ProductionResult> execute_production(db::Pool& pool, ProductionRequestDto const& request, std::int64_t user_id,
                                             std::int64_t company_id)
 {
-    return db::with_write_transaction(pool, [&](db::Connection& transaction) {
+    return db::with_write_transaction(pool, [&](db::WriteTransaction& transaction) {
         return production_run::run(transaction, request, user_id, company_id);
     });
 }
@@ -147,7 +147,7 @@ Result<std::vector<AvailableIngredient>> ingredients_of(std::vector<IngredientFo
     ingredients.reserve(foods.size());
     for (auto const& food : foods) {
         if (!food.um_name || !food.um_symbol)
-            return std::unexpected(db::row_not_found());
+            return std::unexpected(db::missing_row(db::WhenMissing::ReadFails));
         auto const found = stock.find(food.food_id);
         auto const usable = found == stock.end() ? UsableStock {} : found->second;
         ingredients.push_back({

@@ -130,7 +130,7 @@ Result<Recipe> read_recipe(db::Connection& connection, std::int64_t recipe_id)
     return build_recipe(connection, *row, read_process_names(connection));
 }
 
-Result<void> write_recipe_links(db::Connection& transaction, std::int64_t recipe_id, RecipeDto const& recipe)
+Result<void> write_recipe_links(db::WriteTransaction& transaction, std::int64_t recipe_id, RecipeDto const& recipe)
 {
     for (auto const& component : recipe.components)
         TRY(recipe_repository::insert_recipe_component(transaction, recipe_id, component.food_id,
@@ -182,7 +182,7 @@ Result<Recipe> get_recipe_by_id(db::Pool& pool, std::int64_t recipe_id)
 Result<Recipe> create_recipe(db::Pool& pool, RecipeDto const& recipe, std::int64_t user_id)
 {
     TRY(check_component_quantities(recipe));
-    return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<Recipe> {
+    return db::with_write_transaction(pool, [&](db::WriteTransaction& transaction) -> Result<Recipe> {
         auto const identifier = TRY(own_food_codes::unique_code(own_food_codes::recipe_identifier(), [&](auto code) {
             return recipe_repository::recipe_identifier_in_use(transaction, code);
         }));
@@ -197,7 +197,7 @@ Result<Recipe> update_recipe(db::Pool& pool, RecipeDto const& recipe, std::int64
     if (recipe.id == 0)
         return refused(std::string(kInvalidUpdateId));
     TRY(check_component_quantities(recipe));
-    return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<Recipe> {
+    return db::with_write_transaction(pool, [&](db::WriteTransaction& transaction) -> Result<Recipe> {
         if (TRY(recipe_repository::update_recipe(transaction, recipe, user_id)) == 0)
             return refused(std::string(kRecipeMissing));
         TRY(recipe_repository::delete_recipe_components(transaction, recipe.id));

@@ -90,21 +90,21 @@ Result<void> check_row_ownership(db::Connection& transaction, std::vector<Intern
     return {};
 }
 
-Result<void> delete_issues(db::Connection& transaction, std::int64_t control_lot_id)
+Result<void> delete_issues(db::WriteTransaction& transaction, std::int64_t control_lot_id)
 {
     for (auto const issue_id : TRY(quality_control_repository::get_issue_ids_of_qc_lot(transaction, control_lot_id)))
         TRY(quality_control_repository::delete_issue(transaction, issue_id));
     return {};
 }
 
-Result<void> remove_control_lot(db::Connection& transaction, StoredControlLot const& row)
+Result<void> remove_control_lot(db::WriteTransaction& transaction, StoredControlLot const& row)
 {
     TRY(inventory_repository::delete_movements(transaction, row.lot_id, MovementType::Waste, waste_origin(row.id)));
     TRY(delete_issues(transaction, row.id));
     return quality_control_repository::delete_control_lot(transaction, row.id);
 }
 
-Result<void> save_lots(db::Connection& transaction, std::vector<InternalQcLotDto> const& lots,
+Result<void> save_lots(db::WriteTransaction& transaction, std::vector<InternalQcLotDto> const& lots,
                        std::int64_t control_id, std::int64_t user_id)
 {
     audit_log_repository::Journal const control_lots { kControlLotsTable, user_id };
@@ -141,7 +141,7 @@ Result<std::string> create_qc(db::Pool& pool, InternalQcDto const& control, std:
     if (control.lots.empty())
         return refused("Aggiungi almeno un lotto al controllo qualità.");
     auto const protocol_number = protocol_number_of(control);
-    auto const insert = [&](db::Connection& transaction) -> Result<std::int64_t> {
+    auto const insert = [&](db::WriteTransaction& transaction) -> Result<std::int64_t> {
         TRY(check_row_ownership(transaction, control.lots, 0));
         TRY(validate_qc_lots(transaction, control.lots));
         auto const control_id = TRY(quality_control_repository::insert_control(transaction, protocol_number, control));
@@ -156,7 +156,7 @@ Result<std::string> update_qc(db::Pool& pool, InternalQcDto const& control, std:
 {
     if (control.id == 0)
         return refused("ID del controllo non valido per l'aggiornamento.");
-    auto const change = [&](db::Connection& transaction) -> Result<int> {
+    auto const change = [&](db::WriteTransaction& transaction) -> Result<int> {
         TRY(quality_control_repository::get_control(transaction, control.id));
         auto const stored_lots = TRY(quality_control_repository::get_control_lots(transaction, control.id));
         TRY(check_row_ownership(transaction, control.lots, control.id));
@@ -186,7 +186,7 @@ Result<std::string> update_qc(db::Pool& pool, InternalQcDto const& control, std:
 Result<std::string> delete_qc(db::Pool& pool, std::int64_t control_id, std::int64_t user_id)
 {
     std::string protocol_number;
-    auto const removal = [&](db::Connection& transaction) -> Result<int> {
+    auto const removal = [&](db::WriteTransaction& transaction) -> Result<int> {
         protocol_number = TRY(quality_control_repository::get_control(transaction, control_id)).protocol_number;
         auto const rows = TRY(quality_control_repository::get_control_lots(transaction, control_id));
         if (TRY(any_lot_sold(transaction, rows)))
@@ -218,8 +218,8 @@ Result<void> validate_qc_lot(db::Connection& transaction, InternalQcLotDto const
     return {};
 }
 
-Result<std::int64_t> save_qc_lot(db::Connection& transaction, InternalQcLotDto const& lot, std::int64_t control_id,
-                                 std::int64_t user_id)
+Result<std::int64_t> save_qc_lot(db::WriteTransaction& transaction, InternalQcLotDto const& lot,
+                                 std::int64_t control_id, std::int64_t user_id)
 {
     auto const rejected = lot.controlled_quantity - lot.accepted_quantity;
     auto const stored = TRY(lot_repository::get_lot_by_id(transaction, lot.lot_id));

@@ -29,8 +29,8 @@ Result<std::string> delete_qc(db::Pool& pool, std::int64_t control_id, std::int6
 Result<void> validate_qc_lot(db::Connection& transaction, InternalQcLotDto const& lot, double also_controlled = 0);
 // Writes one controlled lot (updating the row when its id is above 0),
 // replaces its issues and its waste movement; answers the row id.
-Result<std::int64_t> save_qc_lot(db::Connection& transaction, InternalQcLotDto const& lot, std::int64_t control_id,
-                                 std::int64_t user_id);
+Result<std::int64_t> save_qc_lot(db::WriteTransaction& transaction, InternalQcLotDto const& lot,
+                                 std::int64_t control_id, std::int64_t user_id);
 
 // Newest inspection first, each with its lots and their issues.
 Result<std::vector<QualityControl>> get_qcs(db::Pool& pool);

@@ -78,7 +78,7 @@ struct OpenedRecall {
 };
 
 // Writes the recall and its consequence on every lot; the lots may repeat.
-Result<OpenedRecall> open_recall(db::Connection& transaction, RecallRequest const& request,
+Result<OpenedRecall> open_recall(db::WriteTransaction& transaction, RecallRequest const& request,
                                  std::vector<std::int64_t> const& lot_ids, std::int64_t user_id)
 {
     auto const now = local_time::timestamp();
@@ -122,7 +122,7 @@ Result<std::vector<LotRow>> in_lineage_order(std::vector<LotRow> rows, std::vect
     for (auto const& lot : lineage) {
         auto found = by_lot.find(lot.lot_id);
         if (found == by_lot.end())
-            return std::unexpected(db::row_not_found());
+            return std::unexpected(db::missing_row(db::WhenMissing::ReadFails));
         ordered.push_back(found->second);
     }
     return ordered;
@@ -130,15 +130,14 @@ Result<std::vector<LotRow>> in_lineage_order(std::vector<LotRow> rows, std::vect
 
 // The chosen lots in their order, then each lot made from them that is not
 // in the list yet.
-Result<std::vector<std::int64_t>> working_list(db::Pool& pool, ApplyConsequenceDto const& request)
+Result<std::vector<std::int64_t>> working_list(db::Connection& transaction, ApplyConsequenceDto const& request)
 {
     std::vector<std::int64_t> lots = request.lot_ids;
     if (!request.include_descendants.value_or(false))
         return lots;
-    auto connection = TRY(pool.acquire());
     std::unordered_set<std::int64_t> listed(lots.begin(), lots.end());
     for (auto const chosen : request.lot_ids) {
-        for (auto const& lot : TRY(lot_lineage_repository::get_descendant_lots(*connection, chosen))) {
+        for (auto const& lot : TRY(lot_lineage_repository::get_descendant_lots(transaction, chosen))) {
             if (lot.lot_id != chosen && listed.insert(lot.lot_id).second)
                 lots.push_back(lot.lot_id);
         }
@@ -146,26 +145,26 @@ Result<std::vector<std::int64_t>> working_list(db::Pool& pool, ApplyConsequenceD
     return lots;
 }
 
-Result<Consequence> check_recall_from_qc(db::Pool& pool, NewRecallDto const& request)
+// Runs on the recall's own write transaction, so that the control it reads
+// is the one the recall is written for.
+Result<Consequence> check_recall_from_qc(db::WriteTransaction& transaction, NewRecallDto const& request)
 {
-    auto connection = TRY(pool.acquire());
-    auto const row = TRY(quality_control_repository::find_control_lot(*connection, request.qc_lot_id));
+    auto const row = TRY(quality_control_repository::find_control_lot(transaction, request.qc_lot_id));
     if (!row)
         return refused("Il controllo qualità indicato non esiste.");
     if (row->outcome == "accepted")
         return refused("Per bloccare/ritirare un lotto il controllo deve avere esito non accettato.");
     if (row->lot_id != request.lot_id)
         return refused("Il lotto indicato non coincide con quello controllato nel QC.");
-    return check_consequence(*connection, request.consequence, request.reason,
+    return check_consequence(transaction, request.consequence, request.reason,
                              { "Conseguenza non valida per il richiamo.", "Indica il motivo del richiamo." });
 }
 
-Result<Consequence> check_lot_consequence(db::Pool& pool, ApplyConsequenceDto const& request)
+Result<Consequence> check_lot_consequence(db::Connection& transaction, ApplyConsequenceDto const& request)
 {
     if (request.lot_ids.empty())
         return refused("Nessun lotto selezionato.");
-    auto connection = TRY(pool.acquire());
-    return check_consequence(*connection, request.consequence, request.reason,
+    return check_consequence(transaction, request.consequence, request.reason,
                              { "Conseguenza non valida.", "Indica il motivo dell'azione." });
 }
 
@@ -178,7 +177,7 @@ Result<std::int64_t> required_status(db::Connection& connection, std::string_vie
 }
 
 // Audits each recall left without lots and deletes it.
-Result<void> delete_emptied_recalls(db::Connection& transaction, std::vector<std::int64_t> const& recall_ids,
+Result<void> delete_emptied_recalls(db::WriteTransaction& transaction, std::vector<std::int64_t> const& recall_ids,
                                     audit_log_repository::Journal const& recalls)
 {
     for (auto const recall_id : recall_ids) {
@@ -256,14 +255,14 @@ std::vector<std::int64_t> ids_of(std::vector<Recall> const& recalls)
 
 Result<std::string> create_recall_from_qc(db::Pool& pool, NewRecallDto const& request, std::int64_t user_id)
 {
-    auto consequence = TRY(check_recall_from_qc(pool, request));
-    RecallRequest const recall { .type_id = kQualityControlRecallType,
-                                 .consequence = std::move(consequence),
-                                 .notes = request.notes,
-                                 .authority_notified = request.authority_notified };
     std::vector<std::int64_t> lots;
     OpenedRecall opened;
-    auto const insert = [&](db::Connection& transaction) -> Result<std::int64_t> {
+    auto const insert = [&](db::WriteTransaction& transaction) -> Result<std::int64_t> {
+        auto consequence = TRY(check_recall_from_qc(transaction, request));
+        RecallRequest const recall { .type_id = kQualityControlRecallType,
+                                     .consequence = std::move(consequence),
+                                     .notes = request.notes,
+                                     .authority_notified = request.authority_notified };
         lots = ids_of(TRY(lot_lineage_repository::get_descendant_lots(transaction, request.lot_id)));
         opened = TRY(open_recall(transaction, recall, lots, user_id));
         return opened.id;
@@ -275,15 +274,16 @@ Result<std::string> create_recall_from_qc(db::Pool& pool, NewRecallDto const& re
 
 Result<std::string> apply_lot_consequence(db::Pool& pool, ApplyConsequenceDto const& request, std::int64_t user_id)
 {
-    auto consequence = TRY(check_lot_consequence(pool, request));
-    auto const lots = TRY(working_list(pool, request));
+    std::vector<std::int64_t> lots;
     OpenedRecall opened;
-    auto const insert = [&](db::Connection& transaction) -> Result<std::int64_t> {
+    auto const insert = [&](db::WriteTransaction& transaction) -> Result<std::int64_t> {
+        auto consequence = TRY(check_lot_consequence(transaction, request));
+        lots = TRY(working_list(transaction, request));
         auto const type_id = TRY(recall_repository::get_recall_type_id_by_code(transaction, "supplier"));
         if (!type_id)
             return refused("Tipo richiamo 'supplier' non presente.");
         RecallRequest const recall { .type_id = *type_id,
-                                     .consequence = consequence,
+                                     .consequence = std::move(consequence),
                                      .notes = request.notes,
                                      .authority_notified = request.authority_notified };
         opened = TRY(open_recall(transaction, recall, lots, user_id));
@@ -359,7 +359,7 @@ Result<std::string> delete_recall(db::Pool& pool, std::int64_t recall_id, std::i
         auto connection = TRY(pool.acquire());
         return required_status(*connection, "active", "Stato 'active' non configurato.");
     }());
-    auto const removal = [&](db::Connection& transaction) -> Result<int> {
+    auto const removal = [&](db::WriteTransaction& transaction) -> Result<int> {
         auto const lots = TRY(recall_repository::get_recall_lot_ids(transaction, recall_id));
         // Only this recall's own waste: a control's waste of the same lot stays.
         TRY(inventory_repository::delete_movements(transaction, lots, MovementType::Waste,
@@ -392,7 +392,7 @@ Result<std::vector<BlockedLot>> get_blocked_lots(db::Pool& pool)
 Result<std::string> reopen_lot(db::Pool& pool, std::int64_t lot_id, std::string const& reason, std::int64_t user_id)
 {
     auto const plan = TRY(plan_reopening(pool, lot_id, reason));
-    TRY(audited_write::journalled_steps(pool, [&](db::Connection& transaction) -> Result<void> {
+    TRY(audited_write::journalled_steps(pool, [&](db::WriteTransaction& transaction) -> Result<void> {
         TRY(lot_repository::change_lots_status(transaction, plan.lots, plan.active_id, user_id, plan.reason));
         audit_log_repository::Journal const lots { kLotsTable, user_id };
         for (auto const reopened : plan.lots)

@@ -76,7 +76,7 @@ Result<void> ensure_removable(db::Connection& transaction, std::int64_t lot_id, 
     return {};
 }
 
-Result<void> delete_rejected_rows_of_lot(db::Connection& transaction, std::int64_t delivery_document_id,
+Result<void> delete_rejected_rows_of_lot(db::WriteTransaction& transaction, std::int64_t delivery_document_id,
                                          std::int64_t lot_id)
 {
     for (auto const& row : TRY(lots_rejected_repository::get_by_delivery_document(transaction, delivery_document_id))) {
@@ -104,7 +104,7 @@ Result<void> ensure_placements_covered(db::Connection& transaction, std::int64_t
 // Takes the lot's line, incoming movement, control results and refused-goods
 // rows out of the delivery; the lot itself goes only when no other delivery
 // brought it in and it was never stored.
-Result<void> remove_lot(db::Connection& transaction, std::int64_t delivery_document_id,
+Result<void> remove_lot(db::WriteTransaction& transaction, std::int64_t delivery_document_id,
                         std::optional<std::int64_t> control_id, std::int64_t lot_id, std::int64_t user_id)
 {
     TRY(delivery_document_item_repository::delete_item(transaction, delivery_document_id, lot_id));
@@ -121,7 +121,7 @@ Result<void> remove_lot(db::Connection& transaction, std::int64_t delivery_docum
                                                                          audit_log_repository::kDelete);
 }
 
-Result<void> receive_refused_goods(db::Connection& transaction, DeliveryDto const& delivery, std::int64_t user_id)
+Result<void> receive_refused_goods(db::WriteTransaction& transaction, DeliveryDto const& delivery, std::int64_t user_id)
 {
     TRY(receiving_line_steps::ensure_references_exist(transaction, delivery.document, delivery.items));
     for (auto const& line : delivery.items) {
@@ -134,7 +134,7 @@ Result<void> receive_refused_goods(db::Connection& transaction, DeliveryDto cons
     return {};
 }
 
-Result<void> record_new_lines(db::Connection& transaction, std::span<LotDto const* const> lines,
+Result<void> record_new_lines(db::WriteTransaction& transaction, std::span<LotDto const* const> lines,
                               RecordedDelivery const& recorded, std::int64_t user_id)
 {
     for (auto const* line : lines) {
@@ -151,7 +151,7 @@ bool refuses_every_line(DeliveryDto const& delivery)
 }
 
 // Records the delivery's document, control and lines; answers the document's id.
-Result<std::int64_t> receive(db::Connection& transaction, DeliveryDto const& delivery, std::int64_t user_id)
+Result<std::int64_t> receive(db::WriteTransaction& transaction, DeliveryDto const& delivery, std::int64_t user_id)
 {
     TRY(receiving_line_steps::ensure_references_exist(transaction, delivery.document, delivery.items));
     auto const document_id = TRY(delivery_document_repository::create_delivery_document(transaction,
@@ -167,7 +167,7 @@ Result<std::int64_t> receive(db::Connection& transaction, DeliveryDto const& del
     return document_id;
 }
 
-Result<std::int64_t> updated_control_id(db::Connection& transaction, DeliveryDto const& delivery)
+Result<std::int64_t> updated_control_id(db::WriteTransaction& transaction, DeliveryDto const& delivery)
 {
     auto const stored = TRY(delivery_control_repository::get_by_document(transaction, delivery.document.id));
     if (!stored)
@@ -197,7 +197,7 @@ Result<void> ensure_kept_lot_covers_its_use(db::Connection& transaction, LotDto 
 // Rewrites a lot that stays in the delivery from its line: the lot's own
 // values, its control result in place, its incoming movement and its
 // refused-goods row of this delivery.
-Result<void> rewrite_kept_lot(db::Connection& transaction, LotDto const& line, RecordedDelivery const& recorded,
+Result<void> rewrite_kept_lot(db::WriteTransaction& transaction, LotDto const& line, RecordedDelivery const& recorded,
                               std::int64_t user_id)
 {
     auto const lot_id = line.lot_id;
@@ -229,7 +229,7 @@ Result<void> rewrite_kept_lot(db::Connection& transaction, LotDto const& line, R
     return {};
 }
 
-Result<void> update(db::Connection& transaction, DeliveryDto const& delivery, std::int64_t user_id)
+Result<void> update(db::WriteTransaction& transaction, DeliveryDto const& delivery, std::int64_t user_id)
 {
     auto const& document = delivery.document;
     TRY(receiving_line_steps::ensure_references_exist(transaction, document, delivery.items));
@@ -260,7 +260,7 @@ Result<void> update(db::Connection& transaction, DeliveryDto const& delivery, st
     return record_new_lines(transaction, added_lines, recorded, user_id);
 }
 
-Result<void> remove_one_lot(db::Connection& transaction, std::int64_t delivery_document_id, std::int64_t lot_id,
+Result<void> remove_one_lot(db::WriteTransaction& transaction, std::int64_t delivery_document_id, std::int64_t lot_id,
                             std::int64_t user_id)
 {
     auto const lots = TRY(lot_repository::get_lot_ids_by_delivery_document(transaction, delivery_document_id));
@@ -368,11 +368,11 @@ Result<void> receive_delivery(db::Pool& pool, DeliveryDto const& delivery, std::
     // Goods refused whole leave their refused-goods rows but no document and
     // no lot, so nothing is journalled.
     if (refuses_every_line(delivery)) {
-        return db::with_write_transaction(pool, [&](db::Connection& transaction) {
+        return db::with_write_transaction(pool, [&](db::WriteTransaction& transaction) {
             return receive_refused_goods(transaction, delivery, user_id);
         });
     }
-    TRY(audited_write::create(pool, { kDocumentsTable, user_id }, [&](db::Connection& transaction) {
+    TRY(audited_write::create(pool, { kDocumentsTable, user_id }, [&](db::WriteTransaction& transaction) {
         return receive(transaction, delivery, user_id);
     }));
     return {};
@@ -429,15 +429,14 @@ records::WindowedRows<DeliveryDto> list_deliveries_by_window(db::Pool& pool)
 Result<void> update_delivery(db::Pool& pool, DeliveryDto const& delivery, std::int64_t user_id)
 {
     TRY(receiving_line_steps::validate_quantities(delivery.items));
-    return audited_write::journalled_steps(pool, [&](db::Connection& transaction) {
-        return update(transaction, delivery, user_id);
-    });
+    return audited_write::journalled_steps(
+        pool, [&](db::WriteTransaction& transaction) { return update(transaction, delivery, user_id); });
 }
 
 Result<void> delete_lot_from_delivery(db::Pool& pool, std::int64_t delivery_document_id, std::int64_t lot_id,
                                       std::int64_t user_id)
 {
-    return audited_write::journalled_steps(pool, [&](db::Connection& transaction) {
+    return audited_write::journalled_steps(pool, [&](db::WriteTransaction& transaction) {
         return remove_one_lot(transaction, delivery_document_id, lot_id, user_id);
     });
 }
@@ -458,8 +457,9 @@ Result<RejectedLotWindow> list_rejected_lot_window(db::Pool& pool, RejectedLotQu
 
 Result<void> delete_rejected_lot(db::Pool& pool, std::int64_t id)
 {
-    auto connection = TRY(pool.acquire());
-    return db::require_changed_row(lots_rejected_repository::delete_by_id(*connection, id));
+    return db::with_write_transaction(pool, [id](db::WriteTransaction& transaction) {
+        return db::require_changed_row(lots_rejected_repository::delete_by_id(transaction, id));
+    });
 }
 
 } // namespace quorbel::receiving_delivery_service

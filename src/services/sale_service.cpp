@@ -50,8 +50,8 @@ Result<void> check_lot(Lot const& lot, std::int64_t active_status_id, std::chron
     return {};
 }
 
-Result<void> book_items(db::Connection& transaction, std::int64_t sale_id, std::vector<NewSaleItemDto> const& items,
-                        std::int64_t user_id)
+Result<void> book_items(db::WriteTransaction& transaction, std::int64_t sale_id,
+                        std::vector<NewSaleItemDto> const& items, std::int64_t user_id)
 {
     for (auto const& item : items) {
         TRY(sale_repository::create_sale_item(transaction, sale_id, item.lot_id, item.quantity,
@@ -95,32 +95,34 @@ Result<void> validate_sale_items(db::Connection& transaction, std::vector<NewSal
 Result<std::string> create_sale(db::Pool& pool, NewSaleDto const& sale, std::int64_t user_id)
 {
     TRY(check_header(sale));
-    TRY(audited_write::create(pool, { kTable, user_id }, [&](db::Connection& transaction) -> Result<std::int64_t> {
-        TRY(validate_sale_items(transaction, sale.items));
-        auto const sale_id = TRY(sale_repository::create_sale(transaction, sale));
-        TRY(book_items(transaction, sale_id, sale.items, user_id));
-        return sale_id;
-    }));
+    TRY(audited_write::create(pool, { kTable, user_id },
+                              [&](db::WriteTransaction& transaction) -> Result<std::int64_t> {
+                                  TRY(validate_sale_items(transaction, sale.items));
+                                  auto const sale_id = TRY(sale_repository::create_sale(transaction, sale));
+                                  TRY(book_items(transaction, sale_id, sale.items, user_id));
+                                  return sale_id;
+                              }));
     return "Vendita registrata con successo.";
 }
 
 Result<std::string> update_sale(db::Pool& pool, std::int64_t sale_id, NewSaleDto const& sale, std::int64_t user_id)
 {
     TRY(check_header(sale));
-    TRY(audited_write::update(pool, { kTable, user_id }, sale_id, [&](db::Connection& transaction) -> Result<int> {
-        // Freed first, so the sale can be saved again with its own quantities.
-        TRY(inventory_repository::delete_sale_movements(transaction, sale_id));
-        TRY(sale_repository::delete_sale_items(transaction, sale_id));
-        TRY(validate_sale_items(transaction, sale.items));
-        return db::if_changed(sale_repository::update_sale(transaction, sale_id, sale),
-                              [&] { return book_items(transaction, sale_id, sale.items, user_id); });
-    }));
+    TRY(audited_write::update(
+        pool, { kTable, user_id }, sale_id, [&](db::WriteTransaction& transaction) -> Result<int> {
+            // Freed first, so the sale can be saved again with its own quantities.
+            TRY(inventory_repository::delete_sale_movements(transaction, sale_id));
+            TRY(sale_repository::delete_sale_items(transaction, sale_id));
+            TRY(validate_sale_items(transaction, sale.items));
+            return db::if_changed(sale_repository::update_sale(transaction, sale_id, sale),
+                                  [&] { return book_items(transaction, sale_id, sale.items, user_id); });
+        }));
     return "Vendita aggiornata con successo.";
 }
 
 Result<std::string> delete_sale(db::Pool& pool, std::int64_t sale_id, std::int64_t user_id)
 {
-    auto const removal = [sale_id](db::Connection& transaction) -> Result<int> {
+    auto const removal = [sale_id](db::WriteTransaction& transaction) -> Result<int> {
         TRY(inventory_repository::delete_sale_movements(transaction, sale_id));
         TRY(sale_repository::delete_sale_items(transaction, sale_id));
         return sale_repository::delete_sale(transaction, sale_id);
@@ -154,7 +156,8 @@ Result<SaleWindow> get_sale_window(db::Pool& pool, SaleListQuery const&, ListWin
 Result<SaleDetail> get_sale_by_id(db::Pool& pool, std::int64_t sale_id)
 {
     auto connection = TRY(pool.acquire());
-    auto sale = TRY(db::require_found(sale_repository::find_sale_header(*connection, sale_id)));
+    auto sale
+        = TRY(db::require_found(sale_repository::find_sale_header(*connection, sale_id), db::WhenMissing::NotFound));
     sale.items = TRY(sale_repository::get_sale_detail_items(*connection, sale_id));
     return sale;
 }

@@ -78,7 +78,7 @@ Result<SanitizationLog> read_log(db::Connection& connection, std::int64_t id)
     return log;
 }
 
-Result<void> insert_issues(db::Connection& transaction, std::int64_t log_id,
+Result<void> insert_issues(db::WriteTransaction& transaction, std::int64_t log_id,
                            std::vector<SanitizationIssueDto> const& issues)
 {
     for (auto const& issue : issues)
@@ -107,7 +107,9 @@ Result<SanitizationPlan> create_sanitization_plan(db::Pool& pool, SanitizationPl
     TRY(validate_plan(plan));
     return audited_write::create(
         pool, { kPlans, user_id },
-        [&](db::Connection& transaction) { return sanitization_repository::insert_plan(transaction, plan, user_id); },
+        [&](db::WriteTransaction& transaction) {
+            return sanitization_repository::insert_plan(transaction, plan, user_id);
+        },
         sanitization_repository::get_plan_by_id);
 }
 
@@ -116,13 +118,13 @@ Result<SanitizationPlan> update_sanitization_plan(db::Pool& pool, SanitizationPl
     TRY(validate_plan(plan));
     return audited_write::update(
         pool, { kPlans, user_id }, plan.id,
-        [&](db::Connection& transaction) { return sanitization_repository::update_plan(transaction, plan); },
+        [&](db::WriteTransaction& transaction) { return sanitization_repository::update_plan(transaction, plan); },
         sanitization_repository::get_plan_by_id);
 }
 
 Result<void> delete_sanitization_plan(db::Pool& pool, std::int64_t id, std::int64_t user_id)
 {
-    return audited_write::remove(pool, { kPlans, user_id }, id, [&](db::Connection& transaction) {
+    return audited_write::remove(pool, { kPlans, user_id }, id, [&](db::WriteTransaction& transaction) {
         return sanitization_repository::deactivate_plan(transaction, id);
     });
 }
@@ -154,7 +156,7 @@ Result<SanitizationLog> create_sanitization_log(db::Pool& pool, SanitizationLogD
     clear_blank_dates(log);
     return audited_write::create(
         pool, { kLogs, user_id },
-        [&](db::Connection& transaction) -> Result<std::int64_t> {
+        [&](db::WriteTransaction& transaction) -> Result<std::int64_t> {
             auto const id = TRY(sanitization_repository::insert_log(transaction, log));
             TRY(insert_issues(transaction, id, log.issues));
             return id;
@@ -168,7 +170,7 @@ Result<SanitizationLog> update_sanitization_log(db::Pool& pool, SanitizationLogD
     clear_blank_dates(log);
     return audited_write::update(
         pool, { kLogs, user_id }, log.id,
-        [&](db::Connection& transaction) -> Result<int> {
+        [&](db::WriteTransaction& transaction) -> Result<int> {
             auto const changed = TRY(sanitization_repository::update_log(transaction, log));
             if (changed > 0) {
                 TRY(sanitization_repository::delete_issues_of_log(transaction, log.id));
@@ -181,7 +183,7 @@ Result<SanitizationLog> update_sanitization_log(db::Pool& pool, SanitizationLogD
 
 Result<void> delete_sanitization_log(db::Pool& pool, std::int64_t id, std::int64_t user_id)
 {
-    return audited_write::remove(pool, { kLogs, user_id }, id, [&](db::Connection& transaction) {
+    return audited_write::remove(pool, { kLogs, user_id }, id, [&](db::WriteTransaction& transaction) {
         return sanitization_repository::delete_log(transaction, id);
     });
 }

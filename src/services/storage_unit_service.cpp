@@ -50,7 +50,8 @@ Result<void> validate_unit(StorageUnitFromFEDto const& unit)
     return {};
 }
 
-Result<void> replace_links(db::Connection& transaction, std::int64_t unit_id, std::vector<std::int64_t> const& type_ids)
+Result<void> replace_links(db::WriteTransaction& transaction, std::int64_t unit_id,
+                           std::vector<std::int64_t> const& type_ids)
 {
     TRY(storage_unit_repository::delete_storage_unit_types(transaction, unit_id));
     for (auto const type_id : type_ids)
@@ -72,14 +73,14 @@ Result<std::int64_t> write_unit(db::Pool& pool, StorageUnitFromFEDto const& unit
 {
     audit_log_repository::Journal const journal { kUnitsTable, unit.created_by };
     if (unit.id == 0) {
-        return audited_write::create(pool, journal, [&](db::Connection& transaction) -> Result<std::int64_t> {
+        return audited_write::create(pool, journal, [&](db::WriteTransaction& transaction) -> Result<std::int64_t> {
             TRY(ensure_unit_code_free(transaction, unit));
             auto const id = TRY(storage_unit_repository::insert_storage_unit(transaction, unit));
             TRY(replace_links(transaction, id, unit.storage_types));
             return id;
         });
     }
-    TRY(audited_write::update(pool, journal, unit.id, [&](db::Connection& transaction) -> Result<int> {
+    TRY(audited_write::update(pool, journal, unit.id, [&](db::WriteTransaction& transaction) -> Result<int> {
         TRY(ensure_unit_code_free(transaction, unit));
         return db::if_changed(storage_unit_repository::update_storage_unit(transaction, unit),
                               [&] { return replace_links(transaction, unit.id, unit.storage_types); });
@@ -132,7 +133,7 @@ Result<std::vector<StorageType>> get_all_storage_types(db::Pool& pool)
 Result<StorageType> create_storage_type(db::Pool& pool, CreateStorageTypeDto const& type, std::int64_t user_id)
 {
     auto const name = TRY(trimmed_type_name(type.name));
-    auto const insert = [&](db::Connection& transaction) -> Result<std::int64_t> {
+    auto const insert = [&](db::WriteTransaction& transaction) -> Result<std::int64_t> {
         TRY(ensure_type_name_free(transaction, name));
         return storage_unit_repository::insert_storage_type(transaction, name);
     };
@@ -145,7 +146,7 @@ Result<StorageType> create_storage_type(db::Pool& pool, CreateStorageTypeDto con
 Result<StorageType> update_storage_type(db::Pool& pool, std::int64_t id, std::string_view name, std::int64_t user_id)
 {
     auto const trimmed = TRY(trimmed_type_name(name));
-    auto const change = [&](db::Connection& transaction) -> Result<int> {
+    auto const change = [&](db::WriteTransaction& transaction) -> Result<int> {
         TRY(ensure_type_name_free(transaction, trimmed, id));
         return storage_unit_repository::update_storage_type(transaction, id, trimmed);
     };
@@ -157,7 +158,7 @@ Result<StorageType> update_storage_type(db::Pool& pool, std::int64_t id, std::st
 
 Result<void> delete_storage_type(db::Pool& pool, std::int64_t id, std::int64_t user_id)
 {
-    auto const removal = [id](db::Connection& transaction) -> Result<int> {
+    auto const removal = [id](db::WriteTransaction& transaction) -> Result<int> {
         if (TRY(storage_unit_repository::count_storage_type_usage(transaction, id)) > 0)
             return refused("Impossibile eliminare: la tipologia è associata a uno o più dispositivi di conservazione.");
         return storage_unit_repository::delete_storage_type(transaction, id);
@@ -179,7 +180,7 @@ Result<std::string> save_storage_unit(db::Pool& pool, StorageUnitFromFEDto unit)
 
 Result<std::string> delete_storage_unit(db::Pool& pool, std::int64_t id, std::int64_t user_id)
 {
-    auto const removal = [id](db::Connection& transaction) -> Result<int> {
+    auto const removal = [id](db::WriteTransaction& transaction) -> Result<int> {
         TRY(storage_unit_repository::delete_storage_unit_types(transaction, id));
         return storage_unit_repository::delete_storage_unit(transaction, id);
     };

@@ -88,7 +88,8 @@ Result<void> validate_request(TemperatureIncidentDto const& record, std::int64_t
 Result<LotStorage> read_acted_placement(db::Connection& transaction, std::int64_t lot_storage_id,
                                         std::int64_t origin_storage_id)
 {
-    auto placement = TRY(db::require_found(lot_storage_repository::get_by_id(transaction, lot_storage_id)));
+    auto placement = TRY(
+        db::require_found(lot_storage_repository::get_by_id(transaction, lot_storage_id), db::WhenMissing::NotFound));
     if (placement.end_date)
         return refused(fmt::format("Il lot_storage_id {} è già chiuso: l'alimento non è più nel dispositivo. "
                                    "L'operazione è stata annullata!",
@@ -140,7 +141,7 @@ Result<void> check_destinations(db::Connection& transaction, TemperatureIncident
     return {};
 }
 
-Result<void> close_placement(db::Connection& transaction, std::int64_t incident_id, LotStorage const& placement,
+Result<void> close_placement(db::WriteTransaction& transaction, std::int64_t incident_id, LotStorage const& placement,
                              std::string const& date, std::string_view evaluation_result,
                              std::optional<double> wasted = std::nullopt)
 {
@@ -149,7 +150,7 @@ Result<void> close_placement(db::Connection& transaction, std::int64_t incident_
     return incident_lots::insert(transaction, incident_id, placement.lot_id, evaluation_result);
 }
 
-Result<void> carry_out_moves(db::Connection& transaction, std::int64_t incident_id,
+Result<void> carry_out_moves(db::WriteTransaction& transaction, std::int64_t incident_id,
                              std::map<std::int64_t, MoveGroup> const& groups, TemperatureIncidentDto const& record)
 {
     std::set<std::int64_t> closed;
@@ -171,7 +172,7 @@ Result<void> carry_out_moves(db::Connection& transaction, std::int64_t incident_
 // Placements are not reduced when a lot is used elsewhere, so a placement may
 // hold more than the lot has left: the waste takes only what is left, never
 // driving the balance below zero.
-Result<void> carry_out_discards(db::Connection& transaction, std::int64_t incident_id,
+Result<void> carry_out_discards(db::WriteTransaction& transaction, std::int64_t incident_id,
                                 std::vector<LotStorage> const& placements, TemperatureIncidentDto const& record)
 {
     for (auto const& placement : placements) {
@@ -200,7 +201,7 @@ Result<void> check_action_matches_stock(std::string const& action, std::int64_t 
     return {};
 }
 
-Result<void> reopen_closed_placement(db::Connection& transaction, std::int64_t incident_id,
+Result<void> reopen_closed_placement(db::WriteTransaction& transaction, std::int64_t incident_id,
                                      TemperatureIncidentLotRow const& lot_row, std::string const& date)
 {
     auto const closed = TRY(incident_lots::linked_placements(transaction, incident_id, lot_row.lot_id,
@@ -215,7 +216,7 @@ Result<void> reopen_closed_placement(db::Connection& transaction, std::int64_t i
     return {};
 }
 
-Result<void> delete_opened_placements(db::Connection& transaction, std::int64_t incident_id,
+Result<void> delete_opened_placements(db::WriteTransaction& transaction, std::int64_t incident_id,
                                       TemperatureIncidentLotRow const& lot_row, std::string const& date)
 {
     auto const opened = TRY(incident_lots::linked_placements(transaction, incident_id, lot_row.lot_id,
@@ -230,8 +231,8 @@ Result<void> delete_opened_placements(db::Connection& transaction, std::int64_t 
     return {};
 }
 
-Result<void> undo_lot(db::Connection& transaction, std::int64_t incident_id, TemperatureIncidentLotRow const& lot_row,
-                      std::string const& date)
+Result<void> undo_lot(db::WriteTransaction& transaction, std::int64_t incident_id,
+                      TemperatureIncidentLotRow const& lot_row, std::string const& date)
 {
     debug(fmt::format("Processing lot_id={}, evaluation_result={}", lot_row.lot_id, lot_row.evaluation_result));
     TRY(reopen_closed_placement(transaction, incident_id, lot_row, date));
@@ -297,7 +298,7 @@ Result<std::string> save_incident(db::Pool& pool, TemperatureIncidentDto const& 
 {
     debug(fmt::format("STARTING save_incident for reporting_type={}", record.reporting_type));
     TRY(validate_request(record, user_id));
-    auto const insert = [&](db::Connection& transaction) -> Result<std::int64_t> {
+    auto const insert = [&](db::WriteTransaction& transaction) -> Result<std::int64_t> {
         TRY(check_destinations(transaction, record));
         auto const groups = TRY(group_moves(transaction, record));
         auto const discards = TRY(read_discards(transaction, record));
@@ -341,7 +342,7 @@ Result<std::string> update_temperature_incident(db::Pool& pool, UpdateTemperatur
                                                 std::int64_t user_id)
 {
     TRY(temperature_checks::check_temperature(record.detected_temperature));
-    auto const change = [&](db::Connection& transaction) -> Result<int> {
+    auto const change = [&](db::WriteTransaction& transaction) -> Result<int> {
         auto const incident = TRY(temperature_incident_repository::find_by_id(transaction, record.id));
         auto const description = describe(record.note, incident.storage_unit_id, record.detected_temperature,
                                           record.corrective_action);
@@ -357,7 +358,7 @@ Result<std::string> update_temperature_incident(db::Pool& pool, UpdateTemperatur
 Result<std::string> delete_temperature_incident(db::Pool& pool, std::int64_t id, std::int64_t user_id)
 {
     debug(fmt::format("STARTING delete_temperature_incident for id={}", id));
-    auto const removal = [&](db::Connection& transaction) -> Result<int> {
+    auto const removal = [&](db::WriteTransaction& transaction) -> Result<int> {
         auto const incident = TRY(temperature_incident_repository::find_by_id(transaction, id));
         debug(fmt::format("Found incident detected_at={}", incident.detected_at));
         if (TRY(incident_lots::count_moved_on_placements(transaction, id)) > 0)

@@ -109,7 +109,7 @@ Result<std::string> insert_temperature(db::Pool& pool, TemperatureLogFromFE cons
     TRY(validate(record, user_id));
     audit_log_repository::Journal const journal { kTable, user_id };
     if (record.id == 0) {
-        auto const insert = [&](db::Connection& transaction) -> Result<std::int64_t> {
+        auto const insert = [&](db::WriteTransaction& transaction) -> Result<std::int64_t> {
             TRY(temperature_checks::check_storage_unit(transaction, record.storage_unit_id));
             return temperature_log_repository::insert(transaction, record);
         };
@@ -117,7 +117,7 @@ Result<std::string> insert_temperature(db::Pool& pool, TemperatureLogFromFE cons
         logging::debug(kTarget, fmt::format("Created temperature_log with id={}", id));
         return std::string("Dati salvati correttamente");
     }
-    TRY(audited_write::update(pool, journal, record.id, [&](db::Connection& transaction) -> Result<int> {
+    TRY(audited_write::update(pool, journal, record.id, [&](db::WriteTransaction& transaction) -> Result<int> {
         TRY(temperature_checks::check_storage_unit(transaction, record.storage_unit_id));
         return temperature_log_repository::update(transaction, record);
     }));
@@ -127,7 +127,7 @@ Result<std::string> insert_temperature(db::Pool& pool, TemperatureLogFromFE cons
 
 Result<std::string> remove_temperature(db::Pool& pool, std::int64_t id, std::int64_t user_id)
 {
-    TRY(audited_write::remove(pool, { kTable, user_id }, id, [id](db::Connection& transaction) {
+    TRY(audited_write::remove(pool, { kTable, user_id }, id, [id](db::WriteTransaction& transaction) {
         return temperature_log_repository::remove(transaction, id);
     }));
     logging::debug(kTarget, fmt::format("Deleted temperature_log with id={}", id));

@@ -33,7 +33,7 @@ Result<TraceNode> trace_node(traceability_repository::TracedLotRow const* lot, L
                              std::int64_t root_id, SalesByLot& sales)
 {
     if (lot == nullptr || !lot->food_name)
-        return std::unexpected(db::row_not_found());
+        return std::unexpected(db::missing_row(db::WhenMissing::ReadFails));
     return TraceNode {
         .lot_id = lot->lot_id,
         .lot_number = lot->lot_number,

@@ -67,29 +67,34 @@ Result<std::vector<UnitOfMeasure>> get_units_of_measure(db::Pool& pool)
 
 Result<UnitOfMeasure> create_unit_of_measure(db::Pool& pool, CreateUnitOfMeasure const& unit)
 {
-    auto connection = TRY(pool.acquire());
-    TRY(check_unit(*connection, unit, std::nullopt));
-    auto const decimal_places = unit.decimal_places.value_or(kDefaultDecimalPlaces);
-    auto const id = TRY(logged(unit_of_measure_repository::insert(*connection, text::random_uuid(), unit, decimal_places),
-                               "Failed to create unit of measure: "));
-    auto const stored = TRY(logged(unit_of_measure_repository::get_by_id(*connection, id),
-                                   "Failed to get_unit_of_measure_by_id: "));
-    return stored.unit();
+    auto const create = [&](db::WriteTransaction& transaction) -> Result<UnitOfMeasureRow> {
+        TRY(check_unit(transaction, unit, std::nullopt));
+        auto const decimal_places = unit.decimal_places.value_or(kDefaultDecimalPlaces);
+        auto const id
+            = TRY(logged(unit_of_measure_repository::insert(transaction, text::random_uuid(), unit, decimal_places),
+                         "Failed to create unit of measure: "));
+        return logged(unit_of_measure_repository::get_by_id(transaction, id), "Failed to get_unit_of_measure_by_id: ");
+    };
+    return TRY(db::with_write_transaction(pool, create)).unit();
 }
 
 Result<UnitOfMeasure> update_unit_of_measure(db::Pool& pool, UpdateUnitOfMeasure const& unit)
 {
-    auto connection = TRY(pool.acquire());
-    TRY(check_unit(*connection, unit, unit.id));
-    auto const decimal_places = unit.decimal_places.value_or(kDefaultDecimalPlaces);
-    TRY(db::require_changed_row(unit_of_measure_repository::update(*connection, unit, decimal_places)));
-    return TRY(unit_of_measure_repository::get_by_id(*connection, unit.id)).unit();
+    auto const change = [&](db::WriteTransaction& transaction) -> Result<UnitOfMeasureRow> {
+        TRY(check_unit(transaction, unit, unit.id));
+        auto const decimal_places = unit.decimal_places.value_or(kDefaultDecimalPlaces);
+        TRY(db::require_changed_row(unit_of_measure_repository::update(transaction, unit, decimal_places)));
+        return unit_of_measure_repository::get_by_id(transaction, unit.id);
+    };
+    return TRY(db::with_write_transaction(pool, change)).unit();
 }
 
 Result<void> delete_unit_of_measure(db::Pool& pool, std::int64_t id)
 {
-    auto connection = TRY(pool.acquire());
-    return logged(unit_of_measure_repository::remove(*connection, id), "Failed to delete unit of measure: ");
+    auto const remove = [id](db::WriteTransaction& transaction) {
+        return unit_of_measure_repository::remove(transaction, id);
+    };
+    return logged(db::with_write_transaction(pool, remove), "Failed to delete unit of measure: ");
 }
 
 } // namespace quorbel::unit_of_measure_service

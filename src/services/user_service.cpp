@@ -60,13 +60,19 @@ std::string const& stand_in_hash()
     return hash;
 }
 
+// The connection goes back before the password is checked, which is slow.
+Result<std::optional<DbUser>> user_by_nick(db::Pool& pool, std::string_view nick)
+{
+    auto connection = TRY(pool.acquire());
+    return user_repository::find_by_nick_name(*connection, nick);
+}
+
 // The user the nick names, once the password proves to be theirs. `user_id`
 // is set as soon as the nick names a user.
 Result<DbUser> checked_credentials(db::Pool& pool, std::string_view nick, std::string_view password,
                                    std::optional<std::int64_t>& user_id)
 {
-    auto connection = TRY(pool.acquire());
-    auto user = TRY(user_repository::find_by_nick_name(*connection, nick));
+    auto user = TRY(user_by_nick(pool, nick));
     if (user)
         user_id = user->id;
     if (!user || user->active != 1) {
@@ -74,7 +80,9 @@ Result<DbUser> checked_credentials(db::Pool& pool, std::string_view nick, std::s
         return std::unexpected(user ? AppError::unauthorized() : AppError::user_not_found());
     }
     if (!verify_password(password, user->password_hash)) {
-        TRY(user_repository::increment_failed_login_attempts(*connection, user->id));
+        TRY(db::with_write_transaction(pool, [&user](db::WriteTransaction& transaction) {
+            return user_repository::increment_failed_login_attempts(transaction, user->id);
+        }));
         return std::unexpected(AppError::invalid_credentials());
     }
     return std::move(*user);
@@ -181,8 +189,8 @@ Result<void> insert_user(db::Pool& pool, DbUser const& user)
     if (!user.password_hash.empty())
         TRY(check_new_password(user.password_hash));
     std::string const hash = user.password_hash.empty() ? std::string() : TRY(hash_password(user.password_hash));
-    auto connection = TRY(pool.acquire());
-    return user_repository::insert_user(*connection, user, hash);
+    return db::with_write_transaction(
+        pool, [&](db::WriteTransaction& transaction) { return user_repository::insert_user(transaction, user, hash); });
 }
 
 Result<void> update_user_data(db::Pool& pool, UpdateUserRequest const& user, std::optional<std::int64_t> acting_user_id)
@@ -192,7 +200,7 @@ Result<void> update_user_data(db::Pool& pool, UpdateUserRequest const& user, std
         TRY(check_password_change(pool, user, acting_user_id));
     // Hashing is slow: do it before taking the write lock.
     std::string const hash = changes_password ? TRY(hash_password(*user.new_password)) : std::string();
-    return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
+    return db::with_write_transaction(pool, [&](db::WriteTransaction& transaction) -> Result<void> {
         TRY(db::require_changed_row(user_repository::update_user_data(transaction, user)));
         if (!changes_password)
             return {};
@@ -211,8 +219,9 @@ LoginAttempt login(db::Pool& pool, AttemptThrottle& attempts, std::string_view n
     return checked_login(pool, attempts, nick, password, [&](DbUser const& user) -> Result<void> {
         if (password == kBuiltInPassword)
             return refused(std::string(kPasswordChangeRequired));
-        auto connection = TRY(pool.acquire());
-        return user_repository::update_last_login_at(*connection, local_time::timestamp(), user.id);
+        return db::with_write_transaction(pool, [&user](db::WriteTransaction& transaction) {
+            return user_repository::update_last_login_at(transaction, local_time::timestamp(), user.id);
+        });
     });
 }
 
@@ -222,7 +231,7 @@ LoginAttempt login_with_new_password(db::Pool& pool, AttemptThrottle& attempts, 
     return checked_login(pool, attempts, nick, password, [&](DbUser const& user) -> Result<void> {
         TRY(check_new_password(new_password));
         auto const hash = TRY(hash_password(new_password));
-        return db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<void> {
+        return db::with_write_transaction(pool, [&](db::WriteTransaction& transaction) -> Result<void> {
             logging::info(kTarget, "PASSWORD CAMBIATA");
             TRY(user_repository::update_password(transaction, user.id, hash));
             return user_repository::update_last_login_at(transaction, local_time::timestamp(), user.id);

@@ -34,7 +34,7 @@ constexpr std::string_view kUnknownStorageUnit = "L'unità di stoccaggio selezio
 
 // What every write of one run shares.
 struct Run {
-    db::Connection& transaction;
+    db::WriteTransaction& transaction;
     std::int64_t batch_id {};
     std::int64_t output_lot_id {};
     std::string timestamp;
@@ -186,7 +186,7 @@ Result<std::vector<UsedIngredient>> consume_first_expiring(Run const& run,
 
 // The food a recipe's runs produce: created with the recipe's allergens on the
 // first run, only renamed on later ones.
-Result<std::int64_t> settle_product_food(db::Connection& transaction, RecipeRow const& recipe,
+Result<std::int64_t> settle_product_food(db::WriteTransaction& transaction, RecipeRow const& recipe,
                                          ProductionRequestDto const& request, std::string const& name,
                                          std::int64_t category_id, std::int64_t user_id, std::int64_t company_id)
 {
@@ -261,7 +261,7 @@ Result<std::string> output_lot_number(db::Connection& transaction, std::optional
     return number;
 }
 
-Result<std::int64_t> create_output_lot(db::Connection& transaction, ProductionRequestDto const& request,
+Result<std::int64_t> create_output_lot(db::WriteTransaction& transaction, ProductionRequestDto const& request,
                                        std::string const& number, std::int64_t food_id, std::int64_t user_id,
                                        std::int64_t company_id)
 {
@@ -283,8 +283,8 @@ Result<std::int64_t> create_output_lot(db::Connection& transaction, ProductionRe
 
 } // namespace
 
-Result<ProductionResult> run(db::Connection& transaction, ProductionRequestDto const& request, std::int64_t user_id,
-                             std::int64_t company_id)
+Result<ProductionResult> run(db::WriteTransaction& transaction, ProductionRequestDto const& request,
+                             std::int64_t user_id, std::int64_t company_id)
 {
     if (!std::isfinite(request.quantity) || request.quantity <= 0)
         return refused(std::string(kBadQuantity));

@@ -23,7 +23,7 @@ inline constexpr std::string_view kBadComponentQuantity
 // A failure leaves the transaction to be rolled back by its owner. `user_id`
 // is the author, `company_id` the owner company (producer of the food,
 // supplier of the lot).
-Result<ProductionResult> run(db::Connection& transaction, ProductionRequestDto const& request, std::int64_t user_id,
-                             std::int64_t company_id);
+Result<ProductionResult> run(db::WriteTransaction& transaction, ProductionRequestDto const& request,
+                             std::int64_t user_id, std::int64_t company_id);
 
 } // namespace quorbel::production_run

@@ -68,7 +68,7 @@ FoodDto keeping_stored_values(Food const& stored, FoodDto line_food)
     return line_food;
 }
 
-Result<void> replace_allergens(db::Connection& transaction, std::int64_t food_id, FoodDto const& food)
+Result<void> replace_allergens(db::WriteTransaction& transaction, std::int64_t food_id, FoodDto const& food)
 {
     TRY(food_repository::delete_food_allergens(transaction, food_id));
     for (auto const& allergen : food.allergens)
@@ -76,7 +76,7 @@ Result<void> replace_allergens(db::Connection& transaction, std::int64_t food_id
     return {};
 }
 
-Result<std::int64_t> create_lot(db::Connection& transaction, LotDto const& line, std::int64_t food_id,
+Result<std::int64_t> create_lot(db::WriteTransaction& transaction, LotDto const& line, std::int64_t food_id,
                                 std::int64_t user_id)
 {
     logging::debug(kTarget, fmt::format("lot_repository::create_lot food_id={}, user={}", food_id, user_id));
@@ -134,7 +134,8 @@ Result<void> ensure_references_exist(db::Connection& transaction, DeliveryDocume
     return {};
 }
 
-Result<std::int64_t> create_food_from_delivery(db::Connection& transaction, LotDto const& line, std::int64_t user_id)
+Result<std::int64_t> create_food_from_delivery(db::WriteTransaction& transaction, LotDto const& line,
+                                               std::int64_t user_id)
 {
     if (line.food.id > 0)
         return line.food.id;
@@ -150,7 +151,7 @@ Result<std::int64_t> create_food_from_delivery(db::Connection& transaction, LotD
     return food_id;
 }
 
-Result<std::int64_t> get_or_create_lot(db::Connection& transaction, LotDto const& line, std::int64_t food_id,
+Result<std::int64_t> get_or_create_lot(db::WriteTransaction& transaction, LotDto const& line, std::int64_t food_id,
                                        std::int64_t delivery_document_id, std::int64_t user_id)
 {
     auto const existing = TRY(lot_repository::find_lot(transaction, food_id, line.supplier_id, line.lot_number));
@@ -187,7 +188,7 @@ Result<NewDeliveryControlIssue> resolve_issue(db::Connection& transaction, std::
     return issue;
 }
 
-Result<void> reject_lot(db::Connection& transaction, std::optional<std::int64_t> delivery_document_id,
+Result<void> reject_lot(db::WriteTransaction& transaction, std::optional<std::int64_t> delivery_document_id,
                         std::optional<std::int64_t> lot_id, LotDto const& line, std::string const& document_number,
                         std::string const& document_date, std::optional<std::string> const& protocol_number,
                         std::int64_t user_id)
@@ -218,7 +219,7 @@ Result<void> reject_lot(db::Connection& transaction, std::optional<std::int64_t>
     return {};
 }
 
-Result<void> record_line(db::Connection& transaction, LotDto const& line, std::int64_t food_id,
+Result<void> record_line(db::WriteTransaction& transaction, LotDto const& line, std::int64_t food_id,
                          RecordedDelivery const& delivery, std::int64_t user_id)
 {
     bool const refused_whole = line.outcome == LotOutcome::rejected;

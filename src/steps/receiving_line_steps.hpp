@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/sqlite_connection.hpp"
+#include "db/write_transaction.hpp"
 #include "records/delivery_records.hpp"
 
 #include <cstdint>
@@ -31,17 +32,18 @@ Result<void> ensure_references_exist(db::Connection& transaction, DeliveryDocume
 
 // The line's food: the stored one its id names, or the one found by GTIN and
 // updated from the line, or a new one. Answers its id.
-Result<std::int64_t> create_food_from_delivery(db::Connection& transaction, LotDto const& line, std::int64_t user_id);
+Result<std::int64_t> create_food_from_delivery(db::WriteTransaction& transaction, LotDto const& line,
+                                               std::int64_t user_id);
 // The lot of the line's food, supplier and number, created when missing,
 // with the line's incoming movement from this document. Answers its id.
-Result<std::int64_t> get_or_create_lot(db::Connection& transaction, LotDto const& line, std::int64_t food_id,
+Result<std::int64_t> get_or_create_lot(db::WriteTransaction& transaction, LotDto const& line, std::int64_t food_id,
                                        std::int64_t delivery_document_id, std::int64_t user_id);
 // The control result of the line, with its first issue when that names a type.
 Result<NewDeliveryControlIssue> resolve_issue(db::Connection& transaction, std::optional<std::int64_t> lot_id,
                                               LotDto const& line, std::int64_t delivery_control_id);
 // Records the line's refused quantity; refuses a line whose first issue names
 // no issue type.
-Result<void> reject_lot(db::Connection& transaction, std::optional<std::int64_t> delivery_document_id,
+Result<void> reject_lot(db::WriteTransaction& transaction, std::optional<std::int64_t> delivery_document_id,
                         std::optional<std::int64_t> lot_id, LotDto const& line, std::string const& document_number,
                         std::string const& document_date, std::optional<std::string> const& protocol_number,
                         std::int64_t user_id);
@@ -49,7 +51,7 @@ Result<void> reject_lot(db::Connection& transaction, std::optional<std::int64_t>
 // Records a line whose food is known as a new line of the delivery: its lot
 // and movement (unless refused whole), its row, its control result and its
 // refused quantity.
-Result<void> record_line(db::Connection& transaction, LotDto const& line, std::int64_t food_id,
+Result<void> record_line(db::WriteTransaction& transaction, LotDto const& line, std::int64_t food_id,
                          RecordedDelivery const& delivery, std::int64_t user_id);
 
 } // namespace quorbel::receiving_line_steps

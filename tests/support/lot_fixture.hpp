@@ -56,22 +56,23 @@ protected:
     std::int64_t add_lot(std::string const& number, std::optional<std::string> expiration_date = std::string(),
                          std::optional<std::int64_t> food_id = std::nullopt) const
     {
-        auto connection = this->pool().acquire();
-        EXPECT_TRUE(connection);
-        auto const id = lot_repository::create_lot(**connection, NewLot {
-                                                                     .supplier_id = m_supplier,
-                                                                     .number = number,
-                                                                     .food_id = food_id.value_or(m_food),
-                                                                     .lot_type = std::string(lot_repository::kIncomingLot),
-                                                                     .production_date = std::nullopt,
-                                                                     .expiration_date = std::move(expiration_date),
-                                                                     .unit_of_measure_id = m_kg,
-                                                                     .temp_detected = std::nullopt,
-                                                                     .temp_expected_min = std::nullopt,
-                                                                     .temp_expected_max = std::nullopt,
-                                                                     .notes = std::nullopt,
-                                                                     .created_by = m_user,
-                                                                 });
+        auto const id = db::with_write_transaction(this->pool(), [&](db::WriteTransaction& transaction) {
+            return lot_repository::create_lot(transaction,
+                                              NewLot {
+                                                  .supplier_id = m_supplier,
+                                                  .number = number,
+                                                  .food_id = food_id.value_or(m_food),
+                                                  .lot_type = std::string(lot_repository::kIncomingLot),
+                                                  .production_date = std::nullopt,
+                                                  .expiration_date = std::move(expiration_date),
+                                                  .unit_of_measure_id = m_kg,
+                                                  .temp_detected = std::nullopt,
+                                                  .temp_expected_min = std::nullopt,
+                                                  .temp_expected_max = std::nullopt,
+                                                  .notes = std::nullopt,
+                                                  .created_by = m_user,
+                                              });
+        });
         EXPECT_TRUE(id) << id.error().debug();
         return id.value_or(0);
     }
@@ -89,7 +90,7 @@ protected:
     void add_movement(std::int64_t lot, inventory_repository::MovementType type, double quantity,
                       inventory_repository::Origin origin) const
     {
-        EXPECT_TRUE(in_transaction([&](db::Connection& transaction) {
+        EXPECT_TRUE(in_transaction([&](db::WriteTransaction& transaction) {
             return inventory_repository::insert_movement(transaction, { .lot_id = lot,
                                                              .type = type,
                                                              .quantity = quantity,

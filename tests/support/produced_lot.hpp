@@ -31,7 +31,7 @@ struct ProducedLot {
 
 inline std::int64_t add_produced_lot(db::Pool& pool, ProducedLot const& lot)
 {
-    auto const id = db::with_write_transaction(pool, [&](db::Connection& transaction) -> Result<std::int64_t> {
+    auto const id = db::with_write_transaction(pool, [&](db::WriteTransaction& transaction) -> Result<std::int64_t> {
         auto const lot_id = TRY(lot_repository::create_lot(
             transaction, NewLot { .supplier_id = lot.lot_type == lot_repository::kInternalLot ? 1 : 2,
                                   .number = lot.number,

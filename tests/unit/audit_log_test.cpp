@@ -18,7 +18,7 @@ TEST_F(CoreTest, AuditRowsAreWrittenInsideTheChangeAndListedInOrder)
     start();
     EXPECT_EQ(call("get_audit_logs"), Json::array());
 
-    auto const written = db::with_write_transaction(pool(), [](db::Connection& transaction) -> Result<void> {
+    auto const written = db::with_write_transaction(pool(), [](db::WriteTransaction& transaction) -> Result<void> {
         TRY(audit_log_repository::insert(transaction, "departments", 7, audit_log_repository::kInsert, 1));
         TRY(audit_log_repository::insert(transaction, "departments", 7, audit_log_repository::kDelete, 1));
         TRY(audit_log_repository::insert(transaction, "temperature_incidents", 7, audit_log_repository::kInsert, 1));
@@ -39,7 +39,7 @@ TEST_F(CoreTest, AuditRowsAreWrittenInsideTheChangeAndListedInOrder)
     EXPECT_EQ((*listed)[1]["operation"], Json("DELETE"));
 
     // Removing one record's rows leaves other tables' rows with the same id.
-    auto const removed = db::with_write_transaction(pool(), [](db::Connection& transaction) {
+    auto const removed = db::with_write_transaction(pool(), [](db::WriteTransaction& transaction) {
         return audit_log_repository::delete_for_record(transaction, "departments", 7);
     });
     ASSERT_TRUE(removed);
@@ -203,7 +203,7 @@ protected:
     // line beside it.
     Result<void> rewrite(std::int64_t id)
     {
-        return audited_write::update(pool(), kJournal, id, [id](db::Connection& transaction) {
+        return audited_write::update(pool(), kJournal, id, [id](db::WriteTransaction& transaction) {
             return db::if_changed(transaction.execute("UPDATE notes SET text = 'changed' WHERE id = ?", id),
                                   [&]() -> Result<void> {
                                       TRY(transaction.execute(
@@ -217,7 +217,9 @@ protected:
     {
         return audited_write::remove(
             pool(), kJournal, id,
-            [id](db::Connection& transaction) { return transaction.execute("DELETE FROM notes WHERE id = ?", id); },
+            [id](db::WriteTransaction& transaction) {
+                return transaction.execute("DELETE FROM notes WHERE id = ?", id);
+            },
             when_absent);
     }
 };
@@ -230,7 +232,7 @@ TEST_F(AuditedWriteTest, ACreationKeepsItsRowAndItsAuditRowOrNeither)
     };
     auto const created = audited_write::create(
         pool(), kJournal,
-        [](db::Connection& transaction) -> Result<std::int64_t> {
+        [](db::WriteTransaction& transaction) -> Result<std::int64_t> {
             TRY(transaction.execute("INSERT INTO notes (id, text) VALUES (5, 'new')"));
             return transaction.last_insert_id();
         },
@@ -240,7 +242,7 @@ TEST_F(AuditedWriteTest, ACreationKeepsItsRowAndItsAuditRowOrNeither)
     EXPECT_EQ(journal(), "INSERT 5 by 1");
 
     // A refusal after the row was written keeps neither the row nor an audit row.
-    auto const refusing = [](db::Connection& transaction) -> Result<std::int64_t> {
+    auto const refusing = [](db::WriteTransaction& transaction) -> Result<std::int64_t> {
         TRY(transaction.execute("INSERT INTO notes (id, text) VALUES (6, 'refused')"));
         return refused("no");
     };
@@ -285,7 +287,7 @@ TEST_F(AuditedWriteTest, ARemovalOfAMissingRecordIsNotFoundOrASuccessThatJournal
 TEST_F(AuditedWriteTest, StepsJournalTheirRecordsInTheirOrderOrNothing)
 {
     auto const steps = [&](bool refuse_at_the_end) {
-        return audited_write::journalled_steps(pool(), [&](db::Connection& transaction) -> Result<void> {
+        return audited_write::journalled_steps(pool(), [&](db::WriteTransaction& transaction) -> Result<void> {
             TRY(transaction.execute("DELETE FROM notes WHERE id = 1"));
             TRY(kJournal.record(transaction, 1, audit_log_repository::kDelete));
             TRY(transaction.execute("INSERT INTO notes (id, text) VALUES (3, 'added')"));

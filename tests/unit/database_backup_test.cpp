@@ -329,11 +329,12 @@ TEST_F(DatabaseBackupTest, BackupThenRestoreUnderConcurrentWritesKeepsEveryCommi
     for (int writer = 0; writer < 4; ++writer) {
         writers.emplace_back([&, writer] {
             for (int i = 0; !stop; ++i) {
-                auto const written = db::with_write_transaction(pool(), [&](db::Connection& transaction) -> Result<void> {
-                    TRY(transaction.execute("INSERT INTO configurations (key, value) VALUES (?, 'x')",
-                                            fmt::format("w{}-{}", writer, i)));
-                    return {};
-                });
+                auto const written
+                    = db::with_write_transaction(pool(), [&](db::WriteTransaction& transaction) -> Result<void> {
+                          TRY(transaction.execute("INSERT INTO configurations (key, value) VALUES (?, 'x')",
+                                                  fmt::format("w{}-{}", writer, i)));
+                          return {};
+                      });
                 if (written)
                     ++committed;
             }

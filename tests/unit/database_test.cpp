@@ -740,7 +740,7 @@ TEST_F(LeftoverLogTest, DamageMetByAStatementRaisesTheAlarmOnce)
     }
     ASSERT_EQ(heard.size(), 1U);
     EXPECT_THAT(heard.front(), ::testing::HasSubstr("malformed"));
-    auto const write = db::with_write_transaction(**pool, [](db::Connection& transaction) -> Result<void> {
+    auto const write = db::with_write_transaction(**pool, [](db::WriteTransaction& transaction) -> Result<void> {
         TRY(transaction.execute("INSERT INTO configurations (key, value) VALUES ('x', 'y')"));
         return {};
     });
@@ -858,16 +858,18 @@ TEST_F(CoreTest, ClosedPoolRefusesEveryHolderAndWaitsForLentConnections)
 TEST_F(CoreTest, ForeignKeysAreEnforcedAndFailedTransactionsRollBack)
 {
     start();
-    auto connection = pool().acquire();
-    auto const orphan = audit_log_repository::insert(**connection, "sales", 1, "INSERT", 999);
+    auto const orphan = db::with_write_transaction(pool(), [](db::WriteTransaction& transaction) {
+        return audit_log_repository::insert(transaction, "sales", 1, "INSERT", 999);
+    });
     ASSERT_FALSE(orphan);
     EXPECT_NE(log_text().find("FOREIGN KEY constraint failed"), std::string::npos);
 
-    auto const failed = db::with_write_transaction(pool(), [](db::Connection& transaction) -> Result<void> {
+    auto const failed = db::with_write_transaction(pool(), [](db::WriteTransaction& transaction) -> Result<void> {
         TRY(audit_log_repository::insert(transaction, "sales", 1, "INSERT", 1));
         return std::unexpected(AppError::validation("stop"));
     });
     ASSERT_FALSE(failed);
+    auto connection = pool().acquire();
     auto const rows = audit_log_repository::get_all(**connection);
     ASSERT_TRUE(rows);
     EXPECT_TRUE(rows->empty());

@@ -220,9 +220,14 @@ TEST_F(FoodTest, RepositoryReadsAndThePurchasePrice)
     EXPECT_EQ((*allergens)[2].name, "Sesamo");
     EXPECT_TRUE(allergen_repository::get_allergens_by_food(**connection, 99)->empty());
 
-    ASSERT_TRUE(food_repository::update_purchase_price(**connection, -1.25, id));
+    auto const store_price = [&](std::optional<double> price) {
+        return db::with_write_transaction(pool(), [&](db::WriteTransaction& transaction) {
+            return food_repository::update_purchase_price(transaction, price, id);
+        });
+    };
+    ASSERT_TRUE(store_price(-1.25));
     EXPECT_EQ(query_text("SELECT purchase_price FROM foods"), "-1.25");
-    ASSERT_TRUE(food_repository::update_purchase_price(**connection, std::nullopt, id));
+    ASSERT_TRUE(store_price(std::nullopt));
     EXPECT_EQ(query_text("SELECT purchase_price IS NULL FROM foods"), "1");
 }
 

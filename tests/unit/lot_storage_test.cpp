@@ -269,8 +269,10 @@ TEST_F(LotStorageTest, PlacementsAreFoundAndClosedOnTheCallersTransaction)
         ASSERT_TRUE(missing);
         EXPECT_FALSE(*missing);
 
-        ASSERT_TRUE(lot_storage_repository::close_storage(**connection, "2029-02-01 10:00:00", 2));
-        ASSERT_TRUE(lot_storage_repository::close_storage(**connection, "2029-02-01 10:00:00", 999));
+        ASSERT_TRUE(db::with_write_transaction(pool(), [](db::WriteTransaction& transaction) -> Result<void> {
+            TRY(lot_storage_repository::close_storage(transaction, "2029-02-01 10:00:00", 2));
+            return lot_storage_repository::close_storage(transaction, "2029-02-01 10:00:00", 999);
+        }));
     }
     // A closed placement leaves the unit's list and the lot's allocation.
     EXPECT_EQ(summary(ok("get_lot_storage_by_storage_id", { { "storageId", 201 } })), std::vector<std::string> {});
@@ -295,24 +297,29 @@ TEST_F(LotStorageTest, PlacementTotalsFollowEveryChangeOfPlacementsAndDeliveries
     };
     std::vector<Step> const steps {
         { "allocation replaces the lot's placements",
-          [&] { ok("set_lot_storage", { { "lotStorage", { placement(101, 200, 0.1), placement(101, 201, 0.2) } } }); },
+          [&] {
+              ok("set_lot_storage", { { "lotStorage", { placement(101, 200, 0.1), placement(101, 201, 0.2) } } });
+          },
           "100:10.0/9.0 101:10.0/0.30000000000000004" },
         { "a closed placement no longer counts",
           [&] {
-              auto connection = pool().acquire();
-              ASSERT_TRUE(lot_storage_repository::close_storage(**connection, "2029-02-01 10:00:00", 1));
+              ASSERT_TRUE(db::with_write_transaction(pool(), [](db::WriteTransaction& transaction) {
+                  return lot_storage_repository::close_storage(transaction, "2029-02-01 10:00:00", 1);
+              }));
           },
           "100:10.0/3.0 101:10.0/0.30000000000000004" },
         { "reopened, it counts again",
           [&] {
-              auto connection = pool().acquire();
-              ASSERT_TRUE(lot_storage_repository::reopen(**connection, 3));
+              ASSERT_TRUE(db::with_write_transaction(pool(), [](db::WriteTransaction& transaction) {
+                  return lot_storage_repository::reopen(transaction, 3);
+              }));
           },
           "100:10.0/4.0 101:10.0/0.30000000000000004" },
         { "a deleted placement",
           [&] {
-              auto connection = pool().acquire();
-              ASSERT_TRUE(lot_storage_repository::delete_by_id(**connection, 2));
+              ASSERT_TRUE(db::with_write_transaction(pool(), [](db::WriteTransaction& transaction) {
+                  return lot_storage_repository::delete_by_id(transaction, 2);
+              }));
           },
           "100:10.0/1.0 101:10.0/0.30000000000000004" },
         { "a placement moved to another lot with a new quantity",

@@ -28,7 +28,7 @@ protected:
     void move(std::int64_t lot_id, MovementType type, double quantity, inventory::Origin origin,
               std::string date = "2025-01-01 10:00:00") const
     {
-        auto const written = in_transaction([&](db::Connection& transaction) -> Result<std::int64_t> {
+        auto const written = in_transaction([&](db::WriteTransaction& transaction) -> Result<std::int64_t> {
             return inventory::insert_movement(transaction, { .lot_id = lot_id,
                                                              .type = type,
                                                              .quantity = quantity,
@@ -44,7 +44,8 @@ protected:
     template <class F>
     void undo(F&& work) const
     {
-        auto const done = in_transaction([&](db::Connection& transaction) -> Result<void> { return work(transaction); });
+        auto const done
+            = in_transaction([&](db::WriteTransaction& transaction) -> Result<void> { return work(transaction); });
         EXPECT_TRUE(done) << done.error().debug();
     }
 
@@ -119,19 +120,21 @@ TEST_F(LotTest, NewLotIsActiveWithARandomUuidAndReadsById)
               std::string::npos);
 
     // A lot needs an expiration date, even an empty one.
-    auto connection = pool().acquire();
-    auto const refused_lot = lot_repository::create_lot(**connection, { .supplier_id = m_supplier,
-                                                                        .number = "X",
-                                                                        .food_id = m_food,
-                                                                        .lot_type = "incoming",
-                                                                        .production_date = std::nullopt,
-                                                                        .expiration_date = std::nullopt,
-                                                                        .unit_of_measure_id = m_kg,
-                                                                        .temp_detected = std::nullopt,
-                                                                        .temp_expected_min = std::nullopt,
-                                                                        .temp_expected_max = std::nullopt,
-                                                                        .notes = std::nullopt,
-                                                                        .created_by = m_user });
+    auto const refused_lot = db::with_write_transaction(pool(), [&](db::WriteTransaction& transaction) {
+        return lot_repository::create_lot(transaction,
+                                          { .supplier_id = m_supplier,
+                                            .number = "X",
+                                            .food_id = m_food,
+                                            .lot_type = "incoming",
+                                            .production_date = std::nullopt,
+                                            .expiration_date = std::nullopt,
+                                            .unit_of_measure_id = m_kg,
+                                            .temp_detected = std::nullopt,
+                                            .temp_expected_min = std::nullopt,
+                                            .temp_expected_max = std::nullopt,
+                                            .notes = std::nullopt,
+                                            .created_by = m_user });
+    });
     ASSERT_FALSE(refused_lot);
     EXPECT_EQ(refused_lot.error().kind(), AppError::Kind::Database);
 }
@@ -148,7 +151,7 @@ TEST_F(LotTest, StatusChangeIsJournalledInTheSameTransaction)
     EXPECT_TRUE(status_of("expired"));
     EXPECT_FALSE(status_of("melted"));
 
-    auto const changed = in_transaction([&](db::Connection& transaction) -> Result<std::int64_t> {
+    auto const changed = in_transaction([&](db::WriteTransaction& transaction) -> Result<std::int64_t> {
         return lot_repository::change_lot_status(transaction, lot, *blocked, m_user, std::string("Muffa"));
     });
     ASSERT_TRUE(changed);
@@ -156,14 +159,14 @@ TEST_F(LotTest, StatusChangeIsJournalledInTheSameTransaction)
     EXPECT_EQ(scalar("SELECT status_id FROM lots WHERE id = " + std::to_string(lot)), *blocked);
 
     // A failure later in the caller's transaction takes status and journal back together.
-    auto const failed = in_transaction([&](db::Connection& transaction) -> Result<void> {
+    auto const failed = in_transaction([&](db::WriteTransaction& transaction) -> Result<void> {
         TRY(lot_repository::change_lot_status(transaction, lot, lot_repository::kActiveStatusId, m_user, std::nullopt));
         return std::unexpected(AppError::validation("dopo"));
     });
     EXPECT_FALSE(failed);
     EXPECT_EQ(scalar("SELECT status_id FROM lots WHERE id = " + std::to_string(lot)), *blocked);
 
-    ASSERT_TRUE(in_transaction([&](db::Connection& transaction) -> Result<std::int64_t> {
+    ASSERT_TRUE(in_transaction([&](db::WriteTransaction& transaction) -> Result<std::int64_t> {
         return lot_repository::change_lot_status(transaction, lot, lot_repository::kActiveStatusId, m_user,
                                                  std::nullopt);
     }));
@@ -173,7 +176,7 @@ TEST_F(LotTest, StatusChangeIsJournalledInTheSameTransaction)
                   + ">1 " + std::to_string(m_user) + " NULL");
 
     // A lot that does not exist cannot change status.
-    EXPECT_FALSE(in_transaction([&](db::Connection& transaction) -> Result<std::int64_t> {
+    EXPECT_FALSE(in_transaction([&](db::WriteTransaction& transaction) -> Result<std::int64_t> {
         return lot_repository::change_lot_status(transaction, 9999, *blocked, m_user, std::nullopt);
     }));
 }
@@ -217,31 +220,31 @@ TEST_F(LotTest, UndoRemovesOnlyTheMovementsOfItsOwnOrigin)
     move(lot, MovementType::Waste, 3, { OriginKind::TemperatureIncident, 7 }, now);
     move(lot, MovementType::Waste, 4, { OriginKind::TemperatureIncident, 8 }, now);
 
-    undo([&](db::Connection& t) { return inventory::delete_movements(t, lot, MovementType::Waste, { OriginKind::Recall, 7 }); });
+    undo([&](db::WriteTransaction& t) { return inventory::delete_movements(t, lot, MovementType::Waste, { OriginKind::Recall, 7 }); });
     EXPECT_EQ(movements(lot), (std::vector<std::string> { "incoming delivery_document 7 100.0", "sale sale 7 5.0",
                                                           "waste quality_control_lot 7 2.0",
                                                           "waste temperature_incident 7 3.0",
                                                           "waste temperature_incident 8 4.0" }));
 
-    undo([&](db::Connection& t) {
+    undo([&](db::WriteTransaction& t) {
         return inventory::delete_movements(t, lot, MovementType::Waste, { OriginKind::TemperatureIncident, 8 });
     });
-    undo([&](db::Connection& t) {
+    undo([&](db::WriteTransaction& t) {
         return inventory::delete_movements(t, lot, MovementType::Waste, { OriginKind::TemperatureIncident, 7 });
     });
     EXPECT_EQ(movements(lot).back(), "waste quality_control_lot 7 2.0") << "same date, other origin: kept";
 
-    undo([&](db::Connection& t) { return inventory::delete_sale_movements(t, 7); });
+    undo([&](db::WriteTransaction& t) { return inventory::delete_sale_movements(t, 7); });
     EXPECT_EQ(movements(lot), (std::vector<std::string> { "incoming delivery_document 7 100.0",
                                                           "waste quality_control_lot 7 2.0" }));
     EXPECT_EQ(movements(other), (std::vector<std::string> { "incoming delivery_document 7 100.0" }));
 
-    undo([&](db::Connection& t) { return inventory::delete_incoming_movement(t, lot, 7); });
+    undo([&](db::WriteTransaction& t) { return inventory::delete_incoming_movement(t, lot, 7); });
     EXPECT_EQ(movements(lot), (std::vector<std::string> { "waste quality_control_lot 7 2.0" }));
     EXPECT_EQ(balance(other), 100.0);
 
     // Writers that stamp their own notes and date.
-    undo([&](db::Connection& t) -> Result<void> {
+    undo([&](db::WriteTransaction& t) -> Result<void> {
         TRY(inventory::create_recall_waste_movement(t, other, 4, m_kg, 9, m_user));
         TRY(inventory::create_incoming_movement(t, other, 0, m_kg, 8, m_user));
         TRY(inventory::create_incoming_movement(t, other, -1, m_kg, 8, m_user));
@@ -297,9 +300,9 @@ TEST_F(LotTest, PerLotTotalsAlwaysEqualTheSumOfTheirMovements)
     }
     expect_totals_match_movements();
 
-    undo([&](db::Connection& t) { return inventory::delete_incoming_movement(t, a, 2); });
-    undo([&](db::Connection& t) { return inventory::delete_incoming_movement(t, a, 4); });
-    undo([&](db::Connection& t) { return inventory::delete_sale_movements(t, 3); });
+    undo([&](db::WriteTransaction& t) { return inventory::delete_incoming_movement(t, a, 2); });
+    undo([&](db::WriteTransaction& t) { return inventory::delete_incoming_movement(t, a, 4); });
+    undo([&](db::WriteTransaction& t) { return inventory::delete_sale_movements(t, 3); });
     expect_totals_match_movements();
     EXPECT_EQ(scalar("SELECT movements FROM lot_movement_totals WHERE lot_id = " + std::to_string(a)
                      + " AND movement_type = 'incoming'"),
@@ -307,7 +310,7 @@ TEST_F(LotTest, PerLotTotalsAlwaysEqualTheSumOfTheirMovements)
 
     // A rolled-back write leaves the totals as they were.
     auto const before = query_text("SELECT group_concat(quantity, ',') FROM lot_movement_totals");
-    EXPECT_FALSE(in_transaction([&](db::Connection& t) -> Result<void> {
+    EXPECT_FALSE(in_transaction([&](db::WriteTransaction& t) -> Result<void> {
         TRY(inventory::create_incoming_movement(t, a, 5, m_kg, 99, m_user));
         return std::unexpected(AppError::validation("annullato"));
     }));
@@ -328,23 +331,25 @@ TEST_F(LotTest, RejectedLotsAreListedByDocumentAndNewestFirst)
 {
     auto const lot = add_lot("A1");
     auto const reject = [&](std::optional<std::int64_t> document, std::optional<std::int64_t> lot_id) {
-        auto connection = pool().acquire();
-        auto const id = lots_rejected_repository::insert(**connection, { .delivery_document_id = document,
-                                                                         .delivery_document_number = "DDT1",
-                                                                         .delivery_document_date = "2025-01-02",
-                                                                         .lot_id = lot_id,
-                                                                         .supplier_id = m_supplier,
-                                                                         .supplier_food_barcode = "8001",
-                                                                         .supplier_food_name = "Farina",
-                                                                         .supplier_lot_number = "A1",
-                                                                         .received_quantity = 10,
-                                                                         .rejected_quantity = 3,
-                                                                         .unit_of_measure_id = m_kg,
-                                                                         .issue_category_id = m_issue_category,
-                                                                         .issue_type_id = m_issue_type,
-                                                                         .description = std::nullopt,
-                                                                         .protocol_number = std::nullopt,
-                                                                         .created_by = m_user });
+        auto const id = db::with_write_transaction(pool(), [&](db::WriteTransaction& transaction) {
+            return lots_rejected_repository::insert(transaction,
+                                                    { .delivery_document_id = document,
+                                                      .delivery_document_number = "DDT1",
+                                                      .delivery_document_date = "2025-01-02",
+                                                      .lot_id = lot_id,
+                                                      .supplier_id = m_supplier,
+                                                      .supplier_food_barcode = "8001",
+                                                      .supplier_food_name = "Farina",
+                                                      .supplier_lot_number = "A1",
+                                                      .received_quantity = 10,
+                                                      .rejected_quantity = 3,
+                                                      .unit_of_measure_id = m_kg,
+                                                      .issue_category_id = m_issue_category,
+                                                      .issue_type_id = m_issue_type,
+                                                      .description = std::nullopt,
+                                                      .protocol_number = std::nullopt,
+                                                      .created_by = m_user });
+        });
         EXPECT_TRUE(id) << id.error().debug();
         return id.value_or(0);
     };
@@ -372,8 +377,13 @@ TEST_F(LotTest, RejectedLotsAreListedByDocumentAndNewestFirst)
     EXPECT_EQ((*all)[2].id, first);
     EXPECT_EQ(records::to_json((*all)[0]).size(), 19U);
 
-    EXPECT_EQ(lots_rejected_repository::delete_by_id(**connection, second).value_or(-1), 1);
-    EXPECT_EQ(lots_rejected_repository::delete_by_id(**connection, second).value_or(-1), 0);
+    auto const delete_second = [&] {
+        return db::with_write_transaction(pool(), [&](db::WriteTransaction& transaction) {
+            return lots_rejected_repository::delete_by_id(transaction, second);
+        });
+    };
+    EXPECT_EQ(delete_second().value_or(-1), 1);
+    EXPECT_EQ(delete_second().value_or(-1), 0);
 }
 
 } // namespace

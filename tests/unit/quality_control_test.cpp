@@ -292,7 +292,7 @@ TEST_F(QualityControlTest, UndoingAControlKeepsTheRecallWasteOfTheSameId)
     ok("create_qc", { { "data", control({ controlled(bread, 5, 0, "rejected", { issue() }) }) } });
     auto const row = row_id_of(bread);
     // A recall whose id happens to equal the controlled-lot row's.
-    auto recalled = db::with_write_transaction(pool(), [&](db::Connection& transaction) -> Result<std::int64_t> {
+    auto recalled = db::with_write_transaction(pool(), [&](db::WriteTransaction& transaction) -> Result<std::int64_t> {
         return inventory_repository::create_recall_waste_movement(transaction, bread, 3, 1, row, 1);
     });
     ASSERT_TRUE(recalled);
@@ -307,7 +307,7 @@ TEST_F(QualityControlTest, UndoingAControlKeepsTheRecallWasteOfTheSameId)
 
     // And the other way round: the recall's undo keeps the control's waste.
     ok("create_qc", { { "data", control({ controlled(bread, 4, 0, "rejected", { issue() }) }) } });
-    auto const undone = db::with_write_transaction(pool(), [&](db::Connection& transaction) -> Result<void> {
+    auto const undone = db::with_write_transaction(pool(), [&](db::WriteTransaction& transaction) -> Result<void> {
         return inventory_repository::delete_movements(transaction, bread, MovementType::Waste,
                                                       { OriginKind::Recall, row_id_of(bread) });
     });

@@ -1,3 +1,5 @@
+#include "services/recall_service.hpp"
+#include "support/held_write.hpp"
 #include "support/lan_route_test.hpp"
 #include "support/lot_fixture.hpp"
 #include "support/mock_clock.hpp"
@@ -141,6 +143,41 @@ TEST_F(RecallTest, RecallFromAControlRefusesBadRequestsAndWritesNothing)
     };
     for (auto const& c : cases)
         EXPECT_EQ(refused("create_recall", { { "data", c.request } }), Json(c.refusal)) << c.request.dump();
+    EXPECT_EQ(lots_state() + history() + links(), before);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM recalls"), 0);
+}
+
+// The control is read on the recall's own write transaction: a change that
+// another writer commits before the recall's turn decides it.
+TEST_F(RecallTest, RecallFromAControlGoneOrChangedBeforeItsTurnIsRefused)
+{
+    auto const before = lots_state() + history() + links();
+    struct Case {
+        std::string change;
+        char const* refusal;
+    };
+    std::vector<Case> const cases {
+        { "DELETE FROM quality_control_lots WHERE id = 1", "Il controllo qualità indicato non esiste." },
+        { "UPDATE quality_control_lots SET outcome = 'accepted' WHERE id = 1",
+          "Per bloccare/ritirare un lotto il controllo deve avere esito non accettato." },
+        { "UPDATE quality_control_lots SET lot_id = " + id(m_bread) + " WHERE id = 1",
+          "Il lotto indicato non coincide con quello controllato nel QC." },
+    };
+    NewRecallDto const request { .qc_lot_id = 1,
+                                 .lot_id = m_flour,
+                                 .consequence = "recalled",
+                                 .reason = "Muffa",
+                                 .notes = std::nullopt,
+                                 .authority_notified = true };
+    for (auto const& c : cases) {
+        execute_sql("DELETE FROM quality_control_lots WHERE id = 1; INSERT INTO quality_control_lots (id, "
+                    "quality_control_id, lot_id, controlled_quantity, accepted_quantity, outcome) VALUES (1, 1, "
+                    + id(m_flour) + ", 3, 0, 'rejected')");
+        auto const recall = testing::write_after_held_change(
+            pool(), c.change, [&] { return recall_service::create_recall_from_qc(pool(), request, m_user); });
+        ASSERT_FALSE(recall) << c.change;
+        EXPECT_EQ(error_message(recall.error()), c.refusal) << c.change;
+    }
     EXPECT_EQ(lots_state() + history() + links(), before);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM recalls"), 0);
 }

@@ -96,13 +96,14 @@ TEST_F(TraceabilityTest, LineageListsEachLotOnceAtItsShortestDepthAndEndsOnCycle
 // must see what that transaction wrote before it.
 TEST_F(TraceabilityTest, LineageOnAnOpenTransactionSeesItsOwnRows)
 {
-    auto const reached = db::with_write_transaction(pool(), [](db::Connection& transaction) -> Result<std::vector<LineageLot>> {
-        TRY(transaction.execute("INSERT INTO production_batches (id, batch_code, output_lot_id, production_date) "
-                                "VALUES (9, 'B9', 7, '2026-03-05')"));
-        TRY(transaction.execute("INSERT INTO production_batch_ingredients (production_batch_id, source_lot_id, "
-                                "quantity) VALUES (9, 9, 1)"));
-        return lot_lineage_repository::get_descendant_lots(transaction, 9);
-    });
+    auto const reached
+        = db::with_write_transaction(pool(), [](db::WriteTransaction& transaction) -> Result<std::vector<LineageLot>> {
+              TRY(transaction.execute("INSERT INTO production_batches (id, batch_code, output_lot_id, production_date) "
+                                      "VALUES (9, 'B9', 7, '2026-03-05')"));
+              TRY(transaction.execute("INSERT INTO production_batch_ingredients (production_batch_id, source_lot_id, "
+                                      "quantity) VALUES (9, 9, 1)"));
+              return lot_lineage_repository::get_descendant_lots(transaction, 9);
+          });
     ASSERT_TRUE(reached) << reached.error().debug();
     EXPECT_EQ(*reached, (std::vector<LineageLot> { { 9, 0 }, { 7, 1 }, { 8, 2 } }));
 }
