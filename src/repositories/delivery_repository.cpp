@@ -233,6 +233,16 @@ std::string const kStockDeliveries = std::string(kEveryListedDelivery) + "AND " 
 std::string const kStockDeliveryWindowRows = delivery_window_sql(kStockDeliveries);
 std::string const kStockDeliveryMatches = "SELECT 1 " + kStockDeliveries;
 
+// The matches of `listed` that follow the delivery ?1 names by its received
+// date and ?2 by its id, in the list's order.
+std::string listed_after(std::string const& listed)
+{
+    return "SELECT 1 " + listed + "AND dd.received_date <= ?1 AND (dd.received_date < ?1 OR dd.id < ?2) "
+        + "ORDER BY dd.received_date DESC, dd.id DESC";
+}
+std::string const kEveryDeliveryMatchesAfter = listed_after(kEveryListedDelivery);
+std::string const kStockDeliveryMatchesAfter = listed_after(kStockDeliveries);
+
 // Whether the outcome filter keeps only some deliveries: any
 // other outcome than these two lists both.
 bool narrows_by_outcome(DeliveryListQuery const& query)
@@ -303,8 +313,11 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
         if (search == kNoSearch && !dates && !narrows_by_outcome(query)) {
             auto const stock = query.inStock.value_or(false);
             auto rows = TRY(lines_of(stock ? kStockDeliveryWindowRows : kEveryDeliveryWindowRows));
-            auto const count = TRY(db::count_window(connection, stock ? kStockDeliveryMatches : kEveryDeliveryMatches,
-                                                    window, deliveries_in(rows)));
+            auto const last = rows.empty() ? DeliveryRow {} : rows.back();
+            auto const count = TRY(db::count_window_past(
+                connection, stock ? kStockDeliveryMatchesAfter : kEveryDeliveryMatchesAfter,
+                stock ? kStockDeliveryMatches : kEveryDeliveryMatches, std::tuple {}, window, deliveries_in(rows),
+                last.received_date, last.delivery_id));
             return DeliveryWindowRows { .rows = std::move(rows), .count = count };
         }
         auto const often

@@ -121,6 +121,9 @@ std::string const kSearchedSaleWindowSql[2] = {
 // Read latest first, as the list is: a search found densely among the latest
 // sales reaches the count's bound there.
 std::string const kSaleMatches = "SELECT 1 " + kMatchingSales + "ORDER BY s.sale_date DESC, s.id DESC";
+// Those after the sale ?2 names by its date and ?3 by its id, in the list's order.
+std::string const kSaleMatchesAfter = "SELECT 1 " + kMatchingSales
+    + "AND s.sale_date <= ?2 AND (s.sale_date < ?2 OR s.id < ?3) ORDER BY s.sale_date DESC, s.id DESC";
 std::string const kSearchedSaleMatches[2] = { "SELECT 1 " + searched_sales(false), "SELECT 1 " + searched_sales(true) };
 
 // A search that matches many of the latest sales finds its window by testing
@@ -258,8 +261,12 @@ Result<SaleWindow> get_sale_window(db::Connection& connection, ListWindow const&
     }
     TRY(connection.for_each_row(kSaleWindowSql, folding_into(rows), pattern, window.limit, window.offset));
     auto const dense = !pattern || TRY(db::count_rows(connection, kDenseAmongLatest, pattern)) != 0;
-    auto const count = TRY(db::count_window(connection, dense ? kSaleMatches : kSearchedSaleMatches[indexed], window,
-                                            rows.size(), pattern));
+    if (!dense)
+        return SaleWindow { TRY(db::count_window(connection, kSearchedSaleMatches[indexed], window, rows.size(), pattern)),
+                            std::move(rows) };
+    auto const last = rows.empty() ? SaleSummary {} : rows.back();
+    auto const count = TRY(db::count_window_past(connection, kSaleMatchesAfter, kSaleMatches, std::tuple { pattern },
+                                                 window, rows.size(), pattern, last.sale_date, last.id));
     return SaleWindow { count, std::move(rows) };
 }
 
