@@ -530,8 +530,9 @@ std::string shown_quantity_possible(std::string_view separator)
     // the unit: what follows must begin some unit's text (or a unit's text
     // begins as a number does, and the search may go on into it sooner).
     return fmt::format("(?1 GLOB '*[0-9]*' AND ((?1 GLOB '%[0-9,.-]*' AND (search_after_number(?1) IS NULL "
-                       "OR EXISTS (SELECT 1 FROM units_of_measure s WHERE '{0}' || s.symbol LIKE search_after_number(?1) "
-                       "ESCAPE '\\' OR '{0}' || s.symbol GLOB '[0-9,.-]*'))) "
+                       "OR EXISTS (SELECT 1 FROM units_of_measure s "
+                       "WHERE '{0}' || s.symbol LIKE search_after_number(?1) ESCAPE '\\' "
+                       "OR '{0}' || s.symbol GLOB '[0-9,.-]*'))) "
                        "OR EXISTS (SELECT 1 FROM units_of_measure s WHERE '{0}' || s.symbol LIKE ?1 ESCAPE '\\')))",
                        separator);
 }

@@ -58,7 +58,8 @@ constexpr char const* kListedDeliveries
       "WHERE i.delivery_document_id = dd.id AND i.lot_id IS NOT NULL) ";
 
 // The companies and the inspectors whose name contains the search (?1).
-constexpr char const* kCompaniesFound = "SELECT company.id FROM companies company WHERE company.legal_name LIKE ?1 ESCAPE '\\'";
+constexpr char const* kCompaniesFound
+    = "SELECT company.id FROM companies company WHERE company.legal_name LIKE ?1 ESCAPE '\\'";
 constexpr char const* kInspectorsFound
     = "SELECT u.id FROM users u WHERE (u.first_name || ' ' || u.last_name) LIKE ?1 ESCAPE '\\'";
 
@@ -122,7 +123,8 @@ std::string delivery_search_candidates(bool indexed)
         + db::gated(db::shown_quantity_possible(" "), "delivery_document_items q") + " WHERE q.lot_id IS NOT NULL AND "
         + db::shown_quantity_test("q.quantity", "q.unit_of_measure_id", " ") + " UNION SELECT a.origin_id FROM "
         + db::gated(db::shown_quantity_possible(" "), "inventory_movements a")
-        + " WHERE a.movement_type = 'incoming' AND a.origin_kind = 'delivery_document' GROUP BY a.lot_id, a.origin_id HAVING "
+        + " WHERE a.movement_type = 'incoming' AND a.origin_kind = 'delivery_document' "
+          "GROUP BY a.lot_id, a.origin_id HAVING "
         + db::shown_quantity_test("TOTAL(a.quantity)", "(SELECT u.unit_of_measure_id FROM lots u WHERE u.id = a.lot_id)",
                                   " ")
         + ") ";

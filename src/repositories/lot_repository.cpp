@@ -78,7 +78,8 @@ std::string lot_search_candidates(bool indexed)
 // of a lot of theirs ("7,65 kg"), contains the search (?1).
 std::string groups_by_shown_received(bool awaiting)
 {
-    return "UNION SELECT k.food_id, k.supplier_id, k.number FROM " + db::gated(db::shown_quantity_possible(" "), "lot_groups k")
+    return "UNION SELECT k.food_id, k.supplier_id, k.number FROM "
+        + db::gated(db::shown_quantity_possible(" "), "lot_groups k")
         + " WHERE k.received <> 0 " + (awaiting ? "AND k.short_lots > 0 " : "") + "AND "
         + db::shown_quantity_test("k.received",
                                   "(SELECT u.unit_of_measure_id FROM lots u WHERE u.food_id = k.food_id "

@@ -58,7 +58,8 @@ constexpr char const* kListedSales = "FROM sales s WHERE s.customer_id IN (SELEC
 // The customers and channels whose name contains the search (?1).
 constexpr char const* kCustomersFound
     = "SELECT customer.id FROM companies customer WHERE customer.legal_name LIKE ?1 ESCAPE '\\'";
-constexpr char const* kChannelsFound = "SELECT channel.id FROM sale_channels channel WHERE channel.name LIKE ?1 ESCAPE '\\'";
+constexpr char const* kChannelsFound
+    = "SELECT channel.id FROM sale_channels channel WHERE channel.name LIKE ?1 ESCAPE '\\'";
 
 // A sale matches the search (?1) when its shown texts contain it: document,
 // date (stored or shown), customer, channel, and each item's lot, food and
@@ -261,9 +262,11 @@ Result<SaleWindow> get_sale_window(db::Connection& connection, ListWindow const&
     }
     TRY(connection.for_each_row(kSaleWindowSql, folding_into(rows), pattern, window.limit, window.offset));
     auto const dense = !pattern || TRY(db::count_rows(connection, kDenseAmongLatest, pattern)) != 0;
-    if (!dense)
-        return SaleWindow { TRY(db::count_window(connection, kSearchedSaleMatches[indexed], window, rows.size(), pattern)),
-                            std::move(rows) };
+    if (!dense) {
+        auto const count
+            = TRY(db::count_window(connection, kSearchedSaleMatches[indexed], window, rows.size(), pattern));
+        return SaleWindow { count, std::move(rows) };
+    }
     auto const last = rows.empty() ? SaleSummary {} : rows.back();
     auto const count = TRY(db::count_window_past(connection, kSaleMatchesAfter, kSaleMatches, std::tuple { pattern },
                                                  window, rows.size(), pattern, last.sale_date, last.id));
