@@ -16,7 +16,9 @@ endforeach()
 string(APPEND sql
   "SELECT '{ \"' || t.name || '\", \"' || c.name || '\" },' "
   "FROM sqlite_schema AS t, pragma_table_info(t.name) AS c "
-  "WHERE t.type = 'table' AND t.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY t.name, c.cid;\n")
+  "WHERE t.type = 'table' AND t.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+  "AND (SELECT l.type FROM pragma_table_list(t.name) AS l WHERE l.schema = 'main') IS NOT 'shadow' "
+  "ORDER BY t.name, c.cid;\n")
 file(WRITE "${OUTPUT}.sql" "${sql}")
 execute_process(
   COMMAND sqlite3 -batch -bail :memory:

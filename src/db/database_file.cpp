@@ -92,9 +92,13 @@ constexpr TemplateColumn kTemplateColumns[] = {
 #include "db/template_schema.inc"
 };
 
-constexpr std::string_view kTablesAndColumns = "SELECT t.name AS table_name, c.name AS column_name "
-                                               "FROM sqlite_schema AS t, pragma_table_info(t.name) AS c "
-                                               "WHERE t.type = 'table' AND t.name NOT LIKE 'sqlite\\_%' ESCAPE '\\'";
+// A search index's own tables (its "shadow" tables) are made by the index
+// and belong to it: they are not tables of the schema.
+constexpr std::string_view kTablesAndColumns
+    = "SELECT t.name AS table_name, c.name AS column_name "
+      "FROM sqlite_schema AS t, pragma_table_info(t.name) AS c "
+      "WHERE t.type = 'table' AND t.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+      "AND (SELECT l.type FROM pragma_table_list(t.name) AS l WHERE l.schema = 'main') IS NOT 'shadow'";
 
 Result<TableColumns> read_tables(Connection& connection)
 {

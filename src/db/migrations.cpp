@@ -15,6 +15,14 @@ constexpr std::string_view kTarget = "quorbel_lib::db::migrations";
 // The schema text of each table in kAddedTables, in the same order.
 constexpr std::array<std::string_view, kAddedTables.size()> kAddedTableSchemas {
 #include "db/14_lot_groups.sql.inc"
+    ,
+#include "db/15_text_search.sql.inc"
+    ,
+#include "db/15_text_search.sql.inc"
+    ,
+#include "db/15_text_search.sql.inc"
+    ,
+#include "db/15_text_search.sql.inc"
 };
 
 Result<std::int64_t> read_user_version(Connection& connection)

@@ -42,19 +42,23 @@ inline constexpr std::array<AddedColumn, 1> kAddedColumns { {
 } };
 
 // Indexes the template gained the same way: `on` is the table and its
-// columns, as `CREATE INDEX` takes them.
+// columns, as `CREATE INDEX` takes them (with the rows it keeps, for a
+// partial index).
 struct AddedIndex {
     std::string_view name;
     std::string_view on;
 };
 
-inline constexpr std::array<AddedIndex, 5> kAddedIndexes { {
+inline constexpr std::array<AddedIndex, 6> kAddedIndexes { {
     { "idx_delivery_documents_received", "delivery_documents(received_date, id)" },
     { "idx_sanitization_logs_plan", "sanitization_logs(sanitization_plan_id, performed_at)" },
     { "idx_sanitization_logs_target",
       "sanitization_logs(storage_unit_id, equipment_id, area, sanitization_type, performed_at)" },
     { "idx_maintenance_logs_target", "maintenance_logs(equipment_id, storage_unit_id, maintenance_type, performed_at)" },
     { "idx_lots_food_type", "lots(food_id, lot_type)" },
+    { "idx_inventory_movements_delivered",
+      "inventory_movements(origin_id, movement_type, origin_kind, quantity) WHERE movement_type = 'incoming' AND "
+      "origin_kind = 'delivery_document' AND quantity <> 0" },
 } };
 
 // Tables the template gained the same way, derived from other tables and
@@ -63,14 +67,19 @@ inline constexpr std::array<AddedIndex, 5> kAddedIndexes { {
 // keeps it. A file without the table, or with an earlier shape, gets the
 // template's own text for it (its schema file), which drops the earlier
 // shape, creates the table with what keeps it and fills it from the rows it
-// derives from, in one transaction.
+// derives from, in one transaction. The tables of one schema file are named
+// each: a file lacking any of them gets the whole file again.
 struct AddedTable {
     std::string_view name;
     std::string_view newest_column;
 };
 
-inline constexpr std::array<AddedTable, 1> kAddedTables { {
+inline constexpr std::array<AddedTable, 5> kAddedTables { {
     { "lot_groups", "earliest_expiry" },
+    { "lot_number_search", "number" },
+    { "sale_number_search", "document_number" },
+    { "delivery_number_search", "document_number" },
+    { "delivery_protocol_search", "protocol_number" },
 } };
 
 Result<void> run_migrations(Pool& pool);

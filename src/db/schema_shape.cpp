@@ -25,15 +25,21 @@ constexpr std::array<std::string_view, 4> kReplayOrder { "table", "index", "view
 // The opening SQLite gives the statement it stores for an object of `type`.
 bool opens_as(std::string_view type, std::string_view sql)
 {
+    // The only virtual tables of the schema are its text search indexes.
+    if (type == "table" && sql.starts_with("CREATE VIRTUAL TABLE "))
+        return sql.find(" USING fts5(") != std::string_view::npos;
     if (type == "index")
         return sql.starts_with("CREATE INDEX ") || sql.starts_with("CREATE UNIQUE INDEX ");
     return sql.starts_with(fmt::format("CREATE {} ", type == "table" ? "TABLE" : type == "view" ? "VIEW" : "TRIGGER"));
 }
 
 // SQLite's own tables (the AUTOINCREMENT counters, statistics) come and go
-// with use and are made by SQLite alone.
-constexpr std::string_view kObjects = "SELECT type, name, sql FROM sqlite_schema "
-                                      "WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid";
+// with use and are made by SQLite alone; a search index makes its own
+// ("shadow") tables.
+constexpr std::string_view kObjects
+    = "SELECT type, name, sql FROM sqlite_schema AS s "
+      "WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+      "AND (SELECT l.type FROM pragma_table_list(s.name) AS l WHERE l.schema = 'main') IS NOT 'shadow' ORDER BY rowid";
 
 Result<std::vector<SchemaObject>> read_objects(Connection& connection)
 {

@@ -132,84 +132,108 @@ std::string searched_text(std::string_view pattern)
 
 // One character of a shown date or time: a digit of the stored text (at
 // `stored_at`) or a mark, which stands for the stored character at
-// `stored_at` only to say that the stored text reaches that far.
+// `stored_at` only to say that the stored text reaches that far. A mark that
+// is `of_hour` (a 12-hour clock's hour digit, "AM", "PM") shows the stored
+// hour `hour` alone.
 struct ShownCharacter {
     char mark;
     std::size_t stored_at;
+    bool of_hour = false;
+    int hour = 0;
 };
+
+using ShownForm = std::vector<ShownCharacter>;
 
 // The date mark stands for "/" or, where it is no decimal mark, ".".
 constexpr char kDateMark = '/';
-// ", 08:30" after the date, from " 08:30:00" or "T08:30" after the stored date.
-constexpr std::array<ShownCharacter, 7> kShownTime { { { ',', 10 }, { ' ', 10 }, { 0, 11 }, { 0, 12 }, { ':', 13 },
-    { 0, 14 }, { 0, 15 } } };
 // The stored form with every digit free: a date, then a time after any one
 // character.
 constexpr std::string_view kStoredSkeleton = "____-__-_____:__";
 
-// A date as the pages show it in one date order, alone and with its time.
-struct ShownDateForms {
-    std::array<ShownCharacter, 10> date;
-    std::array<ShownCharacter, 10 + kShownTime.size()> date_time;
-};
-
 // "17/12/2026" or "12/17/2026" from "2026-12-17": the day (stored at 8) and
 // the month (at 5) in the order's turn, then the year.
-constexpr ShownDateForms shown_date_forms(ShownLanguage::DateOrder order)
+ShownForm shown_date(ShownLanguage::DateOrder order)
 {
     bool const month_first = order == ShownLanguage::DateOrder::MonthDayYear;
     std::size_t const first = month_first ? 5 : 8;
     std::size_t const second = month_first ? 8 : 5;
-    ShownDateForms forms { .date = { { { 0, first }, { 0, first + 1 }, { kDateMark, first + 1 }, { 0, second },
-                                       { 0, second + 1 }, { kDateMark, second + 1 }, { 0, 0 }, { 0, 1 }, { 0, 2 },
-                                       { 0, 3 } } },
-                           .date_time = {} };
-    std::ranges::copy(kShownTime, std::ranges::copy(forms.date, forms.date_time.begin()).out);
-    return forms;
+    return { { 0, first }, { 0, first + 1 }, { kDateMark, first + 1 }, { 0, second }, { 0, second + 1 },
+             { kDateMark, second + 1 }, { 0, 0 }, { 0, 1 }, { 0, 2 }, { 0, 3 } };
 }
 
-ShownDateForms const& shown_date_forms_of(ShownLanguage const& language)
+// The date with its time, from " 08:30:00" or "T08:30" after the stored
+// date: "17/12/2026, 08:30" (the language's text between the two), or on a
+// 12-hour clock "12/17/2026, 08:30 AM", one form for each stored hour.
+std::vector<ShownForm> shown_date_times(ShownLanguage const& language)
 {
-    static constexpr auto day_first = shown_date_forms(ShownLanguage::DateOrder::DayMonthYear);
-    static constexpr auto month_first = shown_date_forms(ShownLanguage::DateOrder::MonthDayYear);
-    return language.date_order == ShownLanguage::DateOrder::MonthDayYear ? month_first : day_first;
+    auto lead = shown_date(language.date_order);
+    for (char const character : language.time_lead)
+        lead.push_back({ character, 10 });
+    if (!language.twelve_hour_clock) {
+        lead.insert(lead.end(), { { 0, 11 }, { 0, 12 }, { ':', 13 }, { 0, 14 }, { 0, 15 } });
+        return { lead };
+    }
+    std::vector<ShownForm> forms;
+    for (int hour = 0; hour < 24; ++hour) {
+        auto const shown_hour = fmt::format("{:02}", hour % 12 == 0 ? 12 : hour % 12);
+        auto form = lead;
+        form.insert(form.end(), { { shown_hour[0], 11, true, hour }, { shown_hour[1], 12, true, hour }, { ':', 13 },
+                                  { 0, 14 }, { 0, 15 }, { ' ', 15 }, { hour < 12 ? 'A' : 'P', 15, true, hour },
+                                  { 'M', 15, true, hour } });
+        forms.push_back(std::move(form));
+    }
+    return forms;
 }
 
 std::string_view date_marks(ShownLanguage const& language) { return language.decimal_mark == '.' ? "/" : "/."; }
 
+char lower_case(char character)
+{
+    return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
+}
+
 // The stored pattern when the search lies on the shown form from `first`
-// on: every digit on a digit, every mark on its mark.
-std::optional<std::string> pattern_at(std::span<ShownCharacter const> shown, std::size_t first,
-                                      std::string_view search, char date_mark)
+// on: every digit on a digit, every mark on its mark (letters in either
+// case, as LIKE takes them).
+std::optional<std::string> pattern_at(ShownForm const& shown, std::size_t first, std::string_view search,
+                                      char date_mark)
 {
     std::string stored(kStoredSkeleton);
     std::size_t reached = 10;
     for (std::size_t index = 0; index < search.size(); ++index) {
-        auto const [mark, stored_at] = shown[first + index];
+        auto const& shown_character = shown[first + index];
+        auto const mark = shown_character.mark;
         auto const character = search[index];
         if (mark == 0 && !is_digit(character))
             return std::nullopt;
-        if (mark != 0 && character != (mark == kDateMark ? date_mark : mark))
+        if (mark != 0 && lower_case(character) != lower_case(mark == kDateMark ? date_mark : mark))
             return std::nullopt;
         if (mark == 0)
-            stored[stored_at] = character;
-        reached = std::max(reached, stored_at + 1);
+            stored[shown_character.stored_at] = character;
+        if (shown_character.of_hour) {
+            stored[11] = static_cast<char>('0' + shown_character.hour / 10);
+            stored[12] = static_cast<char>('0' + shown_character.hour % 10);
+        }
+        reached = std::max(reached, shown_character.stored_at + 1);
     }
     return stored.substr(0, reached) + "%";
 }
 
-std::vector<std::string> stored_patterns(std::span<ShownCharacter const> shown, std::string_view search,
+// Digits alone are matched against the stored date as they are.
+std::vector<std::string> stored_patterns(std::vector<ShownForm> const& forms, std::string_view search,
                                          ShownLanguage const& language)
 {
     std::vector<std::string> patterns;
-    auto const date_mark = search.find_first_of(date_marks(language));
-    bool const has_mark = date_mark != std::string_view::npos || search.find_first_of(",:") != std::string_view::npos;
-    if (search.empty() || search.size() > shown.size() || !has_mark)
+    if (std::ranges::all_of(search, is_digit))
         return patterns;
+    auto const date_mark = search.find_first_of(date_marks(language));
     char const mark = date_mark == std::string_view::npos ? kDateMark : search[date_mark];
-    for (std::size_t first = 0; first + search.size() <= shown.size(); ++first) {
-        if (auto pattern = pattern_at(shown, first, search, mark))
-            patterns.push_back(std::move(*pattern));
+    for (auto const& shown : forms) {
+        for (std::size_t first = 0; first + search.size() <= shown.size(); ++first) {
+            auto pattern = pattern_at(shown, first, search, mark);
+            if (pattern && std::ranges::find(patterns, *pattern) == patterns.end())
+                patterns.push_back(std::move(*pattern));
+        }
     }
     return patterns;
 }
@@ -324,6 +348,25 @@ void number_begins_search(sqlite3_context* context, int, sqlite3_value** argumen
     sqlite3_result_int(context, begins ? 1 : 0);
 }
 
+// search_after_number(pattern): what follows the characters of a shown
+// number that begin the search (by the decimal mark in force when the
+// statement began), as a pattern of the texts that begin with it: "%5 kg%"
+// gives " kg%". NULL when the search is all such characters. Those
+// characters are never escaped, so the rest of the pattern keeps its
+// escapes.
+void search_after_number(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    auto const pattern = text_of(arguments[0]);
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL || !pattern.starts_with('%'))
+        return;
+    auto const search = searched_text(pattern);
+    auto const leading = number_length(search, shown_language()->decimal_mark);
+    if (leading == search.size())
+        return;
+    auto const rest = pattern.substr(1 + leading);
+    sqlite3_result_text(context, rest.data(), static_cast<int>(rest.size()), SQLITE_TRANSIENT);
+}
+
 // plain_number(value): the number as a page writes it; NULL for NULL.
 void plain_number_text(sqlite3_context* context, int, sqlite3_value** arguments)
 {
@@ -344,7 +387,109 @@ void shown_word(sqlite3_context* context, int, sqlite3_value** arguments)
     sqlite3_result_text(context, word->second.data(), static_cast<int>(word->second.size()), SQLITE_TRANSIENT);
 }
 
+// Whether every stored character that LIKE folds to this code point (of a
+// folded search) the text search index folds alike, so that a trigram holding
+// it finds every row LIKE finds. Compared code point by code point with the
+// FTS5 folding of the SQLite the program runs on: within Latin (below
+// U+0250) only "i" is not, which the capital dotted I (U+0130) folds to here
+// and stays itself there; beyond Latin, letters of several scripts are not.
+bool folds_as_the_index(gunichar code_point) { return code_point < 0x250 && code_point != 'i'; }
+
+// A trigram as a term of an FTS5 query: quoted, its quotes doubled.
+void append_query_term(std::string& query, std::string_view trigram)
+{
+    if (!query.empty())
+        query += ' ';
+    query += '"';
+    for (char const character : trigram)
+        query += character == '"' ? std::string_view("\"\"") : std::string_view(&character, 1);
+    query += '"';
+}
+
+// Where every stored date or time lies: a date, then a time after a space or
+// a "T" (either `T`), with seconds and their thousandths; `0` is a digit.
+constexpr std::string_view kStoredDateForm = "0000-00-00T00:00:00.000";
+
+bool lies_on_stored_form(std::string_view search)
+{
+    auto const fits_at = [&](std::size_t first) {
+        for (std::size_t index = 0; index < search.size(); ++index) {
+            char const form = kStoredDateForm[first + index];
+            char const character = search[index];
+            bool const fits = form == '0' ? is_digit(character)
+                : form == 'T'             ? character == 'T' || character == 't' || character == ' '
+                                          : character == form;
+            if (!fits)
+                return false;
+        }
+        return true;
+    };
+    for (std::size_t first = 0; first + search.size() <= kStoredDateForm.size(); ++first)
+        if (fits_at(first))
+            return true;
+    return false;
+}
+
+// search_trigrams(pattern): the index query of the search, NULL for none.
+void search_trigrams(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL)
+        return;
+    auto const query = search_trigrams_of(searched_text(text_of(arguments[0])));
+    if (query)
+        sqlite3_result_text(context, query->data(), static_cast<int>(query->size()), SQLITE_TRANSIENT);
+}
+
+// may_be_in_date(pattern): 1 when a date may contain the search.
+void may_be_in_date_function(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL)
+        return;
+    sqlite3_result_int(context, may_be_in_date(searched_text(text_of(arguments[0])), *shown_language()) ? 1 : 0);
+}
+
 } // namespace
+
+std::optional<std::string> search_trigrams_of(std::string_view search)
+{
+    auto const folded = folded_text(search);
+    if (!g_utf8_validate(folded.data(), static_cast<gssize>(folded.size()), nullptr))
+        return std::nullopt;
+    // Where each code point begins, and whether the index folds it as LIKE does.
+    std::vector<std::size_t> starts;
+    std::vector<bool> usable;
+    for (char const* at = folded.data(); at < folded.data() + folded.size(); at = g_utf8_next_char(at)) {
+        starts.push_back(static_cast<std::size_t>(at - folded.data()));
+        usable.push_back(folds_as_the_index(g_utf8_get_char(at)));
+    }
+    starts.push_back(folded.size());
+    std::string query;
+    for (std::size_t first = 0; first + 3 < starts.size(); ++first) {
+        if (usable[first] && usable[first + 1] && usable[first + 2])
+            append_query_term(query, std::string_view(folded).substr(starts[first], starts[first + 3] - starts[first]));
+    }
+    if (query.empty())
+        return std::nullopt;
+    return query;
+}
+
+std::string rows_with_text(bool indexed, std::string_view index, std::string_view table, std::string_view column)
+{
+    if (indexed)
+        return fmt::format("SELECT rowid FROM {0} WHERE {0} MATCH search_trigrams(?1)", index);
+    return fmt::format("SELECT id FROM {} WHERE {} LIKE ?1 ESCAPE '\\'", table, column);
+}
+
+std::string gated(std::string_view gate, std::string_view from)
+{
+    return fmt::format("(SELECT 1 WHERE {}) AS gate CROSS JOIN {}", gate, from);
+}
+
+bool may_be_in_date(std::string_view search, ShownLanguage const& language)
+{
+    return lies_on_stored_form(search) || !stored_date_patterns(search, language).empty()
+        || !stored_date_time_patterns(search, language).empty();
+}
 
 std::string folded_text(std::string_view text)
 {
@@ -364,12 +509,12 @@ std::string folded_text(std::string_view text)
 
 std::vector<std::string> stored_date_patterns(std::string_view search, ShownLanguage const& language)
 {
-    return stored_patterns(shown_date_forms_of(language).date, search, language);
+    return stored_patterns({ shown_date(language.date_order) }, search, language);
 }
 
 std::vector<std::string> stored_date_time_patterns(std::string_view search, ShownLanguage const& language)
 {
-    return stored_patterns(shown_date_forms_of(language).date_time, search, language);
+    return stored_patterns(shown_date_times(language), search, language);
 }
 
 std::string shown_number(double value, char decimal_mark)
@@ -381,8 +526,14 @@ std::string shown_number(double value, char decimal_mark)
 
 std::string shown_quantity_possible(std::string_view separator)
 {
-    return fmt::format("(?1 GLOB '*[0-9]*' AND (?1 GLOB '%[0-9,.-]*' OR EXISTS (SELECT 1 FROM units_of_measure s "
-                       "WHERE '{0}' || s.symbol LIKE ?1 ESCAPE '\\')))",
+    // A search that begins within the number goes on, past its number, into
+    // the unit: what follows must begin some unit's text (or a unit's text
+    // begins as a number does, and the search may go on into it sooner).
+    return fmt::format("(?1 GLOB '*[0-9]*' AND ((?1 GLOB '%[0-9,.-]*' AND (search_after_number(?1) IS NULL "
+                       "OR EXISTS (SELECT 1 FROM units_of_measure s "
+                       "WHERE '{0}' || s.symbol LIKE search_after_number(?1) ESCAPE '\\' "
+                       "OR '{0}' || s.symbol GLOB '[0-9,.-]*'))) "
+                       "OR EXISTS (SELECT 1 FROM units_of_measure s WHERE '{0}' || s.symbol LIKE ?1 ESCAPE '\\')))",
                        separator);
 }
 
@@ -424,6 +575,13 @@ void add_search_functions(sqlite3* handle)
                                 number_like<PlainNumberForm>, nullptr, nullptr);
     }
     sqlite3_create_function(handle, "shown_word", 1, kSameAlways, nullptr, shown_word, nullptr, nullptr);
+    // Read once at the start of each run as well, so that a statement skips
+    // a scan the search cannot match (and gives FTS5 its query once).
+    sqlite3_create_function(handle, "search_trigrams", 1, kSameAlways, nullptr, search_trigrams, nullptr, nullptr);
+    sqlite3_create_function(handle, "may_be_in_date", 1, kSameAlways, nullptr, may_be_in_date_function, nullptr,
+                            nullptr);
+    sqlite3_create_function(handle, "search_after_number", 1, kSameAlways, nullptr, search_after_number, nullptr,
+                            nullptr);
 }
 
 } // namespace quorbel::db

@@ -17,7 +17,8 @@
 //    a time or not) shown as the desktop language shows it contains the
 //    search;
 //  - `shown_date_time_like(pattern, stored)`: the same with the time a list
-//    shows after the date ("17/12/2026, 08:30"), when one is stored;
+//    shows after the date ("17/12/2026, 08:30", in English "12/17/2026,
+//    08:30 AM", in French "17/12/2026 08:30"), when one is stored;
 //  - `shown_number_like(pattern, value [, after])`: the number shown with two
 //    decimals and the language's decimal mark, no grouping, then `after` (a
 //    unit, say), contains the search;
@@ -25,7 +26,15 @@
 //    as a page writes a bare number ("4.5", "-18") in every language, which
 //    the SQL `plain_number(value)` gives as text (text::plain_number);
 //  - `shown_word(key)`: the text a page shows for that locale key
-//    (db/shown_language.hpp).
+//    (db/shown_language.hpp);
+//  - `search_trigrams(pattern)`: the text search index query
+//    (`search_trigrams_of`) of the search, NULL when it has none;
+//  - `search_after_number(pattern)`: what follows the number that begins
+//    the search, as a pattern of texts beginning with it (see
+//    `shown_quantity_possible`);
+//  - `may_be_in_date(pattern)`: whether a stored date or time, or its shown
+//    form (`shown_date_like`, `shown_date_time_like`), can contain the
+//    search at all; a statement tests it before a scan of dates.
 namespace quorbel::db {
 
 struct ShownLanguage;
@@ -43,8 +52,9 @@ std::string folded_text(std::string_view text);
 // date as they are).
 std::vector<std::string> stored_date_patterns(std::string_view search, ShownLanguage const& language);
 
-// The same for a date shown with its time ("17/12/2026, 08:30", the time in
-// that form in every language): "08:30" gives "____-__-___08:30%".
+// The same for a date shown with its time ("17/12/2026, 08:30"; a 12-hour
+// clock in English, "12/17/2026, 08:30 PM" from 20:30): "08:30" gives
+// "____-__-___08:30%".
 std::vector<std::string> stored_date_time_patterns(std::string_view search, ShownLanguage const& language);
 
 // The number as a list shows it: two decimals, the decimal mark, no grouping.
@@ -61,10 +71,35 @@ std::string shown_quantity_test(std::string_view quantity, std::string_view unit
 
 // The part of that test that is the same for every row: whether any
 // quantity shown with a unit (after `separator`) may contain the search at
-// all. It holds a digit and begins with what a number is written with (in
-// any language), or lies within some unit's own text. A statement that
-// groups rows to test them tests this first, to skip the grouping.
+// all. It holds a digit, and begins with what a number is written with (in
+// any language) followed by nothing else or by the beginning of some unit's
+// text (`search_after_number(pattern)`), or lies within some unit's own
+// text. A statement that groups rows to test them tests this first, to skip
+// the grouping.
 std::string shown_quantity_possible(std::string_view separator);
+
+// The query of the text search indexes (resources/db/schema/15_text_search.sql)
+// that finds every row whose text, folded as `LIKE` folds it, may contain
+// `search`: all its trigrams that the index folds as this program does. None
+// when the search has no such trigram (shorter than three characters, say):
+// a search then tests every row.
+std::optional<std::string> search_trigrams_of(std::string_view search);
+
+// The ids of the rows whose text column may contain the search bound as ?1:
+// when `indexed` (the search has `search_trigrams_of`), the rows the table's
+// text search index `index` finds, else every row of `table` whose `column`
+// does.
+std::string rows_with_text(bool indexed, std::string_view index, std::string_view table, std::string_view column);
+
+// `from` (a table and its alias), read only when `gate` holds: a test the
+// same for every row whose subqueries SQLite would run again on each row's
+// turn (it tests such a test once, before any row, only when it holds no
+// subquery). The gate is a table of one row or none, read first.
+std::string gated(std::string_view gate, std::string_view from);
+
+// Whether a stored date or time ("2026-12-17", "2026-12-17 08:30:00.000",
+// "2026-12-17T08:30") or its shown form in `language` may contain `search`.
+bool may_be_in_date(std::string_view search, ShownLanguage const& language);
 
 void add_search_functions(sqlite3* handle);
 

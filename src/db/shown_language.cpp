@@ -11,12 +11,15 @@ struct LanguageForms {
     std::string_view code;
     ShownLanguage::DateOrder date_order;
     char decimal_mark;
+    std::string_view time_lead;
+    bool twelve_hour_clock;
 };
 
 // What the pages' Intl formats write where it differs from the Italian
-// "17/12/2026" and "7,65": German, Spanish and French write those too.
+// "17/12/2026, 08:30" and "7,65": German and Spanish write those too.
 constexpr std::array kFormsUnlikeItalian {
-    LanguageForms { "en", ShownLanguage::DateOrder::MonthDayYear, '.' },
+    LanguageForms { "en", ShownLanguage::DateOrder::MonthDayYear, '.', ", ", true },
+    LanguageForms { "fr", ShownLanguage::DateOrder::DayMonthYear, ',', " ", false },
 };
 
 ShownLanguage italian()
@@ -46,6 +49,8 @@ ShownLanguage shown_language_of(std::string_view code, std::map<std::string, std
         if (forms.code == code) {
             language.date_order = forms.date_order;
             language.decimal_mark = forms.decimal_mark;
+            language.time_lead = forms.time_lead;
+            language.twelve_hour_clock = forms.twelve_hour_clock;
         }
     }
     for (auto& [key, word] : language.words) {

@@ -17,6 +17,10 @@ struct ShownLanguage {
     // A typed date may part its fields with "/" or, where it is no decimal
     // mark, "." (the pages write "17/12/2026", "12/17/2026", "17.12.2026").
     char decimal_mark = ',';
+    // What comes between a date and its time ("17/12/2026, 08:30"), and
+    // whether the time is on a 12-hour clock ("12/17/2026, 08:30 AM").
+    std::string_view time_lead = ", ";
+    bool twelve_hour_clock = false;
     // The shown text of each locale key a search statement matches
     // (`shown_word`): the QC outcome badges and yes/no.
     std::map<std::string, std::string, std::less<>> words;

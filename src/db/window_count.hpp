@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 namespace quorbel::db {
 
@@ -29,6 +30,29 @@ Result<WindowCount> count_window(Connection& connection, std::string_view matche
                                         "SELECT COUNT(*) AS total FROM (" + std::string(matches) + " LIMIT ?)",
                                         args..., window.counted_rows_at_most()));
     return window.count_of(counted);
+}
+
+// The same for a window read from the head of its list in the list's
+// order, through `matches_after`: the matches that follow the window's last
+// row, bound with `args` (which name that row) and then the bound. A full
+// window's matches up to its last row are offset + rows, so a window deep in
+// the list counts no more than the rows past it. A window of no row names
+// none: it is counted from the head by `matches` (bound with `head_args`).
+template <class HeadArgs, class... Args>
+Result<WindowCount> count_window_past(Connection& connection, std::string_view matches_after,
+                                      std::string_view matches, HeadArgs const& head_args, ListWindow const& window,
+                                      std::size_t rows, Args const&... args)
+{
+    if (auto const told = window.count_told_by(rows))
+        return *told;
+    if (rows == 0)
+        return std::apply([&](auto const&... head) { return count_window(connection, matches, window, rows, head...); },
+                          head_args);
+    auto const before = window.offset + static_cast<std::int64_t>(rows);
+    auto const after = TRY(count_rows(connection,
+                                      "SELECT COUNT(*) AS total FROM (" + std::string(matches_after) + " LIMIT ?)",
+                                      args..., window.counted_rows_at_most() - before));
+    return window.count_of(before + after);
 }
 
 // The column a window's rows may carry last with how many rows match in all;

@@ -57,6 +57,12 @@ constexpr char const* kListedDeliveries
       "WHERE EXISTS (SELECT 1 FROM delivery_document_items i "
       "WHERE i.delivery_document_id = dd.id AND i.lot_id IS NOT NULL) ";
 
+// The companies and the inspectors whose name contains the search (?1).
+constexpr char const* kCompaniesFound
+    = "SELECT company.id FROM companies company WHERE company.legal_name LIKE ?1 ESCAPE '\\'";
+constexpr char const* kInspectorsFound
+    = "SELECT u.id FROM users u WHERE (u.first_name || ' ' || u.last_name) LIKE ?1 ESCAPE '\\'";
+
 // A delivery matches the search (?1) when what it shows contains it: its
 // document, control (dates stored or shown), inspector, sender and every
 // line's lot, expiry, received and accepted quantities with their unit
@@ -87,31 +93,42 @@ constexpr char const* kDeliverySearch
 // control, a line whose lot, food, producer or supplier contains it, or
 // whose received or accepted quantity as shown does (what one delivery
 // brought of one lot, read in the movements' index order). The search
-// itself then picks among these.
-std::string const kDeliverySearchCandidates
-    = "dd.id IN (SELECT d.id FROM delivery_documents d WHERE d.document_number LIKE ?1 ESCAPE '\\' "
-      "OR d.document_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, d.document_date) "
-      "OR d.sender_id IN (SELECT c.id FROM companies c WHERE c.legal_name LIKE ?1 ESCAPE '\\') "
-      "UNION SELECT c.delivery_document_id FROM delivery_controls c WHERE c.protocol_number LIKE ?1 ESCAPE '\\' "
-      "OR c.inspection_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, c.inspection_date) "
-      "OR c.inspector_user_id IN (SELECT u.id FROM users u "
-      "WHERE (u.first_name || ' ' || u.last_name) LIKE ?1 ESCAPE '\\') "
-      "UNION SELECT i.delivery_document_id FROM delivery_document_items i WHERE i.lot_id IN ("
-      "SELECT n.id FROM lots n WHERE n.number LIKE ?1 ESCAPE '\\' "
-      "UNION ALL SELECT e.id FROM lots e WHERE e.expiration_date <> '' AND (e.expiration_date LIKE ?1 ESCAPE '\\' "
-      "OR shown_date_like(?1, e.expiration_date)) "
-      "UNION ALL SELECT s.id FROM lots s WHERE s.supplier_id IN "
-      "(SELECT c.id FROM companies c WHERE c.legal_name LIKE ?1 ESCAPE '\\') "
-      "UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN (SELECT f.id FROM foods f "
-      "LEFT JOIN companies producer ON producer.id = f.producer_id WHERE f.name LIKE ?1 ESCAPE '\\' "
-      "OR f.gtin LIKE ?1 ESCAPE '\\' OR producer.legal_name LIKE ?1 ESCAPE '\\')) "
-      "UNION SELECT q.delivery_document_id FROM delivery_document_items q WHERE q.lot_id IS NOT NULL AND "
-      + db::shown_quantity_test("q.quantity", "q.unit_of_measure_id", " ")
-      + " UNION SELECT a.origin_id FROM inventory_movements a WHERE " + db::shown_quantity_possible(" ")
-      + " AND a.movement_type = 'incoming' AND a.origin_kind = 'delivery_document' GROUP BY a.lot_id, a.origin_id HAVING "
-      + db::shown_quantity_test("TOTAL(a.quantity)", "(SELECT u.unit_of_measure_id FROM lots u WHERE u.id = a.lot_id)",
-                                " ")
-      + ") ";
+// itself then picks among these. Document, protocol and lot numbers come
+// from their text search index when the search has one (`indexed`); a scan
+// the search cannot match (of dates, senders, inspectors) is skipped whole.
+std::string delivery_search_candidates(bool indexed)
+{
+    return "dd.id IN (" + db::rows_with_text(indexed, "delivery_number_search", "delivery_documents", "document_number")
+        + " UNION SELECT d.id FROM delivery_documents d WHERE may_be_in_date(?1) "
+          "AND (d.document_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, d.document_date)) "
+          "UNION SELECT d.id FROM "
+        + db::gated(std::string("EXISTS (") + kCompaniesFound + ")", "delivery_documents d")
+        + " WHERE d.sender_id IN (" + kCompaniesFound + ") "
+          "UNION SELECT c.delivery_document_id FROM delivery_controls c WHERE c.id IN ("
+        + db::rows_with_text(indexed, "delivery_protocol_search", "delivery_controls", "protocol_number")
+        + ") UNION SELECT c.delivery_document_id FROM delivery_controls c WHERE may_be_in_date(?1) "
+          "AND (c.inspection_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, c.inspection_date)) "
+          "UNION SELECT c.delivery_document_id FROM "
+        + db::gated(std::string("EXISTS (") + kInspectorsFound + ")", "delivery_controls c")
+        + " WHERE c.inspector_user_id IN (" + kInspectorsFound + ") "
+          "UNION SELECT i.delivery_document_id FROM delivery_document_items i WHERE i.lot_id IN ("
+        + db::rows_with_text(indexed, "lot_number_search", "lots", "number")
+        + " UNION ALL SELECT e.id FROM lots e WHERE may_be_in_date(?1) AND e.expiration_date <> '' "
+          "AND (e.expiration_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, e.expiration_date)) "
+          "UNION ALL SELECT s.id FROM lots s WHERE s.supplier_id IN (" + kCompaniesFound + ") "
+          "UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN (SELECT f.id FROM foods f "
+          "LEFT JOIN companies producer ON producer.id = f.producer_id WHERE f.name LIKE ?1 ESCAPE '\\' "
+          "OR f.gtin LIKE ?1 ESCAPE '\\' OR producer.legal_name LIKE ?1 ESCAPE '\\')) "
+          "UNION SELECT q.delivery_document_id FROM "
+        + db::gated(db::shown_quantity_possible(" "), "delivery_document_items q") + " WHERE q.lot_id IS NOT NULL AND "
+        + db::shown_quantity_test("q.quantity", "q.unit_of_measure_id", " ") + " UNION SELECT a.origin_id FROM "
+        + db::gated(db::shown_quantity_possible(" "), "inventory_movements a")
+        + " WHERE a.movement_type = 'incoming' AND a.origin_kind = 'delivery_document' "
+          "GROUP BY a.lot_id, a.origin_id HAVING "
+        + db::shown_quantity_test("TOTAL(a.quantity)", "(SELECT u.unit_of_measure_id FROM lots u WHERE u.id = a.lot_id)",
+                                  " ")
+        + ") ";
+}
 
 // The deliveries whose controls fall in the date range (?2 .. ?3): a
 // superset of those whose first control does, found in one pass over the
@@ -121,17 +138,22 @@ constexpr char const* kDeliveryDateCandidates
       "WHERE (?2 IS NULL OR substr(c.inspection_date, 1, 10) >= ?2) "
       "AND (?3 IS NULL OR substr(c.inspection_date, 1, 10) <= ?3)) ";
 
+// Whether the delivery brought stock in (one probe of an index that holds
+// only the stock deliveries brought).
+constexpr char const* kBroughtStock
+    = "EXISTS (SELECT 1 FROM inventory_movements im WHERE im.origin_id = dd.id "
+      "AND im.movement_type = 'incoming' AND im.origin_kind = 'delivery_document' AND im.quantity <> 0)";
+
 // The filters (?2 .. ?5): the control's date range, its outcome and whether
 // the delivery brought stock in.
-constexpr char const* kDeliveryFilters
-    = "AND (?2 IS NULL OR substr(dc.inspection_date, 1, 10) >= ?2) "
+std::string const kDeliveryFilters
+    = std::string("AND (?2 IS NULL OR substr(dc.inspection_date, 1, 10) >= ?2) "
       "AND (?3 IS NULL OR substr(dc.inspection_date, 1, 10) <= ?3) "
       "AND (?4 IS NULL OR ?4 NOT IN ('compliant', 'not_compliant') OR (?4 = 'not_compliant') = EXISTS ("
       "SELECT 1 FROM delivery_document_items i JOIN delivery_control_issues dci ON dci.id = "
       "(SELECT MIN(x.id) FROM delivery_control_issues x WHERE x.delivery_control_id = dc.id AND x.lot_id = i.lot_id) "
       "WHERE i.delivery_document_id = dd.id AND dci.outcome IN ('partially_accepted', 'rejected'))) "
-      "AND (?5 IS NULL OR ?5 = 0 OR EXISTS (SELECT 1 FROM inventory_movements im WHERE im.origin_id = dd.id "
-      "AND im.movement_type = 'incoming' AND im.origin_kind = 'delivery_document' AND im.quantity <> 0)) ";
+      "AND (?5 IS NULL OR ?5 = 0 OR ") + kBroughtStock + ") ";
 
 // The listed deliveries that match the search (?1, none matching all) and
 // the filters; `candidates` first narrows them to the few that a search or
@@ -151,11 +173,15 @@ std::string delivery_window_sql(std::string const& matching, std::string_view co
         + "FROM window_deliveries w JOIN delivery_documents dd ON dd.id = w.id " + kDeliveryJoins + kDeliveryOrder;
 }
 
-std::string narrowing_candidates(bool search, bool dates)
+// How a search narrows the deliveries: not at all (no search), through
+// scans of the rows' texts, or through the text search indexes.
+enum Narrowing { kNoSearch, kScannedSearch, kIndexedSearch };
+
+std::string narrowing_candidates(Narrowing search, bool dates)
 {
     std::string candidates;
-    if (search)
-        candidates += std::string("AND ") + kDeliverySearchCandidates;
+    if (search != kNoSearch)
+        candidates += "AND " + delivery_search_candidates(search == kIndexedSearch);
     if (dates)
         candidates += std::string("AND ") + kDeliveryDateCandidates;
     return candidates;
@@ -164,15 +190,27 @@ std::string narrowing_candidates(bool search, bool dates)
 // The window of the deliveries that a search or a date range picks: they are
 // few, found through their candidates, and the window and the count come
 // from one match.
-std::string narrowed_delivery_window_sql(bool search, bool dates)
+std::string narrowed_delivery_window_sql(Narrowing search, bool dates)
 {
     return delivery_window_sql(matching_deliveries_sql(narrowing_candidates(search, dates)),
                                ", COUNT(*) OVER () AS matching_rows");
 }
 
-std::string narrowed_delivery_matches_sql(bool search, bool dates)
+std::string narrowed_delivery_matches_sql(Narrowing search, bool dates)
 {
     return "SELECT 1 " + matching_deliveries_sql(narrowing_candidates(search, dates));
+}
+
+// Both statements for every narrowing, with a date range and without.
+template <std::string (*sql_of)(Narrowing, bool)>
+std::string const& narrowed_sql(Narrowing search, bool dates)
+{
+    static std::string const made[3][2] = {
+        { sql_of(kNoSearch, false), sql_of(kNoSearch, true) },
+        { sql_of(kScannedSearch, false), sql_of(kScannedSearch, true) },
+        { sql_of(kIndexedSearch, false), sql_of(kIndexedSearch, true) },
+    };
+    return made[search][dates];
 }
 
 std::string const kDeliveryWindowRows = delivery_window_sql(matching_deliveries_sql());
@@ -192,12 +230,26 @@ constexpr char const* kEveryListedDelivery
 
 std::string const kEveryDeliveryWindowRows = delivery_window_sql(kEveryListedDelivery);
 std::string const kEveryDeliveryMatches = std::string("SELECT 1 ") + kEveryListedDelivery;
+// The same, of those that brought stock in.
+std::string const kStockDeliveries = std::string(kEveryListedDelivery) + "AND " + kBroughtStock + " ";
+std::string const kStockDeliveryWindowRows = delivery_window_sql(kStockDeliveries);
+std::string const kStockDeliveryMatches = "SELECT 1 " + kStockDeliveries;
 
-// Whether the outcome or the stock filter keeps only some deliveries: any
-// other outcome than these two lists both.
-bool narrows_by_outcome_or_stock(DeliveryListQuery const& query)
+// The matches of `listed` that follow the delivery ?1 names by its received
+// date and ?2 by its id, in the list's order.
+std::string listed_after(std::string const& listed)
 {
-    return query.compliance == "compliant" || query.compliance == "not_compliant" || query.inStock.value_or(false);
+    return "SELECT 1 " + listed + "AND dd.received_date <= ?1 AND (dd.received_date < ?1 OR dd.id < ?2) "
+        + "ORDER BY dd.received_date DESC, dd.id DESC";
+}
+std::string const kEveryDeliveryMatchesAfter = listed_after(kEveryListedDelivery);
+std::string const kStockDeliveryMatchesAfter = listed_after(kStockDeliveries);
+
+// Whether the outcome filter keeps only some deliveries: any
+// other outcome than these two lists both.
+bool narrows_by_outcome(DeliveryListQuery const& query)
+{
+    return query.compliance == "compliant" || query.compliance == "not_compliant";
 }
 
 // Whether the search and filters match at least `percent` % of the
@@ -245,15 +297,11 @@ Result<std::vector<DeliveryRow>> get_delivery_rows(db::Connection& connection)
 Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, DeliveryListQuery const& query,
                                                ListWindow const& window)
 {
-    static std::string const narrowed[2][2] = {
-        { "", narrowed_delivery_window_sql(false, true) },
-        { narrowed_delivery_window_sql(true, false), narrowed_delivery_window_sql(true, true) },
-    };
-    static std::string const narrowed_matches[2][2] = {
-        { "", narrowed_delivery_matches_sql(false, true) },
-        { narrowed_delivery_matches_sql(true, false), narrowed_delivery_matches_sql(true, true) },
-    };
-    auto const search = !window.search.empty();
+    auto const search = window.search.empty()              ? kNoSearch
+        : db::search_trigrams_of(window.search).has_value() ? kIndexedSearch
+                                                            : kScannedSearch;
+    auto const narrowed = narrowed_sql<narrowed_delivery_window_sql>;
+    auto const narrowed_matches = narrowed_sql<narrowed_delivery_matches_sql>;
     auto const dates = query.dateFrom.has_value() || query.dateTo.has_value();
     return with_delivery_filters(query, window, [&](auto const&... filters) -> Result<DeliveryWindowRows> {
         auto const lines_of = [&](std::string const& sql) {
@@ -264,24 +312,30 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
             auto const count = TRY(db::count_window(connection, matches, window, deliveries_in(rows), filters...));
             return DeliveryWindowRows { .rows = std::move(rows), .count = count };
         };
-        if (!search && !dates && !narrows_by_outcome_or_stock(query)) {
-            auto rows = TRY(lines_of(kEveryDeliveryWindowRows));
-            auto const count = TRY(db::count_window(connection, kEveryDeliveryMatches, window, deliveries_in(rows)));
+        if (search == kNoSearch && !dates && !narrows_by_outcome(query)) {
+            auto const stock = query.inStock.value_or(false);
+            auto rows = TRY(lines_of(stock ? kStockDeliveryWindowRows : kEveryDeliveryWindowRows));
+            auto const last = rows.empty() ? DeliveryRow {} : rows.back();
+            auto const count = TRY(db::count_window_past(
+                connection, stock ? kStockDeliveryMatchesAfter : kEveryDeliveryMatchesAfter,
+                stock ? kStockDeliveryMatches : kEveryDeliveryMatches, std::tuple {}, window, deliveries_in(rows),
+                last.received_date, last.delivery_id));
             return DeliveryWindowRows { .rows = std::move(rows), .count = count };
         }
-        auto const often = search && TRY(db::count_rows(connection, kOftenAmongLatest, filters...)) != 0;
-        if (often || (!search && !dates)) {
+        auto const often
+            = search != kNoSearch && TRY(db::count_rows(connection, kOftenAmongLatest, filters...)) != 0;
+        if (often || (search == kNoSearch && !dates)) {
             auto rows = TRY(lines_of(kDeliveryWindowRows));
             if (!often || TRY(db::count_rows(connection, kDenseAmongLatest, filters...)) != 0)
                 return counted(std::move(rows), kDeliveryMatches);
-            return counted(std::move(rows), narrowed_matches[true][dates]);
+            return counted(std::move(rows), narrowed_matches(search, dates));
         }
         DeliveryWindowRows answer;
         auto const count_empty = [&](std::size_t none) {
-            return db::count_window(connection, narrowed_matches[search][dates], window, none, filters...);
+            return db::count_window(connection, narrowed_matches(search, dates), window, none, filters...);
         };
         answer.count = TRY(db::for_each_counted_row(
-            connection, narrowed[search][dates],
+            connection, narrowed(search, dates),
             [&](db::Row const& row) { answer.rows.push_back(db::read<DeliveryRow>(row)); }, window, count_empty,
             filters..., window.limit, window.offset));
         return answer;

@@ -58,24 +58,29 @@ constexpr char const* kLotSearch
       "OR shown_date_like(?1, l.expiration_date) "
       "OR EXISTS (SELECT 1 FROM companies c WHERE c.id = l.supplier_id AND c.legal_name LIKE ?1 ESCAPE '\\')) ";
 
-// Every lot the search may match, found through the lots' number and
-// expiry indexes and the few foods and suppliers whose texts contain it
-// instead of by testing each lot: the search itself then picks among these.
-constexpr char const* kLotSearchCandidates
-    = "l.id IN (SELECT n.id FROM lots n WHERE n.number LIKE ?1 ESCAPE '\\' "
-      "UNION ALL SELECT e.id FROM lots e WHERE e.expiration_date <> '' AND (e.expiration_date LIKE ?1 ESCAPE '\\' "
-      "OR shown_date_like(?1, e.expiration_date)) "
-      "UNION ALL SELECT s.id FROM lots s WHERE s.supplier_id IN "
-      "(SELECT c.id FROM companies c WHERE c.legal_name LIKE ?1 ESCAPE '\\') "
-      "UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN "
-      "(SELECT f.id FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\')) ";
+// Every lot the search may match, found through the lots' number (their
+// text search index when the search has one: `indexed`) and expiry indexes
+// and the few foods and suppliers whose texts contain it instead of by
+// testing each lot: the search itself then picks among these. A scan of
+// expiry dates the search cannot match is skipped whole.
+std::string lot_search_candidates(bool indexed)
+{
+    return "l.id IN (" + db::rows_with_text(indexed, "lot_number_search", "lots", "number")
+        + " UNION ALL SELECT e.id FROM lots e WHERE may_be_in_date(?1) AND e.expiration_date <> '' "
+          "AND (e.expiration_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, e.expiration_date)) "
+          "UNION ALL SELECT s.id FROM lots s WHERE s.supplier_id IN "
+          "(SELECT c.id FROM companies c WHERE c.legal_name LIKE ?1 ESCAPE '\\') "
+          "UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN "
+          "(SELECT f.id FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\')) ";
+}
 
 // The kept groups whose received total, as the list shows it with the unit
 // of a lot of theirs ("7,65 kg"), contains the search (?1).
 std::string groups_by_shown_received(bool awaiting)
 {
-    return std::string("UNION SELECT k.food_id, k.supplier_id, k.number FROM lot_groups k WHERE k.received <> 0 ")
-        + (awaiting ? "AND k.short_lots > 0 " : "") + "AND "
+    return "UNION SELECT k.food_id, k.supplier_id, k.number FROM "
+        + db::gated(db::shown_quantity_possible(" "), "lot_groups k")
+        + " WHERE k.received <> 0 " + (awaiting ? "AND k.short_lots > 0 " : "") + "AND "
         + db::shown_quantity_test("k.received",
                                   "(SELECT u.unit_of_measure_id FROM lots u WHERE u.food_id = k.food_id "
                                   "AND u.supplier_id = k.supplier_id AND u.number = k.number LIMIT 1)",
@@ -85,8 +90,9 @@ std::string groups_by_shown_received(bool awaiting)
 // The lot groups that match the search (?1): the matching lots of each
 // group, grouped, and the groups whose received total matches. Those with a
 // lot awaiting storage are walked from their kept rows (a few thousand,
-// whatever the search), every group from the lots the search may match.
-std::string searched_lot_groups_sql(bool awaiting)
+// whatever the search), every group from the lots the search may match
+// (through the text search index when `indexed`).
+std::string searched_lot_groups_sql(bool awaiting, bool indexed = false)
 {
     if (awaiting)
         return std::string(kLotGroupColumns)
@@ -95,7 +101,7 @@ std::string searched_lot_groups_sql(bool awaiting)
             + kGroupedLotJoins + "WHERE a.short_lots > 0 AND l.lot_type = 'incoming' AND " + kLotSearch
             + kLotGroupsEnd + groups_by_shown_received(true);
     return std::string(kLotGroupColumns) + "FROM lots l " + kGroupedLotJoins + "WHERE l.lot_type = 'incoming' AND "
-        + kLotSearchCandidates + "AND " + kLotSearch + kLotGroupsEnd + groups_by_shown_received(false);
+        + lot_search_candidates(indexed) + "AND " + kLotSearch + kLotGroupsEnd + groups_by_shown_received(false);
 }
 
 // Every listed lot group, or those with a lot awaiting storage, from the
@@ -137,10 +143,11 @@ std::string kept_lot_group_window_sql(bool awaiting)
 
 // A window of the groups a search picks, with how many groups they are,
 // from one grouping.
-std::string searched_lot_group_window_sql(bool awaiting)
+std::string searched_lot_group_window_sql(bool awaiting, bool indexed = false)
 {
     return lot_group_window_sql(std::string("SELECT ") + kLotGroupOrderColumns
-                                    + ", COUNT(*) OVER () AS matching_rows FROM (" + searched_lot_groups_sql(awaiting)
+                                    + ", COUNT(*) OVER () AS matching_rows FROM ("
+                                    + searched_lot_groups_sql(awaiting, indexed)
                                     + ") s JOIN lot_groups g ON g.food_id = s.food_id AND g.supplier_id = s.supplier_id "
                                       "AND g.number = s.number ",
                                 ", w.matching_rows ");
@@ -457,14 +464,20 @@ std::string const& kept_lot_group_matches_statement(bool awaiting)
 namespace {
 
 // The statements of a search: those with a lot awaiting storage are grouped
-// from their kept rows; every group as kOftenAmongFirstGroups tells.
+// from their kept rows; every group as kOftenAmongFirstGroups tells, those
+// the search may match grouped through the text search index when
+// `indexed`.
 Result<LotGroupStatements> searched_lot_group_statements(db::Connection& connection, bool awaiting,
-                                                         std::optional<std::string> const& pattern)
+                                                         std::optional<std::string> const& pattern, bool indexed)
 {
     static std::string const awaiting_window = searched_lot_group_window_sql(true);
     static std::string const awaiting_matches = "SELECT 1 FROM (" + searched_lot_groups_sql(true) + ")";
-    static std::string const grouped_window = searched_lot_group_window_sql(false);
-    static std::string const grouped_matches = "SELECT 1 FROM (" + searched_lot_groups_sql(false) + ")";
+    static std::string const grouped_windows[2]
+        = { searched_lot_group_window_sql(false, false), searched_lot_group_window_sql(false, true) };
+    static std::string const grouped_matches_of[2] = { "SELECT 1 FROM (" + searched_lot_groups_sql(false, false) + ")",
+                                                       "SELECT 1 FROM (" + searched_lot_groups_sql(false, true) + ")" };
+    auto const& grouped_window = grouped_windows[indexed];
+    auto const& grouped_matches = grouped_matches_of[indexed];
     static std::string const walked_window = lot_group_window_sql(walked_lot_groups_sql(kLotGroupOrderColumns));
     static std::string const walked_matches = walked_lot_groups_sql("1") + kLotGroupOrder;
     if (awaiting)
@@ -489,7 +502,8 @@ Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, Lis
                                             groups_in(answer.rows)));
         return answer;
     }
-    auto const statements = TRY(searched_lot_group_statements(connection, awaiting, pattern));
+    auto const statements = TRY(searched_lot_group_statements(connection, awaiting, pattern,
+                                                              db::search_trigrams_of(window.search).has_value()));
     auto const count_of_groups = [&](std::size_t groups) {
         return db::count_window(connection, statements.matches, window, groups, pattern);
     };

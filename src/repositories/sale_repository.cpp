@@ -55,6 +55,12 @@ std::string const kSalesWithItemsSql = std::string(kSaleColumns) + "FROM sales s
 // The listed sales: those whose customer exists.
 constexpr char const* kListedSales = "FROM sales s WHERE s.customer_id IN (SELECT customer.id FROM companies customer) ";
 
+// The customers and channels whose name contains the search (?1).
+constexpr char const* kCustomersFound
+    = "SELECT customer.id FROM companies customer WHERE customer.legal_name LIKE ?1 ESCAPE '\\'";
+constexpr char const* kChannelsFound
+    = "SELECT channel.id FROM sale_channels channel WHERE channel.name LIKE ?1 ESCAPE '\\'";
+
 // A sale matches the search (?1) when its shown texts contain it: document,
 // date (stored or shown), customer, channel, and each item's lot, food and
 // quantity with its unit as the row writes it ("7,65kg").
@@ -69,23 +75,32 @@ constexpr char const* kSaleSearch
 
 // Every sale the search may match, found from the few rows whose own text
 // contains it instead of by testing each sale's items: the search itself
-// then picks among these.
-std::string const kSaleSearchCandidates
-    = "s.id IN (SELECT c.id FROM sales c WHERE c.document_number LIKE ?1 ESCAPE '\\' OR c.sale_date LIKE ?1 ESCAPE '\\' "
-      "OR shown_date_like(?1, c.sale_date) "
-      "OR c.customer_id IN (SELECT customer.id FROM companies customer WHERE customer.legal_name LIKE ?1 ESCAPE '\\') "
-      "OR c.sale_channel_id IN (SELECT sc.id FROM sale_channels sc WHERE sc.name LIKE ?1 ESCAPE '\\') "
-      "UNION SELECT si.sale_id FROM sale_items si WHERE si.lot_id IN ("
-      "SELECT n.id FROM lots n WHERE n.number LIKE ?1 ESCAPE '\\' "
-      "UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN "
-      "(SELECT f.id FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\')) "
-      "UNION SELECT q.sale_id FROM sale_items q WHERE "
-      + db::shown_quantity_test("q.quantity", "q.unit_of_measure_id", "") + ") ";
+// then picks among these. Document and lot numbers come from their text
+// search index when the search has one (`indexed`); a scan the search
+// cannot match (of dates, customers, channels, quantities) is skipped whole.
+std::string sale_search_candidates(bool indexed)
+{
+    return "s.id IN (" + db::rows_with_text(indexed, "sale_number_search", "sales", "document_number")
+        + " UNION SELECT c.id FROM sales c WHERE may_be_in_date(?1) "
+          "AND (c.sale_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, c.sale_date)) "
+          "UNION SELECT c.id FROM "
+        + db::gated(std::string("EXISTS (") + kCustomersFound + ") OR EXISTS (" + kChannelsFound + ")", "sales c")
+        + " WHERE c.customer_id IN (" + kCustomersFound + ") OR c.sale_channel_id IN (" + kChannelsFound + ") "
+          "UNION SELECT si.sale_id FROM sale_items si WHERE si.lot_id IN ("
+        + db::rows_with_text(indexed, "lot_number_search", "lots", "number")
+        + " UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN "
+          "(SELECT f.id FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\')) "
+          "UNION SELECT q.sale_id FROM "
+        + db::gated(db::shown_quantity_possible(""), "sale_items q") + " WHERE "
+        + db::shown_quantity_test("q.quantity", "q.unit_of_measure_id", "") + ") ";
+}
 
 // The listed sales that match the search (?1; none matches all).
 std::string const kMatchingSales = std::string(kListedSales) + "AND (?1 IS NULL OR " + kSaleSearch + ") ";
-std::string const kSearchedSales
-    = std::string(kListedSales) + "AND " + kSaleSearchCandidates + "AND " + kSaleSearch;
+std::string searched_sales(bool indexed)
+{
+    return std::string(kListedSales) + "AND " + sale_search_candidates(indexed) + "AND " + kSaleSearch;
+}
 
 // The sales of a window (?2 rows from ?3) of those `matching` picks, with their items.
 std::string sale_window_sql(std::string const& matching, std::string_view counted = "")
@@ -98,13 +113,19 @@ std::string sale_window_sql(std::string const& matching, std::string_view counte
 
 std::string const kSaleWindowSql = sale_window_sql(kMatchingSales);
 // A search matches few sales, found through its candidates: the window and
-// the count come from one match.
-std::string const kSearchedSaleWindowSql = sale_window_sql(kSearchedSales, ", COUNT(*) OVER () AS matching_rows");
+// the count come from one match. By whether the search has index trigrams.
+std::string const kSearchedSaleWindowSql[2] = {
+    sale_window_sql(searched_sales(false), ", COUNT(*) OVER () AS matching_rows"),
+    sale_window_sql(searched_sales(true), ", COUNT(*) OVER () AS matching_rows"),
+};
 
 // Read latest first, as the list is: a search found densely among the latest
 // sales reaches the count's bound there.
 std::string const kSaleMatches = "SELECT 1 " + kMatchingSales + "ORDER BY s.sale_date DESC, s.id DESC";
-std::string const kSearchedSaleMatches = "SELECT 1 " + kSearchedSales;
+// Those after the sale ?2 names by its date and ?3 by its id, in the list's order.
+std::string const kSaleMatchesAfter = "SELECT 1 " + kMatchingSales
+    + "AND s.sale_date <= ?2 AND (s.sale_date < ?2 OR s.id < ?3) ORDER BY s.sale_date DESC, s.id DESC";
+std::string const kSearchedSaleMatches[2] = { "SELECT 1 " + searched_sales(false), "SELECT 1 " + searched_sales(true) };
 
 // A search that matches many of the latest sales finds its window by testing
 // them latest first, as a list without search does; when it matches them
@@ -228,19 +249,27 @@ Result<std::vector<SaleSummary>> get_sales_with_items(db::Connection& connection
 Result<SaleWindow> get_sale_window(db::Connection& connection, ListWindow const& window)
 {
     auto const pattern = window.search_pattern();
+    auto const indexed = pattern && db::search_trigrams_of(window.search).has_value();
     std::vector<SaleSummary> rows;
     if (pattern && TRY(db::count_rows(connection, kOftenAmongLatest, pattern)) == 0) {
         auto const count_empty = [&](std::size_t none) {
-            return db::count_window(connection, kSearchedSaleMatches, window, none, pattern);
+            return db::count_window(connection, kSearchedSaleMatches[indexed], window, none, pattern);
         };
-        auto const count = TRY(db::for_each_counted_row(connection, kSearchedSaleWindowSql, folding_into(rows), window,
-                                                        count_empty, pattern, window.limit, window.offset));
+        auto const count = TRY(db::for_each_counted_row(connection, kSearchedSaleWindowSql[indexed],
+                                                        folding_into(rows), window, count_empty, pattern,
+                                                        window.limit, window.offset));
         return SaleWindow { count, std::move(rows) };
     }
     TRY(connection.for_each_row(kSaleWindowSql, folding_into(rows), pattern, window.limit, window.offset));
     auto const dense = !pattern || TRY(db::count_rows(connection, kDenseAmongLatest, pattern)) != 0;
-    auto const count
-        = TRY(db::count_window(connection, dense ? kSaleMatches : kSearchedSaleMatches, window, rows.size(), pattern));
+    if (!dense) {
+        auto const count
+            = TRY(db::count_window(connection, kSearchedSaleMatches[indexed], window, rows.size(), pattern));
+        return SaleWindow { count, std::move(rows) };
+    }
+    auto const last = rows.empty() ? SaleSummary {} : rows.back();
+    auto const count = TRY(db::count_window_past(connection, kSaleMatchesAfter, kSaleMatches, std::tuple { pattern },
+                                                 window, rows.size(), pattern, last.sale_date, last.id));
     return SaleWindow { count, std::move(rows) };
 }
 

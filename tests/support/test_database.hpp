@@ -50,6 +50,20 @@ inline constexpr char const* kEarlierLotGroups
       "CREATE TRIGGER lots_group_after_delete AFTER DELETE ON lots BEGIN "
       "DELETE FROM lot_groups WHERE food_id = OLD.food_id AND supplier_id = OLD.supplier_id; END";
 
+// Brings a database back to what the template made before it kept the text
+// search indexes: no index tables, no triggers of theirs.
+inline constexpr char const* kWithoutTextSearch
+    = "DROP TRIGGER lots_number_search_after_insert; DROP TRIGGER lots_number_search_after_delete; "
+      "DROP TRIGGER lots_number_search_after_update; DROP TRIGGER sales_number_search_after_insert; "
+      "DROP TRIGGER sales_number_search_after_delete; DROP TRIGGER sales_number_search_after_update; "
+      "DROP TRIGGER delivery_documents_number_search_after_insert; "
+      "DROP TRIGGER delivery_documents_number_search_after_delete; "
+      "DROP TRIGGER delivery_documents_number_search_after_update; "
+      "DROP TRIGGER delivery_controls_protocol_search_after_insert; "
+      "DROP TRIGGER delivery_controls_protocol_search_after_delete; "
+      "DROP TRIGGER delivery_controls_protocol_search_after_update; DROP TABLE lot_number_search; "
+      "DROP TABLE sale_number_search; DROP TABLE delivery_number_search; DROP TABLE delivery_protocol_search";
+
 // A settled call with its answer read as a document, whichever form the
 // command answered in.
 using CallResult = std::expected<app::Json, app::Json>;

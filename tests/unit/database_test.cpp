@@ -8,6 +8,7 @@
 #include "support/test_database.hpp"
 
 #include <SQLiteCpp/Database.h>
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -361,6 +362,7 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
         { "before the lot groups were kept", std::string(testing::kWithoutLotGroups) },
         { "with the lot groups an earlier template kept",
           std::string(testing::kWithoutLotGroups) + "; " + testing::kEarlierLotGroups },
+        { "before the text search indexes", std::string(testing::kWithoutTextSearch) },
     };
     for (auto const& made : cases) {
         SCOPED_TRACE(made.name);
@@ -379,6 +381,12 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
         EXPECT_EQ(db.execAndGet("SELECT count(*) FROM pragma_table_info('lot_groups') WHERE name = 'earliest_expiry'")
                       .getInt(),
                   1);
+        for (auto const& searched : db::migrations::kAddedTables)
+            EXPECT_EQ(db.execAndGet(fmt::format("SELECT count(*) FROM pragma_table_info('{}') WHERE name = '{}'",
+                                                searched.name, searched.newest_column))
+                          .getInt(),
+                      1)
+                << searched.name;
         for (auto const* index : { "idx_delivery_documents_received", "idx_sanitization_logs_plan",
                                    "idx_sanitization_logs_target", "idx_maintenance_logs_target",
                                    "idx_lot_groups_listed", "idx_lot_groups_awaiting" })

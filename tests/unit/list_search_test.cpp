@@ -1,3 +1,4 @@
+#include "db/migrations.hpp"
 #include "db/row_reading.hpp"
 #include "db/search_functions.hpp"
 #include "db/shown_language.hpp"
@@ -12,6 +13,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace quorbel {
@@ -105,6 +107,51 @@ protected:
         return answer;
     }
 
+    // Lists that grow by rows dated 1/1/2026 beside the fixture's own.
+    struct GrowingList {
+        std::string command;
+        std::string route;
+        // Adds the rows, numbered by n.i.
+        std::string added;
+    };
+
+    std::vector<GrowingList> growing_lists()
+    {
+        auto const supplier = std::to_string(m_supplier);
+        auto const user = std::to_string(m_user);
+        auto const lot = std::to_string(lot_numbered("CS1"));
+        auto const kg = std::to_string(m_kg);
+        return {
+            { "get_sales", "/api/sales",
+              "INSERT INTO sales (customer_id, document_number, sale_date) SELECT " + supplier
+                  + ", 'W' || i, '2026-01-01' FROM n" },
+            { "get_qcs", "/api/own-foods/qcs",
+              "INSERT INTO quality_controls (protocol_number, inspector_user_id, inspection_date) SELECT 'QN' || i, " + user
+                  + ", '2026-01-01' FROM n" },
+            { "get_deliveries", "/api/deliveries",
+              "INSERT INTO delivery_documents (document_number, document_date, sender_id, received_date) SELECT 'N' || i, "
+              "'2026-01-01', " + supplier + ", '2026-01-01' FROM n; "
+              "INSERT INTO delivery_controls (delivery_document_id, protocol_number, inspector_user_id, inspection_date) "
+              "SELECT id, 'P' || id, " + user + ", '2026-01-01' FROM delivery_documents WHERE document_number GLOB 'N*'; "
+              "INSERT INTO delivery_document_items (delivery_document_id, lot_id, quantity, unit_of_measure_id) "
+              "SELECT id, " + lot + ", 1, " + kg + " FROM delivery_documents WHERE document_number GLOB 'N*'" },
+            { "get_lot_storage", "/api/lot-storage",
+              "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, "
+              "status_id, created_by) SELECT 'n' || i, supplier_id, 'N' || i, food_id, 'incoming', '2026-01-01', "
+              "unit_of_measure_id, status_id, created_by FROM n, lots WHERE lots.id = " + lot + "; "
+              "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, "
+              "origin_id, origin_kind, created_by, updated_at, updated_by) SELECT id, 'incoming', 1, unit_of_measure_id, "
+              "'2026-01-01', 1, 'delivery_document', created_by, '2026-01-01', created_by FROM lots "
+              "WHERE number GLOB 'N*'" },
+        };
+    }
+
+    void add_rows(GrowingList const& list, std::int64_t rows)
+    {
+        execute_sql("WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows)
+                    + ") " + list.added);
+    }
+
     void set_desktop_language(std::string const& language)
     {
         ASSERT_TRUE(call("set_locale", { { "locale", language } })) << language;
@@ -143,11 +190,11 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
         // is a bare number with a point in every language.
         { "get_temperatures", "/api/temperatures",
           { { "it", { "17/12/2026, 08:30", "2026, 08", "08:30", "4.5 °C", "[min: 0°C - max: 4°C]", "CELLA" } },
-            { "en", { "12/17/2026", "12/17", "08:30", "4.5 °C" } },
+            { "en", { "12/17/2026", "12/17", "08:30", "12/17/2026, 08:30 AM", "8:30 am", "4.5 °C" } },
             { "de", { "17.12.2026, 08:30", "2026, 08", "4.5 °C" } } } },
         { "get_temperature_incidents", "/api/temperature-incidents",
           { { "it", { "05/11/2026, 10:15", "10:15", "7.25 °C", "CELLA" } },
-            { "en", { "11/05/2026", "7.25 °C" } },
+            { "en", { "11/05/2026", "11/05/2026, 10:15 AM", "7.25 °C" } },
             { "de", { "05.11.2026, 10:15", "7.25 °C" } } } },
         { "get_sales", "/api/sales",
           { { "it", { "17/12/2026", "12/2026", "7,65kg", "CAFFÈ" } },
@@ -171,7 +218,7 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
     // quantity with the other decimal mark.
     Texts const not_shown {
         { "it", { "18/12/2026", "RESPINTO", "7.65 kg" } },
-        { "en", { "17/12/2026", "01/2025", "REFUSED", "PARZIALE", "7,65 kg" } },
+        { "en", { "17/12/2026", "01/2025", "REFUSED", "PARZIALE", "7,65 kg", "08:30 PM", "12/17/2026 08:30" } },
         { "de", { "18.12.2026", "ABGELEHNT", "PARZIALE", "7.65 kg" } },
     };
     for (std::string const language : { "it", "en", "de" }) {
@@ -194,46 +241,13 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
 // exactly. Asked at both doors.
 TEST_F(ListSearchTest, CountsStopPastTheBound)
 {
-    struct List {
-        std::string command;
-        std::string route;
-        // Adds the rows, numbered by n.i (1 to the bound).
-        std::string added;
-    };
-    auto const supplier = std::to_string(m_supplier);
-    auto const user = std::to_string(m_user);
-    auto const lot = std::to_string(lot_numbered("CS1"));
-    auto const kg = std::to_string(m_kg);
-    std::vector<List> const lists {
-        { "get_sales", "/api/sales",
-          "INSERT INTO sales (customer_id, document_number, sale_date) SELECT " + supplier
-              + ", 'W' || i, '2026-01-01' FROM n" },
-        { "get_qcs", "/api/own-foods/qcs",
-          "INSERT INTO quality_controls (protocol_number, inspector_user_id, inspection_date) SELECT 'QN' || i, " + user
-              + ", '2026-01-01' FROM n" },
-        { "get_deliveries", "/api/deliveries",
-          "INSERT INTO delivery_documents (document_number, document_date, sender_id, received_date) SELECT 'N' || i, "
-          "'2026-01-01', " + supplier + ", '2026-01-01' FROM n; "
-          "INSERT INTO delivery_controls (delivery_document_id, protocol_number, inspector_user_id, inspection_date) "
-          "SELECT id, 'P' || id, " + user + ", '2026-01-01' FROM delivery_documents WHERE document_number GLOB 'N*'; "
-          "INSERT INTO delivery_document_items (delivery_document_id, lot_id, quantity, unit_of_measure_id) "
-          "SELECT id, " + lot + ", 1, " + kg + " FROM delivery_documents WHERE document_number GLOB 'N*'" },
-        { "get_lot_storage", "/api/lot-storage",
-          "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, "
-          "status_id, created_by) SELECT 'n' || i, supplier_id, 'N' || i, food_id, 'incoming', '2026-01-01', "
-          "unit_of_measure_id, status_id, created_by FROM n, lots WHERE lots.id = " + lot + "; "
-          "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, "
-          "origin_id, origin_kind, created_by, updated_at, updated_by) SELECT id, 'incoming', 1, unit_of_measure_id, "
-          "'2026-01-01', 1, 'delivery_document', created_by, '2026-01-01', created_by FROM lots "
-          "WHERE number GLOB 'N*'" },
-    };
+    auto const lists = growing_lists();
     auto const bound = kCountedRowsPastOffset;
     for (auto const& list : lists) {
         auto const before = answered(list.command, list.route, { { "limit", 50 } });
         ASSERT_FALSE(before.value("total_is_lower_bound", true)) << list.command;
         auto const listed = before.value("total", std::int64_t { 0 });
-        execute_sql("WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(bound)
-                    + ") " + list.added);
+        add_rows(list, bound);
         auto const all = listed + bound;
         struct Case {
             Json arguments;
@@ -256,6 +270,85 @@ TEST_F(ListSearchTest, CountsStopPastTheBound)
             EXPECT_EQ(count, c.count) << list.command << " " << c.arguments.dump();
         }
     }
+}
+
+// A search of three characters or more finds the candidate lots, sales and
+// deliveries by their numbers through the text search index, then tests them
+// as every search does: a number found inside a longer one, across two of
+// its words, by accented capitals, or by a piece whose every trigram holds an
+// "i" (which the index folds otherwise: no trigram to look up, so every row
+// is tested); a number written, changed or deleted after the index was made;
+// a file opened from before the index. Dates and quantities as shown are
+// still found where the scans a search cannot match are skipped. 300 rows newer than the fixture's in
+// each list keep the searched rows away from the head of the list, where a
+// search tests rows in the list's order instead. Asked at both doors.
+TEST_F(ListSearchTest, NumbersAreFoundThroughTheTextIndex)
+{
+    for (auto const& list : growing_lists())
+        if (list.command != "get_qcs")
+            add_rows(list, 300);
+    execute_sql("UPDATE lots SET number = 'Partita-ÀLTO 0042/B' WHERE id = " + std::to_string(lot_numbered("CS1"))
+                + "; UPDATE sales SET document_number = 'Scontrino ÉPICO-7781' WHERE id = 1; "
+                  "UPDATE delivery_documents SET document_number = 'Bolla ÜBER-3310' WHERE document_number = 'DDT1'; "
+                  "UPDATE delivery_controls SET protocol_number = 'Verbale ÑANDÚ-4420' "
+                  "WHERE protocol_number = 'P20250111'");
+    struct Case {
+        std::string text;
+        // The rows found in each list, -1 where the list is not asked.
+        std::int64_t sales;
+        std::int64_t deliveries;
+        std::int64_t storage;
+    };
+    auto const expect_found = [&](std::vector<Case> const& cases, std::string const& when) {
+        for (auto const& c : cases) {
+            for (auto const& [command, route, rows] :
+                 { std::tuple { "get_sales", "/api/sales", c.sales },
+                   std::tuple { "get_deliveries", "/api/deliveries", c.deliveries },
+                   std::tuple { "get_lot_storage", "/api/lot-storage", c.storage } }) {
+                if (rows >= 0)
+                    EXPECT_EQ(found(command, route, c.text), std::make_pair(rows, rows))
+                        << when << ": " << command << " \"" << c.text << "\"";
+            }
+        }
+    };
+    // The deliveries' lines are all of the one lot: its number is on every one.
+    std::vector<Case> const numbers {
+        { "àlto 0042", 1, -1, 1 },
+        { "LTO 00", 1, -1, 1 },
+        { "ÀLTO 0043", 0, -1, 0 },
+        { "épico-77", 1, 0, -1 },
+        { "ÉPI", 1, 0, -1 },
+        { "über-33", 0, 1, -1 },
+        { "ÑANDÚ-44", 0, 1, -1 },
+        { "andú-4421", 0, 0, -1 },
+        // Dates and quantities as shown, found past the skipped scans.
+        { "17/12/2026", 1, 0, 0 },
+        { "10/01/2025", 0, 1, 0 },
+        { "30/06/2025", 0, -1, 1 },
+        { "65kg", 1, 0, 0 },
+        { "7,65 kg", 0, 1, 0 },
+        { "5,00 kg", 0, -1, 1 },
+    };
+    expect_found(numbers, "as made");
+
+    execute_sql("INSERT INTO sales (id, customer_id, document_number, sale_date) VALUES (9999, "
+                + std::to_string(m_supplier) + ", 'Ricevuta ZÜRICH-5521', '2026-12-18')");
+    expect_found({ { "zürich-552", 1, -1, -1 } }, "added");
+    execute_sql("UPDATE sales SET document_number = 'Ricevuta BERN-5521' WHERE id = 9999");
+    expect_found({ { "zürich-552", 0, -1, -1 }, { "bern-552", 1, -1, -1 } }, "changed");
+    execute_sql("DELETE FROM sales WHERE id = 9999");
+    expect_found({ { "bern-552", 0, -1, -1 } }, "deleted");
+
+    execute_sql(testing::kWithoutTextSearch);
+    {
+        auto connection = pool().acquire();
+        ASSERT_TRUE(connection);
+        auto const current = db::migrations::is_current(**connection);
+        ASSERT_TRUE(current);
+        EXPECT_FALSE(*current);
+    }
+    ASSERT_TRUE(db::migrations::run_migrations(pool()));
+    expect_found(numbers, "in a file opened from before the index");
 }
 
 // The search functions themselves, on a connection of the program's pool,
@@ -308,6 +401,33 @@ TEST_F(ListSearchTest, SearchFunctionsFoldLettersAndReadShownForms)
         { "shown_word('qc-outcome-partial')", "PARZIALE" },
         { "shown_word('yes')", "Sì" },
         { "quote(shown_word('greeting'))", "NULL" },
+        // The index query: every trigram, folded; none with an "i", none
+        // for fewer than three characters.
+        { "search_trigrams('%CAFFÈ%')", "\"caf\" \"aff\" \"ffè\"" },
+        { "search_trigrams('%a\"bc%')", "\"a\"\"b\" \"\"\"bc\"" },
+        { "search_trigrams('%Cliente 7%')", "\"ent\" \"nte\" \"te \" \"e 7\"" },
+        { "search_trigrams('%50\\%x%')", "\"50%\" \"0%x\"" },
+        { "quote(search_trigrams('%ab%'))", "NULL" },
+        { "quote(search_trigrams('%Ciao%'))", "NULL" },
+        { "quote(search_trigrams('%ΣΟΦΊΑ%'))", "NULL" },
+        // What a quantity's unit must begin with, after the search's number.
+        { "search_after_number('%5 kg%')", " kg%" },
+        { "search_after_number('%31234/24%')", "/24%" },
+        { "search_after_number('%7.65 kg%')", ".65 kg%" },
+        { "search_after_number('%7.65 kg%')", " kg%", "en" },
+        { "search_after_number('%V-1%')", "V-1%" },
+        { "quote(search_after_number('%-7,65%'))", "NULL" },
+        // Whether a date may hold the search: stored or shown.
+        { "may_be_in_date('%2024-05-0%')", "1" },
+        { "may_be_in_date('%12:30:45.123%')", "1" },
+        { "may_be_in_date('%6 08:3%')", "1" },
+        { "may_be_in_date('%17/12%')", "1" },
+        { "may_be_in_date('%2026, 08%')", "1" },
+        { "may_be_in_date('%V-77777%')", "0" },
+        { "may_be_in_date('%190824.150001%')", "0" },
+        { "may_be_in_date('%31234/24%')", "0" },
+        { "may_be_in_date('%12.2026%')", "1" },
+        { "may_be_in_date('%12.2026%')", "0", "en" },
         // English: month/day/year, a decimal point, so "." parts no date.
         { "shown_date_like('%12/17/2026%', '2026-12-17')", "1", "en" },
         { "shown_date_like('%12/17%', '2026-12-17')", "1", "en" },
@@ -322,6 +442,10 @@ TEST_F(ListSearchTest, SearchFunctionsFoldLettersAndReadShownForms)
         { "number_begins_search('%7.65 kg%', 7.65)", "1", "en" },
         { "number_begins_search('%7,65 kg%', 7.65)", "0", "en" },
         { "plain_number_like('%4.5 °C%', 4.5, ' °C')", "1", "en" },
+        { "shown_date_time_like('%02:05 PM%', '2026-12-17 14:05:00')", "1", "en" },
+        { "shown_date_time_like('%12/17/2026, 12:15 am%', '2026-12-17T00:15')", "1", "en" },
+        { "shown_date_time_like('%2:05 AM%', '2026-12-17 14:05:00')", "0", "en" },
+        { "shown_date_time_like('%14:05%', '2026-12-17 14:05:00')", "0", "en" },
         { "shown_word('qc-outcome-partial')", "PARTIAL", "en" },
         { "shown_word('no')", "No", "en" },
         // German: day.month.year ("/" read too, as in Italian), a decimal comma.
@@ -341,6 +465,9 @@ TEST_F(ListSearchTest, SearchFunctionsFoldLettersAndReadShownForms)
         { "shown_number_like('%7,65%', 7.65)", "1", "es" },
         { "shown_word('yes')", "Sí", "es" },
         { "shown_date_like('%12/2026%', '2026-12-03')", "1", "fr" },
+        { "shown_date_time_like('%17/12/2026 08:30%', '2026-12-17 08:30:00')", "1", "fr" },
+        { "shown_date_time_like('%2026, 08%', '2026-12-17 08:30:00')", "0", "fr" },
+        { "shown_date_time_like('%08:30 AM%', '2026-12-17 08:30:00')", "0" },
         { "shown_number_like('%7,65%', 7.65)", "1", "fr" },
         { "shown_word('qc-outcome-accepted')", "ACCEPTÉ", "fr" },
         // A language with no locale file keeps the Italian forms and words.

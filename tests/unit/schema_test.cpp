@@ -118,9 +118,13 @@ TEST_F(SchemaTest, EveryTableExistsAfterMigration)
         "recipe", "recipe_allergens", "recipe_foods", "sale_channels", "sale_items", "sales", "sanitization_issues",
         "sanitization_logs", "sanitization_plans", "storage_types", "storage_unit_type", "storage_units",
         "temperature_incident_lots", "temperature_incident_placements", "temperature_incidents", "temperature_logs", "units_of_measure", "users",
+        "lot_number_search", "sale_number_search", "delivery_number_search", "delivery_protocol_search",
     };
-    ASSERT_EQ(expected.size(), 64U);
-    EXPECT_EQ(column_values(db(), "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"), expected);
+    ASSERT_EQ(expected.size(), 68U);
+    // A search index's own (shadow) tables are made by the index.
+    EXPECT_EQ(column_values(db(), "SELECT name FROM sqlite_master AS t WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                                  "AND (SELECT l.type FROM pragma_table_list(t.name) AS l) IS NOT 'shadow'"),
+              expected);
 }
 
 TEST_F(SchemaTest, ReferenceRowsTheProgramDependsOnArePresent)

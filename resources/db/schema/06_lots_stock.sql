@@ -87,6 +87,9 @@ CREATE TABLE inventory_movements (
 CREATE INDEX idx_inventory_movements_lot ON inventory_movements(lot_id, movement_type, origin_id, origin_kind, quantity);
 -- The undo of a sale finds its movements of every lot by origin and type.
 CREATE INDEX idx_inventory_movements_origin ON inventory_movements(origin_id, movement_type);
+-- Whether a delivery brought stock in, from the index alone: the deliveries
+-- list walks its rows asking it of each.
+CREATE INDEX idx_inventory_movements_delivered ON inventory_movements(origin_id, movement_type, origin_kind, quantity) WHERE movement_type = 'incoming' AND origin_kind = 'delivery_document' AND quantity <> 0;
 
 -- Per-lot totals of the ledger, one row per lot and movement type that has
 -- movements. Reads that sum the whole ledger (stock of every food, dashboard
