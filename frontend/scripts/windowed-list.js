@@ -176,12 +176,22 @@ export class WindowedList {
 
   // Prints every row of the current search and filters through `print`
   // (which answers once the printing is over), then shows again the rows
-  // the user had in view.
+  // the user had in view. The rows read for paper stay off the screen
+  // meanwhile: laying out again, at every window, a table that grows by a
+  // window costs more with each one, and a large print never ended.
   async printAll(print) {
     const inView = this.rows.length;
     const ask = ++this.asked;
-    if (await this.showAllForPrint(ask)) await print();
-    if (ask === this.asked) await this.refresh(inView);
+    const { container } = this.printTarget;
+    container.classList.add("print-reading");
+    try {
+      if (await this.showAllForPrint(ask)) await print();
+      if (ask === this.asked) await this.refresh(inView);
+    } finally {
+      container.classList.remove("print-reading");
+      // Rows drawn only for paper are let go once printed.
+      if (container !== this.container) container.replaceChildren();
+    }
   }
 
   draw() {

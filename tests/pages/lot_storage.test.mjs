@@ -149,7 +149,8 @@ test('the warehouse comes by food name a window at a time, searched and printed 
 });
 
 // Eleven hundred lot groups the search finds, every other one placed whole:
-// the print holds them all, read in windows, with every bar filled.
+// the print holds them all, read in windows, with every bar filled; they are
+// laid out for paper only, and the list comes back on screen afterwards.
 test('the storage print holds every lot group the search finds, each with its bar', { timeout: 120000 }, async () => {
   await sql(frame, `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1100)
     INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, status_id, created_by)
@@ -162,6 +163,7 @@ test('the storage print holds every lot group the search finds, each with its ba
   await page.click('.tablinks[data-divToShow="storage"]');
   await page.fill('#storageSearch', 'S-');
   await page.locator('#storagePager .window-count', { hasText: /^50 di 1100$/ }).waitFor();
+  const shown = () => page.$eval('#storageTableBody', (body) => getComputedStyle(body).display);
   await whilePrinting(page, () => page.click('#storagePrintButton'), async () => {
     const printed = await page.$$eval('#storageTableBody tr', (rows) => rows.map((row) => ({
       lot: row.cells[0].textContent, state: row.querySelector('.progress')?.dataset.state ?? 'unfilled' })));
@@ -170,7 +172,15 @@ test('the storage print holds every lot group the search finds, each with its ba
     assert.ok(printed.every((row) => row.lot.startsWith('S-')));
     const placed = (state) => printed.filter((row) => row.state === state).length;
     assert.deepEqual([placed('full'), placed('empty')], [550, 550], 'every bar filled before printing');
+    assert.equal(await shown(), 'none', 'read for paper, off the screen');
+    await page.emulateMedia({ media: 'print' });
+    try {
+      assert.notEqual(await shown(), 'none', 'on paper');
+    } finally {
+      await page.emulateMedia({ media: null });
+    }
   });
   // After the print the list shows again the window the user had.
   await page.locator('#storagePager .window-count', { hasText: /^50 di 1100$/ }).waitFor();
+  assert.notEqual(await shown(), 'none');
 });

@@ -128,7 +128,8 @@ function setProgress(bar, percent) {
   bar.dataset.state = clamped === 0 ? "empty" : clamped === 100 ? "full" : "mid";
 }
 
-function progressCell(percent) {
+// The bar is drawn empty and kept in `unfilled` until it fills.
+function progressCell(percent, unfilled) {
   const cell = document.createElement("td");
   const bar = document.createElement("div");
   bar.className = "progress";
@@ -139,6 +140,7 @@ function progressCell(percent) {
   label.className = "progress__label";
   bar.append(fill, label);
   cell.append(bar);
+  unfilled.push(bar);
   return cell;
 }
 
@@ -150,6 +152,7 @@ export class LotStorageTab {
     this.focus = "storage";
     this.units = [];
     this.active = null;
+    this.unfilledBars = [];
   }
 
   wire() {
@@ -163,16 +166,12 @@ export class LotStorageTab {
       // Each group of the window comes with the rows of its lots.
       blockOf: (group) => this.row(groupsOf(lotsOf(group.rows))[0]),
       emptyBlock: () => wholeRow("", COLUMNS),
-      onAnswer: () => {
-        // The user may have left the page by the time the bars fill: hold the table itself.
-        const table = field("storageTableBody");
-        setTimeout(() => this.fillProgressBars(table), PROGRESS_DELAY);
-      },
+      onAnswer: () => setTimeout(() => this.fillProgressBars(), PROGRESS_DELAY),
     });
     field("storageAwaitingOnly").addEventListener("change", () => this.window.reload());
     // On paper the bars are full at once: the delayed fill is for the eye.
     field("storagePrintButton").addEventListener("click", () => this.window.printAll(() => {
-      this.fillProgressBars(field("storageTableBody"));
+      this.fillProgressBars();
       return printPage();
     }));
     field("allocate_lot_button").addEventListener("click", () => this.addLotToStorage());
@@ -190,11 +189,11 @@ export class LotStorageTab {
     return this.loadStorage();
   }
 
-  // The bars drawn since the last pass fill up after a short delay.
-  fillProgressBars(table) {
-    for (const bar of table.querySelectorAll(".progress:not([data-state])")) {
-      setProgress(bar, Number(bar.dataset.percent));
-    }
+  // The bars drawn since the last pass fill up after a short delay. Only
+  // those are looked at: a print draws a window at a time, and going through
+  // the whole table at each window cost more with every window.
+  fillProgressBars() {
+    for (const bar of this.unfilledBars.splice(0)) setProgress(bar, Number(bar.dataset.percent));
   }
 
   async loadStorage() {
@@ -232,7 +231,7 @@ export class LotStorageTab {
       textCell(this.supplierName(group.supplier_id)),
       textCell(group.food_name),
       textCell(formatQuantity(group.received) + this.unitSymbol(group.unit_of_measure_id), "number-cell"),
-      progressCell(allocated === 0 ? 0 : (100 * allocated) / group.received),
+      progressCell(allocated === 0 ? 0 : (100 * allocated) / group.received, this.unfilledBars),
       iconCell("fa-edit", { action: "edit" }, { title: window.t("edit"), onClick: () => this.openStorageEdit(group) }),
     );
     return row;
