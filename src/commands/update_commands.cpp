@@ -77,7 +77,7 @@ CommandResult check_for_updates(CommandContext const& context)
     auto const update = prepare_and_check(context.application().shell());
     if (!update)
         return kDomain.rejected(update.error());
-    return records::to_json(check_result(*update));
+    return app::answer_value(check_result(*update));
 }
 
 // The page sends the version the user confirmed: the server is asked again,

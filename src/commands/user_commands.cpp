@@ -94,7 +94,7 @@ CommandResult get_logged_user(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     if (auto user = state->current_user.get())
-        return records::to_json(*user);
+        return app::answer_value(*user);
     logging::warn(kDomain.target, "È stato richiesto l'utente loggato, ma non c'è nessun utente in sessione");
     return kDomain.rejected("Nessun utente loggato");
 }

@@ -40,7 +40,7 @@ protected:
     Json value(Result<T> result)
     {
         EXPECT_TRUE(result) << result.error().debug();
-        return result ? records::to_json(*result) : Json();
+        return result ? Json::parse(records::json_text(*result)) : Json();
     }
 };
 

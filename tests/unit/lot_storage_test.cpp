@@ -263,7 +263,7 @@ TEST_F(LotStorageTest, PlacementsAreFoundAndClosedOnTheCallersTransaction)
         ASSERT_TRUE(connection);
         auto const found = lot_storage_repository::get_by_id(**connection, 2);
         ASSERT_TRUE(found && *found);
-        EXPECT_EQ(records::to_json(**found), Json::parse(R"({"id":2,"lot_id":100,"storage_unit_id":201,"quantity":3.0,
+        EXPECT_EQ(Json::parse(records::json_text(**found)), Json::parse(R"({"id":2,"lot_id":100,"storage_unit_id":201,"quantity":3.0,
             "start_date":"2029-01-01 09:00:00","end_date":null})"));
         auto const missing = lot_storage_repository::get_by_id(**connection, 999);
         ASSERT_TRUE(missing);
@@ -369,7 +369,7 @@ TEST_F(LotStorageTest, TheWholeListIsWrittenWhileItsRowsAreRead)
     std::vector<LotStorageOverview> rows;
     ASSERT_TRUE(lot_service::list_lots_to_allocate(pool()).each([&](auto const& row) { rows.push_back(row); }));
     ASSERT_EQ(rows.size(), 303U);
-    auto const expected = records::to_json(rows).dump(-1, ' ', false, Json::error_handler_t::replace);
+    auto const expected = records::json_text(rows);
     ASSERT_GT(expected.size(), 2 * web::PiecewiseBody::kPieceSize);
 
     auto const answer = raw_call("get_lot_storage");

@@ -370,7 +370,7 @@ TEST_F(LotTest, RejectedLotsAreListedByDocumentAndNewestFirst)
     ASSERT_EQ(all->size(), 3U);
     EXPECT_EQ((*all)[0].id, loose);
     EXPECT_EQ((*all)[2].id, first);
-    EXPECT_EQ(records::to_json((*all)[0]).size(), 19U);
+    EXPECT_EQ(Json::parse(records::json_text((*all)[0])).size(), 19U);
 
     EXPECT_EQ(lots_rejected_repository::delete_by_id(**connection, second).value_or(-1), 1);
     EXPECT_EQ(lots_rejected_repository::delete_by_id(**connection, second).value_or(-1), 0);

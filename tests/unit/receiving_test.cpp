@@ -568,7 +568,7 @@ TEST_F(ReceivingTest, ListsAnswerTheTextTheirDocumentWouldDump)
     }
     auto const dumped = [](auto const& listed) {
         EXPECT_TRUE(listed);
-        return records::to_json(*listed).dump(-1, ' ', false, Json::error_handler_t::replace);
+        return records::json_text(*listed);
     };
     DeliveryListQuery query;
     query.limit = 2;
