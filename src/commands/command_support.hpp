@@ -23,12 +23,11 @@ struct I18nData;
 template <class T>
 class Guarded;
 using I18nState = Guarded<I18nData>;
-namespace app {
-class Application;
-}
 }
 
-namespace quorbel::app {
+namespace quorbel::commands {
+
+class Application;
 
 using Json = nlohmann::ordered_json;
 
@@ -210,4 +209,4 @@ using Command = std::function<CommandResult(CommandContext const&)>;
 // utente autenticato" in the command's shape.
 std::expected<std::int64_t, Json> logged_user_id(AppState const& state, RejectAs shape);
 
-} // namespace quorbel::app
+} // namespace quorbel::commands

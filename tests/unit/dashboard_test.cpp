@@ -8,7 +8,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 using namespace std::chrono_literals;
 using std::chrono::year_month_day;
 

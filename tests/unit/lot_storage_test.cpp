@@ -13,7 +13,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 using Verb = testing::http::verb;
 
 // Flour lot 100 came in once (10 kg) and was partly used; sugar lot 101 came
@@ -374,7 +374,7 @@ TEST_F(LotStorageTest, TheWholeListIsWrittenWhileItsRowsAreRead)
 
     auto const answer = raw_call("get_lot_storage");
     ASSERT_TRUE(answer);
-    auto const* ready = std::get_if<app::JsonText>(&*answer);
+    auto const* ready = std::get_if<commands::JsonText>(&*answer);
     ASSERT_TRUE(ready) << "answered a document";
     EXPECT_EQ(ready->text(), expected);
     testing::HttpsClient client(m_port);

@@ -10,7 +10,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 namespace inventory = inventory_repository;
 using inventory::MovementType;
 using inventory::OriginKind;
