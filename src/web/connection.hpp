@@ -91,6 +91,8 @@ private:
     void note_proof(web::TokenProof const& proof);
     std::chrono::seconds body_timeout() const;
 
+    static constexpr std::chrono::seconds kWriteTimeout { 60 };
+
     beast::ssl_stream<beast::tcp_stream> m_stream;
     asio::ip::address m_peer;
     beast::flat_buffer m_buffer;
