@@ -114,16 +114,19 @@ void log_failure(FailureLog const& log, AppError const& error);
 // A value as the answer to a page's call: records as their JSON text,
 // written straight from them.
 template <class T>
-Answer answer_value(T value)
+Answer answer_value(T const& value)
 {
     if constexpr (std::is_same_v<T, Json>)
         return value;
     else if constexpr (std::is_constructible_v<Json, T const&> && !std::is_class_v<T>)
         return Json(value);
     else if constexpr (std::is_same_v<T, std::string>)
-        return Json(std::move(value));
-    else
-        return JsonText(records::json_text(std::move(value)));
+        return Json(value);
+    else {
+        std::string text;
+        records::append_json(text, value);
+        return JsonText(std::move(text));
+    }
 }
 
 // Turns a service result into the command's answer: the value as JSON (null
@@ -137,7 +140,7 @@ CommandResult answer(Result<T> result, RejectAs shape)
     if constexpr (std::is_void_v<T>)
         return Json(nullptr);
     else
-        return answer_value(std::move(*result));
+        return answer_value(*result);
 }
 
 // The same, logging a failure first when a log is given.
