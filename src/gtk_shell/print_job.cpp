@@ -51,10 +51,12 @@ GtkWidget* new_dialog(GtkWindow* parent, GtkPageSetup* setup)
     gtk_print_unix_dialog_set_page_setup(unix_dialog, setup);
     gtk_print_unix_dialog_set_embed_page_setup(unix_dialog, TRUE);
     // What WebKit does itself rather than the printer: as its own dialog offers.
-    gtk_print_unix_dialog_set_manual_capabilities(unix_dialog, static_cast<GtkPrintCapabilities>(
-        GTK_PRINT_CAPABILITY_GENERATE_PDF | GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_COPIES
-        | GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_REVERSE | GTK_PRINT_CAPABILITY_SCALE
-        | GTK_PRINT_CAPABILITY_NUMBER_UP | GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT));
+    gtk_print_unix_dialog_set_manual_capabilities(
+        unix_dialog,
+        static_cast<GtkPrintCapabilities>(GTK_PRINT_CAPABILITY_GENERATE_PDF | GTK_PRINT_CAPABILITY_PAGE_SET
+                                          | GTK_PRINT_CAPABILITY_COPIES | GTK_PRINT_CAPABILITY_COLLATE
+                                          | GTK_PRINT_CAPABILITY_REVERSE | GTK_PRINT_CAPABILITY_SCALE
+                                          | GTK_PRINT_CAPABILITY_NUMBER_UP | GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT));
     return dialog;
 }
 
@@ -88,19 +90,19 @@ WebKitPrintOperation* new_operation(WebKitWebView* view, PrintDone done)
     // "finished" when it is done, after "failed" too: the first word heard
     // is the one the page gets.
     g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation* failed, GError* error, gpointer) {
-        settle(failed, std::unexpected(std::string(error ? error->message : "print failed")));
-    }), nullptr);
-    g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* finished, gpointer) {
-        settle(finished, {});
-    }), nullptr);
+                         settle(failed, std::unexpected(std::string(error ? error->message : "print failed")));
+                     }),
+                     nullptr);
+    g_signal_connect(operation, "finished",
+                     G_CALLBACK(+[](WebKitPrintOperation* finished, gpointer) { settle(finished, {}); }), nullptr);
     return operation;
 }
 
 GtkPageSetup* new_page_setup(Orientation orientation)
 {
     auto* setup = gtk_page_setup_new();
-    gtk_page_setup_set_orientation(setup, orientation == Orientation::Landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE
-                                                                                : GTK_PAGE_ORIENTATION_PORTRAIT);
+    gtk_page_setup_set_orientation(
+        setup, orientation == Orientation::Landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
     return setup;
 }
 
@@ -135,4 +137,4 @@ void print_to_file(WebKitWebView* view, Orientation orientation, std::filesystem
     webkit_print_operation_print(operation);
 }
 
-}
+} // namespace quorbel::gtk

@@ -24,4 +24,4 @@ void print_with_dialog(WebKitWebView* view, GtkWindow* parent, Orientation orien
 // Prints `view` to the PDF file `file` with no dialog; `done` as above.
 void print_to_file(WebKitWebView* view, Orientation orientation, std::filesystem::path const& file, PrintDone done);
 
-}
+} // namespace quorbel::gtk

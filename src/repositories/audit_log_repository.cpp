@@ -15,17 +15,17 @@ namespace {
 
 // The journal's table names, read from the index one name at a time, so that
 // a search tests each name once rather than on every row.
-constexpr std::string_view kJournalTables =
-    "WITH RECURSIVE journal_tables (name) AS (SELECT min(table_name) FROM audit_logs UNION ALL "
-    "SELECT (SELECT min(table_name) FROM audit_logs WHERE table_name > name) FROM journal_tables "
-    "WHERE name IS NOT NULL) ";
+constexpr std::string_view kJournalTables
+    = "WITH RECURSIVE journal_tables (name) AS (SELECT min(table_name) FROM audit_logs UNION ALL "
+      "SELECT (SELECT min(table_name) FROM audit_logs WHERE table_name > name) FROM journal_tables "
+      "WHERE name IS NOT NULL) ";
 
 // The operations that contain the search, tested once: the journal holds no
 // other (its CHECK).
 std::string searched_operations()
 {
     return "SELECT column1 FROM (VALUES ('" + std::string(kInsert) + "'), ('" + std::string(kUpdate) + "'), ('"
-         + std::string(kDelete) + "')) WHERE column1 LIKE ?1 ESCAPE '\\'";
+        + std::string(kDelete) + "')) WHERE column1 LIKE ?1 ESCAPE '\\'";
 }
 
 // The columns of a row that may hold the search besides its table and
@@ -82,8 +82,9 @@ std::vector<ColumnTest> column_tests(std::string_view search)
         tests.push_back({ "audit_logs", "record_id GLOB '*' || trim(?1, '%') || '*'" });
     // Past the date, the range holds times that begin with the date only.
     if (columns.created_at_range)
-        tests.push_back({ "audit_logs", fmt::format("created_at >= {0} AND created_at < {0} || '~'{1}", kSearchedDate,
-                                                    search.size() > 10 ? " AND created_at LIKE ?1 ESCAPE '\\'" : ""),
+        tests.push_back({ "audit_logs",
+                          fmt::format("created_at >= {0} AND created_at < {0} || '~'{1}", kSearchedDate,
+                                      search.size() > 10 ? " AND created_at LIKE ?1 ESCAPE '\\'" : ""),
                           true });
     if (columns.created_at)
         tests.push_back({ "audit_logs", "created_at LIKE ?1 ESCAPE '\\'" });
@@ -100,9 +101,9 @@ std::string filters_sql(AuditLogQuery const& query)
         return given ? when_given : std::string(parameter) + " IS NULL";
     };
     return condition(query.tableName.has_value(), "table_name = ?2", "?2") + " AND "
-         + condition(query.recordId.has_value(), "record_id = ?3", "?3") + " AND "
-         + condition(query.operation.has_value(), "operation = ?4", "?4") + " AND "
-         + condition(query.userId.has_value(), "user_id = ?5", "?5");
+        + condition(query.recordId.has_value(), "record_id = ?3", "?3") + " AND "
+        + condition(query.operation.has_value(), "operation = ?4", "?4") + " AND "
+        + condition(query.userId.has_value(), "user_id = ?5", "?5");
 }
 
 // The search tested on each row, for a walk of the journal in its order.
@@ -142,8 +143,8 @@ Result<std::vector<AuditLog>> window_of(db::Connection& connection, AuditLogQuer
                                         ListWindow const& window)
 {
     return connection.query<AuditLog>(std::string(kJournalTables) + "SELECT " + db::columns_of<AuditLog>()
-                                          + " FROM audit_logs" + matching_sql(query, window)
-                                          + std::string(kLatestFirst) + " LIMIT ?6 OFFSET ?7",
+                                          + " FROM audit_logs" + matching_sql(query, window) + std::string(kLatestFirst)
+                                          + " LIMIT ?6 OFFSET ?7",
                                       db::read<AuditLog>, window.search_pattern(), query.tableName, query.recordId,
                                       query.operation, query.userId, window.limit, window.offset);
 }
@@ -229,8 +230,7 @@ Result<void> delete_for_record(db::WriteTransaction& transaction, std::string_vi
 Result<std::vector<AuditLog>> get_all(db::Connection& connection)
 {
     return connection.query<AuditLog>(
-        "SELECT " + db::columns_of<AuditLog>() + " FROM audit_logs ORDER BY created_at ASC",
-        db::read<AuditLog>);
+        "SELECT " + db::columns_of<AuditLog>() + " FROM audit_logs ORDER BY created_at ASC", db::read<AuditLog>);
 }
 
 Result<AuditLogWindow> get_window(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window)
