@@ -18,6 +18,7 @@
 #include "repositories/inventory_repository.hpp"
 #include "repositories/lot_repository.hpp"
 #include "repositories/lots_rejected_repository.hpp"
+#include "repositories/production_batch_repository.hpp"
 #include "repositories/quality_control_repository.hpp"
 #include "repositories/recall_repository.hpp"
 #include "repositories/sale_repository.hpp"
@@ -167,6 +168,15 @@ std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase cons
             auto const [query, window] = query_of<TemperatureIncidentQuery>(arguments);
             auto const rows = must(temperature_incident_repository::list_window(connection, window), "rows");
             must(temperature_incident_repository::count_matching(connection, window, rows.size()), "count");
+            return rows.size();
+        };
+    }
+    if (item.command == "get_production_history") {
+        return [arguments](db::Connection& connection) {
+            auto const [query, window] = query_of<ProductionHistoryQuery>(arguments);
+            auto const rows = must(production_batch_repository::list_production_batch_window(connection, window),
+                                   "rows");
+            must(production_batch_repository::count_production_batches(connection, window, rows.size()), "count");
             return rows.size();
         };
     }

@@ -418,7 +418,9 @@ void append_query_term(std::string& query, std::string_view trigram)
 // a "T" (either `T`), with seconds and their thousandths; `0` is a digit.
 constexpr std::string_view kStoredDateForm = "0000-00-00T00:00:00.000";
 
-bool lies_on_stored_form(std::string_view search)
+} // namespace
+
+StoredDatePlace place_in_stored_date(std::string_view search)
 {
     auto const fits_at = [&](std::size_t first) {
         for (std::size_t index = 0; index < search.size(); ++index) {
@@ -432,11 +434,18 @@ bool lies_on_stored_form(std::string_view search)
         }
         return true;
     };
-    for (std::size_t first = 0; first + search.size() <= kStoredDateForm.size(); ++first)
-        if (fits_at(first))
-            return true;
-    return false;
+    auto place = StoredDatePlace::nowhere;
+    for (std::size_t first = 0; first + search.size() <= kStoredDateForm.size(); ++first) {
+        if (!fits_at(first))
+            continue;
+        if (first > 0)
+            return StoredDatePlace::further_in;
+        place = StoredDatePlace::beginning_only;
+    }
+    return place;
 }
+
+namespace {
 
 // search_trigrams(pattern): the index query of the search, NULL for none.
 void search_trigrams(sqlite3_context* context, int, sqlite3_value** arguments)
@@ -495,7 +504,7 @@ std::string gated(std::string_view gate, std::string_view from)
 
 bool may_be_in_date(std::string_view search, ShownLanguage const& language)
 {
-    return lies_on_stored_form(search) || !stored_date_patterns(search, language).empty()
+    return place_in_stored_date(search) != StoredDatePlace::nowhere || !stored_date_patterns(search, language).empty()
         || !stored_date_time_patterns(search, language).empty();
 }
 

@@ -97,6 +97,17 @@ std::string rows_with_text(bool indexed, std::string_view index, std::string_vie
 // subquery). The gate is a table of one row or none, read first.
 std::string gated(std::string_view gate, std::string_view from);
 
+// Where `search` may lie within a stored date or time
+// ("2026-12-17 08:30:00.000", "2026-12-17T08:30"), as LIKE compares it.
+enum class StoredDatePlace {
+    nowhere,
+    // It can only begin one: "2024-05-0", "2024".
+    beginning_only,
+    // It may lie further in: "05-0", "08:30", "1".
+    further_in,
+};
+StoredDatePlace place_in_stored_date(std::string_view search);
+
 // Whether a stored date or time ("2026-12-17", "2026-12-17 08:30:00.000",
 // "2026-12-17T08:30") or its shown form in `language` may contain `search`.
 bool may_be_in_date(std::string_view search, ShownLanguage const& language);

@@ -1,7 +1,13 @@
 #include "repositories/audit_log_repository.hpp"
 
 #include "db/row_reading.hpp"
+#include "db/search_functions.hpp"
 #include "db/window_count.hpp"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
 
 namespace quorbel::audit_log_repository {
 
@@ -22,27 +28,106 @@ std::string searched_operations()
         + std::string(kDelete) + "')) WHERE column1 LIKE ?1 ESCAPE '\\'";
 }
 
+// The columns of a row that may hold the search besides its table and
+// operation, judged once from the search's text, so that a statement tests
+// only those: a record's id is a whole number's text, and a time is stored
+// as "2026-12-17 08:30:00.000".
+struct SearchedColumns {
+    bool record_id = false;
+    // The search can only begin a stored time: the rows of one range of the
+    // time index, from its date.
+    bool created_at_range = false;
+    // The search may lie further within a stored time: every time is tested.
+    bool created_at = false;
+};
+
+SearchedColumns searched_columns(std::string_view search)
+{
+    auto const place = db::place_in_stored_date(search);
+    auto const is_digit = [](char character) { return character >= '0' && character <= '9'; };
+    return { .record_id = !search.empty() && std::ranges::all_of(search, is_digit),
+             .created_at_range = place == db::StoredDatePlace::beginning_only,
+             .created_at = place == db::StoredDatePlace::further_in };
+}
+
+// A search that can only begin a stored time holds no character the pattern
+// escapes: the pattern's text without its wildcards is the search, and its
+// first ten characters (at most the date, which has no "T" to fold) bound
+// the range of times that begin with it.
+constexpr std::string_view kSearchedDate = "substr(trim(?1, '%'), 1, 10)";
+
+// One column's test of the search and the rows it reads: a time range
+// through the time index, a gated scan that a search holding no operation
+// skips.
+struct ColumnTest {
+    std::string from;
+    std::string test;
+    // Its rows are read in the time index's order: a range of times. A scan
+    // is sorted instead, as walking the time index to find its few rows
+    // would read every row in the index's order.
+    bool time_range = false;
+};
+
+std::vector<ColumnTest> column_tests(std::string_view search)
+{
+    auto const columns = searched_columns(search);
+    std::vector<ColumnTest> tests {
+        { "audit_logs", "table_name IN (SELECT name FROM journal_tables WHERE name LIKE ?1 ESCAPE '\\')" },
+        { db::gated("EXISTS (" + searched_operations() + ")", "audit_logs"),
+          "operation IN (" + searched_operations() + ")" },
+    };
+    // Digits have no case: SQLite's own GLOB matches them as LIKE does, and
+    // costs less on every row.
+    if (columns.record_id)
+        tests.push_back({ "audit_logs", "record_id GLOB '*' || trim(?1, '%') || '*'" });
+    // Past the date, the range holds times that begin with the date only.
+    if (columns.created_at_range)
+        tests.push_back({ "audit_logs",
+                          fmt::format("created_at >= {0} AND created_at < {0} || '~'{1}", kSearchedDate,
+                                      search.size() > 10 ? " AND created_at LIKE ?1 ESCAPE '\\'" : ""),
+                          true });
+    if (columns.created_at)
+        tests.push_back({ "audit_logs", "created_at LIKE ?1 ESCAPE '\\'" });
+    return tests;
+}
+
 // Each filter is a bound parameter whether given or not: a filter that is
 // not given reads "?n IS NULL", so that a given one is a plain comparison
 // the indexes serve. ?1 is the search's pattern, ?2 .. ?5 the filters. The
 // statement begins with kJournalTables.
-std::string matching_sql(AuditLogQuery const& query, ListWindow const& window)
+std::string filters_sql(AuditLogQuery const& query)
 {
     auto const condition = [](bool given, std::string const& when_given, std::string_view parameter) {
         return given ? when_given : std::string(parameter) + " IS NULL";
     };
-    return " WHERE "
-        + condition(!window.search.empty(),
-                    "(table_name IN (SELECT name FROM journal_tables WHERE name LIKE ?1 ESCAPE '\\') "
-                    "OR operation IN ("
-                        + searched_operations()
-                        + ") "
-                          "OR record_id LIKE ?1 ESCAPE '\\' OR created_at LIKE ?1 ESCAPE '\\')",
-                    "?1")
-        + " AND " + condition(query.tableName.has_value(), "table_name = ?2", "?2") + " AND "
+    return condition(query.tableName.has_value(), "table_name = ?2", "?2") + " AND "
         + condition(query.recordId.has_value(), "record_id = ?3", "?3") + " AND "
         + condition(query.operation.has_value(), "operation = ?4", "?4") + " AND "
         + condition(query.userId.has_value(), "user_id = ?5", "?5");
+}
+
+// The search tested on each row, for a walk of the journal in its order.
+std::string matching_sql(AuditLogQuery const& query, ListWindow const& window)
+{
+    if (window.search.empty())
+        return " WHERE ?1 IS NULL AND " + filters_sql(query);
+    std::vector<std::string> tests;
+    for (auto const& column : column_tests(window.search))
+        tests.push_back("(" + column.test + ")");
+    return fmt::format(" WHERE ({}) AND {}", fmt::join(tests, " OR "), filters_sql(query));
+}
+
+// The same by the ids of the matching rows, each column's found through its
+// own index or scan, no more of them than a count reads (?7 is the offset):
+// for a search whose matches are gathered. Every column's matches are read
+// whole when they are fewer.
+std::string matching_ids_sql(AuditLogQuery const& query, ListWindow const& window)
+{
+    std::vector<std::string> sources;
+    for (auto const& column : column_tests(window.search))
+        sources.push_back(fmt::format("SELECT * FROM (SELECT id FROM {} WHERE {} AND {} LIMIT ?7 + {})", column.from,
+                                      column.test, filters_sql(query), kCountedRowsPastOffset + 1));
+    return fmt::format(" WHERE id IN ({})", fmt::join(sources, " UNION "));
 }
 
 constexpr std::string_view kLatestFirst = " ORDER BY created_at DESC, id DESC";
@@ -75,34 +160,47 @@ Result<std::int64_t> count_matching_latest(db::Connection& connection, AuditLogQ
 }
 
 // How many rows match, for a window that came with `rows` rows.
+// `matching` is matching_sql, or matching_ids_sql with the window's limit
+// and offset (?6, ?7) as `window_parameters`.
+template <class... WindowParameters>
 Result<WindowCount> count_of_window(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window,
-                                    std::size_t rows)
+                                    std::size_t rows, std::string const& matching,
+                                    WindowParameters const&... window_parameters)
 {
-    return db::count_window(
-        connection, std::string(kJournalTables) + "SELECT 1 FROM audit_logs" + matching_sql(query, window), window,
-        rows, window.search_pattern(), query.tableName, query.recordId, query.operation, query.userId);
+    return db::count_window(connection, std::string(kJournalTables) + "SELECT 1 FROM audit_logs" + matching, window,
+                            rows, window.search_pattern(), query.tableName, query.recordId, query.operation,
+                            query.userId, window_parameters...);
 }
 
 Result<AuditLogWindow> walked_window(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window)
 {
     auto rows = TRY(window_of(connection, query, window));
-    auto const count = TRY(count_of_window(connection, query, window, rows.size()));
+    auto const count = TRY(count_of_window(connection, query, window, rows.size(), matching_sql(query, window)));
     return AuditLogWindow { count, std::move(rows) };
 }
 
-// A search that finds its text seldom tests every row once: its matches are
-// sorted by time rather than the time index walked row by row, and a window
+// A search that finds its text seldom reads each column's matches through
+// its own index or scan: the window is the latest of the latest offset +
+// limit matches of each column (each read in the time index's order, so
+// that a range of times is read no further than the window), and a window
 // short of its limit tells the count as well.
 Result<AuditLogWindow> sorted_window(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window)
 {
-    auto const sql = std::string(kJournalTables) + ", matches AS (SELECT id, created_at FROM audit_logs"
-        + matching_sql(query, window) + " ORDER BY +created_at DESC, id DESC LIMIT ?6 OFFSET ?7) SELECT "
-        + db::columns_of<AuditLog>("a")
-        + " FROM matches m JOIN audit_logs a ON a.id = m.id ORDER BY m.created_at DESC, m.id DESC";
+    std::vector<std::string> latest;
+    for (auto const& column : column_tests(window.search))
+        latest.push_back(fmt::format("SELECT * FROM (SELECT id, created_at FROM {} WHERE {} AND {} "
+                                     "ORDER BY {}created_at DESC, id DESC LIMIT ?6 + ?7)",
+                                     column.from, column.test, filters_sql(query), column.time_range ? "" : "+"));
+    auto const sql = fmt::format("{}, matches AS (SELECT id, created_at FROM ({}){} LIMIT ?6 OFFSET ?7) SELECT {} "
+                                 "FROM matches m JOIN audit_logs a ON a.id = m.id "
+                                 "ORDER BY m.created_at DESC, m.id DESC",
+                                 kJournalTables, fmt::join(latest, " UNION "), kLatestFirst,
+                                 db::columns_of<AuditLog>("a"));
     auto rows = TRY(connection.query<AuditLog>(sql, db::read<AuditLog>, window.search_pattern(), query.tableName,
                                                query.recordId, query.operation, query.userId, window.limit,
                                                window.offset));
-    auto const count = TRY(count_of_window(connection, query, window, rows.size()));
+    auto const count = TRY(count_of_window(connection, query, window, rows.size(), matching_ids_sql(query, window),
+                                           window.limit, window.offset));
     return AuditLogWindow { count, std::move(rows) };
 }
 

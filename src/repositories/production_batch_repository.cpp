@@ -19,13 +19,17 @@ constexpr char const* kBatchColumns = R"(
 )";
 
 // The listed batches (with their output lot and its food) that match the
-// search (?1; none matches all).
+// search (?1; none matches all). The dates are tested only for a search a
+// date may hold, the quantity only for one made of what a shown number is
+// written with (escaped "%" and "_" leave a backslash): tests the same for
+// every row, which SQLite makes once.
 constexpr char const* kMatchingBatches
     = "FROM production_batches pb JOIN lots l ON l.id = pb.output_lot_id JOIN foods f ON f.id = l.food_id "
-      "WHERE ?1 IS NULL OR pb.batch_code LIKE ?1 ESCAPE '\\' OR pb.production_date LIKE ?1 ESCAPE '\\' "
-      "OR shown_date_like(?1, pb.production_date) OR shown_date_like(?1, l.expiration_date) "
-      "OR EXISTS (SELECT 1 FROM inventory_movements im WHERE im.lot_id = l.id "
-      "AND im.movement_type = 'production_output' AND shown_number_like(?1, im.quantity)) "
+      "WHERE ?1 IS NULL OR pb.batch_code LIKE ?1 ESCAPE '\\' "
+      "OR (may_be_in_date(?1) AND (pb.production_date LIKE ?1 ESCAPE '\\' "
+      "OR shown_date_like(?1, pb.production_date) OR shown_date_like(?1, l.expiration_date))) "
+      "OR (NOT trim(?1, '%') GLOB '*[^0-9,.-]*' AND EXISTS (SELECT 1 FROM inventory_movements im "
+      "WHERE im.lot_id = l.id AND im.movement_type = 'production_output' AND shown_number_like(?1, im.quantity))) "
       "OR pb.notes LIKE ?1 ESCAPE '\\' OR l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' "
       "OR f.gtin LIKE ?1 ESCAPE '\\' ";
 

@@ -168,6 +168,17 @@ TEST_F(CoreTest, TheJournalSearchAmongManyRowsAnswersAsTestingEveryRow)
         { "2023", { .record_id = 17 } },
         { "sales", { .operation = "DELETE" } },
         { "UPD", { .user_id = 2 } },
+        // Texts a column may hold only in part: a time past its date, a
+        // record id within a longer one, a piece of a date further in, a
+        // table's name within its word.
+        { "2023-02-14 13:0", {} },
+        { "2023-02-14t13", {} },
+        { "2023-1", {} },
+        { "9", {} },
+        { "96", {} },
+        { "3-01", {} },
+        { "0:0", {} },
+        { "ales", {} },
     };
     std::pair<int, int> const windows[] = { { 0, 50 }, { 50, 50 }, { 400, 200 }, { 2990, 50 }, { 5000, 50 } };
     for (auto const& [text, filters] : searches)

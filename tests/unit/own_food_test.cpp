@@ -696,6 +696,11 @@ TEST_F(ProductionTest, DeletionGivesTheConsumedStockBackAndRemovesTheRun)
     EXPECT_EQ(window["total"], 1);
     EXPECT_EQ(ok("get_production_history", { { "limit", 10 }, { "search", "F-1" } })["total"], 0)
         << "an ingredient's lot is not the batch's";
+    // The output quantity as shown ("1,00") and the expiry date, down to a
+    // decimal part; a search no number or date holds finds neither.
+    for (auto const& [text, total] : { std::pair { "1,00", 1 }, std::pair { ",00", 1 }, std::pair { "10/03/2025", 1 },
+                                       std::pair { "03/2025", 1 }, std::pair { "1,00x", 0 } })
+        EXPECT_EQ(ok("get_production_history", { { "limit", 10 }, { "search", text } })["total"], total) << text;
     EXPECT_EQ(ok("get_production_history", { { "offset", 1 }, { "limit", 10 } })["rows"], Json::array());
     EXPECT_EQ(
         detail["ingredients"],
