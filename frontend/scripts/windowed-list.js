@@ -24,9 +24,9 @@ export const TYPING_PAUSE_MS = 300;
 // Rows of one part of a print. WebKit keeps every sheet of a print in memory
 // until the last one is drawn (about 1 MiB a sheet), so a large list goes to
 // the printer in parts of this many rows, each a print of its own: the
-// densest list (four deliveries a sheet) fills some 400 sheets with it. The
-// shell may set another number.
-const PRINT_PART_ROWS = 1500;
+// densest lists (four controls or deliveries a sheet) fill some 260 sheets
+// with it, some 600 MiB. The shell may set another number.
+const PRINT_PART_ROWS = 1000;
 
 function printPartRows() {
   return window.shell?.window?.printPartRows ?? PRINT_PART_ROWS;
