@@ -50,7 +50,7 @@ int runs()
 }
 
 template <class Query>
-std::pair<Query, ListWindow> query_of(app::Json const& arguments)
+std::pair<Query, ListWindow> query_of(commands::Json const& arguments)
 {
     auto query = records::read_json<Query>(arguments);
     if (!query) {
@@ -182,17 +182,17 @@ std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase cons
 }
 
 // The command as the bridge runs it, answered as the text the page receives.
-std::size_t bridged(app::Application& application, bench::WindowCase const& item)
+std::size_t bridged(commands::Application& application, bench::WindowCase const& item)
 {
-    std::promise<app::CommandResult> settled;
+    std::promise<commands::CommandResult> settled;
     auto answer = settled.get_future();
-    application.dispatch(item.command, item.arguments, [&](app::CommandResult result) { settled.set_value(std::move(result)); });
+    application.dispatch(item.command, item.arguments, [&](commands::CommandResult result) { settled.set_value(std::move(result)); });
     auto result = answer.get();
     if (!result) {
         fmt::print(stderr, "{} refused: {}\n", item.name, result.error().dump());
         std::exit(1);
     }
-    return app::settled_call_text(std::move(result)).size();
+    return commands::settled_call_text(std::move(result)).size();
 }
 
 } // namespace

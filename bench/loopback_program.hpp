@@ -33,7 +33,7 @@ public:
         }
     }
 
-    app::Application& application() { return m_application; }
+    commands::Application& application() { return m_application; }
     AppState& state() { return *m_application.app_state(); }
 
 private:
@@ -44,7 +44,7 @@ private:
     }
 
     LoopbackShell m_shell;
-    app::Application m_application { logging_to_its_folder(m_shell), app::build_command_table() };
+    commands::Application m_application { logging_to_its_folder(m_shell), app::build_command_table() };
 };
 
 struct LanServerAccess {

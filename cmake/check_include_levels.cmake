@@ -4,22 +4,11 @@
 #   cmake -DSOURCE_DIR=<dir> -P check_include_levels.cmake
 #
 # Every .cpp/.hpp below SOURCE_DIR takes the level of the longest prefix in
-# the table that names it; a file no prefix names is refused, so a new folder
-# gets its level here before it gets code. An include of a file outside the
+# the table of cmake/levels.cmake that names it; a file no prefix names is
+# refused, so a new folder gets its level there before it gets code. An include of a file outside the
 # tree (a generated header) is not checked.
 
-# Bottom up, one level per folder. Folders of one level may include each other.
-set(QUORBEL_INCLUDE_LEVELS
-  "ground/=0"
-  "db/=1" "records/=1" "shell_interface/=1"
-  "state/=2" "repositories/=2"
-  "steps/=3"
-  "services/=4" "updater/=4"
-  "web/=5"
-  "commands/=6" "handlers/=6"
-  "shell/=7"
-  "app/=8"
-  "gtk_shell/=9" "main.cpp=9")
+include("${CMAKE_CURRENT_LIST_DIR}/levels.cmake")
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_include_levels: SOURCE_DIR is not set")

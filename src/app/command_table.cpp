@@ -39,9 +39,9 @@
 
 namespace quorbel::app {
 
-CommandTable build_command_table()
+commands::CommandTable build_command_table()
 {
-    CommandTable table;
+    commands::CommandTable table;
     commands::register_configuration_commands(table);
     commands::register_audit_log_commands(table);
     commands::register_user_commands(table);
@@ -55,7 +55,7 @@ CommandTable build_command_table()
     commands::register_issue_type_commands(table);
     commands::register_update_commands(table);
     commands::register_database_commands(table);
-    commands::register_lan_server_commands(table, router::build_router);
+    commands::register_lan_server_commands(table, build_router);
     commands::register_storage_unit_commands(table);
     commands::register_equipment_commands(table);
     commands::register_maintenance_plan_commands(table);

@@ -5,6 +5,6 @@
 namespace quorbel::app {
 
 // Every command of the program.
-CommandTable build_command_table();
+commands::CommandTable build_command_table();
 
 } // namespace quorbel::app

@@ -30,7 +30,7 @@
 #include "handlers/user_handlers.hpp"
 #include "handlers/warehouse_handlers.hpp"
 
-namespace quorbel::router {
+namespace quorbel::app {
 
 web::Router build_router(WebState state)
 {
@@ -67,4 +67,4 @@ web::Router build_router(WebState state)
     return router;
 }
 
-} // namespace quorbel::router
+} // namespace quorbel::app

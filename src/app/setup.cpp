@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::string_view kLanAutostartKey = "lan_server_autostart";
 
-void lan_autostart_task(Application& application)
+void lan_autostart_task(commands::Application& application)
 {
     auto const state = application.app_state();
     if (!state)
@@ -36,7 +36,7 @@ void lan_autostart_task(Application& application)
 // An update cut short (a power cut, the program killed) leaves its staging
 // folder beside the install tree; removing it may take a while, so it runs
 // beside the start.
-void spawn_leftover_update_removal(Application& application)
+void spawn_leftover_update_removal(commands::Application& application)
 {
     auto const install_dir = application.shell().install_dir();
     if (!install_dir)
@@ -45,7 +45,7 @@ void spawn_leftover_update_removal(Application& application)
 }
 
 // After setup, so that the alert speaks the desktop language.
-void tell_what_the_opening_found(Application& application, StartFindings const& findings)
+void tell_what_the_opening_found(commands::Application& application, StartFindings const& findings)
 {
     auto const database = application.app_state()->pool->database_path();
     if (!findings.moved_aside.empty()) {
@@ -69,30 +69,30 @@ std::string read_lan_autostart(db::Pool& pool)
     return value && *value ? std::move(**value) : std::string();
 }
 
-lan_server::Host lan_server_host(Application& application)
+lan_server::Host lan_server_host(commands::Application& application)
 {
-    return { application.shell(), application.runtime().get_executor(), router::build_router };
+    return { application.shell(), application.runtime().get_executor(), build_router };
 }
 
-void spawn_lan_autostart(Application& application)
+void spawn_lan_autostart(commands::Application& application)
 {
     boost::asio::post(application.runtime(), [&application] { lan_autostart_task(application); });
 }
 
-std::expected<void, std::string> setup(Application& application, db::PoolSettings pool_settings)
+std::expected<void, std::string> setup(commands::Application& application, db::PoolSettings pool_settings)
 {
     if (auto begun = begin_setup(application); !begun)
         return begun;
     return finish_setup(application, pool_settings);
 }
 
-std::expected<void, std::string> begin_setup(Application& application)
+std::expected<void, std::string> begin_setup(commands::Application& application)
 {
     logging::info(kLibTarget, "STARTING... ------------------- ...STARTING");
     return application.shell().set_window_title("main", main_window_title());
 }
 
-std::expected<void, std::string> finish_setup(Application& application, db::PoolSettings pool_settings)
+std::expected<void, std::string> finish_setup(commands::Application& application, db::PoolSettings pool_settings)
 {
     StartFindings findings;
     auto state = init_db(application.shell(), pool_settings, &findings);
@@ -115,7 +115,7 @@ std::expected<void, std::string> finish_setup(Application& application, db::Pool
     return {};
 }
 
-void on_exit(Application& application)
+void on_exit(commands::Application& application)
 {
     logging::info(kLibTarget, "Chiusura applicazione: chiusura del pool SQLite (checkpoint WAL)...");
     if (auto state = application.app_state())

@@ -16,7 +16,7 @@ namespace {
 
 constexpr std::string_view kFallbackLanguage = "it";
 
-std::string desktop_language(Application const& application)
+std::string desktop_language(commands::Application const& application)
 {
     auto const i18n = application.i18n_state();
     return i18n ? i18n->with([](I18nData const& data) { return data.locale; }) : std::string(kFallbackLanguage);
@@ -46,7 +46,7 @@ std::string with_values(std::string text, AlertValues const& values)
 
 } // namespace
 
-void alert_user(Application& application, std::string_view key, AlertValues const& values)
+void alert_user(commands::Application& application, std::string_view key, AlertValues const& values)
 {
     auto& shell = application.shell();
     TranslationTable table;
@@ -59,7 +59,7 @@ void alert_user(Application& application, std::string_view key, AlertValues cons
                 with_values(translated(table, language, std::string(key)), values));
 }
 
-void watch_for_damage(Application& application, std::filesystem::path const& database_path)
+void watch_for_damage(commands::Application& application, std::filesystem::path const& database_path)
 {
     auto const state = application.app_state();
     if (!state)
@@ -71,7 +71,7 @@ void watch_for_damage(Application& application, std::filesystem::path const& dat
     });
 }
 
-void spawn_integrity_check(Application& application, std::filesystem::path const& database_path)
+void spawn_integrity_check(commands::Application& application, std::filesystem::path const& database_path)
 {
     boost::asio::post(application.runtime(), [&application, database_path] {
         auto const state = application.app_state();

@@ -7,14 +7,14 @@ namespace quorbel::commands {
 
 namespace {
 
-constexpr app::CommandDomain kDomain { app::RejectAs::Plain, "quorbel_lib::commands::allergen_commands",
-                                       app::kFailedToLoad };
+constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::allergen_commands",
+                                       kFailedToLoad };
 
 } // namespace
 
-void register_allergen_commands(app::CommandTable& table)
+void register_allergen_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
+    DomainCommands commands(table, kDomain);
     commands.listing("get_allergens", allergen_service::get_allergens);
 }
 

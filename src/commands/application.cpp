@@ -4,7 +4,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <fmt/format.h>
 
-namespace quorbel::app {
+namespace quorbel::commands {
 
 Application::Application(Shell& shell, CommandTable commands, std::size_t worker_threads)
     : m_shell(shell)
@@ -73,4 +73,4 @@ std::shared_ptr<I18nState> Application::i18n_state() const
 
 std::string command_not_found_text(std::string_view name) { return fmt::format("Command {} not found", name); }
 
-} // namespace quorbel::app
+} // namespace quorbel::commands

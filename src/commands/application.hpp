@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorbel::app {
+namespace quorbel::commands {
 
 // Settles the page's pending call; called exactly once per call.
 using Settle = std::function<void(CommandResult)>;
@@ -52,4 +52,4 @@ private:
 
 std::string command_not_found_text(std::string_view name);
 
-} // namespace quorbel::app
+} // namespace quorbel::commands

@@ -7,14 +7,14 @@ namespace quorbel::commands {
 
 namespace {
 
-constexpr app::CommandDomain kDomain { app::RejectAs::Plain, "quorbel_lib::commands::audit_log_commands",
-                                       app::kFailedToLoadSubject };
+constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::audit_log_commands",
+                                       kFailedToLoadSubject };
 
 } // namespace
 
-void register_audit_log_commands(app::CommandTable& table)
+void register_audit_log_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
+    DomainCommands commands(table, kDomain);
     commands.windowed_listing<AuditLogQuery>("get_audit_logs", audit_log_services::get_audit_logs,
                                              audit_log_services::get_audit_log_window);
 }

@@ -4,6 +4,6 @@
 
 namespace quorbel::commands {
 
-void register_audit_log_commands(app::CommandTable& table);
+void register_audit_log_commands(CommandTable& table);
 
 } // namespace quorbel::commands

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace quorbel::app {
+namespace quorbel::commands {
 
 CommandArgs::CommandArgs(std::string command_name, nlohmann::ordered_json arguments)
     : m_command_name{std::move(command_name)}
@@ -37,4 +37,4 @@ std::string CommandArgs::failure(std::string_view key, std::string_view reason) 
     return "invalid args `" + std::string{key} + "` for command `" + m_command_name + "`: " + std::string{reason};
 }
 
-} // namespace quorbel::app
+} // namespace quorbel::commands

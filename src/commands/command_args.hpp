@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorbel::app {
+namespace quorbel::commands {
 
 // The arguments object of one desktop command. Pages show the refusal texts
 // ("invalid args `saleId` for command `delete_sale`: ...") as they are.
@@ -72,4 +72,4 @@ private:
     nlohmann::ordered_json m_arguments;
 };
 
-} // namespace quorbel::app
+} // namespace quorbel::commands

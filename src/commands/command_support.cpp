@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-namespace quorbel::app {
+namespace quorbel::commands {
 
 Json rejection(RejectAs shape, std::string text)
 {
@@ -103,4 +103,4 @@ std::expected<std::shared_ptr<I18nState>, std::string> CommandContext::i18n_stat
     return registered(m_application.i18n_state(), name());
 }
 
-} // namespace quorbel::app
+} // namespace quorbel::commands

@@ -23,12 +23,11 @@ struct I18nData;
 template <class T>
 class Guarded;
 using I18nState = Guarded<I18nData>;
-namespace app {
-class Application;
-}
 }
 
-namespace quorbel::app {
+namespace quorbel::commands {
+
+class Application;
 
 using Json = nlohmann::ordered_json;
 
@@ -112,8 +111,10 @@ struct CommandDomain {
 
 void log_failure(FailureLog const& log, AppError const& error);
 
+// A value as the answer to a page's call: records as their JSON text,
+// written straight from them.
 template <class T>
-Json answer_value(T const& value)
+Answer answer_value(T const& value)
 {
     if constexpr (std::is_same_v<T, Json>)
         return value;
@@ -121,8 +122,11 @@ Json answer_value(T const& value)
         return Json(value);
     else if constexpr (std::is_same_v<T, std::string>)
         return Json(value);
-    else
-        return records::to_json(value);
+    else {
+        std::string text;
+        records::append_json(text, value);
+        return JsonText(std::move(text));
+    }
 }
 
 // Turns a service result into the command's answer: the value as JSON (null
@@ -208,4 +212,4 @@ using Command = std::function<CommandResult(CommandContext const&)>;
 // utente autenticato" in the command's shape.
 std::expected<std::int64_t, Json> logged_user_id(AppState const& state, RejectAs shape);
 
-} // namespace quorbel::app
+} // namespace quorbel::commands

@@ -1,6 +1,6 @@
 #include "commands/command_table.hpp"
 
-namespace quorbel::app {
+namespace quorbel::commands {
 
 void CommandTable::add(std::string name, Command command)
 {
@@ -18,4 +18,4 @@ TableCommand const* CommandTable::find(std::string_view name) const
     return found == m_commands.end() ? nullptr : &found->second;
 }
 
-} // namespace quorbel::app
+} // namespace quorbel::commands

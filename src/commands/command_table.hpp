@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorbel::app {
+namespace quorbel::commands {
 
 // How long a call must wait before its command runs, decided as it arrives.
 // The dispatcher waits on a timer, so a held call holds no worker thread.
@@ -32,4 +32,4 @@ private:
     std::map<std::string, TableCommand, std::less<>> m_commands;
 };
 
-} // namespace quorbel::app
+} // namespace quorbel::commands

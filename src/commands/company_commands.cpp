@@ -7,9 +7,7 @@ namespace quorbel::commands {
 
 namespace {
 
-using app::CommandContext;
-using app::CommandResult;
-constexpr app::CommandDomain kDomain { app::RejectAs::Plain, "quorbel_lib::commands::company_commands",
+constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::company_commands",
                                        "Errore in {0}(): " };
 constexpr auto kInsertFailed = kDomain.logging_as("Insert NEW company failed!: ");
 
@@ -26,14 +24,14 @@ CommandResult get_companies_by_type(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const type = TRY(context.args().required<std::string>("companyType"));
-    return app::answer(company_service::get_companies_by_type(*state->pool, type), kDomain, context.name());
+    return answer(company_service::get_companies_by_type(*state->pool, type), kDomain, context.name());
 }
 
 CommandResult insert_company(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const company = TRY(context.args().required<DbCompany>("company"));
-    return app::answer(noted(company_service::insert_company(*state->pool, company), "Aggiunta nuova COMPANY: ",
+    return answer(noted(company_service::insert_company(*state->pool, company), "Aggiunta nuova COMPANY: ",
                              company.legal_name),
                        kInsertFailed, context.name());
 }
@@ -42,7 +40,7 @@ CommandResult update_company(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const company = TRY(context.args().required<DtoCompany>("company"));
-    return app::answer(noted(company_service::update_company(*state->pool, company), "Modificati dati COMPANY: ",
+    return answer(noted(company_service::update_company(*state->pool, company), "Modificati dati COMPANY: ",
                              company.legal_name),
                        kDomain.logging_as("UPDATE company failed!: "), context.name());
 }
@@ -51,7 +49,7 @@ CommandResult delete_company(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const id = TRY(context.args().required<std::int64_t>("companyId"));
-    return app::answer(noted(company_service::delete_company(*state->pool, id), "Rimossa company", ""),
+    return answer(noted(company_service::delete_company(*state->pool, id), "Rimossa company", ""),
                        kDomain.logging_as("Errore nell'eliminazione di una company: "), context.name());
 }
 
@@ -59,7 +57,7 @@ CommandResult import_companies(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const companies = TRY(context.args().required<std::vector<DbCompany>>("companies"));
-    return app::answer(noted(company_service::import_producers(*state->pool, companies),
+    return answer(noted(company_service::import_producers(*state->pool, companies),
                              "Importati produttori import_producers", ""),
                        kDomain.logging_as("Errore nell'importazione massiva import_producers: "), context.name());
 }
@@ -72,7 +70,7 @@ CommandResult get_owner_company_data(CommandContext const& context)
     auto company = company_service::get_owner_company(*state->pool);
     if (company && *company)
         state->owner_company.set(**company);
-    return app::answer(std::move(company), kDomain, context.name());
+    return answer(std::move(company), kDomain, context.name());
 }
 
 CommandResult insert_owner_company(CommandContext const& context)
@@ -81,28 +79,28 @@ CommandResult insert_owner_company(CommandContext const& context)
     auto const company = TRY(context.args().required<OwnerDtoCompany>("company"));
     auto const stored = company_service::insert_owner_company(*state->pool, company);
     if (!stored)
-        return app::answer(stored, kInsertFailed, context.name());
+        return answer(stored, kInsertFailed, context.name());
     state->owner_company.update([&](auto& cached) {
         cached = *stored;
         logging::info(kDomain.target, "Aggiunta nuova COMPANY: " + stored->legal_name);
     });
-    return app::Json("Dati inseriti correttamente");
+    return Json("Dati inseriti correttamente");
 }
 
 CommandResult update_owner_company(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const company = TRY(context.args().required<OwnerDtoCompany>("company"));
-    return app::answer(noted(company_service::update_owner_company(*state->pool, company),
+    return answer(noted(company_service::update_owner_company(*state->pool, company),
                              "Modificati dati owner COMPANY: ", company.legal_name),
                        kDomain.logging_as("UPDATE owner company failed!: "), context.name());
 }
 
 } // namespace
 
-void register_company_commands(app::CommandTable& table)
+void register_company_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
+    DomainCommands commands(table, kDomain);
     commands.listing("get_companies", company_service::get_companies);
     commands.add("get_companies_by_type", get_companies_by_type);
     commands.add("insert_company", insert_company);

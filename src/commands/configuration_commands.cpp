@@ -7,26 +7,24 @@ namespace quorbel::commands {
 
 namespace {
 
-using app::CommandContext;
-using app::CommandResult;
 
-constexpr app::CommandDomain kDomain { app::RejectAs::Plain, "quorbel_lib::commands::configuration_commands",
-                                       app::kFailedToLoadSubject };
+constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::configuration_commands",
+                                       kFailedToLoadSubject };
 
 CommandResult set_configuration(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const key = TRY(context.args().required<std::string>("key"));
     auto const value = TRY(context.args().required<std::string>("value"));
-    return app::answer(configuration_service::set_configuration(*state->pool, key, value),
+    return answer(configuration_service::set_configuration(*state->pool, key, value),
                        kDomain.logging_as("Failed to set configurations: "), context.name());
 }
 
 } // namespace
 
-void register_configuration_commands(app::CommandTable& table)
+void register_configuration_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
+    DomainCommands commands(table, kDomain);
     commands.listing("get_configurations", configuration_service::get_configurations);
     commands.add("set_configuration", set_configuration);
 }

@@ -13,13 +13,10 @@ namespace quorbel::commands {
 
 namespace {
 
-using app::CommandContext;
-using app::CommandResult;
-using app::Json;
 
 namespace backup = database_backup_service;
 
-constexpr app::CommandDomain kDomain { app::RejectAs::Plain };
+constexpr CommandDomain kDomain { RejectAs::Plain };
 constexpr std::string_view kTarget = "quorbel_lib::commands::database_commands";
 
 // Lets the database file be replaced: every holder of the pool, the LAN
@@ -28,7 +25,7 @@ CommandResult close_db_pool(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     state->pool->close();
-    return app::Json("Pool SQLite chiuso correttamente.");
+    return Json("Pool SQLite chiuso correttamente.");
 }
 
 // A snapshot rather than a copy of the file: a copy taken while a commit
@@ -109,9 +106,9 @@ CommandResult restore_database(CommandContext const& context)
 
 } // namespace
 
-void register_database_commands(app::CommandTable& table)
+void register_database_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
+    DomainCommands commands(table, kDomain);
     commands.add("close_db_pool", close_db_pool);
     commands.add("backup_database", backup_database);
     commands.add("check_database_file", check_database_file);

@@ -7,14 +7,14 @@ namespace quorbel::commands {
 
 namespace {
 
-constexpr app::CommandDomain kDomain { app::RejectAs::Plain, "quorbel_lib::commands::delivery_document_commands",
-                                       app::kFailedToLoadSubject };
+constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::delivery_document_commands",
+                                       kFailedToLoadSubject };
 
 } // namespace
 
-void register_delivery_document_commands(app::CommandTable& table)
+void register_delivery_document_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
+    DomainCommands commands(table, kDomain);
     commands.listing("get_delivery_documents", delivery_document_service::list_delivery_documents);
 }
 

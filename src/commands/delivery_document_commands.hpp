@@ -4,6 +4,6 @@
 
 namespace quorbel::commands {
 
-void register_delivery_document_commands(app::CommandTable& table);
+void register_delivery_document_commands(CommandTable& table);
 
 } // namespace quorbel::commands

@@ -8,12 +8,10 @@ namespace quorbel::commands {
 
 namespace {
 
-using app::CommandContext;
-using app::CommandResult;
 
 // The service logs its own failures; so does the active list, under the
 // service's target.
-constexpr app::CommandDomain kDomain { app::RejectAs::MessageObject };
+constexpr CommandDomain kDomain { RejectAs::MessageObject };
 constexpr std::string_view kServiceTarget = "quorbel_lib::services::department_service";
 
 CommandResult get_departments_active(CommandContext const& context)
@@ -22,14 +20,14 @@ CommandResult get_departments_active(CommandContext const& context)
     auto departments = department_service::list_active_departments(*state->pool);
     if (!departments)
         logging::error(kServiceTarget, "Failed to retrieve active departments: " + departments.error().description());
-    return app::answer(std::move(departments), kDomain, context.name());
+    return answer(std::move(departments), kDomain, context.name());
 }
 
 } // namespace
 
-void register_department_commands(app::CommandTable& table)
+void register_department_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
+    DomainCommands commands(table, kDomain);
     commands.listing("get_departments", department_service::list_departments);
     commands.add("get_departments_active", get_departments_active);
     commands.user_write<CreateDepartment>("create_department", "department", department_service::create_department);

@@ -7,13 +7,13 @@ namespace quorbel::commands {
 
 namespace {
 
-constexpr app::CommandDomain kDomain { app::RejectAs::MessageObject };
+constexpr CommandDomain kDomain { RejectAs::MessageObject };
 
 } // namespace
 
-void register_document_category_commands(app::CommandTable& table)
+void register_document_category_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
+    DomainCommands commands(table, kDomain);
     namespace service = document_category_service;
     commands.listing("get_document_categories", service::get_document_categories);
     commands.listing("get_document_categories_active", service::get_active_document_categories);

@@ -10,10 +10,8 @@ namespace quorbel::commands {
 
 namespace {
 
-using app::CommandContext;
-using app::CommandResult;
 
-constexpr app::CommandDomain kDomain { app::RejectAs::MessageObject };
+constexpr CommandDomain kDomain { RejectAs::MessageObject };
 constexpr std::string_view kOutsideArchive = "Il file di questo documento è stato indicato da un dispositivo in rete "
                                              "e si trova fuori dalla cartella dei documenti: non può essere aperto";
 
@@ -41,14 +39,14 @@ CommandResult get_document_open_path(CommandContext const& context)
         return kDomain.rejected(error_message(file.error()));
     if (!file->reachable_path)
         return kDomain.rejected(std::string(kOutsideArchive));
-    return app::Json(file->reachable_path->string());
+    return Json(file->reachable_path->string());
 }
 
 } // namespace
 
-void register_document_commands(app::CommandTable& table)
+void register_document_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
+    DomainCommands commands(table, kDomain);
     commands.windowed_listing<DocumentListQuery>("get_documents", document_service::get_documents,
                                                  document_service::get_document_window);
     commands.user_write<CreateDocument>("create_document", "document", create_document);

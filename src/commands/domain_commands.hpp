@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-namespace quorbel::app {
+namespace quorbel::commands {
 
 // Registers one domain's commands in the frame its `CommandDomain` declares,
 // so a command's name is written once: it names the command in the table and
@@ -79,4 +79,4 @@ private:
     CommandDomain m_domain;
 };
 
-} // namespace quorbel::app
+} // namespace quorbel::commands

@@ -8,13 +8,13 @@ namespace quorbel::commands {
 namespace {
 
 // Their own failures are logged by the service, or not at all.
-constexpr app::CommandDomain kDomain { app::RejectAs::MessageObject };
+constexpr CommandDomain kDomain { RejectAs::MessageObject };
 
 } // namespace
 
-void register_equipment_commands(app::CommandTable& table)
+void register_equipment_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
+    DomainCommands commands(table, kDomain);
     commands.listing("get_equipment", equipment_service::get_equipment);
     commands.user_write<CreateEquipment>("create_equipment", "equipment", equipment_service::create_equipment);
     commands.user_write<UpdateEquipment>("update_equipment", "equipment", equipment_service::update_equipment);

@@ -7,15 +7,15 @@ namespace quorbel::commands {
 
 namespace {
 
-constexpr app::CommandDomain kDomain { app::RejectAs::Plain, "quorbel_lib::commands::food_commands",
-                                       app::kCommandError };
+constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::food_commands",
+                                       kCommandError };
 
 } // namespace
 
-void register_food_commands(app::CommandTable& table)
+void register_food_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
-    commands.in(kDomain.logging_as(app::kFailedToLoad))
+    DomainCommands commands(table, kDomain);
+    commands.in(kDomain.logging_as(kFailedToLoad))
         .windowed_listing<FoodListQuery>("get_foods", food_service::get_foods, food_service::list_food_window);
     commands.argument<FoodDto>("update_outer_food", "food", food_service::update_outer_food);
     commands.argument<std::int64_t>("remove_outer_food", "foodId", food_service::remove_outer_food);

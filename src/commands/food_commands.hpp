@@ -4,6 +4,6 @@
 
 namespace quorbel::commands {
 
-void register_food_commands(app::CommandTable& table);
+void register_food_commands(CommandTable& table);
 
 } // namespace quorbel::commands

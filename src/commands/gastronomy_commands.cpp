@@ -7,17 +7,15 @@ namespace quorbel::commands {
 
 namespace {
 
-using app::CommandContext;
-using app::CommandResult;
 
-constexpr app::CommandDomain kDomain { app::RejectAs::MessageObject };
+constexpr CommandDomain kDomain { RejectAs::MessageObject };
 
 CommandResult update_food_purchase_price(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const food_id = TRY(context.args().required<std::int64_t>("foodId"));
     auto const price = TRY(context.args().optional<double>("purchasePrice"));
-    return app::answer(gastronomy_service::update_food_purchase_price(*state->pool, food_id, price), kDomain,
+    return answer(gastronomy_service::update_food_purchase_price(*state->pool, food_id, price), kDomain,
                        context.name());
 }
 
@@ -27,19 +25,19 @@ CommandResult produce_dishes(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const items = TRY(context.args().required<std::vector<ProduceDishDto>>("items"));
-    auto const user_id = TRY(app::logged_user_id(*state, kDomain.shape));
+    auto const user_id = TRY(logged_user_id(*state, kDomain.shape));
     auto company_id = app_state::current_company_id(*state);
     if (!company_id)
         return kDomain.rejected(std::move(company_id).error());
-    return app::answer(gastronomy_service::produce_dishes(*state->pool, items, user_id, *company_id), kDomain,
+    return answer(gastronomy_service::produce_dishes(*state->pool, items, user_id, *company_id), kDomain,
                        context.name());
 }
 
 } // namespace
 
-void register_gastronomy_commands(app::CommandTable& table)
+void register_gastronomy_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
+    DomainCommands commands(table, kDomain);
     commands.listing("get_menus", gastronomy_service::get_menus);
     commands.argument<std::int64_t>("get_menu_by_id", "menuId", gastronomy_service::get_menu_by_id);
     commands.user_write<MenuDto>("create_menu", "menu", gastronomy_service::create_menu);

@@ -4,6 +4,6 @@
 
 namespace quorbel::commands {
 
-void register_gastronomy_commands(app::CommandTable& table);
+void register_gastronomy_commands(CommandTable& table);
 
 } // namespace quorbel::commands

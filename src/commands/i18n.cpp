@@ -9,12 +9,9 @@ namespace quorbel::commands {
 
 namespace {
 
-using app::CommandContext;
-using app::CommandResult;
-using app::Json;
 
 // The failures of loading are logged with their text, not an error's debug form.
-constexpr app::CommandDomain kDomain { app::RejectAs::Plain, "quorbel_lib::commands::i18n" };
+constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::i18n" };
 
 CommandResult load_translations(CommandContext const& context)
 {
@@ -83,7 +80,7 @@ CommandResult set_locale(CommandContext const& context)
 
 } // namespace
 
-void follow_language_in_searches(app::Application const& application, std::string_view language)
+void follow_language_in_searches(Application const& application, std::string_view language)
 {
     auto const resources = application.shell().resource_dir();
     auto const followed
@@ -92,9 +89,9 @@ void follow_language_in_searches(app::Application const& application, std::strin
         logging::warn(kDomain.target, "Searches keep the Italian words: " + followed.error());
 }
 
-void register_i18n_commands(app::CommandTable& table)
+void register_i18n_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
+    DomainCommands commands(table, kDomain);
     commands.add("load_translations", load_translations);
     commands.add("get_available_locales", get_available_locales);
     commands.add("get_locale", get_locale);

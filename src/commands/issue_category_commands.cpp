@@ -9,15 +9,15 @@ namespace {
 
 // The changes reject with {message} and log nothing; the list rejects with a
 // plain text and logs its failure.
-constexpr app::CommandDomain kDomain { app::RejectAs::MessageObject };
-constexpr app::CommandDomain kListing { app::RejectAs::Plain, "quorbel_lib::commands::issue_category_commands",
-                                        app::kFailedToLoadSubject };
+constexpr CommandDomain kDomain { RejectAs::MessageObject };
+constexpr CommandDomain kListing { RejectAs::Plain, "quorbel_lib::commands::issue_category_commands",
+                                        kFailedToLoadSubject };
 
 } // namespace
 
-void register_issue_category_commands(app::CommandTable& table)
+void register_issue_category_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
+    DomainCommands commands(table, kDomain);
     commands.in(kListing).listing("get_issue_categories", issue_category_service::get_issue_categories);
     commands.user_write<CreateIssueCategory>("create_issue_category", "category",
                                              issue_category_service::create_issue_category);

@@ -4,6 +4,6 @@
 
 namespace quorbel::commands {
 
-void register_issue_category_commands(app::CommandTable& table);
+void register_issue_category_commands(CommandTable& table);
 
 } // namespace quorbel::commands

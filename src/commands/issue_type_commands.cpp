@@ -9,15 +9,15 @@ namespace {
 
 // The changes reject with {message} and log nothing; the list rejects with a
 // plain text and logs its failure.
-constexpr app::CommandDomain kDomain { app::RejectAs::MessageObject };
-constexpr app::CommandDomain kListing { app::RejectAs::Plain, "quorbel_lib::commands::issue_type_commands",
-                                        app::kFailedToLoadSubject };
+constexpr CommandDomain kDomain { RejectAs::MessageObject };
+constexpr CommandDomain kListing { RejectAs::Plain, "quorbel_lib::commands::issue_type_commands",
+                                        kFailedToLoadSubject };
 
 } // namespace
 
-void register_issue_type_commands(app::CommandTable& table)
+void register_issue_type_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
+    DomainCommands commands(table, kDomain);
     commands.in(kListing).listing("get_issue_types", issue_type_service::list_issue_types);
     commands.user_write<CreateIssueType>("create_issue_type", "issueType", issue_type_service::create_issue_type);
     commands.user_write<UpdateIssueType>("update_issue_type", "issueType", issue_type_service::update_issue_type);

@@ -8,25 +8,23 @@ namespace quorbel::commands {
 
 namespace {
 
-using app::CommandContext;
-using app::CommandResult;
 
-constexpr app::CommandDomain kDomain { app::RejectAs::MessageObject, "quorbel_lib::commands::label_commands",
-                                       app::kFailedToLoad };
+constexpr CommandDomain kDomain { RejectAs::MessageObject, "quorbel_lib::commands::label_commands",
+                                       kFailedToLoad };
 
 // The first call may create the standard format, written by the desktop user.
 CommandResult get_label_templates(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
-    auto const user_id = TRY(app::logged_user_id(*state, kDomain.shape));
-    return app::answer(label_service::get_label_templates(*state->pool, user_id), kDomain, context.name());
+    auto const user_id = TRY(logged_user_id(*state, kDomain.shape));
+    return answer(label_service::get_label_templates(*state->pool, user_id), kDomain, context.name());
 }
 
 } // namespace
 
-void register_label_commands(app::CommandTable& table)
+void register_label_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
+    DomainCommands commands(table, kDomain);
     commands.add("get_label_templates", get_label_templates);
     commands.argument<std::int64_t>("get_label_data", "lotId", label_service::get_label_data);
 }

@@ -9,11 +9,8 @@ namespace quorbel::commands {
 
 namespace {
 
-using app::CommandContext;
-using app::CommandResult;
-using app::Json;
-constexpr app::CommandDomain kDomain { app::RejectAs::Plain, "quorbel_lib::commands::lan_server_commands",
-                                       app::kFailedTo };
+constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::lan_server_commands",
+                                       kFailedTo };
 
 CommandResult lan_server_start(CommandContext const& context, web::Router (*build_router)(WebState))
 {
@@ -52,7 +49,7 @@ CommandResult lan_access_token_create(CommandContext const& context)
     auto const user_id = TRY(context.args().required<std::int64_t>("userId"));
     auto name = TRY(context.args().optional<std::string>("name"));
     auto const days_valid = TRY(context.args().required<std::int64_t>("daysValid"));
-    return app::answer(access_token_service::create_token(*state->pool, user_id, std::move(name), days_valid), kDomain,
+    return answer(access_token_service::create_token(*state->pool, user_id, std::move(name), days_valid), kDomain,
                        context.name());
 }
 
@@ -67,9 +64,9 @@ CommandResult lan_qr(CommandContext const& context)
 
 } // namespace
 
-void register_lan_server_commands(app::CommandTable& table, web::Router (*build_router)(WebState))
+void register_lan_server_commands(CommandTable& table, web::Router (*build_router)(WebState))
 {
-    app::DomainCommands commands(table, kDomain);
+    DomainCommands commands(table, kDomain);
     commands.add("lan_server_start",
                  [build_router](CommandContext const& context) { return lan_server_start(context, build_router); });
     commands.add("lan_server_stop", lan_server_stop);

@@ -6,6 +6,6 @@
 namespace quorbel::commands {
 
 // The server that `lan_server_start` starts answers the routes `build_router` binds.
-void register_lan_server_commands(app::CommandTable& table, web::Router (*build_router)(WebState));
+void register_lan_server_commands(CommandTable& table, web::Router (*build_router)(WebState));
 
 } // namespace quorbel::commands

@@ -7,25 +7,23 @@ namespace quorbel::commands {
 
 namespace {
 
-using app::CommandContext;
-using app::CommandResult;
 
-constexpr app::CommandDomain kDomain { app::RejectAs::Plain, "quorbel_lib::commands::lot_commands",
-                                       app::kFailedToLoad };
+constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::lot_commands",
+                                       kFailedToLoad };
 
 // The lot id travels under `storageId`, as the callers have always sent it.
 CommandResult get_lot_by_id(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const lot_id = TRY(context.args().required<std::int64_t>("storageId"));
-    return app::answer(lot_service::get_lot_by_id(*state->pool, lot_id), kDomain, context.name());
+    return answer(lot_service::get_lot_by_id(*state->pool, lot_id), kDomain, context.name());
 }
 
 } // namespace
 
-void register_lot_commands(app::CommandTable& table)
+void register_lot_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
+    DomainCommands commands(table, kDomain);
     commands.add("get_lot_by_id", get_lot_by_id);
     commands.argument<std::vector<LotStorage>>("set_lot_storage", "lotStorage", lot_service::allocate_lot);
     commands.windowed_listing<LotStorageQuery>("get_lot_storage", lot_service::list_lots_to_allocate,

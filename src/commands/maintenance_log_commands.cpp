@@ -7,13 +7,13 @@ namespace quorbel::commands {
 
 namespace {
 
-constexpr app::CommandDomain kDomain { app::RejectAs::MessageObject };
+constexpr CommandDomain kDomain { RejectAs::MessageObject };
 
 } // namespace
 
-void register_maintenance_log_commands(app::CommandTable& table)
+void register_maintenance_log_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
+    DomainCommands commands(table, kDomain);
     commands.windowed_listing<MaintenanceLogQuery>("get_maintenance_logs", maintenance_log_service::get_maintenance_logs,
                                                    maintenance_log_service::get_maintenance_log_window);
     commands.user_write<CreateMaintenanceLog>("create_maintenance_log", "log",

@@ -7,13 +7,13 @@ namespace quorbel::commands {
 
 namespace {
 
-constexpr app::CommandDomain kDomain { app::RejectAs::MessageObject };
+constexpr CommandDomain kDomain { RejectAs::MessageObject };
 
 } // namespace
 
-void register_maintenance_plan_commands(app::CommandTable& table)
+void register_maintenance_plan_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
+    DomainCommands commands(table, kDomain);
     commands.listing("get_maintenance_plans", maintenance_plan_service::get_maintenance_plans);
     commands.user_write<CreateMaintenancePlan>("create_maintenance_plan", "plan",
                                                maintenance_plan_service::create_maintenance_plan);

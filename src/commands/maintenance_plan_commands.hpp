@@ -4,6 +4,6 @@
 
 namespace quorbel::commands {
 
-void register_maintenance_plan_commands(app::CommandTable& table);
+void register_maintenance_plan_commands(CommandTable& table);
 
 } // namespace quorbel::commands

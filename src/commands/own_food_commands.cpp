@@ -8,18 +8,16 @@ namespace quorbel::commands {
 
 namespace {
 
-using app::CommandContext;
-using app::CommandResult;
 
-constexpr app::CommandDomain kDomain { app::RejectAs::Plain, "quorbel_lib::commands::own_food_commands",
-                                       app::kCommandError };
+constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::own_food_commands",
+                                       kCommandError };
 
 CommandResult calculate_production_requirements(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const recipe_id = TRY(context.args().required<std::int64_t>("recipeId"));
     auto const quantity = TRY(context.args().required<double>("quantity"));
-    return app::answer(own_food_service::calculate_production_requirements(*state->pool, recipe_id, quantity),
+    return answer(own_food_service::calculate_production_requirements(*state->pool, recipe_id, quantity),
                        kDomain, context.name());
 }
 
@@ -29,19 +27,19 @@ CommandResult execute_production(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const request = TRY(context.args().required<ProductionRequestDto>("request"));
-    auto const user_id = TRY(app::logged_user_id(*state, kDomain.shape));
+    auto const user_id = TRY(logged_user_id(*state, kDomain.shape));
     auto company_id = app_state::current_company_id(*state);
     if (!company_id)
         return kDomain.rejected(std::move(company_id).error());
-    return app::answer(own_food_service::execute_production(*state->pool, request, user_id, *company_id), kDomain,
+    return answer(own_food_service::execute_production(*state->pool, request, user_id, *company_id), kDomain,
                        context.name());
 }
 
 } // namespace
 
-void register_own_food_commands(app::CommandTable& table)
+void register_own_food_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
+    DomainCommands commands(table, kDomain);
     commands.listing("get_recipe_process_lookups", own_food_service::get_recipe_process_lookups);
     commands.listing("get_food_categories", own_food_service::get_food_categories);
     commands.listing("get_recipes", own_food_service::get_recipes);

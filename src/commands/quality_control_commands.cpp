@@ -7,14 +7,14 @@ namespace quorbel::commands {
 
 namespace {
 
-constexpr app::CommandDomain kDomain { app::RejectAs::Plain, "quorbel_lib::commands::quality_control_commands",
-                                       app::kCommandError };
+constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::quality_control_commands",
+                                       kCommandError };
 
 } // namespace
 
-void register_quality_control_commands(app::CommandTable& table)
+void register_quality_control_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
+    DomainCommands commands(table, kDomain);
     commands.user_write<InternalQcDto>("create_qc", "data", quality_control_service::create_qc);
     commands.user_write<InternalQcDto>("update_qc", "data", quality_control_service::update_qc);
     commands.user_write<std::int64_t>("delete_qc", "qcId", quality_control_service::delete_qc);

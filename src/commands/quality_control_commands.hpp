@@ -4,6 +4,6 @@
 
 namespace quorbel::commands {
 
-void register_quality_control_commands(app::CommandTable& table);
+void register_quality_control_commands(CommandTable& table);
 
 } // namespace quorbel::commands

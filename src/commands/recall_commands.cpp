@@ -7,26 +7,24 @@ namespace quorbel::commands {
 
 namespace {
 
-using app::CommandContext;
-using app::CommandResult;
 
-constexpr app::CommandDomain kDomain { app::RejectAs::Plain, "quorbel_lib::commands::recall_commands",
-                                       app::kCommandError };
+constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::recall_commands",
+                                       kCommandError };
 
 CommandResult reopen_lot(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const lot_id = TRY(context.args().required<std::int64_t>("lotId"));
     auto const reason = TRY(context.args().required<std::string>("reason"));
-    auto const user_id = TRY(app::logged_user_id(*state, kDomain.shape));
-    return app::answer(recall_service::reopen_lot(*state->pool, lot_id, reason, user_id), kDomain, context.name());
+    auto const user_id = TRY(logged_user_id(*state, kDomain.shape));
+    return answer(recall_service::reopen_lot(*state->pool, lot_id, reason, user_id), kDomain, context.name());
 }
 
 } // namespace
 
-void register_recall_commands(app::CommandTable& table)
+void register_recall_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
+    DomainCommands commands(table, kDomain);
     commands.user_write<NewRecallDto>("create_recall", "data", recall_service::create_recall_from_qc);
     commands.user_write<ApplyConsequenceDto>("apply_lot_consequence", "data", recall_service::apply_lot_consequence);
     commands.argument<std::int64_t>("preview_recall", "lotId", recall_service::preview_recall);

@@ -4,6 +4,6 @@
 
 namespace quorbel::commands {
 
-void register_receiving_delivery_commands(app::CommandTable& table);
+void register_receiving_delivery_commands(CommandTable& table);
 
 } // namespace quorbel::commands

@@ -8,11 +8,9 @@ namespace quorbel::commands {
 
 namespace {
 
-using app::CommandContext;
-using app::CommandResult;
 
-constexpr app::CommandDomain kDomain { app::RejectAs::Plain, "quorbel_lib::commands::sale_commands",
-                                       app::kCommandError };
+constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::sale_commands",
+                                       kCommandError };
 
 // The edit reads the sale's id, then the sale, then the user.
 CommandResult update_sale(CommandContext const& context)
@@ -20,15 +18,15 @@ CommandResult update_sale(CommandContext const& context)
     auto const state = TRY(context.app_state());
     auto const sale_id = TRY(context.args().required<std::int64_t>("saleId"));
     auto const sale = TRY(context.args().required<NewSaleDto>("data"));
-    auto const user_id = TRY(app::logged_user_id(*state, kDomain.shape));
-    return app::answer(sale_service::update_sale(*state->pool, sale_id, sale, user_id), kDomain, context.name());
+    auto const user_id = TRY(logged_user_id(*state, kDomain.shape));
+    return answer(sale_service::update_sale(*state->pool, sale_id, sale, user_id), kDomain, context.name());
 }
 
 } // namespace
 
-void register_sale_commands(app::CommandTable& table)
+void register_sale_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
+    DomainCommands commands(table, kDomain);
     commands.user_write<NewSaleDto>("create_sale", "data", sale_service::create_sale);
     commands.add("update_sale", update_sale);
     commands.user_write<std::int64_t>("delete_sale", "saleId", sale_service::delete_sale);
@@ -40,7 +38,7 @@ void register_sale_commands(app::CommandTable& table)
     commands.keyed_windowed_listing<std::int64_t, LotPickQuery>("get_saleable_lots", "foodId",
                                                                 sale_service::get_saleable_lots,
                                                                 sale_service::find_saleable_lots);
-    commands.in(kDomain.logging_as(app::kFailedToLoad)).listing("get_sale_channels", sale_service::get_sale_channels);
+    commands.in(kDomain.logging_as(kFailedToLoad)).listing("get_sale_channels", sale_service::get_sale_channels);
 }
 
 } // namespace quorbel::commands

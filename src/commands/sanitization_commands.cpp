@@ -8,13 +8,13 @@ namespace quorbel::commands {
 namespace {
 
 // Their own failures are logged by the service, or not at all.
-constexpr app::CommandDomain kDomain { app::RejectAs::MessageObject };
+constexpr CommandDomain kDomain { RejectAs::MessageObject };
 
 } // namespace
 
-void register_sanitization_commands(app::CommandTable& table)
+void register_sanitization_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
+    DomainCommands commands(table, kDomain);
     commands.listing("get_sanitization_plans", sanitization_service::get_sanitization_plans);
     commands.user_write<SanitizationPlanDto>("create_sanitization_plan", "plan",
                                              sanitization_service::create_sanitization_plan);

@@ -11,7 +11,7 @@
 
 // The commands `DomainCommands` registers, kept apart from
 // command_support.hpp so that header need not see AppState.
-namespace quorbel::app::detail {
+namespace quorbel::commands::detail {
 
 // A command that answers what `list(pool)` returns, as JSON text written
 // straight from it.
@@ -111,4 +111,4 @@ Command user_write_command(std::string key, RejectAs shape, std::optional<Failur
     };
 }
 
-} // namespace quorbel::app::detail
+} // namespace quorbel::commands::detail

@@ -4,6 +4,6 @@
 
 namespace quorbel::commands {
 
-void register_storage_unit_commands(app::CommandTable& table);
+void register_storage_unit_commands(CommandTable& table);
 
 } // namespace quorbel::commands

@@ -7,11 +7,9 @@ namespace quorbel::commands {
 
 namespace {
 
-using app::CommandContext;
-using app::CommandResult;
 
-constexpr app::CommandDomain kDomain { app::RejectAs::Plain, "quorbel_lib::commands::temperature_incident_commands",
-                                       app::kCommandError };
+constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::temperature_incident_commands",
+                                       kCommandError };
 
 // The page names the user it has logged in; a deletion on behalf of anyone
 // else is refused before anything is undone.
@@ -20,22 +18,22 @@ CommandResult remove_temperature_incident(CommandContext const& context)
     auto const state = TRY(context.app_state());
     auto const id = TRY(context.args().required<std::int64_t>("id"));
     auto const named_user = TRY(context.args().required<std::int64_t>("userId"));
-    auto const user_id = TRY(app::logged_user_id(*state, kDomain.shape));
+    auto const user_id = TRY(logged_user_id(*state, kDomain.shape));
     if (named_user != user_id)
         return kDomain.rejected(error_message(AppError::unauthorized()));
-    return app::answer(temperature_incident_service::delete_temperature_incident(*state->pool, id, user_id),
+    return answer(temperature_incident_service::delete_temperature_incident(*state->pool, id, user_id),
                        kDomain.logging_as("Failed to delete temperature_incident: "), context.name());
 }
 
 } // namespace
 
-void register_temperature_incident_commands(app::CommandTable& table)
+void register_temperature_incident_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
+    DomainCommands commands(table, kDomain);
     commands.in(kDomain.logging_as("Failed to load save_incident: "))
         .user_write<TemperatureIncidentDto>("save_temperature_incident", "data",
                                             temperature_incident_service::save_incident);
-    commands.in(kDomain.logging_as(app::kFailedToLoad))
+    commands.in(kDomain.logging_as(kFailedToLoad))
         .windowed_listing<TemperatureIncidentQuery>("get_temperature_incidents",
                                                     temperature_incident_service::get_temperature_incidents,
                                                     temperature_incident_service::list_temperature_incident_window);

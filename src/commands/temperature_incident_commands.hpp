@@ -4,6 +4,6 @@
 
 namespace quorbel::commands {
 
-void register_temperature_incident_commands(app::CommandTable& table);
+void register_temperature_incident_commands(CommandTable& table);
 
 } // namespace quorbel::commands

@@ -7,15 +7,15 @@ namespace quorbel::commands {
 
 namespace {
 
-constexpr app::CommandDomain kDomain { app::RejectAs::Plain, "quorbel_lib::commands::temperature_log_commands",
-                                       app::kFailedTo };
+constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::temperature_log_commands",
+                                       kFailedTo };
 
 } // namespace
 
-void register_temperature_log_commands(app::CommandTable& table)
+void register_temperature_log_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
-    commands.in(kDomain.logging_as(app::kFailedToLoad))
+    DomainCommands commands(table, kDomain);
+    commands.in(kDomain.logging_as(kFailedToLoad))
         .windowed_listing<TemperatureLogQuery>("get_temperatures", temperature_log_service::list_temperature_logs,
                                                temperature_log_service::list_temperature_log_window);
     commands.user_write<TemperatureLogFromFE>("insert_temperature", "data",

@@ -7,14 +7,14 @@ namespace quorbel::commands {
 
 namespace {
 
-constexpr app::CommandDomain kDomain { app::RejectAs::MessageObject, "quorbel_lib::commands::traceability_commands",
-                                       app::kFailedToLoad };
+constexpr CommandDomain kDomain { RejectAs::MessageObject, "quorbel_lib::commands::traceability_commands",
+                                       kFailedToLoad };
 
 } // namespace
 
-void register_traceability_commands(app::CommandTable& table)
+void register_traceability_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
+    DomainCommands commands(table, kDomain);
     commands.listing("get_traceable_suppliers", traceability_service::get_traceable_suppliers);
     // A supplier delivers lots without end: the page asks for suggestions a
     // window at a time.

@@ -8,13 +8,13 @@ namespace quorbel::commands {
 
 namespace {
 
-constexpr app::CommandDomain kDomain { app::RejectAs::MessageObject };
+constexpr CommandDomain kDomain { RejectAs::MessageObject };
 
 } // namespace
 
-void register_unit_of_measure_commands(app::CommandTable& table)
+void register_unit_of_measure_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
+    DomainCommands commands(table, kDomain);
     commands.listing("get_units_of_measure", unit_of_measure_service::get_units_of_measure);
     commands.argument<CreateUnitOfMeasure>("create_unit_of_measure", "unitOfMeasure",
                                            unit_of_measure_service::create_unit_of_measure);

@@ -4,6 +4,6 @@
 
 namespace quorbel::commands {
 
-void register_unit_of_measure_commands(app::CommandTable& table);
+void register_unit_of_measure_commands(CommandTable& table);
 
 } // namespace quorbel::commands

@@ -12,13 +12,10 @@ namespace quorbel::commands {
 
 namespace {
 
-using app::CommandContext;
-using app::CommandResult;
-using app::Json;
 
 constexpr std::string_view kEndpointPath = "/updater/latest.php";
 
-constexpr app::CommandDomain kDomain { app::RejectAs::Plain };
+constexpr CommandDomain kDomain { RejectAs::Plain };
 
 // The update server's address with the endpoint's path and the query whose
 // placeholders the updater fills in for each request.
@@ -77,7 +74,7 @@ CommandResult check_for_updates(CommandContext const& context)
     auto const update = prepare_and_check(context.application().shell());
     if (!update)
         return kDomain.rejected(update.error());
-    return records::to_json(check_result(*update));
+    return answer_value(check_result(*update));
 }
 
 // The page sends the version the user confirmed: the server is asked again,
@@ -110,9 +107,9 @@ CommandResult install_update(CommandContext const& context)
 
 } // namespace
 
-void register_update_commands(app::CommandTable& table)
+void register_update_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
+    DomainCommands commands(table, kDomain);
     commands.add("check_for_updates", check_for_updates);
     commands.add("install_update", install_update);
 }

@@ -4,6 +4,6 @@
 
 namespace quorbel::commands {
 
-void register_update_commands(app::CommandTable& table);
+void register_update_commands(CommandTable& table);
 
 } // namespace quorbel::commands

@@ -11,16 +11,14 @@ namespace quorbel::commands {
 
 namespace {
 
-using app::CommandContext;
-using app::CommandResult;
-constexpr app::CommandDomain kDomain { app::RejectAs::Plain, "quorbel_lib::commands::user_commands",
-                                       app::kFailedToLoadSubject };
+constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::user_commands",
+                                       kFailedToLoadSubject };
 
 CommandResult get_user_by_id(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const id = TRY(context.args().required<std::int64_t>("id"));
-    return app::answer(user_service::get_user_by_id(*state->pool, id), kDomain.logging_as("Failed to load user: "),
+    return answer(user_service::get_user_by_id(*state->pool, id), kDomain.logging_as("Failed to load user: "),
                        context.name());
 }
 
@@ -31,7 +29,7 @@ CommandResult insert_user(CommandContext const& context)
     auto const inserted = user_service::insert_user(*state->pool, user);
     if (inserted)
         logging::info(kDomain.target, "Aggiunto nuovo utente: " + user.nick_name);
-    return app::confirm(inserted, "Utente inserito correttamente", kDomain.logging_as("Insert NEW user failed!: "),
+    return confirm(inserted, "Utente inserito correttamente", kDomain.logging_as("Insert NEW user failed!: "),
                         context.name());
 }
 
@@ -44,7 +42,7 @@ CommandResult update_user_data(CommandContext const& context)
                                                         acting_user ? std::optional(acting_user->id) : std::nullopt);
     if (updated)
         logging::info(kDomain.target, fmt::format("Aggiornato utente: {}", user.id));
-    return app::confirm(updated, "Dati utente aggiornati correttamente", kDomain.logging_as("Update user failed!: "),
+    return confirm(updated, "Dati utente aggiornati correttamente", kDomain.logging_as("Update user failed!: "),
                         context.name());
 }
 
@@ -56,8 +54,8 @@ CommandResult logged_in(AppState& state, user_service::LoginAttempt attempt)
     if (attempt.user)
         state.current_user.set(*attempt.user);
     auto prefix = attempt.user_id ? fmt::format("Login failed for user {}: ", *attempt.user_id) : "Login failed: ";
-    app::FailureLog const failure { kDomain.target, std::move(prefix), app::LogLevel::Warn };
-    return app::answer(std::move(attempt.user), kDomain.shape, failure);
+    FailureLog const failure { kDomain.target, std::move(prefix), LogLevel::Warn };
+    return answer(std::move(attempt.user), kDomain.shape, failure);
 }
 
 // Counts a log-in as it arrives; its check waits for the nick's turn. A call
@@ -94,16 +92,16 @@ CommandResult get_logged_user(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     if (auto user = state->current_user.get())
-        return records::to_json(*user);
+        return answer_value(*user);
     logging::warn(kDomain.target, "È stato richiesto l'utente loggato, ma non c'è nessun utente in sessione");
     return kDomain.rejected("Nessun utente loggato");
 }
 
 } // namespace
 
-void register_user_commands(app::CommandTable& table)
+void register_user_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
+    DomainCommands commands(table, kDomain);
     commands.listing("get_users", user_service::get_users);
     commands.add("get_user_by_id", get_user_by_id);
     commands.add("insert_user", insert_user);

@@ -7,21 +7,21 @@ namespace quorbel::commands {
 
 namespace {
 
-constexpr app::CommandDomain kDomain { app::RejectAs::Plain, "quorbel_lib::commands::warehouse_commands",
-                                       app::kFailedToLoad };
+constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::warehouse_commands",
+                                       kFailedToLoad };
 
 } // namespace
 
-void register_warehouse_commands(app::CommandTable& table)
+void register_warehouse_commands(CommandTable& table)
 {
-    app::DomainCommands commands(table, kDomain);
-    commands.add("get_warehouse_situation", [](app::CommandContext const& context) -> app::CommandResult {
+    DomainCommands commands(table, kDomain);
+    commands.add("get_warehouse_situation", [](CommandContext const& context) -> CommandResult {
         auto const state = TRY(context.app_state());
         auto const query = TRY(context.args().fields<WarehouseSituationQuery>());
-        if (auto const asked = TRY(app::detail::asked_window(context, query)))
-            return app::answer(inventory_movement_service::list_warehouse_window(*state->pool, query, *asked), kDomain,
+        if (auto const asked = TRY(detail::asked_window(context, query)))
+            return answer(inventory_movement_service::list_warehouse_window(*state->pool, query, *asked), kDomain,
                                "get_warehouse_situation");
-        return app::answer(inventory_movement_service::get_warehouse_situation(*state->pool, query), kDomain,
+        return answer(inventory_movement_service::get_warehouse_situation(*state->pool, query), kDomain,
                            "get_warehouse_situation");
     });
     commands.argument<std::string>("get_warehouse_detail", "gtin", inventory_movement_service::get_movements_by_gtin);

@@ -199,7 +199,7 @@ DesktopShell::~DesktopShell()
     g_object_unref(m_context);
 }
 
-void DesktopShell::attach(app::Application& application)
+void DesktopShell::attach(commands::Application& application)
 {
     auto const data_dir = app_data_dir();
     auto const resources = resource_dir();
@@ -313,11 +313,11 @@ gboolean DesktopShell::on_script_message(WebKitUserContentManager*, JSCValue* me
     auto* window = static_cast<Window*>(data);
     auto* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
     webkit_script_message_reply_ref(reply);
-    app::Settle settle = [context, reply](app::CommandResult result) {
+    commands::Settle settle = [context, reply](commands::CommandResult result) {
         // Calls and answers cross between the processes as JSON texts: an
         // object is copied member by member on each side, which took some
         // 60 ms for the translation table, a text at once.
-        run_on_main([context, reply, text = app::settled_call_text(std::move(result))] {
+        run_on_main([context, reply, text = commands::settled_call_text(std::move(result))] {
             auto* value = jsc_value_new_string(context, text.c_str());
             webkit_script_message_reply_return_value(reply, value);
             g_object_unref(value);

@@ -31,7 +31,7 @@ public:
     DesktopShell& operator=(DesktopShell const&) = delete;
 
     // Connects the page bridge to the core; before the first window.
-    void attach(app::Application& application);
+    void attach(commands::Application& application);
     // The windows the configuration creates at start ("main").
     void create_start_windows();
     // After a failed start: no window of a program that cannot serve stays on

@@ -51,7 +51,7 @@ constexpr int kStartFailedExitCode = 1;
 
 struct Started {
     DesktopShell* shell;
-    app::Application* application;
+    commands::Application* application;
     std::thread preparing {};
     bool failed { false };
 };
@@ -160,7 +160,7 @@ int run(int argc, char** argv)
     }
 
     DesktopShell shell(std::move(config));
-    app::Application application(shell, app::build_command_table());
+    commands::Application application(shell, app::build_command_table());
     shell.attach(application);
     Started started { &shell, &application };
     g_idle_add(&on_loop_ready, &started);

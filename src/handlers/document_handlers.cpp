@@ -137,8 +137,7 @@ web::Response upload_document_file(WebState const& state, auth::AuthUser const&,
                                        (*part)->data);
     if (!stored)
         return server_error(stored.error());
-    return web::reply::json(records::to_json(
-        UploadedFile { .file_path = stored->string(), .file_name = stored->filename().string() }));
+    return json_value_reply(UploadedFile { .file_path = stored->string(), .file_name = stored->filename().string() });
 }
 
 web::Response download_document_file(WebState const& state, auth::AuthUser const&, web::Path<std::int64_t> id)

@@ -16,13 +16,20 @@
 // service call is always the 500 of internal_error.
 namespace quorbel::handlers {
 
-// 200 with the value as JSON (null for none), written straight from it.
+// 200 with the value as JSON, written straight from it.
+template <class T>
+web::TextResponse json_value_reply(T value)
+{
+    return web::reply::json_text(records::json_text(std::move(value)));
+}
+
+// 200 with the service's value as JSON (null for none).
 template <class T>
 web::Response json_reply(Result<T> result)
 {
     if (!result)
         return internal_error(std::move(result).error());
-    return web::reply::json_text(records::json_text(std::move(*result)));
+    return json_value_reply(std::move(*result));
 }
 
 // A whole list written as JSON pieces for hand_on: read whole, the

@@ -56,14 +56,17 @@ struct DefaultWhenMissing {
 template <class T>
 std::expected<T, std::string> read_json(nlohmann::ordered_json const& value);
 
-template <class T>
-nlohmann::ordered_json to_json(T const& value);
-
-// Appends the value's JSON text to `out`: byte for byte what
-// to_json(value) dumps (compact, invalid UTF-8 replaced), written straight
-// from the value, so a long list never exists twice in memory.
+// Appends the value's JSON text to `out`, compact and with invalid UTF-8
+// replaced: the one writer of records as JSON, single values and lists
+// alike. Written straight from the value, so a long list never exists twice
+// in memory.
 template <class T>
 void append_json(std::string& out, T const& value);
+
+// The name of the enumerator `value` holds; none for a value that is not one
+// of them.
+template <DescribedEnum E>
+std::optional<std::string_view> enumerator_name(E value);
 
 // Limits of a request body's JSON: far beyond any record, low enough that a
 // hostile text cannot make the parse cost many times its own size.
@@ -407,54 +410,16 @@ std::expected<T, std::string> read_json(nlohmann::ordered_json const& value)
     }
 }
 
-template <class T>
-nlohmann::ordered_json to_json(T const& value)
+template <DescribedEnum E>
+std::optional<std::string_view> enumerator_name(E value)
 {
-    if constexpr (std::is_same_v<T, nlohmann::ordered_json>) {
-        return value;
-    } else if constexpr (std::is_arithmetic_v<T> && !std::is_floating_point_v<T>) {
-        return value;
-    } else if constexpr (std::is_floating_point_v<T>) {
-        if (!std::isfinite(value)) {
-            return nullptr;
+    std::optional<std::string_view> name;
+    boost::mp11::mp_for_each<boost::describe::describe_enumerators<E>>([&](auto enumerator) {
+        if (!name && value == enumerator.value) {
+            name = enumerator.name;
         }
-        return value;
-    } else if constexpr (std::is_same_v<T, std::string>) {
-        return value;
-    } else if constexpr (detail::is_optional_v<T>) {
-        if (!value) {
-            return nullptr;
-        }
-        return records::to_json(*value);
-    } else if constexpr (detail::is_default_when_missing_v<T>) {
-        return records::to_json(value.value);
-    } else if constexpr (detail::is_vector_v<T>) {
-        auto elements = nlohmann::ordered_json::array();
-        for (auto const& element : value) {
-            elements.push_back(records::to_json(element));
-        }
-        return elements;
-    } else if constexpr (DescribedEnum<T>) {
-        std::optional<std::string_view> name;
-        boost::mp11::mp_for_each<boost::describe::describe_enumerators<T>>([&](auto enumerator) {
-            if (!name && value == enumerator.value) {
-                name = enumerator.name;
-            }
-        });
-        if (name) {
-            return std::string{*name};
-        }
-        // Not one of the enumerators; the number at least shows what was held.
-        return static_cast<std::underlying_type_t<T>>(value);
-    } else if constexpr (Record<T>) {
-        auto object = nlohmann::ordered_json::object();
-        boost::mp11::mp_for_each<detail::members_of<T>>([&](auto member) {
-            object[member.name] = records::to_json(value.*member.pointer);
-        });
-        return object;
-    } else {
-        static_assert(detail::unsupported_v<T>, "unsupported record field type");
-    }
+    });
+    return name;
 }
 
 template <class T>
@@ -488,13 +453,7 @@ void append_json(std::string& out, T const& value)
         }
         out += ']';
     } else if constexpr (DescribedEnum<T>) {
-        std::optional<std::string_view> name;
-        boost::mp11::mp_for_each<boost::describe::describe_enumerators<T>>([&](auto enumerator) {
-            if (!name && value == enumerator.value) {
-                name = enumerator.name;
-            }
-        });
-        if (name) {
+        if (auto const name = records::enumerator_name(value)) {
             detail::append_json_text(out, *name);
         } else {
             detail::append_json_integer(out, static_cast<std::underlying_type_t<T>>(value));

@@ -19,8 +19,8 @@ QUORBEL_RECORD(FileFilter, (name, extensions))
 
 namespace {
 
-using app::CommandResult;
-using app::Json;
+using commands::CommandResult;
+using commands::Json;
 
 CommandResult refuse(std::string text) { return std::unexpected(Json(std::move(text))); }
 
@@ -91,7 +91,7 @@ CommandResult run_file_operation(FileScope const& scope, PageBridge::Call const&
     return Json(nullptr);
 }
 
-std::expected<MessageDialog, std::string> read_message_dialog(app::CommandArgs const& args, DialogButtons buttons)
+std::expected<MessageDialog, std::string> read_message_dialog(commands::CommandArgs const& args, DialogButtons buttons)
 {
     return MessageDialog {
         .buttons = buttons,
@@ -103,7 +103,7 @@ std::expected<MessageDialog, std::string> read_message_dialog(app::CommandArgs c
     };
 }
 
-std::expected<FileDialog, std::string> read_file_dialog(app::CommandArgs const& args)
+std::expected<FileDialog, std::string> read_file_dialog(commands::CommandArgs const& args)
 {
     return FileDialog {
         .title = TRY(args.optional<std::string>("title")).value_or(""),
@@ -125,7 +125,7 @@ std::expected<std::string, std::string> own_page_url(std::string const& url)
 
 } // namespace
 
-PageBridge::PageBridge(app::Application& application, PageHost& host, EventHub& events, ScopeRoots const& roots)
+PageBridge::PageBridge(commands::Application& application, PageHost& host, EventHub& events, ScopeRoots const& roots)
     : m_application(application)
     , m_host(host)
     , m_events(events)
@@ -168,23 +168,23 @@ std::map<std::string_view, PageBridge::Handler, std::less<>> const& PageBridge::
     return table;
 }
 
-void PageBridge::handle(std::string const& label, std::string const& name, app::Json arguments, app::Settle settle)
+void PageBridge::handle(std::string const& label, std::string const& name, commands::Json arguments, commands::Settle settle)
 {
     if (!name.starts_with(kPluginPrefix)) {
         if (!m_application.dispatch(name, std::move(arguments), settle))
-            settle(std::unexpected(Json(app::command_not_found_text(name))));
+            settle(std::unexpected(Json(commands::command_not_found_text(name))));
         return;
     }
     auto operation = name.substr(kPluginPrefix.size());
     if (!handlers().contains(operation)) {
-        settle(std::unexpected(Json(app::command_not_found_text(name))));
+        settle(std::unexpected(Json(commands::command_not_found_text(name))));
         return;
     }
     if (auto const granted = check_grant(operation, label); !granted) {
         settle(std::unexpected(Json(granted.error())));
         return;
     }
-    run_operation(Call { label, operation, app::CommandArgs(operation, std::move(arguments)), std::move(settle) });
+    run_operation(Call { label, operation, commands::CommandArgs(operation, std::move(arguments)), std::move(settle) });
 }
 
 void PageBridge::run_operation(Call call)

@@ -21,19 +21,19 @@ inline constexpr std::string_view kPluginPrefix = "plugin:";
 // calling window and then run.
 class PageBridge {
 public:
-    PageBridge(app::Application& application, PageHost& host, EventHub& events, ScopeRoots const& roots);
+    PageBridge(commands::Application& application, PageHost& host, EventHub& events, ScopeRoots const& roots);
 
     // `label` is the calling window's, as the shell knows it (never taken from
     // the page). Settles exactly once.
-    void handle(std::string const& label, std::string const& name, app::Json arguments, app::Settle settle);
+    void handle(std::string const& label, std::string const& name, commands::Json arguments, commands::Settle settle);
 
     FileScope& file_scope() { return m_files; }
 
     struct Call {
         std::string label;
         std::string operation;
-        app::CommandArgs args;
-        app::Settle settle;
+        commands::CommandArgs args;
+        commands::Settle settle;
     };
 
 private:
@@ -62,7 +62,7 @@ private:
     void window_action(Call call);
     void window_print(Call call);
 
-    app::Application& m_application;
+    commands::Application& m_application;
     PageHost& m_host;
     EventHub& m_events;
     FileScope m_files;

@@ -80,7 +80,7 @@ Result<std::int64_t> create_lot(db::WriteTransaction& transaction, LotDto const&
                                 std::int64_t user_id)
 {
     logging::debug(kTarget, fmt::format("lot_repository::create_lot food_id={}, user={}", food_id, user_id));
-    logging::debug(kTarget, records::to_json(line).dump());
+    logging::debug(kTarget, records::json_text(line));
     auto const lot_id = TRY(lot_repository::create_lot(transaction, NewLot {
                                                                         .supplier_id = line.supplier_id,
                                                                         .number = line.lot_number,
@@ -174,7 +174,7 @@ Result<NewDeliveryControlIssue> resolve_issue(db::Connection& transaction, std::
         .controlled_quantity = line.controlled_quantity > 0 ? line.controlled_quantity : line.received_quantity,
         .accepted_quantity = line.accepted_quantity,
         .rejected_quantity = line.received_quantity - line.accepted_quantity,
-        .outcome = records::to_json(line.outcome).get<std::string>(),
+        .outcome = std::string(records::enumerator_name(line.outcome).value()),
         .description = std::nullopt,
         .corrective_action = std::nullopt,
     };

@@ -46,19 +46,19 @@ protected:
     }
 
     // A command expected to succeed: its answer.
-    app::Json ok(std::string_view name, app::Json arguments = app::Json::object())
+    commands::Json ok(std::string_view name, commands::Json arguments = commands::Json::object())
     {
         auto answer = call(name, std::move(arguments));
         EXPECT_TRUE(answer) << name << ": " << answer.error().dump();
-        return answer ? *answer : app::Json();
+        return answer ? *answer : commands::Json();
     }
 
     // A command expected to be refused: its rejection.
-    app::Json refused(std::string_view name, app::Json arguments = app::Json::object())
+    commands::Json refused(std::string_view name, commands::Json arguments = commands::Json::object())
     {
         auto answer = call(name, std::move(arguments));
         EXPECT_FALSE(answer) << name << " answered " << answer->dump();
-        return answer ? app::Json() : answer.error();
+        return answer ? commands::Json() : answer.error();
     }
 
     // The oven "F1" Forno, made through its command; answers its id.
@@ -83,7 +83,7 @@ protected:
     // Forgets the logged-in user, as if nobody had logged in.
     void log_out() { state().current_user.set(std::nullopt); }
 
-    static app::Json message(std::string text) { return app::Json { { "message", std::move(text) } }; }
+    static commands::Json message(std::string text) { return commands::Json { { "message", std::move(text) } }; }
 };
 
 } // namespace quorbel::testing

@@ -10,7 +10,7 @@ namespace quorbel::testing {
 // Builders of the delivery records that the receiving page and LAN clients send.
 class DeliveryFixture : public LotFixture {
 protected:
-    using Json = app::Json;
+    using Json = commands::Json;
 
     // A line of a new lot of `food` (a food JSON object) with the fixture's
     // supplier and unit.

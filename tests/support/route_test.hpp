@@ -71,7 +71,7 @@ protected:
         }
     }
 
-    app::Json json_of(std::string const& target) { return app::Json::parse(send({ http::verb::get, target }).body); }
+    commands::Json json_of(std::string const& target) { return commands::Json::parse(send({ http::verb::get, target }).body); }
 
     std::uint16_t m_port {};
     std::string m_token;

@@ -64,7 +64,7 @@ SQLite::Database open_beside_the_program(std::filesystem::path const& path, int 
 
 CoreTest::CoreTest()
     : m_shell(m_temp.path() / "data", built_resource_dir())
-    , m_application(std::make_unique<app::Application>(m_shell, app::build_command_table()))
+    , m_application(std::make_unique<commands::Application>(m_shell, app::build_command_table()))
 {
     auto const started = logging::start(m_shell.log_dir());
     EXPECT_TRUE(started) << (started ? "" : started.error());
@@ -102,24 +102,24 @@ void CoreTest::set_owner_password(std::string const& password) const
     update.exec();
 }
 
-CallResult as_document(app::CommandResult result)
+CallResult as_document(commands::CommandResult result)
 {
     if (!result)
         return std::unexpected(std::move(result).error());
-    if (auto const* ready = std::get_if<app::JsonText>(&*result))
-        return app::Json::parse(ready->text());
-    return std::get<app::Json>(*std::move(result));
+    if (auto const* ready = std::get_if<commands::JsonText>(&*result))
+        return commands::Json::parse(ready->text());
+    return std::get<commands::Json>(*std::move(result));
 }
 
-app::CommandResult CoreTest::raw_call(std::string_view name, nlohmann::ordered_json arguments)
+commands::CommandResult CoreTest::raw_call(std::string_view name, nlohmann::ordered_json arguments)
 {
-    std::promise<app::CommandResult> answer;
+    std::promise<commands::CommandResult> answer;
     auto settled = answer.get_future();
-    bool const known = m_application->dispatch(name, std::move(arguments), [&answer](app::CommandResult result) {
+    bool const known = m_application->dispatch(name, std::move(arguments), [&answer](commands::CommandResult result) {
         answer.set_value(std::move(result));
     });
     if (!known)
-        return std::unexpected(nlohmann::ordered_json(app::command_not_found_text(name)));
+        return std::unexpected(nlohmann::ordered_json(commands::command_not_found_text(name)));
     return settled.get();
 }
 

@@ -66,8 +66,8 @@ inline constexpr char const* kWithoutTextSearch
 
 // A settled call with its answer read as a document, whichever form the
 // command answered in.
-using CallResult = std::expected<app::Json, app::Json>;
-CallResult as_document(app::CommandResult result);
+using CallResult = std::expected<commands::Json, commands::Json>;
+CallResult as_document(commands::CommandResult result);
 
 // Whether `CoreTest::start` gives the owner the tests' password. A test that
 // compares the file's bytes before and after the program ran keeps the
@@ -87,7 +87,7 @@ protected:
     void start(OwnerPassword owner_password = OwnerPassword::ForTests);
     // Calls a command through the dispatcher and waits for its answer, in
     // the form the shells receive it.
-    app::CommandResult raw_call(std::string_view name, nlohmann::ordered_json arguments = nlohmann::ordered_json::object());
+    commands::CommandResult raw_call(std::string_view name, nlohmann::ordered_json arguments = nlohmann::ordered_json::object());
     // The same, its answer read as a document.
     CallResult call(std::string_view name, nlohmann::ordered_json arguments = nlohmann::ordered_json::object());
     // Logs in as the template's owner.
@@ -107,7 +107,7 @@ protected:
 
     TempDir m_temp;
     RecordingShell m_shell;
-    std::unique_ptr<app::Application> m_application;
+    std::unique_ptr<commands::Application> m_application;
 };
 
 inline constexpr char const* kOwnerNick = QUORBEL_TEST_OWNER_NICK;

@@ -11,7 +11,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 using testing::CoreTest;
 
 class AccessTokenTest : public CoreTest {

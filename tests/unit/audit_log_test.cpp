@@ -10,7 +10,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 using testing::CoreTest;
 
 TEST_F(CoreTest, AuditRowsAreWrittenInsideTheChangeAndListedInOrder)

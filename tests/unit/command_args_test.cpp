@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorbel::app {
+namespace quorbel::commands {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -59,4 +59,4 @@ TEST(CommandArgsTest, RequiredNullIsAWrongValueNotAMissingKey)
 }
 
 } // namespace
-} // namespace quorbel::app
+} // namespace quorbel::commands

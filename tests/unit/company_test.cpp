@@ -6,7 +6,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 using testing::CoreTest;
 
 constexpr char const* kDatabaseText = "Si è verificato un errore di lettura nella base di dati";

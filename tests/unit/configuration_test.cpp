@@ -8,7 +8,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 using testing::CoreTest;
 
 struct StoredRow {

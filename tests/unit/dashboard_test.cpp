@@ -8,7 +8,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 using namespace std::chrono_literals;
 using std::chrono::year_month_day;
 
@@ -40,7 +40,7 @@ protected:
     Json value(Result<T> result)
     {
         EXPECT_TRUE(result) << result.error().debug();
-        return result ? records::to_json(*result) : Json();
+        return result ? Json::parse(records::json_text(*result)) : Json();
     }
 };
 

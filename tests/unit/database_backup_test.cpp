@@ -25,7 +25,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 using testing::CoreTest;
 using testing::names_in;
 using ::testing::StartsWith;

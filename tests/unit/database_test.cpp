@@ -97,7 +97,7 @@ TEST_F(DatabaseStartTest, LaterStartKeepsTheFileAndRunsNoMigration)
         SQLite::Database db(database_path().string(), SQLite::OPEN_READWRITE);
         db.exec("INSERT INTO configurations (key, value) VALUES ('theme', 'light')");
     }
-    m_application = std::make_unique<app::Application>(m_shell, app::build_command_table());
+    m_application = std::make_unique<commands::Application>(m_shell, app::build_command_table());
     std::filesystem::remove(m_shell.log_dir() / logging::kLogFileName);
     ASSERT_TRUE(logging::start(m_shell.log_dir()));
     start();
@@ -560,7 +560,7 @@ protected:
 
     void start_again(OwnerPassword owner_password = OwnerPassword::ForTests)
     {
-        m_application = std::make_unique<app::Application>(m_shell, app::build_command_table());
+        m_application = std::make_unique<commands::Application>(m_shell, app::build_command_table());
         ::testing::internal::CaptureStdout();
         start(owner_password);
         ::testing::internal::GetCapturedStdout();

@@ -12,7 +12,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 using Verb = testing::http::verb;
 
 // The receiving routes served by the real LAN server over TLS.

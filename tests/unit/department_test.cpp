@@ -5,7 +5,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 using testing::CoreTest;
 
 Json message(std::string const& text) { return { { "message", text } }; }

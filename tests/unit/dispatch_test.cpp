@@ -6,7 +6,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 using testing::CoreTest;
 
 struct RefusedCall {
@@ -22,20 +22,20 @@ TEST(SettledCallTest, TheEnvelopeIsTheDocumentsDump)
     auto const dumped = [](Json const& envelope) { return envelope.dump(-1, ' ', false, Json::error_handler_t::replace); };
     Json const value { { "nome", "caff\xc3\xa8 \" \\ \n \x01" }, { "cut", "x \xc3" }, { "n", { 1, 2.5, nullptr, true } } };
     struct Case {
-        app::CommandResult result;
+        commands::CommandResult result;
         std::string text;
     };
     std::vector<Case> const cases {
         { Json(nullptr), R"({"ok":true,"value":null})" },
         { Json("linux"), R"({"ok":true,"value":"linux"})" },
         { value, dumped({ { "ok", true }, { "value", value } }) },
-        { app::JsonText(dumped(value)), dumped({ { "ok", true }, { "value", value } }) },
-        { app::JsonText("[]"), R"({"ok":true,"value":[]})" },
+        { commands::JsonText(dumped(value)), dumped({ { "ok", true }, { "value", value } }) },
+        { commands::JsonText("[]"), R"({"ok":true,"value":[]})" },
         { std::unexpected(Json("Nessun utente autenticato")), R"({"ok":false,"error":"Nessun utente autenticato"})" },
         { std::unexpected(Json { { "message", "a \xc3" } }), dumped({ { "ok", false }, { "error", { { "message", "a \xc3" } } } }) },
     };
     for (auto const& [result, text] : cases)
-        EXPECT_EQ(app::settled_call_text(result), text);
+        EXPECT_EQ(commands::settled_call_text(result), text);
 }
 
 TEST_F(CoreTest, PlatformIsAnsweredAtOnceWhateverTheArguments)
@@ -147,22 +147,22 @@ TEST(CommandDomainTest, FailureLinesAreNamedAfterTheirCommand)
         std::string prefix;
     };
     std::vector<Case> const cases {
-        { app::kCommandError, "update_outer_food", "update_outer_food error: " },
-        { app::kFailedTo, "save_storage_unit", "Failed to save_storage_unit: " },
-        { app::kFailedToLoad, "get_allergens", "Failed to load get_allergens: " },
-        { app::kFailedToLoadSubject, "get_audit_logs", "Failed to load audit_logs: " },
-        { app::kFailedToLoadSubject, "login", "Failed to load login: " },
+        { commands::kCommandError, "update_outer_food", "update_outer_food error: " },
+        { commands::kFailedTo, "save_storage_unit", "Failed to save_storage_unit: " },
+        { commands::kFailedToLoad, "get_allergens", "Failed to load get_allergens: " },
+        { commands::kFailedToLoadSubject, "get_audit_logs", "Failed to load audit_logs: " },
+        { commands::kFailedToLoadSubject, "login", "Failed to load login: " },
         { "Errore in {0}(): ", "get_companies", "Errore in get_companies(): " },
         { "Failed to set configurations: ", "set_configuration", "Failed to set configurations: " },
     };
     for (auto const& expected : cases) {
-        constexpr app::CommandDomain domain { app::RejectAs::Plain, "quorbel_lib::commands::x" };
+        constexpr commands::CommandDomain domain { commands::RejectAs::Plain, "quorbel_lib::commands::x" };
         auto const log = domain.logging_as(expected.pattern).failure_log(expected.command);
         ASSERT_TRUE(log) << expected.command;
         EXPECT_EQ(log->target, "quorbel_lib::commands::x");
         EXPECT_EQ(log->prefix, expected.prefix) << expected.pattern;
     }
-    EXPECT_FALSE(app::CommandDomain { app::RejectAs::MessageObject }.failure_log("get_menus"));
+    EXPECT_FALSE(commands::CommandDomain { commands::RejectAs::MessageObject }.failure_log("get_menus"));
 }
 
 } // namespace

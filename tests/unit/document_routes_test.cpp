@@ -11,7 +11,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 using testing::HttpReply;
 using testing::HttpRequest;
 using testing::HttpsClient;

@@ -5,7 +5,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 
 class EquipmentTest : public testing::AssetTest {
 protected:

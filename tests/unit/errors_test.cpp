@@ -57,8 +57,8 @@ TEST(AppErrorTest, DatabaseFailureIsLoggedOnceAndHiddenFromUsers)
 TEST(AppErrorTest, RejectionShapesCarryTheSameText)
 {
     auto const text = error_message(AppError::not_found());
-    EXPECT_EQ(app::rejection(app::RejectAs::Plain, text), app::Json("Record non trovato"));
-    EXPECT_EQ(app::rejection(app::RejectAs::MessageObject, text), (app::Json { { "message", "Record non trovato" } }));
+    EXPECT_EQ(commands::rejection(commands::RejectAs::Plain, text), commands::Json("Record non trovato"));
+    EXPECT_EQ(commands::rejection(commands::RejectAs::MessageObject, text), (commands::Json { { "message", "Record non trovato" } }));
 }
 
 } // namespace

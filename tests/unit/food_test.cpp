@@ -9,7 +9,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 using testing::CoreTest;
 
 class FoodTest : public CoreTest {

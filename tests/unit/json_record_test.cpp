@@ -187,7 +187,7 @@ TEST(JsonRecordTest, DefaultWhenMissingTakesTheDefaultButRefusesNull)
     EXPECT_EQ(read_json<Listed>(Json{{"name", "n"}, {"ids", {4, 5}}})->ids.value, (std::vector<std::int32_t>{4, 5}));
     EXPECT_EQ(read_json<Listed>(Json{{"name", "n"}, {"ids", nullptr}}).error(), "invalid type: null, expected a sequence");
     EXPECT_EQ(read_json<Listed>(Json::parse(R"(["n"])")).error(), "invalid length 1, expected struct Listed with 2 elements");
-    EXPECT_EQ(to_json(*missing), Json::parse(R"({"name":"n","ids":[]})"));
+    EXPECT_EQ(json_text(*missing), R"({"name":"n","ids":[]})");
 }
 
 TEST(JsonRecordTest, ArrayFormNeedsEveryField)
@@ -220,26 +220,44 @@ TEST(JsonRecordTest, WritesAllFieldsInFieldOrder)
                       .maybe = std::nullopt,
                       .extra = Json{{"z", 1}, {"a", 2}}};
 
-    auto const json = to_json(probe);
+    auto const text = json_text(probe);
 
-    EXPECT_EQ(json.dump(), R"({"big":-1,"count":2,"port":3,"amount":0.25,"flag":false,"text":"t","list":[1,2],)"
+    EXPECT_EQ(text, R"({"big":-1,"count":2,"port":3,"amount":0.25,"flag":false,"text":"t","list":[1,2],)"
                            R"("line":{"item":"a","quantity":1},"outcome":"partially_accepted","maybe":null,)"
                            R"("extra":{"z":1,"a":2}})");
-    EXPECT_EQ(read_json<Probe>(json), probe);
+    EXPECT_EQ(read_json<Probe>(Json::parse(text)), probe);
 }
 
 TEST(JsonRecordTest, WritesNonFiniteDoublesAsNull)
 {
     for (double const value : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
                                -std::numeric_limits<double>::infinity()}) {
-        EXPECT_TRUE(to_json(value).is_null());
-        EXPECT_TRUE(to_json(std::vector{value})[0].is_null());
+        EXPECT_EQ(json_text(value), "null");
+        EXPECT_EQ(json_text(std::vector{value}), "[null]");
     }
 }
 
 std::string document_text(Json const& value)
 {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// The document of a probe built field by field through nlohmann's own
+// conversions: what the text writer must match byte for byte.
+Json document_of(Probe const& probe)
+{
+    auto const outcome = enumerator_name(probe.outcome);
+    return Json{{"big", probe.big},
+                {"count", probe.count},
+                {"port", probe.port},
+                {"amount", probe.amount},
+                {"flag", probe.flag},
+                {"text", probe.text},
+                {"list", probe.list},
+                {"line", {{"item", probe.line.item}, {"quantity", probe.line.quantity}}},
+                {"outcome", outcome ? Json(*outcome) : Json(static_cast<int>(probe.outcome))},
+                {"maybe", probe.maybe ? Json(*probe.maybe) : Json()},
+                {"extra", probe.extra}};
 }
 
 template <class T>
@@ -264,18 +282,18 @@ TEST(JsonRecordTest, AppendedTextIsByteForByteTheDocumentsDump)
     std::vector<double> const numbers{0.0, -0.0, 1.0, 0.1, 0.25, 12.5, 1e16, 1e20, 1.5e-7, 123456789.123,
                                       5e-324, std::numeric_limits<double>::max(), std::numeric_limits<double>::quiet_NaN()};
     for (auto const& text : texts) {
-        EXPECT_EQ(appended_text(text), document_text(to_json(text))) << text;
+        EXPECT_EQ(appended_text(text), document_text(Json(text))) << text;
     }
     for (double const number : numbers) {
-        EXPECT_EQ(appended_text(number), document_text(to_json(number))) << number;
-        EXPECT_EQ(appended_text(static_cast<float>(number)), document_text(to_json(static_cast<float>(number))));
+        EXPECT_EQ(appended_text(number), document_text(Json(number))) << number;
+        EXPECT_EQ(appended_text(static_cast<float>(number)), document_text(Json(static_cast<float>(number))));
     }
     for (std::int64_t const number : {std::numeric_limits<std::int64_t>::min(), std::int64_t{-1}, std::int64_t{0},
                                       std::numeric_limits<std::int64_t>::max()}) {
-        EXPECT_EQ(appended_text(number), document_text(to_json(number)));
+        EXPECT_EQ(appended_text(number), document_text(Json(number)));
     }
     EXPECT_EQ(appended_text(std::numeric_limits<std::uint64_t>::max()),
-              document_text(to_json(std::numeric_limits<std::uint64_t>::max())));
+              document_text(Json(std::numeric_limits<std::uint64_t>::max())));
 
     std::vector<Probe> probes;
     for (std::size_t index = 0; index < texts.size(); ++index) {
@@ -291,13 +309,17 @@ TEST(JsonRecordTest, AppendedTextIsByteForByteTheDocumentsDump)
                                .maybe = index % 2 == 0 ? std::optional<std::int32_t>{} : std::optional{3},
                                .extra = index == 0 ? Json() : Json{{"z", texts[index]}, {"a", {1.5, nullptr}}}});
     }
-    EXPECT_EQ(appended_text(probes), document_text(to_json(probes)));
+    auto probe_documents = Json::array();
+    for (auto const& probe : probes) {
+        probe_documents.push_back(document_of(probe));
+    }
+    EXPECT_EQ(appended_text(probes), document_text(probe_documents));
     EXPECT_EQ(appended_text(std::vector<Probe>{}), "[]");
-    EXPECT_EQ(json_text(probes), document_text(to_json(probes)));
+    EXPECT_EQ(json_text(probes), document_text(probe_documents));
     EXPECT_EQ(json_text(std::vector<Probe>{}), "[]");
-    EXPECT_EQ(json_text(probes.front()), document_text(to_json(probes.front())));
+    EXPECT_EQ(json_text(probes.front()), document_text(document_of(probes.front())));
     EXPECT_EQ(appended_text(std::optional<Line>{}), "null");
-    EXPECT_EQ(appended_text(Listed{"n", {{4, 5}}}), document_text(to_json(Listed{"n", {{4, 5}}})));
+    EXPECT_EQ(appended_text(Listed{"n", {{4, 5}}}), R"({"name":"n","ids":[4,5]})");
 }
 
 // A long list is written a row at a time, each row freed once written: the
@@ -317,7 +339,7 @@ TEST(JsonRecordTest, RowsAreWrittenOneByOneAndGivenBack)
         for (auto const& piece : pieces) {
             whole += piece;
         }
-        EXPECT_EQ(whole, document_text(to_json(listed)));
+        EXPECT_EQ(whole, json_text(listed));
     }
 }
 
@@ -329,7 +351,7 @@ TEST(JsonRecordTest, StreamedRowsAreHandedOnInPiecesCutBetweenRows)
     std::vector<Line> const rows{{"a \" \xc3", 1}, {"", -2}, {"caff\xc3\xa8", 3}};
     for (std::size_t count = 0; count <= rows.size(); ++count) {
         std::vector<Line> const listed(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(count));
-        auto const expected = document_text(to_json(listed));
+        auto const expected = json_text(listed);
         for (std::size_t const piece_size : {std::size_t{1}, std::size_t{12}, std::numeric_limits<std::size_t>::max()}) {
             std::vector<std::string> pieces;
             ASSERT_TRUE(write_json_pieces(rows_of(listed), piece_size,
@@ -436,7 +458,7 @@ TEST(JsonRecordTest, AListReadInWindowsIsItsWholeText)
             most_rows_in_a_piece = std::max<std::size_t>(most_rows_in_a_piece, std::ranges::count(piece, '{'));
             return true;
         }));
-        EXPECT_EQ(whole, document_text(to_json(list.lines))) << rows << " rows";
+        EXPECT_EQ(whole, json_text(list.lines)) << rows << " rows";
         std::size_t read = 0;
         for (auto const window : list.windows_read) {
             read += window;
@@ -524,7 +546,7 @@ TEST(JsonRecordTest, AListReadByItsKeysKeepsTheirOrder)
             whole += piece;
             return true;
         }));
-        EXPECT_EQ(whole, document_text(to_json(expected))) << "pieces of " << piece_size;
+        EXPECT_EQ(whole, json_text(expected)) << "pieces of " << piece_size;
         EXPECT_EQ(key_reads, 1U);
     }
 }

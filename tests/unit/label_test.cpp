@@ -7,7 +7,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 
 constexpr char const* kStandardFormat = R"({"id":1,"name":"Etichetta alimento 60x40","code":"LABEL_FOOD_60x40",
     "paper_width_mm":60.0,"paper_height_mm":40.0,"orientation":"portrait",

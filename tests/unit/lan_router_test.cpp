@@ -31,7 +31,7 @@ struct SearchQuery {
 };
 QUORBEL_RECORD(SearchQuery, (food_id, type))
 
-using app::Json;
+using commands::Json;
 using testing::Headers;
 using testing::HttpRequest;
 using testing::HttpsClient;

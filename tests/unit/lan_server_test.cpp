@@ -24,7 +24,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 using testing::HttpsClient;
 using testing::HttpRequest;
 using Verb = testing::http::verb;

@@ -23,7 +23,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 
 constexpr std::uint32_t kDefaultSeed = 20261217;
 constexpr int kSteps = 1000;

@@ -19,7 +19,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 using Verb = testing::http::verb;
 
 std::string query_escaped(std::string_view text)

@@ -13,7 +13,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 using Verb = testing::http::verb;
 
 // Flour lot 100 came in once (10 kg) and was partly used; sugar lot 101 came
@@ -263,7 +263,7 @@ TEST_F(LotStorageTest, PlacementsAreFoundAndClosedOnTheCallersTransaction)
         ASSERT_TRUE(connection);
         auto const found = lot_storage_repository::get_by_id(**connection, 2);
         ASSERT_TRUE(found && *found);
-        EXPECT_EQ(records::to_json(**found), Json::parse(R"({"id":2,"lot_id":100,"storage_unit_id":201,"quantity":3.0,
+        EXPECT_EQ(Json::parse(records::json_text(**found)), Json::parse(R"({"id":2,"lot_id":100,"storage_unit_id":201,"quantity":3.0,
             "start_date":"2029-01-01 09:00:00","end_date":null})"));
         auto const missing = lot_storage_repository::get_by_id(**connection, 999);
         ASSERT_TRUE(missing);
@@ -376,12 +376,12 @@ TEST_F(LotStorageTest, TheWholeListIsWrittenWhileItsRowsAreRead)
     std::vector<LotStorageOverview> rows;
     ASSERT_TRUE(lot_service::list_lots_to_allocate(pool()).each([&](auto const& row) { rows.push_back(row); }));
     ASSERT_EQ(rows.size(), 303U);
-    auto const expected = records::to_json(rows).dump(-1, ' ', false, Json::error_handler_t::replace);
+    auto const expected = records::json_text(rows);
     ASSERT_GT(expected.size(), 2 * web::PiecewiseBody::kPieceSize);
 
     auto const answer = raw_call("get_lot_storage");
     ASSERT_TRUE(answer);
-    auto const* ready = std::get_if<app::JsonText>(&*answer);
+    auto const* ready = std::get_if<commands::JsonText>(&*answer);
     ASSERT_TRUE(ready) << "answered a document";
     EXPECT_EQ(ready->text(), expected);
     testing::HttpsClient client(m_port);

@@ -10,7 +10,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 namespace inventory = inventory_repository;
 using inventory::MovementType;
 using inventory::OriginKind;
@@ -375,7 +375,7 @@ TEST_F(LotTest, RejectedLotsAreListedByDocumentAndNewestFirst)
     ASSERT_EQ(all->size(), 3U);
     EXPECT_EQ((*all)[0].id, loose);
     EXPECT_EQ((*all)[2].id, first);
-    EXPECT_EQ(records::to_json((*all)[0]).size(), 19U);
+    EXPECT_EQ(Json::parse(records::json_text((*all)[0])).size(), 19U);
 
     auto const delete_second = [&] {
         return db::with_write_transaction(pool(), [&](db::WriteTransaction& transaction) {

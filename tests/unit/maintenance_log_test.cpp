@@ -6,7 +6,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 
 class MaintenanceLogTest : public testing::AssetTest {
 protected:

@@ -7,7 +7,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 
 class MaintenancePlanTest : public testing::AssetTest {
 protected:

@@ -9,7 +9,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 using Verb = testing::http::verb;
 
 constexpr char const* kDatabaseText = "Si è verificato un errore di lettura nella base di dati";

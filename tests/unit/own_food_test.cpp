@@ -15,7 +15,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 using Verb = testing::http::verb;
 using namespace std::chrono_literals;
 using std::chrono::March;

@@ -9,7 +9,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 
 // Answers dialogs as the test sets them and records what would reach the
 // desktop.
@@ -77,9 +77,9 @@ protected:
 
     CallResult page_call(std::string const& label, std::string const& name, Json arguments = Json::object())
     {
-        std::promise<app::CommandResult> answer;
+        std::promise<commands::CommandResult> answer;
         auto settled = answer.get_future();
-        m_bridge.handle(label, name, std::move(arguments), [&answer](app::CommandResult result) { answer.set_value(std::move(result)); });
+        m_bridge.handle(label, name, std::move(arguments), [&answer](commands::CommandResult result) { answer.set_value(std::move(result)); });
         return testing::as_document(settled.get());
     }
 
@@ -157,13 +157,13 @@ TEST_F(PageBridgeTest, QuestionsAnswerTheUsersChoice)
 TEST_F(PageBridgeTest, APrintAnswersOnceThePrintingIsOver)
 {
     for (auto const& [outcome, answer] : {
-             std::pair { std::expected<void, std::string> {}, app::CommandResult(Json(nullptr)) },
+             std::pair { std::expected<void, std::string> {}, commands::CommandResult(Json(nullptr)) },
              std::pair { std::expected<void, std::string>(std::unexpected("Printer not found")),
-                         app::CommandResult(std::unexpected(Json("Printer not found"))) },
+                         commands::CommandResult(std::unexpected(Json("Printer not found"))) },
          }) {
-        std::optional<app::CommandResult> settled;
+        std::optional<commands::CommandResult> settled;
         m_bridge.handle("main", "plugin:window.print", { { "options", { { "orientation", "landscape" } } } },
-                        [&settled](app::CommandResult result) { settled = std::move(result); });
+                        [&settled](commands::CommandResult result) { settled = std::move(result); });
         ASSERT_TRUE(m_host.printing);
         EXPECT_FALSE(settled);
         std::exchange(m_host.printing, nullptr)(outcome);

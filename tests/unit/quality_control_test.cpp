@@ -13,7 +13,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 using inventory_repository::MovementType;
 using inventory_repository::OriginKind;
 using Verb = testing::http::verb;

@@ -12,7 +12,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 using Verb = testing::http::verb;
 using inventory_repository::MovementType;
 using inventory_repository::OriginKind;

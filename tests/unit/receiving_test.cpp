@@ -9,7 +9,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 
 constexpr char const* kSaved = "I dati sono stati salvati correttamente";
 constexpr char const* kDatabaseText = "Si è verificato un errore di lettura nella base di dati";
@@ -568,7 +568,7 @@ TEST_F(ReceivingTest, ListsAnswerTheTextTheirDocumentWouldDump)
     }
     auto const dumped = [](auto const& listed) {
         EXPECT_TRUE(listed);
-        return records::to_json(*listed).dump(-1, ' ', false, Json::error_handler_t::replace);
+        return records::json_text(*listed);
     };
     DeliveryListQuery query;
     query.limit = 2;
@@ -591,7 +591,7 @@ TEST_F(ReceivingTest, ListsAnswerTheTextTheirDocumentWouldDump)
     for (auto const& [name, arguments, expected] : cases) {
         auto const answer = raw_call(name, arguments);
         ASSERT_TRUE(answer) << name;
-        auto const* ready = std::get_if<app::JsonText>(&*answer);
+        auto const* ready = std::get_if<commands::JsonText>(&*answer);
         ASSERT_TRUE(ready) << name << " answered a document";
         EXPECT_EQ(ready->text(), expected) << name << arguments.dump();
     }

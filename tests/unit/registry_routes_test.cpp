@@ -5,7 +5,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 using Verb = testing::http::verb;
 
 constexpr char const* kText = testing::kTextType;

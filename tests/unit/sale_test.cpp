@@ -16,7 +16,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 using Verb = testing::http::verb;
 using testing::day_from_today;
 using namespace std::chrono_literals;

@@ -5,7 +5,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 
 constexpr char const* kOneTarget =
     "La sanificazione deve riferirsi a ESATTAMENTE UNA destinazione (attrezzatura, unità di conservazione o area).";

@@ -9,7 +9,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 namespace inventory = inventory_repository;
 
 constexpr char const* kDate = "2026-03-02T08:15";

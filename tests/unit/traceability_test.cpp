@@ -8,7 +8,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 using lot_lineage_repository::LineageLot;
 
 // Lots 1 (flour) and 2 (milk) are bought. Batch 1 makes dough 3 from flour,

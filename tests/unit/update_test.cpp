@@ -17,7 +17,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 using testing::CoreTest;
 using testing::HttpsTestServer;
 using testing::TempDir;

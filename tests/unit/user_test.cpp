@@ -11,7 +11,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 using testing::CoreTest;
 
 class UserTest : public CoreTest {
@@ -214,16 +214,16 @@ TEST_F(UserTest, LoginsWaitingForTheirTurnHoldNoThread)
 {
     using namespace std::chrono_literals;
     auto const now = AttemptThrottle::Clock::now();
-    std::vector<std::future<app::CommandResult>> held;
+    std::vector<std::future<commands::CommandResult>> held;
     for (int i = 0; i < 12; ++i) {
         std::string const nick = "guess-" + std::to_string(i);
         // Ten attempts already made: the next one's turn is a minute away.
         for (int attempt = 0; attempt < 10; ++attempt)
             state().login_attempts.start_attempt({ "nick " + nick }, now);
-        auto answer = std::make_shared<std::promise<app::CommandResult>>();
+        auto answer = std::make_shared<std::promise<commands::CommandResult>>();
         held.push_back(answer->get_future());
         ASSERT_TRUE(m_application->dispatch("login", { { "nick", nick }, { "password", "x" } },
-                                            [answer](app::CommandResult result) { answer->set_value(std::move(result)); }));
+                                            [answer](commands::CommandResult result) { answer->set_value(std::move(result)); }));
     }
     auto const started = std::chrono::steady_clock::now();
     EXPECT_TRUE(call("get_users"));

@@ -5,7 +5,7 @@
 namespace quorbel {
 namespace {
 
-using app::Json;
+using commands::Json;
 using Verb = testing::http::verb;
 
 // Flour (GTIN 8001) was bought in lots. A second food shares the name Farina and the GTIN

@@ -116,9 +116,9 @@ private:
             return respond(http::status::bad_request, "", "text/plain");
         auto arguments = call.contains("args") ? call["args"] : Json::object();
         m_server.bridge().handle(call["label"].get<std::string>(), call["name"].get<std::string>(), std::move(arguments),
-                                 [self = shared_from_this()](app::CommandResult result) {
+                                 [self = shared_from_this()](commands::CommandResult result) {
                                      net::post(self->m_stream.get_executor(),
-                                               [self, text = app::settled_call_text(std::move(result))]() mutable {
+                                               [self, text = commands::settled_call_text(std::move(result))]() mutable {
                                          self->respond(http::status::ok, std::move(text), "application/json");
                                      });
                                  });

@@ -63,7 +63,7 @@ int main()
         if (server)
             server->send_to_streams(label, line);
     });
-    app::Application application(shell, app::build_command_table());
+    commands::Application application(shell, app::build_command_table());
     if (auto const ready = app::setup(application); !ready)
         fatal_fault::panic("Failed to setup app: " + ready.error());
 

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "web/router.hpp"
+#include "web/serving.hpp"
+
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quorbel::lan_server {
+
+class ConnectionRegistry;
+class RequestLanes;
+
+// How a request body read ended: the body, a body over the size limit, the
+// refusal of a malformed body, or a broken connection (nothing left to answer).
+struct BodyRead {
+    std::optional<std::string> body;
+    bool too_large { false };
+    std::optional<web::TextResponse> malformed {};
+};
+
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(asio::ip::tcp::socket socket, asio::ip::address peer, asio::ssl::context& tls, std::shared_ptr<web::Router const> router,
+               std::shared_ptr<ConnectionRegistry> registry, std::shared_ptr<RequestLanes> lanes)
+        : m_stream(std::move(socket), tls)
+        , m_peer(std::move(peer))
+        , m_router(std::move(router))
+        , m_registry(std::move(registry))
+        , m_lanes(std::move(lanes))
+    {
+    }
+
+    asio::any_io_executor get_executor() { return m_stream.get_executor(); }
+
+    // Before the connection runs: whether its address has proved a token.
+    void set_trusted(bool trusted) { m_trusted = trusted; }
+
+    // The frame holds the connection, so it lives exactly as long as its task.
+    static asio::awaitable<void> run(std::shared_ptr<Connection> self);
+
+    // From any thread: an idle connection closes at once; one busy with a
+    // request closes after answering it.
+    void request_stop()
+    {
+        asio::post(m_stream.get_executor(), [self = shared_from_this()] {
+            if (self->m_idle)
+                beast::get_lowest_layer(self->m_stream).cancel();
+        });
+    }
+
+    // From any thread: the connection gives its place up at once, whatever
+    // it is doing.
+    void displace()
+    {
+        asio::post(m_stream.get_executor(), [self = shared_from_this()] {
+            beast::get_lowest_layer(self->m_stream).close();
+        });
+    }
+
+private:
+    using Parser = http::request_parser<http::string_body>;
+
+    asio::awaitable<bool> handshake();
+    asio::awaitable<bool> wait_for_next_request();
+    asio::awaitable<bool> serve_request();
+    asio::awaitable<bool> answer(Parser& parser);
+    asio::awaitable<web::Response> begin_making(std::shared_ptr<web::AnswerPieces> pieces, web::Response response);
+    asio::awaitable<BodyRead> read_body(Parser& parser, std::uint64_t body_limit);
+    asio::awaitable<std::optional<web::Response>> drain_body(Parser& parser);
+    asio::awaitable<void> refuse(web::TextResponse refusal);
+    asio::awaitable<bool> send_continue(Parser& parser);
+    asio::awaitable<bool> write(web::Response& response, bool head_only);
+    template <class Body>
+    asio::awaitable<bool> write_message(http::response<Body>& message, bool head_only);
+    asio::awaitable<void> close();
+    asio::awaitable<void> linger();
+    void note_proof(web::TokenProof const& proof);
+    std::chrono::seconds body_timeout() const;
+
+    static constexpr std::chrono::seconds kWriteTimeout { 60 };
+
+    beast::ssl_stream<beast::tcp_stream> m_stream;
+    asio::ip::address m_peer;
+    beast::flat_buffer m_buffer;
+    std::shared_ptr<web::Router const> m_router;
+    std::shared_ptr<ConnectionRegistry> m_registry;
+    std::shared_ptr<RequestLanes> m_lanes;
+    // Waiting for the TLS handshake or for the next request to begin.
+    bool m_idle { true };
+    bool m_answered_one { false };
+    // The client may still be sending a body nobody read.
+    bool m_unread_input { false };
+    // The client proved a token, on this connection or from its address.
+    bool m_trusted { false };
+};
+
+} // namespace quorbel::lan_server

@@ -1,0 +1,80 @@
+#include "web/connection.hpp"
+
+#include <boost/beast/http/serializer.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include <array>
+
+namespace quorbel::lan_server {
+
+namespace {
+
+using std::chrono_literals::operator""s;
+
+constexpr auto kShutdownTimeout = 5s;
+// How long a closing connection keeps discarding a client's unread upload, so
+// that the client reads the reply instead of a connection reset.
+constexpr auto kLingerTimeout = 2s;
+
+} // namespace
+
+asio::awaitable<bool> Connection::write(web::Response& response, bool head_only)
+{
+    if (auto* text = std::get_if<web::TextResponse>(&response))
+        co_return co_await write_message(*text, head_only);
+    if (auto* file = std::get_if<web::FileResponse>(&response))
+        co_return co_await write_message(*file, head_only);
+    co_return co_await write_message(std::get<web::PiecewiseResponse>(response), head_only);
+}
+
+// The time limit runs again while the client keeps taking the answer, so
+// that a long answer to a slow but steady client is not cut off. It is
+// re-armed at most once a second: a write covers one TLS record, and
+// re-arming the timer for each would cost more than the record.
+template <class Body>
+asio::awaitable<bool> Connection::write_message(http::response<Body>& message, bool head_only)
+{
+    http::serializer<false, Body> serializer(message);
+    beast::get_lowest_layer(m_stream).expires_after(kWriteTimeout);
+    if (head_only) {
+        auto const [ec, bytes] = co_await http::async_write_header(m_stream, serializer, kTupled);
+        co_return !ec;
+    }
+    auto armed = std::chrono::steady_clock::now();
+    while (!serializer.is_done()) {
+        if constexpr (std::is_same_v<Body, web::PiecewiseBody>)
+            co_await message.body()->wait_for_piece();
+        if (auto const now = std::chrono::steady_clock::now(); now - armed >= 1s) {
+            beast::get_lowest_layer(m_stream).expires_after(kWriteTimeout);
+            armed = now;
+        }
+        auto const [ec, bytes] = co_await http::async_write_some(m_stream, serializer, kTupled);
+        if (ec)
+            co_return false;
+    }
+    co_return true;
+}
+
+asio::awaitable<void> Connection::close()
+{
+    if (m_unread_input)
+        co_await linger();
+    // Sends close_notify without waiting for the client's: HTTP framing
+    // already tells where every message ends.
+    SSL_set_shutdown(m_stream.native_handle(), SSL_RECEIVED_SHUTDOWN);
+    beast::get_lowest_layer(m_stream).expires_after(kShutdownTimeout);
+    co_await m_stream.async_shutdown(kTupled);
+}
+
+asio::awaitable<void> Connection::linger()
+{
+    beast::get_lowest_layer(m_stream).expires_after(kLingerTimeout);
+    std::array<char, 16 * 1024> discarded {};
+    for (;;) {
+        auto const [ec, bytes] = co_await m_stream.async_read_some(asio::buffer(discarded), kTupled);
+        if (ec)
+            co_return;
+    }
+}
+
+} // namespace quorbel::lan_server
