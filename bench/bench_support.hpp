@@ -33,7 +33,9 @@ struct Timing {
 inline Timing spread(std::vector<double> times)
 {
     std::ranges::sort(times);
-    auto const at = [&](std::size_t percent) { return times[std::min(times.size() - 1, times.size() * percent / 100)]; };
+    auto const at = [&](std::size_t percent) {
+        return times[std::min(times.size() - 1, times.size() * percent / 100)];
+    };
     return { .median = at(50), .p95 = at(95) };
 }
 

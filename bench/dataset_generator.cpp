@@ -66,13 +66,13 @@ std::string date_of(int day)
 {
     std::chrono::year_month_day const ymd { g_first_day + std::chrono::days { day } };
     return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-        static_cast<unsigned>(ymd.day()));
+                       static_cast<unsigned>(ymd.day()));
 }
 
 std::string timestamp_of(int day, int second_of_day)
 {
-    return fmt::format(
-        "{} {:02}:{:02}:{:02}", date_of(day), second_of_day / 3600, second_of_day / 60 % 60, second_of_day % 60);
+    return fmt::format("{} {:02}:{:02}:{:02}", date_of(day), second_of_day / 3600, second_of_day / 60 % 60,
+                       second_of_day % 60);
 }
 
 // "YYYYMMDDhhmmss" of a timestamp, as the program stamps its own codes.
@@ -96,8 +96,8 @@ using quorbel::bench::Shape;
 Counts over_years(Counts counts, int years)
 {
     for (int* flow : { &counts.deliveries, &counts.batches, &counts.sales, &counts.quality_controls, &counts.recalls,
-             &counts.temperature_readings, &counts.temperature_incidents, &counts.sanitization_logs,
-             &counts.maintenance_logs, &counts.documents })
+                       &counts.temperature_readings, &counts.temperature_incidents, &counts.sanitization_logs,
+                       &counts.maintenance_logs, &counts.documents })
         *flow = static_cast<int>(std::int64_t { *flow } * years / 5);
     return counts;
 }
@@ -152,7 +152,8 @@ public:
         , m_statement(db, sql)
     {
     }
-    template <class... Args> Id run(Args const&... args)
+    template <class... Args>
+    Id run(Args const&... args)
     {
         SQLite::bind(m_statement, args...);
         m_statement.exec();
@@ -206,111 +207,122 @@ private:
     Id m_owner_company {};
 
     Writer m_lot { m_db,
-        "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, production_date, "
-        "expiration_date, unit_of_measure_id, temp_detected, status_id, created_at, created_by) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)" };
+                   "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, production_date, "
+                   "expiration_date, unit_of_measure_id, temp_detected, status_id, created_at, created_by) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)" };
     Writer m_movement { m_db,
-        "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, "
-        "movement_date, origin_id, origin_kind, notes, created_by, updated_at, updated_by) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)" };
+                        "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, "
+                        "movement_date, origin_id, origin_kind, notes, created_by, updated_at, updated_by) "
+                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)" };
     Writer m_placement { m_db,
-        "INSERT INTO lot_storage (lot_id, storage_unit_id, quantity, start_date) "
-        "VALUES (?, ?, ?, ?)" };
+                         "INSERT INTO lot_storage (lot_id, storage_unit_id, quantity, start_date) "
+                         "VALUES (?, ?, ?, ?)" };
     Writer m_audit { m_db,
-        "INSERT INTO audit_logs (table_name, record_id, operation, user_id, created_at) "
-        "VALUES (?, ?, 'INSERT', ?, ?)" };
+                     "INSERT INTO audit_logs (table_name, record_id, operation, user_id, created_at) "
+                     "VALUES (?, ?, 'INSERT', ?, ?)" };
     Writer m_receive_delivery_document { m_db,
-        "INSERT INTO delivery_documents (document_number, document_date, sender_id, "
-        "carrier_id, received_date, created_at) VALUES (?, ?, ?, 0, ?, ?)" };
+                                         "INSERT INTO delivery_documents (document_number, document_date, sender_id, "
+                                         "carrier_id, received_date, created_at) VALUES (?, ?, ?, 0, ?, ?)" };
     Writer m_receive_delivery_control { m_db,
-        "INSERT INTO delivery_controls (delivery_document_id, protocol_number, "
-        "inspector_user_id, inspection_date, created_at) VALUES (?, ?, ?, ?, ?)" };
+                                        "INSERT INTO delivery_controls (delivery_document_id, protocol_number, "
+                                        "inspector_user_id, inspection_date, created_at) VALUES (?, ?, ?, ?, ?)" };
     Writer m_receive_delivery_item { m_db,
-        "INSERT INTO delivery_document_items (delivery_document_id, lot_id, quantity, "
-        "unit_of_measure_id) VALUES (?, ?, ?, ?)" };
+                                     "INSERT INTO delivery_document_items (delivery_document_id, lot_id, quantity, "
+                                     "unit_of_measure_id) VALUES (?, ?, ?, ?)" };
     Writer m_receive_delivery_issue { m_db,
-        "INSERT INTO delivery_control_issues (delivery_control_id, lot_id, "
-        "issue_category_id, issue_type_id, controlled_quantity, accepted_quantity, "
-        "rejected_quantity, outcome, description, created_at, created_by) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)" };
-    Writer m_receive_delivery_rejected { m_db,
+                                      "INSERT INTO delivery_control_issues (delivery_control_id, lot_id, "
+                                      "issue_category_id, issue_type_id, controlled_quantity, accepted_quantity, "
+                                      "rejected_quantity, outcome, description, created_at, created_by) "
+                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)" };
+    Writer m_receive_delivery_rejected {
+        m_db,
         "INSERT INTO lots_rejected (delivery_document_id, delivery_document_number, "
         "delivery_document_date, lot_id, supplier_id, supplier_food_barcode, "
         "supplier_food_name, supplier_lot_number, received_quantity, rejected_quantity, "
         "unit_of_measure_id, issue_category_id, issue_type_id, description, created_at, "
-        "created_by) VALUES (?, ?, ?, ?, ?, ?, 'Materia prima', ?, ?, ?, ?, ?, ?, ?, ?, ?)" };
+        "created_by) VALUES (?, ?, ?, ?, ?, ?, 'Materia prima', ?, ?, ?, ?, ?, ?, ?, ?, ?)"
+    };
     Writer m_produce_batch { m_db,
-        "INSERT INTO production_batches (batch_code, output_lot_id, production_date, "
-        "responsible_user_id, created_at) VALUES (?, ?, ?, ?, ?)" };
+                             "INSERT INTO production_batches (batch_code, output_lot_id, production_date, "
+                             "responsible_user_id, created_at) VALUES (?, ?, ?, ?, ?)" };
     Writer m_produce_ingredient { m_db,
-        "INSERT INTO production_batch_ingredients (production_batch_id, "
-        "source_lot_id, quantity, unit_of_measure_id) VALUES (?, ?, ?, ?)" };
+                                  "INSERT INTO production_batch_ingredients (production_batch_id, "
+                                  "source_lot_id, quantity, unit_of_measure_id) VALUES (?, ?, ?, ?)" };
     Writer m_sell_sale { m_db,
-        "INSERT INTO sales (customer_id, document_number, sale_date, sale_channel_id) "
-        "VALUES (?, ?, ?, ?)" };
+                         "INSERT INTO sales (customer_id, document_number, sale_date, sale_channel_id) "
+                         "VALUES (?, ?, ?, ?)" };
     Writer m_sell_item { m_db,
-        "INSERT INTO sale_items (sale_id, lot_id, quantity, unit_of_measure_id) "
-        "VALUES (?, ?, ?, ?)" };
+                         "INSERT INTO sale_items (sale_id, lot_id, quantity, unit_of_measure_id) "
+                         "VALUES (?, ?, ?, ?)" };
     Writer m_quality_control_control { m_db,
-        "INSERT INTO quality_controls (protocol_number, inspector_user_id, "
-        "inspection_date, notes, created_at) VALUES (?, ?, ?, ?, ?)" };
+                                       "INSERT INTO quality_controls (protocol_number, inspector_user_id, "
+                                       "inspection_date, notes, created_at) VALUES (?, ?, ?, ?, ?)" };
     Writer m_quality_control_controlled { m_db,
-        "INSERT INTO quality_control_lots (quality_control_id, lot_id, "
-        "controlled_quantity, accepted_quantity, outcome) VALUES (?, ?, ?, ?, ?)" };
+                                          "INSERT INTO quality_control_lots (quality_control_id, lot_id, "
+                                          "controlled_quantity, accepted_quantity, outcome) VALUES (?, ?, ?, ?, ?)" };
     Writer m_quality_control_issue { m_db,
-        "INSERT INTO quality_control_issues (quality_control_lot_id, issue_type_id, "
-        "description, affected_quantity, corrective_action) VALUES (?, ?, ?, ?, ?)" };
-    Writer m_temperature_reading_reading { m_db,
+                                     "INSERT INTO quality_control_issues (quality_control_lot_id, issue_type_id, "
+                                     "description, affected_quantity, corrective_action) VALUES (?, ?, ?, ?, ?)" };
+    Writer m_temperature_reading_reading {
+        m_db,
         "INSERT INTO temperature_logs (storage_unit_id, recorded_by_user_id, recorded_at, "
-        "temperature, notes) VALUES (?, ?, ?, ?, NULL)" };
-    Writer m_temperature_incident_incident { m_db,
+        "temperature, notes) VALUES (?, ?, ?, ?, NULL)"
+    };
+    Writer m_temperature_incident_incident {
+        m_db,
         "INSERT INTO temperature_incidents (storage_unit_id, detected_at, resolved_at, "
         "detected_temperature, description, corrective_action, responsible_user_id, "
         "created_at) VALUES (?, ?, ?, ?, 'Temperatura fuori soglia', "
-        "'Lotti valutati e spostati', ?, ?)" };
-    Writer m_temperature_incident_affected { m_db,
+        "'Lotti valutati e spostati', ?, ?)"
+    };
+    Writer m_temperature_incident_affected {
+        m_db,
         "INSERT INTO temperature_incident_lots (incident_id, lot_id, evaluation_result) "
-        "VALUES (?, ?, ?)" };
+        "VALUES (?, ?, ?)"
+    };
     Writer m_temperature_incident_close { m_db, "UPDATE lot_storage SET end_date = ? WHERE id = ?" };
-    Writer m_temperature_incident_placed { m_db,
+    Writer m_temperature_incident_placed {
+        m_db,
         "INSERT INTO temperature_incident_placements (incident_id, lot_storage_id, role) "
-        "VALUES (?, ?, ?)" };
+        "VALUES (?, ?, ?)"
+    };
     Writer m_recalls_recall { m_db,
-        "INSERT INTO recalls (recall_code, recall_type, opened_at, closed_at, reason, "
-        "authority_notified) VALUES (?, 2, ?, ?, 'Contaminazione segnalata dal fornitore', 1)" };
+                              "INSERT INTO recalls (recall_code, recall_type, opened_at, closed_at, reason, "
+                              "authority_notified) VALUES (?, 2, ?, ?, 'Contaminazione segnalata dal fornitore', 1)" };
     Writer m_recalls_listed { m_db, "INSERT OR IGNORE INTO recall_lots (recall_id, lot_id) VALUES (?, ?)" };
     Writer m_recalls_status { m_db, "UPDATE lots SET status_id = 5 WHERE id = ?" };
     Writer m_recalls_history { m_db,
-        "INSERT INTO lot_status_history (lot_id, old_status, new_status, changed_by, "
-        "reason, changed_at) VALUES (?, 1, 5, ?, 'Richiamo', ?)" };
+                               "INSERT INTO lot_status_history (lot_id, old_status, new_status, changed_by, "
+                               "reason, changed_at) VALUES (?, 1, 5, ?, 'Richiamo', ?)" };
 
     Id user() { return m_users[static_cast<std::size_t>(m_random.between(0, static_cast<int>(m_users.size()) - 1))]; }
-    template <class T> T const& pick(std::vector<T> const& from)
+    template <class T>
+    T const& pick(std::vector<T> const& from)
     {
         return from[static_cast<std::size_t>(m_random.between(0, static_cast<int>(from.size()) - 1))];
     }
 
     void movement(Id lot, char const* type, double quantity, std::string const& when, Id origin, char const* kind,
-        char const* notes = nullptr)
+                  char const* notes = nullptr)
     {
         if (notes)
             m_movement.run(lot, type, quantity, m_lots[static_cast<std::size_t>(lot)].unit, when, origin, kind, notes,
-                kOwnerUser, when, kOwnerUser);
+                           kOwnerUser, when, kOwnerUser);
         else
             m_movement.run(lot, type, quantity, m_lots[static_cast<std::size_t>(lot)].unit, when, origin, kind, nullptr,
-                kOwnerUser, when, kOwnerUser);
+                           kOwnerUser, when, kOwnerUser);
     }
 
     Id new_lot(std::size_t food, Id supplier, std::string const& number, char const* type, int produced_day, int day,
-        std::string const& created_at, double temperature)
+               std::string const& created_at, double temperature)
     {
         auto const& f = m_foods[food];
         auto const uuid = fmt::format("{:08x}-{:04x}-4{:03x}-8{:03x}-{:012x}", m_lots.size(), food % 0x10000,
-            m_random.between(0, 0xfff), m_random.between(0, 0xfff),
-            static_cast<std::uint64_t>(m_random.between(0, 0x7fffffff)));
+                                      m_random.between(0, 0xfff), m_random.between(0, 0xfff),
+                                      static_cast<std::uint64_t>(m_random.between(0, 0x7fffffff)));
         auto const expiry = day + f.shelf_life;
         Id const id = m_lot.run(uuid, supplier, number, f.id, type, date_of(produced_day), date_of(expiry), f.unit,
-            temperature, created_at, kOwnerUser);
+                                temperature, created_at, kOwnerUser);
         if (static_cast<std::size_t>(id) != m_lots.size())
             throw std::runtime_error("lot ids are expected to follow each other");
         m_lots.push_back(LotState { .food = food, .balance = 0, .expiry_day = expiry, .unit = f.unit });
@@ -392,10 +404,10 @@ private:
         m_users.push_back(kOwnerUser);
         for (int i = 1; i <= 6; ++i)
             m_users.push_back(user.run(fmt::format("operatore{}", i), fmt::format("Nome{}", i),
-                fmt::format("Cognome{}", i), i <= 2 ? "quality" : "operator"));
+                                       fmt::format("Cognome{}", i), i <= 2 ? "quality" : "operator"));
         Writer company(m_db,
-            "INSERT INTO companies (company_type, legal_name, vat_number, city, country, created_by) "
-            "VALUES (?, ?, ?, ?, 'IT', 1)");
+                       "INSERT INTO companies (company_type, legal_name, vat_number, city, country, created_by) "
+                       "VALUES (?, ?, ?, ?, 'IT', 1)");
         m_owner_company = company.run("internal", "Gastronomia Benchmark S.r.l.", "IT00000000001", "Bologna");
         m_db.exec(fmt::format("INSERT INTO configurations (key, value) VALUES ('company_id', '{}')", m_owner_company));
         for (int i = 1; i <= m_counts.suppliers; ++i) {
@@ -415,21 +427,21 @@ private:
         for (auto const* name : { "Refrigerato", "Congelato", "Secco", "Ambiente" })
             storage_type.run(name);
         Writer unit(m_db,
-            "INSERT INTO storage_units (code, name, room_location, min_temperature, max_temperature, "
-            "created_by) VALUES (?, ?, ?, ?, ?, 1)");
+                    "INSERT INTO storage_units (code, name, room_location, min_temperature, max_temperature, "
+                    "created_by) VALUES (?, ?, ?, ?, ?, 1)");
         Writer unit_type(m_db, "INSERT INTO storage_unit_type (storage_id, storage_type) VALUES (?, ?)");
         for (int i = 1; i <= m_counts.storage_units; ++i) {
             int const type = 1 + i % 4;
             double const low = type == 1 ? 0 : type == 2 ? -25 : 10;
-            Id const id = unit.run(
-                fmt::format("SU{:02}", i), fmt::format("Cella {:02}", i), "Magazzino", low, low + (type == 2 ? 7 : 6));
+            Id const id = unit.run(fmt::format("SU{:02}", i), fmt::format("Cella {:02}", i), "Magazzino", low,
+                                   low + (type == 2 ? 7 : 6));
             unit_type.run(id, type);
             m_storage_units.push_back(id);
         }
         Writer category(m_db, "INSERT INTO issue_categories (code, name, created_by) VALUES (?, ?, 1)");
         Writer type(m_db,
-            "INSERT INTO issue_types (issue_category_id, code, name, severity_default, created_by) "
-            "VALUES (?, ?, ?, 'media', 1)");
+                    "INSERT INTO issue_types (issue_category_id, code, name, severity_default, created_by) "
+                    "VALUES (?, ?, ?, 'media', 1)");
         for (int c = 1; c <= 4; ++c) {
             Id const category_id = category.run(fmt::format("CAT{}", c), fmt::format("Categoria {}", c));
             for (int t = 1; t <= 3; ++t)
@@ -437,11 +449,11 @@ private:
                     type.run(category_id, fmt::format("T{}{}", c, t), fmt::format("Non conformità {}.{}", c, t)));
         }
         Writer equipment(m_db,
-            "INSERT INTO equipment (code, name, equipment_type, department_id, "
-            "maintenance_interval_days, created_by) VALUES (?, ?, ?, 1, 90, 1)");
+                         "INSERT INTO equipment (code, name, equipment_type, department_id, "
+                         "maintenance_interval_days, created_by) VALUES (?, ?, ?, 1, 90, 1)");
         for (int i = 1; i <= 12; ++i)
-            m_equipment.push_back(equipment.run(
-                fmt::format("EQ{:02}", i), fmt::format("Attrezzatura {}", i), i % 2 ? "forno" : "abbattitore"));
+            m_equipment.push_back(equipment.run(fmt::format("EQ{:02}", i), fmt::format("Attrezzatura {}", i),
+                                                i % 2 ? "forno" : "abbattitore"));
         m_db.exec(
             "INSERT INTO document_categories (code, name, sort_order) VALUES ('DDT', 'Documenti di trasporto', 1), "
             "('CERT', 'Certificati', 2), ('ANALISI', 'Analisi di laboratorio', 3), "
@@ -454,10 +466,10 @@ private:
     void foods()
     {
         Writer food(m_db,
-            "INSERT INTO foods (food_uuid, gtin, name, default_unit_of_measure_id, category_id, "
-            "producer_id, description, country, shelf_life_days, storage_min_temp, storage_max_temp, "
-            "internal_production, purchase_price, created_by) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, 'IT', ?, ?, ?, ?, ?, 1)");
+                    "INSERT INTO foods (food_uuid, gtin, name, default_unit_of_measure_id, category_id, "
+                    "producer_id, description, country, shelf_life_days, storage_min_temp, storage_max_temp, "
+                    "internal_production, purchase_price, created_by) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?, 'IT', ?, ?, ?, ?, ?, 1)");
         Writer allergen(m_db, "INSERT INTO food_allergens (food_id, allergen_id) VALUES (?, ?)");
         m_supplier_foods.resize(m_counts.suppliers);
         m_to_order.resize(m_counts.suppliers);
@@ -465,10 +477,12 @@ private:
         for (int i = 0; i < total; ++i) {
             Food f;
             bool const bought = i < m_counts.bought_foods;
-            f.kind = bought ? Kind::Ingredient : i < m_counts.bought_foods + m_counts.semi_foods ? Kind::SemiFinished : Kind::Finished;
+            f.kind = bought                                       ? Kind::Ingredient
+                : i < m_counts.bought_foods + m_counts.semi_foods ? Kind::SemiFinished
+                                                                  : Kind::Finished;
             f.unit = std::array<Id, 4> { 1, 1, 3, 4 }[static_cast<std::size_t>(m_random.between(0, 3))];
-            f.lot_mean = bought ? std::array<double, 5> { 5, 10, 20, 25, 50 }[static_cast<std::size_t>(
-                                      m_random.between(0, 4))]
+            f.lot_mean = bought
+                ? std::array<double, 5> { 5, 10, 20, 25, 50 }[static_cast<std::size_t>(m_random.between(0, 4))]
                 : f.kind == Kind::SemiFinished ? m_random.between(m_lineage.semi_lot_low, m_lineage.semi_lot_high)
                                                : m_random.between(10, 60);
             f.shelf_life = bought
@@ -491,11 +505,11 @@ private:
             auto const description = m_shape.description(name, m_random);
             bool const chilled = storage % 4 == 0;
             f.id = food.run(fmt::format("food-{:06}", i), f.gtin, name, f.unit,
-                bought                             ? 1
-                    : f.kind == Kind::SemiFinished ? 3
-                                                   : 2,
-                bought ? f.supplier : m_owner_company, description, f.shelf_life,
-                chilled ? 0.0 : 10.0, chilled ? 4.0 : 25.0, bought ? 0 : 1, m_random.real(0.5, 30.0));
+                            bought                             ? 1
+                                : f.kind == Kind::SemiFinished ? 3
+                                                               : 2,
+                            bought ? f.supplier : m_owner_company, description, f.shelf_life, chilled ? 0.0 : 10.0,
+                            chilled ? 4.0 : 25.0, bought ? 0 : 1, m_random.real(0.5, 30.0));
             for (int a = 0; a < i % 3; ++a)
                 allergen.run(f.id, 1 + (i + a * 5) % 14);
             if (bought)
@@ -511,22 +525,22 @@ private:
     void recipes()
     {
         Writer recipe(m_db,
-            "INSERT INTO recipe (identifier, name, gtin, default_unit_of_measure_id, shelf_life_days, "
-            "created_by, updated_by) VALUES (?, ?, ?, ?, ?, 1, 1)");
+                      "INSERT INTO recipe (identifier, name, gtin, default_unit_of_measure_id, shelf_life_days, "
+                      "created_by, updated_by) VALUES (?, ?, ?, ?, ?, 1, 1)");
         Writer component(m_db, "INSERT INTO recipe_foods (recipe_id, food_id, food_quantity) VALUES (?, ?, ?)");
         Writer link(m_db, "UPDATE foods SET source_recipe_id = ? WHERE id = ?");
         std::vector<bool> used(m_foods.size(), false);
         for (auto index = static_cast<std::size_t>(m_counts.bought_foods); index < m_foods.size(); ++index) {
             auto& own = m_foods[index];
-            Id const recipe_id = recipe.run(
-                fmt::format("R{:08}", index), fmt::format("Ricetta {}", index), own.gtin, own.unit, own.shelf_life);
+            Id const recipe_id = recipe.run(fmt::format("R{:08}", index), fmt::format("Ricetta {}", index), own.gtin,
+                                            own.unit, own.shelf_life);
             link.run(recipe_id, own.id);
             int const count = m_random.between(3, 8);
             for (int c = 0; c < count; ++c) {
                 // A few staples (flour, oil, salt) are in many recipes.
                 std::size_t source = static_cast<std::size_t>(m_random.chance(0.3)
-                        ? m_random.skewed(m_counts.bought_foods)
-                        : m_random.between(0, m_counts.bought_foods - 1));
+                                                                  ? m_random.skewed(m_counts.bought_foods)
+                                                                  : m_random.between(0, m_counts.bought_foods - 1));
                 if (m_lineage.staples > 0 && m_random.chance(m_lineage.staple_chance))
                     source = static_cast<std::size_t>(m_random.between(0, m_lineage.staples - 1));
                 bool const semi_source = own.kind == Kind::Finished
@@ -556,8 +570,9 @@ private:
     {
         int delivery = 0, batch = 0, sale = 0, control = 0, reading = 0, incident = 0;
         for (int day = 0; day < g_days; ++day) {
-            auto const until
-                = [&](int total) { return static_cast<int>(static_cast<std::int64_t>(total) * (day + 1) / g_days); };
+            auto const until = [&](int total) {
+                return static_cast<int>(static_cast<std::int64_t>(total) * (day + 1) / g_days);
+            };
             for (int n = 0; delivery < until(m_counts.deliveries); ++delivery, ++n)
                 receive_delivery(day, 6 * 3600 + n * 300 + m_random.between(0, 299), delivery);
             for (int n = 0; batch < until(m_counts.batches); ++batch, ++n)
@@ -626,8 +641,8 @@ private:
         Id const document_id = m_receive_delivery_document.run(
             number, date_of(std::max(0, day - m_random.between(0, 2))), supplier, date_of(day), when);
         Id const inspector = user();
-        Id const control_id
-            = m_receive_delivery_control.run(document_id, fmt::format("RC-{}", compact(when)), inspector, when, when);
+        Id const control_id = m_receive_delivery_control.run(document_id, fmt::format("RC-{}", compact(when)),
+                                                             inspector, when, when);
         m_audit.run("delivery_documents", document_id, inspector, when);
         for (auto const food_index : lines) {
             auto& food = m_foods[food_index];
@@ -641,18 +656,20 @@ private:
                 auto const why = m_shape.refusal(m_random);
                 m_receive_delivery_item.run(document_id, nullptr, received, food.unit);
                 m_receive_delivery_issue.run(control_id, nullptr, category_id, type_id, received, 0.0, received,
-                    "rejected", why, when, inspector);
+                                             "rejected", why, when, inspector);
                 m_receive_delivery_rejected.run(document_id, number, date_of(day), nullptr, supplier, food.gtin,
-                    lot_number, received, received, food.unit, category_id, type_id, why, when, inspector);
+                                                lot_number, received, received, food.unit, category_id, type_id, why,
+                                                when, inspector);
                 continue;
             }
             bool const partly = roll < 0.03;
             double const accepted = partly ? std::round(received * m_random.real(0.5, 0.95) * 100) / 100 : received;
             // The same supplier lot delivered again within three weeks.
             bool const again = food.last_lot != 0 && day - food.last_lot_day <= 21 && m_random.chance(0.08);
-            Id const lot = again ? food.last_lot
-                                 : new_lot(food_index, supplier, lot_number, "incoming",
-                                     std::max(0, day - m_random.between(1, 10)), day, when, m_random.real(1.0, 6.0));
+            Id const lot = again
+                ? food.last_lot
+                : new_lot(food_index, supplier, lot_number, "incoming", std::max(0, day - m_random.between(1, 10)), day,
+                          when, m_random.real(1.0, 6.0));
             if (!again) {
                 food.last_lot = lot;
                 food.last_lot_day = day;
@@ -662,12 +679,13 @@ private:
             if (partly) {
                 auto const why = m_shape.damage(m_random);
                 m_receive_delivery_issue.run(control_id, lot, category_id, type_id, received, accepted,
-                    received - accepted, "partially_accepted", why, when, inspector);
+                                             received - accepted, "partially_accepted", why, when, inspector);
                 m_receive_delivery_rejected.run(document_id, number, date_of(day), lot, supplier, food.gtin, lot_number,
-                    received, received - accepted, food.unit, category_id, type_id, why, when, inspector);
+                                                received, received - accepted, food.unit, category_id, type_id, why,
+                                                when, inspector);
             } else {
-                m_receive_delivery_issue.run(
-                    control_id, lot, nullptr, nullptr, received, accepted, 0.0, "accepted", nullptr, when, inspector);
+                m_receive_delivery_issue.run(control_id, lot, nullptr, nullptr, received, accepted, 0.0, "accepted",
+                                             nullptr, when, inspector);
             }
             movement(lot, "incoming", accepted, when, document_id, "delivery_document");
             add_stock(lot, accepted);
@@ -742,8 +760,9 @@ private:
     std::size_t product_to_make()
     {
         if (m_to_produce.empty())
-            return m_random.chance(0.25) ? lowest_stock(m_semi)
-                                         : m_finished[static_cast<std::size_t>(m_random.skewed(m_counts.finished_foods))];
+            return m_random.chance(0.25)
+                ? lowest_stock(m_semi)
+                : m_finished[static_cast<std::size_t>(m_random.skewed(m_counts.finished_foods))];
         auto const food_index = m_to_produce.front();
         m_to_produce.pop_front();
         m_foods[food_index].wanted = false;
@@ -756,19 +775,19 @@ private:
         auto const& food = m_foods[food_index];
         auto const when = timestamp_of(day, second);
         bool const semi = food.kind == Kind::SemiFinished;
-        Id const lot
-            = new_lot(food_index, m_owner_company, (semi ? "S" : "L") + compact(when), "internal", day, day, when, 4.0);
+        Id const lot = new_lot(food_index, m_owner_company, (semi ? "S" : "L") + compact(when), "internal", day, day,
+                               when, 4.0);
         Id const responsible = user();
-        Id const batch_id
-            = m_produce_batch.run("PROD-" + compact(when).insert(8, "-"), lot, date_of(day), responsible, when);
+        Id const batch_id = m_produce_batch.run("PROD-" + compact(when).insert(8, "-"), lot, date_of(day), responsible,
+                                                when);
         double const quantity = std::round(food.lot_mean * m_random.real(0.7, 1.3) * 10) / 10;
         movement(lot, "production_output", quantity, when, batch_id, "production_batch");
         for (auto const& component : food.recipe) {
-            auto const takes
-                = take_first_in(component.food, component.per_unit * quantity, day, m_random.between(1, 4));
+            auto const takes = take_first_in(component.food, component.per_unit * quantity, day,
+                                             m_random.between(1, 4));
             for (auto const& take : takes) {
-                m_produce_ingredient.run(
-                    batch_id, take.lot, take.quantity, m_lots[static_cast<std::size_t>(take.lot)].unit);
+                m_produce_ingredient.run(batch_id, take.lot, take.quantity,
+                                         m_lots[static_cast<std::size_t>(take.lot)].unit);
                 movement(take.lot, "production_input", take.quantity, when, batch_id, "production_batch");
             }
         }
@@ -799,7 +818,8 @@ private:
                 }
                 Id const lot = food.stock.front();
                 double const quantity = std::min(m_lots[static_cast<std::size_t>(lot)].balance,
-                    std::round(food.lot_mean * m_random.real(0.025, 0.13) * 100) / 100 + 0.01);
+                                                 std::round(food.lot_mean * m_random.real(0.025, 0.13) * 100) / 100
+                                                     + 0.01);
                 take_stock(lot, quantity);
                 m_sell_item.run(sale_id, lot, quantity, food.unit);
                 movement(lot, "sale", quantity, when, sale_id, "sale");
@@ -826,8 +846,8 @@ private:
     {
         auto const when = timestamp_of(day, 9 * 3600 + index % 3600);
         Id const inspector = user();
-        Id const control_id = m_quality_control_control.run(
-            fmt::format("QC-{}", compact(when)), inspector, date_of(day), m_shape.control_notes(m_random), when);
+        Id const control_id = m_quality_control_control.run(fmt::format("QC-{}", compact(when)), inspector,
+                                                            date_of(day), m_shape.control_notes(m_random), when);
         int const lots = m_random.between(1, 3);
         for (int n = 0; n < lots; ++n) {
             Id const lot = lot_in_stock(day);
@@ -840,11 +860,11 @@ private:
                 continue;
             }
             double const wasted = std::round(checked * m_random.real(0.2, 1.0) * 100) / 100;
-            Id const row
-                = m_quality_control_controlled.run(control_id, lot, checked, checked - wasted, "partially_accepted");
+            Id const row = m_quality_control_controlled.run(control_id, lot, checked, checked - wasted,
+                                                            "partially_accepted");
             Id const issue_type = pick(m_issue_types);
-            m_quality_control_issue.run(
-                row, issue_type, m_shape.control_finding(m_random), wasted, "Scarto della parte non conforme");
+            m_quality_control_issue.run(row, issue_type, m_shape.control_finding(m_random), wasted,
+                                        "Scarto della parte non conforme");
             movement(lot, "waste", wasted, when, row, "quality_control_lot", "Decurtazione controllo qualità");
             take_stock(lot, wasted);
         }
@@ -853,8 +873,8 @@ private:
     void temperature_reading(int day, int index)
     {
         auto const unit = m_storage_units[static_cast<std::size_t>(index % m_counts.storage_units)];
-        m_temperature_reading_reading.run(
-            unit, user(), timestamp_of(day, 7 * 3600 + index % 7200), m_random.real(1.0, 5.0));
+        m_temperature_reading_reading.run(unit, user(), timestamp_of(day, 7 * 3600 + index % 7200),
+                                          m_random.real(1.0, 5.0));
     }
 
     // A failed cell: the lots placed there are discarded or moved.
@@ -862,11 +882,11 @@ private:
     {
         auto const unit = pick(m_storage_units);
         auto const when = timestamp_of(day, 3 * 3600);
-        Id const incident_id = m_temperature_incident_incident.run(
-            unit, when, timestamp_of(day, 5 * 3600), m_random.real(9.0, 14.0), user(), when);
+        Id const incident_id = m_temperature_incident_incident.run(unit, when, timestamp_of(day, 5 * 3600),
+                                                                   m_random.real(9.0, 14.0), user(), when);
         SQLite::Statement open(m_db,
-            "SELECT id, lot_id FROM lot_storage WHERE storage_unit_id = ? AND end_date IS NULL "
-            "ORDER BY id DESC LIMIT 6");
+                               "SELECT id, lot_id FROM lot_storage WHERE storage_unit_id = ? AND end_date IS NULL "
+                               "ORDER BY id DESC LIMIT 6");
         open.bind(1, unit);
         std::vector<std::pair<Id, Id>> placements;
         while (open.executeStep())
@@ -879,7 +899,7 @@ private:
             m_temperature_incident_placed.run(incident_id, placement, "closed");
             if (discard) {
                 movement(lot, "waste", balance, when, incident_id, "temperature_incident",
-                    "Eliminazione per anomalia temperatura");
+                         "Eliminazione per anomalia temperatura");
                 take_stock(lot, balance);
             } else {
                 Id const moved = m_placement.run(lot, pick(m_storage_units), std::max(balance, 0.01), when);
@@ -892,14 +912,14 @@ private:
     void recalls()
     {
         SQLite::Statement made_from(m_db,
-            "SELECT DISTINCT pb.output_lot_id FROM production_batch_ingredients pbi "
-            "JOIN production_batches pb ON pb.id = pbi.production_batch_id "
-            "WHERE pbi.source_lot_id = ?");
+                                    "SELECT DISTINCT pb.output_lot_id FROM production_batch_ingredients pbi "
+                                    "JOIN production_batches pb ON pb.id = pbi.production_batch_id "
+                                    "WHERE pbi.source_lot_id = ?");
         for (int r = 0; r < m_counts.recalls; ++r) {
             int const day = g_days * (r + 1) / (m_counts.recalls + 1);
             auto const when = timestamp_of(day, 20 * 3600 + r);
-            Id const recall_id
-                = m_recalls_recall.run(fmt::format("RCL-{}", compact(when)), when, timestamp_of(day + 10, 0));
+            Id const recall_id = m_recalls_recall.run(fmt::format("RCL-{}", compact(when)), when,
+                                                      timestamp_of(day + 10, 0));
             // A bought lot received about a month before.
             Id root = 0;
             for (Id lot = static_cast<Id>(m_lots.size()) - 1; lot > 0 && root == 0; --lot) {
@@ -921,8 +941,8 @@ private:
                 m_recalls_history.run(lot, kOwnerUser, when);
                 auto const balance = m_lots[static_cast<std::size_t>(lot)].balance;
                 if (balance > kEmpty) {
-                    movement(
-                        lot, "waste", balance, when, recall_id, "recall", "Quantità rimossa per richiamo (ritiro)");
+                    movement(lot, "waste", balance, when, recall_id, "recall",
+                             "Quantità rimossa per richiamo (ritiro)");
                     take_stock(lot, balance);
                 }
             }
@@ -932,15 +952,15 @@ private:
     void side_registers()
     {
         Writer plan(m_db,
-            "INSERT INTO sanitization_plans (name, storage_unit_id, area, sanitization_type, interval_days, "
-            "responsible_user_id, created_by) VALUES (?, ?, 'Magazzino', ?, 7, ?, 1)");
+                    "INSERT INTO sanitization_plans (name, storage_unit_id, area, sanitization_type, interval_days, "
+                    "responsible_user_id, created_by) VALUES (?, ?, 'Magazzino', ?, 7, ?, 1)");
         Writer log(m_db,
-            "INSERT INTO sanitization_logs (sanitization_plan_id, storage_unit_id, area, sanitization_type, "
-            "performed_by, performed_at, verified_by, verified_at, outcome, products_used, next_due_date) "
-            "VALUES (?, ?, 'Magazzino', ?, ?, ?, ?, ?, ?, 'Detergente alcalino', ?)");
+                   "INSERT INTO sanitization_logs (sanitization_plan_id, storage_unit_id, area, sanitization_type, "
+                   "performed_by, performed_at, verified_by, verified_at, outcome, products_used, next_due_date) "
+                   "VALUES (?, ?, 'Magazzino', ?, ?, ?, ?, ?, ?, 'Detergente alcalino', ?)");
         Writer issue(m_db,
-            "INSERT INTO sanitization_issues (sanitization_log_id, issue_type_id, description, "
-            "corrective_action, resolved) VALUES (?, ?, 'Residui visibili', 'Ripetuta la pulizia', 1)");
+                     "INSERT INTO sanitization_issues (sanitization_log_id, issue_type_id, description, "
+                     "corrective_action, resolved) VALUES (?, ?, 'Residui visibili', 'Ripetuta la pulizia', 1)");
         std::vector<Id> plans;
         for (std::size_t u = 0; u < m_storage_units.size(); ++u)
             plans.push_back(plan.run(fmt::format("Pulizia cella {}", u + 1), m_storage_units[u], "pulizia", user()));
@@ -949,39 +969,40 @@ private:
             auto const p = static_cast<std::size_t>(n) % plans.size();
             bool const failed = m_random.chance(0.03);
             Id const row = log.run(plans[p], m_storage_units[p], "pulizia", user(), timestamp_of(day, 21 * 3600),
-                user(), timestamp_of(day, 22 * 3600), failed ? "non conforme" : "conforme", date_of(day + 7));
+                                   user(), timestamp_of(day, 22 * 3600), failed ? "non conforme" : "conforme",
+                                   date_of(day + 7));
             if (failed)
                 issue.run(row, pick(m_issue_types));
         }
         Writer maintenance_plan(m_db,
-            "INSERT INTO maintenance_plans (equipment_id, maintenance_type, interval_days, "
-            "description, responsible_user_id, created_by) VALUES (?, 'ordinaria', 90, "
-            "'Manutenzione ordinaria', ?, 1)");
+                                "INSERT INTO maintenance_plans (equipment_id, maintenance_type, interval_days, "
+                                "description, responsible_user_id, created_by) VALUES (?, 'ordinaria', 90, "
+                                "'Manutenzione ordinaria', ?, 1)");
         Writer maintenance(m_db,
-            "INSERT INTO maintenance_logs (equipment_id, maintenance_type, description, "
-            "performed_by, performed_at, next_due_date, cost, created_by) "
-            "VALUES (?, 'ordinaria', 'Controllo e pulizia', ?, ?, ?, ?, 1)");
+                           "INSERT INTO maintenance_logs (equipment_id, maintenance_type, description, "
+                           "performed_by, performed_at, next_due_date, cost, created_by) "
+                           "VALUES (?, 'ordinaria', 'Controllo e pulizia', ?, ?, ?, ?, 1)");
         for (auto const equipment : m_equipment)
             maintenance_plan.run(equipment, user());
         for (int n = 0; n < m_counts.maintenance_logs; ++n) {
             int const day = static_cast<int>(std::int64_t { g_days } * n / m_counts.maintenance_logs);
-            maintenance.run(
-                pick(m_equipment), user(), timestamp_of(day, 14 * 3600), date_of(day + 90), m_random.real(50, 400));
+            maintenance.run(pick(m_equipment), user(), timestamp_of(day, 14 * 3600), date_of(day + 90),
+                            m_random.real(50, 400));
         }
         Writer document(m_db,
-            "INSERT INTO documents (document_code, category_id, title, file_name, file_path, "
-            "file_size, mime_type, issue_date, expiry_date, issuer_name, reference_table, "
-            "reference_id, created_at, created_by) "
-            "VALUES (?, ?, ?, ?, ?, ?, 'application/pdf', ?, ?, ?, ?, ?, ?, 1)");
+                        "INSERT INTO documents (document_code, category_id, title, file_name, file_path, "
+                        "file_size, mime_type, issue_date, expiry_date, issuer_name, reference_table, "
+                        "reference_id, created_at, created_by) "
+                        "VALUES (?, ?, ?, ?, ?, ?, 'application/pdf', ?, ?, ?, ?, ?, ?, 1)");
         for (int n = 0; n < m_counts.documents; ++n) {
             int const day = static_cast<int>(std::int64_t { g_days } * n / m_counts.documents);
             int const category = 1 + n % 5;
             auto const file = fmt::format("documento-{:05}.pdf", n + 1);
             bool const of_delivery = category == 1;
             document.run(fmt::format("DOC-{:05}", n + 1), category, fmt::format("Documento {}", n + 1), file,
-                fmt::format("archivio/{}/{}", date_of(day).substr(0, 4), file), 50'000 + n * 17, date_of(day),
-                date_of(day + 365), "Fornitore", of_delivery ? "delivery_documents" : "",
-                of_delivery ? static_cast<Id>(n / 5 * 120 + 1) : 0, timestamp_of(day, 12 * 3600));
+                         fmt::format("archivio/{}/{}", date_of(day).substr(0, 4), file), 50'000 + n * 17, date_of(day),
+                         date_of(day + 365), "Fornitore", of_delivery ? "delivery_documents" : "",
+                         of_delivery ? static_cast<Id>(n / 5 * 120 + 1) : 0, timestamp_of(day, 12 * 3600));
         }
         m_db.exec("UPDATE documents SET reference_table = NULL, reference_id = NULL WHERE reference_table = ''");
         m_db.exec("INSERT INTO menus (name, menu_type, valid_from, created_by) VALUES "
@@ -993,12 +1014,13 @@ private:
 
 void print_counts(SQLite::Database& db)
 {
-    for (auto const* table : { "delivery_documents", "delivery_document_items", "lots", "production_batches",
-             "production_batch_ingredients", "sales", "sale_items", "inventory_movements", "lot_movement_totals",
-             "lot_storage", "quality_controls", "recalls", "recall_lots", "temperature_logs", "temperature_incidents",
-             "sanitization_logs", "documents", "audit_logs" })
+    for (auto const* table :
+         { "delivery_documents", "delivery_document_items", "lots", "production_batches",
+           "production_batch_ingredients", "sales", "sale_items", "inventory_movements", "lot_movement_totals",
+           "lot_storage", "quality_controls", "recalls", "recall_lots", "temperature_logs", "temperature_incidents",
+           "sanitization_logs", "documents", "audit_logs" })
         std::printf("%-30s %10lld\n", table,
-            static_cast<long long>(db.execAndGet(fmt::format("SELECT COUNT(*) FROM {}", table)).getInt64()));
+                    static_cast<long long>(db.execAndGet(fmt::format("SELECT COUNT(*) FROM {}", table)).getInt64()));
 }
 
 std::unique_ptr<Shape> shape_named(std::string const& name)
@@ -1047,8 +1069,8 @@ int main(int argc, char** argv)
     auto options = read_options(argc, argv);
     if (!options) {
         std::fprintf(stderr,
-            "usage: %s <new database path> [seed] [last day YYYY-MM-DD] [--shape plain|kitchen] [--years N]\n",
-            argv[0]);
+                     "usage: %s <new database path> [seed] [last day YYYY-MM-DD] [--shape plain|kitchen] [--years N]\n",
+                     argv[0]);
         return 2;
     }
     auto const& args = options->positional;
@@ -1095,6 +1117,6 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("written %s in %.0f s\n", path.c_str(),
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     return 0;
 }

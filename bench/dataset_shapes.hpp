@@ -40,7 +40,8 @@ public:
     bool chance(double p) { return real(0, 1) < p; }
     // Skewed toward 0: a few items are much more popular than the rest.
     int skewed(int count) { return std::min(count - 1, static_cast<int>(count * real(0, 1) * real(0, 1))); }
-    template <class T, std::size_t N> T const& pick(std::array<T, N> const& from)
+    template <class T, std::size_t N>
+    T const& pick(std::array<T, N> const& from)
     {
         return from[static_cast<std::size_t>(between(0, static_cast<int>(N) - 1))];
     }
@@ -106,15 +107,34 @@ class PlainShape final : public Shape {
 public:
     Counts counts() const override
     {
-        return { .suppliers = 60, .customers = 90, .bought_foods = 2400, .semi_foods = 150, .finished_foods = 450,
-            .storage_units = 20, .deliveries = 60'000, .batches = 40'000, .sales = 120'000,
-            .quality_controls = 3'000, .recalls = 15, .temperature_readings = 5'000, .temperature_incidents = 60,
-            .sanitization_logs = 3'000, .maintenance_logs = 600, .documents = 2'500 };
+        return { .suppliers = 60,
+                 .customers = 90,
+                 .bought_foods = 2400,
+                 .semi_foods = 150,
+                 .finished_foods = 450,
+                 .storage_units = 20,
+                 .deliveries = 60'000,
+                 .batches = 40'000,
+                 .sales = 120'000,
+                 .quality_controls = 3'000,
+                 .recalls = 15,
+                 .temperature_readings = 5'000,
+                 .temperature_incidents = 60,
+                 .sanitization_logs = 3'000,
+                 .maintenance_logs = 600,
+                 .documents = 2'500 };
     }
     Lineage lineage() const override
     {
-        return { .staples = 0, .staple_chance = 0, .staple_lots = 1, .semi_components = 2, .semi_in_semi = 1,
-            .semi_chance = 0.6, .semi_share = 0.3, .semi_lot_low = 10, .semi_lot_high = 60 };
+        return { .staples = 0,
+                 .staple_chance = 0,
+                 .staple_lots = 1,
+                 .semi_components = 2,
+                 .semi_in_semi = 1,
+                 .semi_chance = 0.6,
+                 .semi_share = 0.3,
+                 .semi_lot_low = 10,
+                 .semi_lot_high = 60 };
     }
     std::string supplier(int number, Random&) const override { return fmt::format("Fornitore {:03} S.p.A.", number); }
     std::string customer(int number, Random&) const override { return fmt::format("Cliente {:03}", number); }
@@ -145,15 +165,34 @@ class KitchenShape final : public Shape {
 public:
     Counts counts() const override
     {
-        return { .suppliers = 240, .customers = 1'400, .bought_foods = 1'900, .semi_foods = 260,
-            .finished_foods = 640, .storage_units = 32, .deliveries = 55'000, .batches = 46'000, .sales = 140'000,
-            .quality_controls = 4'200, .recalls = 20, .temperature_readings = 7'000, .temperature_incidents = 80,
-            .sanitization_logs = 3'600, .maintenance_logs = 800, .documents = 3'200 };
+        return { .suppliers = 240,
+                 .customers = 1'400,
+                 .bought_foods = 1'900,
+                 .semi_foods = 260,
+                 .finished_foods = 640,
+                 .storage_units = 32,
+                 .deliveries = 55'000,
+                 .batches = 46'000,
+                 .sales = 140'000,
+                 .quality_controls = 4'200,
+                 .recalls = 20,
+                 .temperature_readings = 7'000,
+                 .temperature_incidents = 80,
+                 .sanitization_logs = 3'600,
+                 .maintenance_logs = 800,
+                 .documents = 3'200 };
     }
     Lineage lineage() const override
     {
-        return { .staples = 12, .staple_chance = 0.25, .staple_lots = 40, .semi_components = 2, .semi_in_semi = 2,
-            .semi_chance = 0.75, .semi_share = 0.08, .semi_lot_low = 60, .semi_lot_high = 240 };
+        return { .staples = 12,
+                 .staple_chance = 0.25,
+                 .staple_lots = 40,
+                 .semi_components = 2,
+                 .semi_in_semi = 2,
+                 .semi_chance = 0.75,
+                 .semi_share = 0.08,
+                 .semi_lot_low = 60,
+                 .semi_lot_high = 240 };
     }
 
     std::string supplier(int number, Random& random) const override
@@ -233,7 +272,7 @@ public:
             return fmt::format("lotto {}", serial);
         case 3:
             return fmt::format("{}{}{:06}-{}", static_cast<char>('A' + random.between(0, 25)),
-                static_cast<char>('A' + supplier % 26), serial, yy);
+                               static_cast<char>('A' + supplier % 26), serial, yy);
         case 4:
             return fmt::format("{}.{}", dmy, serial);
         default:
@@ -254,7 +293,7 @@ public:
             return fmt::format("Bolla n. {}", index + 1);
         case 4:
             return fmt::format("DT-{}{}{}-{}", day.iso.substr(0, 4), day.iso.substr(5, 2), day.iso.substr(8, 2),
-                index + 1);
+                               index + 1);
         default:
             return fmt::format("{}", index + 1);
         }
@@ -280,74 +319,172 @@ public:
     std::string control_finding(Random& random) const override { return random.pick(kFindings); }
 
 private:
-    template <std::size_t N> using Words = std::array<char const*, N>;
-    static constexpr Words<14> kTrades { "Caseificio", "Salumificio", "Molino", "Frantoio", "Pastificio",
-        "Torrefazione", "Ortofrutta", "Ittica", "Panificio", "Distribuzione Alimentare", "Cantina", "Macelleria",
-        "Dolciaria", "Conserve" };
-    static constexpr Words<30> kSurnames { "Rossi", "Bianchi", "Ferrari", "Esposito", "Romano", "Colombo", "Ricci",
-        "Marino", "Greco", "Bruno", "Gallo", "Conti", "De Luca", "Mancini", "Costa", "Giordano", "Rizzo", "Lombardi",
-        "Moretti", "Barbieri", "Fontana", "Santoro", "Mariani", "Rinaldi", "Caruso", "Ferrara", "Galli", "Martini",
-        "Leone", "D'Angelo" };
-    static constexpr Words<24> kFirstNames { "Mario", "Giulia", "Nicolò", "Luca", "Chiara", "Giuseppe", "Francesca",
-        "Andrea", "Sara", "Marco", "Elena", "Paolo", "Anna", "Stefano", "Federica", "Davide", "Martina", "Simone",
-        "Alessia", "Lorenzo", "Ilaria", "Matteo", "Noemi", "Gianluca" };
-    static constexpr Words<26> kPlaces { "Forlì", "Cantù", "Canicattì", "Paternò", "Città di Castello", "Sant'Agata",
-        "Bologna", "Modena", "Reggio Emilia", "Parma", "Piacenza", "Ferrara", "Ravenna", "Cesena", "Rimini",
-        "Imola", "Carpi", "Sassuolo", "Faenza", "Lugo", "Mirandola", "Vignola", "Pavullo nel Frignano",
-        "Castel San Pietro Terme", "Salsomaggiore", "Santa Maria Capua Vetere" };
-    static constexpr Words<48> kIngredients { "Farina di grano tenero tipo 00", "Farina di semola rimacinata",
-        "Zucchero semolato", "Sale marino integrale", "Olio extravergine d'oliva", "Burro di centrifuga",
-        "Latte intero fresco", "Panna fresca 35%", "Uova fresche categoria A", "Mozzarella fior di latte",
-        "Parmigiano Reggiano DOP 24 mesi", "Pomodoro pelato San Marzano", "Caffè in grani", "Cacao amaro in polvere",
-        "Mandorle pelate", "Nocciole tostate del Piemonte", "Pistacchi di Bronte", "Lievito di birra fresco",
-        "Prosciutto crudo di Parma", "Mortadella Bologna IGP", "Ricotta vaccina", "Mascarpone", "Limoni di Sorrento",
-        "Arance rosse di Sicilia", "Basilico genovese", "Aglio bianco", "Cipolle dorate", "Patate a pasta gialla",
-        "Funghi porcini secchi", "Tartufo nero estivo", "Riso Carnaroli", "Vino bianco da cucina",
-        "Aceto balsamico di Modena IGP", "Miele millefiori", "Cioccolato fondente 70%", "Vaniglia Bourbon",
-        "Crème fraîche", "Gruyère", "Salmone affumicato", "Tonno all'olio d'oliva", "Acciughe del Cantabrico",
-        "Pecorino romano", "Gorgonzola dolce", "Speck Alto Adige IGP", "Fragole", "Farina di mais per polenta",
-        "Zucchero di canna", "Caffè decaffeinato" };
-    static constexpr Words<10> kQualities { "", "", "", "biologico", "extra", "selezione", "qualità superiore",
-        "a km 0", "senza glutine", "di montagna" };
-    static constexpr Words<12> kPacks { "sacco 25 kg", "cartone 6×1 l", "vaschetta 500 g", "busta 1 kg", "latta 5 l",
-        "cassa 10 kg", "confezione 12 pz", "secchiello 3 kg", "fusto 20 l", "pane 2,5 kg", "vasetto 250 g",
-        "sottovuoto 1,2 kg" };
-    static constexpr Words<20> kPreparations { "Impasto per pizza napoletana", "Besciamella", "Ragù alla bolognese",
-        "Crema pasticcera", "Pasta frolla", "Pan di Spagna", "Brodo vegetale", "Fondo bruno", "Salsa di pomodoro",
-        "Pesto alla genovese", "Pasta sfoglia", "Crema al caffè", "Ganache al cioccolato", "Impasto per focaccia",
-        "Crema chantilly", "Pasta fresca all'uovo", "Soffritto", "Pasta choux", "Meringa all'italiana",
-        "Base per gelato" };
+    template <std::size_t N>
+    using Words = std::array<char const*, N>;
+    static constexpr Words<14> kTrades {
+        "Caseificio",   "Salumificio", "Molino",    "Frantoio",  "Pastificio",
+        "Torrefazione", "Ortofrutta",  "Ittica",    "Panificio", "Distribuzione Alimentare",
+        "Cantina",      "Macelleria",  "Dolciaria", "Conserve"
+    };
+    static constexpr Words<30> kSurnames { "Rossi",   "Bianchi",  "Ferrari", "Esposito", "Romano",  "Colombo",
+                                           "Ricci",   "Marino",   "Greco",   "Bruno",    "Gallo",   "Conti",
+                                           "De Luca", "Mancini",  "Costa",   "Giordano", "Rizzo",   "Lombardi",
+                                           "Moretti", "Barbieri", "Fontana", "Santoro",  "Mariani", "Rinaldi",
+                                           "Caruso",  "Ferrara",  "Galli",   "Martini",  "Leone",   "D'Angelo" };
+    static constexpr Words<24> kFirstNames { "Mario",     "Giulia",  "Nicolò",   "Luca",   "Chiara",  "Giuseppe",
+                                             "Francesca", "Andrea",  "Sara",     "Marco",  "Elena",   "Paolo",
+                                             "Anna",      "Stefano", "Federica", "Davide", "Martina", "Simone",
+                                             "Alessia",   "Lorenzo", "Ilaria",   "Matteo", "Noemi",   "Gianluca" };
+    static constexpr Words<26> kPlaces { "Forlì",
+                                         "Cantù",
+                                         "Canicattì",
+                                         "Paternò",
+                                         "Città di Castello",
+                                         "Sant'Agata",
+                                         "Bologna",
+                                         "Modena",
+                                         "Reggio Emilia",
+                                         "Parma",
+                                         "Piacenza",
+                                         "Ferrara",
+                                         "Ravenna",
+                                         "Cesena",
+                                         "Rimini",
+                                         "Imola",
+                                         "Carpi",
+                                         "Sassuolo",
+                                         "Faenza",
+                                         "Lugo",
+                                         "Mirandola",
+                                         "Vignola",
+                                         "Pavullo nel Frignano",
+                                         "Castel San Pietro Terme",
+                                         "Salsomaggiore",
+                                         "Santa Maria Capua Vetere" };
+    static constexpr Words<48> kIngredients { "Farina di grano tenero tipo 00",
+                                              "Farina di semola rimacinata",
+                                              "Zucchero semolato",
+                                              "Sale marino integrale",
+                                              "Olio extravergine d'oliva",
+                                              "Burro di centrifuga",
+                                              "Latte intero fresco",
+                                              "Panna fresca 35%",
+                                              "Uova fresche categoria A",
+                                              "Mozzarella fior di latte",
+                                              "Parmigiano Reggiano DOP 24 mesi",
+                                              "Pomodoro pelato San Marzano",
+                                              "Caffè in grani",
+                                              "Cacao amaro in polvere",
+                                              "Mandorle pelate",
+                                              "Nocciole tostate del Piemonte",
+                                              "Pistacchi di Bronte",
+                                              "Lievito di birra fresco",
+                                              "Prosciutto crudo di Parma",
+                                              "Mortadella Bologna IGP",
+                                              "Ricotta vaccina",
+                                              "Mascarpone",
+                                              "Limoni di Sorrento",
+                                              "Arance rosse di Sicilia",
+                                              "Basilico genovese",
+                                              "Aglio bianco",
+                                              "Cipolle dorate",
+                                              "Patate a pasta gialla",
+                                              "Funghi porcini secchi",
+                                              "Tartufo nero estivo",
+                                              "Riso Carnaroli",
+                                              "Vino bianco da cucina",
+                                              "Aceto balsamico di Modena IGP",
+                                              "Miele millefiori",
+                                              "Cioccolato fondente 70%",
+                                              "Vaniglia Bourbon",
+                                              "Crème fraîche",
+                                              "Gruyère",
+                                              "Salmone affumicato",
+                                              "Tonno all'olio d'oliva",
+                                              "Acciughe del Cantabrico",
+                                              "Pecorino romano",
+                                              "Gorgonzola dolce",
+                                              "Speck Alto Adige IGP",
+                                              "Fragole",
+                                              "Farina di mais per polenta",
+                                              "Zucchero di canna",
+                                              "Caffè decaffeinato" };
+    static constexpr Words<10> kQualities {
+        "", "", "", "biologico", "extra", "selezione", "qualità superiore", "a km 0", "senza glutine", "di montagna"
+    };
+    static constexpr Words<12> kPacks { "sacco 25 kg", "cartone 6×1 l", "vaschetta 500 g",  "busta 1 kg",
+                                        "latta 5 l",   "cassa 10 kg",   "confezione 12 pz", "secchiello 3 kg",
+                                        "fusto 20 l",  "pane 2,5 kg",   "vasetto 250 g",    "sottovuoto 1,2 kg" };
+    static constexpr Words<20> kPreparations { "Impasto per pizza napoletana",
+                                               "Besciamella",
+                                               "Ragù alla bolognese",
+                                               "Crema pasticcera",
+                                               "Pasta frolla",
+                                               "Pan di Spagna",
+                                               "Brodo vegetale",
+                                               "Fondo bruno",
+                                               "Salsa di pomodoro",
+                                               "Pesto alla genovese",
+                                               "Pasta sfoglia",
+                                               "Crema al caffè",
+                                               "Ganache al cioccolato",
+                                               "Impasto per focaccia",
+                                               "Crema chantilly",
+                                               "Pasta fresca all'uovo",
+                                               "Soffritto",
+                                               "Pasta choux",
+                                               "Meringa all'italiana",
+                                               "Base per gelato" };
     static constexpr Words<6> kLines { "linea", "laboratorio", "cucina", "turno", "partita", "lavorazione" };
-    static constexpr Words<24> kDishes { "Lasagne alla bolognese", "Tiramisù al caffè", "Pizza margherita",
-        "Torta della nonna", "Cannoli siciliani", "Risotto ai funghi porcini", "Crostata di frutta",
-        "Focaccia genovese", "Parmigiana di melanzane", "Gnocchi di patate", "Babà al rum", "Sfogliatella riccia",
-        "Panettone artigianale", "Millefoglie", "Crème brûlée", "Quiche lorraine", "Tortellini in brodo",
-        "Tagliatelle al ragù", "Profiteroles", "Cassata siciliana", "Zuppa inglese", "Bignè alla crema",
-        "Polenta con funghi", "Salmone in crosta" };
-    static constexpr Words<8> kPortions { "porzione 250 g", "teglia 6 porzioni", "monoporzione", "vassoio 1 kg",
-        "intera 8 fette", "vaschetta 2 porzioni", "trancio", "confezione regalo" };
-    static constexpr Words<6> kKeeping { "Conservare tra 0 °C e 4 °C.", "Conservare in luogo fresco e asciutto.",
+    static constexpr Words<24> kDishes { "Lasagne alla bolognese", "Tiramisù al caffè",   "Pizza margherita",
+                                         "Torta della nonna",      "Cannoli siciliani",   "Risotto ai funghi porcini",
+                                         "Crostata di frutta",     "Focaccia genovese",   "Parmigiana di melanzane",
+                                         "Gnocchi di patate",      "Babà al rum",         "Sfogliatella riccia",
+                                         "Panettone artigianale",  "Millefoglie",         "Crème brûlée",
+                                         "Quiche lorraine",        "Tortellini in brodo", "Tagliatelle al ragù",
+                                         "Profiteroles",           "Cassata siciliana",   "Zuppa inglese",
+                                         "Bignè alla crema",       "Polenta con funghi",  "Salmone in crosta" };
+    static constexpr Words<8> kPortions {
+        "porzione 250 g", "teglia 6 porzioni",    "monoporzione", "vassoio 1 kg",
+        "intera 8 fette", "vaschetta 2 porzioni", "trancio",      "confezione regalo"
+    };
+    static constexpr Words<6> kKeeping {
+        "Conservare tra 0 °C e 4 °C.",           "Conservare in luogo fresco e asciutto.",
         "Conservare a -18 °C; non ricongelare.", "Dopo l'apertura consumare entro 3 giorni.",
-        "Tenere lontano da fonti di calore.", "Conservare al riparo dalla luce." };
+        "Tenere lontano da fonti di calore.",    "Conservare al riparo dalla luce."
+    };
     static constexpr Words<14> kRemarks { "Può contenere tracce di frutta a guscio e sesamo.",
-        "Prodotto in uno stabilimento che utilizza anche latte e uova.",
-        "Verificare l'integrità della confezione al ricevimento.", "Lotto rintracciabile sul documento di trasporto.",
-        "Origine della materia prima: Italia.", "Senza conservanti aggiunti.",
-        "Trasportare a temperatura controllata.", "Etichetta in lingua italiana e tedesca.",
-        "Fornitura soggetta a verifica trimestrale del capitolato.", "Consumare previa cottura.",
-        "Scheda tecnica aggiornata in archivio.", "Imballo secondario riciclabile.",
-        "Allergeni evidenziati in grassetto nella lista ingredienti.", "Shelf life garantita minima di 30 giorni." };
+                                          "Prodotto in uno stabilimento che utilizza anche latte e uova.",
+                                          "Verificare l'integrità della confezione al ricevimento.",
+                                          "Lotto rintracciabile sul documento di trasporto.",
+                                          "Origine della materia prima: Italia.",
+                                          "Senza conservanti aggiunti.",
+                                          "Trasportare a temperatura controllata.",
+                                          "Etichetta in lingua italiana e tedesca.",
+                                          "Fornitura soggetta a verifica trimestrale del capitolato.",
+                                          "Consumare previa cottura.",
+                                          "Scheda tecnica aggiornata in archivio.",
+                                          "Imballo secondario riciclabile.",
+                                          "Allergeni evidenziati in grassetto nella lista ingredienti.",
+                                          "Shelf life garantita minima di 30 giorni." };
     static constexpr Words<6> kRefusals { "Merce non conforme all'ordine",
-        "Temperatura di arrivo superiore al limite di capitolato",
-        "Etichetta mancante o illeggibile, lotto non rintracciabile", "Data di scadenza troppo vicina",
-        "Odore anomalo all'apertura del collo", "Documento di trasporto incompleto" };
+                                          "Temperatura di arrivo superiore al limite di capitolato",
+                                          "Etichetta mancante o illeggibile, lotto non rintracciabile",
+                                          "Data di scadenza troppo vicina",
+                                          "Odore anomalo all'apertura del collo",
+                                          "Documento di trasporto incompleto" };
     static constexpr Words<5> kDamages { "Confezioni danneggiate durante il trasporto", "Colli schiacciati",
-        "Vaschette con sigillo aperto", "Parte del carico bagnata", "Sottovuoto perso su alcune confezioni" };
-    static constexpr Words<6> kControlNotes { "Controllo periodico", "Controllo a campione su richiesta del cliente",
-        "Verifica post-produzione del responsabile HACCP", "Controllo in seguito a reclamo",
-        "Audit interno mensile", "Verifica organolettica prima della vendita" };
+                                         "Vaschette con sigillo aperto", "Parte del carico bagnata",
+                                         "Sottovuoto perso su alcune confezioni" };
+    static constexpr Words<6> kControlNotes { "Controllo periodico",
+                                              "Controllo a campione su richiesta del cliente",
+                                              "Verifica post-produzione del responsabile HACCP",
+                                              "Controllo in seguito a reclamo",
+                                              "Audit interno mensile",
+                                              "Verifica organolettica prima della vendita" };
     static constexpr Words<5> kFindings { "Alterazione visiva", "Consistenza non conforme allo standard",
-        "Presenza di muffa in superficie", "Peso inferiore al dichiarato", "Sapore anomalo al controllo" };
+                                          "Presenza di muffa in superficie", "Peso inferiore al dichiarato",
+                                          "Sapore anomalo al controllo" };
 };
 
 } // namespace quorbel::bench

@@ -135,10 +135,11 @@ void measure(ListRoute const& list, std::string const& token, SQLite::Database& 
     auto const ours = spread(transfer_times).median;
     auto const best = spread(statement_times).median;
     auto const name = list.route + (list.bound ? fmt::format(" ({})", list.bound) : std::string());
-    fmt::print("{:<44} {:>7.2f} MiB  median {:>8.1f} ms  statement {:>8.1f} ms  ratio {:>5.2f}   RSS start {:>5.0f} MiB  "
-               "peak +{:>4.0f} MiB ({:.2f}x answer)  after 10 s {:>5.0f} MiB ({:+.0f})\n",
-               name, size_mib, ours, best, ours / best, start_mib,
-               peak_mib - start_mib, (peak_mib - start_mib) / size_mib, settled_mib, settled_mib - start_mib);
+    fmt::print(
+        "{:<44} {:>7.2f} MiB  median {:>8.1f} ms  statement {:>8.1f} ms  ratio {:>5.2f}   RSS start {:>5.0f} MiB  "
+        "peak +{:>4.0f} MiB ({:.2f}x answer)  after 10 s {:>5.0f} MiB ({:+.0f})\n",
+        name, size_mib, ours, best, ours / best, start_mib, peak_mib - start_mib, (peak_mib - start_mib) / size_mib,
+        settled_mib, settled_mib - start_mib);
     std::fflush(stdout);
 }
 
@@ -164,14 +165,15 @@ int main(int argc, char** argv)
     std::int64_t const most_used = db.execAndGet("SELECT source_lot_id FROM production_batch_ingredients "
                                                  "GROUP BY source_lot_id ORDER BY COUNT(*) DESC, source_lot_id LIMIT 1")
                                        .getInt64();
-    for (auto const& list : std::vector<ListRoute> { ListRoute { "/api/deliveries", bench::kDeliveryListSql },
-                              ListRoute { "/api/sales", bench::kSalesStatement },
-                              ListRoute { "/api/own-foods/productions", bench::kProductionHistorySql },
-                              ListRoute { "/api/lot-storage", bench::kLotsToAllocateSql },
-                              ListRoute { "/api/traceability/internal-lots", bench::kInternalLotsSql },
-                              ListRoute { "/api/own-foods/qcs", bench::kQualityControlsSql },
-                              ListRoute { "/api/traceability/descendants-preview", bench::kDescendantsSql,
-                                          fmt::format(R"({{"lot_id":{}}})", most_used), most_used } }) {
+    for (auto const& list :
+         std::vector<ListRoute> { ListRoute { "/api/deliveries", bench::kDeliveryListSql },
+                                  ListRoute { "/api/sales", bench::kSalesStatement },
+                                  ListRoute { "/api/own-foods/productions", bench::kProductionHistorySql },
+                                  ListRoute { "/api/lot-storage", bench::kLotsToAllocateSql },
+                                  ListRoute { "/api/traceability/internal-lots", bench::kInternalLotsSql },
+                                  ListRoute { "/api/own-foods/qcs", bench::kQualityControlsSql },
+                                  ListRoute { "/api/traceability/descendants-preview", bench::kDescendantsSql,
+                                              fmt::format(R"({{"lot_id":{}}})", most_used), most_used } }) {
         if (list.route.find(only) != std::string::npos)
             measure(list, access.token, db, runs);
     }

@@ -78,7 +78,7 @@ void compare(
     auto const a = spread(our_times);
     auto const b = spread(statement_times);
     std::printf("%-34s %4d runs   program %9.3f ms (p95 %9.3f)   statement %9.3f ms (p95 %9.3f)   ratio %5.2f\n", name,
-        runs, a.median, a.p95, b.median, b.p95, a.median / b.median);
+                runs, a.median, a.p95, b.median, b.p95, a.median / b.median);
     std::fflush(stdout);
 }
 
@@ -101,8 +101,6 @@ constexpr char const* kAvailableLotsSql
       "AND +l.status_id = (SELECT id FROM lot_status WHERE code = 'active')) "
       "WHERE balance > 0 ORDER BY expiration_date, number";
 
-
-
 // The purchased stock of each food: the lots' totals summed per food first,
 // reading the lots in table order, then named.
 constexpr char const* kWarehouseSql
@@ -122,32 +120,30 @@ constexpr char const* kMovementsByGtinSql
       "JOIN companies sup ON sup.id = l.supplier_id WHERE f.gtin = ? AND l.lot_type = 'incoming' "
       "ORDER BY im.movement_date DESC, im.id DESC";
 
-
-
 // A delivery of 20 new lots of known foods from one supplier; each receipt
 // is undone before the next, so its numbers can be used again.
 DeliveryDto twenty_lines(SQLite::Database& db)
 {
     DeliveryDto delivery;
     auto const supplier = scalar(db,
-        "SELECT sender_id FROM delivery_documents GROUP BY sender_id "
-        "ORDER BY COUNT(*) DESC LIMIT 1");
+                                 "SELECT sender_id FROM delivery_documents GROUP BY sender_id "
+                                 "ORDER BY COUNT(*) DESC LIMIT 1");
     auto const today = local_time::timestamp().substr(0, 10);
     delivery.document = { .id = 0,
-        .document_number = std::string("BENCH-1"),
-        .document_date = today,
-        .sender_id = supplier,
-        .carrier_id = 0,
-        .received_date = today,
-        .notes = std::nullopt };
+                          .document_number = std::string("BENCH-1"),
+                          .document_date = today,
+                          .sender_id = supplier,
+                          .carrier_id = 0,
+                          .received_date = today,
+                          .notes = std::nullopt };
     delivery.control = { .id = 0,
-        .protocol_number = std::string("RC-BENCH-1"),
-        .inspector_user_id = 1,
-        .inspection_date = today,
-        .notes = std::nullopt };
+                         .protocol_number = std::string("RC-BENCH-1"),
+                         .inspector_user_id = 1,
+                         .inspection_date = today,
+                         .notes = std::nullopt };
     SQLite::Statement foods(db,
-        "SELECT id, default_unit_of_measure_id FROM foods WHERE category_id = 1 "
-        "ORDER BY id LIMIT 20");
+                            "SELECT id, default_unit_of_measure_id FROM foods WHERE category_id = 1 "
+                            "ORDER BY id LIMIT 20");
     int line = 0;
     while (foods.executeStep()) {
         LotDto lot;
@@ -185,12 +181,12 @@ public:
         auto const document_id = m_db.getLastInsertRowid();
         exec(m_audit, "delivery_documents", document_id);
         exec(m_control, document_id, delivery.control.protocol_number, delivery.control.inspector_user_id,
-            delivery.control.inspection_date);
+             delivery.control.inspection_date);
         auto const control_id = m_db.getLastInsertRowid();
         for (auto const& line : delivery.items) {
             (void)drain(m_find, line.food.id, line.supplier_id, line.lot_number);
             exec(m_lot, fmt::format("bench-{}-{}", document_id, line.lot_number), line.supplier_id, line.lot_number,
-                line.food.id, *line.expiration_date, line.unit_of_measure_id, *line.temp_detected);
+                 line.food.id, *line.expiration_date, line.unit_of_measure_id, *line.temp_detected);
             auto const lot_id = m_db.getLastInsertRowid();
             exec(m_audit, "lots", lot_id);
             exec(m_movement, lot_id, line.accepted_quantity, line.unit_of_measure_id, now, document_id, now);
@@ -201,7 +197,8 @@ public:
     }
 
 private:
-    template <class... Args> void exec(SQLite::Statement& statement, Args const&... args)
+    template <class... Args>
+    void exec(SQLite::Statement& statement, Args const&... args)
     {
         statement.reset();
         SQLite::bind(statement, args...);
@@ -210,33 +207,33 @@ private:
 
     SQLite::Database& m_db;
     SQLite::Statement m_find { m_db,
-        "SELECT id, unit_of_measure_id FROM lots WHERE food_id = ? AND supplier_id = ? "
-        "AND number = ? LIMIT 1" };
+                               "SELECT id, unit_of_measure_id FROM lots WHERE food_id = ? AND supplier_id = ? "
+                               "AND number = ? LIMIT 1" };
     SQLite::Statement m_document { m_db,
-        "INSERT INTO delivery_documents (document_number, document_date, sender_id, "
-        "carrier_id, received_date) VALUES (?, ?, ?, ?, ?)" };
+                                   "INSERT INTO delivery_documents (document_number, document_date, sender_id, "
+                                   "carrier_id, received_date) VALUES (?, ?, ?, ?, ?)" };
     SQLite::Statement m_control { m_db,
-        "INSERT INTO delivery_controls (delivery_document_id, protocol_number, "
-        "inspector_user_id, inspection_date) VALUES (?, ?, ?, ?)" };
+                                  "INSERT INTO delivery_controls (delivery_document_id, protocol_number, "
+                                  "inspector_user_id, inspection_date) VALUES (?, ?, ?, ?)" };
     SQLite::Statement m_lot { m_db,
-        "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, "
-        "expiration_date, unit_of_measure_id, temp_detected, status_id, created_by) "
-        "VALUES (?, ?, ?, ?, 'incoming', ?, ?, ?, 1, 1)" };
+                              "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, "
+                              "expiration_date, unit_of_measure_id, temp_detected, status_id, created_by) "
+                              "VALUES (?, ?, ?, ?, 'incoming', ?, ?, ?, 1, 1)" };
     SQLite::Statement m_movement { m_db,
-        "INSERT INTO inventory_movements (lot_id, movement_type, quantity, "
-        "unit_of_measure_id, movement_date, origin_id, origin_kind, created_by, "
-        "updated_at, updated_by) VALUES (?, 'incoming', ?, ?, ?, ?, "
-        "'delivery_document', 1, ?, 1)" };
+                                   "INSERT INTO inventory_movements (lot_id, movement_type, quantity, "
+                                   "unit_of_measure_id, movement_date, origin_id, origin_kind, created_by, "
+                                   "updated_at, updated_by) VALUES (?, 'incoming', ?, ?, ?, ?, "
+                                   "'delivery_document', 1, ?, 1)" };
     SQLite::Statement m_item { m_db,
-        "INSERT INTO delivery_document_items (delivery_document_id, lot_id, quantity, "
-        "unit_of_measure_id) VALUES (?, ?, ?, ?)" };
+                               "INSERT INTO delivery_document_items (delivery_document_id, lot_id, quantity, "
+                               "unit_of_measure_id) VALUES (?, ?, ?, ?)" };
     SQLite::Statement m_issue { m_db,
-        "INSERT INTO delivery_control_issues (delivery_control_id, lot_id, "
-        "controlled_quantity, accepted_quantity, rejected_quantity, outcome, "
-        "created_by) VALUES (?, ?, ?, ?, 0, 'accepted', 1)" };
+                                "INSERT INTO delivery_control_issues (delivery_control_id, lot_id, "
+                                "controlled_quantity, accepted_quantity, rejected_quantity, outcome, "
+                                "created_by) VALUES (?, ?, ?, ?, 0, 'accepted', 1)" };
     SQLite::Statement m_audit { m_db,
-        "INSERT INTO audit_logs (table_name, record_id, operation, user_id) "
-        "VALUES (?, ?, 'INSERT', 1)" };
+                                "INSERT INTO audit_logs (table_name, record_id, operation, user_id) "
+                                "VALUES (?, ?, 'INSERT', 1)" };
 };
 
 // Takes the newest delivery out again, with everything its receipt wrote.
@@ -285,14 +282,14 @@ int main(int argc, char** argv)
     db.setBusyTimeout(5000);
 
     std::printf("%lld lots, %lld movements, %lld deliveries\n",
-        static_cast<long long>(scalar(db, "SELECT COUNT(*) FROM lots")),
-        static_cast<long long>(scalar(db, "SELECT COUNT(*) FROM inventory_movements")),
-        static_cast<long long>(scalar(db, "SELECT COUNT(*) FROM delivery_documents")));
+                static_cast<long long>(scalar(db, "SELECT COUNT(*) FROM lots")),
+                static_cast<long long>(scalar(db, "SELECT COUNT(*) FROM inventory_movements")),
+                static_cast<long long>(scalar(db, "SELECT COUNT(*) FROM delivery_documents")));
 
     // The lot with the most movements, and a spread of lots to cycle through.
     auto const busiest = scalar(db,
-        "SELECT lot_id FROM lot_movement_totals GROUP BY lot_id "
-        "ORDER BY SUM(movements) DESC LIMIT 1");
+                                "SELECT lot_id FROM lot_movement_totals GROUP BY lot_id "
+                                "ORDER BY SUM(movements) DESC LIMIT 1");
     std::vector<Id> lots;
     SQLite::Statement some_lots(db, "SELECT id FROM lots WHERE id % 997 = 0");
     while (some_lots.executeStep())
@@ -319,9 +316,9 @@ int main(int argc, char** argv)
     {
         auto connection = must(database.acquire(), "acquire");
         std::printf("food %lld: %zu lots with stock of %lld\n", static_cast<long long>(food),
-            must(lot_repository::get_available_lots_for_food(*connection, food), "lots").size(),
-            static_cast<long long>(
-                db.execAndGet(fmt::format("SELECT COUNT(*) FROM lots WHERE food_id = {}", food)).getInt64()));
+                    must(lot_repository::get_available_lots_for_food(*connection, food), "lots").size(),
+                    static_cast<long long>(
+                        db.execAndGet(fmt::format("SELECT COUNT(*) FROM lots WHERE food_id = {}", food)).getInt64()));
     }
     compare(
         "lots of a food with stock",
@@ -334,7 +331,7 @@ int main(int argc, char** argv)
     SQLite::Statement deliveries(db, bench::kDeliveryListSql);
     if (selected("delivery list"))
         std::printf("delivery list: %zu deliveries, %zu rows by statement\n",
-            must(receiving_delivery_service::list_deliveries(database), "list").size(), drain(deliveries));
+                    must(receiving_delivery_service::list_deliveries(database), "list").size(), drain(deliveries));
     compare(
         "delivery list", [&] { (void)must(receiving_delivery_service::list_deliveries(database), "list"); },
         [&] { (void)drain(deliveries); });

@@ -90,7 +90,8 @@ constexpr char const* kDescendantsSql
       "SELECT pb.output_lot_id, reached.depth + 1 FROM reached "
       "JOIN production_batch_ingredients pbi ON pbi.source_lot_id = reached.id "
       "JOIN production_batches pb ON pb.id = pbi.production_batch_id UNION "
-      "SELECT lc.parent_lot_id, reached.depth + 1 FROM reached JOIN lot_components lc ON lc.component_lot_id = reached.id) "
+      "SELECT lc.parent_lot_id, reached.depth + 1 FROM reached JOIN lot_components lc ON lc.component_lot_id = "
+      "reached.id) "
       "SELECT l.id, l.number, f.name FROM (SELECT id, MIN(depth) AS depth FROM reached GROUP BY id) shortest "
       "JOIN lots l ON l.id = shortest.id JOIN foods f ON f.id = l.food_id WHERE shortest.id <> ?1 "
       "ORDER BY shortest.depth, l.id";

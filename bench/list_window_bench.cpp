@@ -147,7 +147,8 @@ std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase cons
     if (item.command == "get_warehouse_situation") {
         return [arguments](db::Connection& connection) {
             auto const [query, window] = query_of<WarehouseSituationQuery>(arguments);
-            inventory_repository::WarehouseFilter const filter { .supplier = query.supplier, .producer = query.producer };
+            inventory_repository::WarehouseFilter const filter { .supplier = query.supplier,
+                                                                 .producer = query.producer };
             auto const rows = must(inventory_repository::list_warehouse_window(connection, filter, window), "rows");
             must(inventory_repository::count_warehouse_foods(connection, filter, window), "count");
             return rows.size();
@@ -186,7 +187,8 @@ std::size_t bridged(commands::Application& application, bench::WindowCase const&
 {
     std::promise<commands::CommandResult> settled;
     auto answer = settled.get_future();
-    application.dispatch(item.command, item.arguments, [&](commands::CommandResult result) { settled.set_value(std::move(result)); });
+    application.dispatch(item.command, item.arguments,
+                         [&](commands::CommandResult result) { settled.set_value(std::move(result)); });
     auto result = answer.get();
     if (!result) {
         fmt::print(stderr, "{} refused: {}\n", item.name, result.error().dump());

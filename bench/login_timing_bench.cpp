@@ -34,12 +34,14 @@ int main()
         char const* nick;
         std::vector<double> times;
     };
-    std::vector<Case> cases { { "unknown nick", "nessuno", {} }, { "inactive user", "idle", {} },
+    std::vector<Case> cases { { "unknown nick", "nessuno", {} },
+                              { "inactive user", "idle", {} },
                               { "wrong password", "owner", {} } };
     for (int run = 0; run <= kRuns; ++run) {
         for (auto& refused : cases) {
             AttemptThrottle attempts;
-            auto const time = elapsed_ms([&] { (void)user_service::login(*pool, attempts, refused.nick, "sbagliata"); });
+            auto const time = elapsed_ms(
+                [&] { (void)user_service::login(*pool, attempts, refused.nick, "sbagliata"); });
             if (run > 0)
                 refused.times.push_back(time);
         }

@@ -49,17 +49,21 @@ void fill_synthetic(fs::path const& path)
 {
     SQLite::Database db(path.string(), SQLite::OPEN_READWRITE);
     SQLite::Transaction transaction(db);
-    db.exec("INSERT INTO units_of_measure (id, code, name, symbol, unit_type) VALUES (1, 'KG', 'Chilogrammo', 'kg', 'massa');"
+    db.exec("INSERT INTO units_of_measure (id, code, name, symbol, unit_type) VALUES (1, 'KG', 'Chilogrammo', 'kg', "
+            "'massa');"
             "INSERT INTO companies (id, company_type, legal_name, created_by) VALUES (1, 'owner', 'Forno', 1);"
             "INSERT INTO configurations (key, value) VALUES ('company_id', '1')");
-    SQLite::Statement food(db, "INSERT INTO foods (id, gtin, name, default_unit_of_measure_id, category_id, producer_id, "
-                               "country, created_by) VALUES (?, ?, ?, 1, 1, 1, 'IT', 1)");
+    SQLite::Statement food(db,
+                           "INSERT INTO foods (id, gtin, name, default_unit_of_measure_id, category_id, producer_id, "
+                           "country, created_by) VALUES (?, ?, ?, 1, 1, 1, 'IT', 1)");
     SQLite::Statement allergen(db, "INSERT INTO food_allergens (food_id, allergen_id) VALUES (?, ?)");
-    SQLite::Statement lot(db, "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
-                              "unit_of_measure_id, status_id, created_by) VALUES (?, 1, ?, ?, 'incoming', ?, 1, ?, 1)");
-    SQLite::Statement movement(db, "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, "
-                                   "movement_date, origin_id, origin_kind, created_by, updated_at, updated_by) "
-                                   "VALUES (?, ?, ?, 1, '2025-01-01 08:00:00', 1, ?, 1, '2025-01-01 08:00:00', 1)");
+    SQLite::Statement lot(db,
+                          "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+                          "unit_of_measure_id, status_id, created_by) VALUES (?, 1, ?, ?, 'incoming', ?, 1, ?, 1)");
+    SQLite::Statement movement(db,
+                               "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, "
+                               "movement_date, origin_id, origin_kind, created_by, updated_at, updated_by) "
+                               "VALUES (?, ?, ?, 1, '2025-01-01 08:00:00', 1, ?, 1, '2025-01-01 08:00:00', 1)");
     auto const run = [](SQLite::Statement& statement) {
         statement.exec();
         statement.reset();
@@ -80,7 +84,8 @@ void fill_synthetic(fs::path const& path)
             lot.bind(1, fmt::format("u-{}", lot_count));
             lot.bind(2, fmt::format("LT{:07}", lot_count));
             lot.bind(3, f);
-            lot.bind(4, l % 10 == 0 ? std::string("2020-01-01") : fmt::format("2030-{:02}-{:02}", l % 12 + 1, l % 28 + 1));
+            lot.bind(4,
+                     l % 10 == 0 ? std::string("2020-01-01") : fmt::format("2030-{:02}-{:02}", l % 12 + 1, l % 28 + 1));
             lot.bind(5, l % 20 == 7 ? 4 : 1);
             run(lot);
             auto const id = db.getLastInsertRowid();
@@ -146,57 +151,67 @@ std::vector<std::int64_t> best_stocked_foods(db::Pool& pool)
 }
 
 // The balance of the lot `l`, from its per-type totals.
-#define LOT_BALANCE "(SELECT TOTAL(CASE WHEN t.movement_type IN ('incoming', 'production_output') THEN t.quantity " \
-                    "ELSE -t.quantity END) FROM lot_movement_totals t WHERE t.lot_id = l.id)"
+#define LOT_BALANCE                                                                                                    \
+    "(SELECT TOTAL(CASE WHEN t.movement_type IN ('incoming', 'production_output') THEN t.quantity "                    \
+    "ELSE -t.quantity END) FROM lot_movement_totals t WHERE t.lot_id = l.id)"
 
 // The usable lots of the recipe's foods with their balances, in one statement.
-constexpr char const* kBestRequirementsSql =
-    "SELECT * FROM (SELECT rf.food_id, f.name, rf.food_quantity * ? AS needed, l.id, l.number, l.expiration_date, "
-    LOT_BALANCE " AS balance "
-    "FROM recipe_foods rf JOIN foods f ON f.id = rf.food_id "
-    "JOIN lots l ON l.food_id = rf.food_id AND l.status_id = 1 "
-    "WHERE rf.recipe_id = ? ORDER BY f.name, l.expiration_date, l.number) WHERE balance > 0";
+constexpr char const* kBestRequirementsSql
+    = "SELECT * FROM (SELECT rf.food_id, f.name, rf.food_quantity * ? AS needed, l.id, l.number, "
+      "l.expiration_date, " LOT_BALANCE " AS balance "
+      "FROM recipe_foods rf JOIN foods f ON f.id = rf.food_id "
+      "JOIN lots l ON l.food_id = rf.food_id AND l.status_id = 1 "
+      "WHERE rf.recipe_id = ? ORDER BY f.name, l.expiration_date, l.number) WHERE balance > 0";
 
 // The least any answer must read: every active lot's food, expiry and balance.
-constexpr char const* kLotScanSql = "SELECT l.food_id, l.expiration_date, " LOT_BALANCE " FROM lots l WHERE l.status_id = 1";
+constexpr char const* kLotScanSql = "SELECT l.food_id, l.expiration_date, " LOT_BALANCE
+                                    " FROM lots l WHERE l.status_id = 1";
 
 // The whole answer in one statement: every food with its unexpired stock,
 // nearest expiry and allergens.
-constexpr char const* kBestIngredientsSql =
-    "WITH usable AS MATERIALIZED (SELECT l.food_id, l.expiration_date AS expiry, " LOT_BALANCE " AS balance "
-    "FROM lots l WHERE l.status_id = 1), "
-    "stock AS (SELECT food_id, COUNT(*) AS lots, TOTAL(expiry >= ? OR expiry = '') AS fresh, "
-    "TOTAL(CASE WHEN expiry >= ? OR expiry = '' THEN balance END) AS quantity, "
-    "MIN(CASE WHEN expiry >= ? THEN expiry END) AS nearest FROM usable WHERE balance > 0 GROUP BY food_id) "
-    "SELECT f.id, f.name, f.gtin, s.nearest, COALESCE(s.quantity, 0), s.lots > 0 AND s.fresh = 0, um.name, um.symbol, "
-    "(SELECT group_concat(a.id || ':' || a.name) FROM food_allergens fa JOIN allergens a ON a.id = fa.allergen_id "
-    "WHERE fa.food_id = f.id) AS allergens "
-    "FROM foods f JOIN units_of_measure um ON um.id = f.default_unit_of_measure_id "
-    "LEFT JOIN stock s ON s.food_id = f.id ORDER BY f.name";
+constexpr char const* kBestIngredientsSql
+    = "WITH usable AS MATERIALIZED (SELECT l.food_id, l.expiration_date AS expiry, " LOT_BALANCE " AS balance "
+      "FROM lots l WHERE l.status_id = 1), "
+      "stock AS (SELECT food_id, COUNT(*) AS lots, TOTAL(expiry >= ? OR expiry = '') AS fresh, "
+      "TOTAL(CASE WHEN expiry >= ? OR expiry = '' THEN balance END) AS quantity, "
+      "MIN(CASE WHEN expiry >= ? THEN expiry END) AS nearest FROM usable WHERE balance > 0 GROUP BY food_id) "
+      "SELECT f.id, f.name, f.gtin, s.nearest, COALESCE(s.quantity, 0), s.lots > 0 AND s.fresh = 0, um.name, "
+      "um.symbol, "
+      "(SELECT group_concat(a.id || ':' || a.name) FROM food_allergens fa JOIN allergens a ON a.id = fa.allergen_id "
+      "WHERE fa.food_id = f.id) AS allergens "
+      "FROM foods f JOIN units_of_measure um ON um.id = f.default_unit_of_measure_id "
+      "LEFT JOIN stock s ON s.food_id = f.id ORDER BY f.name";
 
 // Past runs for the history views: `count` batches of 40 own products, each
 // with its internal lot, output movement, one ingredient row and a sale.
 void fill_batches(SQLite::Database& db, int count)
 {
     SQLite::Transaction transaction(db);
-    db.exec("INSERT INTO foods (id, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by) "
-            "WITH RECURSIVE n(value) AS (SELECT 1 UNION ALL SELECT value + 1 FROM n WHERE value < 40) "
-            "SELECT 100000 + value, 'P' || value, 'Prodotto ' || value, 1, 2, 1, 'IT', 1 FROM n");
-    db.exec("INSERT INTO sales (id, customer_id, document_number, sale_date) VALUES (900000, 1, 'V-BENCH', '2025-03-02')");
-    SQLite::Statement lot(db, "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
-                              "unit_of_measure_id, status_id, created_by) VALUES (?, 1, ?, ?, 'internal', ?, 1, 1, 1)");
-    SQLite::Statement batch(db, "INSERT INTO production_batches (batch_code, output_lot_id, production_date, created_at) "
-                                "VALUES (?, ?, '2025-03-01', ?)");
-    SQLite::Statement movement(db, "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, "
-                                   "movement_date, origin_id, origin_kind, created_by, updated_at, updated_by) "
-                                   "VALUES (?, ?, ?, 1, '2025-03-01 08:00:00', ?, ?, 1, '2025-03-01 08:00:00', 1)");
-    SQLite::Statement ingredient(db, "INSERT INTO production_batch_ingredients (production_batch_id, source_lot_id, "
-                                     "quantity, unit_of_measure_id) VALUES (?, 1, 1, 1)");
+    db.exec(
+        "INSERT INTO foods (id, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by) "
+        "WITH RECURSIVE n(value) AS (SELECT 1 UNION ALL SELECT value + 1 FROM n WHERE value < 40) "
+        "SELECT 100000 + value, 'P' || value, 'Prodotto ' || value, 1, 2, 1, 'IT', 1 FROM n");
+    db.exec(
+        "INSERT INTO sales (id, customer_id, document_number, sale_date) VALUES (900000, 1, 'V-BENCH', '2025-03-02')");
+    SQLite::Statement lot(db,
+                          "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+                          "unit_of_measure_id, status_id, created_by) VALUES (?, 1, ?, ?, 'internal', ?, 1, 1, 1)");
+    SQLite::Statement batch(db,
+                            "INSERT INTO production_batches (batch_code, output_lot_id, production_date, created_at) "
+                            "VALUES (?, ?, '2025-03-01', ?)");
+    SQLite::Statement movement(db,
+                               "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, "
+                               "movement_date, origin_id, origin_kind, created_by, updated_at, updated_by) "
+                               "VALUES (?, ?, ?, 1, '2025-03-01 08:00:00', ?, ?, 1, '2025-03-01 08:00:00', 1)");
+    SQLite::Statement ingredient(db,
+                                 "INSERT INTO production_batch_ingredients (production_batch_id, source_lot_id, "
+                                 "quantity, unit_of_measure_id) VALUES (?, 1, 1, 1)");
     auto const run = [](SQLite::Statement& statement) {
         statement.exec();
         statement.reset();
     };
-    auto const move = [&](std::int64_t lot_id, char const* type, double quantity, std::int64_t origin, char const* kind) {
+    auto const move = [&](std::int64_t lot_id, char const* type, double quantity, std::int64_t origin,
+                          char const* kind) {
         movement.bind(1, lot_id);
         movement.bind(2, type);
         movement.bind(3, quantity);
@@ -254,10 +269,11 @@ std::size_t drain_values(SQLite::Statement& statement)
 void best_run(SQLite::Database& db, std::int64_t recipe_id, double quantity, int round)
 {
     SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-    SQLite::Statement lots(db, "SELECT * FROM (SELECT rf.food_id, rf.food_quantity * ?, l.id, " LOT_BALANCE " AS balance "
-                               "FROM recipe_foods rf JOIN lots l ON l.food_id = rf.food_id AND l.status_id = 1 "
-                               "WHERE rf.recipe_id = ? ORDER BY rf.food_id, l.expiration_date, l.number) "
-                               "WHERE balance > 0");
+    SQLite::Statement lots(db,
+                           "SELECT * FROM (SELECT rf.food_id, rf.food_quantity * ?, l.id, " LOT_BALANCE " AS balance "
+                           "FROM recipe_foods rf JOIN lots l ON l.food_id = rf.food_id AND l.status_id = 1 "
+                           "WHERE rf.recipe_id = ? ORDER BY rf.food_id, l.expiration_date, l.number) "
+                           "WHERE balance > 0");
     lots.bind(1, quantity);
     lots.bind(2, recipe_id);
     auto const now = local_time::timestamp();
@@ -266,15 +282,18 @@ void best_run(SQLite::Database& db, std::int64_t recipe_id, double quantity, int
                         "'2030-01-01', 1, 1, 1)",
                         round));
     auto const lot_id = db.getLastInsertRowid();
-    db.exec(fmt::format("INSERT INTO production_batches (batch_code, output_lot_id, production_date, responsible_user_id) "
-                        "VALUES ('B{}', {}, '2025-03-01', 1)",
-                        round, lot_id));
+    db.exec(
+        fmt::format("INSERT INTO production_batches (batch_code, output_lot_id, production_date, responsible_user_id) "
+                    "VALUES ('B{}', {}, '2025-03-01', 1)",
+                    round, lot_id));
     auto const batch_id = db.getLastInsertRowid();
-    SQLite::Statement movement(db, "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, "
-                                   "movement_date, origin_id, origin_kind, created_by, updated_at, updated_by) "
-                                   "VALUES (?, ?, ?, 1, ?, ?, 'production_batch', 1, ?, 1)");
-    SQLite::Statement ingredient(db, "INSERT INTO production_batch_ingredients (production_batch_id, source_lot_id, "
-                                     "quantity, unit_of_measure_id) VALUES (?, ?, ?, 1)");
+    SQLite::Statement movement(db,
+                               "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, "
+                               "movement_date, origin_id, origin_kind, created_by, updated_at, updated_by) "
+                               "VALUES (?, ?, ?, 1, ?, ?, 'production_batch', 1, ?, 1)");
+    SQLite::Statement ingredient(db,
+                                 "INSERT INTO production_batch_ingredients (production_batch_id, source_lot_id, "
+                                 "quantity, unit_of_measure_id) VALUES (?, ?, ?, 1)");
     auto const write = [&](std::int64_t lot, char const* type, double amount) {
         movement.bind(1, lot);
         movement.bind(2, type);
@@ -324,24 +343,35 @@ int main(int argc, char** argv)
     for (auto const food_id : best_stocked_foods(*pool))
         recipe.components.push_back({ .food_id = food_id, .quantity = kPerUnit, .unit_of_measure_id = 1 });
     auto const user_id = db.execAndGet("SELECT id FROM users ORDER BY id LIMIT 1").getInt64();
-    auto const company_id = db.execAndGet("SELECT CAST(value AS INTEGER) FROM configurations WHERE key = 'company_id'").getInt64();
+    auto const company_id
+        = db.execAndGet("SELECT CAST(value AS INTEGER) FROM configurations WHERE key = 'company_id'").getInt64();
     auto const recipe_id = must(own_food_service::create_recipe(*pool, recipe, user_id), "create_recipe").id;
     std::printf("lots %lld, foods %lld, recipe of %zu ingredients\n",
                 static_cast<long long>(db.execAndGet("SELECT COUNT(*) FROM lots").getInt64()),
-                static_cast<long long>(db.execAndGet("SELECT COUNT(*) FROM foods").getInt64()), recipe.components.size());
+                static_cast<long long>(db.execAndGet("SELECT COUNT(*) FROM foods").getInt64()),
+                recipe.components.size());
 
     // 0.6 per unit times 20 units takes 12 from each food: two or three lots.
-    ProductionRequestDto request { .recipe_id = recipe_id, .food_type = "alimento", .food_name = "",
-                                   .quantity = kRunQuantity, .unit_of_measure_id = 1, .production_date = "2025-03-01",
-                                   .expiration_date = "2025-03-10", .status_id = 1, .storage_unit_id = 0,
-                                   .manual_lot_selection = false, .selected_lots = {}, .lot_number = {} };
+    ProductionRequestDto request { .recipe_id = recipe_id,
+                                   .food_type = "alimento",
+                                   .food_name = "",
+                                   .quantity = kRunQuantity,
+                                   .unit_of_measure_id = 1,
+                                   .production_date = "2025-03-01",
+                                   .expiration_date = "2025-03-10",
+                                   .status_id = 1,
+                                   .storage_unit_id = 0,
+                                   .manual_lot_selection = false,
+                                   .selected_lots = {},
+                                   .lot_number = {} };
     report("production run (service)",
            [&] { (void)must(own_food_service::execute_production(*pool, request, user_id, company_id), "run"); });
     int round = 0;
     report("production run (best SQL)", [&] { best_run(db, recipe_id, request.quantity, ++round); });
 
-    report("requirements (service)",
-           [&] { (void)must(own_food_service::calculate_production_requirements(*pool, recipe_id, 20), "requirements"); });
+    report("requirements (service)", [&] {
+        (void)must(own_food_service::calculate_production_requirements(*pool, recipe_id, 20), "requirements");
+    });
     SQLite::Statement requirements(db, kBestRequirementsSql);
     report("requirements (best SQL)", [&] {
         requirements.bind(1, 20.0);
@@ -366,28 +396,31 @@ int main(int argc, char** argv)
                 static_cast<long long>(db.execAndGet("SELECT COUNT(*) FROM production_batches").getInt64()));
     report("production history (service)",
            [&] { read_rows(own_food_service::list_production_batches(*pool), "history"); });
-    SQLite::Statement history(db, "SELECT pb.id, pb.batch_code, pb.output_lot_id, l.number, pb.production_date, f.id, "
-                                  "f.name, f.gtin, im.quantity, l.expiration_date, um.symbol, pb.notes, pb.created_at "
-                                  "FROM production_batches pb JOIN lots l ON l.id = pb.output_lot_id "
-                                  "JOIN foods f ON f.id = l.food_id LEFT JOIN inventory_movements im "
-                                  "ON im.lot_id = l.id AND im.movement_type = 'production_output' "
-                                  "LEFT JOIN units_of_measure um ON um.id = l.unit_of_measure_id "
-                                  "ORDER BY pb.created_at DESC");
+    SQLite::Statement history(db,
+                              "SELECT pb.id, pb.batch_code, pb.output_lot_id, l.number, pb.production_date, f.id, "
+                              "f.name, f.gtin, im.quantity, l.expiration_date, um.symbol, pb.notes, pb.created_at "
+                              "FROM production_batches pb JOIN lots l ON l.id = pb.output_lot_id "
+                              "JOIN foods f ON f.id = l.food_id LEFT JOIN inventory_movements im "
+                              "ON im.lot_id = l.id AND im.movement_type = 'production_output' "
+                              "LEFT JOIN units_of_measure um ON um.id = l.unit_of_measure_id "
+                              "ORDER BY pb.created_at DESC");
     report("production history (best SQL)", [&] { step_through(history); });
     report("production history (SQL + values read)", [&] { (void)drain_values(history); });
 
     report("production warehouse (service)",
            [&] { (void)must(own_food_service::get_production_warehouse(*pool), "warehouse"); });
-    SQLite::Statement warehouse(db, "SELECT l.food_id, COUNT(*), TOTAL(b), MIN(CASE WHEN b > 0 THEN l.expiration_date END) "
-                                    "FROM (SELECT l.food_id, l.expiration_date, " LOT_BALANCE " AS b FROM lots l "
-                                    "WHERE l.lot_type = 'internal') l GROUP BY l.food_id");
+    SQLite::Statement warehouse(db,
+                                "SELECT l.food_id, COUNT(*), TOTAL(b), MIN(CASE WHEN b > 0 THEN l.expiration_date END) "
+                                "FROM (SELECT l.food_id, l.expiration_date, " LOT_BALANCE " AS b FROM lots l "
+                                "WHERE l.lot_type = 'internal') l GROUP BY l.food_id");
     report("production warehouse (best SQL)", [&] { step_through(warehouse); });
 
     auto const busy_lot = db.execAndGet("SELECT id FROM lots WHERE number = 'LP0000000'").getInt64();
     report("lot movements (service)",
            [&] { (void)must(own_food_service::get_production_lot_movements(*pool, busy_lot), "movements"); });
-    SQLite::Statement movements(db, "SELECT im.id, im.movement_type, im.quantity FROM inventory_movements im "
-                                    "WHERE im.lot_id = ? ORDER BY im.movement_date, im.id");
+    SQLite::Statement movements(db,
+                                "SELECT im.id, im.movement_type, im.quantity FROM inventory_movements im "
+                                "WHERE im.lot_id = ? ORDER BY im.movement_date, im.id");
     report("lot movements (best SQL)", [&] {
         movements.bind(1, busy_lot);
         step_through(movements);

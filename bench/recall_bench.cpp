@@ -86,20 +86,27 @@ int main(int argc, char** argv)
     std::int64_t const root = argc > 3 ? std::atoll(argv[2]) : 1;
     std::int64_t const qc_lot = argc > 3 ? std::atoll(argv[3]) : 1;
     auto const pool = open_pool(path);
-    auto const user_id = SQLite::Database(path.string()).execAndGet("SELECT id FROM users ORDER BY id LIMIT 1").getInt64();
+    auto const user_id
+        = SQLite::Database(path.string()).execAndGet("SELECT id FROM users ORDER BY id LIMIT 1").getInt64();
 
     auto const preview = must(recall_service::preview_recall(*pool, root), "preview_recall");
     std::printf("root %lld: %lld lots, %lld customers\n", static_cast<long long>(root),
                 static_cast<long long>(preview.total_lots), static_cast<long long>(preview.total_sold_customers));
 
     std::vector<double> previews, recalls, deletions;
-    NewRecallDto const request { .qc_lot_id = qc_lot, .lot_id = root, .consequence = "recalled", .reason = "Bench",
-                                 .notes = std::nullopt, .authority_notified = false };
+    NewRecallDto const request { .qc_lot_id = qc_lot,
+                                 .lot_id = root,
+                                 .consequence = "recalled",
+                                 .reason = "Bench",
+                                 .notes = std::nullopt,
+                                 .authority_notified = false };
     for (int round = 0; round < kRounds; ++round) {
         previews.push_back(elapsed_ms([&] { must(recall_service::preview_recall(*pool, root), "preview_recall"); }));
-        recalls.push_back(elapsed_ms([&] { must(recall_service::create_recall_from_qc(*pool, request, user_id), "create_recall"); }));
+        recalls.push_back(
+            elapsed_ms([&] { must(recall_service::create_recall_from_qc(*pool, request, user_id), "create_recall"); }));
         auto const recall_id = SQLite::Database(path.string()).execAndGet("SELECT MAX(id) FROM recalls").getInt64();
-        deletions.push_back(elapsed_ms([&] { must(recall_service::delete_recall(*pool, recall_id, user_id), "delete_recall"); }));
+        deletions.push_back(
+            elapsed_ms([&] { must(recall_service::delete_recall(*pool, recall_id, user_id), "delete_recall"); }));
     }
     report("preview_recall", previews);
     report("create_recall (recalled)", recalls);

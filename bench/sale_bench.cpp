@@ -50,8 +50,9 @@ void report(char const* what, Timing ours, Timing statement)
 
 // Runs the program's call and the statement in turn, so that both see the
 // same load and cache, `after` (untimed) after each; one warm-up of each.
-void compare(char const* what, std::function<void()> const& ours, std::function<void()> const& statement,
-             std::function<void()> const& after = [] { })
+void compare(
+    char const* what, std::function<void()> const& ours, std::function<void()> const& statement,
+    std::function<void()> const& after = [] {})
 {
     std::vector<double> our_times;
     std::vector<double> statement_times;
@@ -75,7 +76,9 @@ std::size_t statement_rows(db::Pool& pool, char const* sql, Args const&... args)
 {
     auto connection = must(pool.acquire(), "acquire");
     std::size_t rows = 0;
-    must(connection->for_each_row(sql, [&](db::Row const&) { ++rows; }, args...), sql);
+    must(connection->for_each_row(
+             sql, [&](db::Row const&) { ++rows; }, args...),
+         sql);
     return rows;
 }
 
@@ -84,7 +87,6 @@ std::vector<std::int64_t> integers(db::Pool& pool, char const* sql)
     auto connection = must(pool.acquire(), "acquire");
     return must(connection->query<std::int64_t>(sql, [](db::Row const& row) { return row.integer("value"); }), sql);
 }
-
 
 double total_stock(std::vector<SaleableLot> const& lots)
 {
@@ -116,9 +118,11 @@ SaleableStock saleable_stock(db::Pool& pool)
         }
         stock.lots.insert(stock.lots.end(), lots.begin(), lots.end());
     }
-    auto const inactive = integers(pool, "SELECT l.id AS value FROM lots l JOIN lot_status ls ON ls.id = l.status_id "
-                                         "WHERE ls.code <> 'active'");
-    std::erase_if(stock.lots, [&](SaleableLot const& lot) { return std::ranges::find(inactive, lot.lot_id) != inactive.end(); });
+    auto const inactive = integers(pool,
+                                   "SELECT l.id AS value FROM lots l JOIN lot_status ls ON ls.id = l.status_id "
+                                   "WHERE ls.code <> 'active'");
+    std::erase_if(stock.lots,
+                  [&](SaleableLot const& lot) { return std::ranges::find(inactive, lot.lot_id) != inactive.end(); });
     std::ranges::sort(stock.lots, std::ranges::greater {}, &SaleableLot::quantity_available);
     return stock;
 }
@@ -131,11 +135,12 @@ Result<void> record_by_hand(db::Pool& pool, NewSaleDto const& sale)
         std::string ids;
         for (auto const& item : sale.items)
             ids += (ids.empty() ? "" : ",") + std::to_string(item.lot_id);
-        TRY(connection.query<int>("SELECT l.id, l.status_id, l.lot_type, l.number, l.expiration_date, "
-                                  "(SELECT SUM(CASE WHEN t.movement_type IN ('incoming', 'production_output') "
-                                  "THEN t.quantity ELSE -t.quantity END) FROM lot_movement_totals t "
-                                  "WHERE t.lot_id = l.id) FROM lots l WHERE l.id IN (SELECT value FROM json_each(?))",
-                                  [](db::Row const&) { return 0; }, "[" + ids + "]"));
+        TRY(connection.query<int>(
+            "SELECT l.id, l.status_id, l.lot_type, l.number, l.expiration_date, "
+            "(SELECT SUM(CASE WHEN t.movement_type IN ('incoming', 'production_output') "
+            "THEN t.quantity ELSE -t.quantity END) FROM lot_movement_totals t "
+            "WHERE t.lot_id = l.id) FROM lots l WHERE l.id IN (SELECT value FROM json_each(?))",
+            [](db::Row const&) { return 0; }, "[" + ids + "]"));
         TRY(connection.execute("INSERT INTO sales (customer_id, sale_date) VALUES (?, ?)", sale.customer_id,
                                sale.sale_date));
         auto const sale_id = connection.last_insert_id();
@@ -173,8 +178,9 @@ int main(int argc, char** argv)
 
     auto const sales = must(sale_service::get_sales(database), "get_sales");
     fmt::print("{} sales listed\n", sales.size());
-    compare("get_sales (every sale with items)", [&] { (void)sale_service::get_sales(database); },
-            [&] { (void)statement_rows(database, bench::kSalesStatement); });
+    compare(
+        "get_sales (every sale with items)", [&] { (void)sale_service::get_sales(database); },
+        [&] { (void)statement_rows(database, bench::kSalesStatement); });
 
     auto const stock = saleable_stock(database);
     if (stock.lots.empty()) {
@@ -185,24 +191,29 @@ int main(int argc, char** argv)
     auto const lots = must(sale_service::get_saleable_lots(database, food), "get_saleable_lots");
     fmt::print("food {} (most saleable lots, stock {}): {} saleable lots; {} saleable lots in all\n", food,
                total_stock(lots), lots.size(), stock.lots.size());
-    compare("get_saleable_lots (most lots)", [&] { (void)sale_service::get_saleable_lots(database, food); },
-            [&] { (void)statement_rows(database, kSaleableLotsStatement, food); });
-    compare("get_saleable_foods", [&] { (void)sale_service::get_saleable_foods(database); },
-           [&] {
-               (void)statement_rows(database, "SELECT DISTINCT f.id, f.gtin, f.name FROM foods f JOIN lots l "
-                                              "ON l.food_id = f.id WHERE l.lot_type = 'internal' AND l.number "
-                                              "LIKE 'L%' AND l.expiration_date >= date('now', 'localtime') "
-                                              "ORDER BY f.name");
-           });
+    compare(
+        "get_saleable_lots (most lots)", [&] { (void)sale_service::get_saleable_lots(database, food); },
+        [&] { (void)statement_rows(database, kSaleableLotsStatement, food); });
+    compare(
+        "get_saleable_foods", [&] { (void)sale_service::get_saleable_foods(database); },
+        [&] {
+            (void)statement_rows(database,
+                                 "SELECT DISTINCT f.id, f.gtin, f.name FROM foods f JOIN lots l "
+                                 "ON l.food_id = f.id WHERE l.lot_type = 'internal' AND l.number "
+                                 "LIKE 'L%' AND l.expiration_date >= date('now', 'localtime') "
+                                 "ORDER BY f.name");
+        });
 
     // The ten lots with the most stock, taken again in turn when fewer exist.
     NewSaleDto sale;
     sale.customer_id = integers(database, "SELECT MIN(customer_id) AS value FROM sales").front();
     sale.sale_date = "2026-06-01";
     for (std::size_t index = 0; index < 10; ++index)
-        sale.items.push_back({ .lot_id = stock.lots[index % stock.lots.size()].lot_id, .quantity = 0.001,
+        sale.items.push_back({ .lot_id = stock.lots[index % stock.lots.size()].lot_id,
+                               .quantity = 0.001,
                                .unit_of_measure_id = std::nullopt });
-    compare("create_sale (10 items)", [&] { must(sale_service::create_sale(database, sale, kUser), "create_sale"); },
-            [&] { must(record_by_hand(database, sale), "record_by_hand"); }, [&] { delete_newest_sale(database); });
+    compare(
+        "create_sale (10 items)", [&] { must(sale_service::create_sale(database, sale, kUser), "create_sale"); },
+        [&] { must(record_by_hand(database, sale), "record_by_hand"); }, [&] { delete_newest_sale(database); });
     return 0;
 }

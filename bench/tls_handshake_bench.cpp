@@ -95,9 +95,9 @@ int main(int argc, char** argv)
     // A TLS 1.2 client must also name the certificate's curve (P-256); the
     // server's order then picks the first group.
     Offer const offers[] = {
-        { "TLS 1.3 X25519", TLS1_3_VERSION, "X25519" },     { "TLS 1.3 P-256", TLS1_3_VERSION, "P-256" },
-        { "TLS 1.3 P-384", TLS1_3_VERSION, "P-384" },       { "TLS 1.2 X25519", TLS1_2_VERSION, "X25519:P-256" },
-        { "TLS 1.2 P-256", TLS1_2_VERSION, "P-256" },       { "TLS 1.3 ffdhe2048", TLS1_3_VERSION, "ffdhe2048" },
+        { "TLS 1.3 X25519", TLS1_3_VERSION, "X25519" },       { "TLS 1.3 P-256", TLS1_3_VERSION, "P-256" },
+        { "TLS 1.3 P-384", TLS1_3_VERSION, "P-384" },         { "TLS 1.2 X25519", TLS1_2_VERSION, "X25519:P-256" },
+        { "TLS 1.2 P-256", TLS1_2_VERSION, "P-256" },         { "TLS 1.3 ffdhe2048", TLS1_3_VERSION, "ffdhe2048" },
         { "TLS 1.3 ffdhe8192", TLS1_3_VERSION, "ffdhe8192" }, { "TLS 1.2 ffdhe8192", TLS1_2_VERSION, "ffdhe8192" },
     };
     std::printf("%-20s %10s %16s\n", "offer", "agreed", "server CPU (us)");

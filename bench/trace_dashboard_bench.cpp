@@ -75,8 +75,10 @@ Timing time_ms(std::function<void()> const& work)
 std::int64_t statement_rows(db::Pool& pool, char const* sql, std::int64_t lot_id)
 {
     auto connection = must(pool.acquire(), "acquire");
-    return static_cast<std::int64_t>(
-        must(connection->query<int>(sql, [](db::Row const&) { return 0; }, lot_id), sql).size());
+    return static_cast<std::int64_t>(must(connection->query<int>(
+                                              sql, [](db::Row const&) { return 0; }, lot_id),
+                                          sql)
+                                         .size());
 }
 
 std::int64_t scalar(db::Pool& pool, char const* sql)
@@ -97,8 +99,9 @@ void report(char const* what, Timing ours, Timing statement = {})
 bool has_column(db::Pool& pool, char const* table, char const* column)
 {
     auto connection = must(pool.acquire(), "acquire");
-    return !must(connection->query<int>("SELECT 1 AS found FROM pragma_table_info(?) WHERE name = ?",
-                                        [](db::Row const&) { return 0; }, table, column),
+    return !must(connection->query<int>(
+                     "SELECT 1 AS found FROM pragma_table_info(?) WHERE name = ?", [](db::Row const&) { return 0; },
+                     table, column),
                  "pragma_table_info")
                 .empty();
 }
@@ -157,37 +160,50 @@ std::string home_page_statement(DerivedTables const& derived)
     };
     return "WITH d AS (SELECT date('now','localtime') AS today, strftime('%Y-%m', 'now', 'localtime') AS this_month, "
            "date('now','localtime','start of month','-11 months') AS since), "
-           "held AS MATERIALIZED (" + held + "), "
-           "sales_m AS (" + monthly("sales", "sale_date") + "), "
-           "deliveries_m AS (" + monthly("delivery_documents", "document_date") + "), "
-           "productions_m AS (" + monthly("production_batches", "production_date") + ") "
-           "SELECT (SELECT COUNT(*) FROM held), (SELECT TOTAL(available) FROM held), "
-           + series("sales_m") + ", " + series("deliveries_m") + ", " + series("productions_m") + ", "
-           "(SELECT COUNT(*) FROM lots WHERE status_id IN (SELECT id FROM lot_status WHERE code NOT IN ('active','expired'))), "
-           "(SELECT json_group_array(json_object('label', label, 'value', value)) FROM (" + by_category + ")), "
-           "(SELECT SUM(t.temperature BETWEEN s.min_temperature AND s.max_temperature) FROM temperature_logs t, d "
-           "JOIN storage_units s ON s.id = t.storage_unit_id WHERE t.recorded_at >= d.since), "
-           "(SELECT json_array(SUM(expiry_date < d.today), SUM(expiry_date BETWEEN d.today AND "
-           "date(d.today, '+30 days'))) FROM documents, d WHERE active = 1 AND expiry_date <> ''), "
-           // The latest log of each plan or target, through their indexes.
-           "(SELECT COUNT(*) FROM sanitization_logs l, d WHERE l.next_due_date <> '' "
-           "AND l.next_due_date <= date(d.today, '+7 days') AND (l.id IN (SELECT (SELECT x.id FROM sanitization_logs x "
-           "WHERE x.sanitization_plan_id = p.plan_id ORDER BY x.performed_at DESC, x.id DESC LIMIT 1) "
-           "FROM (SELECT DISTINCT sanitization_plan_id AS plan_id FROM sanitization_logs "
-           "WHERE sanitization_plan_id IS NOT NULL) p) OR (l.sanitization_plan_id IS NULL AND l.id IN (SELECT "
-           "(SELECT x.id FROM sanitization_logs x WHERE x.storage_unit_id IS t.storage_unit_id "
-           "AND x.equipment_id IS t.equipment_id AND x.area IS t.area AND x.sanitization_type = t.sanitization_type "
-           "ORDER BY x.performed_at DESC, x.id DESC LIMIT 1) FROM (SELECT DISTINCT storage_unit_id, equipment_id, area, "
-           "sanitization_type FROM sanitization_logs WHERE sanitization_plan_id IS NULL) t)))), "
-           "(SELECT COUNT(*) FROM maintenance_logs l, d WHERE l.next_due_date <> '' "
-           "AND l.next_due_date <= date(d.today, '+7 days') AND l.id IN (SELECT (SELECT x.id FROM maintenance_logs x "
-           "WHERE x.equipment_id IS t.equipment_id AND x.storage_unit_id IS t.storage_unit_id "
-           "AND x.maintenance_type = t.maintenance_type ORDER BY x.performed_at DESC, x.id DESC LIMIT 1) "
-           "FROM (SELECT DISTINCT equipment_id, storage_unit_id, maintenance_type FROM maintenance_logs) t)), "
-           "(SELECT COUNT(*) FROM temperature_incidents WHERE resolved_at IS NULL OR resolved_at = ''), "
-           "(SELECT COUNT(*) FROM lots, d WHERE +status_id = (SELECT id FROM lot_status WHERE code = 'active') "
-           "AND expiration_date <> '' AND expiration_date BETWEEN d.today AND date(d.today, '+21 days')), "
-           "(" + awaiting + ")";
+           "held AS MATERIALIZED ("
+        + held
+        + "), "
+          "sales_m AS ("
+        + monthly("sales", "sale_date")
+        + "), "
+          "deliveries_m AS ("
+        + monthly("delivery_documents", "document_date")
+        + "), "
+          "productions_m AS ("
+        + monthly("production_batches", "production_date")
+        + ") "
+          "SELECT (SELECT COUNT(*) FROM held), (SELECT TOTAL(available) FROM held), "
+        + series("sales_m") + ", " + series("deliveries_m") + ", " + series("productions_m")
+        + ", "
+          "(SELECT COUNT(*) FROM lots WHERE status_id IN (SELECT id FROM lot_status WHERE code NOT IN "
+          "('active','expired'))), "
+          "(SELECT json_group_array(json_object('label', label, 'value', value)) FROM ("
+        + by_category
+        + ")), "
+          "(SELECT SUM(t.temperature BETWEEN s.min_temperature AND s.max_temperature) FROM temperature_logs t, d "
+          "JOIN storage_units s ON s.id = t.storage_unit_id WHERE t.recorded_at >= d.since), "
+          "(SELECT json_array(SUM(expiry_date < d.today), SUM(expiry_date BETWEEN d.today AND "
+          "date(d.today, '+30 days'))) FROM documents, d WHERE active = 1 AND expiry_date <> ''), "
+          // The latest log of each plan or target, through their indexes.
+          "(SELECT COUNT(*) FROM sanitization_logs l, d WHERE l.next_due_date <> '' "
+          "AND l.next_due_date <= date(d.today, '+7 days') AND (l.id IN (SELECT (SELECT x.id FROM sanitization_logs x "
+          "WHERE x.sanitization_plan_id = p.plan_id ORDER BY x.performed_at DESC, x.id DESC LIMIT 1) "
+          "FROM (SELECT DISTINCT sanitization_plan_id AS plan_id FROM sanitization_logs "
+          "WHERE sanitization_plan_id IS NOT NULL) p) OR (l.sanitization_plan_id IS NULL AND l.id IN (SELECT "
+          "(SELECT x.id FROM sanitization_logs x WHERE x.storage_unit_id IS t.storage_unit_id "
+          "AND x.equipment_id IS t.equipment_id AND x.area IS t.area AND x.sanitization_type = t.sanitization_type "
+          "ORDER BY x.performed_at DESC, x.id DESC LIMIT 1) FROM (SELECT DISTINCT storage_unit_id, equipment_id, area, "
+          "sanitization_type FROM sanitization_logs WHERE sanitization_plan_id IS NULL) t)))), "
+          "(SELECT COUNT(*) FROM maintenance_logs l, d WHERE l.next_due_date <> '' "
+          "AND l.next_due_date <= date(d.today, '+7 days') AND l.id IN (SELECT (SELECT x.id FROM maintenance_logs x "
+          "WHERE x.equipment_id IS t.equipment_id AND x.storage_unit_id IS t.storage_unit_id "
+          "AND x.maintenance_type = t.maintenance_type ORDER BY x.performed_at DESC, x.id DESC LIMIT 1) "
+          "FROM (SELECT DISTINCT equipment_id, storage_unit_id, maintenance_type FROM maintenance_logs) t)), "
+          "(SELECT COUNT(*) FROM temperature_incidents WHERE resolved_at IS NULL OR resolved_at = ''), "
+          "(SELECT COUNT(*) FROM lots, d WHERE +status_id = (SELECT id FROM lot_status WHERE code = 'active') "
+          "AND expiration_date <> '' AND expiration_date BETWEEN d.today AND date(d.today, '+21 days')), "
+          "("
+        + awaiting + ")";
 }
 
 void load_home_page(db::Pool& database)
@@ -242,11 +258,13 @@ int main(int argc, char** argv)
     report("home-page load (one after another)", time_ms([&] { load_home_page(database); }), single);
     report("home-page load (the three at once)", time_ms([&] { load_home_page_at_once(database); }), single);
 
-    auto const supplier = scalar(database, "SELECT supplier_id AS value FROM lots WHERE lot_type = 'incoming' "
-                                           "GROUP BY supplier_id ORDER BY COUNT(*) DESC LIMIT 1");
+    auto const supplier = scalar(database,
+                                 "SELECT supplier_id AS value FROM lots WHERE lot_type = 'incoming' "
+                                 "GROUP BY supplier_id ORDER BY COUNT(*) DESC LIMIT 1");
     report("get_traceable_suppliers", time_ms([&] { (void)traceability_service::get_traceable_suppliers(database); }));
     report("get_supplier_lots (largest supplier)",
            time_ms([&] { (void)traceability_service::get_supplier_lots(database, supplier); }));
-    report("get_internal_lots", time_ms([&] { read_rows(traceability_service::get_internal_lots(database), "internal lots"); }));
+    report("get_internal_lots",
+           time_ms([&] { read_rows(traceability_service::get_internal_lots(database), "internal lots"); }));
     return 0;
 }

@@ -23,12 +23,14 @@ std::string quoted_path(std::filesystem::path const& path) { return debug_quoted
 using db::database_file::Found;
 
 // An empty file holds no data, so it is replaced like a missing one.
-std::expected<void, std::string> create_from_template(Shell const& shell, std::filesystem::path const& database_path, Found found)
+std::expected<void, std::string> create_from_template(Shell const& shell, std::filesystem::path const& database_path,
+                                                      Found found)
 {
     if (found == Found::Empty)
         logging::info(kTarget, "Il database è vuoto: lo ricreo dal modello " + quoted_path(database_path));
     else
-        logging::info(kTarget, "PATH destinazione database NON ESISTE. Creo cartella e file DB " + quoted_path(database_path));
+        logging::info(kTarget,
+                      "PATH destinazione database NON ESISTE. Creo cartella e file DB " + quoted_path(database_path));
     auto const resources = shell.resource_dir();
     if (!resources)
         return std::unexpected("Impossibile risolvere resource DB: " + resources.error());
@@ -58,7 +60,7 @@ std::expected<void, std::string> create_from_template(Shell const& shell, std::f
 } // namespace
 
 std::expected<std::shared_ptr<AppState>, std::string> init_db(Shell const& shell, db::PoolSettings settings,
-                                                             StartFindings* findings)
+                                                              StartFindings* findings)
 {
     auto const data_dir = shell.app_data_dir();
     if (!data_dir)

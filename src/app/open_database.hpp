@@ -23,6 +23,6 @@ struct StartFindings {
 // Opens the database in the data dir, copying the empty-database template on
 // the first start, then migrates it. Any failure ends the start-up.
 std::expected<std::shared_ptr<AppState>, std::string> init_db(Shell const& shell, db::PoolSettings settings = {},
-                                                             StartFindings* findings = nullptr);
+                                                              StartFindings* findings = nullptr);
 
 } // namespace quorbel::app

@@ -52,7 +52,8 @@ void tell_what_the_opening_found(commands::Application& application, StartFindin
         std::string moved;
         for (auto const& aside : findings.moved_aside)
             moved += (moved.empty() ? "" : ", ") + debug_quoted(aside.string());
-        alert_user(application, "database-log-moved", { { "path", debug_quoted(database.string()) }, { "moved", moved } });
+        alert_user(application, "database-log-moved",
+                   { { "path", debug_quoted(database.string()) }, { "moved", moved } });
     }
     if (findings.whole_file_check == db::opening::WholeFileCheck::Skipped)
         spawn_integrity_check(application, database);

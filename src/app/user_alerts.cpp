@@ -82,9 +82,11 @@ void spawn_integrity_check(commands::Application& application, std::filesystem::
             return;
         auto const started = std::chrono::steady_clock::now();
         auto const verdict = db::database_file::quick_check(**connection);
-        auto const took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-        logging::info(kLibTarget, fmt::format("Controllo di integrità in background: {} ({} ms)",
-                                              verdict ? std::string("ok") : verdict.error(), took.count()));
+        auto const took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()
+                                                                                - started);
+        logging::info(kLibTarget,
+                      fmt::format("Controllo di integrità in background: {} ({} ms)",
+                                  verdict ? std::string("ok") : verdict.error(), took.count()));
         if (!verdict)
             state->pool->damage_alarm().raise(verdict.error());
     });

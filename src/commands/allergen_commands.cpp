@@ -7,8 +7,7 @@ namespace quorbel::commands {
 
 namespace {
 
-constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::allergen_commands",
-                                       kFailedToLoad };
+constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::allergen_commands", kFailedToLoad };
 
 } // namespace
 

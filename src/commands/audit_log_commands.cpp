@@ -7,8 +7,7 @@ namespace quorbel::commands {
 
 namespace {
 
-constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::audit_log_commands",
-                                       kFailedToLoadSubject };
+constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::audit_log_commands", kFailedToLoadSubject };
 
 } // namespace
 

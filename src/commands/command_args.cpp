@@ -5,16 +5,13 @@
 namespace quorbel::commands {
 
 CommandArgs::CommandArgs(std::string command_name, nlohmann::ordered_json arguments)
-    : m_command_name{std::move(command_name)}
+    : m_command_name { std::move(command_name) }
     // Parentheses: braces would wrap the value in a one-element JSON array.
     , m_arguments(std::move(arguments))
 {
 }
 
-std::string const& CommandArgs::command_name() const
-{
-    return m_command_name;
-}
+std::string const& CommandArgs::command_name() const { return m_command_name; }
 
 nlohmann::ordered_json const* CommandArgs::find(std::string_view key) const
 {
@@ -34,7 +31,7 @@ nlohmann::ordered_json const& CommandArgs::empty_object()
 
 std::string CommandArgs::failure(std::string_view key, std::string_view reason) const
 {
-    return "invalid args `" + std::string{key} + "` for command `" + m_command_name + "`: " + std::string{reason};
+    return "invalid args `" + std::string { key } + "` for command `" + m_command_name + "`: " + std::string { reason };
 }
 
 } // namespace quorbel::commands

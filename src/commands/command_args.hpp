@@ -22,7 +22,8 @@ public:
     {
         auto const* value = find(key);
         if (value == nullptr) {
-            return std::unexpected(failure(key, "command " + m_command_name + " missing required key " + std::string{key}));
+            return std::unexpected(
+                failure(key, "command " + m_command_name + " missing required key " + std::string { key }));
         }
         return read<T>(key, *value);
     }
@@ -33,7 +34,7 @@ public:
     {
         auto const* value = find(key);
         if (value == nullptr) {
-            return std::optional<T>{};
+            return std::optional<T> {};
         }
         return read<std::optional<T>>(key, *value);
     }

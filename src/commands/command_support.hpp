@@ -23,7 +23,7 @@ struct I18nData;
 template <class T>
 class Guarded;
 using I18nState = Guarded<I18nData>;
-}
+} // namespace quorbel
 
 namespace quorbel::commands {
 

@@ -7,8 +7,7 @@ namespace quorbel::commands {
 
 namespace {
 
-constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::company_commands",
-                                       "Errore in {0}(): " };
+constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::company_commands", "Errore in {0}(): " };
 constexpr auto kInsertFailed = kDomain.logging_as("Insert NEW company failed!: ");
 
 // Logs `success` followed by `subject` when the work succeeded.
@@ -31,18 +30,18 @@ CommandResult insert_company(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const company = TRY(context.args().required<DbCompany>("company"));
-    return answer(noted(company_service::insert_company(*state->pool, company), "Aggiunta nuova COMPANY: ",
-                             company.legal_name),
-                       kInsertFailed, context.name());
+    return answer(
+        noted(company_service::insert_company(*state->pool, company), "Aggiunta nuova COMPANY: ", company.legal_name),
+        kInsertFailed, context.name());
 }
 
 CommandResult update_company(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const company = TRY(context.args().required<DtoCompany>("company"));
-    return answer(noted(company_service::update_company(*state->pool, company), "Modificati dati COMPANY: ",
-                             company.legal_name),
-                       kDomain.logging_as("UPDATE company failed!: "), context.name());
+    return answer(
+        noted(company_service::update_company(*state->pool, company), "Modificati dati COMPANY: ", company.legal_name),
+        kDomain.logging_as("UPDATE company failed!: "), context.name());
 }
 
 CommandResult delete_company(CommandContext const& context)
@@ -50,16 +49,16 @@ CommandResult delete_company(CommandContext const& context)
     auto const state = TRY(context.app_state());
     auto const id = TRY(context.args().required<std::int64_t>("companyId"));
     return answer(noted(company_service::delete_company(*state->pool, id), "Rimossa company", ""),
-                       kDomain.logging_as("Errore nell'eliminazione di una company: "), context.name());
+                  kDomain.logging_as("Errore nell'eliminazione di una company: "), context.name());
 }
 
 CommandResult import_companies(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const companies = TRY(context.args().required<std::vector<DbCompany>>("companies"));
-    return answer(noted(company_service::import_producers(*state->pool, companies),
-                             "Importati produttori import_producers", ""),
-                       kDomain.logging_as("Errore nell'importazione massiva import_producers: "), context.name());
+    return answer(
+        noted(company_service::import_producers(*state->pool, companies), "Importati produttori import_producers", ""),
+        kDomain.logging_as("Errore nell'importazione massiva import_producers: "), context.name());
 }
 
 // Keeps the owner company found in the cache; finding none keeps what the
@@ -92,8 +91,8 @@ CommandResult update_owner_company(CommandContext const& context)
     auto const state = TRY(context.app_state());
     auto const company = TRY(context.args().required<OwnerDtoCompany>("company"));
     return answer(noted(company_service::update_owner_company(*state->pool, company),
-                             "Modificati dati owner COMPANY: ", company.legal_name),
-                       kDomain.logging_as("UPDATE owner company failed!: "), context.name());
+                        "Modificati dati owner COMPANY: ", company.legal_name),
+                  kDomain.logging_as("UPDATE owner company failed!: "), context.name());
 }
 
 } // namespace

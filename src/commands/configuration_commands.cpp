@@ -7,9 +7,8 @@ namespace quorbel::commands {
 
 namespace {
 
-
 constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::configuration_commands",
-                                       kFailedToLoadSubject };
+                                  kFailedToLoadSubject };
 
 CommandResult set_configuration(CommandContext const& context)
 {
@@ -17,7 +16,7 @@ CommandResult set_configuration(CommandContext const& context)
     auto const key = TRY(context.args().required<std::string>("key"));
     auto const value = TRY(context.args().required<std::string>("value"));
     return answer(configuration_service::set_configuration(*state->pool, key, value),
-                       kDomain.logging_as("Failed to set configurations: "), context.name());
+                  kDomain.logging_as("Failed to set configurations: "), context.name());
 }
 
 } // namespace

@@ -7,8 +7,7 @@ namespace quorbel::commands {
 
 namespace {
 
-constexpr CommandDomain kDomain { RejectAs::MessageObject, "quorbel_lib::commands::dashboard_commands",
-                                       kFailedToLoad };
+constexpr CommandDomain kDomain { RejectAs::MessageObject, "quorbel_lib::commands::dashboard_commands", kFailedToLoad };
 
 } // namespace
 

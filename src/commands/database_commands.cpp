@@ -13,7 +13,6 @@ namespace quorbel::commands {
 
 namespace {
 
-
 namespace backup = database_backup_service;
 
 constexpr CommandDomain kDomain { RejectAs::Plain };

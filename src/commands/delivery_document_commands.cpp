@@ -8,7 +8,7 @@ namespace quorbel::commands {
 namespace {
 
 constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::delivery_document_commands",
-                                       kFailedToLoadSubject };
+                                  kFailedToLoadSubject };
 
 } // namespace
 

@@ -8,7 +8,6 @@ namespace quorbel::commands {
 
 namespace {
 
-
 // The service logs its own failures; so does the active list, under the
 // service's target.
 constexpr CommandDomain kDomain { RejectAs::MessageObject };

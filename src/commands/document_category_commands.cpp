@@ -17,8 +17,10 @@ void register_document_category_commands(CommandTable& table)
     namespace service = document_category_service;
     commands.listing("get_document_categories", service::get_document_categories);
     commands.listing("get_document_categories_active", service::get_active_document_categories);
-    commands.argument<CreateDocumentCategory>("create_document_category", "category", service::create_document_category);
-    commands.argument<UpdateDocumentCategory>("update_document_category", "category", service::update_document_category);
+    commands.argument<CreateDocumentCategory>("create_document_category", "category",
+                                              service::create_document_category);
+    commands.argument<UpdateDocumentCategory>("update_document_category", "category",
+                                              service::update_document_category);
     commands.argument<std::int64_t>("delete_document_category", "categoryId", service::delete_document_category);
 }
 

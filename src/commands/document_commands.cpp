@@ -10,7 +10,6 @@ namespace quorbel::commands {
 
 namespace {
 
-
 constexpr CommandDomain kDomain { RejectAs::MessageObject };
 constexpr std::string_view kOutsideArchive = "Il file di questo documento è stato indicato da un dispositivo in rete "
                                              "e si trova fuori dalla cartella dei documenti: non può essere aperto";

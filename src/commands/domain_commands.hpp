@@ -41,8 +41,9 @@ public:
     void windowed_listing(std::string name, Whole whole, Window window)
     {
         auto log = m_domain.failure_log(name);
-        add(std::move(name), detail::windowed_listing_command<Query>(m_domain.shape, std::move(log), std::move(whole),
-                                                                     std::move(window)));
+        add(std::move(name),
+            detail::windowed_listing_command<Query>(m_domain.shape, std::move(log), std::move(whole),
+                                                    std::move(window)));
     }
 
     // A list of one record's rows named by the argument `key`, read in
@@ -51,8 +52,9 @@ public:
     void keyed_windowed_listing(std::string name, std::string key, Whole whole, Window window)
     {
         auto log = m_domain.failure_log(name);
-        add(std::move(name), detail::keyed_windowed_listing_command<Arg, Query>(
-                                 std::move(key), m_domain.shape, std::move(log), std::move(whole), std::move(window)));
+        add(std::move(name),
+            detail::keyed_windowed_listing_command<Arg, Query>(std::move(key), m_domain.shape, std::move(log),
+                                                               std::move(whole), std::move(window)));
     }
 
     // Answers what `read(pool, argument)` returns for the argument `key`.

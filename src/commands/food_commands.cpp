@@ -7,8 +7,7 @@ namespace quorbel::commands {
 
 namespace {
 
-constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::food_commands",
-                                       kCommandError };
+constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::food_commands", kCommandError };
 
 } // namespace
 

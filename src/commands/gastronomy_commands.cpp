@@ -7,7 +7,6 @@ namespace quorbel::commands {
 
 namespace {
 
-
 constexpr CommandDomain kDomain { RejectAs::MessageObject };
 
 CommandResult update_food_purchase_price(CommandContext const& context)
@@ -16,7 +15,7 @@ CommandResult update_food_purchase_price(CommandContext const& context)
     auto const food_id = TRY(context.args().required<std::int64_t>("foodId"));
     auto const price = TRY(context.args().optional<double>("purchasePrice"));
     return answer(gastronomy_service::update_food_purchase_price(*state->pool, food_id, price), kDomain,
-                       context.name());
+                  context.name());
 }
 
 // Produces in the name of the desktop user for the owner company cached by
@@ -30,7 +29,7 @@ CommandResult produce_dishes(CommandContext const& context)
     if (!company_id)
         return kDomain.rejected(std::move(company_id).error());
     return answer(gastronomy_service::produce_dishes(*state->pool, items, user_id, *company_id), kDomain,
-                       context.name());
+                  context.name());
 }
 
 } // namespace

@@ -9,7 +9,6 @@ namespace quorbel::commands {
 
 namespace {
 
-
 // The failures of loading are logged with their text, not an error's debug form.
 constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::i18n" };
 
@@ -68,7 +67,8 @@ CommandResult set_locale(CommandContext const& context)
     auto const locale = TRY(context.args().required<std::string>("locale"));
     state->update([&](I18nData& data) { data.locale = locale; });
     if (auto app_state = context.application().app_state()) {
-        auto const saved = configuration_service::set_string(*app_state->pool, configuration_service::kDesktopLanguageKey, locale);
+        auto const saved = configuration_service::set_string(*app_state->pool,
+                                                             configuration_service::kDesktopLanguageKey, locale);
         if (!saved)
             logging::error(kDomain.target, "Failed to save desktop locale: " + saved.error().description());
     }
@@ -83,8 +83,8 @@ CommandResult set_locale(CommandContext const& context)
 void follow_language_in_searches(Application const& application, std::string_view language)
 {
     auto const resources = application.shell().resource_dir();
-    auto const followed
-        = translation_service::follow_language_in_searches(resources.value_or(std::filesystem::path()), language);
+    auto const followed = translation_service::follow_language_in_searches(resources.value_or(std::filesystem::path()),
+                                                                           language);
     if (!followed)
         logging::warn(kDomain.target, "Searches keep the Italian words: " + followed.error());
 }

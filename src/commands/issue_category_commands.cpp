@@ -11,7 +11,7 @@ namespace {
 // plain text and logs its failure.
 constexpr CommandDomain kDomain { RejectAs::MessageObject };
 constexpr CommandDomain kListing { RejectAs::Plain, "quorbel_lib::commands::issue_category_commands",
-                                        kFailedToLoadSubject };
+                                   kFailedToLoadSubject };
 
 } // namespace
 

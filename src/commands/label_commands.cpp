@@ -8,9 +8,7 @@ namespace quorbel::commands {
 
 namespace {
 
-
-constexpr CommandDomain kDomain { RejectAs::MessageObject, "quorbel_lib::commands::label_commands",
-                                       kFailedToLoad };
+constexpr CommandDomain kDomain { RejectAs::MessageObject, "quorbel_lib::commands::label_commands", kFailedToLoad };
 
 // The first call may create the standard format, written by the desktop user.
 CommandResult get_label_templates(CommandContext const& context)

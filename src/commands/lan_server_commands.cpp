@@ -9,8 +9,7 @@ namespace quorbel::commands {
 
 namespace {
 
-constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::lan_server_commands",
-                                       kFailedTo };
+constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::lan_server_commands", kFailedTo };
 
 CommandResult lan_server_start(CommandContext const& context, web::Router (*build_router)(WebState))
 {
@@ -50,7 +49,7 @@ CommandResult lan_access_token_create(CommandContext const& context)
     auto name = TRY(context.args().optional<std::string>("name"));
     auto const days_valid = TRY(context.args().required<std::int64_t>("daysValid"));
     return answer(access_token_service::create_token(*state->pool, user_id, std::move(name), days_valid), kDomain,
-                       context.name());
+                  context.name());
 }
 
 CommandResult lan_qr(CommandContext const& context)

@@ -7,9 +7,7 @@ namespace quorbel::commands {
 
 namespace {
 
-
-constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::lot_commands",
-                                       kFailedToLoad };
+constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::lot_commands", kFailedToLoad };
 
 // The lot id travels under `storageId`, as the callers have always sent it.
 CommandResult get_lot_by_id(CommandContext const& context)

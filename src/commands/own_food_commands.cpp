@@ -8,17 +8,15 @@ namespace quorbel::commands {
 
 namespace {
 
-
-constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::own_food_commands",
-                                       kCommandError };
+constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::own_food_commands", kCommandError };
 
 CommandResult calculate_production_requirements(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const recipe_id = TRY(context.args().required<std::int64_t>("recipeId"));
     auto const quantity = TRY(context.args().required<double>("quantity"));
-    return answer(own_food_service::calculate_production_requirements(*state->pool, recipe_id, quantity),
-                       kDomain, context.name());
+    return answer(own_food_service::calculate_production_requirements(*state->pool, recipe_id, quantity), kDomain,
+                  context.name());
 }
 
 // Runs in the name of the desktop user for the owner company cached by the
@@ -32,7 +30,7 @@ CommandResult execute_production(CommandContext const& context)
     if (!company_id)
         return kDomain.rejected(std::move(company_id).error());
     return answer(own_food_service::execute_production(*state->pool, request, user_id, *company_id), kDomain,
-                       context.name());
+                  context.name());
 }
 
 } // namespace

@@ -7,9 +7,7 @@ namespace quorbel::commands {
 
 namespace {
 
-
-constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::recall_commands",
-                                       kCommandError };
+constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::recall_commands", kCommandError };
 
 CommandResult reopen_lot(CommandContext const& context)
 {
@@ -33,7 +31,8 @@ void register_recall_commands(CommandTable& table)
                                            recall_service::list_recall_window);
     commands.argument<std::int64_t>("get_recall_customers", "recallId", recall_service::get_recall_customers);
     commands.user_write<std::int64_t>("delete_recall", "recallId", recall_service::delete_recall);
-    commands.argument<std::int64_t>("get_lot_descendants_preview", "lotId", recall_service::get_lot_descendants_preview);
+    commands.argument<std::int64_t>("get_lot_descendants_preview", "lotId",
+                                    recall_service::get_lot_descendants_preview);
     commands.listing("get_blocked_lots", recall_service::get_blocked_lots);
     commands.add("reopen_lot", reopen_lot);
 }

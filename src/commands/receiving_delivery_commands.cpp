@@ -8,9 +8,8 @@ namespace quorbel::commands {
 
 namespace {
 
-
 constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::receiving_delivery_commands",
-                                       "Failed to execute {}(): " };
+                                  "Failed to execute {}(): " };
 // The lists and the removal of a refused lot word their failure lines shorter.
 constexpr auto kShortLog = kDomain.logging_as(kFailedTo);
 constexpr std::string_view kSaved = "I dati sono stati salvati correttamente";
@@ -34,9 +33,8 @@ CommandResult delete_lot_from_delivery(CommandContext const& context)
     auto const document_id = TRY(context.args().required<std::int64_t>("deliveryDocumentId"));
     auto const lot_id = TRY(context.args().required<std::int64_t>("lotId"));
     auto const user_id = TRY(logged_user_id(*state, kDomain.shape));
-    return confirm(receiving_delivery_service::delete_lot_from_delivery(*state->pool, document_id, lot_id,
-                                                                             user_id),
-                        "Carico relativo al lotto eliminato correttamente.", kDomain, context.name());
+    return confirm(receiving_delivery_service::delete_lot_from_delivery(*state->pool, document_id, lot_id, user_id),
+                   "Carico relativo al lotto eliminato correttamente.", kDomain, context.name());
 }
 
 CommandResult delete_rejected_lot(CommandContext const& context)
@@ -44,7 +42,7 @@ CommandResult delete_rejected_lot(CommandContext const& context)
     auto const state = TRY(context.app_state());
     auto const id = TRY(context.args().required<std::int64_t>("id"));
     return confirm(receiving_delivery_service::delete_rejected_lot(*state->pool, id), "Lotto rifiutato eliminato.",
-                        kShortLog, context.name());
+                   kShortLog, context.name());
 }
 
 } // namespace

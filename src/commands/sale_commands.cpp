@@ -8,9 +8,7 @@ namespace quorbel::commands {
 
 namespace {
 
-
-constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::sale_commands",
-                                       kCommandError };
+constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::sale_commands", kCommandError };
 
 // The edit reads the sale's id, then the sale, then the user.
 CommandResult update_sale(CommandContext const& context)
@@ -35,9 +33,8 @@ void register_sale_commands(CommandTable& table)
     commands.listing("get_saleable_foods", sale_service::get_saleable_foods);
     // A food made every day has lots without end: the page asks for
     // suggestions a window at a time.
-    commands.keyed_windowed_listing<std::int64_t, LotPickQuery>("get_saleable_lots", "foodId",
-                                                                sale_service::get_saleable_lots,
-                                                                sale_service::find_saleable_lots);
+    commands.keyed_windowed_listing<std::int64_t, LotPickQuery>(
+        "get_saleable_lots", "foodId", sale_service::get_saleable_lots, sale_service::find_saleable_lots);
     commands.in(kDomain.logging_as(kFailedToLoad)).listing("get_sale_channels", sale_service::get_sale_channels);
 }
 

@@ -23,7 +23,8 @@ void register_sanitization_commands(CommandTable& table)
     commands.user_write<std::int64_t>("delete_sanitization_plan", "planId",
                                       sanitization_service::delete_sanitization_plan);
 
-    commands.windowed_listing<SanitizationLogQuery>("get_sanitization_logs", sanitization_service::get_sanitization_logs,
+    commands.windowed_listing<SanitizationLogQuery>("get_sanitization_logs",
+                                                    sanitization_service::get_sanitization_logs,
                                                     sanitization_service::get_sanitization_log_window);
     commands.argument<std::int64_t>("get_sanitization_log_by_id", "logId",
                                     sanitization_service::get_sanitization_log_by_id);
@@ -31,7 +32,8 @@ void register_sanitization_commands(CommandTable& table)
                                             sanitization_service::create_sanitization_log);
     commands.user_write<SanitizationLogDto>("update_sanitization_log", "log",
                                             sanitization_service::update_sanitization_log);
-    commands.user_write<std::int64_t>("delete_sanitization_log", "logId", sanitization_service::delete_sanitization_log);
+    commands.user_write<std::int64_t>("delete_sanitization_log", "logId",
+                                      sanitization_service::delete_sanitization_log);
 }
 
 } // namespace quorbel::commands

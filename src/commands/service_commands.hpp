@@ -56,12 +56,13 @@ CommandResult windowed_answer(CommandContext const& context, Query const& query,
 template <records::Record Query, class Whole, class Window>
 Command windowed_listing_command(RejectAs shape, std::optional<FailureLog> log, Whole whole, Window window)
 {
-    return [shape, log = std::move(log), whole = std::move(whole), window = std::move(window)](
-               CommandContext const& context) -> CommandResult {
+    return [shape, log = std::move(log), whole = std::move(whole),
+            window = std::move(window)](CommandContext const& context) -> CommandResult {
         auto const state = TRY(context.app_state());
         auto const query = TRY(context.args().fields<Query>());
-        return windowed_answer(context, query, shape, log, [&] { return whole(*state->pool); },
-                               [&](ListWindow const& asked) { return window(*state->pool, query, asked); });
+        return windowed_answer(
+            context, query, shape, log, [&] { return whole(*state->pool); },
+            [&](ListWindow const& asked) { return window(*state->pool, query, asked); });
     };
 }
 
@@ -70,15 +71,16 @@ Command windowed_listing_command(RejectAs shape, std::optional<FailureLog> log, 
 // `whole(pool, argument)`.
 template <class Arg, records::Record Query, class Whole, class Window>
 Command keyed_windowed_listing_command(std::string key, RejectAs shape, std::optional<FailureLog> log, Whole whole,
-                                      Window window)
+                                       Window window)
 {
-    return [key = std::move(key), shape, log = std::move(log), whole = std::move(whole), window = std::move(window)](
-               CommandContext const& context) -> CommandResult {
+    return [key = std::move(key), shape, log = std::move(log), whole = std::move(whole),
+            window = std::move(window)](CommandContext const& context) -> CommandResult {
         auto const state = TRY(context.app_state());
         auto const argument = TRY(context.args().required<Arg>(key));
         auto const query = TRY(context.args().fields<Query>());
-        return windowed_answer(context, query, shape, log, [&] { return whole(*state->pool, argument); },
-                               [&](ListWindow const& asked) { return window(*state->pool, argument, asked); });
+        return windowed_answer(
+            context, query, shape, log, [&] { return whole(*state->pool, argument); },
+            [&](ListWindow const& asked) { return window(*state->pool, argument, asked); });
     };
 }
 
@@ -87,8 +89,8 @@ Command keyed_windowed_listing_command(std::string key, RejectAs shape, std::opt
 template <class Arg, class Read>
 Command argument_command(std::string key, RejectAs shape, std::optional<FailureLog> log, Read read)
 {
-    return [key = std::move(key), shape, log = std::move(log), read = std::move(read)](
-               CommandContext const& context) -> CommandResult {
+    return [key = std::move(key), shape, log = std::move(log),
+            read = std::move(read)](CommandContext const& context) -> CommandResult {
         auto const state = TRY(context.app_state());
         auto argument = TRY(context.args().required<Arg>(key));
         return answer(read(*state->pool, std::move(argument)), shape, log);
@@ -102,8 +104,8 @@ Command argument_command(std::string key, RejectAs shape, std::optional<FailureL
 template <class Arg, class Write>
 Command user_write_command(std::string key, RejectAs shape, std::optional<FailureLog> log, Write write)
 {
-    return [key = std::move(key), shape, log = std::move(log), write = std::move(write)](
-               CommandContext const& context) -> CommandResult {
+    return [key = std::move(key), shape, log = std::move(log),
+            write = std::move(write)](CommandContext const& context) -> CommandResult {
         auto const state = TRY(context.app_state());
         auto argument = TRY(context.args().required<Arg>(key));
         auto const user_id = TRY(logged_user_id(*state, shape));

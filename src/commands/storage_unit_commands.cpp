@@ -9,9 +9,7 @@ namespace quorbel::commands {
 
 namespace {
 
-
-constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::storage_unit_commands",
-                                       kFailedTo };
+constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::storage_unit_commands", kFailedTo };
 
 // Most of these writes also log a refusal for want of a logged-in user, as
 // "<command>: Nessun utente autenticato".
@@ -29,8 +27,7 @@ CommandResult save_storage_unit(CommandContext const& context)
     auto unit = TRY(context.args().required<StorageUnitFromFEDto>("data"));
     // The page's `created_by` is never trusted: the author is whoever is logged in.
     unit.created_by = TRY(acting_user(*state));
-    return answer(storage_unit_service::save_storage_unit(*state->pool, std::move(unit)), kDomain,
-                       context.name());
+    return answer(storage_unit_service::save_storage_unit(*state->pool, std::move(unit)), kDomain, context.name());
 }
 
 CommandResult delete_storage_unit(CommandContext const& context)
@@ -46,8 +43,7 @@ CommandResult create_storage_type(CommandContext const& context)
     auto const state = TRY(context.app_state());
     auto const type = TRY(context.args().required<CreateStorageTypeDto>("data"));
     auto const user_id = TRY(acting_user(*state, context.name()));
-    return answer(storage_unit_service::create_storage_type(*state->pool, type, user_id), kDomain,
-                       context.name());
+    return answer(storage_unit_service::create_storage_type(*state->pool, type, user_id), kDomain, context.name());
 }
 
 CommandResult update_storage_type(CommandContext const& context)
@@ -56,7 +52,7 @@ CommandResult update_storage_type(CommandContext const& context)
     auto const type = TRY(context.args().required<UpdateStorageTypeDto>("data"));
     auto const user_id = TRY(acting_user(*state, context.name()));
     return answer(storage_unit_service::update_storage_type(*state->pool, type.id, type.name, user_id), kDomain,
-                       context.name());
+                  context.name());
 }
 
 CommandResult delete_storage_type(CommandContext const& context)

@@ -7,9 +7,8 @@ namespace quorbel::commands {
 
 namespace {
 
-
 constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::temperature_incident_commands",
-                                       kCommandError };
+                                  kCommandError };
 
 // The page names the user it has logged in; a deletion on behalf of anyone
 // else is refused before anything is undone.
@@ -22,7 +21,7 @@ CommandResult remove_temperature_incident(CommandContext const& context)
     if (named_user != user_id)
         return kDomain.rejected(error_message(AppError::unauthorized()));
     return answer(temperature_incident_service::delete_temperature_incident(*state->pool, id, user_id),
-                       kDomain.logging_as("Failed to delete temperature_incident: "), context.name());
+                  kDomain.logging_as("Failed to delete temperature_incident: "), context.name());
 }
 
 } // namespace

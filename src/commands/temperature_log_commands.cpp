@@ -7,8 +7,7 @@ namespace quorbel::commands {
 
 namespace {
 
-constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::temperature_log_commands",
-                                       kFailedTo };
+constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::temperature_log_commands", kFailedTo };
 
 } // namespace
 

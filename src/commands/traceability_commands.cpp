@@ -8,7 +8,7 @@ namespace quorbel::commands {
 namespace {
 
 constexpr CommandDomain kDomain { RejectAs::MessageObject, "quorbel_lib::commands::traceability_commands",
-                                       kFailedToLoad };
+                                  kFailedToLoad };
 
 } // namespace
 

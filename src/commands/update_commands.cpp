@@ -12,7 +12,6 @@ namespace quorbel::commands {
 
 namespace {
 
-
 constexpr std::string_view kEndpointPath = "/updater/latest.php";
 
 constexpr CommandDomain kDomain { RejectAs::Plain };
@@ -28,9 +27,8 @@ std::expected<boost::urls::url, std::string> update_endpoint(std::string_view se
         return std::unexpected(fmt::format("\"{}\" is not an absolute address ({})", server, parsed.error().message()));
     boost::urls::url endpoint(*parsed);
     endpoint.set_path(kEndpointPath);
-    endpoint.params().assign({ { "target", "{{target}}" },
-                               { "arch", "{{arch}}" },
-                               { "current_version", "{{current_version}}" } });
+    endpoint.params().assign(
+        { { "target", "{{target}}" }, { "arch", "{{arch}}" }, { "current_version", "{{current_version}}" } });
     return endpoint;
 }
 
@@ -61,7 +59,9 @@ std::expected<std::optional<updater::Update>, std::string> prepare_and_check(She
 UpdateCheckResult check_result(std::optional<updater::Update> const& update)
 {
     if (!update)
-        return { .update_available = false, .new_version = {}, .notes = {}, .message = "Sei aggiornato all'ultima versione." };
+        return {
+            .update_available = false, .new_version = {}, .notes = {}, .message = "Sei aggiornato all'ultima versione."
+        };
     return { .update_available = true,
              .new_version = update->version(),
              .notes = update->notes(),
@@ -97,7 +97,8 @@ CommandResult install_update(CommandContext const& context)
     std::uint64_t downloaded = 0;
     auto const on_chunk = [&](std::size_t length, std::optional<std::uint64_t> total) {
         downloaded += length;
-        shell.emit("update:progress", { { "downloaded", downloaded }, { "total", total ? Json(*total) : Json(nullptr) } });
+        shell.emit("update:progress",
+                   { { "downloaded", downloaded }, { "total", total ? Json(*total) : Json(nullptr) } });
     };
     auto const on_download_end = [&] { shell.emit("update:progress", { { "done", true } }); };
     if (auto installed = (*update)->download_and_install(on_chunk, on_download_end); !installed)

@@ -11,15 +11,14 @@ namespace quorbel::commands {
 
 namespace {
 
-constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::user_commands",
-                                       kFailedToLoadSubject };
+constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::user_commands", kFailedToLoadSubject };
 
 CommandResult get_user_by_id(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const id = TRY(context.args().required<std::int64_t>("id"));
     return answer(user_service::get_user_by_id(*state->pool, id), kDomain.logging_as("Failed to load user: "),
-                       context.name());
+                  context.name());
 }
 
 CommandResult insert_user(CommandContext const& context)
@@ -30,7 +29,7 @@ CommandResult insert_user(CommandContext const& context)
     if (inserted)
         logging::info(kDomain.target, "Aggiunto nuovo utente: " + user.nick_name);
     return confirm(inserted, "Utente inserito correttamente", kDomain.logging_as("Insert NEW user failed!: "),
-                        context.name());
+                   context.name());
 }
 
 CommandResult update_user_data(CommandContext const& context)
@@ -43,7 +42,7 @@ CommandResult update_user_data(CommandContext const& context)
     if (updated)
         logging::info(kDomain.target, fmt::format("Aggiornato utente: {}", user.id));
     return confirm(updated, "Dati utente aggiornati correttamente", kDomain.logging_as("Update user failed!: "),
-                        context.name());
+                   context.name());
 }
 
 // A refused log-in is a warning that names the user by id when the nick named
@@ -84,8 +83,9 @@ CommandResult login_with_new_password(CommandContext const& context)
     auto const nick = TRY(context.args().required<std::string>("nick"));
     auto const password = TRY(context.args().required<std::string>("password"));
     auto const new_password = TRY(context.args().required<std::string>("new_password"));
-    return logged_in(*state, user_service::login_with_new_password(*state->pool, state->login_attempts, nick,
-                                                                   password, new_password));
+    return logged_in(
+        *state,
+        user_service::login_with_new_password(*state->pool, state->login_attempts, nick, password, new_password));
 }
 
 CommandResult get_logged_user(CommandContext const& context)

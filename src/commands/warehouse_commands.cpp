@@ -7,8 +7,7 @@ namespace quorbel::commands {
 
 namespace {
 
-constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::warehouse_commands",
-                                       kFailedToLoad };
+constexpr CommandDomain kDomain { RejectAs::Plain, "quorbel_lib::commands::warehouse_commands", kFailedToLoad };
 
 } // namespace
 
@@ -20,9 +19,9 @@ void register_warehouse_commands(CommandTable& table)
         auto const query = TRY(context.args().fields<WarehouseSituationQuery>());
         if (auto const asked = TRY(detail::asked_window(context, query)))
             return answer(inventory_movement_service::list_warehouse_window(*state->pool, query, *asked), kDomain,
-                               "get_warehouse_situation");
+                          "get_warehouse_situation");
         return answer(inventory_movement_service::get_warehouse_situation(*state->pool, query), kDomain,
-                           "get_warehouse_situation");
+                      "get_warehouse_situation");
     });
     commands.argument<std::string>("get_warehouse_detail", "gtin", inventory_movement_service::get_movements_by_gtin);
 }

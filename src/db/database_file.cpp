@@ -57,7 +57,8 @@ std::expected<void, std::string> check_folder_writable(std::filesystem::path con
 std::expected<void, std::string> check_file_writable(std::filesystem::path const& database_path)
 {
     if (access(database_path.c_str(), R_OK) != 0)
-        return refused(fmt::format("Il database {} non si può leggere ({}).", quoted(database_path), std::strerror(errno)));
+        return refused(
+            fmt::format("Il database {} non si può leggere ({}).", quoted(database_path), std::strerror(errno)));
     if (access(database_path.c_str(), W_OK) != 0)
         return refused(fmt::format("Il database {} è di sola lettura ({}): i dati non si potrebbero salvare.",
                                    quoted(database_path), std::strerror(errno)));
@@ -69,15 +70,18 @@ std::expected<void, std::string> check_sqlite_header(std::filesystem::path const
     std::ifstream file(database_path, std::ios::binary);
     std::array<char, kHeaderBytes> header {};
     file.read(header.data(), header.size());
-    if (file.gcount() == static_cast<std::streamsize>(kHeaderBytes) && std::string_view(header.data(), kSqliteMagic.size()) == kSqliteMagic)
+    if (file.gcount() == static_cast<std::streamsize>(kHeaderBytes)
+        && std::string_view(header.data(), kSqliteMagic.size()) == kSqliteMagic)
         return {};
-    return refused(fmt::format("Il file {} non è un database SQLite: è danneggiato o appartiene a un altro programma.{}",
-                               quoted(database_path), kLeftAlone));
+    return refused(
+        fmt::format("Il file {} non è un database SQLite: è danneggiato o appartiene a un altro programma.{}",
+                    quoted(database_path), kLeftAlone));
 }
 
 Result<std::int64_t> read_integer(Connection& connection, std::string const& sql)
 {
-    auto const value = TRY(connection.query_optional<std::int64_t>(sql, [](Row const& row) { return row.integer("value"); }));
+    auto const value = TRY(
+        connection.query_optional<std::int64_t>(sql, [](Row const& row) { return row.integer("value"); }));
     return value.value_or(0);
 }
 
@@ -221,7 +225,7 @@ bool locked_elsewhere(std::filesystem::path const& path, off_t start, off_t leng
     int const fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return false;
-    struct flock probe {};
+    struct flock probe { };
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;
     probe.l_start = start;
@@ -240,7 +244,7 @@ constexpr off_t kLockBytes = 512;
 bool open_elsewhere(std::filesystem::path const& database_path)
 {
     return locked_elsewhere(with_suffix(database_path, "-shm"), kSharedMemoryAliveByte, 1)
-           || locked_elsewhere(database_path, kPendingByte, kLockBytes);
+        || locked_elsewhere(database_path, kPendingByte, kLockBytes);
 }
 
 // quick_check's verdict and the application id, as the connection sees the
@@ -359,7 +363,8 @@ std::expected<Found, std::string> inspect(std::filesystem::path const& database_
     if (status.type() == std::filesystem::file_type::not_found)
         return Found::Missing;
     if (ec)
-        return refused(fmt::format("Impossibile leggere il percorso del database {}: {}", quoted(database_path), ec.message()));
+        return refused(
+            fmt::format("Impossibile leggere il percorso del database {}: {}", quoted(database_path), ec.message()));
     if (status.type() != std::filesystem::file_type::regular)
         return refused(fmt::format("Il percorso del database {} non è un file.{}", quoted(database_path), kLeftAlone));
     if (auto writable = check_file_writable(database_path); !writable)
@@ -380,8 +385,8 @@ std::string open_failure_text(std::filesystem::path const& database_path, Databa
 
 std::expected<void, std::string> quick_check(Connection& connection)
 {
-    auto const verdict = connection.query_optional<std::string>(
-        "SELECT quick_check AS value FROM pragma_quick_check", [](Row const& row) { return row.text("value"); });
+    auto const verdict = connection.query_optional<std::string>("SELECT quick_check AS value FROM pragma_quick_check",
+                                                                [](Row const& row) { return row.text("value"); });
     if (!verdict)
         return refused(verdict.error().description());
     if (verdict->value_or("") != "ok")
@@ -401,7 +406,8 @@ std::expected<bool, std::string> opens_unchanged(Connection& connection, std::fi
     // The header is read first: only then does the connection know the file's
     // journal mode.
     auto const unchanged = [&]() -> Result<bool> {
-        if (TRY(read_integer(connection, "SELECT application_id AS value FROM pragma_application_id")) != kApplicationId)
+        if (TRY(read_integer(connection, "SELECT application_id AS value FROM pragma_application_id"))
+            != kApplicationId)
             return false;
         if (!TRY(migrations::is_current(connection)))
             return false;
@@ -438,7 +444,8 @@ std::expected<void, std::string> check_same_schema(Connection& connection, std::
     if (!id)
         return refused(damaged_text(database_path, id.error().description()));
     if (*id != kApplicationId && *id != 0)
-        return refused(fmt::format("Il file {} è il database di un altro programma.{}", quoted(database_path), kLeftAlone));
+        return refused(
+            fmt::format("Il file {} è il database di un altro programma.{}", quoted(database_path), kLeftAlone));
     auto const template_connection = Connection::open_as_it_lies(template_path);
     if (!template_connection)
         return refused(fmt::format("Impossibile leggere il modello {}: {}", quoted(template_path),
@@ -454,11 +461,12 @@ std::expected<void, std::string> check_same_schema(Connection& connection, std::
     if (differing.empty())
         return {};
     constexpr std::size_t kNamed = 5;
-    auto named = fmt::format("{}", fmt::join(differing.begin(), differing.begin() + std::min(kNamed, differing.size()), ", "));
+    auto named = fmt::format(
+        "{}", fmt::join(differing.begin(), differing.begin() + std::min(kNamed, differing.size()), ", "));
     if (differing.size() > kNamed)
         named += fmt::format(" e altri {}", differing.size() - kNamed);
-    return refused(fmt::format("Il file {} non ha lo schema di questo programma (diversi: {}).{}", quoted(database_path),
-                               named, kLeftAlone));
+    return refused(fmt::format("Il file {} non ha lo schema di questo programma (diversi: {}).{}",
+                               quoted(database_path), named, kLeftAlone));
 }
 
 Result<void> mark_ours(Connection& connection)
@@ -468,8 +476,8 @@ Result<void> mark_ours(Connection& connection)
 
 Result<bool> use_write_ahead_log(Connection& connection)
 {
-    auto const mode = TRY(connection.query_optional<std::string>("PRAGMA journal_mode = WAL",
-                                                                 [](Row const& row) { return row.text("journal_mode"); }));
+    auto const mode = TRY(connection.query_optional<std::string>(
+        "PRAGMA journal_mode = WAL", [](Row const& row) { return row.text("journal_mode"); }));
     return mode == "wal";
 }
 
@@ -484,7 +492,8 @@ void keep_files_private(std::filesystem::path const& database_path)
     }
 }
 
-std::expected<std::vector<std::filesystem::path>, std::string> move_aside_companions(std::filesystem::path const& database_path)
+std::expected<std::vector<std::filesystem::path>, std::string> move_aside_companions(
+    std::filesystem::path const& database_path)
 {
     auto stamp = local_time::timestamp();
     std::ranges::replace(stamp, ' ', '_');
@@ -499,8 +508,8 @@ std::expected<std::vector<std::filesystem::path>, std::string> move_aside_compan
         auto aside = free_name(companion, stamp);
         std::filesystem::rename(companion, aside, ec);
         if (ec)
-            return refused(fmt::format("Impossibile spostare il file {} rimasto accanto al database: {}", quoted(companion),
-                                       ec.message()));
+            return refused(fmt::format("Impossibile spostare il file {} rimasto accanto al database: {}",
+                                       quoted(companion), ec.message()));
         moved.push_back(std::move(aside));
     }
     return moved;

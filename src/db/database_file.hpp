@@ -95,7 +95,7 @@ void keep_files_private(std::filesystem::path const& database_path);
 // would be read as part of whatever file is put at that path next. They are
 // kept, not deleted, as they may hold the last of someone's data. Answers the
 // new names.
-std::expected<std::vector<std::filesystem::path>, std::string>
-move_aside_companions(std::filesystem::path const& database_path);
+std::expected<std::vector<std::filesystem::path>, std::string> move_aside_companions(
+    std::filesystem::path const& database_path);
 
 } // namespace quorbel::db::database_file

@@ -87,7 +87,8 @@ Result<void> add_what_the_template_gained(Connection& connection, Narrate narrat
             continue;
         if (narrate == Narrate::Yes)
             logging::info(kTarget, fmt::format("Aggiunta colonna {}.{}", added.table, added.column));
-        TRY(execute_sql(connection, fmt::format("ALTER TABLE {} ADD COLUMN {} {}", added.table, added.column, added.declaration)));
+        TRY(execute_sql(connection,
+                        fmt::format("ALTER TABLE {} ADD COLUMN {} {}", added.table, added.column, added.declaration)));
     }
     for (auto const& added : kAddedIndexes)
         TRY(execute_sql(connection, fmt::format("CREATE INDEX IF NOT EXISTS {} ON {}", added.name, added.on)));

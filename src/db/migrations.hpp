@@ -54,7 +54,8 @@ inline constexpr std::array<AddedIndex, 6> kAddedIndexes { {
     { "idx_sanitization_logs_plan", "sanitization_logs(sanitization_plan_id, performed_at)" },
     { "idx_sanitization_logs_target",
       "sanitization_logs(storage_unit_id, equipment_id, area, sanitization_type, performed_at)" },
-    { "idx_maintenance_logs_target", "maintenance_logs(equipment_id, storage_unit_id, maintenance_type, performed_at)" },
+    { "idx_maintenance_logs_target",
+      "maintenance_logs(equipment_id, storage_unit_id, maintenance_type, performed_at)" },
     { "idx_lots_food_type", "lots(food_id, lot_type)" },
     { "idx_inventory_movements_delivered",
       "inventory_movements(origin_id, movement_type, origin_kind, quantity) WHERE movement_type = 'incoming' AND "

@@ -14,7 +14,8 @@ constexpr std::string_view kTarget = "quorbel_lib";
 // that is not ours, must leave here untouched. A file that the start leaves
 // as it is skips the walk through the whole file, which takes seconds on a
 // database of some years.
-std::expected<WholeFileCheck, std::string> check_before_migrating(Pool& pool, std::filesystem::path const& database_path)
+std::expected<WholeFileCheck, std::string> check_before_migrating(Pool& pool,
+                                                                  std::filesystem::path const& database_path)
 {
     auto connection = pool.acquire();
     if (!connection)
@@ -47,7 +48,8 @@ std::expected<void, std::string> use_write_ahead_log(Pool& pool)
     if (!switched)
         return std::unexpected(switched.error().description());
     if (!*switched)
-        logging::warn(kTarget, "Il file system non consente il registro WAL: il database resta nel modo di journal attuale");
+        logging::warn(kTarget,
+                      "Il file system non consente il registro WAL: il database resta nel modo di journal attuale");
     return {};
 }
 

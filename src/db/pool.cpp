@@ -12,14 +12,16 @@ constexpr auto kProbeAfterIdle = std::chrono::seconds(1);
 
 AppError closed_pool_error()
 {
-    return AppError::from_db_error({ .description = "attempted to acquire a connection on a closed pool", .debug = "PoolClosed" });
+    return AppError::from_db_error(
+        { .description = "attempted to acquire a connection on a closed pool", .debug = "PoolClosed" });
 }
 
 } // namespace
 
 AppError timed_out_error()
 {
-    return AppError::from_db_error({ .description = "pool timed out while waiting for an open connection", .debug = "PoolTimedOut" });
+    return AppError::from_db_error(
+        { .description = "pool timed out while waiting for an open connection", .debug = "PoolTimedOut" });
 }
 
 PooledConnection::PooledConnection(std::shared_ptr<Pool> pool, std::unique_ptr<Connection> connection)
@@ -64,7 +66,8 @@ std::optional<Pool::Reserved> Pool::take_idle_locked()
         auto idle = std::move(m_idle.back());
         m_idle.pop_back();
         if (!is_stale(idle, now))
-            return Reserved { .connection = std::move(idle.connection), .needs_probe = now - idle.since >= kProbeAfterIdle };
+            return Reserved { .connection = std::move(idle.connection),
+                              .needs_probe = now - idle.since >= kProbeAfterIdle };
         --m_open;
     }
     return std::nullopt;
@@ -111,9 +114,8 @@ Result<Pool::Reserved> Pool::reserve()
         Waiter waiter;
         m_waiting.push_back(&waiter);
         auto const deadline = std::chrono::steady_clock::now() + m_settings.acquire_timeout;
-        bool const served = waiter.turn.wait_until(lock, deadline, [&] {
-            return m_closed || (m_waiting.front() == &waiter && can_serve_locked());
-        });
+        bool const served = waiter.turn.wait_until(
+            lock, deadline, [&] { return m_closed || (m_waiting.front() == &waiter && can_serve_locked()); });
         std::erase(m_waiting, &waiter);
         if (m_closed)
             return std::unexpected(closed_pool_error());

@@ -89,14 +89,17 @@ std::expected<void, std::string> replay(Connection& memory, std::vector<SchemaOb
 Result<std::string> rows_text(Connection& connection, std::string const& sql, std::string const& name)
 {
     std::string text;
-    TRY(connection.for_each_row(sql, [&](Row const& row) {
-        if (!text.empty())
-            text += "; ";
-        for (int index = 0; index < row.column_count(); ++index) {
-            auto const value = row.optional_text(row.column_name(index));
-            text += (index ? "|" : "") + value.value_or("NULL");
-        }
-    }, name));
+    TRY(connection.for_each_row(
+        sql,
+        [&](Row const& row) {
+            if (!text.empty())
+                text += "; ";
+            for (int index = 0; index < row.column_count(); ++index) {
+                auto const value = row.optional_text(row.column_name(index));
+                text += (index ? "|" : "") + value.value_or("NULL");
+            }
+        },
+        name));
     return text;
 }
 
@@ -108,14 +111,16 @@ Result<std::string> table_description(Connection& connection, std::string const&
                                     "SELECT type, CAST(wr AS TEXT) AS wr, CAST(strict AS TEXT) AS strict "
                                     "FROM pragma_table_list WHERE schema = 'main' AND name = ?",
                                     table));
-    auto const columns = TRY(rows_text(connection,
-                                       "SELECT name, type, CAST(\"notnull\" AS TEXT) AS nn, dflt_value, CAST(pk AS TEXT) AS pk, "
-                                       "CAST(hidden AS TEXT) AS hidden FROM pragma_table_xinfo(?) ORDER BY cid",
-                                       table));
-    auto const foreign_keys = TRY(rows_text(connection,
-                                            "SELECT CAST(id AS TEXT) AS id, \"table\", \"from\", \"to\", on_update, on_delete, "
-                                            "\"match\" FROM pragma_foreign_key_list(?) ORDER BY id, seq",
-                                            table));
+    auto const columns = TRY(
+        rows_text(connection,
+                  "SELECT name, type, CAST(\"notnull\" AS TEXT) AS nn, dflt_value, CAST(pk AS TEXT) AS pk, "
+                  "CAST(hidden AS TEXT) AS hidden FROM pragma_table_xinfo(?) ORDER BY cid",
+                  table));
+    auto const foreign_keys = TRY(
+        rows_text(connection,
+                  "SELECT CAST(id AS TEXT) AS id, \"table\", \"from\", \"to\", on_update, on_delete, "
+                  "\"match\" FROM pragma_foreign_key_list(?) ORDER BY id, seq",
+                  table));
     auto const unique = TRY(rows_text(connection,
                                       "SELECT l.origin, group_concat(c.name, ',') AS columns "
                                       "FROM pragma_index_list(?1) AS l, pragma_index_info(l.name) AS c "

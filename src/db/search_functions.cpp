@@ -51,7 +51,8 @@ Made const& kept_for_statement(sqlite3_context* context, sqlite3_value* pattern,
 {
     if (auto const* kept = static_cast<Made const*>(sqlite3_get_auxdata(context, 0)))
         return *kept;
-    sqlite3_set_auxdata(context, 0, new Made(make(text_of(pattern))), [](void* made) { delete static_cast<Made*>(made); });
+    sqlite3_set_auxdata(context, 0, new Made(make(text_of(pattern))),
+                        [](void* made) { delete static_cast<Made*>(made); });
     // SQLite may drop it at once (a pattern that is no constant); asking
     // again tells.
     if (auto const* kept = static_cast<Made const*>(sqlite3_get_auxdata(context, 0)))
@@ -157,8 +158,10 @@ ShownForm shown_date(ShownLanguage::DateOrder order)
     bool const month_first = order == ShownLanguage::DateOrder::MonthDayYear;
     std::size_t const first = month_first ? 5 : 8;
     std::size_t const second = month_first ? 8 : 5;
-    return { { 0, first }, { 0, first + 1 }, { kDateMark, first + 1 }, { 0, second }, { 0, second + 1 },
-             { kDateMark, second + 1 }, { 0, 0 }, { 0, 1 }, { 0, 2 }, { 0, 3 } };
+    return { { 0, first },  { 0, first + 1 },  { kDateMark, first + 1 },
+             { 0, second }, { 0, second + 1 }, { kDateMark, second + 1 },
+             { 0, 0 },      { 0, 1 },          { 0, 2 },
+             { 0, 3 } };
 }
 
 // The date with its time, from " 08:30:00" or "T08:30" after the stored
@@ -177,9 +180,15 @@ std::vector<ShownForm> shown_date_times(ShownLanguage const& language)
     for (int hour = 0; hour < 24; ++hour) {
         auto const shown_hour = fmt::format("{:02}", hour % 12 == 0 ? 12 : hour % 12);
         auto form = lead;
-        form.insert(form.end(), { { shown_hour[0], 11, true, hour }, { shown_hour[1], 12, true, hour }, { ':', 13 },
-                                  { 0, 14 }, { 0, 15 }, { ' ', 15 }, { hour < 12 ? 'A' : 'P', 15, true, hour },
-                                  { 'M', 15, true, hour } });
+        form.insert(form.end(),
+                    { { shown_hour[0], 11, true, hour },
+                      { shown_hour[1], 12, true, hour },
+                      { ':', 13 },
+                      { 0, 14 },
+                      { 0, 15 },
+                      { ' ', 15 },
+                      { hour < 12 ? 'A' : 'P', 15, true, hour },
+                      { 'M', 15, true, hour } });
         forms.push_back(std::move(form));
     }
     return forms;
@@ -252,9 +261,8 @@ void shown_like(sqlite3_context* context, int, sqlite3_value** arguments)
         return stored_patterns_of(searched_text(pattern), *shown_language());
     });
     auto const stored = text_of(arguments[1]);
-    auto const found = std::ranges::any_of(patterns, [&](std::string const& pattern) {
-        return sqlite3_strlike(pattern.c_str(), stored.data(), 0) == 0;
-    });
+    auto const found = std::ranges::any_of(
+        patterns, [&](std::string const& pattern) { return sqlite3_strlike(pattern.c_str(), stored.data(), 0) == 0; });
     sqlite3_result_int(context, found ? 1 : 0);
 }
 
@@ -566,8 +574,7 @@ void add_search_functions(sqlite3* handle)
     sqlite3_create_function(handle, "shown_date_time_like", 2, kFlags, nullptr, shown_like<stored_date_time_patterns>,
                             nullptr, nullptr);
     sqlite3_create_function(handle, "plain_number", 1, kSameAlways, nullptr, plain_number_text, nullptr, nullptr);
-    sqlite3_create_function(handle, "number_begins_search", 2, kFlags, nullptr, number_begins_search, nullptr,
-                            nullptr);
+    sqlite3_create_function(handle, "number_begins_search", 2, kFlags, nullptr, number_begins_search, nullptr, nullptr);
     for (int const arguments : { 2, 3 }) {
         sqlite3_create_function(handle, "shown_number_like", arguments, kFlags, nullptr, number_like<ShownNumberForm>,
                                 nullptr, nullptr);

@@ -36,7 +36,8 @@ ShownLanguage italian()
 // Read by every search statement on any thread, replaced whole.
 std::atomic<std::shared_ptr<ShownLanguage const>>& in_force()
 {
-    static std::atomic<std::shared_ptr<ShownLanguage const>> language { std::make_shared<ShownLanguage const>(italian()) };
+    static std::atomic<std::shared_ptr<ShownLanguage const>> language { std::make_shared<ShownLanguage const>(
+        italian()) };
     return language;
 }
 

@@ -39,8 +39,9 @@ std::string_view type_name(int type)
 
 [[noreturn]] void throw_decode(char const* column, std::string_view expected, int found)
 {
-    throw DecodeError(fmt::format("error occurred while decoding column \"{}\": mismatched types; expected {}, found {}",
-                                  column, expected, type_name(found)));
+    throw DecodeError(
+        fmt::format("error occurred while decoding column \"{}\": mismatched types; expected {}, found {}", column,
+                    expected, type_name(found)));
 }
 
 // A URI names the file with an empty authority; "%", "?" and "#" in the
@@ -236,18 +237,20 @@ Connection::Connection(std::string const& name, int flags, std::shared_ptr<Chang
 }
 
 std::expected<std::unique_ptr<Connection>, DatabaseFailure> Connection::open(std::filesystem::path const& path,
-                                                                            std::shared_ptr<ChangeCounters> changes,
-                                                                            std::shared_ptr<DamageAlarm> alarm)
+                                                                             std::shared_ptr<ChangeCounters> changes,
+                                                                             std::shared_ptr<DamageAlarm> alarm)
 {
     turn_off_memory_statistics_once();
     try {
-        return std::make_unique<Connection>(path.string(), SQLite::OPEN_READWRITE, std::move(changes), std::move(alarm));
+        return std::make_unique<Connection>(path.string(), SQLite::OPEN_READWRITE, std::move(changes),
+                                            std::move(alarm));
     } catch (std::exception const& error) {
         return std::unexpected(database_failure(error));
     }
 }
 
-std::expected<std::unique_ptr<Connection>, DatabaseFailure> Connection::open_as_it_lies(std::filesystem::path const& path)
+std::expected<std::unique_ptr<Connection>, DatabaseFailure> Connection::open_as_it_lies(
+    std::filesystem::path const& path)
 {
     turn_off_memory_statistics_once();
     try {

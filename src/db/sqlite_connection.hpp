@@ -124,13 +124,14 @@ public:
     // Opens an existing database file for reading and writing, with foreign
     // keys enforced and a 5 s busy time-out. Its changes are reported to
     // `changes` when given.
-    static std::expected<std::unique_ptr<Connection>, DatabaseFailure>
-    open(std::filesystem::path const& path, std::shared_ptr<ChangeCounters> changes = nullptr,
-         std::shared_ptr<DamageAlarm> alarm = nullptr);
+    static std::expected<std::unique_ptr<Connection>, DatabaseFailure> open(
+        std::filesystem::path const& path, std::shared_ptr<ChangeCounters> changes = nullptr,
+        std::shared_ptr<DamageAlarm> alarm = nullptr);
     // Opens the file alone, read-only and as it lies: a journal or a
     // write-ahead log beside it is neither read nor rolled back into it, and
     // nothing is written beside it. For a file that is only looked at.
-    static std::expected<std::unique_ptr<Connection>, DatabaseFailure> open_as_it_lies(std::filesystem::path const& path);
+    static std::expected<std::unique_ptr<Connection>, DatabaseFailure> open_as_it_lies(
+        std::filesystem::path const& path);
 
     // Runs one statement; answers the number of changed rows.
     template <class... Args>
@@ -202,7 +203,10 @@ struct ResetOnExit {
 };
 
 inline void bind_value(SQLite::Statement& statement, int index, std::nullptr_t) { statement.bind(index); }
-inline void bind_value(SQLite::Statement& statement, int index, std::string const& value) { statement.bind(index, value); }
+inline void bind_value(SQLite::Statement& statement, int index, std::string const& value)
+{
+    statement.bind(index, value);
+}
 inline void bind_value(SQLite::Statement& statement, int index, std::string_view value)
 {
     statement.bind(index, std::string(value));
@@ -283,7 +287,8 @@ Result<std::vector<T>> Connection::query(std::string const& sql, std::function<T
                                          Args const&... args)
 {
     std::vector<T> rows;
-    TRY(for_each_row(sql, [&](Row const& row) { rows.push_back(map(row)); }, args...));
+    TRY(for_each_row(
+        sql, [&](Row const& row) { rows.push_back(map(row)); }, args...));
     return rows;
 }
 

@@ -27,8 +27,8 @@ Result<WindowCount> count_window(Connection& connection, std::string_view matche
     if (auto const told = window.count_told_by(rows))
         return *told;
     auto const counted = TRY(count_rows(connection,
-                                        "SELECT COUNT(*) AS total FROM (" + std::string(matches) + " LIMIT ?)",
-                                        args..., window.counted_rows_at_most()));
+                                        "SELECT COUNT(*) AS total FROM (" + std::string(matches) + " LIMIT ?)", args...,
+                                        window.counted_rows_at_most()));
     return window.count_of(counted);
 }
 
@@ -39,9 +39,9 @@ Result<WindowCount> count_window(Connection& connection, std::string_view matche
 // the list counts no more than the rows past it. A window of no row names
 // none: it is counted from the head by `matches` (bound with `head_args`).
 template <class HeadArgs, class... Args>
-Result<WindowCount> count_window_past(Connection& connection, std::string_view matches_after,
-                                      std::string_view matches, HeadArgs const& head_args, ListWindow const& window,
-                                      std::size_t rows, Args const&... args)
+Result<WindowCount> count_window_past(Connection& connection, std::string_view matches_after, std::string_view matches,
+                                      HeadArgs const& head_args, ListWindow const& window, std::size_t rows,
+                                      Args const&... args)
 {
     if (auto const told = window.count_told_by(rows))
         return *told;

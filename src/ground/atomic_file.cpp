@@ -51,7 +51,8 @@ Writer copying(std::filesystem::path const& source, std::filesystem::path const&
         std::error_code ec;
         std::filesystem::copy_file(source, staged, std::filesystem::copy_options::overwrite_existing, ec);
         if (ec)
-            return std::unexpected(fmt::format("cannot copy {} to {}: {}", source.string(), target.string(), ec.message()));
+            return std::unexpected(
+                fmt::format("cannot copy {} to {}: {}", source.string(), target.string(), ec.message()));
         return {};
     };
 }

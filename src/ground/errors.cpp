@@ -13,13 +13,20 @@ constexpr std::string_view kErrorsTarget = "quorbel_lib::errors";
 std::string_view kind_name(AppError::Kind kind)
 {
     switch (kind) {
-    case AppError::Kind::Database: return "Database";
-    case AppError::Kind::UserNotFound: return "UserNotFound";
-    case AppError::Kind::InvalidCredentials: return "InvalidCredentials";
-    case AppError::Kind::Unauthorized: return "Unauthorized";
-    case AppError::Kind::PasswordHash: return "PasswordHash";
-    case AppError::Kind::Validation: return "Validation";
-    case AppError::Kind::NotFound: return "NotFound";
+    case AppError::Kind::Database:
+        return "Database";
+    case AppError::Kind::UserNotFound:
+        return "UserNotFound";
+    case AppError::Kind::InvalidCredentials:
+        return "InvalidCredentials";
+    case AppError::Kind::Unauthorized:
+        return "Unauthorized";
+    case AppError::Kind::PasswordHash:
+        return "PasswordHash";
+    case AppError::Kind::Validation:
+        return "Validation";
+    case AppError::Kind::NotFound:
+        return "NotFound";
     }
     return "Unknown";
 }
@@ -39,21 +46,25 @@ AppError AppError::password_hash(std::string library_message)
     return AppError(Kind::PasswordHash, std::move(library_message));
 }
 
-AppError AppError::validation(std::string message)
-{
-    return AppError(Kind::Validation, std::move(message));
-}
+AppError AppError::validation(std::string message) { return AppError(Kind::Validation, std::move(message)); }
 
 std::string AppError::description() const
 {
     switch (m_kind) {
-    case Kind::Database: return "Database error";
-    case Kind::UserNotFound: return "User not found";
-    case Kind::InvalidCredentials: return "Invalid credentials";
-    case Kind::Unauthorized: return "Unauthorized";
-    case Kind::PasswordHash: return "Password hash error";
-    case Kind::Validation: return "Validation error: " + m_payload;
-    case Kind::NotFound: return "Record not found";
+    case Kind::Database:
+        return "Database error";
+    case Kind::UserNotFound:
+        return "User not found";
+    case Kind::InvalidCredentials:
+        return "Invalid credentials";
+    case Kind::Unauthorized:
+        return "Unauthorized";
+    case Kind::PasswordHash:
+        return "Password hash error";
+    case Kind::Validation:
+        return "Validation error: " + m_payload;
+    case Kind::NotFound:
+        return "Record not found";
     }
     return {};
 }
@@ -61,23 +72,33 @@ std::string AppError::description() const
 std::string AppError::debug() const
 {
     switch (m_kind) {
-    case Kind::Database: return fmt::format("Database({})", m_database.debug);
+    case Kind::Database:
+        return fmt::format("Database({})", m_database.debug);
     case Kind::PasswordHash:
-    case Kind::Validation: return fmt::format("{}({})", kind_name(m_kind), debug_quoted(m_payload));
-    default: return std::string(kind_name(m_kind));
+    case Kind::Validation:
+        return fmt::format("{}({})", kind_name(m_kind), debug_quoted(m_payload));
+    default:
+        return std::string(kind_name(m_kind));
     }
 }
 
 std::string error_message(AppError const& error)
 {
     switch (error.kind()) {
-    case AppError::Kind::Database: return "Si è verificato un errore di lettura nella base di dati";
-    case AppError::Kind::UserNotFound: return "User not found";
-    case AppError::Kind::InvalidCredentials: return "Invalid credentials";
-    case AppError::Kind::Unauthorized: return "Unauthorized";
-    case AppError::Kind::PasswordHash: return "Errore nella creazione dell'hash della password";
-    case AppError::Kind::Validation: return error.payload();
-    case AppError::Kind::NotFound: return "Record non trovato";
+    case AppError::Kind::Database:
+        return "Si è verificato un errore di lettura nella base di dati";
+    case AppError::Kind::UserNotFound:
+        return "User not found";
+    case AppError::Kind::InvalidCredentials:
+        return "Invalid credentials";
+    case AppError::Kind::Unauthorized:
+        return "Unauthorized";
+    case AppError::Kind::PasswordHash:
+        return "Errore nella creazione dell'hash della password";
+    case AppError::Kind::Validation:
+        return error.payload();
+    case AppError::Kind::NotFound:
+        return "Record non trovato";
     }
     return {};
 }
@@ -87,12 +108,24 @@ std::string debug_quoted(std::string_view text)
     std::string quoted = "\"";
     for (char const c : text) {
         switch (c) {
-        case '"': quoted += "\\\""; break;
-        case '\\': quoted += "\\\\"; break;
-        case '\n': quoted += "\\n"; break;
-        case '\r': quoted += "\\r"; break;
-        case '\t': quoted += "\\t"; break;
-        case '\0': quoted += "\\0"; break;
+        case '"':
+            quoted += "\\\"";
+            break;
+        case '\\':
+            quoted += "\\\\";
+            break;
+        case '\n':
+            quoted += "\\n";
+            break;
+        case '\r':
+            quoted += "\\r";
+            break;
+        case '\t':
+            quoted += "\\t";
+            break;
+        case '\0':
+            quoted += "\\0";
+            break;
         default:
             if (auto const byte = static_cast<unsigned char>(c); byte < 0x20 || byte == 0x7f)
                 quoted += fmt::format("\\u{{{:x}}}", byte);

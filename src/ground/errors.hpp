@@ -86,14 +86,14 @@ inline std::unexpected<AppError> refused(std::string message)
 // Evaluates an expected once; on error returns the error from the enclosing
 // function, otherwise the whole expression is the value. Works for any pair of
 // error types where the caller's can be built from the callee's.
-#define QUORBEL_TRY_IMPL(result, expression, return_keyword)                  \
-    __extension__({                                                            \
-        auto&& result = (expression);                                          \
-        if (!result.has_value())                                               \
-            return_keyword std::unexpected(std::move(result).error());         \
-        *std::move(result);                                                    \
+#define QUORBEL_TRY_IMPL(result, expression, return_keyword)                                                           \
+    __extension__({                                                                                                    \
+        auto&& result = (expression);                                                                                  \
+        if (!result.has_value())                                                                                       \
+            return_keyword std::unexpected(std::move(result).error());                                                 \
+        *std::move(result);                                                                                            \
     })
 #define QUORBEL_TRY_NAME(line) quorbel_try_result_##line
 #define QUORBEL_TRY_NAME_AT(line) QUORBEL_TRY_NAME(line)
-#define TRY(...) QUORBEL_TRY_IMPL(QUORBEL_TRY_NAME_AT(__COUNTER__), (__VA_ARGS__), return)
-#define CO_TRY(...) QUORBEL_TRY_IMPL(QUORBEL_TRY_NAME_AT(__COUNTER__), (__VA_ARGS__), co_return)
+#define TRY(...) QUORBEL_TRY_IMPL(QUORBEL_TRY_NAME_AT(__COUNTER__), (__VA_ARGS__), return )
+#define CO_TRY(...) QUORBEL_TRY_IMPL(QUORBEL_TRY_NAME_AT(__COUNTER__), (__VA_ARGS__), co_return )

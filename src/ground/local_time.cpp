@@ -41,8 +41,8 @@ std::string utc_timestamp(std::chrono::system_clock::time_point time)
     auto const seconds = std::chrono::floor<std::chrono::seconds>(time);
     auto const day = std::chrono::floor<std::chrono::days>(seconds);
     std::chrono::hh_mm_ss const time_of_day(seconds - day);
-    return fmt::format("{} {:02}:{:02}:{:02}", date_text(std::chrono::year_month_day(day)),
-                       time_of_day.hours().count(), time_of_day.minutes().count(), time_of_day.seconds().count());
+    return fmt::format("{} {:02}:{:02}:{:02}", date_text(std::chrono::year_month_day(day)), time_of_day.hours().count(),
+                       time_of_day.minutes().count(), time_of_day.seconds().count());
 }
 
 std::chrono::year_month_day today()
@@ -72,7 +72,8 @@ std::optional<std::chrono::year_month_day> parse_date(std::string_view text)
     auto const day = digits(text.substr(8, 2));
     if (!year || !month || !day)
         return std::nullopt;
-    std::chrono::year_month_day const date { std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(*month)),
+    std::chrono::year_month_day const date { std::chrono::year(*year),
+                                             std::chrono::month(static_cast<unsigned>(*month)),
                                              std::chrono::day(static_cast<unsigned>(*day)) };
     if (!date.ok())
         return std::nullopt;

@@ -27,21 +27,23 @@ std::string_view level_name(spdlog::level::level_enum level)
 {
     switch (level) {
     case spdlog::level::err:
-    case spdlog::level::critical: return "ERROR";
-    case spdlog::level::warn: return "WARN";
-    default: return "INFO";
+    case spdlog::level::critical:
+        return "ERROR";
+    case spdlog::level::warn:
+        return "WARN";
+    default:
+        return "INFO";
     }
 }
 
-std::string format_record(std::chrono::system_clock::time_point time, std::string_view target,
-                          std::string_view level, std::string_view message)
+std::string format_record(std::chrono::system_clock::time_point time, std::string_view target, std::string_view level,
+                          std::string_view message)
 {
     std::time_t const seconds = std::chrono::system_clock::to_time_t(time);
     std::tm utc {};
     gmtime_r(&seconds, &utc);
-    return fmt::format("[{:04}-{:02}-{:02}][{:02}:{:02}:{:02}][{}][{}] {}\n", utc.tm_year + 1900,
-                       utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, target,
-                       level, message);
+    return fmt::format("[{:04}-{:02}-{:02}][{:02}:{:02}:{:02}][{}][{}] {}\n", utc.tm_year + 1900, utc.tm_mon + 1,
+                       utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, target, level, message);
 }
 
 // Keeps only the newest file: a record that would take a non-empty file past
@@ -95,7 +97,7 @@ private:
         m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         if (m_fd < 0)
             return std::unexpected(fmt::format("cannot open log file {}: {}", m_path.string(), std::strerror(errno)));
-        struct stat info {};
+        struct stat info { };
         m_size = ::fstat(m_fd, &info) == 0 ? static_cast<std::uintmax_t>(info.st_size) : 0;
         return {};
     }

@@ -21,7 +21,8 @@ void keep_private(std::filesystem::path const& path)
         return;
     std::filesystem::permissions(path, kShared, std::filesystem::perm_options::remove, ec);
     if (ec)
-        logging::warn(kTarget, fmt::format("Impossibile restringere i permessi di {}: {}", path.string(), ec.message()));
+        logging::warn(kTarget,
+                      fmt::format("Impossibile restringere i permessi di {}: {}", path.string(), ec.message()));
 }
 
 std::expected<void, std::string> make_private_directory(std::filesystem::path const& directory)

@@ -118,8 +118,8 @@ WebKitWebContext* new_web_context()
     webkit_website_data_manager_set_memory_pressure_settings(network);
     webkit_memory_pressure_settings_free(network);
     WebKitWebsiteDataManager* manager = data_dir
-        ? webkit_website_data_manager_new("base-data-directory", (*data_dir / "webview").c_str(), "base-cache-directory",
-                                          (*data_dir / "webview" / "cache").c_str(), nullptr)
+        ? webkit_website_data_manager_new("base-data-directory", (*data_dir / "webview").c_str(),
+                                          "base-cache-directory", (*data_dir / "webview" / "cache").c_str(), nullptr)
         : webkit_website_data_manager_new_ephemeral();
     auto* pages = new_memory_pressure_settings(kWebProcessMemoryLimitMiB);
     auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
@@ -154,7 +154,8 @@ bool is_own_page(char const* uri) { return uri && std::string_view(uri).starts_w
 void finish_with_asset(WebKitURISchemeRequest* request, assets::ServedAsset served)
 {
     auto* holder = new std::string(std::move(served.bytes));
-    auto* bytes = g_bytes_new_with_free_func(holder->data(), holder->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, holder);
+    auto* bytes = g_bytes_new_with_free_func(
+        holder->data(), holder->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, holder);
     auto* stream = g_memory_input_stream_new_from_bytes(bytes);
     auto* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
     webkit_uri_scheme_response_set_content_type(response, served.content_type.c_str());
@@ -203,7 +204,8 @@ void DesktopShell::attach(commands::Application& application)
 {
     auto const data_dir = app_data_dir();
     auto const resources = resource_dir();
-    shell::ScopeRoots const roots { data_dir.value_or(std::filesystem::path()), resources.value_or(std::filesystem::path()) };
+    shell::ScopeRoots const roots { data_dir.value_or(std::filesystem::path()),
+                                    resources.value_or(std::filesystem::path()) };
     m_bridge = std::make_unique<shell::PageBridge>(application, *this, m_events, roots);
 }
 
@@ -240,9 +242,10 @@ DesktopShell::Window& DesktopShell::open_window(WindowOptions const& options)
     if (options.maximized)
         gtk_window_maximize(gtk_window);
     g_signal_connect(window.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-        auto* closed = static_cast<Window*>(data);
-        closed->shell->on_window_destroyed(closed);
-    }), &window);
+                         auto* closed = static_cast<Window*>(data);
+                         closed->shell->on_window_destroyed(closed);
+                     }),
+                     &window);
 
     window.view = new_web_view(window);
     gtk_container_add(GTK_CONTAINER(window.window), GTK_WIDGET(window.view));
@@ -264,7 +267,8 @@ WebKitWebView* DesktopShell::new_web_view(Window& window)
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "quorbel", nullptr);
-    g_signal_connect(content, "script-message-with-reply-received::quorbel", G_CALLBACK(&DesktopShell::on_script_message), &window);
+    g_signal_connect(content, "script-message-with-reply-received::quorbel",
+                     G_CALLBACK(&DesktopShell::on_script_message), &window);
 
     auto* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context, "settings", m_settings,
@@ -274,8 +278,9 @@ WebKitWebView* DesktopShell::new_web_view(Window& window)
     g_signal_connect(view, "decide-policy", G_CALLBACK(&DesktopShell::on_decide_policy), &window);
     g_signal_connect(view, "load-changed", G_CALLBACK(&DesktopShell::on_load_changed), &window);
     g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer data) {
-        gtk_widget_destroy(static_cast<Window*>(data)->window);
-    }), &window);
+                         gtk_widget_destroy(static_cast<Window*>(data)->window);
+                     }),
+                     &window);
     return view;
 }
 
@@ -300,7 +305,8 @@ void DesktopShell::deliver(std::string const& label, std::string const& event, n
     if (found == m_windows.end())
         return;
     auto const script = fmt::format("window.__quorbelShellDeliver({},{})", to_text(event), to_text(payload));
-    webkit_web_view_evaluate_javascript(found->second->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(found->second->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
 }
 
 void DesktopShell::quit()
@@ -308,7 +314,8 @@ void DesktopShell::quit()
     run_on_main_later([] { gtk_main_quit(); });
 }
 
-gboolean DesktopShell::on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data)
+gboolean DesktopShell::on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                         gpointer data)
 {
     auto* window = static_cast<Window*>(data);
     auto* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
@@ -338,8 +345,10 @@ gboolean DesktopShell::on_script_message(WebKitUserContentManager*, JSCValue* me
     }
     auto arguments = request.contains("args") ? request["args"] : nlohmann::ordered_json::object();
     auto& shell = *window->shell;
-    auto call = [&shell, label = window->label, name = request["name"].get<std::string>(), arguments = std::move(arguments),
-                 settle = std::move(settle)]() mutable { shell.m_bridge->handle(label, name, std::move(arguments), std::move(settle)); };
+    auto call = [&shell, label = window->label, name = request["name"].get<std::string>(),
+                 arguments = std::move(arguments), settle = std::move(settle)]() mutable {
+        shell.m_bridge->handle(label, name, std::move(arguments), std::move(settle));
+    };
     if (shell.m_serving)
         call();
     else
@@ -369,7 +378,8 @@ void DesktopShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer d
 
 // Windows show the program's own pages only; links to the outside go to the
 // system's handler when the opener may open them, and nowhere otherwise.
-gboolean DesktopShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data)
+gboolean DesktopShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                        gpointer data)
 {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
         return FALSE;
@@ -404,7 +414,9 @@ void DesktopShell::emit(std::string_view event, nlohmann::ordered_json const& pa
 
 void DesktopShell::emit_to(std::string_view label, std::string_view event, nlohmann::ordered_json const& payload)
 {
-    run_on_main([this, label = std::string(label), event = std::string(event), payload] { m_events.emit_to(label, event, payload); });
+    run_on_main([this, label = std::string(label), event = std::string(event), payload] {
+        m_events.emit_to(label, event, payload);
+    });
 }
 
 void DesktopShell::alert(std::string const& title, std::string const& text)
@@ -414,7 +426,7 @@ void DesktopShell::alert(std::string const& title, std::string const& text)
         dialog.title = title;
         dialog.text = text;
         dialog.kind = "warning";
-        gtk::show_message(window_of("main"), dialog, [](bool) { });
+        gtk::show_message(window_of("main"), dialog, [](bool) {});
     });
 }
 
@@ -427,12 +439,14 @@ std::expected<void, std::string> DesktopShell::set_window_title(std::string_view
     return {};
 }
 
-void DesktopShell::show_message(std::string const& caller, shell::MessageDialog const& dialog, std::function<void()> closed)
+void DesktopShell::show_message(std::string const& caller, shell::MessageDialog const& dialog,
+                                std::function<void()> closed)
 {
     gtk::show_message(window_of(caller), dialog, [closed = std::move(closed)](bool) { closed(); });
 }
 
-void DesktopShell::ask(std::string const& caller, shell::MessageDialog const& dialog, std::function<void(bool)> answered)
+void DesktopShell::ask(std::string const& caller, shell::MessageDialog const& dialog,
+                       std::function<void(bool)> answered)
 {
     gtk::show_message(window_of(caller), dialog, std::move(answered));
 }
@@ -483,8 +497,8 @@ void DesktopShell::restart()
 
 std::expected<void, std::string> DesktopShell::create_window(shell::WindowRequest const& request)
 {
-    open_window({ request.label, request.url, request.title, request.width, request.height, request.min_width.value_or(0),
-                  request.min_height.value_or(0), false, window_of("main") });
+    open_window({ request.label, request.url, request.title, request.width, request.height,
+                  request.min_width.value_or(0), request.min_height.value_or(0), false, window_of("main") });
     return {};
 }
 
@@ -505,7 +519,8 @@ std::expected<void, std::string> DesktopShell::center_window(std::string const& 
     auto* window = window_of(label);
     auto* display = gtk_widget_get_display(GTK_WIDGET(window));
     auto* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
-    auto* monitor = gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window) : gdk_display_get_primary_monitor(display);
+    auto* monitor = gdk_window ? gdk_display_get_monitor_at_window(display, gdk_window)
+                               : gdk_display_get_primary_monitor(display);
     if (!monitor)
         return std::unexpected(std::string("no monitor to centre the window on"));
     GdkRectangle area {};

@@ -52,8 +52,10 @@ public:
     void set_page_language(std::string const& language) override;
 
     // PageHost
-    void show_message(std::string const& caller, shell::MessageDialog const& dialog, std::function<void()> closed) override;
-    void ask(std::string const& caller, shell::MessageDialog const& dialog, std::function<void(bool)> answered) override;
+    void show_message(std::string const& caller, shell::MessageDialog const& dialog,
+                      std::function<void()> closed) override;
+    void ask(std::string const& caller, shell::MessageDialog const& dialog,
+             std::function<void(bool)> answered) override;
     void prompt(std::string const& caller, shell::PromptDialog const& dialog,
                 std::function<void(std::optional<std::string>)> answered) override;
     void pick_open(std::string const& caller, shell::FileDialog const& dialog,
@@ -99,9 +101,11 @@ private:
     void deliver(std::string const& label, std::string const& event, nlohmann::ordered_json const& payload);
     void quit();
 
-    static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data);
+    static gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                      gpointer data);
     static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data);
-    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                     gpointer data);
     static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data);
 
     app::ApplicationConfig m_config;

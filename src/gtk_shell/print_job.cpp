@@ -54,10 +54,12 @@ GtkWidget* new_dialog(GtkWindow* parent, GtkPageSetup* setup)
     gtk_print_unix_dialog_set_page_setup(unix_dialog, setup);
     gtk_print_unix_dialog_set_embed_page_setup(unix_dialog, TRUE);
     // What WebKit does itself rather than the printer: as its own dialog offers.
-    gtk_print_unix_dialog_set_manual_capabilities(unix_dialog, static_cast<GtkPrintCapabilities>(
-        GTK_PRINT_CAPABILITY_GENERATE_PDF | GTK_PRINT_CAPABILITY_PAGE_SET | GTK_PRINT_CAPABILITY_COPIES
-        | GTK_PRINT_CAPABILITY_COLLATE | GTK_PRINT_CAPABILITY_REVERSE | GTK_PRINT_CAPABILITY_SCALE
-        | GTK_PRINT_CAPABILITY_NUMBER_UP | GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT));
+    gtk_print_unix_dialog_set_manual_capabilities(
+        unix_dialog,
+        static_cast<GtkPrintCapabilities>(GTK_PRINT_CAPABILITY_GENERATE_PDF | GTK_PRINT_CAPABILITY_PAGE_SET
+                                          | GTK_PRINT_CAPABILITY_COPIES | GTK_PRINT_CAPABILITY_COLLATE
+                                          | GTK_PRINT_CAPABILITY_REVERSE | GTK_PRINT_CAPABILITY_SCALE
+                                          | GTK_PRINT_CAPABILITY_NUMBER_UP | GTK_PRINT_CAPABILITY_NUMBER_UP_LAYOUT));
     return dialog;
 }
 
@@ -100,19 +102,19 @@ WebKitPrintOperation* new_operation(WebKitWebView* view, PrintDone done)
     // "finished" when it is done, after "failed" too: the first word heard
     // is the one the page gets.
     g_signal_connect(operation, "failed", G_CALLBACK(+[](WebKitPrintOperation* failed, GError* error, gpointer) {
-        settle(failed, std::unexpected(std::string(error ? error->message : "print failed")));
-    }), nullptr);
-    g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* finished, gpointer) {
-        settle(finished, {});
-    }), nullptr);
+                         settle(failed, std::unexpected(std::string(error ? error->message : "print failed")));
+                     }),
+                     nullptr);
+    g_signal_connect(operation, "finished",
+                     G_CALLBACK(+[](WebKitPrintOperation* finished, gpointer) { settle(finished, {}); }), nullptr);
     return operation;
 }
 
 GtkPageSetup* new_page_setup(Orientation orientation)
 {
     auto* setup = gtk_page_setup_new();
-    gtk_page_setup_set_orientation(setup, orientation == Orientation::Landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE
-                                                                                : GTK_PAGE_ORIENTATION_PORTRAIT);
+    gtk_page_setup_set_orientation(
+        setup, orientation == Orientation::Landscape ? GTK_PAGE_ORIENTATION_LANDSCAPE : GTK_PAGE_ORIENTATION_PORTRAIT);
     return setup;
 }
 
@@ -121,16 +123,15 @@ std::string numbered_uri(std::string_view uri, int number)
 {
     auto const slash = uri.rfind('/');
     auto const dot = uri.rfind('.');
-    auto const stem_end = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash) ? dot : uri.size();
+    auto const stem_end = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)
+        ? dot
+        : uri.size();
     return fmt::format("{}-{}{}", uri.substr(0, stem_end), number, uri.substr(stem_end));
 }
 
 } // namespace
 
-PrintInParts::~PrintInParts()
-{
-    keep(nullptr, nullptr);
-}
+PrintInParts::~PrintInParts() { keep(nullptr, nullptr); }
 
 void PrintInParts::keep(GtkPrintSettings* settings, GtkPageSetup* setup)
 {
@@ -176,4 +177,4 @@ void PrintInParts::print_next(WebKitWebView* view, int number, PrintDone done)
     webkit_print_operation_print(operation);
 }
 
-}
+} // namespace quorbel::gtk

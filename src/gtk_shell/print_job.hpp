@@ -49,4 +49,4 @@ private:
     GtkPageSetup* m_setup = nullptr;
 };
 
-}
+} // namespace quorbel::gtk

@@ -154,7 +154,8 @@ int run(int argc, char** argv)
     g_unix_signal_add(SIGTERM, &on_stop_signal, nullptr);
     g_unix_signal_add(SIGINT, &on_stop_signal, nullptr);
     if (!logging_started) {
-        report_start_failure("error while building the application: " + logging_started.error(), logging_started.error());
+        report_start_failure("error while building the application: " + logging_started.error(),
+                             logging_started.error());
         gtk_main();
         return kStartFailedExitCode;
     }

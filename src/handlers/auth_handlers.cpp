@@ -24,6 +24,9 @@ web::Response authenticate_token(WebState const& state, web::JsonBody<AuthReques
     });
 }
 
-void register_auth_routes(web::Router& router) { router.add_public(web::http::verb::post, "/api/auth", authenticate_token); }
+void register_auth_routes(web::Router& router)
+{
+    router.add_public(web::http::verb::post, "/api/auth", authenticate_token);
+}
 
 } // namespace quorbel::handlers

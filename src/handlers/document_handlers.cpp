@@ -133,8 +133,8 @@ web::Response upload_document_file(WebState const& state, auth::AuthUser const&,
         return web::reply::text(web::http::status::internal_server_error, std::string(web::kUnreadableForm));
     if (!*part || (*part)->data.empty())
         return web::reply::text(web::http::status::bad_request, std::string(kNoFile));
-    auto const stored = store_new_file(document_service::archive_dir(state.data_dir), upload_extension((*part)->file_name),
-                                       (*part)->data);
+    auto const stored = store_new_file(document_service::archive_dir(state.data_dir),
+                                       upload_extension((*part)->file_name), (*part)->data);
     if (!stored)
         return server_error(stored.error());
     return json_value_reply(UploadedFile { .file_path = stored->string(), .file_name = stored->filename().string() });

@@ -22,7 +22,8 @@ web::Response update_equipment(WebState const& state, auth::AuthUser const& user
 
 web::Response delete_equipment(WebState const& state, auth::AuthUser const& user, web::Path<std::int64_t> id)
 {
-    return text_reply(equipment_service::deactivate_equipment(*state.pool, id.value, user.user_id), "Attrezzatura eliminata");
+    return text_reply(equipment_service::deactivate_equipment(*state.pool, id.value, user.user_id),
+                      "Attrezzatura eliminata");
 }
 
 void register_equipment_routes(web::Router& router)

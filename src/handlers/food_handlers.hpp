@@ -11,8 +11,8 @@ web::Response get_foods(WebState const& state, auth::AuthUser const& user, web::
 // PUT /api/foods: the food named by the body's id.
 web::Response update_outer_food(WebState const& state, auth::AuthUser const& user, web::JsonBody<FoodDto> body);
 // PUT /api/foods/{id}/purchase-price: no price clears it.
-web::Response update_food_purchase_price(WebState const& state, auth::AuthUser const& user,
-                                         web::Path<std::int64_t> id, web::JsonBody<UpdateFoodPurchasePriceBody> body);
+web::Response update_food_purchase_price(WebState const& state, auth::AuthUser const& user, web::Path<std::int64_t> id,
+                                         web::JsonBody<UpdateFoodPurchasePriceBody> body);
 
 void register_food_routes(web::Router& router);
 

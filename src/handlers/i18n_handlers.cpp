@@ -17,7 +17,8 @@ web::Response get_locale(auth::AuthUser const&)
 {
     // Asked on every page a tablet opens: at info level it would fill the
     // capped log, and the log would start over, within a few thousand requests.
-    logging::debug("quorbel_lib::repositories::configuration_repository", "load_quorbel_language_from_db() starting...");
+    logging::debug("quorbel_lib::repositories::configuration_repository",
+                   "load_quorbel_language_from_db() starting...");
     return web::reply::json("it");
 }
 

@@ -14,19 +14,24 @@ web::Response get_maintenance_logs(WebState const& state, auth::AuthUser const&,
         });
 }
 
-web::Response create_maintenance_log(WebState const& state, auth::AuthUser const& user, web::JsonBody<CreateMaintenanceLog> body)
+web::Response create_maintenance_log(WebState const& state, auth::AuthUser const& user,
+                                     web::JsonBody<CreateMaintenanceLog> body)
 {
-    return json_reply(maintenance_log_service::create_maintenance_log(*state.pool, std::move(body.value), user.user_id));
+    return json_reply(
+        maintenance_log_service::create_maintenance_log(*state.pool, std::move(body.value), user.user_id));
 }
 
-web::Response update_maintenance_log(WebState const& state, auth::AuthUser const& user, web::JsonBody<UpdateMaintenanceLog> body)
+web::Response update_maintenance_log(WebState const& state, auth::AuthUser const& user,
+                                     web::JsonBody<UpdateMaintenanceLog> body)
 {
-    return json_reply(maintenance_log_service::update_maintenance_log(*state.pool, std::move(body.value), user.user_id));
+    return json_reply(
+        maintenance_log_service::update_maintenance_log(*state.pool, std::move(body.value), user.user_id));
 }
 
 web::Response delete_maintenance_log(WebState const& state, auth::AuthUser const& user, web::Path<std::int64_t> id)
 {
-    return text_reply(maintenance_log_service::delete_maintenance_log(*state.pool, id.value, user.user_id), "Voce eliminata");
+    return text_reply(maintenance_log_service::delete_maintenance_log(*state.pool, id.value, user.user_id),
+                      "Voce eliminata");
 }
 
 void register_maintenance_log_routes(web::Router& router)

@@ -36,8 +36,7 @@ web::Response get_production_warehouse(WebState const& state, auth::AuthUser con
     return json_reply(own_food_service::get_production_warehouse(*state.pool));
 }
 
-web::Response get_available_ingredients(WebState const& state, auth::AuthUser const&,
-                                        web::Query<IngredientQuery> query)
+web::Response get_available_ingredients(WebState const& state, auth::AuthUser const&, web::Query<IngredientQuery> query)
 {
     return windowed_json_reply(
         query.value, [pool = state.pool] { return own_food_service::get_available_ingredients(*pool); },
@@ -49,8 +48,8 @@ web::Response get_available_ingredients(WebState const& state, auth::AuthUser co
 web::Response calculate_production_requirements(WebState const& state, auth::AuthUser const&,
                                                 web::Query<RequirementsQuery> query)
 {
-    return json_reply(own_food_service::calculate_production_requirements(*state.pool, query.value.recipe_id,
-                                                                          query.value.quantity));
+    return json_reply(
+        own_food_service::calculate_production_requirements(*state.pool, query.value.recipe_id, query.value.quantity));
 }
 
 web::Response execute_production(WebState const& state, auth::AuthUser const& user,
@@ -87,8 +86,7 @@ web::Response delete_production(WebState const& state, auth::AuthUser const& use
     return text_reply(own_food_service::delete_production_batch(*state.pool, id.value, user.user_id));
 }
 
-web::Response get_production_lot_movements(WebState const& state, auth::AuthUser const&,
-                                           web::Path<std::int64_t> lot_id)
+web::Response get_production_lot_movements(WebState const& state, auth::AuthUser const&, web::Path<std::int64_t> lot_id)
 {
     return json_reply(own_food_service::get_production_lot_movements(*state.pool, lot_id.value));
 }

@@ -13,7 +13,8 @@ web::Response update_recipe(WebState const& state, auth::AuthUser const& user, w
 
 web::Response get_available_ingredients(WebState const& state, auth::AuthUser const& user,
                                         web::Query<IngredientQuery> query);
-web::Response get_production_qc_lots(WebState const& state, auth::AuthUser const& user, web::Path<std::int64_t> food_id);
+web::Response get_production_qc_lots(WebState const& state, auth::AuthUser const& user,
+                                     web::Path<std::int64_t> food_id);
 web::Response get_production_warehouse(WebState const& state, auth::AuthUser const& user);
 web::Response calculate_production_requirements(WebState const& state, auth::AuthUser const& user,
                                                 web::Query<RequirementsQuery> query);

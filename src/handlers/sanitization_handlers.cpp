@@ -12,8 +12,8 @@ using Save = Result<Saved> (*)(db::Pool&, Dto, std::int64_t);
 
 // The body's id alone chooses: 0 creates, any other value updates that record.
 template <class Dto, class Saved>
-web::Response save_by_body_id(WebState const& state, auth::AuthUser const& user, Dto record,
-                              Save<Dto, Saved> create, Save<Dto, Saved> update)
+web::Response save_by_body_id(WebState const& state, auth::AuthUser const& user, Dto record, Save<Dto, Saved> create,
+                              Save<Dto, Saved> update)
 {
     auto const save = record.id == 0 ? create : update;
     return json_reply(save(*state.pool, std::move(record), user.user_id));

@@ -39,8 +39,7 @@ web::Response json_reply(Result<T> result)
 template <class T>
 Result<void> write_whole_list(Result<std::vector<T>> rows, records::PieceReader const& hand_on)
 {
-    return records::write_json_pieces(records::rows_of(TRY(std::move(rows))), web::PiecewiseBody::kPieceSize,
-                                      hand_on);
+    return records::write_json_pieces(records::rows_of(TRY(std::move(rows))), web::PiecewiseBody::kPieceSize, hand_on);
 }
 template <class T>
 Result<void> write_whole_list(records::RowStream<T> const& rows, records::PieceReader const& hand_on)

@@ -43,7 +43,7 @@ web::Response update_storage_type(WebState const& state, auth::AuthUser const& u
 web::Response delete_storage_type(WebState const& state, auth::AuthUser const& user, web::Path<std::int64_t> id)
 {
     return text_reply(storage_unit_service::delete_storage_type(*state.pool, id.value, user.user_id),
-                         "Tipologia eliminata");
+                      "Tipologia eliminata");
 }
 
 web::Response get_storage_units(WebState const& state, auth::AuthUser const&)

@@ -45,12 +45,10 @@ web::Response save_temperature_incident(WebState const& state, auth::AuthUser co
 web::Response update_temperature_incident(WebState const& state, auth::AuthUser const& user,
                                           web::JsonBody<UpdateTemperatureIncidentDto> body)
 {
-    return text_reply(
-        temperature_incident_service::update_temperature_incident(*state.pool, body.value, user.user_id));
+    return text_reply(temperature_incident_service::update_temperature_incident(*state.pool, body.value, user.user_id));
 }
 
-web::Response remove_temperature_incident(WebState const& state, auth::AuthUser const& user,
-                                          web::Path<std::int64_t> id)
+web::Response remove_temperature_incident(WebState const& state, auth::AuthUser const& user, web::Path<std::int64_t> id)
 {
     return text_reply(temperature_incident_service::delete_temperature_incident(*state.pool, id.value, user.user_id));
 }

@@ -10,7 +10,9 @@ web::Response get_warehouse_situation(WebState const& state, auth::AuthUser cons
 {
     return windowed_json_reply(
         query.value,
-        [pool = state.pool, query = query.value] { return inventory_movement_service::get_warehouse_situation(*pool, query); },
+        [pool = state.pool, query = query.value] {
+            return inventory_movement_service::get_warehouse_situation(*pool, query);
+        },
         [&](WarehouseSituationQuery const& filters, ListWindow const& window) {
             return inventory_movement_service::list_warehouse_window(*state.pool, filters, window);
         });

@@ -13,17 +13,17 @@
 
 // The fields every company record carries, as (type, name) in the order of
 // their JSON keys: the one list the records below declare and describe.
-#define QUORBEL_COMPANY_FIELDS                                                                                  \
-    ((std::string, company_type))((std::string, legal_name))((std::optional<std::string>, vat_number))           \
-    ((std::optional<std::string>, tax_code))((std::optional<std::string>, address))                            \
-    ((std::optional<std::string>, postal_code))((std::optional<std::string>, city))                            \
-    ((std::optional<std::string>, province))((std::optional<std::string>, country))                            \
-    ((std::optional<std::string>, phone))((std::optional<std::string>, email))((std::optional<std::string>, pec)) \
-    ((std::optional<std::string>, notes))
+#define QUORBEL_COMPANY_FIELDS                                                                                         \
+    ((std::string, company_type))((std::string, legal_name))((std::optional<std::string>, vat_number))(                \
+        (std::optional<std::string>, tax_code))((std::optional<std::string>, address))(                                \
+        (std::optional<std::string>, postal_code))((std::optional<std::string>, city))(                                \
+        (std::optional<std::string>, province))((std::optional<std::string>, country))(                                \
+        (std::optional<std::string>, phone))((std::optional<std::string>, email))((std::optional<std::string>, pec))(  \
+        (std::optional<std::string>, notes))
 #define QUORBEL_COMPANY_FIELD_MEMBER(r, data, field) BOOST_PP_TUPLE_ELEM(2, 0, field) BOOST_PP_TUPLE_ELEM(2, 1, field);
 #define QUORBEL_COMPANY_FIELD_NAME(s, data, field) BOOST_PP_TUPLE_ELEM(2, 1, field)
 #define QUORBEL_COMPANY_FIELD_MEMBERS BOOST_PP_SEQ_FOR_EACH(QUORBEL_COMPANY_FIELD_MEMBER, _, QUORBEL_COMPANY_FIELDS)
-#define QUORBEL_COMPANY_FIELD_NAMES \
+#define QUORBEL_COMPANY_FIELD_NAMES                                                                                    \
     BOOST_PP_SEQ_ENUM(BOOST_PP_SEQ_TRANSFORM(QUORBEL_COMPANY_FIELD_NAME, _, QUORBEL_COMPANY_FIELDS))
 
 namespace quorbel {
@@ -72,15 +72,16 @@ struct OwnerDtoCompany {
     std::optional<std::string> gs1_prefix;
     std::string company_category;
 };
-QUORBEL_RECORD(OwnerDtoCompany, (id, QUORBEL_COMPANY_FIELD_NAMES, created_by, created_at, updated_at,
-                                 gs1_prefix, company_category))
+QUORBEL_RECORD(OwnerDtoCompany,
+               (id, QUORBEL_COMPANY_FIELD_NAMES, created_by, created_at, updated_at, gs1_prefix, company_category))
 
 // Copies the fields two company records share, by name. The fields only the
 // target has keep the values it already holds.
 template <class To, class From>
 To copy_company_fields(From const& from, To to = {})
 {
-#define QUORBEL_COPY_COMPANY_FIELD(r, data, field) to.BOOST_PP_TUPLE_ELEM(2, 1, field) = from.BOOST_PP_TUPLE_ELEM(2, 1, field);
+#define QUORBEL_COPY_COMPANY_FIELD(r, data, field)                                                                     \
+    to.BOOST_PP_TUPLE_ELEM(2, 1, field) = from.BOOST_PP_TUPLE_ELEM(2, 1, field);
     BOOST_PP_SEQ_FOR_EACH(QUORBEL_COPY_COMPANY_FIELD, _, QUORBEL_COMPANY_FIELDS)
 #undef QUORBEL_COPY_COMPANY_FIELD
     return to;

@@ -17,8 +17,9 @@ struct DashboardKpis {
     std::int64_t productions_this_month {};
     std::int64_t lots_needing_action {};
 };
-QUORBEL_RECORD(DashboardKpis, (lots_in_stock, stock_quantity, deliveries_this_month, sales_this_month,
-                               productions_this_month, lots_needing_action))
+QUORBEL_RECORD(DashboardKpis,
+               (lots_in_stock, stock_quantity, deliveries_this_month, sales_this_month, productions_this_month,
+                lots_needing_action))
 
 // One matter due, with the page (and tab) where it is handled.
 struct DashboardAlert {
@@ -52,7 +53,8 @@ struct DashboardCharts {
     std::int64_t temp_in_range {};
     std::int64_t temp_out_of_range {};
 };
-QUORBEL_RECORD(DashboardCharts, (sales_per_month, deliveries_per_month, productions_per_month, warehouse_by_category,
-                                 temp_in_range, temp_out_of_range))
+QUORBEL_RECORD(DashboardCharts,
+               (sales_per_month, deliveries_per_month, productions_per_month, warehouse_by_category, temp_in_range,
+                temp_out_of_range))
 
 } // namespace quorbel

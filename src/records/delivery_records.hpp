@@ -80,9 +80,10 @@ struct LotDto {
     // The lot's status code, filled in the list only.
     std::optional<std::string> status_code;
 };
-QUORBEL_RECORD(LotDto, (lot_id, food, supplier_id, lot_number, production_date, expiration_date, received_quantity,
-                        controlled_quantity, accepted_quantity, unit_of_measure_id, temp_detected, temp_expected_min,
-                        temp_expected_max, outcome, notes, issues, status_code))
+QUORBEL_RECORD(LotDto,
+               (lot_id, food, supplier_id, lot_number, production_date, expiration_date, received_quantity,
+                controlled_quantity, accepted_quantity, unit_of_measure_id, temp_detected, temp_expected_min,
+                temp_expected_max, outcome, notes, issues, status_code))
 
 // One delivery as receiving takes it in and lists it.
 struct DeliveryDto {
@@ -127,8 +128,8 @@ struct DeliveryDocument {
     std::optional<std::string> notes;
     std::string created_at;
 };
-QUORBEL_RECORD(DeliveryDocument, (id, document_number, document_date, sender_id, carrier_id, received_date, notes,
-                                  created_at))
+QUORBEL_RECORD(DeliveryDocument,
+               (id, document_number, document_date, sender_id, carrier_id, received_date, notes, created_at))
 
 // One row of `delivery_controls`.
 struct DeliveryControl {
@@ -140,8 +141,8 @@ struct DeliveryControl {
     std::optional<std::string> notes;
     std::string created_at;
 };
-QUORBEL_RECORD(DeliveryControl, (id, delivery_document_id, protocol_number, inspector_user_id, inspection_date, notes,
-                                 created_at))
+QUORBEL_RECORD(DeliveryControl,
+               (id, delivery_document_id, protocol_number, inspector_user_id, inspection_date, notes, created_at))
 
 // The values of one `delivery_control_issues` row: the control result of a
 // line, with its first issue when that names an issue type.
@@ -193,11 +194,12 @@ struct DeliveryRow {
     std::optional<double> inventory_quantity;
     std::optional<std::string> status_code;
 };
-QUORBEL_RECORD(DeliveryRow, (delivery_id, document_number, document_date, sender_id, carrier_id, received_date,
-                             delivery_notes, received_quantity, lot_id, supplier_id, lot_number, production_date,
-                             expiration_date, unit_of_measure_id, temp_detected, temp_expected_min, temp_expected_max,
-                             lot_notes, food, delivery_control_id, protocol_number, inspector_user_id, inspection_date,
-                             delivery_control_notes, controlled_quantity, outcome, inventory_quantity, status_code))
+QUORBEL_RECORD(DeliveryRow,
+               (delivery_id, document_number, document_date, sender_id, carrier_id, received_date, delivery_notes,
+                received_quantity, lot_id, supplier_id, lot_number, production_date, expiration_date,
+                unit_of_measure_id, temp_detected, temp_expected_min, temp_expected_max, lot_notes, food,
+                delivery_control_id, protocol_number, inspector_user_id, inspection_date, delivery_control_notes,
+                controlled_quantity, outcome, inventory_quantity, status_code))
 
 // One control issue with an issue type, keyed by its control and lot.
 struct ControlIssueRow {

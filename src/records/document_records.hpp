@@ -33,9 +33,10 @@ struct Document {
     std::int64_t active {};
     std::string created_at;
 };
-QUORBEL_RECORD(Document, (id, document_code, category_id, category_name, title, description, file_name, file_path,
-                          file_size, mime_type, issue_date, expiry_date, issuer_name, reference_table, reference_id,
-                          reference_label, file_exists, active, created_at))
+QUORBEL_RECORD(Document,
+               (id, document_code, category_id, category_name, title, description, file_name, file_path, file_size,
+                mime_type, issue_date, expiry_date, issuer_name, reference_table, reference_id, reference_label,
+                file_exists, active, created_at))
 
 // How the archive is asked for: a window (see list_window.hpp).
 struct DocumentListQuery {
@@ -86,8 +87,9 @@ struct CreateDocument {
     std::optional<std::string> reference_table;
     std::optional<std::int64_t> reference_id;
 };
-QUORBEL_RECORD(CreateDocument, (category_id, title, description, file_name, file_path, file_size, mime_type, issue_date,
-                                expiry_date, issuer_name, reference_table, reference_id))
+QUORBEL_RECORD(CreateDocument,
+               (category_id, title, description, file_name, file_path, file_size, mime_type, issue_date, expiry_date,
+                issuer_name, reference_table, reference_id))
 
 struct UpdateDocument {
     std::int64_t id {};
@@ -105,8 +107,9 @@ struct UpdateDocument {
     std::optional<std::int64_t> reference_id;
     std::int64_t active {};
 };
-QUORBEL_RECORD(UpdateDocument, (id, category_id, title, description, file_name, file_path, file_size, mime_type,
-                                issue_date, expiry_date, issuer_name, reference_table, reference_id, active))
+QUORBEL_RECORD(UpdateDocument,
+               (id, category_id, title, description, file_name, file_path, file_size, mime_type, issue_date,
+                expiry_date, issuer_name, reference_table, reference_id, active))
 
 // Where a LAN client's upload was stored, to file it with.
 struct UploadedFile {

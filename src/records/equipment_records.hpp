@@ -25,9 +25,9 @@ struct Equipment {
     std::int64_t active {};
     std::string created_at;
 };
-QUORBEL_RECORD(Equipment, (id, code, name, equipment_type, department_id, department_name, brand, model,
-                           serial_number, location, purchase_date, maintenance_interval_days, notes, active,
-                           created_at))
+QUORBEL_RECORD(Equipment,
+               (id, code, name, equipment_type, department_id, department_name, brand, model, serial_number, location,
+                purchase_date, maintenance_interval_days, notes, active, created_at))
 
 // Every equipment query reads these; callers only ever see the `Equipment`.
 struct EquipmentRow {
@@ -51,8 +51,9 @@ struct CreateEquipment {
     std::optional<std::int64_t> maintenance_interval_days;
     std::optional<std::string> notes;
 };
-QUORBEL_RECORD(CreateEquipment, (code, name, equipment_type, department_id, brand, model, serial_number, location,
-                                 purchase_date, maintenance_interval_days, notes))
+QUORBEL_RECORD(CreateEquipment,
+               (code, name, equipment_type, department_id, brand, model, serial_number, location, purchase_date,
+                maintenance_interval_days, notes))
 
 struct UpdateEquipment {
     std::int64_t id {};
@@ -69,7 +70,8 @@ struct UpdateEquipment {
     std::optional<std::string> notes;
     std::int64_t active {};
 };
-QUORBEL_RECORD(UpdateEquipment, (id, code, name, equipment_type, department_id, brand, model, serial_number, location,
-                                 purchase_date, maintenance_interval_days, notes, active))
+QUORBEL_RECORD(UpdateEquipment,
+               (id, code, name, equipment_type, department_id, brand, model, serial_number, location, purchase_date,
+                maintenance_interval_days, notes, active))
 
 } // namespace quorbel

@@ -26,8 +26,9 @@ struct FoodDto {
     std::optional<double> purchase_price;
     std::vector<AllergenDto> allergens;
 };
-QUORBEL_RECORD(FoodDto, (id, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, description,
-                         shelf_life_days, storage_min_temp, storage_max_temp, purchase_price, allergens))
+QUORBEL_RECORD(FoodDto,
+               (id, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, description,
+                shelf_life_days, storage_min_temp, storage_max_temp, purchase_price, allergens))
 
 // A window of the foods, by name: those whose barcode, name, origin,
 // producer, unit or allergens contain `search`, leaving out the foods of
@@ -88,9 +89,10 @@ struct Food {
         };
     }
 };
-QUORBEL_RECORD(Food, (id, food_uuid, gtin, name, default_unit_of_measure_id, category_id, producer_id, description,
-                      country, shelf_life_days, storage_min_temp, storage_max_temp, internal_production,
-                      purchase_price, active, created_at, created_by, source_recipe_id))
+QUORBEL_RECORD(Food,
+               (id, food_uuid, gtin, name, default_unit_of_measure_id, category_id, producer_id, description, country,
+                shelf_life_days, storage_min_temp, storage_max_temp, internal_production, purchase_price, active,
+                created_at, created_by, source_recipe_id))
 
 // The values of a food of own production about to be created from a recipe.
 struct NewOwnFood {

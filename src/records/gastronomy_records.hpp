@@ -44,8 +44,8 @@ struct MenuItem {
     std::optional<double> portion_price;
     std::optional<std::string> notes;
 };
-QUORBEL_RECORD(MenuItem, (id, recipe_id, recipe_name, menu_category_id, menu_category_name, sort_order, portion_price,
-                          notes))
+QUORBEL_RECORD(MenuItem,
+               (id, recipe_id, recipe_name, menu_category_id, menu_category_name, sort_order, portion_price, notes))
 
 // A menu with its dishes. The repository reads the menu rows with no dishes;
 // the service adds them.
@@ -88,8 +88,9 @@ struct DishWithCost {
     std::optional<double> final_price;
     std::optional<double> margin;
 };
-QUORBEL_RECORD(DishWithCost, (recipe_id, name, menu_category_name, technique_name, servings, dish_cost, cost_per_serv,
-                              sale_price, final_price, margin))
+QUORBEL_RECORD(DishWithCost,
+               (recipe_id, name, menu_category_name, technique_name, servings, dish_cost, cost_per_serv, sale_price,
+                final_price, margin))
 
 // One dish of a production plan; no expiration date means the recipe's
 // shelf life decides it.

@@ -24,8 +24,9 @@ struct IssueType {
     std::string updated_at;
     std::int64_t updated_by {};
 };
-QUORBEL_RECORD(IssueType, (id, issue_category_id, code, name, description, severity_default, active, created_at,
-                           created_by, updated_at, updated_by))
+QUORBEL_RECORD(IssueType,
+               (id, issue_category_id, code, name, description, severity_default, active, created_at, created_by,
+                updated_at, updated_by))
 
 struct CreateIssueType {
     std::int64_t issue_category_id {};

@@ -42,8 +42,9 @@ std::string format_float(double value)
     }
 
     char buffer[32];
-    auto const result = std::to_chars(std::begin(buffer), std::end(buffer), std::abs(value), std::chars_format::scientific);
-    std::string_view const scientific{buffer, result.ptr};
+    auto const result = std::to_chars(std::begin(buffer), std::end(buffer), std::abs(value),
+                                      std::chars_format::scientific);
+    std::string_view const scientific { buffer, result.ptr };
     auto const exponent_at = scientific.find('e');
     std::string digits;
     for (char const c : scientific.substr(0, exponent_at)) {
@@ -134,7 +135,7 @@ void append_json_text(std::string& out, std::string_view text)
 {
     if (!is_valid_utf8(text)) {
         // Rare: the document's own writer knows exactly where it puts U+FFFD.
-        append_json_document(out, nlohmann::ordered_json(std::string{text}));
+        append_json_document(out, nlohmann::ordered_json(std::string { text }));
         return;
     }
     static constexpr char kHex[] = "0123456789abcdef";
@@ -148,13 +149,27 @@ void append_json_text(std::string& out, std::string_view text)
         out.append(text.substr(plain_from, index - plain_from));
         plain_from = index + 1;
         switch (byte) {
-        case '\b': out += "\\b"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\f': out += "\\f"; break;
-        case '\r': out += "\\r"; break;
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
         default:
             out += "\\u00";
             out += kHex[byte >> 4];
@@ -186,37 +201,49 @@ std::string describe_unexpected(nlohmann::ordered_json const& value)
     using Kind = nlohmann::ordered_json::value_t;
     switch (value.type()) {
     case Kind::null:
-    case Kind::discarded: return "null";
-    case Kind::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
-    case Kind::number_unsigned: return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
-    case Kind::number_integer: return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
-    case Kind::number_float: return "floating point `" + format_float(value.get<double>()) + "`";
-    case Kind::string: return "string " + debug_quoted(value.get_ref<std::string const&>());
-    case Kind::array: return "sequence";
-    case Kind::object: return "map";
-    case Kind::binary: return "byte array";
+    case Kind::discarded:
+        return "null";
+    case Kind::boolean:
+        return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case Kind::number_unsigned:
+        return "integer `" + std::to_string(value.get<std::uint64_t>()) + "`";
+    case Kind::number_integer:
+        return "integer `" + std::to_string(value.get<std::int64_t>()) + "`";
+    case Kind::number_float:
+        return "floating point `" + format_float(value.get<double>()) + "`";
+    case Kind::string:
+        return "string " + debug_quoted(value.get_ref<std::string const&>());
+    case Kind::array:
+        return "sequence";
+    case Kind::object:
+        return "map";
+    case Kind::binary:
+        return "byte array";
     }
     return "null";
 }
 
 std::string invalid_type(nlohmann::ordered_json const& value, std::string_view expected)
 {
-    return "invalid type: " + describe_unexpected(value) + ", expected " + std::string{expected};
+    return "invalid type: " + describe_unexpected(value) + ", expected " + std::string { expected };
 }
 
 std::string invalid_integer_value(std::string_view digits, std::string_view expected)
 {
-    return "invalid value: integer `" + std::string{digits} + "`, expected " + std::string{expected};
+    return "invalid value: integer `" + std::string { digits } + "`, expected " + std::string { expected };
 }
 
 std::string unknown_variant(std::string_view variant, std::span<std::string_view const> names)
 {
-    std::string message = "unknown variant `" + std::string{variant} + "`, ";
-    auto const quoted = [](std::string_view name) { return "`" + std::string{name} + "`"; };
+    std::string message = "unknown variant `" + std::string { variant } + "`, ";
+    auto const quoted = [](std::string_view name) { return "`" + std::string { name } + "`"; };
     switch (names.size()) {
-    case 0: return message + "there are no variants";
-    case 1: return message + "expected " + quoted(names[0]);
-    case 2: return message + "expected " + quoted(names[0]) + " or " + quoted(names[1]);
+    case 0:
+        return message + "there are no variants";
+    case 1:
+        return message + "expected " + quoted(names[0]);
+    case 2:
+        return message + "expected " + quoted(names[0]) + " or " + quoted(names[1]);
     default:
         message += "expected one of ";
         for (std::size_t i = 0; i < names.size(); ++i) {
@@ -226,15 +253,12 @@ std::string unknown_variant(std::string_view variant, std::span<std::string_view
     }
 }
 
-std::string missing_field(std::string_view name)
-{
-    return "missing field `" + std::string{name} + "`";
-}
+std::string missing_field(std::string_view name) { return "missing field `" + std::string { name } + "`"; }
 
 std::string too_few_elements(std::size_t given, std::string_view record, std::size_t field_count)
 {
-    return "invalid length " + std::to_string(given) + ", expected struct " + std::string{record} + " with " +
-           std::to_string(field_count) + (field_count == 1 ? " element" : " elements");
+    return "invalid length " + std::to_string(given) + ", expected struct " + std::string { record } + " with "
+        + std::to_string(field_count) + (field_count == 1 ? " element" : " elements");
 }
 
 std::string too_many_elements(std::size_t given)
@@ -342,11 +366,11 @@ std::expected<nlohmann::ordered_json, JsonTextRefusal> parse_json_text(std::stri
     Json::sax_parse(text.begin(), text.end(), &builder);
     // The first fault in the text is the one to report.
     if (builder.duplicate) {
-        return std::unexpected(JsonTextRefusal{.message = "duplicate field `" + *builder.duplicate + "`",
-                                               .malformed = builder.failure.has_value()});
+        return std::unexpected(JsonTextRefusal { .message = "duplicate field `" + *builder.duplicate + "`",
+                                                 .malformed = builder.failure.has_value() });
     }
     if (builder.failure) {
-        return std::unexpected(JsonTextRefusal{.message = *builder.failure, .malformed = true});
+        return std::unexpected(JsonTextRefusal { .message = *builder.failure, .malformed = true });
     }
     return result;
 }

@@ -31,12 +31,9 @@
 
 // The same for a record that extends another one: its fields are the base
 // record's, then its own.
-#define QUORBEL_RECORD_EXTENDING(Type, Bases, Members)                             \
-    BOOST_DESCRIBE_STRUCT(Type, Bases, Members)                                    \
-    [[maybe_unused]] constexpr std::string_view quorbel_record_name(Type const*) noexcept \
-    {                                                                              \
-        return #Type;                                                              \
-    }
+#define QUORBEL_RECORD_EXTENDING(Type, Bases, Members)                                                                 \
+    BOOST_DESCRIBE_STRUCT(Type, Bases, Members)                                                                        \
+    [[maybe_unused]] constexpr std::string_view quorbel_record_name(Type const*) noexcept { return #Type; }
 
 namespace quorbel::records {
 
@@ -159,7 +156,7 @@ std::string expected_text()
     if constexpr (std::is_same_v<T, bool>) {
         return "a boolean";
     } else if constexpr (std::is_integral_v<T>) {
-        return std::string{integer_name<T>()};
+        return std::string { integer_name<T>() };
     } else if constexpr (std::is_same_v<T, float>) {
         return "f32";
     } else if constexpr (std::is_floating_point_v<T>) {
@@ -176,7 +173,7 @@ std::string expected_text()
     } else if constexpr (DescribedEnum<T>) {
         return "variant identifier";
     } else if constexpr (Record<T>) {
-        return "struct " + std::string{record_name<T>()};
+        return "struct " + std::string { record_name<T>() };
     } else {
         static_assert(unsupported_v<T>, "unsupported record field type");
     }
@@ -207,7 +204,7 @@ template <DescribedEnum E>
 constexpr auto enumerator_names() noexcept
 {
     using Enumerators = boost::describe::describe_enumerators<E>;
-    std::array<std::string_view, boost::mp11::mp_size<Enumerators>::value> names{};
+    std::array<std::string_view, boost::mp11::mp_size<Enumerators>::value> names {};
     std::size_t index = 0;
     boost::mp11::mp_for_each<Enumerators>([&](auto enumerator) { names[index++] = enumerator.name; });
     return names;
@@ -240,7 +237,7 @@ std::expected<E, std::string> read_enum(nlohmann::ordered_json const& value)
     }
     // Externally tagged form of a unit variant: {"name": null}.
     if (value.size() != 1) {
-        return std::unexpected(std::string{"invalid value: map, expected map with a single key"});
+        return std::unexpected(std::string { "invalid value: map, expected map with a single key" });
     }
     auto const entry = value.begin();
     auto result = enumerator_named<E>(entry.key());
@@ -256,8 +253,8 @@ std::expected<T, std::string> read_record_from_object(nlohmann::ordered_json con
     using Members = members_of<T>;
     constexpr std::size_t field_count = boost::mp11::mp_size<Members>::value;
 
-    T record{};
-    std::array<bool, field_count> seen{};
+    T record {};
+    std::array<bool, field_count> seen {};
     std::optional<std::string> failure;
 
     // Present values are read in the object's own order, so a wrongly typed
@@ -286,7 +283,7 @@ std::expected<T, std::string> read_record_from_object(nlohmann::ordered_json con
             if constexpr (is_optional_v<Field> || is_default_when_missing_v<Field>) {
                 // Overrides any default member initialiser: absent means no
                 // value, or the type's own default.
-                record.*member.pointer = Field{};
+                record.*member.pointer = Field {};
             } else {
                 failure = missing_field(member.name);
             }
@@ -306,7 +303,7 @@ std::expected<T, std::string> read_record_from_array(nlohmann::ordered_json cons
     using Members = members_of<T>;
     constexpr std::size_t field_count = boost::mp11::mp_size<Members>::value;
 
-    T record{};
+    T record {};
     std::optional<std::string> failure;
     std::size_t index = 0;
     boost::mp11::mp_for_each<Members>([&](auto member) {
@@ -374,19 +371,19 @@ std::expected<T, std::string> read_json(nlohmann::ordered_json const& value)
         return std::unexpected(detail::invalid_type(value, detail::expected_text<T>()));
     } else if constexpr (detail::is_optional_v<T>) {
         if (value.is_null()) {
-            return T{};
+            return T {};
         }
         auto inner = records::read_json<typename T::value_type>(value);
         if (!inner) {
             return std::unexpected(std::move(inner.error()));
         }
-        return T{std::move(*inner)};
+        return T { std::move(*inner) };
     } else if constexpr (detail::is_default_when_missing_v<T>) {
         auto inner = records::read_json<decltype(T::value)>(value);
         if (!inner) {
             return std::unexpected(std::move(inner.error()));
         }
-        return T{std::move(*inner)};
+        return T { std::move(*inner) };
     } else if constexpr (detail::is_vector_v<T>) {
         if (!value.is_array()) {
             return std::unexpected(detail::invalid_type(value, detail::expected_text<T>()));
@@ -497,7 +494,7 @@ public:
         }
         out += m_next == 0 ? '[' : ',';
         records::append_json(out, m_rows[m_next]);
-        m_rows[m_next] = T{};
+        m_rows[m_next] = T {};
         if (++m_next < m_rows.size()) {
             return true;
         }
@@ -507,7 +504,7 @@ public:
 
 private:
     std::vector<T> m_rows;
-    std::size_t m_next{0};
+    std::size_t m_next { 0 };
 };
 
 // The value's JSON text, the same as append_json(value); a list's rows are
@@ -518,8 +515,7 @@ std::string json_text(T value)
     std::string out;
     if constexpr (detail::is_vector_v<T>) {
         JsonRowsWriter<typename T::value_type> rows(std::move(value));
-        while (rows.append_next(out)) {
-        }
+        while (rows.append_next(out)) { }
     } else {
         records::append_json(out, value);
     }

@@ -37,7 +37,8 @@ struct LabelData {
     // ask before labelling food that must not be sold.
     std::string lot_state;
 };
-QUORBEL_RECORD(LabelData, (company_name, food_name, allergens, storage_min_temp, storage_max_temp, lot_number,
-                           production_date, expiration_date, lot_state))
+QUORBEL_RECORD(LabelData,
+               (company_name, food_name, allergens, storage_min_temp, storage_max_temp, lot_number, production_date,
+                expiration_date, lot_state))
 
 } // namespace quorbel

@@ -101,7 +101,8 @@ std::string_view first_unkept_key(Query const& query)
 template <class Query>
 AskedWindow window_of(Query const& query)
 {
-    return window_from(query.offset, query.limit, query.search, query.limit ? std::string_view() : first_unkept_key(query));
+    return window_from(query.offset, query.limit, query.search,
+                       query.limit ? std::string_view() : first_unkept_key(query));
 }
 
 // A `LIKE ... ESCAPE '\'` pattern that matches text containing `text`

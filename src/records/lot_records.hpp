@@ -29,9 +29,10 @@ struct Lot {
     std::string created_at;
     std::int64_t created_by {};
 };
-QUORBEL_RECORD(Lot, (id, lot_uuid, supplier_id, number, food_id, lot_type, production_date, expiration_date,
-                     unit_of_measure_id, temp_detected, temp_expected_min, temp_expected_max, notes, status_id,
-                     created_at, created_by))
+QUORBEL_RECORD(Lot,
+               (id, lot_uuid, supplier_id, number, food_id, lot_type, production_date, expiration_date,
+                unit_of_measure_id, temp_detected, temp_expected_min, temp_expected_max, notes, status_id, created_at,
+                created_by))
 
 // The values of a lot about to be created; the repository adds its UUID and
 // the status "active".
@@ -108,11 +109,11 @@ struct RejectedLot {
     std::string created_at;
     std::int64_t created_by {};
 };
-QUORBEL_RECORD(RejectedLot, (id, delivery_document_id, delivery_document_number, delivery_document_date, lot_id,
-                             supplier_id, supplier_food_barcode, supplier_food_name, supplier_lot_number,
-                             received_quantity, rejected_quantity, unit_of_measure_id, issue_category_id,
-                             issue_type_id, description, quality_control_lot_id, protocol_number, created_at,
-                             created_by))
+QUORBEL_RECORD(RejectedLot,
+               (id, delivery_document_id, delivery_document_number, delivery_document_date, lot_id, supplier_id,
+                supplier_food_barcode, supplier_food_name, supplier_lot_number, received_quantity, rejected_quantity,
+                unit_of_measure_id, issue_category_id, issue_type_id, description, quality_control_lot_id,
+                protocol_number, created_at, created_by))
 
 // How the refused goods are asked for: a window (see list_window.hpp).
 struct RejectedLotQuery {
@@ -146,7 +147,6 @@ struct NewRejectedLot {
     std::optional<std::string> protocol_number;
     std::int64_t created_by {};
 };
-
 
 // One placement of a quantity of a lot in a storage unit; also the element of
 // an allocation request, which uses only the lot, the unit and the quantity.
@@ -187,10 +187,11 @@ struct LotStorageOverview {
     std::optional<double> min_temperature;
     std::optional<double> max_temperature;
 };
-QUORBEL_RECORD(LotStorageOverview, (lot_id, lot_number, expiration_date, food_id, supplier_id, gtin, food_name,
-                                    unit_of_measure_id, received_quantity, allocated_quantity, quantity_to_allocate,
-                                    lot_storage_id, stored_quantity, start_date, end_date, storage_unit_id, code,
-                                    storage_name, storage_type, min_temperature, max_temperature))
+QUORBEL_RECORD(LotStorageOverview,
+               (lot_id, lot_number, expiration_date, food_id, supplier_id, gtin, food_name, unit_of_measure_id,
+                received_quantity, allocated_quantity, quantity_to_allocate, lot_storage_id, stored_quantity,
+                start_date, end_date, storage_unit_id, code, storage_name, storage_type, min_temperature,
+                max_temperature))
 
 // How the lots to store are asked for: a window (see list_window.hpp) of
 // lot groups (lots of one food, supplier and number, which are placed

@@ -29,9 +29,10 @@ struct MaintenanceLog {
     std::optional<std::string> notes;
     std::string created_at;
 };
-QUORBEL_RECORD(MaintenanceLog, (id, equipment_id, equipment_code, equipment_name, storage_unit_id, storage_name,
-                                maintenance_type, description, performed_by, performed_by_name, performed_at,
-                                scheduled_date, next_due_date, cost, parts_replaced, notes, created_at))
+QUORBEL_RECORD(MaintenanceLog,
+               (id, equipment_id, equipment_code, equipment_name, storage_unit_id, storage_name, maintenance_type,
+                description, performed_by, performed_by_name, performed_at, scheduled_date, next_due_date, cost,
+                parts_replaced, notes, created_at))
 
 // How the logs are asked for: a window (see list_window.hpp).
 struct MaintenanceLogQuery {
@@ -65,8 +66,9 @@ struct CreateMaintenanceLog {
     std::optional<std::string> parts_replaced;
     std::optional<std::string> notes;
 };
-QUORBEL_RECORD(CreateMaintenanceLog, (equipment_id, storage_unit_id, maintenance_type, description, performed_by,
-                                      performed_at, scheduled_date, next_due_date, cost, parts_replaced, notes))
+QUORBEL_RECORD(CreateMaintenanceLog,
+               (equipment_id, storage_unit_id, maintenance_type, description, performed_by, performed_at,
+                scheduled_date, next_due_date, cost, parts_replaced, notes))
 
 struct UpdateMaintenanceLog {
     std::int64_t id {};
@@ -82,7 +84,8 @@ struct UpdateMaintenanceLog {
     std::optional<std::string> parts_replaced;
     std::optional<std::string> notes;
 };
-QUORBEL_RECORD(UpdateMaintenanceLog, (id, equipment_id, storage_unit_id, maintenance_type, description, performed_by,
-                                      performed_at, scheduled_date, next_due_date, cost, parts_replaced, notes))
+QUORBEL_RECORD(UpdateMaintenanceLog,
+               (id, equipment_id, storage_unit_id, maintenance_type, description, performed_by, performed_at,
+                scheduled_date, next_due_date, cost, parts_replaced, notes))
 
 } // namespace quorbel

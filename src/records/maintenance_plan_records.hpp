@@ -24,9 +24,9 @@ struct MaintenancePlan {
     std::int64_t active {};
     std::string created_at;
 };
-QUORBEL_RECORD(MaintenancePlan, (id, equipment_id, equipment_code, equipment_name, storage_unit_id, storage_name,
-                                 maintenance_type, interval_days, description, responsible_user_id, responsible_name,
-                                 notes, active, created_at))
+QUORBEL_RECORD(MaintenancePlan,
+               (id, equipment_id, equipment_code, equipment_name, storage_unit_id, storage_name, maintenance_type,
+                interval_days, description, responsible_user_id, responsible_name, notes, active, created_at))
 
 struct MaintenancePlanRow {
     MaintenancePlan plan;
@@ -43,8 +43,9 @@ struct CreateMaintenancePlan {
     std::optional<std::int64_t> responsible_user_id;
     std::optional<std::string> notes;
 };
-QUORBEL_RECORD(CreateMaintenancePlan, (equipment_id, storage_unit_id, maintenance_type, interval_days, description,
-                                       responsible_user_id, notes))
+QUORBEL_RECORD(CreateMaintenancePlan,
+               (equipment_id, storage_unit_id, maintenance_type, interval_days, description, responsible_user_id,
+                notes))
 
 struct UpdateMaintenancePlan {
     std::int64_t id {};
@@ -57,7 +58,8 @@ struct UpdateMaintenancePlan {
     std::optional<std::string> notes;
     std::int64_t active {};
 };
-QUORBEL_RECORD(UpdateMaintenancePlan, (id, equipment_id, storage_unit_id, maintenance_type, interval_days, description,
-                                       responsible_user_id, notes, active))
+QUORBEL_RECORD(UpdateMaintenancePlan,
+               (id, equipment_id, storage_unit_id, maintenance_type, interval_days, description, responsible_user_id,
+                notes, active))
 
 } // namespace quorbel

@@ -52,9 +52,9 @@ struct RecipeProcessParamsDto {
     std::optional<std::int64_t> categoria_menu_id;
     std::optional<std::int64_t> tecnica_cottura_id;
 };
-QUORBEL_RECORD(RecipeProcessParamsDto, (maturazione_ore, pastorizzazione_celsius, idratazione_percentuale,
-                                        lievitazione_ore, temperatura_forno_celsius, tipo_cottura_id, porzioni,
-                                        categoria_menu_id, tecnica_cottura_id))
+QUORBEL_RECORD(RecipeProcessParamsDto,
+               (maturazione_ore, pastorizzazione_celsius, idratazione_percentuale, lievitazione_ore,
+                temperatura_forno_celsius, tipo_cottura_id, porzioni, categoria_menu_id, tecnica_cottura_id))
 
 // `unit_of_measure_id` must be sent but is not stored: a component is always
 // meant in its food's default unit.
@@ -80,8 +80,9 @@ struct RecipeDto {
     std::vector<std::int64_t> allergen_ids;
     std::optional<RecipeProcessParamsDto> process_params;
 };
-QUORBEL_RECORD(RecipeDto, (id, name, gtin, default_unit_of_measure_id, description, shelf_life_days, storage_min_temp,
-                           storage_max_temp, sale_price, components, allergen_ids, process_params))
+QUORBEL_RECORD(RecipeDto,
+               (id, name, gtin, default_unit_of_measure_id, description, shelf_life_days, storage_min_temp,
+                storage_max_temp, sale_price, components, allergen_ids, process_params))
 
 // One row of `recipe` with the name and symbol of its unit ("" when the unit
 // row is missing).
@@ -100,8 +101,9 @@ struct RecipeRow {
     std::string um_symbol;
     RecipeProcessParamsDto process;
 };
-QUORBEL_RECORD(RecipeRow, (id, identifier, name, gtin, default_unit_of_measure_id, description, shelf_life_days,
-                           storage_min_temp, storage_max_temp, sale_price, um_name, um_symbol, process))
+QUORBEL_RECORD(RecipeRow,
+               (id, identifier, name, gtin, default_unit_of_measure_id, description, shelf_life_days, storage_min_temp,
+                storage_max_temp, sale_price, um_name, um_symbol, process))
 
 // One component with its food; the unit is the food's default one.
 struct RecipeComponentRow {
@@ -115,8 +117,8 @@ struct RecipeComponentRow {
     std::optional<std::string> um_name;
     std::optional<std::string> um_symbol;
 };
-QUORBEL_RECORD(RecipeComponentRow, (id, recipe_id, food_id, food_quantity, food_name, gtin, default_unit_of_measure_id,
-                                    um_name, um_symbol))
+QUORBEL_RECORD(RecipeComponentRow,
+               (id, recipe_id, food_id, food_quantity, food_name, gtin, default_unit_of_measure_id, um_name, um_symbol))
 
 struct AllergenRef {
     std::int64_t allergen_id {};
@@ -149,10 +151,10 @@ struct RecipeProcessParams {
     std::optional<std::int64_t> tecnica_cottura_id;
     std::optional<std::string> tecnica_cottura_name;
 };
-QUORBEL_RECORD(RecipeProcessParams, (maturazione_ore, pastorizzazione_celsius, idratazione_percentuale,
-                                     lievitazione_ore, temperatura_forno_celsius, tipo_cottura_id, tipo_cottura_name,
-                                     porzioni, categoria_menu_id, categoria_menu_name, tecnica_cottura_id,
-                                     tecnica_cottura_name))
+QUORBEL_RECORD(RecipeProcessParams,
+               (maturazione_ore, pastorizzazione_celsius, idratazione_percentuale, lievitazione_ore,
+                temperatura_forno_celsius, tipo_cottura_id, tipo_cottura_name, porzioni, categoria_menu_id,
+                categoria_menu_name, tecnica_cottura_id, tecnica_cottura_name))
 
 // A recipe as the back end answers it.
 struct Recipe {
@@ -171,8 +173,9 @@ struct Recipe {
     std::vector<AllergenRef> allergens;
     RecipeProcessParams process_params;
 };
-QUORBEL_RECORD(Recipe, (id, name, gtin, default_unit_of_measure_id, um_name, um_symbol, description, shelf_life_days,
-                        storage_min_temp, storage_max_temp, sale_price, components, allergens, process_params))
+QUORBEL_RECORD(Recipe,
+               (id, name, gtin, default_unit_of_measure_id, um_name, um_symbol, description, shelf_life_days,
+                storage_min_temp, storage_max_temp, sale_price, components, allergens, process_params))
 
 } // namespace quorbel
 
@@ -206,9 +209,9 @@ struct ProductionRequestDto {
     // the product; none lets the run make one.
     std::optional<std::string> lot_number;
 };
-QUORBEL_RECORD(ProductionRequestDto, (recipe_id, food_type, food_name, quantity, unit_of_measure_id, production_date,
-                                      expiration_date, status_id, storage_unit_id, manual_lot_selection,
-                                      selected_lots, lot_number))
+QUORBEL_RECORD(ProductionRequestDto,
+               (recipe_id, food_type, food_name, quantity, unit_of_measure_id, production_date, expiration_date,
+                status_id, storage_unit_id, manual_lot_selection, selected_lots, lot_number))
 
 struct UsedIngredient {
     std::int64_t food_id {};
@@ -233,8 +236,9 @@ struct ProductionResult {
     std::int64_t storage_unit_id {};
     std::vector<UsedIngredient> used_ingredients;
 };
-QUORBEL_RECORD(ProductionResult, (batch_id, batch_code, output_lot_id, output_lot_number, food_name, quantity,
-                                  production_date, expiration_date, storage_unit_id, used_ingredients))
+QUORBEL_RECORD(ProductionResult,
+               (batch_id, batch_code, output_lot_id, output_lot_number, food_name, quantity, production_date,
+                expiration_date, storage_unit_id, used_ingredients))
 
 struct AvailableLot {
     std::int64_t lot_id {};
@@ -254,8 +258,9 @@ struct IngredientRequirement {
     double quantity_available {};
     std::vector<AvailableLot> available_lots;
 };
-QUORBEL_RECORD(IngredientRequirement, (food_id, food_name, unit_of_measure_id, um_symbol, quantity_per_unit,
-                                       quantity_needed, quantity_available, available_lots))
+QUORBEL_RECORD(IngredientRequirement,
+               (food_id, food_name, unit_of_measure_id, um_symbol, quantity_per_unit, quantity_needed,
+                quantity_available, available_lots))
 
 struct ProductionRequirements {
     std::int64_t recipe_id {};
@@ -286,8 +291,9 @@ struct AvailableIngredient {
     std::string um_symbol;
     std::vector<AllergenRef> allergens;
 };
-QUORBEL_RECORD(AvailableIngredient, (food_id, food_name, gtin, nearest_expiration_date, quantity_available,
-                                     is_expired, unit_of_measure_id, um_name, um_symbol, allergens))
+QUORBEL_RECORD(AvailableIngredient,
+               (food_id, food_name, gtin, nearest_expiration_date, quantity_available, is_expired, unit_of_measure_id,
+                um_name, um_symbol, allergens))
 
 // A window of the ingredients by food name: those whose name or barcode
 // contain `search`, or only the food `foodId` when it is given.
@@ -332,8 +338,9 @@ struct ProductionWarehouseItem {
     // The earliest expiry among the lots that still hold stock.
     std::optional<std::string> next_expiration;
 };
-QUORBEL_RECORD(ProductionWarehouseItem, (food_id, gtin, food_name, unit_of_measure_id, um_symbol, food_category,
-                                         lots_count, total_quantity, next_expiration))
+QUORBEL_RECORD(ProductionWarehouseItem,
+               (food_id, gtin, food_name, unit_of_measure_id, um_symbol, food_category, lots_count, total_quantity,
+                next_expiration))
 
 // A food with its default unit; the unit's texts are missing when no unit row
 // matches.
@@ -363,9 +370,9 @@ struct ProductionBatch {
     std::optional<std::string> notes;
     std::string created_at;
 };
-QUORBEL_RECORD(ProductionBatch, (batch_id, batch_code, production_date, food_id, food_name, food_gtin, output_lot_id,
-                                 output_lot_number, output_quantity, output_expiration_date, um_symbol, notes,
-                                 created_at))
+QUORBEL_RECORD(ProductionBatch,
+               (batch_id, batch_code, production_date, food_id, food_name, food_gtin, output_lot_id, output_lot_number,
+                output_quantity, output_expiration_date, um_symbol, notes, created_at))
 
 // How the production history is asked for: a window (see list_window.hpp).
 struct ProductionHistoryQuery {
@@ -423,7 +430,7 @@ struct ProductionWarehouseLot {
     std::int64_t status_id {};
     std::optional<std::string> status_code;
 };
-QUORBEL_RECORD(ProductionWarehouseLot, (lot_id, lot_number, expiration_date, available, um_symbol, recalled,
-                                        status_id, status_code))
+QUORBEL_RECORD(ProductionWarehouseLot,
+               (lot_id, lot_number, expiration_date, available, um_symbol, recalled, status_id, status_code))
 
 } // namespace quorbel

@@ -58,8 +58,8 @@ struct QualityControlIssue {
     double affected_quantity {};
     std::optional<std::string> corrective_action;
 };
-QUORBEL_RECORD(QualityControlIssue, (id, issue_type_id, issue_type_name, description, affected_quantity,
-                                     corrective_action))
+QUORBEL_RECORD(QualityControlIssue,
+               (id, issue_type_id, issue_type_name, description, affected_quantity, corrective_action))
 
 // One controlled lot; `id` is the row a recall starts from.
 struct QualityControlLot {
@@ -72,8 +72,8 @@ struct QualityControlLot {
     std::string outcome;
     std::vector<QualityControlIssue> issues;
 };
-QUORBEL_RECORD(QualityControlLot, (id, lot_id, lot_number, food_name, controlled_quantity, accepted_quantity, outcome,
-                                   issues))
+QUORBEL_RECORD(QualityControlLot,
+               (id, lot_id, lot_number, food_name, controlled_quantity, accepted_quantity, outcome, issues))
 
 // A recorded control with its lots (whose lot and food exist) by row id.
 struct QualityControl {

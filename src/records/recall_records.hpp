@@ -62,8 +62,8 @@ struct RecallPreviewLot {
     // Distinct customers who bought this lot.
     std::int64_t sold_customers {};
 };
-QUORBEL_RECORD(RecallPreviewLot, (lot_id, lot_number, food_name, is_root, depth, available, sold_quantity,
-                                  sold_customers))
+QUORBEL_RECORD(RecallPreviewLot,
+               (lot_id, lot_number, food_name, is_root, depth, available, sold_quantity, sold_customers))
 
 struct RecallPreview {
     std::int64_t root_lot_id {};
@@ -77,8 +77,8 @@ struct RecallPreview {
     // Distinct customers over all the lots: one who bought two of them counts once.
     std::int64_t total_sold_customers {};
 };
-QUORBEL_RECORD(RecallPreview, (root_lot_id, root_lot_number, root_food_name, root_is_semi, lots, total_lots,
-                               total_sold_customers))
+QUORBEL_RECORD(RecallPreview,
+               (root_lot_id, root_lot_number, root_food_name, root_is_semi, lots, total_lots, total_sold_customers))
 
 struct LotStatus {
     std::int64_t id {};
@@ -115,8 +115,8 @@ struct Recall {
     // By lot id.
     std::vector<RecallLot> lots;
 };
-QUORBEL_RECORD(Recall, (id, recall_code, recall_type_name, opened_at, closed_at, reason, authority_notified, notes,
-                        lots))
+QUORBEL_RECORD(Recall,
+               (id, recall_code, recall_type_name, opened_at, closed_at, reason, authority_notified, notes, lots))
 
 // How the recalls are asked for: a window (see list_window.hpp).
 struct RecallQuery {

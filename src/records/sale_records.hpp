@@ -31,8 +31,9 @@ struct NewSaleDto {
     std::optional<std::int64_t> sale_channel_id;
     std::vector<NewSaleItemDto> items;
 };
-QUORBEL_RECORD(NewSaleDto, (customer_id, document_number, sale_date, notes, pos_receipt_number, service_point,
-                            sale_channel_id, items))
+QUORBEL_RECORD(NewSaleDto,
+               (customer_id, document_number, sale_date, notes, pos_receipt_number, service_point, sale_channel_id,
+                items))
 
 struct SaleSummaryItem {
     std::int64_t id {};
@@ -84,8 +85,8 @@ struct SaleDetailItem {
     // "" when the item has no unit, unlike the list's item.
     std::string um_symbol;
 };
-QUORBEL_RECORD(SaleDetailItem, (id, food_id, lot_id, lot_number, food_name, gtin, quantity, unit_of_measure_id,
-                                um_symbol))
+QUORBEL_RECORD(SaleDetailItem,
+               (id, food_id, lot_id, lot_number, food_name, gtin, quantity, unit_of_measure_id, um_symbol))
 
 // One sale as the form loads it for editing.
 struct SaleDetail {
@@ -99,8 +100,8 @@ struct SaleDetail {
     std::optional<std::string> sale_channel_name;
     std::vector<SaleDetailItem> items;
 };
-QUORBEL_RECORD(SaleDetail, (id, customer_id, customer_name, document_number, sale_date, sale_channel_id,
-                            sale_channel_name, items))
+QUORBEL_RECORD(SaleDetail,
+               (id, customer_id, customer_name, document_number, sale_date, sale_channel_id, sale_channel_name, items))
 
 struct SaleChannel {
     std::int64_t id {};

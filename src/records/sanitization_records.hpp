@@ -24,8 +24,9 @@ struct SanitizationPlanDto {
     std::optional<std::string> notes;
     std::int64_t active {};
 };
-QUORBEL_RECORD(SanitizationPlanDto, (id, name, storage_unit_id, equipment_id, area, sanitization_type, interval_days,
-                                     responsible_user_id, notes, active))
+QUORBEL_RECORD(SanitizationPlanDto,
+               (id, name, storage_unit_id, equipment_id, area, sanitization_type, interval_days, responsible_user_id,
+                notes, active))
 
 struct SanitizationPlan {
     std::int64_t id {};
@@ -43,9 +44,9 @@ struct SanitizationPlan {
     std::int64_t active {};
     std::string created_at;
 };
-QUORBEL_RECORD(SanitizationPlan, (id, name, storage_unit_id, storage_name, equipment_id, equipment_name, area,
-                                  sanitization_type, interval_days, responsible_user_id, responsible_name, notes,
-                                  active, created_at))
+QUORBEL_RECORD(SanitizationPlan,
+               (id, name, storage_unit_id, storage_name, equipment_id, equipment_name, area, sanitization_type,
+                interval_days, responsible_user_id, responsible_name, notes, active, created_at))
 
 // One issue found during a sanitization. Its resolution is decided by the
 // client and stored as sent.
@@ -57,8 +58,8 @@ struct SanitizationIssueDto {
     std::optional<std::int64_t> resolved_by;
     std::optional<std::string> resolved_at;
 };
-QUORBEL_RECORD(SanitizationIssueDto, (issue_type_id, description, corrective_action, resolved, resolved_by,
-                                      resolved_at))
+QUORBEL_RECORD(SanitizationIssueDto,
+               (issue_type_id, description, corrective_action, resolved, resolved_by, resolved_at))
 
 struct SanitizationLogDto {
     std::int64_t id {};
@@ -77,9 +78,9 @@ struct SanitizationLogDto {
     std::optional<std::string> next_due_date;
     std::vector<SanitizationIssueDto> issues;
 };
-QUORBEL_RECORD(SanitizationLogDto, (id, sanitization_plan_id, storage_unit_id, equipment_id, area, sanitization_type,
-                                    performed_by, performed_at, verified_by, verified_at, outcome, products_used, notes,
-                                    next_due_date, issues))
+QUORBEL_RECORD(SanitizationLogDto,
+               (id, sanitization_plan_id, storage_unit_id, equipment_id, area, sanitization_type, performed_by,
+                performed_at, verified_by, verified_at, outcome, products_used, notes, next_due_date, issues))
 
 struct SanitizationIssue {
     std::int64_t id {};
@@ -93,8 +94,9 @@ struct SanitizationIssue {
     std::optional<std::string> resolved_by_name;
     std::optional<std::string> resolved_at;
 };
-QUORBEL_RECORD(SanitizationIssue, (id, sanitization_log_id, issue_type_id, issue_type_name, description,
-                                   corrective_action, resolved, resolved_by, resolved_by_name, resolved_at))
+QUORBEL_RECORD(SanitizationIssue,
+               (id, sanitization_log_id, issue_type_id, issue_type_name, description, corrective_action, resolved,
+                resolved_by, resolved_by_name, resolved_at))
 
 struct SanitizationLog {
     std::int64_t id {};
@@ -120,10 +122,10 @@ struct SanitizationLog {
     std::string created_at;
     std::vector<SanitizationIssue> issues;
 };
-QUORBEL_RECORD(SanitizationLog, (id, sanitization_plan_id, plan_name, storage_unit_id, storage_name, equipment_id,
-                                 equipment_name, area, sanitization_type, performed_by, performed_by_name,
-                                 performed_at, verified_by, verified_by_name, verified_at, outcome, products_used,
-                                 notes, next_due_date, created_at, issues))
+QUORBEL_RECORD(SanitizationLog,
+               (id, sanitization_plan_id, plan_name, storage_unit_id, storage_name, equipment_id, equipment_name, area,
+                sanitization_type, performed_by, performed_by_name, performed_at, verified_by, verified_by_name,
+                verified_at, outcome, products_used, notes, next_due_date, created_at, issues))
 
 // How the logs are asked for: a window (see list_window.hpp).
 struct SanitizationLogQuery {

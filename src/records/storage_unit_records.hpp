@@ -45,8 +45,8 @@ struct StorageUnit {
     std::vector<StorageType> storage_types;
     std::int64_t created_by {};
 };
-QUORBEL_RECORD(StorageUnit, (id, code, name, room_location, min_temperature, max_temperature, storage_types,
-                             created_by))
+QUORBEL_RECORD(StorageUnit,
+               (id, code, name, room_location, min_temperature, max_temperature, storage_types, created_by))
 
 // The body with which LAN clients save a unit; the path and the token give
 // the rest. A missing `storage_types` means no types; null is refused.
@@ -72,8 +72,8 @@ struct StorageUnitFromFEDto {
     std::vector<std::int64_t> storage_types;
     std::int64_t created_by {};
 };
-QUORBEL_RECORD(StorageUnitFromFEDto, (id, code, name, room_location, min_temperature, max_temperature, storage_types,
-                                      created_by))
+QUORBEL_RECORD(StorageUnitFromFEDto,
+               (id, code, name, room_location, min_temperature, max_temperature, storage_types, created_by))
 
 struct CreateStorageTypeDto {
     std::string name;

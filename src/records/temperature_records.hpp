@@ -47,9 +47,9 @@ struct TemperatureLog {
     double temperature {};
     std::optional<std::string> notes;
 };
-QUORBEL_RECORD(TemperatureLog, (id, storage_unit_id, storage_code, storage_name, storage_type,
-                                storage_min_temperature, storage_max_temperature, recorded_by_user_id,
-                                recorded_by_user_name, recorded_at, temperature, notes))
+QUORBEL_RECORD(TemperatureLog,
+               (id, storage_unit_id, storage_code, storage_name, storage_type, storage_min_temperature,
+                storage_max_temperature, recorded_by_user_id, recorded_by_user_name, recorded_at, temperature, notes))
 
 // How the readings are asked for: a window (see list_window.hpp).
 struct TemperatureLogQuery {
@@ -90,8 +90,9 @@ struct TemperatureIncidentDto {
     std::vector<TemperatureIncidentTransferDto> transfers;
     std::vector<TemperatureIncidentWasteDto> wastes;
 };
-QUORBEL_RECORD(TemperatureIncidentDto, (reporting_type, date, operator_id, origin_storage_id, detected_temperature,
-                                        corrective_actions, note, transfers, wastes))
+QUORBEL_RECORD(TemperatureIncidentDto,
+               (reporting_type, date, operator_id, origin_storage_id, detected_temperature, corrective_actions, note,
+                transfers, wastes))
 
 struct UpdateTemperatureIncidentDto {
     std::int64_t id {};
@@ -113,8 +114,9 @@ struct TemperatureIncidentRecord {
     std::optional<std::int64_t> responsible_user_id;
     std::string created_at;
 };
-QUORBEL_RECORD(TemperatureIncidentRecord, (id, storage_unit_id, detected_at, resolved_at, detected_temperature,
-                                           description, corrective_action, responsible_user_id, created_at))
+QUORBEL_RECORD(TemperatureIncidentRecord,
+               (id, storage_unit_id, detected_at, resolved_at, detected_temperature, description, corrective_action,
+                responsible_user_id, created_at))
 
 struct NewTemperatureIncident {
     std::int64_t storage_unit_id {};
@@ -147,8 +149,9 @@ struct IncidentLotDetail {
     std::optional<std::string> to_storage_name;
     std::optional<std::string> to_storage_code;
 };
-QUORBEL_RECORD(IncidentLotDetail, (lot_id, lot_number, food_name, action, quantity, unit_symbol, from_storage_name,
-                                   from_storage_code, to_storage_name, to_storage_code))
+QUORBEL_RECORD(IncidentLotDetail,
+               (lot_id, lot_number, food_name, action, quantity, unit_symbol, from_storage_name, from_storage_code,
+                to_storage_name, to_storage_code))
 
 struct TemperatureIncident {
     std::int64_t id {};
@@ -166,9 +169,10 @@ struct TemperatureIncident {
     std::int32_t wastes_count {};
     std::vector<IncidentLotDetail> lot_details;
 };
-QUORBEL_RECORD(TemperatureIncident, (id, detected_at, resolved_at, origin_storage_id, origin_storage_code,
-                                     origin_storage_name, detected_temperature, description, corrective_action,
-                                     operator_name, lots_count, transfers_count, wastes_count, lot_details))
+QUORBEL_RECORD(TemperatureIncident,
+               (id, detected_at, resolved_at, origin_storage_id, origin_storage_code, origin_storage_name,
+                detected_temperature, description, corrective_action, operator_name, lots_count, transfers_count,
+                wastes_count, lot_details))
 
 // How the incidents are asked for: a window (see list_window.hpp).
 struct TemperatureIncidentQuery {

@@ -58,8 +58,9 @@ struct TraceNode {
     std::vector<TraceSale> sales;
     std::optional<std::string> status_code;
 };
-QUORBEL_RECORD(TraceNode, (lot_id, lot_number, food_name, supplier_name, production_date, expiration_date, depth,
-                           is_root, sales, status_code))
+QUORBEL_RECORD(TraceNode,
+               (lot_id, lot_number, food_name, supplier_name, production_date, expiration_date, depth, is_root, sales,
+                status_code))
 
 // One entry of the lot pick lists.
 struct TraceLot {

@@ -20,8 +20,8 @@ struct UnitOfMeasure {
     std::int64_t decimal_places {};
     std::int64_t active {};
 };
-QUORBEL_RECORD(UnitOfMeasure, (id, code, name, symbol, unit_type, base_unit_id, conversion_factor, decimal_places,
-                               active))
+QUORBEL_RECORD(UnitOfMeasure,
+               (id, code, name, symbol, unit_type, base_unit_id, conversion_factor, decimal_places, active))
 
 // One row of `units_of_measure`.
 struct UnitOfMeasureRow : UnitOfMeasure {
@@ -54,7 +54,7 @@ struct UpdateUnitOfMeasure {
     std::optional<std::int64_t> decimal_places;
     std::int64_t active {};
 };
-QUORBEL_RECORD(UpdateUnitOfMeasure, (id, code, name, symbol, unit_type, base_unit_id, conversion_factor,
-                                     decimal_places, active))
+QUORBEL_RECORD(UpdateUnitOfMeasure,
+               (id, code, name, symbol, unit_type, base_unit_id, conversion_factor, decimal_places, active))
 
 } // namespace quorbel

@@ -24,8 +24,9 @@ struct DbUser {
     std::int64_t failed_login_attempts {};
     std::string created_at;
 };
-QUORBEL_RECORD(DbUser, (id, nick_name, password_hash, first_name, last_name, role, email, phone, active,
-                        last_login_at, failed_login_attempts, created_at))
+QUORBEL_RECORD(DbUser,
+               (id, nick_name, password_hash, first_name, last_name, role, email, phone, active, last_login_at,
+                failed_login_attempts, created_at))
 
 struct UpdateUserRequest {
     std::int64_t id {};
@@ -39,7 +40,8 @@ struct UpdateUserRequest {
     // Asked when the logged-in user changes their own password.
     std::optional<std::string> current_password;
 };
-QUORBEL_RECORD(UpdateUserRequest, (id, first_name, last_name, role, email, phone, active, new_password, current_password))
+QUORBEL_RECORD(UpdateUserRequest,
+               (id, first_name, last_name, role, email, phone, active, new_password, current_password))
 
 // A user as pages and LAN clients see it: never with the password hash.
 struct UserInfo {
@@ -55,8 +57,8 @@ struct UserInfo {
 
     static UserInfo from(DbUser user);
 };
-QUORBEL_RECORD(UserInfo, (id, nick_name, first_name, last_name, role, email, phone, last_login_at,
-                          failed_login_attempts))
+QUORBEL_RECORD(UserInfo,
+               (id, nick_name, first_name, last_name, role, email, phone, last_login_at, failed_login_attempts))
 
 inline UserInfo UserInfo::from(DbUser user)
 {

@@ -23,8 +23,8 @@ struct WarehouseSituationRow {
     double quantity_out {};
     double quantity_available {};
 };
-QUORBEL_RECORD(WarehouseSituationRow, (food_id, gtin, food_name, producer_id, producer_name, quantity_in, quantity_out,
-                                       quantity_available))
+QUORBEL_RECORD(WarehouseSituationRow,
+               (food_id, gtin, food_name, producer_id, producer_name, quantity_in, quantity_out, quantity_available))
 
 // One stock movement of an incoming lot; the quantity is unsigned, its
 // direction follows from the type.
@@ -37,8 +37,8 @@ struct WarehouseMovementRow {
     double quantity {};
     std::string movement_date;
 };
-QUORBEL_RECORD(WarehouseMovementRow, (lot_id, lot_number, supplier_id, supplier_name, movement_type, quantity,
-                                      movement_date))
+QUORBEL_RECORD(WarehouseMovementRow,
+               (lot_id, lot_number, supplier_id, supplier_name, movement_type, quantity, movement_date))
 
 // The query of GET /api/warehouse/detail.
 // How the summary is asked for: without a supplier, every food; with one,

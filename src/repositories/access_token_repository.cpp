@@ -29,8 +29,7 @@ Result<std::optional<AccessToken>> find_by_hash(db::Connection& connection, std:
         "COALESCE(u.active, 0) <> 0 AS owner_active "
         "FROM access_tokens t LEFT JOIN users u ON u.id = t.user_id "
         "WHERE t.token_hash = ? LIMIT 1",
-        db::read<AccessToken>,
-        token_hash);
+        db::read<AccessToken>, token_hash);
 }
 
 Result<int> deactivate(db::WriteTransaction& transaction, std::int64_t id)

@@ -27,10 +27,9 @@ Result<std::vector<FoodAllergenRow>> get_all_food_allergens(db::Connection& conn
 Result<std::vector<FoodAllergenRow>> get_food_allergens_of(db::Connection& connection,
                                                            std::vector<std::int64_t> const& food_ids)
 {
-    return connection.query<FoodAllergenRow>(std::string(kFoodAllergenRows)
-                                                 + "WHERE fa.food_id IN (SELECT value FROM json_each(?))"
-                                                 + kFoodAllergenOrder,
-                                             db::read<FoodAllergenRow>, db::id_array(food_ids));
+    return connection.query<FoodAllergenRow>(
+        std::string(kFoodAllergenRows) + "WHERE fa.food_id IN (SELECT value FROM json_each(?))" + kFoodAllergenOrder,
+        db::read<FoodAllergenRow>, db::id_array(food_ids));
 }
 
 Result<std::vector<AllergenDto>> get_allergens_by_food(db::Connection& connection, std::int64_t food_id)

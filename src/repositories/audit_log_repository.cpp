@@ -9,17 +9,17 @@ namespace {
 
 // The journal's table names, read from the index one name at a time, so that
 // a search tests each name once rather than on every row.
-constexpr std::string_view kJournalTables =
-    "WITH RECURSIVE journal_tables (name) AS (SELECT min(table_name) FROM audit_logs UNION ALL "
-    "SELECT (SELECT min(table_name) FROM audit_logs WHERE table_name > name) FROM journal_tables "
-    "WHERE name IS NOT NULL) ";
+constexpr std::string_view kJournalTables
+    = "WITH RECURSIVE journal_tables (name) AS (SELECT min(table_name) FROM audit_logs UNION ALL "
+      "SELECT (SELECT min(table_name) FROM audit_logs WHERE table_name > name) FROM journal_tables "
+      "WHERE name IS NOT NULL) ";
 
 // The operations that contain the search, tested once: the journal holds no
 // other (its CHECK).
 std::string searched_operations()
 {
     return "SELECT column1 FROM (VALUES ('" + std::string(kInsert) + "'), ('" + std::string(kUpdate) + "'), ('"
-         + std::string(kDelete) + "')) WHERE column1 LIKE ?1 ESCAPE '\\'";
+        + std::string(kDelete) + "')) WHERE column1 LIKE ?1 ESCAPE '\\'";
 }
 
 // Each filter is a bound parameter whether given or not: a filter that is
@@ -32,15 +32,17 @@ std::string matching_sql(AuditLogQuery const& query, ListWindow const& window)
         return given ? when_given : std::string(parameter) + " IS NULL";
     };
     return " WHERE "
-         + condition(!window.search.empty(),
-                     "(table_name IN (SELECT name FROM journal_tables WHERE name LIKE ?1 ESCAPE '\\') "
-                     "OR operation IN (" + searched_operations() + ") "
-                     "OR record_id LIKE ?1 ESCAPE '\\' OR created_at LIKE ?1 ESCAPE '\\')",
-                     "?1")
-         + " AND " + condition(query.tableName.has_value(), "table_name = ?2", "?2")
-         + " AND " + condition(query.recordId.has_value(), "record_id = ?3", "?3")
-         + " AND " + condition(query.operation.has_value(), "operation = ?4", "?4")
-         + " AND " + condition(query.userId.has_value(), "user_id = ?5", "?5");
+        + condition(!window.search.empty(),
+                    "(table_name IN (SELECT name FROM journal_tables WHERE name LIKE ?1 ESCAPE '\\') "
+                    "OR operation IN ("
+                        + searched_operations()
+                        + ") "
+                          "OR record_id LIKE ?1 ESCAPE '\\' OR created_at LIKE ?1 ESCAPE '\\')",
+                    "?1")
+        + " AND " + condition(query.tableName.has_value(), "table_name = ?2", "?2") + " AND "
+        + condition(query.recordId.has_value(), "record_id = ?3", "?3") + " AND "
+        + condition(query.operation.has_value(), "operation = ?4", "?4") + " AND "
+        + condition(query.userId.has_value(), "user_id = ?5", "?5");
 }
 
 constexpr std::string_view kLatestFirst = " ORDER BY created_at DESC, id DESC";
@@ -76,10 +78,9 @@ Result<std::int64_t> count_matching_latest(db::Connection& connection, AuditLogQ
 Result<WindowCount> count_of_window(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window,
                                     std::size_t rows)
 {
-    return db::count_window(connection,
-                            std::string(kJournalTables) + "SELECT 1 FROM audit_logs" + matching_sql(query, window),
-                            window, rows, window.search_pattern(), query.tableName, query.recordId, query.operation,
-                            query.userId);
+    return db::count_window(
+        connection, std::string(kJournalTables) + "SELECT 1 FROM audit_logs" + matching_sql(query, window), window,
+        rows, window.search_pattern(), query.tableName, query.recordId, query.operation, query.userId);
 }
 
 Result<AuditLogWindow> walked_window(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window)
@@ -95,9 +96,9 @@ Result<AuditLogWindow> walked_window(db::Connection& connection, AuditLogQuery c
 Result<AuditLogWindow> sorted_window(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window)
 {
     auto const sql = std::string(kJournalTables) + ", matches AS (SELECT id, created_at FROM audit_logs"
-                   + matching_sql(query, window) + " ORDER BY +created_at DESC, id DESC LIMIT ?6 OFFSET ?7) SELECT "
-                   + db::columns_of<AuditLog>("a")
-                   + " FROM matches m JOIN audit_logs a ON a.id = m.id ORDER BY m.created_at DESC, m.id DESC";
+        + matching_sql(query, window) + " ORDER BY +created_at DESC, id DESC LIMIT ?6 OFFSET ?7) SELECT "
+        + db::columns_of<AuditLog>("a")
+        + " FROM matches m JOIN audit_logs a ON a.id = m.id ORDER BY m.created_at DESC, m.id DESC";
     auto rows = TRY(connection.query<AuditLog>(sql, db::read<AuditLog>, window.search_pattern(), query.tableName,
                                                query.recordId, query.operation, query.userId, window.limit,
                                                window.offset));
@@ -131,8 +132,7 @@ Result<void> delete_for_record(db::WriteTransaction& transaction, std::string_vi
 Result<std::vector<AuditLog>> get_all(db::Connection& connection)
 {
     return connection.query<AuditLog>(
-        "SELECT " + db::columns_of<AuditLog>() + " FROM audit_logs ORDER BY created_at ASC",
-        db::read<AuditLog>);
+        "SELECT " + db::columns_of<AuditLog>() + " FROM audit_logs ORDER BY created_at ASC", db::read<AuditLog>);
 }
 
 Result<AuditLogWindow> get_window(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window)

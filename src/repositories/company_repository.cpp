@@ -25,15 +25,14 @@ Result<std::int64_t> insert_company(db::WriteTransaction& transaction, DbCompany
 
 Result<std::vector<DbCompany>> get_companies(db::Connection& connection)
 {
-    return connection.query<DbCompany>(select_companies() + " FROM companies ORDER BY legal_name",
-                                       db::read<DbCompany>);
+    return connection.query<DbCompany>(select_companies() + " FROM companies ORDER BY legal_name", db::read<DbCompany>);
 }
 
 Result<std::vector<DbCompany>> get_companies_by_type(db::Connection& connection, std::string_view company_type)
 {
-    return connection.query<DbCompany>(
-        select_companies() + " FROM companies WHERE company_type = ? ORDER BY legal_name", db::read<DbCompany>,
-        company_type);
+    return connection.query<DbCompany>(select_companies()
+                                           + " FROM companies WHERE company_type = ? ORDER BY legal_name",
+                                       db::read<DbCompany>, company_type);
 }
 
 Result<int> update_company(db::WriteTransaction& transaction, DtoCompany const& company)
@@ -67,9 +66,8 @@ Result<std::int64_t> count_company_references(db::Connection& connection, std::i
 
 Result<std::int64_t> count_by_vat_number(db::Connection& connection, std::string_view vat_number)
 {
-    return db::query_one<std::int64_t>(
-        connection, "SELECT COUNT(*) AS total FROM companies WHERE vat_number = ?",
-        db::read<std::int64_t>, vat_number);
+    return db::query_one<std::int64_t>(connection, "SELECT COUNT(*) AS total FROM companies WHERE vat_number = ?",
+                                       db::read<std::int64_t>, vat_number);
 }
 
 Result<std::optional<OwnerDtoCompany>> get_owner_company(db::Connection& connection)

@@ -14,8 +14,7 @@ namespace {
 template <class... Args>
 Result<std::int64_t> count_of(db::Connection& connection, std::string const& sql, Args const&... args)
 {
-    auto const counts = TRY(connection.query<std::int64_t>(
-        sql, db::read<std::int64_t>, args...));
+    auto const counts = TRY(connection.query<std::int64_t>(sql, db::read<std::int64_t>, args...));
     return counts.front();
 }
 
@@ -64,10 +63,7 @@ std::string monthly_statement(MonthlySeries series)
 Result<std::vector<MonthCount>> count_by_month(db::Connection& connection, MonthlySeries series,
                                                std::string const& since)
 {
-    return connection.query<MonthCount>(
-        monthly_statement(series),
-        db::read<MonthCount>,
-        since);
+    return connection.query<MonthCount>(monthly_statement(series), db::read<MonthCount>, since);
 }
 
 Result<std::int64_t> count_lots_needing_action(db::Connection& connection)
@@ -85,8 +81,7 @@ Result<TemperatureReadings> count_temperature_readings(db::Connection& connectio
         "THEN 1 ELSE 0 END), 0) AS out_of_range "
         "FROM temperature_logs t JOIN storage_units s ON s.id = t.storage_unit_id "
         "WHERE t.recorded_at >= ? AND t.recorded_at <> ''",
-        db::read<TemperatureReadings>,
-        since));
+        db::read<TemperatureReadings>, since));
     return readings.front();
 }
 
@@ -97,15 +92,15 @@ Result<DocumentExpiries> count_document_expiries(db::Connection& connection, std
         "SELECT COALESCE(SUM(CASE WHEN expiry_date < ? THEN 1 ELSE 0 END), 0) AS expired, "
         "COALESCE(SUM(CASE WHEN expiry_date >= ? AND expiry_date <= ? THEN 1 ELSE 0 END), 0) AS upcoming "
         "FROM documents WHERE active = 1 AND expiry_date IS NOT NULL AND expiry_date <> ''",
-        db::read<DocumentExpiries>,
-        today, today, until));
+        db::read<DocumentExpiries>, today, today, until));
     return expiries.front();
 }
 
 Result<std::int64_t> count_open_temperature_incidents(db::Connection& connection)
 {
-    return count_of(connection,
-                    "SELECT COUNT(*) AS count FROM temperature_incidents WHERE resolved_at IS NULL OR resolved_at = ''");
+    return count_of(
+        connection,
+        "SELECT COUNT(*) AS count FROM temperature_incidents WHERE resolved_at IS NULL OR resolved_at = ''");
 }
 
 Result<std::int64_t> count_active_lots_expiring(db::Connection& connection, std::string const& from,

@@ -42,9 +42,8 @@ std::string monthly_statement(MonthlySeries series);
 // Lots quarantined, blocked or recalled.
 Result<std::int64_t> count_lots_needing_action(db::Connection& connection);
 // The statuses first, so that the few lots come from the status index.
-inline constexpr char const* kLotsNeedingAction
-    = "SELECT COUNT(*) AS count FROM lots WHERE status_id IN "
-      "(SELECT id FROM lot_status WHERE code NOT IN ('active','expired'))";
+inline constexpr char const* kLotsNeedingAction = "SELECT COUNT(*) AS count FROM lots WHERE status_id IN "
+                                                  "(SELECT id FROM lot_status WHERE code NOT IN ('active','expired'))";
 
 struct TemperatureReadings {
     std::int64_t in_range {};

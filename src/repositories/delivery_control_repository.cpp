@@ -19,8 +19,7 @@ Result<std::optional<DeliveryControl>> get_by_document(db::Connection& connectio
     return connection.query_optional<DeliveryControl>(
         "SELECT " + db::columns_of<DeliveryControl>()
             + " FROM delivery_controls WHERE delivery_document_id = ? ORDER BY id LIMIT 1",
-        db::read<DeliveryControl>,
-        delivery_document_id);
+        db::read<DeliveryControl>, delivery_document_id);
 }
 
 Result<int> update_delivery_control(db::WriteTransaction& transaction, std::int64_t control_id,
@@ -39,8 +38,8 @@ Result<std::int64_t> create_issue(db::WriteTransaction& transaction, NewDelivery
                             "issue_type_id, controlled_quantity, accepted_quantity, rejected_quantity, outcome, "
                             "description, corrective_action, created_by) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                             issue.delivery_control_id, issue.lot_id, issue.issue_category_id, issue.issue_type_id,
-                            issue.controlled_quantity, issue.accepted_quantity, issue.rejected_quantity,
-                            issue.outcome, issue.description, issue.corrective_action, user_id));
+                            issue.controlled_quantity, issue.accepted_quantity, issue.rejected_quantity, issue.outcome,
+                            issue.description, issue.corrective_action, user_id));
     return transaction.last_insert_id();
 }
 

@@ -8,8 +8,8 @@ Result<std::int64_t> create_delivery_document(db::WriteTransaction& transaction,
 {
     TRY(transaction.execute("INSERT INTO delivery_documents (document_number, document_date, sender_id, carrier_id, "
                             "received_date, notes) VALUES (?, ?, ?, ?, ?, ?)",
-                            document.document_number, document.document_date, document.sender_id,
-                            document.carrier_id, document.received_date, document.notes));
+                            document.document_number, document.document_date, document.sender_id, document.carrier_id,
+                            document.received_date, document.notes));
     return transaction.last_insert_id();
 }
 
@@ -23,9 +23,9 @@ Result<int> update_delivery_document(db::WriteTransaction& transaction, Delivery
 
 Result<std::vector<DeliveryDocument>> get_all(db::Connection& connection)
 {
-    return connection.query<DeliveryDocument>(
-        "SELECT " + db::columns_of<DeliveryDocument>() + " FROM delivery_documents ORDER BY document_date",
-        db::read<DeliveryDocument>);
+    return connection.query<DeliveryDocument>("SELECT " + db::columns_of<DeliveryDocument>()
+                                                  + " FROM delivery_documents ORDER BY document_date",
+                                              db::read<DeliveryDocument>);
 }
 
 } // namespace quorbel::delivery_document_repository

@@ -45,8 +45,8 @@ constexpr char const* kDeliveryJoins
 
 constexpr char const* kDeliveryOrder = "ORDER BY dd.received_date DESC, dd.id DESC, ddi.id ASC";
 
-std::string const kDeliveryRows
-    = std::string(kDeliveryColumns) + "FROM delivery_documents dd " + kDeliveryJoins + kDeliveryOrder;
+std::string const kDeliveryRows = std::string(kDeliveryColumns) + "FROM delivery_documents dd " + kDeliveryJoins
+    + kDeliveryOrder;
 
 // The deliveries the list shows: those with a control and a line with its
 // lot, whose food the foreign keys guarantee.
@@ -102,20 +102,24 @@ std::string delivery_search_candidates(bool indexed)
         + " UNION SELECT d.id FROM delivery_documents d WHERE may_be_in_date(?1) "
           "AND (d.document_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, d.document_date)) "
           "UNION SELECT d.id FROM "
-        + db::gated(std::string("EXISTS (") + kCompaniesFound + ")", "delivery_documents d")
-        + " WHERE d.sender_id IN (" + kCompaniesFound + ") "
+        + db::gated(std::string("EXISTS (") + kCompaniesFound + ")", "delivery_documents d") + " WHERE d.sender_id IN ("
+        + kCompaniesFound
+        + ") "
           "UNION SELECT c.delivery_document_id FROM delivery_controls c WHERE c.id IN ("
         + db::rows_with_text(indexed, "delivery_protocol_search", "delivery_controls", "protocol_number")
         + ") UNION SELECT c.delivery_document_id FROM delivery_controls c WHERE may_be_in_date(?1) "
           "AND (c.inspection_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, c.inspection_date)) "
           "UNION SELECT c.delivery_document_id FROM "
         + db::gated(std::string("EXISTS (") + kInspectorsFound + ")", "delivery_controls c")
-        + " WHERE c.inspector_user_id IN (" + kInspectorsFound + ") "
+        + " WHERE c.inspector_user_id IN (" + kInspectorsFound
+        + ") "
           "UNION SELECT i.delivery_document_id FROM delivery_document_items i WHERE i.lot_id IN ("
         + db::rows_with_text(indexed, "lot_number_search", "lots", "number")
         + " UNION ALL SELECT e.id FROM lots e WHERE may_be_in_date(?1) AND e.expiration_date <> '' "
           "AND (e.expiration_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, e.expiration_date)) "
-          "UNION ALL SELECT s.id FROM lots s WHERE s.supplier_id IN (" + kCompaniesFound + ") "
+          "UNION ALL SELECT s.id FROM lots s WHERE s.supplier_id IN ("
+        + kCompaniesFound
+        + ") "
           "UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN (SELECT f.id FROM foods f "
           "LEFT JOIN companies producer ON producer.id = f.producer_id WHERE f.name LIKE ?1 ESCAPE '\\' "
           "OR f.gtin LIKE ?1 ESCAPE '\\' OR producer.legal_name LIKE ?1 ESCAPE '\\')) "
@@ -125,18 +129,17 @@ std::string delivery_search_candidates(bool indexed)
         + db::gated(db::shown_quantity_possible(" "), "inventory_movements a")
         + " WHERE a.movement_type = 'incoming' AND a.origin_kind = 'delivery_document' "
           "GROUP BY a.lot_id, a.origin_id HAVING "
-        + db::shown_quantity_test("TOTAL(a.quantity)", "(SELECT u.unit_of_measure_id FROM lots u WHERE u.id = a.lot_id)",
-                                  " ")
+        + db::shown_quantity_test("TOTAL(a.quantity)",
+                                  "(SELECT u.unit_of_measure_id FROM lots u WHERE u.id = a.lot_id)", " ")
         + ") ";
 }
 
 // The deliveries whose controls fall in the date range (?2 .. ?3): a
 // superset of those whose first control does, found in one pass over the
 // controls instead of by testing each delivery.
-constexpr char const* kDeliveryDateCandidates
-    = "dd.id IN (SELECT c.delivery_document_id FROM delivery_controls c "
-      "WHERE (?2 IS NULL OR substr(c.inspection_date, 1, 10) >= ?2) "
-      "AND (?3 IS NULL OR substr(c.inspection_date, 1, 10) <= ?3)) ";
+constexpr char const* kDeliveryDateCandidates = "dd.id IN (SELECT c.delivery_document_id FROM delivery_controls c "
+                                                "WHERE (?2 IS NULL OR substr(c.inspection_date, 1, 10) >= ?2) "
+                                                "AND (?3 IS NULL OR substr(c.inspection_date, 1, 10) <= ?3)) ";
 
 // Whether the delivery brought stock in (one probe of an index that holds
 // only the stock deliveries brought).
@@ -148,12 +151,14 @@ constexpr char const* kBroughtStock
 // the delivery brought stock in.
 std::string const kDeliveryFilters
     = std::string("AND (?2 IS NULL OR substr(dc.inspection_date, 1, 10) >= ?2) "
-      "AND (?3 IS NULL OR substr(dc.inspection_date, 1, 10) <= ?3) "
-      "AND (?4 IS NULL OR ?4 NOT IN ('compliant', 'not_compliant') OR (?4 = 'not_compliant') = EXISTS ("
-      "SELECT 1 FROM delivery_document_items i JOIN delivery_control_issues dci ON dci.id = "
-      "(SELECT MIN(x.id) FROM delivery_control_issues x WHERE x.delivery_control_id = dc.id AND x.lot_id = i.lot_id) "
-      "WHERE i.delivery_document_id = dd.id AND dci.outcome IN ('partially_accepted', 'rejected'))) "
-      "AND (?5 IS NULL OR ?5 = 0 OR ") + kBroughtStock + ") ";
+                  "AND (?3 IS NULL OR substr(dc.inspection_date, 1, 10) <= ?3) "
+                  "AND (?4 IS NULL OR ?4 NOT IN ('compliant', 'not_compliant') OR (?4 = 'not_compliant') = EXISTS ("
+                  "SELECT 1 FROM delivery_document_items i JOIN delivery_control_issues dci ON dci.id = "
+                  "(SELECT MIN(x.id) FROM delivery_control_issues x WHERE x.delivery_control_id = dc.id AND x.lot_id = "
+                  "i.lot_id) "
+                  "WHERE i.delivery_document_id = dd.id AND dci.outcome IN ('partially_accepted', 'rejected'))) "
+                  "AND (?5 IS NULL OR ?5 = 0 OR ")
+    + kBroughtStock + ") ";
 
 // The listed deliveries that match the search (?1, none matching all) and
 // the filters; `candidates` first narrows them to the few that a search or
@@ -216,8 +221,8 @@ std::string const& narrowed_sql(Narrowing search, bool dates)
 std::string const kDeliveryWindowRows = delivery_window_sql(matching_deliveries_sql());
 // Read latest first, as the list is: a search found densely among the latest
 // deliveries reaches the count's bound there.
-std::string const kDeliveryMatches
-    = "SELECT 1 " + matching_deliveries_sql() + "ORDER BY dd.received_date DESC, dd.id DESC";
+std::string const kDeliveryMatches = "SELECT 1 " + matching_deliveries_sql()
+    + "ORDER BY dd.received_date DESC, dd.id DESC";
 
 // The deliveries the list shows when no search or filter narrows them, as
 // kListedDeliveries picks them: whether a delivery has a control is one
@@ -266,8 +271,7 @@ std::string matching_share_sql(std::string_view sample, int percent)
 // sample of the rows a bounded count reads.
 constexpr char const* kLatestDeliveries = "SELECT id FROM delivery_documents ORDER BY received_date DESC, id DESC";
 std::string const kOftenAmongLatest = matching_share_sql(std::string(kLatestDeliveries) + " LIMIT 200", 25);
-std::string const kDenseAmongLatest
-    = matching_share_sql(db::counted_rows_sample(kLatestDeliveries), db::kDenseShare);
+std::string const kDenseAmongLatest = matching_share_sql(db::counted_rows_sample(kLatestDeliveries), db::kDenseShare);
 
 // How many deliveries the lines of a window hold: a delivery's lines come
 // together.
@@ -297,7 +301,7 @@ Result<std::vector<DeliveryRow>> get_delivery_rows(db::Connection& connection)
 Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, DeliveryListQuery const& query,
                                                ListWindow const& window)
 {
-    auto const search = window.search.empty()              ? kNoSearch
+    auto const search = window.search.empty()               ? kNoSearch
         : db::search_trigrams_of(window.search).has_value() ? kIndexedSearch
                                                             : kScannedSearch;
     auto const narrowed = narrowed_sql<narrowed_delivery_window_sql>;
@@ -316,14 +320,13 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
             auto const stock = query.inStock.value_or(false);
             auto rows = TRY(lines_of(stock ? kStockDeliveryWindowRows : kEveryDeliveryWindowRows));
             auto const last = rows.empty() ? DeliveryRow {} : rows.back();
-            auto const count = TRY(db::count_window_past(
-                connection, stock ? kStockDeliveryMatchesAfter : kEveryDeliveryMatchesAfter,
-                stock ? kStockDeliveryMatches : kEveryDeliveryMatches, std::tuple {}, window, deliveries_in(rows),
-                last.received_date, last.delivery_id));
+            auto const count = TRY(
+                db::count_window_past(connection, stock ? kStockDeliveryMatchesAfter : kEveryDeliveryMatchesAfter,
+                                      stock ? kStockDeliveryMatches : kEveryDeliveryMatches, std::tuple {}, window,
+                                      deliveries_in(rows), last.received_date, last.delivery_id));
             return DeliveryWindowRows { .rows = std::move(rows), .count = count };
         }
-        auto const often
-            = search != kNoSearch && TRY(db::count_rows(connection, kOftenAmongLatest, filters...)) != 0;
+        auto const often = search != kNoSearch && TRY(db::count_rows(connection, kOftenAmongLatest, filters...)) != 0;
         if (often || (search == kNoSearch && !dates)) {
             auto rows = TRY(lines_of(kDeliveryWindowRows));
             if (!often || TRY(db::count_rows(connection, kDenseAmongLatest, filters...)) != 0)
@@ -358,17 +361,17 @@ constexpr char const* kControlIssueRows
 Result<std::vector<AllergenRow>> get_food_allergens_of(db::Connection& connection,
                                                        std::vector<std::int64_t> const& food_ids)
 {
-    return connection.query<AllergenRow>(
-        std::string(kAllergenRows) + "WHERE fa.food_id IN (SELECT value FROM json_each(?))", db::read<AllergenRow>,
-        db::id_array(food_ids));
+    return connection.query<AllergenRow>(std::string(kAllergenRows)
+                                             + "WHERE fa.food_id IN (SELECT value FROM json_each(?))",
+                                         db::read<AllergenRow>, db::id_array(food_ids));
 }
 
 Result<std::vector<ControlIssueRow>> get_control_issues_of(db::Connection& connection,
                                                            std::vector<std::int64_t> const& control_ids)
 {
-    return connection.query<ControlIssueRow>(
-        std::string(kControlIssueRows) + "AND dci.delivery_control_id IN (SELECT value FROM json_each(?))",
-        db::read<ControlIssueRow>, db::id_array(control_ids));
+    return connection.query<ControlIssueRow>(std::string(kControlIssueRows)
+                                                 + "AND dci.delivery_control_id IN (SELECT value FROM json_each(?))",
+                                             db::read<ControlIssueRow>, db::id_array(control_ids));
 }
 
 Result<std::vector<AllergenRow>> get_food_allergens(db::Connection& connection)

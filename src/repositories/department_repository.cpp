@@ -12,14 +12,13 @@ std::string select_departments() { return "SELECT " + db::columns_of<DepartmentR
 
 Result<std::optional<DepartmentRow>> get_by_code(db::Connection& connection, std::string_view code)
 {
-    return connection.query_optional<DepartmentRow>(select_departments() + "WHERE code = ?",
-                                                    db::read<DepartmentRow>, code);
+    return connection.query_optional<DepartmentRow>(select_departments() + "WHERE code = ?", db::read<DepartmentRow>,
+                                                    code);
 }
 
 Result<DepartmentRow> get_by_id(db::Connection& connection, std::int64_t id)
 {
-    return db::query_one<DepartmentRow>(connection, select_departments() + "WHERE id = ?", db::read<DepartmentRow>,
-                                        id);
+    return db::query_one<DepartmentRow>(connection, select_departments() + "WHERE id = ?", db::read<DepartmentRow>, id);
 }
 
 Result<std::vector<DepartmentRow>> list_all(db::Connection& connection)

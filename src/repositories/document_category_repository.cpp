@@ -33,8 +33,8 @@ Result<std::optional<DocumentCategory>> get_by_code(db::Connection& connection, 
 
 Result<DocumentCategory> get_by_id(db::Connection& connection, std::int64_t id)
 {
-    return db::query_one<DocumentCategory>(connection, select_categories() + "WHERE id = ?",
-                                           db::read<DocumentCategory>, id);
+    return db::query_one<DocumentCategory>(connection, select_categories() + "WHERE id = ?", db::read<DocumentCategory>,
+                                           id);
 }
 
 Result<std::int64_t> insert(db::WriteTransaction& transaction, std::string_view code, std::string_view name,

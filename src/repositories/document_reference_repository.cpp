@@ -73,22 +73,21 @@ struct NamedRecord {
 
 constexpr std::array<NamedRecord, 3> kOtherNamedRecords { {
     { .table = "companies", .label = "c.legal_name", .source = "FROM companies c", .id = "c.id" },
-    { .table = "delivery_documents", .label = "dd.document_number", .source = "FROM delivery_documents dd",
+    { .table = "delivery_documents",
+      .label = "dd.document_number",
+      .source = "FROM delivery_documents dd",
       .id = "dd.id" },
     { .table = "foods", .label = "f.name", .source = "FROM foods f", .id = "f.id" },
 } };
 
-std::string labelled_case(std::string_view table, std::string_view label, std::string_view source,
-                          std::string_view id, std::string_view id_column)
+std::string labelled_case(std::string_view table, std::string_view label, std::string_view source, std::string_view id,
+                          std::string_view id_column)
 {
     return " WHEN '" + std::string(table) + "' THEN (SELECT " + std::string(label) + " " + std::string(source)
-         + " WHERE " + std::string(id) + " = " + std::string(id_column) + ")";
+        + " WHERE " + std::string(id) + " = " + std::string(id_column) + ")";
 }
 
-std::string matching_sql(ReferenceKind const& kind)
-{
-    return std::string(kind.label) + " LIKE ?1 ESCAPE '\\'";
-}
+std::string matching_sql(ReferenceKind const& kind) { return std::string(kind.label) + " LIKE ?1 ESCAPE '\\'"; }
 
 ReferenceKind const* kind_of(std::string_view table)
 {
@@ -99,8 +98,8 @@ ReferenceKind const* kind_of(std::string_view table)
 std::string options_select(ReferenceKind const& kind)
 {
     return std::string("SELECT ") + std::string(kind.id) + " AS id, '" + std::string(kind.table)
-         + "' AS reference_table, " + std::string(kind.label) + " AS label " + std::string(kind.source) + " WHERE "
-         + std::string(kind.offer);
+        + "' AS reference_table, " + std::string(kind.label) + " AS label " + std::string(kind.source) + " WHERE "
+        + std::string(kind.offer);
 }
 
 Result<std::vector<ReferenceOption>> list_whole(db::Connection& connection, std::string_view table)
@@ -118,7 +117,7 @@ std::string closeness_sql(ReferenceKind const& kind)
     std::string const label(kind.label);
     std::string const key(kind.key);
     return "CASE WHEN " + label + " = ?2 OR " + key + " = ?2 THEN 0 WHEN " + label + " LIKE ?3 ESCAPE '\\' OR " + key
-         + " LIKE ?3 ESCAPE '\\' THEN 1 ELSE 2 END";
+        + " LIKE ?3 ESCAPE '\\' THEN 1 ELSE 2 END";
 }
 
 // ?1 the label's pattern (NULL for every record), ?2 the typed text, ?3 the
@@ -217,11 +216,11 @@ Result<std::vector<std::int64_t>> candidates(db::Connection& connection, Test co
     auto const sql = "WITH crossing (name, number) AS MATERIALIZED (SELECT json_extract(value, '$[0]'), "
                      "json_extract(value, '$[1]') FROM json_each(?3)) "
                      "SELECT l.id FROM foods f CROSS JOIN lots l ON l.food_id = f.id WHERE "
-                   + compared(test, "COALESCE(f.name, '')", "?1")
-                   + " UNION ALL SELECT l.id FROM crossing c CROSS JOIN foods f CROSS JOIN lots l ON l.food_id = f.id"
-                     " WHERE "
-                   + compared(test, "COALESCE(f.name, '')", "c.name") + " AND " + compared(test, "l.number", "c.number")
-                   + " UNION ALL SELECT id FROM lots WHERE " + compared(test, "number", "?2") + " LIMIT ?4";
+        + compared(test, "COALESCE(f.name, '')", "?1")
+        + " UNION ALL SELECT l.id FROM crossing c CROSS JOIN foods f CROSS JOIN lots l ON l.food_id = f.id"
+          " WHERE "
+        + compared(test, "COALESCE(f.name, '')", "c.name") + " AND " + compared(test, "l.number", "c.number")
+        + " UNION ALL SELECT id FROM lots WHERE " + compared(test, "number", "?2") + " LIMIT ?4";
     return connection.query<std::int64_t>(sql, db::read<std::int64_t>, test.name, test.number,
                                           test.crossing_sides.dump(), most);
 }
@@ -235,10 +234,9 @@ Result<std::vector<ReferenceOption>> suggestions(db::Connection& connection, Lis
 {
     auto const& kind = lots();
     auto const closeness = closeness_sql(kind);
-    auto const sql = options_select(kind)
-                   + (ids ? " AND l.id IN (SELECT value FROM json_each(?5))" : " AND ?5 IS NULL") + " AND "
-                   + matching_sql(kind) + " AND " + closeness + " BETWEEN ?6 AND ?7 ORDER BY "
-                   + (ids ? closeness + ", " : std::string()) + std::string(kind.newest_first) + " LIMIT ?4";
+    auto const sql = options_select(kind) + (ids ? " AND l.id IN (SELECT value FROM json_each(?5))" : " AND ?5 IS NULL")
+        + " AND " + matching_sql(kind) + " AND " + closeness + " BETWEEN ?6 AND ?7 ORDER BY "
+        + (ids ? closeness + ", " : std::string()) + std::string(kind.newest_first) + " LIMIT ?4";
     return connection.query<ReferenceOption>(sql, db::read<ReferenceOption>, window.search_pattern(), window.search,
                                              starts_with_pattern(window.search), count, ids, closest, farthest);
 }
@@ -248,8 +246,7 @@ Result<std::vector<ReferenceOption>> find(db::Connection& connection, ListWindow
     auto const wanted = window.offset + window.limit;
     std::vector<ReferenceOption> found;
     auto const add = [&](std::optional<std::string> const& ids, int closeness) -> Result<void> {
-        auto const more = TRY(suggestions(connection, window, ids, closeness, closeness,
-                                          wanted - std::ssize(found)));
+        auto const more = TRY(suggestions(connection, window, ids, closeness, closeness, wanted - std::ssize(found)));
         found.insert(found.end(), more.begin(), more.end());
         return {};
     };
@@ -300,7 +297,7 @@ Result<std::vector<ReferenceOption>> find_options(db::Connection& connection, st
     if (kind->table == kLots && !window.search.empty())
         return lot_suggestions::find(connection, window);
     auto const sql = options_select(*kind) + " AND (?1 IS NULL OR " + matching_sql(*kind) + ")"
-                   + suggestion_order(*kind, window);
+        + suggestion_order(*kind, window);
     return connection.query<ReferenceOption>(sql, db::read<ReferenceOption>, window.search_pattern(), window.search,
                                              starts_with_pattern(window.search), window.limit, window.offset);
 }

@@ -33,8 +33,7 @@ std::string const& reference_label_sql()
 // The documents whose shown texts contain the search (?1; none matches all).
 std::string const& matching_sql()
 {
-    static std::string const sql
-        = std::string(kListed)
+    static std::string const sql = std::string(kListed)
         + " AND (?1 IS NULL OR d.title LIKE ?1 ESCAPE '\\' OR c.name LIKE ?1 ESCAPE '\\' "
           "OR d.file_name LIKE ?1 ESCAPE '\\' OR d.file_path LIKE ?1 ESCAPE '\\' "
           "OR d.description LIKE ?1 ESCAPE '\\' OR d.issuer_name LIKE ?1 ESCAPE '\\' "
@@ -44,10 +43,7 @@ std::string const& matching_sql()
     return sql;
 }
 
-std::int64_t set_at_desktop(PathSetBy path_set_by)
-{
-    return path_set_by == PathSetBy::Desktop ? 1 : 0;
-}
+std::int64_t set_at_desktop(PathSetBy path_set_by) { return path_set_by == PathSetBy::Desktop ? 1 : 0; }
 
 std::string const& by_id_sql()
 {

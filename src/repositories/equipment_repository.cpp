@@ -7,11 +7,12 @@ namespace quorbel::equipment_repository {
 
 namespace {
 
-constexpr char const* kSelect = "SELECT e.id, e.code, e.name, e.equipment_type, e.department_id, "
-                                "d.name AS department_name, e.brand, e.model, e.serial_number, e.location, e.purchase_date, "
-                                "e.maintenance_interval_days, e.notes, e.active, e.created_at, e.created_by, "
-                                "e.updated_at, e.updated_by "
-                                "FROM equipment e LEFT JOIN departments d ON d.id = e.department_id ";
+constexpr char const* kSelect
+    = "SELECT e.id, e.code, e.name, e.equipment_type, e.department_id, "
+      "d.name AS department_name, e.brand, e.model, e.serial_number, e.location, e.purchase_date, "
+      "e.maintenance_interval_days, e.notes, e.active, e.created_at, e.created_by, "
+      "e.updated_at, e.updated_by "
+      "FROM equipment e LEFT JOIN departments d ON d.id = e.department_id ";
 
 } // namespace
 

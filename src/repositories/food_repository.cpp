@@ -49,8 +49,7 @@ Result<std::int64_t> count_matching_foods(db::Connection& connection, ListWindow
 
 Result<std::optional<Food>> get_food_by_gtin(db::Connection& connection, std::string_view gtin)
 {
-    return connection.query_optional<Food>(select_foods() + "WHERE gtin = ? ORDER BY id LIMIT 1", db::read<Food>,
-                                           gtin);
+    return connection.query_optional<Food>(select_foods() + "WHERE gtin = ? ORDER BY id LIMIT 1", db::read<Food>, gtin);
 }
 
 Result<int> update_food(db::WriteTransaction& transaction, FoodDto const& food)

@@ -14,16 +14,17 @@ Result<std::int64_t> write(db::WriteTransaction& transaction, std::int64_t lot_i
                            std::optional<std::int64_t> unit_of_measure_id, std::string movement_date, Origin origin,
                            std::optional<std::string_view> notes, std::int64_t user_id)
 {
-    return insert_movement(transaction, NewMovement {
-                                            .lot_id = lot_id,
-                                            .type = type,
-                                            .quantity = quantity,
-                                            .unit_of_measure_id = unit_of_measure_id,
-                                            .movement_date = std::move(movement_date),
-                                            .origin = origin,
-                                            .notes = notes ? std::optional<std::string>(*notes) : std::nullopt,
-                                            .user_id = user_id,
-                                        });
+    return insert_movement(transaction,
+                           NewMovement {
+                               .lot_id = lot_id,
+                               .type = type,
+                               .quantity = quantity,
+                               .unit_of_measure_id = unit_of_measure_id,
+                               .movement_date = std::move(movement_date),
+                               .origin = origin,
+                               .notes = notes ? std::optional<std::string>(*notes) : std::nullopt,
+                               .user_id = user_id,
+                           });
 }
 
 } // namespace
@@ -31,13 +32,20 @@ Result<std::int64_t> write(db::WriteTransaction& transaction, std::int64_t lot_i
 std::string_view code(MovementType type)
 {
     switch (type) {
-    case MovementType::Incoming: return "incoming";
-    case MovementType::ProductionOutput: return "production_output";
-    case MovementType::Return: return "return";
-    case MovementType::Adjustment: return "adjustment";
-    case MovementType::Sale: return "sale";
-    case MovementType::ProductionInput: return "production_input";
-    case MovementType::Waste: return "waste";
+    case MovementType::Incoming:
+        return "incoming";
+    case MovementType::ProductionOutput:
+        return "production_output";
+    case MovementType::Return:
+        return "return";
+    case MovementType::Adjustment:
+        return "adjustment";
+    case MovementType::Sale:
+        return "sale";
+    case MovementType::ProductionInput:
+        return "production_input";
+    case MovementType::Waste:
+        return "waste";
     }
     return "";
 }
@@ -45,12 +53,18 @@ std::string_view code(MovementType type)
 std::string_view code(OriginKind kind)
 {
     switch (kind) {
-    case OriginKind::DeliveryDocument: return "delivery_document";
-    case OriginKind::ProductionBatch: return "production_batch";
-    case OriginKind::Sale: return "sale";
-    case OriginKind::Recall: return "recall";
-    case OriginKind::QualityControlLot: return "quality_control_lot";
-    case OriginKind::TemperatureIncident: return "temperature_incident";
+    case OriginKind::DeliveryDocument:
+        return "delivery_document";
+    case OriginKind::ProductionBatch:
+        return "production_batch";
+    case OriginKind::Sale:
+        return "sale";
+    case OriginKind::Recall:
+        return "recall";
+    case OriginKind::QualityControlLot:
+        return "quality_control_lot";
+    case OriginKind::TemperatureIncident:
+        return "temperature_incident";
     }
     return "";
 }
@@ -117,9 +131,9 @@ Result<double> create_recall_waste_movements(db::WriteTransaction& transaction,
 {
     // The balances are taken whole before the first row goes in: each insert
     // changes the totals they are read from.
-    static std::string const sql
-        = "WITH balances AS MATERIALIZED ("
-          "  SELECT totals.lot_id, SUM(" + signed_quantity_sql("totals.movement_type", "totals.quantity")
+    static std::string const sql = "WITH balances AS MATERIALIZED ("
+                                   "  SELECT totals.lot_id, SUM("
+        + signed_quantity_sql("totals.movement_type", "totals.quantity")
         + ") AS balance FROM lot_movement_totals totals "
           "  WHERE totals.lot_id IN (SELECT value FROM json_each(?)) GROUP BY totals.lot_id) "
           "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, "
@@ -129,8 +143,8 @@ Result<double> create_recall_waste_movements(db::WriteTransaction& transaction,
     auto const now = local_time::timestamp();
     auto const waste = code(MovementType::Waste);
     auto const recall = code(OriginKind::Recall);
-    TRY(transaction.execute(sql, db::id_array(lot_ids), waste, now, recall_id, recall,
-                            kRecallWasteNotes, user_id, now, user_id));
+    TRY(transaction.execute(sql, db::id_array(lot_ids), waste, now, recall_id, recall, kRecallWasteNotes, user_id, now,
+                            user_id));
     return db::query_one<double>(
         transaction,
         "SELECT CAST(COALESCE(SUM(quantity), 0.0) AS REAL) AS removed FROM inventory_movements "
@@ -179,8 +193,7 @@ Result<void> delete_movements(db::WriteTransaction& transaction, std::vector<std
 {
     TRY(transaction.execute("DELETE FROM inventory_movements WHERE lot_id IN (SELECT value FROM json_each(?)) "
                             "AND movement_type = ? AND origin_id = ? AND origin_kind = ?",
-                            db::id_array(lot_ids), code(type), origin.id,
-                            code(origin.kind)));
+                            db::id_array(lot_ids), code(type), origin.id, code(origin.kind)));
     return {};
 }
 
@@ -199,7 +212,7 @@ Result<std::int64_t> count_incoming_movements(db::Connection& connection, std::i
 std::string const& lot_balance_statement()
 {
     static std::string const sql = "SELECT CAST(COALESCE(SUM(" + signed_quantity_sql("movement_type", "quantity")
-                                 + "), 0.0) AS REAL) AS balance FROM lot_movement_totals WHERE lot_id = ?";
+        + "), 0.0) AS REAL) AS balance FROM lot_movement_totals WHERE lot_id = ?";
     return sql;
 }
 
@@ -210,10 +223,11 @@ Result<double> get_lot_balance(db::Connection& connection, std::int64_t lot_id)
 
 Result<double> get_lot_entered_quantity(db::Connection& connection, std::int64_t lot_id)
 {
-    return db::query_one<double>(connection,
-                                 "SELECT CAST(COALESCE(SUM(quantity), 0.0) AS REAL) AS entered FROM lot_movement_totals "
-                                 "WHERE lot_id = ? AND movement_type IN ('incoming', 'production_output')",
-                                 db::read<double>, lot_id);
+    return db::query_one<double>(
+        connection,
+        "SELECT CAST(COALESCE(SUM(quantity), 0.0) AS REAL) AS entered FROM lot_movement_totals "
+        "WHERE lot_id = ? AND movement_type IN ('incoming', 'production_output')",
+        db::read<double>, lot_id);
 }
 
 namespace {
@@ -233,8 +247,8 @@ constexpr char const* kSummedQuantities
 // keys on one integer. The lots are read in table order (NOT INDEXED):
 // through the food index, each lot row would be a random page read.
 std::string const kFoodSums = std::string("SELECT l.food_id, ") + kSummedQuantities
-                            + "FROM lots l NOT INDEXED JOIN lot_movement_totals t ON t.lot_id = l.id "
-                              "WHERE l.lot_type = 'incoming' GROUP BY l.food_id";
+    + "FROM lots l NOT INDEXED JOIN lot_movement_totals t ON t.lot_id = l.id "
+      "WHERE l.lot_type = 'incoming' GROUP BY l.food_id";
 
 // The foods that have a bought lot, with an incoming total, received from a
 // company whose name is exactly the text bound to `parameter`.
@@ -243,7 +257,7 @@ std::string foods_of_supplier(std::string_view parameter)
     return "(SELECT sl.food_id FROM lots sl "
            "JOIN lot_movement_totals st ON st.lot_id = sl.id AND st.movement_type = 'incoming' "
            "WHERE sl.lot_type = 'incoming' AND sl.supplier_id IN (SELECT c.id FROM companies c WHERE c.legal_name = "
-           + std::string(parameter) + ")) ";
+        + std::string(parameter) + ")) ";
 }
 
 } // namespace
@@ -255,10 +269,13 @@ Result<std::vector<WarehouseSituationRow>> get_warehouse_situation(db::Connectio
     // integer instead of five columns of every total.
     return connection.query<WarehouseSituationRow>(
         "SELECT f.id AS food_id, f.gtin, f.name AS food_name, f.producer_id, comp.legal_name AS producer_name, "
-        "s.quantity_in, s.quantity_out, s.quantity_available FROM (" + kFoodSums + ") s "
-        "JOIN foods f ON f.id = s.food_id "
-        "JOIN companies comp ON comp.id = f.producer_id "
-        "WHERE ?1 IS NULL OR s.food_id IN " + foods_of_supplier("?1") + "ORDER BY f.name",
+        "s.quantity_in, s.quantity_out, s.quantity_available FROM ("
+            + kFoodSums
+            + ") s "
+              "JOIN foods f ON f.id = s.food_id "
+              "JOIN companies comp ON comp.id = f.producer_id "
+              "WHERE ?1 IS NULL OR s.food_id IN "
+            + foods_of_supplier("?1") + "ORDER BY f.name",
         db::read<WarehouseSituationRow>, supplier);
 }
 
@@ -272,18 +289,21 @@ namespace {
 // a barcode typed or scanned into the search stays a look-up by index.
 std::string const& warehouse_foods()
 {
-    static std::string const sql
-        = "SELECT f.id, f.gtin, f.name, f.producer_id, comp.legal_name FROM foods f "
-          "JOIN companies comp ON comp.id = f.producer_id "
-          "WHERE EXISTS (SELECT 1 FROM lots l JOIN lot_movement_totals t ON t.lot_id = l.id "
-          "  WHERE l.food_id = f.id AND l.lot_type = 'incoming') "
-          "AND (?1 IS NULL OR f.gtin LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' "
-          "  OR comp.legal_name LIKE ?1 ESCAPE '\\' "
-          "  OR (?1 GLOB '*[0-9]*' AND ?1 GLOB '*[,.]*' AND ?1 NOT GLOB '*[^0-9,.%-]*' AND f.id IN (SELECT s.food_id FROM (" + kFoodSums + ") s "
+    static std::string const sql = "SELECT f.id, f.gtin, f.name, f.producer_id, comp.legal_name FROM foods f "
+                                   "JOIN companies comp ON comp.id = f.producer_id "
+                                   "WHERE EXISTS (SELECT 1 FROM lots l JOIN lot_movement_totals t ON t.lot_id = l.id "
+                                   "  WHERE l.food_id = f.id AND l.lot_type = 'incoming') "
+                                   "AND (?1 IS NULL OR f.gtin LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' "
+                                   "  OR comp.legal_name LIKE ?1 ESCAPE '\\' "
+                                   "  OR (?1 GLOB '*[0-9]*' AND ?1 GLOB '*[,.]*' AND ?1 NOT GLOB '*[^0-9,.%-]*' AND "
+                                   "f.id IN (SELECT s.food_id FROM ("
+        + kFoodSums
+        + ") s "
           "    WHERE shown_number_like(?1, s.quantity_in) OR shown_number_like(?1, s.quantity_out) "
           "    OR shown_number_like(?1, s.quantity_available)))) "
           "AND (?2 IS NULL OR comp.legal_name = ?2) "
-          "AND (?3 IS NULL OR f.id IN " + foods_of_supplier("?3") + ") ";
+          "AND (?3 IS NULL OR f.id IN "
+        + foods_of_supplier("?3") + ") ";
     return sql;
 }
 
@@ -296,10 +316,11 @@ Result<std::vector<WarehouseSituationRow>> list_warehouse_window(db::Connection&
     // Only the window's foods are summed, each through its own lots.
     return connection.query<WarehouseSituationRow>(
         "SELECT w.id AS food_id, w.gtin, w.name AS food_name, w.producer_id, w.legal_name AS producer_name, "
-        + std::string(kSummedQuantities) + "FROM (" + warehouse_foods() + "ORDER BY f.name, f.id LIMIT ?4 OFFSET ?5) w "
-        "JOIN lots l ON l.food_id = w.id AND l.lot_type = 'incoming' "
-        "JOIN lot_movement_totals t ON t.lot_id = l.id "
-        "GROUP BY w.id ORDER BY w.name, w.id",
+            + std::string(kSummedQuantities) + "FROM (" + warehouse_foods()
+            + "ORDER BY f.name, f.id LIMIT ?4 OFFSET ?5) w "
+              "JOIN lots l ON l.food_id = w.id AND l.lot_type = 'incoming' "
+              "JOIN lot_movement_totals t ON t.lot_id = l.id "
+              "GROUP BY w.id ORDER BY w.name, w.id",
         db::read<WarehouseSituationRow>, window.search_pattern(), filter.producer, filter.supplier, window.limit,
         window.offset);
 }

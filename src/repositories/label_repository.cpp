@@ -6,8 +6,8 @@ namespace quorbel::label_repository {
 
 Result<std::int64_t> count_templates(db::Connection& connection)
 {
-    auto const counts = TRY(connection.query<std::int64_t>(
-        "SELECT COUNT(*) AS count FROM label_templates", db::read<std::int64_t>));
+    auto const counts = TRY(
+        connection.query<std::int64_t>("SELECT COUNT(*) AS count FROM label_templates", db::read<std::int64_t>));
     return counts.front();
 }
 
@@ -24,9 +24,9 @@ Result<void> insert_default_template(db::WriteTransaction& transaction, std::int
 
 Result<std::vector<LabelTemplate>> get_active_templates(db::Connection& connection)
 {
-    return connection.query<LabelTemplate>(
-        "SELECT " + db::columns_of<LabelTemplate>() + " FROM label_templates WHERE active = 1 ORDER BY name",
-        db::read<LabelTemplate>);
+    return connection.query<LabelTemplate>("SELECT " + db::columns_of<LabelTemplate>()
+                                               + " FROM label_templates WHERE active = 1 ORDER BY name",
+                                           db::read<LabelTemplate>);
 }
 
 Result<std::string> get_status_code(db::Connection& connection, std::int64_t status_id)

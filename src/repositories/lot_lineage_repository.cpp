@@ -18,8 +18,7 @@ Result<std::vector<LineageLot>> walk(db::Connection& connection, std::int64_t st
     std::unordered_set<std::int64_t> seen { start };
     std::vector<std::int64_t> frontier { start };
     for (std::int64_t depth = 1; !frontier.empty(); ++depth) {
-        auto next = TRY(connection.query<std::int64_t>(
-            next_level, db::read<std::int64_t>, db::id_array(frontier)));
+        auto next = TRY(connection.query<std::int64_t>(next_level, db::read<std::int64_t>, db::id_array(frontier)));
         std::erase_if(next, [&](std::int64_t id) { return !seen.insert(id).second; });
         std::ranges::sort(next);
         for (auto const id : next)

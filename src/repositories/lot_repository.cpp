@@ -23,24 +23,27 @@ std::string lots_to_allocate_sql(std::string_view filter,
     // The placement totals hold the sum of the lot's open placements, kept
     // by triggers: read there, not summed again for each of the lot's rows.
     static constexpr char const* allocated = "CAST(placed.placed AS REAL)";
-    return std::string(head) + ("SELECT l.id AS lot_id, l.number AS lot_number, l.expiration_date, l.food_id, l.supplier_id, "
-                       "f.gtin, f.name AS food_name, "
-                       "(SELECT im.unit_of_measure_id FROM inventory_movements im WHERE im.lot_id = l.id "
-                       "AND im.movement_type = 'incoming' ORDER BY im.id LIMIT 1) AS unit_of_measure_id, "
-                       "CAST(t.quantity AS REAL) AS received_quantity, ")
+    return std::string(head)
+        + ("SELECT l.id AS lot_id, l.number AS lot_number, l.expiration_date, l.food_id, l.supplier_id, "
+           "f.gtin, f.name AS food_name, "
+           "(SELECT im.unit_of_measure_id FROM inventory_movements im WHERE im.lot_id = l.id "
+           "AND im.movement_type = 'incoming' ORDER BY im.id LIMIT 1) AS unit_of_measure_id, "
+           "CAST(t.quantity AS REAL) AS received_quantity, ")
         + allocated + " AS allocated_quantity, CAST(t.quantity - " + allocated + " AS REAL) AS quantity_to_allocate, "
         + "ls.id AS lot_storage_id, ls.quantity AS stored_quantity, ls.start_date, ls.end_date, "
           "su.id AS storage_unit_id, su.code, su.name AS storage_name, "
           "(SELECT GROUP_CONCAT(st.name, ', ') FROM storage_unit_type sut "
           "JOIN storage_types st ON st.id = sut.storage_type WHERE sut.storage_id = su.id) AS storage_type, "
           "su.min_temperature, su.max_temperature "
-        + std::string(columns) + "FROM lots l "
+        + std::string(columns)
+        + "FROM lots l "
           "JOIN foods f ON f.id = l.food_id "
           "JOIN lot_movement_totals t ON t.lot_id = l.id AND t.movement_type = 'incoming' "
           "JOIN lot_placement_totals placed ON placed.lot_id = l.id "
           "LEFT JOIN lot_storage ls ON ls.lot_id = l.id AND ls.end_date IS NULL "
           "LEFT JOIN storage_units su ON su.id = ls.storage_unit_id "
-        + std::string(join) + " WHERE l.lot_type = 'incoming' " + std::string(filter) + " ORDER BY " + std::string(order);
+        + std::string(join) + " WHERE l.lot_type = 'incoming' " + std::string(filter) + " ORDER BY "
+        + std::string(order);
 }
 
 // A lot group is the lots of one food, supplier and number; it is listed
@@ -79,8 +82,8 @@ std::string lot_search_candidates(bool indexed)
 std::string groups_by_shown_received(bool awaiting)
 {
     return "UNION SELECT k.food_id, k.supplier_id, k.number FROM "
-        + db::gated(db::shown_quantity_possible(" "), "lot_groups k")
-        + " WHERE k.received <> 0 " + (awaiting ? "AND k.short_lots > 0 " : "") + "AND "
+        + db::gated(db::shown_quantity_possible(" "), "lot_groups k") + " WHERE k.received <> 0 "
+        + (awaiting ? "AND k.short_lots > 0 " : "") + "AND "
         + db::shown_quantity_test("k.received",
                                   "(SELECT u.unit_of_measure_id FROM lots u WHERE u.food_id = k.food_id "
                                   "AND u.supplier_id = k.supplier_id AND u.number = k.number LIMIT 1)",
@@ -98,8 +101,8 @@ std::string searched_lot_groups_sql(bool awaiting, bool indexed = false)
         return std::string(kLotGroupColumns)
             + "FROM lot_groups a CROSS JOIN lots l ON l.food_id = a.food_id AND l.supplier_id = a.supplier_id "
               "AND l.number = a.number "
-            + kGroupedLotJoins + "WHERE a.short_lots > 0 AND l.lot_type = 'incoming' AND " + kLotSearch
-            + kLotGroupsEnd + groups_by_shown_received(true);
+            + kGroupedLotJoins + "WHERE a.short_lots > 0 AND l.lot_type = 'incoming' AND " + kLotSearch + kLotGroupsEnd
+            + groups_by_shown_received(true);
     return std::string(kLotGroupColumns) + "FROM lots l " + kGroupedLotJoins + "WHERE l.lot_type = 'incoming' AND "
         + lot_search_candidates(indexed) + "AND " + kLotSearch + kLotGroupsEnd + groups_by_shown_received(false);
 }
@@ -119,8 +122,7 @@ constexpr char const* kLotGroupOrderColumns = "g.food_id, g.supplier_id, g.numbe
 // A group comes where its first lot comes in the list of every lot by
 // expiry, food and number; groups alike in all three follow their key, so
 // that windows neither skip nor repeat a group.
-constexpr char const* kLotGroupOrder
-    = "ORDER BY g.earliest_expiry, g.food_name, g.number, g.food_id, g.supplier_id ";
+constexpr char const* kLotGroupOrder = "ORDER BY g.earliest_expiry, g.food_name, g.number, g.food_id, g.supplier_id ";
 
 // The rows of one window of lot groups (?2 limit, ?3 offset), in the groups'
 // order, each group's lots by expiry. Every window statement is bound the
@@ -145,12 +147,12 @@ std::string kept_lot_group_window_sql(bool awaiting)
 // from one grouping.
 std::string searched_lot_group_window_sql(bool awaiting, bool indexed = false)
 {
-    return lot_group_window_sql(std::string("SELECT ") + kLotGroupOrderColumns
-                                    + ", COUNT(*) OVER () AS matching_rows FROM ("
-                                    + searched_lot_groups_sql(awaiting, indexed)
-                                    + ") s JOIN lot_groups g ON g.food_id = s.food_id AND g.supplier_id = s.supplier_id "
-                                      "AND g.number = s.number ",
-                                ", w.matching_rows ");
+    return lot_group_window_sql(
+        std::string("SELECT ") + kLotGroupOrderColumns + ", COUNT(*) OVER () AS matching_rows FROM ("
+            + searched_lot_groups_sql(awaiting, indexed)
+            + ") s JOIN lot_groups g ON g.food_id = s.food_id AND g.supplier_id = s.supplier_id "
+              "AND g.number = s.number ",
+        ", w.matching_rows ");
 }
 
 // Whether the kept group g matches the search (?1): what its matching lots
@@ -238,8 +240,7 @@ Result<std::int64_t> create_lot(db::WriteTransaction& transaction, NewLot const&
                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                             text::random_uuid(), lot.supplier_id, lot.number, lot.food_id, lot.lot_type,
                             lot.production_date, lot.expiration_date, lot.unit_of_measure_id, lot.temp_detected,
-                            lot.temp_expected_min, lot.temp_expected_max, kActiveStatusId, lot.created_by,
-                            lot.notes));
+                            lot.temp_expected_min, lot.temp_expected_max, kActiveStatusId, lot.created_by, lot.notes));
     return transaction.last_insert_id();
 }
 
@@ -257,9 +258,8 @@ Result<void> update_lot_from_delivery(db::WriteTransaction& transaction, std::in
 
 Result<std::optional<std::int64_t>> get_status_id_by_code(db::Connection& connection, std::string_view code)
 {
-    return connection.query_optional<std::int64_t>(
-        "SELECT id FROM lot_status WHERE code = ? LIMIT 1", db::read<std::int64_t>,
-        code);
+    return connection.query_optional<std::int64_t>("SELECT id FROM lot_status WHERE code = ? LIMIT 1",
+                                                   db::read<std::int64_t>, code);
 }
 
 Result<void> update_lot_status(db::WriteTransaction& transaction, std::int64_t lot_id, std::int64_t status_id)
@@ -299,15 +299,14 @@ Result<void> change_lots_status(db::WriteTransaction& transaction, std::vector<s
         db::read<std::int64_t>, ids));
     if (missing > 0)
         return std::unexpected(db::missing_row(db::WhenMissing::ReadFails));
-    TRY(transaction.execute(
-        "WITH chosen AS (SELECT key AS position, value AS lot_id, "
-        "  ROW_NUMBER() OVER (PARTITION BY value ORDER BY key) AS pass FROM json_each(?)) "
-        "INSERT INTO lot_status_history (lot_id, old_status, new_status, changed_by, reason) "
-        "SELECT chosen.lot_id, CASE WHEN chosen.pass = 1 THEN lots.status_id ELSE ? END, ?, ?, ? "
-        "FROM chosen JOIN lots ON lots.id = chosen.lot_id ORDER BY chosen.position",
-        ids, new_status_id, new_status_id, user_id, reason));
-    TRY(transaction.execute("UPDATE lots SET status_id = ? WHERE id IN (SELECT value FROM json_each(?))",
-                            new_status_id, ids));
+    TRY(transaction.execute("WITH chosen AS (SELECT key AS position, value AS lot_id, "
+                            "  ROW_NUMBER() OVER (PARTITION BY value ORDER BY key) AS pass FROM json_each(?)) "
+                            "INSERT INTO lot_status_history (lot_id, old_status, new_status, changed_by, reason) "
+                            "SELECT chosen.lot_id, CASE WHEN chosen.pass = 1 THEN lots.status_id ELSE ? END, ?, ?, ? "
+                            "FROM chosen JOIN lots ON lots.id = chosen.lot_id ORDER BY chosen.position",
+                            ids, new_status_id, new_status_id, user_id, reason));
+    TRY(transaction.execute("UPDATE lots SET status_id = ? WHERE id IN (SELECT value FROM json_each(?))", new_status_id,
+                            ids));
     return {};
 }
 
@@ -318,14 +317,12 @@ Result<std::vector<std::int64_t>> filter_lots_by_status(db::Connection& connecti
     return connection.query<std::int64_t>(
         "SELECT chosen.value AS lot_id FROM json_each(?) chosen JOIN lots ON lots.id = chosen.value "
         "WHERE lots.status_id IN (SELECT value FROM json_each(?)) ORDER BY chosen.key",
-        db::read<std::int64_t>, db::id_array(lot_ids),
-        db::id_array(status_ids));
+        db::read<std::int64_t>, db::id_array(lot_ids), db::id_array(status_ids));
 }
 
 Result<std::vector<LotStatus>> get_lot_statuses(db::Connection& connection)
 {
-    return connection.query<LotStatus>("SELECT id, code, description FROM lot_status ORDER BY id",
-                                       db::read<LotStatus>);
+    return connection.query<LotStatus>("SELECT id, code, description FROM lot_status ORDER BY id", db::read<LotStatus>);
 }
 
 Result<std::vector<std::int64_t>> get_lot_ids_by_delivery_document(db::Connection& connection,
@@ -373,9 +370,8 @@ std::string const& available_lots_statement()
 {
     // The per-lot totals hold one row per lot and movement type, so the
     // balance adds a handful of rows instead of every movement of the lot.
-    static std::string const sql
-        = "SELECT l.id AS lot_id, l.number AS lot_number, l.expiration_date, "
-          "CAST(COALESCE(SUM("
+    static std::string const sql = "SELECT l.id AS lot_id, l.number AS lot_number, l.expiration_date, "
+                                   "CAST(COALESCE(SUM("
         + inventory_repository::signed_quantity_sql("t.movement_type", "t.quantity")
         + "), 0.0) AS REAL) AS quantity_available, "
           "l.unit_of_measure_id AS unit_of_measure_id, um.symbol AS um_symbol "
@@ -400,8 +396,7 @@ Result<std::vector<SaleableLot>> get_available_lots_for_food(db::Connection& con
 Result<bool> lot_number_in_use(db::Connection& connection, std::string_view number)
 {
     auto const found = TRY(connection.query_optional<std::int64_t>(
-        "SELECT 1 AS found FROM lots WHERE number = ? LIMIT 1", db::read<std::int64_t>,
-        number));
+        "SELECT 1 AS found FROM lots WHERE number = ? LIMIT 1", db::read<std::int64_t>, number));
     return found.has_value();
 }
 
@@ -411,8 +406,7 @@ namespace {
 // balance is computed once per lot.
 std::string const& active_lot_balances()
 {
-    static std::string const sql
-        = "SELECT l.food_id, l.expiration_date, (SELECT TOTAL("
+    static std::string const sql = "SELECT l.food_id, l.expiration_date, (SELECT TOTAL("
         + inventory_repository::signed_quantity_sql("t.movement_type", "t.quantity")
         + ") FROM lot_movement_totals t WHERE t.lot_id = l.id) AS balance "
           "FROM lots l JOIN lot_status ls ON ls.id = l.status_id WHERE ls.code = 'active'";
@@ -429,8 +423,7 @@ Result<std::vector<LotBalance>> get_active_lot_balances(db::Connection& connecti
 Result<std::vector<LotBalance>> get_active_lot_balances_of(db::Connection& connection,
                                                            std::vector<std::int64_t> const& food_ids)
 {
-    return connection.query<LotBalance>(active_lot_balances()
-                                            + " AND l.food_id IN (SELECT value FROM json_each(?))",
+    return connection.query<LotBalance>(active_lot_balances() + " AND l.food_id IN (SELECT value FROM json_each(?))",
                                         db::read<LotBalance>, db::id_array(food_ids));
 }
 
@@ -441,7 +434,7 @@ Result<void> for_each_lot_to_allocate(db::Connection& connection, records::RowVi
 }
 
 Result<std::vector<LotStorageOverview>> get_lots_to_allocate_of(db::Connection& connection,
-                                                                 std::vector<std::int64_t> const& lot_ids)
+                                                                std::vector<std::int64_t> const& lot_ids)
 {
     static std::string const sql = lots_to_allocate_sql("AND l.id IN (SELECT value FROM json_each(?))");
     return connection.query<LotStorageOverview>(sql, db::read<LotStorageOverview>, db::id_array(lot_ids));
@@ -472,8 +465,8 @@ Result<LotGroupStatements> searched_lot_group_statements(db::Connection& connect
 {
     static std::string const awaiting_window = searched_lot_group_window_sql(true);
     static std::string const awaiting_matches = "SELECT 1 FROM (" + searched_lot_groups_sql(true) + ")";
-    static std::string const grouped_windows[2]
-        = { searched_lot_group_window_sql(false, false), searched_lot_group_window_sql(false, true) };
+    static std::string const grouped_windows[2] = { searched_lot_group_window_sql(false, false),
+                                                    searched_lot_group_window_sql(false, true) };
     static std::string const grouped_matches_of[2] = { "SELECT 1 FROM (" + searched_lot_groups_sql(false, false) + ")",
                                                        "SELECT 1 FROM (" + searched_lot_groups_sql(false, true) + ")" };
     auto const& grouped_window = grouped_windows[indexed];
@@ -498,8 +491,8 @@ Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, Lis
         answer.rows = TRY(connection.query<LotStorageOverview>(kept_lot_group_window_statement(awaiting),
                                                                db::read<LotStorageOverview>, pattern, window.limit,
                                                                window.offset));
-        answer.count = TRY(db::count_window(connection, kept_lot_group_matches_statement(awaiting), window,
-                                            groups_in(answer.rows)));
+        answer.count = TRY(
+            db::count_window(connection, kept_lot_group_matches_statement(awaiting), window, groups_in(answer.rows)));
         return answer;
     }
     auto const statements = TRY(searched_lot_group_statements(connection, awaiting, pattern,
@@ -536,8 +529,7 @@ Result<std::vector<ProductionQcLot>> get_production_qc_lots(db::Connection& conn
         "WHERE l.food_id = ? AND l.lot_type = 'internal' GROUP BY l.id, l.number, l.expiration_date, um.symbol "
         // A lot stored without expiry holds the empty text; it comes last.
         "ORDER BY NULLIF(l.expiration_date, '') IS NULL, l.expiration_date ASC, l.number ASC",
-        db::read<ProductionQcLot>,
-        food_id);
+        db::read<ProductionQcLot>, food_id);
 }
 
 } // namespace quorbel::lot_repository

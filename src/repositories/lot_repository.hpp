@@ -117,7 +117,7 @@ Result<bool> lot_number_in_use(db::Connection& connection, std::string_view numb
 Result<void> for_each_lot_to_allocate(db::Connection& connection, records::RowVisitor<LotStorageOverview> const& visit);
 // The same rows of these lots only.
 Result<std::vector<LotStorageOverview>> get_lots_to_allocate_of(db::Connection& connection,
-                                                                 std::vector<std::int64_t> const& lot_ids);
+                                                                std::vector<std::int64_t> const& lot_ids);
 // The same rows for one window of lot groups (lots of one food, supplier and
 // number) that match the search, in the groups' order, group by group,
 // optionally only the groups with a lot awaiting storage; and how many

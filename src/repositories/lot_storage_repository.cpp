@@ -16,9 +16,7 @@ Result<std::int64_t> insert(db::WriteTransaction& transaction, std::int64_t lot_
 Result<std::optional<LotStorage>> get_by_id(db::Connection& connection, std::int64_t id)
 {
     return connection.query_optional<LotStorage>(
-        "SELECT " + db::columns_of<LotStorage>() + " FROM lot_storage WHERE id = ?",
-        db::read<LotStorage>,
-        id);
+        "SELECT " + db::columns_of<LotStorage>() + " FROM lot_storage WHERE id = ?", db::read<LotStorage>, id);
 }
 
 Result<void> close_storage(db::WriteTransaction& transaction, std::string const& end_date, std::int64_t id)

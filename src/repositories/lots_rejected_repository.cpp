@@ -7,10 +7,7 @@ namespace quorbel::lots_rejected_repository {
 
 namespace {
 
-std::string select_rejected_lots()
-{
-    return "SELECT " + db::columns_of<RejectedLot>() + " FROM lots_rejected ";
-}
+std::string select_rejected_lots() { return "SELECT " + db::columns_of<RejectedLot>() + " FROM lots_rejected "; }
 
 // The rows whose shown texts contain the search (?1; none matches all).
 constexpr char const* kMatchingRejectedLots
@@ -39,18 +36,15 @@ Result<std::int64_t> insert(db::WriteTransaction& transaction, NewRejectedLot co
     return transaction.last_insert_id();
 }
 
-Result<std::vector<RejectedLot>> get_by_delivery_document(db::Connection& connection,
-                                                          std::int64_t delivery_document_id)
+Result<std::vector<RejectedLot>> get_by_delivery_document(db::Connection& connection, std::int64_t delivery_document_id)
 {
-    return connection.query<RejectedLot>(select_rejected_lots()
-                                             + "WHERE delivery_document_id = ? ORDER BY id",
+    return connection.query<RejectedLot>(select_rejected_lots() + "WHERE delivery_document_id = ? ORDER BY id",
                                          db::read<RejectedLot>, delivery_document_id);
 }
 
 Result<std::vector<RejectedLot>> get_all(db::Connection& connection)
 {
-    return connection.query<RejectedLot>(select_rejected_lots() + "ORDER BY created_at DESC",
-                                         db::read<RejectedLot>);
+    return connection.query<RejectedLot>(select_rejected_lots() + "ORDER BY created_at DESC", db::read<RejectedLot>);
 }
 
 Result<std::vector<RejectedLot>> get_window(db::Connection& connection, ListWindow const& window)
@@ -62,8 +56,8 @@ Result<std::vector<RejectedLot>> get_window(db::Connection& connection, ListWind
 
 Result<WindowCount> count_matching(db::Connection& connection, ListWindow const& window, std::size_t rows)
 {
-    return db::count_window(connection, std::string("SELECT 1 FROM lots_rejected ") + kMatchingRejectedLots,
-                            window, rows, window.search_pattern());
+    return db::count_window(connection, std::string("SELECT 1 FROM lots_rejected ") + kMatchingRejectedLots, window,
+                            rows, window.search_pattern());
 }
 
 Result<int> delete_by_id(db::WriteTransaction& transaction, std::int64_t id)

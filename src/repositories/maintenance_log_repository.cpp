@@ -38,14 +38,15 @@ Result<std::vector<MaintenanceLogRow>> get_all(db::Connection& connection)
 
 Result<std::vector<MaintenanceLogRow>> get_window(db::Connection& connection, ListWindow const& window)
 {
-    return connection.query<MaintenanceLogRow>(kBase + kMatching + kOrder + " LIMIT ?2 OFFSET ?3", db::read<MaintenanceLogRow>,
-                                               window.search_pattern(), window.limit, window.offset);
+    return connection.query<MaintenanceLogRow>(kBase + kMatching + kOrder + " LIMIT ?2 OFFSET ?3",
+                                               db::read<MaintenanceLogRow>, window.search_pattern(), window.limit,
+                                               window.offset);
 }
 
 Result<WindowCount> count_matching(db::Connection& connection, ListWindow const& window, std::size_t rows)
 {
-    return db::count_window(connection, std::string("SELECT 1 ") + kJoins + kMatching,
-                            window, rows, window.search_pattern());
+    return db::count_window(connection, std::string("SELECT 1 ") + kJoins + kMatching, window, rows,
+                            window.search_pattern());
 }
 
 Result<MaintenanceLogRow> get_by_id(db::Connection& transaction, std::int64_t id)

@@ -22,10 +22,7 @@ std::string compact_time(std::string_view timestamp)
 
 } // namespace
 
-std::string recipe_identifier()
-{
-    return stamped_code("R", local_time::timestamp());
-}
+std::string recipe_identifier() { return stamped_code("R", local_time::timestamp()); }
 
 std::string stamped_code(std::string_view prefix, std::string_view timestamp)
 {

@@ -33,8 +33,7 @@ constexpr char const* kMatchingBatches
 
 Result<bool> batch_code_in_use(db::Connection& connection, std::string_view batch_code)
 {
-    return db::query_one<bool>(connection,
-                               "SELECT EXISTS (SELECT 1 FROM production_batches WHERE batch_code = ?)",
+    return db::query_one<bool>(connection, "SELECT EXISTS (SELECT 1 FROM production_batches WHERE batch_code = ?)",
                                db::read<bool>, batch_code);
 }
 
@@ -93,8 +92,7 @@ Result<std::vector<ProductionBatch>> get_production_batches_after(db::Connection
                                              batches);
 }
 
-Result<std::vector<ProductionBatch>> list_production_batch_window(db::Connection& connection,
-                                                                  ListWindow const& window)
+Result<std::vector<ProductionBatch>> list_production_batch_window(db::Connection& connection, ListWindow const& window)
 {
     static std::string const sql = std::string("WITH window_batches AS (SELECT pb.id ") + kMatchingBatches
         + "ORDER BY pb.created_at DESC, pb.id DESC LIMIT ?2 OFFSET ?3) " + kBatchColumns

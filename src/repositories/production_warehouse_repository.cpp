@@ -7,8 +7,7 @@ namespace quorbel::production_warehouse_repository {
 
 Result<std::vector<ProductionWarehouseItem>> get_production_warehouse(db::Connection& connection)
 {
-    static std::string const sql
-        = "WITH lot_stock AS (SELECT l.id, l.food_id, l.expiration_date, CAST(COALESCE(SUM("
+    static std::string const sql = "WITH lot_stock AS (SELECT l.id, l.food_id, l.expiration_date, CAST(COALESCE(SUM("
         + inventory_repository::signed_quantity_sql("t.movement_type", "t.quantity")
         + "), 0.0) AS REAL) AS balance FROM lots l LEFT JOIN lot_movement_totals t ON t.lot_id = l.id "
           "WHERE l.lot_type = 'internal' GROUP BY l.id) "

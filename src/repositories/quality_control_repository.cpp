@@ -106,12 +106,13 @@ Result<std::vector<QualityControl>> read_controls(db::Connection& connection, st
                                                   Args const&... args)
 {
     std::vector<QualityControl> controls;
-    TRY(connection.for_each_row(sql, [&](db::Row const& row) { add_control_row(controls, row); }, args...));
+    TRY(connection.for_each_row(
+        sql, [&](db::Row const& row) { add_control_row(controls, row); }, args...));
     return controls;
 }
 
 std::string const kControlWindow = std::string(kControlSelect) + "WHERE qc.id IN (SELECT qc.id " + kMatchingControls
-                                  + "ORDER BY qc.inspection_date DESC, qc.id DESC LIMIT ?3 OFFSET ?4) " + kControlOrder;
+    + "ORDER BY qc.inspection_date DESC, qc.id DESC LIMIT ?3 OFFSET ?4) " + kControlOrder;
 
 std::string const kControlMatches = std::string("SELECT 1 ") + kMatchingControls;
 
@@ -140,10 +141,8 @@ Result<int> delete_control(db::WriteTransaction& transaction, std::int64_t contr
 
 Result<StoredControl> get_control(db::Connection& connection, std::int64_t control_id)
 {
-    return db::query_one<StoredControl>(
-        connection, "SELECT id, protocol_number FROM quality_controls WHERE id = ?",
-        db::read<StoredControl>,
-        control_id);
+    return db::query_one<StoredControl>(connection, "SELECT id, protocol_number FROM quality_controls WHERE id = ?",
+                                        db::read<StoredControl>, control_id);
 }
 
 Result<std::int64_t> insert_control_lot(db::WriteTransaction& transaction, std::int64_t control_id,
@@ -171,17 +170,17 @@ Result<void> delete_control_lot(db::WriteTransaction& transaction, std::int64_t 
 
 Result<std::vector<StoredControlLot>> get_control_lots(db::Connection& connection, std::int64_t control_id)
 {
-    return connection.query<StoredControlLot>("SELECT id, quality_control_id, lot_id, outcome FROM quality_control_lots "
-                                              "WHERE quality_control_id = ? ORDER BY id",
-                                              db::read<StoredControlLot>, control_id);
+    return connection.query<StoredControlLot>(
+        "SELECT id, quality_control_id, lot_id, outcome FROM quality_control_lots "
+        "WHERE quality_control_id = ? ORDER BY id",
+        db::read<StoredControlLot>, control_id);
 }
 
 Result<std::optional<StoredControlLot>> find_control_lot(db::Connection& connection, std::int64_t control_lot_id)
 {
-    return connection.query_optional<StoredControlLot>(
-        "SELECT " + db::columns_of<StoredControlLot>() + " FROM quality_control_lots WHERE id = ?",
-        db::read<StoredControlLot>,
-        control_lot_id);
+    return connection.query_optional<StoredControlLot>("SELECT " + db::columns_of<StoredControlLot>()
+                                                           + " FROM quality_control_lots WHERE id = ?",
+                                                       db::read<StoredControlLot>, control_lot_id);
 }
 
 Result<void> insert_issue(db::WriteTransaction& transaction, std::int64_t control_lot_id,
@@ -213,15 +212,15 @@ Result<std::vector<QualityControl>> get_controls(db::Connection& connection)
 
 Result<std::optional<QualityControl>> find_control(db::Connection& connection, std::int64_t control_id)
 {
-    auto controls = TRY(read_controls(connection, std::string(kControlSelect) + "WHERE qc.id = ? " + kControlOrder,
-                                      control_id));
+    auto controls = TRY(
+        read_controls(connection, std::string(kControlSelect) + "WHERE qc.id = ? " + kControlOrder, control_id));
     if (controls.empty())
         return std::nullopt;
     return std::move(controls.front());
 }
 
 Result<std::vector<QualityControl>> get_control_window(db::Connection& connection, ListWindow const& window,
-                                                      bool not_accepted)
+                                                       bool not_accepted)
 {
     return read_controls(connection, kControlWindow, window.search_pattern(), not_accepted, window.limit,
                          window.offset);

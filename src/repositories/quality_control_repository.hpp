@@ -70,7 +70,7 @@ Result<std::optional<QualityControl>> find_control(db::Connection& connection, s
 // `not_accepted`, did not accept one of their listed lots), in the same
 // order and shape, and how many match in all.
 Result<std::vector<QualityControl>> get_control_window(db::Connection& connection, ListWindow const& window,
-                                                      bool not_accepted);
+                                                       bool not_accepted);
 Result<WindowCount> count_controls(db::Connection& connection, ListWindow const& window, bool not_accepted,
                                    std::size_t rows);
 

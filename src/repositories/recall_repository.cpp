@@ -34,10 +34,9 @@ Result<std::optional<std::int64_t>> get_recall_type_id_by_code(db::Connection& c
 Result<std::vector<PreviewFigures>> get_preview_figures(db::Connection& connection,
                                                         std::vector<std::int64_t> const& lot_ids)
 {
-    static std::string const sql
-        = "WITH chosen AS (SELECT DISTINCT value AS lot_id FROM json_each(?)) "
-          "SELECT chosen.lot_id, lots.number AS lot_number, foods.name AS food_name, "
-          "  (SELECT CAST(COALESCE(SUM("
+    static std::string const sql = "WITH chosen AS (SELECT DISTINCT value AS lot_id FROM json_each(?)) "
+                                   "SELECT chosen.lot_id, lots.number AS lot_number, foods.name AS food_name, "
+                                   "  (SELECT CAST(COALESCE(SUM("
         + inventory_repository::signed_quantity_sql("totals.movement_type", "totals.quantity")
         + "), 0.0) AS REAL) FROM lot_movement_totals totals WHERE totals.lot_id = chosen.lot_id) AS available, "
           "  (SELECT CAST(COALESCE(SUM(si.quantity), 0.0) AS REAL) FROM sale_items si "
@@ -45,10 +44,7 @@ Result<std::vector<PreviewFigures>> get_preview_figures(db::Connection& connecti
           "  (SELECT COUNT(DISTINCT s.customer_id) FROM sale_items si "
           "     JOIN sales s ON s.id = si.sale_id WHERE si.lot_id = chosen.lot_id) AS sold_customers "
           "FROM chosen JOIN lots ON lots.id = chosen.lot_id JOIN foods ON foods.id = lots.food_id";
-    return connection.query<PreviewFigures>(
-        sql,
-        db::read<PreviewFigures>,
-        db::id_array(lot_ids));
+    return connection.query<PreviewFigures>(sql, db::read<PreviewFigures>, db::id_array(lot_ids));
 }
 
 Result<std::vector<DescendantLot>> get_lot_names(db::Connection& connection, std::vector<std::int64_t> const& lot_ids)
@@ -57,8 +53,7 @@ Result<std::vector<DescendantLot>> get_lot_names(db::Connection& connection, std
         "WITH chosen AS (SELECT DISTINCT value AS lot_id FROM json_each(?)) "
         "SELECT chosen.lot_id, lots.number AS lot_number, foods.name AS food_name "
         "FROM chosen JOIN lots ON lots.id = chosen.lot_id JOIN foods ON foods.id = lots.food_id",
-        db::read<DescendantLot>,
-        db::id_array(lot_ids));
+        db::read<DescendantLot>, db::id_array(lot_ids));
 }
 
 Result<std::int64_t> count_customers_of_lots(db::Connection& connection, std::vector<std::int64_t> const& lot_ids)
@@ -113,8 +108,8 @@ Result<std::vector<Recall>> list_recall_window(db::Connection& connection, ListW
 
 Result<WindowCount> count_matching_recalls(db::Connection& connection, ListWindow const& window, std::size_t rows)
 {
-    return db::count_window(connection, std::string("SELECT 1 ") + kRecallJoins + kMatchingRecalls,
-                            window, rows, window.search_pattern());
+    return db::count_window(connection, std::string("SELECT 1 ") + kRecallJoins + kMatchingRecalls, window, rows,
+                            window.search_pattern());
 }
 
 Result<std::vector<RecallLotRow>> get_all_recall_lots(db::Connection& connection)
@@ -138,8 +133,7 @@ Result<std::vector<RecallCustomer>> get_recall_customers(db::Connection& connect
         "FROM recall_lots rl JOIN sale_items si ON si.lot_id = rl.lot_id JOIN sales s ON s.id = si.sale_id "
         "JOIN companies c ON c.id = s.customer_id WHERE rl.recall_id = ? "
         "GROUP BY c.id ORDER BY c.legal_name COLLATE BINARY, c.id",
-        db::read<RecallCustomer>,
-        recall_id);
+        db::read<RecallCustomer>, recall_id);
 }
 
 Result<std::vector<std::int64_t>> get_recall_lot_ids(db::Connection& connection, std::int64_t recall_id)

@@ -8,9 +8,8 @@ namespace {
 
 Result<std::vector<LookupRow>> get_lookup(db::Connection& connection, std::string const& table)
 {
-    return connection.query<LookupRow>("SELECT " + db::columns_of<LookupRow>() + " FROM " + table
-                                           + " ORDER BY sort_order, name",
-                                       db::read<LookupRow>);
+    return connection.query<LookupRow>(
+        "SELECT " + db::columns_of<LookupRow>() + " FROM " + table + " ORDER BY sort_order, name", db::read<LookupRow>);
 }
 
 } // namespace
@@ -56,14 +55,12 @@ Result<std::vector<IngredientFoodRow>> get_ingredient_foods(db::Connection& conn
                                                db::read<IngredientFoodRow>);
 }
 
-Result<std::vector<IngredientFoodRow>> get_ingredient_food_window(db::Connection& connection,
-                                                                  ListWindow const& window,
+Result<std::vector<IngredientFoodRow>> get_ingredient_food_window(db::Connection& connection, ListWindow const& window,
                                                                   std::optional<std::int64_t> food_id)
 {
-    return connection.query<IngredientFoodRow>(std::string(kIngredientFoods) + kMatchingIngredientFoods
-                                                   + "ORDER BY f.name, f.id LIMIT ?3 OFFSET ?4",
-                                               db::read<IngredientFoodRow>, window.search_pattern(), food_id,
-                                               window.limit, window.offset);
+    return connection.query<IngredientFoodRow>(
+        std::string(kIngredientFoods) + kMatchingIngredientFoods + "ORDER BY f.name, f.id LIMIT ?3 OFFSET ?4",
+        db::read<IngredientFoodRow>, window.search_pattern(), food_id, window.limit, window.offset);
 }
 
 Result<std::int64_t> count_ingredient_foods(db::Connection& connection, ListWindow const& window,

@@ -21,8 +21,7 @@ Result<std::vector<FoodCategory>> get_food_categories(db::Connection& connection
 Result<std::vector<IngredientFoodRow>> get_ingredient_foods(db::Connection& connection);
 // One window of them, of those whose name or barcode contain the search, or
 // only the one food `food_id`; and the count of every match.
-Result<std::vector<IngredientFoodRow>> get_ingredient_food_window(db::Connection& connection,
-                                                                  ListWindow const& window,
+Result<std::vector<IngredientFoodRow>> get_ingredient_food_window(db::Connection& connection, ListWindow const& window,
                                                                   std::optional<std::int64_t> food_id);
 Result<std::int64_t> count_ingredient_foods(db::Connection& connection, ListWindow const& window,
                                             std::optional<std::int64_t> food_id);

@@ -25,8 +25,8 @@ auto with_recipe_values(RecipeDto const& recipe, Write write)
     return write(recipe.name, recipe.gtin, recipe.default_unit_of_measure_id, recipe.description,
                  recipe.shelf_life_days, recipe.storage_min_temp, recipe.storage_max_temp, recipe.sale_price,
                  process.maturazione_ore, process.pastorizzazione_celsius, process.idratazione_percentuale,
-                 process.lievitazione_ore, process.temperatura_forno_celsius, process.tipo_cottura_id,
-                 process.porzioni, process.categoria_menu_id, process.tecnica_cottura_id);
+                 process.lievitazione_ore, process.temperatura_forno_celsius, process.tipo_cottura_id, process.porzioni,
+                 process.categoria_menu_id, process.tecnica_cottura_id);
 }
 
 } // namespace
@@ -38,8 +38,8 @@ Result<std::vector<RecipeRow>> get_all_recipes(db::Connection& connection)
 
 Result<std::optional<RecipeRow>> get_recipe_by_id(db::Connection& connection, std::int64_t recipe_id)
 {
-    return connection.query_optional<RecipeRow>(std::string(kRecipeColumns) + "WHERE r.id = ?",
-                                                db::read<RecipeRow>, recipe_id);
+    return connection.query_optional<RecipeRow>(std::string(kRecipeColumns) + "WHERE r.id = ?", db::read<RecipeRow>,
+                                                recipe_id);
 }
 
 Result<std::vector<RecipeComponentRow>> get_recipe_components(db::Connection& connection, std::int64_t recipe_id)
@@ -68,8 +68,8 @@ Result<std::vector<AllergenRef>> get_recipe_allergens(db::Connection& connection
 
 Result<bool> recipe_identifier_in_use(db::Connection& connection, std::string_view identifier)
 {
-    return db::query_one<bool>(connection, "SELECT EXISTS (SELECT 1 FROM recipe WHERE identifier = ?)",
-                               db::read<bool>, identifier);
+    return db::query_one<bool>(connection, "SELECT EXISTS (SELECT 1 FROM recipe WHERE identifier = ?)", db::read<bool>,
+                               identifier);
 }
 
 Result<std::int64_t> insert_recipe(db::WriteTransaction& transaction, RecipeDto const& recipe,
@@ -106,8 +106,8 @@ Result<int> update_recipe(db::WriteTransaction& transaction, RecipeDto const& re
 Result<void> insert_recipe_component(db::WriteTransaction& transaction, std::int64_t recipe_id, std::int64_t food_id,
                                      double quantity)
 {
-    TRY(transaction.execute("INSERT INTO recipe_foods (recipe_id, food_id, food_quantity) VALUES (?, ?, ?)",
-                            recipe_id, food_id, quantity));
+    TRY(transaction.execute("INSERT INTO recipe_foods (recipe_id, food_id, food_quantity) VALUES (?, ?, ?)", recipe_id,
+                            food_id, quantity));
     return {};
 }
 

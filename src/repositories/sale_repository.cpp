@@ -40,20 +40,20 @@ constexpr char const* kSaleColumns
       "sc.name AS sale_channel_name, si.id AS item_id, si.lot_id, l.number AS lot_number, f.id AS item_food_id, "
       "f.name AS food_name, f.gtin, si.quantity, si.unit_of_measure_id, um.symbol AS um_symbol ";
 
-constexpr char const* kSaleJoins
-    = "JOIN companies c ON c.id = s.customer_id "
-      "LEFT JOIN sale_channels sc ON sc.id = s.sale_channel_id "
-      "LEFT JOIN sale_items si ON si.sale_id = s.id "
-      "LEFT JOIN lots l ON l.id = si.lot_id "
-      "LEFT JOIN foods f ON f.id = l.food_id "
-      "LEFT JOIN units_of_measure um ON um.id = si.unit_of_measure_id ";
+constexpr char const* kSaleJoins = "JOIN companies c ON c.id = s.customer_id "
+                                   "LEFT JOIN sale_channels sc ON sc.id = s.sale_channel_id "
+                                   "LEFT JOIN sale_items si ON si.sale_id = s.id "
+                                   "LEFT JOIN lots l ON l.id = si.lot_id "
+                                   "LEFT JOIN foods f ON f.id = l.food_id "
+                                   "LEFT JOIN units_of_measure um ON um.id = si.unit_of_measure_id ";
 
 constexpr char const* kSaleOrder = "ORDER BY s.sale_date DESC, s.id DESC, si.id";
 
 std::string const kSalesWithItemsSql = std::string(kSaleColumns) + "FROM sales s " + kSaleJoins + kSaleOrder;
 
 // The listed sales: those whose customer exists.
-constexpr char const* kListedSales = "FROM sales s WHERE s.customer_id IN (SELECT customer.id FROM companies customer) ";
+constexpr char const* kListedSales
+    = "FROM sales s WHERE s.customer_id IN (SELECT customer.id FROM companies customer) ";
 
 // The customers and channels whose name contains the search (?1).
 constexpr char const* kCustomersFound
@@ -85,7 +85,8 @@ std::string sale_search_candidates(bool indexed)
           "AND (c.sale_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, c.sale_date)) "
           "UNION SELECT c.id FROM "
         + db::gated(std::string("EXISTS (") + kCustomersFound + ") OR EXISTS (" + kChannelsFound + ")", "sales c")
-        + " WHERE c.customer_id IN (" + kCustomersFound + ") OR c.sale_channel_id IN (" + kChannelsFound + ") "
+        + " WHERE c.customer_id IN (" + kCustomersFound + ") OR c.sale_channel_id IN (" + kChannelsFound
+        + ") "
           "UNION SELECT si.sale_id FROM sale_items si WHERE si.lot_id IN ("
         + db::rows_with_text(indexed, "lot_number_search", "lots", "number")
         + " UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN "
@@ -133,10 +134,10 @@ std::string const kSearchedSaleMatches[2] = { "SELECT 1 " + searched_sales(false
 // their candidates. Judged on the latest 200 sales and on a sample of the
 // rows a bounded count reads.
 constexpr char const* kLatestSales = "SELECT id FROM sales ORDER BY sale_date DESC, id DESC";
-std::string const kOftenAmongLatest
-    = db::matching_share_sql(kMatchingSales, "s.id", std::string(kLatestSales) + " LIMIT 200", 25);
-std::string const kDenseAmongLatest
-    = db::matching_share_sql(kMatchingSales, "s.id", db::counted_rows_sample(kLatestSales), db::kDenseShare);
+std::string const kOftenAmongLatest = db::matching_share_sql(kMatchingSales, "s.id",
+                                                             std::string(kLatestSales) + " LIMIT 200", 25);
+std::string const kDenseAmongLatest = db::matching_share_sql(kMatchingSales, "s.id",
+                                                             db::counted_rows_sample(kLatestSales), db::kDenseShare);
 
 SaleSummaryItem map_summary_item(db::Row const& row)
 {
@@ -167,8 +168,7 @@ SaleSummary map_summary(db::Row const& row)
 
 Result<std::int64_t> count(db::Connection& connection, std::string const& sql, std::int64_t lot_id)
 {
-    return db::query_one<std::int64_t>(connection, sql, db::read<std::int64_t>,
-                                       lot_id);
+    return db::query_one<std::int64_t>(connection, sql, db::read<std::int64_t>, lot_id);
 }
 
 } // namespace
@@ -177,8 +177,8 @@ Result<std::int64_t> create_sale(db::WriteTransaction& transaction, NewSaleDto c
 {
     TRY(transaction.execute("INSERT INTO sales (customer_id, document_number, sale_date, notes, pos_receipt_number, "
                             "service_point, sale_channel_id) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                            sale.customer_id, sale.document_number, sale.sale_date, sale.notes,
-                            sale.pos_receipt_number, sale.service_point, sale.sale_channel_id));
+                            sale.customer_id, sale.document_number, sale.sale_date, sale.notes, sale.pos_receipt_number,
+                            sale.service_point, sale.sale_channel_id));
     return transaction.last_insert_id();
 }
 
@@ -196,8 +196,8 @@ Result<int> update_sale(db::WriteTransaction& transaction, std::int64_t sale_id,
     return transaction.execute(
         "UPDATE sales SET customer_id = ?, document_number = ?, sale_date = ?, notes = ?, pos_receipt_number = ?, "
         "service_point = ?, sale_channel_id = ? WHERE id = ?",
-        sale.customer_id, sale.document_number, sale.sale_date, sale.notes, sale.pos_receipt_number,
-        sale.service_point, sale.sale_channel_id, sale_id);
+        sale.customer_id, sale.document_number, sale.sale_date, sale.notes, sale.pos_receipt_number, sale.service_point,
+        sale.sale_channel_id, sale_id);
 }
 
 Result<int> delete_sale(db::WriteTransaction& transaction, std::int64_t sale_id)
@@ -255,16 +255,15 @@ Result<SaleWindow> get_sale_window(db::Connection& connection, ListWindow const&
         auto const count_empty = [&](std::size_t none) {
             return db::count_window(connection, kSearchedSaleMatches[indexed], window, none, pattern);
         };
-        auto const count = TRY(db::for_each_counted_row(connection, kSearchedSaleWindowSql[indexed],
-                                                        folding_into(rows), window, count_empty, pattern,
-                                                        window.limit, window.offset));
+        auto const count = TRY(db::for_each_counted_row(connection, kSearchedSaleWindowSql[indexed], folding_into(rows),
+                                                        window, count_empty, pattern, window.limit, window.offset));
         return SaleWindow { count, std::move(rows) };
     }
     TRY(connection.for_each_row(kSaleWindowSql, folding_into(rows), pattern, window.limit, window.offset));
     auto const dense = !pattern || TRY(db::count_rows(connection, kDenseAmongLatest, pattern)) != 0;
     if (!dense) {
-        auto const count
-            = TRY(db::count_window(connection, kSearchedSaleMatches[indexed], window, rows.size(), pattern));
+        auto const count = TRY(
+            db::count_window(connection, kSearchedSaleMatches[indexed], window, rows.size(), pattern));
         return SaleWindow { count, std::move(rows) };
     }
     auto const last = rows.empty() ? SaleSummary {} : rows.back();

@@ -20,13 +20,14 @@ constexpr char const* kPlanSelect = "SELECT p.id, p.name, p.storage_unit_id, s.n
                                     "LEFT JOIN equipment e ON e.id = p.equipment_id "
                                     "LEFT JOIN users u ON u.id = p.responsible_user_id";
 
-constexpr char const* kLogColumns = "SELECT l.id, l.sanitization_plan_id, sp.name AS plan_name, l.storage_unit_id, "
-                                    "s.name AS storage_name, l.equipment_id, e.name AS equipment_name, l.area, "
-                                    "l.sanitization_type, l.performed_by, "
-                                    "COALESCE(pu.first_name || ' ' || pu.last_name, '') AS performed_by_name, "
-                                    "l.performed_at, "
-                                    "l.verified_by, (vu.first_name || ' ' || vu.last_name) AS verified_by_name, "
-                                    "l.verified_at, l.outcome, l.products_used, l.notes, l.next_due_date, l.created_at ";
+constexpr char const* kLogColumns
+    = "SELECT l.id, l.sanitization_plan_id, sp.name AS plan_name, l.storage_unit_id, "
+      "s.name AS storage_name, l.equipment_id, e.name AS equipment_name, l.area, "
+      "l.sanitization_type, l.performed_by, "
+      "COALESCE(pu.first_name || ' ' || pu.last_name, '') AS performed_by_name, "
+      "l.performed_at, "
+      "l.verified_by, (vu.first_name || ' ' || vu.last_name) AS verified_by_name, "
+      "l.verified_at, l.outcome, l.products_used, l.notes, l.next_due_date, l.created_at ";
 constexpr char const* kLogJoins = "FROM sanitization_logs l "
                                   "LEFT JOIN sanitization_plans sp ON sp.id = l.sanitization_plan_id "
                                   "LEFT JOIN storage_units s ON s.id = l.storage_unit_id "
@@ -100,16 +101,15 @@ Result<std::vector<SanitizationLog>> list_logs(db::Connection& connection)
 
 Result<std::vector<SanitizationLog>> list_log_window(db::Connection& connection, ListWindow const& window)
 {
-    return connection.query<SanitizationLog>(kLogSelect + kMatchingLogs + kLogOrder
-                                                 + " LIMIT ?2 OFFSET ?3",
-                                             db::read<SanitizationLog>, window.search_pattern(), window.limit, window.offset);
+    return connection.query<SanitizationLog>(kLogSelect + kMatchingLogs + kLogOrder + " LIMIT ?2 OFFSET ?3",
+                                             db::read<SanitizationLog>, window.search_pattern(), window.limit,
+                                             window.offset);
 }
 
 Result<WindowCount> count_matching_logs(db::Connection& connection, ListWindow const& window, std::size_t rows)
 {
-    return db::count_window(connection,
-                            std::string("SELECT 1 ") + kLogJoins + kMatchingLogs,
-                            window, rows, window.search_pattern());
+    return db::count_window(connection, std::string("SELECT 1 ") + kLogJoins + kMatchingLogs, window, rows,
+                            window.search_pattern());
 }
 
 Result<SanitizationLog> get_log_by_id(db::Connection& connection, std::int64_t id)
@@ -130,8 +130,8 @@ Result<std::int64_t> insert_log(db::WriteTransaction& transaction, SanitizationL
                             "area, sanitization_type, performed_by, performed_at, verified_by, verified_at, outcome, "
                             "products_used, notes, next_due_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                             log.sanitization_plan_id, log.storage_unit_id, log.equipment_id, log.area,
-                            log.sanitization_type, log.performed_by, log.performed_at, log.verified_by,
-                            log.verified_at, log.outcome, log.products_used, log.notes, log.next_due_date));
+                            log.sanitization_type, log.performed_by, log.performed_at, log.verified_by, log.verified_at,
+                            log.outcome, log.products_used, log.notes, log.next_due_date));
     return transaction.last_insert_id();
 }
 

@@ -54,8 +54,7 @@ Result<int> update_storage_type(db::WriteTransaction& transaction, std::int64_t 
 Result<std::int64_t> count_storage_type_usage(db::Connection& transaction, std::int64_t type_id)
 {
     auto const counts = TRY(transaction.query<std::int64_t>(
-        "SELECT COUNT(*) AS cnt FROM storage_unit_type WHERE storage_type = ?",
-        db::read<std::int64_t>, type_id));
+        "SELECT COUNT(*) AS cnt FROM storage_unit_type WHERE storage_type = ?", db::read<std::int64_t>, type_id));
     return counts.front();
 }
 
@@ -66,8 +65,8 @@ Result<int> delete_storage_type(db::WriteTransaction& transaction, std::int64_t 
 
 Result<std::optional<StorageUnitRow>> get_storage_unit_by_code(db::Connection& transaction, std::string_view code)
 {
-    return transaction.query_optional<StorageUnitRow>(select_units() + "WHERE code = ?",
-                                                      db::read<StorageUnitRow>, code);
+    return transaction.query_optional<StorageUnitRow>(select_units() + "WHERE code = ?", db::read<StorageUnitRow>,
+                                                      code);
 }
 
 Result<std::optional<StorageUnitRow>> get_storage_unit_by_id(db::Connection& connection, std::int64_t id)

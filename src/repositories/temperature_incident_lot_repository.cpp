@@ -26,8 +26,7 @@ Result<std::int64_t> count_by_incident(db::Connection& connection, std::int64_t 
         db::read<std::int64_t>, incident_id);
 }
 
-Result<std::vector<TemperatureIncidentLotRow>> list_by_incident(db::Connection& connection,
-                                                                std::int64_t incident_id)
+Result<std::vector<TemperatureIncidentLotRow>> list_by_incident(db::Connection& connection, std::int64_t incident_id)
 {
     return connection.query<TemperatureIncidentLotRow>(
         "SELECT incident_id, lot_id, evaluation_result FROM temperature_incident_lots WHERE incident_id = ?",
@@ -63,12 +62,11 @@ Result<std::vector<std::int64_t>> linked_placements(db::Connection& connection, 
                                                     std::int64_t lot_id, PlacementRole role)
 {
     auto const in_effect = role == PlacementRole::Opened ? " AND ls.end_date IS NULL" : " AND ls.end_date IS NOT NULL";
-    return connection.query<std::int64_t>(
-        std::string("SELECT ls.id FROM temperature_incident_placements link "
-                    "JOIN lot_storage ls ON ls.id = link.lot_storage_id "
-                    "WHERE link.incident_id = ? AND link.role = ? AND ls.lot_id = ?")
-            + in_effect + " ORDER BY ls.id",
-        db::read<std::int64_t>, incident_id, code(role), lot_id);
+    return connection.query<std::int64_t>(std::string("SELECT ls.id FROM temperature_incident_placements link "
+                                                      "JOIN lot_storage ls ON ls.id = link.lot_storage_id "
+                                                      "WHERE link.incident_id = ? AND link.role = ? AND ls.lot_id = ?")
+                                              + in_effect + " ORDER BY ls.id",
+                                          db::read<std::int64_t>, incident_id, code(role), lot_id);
 }
 
 } // namespace quorbel::temperature_incident_lot_repository

@@ -24,8 +24,7 @@ enum class PlacementRole {
 Result<void> insert(db::WriteTransaction& transaction, std::int64_t incident_id, std::int64_t lot_id,
                     std::string_view evaluation_result);
 Result<std::int64_t> count_by_incident(db::Connection& connection, std::int64_t incident_id);
-Result<std::vector<TemperatureIncidentLotRow>> list_by_incident(db::Connection& connection,
-                                                                std::int64_t incident_id);
+Result<std::vector<TemperatureIncidentLotRow>> list_by_incident(db::Connection& connection, std::int64_t incident_id);
 Result<void> delete_by_incident(db::WriteTransaction& transaction, std::int64_t incident_id);
 
 // `wasted` is what the incident wasted of a placement it threw away; none for

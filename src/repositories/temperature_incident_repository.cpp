@@ -35,23 +35,27 @@ constexpr char const* kMatchingIncidents
 
 // Every listed incident with each placement it touched; the caller adds
 // which incidents and their order.
-std::string const kListRows = std::string(
-    "SELECT ti.id AS incident_id, ti.detected_at, ti.resolved_at, ti.detected_temperature, ti.description, "
-    "ti.corrective_action, su.id AS storage_unit_id, su.code AS storage_code, su.name AS storage_name, "
-    "u.first_name AS operator_first_name, u.last_name AS operator_last_name, "
-    "COALESCE(l.id, 0) AS lot_id, l.number AS lot_number, f.name AS food_name, uom.symbol AS unit_symbol, "
-    "CASE WHEN touched.wasted IS NULL THEN 'trasferito' ELSE 'eliminato' END AS action, "
-    "COALESCE(touched.wasted, opened.quantity, touched.quantity, 0) AS quantity, "
-    "COALESCE(from_unit.code, '') AS from_storage_code, COALESCE(from_unit.name, '') AS from_storage_name, "
-    "to_unit.code AS to_storage_code, to_unit.name AS to_storage_name ")
-    + kListedIncidents + "LEFT JOIN " + kLinkedPlacements + "'closed') touched ON touched.incident_id = ti.id "
-    "LEFT JOIN lots l ON l.id = touched.lot_id "
-    "LEFT JOIN foods f ON f.id = l.food_id "
-    "LEFT JOIN units_of_measure uom ON uom.id = l.unit_of_measure_id "
-    "LEFT JOIN storage_units from_unit ON from_unit.id = touched.storage_unit_id "
-    "LEFT JOIN " + kLinkedPlacements + "'opened') opened "
-    "ON opened.incident_id = ti.id AND opened.lot_id = l.id AND touched.wasted IS NULL "
-    "LEFT JOIN storage_units to_unit ON to_unit.id = opened.storage_unit_id ";
+std::string const kListRows
+    = std::string(
+          "SELECT ti.id AS incident_id, ti.detected_at, ti.resolved_at, ti.detected_temperature, ti.description, "
+          "ti.corrective_action, su.id AS storage_unit_id, su.code AS storage_code, su.name AS storage_name, "
+          "u.first_name AS operator_first_name, u.last_name AS operator_last_name, "
+          "COALESCE(l.id, 0) AS lot_id, l.number AS lot_number, f.name AS food_name, uom.symbol AS unit_symbol, "
+          "CASE WHEN touched.wasted IS NULL THEN 'trasferito' ELSE 'eliminato' END AS action, "
+          "COALESCE(touched.wasted, opened.quantity, touched.quantity, 0) AS quantity, "
+          "COALESCE(from_unit.code, '') AS from_storage_code, COALESCE(from_unit.name, '') AS from_storage_name, "
+          "to_unit.code AS to_storage_code, to_unit.name AS to_storage_name ")
+    + kListedIncidents + "LEFT JOIN " + kLinkedPlacements
+    + "'closed') touched ON touched.incident_id = ti.id "
+      "LEFT JOIN lots l ON l.id = touched.lot_id "
+      "LEFT JOIN foods f ON f.id = l.food_id "
+      "LEFT JOIN units_of_measure uom ON uom.id = l.unit_of_measure_id "
+      "LEFT JOIN storage_units from_unit ON from_unit.id = touched.storage_unit_id "
+      "LEFT JOIN "
+    + kLinkedPlacements
+    + "'opened') opened "
+      "ON opened.incident_id = ti.id AND opened.lot_id = l.id AND touched.wasted IS NULL "
+      "LEFT JOIN storage_units to_unit ON to_unit.id = opened.storage_unit_id ";
 
 // The placements of one incident: by lot number, then as they were written.
 constexpr char const* kPlacementOrder = "l.number ASC, touched.id ASC, opened.id ASC";
@@ -142,8 +146,8 @@ Result<std::vector<TemperatureIncidentListRow>> list_window(db::Connection& conn
 
 Result<WindowCount> count_matching(db::Connection& connection, ListWindow const& window, std::size_t rows)
 {
-    return db::count_window(connection, std::string("SELECT 1 ") + kListedIncidents + kMatchingIncidents,
-                            window, rows, window.search_pattern());
+    return db::count_window(connection, std::string("SELECT 1 ") + kListedIncidents + kMatchingIncidents, window, rows,
+                            window.search_pattern());
 }
 
 } // namespace quorbel::temperature_incident_repository

@@ -42,16 +42,15 @@ Result<std::vector<TemperatureLogRow>> list_window(db::Connection& connection, L
 
 Result<WindowCount> count_matching(db::Connection& connection, ListWindow const& window, std::size_t rows)
 {
-    return db::count_window(connection, std::string("SELECT 1 ") + kMatchingLogs,
-                            window, rows, window.search_pattern());
+    return db::count_window(connection, std::string("SELECT 1 ") + kMatchingLogs, window, rows,
+                            window.search_pattern());
 }
 
 Result<std::int64_t> insert(db::WriteTransaction& transaction, TemperatureLogFromFE const& log)
 {
     TRY(transaction.execute("INSERT INTO temperature_logs (storage_unit_id, recorded_by_user_id, recorded_at, "
                             "temperature, notes) VALUES (?, ?, ?, ?, ?)",
-                            log.storage_unit_id, log.recorded_by_user_id, log.recorded_at, log.temperature,
-                            log.notes));
+                            log.storage_unit_id, log.recorded_by_user_id, log.recorded_at, log.temperature, log.notes));
     return transaction.last_insert_id();
 }
 

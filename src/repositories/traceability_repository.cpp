@@ -12,8 +12,8 @@ constexpr char const* kTraceLotColumns = "l.id AS lot_id, l.number AS lot_number
 // Suggestions: ?1 the number's pattern (NULL for every lot), ?2 the typed
 // text, ?3 the pattern of numbers that begin with it, ?4 and ?5 the window.
 std::string const kSuggestedLots = std::string("SELECT ") + kTraceLotColumns
-                                  + "FROM lots l JOIN foods f ON f.id = l.food_id "
-                                    "WHERE (?1 IS NULL OR l.number LIKE ?1 ESCAPE '\\') ";
+    + "FROM lots l JOIN foods f ON f.id = l.food_id "
+      "WHERE (?1 IS NULL OR l.number LIKE ?1 ESCAPE '\\') ";
 
 std::string suggestion_order(ListWindow const& window)
 {
@@ -28,9 +28,8 @@ Result<std::vector<TraceLot>> suggested_lots(db::Connection& connection, std::st
                                              ListWindow const& window, Args const&... args)
 {
     return connection.query<TraceLot>(kSuggestedLots + std::string(filter) + suggestion_order(window),
-                                      db::read<TraceLot>,
-                                      window.search_pattern(), window.search, starts_with_pattern(window.search),
-                                      window.limit, window.offset, args...);
+                                      db::read<TraceLot>, window.search_pattern(), window.search,
+                                      starts_with_pattern(window.search), window.limit, window.offset, args...);
 }
 
 } // namespace
@@ -44,8 +43,7 @@ Result<std::vector<TracedLotRow>> get_traced_lots(db::Connection& connection, st
         "LEFT JOIN foods f ON f.id = l.food_id "
         "LEFT JOIN companies c ON c.id = l.supplier_id "
         "LEFT JOIN lot_status ls ON ls.id = l.status_id",
-        db::read<TracedLotRow>,
-        lot_ids);
+        db::read<TracedLotRow>, lot_ids);
 }
 
 Result<std::vector<LotSaleRow>> get_lot_sales(db::Connection& connection, std::string const& lot_ids)
@@ -100,8 +98,8 @@ Result<std::vector<TraceLot>> find_internal_lots(db::Connection& connection, Lis
 {
     // Probed lot by lot, newest first: the first suggestions need not wait
     // for every batch's output to be gathered.
-    return suggested_lots(connection,
-                          "AND EXISTS (SELECT 1 FROM production_batches pb WHERE pb.output_lot_id = l.id) ", window);
+    return suggested_lots(connection, "AND EXISTS (SELECT 1 FROM production_batches pb WHERE pb.output_lot_id = l.id) ",
+                          window);
 }
 
 } // namespace quorbel::traceability_repository

@@ -26,8 +26,8 @@ struct TracedLotRow {
     std::optional<std::string> expiration_date;
     std::optional<std::string> status_code;
 };
-QUORBEL_RECORD(TracedLotRow, (lot_id, lot_number, food_name, supplier_name, production_date, expiration_date,
-                              status_code))
+QUORBEL_RECORD(TracedLotRow,
+               (lot_id, lot_number, food_name, supplier_name, production_date, expiration_date, status_code))
 
 struct LotSaleRow {
     std::int64_t lot_id {};
@@ -54,7 +54,8 @@ Result<std::vector<TraceLot>> get_supplier_lots(db::Connection& connection, std:
 // The lots that at least one production batch put out, each once, by number.
 Result<void> for_each_internal_lot(db::Connection& connection, records::RowVisitor<TraceLot> const& visit);
 // The same of these lots only, in no order.
-Result<std::vector<TraceLot>> get_internal_lots_of(db::Connection& connection, std::vector<std::int64_t> const& lot_ids);
+Result<std::vector<TraceLot>> get_internal_lots_of(db::Connection& connection,
+                                                   std::vector<std::int64_t> const& lot_ids);
 
 // The same lists as suggestions: the window's lots whose number contains
 // its search, newest first; while searching, the lot numbered exactly as

@@ -40,7 +40,8 @@ Result<int> update_user_data(db::WriteTransaction& transaction, UpdateUserReques
 {
     return transaction.execute("UPDATE users SET first_name = ?, last_name = ?, role = ?, email = ?, phone = ?, "
                                "active = ? WHERE id = ?",
-                               user.first_name, user.last_name, user.role, user.email, user.phone, user.active, user.id);
+                               user.first_name, user.last_name, user.role, user.email, user.phone, user.active,
+                               user.id);
 }
 
 Result<void> update_password(db::WriteTransaction& transaction, std::int64_t id, std::string_view password_hash)

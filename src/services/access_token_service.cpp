@@ -158,8 +158,7 @@ Result<std::optional<std::int64_t>> TokenCache::validate(std::string_view token)
     if (!row || !is_usable(*row, timestamp_of_this_second()))
         return std::nullopt;
     remember(std::move(token_hash),
-             Usable { .user_id = row->user_id, .expires_at = row->expires_at, .confirmed_at = asked_at },
-             changes);
+             Usable { .user_id = row->user_id, .expires_at = row->expires_at, .confirmed_at = asked_at }, changes);
     return row->user_id;
 }
 

@@ -34,7 +34,8 @@ Result<std::optional<std::string>> import_skip_reason(db::Connection& transactio
 
 // The kinds of company the pages and the owner company's row use; any other
 // text would put the company in no list at all.
-constexpr std::array<std::string_view, 5> kCompanyTypes { "supplier", "customer", "manufacturer", "carrier", "internal" };
+constexpr std::array<std::string_view, 5> kCompanyTypes { "supplier", "customer", "manufacturer", "carrier",
+                                                          "internal" };
 
 Result<void> check_company_type(std::string_view company_type)
 {

@@ -11,9 +11,9 @@
 
 namespace quorbel::company_service {
 
-inline constexpr std::string_view kCompanyInUse =
-    "Impossibile eliminare questa azienda: risulta utilizzata in lotti, consegne, vendite o alimenti. "
-    "Rimuovi prima i relativi riferimenti.";
+inline constexpr std::string_view kCompanyInUse
+    = "Impossibile eliminare questa azienda: risulta utilizzata in lotti, consegne, vendite o alimenti. "
+      "Rimuovi prima i relativi riferimenti.";
 
 // Every company, or those of one type, by legal name.
 Result<std::vector<DbCompany>> get_companies(db::Pool& pool);

@@ -47,7 +47,8 @@ std::string language_of_locale(std::string_view locale_name)
     if (language == "C" || language == "POSIX")
         return {};
     std::string lowered(language);
-    std::ranges::transform(lowered, lowered.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::ranges::transform(lowered, lowered.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return lowered;
 }
 

@@ -13,9 +13,9 @@ namespace quorbel::dashboard_service {
 
 namespace {
 
+using dashboard_repository::MonthlySeries;
 using std::chrono::year_month;
 using std::chrono::year_month_day;
-using dashboard_repository::MonthlySeries;
 
 constexpr int kChartMonths = 12;
 constexpr int kSanitizationDays = 7;
@@ -39,10 +39,7 @@ year_month first_chart_month(year_month_day today)
     return year_month { today.year(), today.month() } - std::chrono::months(kChartMonths - 1);
 }
 
-std::string first_day_text(year_month month)
-{
-    return local_time::date_text(month / std::chrono::day(1));
-}
+std::string first_day_text(year_month month) { return local_time::date_text(month / std::chrono::day(1)); }
 
 std::int64_t value_of_month(std::vector<MonthCount> const& series, std::string const& label)
 {
@@ -72,8 +69,8 @@ std::string count_title(std::int64_t count, std::string_view text) { return fmt:
 
 Result<void> push_document_alert(db::Connection& connection, std::vector<DashboardAlert>& alerts, year_month_day today)
 {
-    auto const documents = TRY(dashboard_repository::count_document_expiries(
-        connection, local_time::date_text(today), days_after(today, kDocumentDays)));
+    auto const documents = TRY(dashboard_repository::count_document_expiries(connection, local_time::date_text(today),
+                                                                             days_after(today, kDocumentDays)));
     auto const total = documents.expired + documents.upcoming;
     if (documents.expired > 0)
         push_alert(alerts, "urgent", "documenti", count_title(documents.expired, " documenti scaduti"), total,
@@ -159,7 +156,7 @@ Result<std::vector<DashboardAlert>> get_alerts_on(db::Pool& pool, year_month_day
                "temperature", "listAnomalies");
 
     auto const expiring = TRY(dashboard_repository::count_active_lots_expiring(db, local_time::date_text(today),
-                                                                                days_after(today, kExpiringLotDays)));
+                                                                               days_after(today, kExpiringLotDays)));
     push_alert(alerts, "warning", "scadenze",
                count_title(expiring, fmt::format(" lotti in scadenza (entro {} g.)", kExpiringLotDays)), expiring,
                "own-foods", std::nullopt);

@@ -44,7 +44,7 @@ Outcome check_header(std::filesystem::path const& file)
     if (descriptor < 0)
         return os_failure("cannot read", file);
     ClosedOnExit const closing { descriptor };
-    struct stat facts {};
+    struct stat facts { };
     if (::fstat(descriptor, &facts) != 0)
         return os_failure("cannot read", file);
     if (!S_ISREG(facts.st_mode))
@@ -103,7 +103,7 @@ std::expected<std::filesystem::path, std::string> backup_database(db::Pool& pool
 }
 
 std::expected<void, std::string> check_database_file(std::filesystem::path const& file,
-                                                    std::filesystem::path const& template_path)
+                                                     std::filesystem::path const& template_path)
 {
     TRY(check_header(file));
     return check_intact_and_ours(file, template_path);

@@ -14,14 +14,15 @@
 namespace quorbel::database_backup_service {
 
 inline constexpr std::string_view kNotADatabaseText = "Il file selezionato non è un database valido";
-inline constexpr std::string_view kStillInUseText = "Impossibile eliminare il database attuale: il file è ancora in uso.";
+inline constexpr std::string_view kStillInUseText
+    = "Impossibile eliminare il database attuale: il file è ancora in uso.";
 
 // A restore file must begin with the SQLite header, SQLite must find it
 // whole (a truncated copy passes the header but not this) and its schema must
 // be the template's at `template_path` (see
 // `database_file::check_same_schema`). Only reads the file.
 std::expected<void, std::string> check_database_file(std::filesystem::path const& file,
-                                                    std::filesystem::path const& template_path);
+                                                     std::filesystem::path const& template_path);
 
 // "quorbel_backup_" + the UTC date and time of `now` to the second, with "-"
 // between hours, minutes and seconds + ".db".
@@ -44,6 +45,7 @@ struct ReplaceAttempts {
 // a whole database file sits at `database`.
 std::expected<void, std::string> replace_database(std::filesystem::path const& backup,
                                                   std::filesystem::path const& database,
-                                                  std::filesystem::path const& template_path, ReplaceAttempts attempts = {});
+                                                  std::filesystem::path const& template_path,
+                                                  ReplaceAttempts attempts = {});
 
 } // namespace quorbel::database_backup_service

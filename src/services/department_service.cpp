@@ -50,7 +50,8 @@ Result<Department> create_department(db::Pool& pool, CreateDepartment const& dep
                                              kMessages));
         return department_repository::insert(transaction, valid.code, valid.name, department.description, user_id);
     };
-    auto const created = TRY(audited_write::create(pool, { kTable, user_id }, insert, department_repository::get_by_id));
+    auto const created = TRY(
+        audited_write::create(pool, { kTable, user_id }, insert, department_repository::get_by_id));
     logging::debug(kTarget, "Created department with id=" + std::to_string(created.id));
     return created.department();
 }
@@ -61,8 +62,8 @@ Result<Department> update_department(db::Pool& pool, UpdateDepartment const& dep
     auto const change = [&](db::WriteTransaction& transaction) -> Result<int> {
         TRY(coded_registry::ensure_code_free(transaction, department_repository::get_by_code, valid.code, department.id,
                                              kMessages));
-        return department_repository::update(transaction, department.id, valid.code, valid.name,
-                                             department.description, department.active);
+        return department_repository::update(transaction, department.id, valid.code, valid.name, department.description,
+                                             department.active);
     };
     auto const updated = TRY(
         audited_write::update(pool, { kTable, user_id }, department.id, change, department_repository::get_by_id));

@@ -140,13 +140,16 @@ PathSetBy set_by(DocumentRow const& row) { return row.path_set_at_desktop ? Path
 std::filesystem::path archive_of(db::Pool const& pool) { return archive_dir(pool.database_path().parent_path()); }
 
 template <class Record>
-FileFacts file_facts(Record const& document, std::string const& trimmed_path, std::optional<std::filesystem::path> const& reachable)
+FileFacts file_facts(Record const& document, std::string const& trimmed_path,
+                     std::optional<std::filesystem::path> const& reachable)
 {
     auto file_name = resolve_file_name(trimmed_path, document.file_name);
     auto mime_type = document.mime_type.value_or(std::string(mime_type_from_extension(file_name)));
     return FileFacts {
         .file_name = std::move(file_name),
-        .file_size = document.file_size ? document.file_size : reachable ? size_on_disk(*reachable) : std::nullopt,
+        .file_size = document.file_size ? document.file_size
+            : reachable                 ? size_on_disk(*reachable)
+                                        : std::nullopt,
         .mime_type = std::move(mime_type),
     };
 }
@@ -168,7 +171,8 @@ Result<TitleAndPath> validated(std::string_view title, std::string_view file_pat
 }
 
 template <class Record>
-CreateDocument fields_of(Record const& document, TitleAndPath valid, PathSetBy path_set_by, std::filesystem::path const& archive)
+CreateDocument fields_of(Record const& document, TitleAndPath valid, PathSetBy path_set_by,
+                         std::filesystem::path const& archive)
 {
     auto facts = file_facts(document, valid.file_path, reachable_path(valid.file_path, path_set_by, archive));
     return CreateDocument {
@@ -215,8 +219,8 @@ Result<Document> create_document(db::Pool& pool, CreateDocument const& document,
     auto const insert = [&](db::WriteTransaction& transaction) {
         return document_repository::insert(transaction, fields, user_id, path_set_by);
     };
-    auto const created
-        = TRY(audited_write::create(pool, { kTable, user_id }, insert, document_repository::get_document_by_id));
+    auto const created = TRY(
+        audited_write::create(pool, { kTable, user_id }, insert, document_repository::get_document_by_id));
     logging::debug(kTarget, "Created document with id=" + std::to_string(created.document.id));
     return with_file_presence(created, archive);
 }
@@ -235,8 +239,8 @@ Result<Document> update_document(db::Pool& pool, UpdateDocument const& document,
         auto const fields = fields_of(document, valid, kept_by, archive);
         return document_repository::update(transaction, document.id, fields, document.active, user_id, path_set_by);
     };
-    auto const updated = TRY(audited_write::update(pool, { kTable, user_id }, document.id, change,
-                                                   document_repository::get_document_by_id));
+    auto const updated = TRY(
+        audited_write::update(pool, { kTable, user_id }, document.id, change, document_repository::get_document_by_id));
     logging::debug(kTarget, "Updated document with id=" + std::to_string(document.id));
     return with_file_presence(updated, archive);
 }
@@ -282,7 +286,8 @@ Result<DocumentReferenceOptions> get_document_reference_options(db::Pool& pool)
     auto ncs = TRY(references::list_non_conformities(*connection));
     auto lots = TRY(references::list_active_lots(*connection));
     auto incidents = TRY(references::list_open_temperature_incidents(*connection));
-    return DocumentReferenceOptions { .ncs = std::move(ncs), .lots = std::move(lots),
+    return DocumentReferenceOptions { .ncs = std::move(ncs),
+                                      .lots = std::move(lots),
                                       .temperature_incidents = std::move(incidents) };
 }
 
@@ -293,10 +298,7 @@ Result<std::vector<ReferenceOption>> find_reference_options(db::Pool& pool, Refe
     return document_reference_repository::find_options(*connection, query.referenceTable.value_or(""), window);
 }
 
-std::filesystem::path archive_dir(std::filesystem::path const& data_dir)
-{
-    return data_dir / "documents";
-}
+std::filesystem::path archive_dir(std::filesystem::path const& data_dir) { return data_dir / "documents"; }
 
 bool lies_in_archive(std::filesystem::path const& path, std::filesystem::path const& archive_dir)
 {

@@ -11,9 +11,9 @@
 
 namespace quorbel::food_service {
 
-inline constexpr std::string_view kFoodInUse =
-    "Impossibile eliminare questo alimento: risulta utilizzato in lotti, ricette o produzioni. "
-    "Rimuovi prima i relativi riferimenti.";
+inline constexpr std::string_view kFoodInUse
+    = "Impossibile eliminare questo alimento: risulta utilizzato in lotti, ricette o produzioni. "
+      "Rimuovi prima i relativi riferimenti.";
 
 // Every food, bought and own, by name, each with its allergens by id.
 Result<std::vector<FoodDto>> get_foods(db::Pool& pool);

@@ -26,7 +26,6 @@ constexpr std::array<std::string_view, 5> kMenuTypes { "carta", "fisso", "degust
 // stays inside the calendar.
 constexpr std::int64_t kLongestShelfLifeDays = 365 * 1000;
 
-
 Result<Menu> read_menu(db::Connection& connection, std::int64_t menu_id)
 {
     auto menu = TRY(menu_repository::get_menu_by_id(connection, menu_id));
@@ -76,8 +75,7 @@ Result<std::string> expiration_of(ProduceDishDto const& item, RecipeRow const& r
         return std::string();
     auto const days = *recipe.shelf_life_days;
     if (days < -kLongestShelfLifeDays || days > kLongestShelfLifeDays)
-        return refused(
-            fmt::format("La durata di conservazione della ricetta '{}' non è valida", recipe.name));
+        return refused(fmt::format("La durata di conservazione della ricetta '{}' non è valida", recipe.name));
     return local_time::date_text(std::chrono::sys_days(today) + std::chrono::days(days));
 }
 
@@ -93,20 +91,21 @@ Result<PlannedRun> planned_run(db::Connection& transaction, ProduceDishDto const
     auto const recipe = TRY(recipe_repository::get_recipe_by_id(transaction, item.recipe_id));
     if (!recipe)
         return refused(fmt::format("Ricetta {} non trovata", item.recipe_id));
-    return PlannedRun { .recipe_name = recipe->name, .request = ProductionRequestDto {
-        .recipe_id = item.recipe_id,
-        .food_type = item.food_type,
-        .food_name = "",
-        .quantity = item.quantity,
-        .unit_of_measure_id = recipe->default_unit_of_measure_id,
-        .production_date = local_time::date_text(today),
-        .expiration_date = TRY(expiration_of(item, *recipe, today)),
-        .status_id = 1,
-        .storage_unit_id = 0,
-        .manual_lot_selection = false,
-        .selected_lots = {},
-        .lot_number = {},
-    } };
+    return PlannedRun { .recipe_name = recipe->name,
+                        .request = ProductionRequestDto {
+                            .recipe_id = item.recipe_id,
+                            .food_type = item.food_type,
+                            .food_name = "",
+                            .quantity = item.quantity,
+                            .unit_of_measure_id = recipe->default_unit_of_measure_id,
+                            .production_date = local_time::date_text(today),
+                            .expiration_date = TRY(expiration_of(item, *recipe, today)),
+                            .status_id = 1,
+                            .storage_unit_id = 0,
+                            .manual_lot_selection = false,
+                            .selected_lots = {},
+                            .lot_number = {},
+                        } };
 }
 
 // A refusal of one dish of the plan says which dish, since the whole plan is
@@ -115,8 +114,8 @@ AppError naming_dish(AppError error, std::size_t position, std::string_view reci
 {
     if (error.kind() != AppError::Kind::Validation)
         return error;
-    return AppError::validation(fmt::format("Portata {} ({}): {} Nessuna portata del piano è stata prodotta.",
-                                            position, recipe_name, error.payload()));
+    return AppError::validation(fmt::format("Portata {} ({}): {} Nessuna portata del piano è stata prodotta.", position,
+                                            recipe_name, error.payload()));
 }
 
 } // namespace

@@ -18,8 +18,7 @@ std::optional<std::string> name_filter(std::optional<std::string> const& name)
 
 } // namespace
 
-Result<std::vector<WarehouseSituationRow>> get_warehouse_situation(db::Pool& pool,
-                                                                   WarehouseSituationQuery const& query)
+Result<std::vector<WarehouseSituationRow>> get_warehouse_situation(db::Pool& pool, WarehouseSituationQuery const& query)
 {
     auto connection = TRY(pool.acquire());
     return inventory_repository::get_warehouse_situation(*connection, name_filter(query.supplier));

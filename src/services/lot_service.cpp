@@ -91,7 +91,9 @@ records::WindowedRows<LotStorageOverview> list_lots_to_allocate_by_window(db::Po
 {
     // A row is a lot's open placement, or the lot alone when it has none.
     using Placement = std::pair<std::int64_t, std::optional<std::int64_t>>;
-    auto const placement_of = [](LotStorageOverview const& row) { return Placement { row.lot_id, row.lot_storage_id }; };
+    auto const placement_of = [](LotStorageOverview const& row) {
+        return Placement { row.lot_id, row.lot_storage_id };
+    };
     return records::windowed_by_keys<LotStorageOverview, Placement>(
         [&pool, placement_of]() -> Result<std::vector<Placement>> {
             auto connection = TRY(pool.acquire());

@@ -30,7 +30,8 @@ records::RowStream<LotStorageOverview> list_lots_to_allocate(db::Pool& pool);
 records::WindowedRows<LotStorageOverview> list_lots_to_allocate_by_window(db::Pool& pool);
 // One window of lot groups with their rows, latest received first, and how
 // many groups match the search (and, when asked, await storage).
-Result<LotStorageWindow> list_lot_storage_window(db::Pool& pool, LotStorageQuery const& query, ListWindow const& window);
+Result<LotStorageWindow> list_lot_storage_window(db::Pool& pool, LotStorageQuery const& query,
+                                                 ListWindow const& window);
 Result<std::vector<LotStorageOverview>> get_lot_storage_by_storage_id(db::Pool& pool, std::int64_t storage_unit_id);
 
 } // namespace quorbel::lot_service

@@ -27,8 +27,7 @@ Result<void> normalize_and_validate(Request& log)
     if (text::trim(log.performed_at).empty())
         return refused("Inserisci la data di esecuzione");
     if (!log.equipment_id && !log.storage_unit_id)
-        return refused(
-            "La manutenzione deve riferirsi a un'attrezzatura o a un'unità di conservazione");
+        return refused("La manutenzione deve riferirsi a un'attrezzatura o a un'unità di conservazione");
     return {};
 }
 
@@ -56,9 +55,9 @@ Result<MaintenanceLogWindow> get_maintenance_log_window(db::Pool& pool, Maintena
         auto connection = TRY(pool.acquire());
         auto rows = TRY(maintenance_log_repository::get_window(*connection, window));
         auto const count = TRY(maintenance_log_repository::count_matching(*connection, window, rows.size()));
-        return MaintenanceLogWindow { count,
-                                      service_support::records_of<MaintenanceLog>(std::move(rows),
-                                                                                  &MaintenanceLogRow::log) };
+        return MaintenanceLogWindow {
+            count, service_support::records_of<MaintenanceLog>(std::move(rows), &MaintenanceLogRow::log)
+        };
     };
     return service_support::logged_list(read(), kTarget, "maintenance logs");
 }

@@ -11,9 +11,6 @@ inline constexpr std::array<std::string_view, 5> kCodes {
     "preventive", "corrective", "calibration", "verification", "extraordinary",
 };
 
-inline bool is_known(std::string_view code)
-{
-    return std::ranges::find(kCodes, code) != kCodes.end();
-}
+inline bool is_known(std::string_view code) { return std::ranges::find(kCodes, code) != kCodes.end(); }
 
 } // namespace quorbel::maintenance_types

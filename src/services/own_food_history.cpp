@@ -54,8 +54,8 @@ Result<int> remove_run(db::WriteTransaction& transaction, ProductionBatch const&
 {
     Origin const origin { .kind = OriginKind::ProductionBatch, .id = batch.batch_id };
     for (auto const& ingredient : TRY(production_batch_repository::get_batch_ingredients(transaction, batch.batch_id)))
-        TRY(inventory_repository::delete_movements(transaction, ingredient.source_lot_id,
-                                                   MovementType::ProductionInput, origin));
+        TRY(inventory_repository::delete_movements(transaction, ingredient.source_lot_id, MovementType::ProductionInput,
+                                                   origin));
     TRY(production_batch_repository::delete_batch_ingredients(transaction, batch.batch_id));
     TRY(inventory_repository::delete_movements(transaction, batch.output_lot_id, MovementType::ProductionOutput,
                                                origin));
@@ -77,7 +77,7 @@ records::WindowedRows<ProductionBatch> list_production_batches_by_window(db::Poo
     return { [&pool](ProductionBatch const* after, std::size_t batches) -> Result<std::vector<ProductionBatch>> {
         auto connection = TRY(pool.acquire());
         auto const key = after ? std::optional(production_batch_repository::ProductionBatchKey {
-                                     .created_at = after->created_at, .id = after->batch_id })
+                             .created_at = after->created_at, .id = after->batch_id })
                                : std::nullopt;
         return production_batch_repository::get_production_batches_after(*connection, key,
                                                                          static_cast<std::int64_t>(batches));
@@ -124,10 +124,9 @@ Result<std::string> delete_recipe(db::Pool& pool, std::int64_t recipe_id)
             return refused(std::string(kRecipeMissing));
         auto const productions = TRY(recipe_repository::count_recipe_productions(transaction, recipe_id));
         if (productions > 0)
-            return refused(
-                fmt::format("Impossibile eliminare la ricetta: ci sono {} produzioni che la utilizzano. "
-                            "Elimina prima le produzioni.",
-                            productions));
+            return refused(fmt::format("Impossibile eliminare la ricetta: ci sono {} produzioni che la utilizzano. "
+                                       "Elimina prima le produzioni.",
+                                       productions));
         TRY(recipe_repository::delete_recipe_allergens(transaction, recipe_id));
         TRY(recipe_repository::delete_recipe_components(transaction, recipe_id));
         TRY(recipe_repository::delete_recipe(transaction, recipe_id));

@@ -41,7 +41,8 @@ IngredientRequirement requirement_of(RecipeComponentRow const& component, double
     };
     for (auto const& lot : lots) {
         requirement.quantity_available += lot.quantity_available;
-        requirement.available_lots.push_back({ .lot_id = lot.lot_id, .lot_number = lot.lot_number,
+        requirement.available_lots.push_back({ .lot_id = lot.lot_id,
+                                               .lot_number = lot.lot_number,
                                                .expiration_date = expiry_of(lot.expiration_date),
                                                .quantity_available = lot.quantity_available });
     }
@@ -123,8 +124,11 @@ Result<ProductionRequirements> calculate_production_requirements(db::Pool& pool,
     auto const recipe = TRY(recipe_repository::get_recipe_by_id(*connection, recipe_id));
     if (!recipe)
         return refused(std::string(kRecipeMissing));
-    ProductionRequirements requirements { .recipe_id = recipe_id, .food_name = recipe->name, .quantity = quantity,
-                                          .unit_of_measure_id = recipe->default_unit_of_measure_id, .ingredients = {} };
+    ProductionRequirements requirements { .recipe_id = recipe_id,
+                                          .food_name = recipe->name,
+                                          .quantity = quantity,
+                                          .unit_of_measure_id = recipe->default_unit_of_measure_id,
+                                          .ingredients = {} };
     for (auto const& component : TRY(recipe_repository::get_recipe_components(*connection, recipe_id))) {
         auto const lots = TRY(lot_repository::get_available_lots_for_food(*connection, component.food_id));
         requirements.ingredients.push_back(requirement_of(component, quantity, lots));

@@ -133,8 +133,7 @@ Result<Recipe> read_recipe(db::Connection& connection, std::int64_t recipe_id)
 Result<void> write_recipe_links(db::WriteTransaction& transaction, std::int64_t recipe_id, RecipeDto const& recipe)
 {
     for (auto const& component : recipe.components)
-        TRY(recipe_repository::insert_recipe_component(transaction, recipe_id, component.food_id,
-                                                         component.quantity));
+        TRY(recipe_repository::insert_recipe_component(transaction, recipe_id, component.food_id, component.quantity));
     for (auto const allergen_id : recipe.allergen_ids)
         TRY(recipe_repository::insert_recipe_allergen(transaction, recipe_id, allergen_id));
     return {};

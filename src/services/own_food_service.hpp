@@ -21,15 +21,15 @@ namespace quorbel::own_food_service {
 using production_run::kRecipeMissing;
 
 // Why a production cannot be undone: its output lot went further.
-inline constexpr std::string_view kProductionUsedAsIngredient =
-    "La produzione non può essere eliminata: il suo lotto di output è stato utilizzato come ingrediente in altre "
-    "produzioni.";
-inline constexpr std::string_view kProductionSold =
-    "La produzione non può essere eliminata: il suo lotto di output è stato oggetto di vendita.";
-inline constexpr std::string_view kProductionQualityControlled =
-    "La produzione non può essere eliminata: il suo lotto di output è stato sottoposto a controllo qualità.";
-inline constexpr std::string_view kProductionRecalled =
-    "La produzione non può essere eliminata: il suo lotto di output è oggetto di un richiamo.";
+inline constexpr std::string_view kProductionUsedAsIngredient
+    = "La produzione non può essere eliminata: il suo lotto di output è stato utilizzato come ingrediente in altre "
+      "produzioni.";
+inline constexpr std::string_view kProductionSold
+    = "La produzione non può essere eliminata: il suo lotto di output è stato oggetto di vendita.";
+inline constexpr std::string_view kProductionQualityControlled
+    = "La produzione non può essere eliminata: il suo lotto di output è stato sottoposto a controllo qualità.";
+inline constexpr std::string_view kProductionRecalled
+    = "La produzione non può essere eliminata: il suo lotto di output è oggetto di un richiamo.";
 
 Result<RecipeProcessLookups> get_recipe_process_lookups(db::Pool& pool);
 Result<std::vector<FoodCategory>> get_food_categories(db::Pool& pool);

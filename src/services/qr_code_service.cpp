@@ -49,8 +49,8 @@ std::string render(qrcodegen::QrCode const& code)
 std::expected<std::string, std::string> svg_document(std::string_view text)
 {
     try {
-        auto const code = qrcodegen::QrCode::encodeSegments(segments_of(text), qrcodegen::QrCode::Ecc::MEDIUM, 1, 40, -1,
-                                                            false);
+        auto const code = qrcodegen::QrCode::encodeSegments(segments_of(text), qrcodegen::QrCode::Ecc::MEDIUM, 1, 40,
+                                                            -1, false);
         return render(code);
     } catch (qrcodegen::data_too_long const&) {
         return std::unexpected(std::string("data too long"));

@@ -31,7 +31,6 @@ constexpr std::string_view kAccepted = "accepted";
 constexpr std::string_view kPartiallyAccepted = "partially_accepted";
 constexpr std::string_view kRejected = "rejected";
 
-
 Origin waste_origin(std::int64_t control_lot_id) { return { OriginKind::QualityControlLot, control_lot_id }; }
 
 // Written so that a quantity that is not a number fails them too.
@@ -168,8 +167,8 @@ Result<std::string> update_qc(db::Pool& pool, InternalQcDto const& control, std:
         TRY(validate_qc_lots(transaction, control.lots));
         return db::if_changed(quality_control_repository::update_control(transaction, control), [&]() -> Result<void> {
             for (auto const& row : stored_lots) {
-                auto const retained
-                    = std::ranges::any_of(control.lots, [&](auto const& lot) { return lot.id == row.id; });
+                auto const retained = std::ranges::any_of(control.lots,
+                                                          [&](auto const& lot) { return lot.id == row.id; });
                 if (!retained)
                     TRY(remove_control_lot(transaction, row));
             }
@@ -213,8 +212,8 @@ Result<void> validate_qc_lot(db::Connection& transaction, InternalQcLotDto const
     auto const controlled = also_controlled + lot.controlled_quantity;
     if (controlled > balance)
         return refused(fmt::format("Quantità controllata ({}) superiore alla disponibilità del lotto {} "
-                                  "(disponibili: {}).",
-                                  text::plain_number(controlled), stored.number, text::plain_number(balance)));
+                                   "(disponibili: {}).",
+                                   text::plain_number(controlled), stored.number, text::plain_number(balance)));
     return {};
 }
 

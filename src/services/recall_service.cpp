@@ -36,7 +36,6 @@ constexpr std::string_view kRecalled = "recalled";
 constexpr std::int64_t kQualityControlRecallType = 1;
 constexpr std::array<std::string_view, 3> kConsequences { "quarantined", "recalled", "blocked" };
 
-
 // A consequence that passed its checks: the status it gives and the trimmed
 // reason stored with it.
 struct Consequence {
@@ -90,8 +89,8 @@ Result<OpenedRecall> open_recall(db::WriteTransaction& transaction, RecallReques
                                            request.consequence.reason));
     TRY(recall_repository::add_recall_lots(transaction, opened.id, lot_ids));
     if (request.consequence.code == kRecalled)
-        opened.removed = TRY(inventory_repository::create_recall_waste_movements(transaction, lot_ids, opened.id,
-                                                                                 user_id));
+        opened.removed = TRY(
+            inventory_repository::create_recall_waste_movements(transaction, lot_ids, opened.id, user_id));
     return opened;
 }
 
@@ -300,16 +299,16 @@ Result<RecallPreview> preview_recall(db::Pool& pool, std::int64_t root_lot_id)
     auto const root = TRY(lot_repository::get_lot_by_id(*connection, root_lot_id));
     auto const food = TRY(food_repository::get_food_by_id(*connection, root.food_id));
     auto const lineage = TRY(lot_lineage_repository::get_descendant_lots(*connection, root_lot_id));
-    auto const figures = TRY(in_lineage_order(
-        TRY(recall_repository::get_preview_figures(*connection, ids_of(lineage))), lineage));
+    auto const figures = TRY(
+        in_lineage_order(TRY(recall_repository::get_preview_figures(*connection, ids_of(lineage))), lineage));
     RecallPreview preview { .root_lot_id = root_lot_id,
                             .root_lot_number = root.number,
                             .root_food_name = food.name,
                             .root_is_semi = root.number.starts_with('S'),
                             .lots = {},
                             .total_lots = static_cast<std::int64_t>(lineage.size()),
-                            .total_sold_customers
-                            = TRY(recall_repository::count_customers_of_lots(*connection, ids_of(lineage))) };
+                            .total_sold_customers = TRY(
+                                recall_repository::count_customers_of_lots(*connection, ids_of(lineage))) };
     for (std::size_t i = 0; i < lineage.size(); ++i) {
         auto const& lot = figures[i];
         preview.lots.push_back({ .lot_id = lot.lot_id,
@@ -401,8 +400,8 @@ Result<std::string> reopen_lot(db::Pool& pool, std::int64_t lot_id, std::string 
         TRY(recall_repository::remove_lots_from_recalls(transaction, plan.lots));
         return delete_emptied_recalls(transaction, recalls, { kRecallsTable, user_id });
     }));
-    auto const linked
-        = plan.lots.size() > 1 ? fmt::format(" ({} lotti, inclusi i collegati)", plan.lots.size()) : std::string();
+    auto const linked = plan.lots.size() > 1 ? fmt::format(" ({} lotti, inclusi i collegati)", plan.lots.size())
+                                             : std::string();
     return fmt::format("Lotto {} riattivato con successo{}.", plan.lot_number, linked);
 }
 

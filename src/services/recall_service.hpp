@@ -45,7 +45,6 @@ Result<std::vector<BlockedLot>> get_blocked_lots(db::Pool& pool);
 // Sets a quarantined or blocked lot, and its quarantined or blocked
 // descendants, back to "active"; they leave their recalls, and a recall left
 // empty goes.
-Result<std::string> reopen_lot(db::Pool& pool, std::int64_t lot_id, std::string const& reason,
-                               std::int64_t user_id);
+Result<std::string> reopen_lot(db::Pool& pool, std::int64_t lot_id, std::string const& reason, std::int64_t user_id);
 
 } // namespace quorbel::recall_service

@@ -118,7 +118,7 @@ Result<void> remove_lot(db::WriteTransaction& transaction, std::int64_t delivery
         return {};
     TRY(lot_repository::delete_lot(transaction, lot_id));
     return audit_log_repository::Journal { kLotsTable, user_id }.record(transaction, lot_id,
-                                                                         audit_log_repository::kDelete);
+                                                                        audit_log_repository::kDelete);
 }
 
 Result<void> receive_refused_goods(db::WriteTransaction& transaction, DeliveryDto const& delivery, std::int64_t user_id)
@@ -154,10 +154,10 @@ bool refuses_every_line(DeliveryDto const& delivery)
 Result<std::int64_t> receive(db::WriteTransaction& transaction, DeliveryDto const& delivery, std::int64_t user_id)
 {
     TRY(receiving_line_steps::ensure_references_exist(transaction, delivery.document, delivery.items));
-    auto const document_id = TRY(delivery_document_repository::create_delivery_document(transaction,
-                                                                                          delivery.document));
-    auto const control_id = TRY(delivery_control_repository::create_delivery_control(transaction, document_id,
-                                                                                       delivery.control));
+    auto const document_id = TRY(
+        delivery_document_repository::create_delivery_document(transaction, delivery.document));
+    auto const control_id = TRY(
+        delivery_control_repository::create_delivery_control(transaction, document_id, delivery.control));
     RecordedDelivery const recorded { document_id, control_id, delivery.document.document_number,
                                       delivery.document.document_date };
     std::vector<LotDto const*> lines;
@@ -173,7 +173,8 @@ Result<std::int64_t> updated_control_id(db::WriteTransaction& transaction, Deliv
     if (!stored)
         return delivery_control_repository::create_delivery_control(transaction, delivery.document.id,
                                                                     delivery.control);
-    TRY(db::require_changed_row(delivery_control_repository::update_delivery_control(transaction, stored->id, delivery.control)));
+    TRY(db::require_changed_row(
+        delivery_control_repository::update_delivery_control(transaction, stored->id, delivery.control)));
     return stored->id;
 }
 
@@ -223,9 +224,8 @@ Result<void> rewrite_kept_lot(db::WriteTransaction& transaction, LotDto const& l
     TRY(ensure_kept_lot_covers_its_use(transaction, line, entered_before));
     TRY(delete_rejected_rows_of_lot(transaction, recorded.document_id, lot_id));
     if (line.received_quantity - line.accepted_quantity > 0)
-        TRY(receiving_line_steps::reject_lot(transaction, recorded.document_id, lot_id, line,
-                                             recorded.document_number, recorded.document_date, std::nullopt,
-                                             user_id));
+        TRY(receiving_line_steps::reject_lot(transaction, recorded.document_id, lot_id, line, recorded.document_number,
+                                             recorded.document_date, std::nullopt, user_id));
     return {};
 }
 
@@ -273,10 +273,7 @@ Result<void> remove_one_lot(db::WriteTransaction& transaction, std::int64_t deli
 }
 
 struct ControlLotHash {
-    std::size_t operator()(std::pair<std::int64_t, std::int64_t> const& key) const
-    {
-        return boost::hash_value(key);
-    }
+    std::size_t operator()(std::pair<std::int64_t, std::int64_t> const& key) const { return boost::hash_value(key); }
 };
 
 LotDto listed_line(DeliveryRow&& row, std::vector<AllergenDto> const* allergens,
@@ -418,10 +415,10 @@ records::WindowedRows<DeliveryDto> list_deliveries_by_window(db::Pool& pool)
     return { [&pool](DeliveryDto const* after, std::size_t deliveries) -> Result<std::vector<DeliveryDto>> {
         auto connection = TRY(pool.acquire());
         auto const key = after ? std::optional(delivery_repository::DeliveryListKey {
-                                     .received_date = after->document.received_date, .id = after->document.id })
+                             .received_date = after->document.received_date, .id = after->document.id })
                                : std::nullopt;
-        auto rows = TRY(delivery_repository::get_delivery_rows_after(*connection, key,
-                                                                     static_cast<std::int64_t>(deliveries)));
+        auto rows = TRY(
+            delivery_repository::get_delivery_rows_after(*connection, key, static_cast<std::int64_t>(deliveries)));
         return deliveries_with_details(*connection, std::move(rows));
     } };
 }

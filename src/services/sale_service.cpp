@@ -18,7 +18,6 @@ namespace {
 
 constexpr std::string_view kTable = "sales";
 
-
 // Both run before the database is touched, the customer first.
 Result<void> check_header(NewSaleDto const& sale)
 {
@@ -56,8 +55,8 @@ Result<void> book_items(db::WriteTransaction& transaction, std::int64_t sale_id,
     for (auto const& item : items) {
         TRY(sale_repository::create_sale_item(transaction, sale_id, item.lot_id, item.quantity,
                                               item.unit_of_measure_id));
-        TRY(inventory_repository::create_sale_movement(transaction, item.lot_id, item.quantity,
-                                                       item.unit_of_measure_id, sale_id, user_id));
+        TRY(inventory_repository::create_sale_movement(transaction, item.lot_id, item.quantity, item.unit_of_measure_id,
+                                                       sale_id, user_id));
     }
     return {};
 }
@@ -85,9 +84,9 @@ Result<void> validate_sale_items(db::Connection& transaction, std::vector<NewSal
         demand->second.requested += item.quantity;
         if (demand->second.requested > demand->second.balance)
             return refused(fmt::format("Quantità richiesta ({}) superiore alla disponibilità del lotto {} "
-                                      "(disponibili: {}).",
-                                      text::plain_number(demand->second.requested), lot.number,
-                                      text::plain_number(demand->second.balance)));
+                                       "(disponibili: {}).",
+                                       text::plain_number(demand->second.requested), lot.number,
+                                       text::plain_number(demand->second.balance)));
     }
     return {};
 }
@@ -141,8 +140,9 @@ records::WindowedRows<SaleSummary> get_sales_by_window(db::Pool& pool)
 {
     return { [&pool](SaleSummary const* after, std::size_t sales) -> Result<std::vector<SaleSummary>> {
         auto connection = TRY(pool.acquire());
-        auto const key = after ? std::optional(sale_repository::SaleListKey { .sale_date = after->sale_date, .id = after->id })
-                               : std::nullopt;
+        auto const key = after
+            ? std::optional(sale_repository::SaleListKey { .sale_date = after->sale_date, .id = after->id })
+            : std::nullopt;
         return sale_repository::get_sales_after(*connection, key, static_cast<std::int64_t>(sales));
     } };
 }
@@ -156,8 +156,8 @@ Result<SaleWindow> get_sale_window(db::Pool& pool, SaleListQuery const&, ListWin
 Result<SaleDetail> get_sale_by_id(db::Pool& pool, std::int64_t sale_id)
 {
     auto connection = TRY(pool.acquire());
-    auto sale
-        = TRY(db::require_found(sale_repository::find_sale_header(*connection, sale_id), db::WhenMissing::NotFound));
+    auto sale = TRY(
+        db::require_found(sale_repository::find_sale_header(*connection, sale_id), db::WhenMissing::NotFound));
     sale.items = TRY(sale_repository::get_sale_detail_items(*connection, sale_id));
     return sale;
 }

@@ -21,7 +21,6 @@ constexpr std::array<std::string_view, 6> kTypes {
 };
 constexpr std::array<std::string_view, 2> kOutcomes { "conforme", "non_conforme" };
 
-
 bool is_blank(std::string_view text) { return text::trim(text).empty(); }
 
 bool is_absent_or_blank(std::optional<std::string> const& text) { return !text || is_blank(*text); }
@@ -136,7 +135,7 @@ Result<std::vector<SanitizationLog>> get_sanitization_logs(db::Pool& pool)
 }
 
 Result<SanitizationLogWindow> get_sanitization_log_window(db::Pool& pool, SanitizationLogQuery const&,
-                                                         ListWindow const& window)
+                                                          ListWindow const& window)
 {
     auto connection = TRY(pool.acquire());
     auto rows = TRY(with_issues(*connection, TRY(sanitization_repository::list_log_window(*connection, window))));
@@ -199,7 +198,7 @@ Result<void> validate_target(std::optional<std::int64_t> const& storage_unit_id,
                              std::optional<std::int64_t> const& equipment_id, std::optional<std::string> const& area)
 {
     auto const targets = int(storage_unit_id.has_value()) + int(equipment_id.has_value())
-                       + int(!is_absent_or_blank(area));
+        + int(!is_absent_or_blank(area));
     if (targets != 1)
         return refused("La sanificazione deve riferirsi a ESATTAMENTE UNA destinazione (attrezzatura, unità di "
                        "conservazione o area).");

@@ -27,7 +27,7 @@ Result<void> delete_sanitization_plan(db::Pool& pool, std::int64_t id, std::int6
 Result<std::vector<SanitizationLog>> get_sanitization_logs(db::Pool& pool);
 // One window of them (see list_window.hpp), with the count of every match.
 Result<SanitizationLogWindow> get_sanitization_log_window(db::Pool& pool, SanitizationLogQuery const& query,
-                                                         ListWindow const& window);
+                                                          ListWindow const& window);
 // A missing log is a database error, as for any read that expects one row.
 Result<SanitizationLog> get_sanitization_log_by_id(db::Pool& pool, std::int64_t id);
 // The record's `id` is not read.

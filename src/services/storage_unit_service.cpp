@@ -137,8 +137,8 @@ Result<StorageType> create_storage_type(db::Pool& pool, CreateStorageTypeDto con
         TRY(ensure_type_name_free(transaction, name));
         return storage_unit_repository::insert_storage_type(transaction, name);
     };
-    auto const created = TRY(audited_write::create(pool, { kTypesTable, user_id }, insert,
-                                                   storage_unit_repository::get_storage_type_by_id));
+    auto const created = TRY(
+        audited_write::create(pool, { kTypesTable, user_id }, insert, storage_unit_repository::get_storage_type_by_id));
     logging::debug(kTarget, fmt::format("Created storage type with id={}", created.id));
     return created;
 }

@@ -37,7 +37,6 @@ constexpr double kQuantityTolerance = 0.001;
 void debug(std::string const& message) { logging::debug(kTarget, message); }
 void warn(std::string const& message) { logging::warn(kTarget, message); }
 
-
 std::string describe(std::optional<std::string> const& note, std::int64_t storage_unit_id, double temperature,
                      std::string const& action)
 {
@@ -101,8 +100,7 @@ Result<LotStorage> read_acted_placement(db::Connection& transaction, std::int64_
     return placement;
 }
 
-Result<std::map<std::int64_t, MoveGroup>> group_moves(db::Connection& transaction,
-                                                      TemperatureIncidentDto const& record)
+Result<std::map<std::int64_t, MoveGroup>> group_moves(db::Connection& transaction, TemperatureIncidentDto const& record)
 {
     std::map<std::int64_t, MoveGroup> groups;
     for (auto const& move : record.transfers) {
@@ -160,11 +158,11 @@ Result<void> carry_out_moves(db::WriteTransaction& transaction, std::int64_t inc
             TRY(close_placement(transaction, incident_id, placement, record.date, incident_lots::kTransferred));
             debug(fmt::format("Closed lot_storage_id={}, lot_id={} (transfer)", placement.id, placement.lot_id));
         }
-        auto const opened = TRY(lot_storage_repository::insert(transaction, placement.lot_id, move.to_device,
-                                                               move.quantity, record.date));
+        auto const opened = TRY(
+            lot_storage_repository::insert(transaction, placement.lot_id, move.to_device, move.quantity, record.date));
         TRY(incident_lots::link_placement(transaction, incident_id, opened, PlacementRole::Opened));
-        debug(fmt::format("Created new storage: lot_id={}, storage_unit_id={}, quantity={}, date={}",
-                          placement.lot_id, move.to_device, text::plain_number(move.quantity), record.date));
+        debug(fmt::format("Created new storage: lot_id={}, storage_unit_id={}, quantity={}, date={}", placement.lot_id,
+                          move.to_device, text::plain_number(move.quantity), record.date));
     }
     return {};
 }
@@ -204,8 +202,8 @@ Result<void> check_action_matches_stock(std::string const& action, std::int64_t 
 Result<void> reopen_closed_placement(db::WriteTransaction& transaction, std::int64_t incident_id,
                                      TemperatureIncidentLotRow const& lot_row, std::string const& date)
 {
-    auto const closed = TRY(incident_lots::linked_placements(transaction, incident_id, lot_row.lot_id,
-                                                             PlacementRole::Closed));
+    auto const closed = TRY(
+        incident_lots::linked_placements(transaction, incident_id, lot_row.lot_id, PlacementRole::Closed));
     if (closed.empty()) {
         warn(fmt::format("No closed storage found for lot_id={} with end_date={}. Skipping storage reopen.",
                          lot_row.lot_id, date));
@@ -219,11 +217,11 @@ Result<void> reopen_closed_placement(db::WriteTransaction& transaction, std::int
 Result<void> delete_opened_placements(db::WriteTransaction& transaction, std::int64_t incident_id,
                                       TemperatureIncidentLotRow const& lot_row, std::string const& date)
 {
-    auto const opened = TRY(incident_lots::linked_placements(transaction, incident_id, lot_row.lot_id,
-                                                             PlacementRole::Opened));
+    auto const opened = TRY(
+        incident_lots::linked_placements(transaction, incident_id, lot_row.lot_id, PlacementRole::Opened));
     if (opened.empty())
-        warn(fmt::format("No new storages found for lot_id={} with start_date={}. Nothing to delete.",
-                         lot_row.lot_id, date));
+        warn(fmt::format("No new storages found for lot_id={} with start_date={}. Nothing to delete.", lot_row.lot_id,
+                         date));
     for (auto const id : opened) {
         TRY(lot_storage_repository::delete_by_id(transaction, id));
         debug(fmt::format("Deleted new lot_storage id={} for lot_id={} (transfer reverse)", id, lot_row.lot_id));
@@ -239,10 +237,9 @@ Result<void> undo_lot(db::WriteTransaction& transaction, std::int64_t incident_i
     if (lot_row.evaluation_result == incident_lots::kTransferred)
         return delete_opened_placements(transaction, incident_id, lot_row, date);
     if (lot_row.evaluation_result == incident_lots::kDiscarded) {
-        TRY(inventory_repository::delete_movements(transaction, lot_row.lot_id,
-                                                   inventory_repository::MovementType::Waste,
-                                                   { inventory_repository::OriginKind::TemperatureIncident,
-                                                     incident_id }));
+        TRY(inventory_repository::delete_movements(
+            transaction, lot_row.lot_id, inventory_repository::MovementType::Waste,
+            { inventory_repository::OriginKind::TemperatureIncident, incident_id }));
         debug(fmt::format("Deleted waste movement for lot_id={} with movement_date={}", lot_row.lot_id, date));
         return {};
     }
@@ -281,8 +278,8 @@ std::vector<TemperatureIncident> incidents_of(std::vector<TemperatureIncidentLis
     }
     for (auto& incident : incidents) {
         auto const count = [&](std::string_view action) {
-            return static_cast<std::int32_t>(std::ranges::count(incident.lot_details, action,
-                                                                &IncidentLotDetail::action));
+            return static_cast<std::int32_t>(
+                std::ranges::count(incident.lot_details, action, &IncidentLotDetail::action));
         };
         incident.lots_count = static_cast<std::int32_t>(incident.lot_details.size());
         incident.transfers_count = count(incident_lots::kTransferred);
@@ -303,16 +300,17 @@ Result<std::string> save_incident(db::Pool& pool, TemperatureIncidentDto const& 
         auto const groups = TRY(group_moves(transaction, record));
         auto const discards = TRY(read_discards(transaction, record));
         auto const incident_id = TRY(temperature_incident_repository::insert(
-            transaction, NewTemperatureIncident {
-                             .storage_unit_id = record.origin_storage_id,
-                             .detected_at = record.date,
-                             .resolved_at = local_time::timestamp(),
-                             .detected_temperature = record.detected_temperature,
-                             .description = describe(record.note, record.origin_storage_id,
-                                                      record.detected_temperature, record.corrective_actions),
-                             .corrective_action = record.corrective_actions,
-                             .responsible_user_id = record.operator_id,
-                         }));
+            transaction,
+            NewTemperatureIncident {
+                .storage_unit_id = record.origin_storage_id,
+                .detected_at = record.date,
+                .resolved_at = local_time::timestamp(),
+                .detected_temperature = record.detected_temperature,
+                .description = describe(record.note, record.origin_storage_id, record.detected_temperature,
+                                        record.corrective_actions),
+                .corrective_action = record.corrective_actions,
+                .responsible_user_id = record.operator_id,
+            }));
         debug(fmt::format("Created temperature_incident with id={}", incident_id));
         TRY(carry_out_moves(transaction, incident_id, groups, record));
         TRY(carry_out_discards(transaction, incident_id, discards, record));

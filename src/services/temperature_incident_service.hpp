@@ -20,7 +20,8 @@ Result<std::string> save_incident(db::Pool& pool, TemperatureIncidentDto const& 
 Result<std::vector<TemperatureIncident>> get_temperature_incidents(db::Pool& pool);
 // One window of them (see list_window.hpp), newest first, with the count of
 // every match.
-Result<TemperatureIncidentWindow> list_temperature_incident_window(db::Pool& pool, TemperatureIncidentQuery const& query,
+Result<TemperatureIncidentWindow> list_temperature_incident_window(db::Pool& pool,
+                                                                   TemperatureIncidentQuery const& query,
                                                                    ListWindow const& window);
 // Rewrites temperature, description and action; the stock is never touched,
 // so an action that says stock moved must match what the incident did.

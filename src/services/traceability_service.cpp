@@ -65,8 +65,8 @@ Result<std::vector<TraceNode>> trace_nodes(db::Connection& connection, std::vect
     nodes.reserve(reached.size());
     for (auto const& lot : reached) {
         auto const found = lots.find(lot.lot_id);
-        nodes.push_back(TRY(trace_node(found == lots.end() ? nullptr : &found->second, lot, reached.front().lot_id,
-                                       sales)));
+        nodes.push_back(
+            TRY(trace_node(found == lots.end() ? nullptr : &found->second, lot, reached.front().lot_id, sales)));
     }
     return nodes;
 }

@@ -40,7 +40,8 @@ std::expected<std::map<std::string, std::string>, std::string> parse_translation
     std::map<std::string, std::string> texts;
     for (auto const& [key, value] : parsed.items()) {
         if (!value.is_string())
-            return std::unexpected(fmt::format("invalid type: {} for key `{}`, expected a string", value.type_name(), key));
+            return std::unexpected(
+                fmt::format("invalid type: {} for key `{}`, expected a string", value.type_name(), key));
         texts.emplace(key, value.get<std::string>());
     }
     return texts;
@@ -51,9 +52,8 @@ std::expected<std::map<std::string, std::string>, std::string> parse_translation
 std::expected<std::map<std::string, std::string>, std::string> locale_texts(std::filesystem::path const& directory,
                                                                             std::string_view code)
 {
-    bool const plain_name = !code.empty() && std::ranges::all_of(code, [](unsigned char c) {
-        return std::isalnum(c) || c == '-' || c == '_';
-    });
+    bool const plain_name = !code.empty()
+        && std::ranges::all_of(code, [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_'; });
     if (!plain_name)
         return std::unexpected(fmt::format("no locale file is named `{}`", code));
     auto const text = read_text(directory / (std::string(code) + ".json"));

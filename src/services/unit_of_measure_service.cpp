@@ -26,14 +26,14 @@ Result<T> logged(Result<T> result, std::string_view prefix)
 }
 
 // The kinds of quantity the settings page offers.
-constexpr std::array<std::string_view, 7> kUnitTypes { "area", "count", "length", "temperature", "time", "volume", "weight" };
+constexpr std::array<std::string_view, 7> kUnitTypes { "area", "count",  "length", "temperature",
+                                                       "time", "volume", "weight" };
 // Wide enough for every real pair of units (a tonne is 10^6 grams, a
 // microgram 10^-6), narrow enough that a quantity times it stays finite and
 // above the smallest normal double.
 constexpr double kSmallestFactor = 1e-9;
 constexpr double kLargestFactor = 1e9;
 constexpr std::int64_t kMostDecimalPlaces = 10;
-
 
 // The values a unit can hold. `own_id` is the unit being changed, none for a
 // new one; a base unit must be another unit that exists.
@@ -70,9 +70,9 @@ Result<UnitOfMeasure> create_unit_of_measure(db::Pool& pool, CreateUnitOfMeasure
     auto const create = [&](db::WriteTransaction& transaction) -> Result<UnitOfMeasureRow> {
         TRY(check_unit(transaction, unit, std::nullopt));
         auto const decimal_places = unit.decimal_places.value_or(kDefaultDecimalPlaces);
-        auto const id
-            = TRY(logged(unit_of_measure_repository::insert(transaction, text::random_uuid(), unit, decimal_places),
-                         "Failed to create unit of measure: "));
+        auto const id = TRY(
+            logged(unit_of_measure_repository::insert(transaction, text::random_uuid(), unit, decimal_places),
+                   "Failed to create unit of measure: "));
         return logged(unit_of_measure_repository::get_by_id(transaction, id), "Failed to get_unit_of_measure_by_id: ");
     };
     return TRY(db::with_write_transaction(pool, create)).unit();

@@ -139,7 +139,8 @@ Result<std::string> hash_password(std::string_view password)
     std::array<unsigned char, kSaltBytes> salt {};
     if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1)
         fatal_fault::panic("the system's random source failed");
-    auto const encoded_length = argon2_encodedlen(kTimeCost, kMemoryCostKib, kParallelism, kSaltBytes, kHashBytes, Argon2_id);
+    auto const encoded_length = argon2_encodedlen(kTimeCost, kMemoryCostKib, kParallelism, kSaltBytes, kHashBytes,
+                                                  Argon2_id);
     std::string encoded(encoded_length, '\0');
     int const status = argon2id_hash_encoded(kTimeCost, kMemoryCostKib, kParallelism, password.data(), password.size(),
                                              salt.data(), salt.size(), kHashBytes, encoded.data(), encoded.size());

@@ -30,7 +30,8 @@ Result<void> insert_user(db::Pool& pool, DbUser const& user);
 // Data and, when a new password is given, the hash change together or not at
 // all. Only a logged-in user (`acting_user_id`) changes a password, and one's
 // own only with the current one in `current_password`.
-Result<void> update_user_data(db::Pool& pool, UpdateUserRequest const& user, std::optional<std::int64_t> acting_user_id);
+Result<void> update_user_data(db::Pool& pool, UpdateUserRequest const& user,
+                              std::optional<std::int64_t> acting_user_id);
 
 // A log-in's outcome, with the id of the user the nick named, when it named
 // one, so that a refusal can be logged without anything that was typed.

@@ -18,10 +18,7 @@ namespace {
 constexpr std::string_view kTarget = "quorbel_lib::assets";
 constexpr std::string_view kMainPage = "/index.html";
 
-std::string_view path_part(std::string_view path)
-{
-    return path.substr(0, path.find_first_of("?#"));
-}
+std::string_view path_part(std::string_view path) { return path.substr(0, path.find_first_of("?#")); }
 
 } // namespace
 
@@ -91,10 +88,11 @@ std::string content_security_policy(std::string_view extra_script_source)
     std::string script_sources = "'self'";
     if (!extra_script_source.empty())
         script_sources += fmt::format(" {}", extra_script_source);
-    return fmt::format("default-src 'self'; script-src {}; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
-                       "font-src 'self'; media-src 'self'; connect-src 'self'; object-src 'none'; frame-src 'none'; "
-                       "base-uri 'none'; form-action 'none'",
-                       script_sources);
+    return fmt::format(
+        "default-src 'self'; script-src {}; style-src 'self' 'unsafe-inline'; img-src 'self' data: blob:; "
+        "font-src 'self'; media-src 'self'; connect-src 'self'; object-src 'none'; frame-src 'none'; "
+        "base-uri 'none'; form-action 'none'",
+        script_sources);
 }
 
 std::string_view content_type_for(std::string_view key)

@@ -20,7 +20,8 @@ namespace quorbel::shell {
 // call back into it.
 class EventHub {
 public:
-    using Deliver = std::function<void(std::string const& label, std::string const& event, nlohmann::ordered_json const& payload)>;
+    using Deliver = std::function<void(std::string const& label, std::string const& event,
+                                       nlohmann::ordered_json const& payload)>;
 
     explicit EventHub(Deliver deliver);
 

@@ -54,7 +54,8 @@ std::expected<boost::asio::ip::address_v4, std::string> lan_ip()
         return std::unexpected(std::string("elenco delle interfacce di rete non disponibile"));
     std::unique_ptr<ifaddrs, decltype(&freeifaddrs)> const owned(list, freeifaddrs);
     for (auto const* entry = list; entry != nullptr; entry = entry->ifa_next) {
-        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET || !interfaces.contains(entry->ifa_name))
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_INET
+            || !interfaces.contains(entry->ifa_name))
             continue;
         auto const* address = reinterpret_cast<sockaddr_in const*>(entry->ifa_addr);
         return boost::asio::ip::address_v4(ntohl(address->sin_addr.s_addr));

@@ -14,7 +14,7 @@ namespace {
 
 // Formats that viewers and office suites show; none runs as a program.
 constexpr std::array<std::string_view, 24> kDocumentExtensions {
-    "pdf", "txt", "csv", "rtf", "odt", "ods", "odp", "odg", "doc", "docx", "xls", "xlsx",
+    "pdf", "txt",  "csv", "rtf",  "odt", "ods", "odp", "odg",  "doc", "docx", "xls",  "xlsx",
     "ppt", "pptx", "jpg", "jpeg", "png", "gif", "bmp", "webp", "tif", "tiff", "heic", "heif",
 };
 

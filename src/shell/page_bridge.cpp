@@ -46,7 +46,8 @@ std::string base64(std::string const& bytes)
 {
     std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
     auto const length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                                        reinterpret_cast<unsigned char const*>(bytes.data()), static_cast<int>(bytes.size()));
+                                        reinterpret_cast<unsigned char const*>(bytes.data()),
+                                        static_cast<int>(bytes.size()));
     text.resize(static_cast<std::size_t>(length));
     return text;
 }
@@ -75,14 +76,16 @@ CommandResult run_file_operation(FileScope const& scope, PageBridge::Call const&
         return Json(base64(TRY(read_whole_file(path, path_text))));
     if (op == "fs.write_text_file") {
         auto const contents = TRY(args.required<std::string>("contents"));
-        TRY(as_shown(atomic_file::write(path, [&](std::filesystem::path const& staged) -> atomic_file::Outcome {
-            std::ofstream file(staged, std::ios::binary | std::ios::trunc);
-            file << contents;
-            file.close();
-            if (!file)
-                return std::unexpected(fmt::format("cannot write {}", staged.string()));
-            return {};
-        }), path_text));
+        TRY(as_shown(atomic_file::write(path,
+                                        [&](std::filesystem::path const& staged) -> atomic_file::Outcome {
+                                            std::ofstream file(staged, std::ios::binary | std::ios::trunc);
+                                            file << contents;
+                                            file.close();
+                                            if (!file)
+                                                return std::unexpected(fmt::format("cannot write {}", staged.string()));
+                                            return {};
+                                        }),
+                     path_text));
         return Json(nullptr);
     }
     std::error_code ec;
@@ -168,7 +171,8 @@ std::map<std::string_view, PageBridge::Handler, std::less<>> const& PageBridge::
     return table;
 }
 
-void PageBridge::handle(std::string const& label, std::string const& name, commands::Json arguments, commands::Settle settle)
+void PageBridge::handle(std::string const& label, std::string const& name, commands::Json arguments,
+                        commands::Settle settle)
 {
     if (!name.starts_with(kPluginPrefix)) {
         if (!m_application.dispatch(name, std::move(arguments), settle))
@@ -231,22 +235,23 @@ void PageBridge::dialog_open(Call call)
     auto dialog = read_file_dialog(call.args);
     if (!dialog)
         return call.settle(refuse(dialog.error()));
-    m_host.pick_open(call.label, *dialog, [this, settle = call.settle, dialog = *dialog](std::vector<std::filesystem::path> picked) {
-        for (auto const& path : picked) {
-            if (dialog.directory)
-                m_files.admit_directory(path);
-            else
-                m_files.admit_file(path);
-        }
-        if (picked.empty())
-            return settle(Json(nullptr));
-        if (!dialog.multiple)
-            return settle(Json(picked.front().string()));
-        Json paths = Json::array();
-        for (auto const& path : picked)
-            paths.push_back(path.string());
-        settle(paths);
-    });
+    m_host.pick_open(call.label, *dialog,
+                     [this, settle = call.settle, dialog = *dialog](std::vector<std::filesystem::path> picked) {
+                         for (auto const& path : picked) {
+                             if (dialog.directory)
+                                 m_files.admit_directory(path);
+                             else
+                                 m_files.admit_file(path);
+                         }
+                         if (picked.empty())
+                             return settle(Json(nullptr));
+                         if (!dialog.multiple)
+                             return settle(Json(picked.front().string()));
+                         Json paths = Json::array();
+                         for (auto const& path : picked)
+                             paths.push_back(path.string());
+                         settle(paths);
+                     });
 }
 
 void PageBridge::dialog_save(Call call)
@@ -264,7 +269,8 @@ void PageBridge::dialog_save(Call call)
 
 void PageBridge::fs_operation(Call call)
 {
-    boost::asio::post(m_application.runtime(), [this, call = std::move(call)] { call.settle(run_file_operation(m_files, call)); });
+    boost::asio::post(m_application.runtime(),
+                      [this, call = std::move(call)] { call.settle(run_file_operation(m_files, call)); });
 }
 
 void PageBridge::opener_open_path(Call call)
@@ -275,7 +281,8 @@ void PageBridge::opener_open_path(Call call)
             auto const path = TRY(check_open_path(requested));
             auto const archive = document_service::archive_dir(TRY(m_application.shell().app_data_dir()));
             TRY(check_archive_rule(requested, path, archive));
-            TRY(m_host.open_with_system(TRY(file_uri(opened_for(path, document_service::lies_in_archive(path, archive))))));
+            TRY(m_host.open_with_system(
+                TRY(file_uri(opened_for(path, document_service::lies_in_archive(path, archive))))));
             return Json(nullptr);
         }();
         call.settle(result);

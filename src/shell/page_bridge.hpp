@@ -50,7 +50,8 @@ private:
     void fs_operation(Call call);
     void opener_open_path(Call call);
     void opener_open_url(Call call);
-    std::expected<void, std::string> check_archive_rule(std::string const& requested, std::filesystem::path const& canonical,
+    std::expected<void, std::string> check_archive_rule(std::string const& requested,
+                                                        std::filesystem::path const& canonical,
                                                         std::filesystem::path const& archive) const;
     void process_exit(Call call);
     void process_restart(Call call);

@@ -69,12 +69,15 @@ public:
     virtual void show_message(std::string const& caller, MessageDialog const& dialog, std::function<void()> closed) = 0;
     virtual void ask(std::string const& caller, MessageDialog const& dialog, std::function<void(bool)> answered) = 0;
     virtual void prompt(std::string const& caller, PromptDialog const& dialog,
-                        std::function<void(std::optional<std::string>)> answered) = 0;
+                        std::function<void(std::optional<std::string>)> answered)
+        = 0;
     // Nothing picked is an empty list.
     virtual void pick_open(std::string const& caller, FileDialog const& dialog,
-                           std::function<void(std::vector<std::filesystem::path>)> picked) = 0;
+                           std::function<void(std::vector<std::filesystem::path>)> picked)
+        = 0;
     virtual void pick_save(std::string const& caller, FileDialog const& dialog,
-                           std::function<void(std::optional<std::filesystem::path>)> picked) = 0;
+                           std::function<void(std::optional<std::filesystem::path>)> picked)
+        = 0;
 
     // Hands a checked address (a file: URI for paths) to the system's handler.
     virtual std::expected<void, std::string> open_with_system(std::string const& uri) = 0;
@@ -91,7 +94,8 @@ public:
     // `done` runs once the printing is over (printed, failed or cancelled):
     // until then the page keeps what it drew for paper.
     virtual void print(std::string const& caller, nlohmann::ordered_json const& options,
-                       std::function<void(std::expected<void, std::string>)> done) = 0;
+                       std::function<void(std::expected<void, std::string>)> done)
+        = 0;
 };
 
 } // namespace quorbel::shell

@@ -66,7 +66,8 @@ Grant const* find_grant(std::string_view operation)
 
 FileScope::Pattern expand(std::string_view entry, ScopeRoots const& roots)
 {
-    auto const expand_root = [&](std::string_view variable, std::filesystem::path const& root) -> std::optional<FileScope::Pattern> {
+    auto const expand_root = [&](std::string_view variable,
+                                 std::filesystem::path const& root) -> std::optional<FileScope::Pattern> {
         if (!entry.starts_with(variable))
             return std::nullopt;
         auto rest = entry.substr(variable.size());
@@ -200,7 +201,8 @@ FileScope::FileScope(ScopeRoots const& roots)
     }
 }
 
-std::expected<std::filesystem::path, std::string> FileScope::check(std::string_view operation, std::string_view path) const
+std::expected<std::filesystem::path, std::string> FileScope::check(std::string_view operation,
+                                                                   std::string_view path) const
 {
     auto const forbidden = [&] { return std::unexpected(fmt::format("forbidden path: {}", path)); };
     auto const canonical = canonical_form(path);

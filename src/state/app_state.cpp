@@ -9,7 +9,8 @@ namespace {
 constexpr std::string_view kTarget = "quorbel_lib::state::app_state";
 
 template <class Record>
-std::expected<std::int64_t, std::string> cached_id(Guarded<std::optional<Record>> const& cache, std::string const& missing)
+std::expected<std::int64_t, std::string> cached_id(Guarded<std::optional<Record>> const& cache,
+                                                   std::string const& missing)
 {
     auto const id = cache.with([](auto const& value) { return value ? std::optional(value->id) : std::nullopt; });
     if (id)

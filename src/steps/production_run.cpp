@@ -46,8 +46,7 @@ std::unexpected<AppError> shortfall(RecipeComponentRow const& component, double 
     auto const symbol = component.um_symbol.value_or("");
     return refused(fmt::format("Fabbisogno non coperto per '{}': servono {:.2f} {}, disponibile {:.2f} {}, "
                                "mancano {:.2f} {}. Produzione bloccata.",
-                               component.food_name, required, symbol, available, symbol, required - available,
-                               symbol));
+                               component.food_name, required, symbol, available, symbol, required - available, symbol));
 }
 
 // The lots a run may consume, read on its own transaction so that each read
@@ -72,7 +71,7 @@ Result<void> consume(Run const& run, std::int64_t lot_id, double quantity, std::
     TRY(inventory_repository::create_production_input_movement(run.transaction, lot_id, quantity, unit_of_measure_id,
                                                                run.timestamp, run.batch_id, run.user_id));
     return production_batch_repository::insert_batch_ingredient(run.transaction, run.batch_id, lot_id, quantity,
-                                                        unit_of_measure_id);
+                                                                unit_of_measure_id);
 }
 
 RecipeComponentRow const* component_of_food(std::vector<RecipeComponentRow> const& components, std::int64_t food_id)
@@ -113,10 +112,12 @@ Result<void> check_chosen_lots(Run const& run, std::vector<RecipeComponentRow> c
         auto const needed = component.food_quantity * request.quantity;
         if (needed <= kTolerance)
             continue;
-        auto const entry = std::ranges::find(request.selected_lots, component.food_id, &ProductionIngredientDto::food_id);
+        auto const entry = std::ranges::find(request.selected_lots, component.food_id,
+                                             &ProductionIngredientDto::food_id);
         if (entry == request.selected_lots.end() || entry->lot_id < 1)
-            return refused(fmt::format(
-                "Fabbisogno non coperto per '{}': nessun lotto selezionato. Produzione bloccata.", component.food_name));
+            return refused(
+                fmt::format("Fabbisogno non coperto per '{}': nessun lotto selezionato. Produzione bloccata.",
+                            component.food_name));
         auto const wanted = quantity_to_take(*entry, needed);
         auto const available = TRY(available_in_lot(run, component.food_id, entry->lot_id));
         if (wanted > available + kTolerance)
@@ -128,7 +129,8 @@ Result<void> check_chosen_lots(Run const& run, std::vector<RecipeComponentRow> c
 // Consumes every chosen lot with a quantity, each checked on its own against
 // what is left of it, so a second choice of the same lot or a lot outside the
 // recipe cannot take stock that is not there.
-Result<std::vector<UsedIngredient>> consume_chosen_lots(Run const& run, std::vector<RecipeComponentRow> const& components,
+Result<std::vector<UsedIngredient>> consume_chosen_lots(Run const& run,
+                                                        std::vector<RecipeComponentRow> const& components,
                                                         ProductionRequestDto const& request)
 {
     TRY(check_chosen_lots(run, components, request));
@@ -139,18 +141,22 @@ Result<std::vector<UsedIngredient>> consume_chosen_lots(Run const& run, std::vec
             continue;
         auto const* component = component_of_food(components, choice.food_id);
         if (component == nullptr)
-            return refused(fmt::format(
-                "Il lotto selezionato (id {}) non è di un ingrediente della ricetta. Produzione bloccata.",
-                choice.lot_id));
+            return refused(
+                fmt::format("Il lotto selezionato (id {}) non è di un ingrediente della ricetta. Produzione bloccata.",
+                            choice.lot_id));
         auto const available = TRY(available_in_lot(run, choice.food_id, choice.lot_id));
         if (quantity > available + kTolerance)
             return shortfall(*component, quantity, available);
         TRY(consume(run, choice.lot_id, quantity, component->default_unit_of_measure_id));
         auto const lot = TRY(lot_repository::get_lot_by_id(run.transaction, choice.lot_id));
         auto const unit = TRY(unit_of_measure_repository::get_by_id(run.transaction, lot.unit_of_measure_id));
-        used.push_back({ .food_id = choice.food_id, .food_name = component->food_name, .lot_id = lot.id,
-                         .lot_number = lot.number, .quantity = quantity,
-                         .unit_of_measure_id = lot.unit_of_measure_id, .um_symbol = unit.symbol });
+        used.push_back({ .food_id = choice.food_id,
+                         .food_name = component->food_name,
+                         .lot_id = lot.id,
+                         .lot_number = lot.number,
+                         .quantity = quantity,
+                         .unit_of_measure_id = lot.unit_of_measure_id,
+                         .um_symbol = unit.symbol });
     }
     return used;
 }
@@ -173,9 +179,13 @@ Result<std::vector<UsedIngredient>> consume_first_expiring(Run const& run,
             if (taken <= kNegligible)
                 continue;
             TRY(consume(run, lot.lot_id, taken, lot.unit_of_measure_id));
-            used.push_back({ .food_id = component.food_id, .food_name = component.food_name, .lot_id = lot.lot_id,
-                             .lot_number = lot.lot_number, .quantity = taken,
-                             .unit_of_measure_id = lot.unit_of_measure_id, .um_symbol = lot.um_symbol.value_or("") });
+            used.push_back({ .food_id = component.food_id,
+                             .food_name = component.food_name,
+                             .lot_id = lot.lot_id,
+                             .lot_number = lot.lot_number,
+                             .quantity = taken,
+                             .unit_of_measure_id = lot.unit_of_measure_id,
+                             .um_symbol = lot.um_symbol.value_or("") });
             remaining -= taken;
         }
         if (remaining > kTolerance)
@@ -194,19 +204,21 @@ Result<std::int64_t> settle_product_food(db::WriteTransaction& transaction, Reci
         TRY(food_repository::update_food_name(transaction, name, *existing));
         return *existing;
     }
-    auto const food_id = TRY(food_repository::insert_own_food(transaction, NewOwnFood {
-                                                                               .gtin = recipe.gtin,
-                                                                               .name = name,
-                                                                               .default_unit_of_measure_id = request.unit_of_measure_id,
-                                                                               .category_id = category_id,
-                                                                               .producer_id = company_id,
-                                                                               .description = recipe.description,
-                                                                               .shelf_life_days = recipe.shelf_life_days,
-                                                                               .storage_min_temp = recipe.storage_min_temp,
-                                                                               .storage_max_temp = recipe.storage_max_temp,
-                                                                               .created_by = user_id,
-                                                                               .source_recipe_id = recipe.id,
-                                                                           }));
+    auto const food_id = TRY(
+        food_repository::insert_own_food(transaction,
+                                         NewOwnFood {
+                                             .gtin = recipe.gtin,
+                                             .name = name,
+                                             .default_unit_of_measure_id = request.unit_of_measure_id,
+                                             .category_id = category_id,
+                                             .producer_id = company_id,
+                                             .description = recipe.description,
+                                             .shelf_life_days = recipe.shelf_life_days,
+                                             .storage_min_temp = recipe.storage_min_temp,
+                                             .storage_max_temp = recipe.storage_max_temp,
+                                             .created_by = user_id,
+                                             .source_recipe_id = recipe.id,
+                                         }));
     for (auto const& allergen : TRY(recipe_repository::get_recipe_allergens(transaction, recipe.id)))
         TRY(food_repository::insert_food_allergen(transaction, food_id, allergen.allergen_id));
     return food_id;
@@ -265,20 +277,21 @@ Result<std::int64_t> create_output_lot(db::WriteTransaction& transaction, Produc
                                        std::string const& number, std::int64_t food_id, std::int64_t user_id,
                                        std::int64_t company_id)
 {
-    return lot_repository::create_lot(transaction, NewLot {
-                                                       .supplier_id = company_id,
-                                                       .number = number,
-                                                       .food_id = food_id,
-                                                       .lot_type = std::string(lot_repository::kInternalLot),
-                                                       .production_date = request.production_date,
-                                                       .expiration_date = request.expiration_date,
-                                                       .unit_of_measure_id = request.unit_of_measure_id,
-                                                       .temp_detected = std::nullopt,
-                                                       .temp_expected_min = std::nullopt,
-                                                       .temp_expected_max = std::nullopt,
-                                                       .notes = std::nullopt,
-                                                       .created_by = user_id,
-                                                   });
+    return lot_repository::create_lot(transaction,
+                                      NewLot {
+                                          .supplier_id = company_id,
+                                          .number = number,
+                                          .food_id = food_id,
+                                          .lot_type = std::string(lot_repository::kInternalLot),
+                                          .production_date = request.production_date,
+                                          .expiration_date = request.expiration_date,
+                                          .unit_of_measure_id = request.unit_of_measure_id,
+                                          .temp_detected = std::nullopt,
+                                          .temp_expected_min = std::nullopt,
+                                          .temp_expected_max = std::nullopt,
+                                          .notes = std::nullopt,
+                                          .created_by = user_id,
+                                      });
 }
 
 } // namespace
@@ -299,23 +312,23 @@ Result<ProductionResult> run(db::WriteTransaction& transaction, ProductionReques
             fmt::format("Categoria '{}' non trovata nel sistema. Verifica le categorie alimentari.", category));
     TRY(check_request(transaction, request));
     Run run { .transaction = transaction, .timestamp = local_time::timestamp(), .user_id = user_id };
-    auto const lot_number
-        = TRY(output_lot_number(transaction, request.lot_number, semi_finished ? "S" : "L", run.timestamp));
+    auto const lot_number = TRY(
+        output_lot_number(transaction, request.lot_number, semi_finished ? "S" : "L", run.timestamp));
 
     auto const trimmed = text::trim(request.food_name);
     std::string const product_name = trimmed.empty() ? recipe->name : std::string(trimmed);
-    auto const food_id = TRY(settle_product_food(transaction, *recipe, request, product_name, *category_id, user_id,
-                                                 company_id));
+    auto const food_id = TRY(
+        settle_product_food(transaction, *recipe, request, product_name, *category_id, user_id, company_id));
 
     run.output_lot_id = TRY(create_output_lot(transaction, request, lot_number, food_id, user_id, company_id));
     auto const batch_code = TRY(own_food_codes::unique_code(own_food_codes::batch_code(), [&](std::string const& code) {
         return production_batch_repository::batch_code_in_use(transaction, code);
     }));
     run.batch_id = TRY(production_batch_repository::insert_production_batch(transaction, batch_code, run.output_lot_id,
-                                                                    request.production_date, user_id));
+                                                                            request.production_date, user_id));
     TRY(inventory_repository::create_production_output_movement(transaction, run.output_lot_id, request.quantity,
-                                                                request.unit_of_measure_id, run.timestamp,
-                                                                run.batch_id, user_id));
+                                                                request.unit_of_measure_id, run.timestamp, run.batch_id,
+                                                                user_id));
     if (request.storage_unit_id >= 1)
         TRY(lot_storage_repository::insert(transaction, run.output_lot_id, request.storage_unit_id, request.quantity,
                                            run.timestamp));

@@ -46,8 +46,7 @@ bool is_valid_quantity(double quantity) { return std::isfinite(quantity) && quan
 Result<void> ensure_found(Result<bool> found, std::string_view what, std::int64_t id)
 {
     if (!TRY(std::move(found)))
-        return refused(
-            fmt::format("{} non esiste (id {}). L'operazione è stata annullata!", what, id));
+        return refused(fmt::format("{} non esiste (id {}). L'operazione è stata annullata!", what, id));
     return {};
 }
 
@@ -81,20 +80,21 @@ Result<std::int64_t> create_lot(db::WriteTransaction& transaction, LotDto const&
 {
     logging::debug(kTarget, fmt::format("lot_repository::create_lot food_id={}, user={}", food_id, user_id));
     logging::debug(kTarget, records::json_text(line));
-    auto const lot_id = TRY(lot_repository::create_lot(transaction, NewLot {
-                                                                        .supplier_id = line.supplier_id,
-                                                                        .number = line.lot_number,
-                                                                        .food_id = food_id,
-                                                                        .lot_type = std::string(lot_repository::kIncomingLot),
-                                                                        .production_date = line.production_date,
-                                                                        .expiration_date = line.expiration_date,
-                                                                        .unit_of_measure_id = line.unit_of_measure_id,
-                                                                        .temp_detected = line.temp_detected,
-                                                                        .temp_expected_min = line.temp_expected_min,
-                                                                        .temp_expected_max = line.temp_expected_max,
-                                                                        .notes = line.notes,
-                                                                        .created_by = user_id,
-                                                                    }));
+    auto const lot_id = TRY(lot_repository::create_lot(transaction,
+                                                       NewLot {
+                                                           .supplier_id = line.supplier_id,
+                                                           .number = line.lot_number,
+                                                           .food_id = food_id,
+                                                           .lot_type = std::string(lot_repository::kIncomingLot),
+                                                           .production_date = line.production_date,
+                                                           .expiration_date = line.expiration_date,
+                                                           .unit_of_measure_id = line.unit_of_measure_id,
+                                                           .temp_detected = line.temp_detected,
+                                                           .temp_expected_min = line.temp_expected_min,
+                                                           .temp_expected_max = line.temp_expected_max,
+                                                           .notes = line.notes,
+                                                           .created_by = user_id,
+                                                       }));
     TRY(audit_log_repository::Journal { "lots", user_id }.record(transaction, lot_id, audit_log_repository::kInsert));
     return lot_id;
 }
@@ -126,7 +126,8 @@ Result<void> ensure_references_exist(db::Connection& transaction, DeliveryDocume
         TRY(ensure_found(unit_of_measure_repository::exists(transaction, line.unit_of_measure_id),
                          "L'unità di misura indicata", line.unit_of_measure_id));
         if (line.food.id > 0)
-            TRY(ensure_found(food_repository::food_exists(transaction, line.food.id), "L'alimento indicato", line.food.id));
+            TRY(ensure_found(food_repository::food_exists(transaction, line.food.id), "L'alimento indicato",
+                             line.food.id));
         else
             TRY(ensure_found(unit_of_measure_repository::exists(transaction, line.food.default_unit_of_measure_id),
                              "L'unità di misura indicata", line.food.default_unit_of_measure_id));
@@ -179,8 +180,8 @@ Result<NewDeliveryControlIssue> resolve_issue(db::Connection& transaction, std::
         .corrective_action = std::nullopt,
     };
     if (auto const first = typed_first_issue(line)) {
-        issue.issue_category_id = TRY(issue_type_repository::get_by_id(transaction, *first->issue_type_id))
-                                      .issue_category_id;
+        issue.issue_category_id
+            = TRY(issue_type_repository::get_by_id(transaction, *first->issue_type_id)).issue_category_id;
         issue.issue_type_id = first->issue_type_id;
         issue.description = first->description;
         issue.corrective_action = first->corrective_action;
@@ -197,25 +198,25 @@ Result<void> reject_lot(db::WriteTransaction& transaction, std::optional<std::in
     if (!first)
         return refused(std::string(kRejectNeedsIssueType));
     auto const type = TRY(issue_type_repository::get_by_id(transaction, *first->issue_type_id));
-    TRY(lots_rejected_repository::insert(transaction, NewRejectedLot {
-                                                          .delivery_document_id = delivery_document_id,
-                                                          .delivery_document_number = document_number,
-                                                          .delivery_document_date = document_date,
-                                                          .lot_id = lot_id,
-                                                          .supplier_id = line.supplier_id,
-                                                          .supplier_food_barcode = line.food.gtin,
-                                                          .supplier_food_name = line.food.name,
-                                                          .supplier_lot_number = line.lot_number,
-                                                          .received_quantity = line.received_quantity,
-                                                          .rejected_quantity = line.received_quantity
-                                                              - line.accepted_quantity,
-                                                          .unit_of_measure_id = line.unit_of_measure_id,
-                                                          .issue_category_id = type.issue_category_id,
-                                                          .issue_type_id = *first->issue_type_id,
-                                                          .description = first->description,
-                                                          .protocol_number = protocol_number,
-                                                          .created_by = user_id,
-                                                      }));
+    TRY(lots_rejected_repository::insert(transaction,
+                                         NewRejectedLot {
+                                             .delivery_document_id = delivery_document_id,
+                                             .delivery_document_number = document_number,
+                                             .delivery_document_date = document_date,
+                                             .lot_id = lot_id,
+                                             .supplier_id = line.supplier_id,
+                                             .supplier_food_barcode = line.food.gtin,
+                                             .supplier_food_name = line.food.name,
+                                             .supplier_lot_number = line.lot_number,
+                                             .received_quantity = line.received_quantity,
+                                             .rejected_quantity = line.received_quantity - line.accepted_quantity,
+                                             .unit_of_measure_id = line.unit_of_measure_id,
+                                             .issue_category_id = type.issue_category_id,
+                                             .issue_type_id = *first->issue_type_id,
+                                             .description = first->description,
+                                             .protocol_number = protocol_number,
+                                             .created_by = user_id,
+                                         }));
     return {};
 }
 
@@ -226,13 +227,14 @@ Result<void> record_line(db::WriteTransaction& transaction, LotDto const& line, 
     std::optional<std::int64_t> lot_id;
     if (!refused_whole)
         lot_id = TRY(get_or_create_lot(transaction, line, food_id, delivery.document_id, user_id));
-    TRY(delivery_document_item_repository::create_item(transaction, {
-                                                                        .delivery_document_id = delivery.document_id,
-                                                                        .lot_id = lot_id,
-                                                                        .quantity = line.received_quantity,
-                                                                        .unit_of_measure_id = line.unit_of_measure_id,
-                                                                        .notes = line.notes,
-                                                                    }));
+    TRY(delivery_document_item_repository::create_item(transaction,
+                                                       {
+                                                           .delivery_document_id = delivery.document_id,
+                                                           .lot_id = lot_id,
+                                                           .quantity = line.received_quantity,
+                                                           .unit_of_measure_id = line.unit_of_measure_id,
+                                                           .notes = line.notes,
+                                                       }));
     auto const issue = TRY(resolve_issue(transaction, lot_id, line, delivery.control_id));
     TRY(delivery_control_repository::create_issue(transaction, issue, user_id));
     if (line.outcome == LotOutcome::accepted)

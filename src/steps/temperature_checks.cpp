@@ -23,7 +23,6 @@ bool is_two_digits_below(std::string_view text, int limit)
     return (text[0] - '0') * 10 + (text[1] - '0') < limit;
 }
 
-
 } // namespace
 
 bool is_date_time(std::string_view text)

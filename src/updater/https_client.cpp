@@ -61,11 +61,14 @@ asio::awaitable<Outcome> fetch(boost::urls::url_view url, FetchHandlers const& h
     std::string const port = url.has_port() ? std::string(url.port()) : "443";
     auto tls = client_tls();
     beast::ssl_stream<beast::tcp_stream> stream(executor, tls);
-    if (url.host_type() == boost::urls::host_type::name && !SSL_set_tlsext_host_name(stream.native_handle(), host.c_str()))
+    if (url.host_type() == boost::urls::host_type::name
+        && !SSL_set_tlsext_host_name(stream.native_handle(), host.c_str()))
         co_return std::unexpected(fmt::format("cannot name {} for TLS", host));
     stream.set_verify_callback(ssl::host_name_verification(host));
     auto& socket = beast::get_lowest_layer(stream);
-    auto const arm_timer = [&] { socket.expires_at(std::min(std::chrono::steady_clock::now() + kStepTimeout, deadline)); };
+    auto const arm_timer = [&] {
+        socket.expires_at(std::min(std::chrono::steady_clock::now() + kStepTimeout, deadline));
+    };
 
     asio::ip::tcp::resolver resolver(executor);
     auto [resolve_error, endpoints] = co_await resolver.async_resolve(host, port, kAwaitTuple);

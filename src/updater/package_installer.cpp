@@ -88,7 +88,8 @@ Outcome check_link_stays_inside(archive_entry* entry)
     std::filesystem::path const link_target(target ? target : "");
     auto const reached = (std::filesystem::path(name).parent_path() / link_target).lexically_normal();
     if (link_target.is_absolute() || reached.empty() || *reached.begin() == "..")
-        return std::unexpected(fmt::format("the package holds a link out of its tree: {} -> {}", name, link_target.string()));
+        return std::unexpected(
+            fmt::format("the package holds a link out of its tree: {} -> {}", name, link_target.string()));
     return {};
 }
 

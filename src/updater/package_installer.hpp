@@ -27,6 +27,7 @@ std::expected<void, std::string> check_replaces_own_tree(std::filesystem::path c
 
 // Swaps two paths of one file system in a single step: at every moment each
 // name holds one whole tree.
-std::expected<void, std::string> exchange_paths(std::filesystem::path const& first, std::filesystem::path const& second);
+std::expected<void, std::string> exchange_paths(std::filesystem::path const& first,
+                                                std::filesystem::path const& second);
 
 } // namespace quorbel::updater

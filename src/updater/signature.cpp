@@ -92,12 +92,14 @@ struct ContextFree {
 };
 using DigestContext = std::unique_ptr<EVP_MD_CTX, ContextFree>;
 
-bool ed25519_verifies(PublicKey const& key, std::span<unsigned char const> signature, std::span<unsigned char const> message)
+bool ed25519_verifies(PublicKey const& key, std::span<unsigned char const> signature,
+                      std::span<unsigned char const> message)
 {
     std::unique_ptr<EVP_PKEY, KeyFree> const public_key(
         EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key.key.data(), key.key.size()));
     DigestContext const context(EVP_MD_CTX_new());
-    if (!public_key || !context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, public_key.get()) != 1)
+    if (!public_key || !context
+        || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, public_key.get()) != 1)
         return false;
     return EVP_DigestVerify(context.get(), signature.data(), signature.size(), message.data(), message.size()) == 1;
 }

@@ -111,8 +111,11 @@ std::expected<SignedRelease, std::string> signed_release(std::string_view commen
             return std::unexpected(fmt::format("the package signature names an invalid {}: {}", key, text));
         return *value;
     };
-    return SignedRelease { .version = TRY(field("version")), .target = TRY(field("target")), .arch = TRY(field("arch")),
-                           .size = TRY(count("size")), .signed_at = TRY(count("timestamp")) };
+    return SignedRelease { .version = TRY(field("version")),
+                           .target = TRY(field("target")),
+                           .arch = TRY(field("arch")),
+                           .size = TRY(count("size")),
+                           .signed_at = TRY(count("timestamp")) };
 }
 
 // The signed release must be the one offered and confirmed, for this
@@ -121,11 +124,11 @@ std::expected<SignedRelease, std::string> signed_release(std::string_view commen
 Outcome check_release(SignedRelease const& release, std::string_view offered_version)
 {
     if (release.version != offered_version)
-        return std::unexpected(fmt::format("the package is signed as version {}, not as the offered {}", release.version,
-                                           offered_version));
+        return std::unexpected(fmt::format("the package is signed as version {}, not as the offered {}",
+                                           release.version, offered_version));
     if (release.target != target_name() || release.arch != arch_name())
-        return std::unexpected(fmt::format("the package is signed for {}-{}, not for {}-{}", release.target, release.arch,
-                                           target_name(), arch_name()));
+        return std::unexpected(fmt::format("the package is signed for {}-{}, not for {}-{}", release.target,
+                                           release.arch, target_name(), arch_name()));
     auto const signed_version = parse_version(release.version);
     if (!signed_version || *signed_version <= *parse_version(current_version()))
         return std::unexpected(fmt::format("the package's version {} is not newer than the running {}", release.version,
@@ -147,7 +150,8 @@ std::expected<std::optional<std::uint64_t>, std::string> installed_signed_at(std
     std::getline(input, text);
     auto const signed_at = parse_count(text);
     if (!signed_at)
-        return std::unexpected(fmt::format("cannot read when the installed release was signed from {}", record.string()));
+        return std::unexpected(
+            fmt::format("cannot read when the installed release was signed from {}", record.string()));
     return signed_at;
 }
 
@@ -180,10 +184,11 @@ std::chrono::steady_clock::time_point download_deadline(std::uint64_t size)
 
 std::string with_placeholders_filled(std::string value)
 {
-    for (auto const& [placeholder, filled] : { std::pair { "{{target}}", target_name() },
-                                               std::pair { "{{arch}}", arch_name() },
-                                               std::pair { "{{current_version}}", current_version() } }) {
-        for (auto at = value.find(placeholder); at != std::string::npos; at = value.find(placeholder, at + filled.size()))
+    for (auto const& [placeholder, filled] :
+         { std::pair { "{{target}}", target_name() }, std::pair { "{{arch}}", arch_name() },
+           std::pair { "{{current_version}}", current_version() } }) {
+        for (auto at = value.find(placeholder); at != std::string::npos;
+             at = value.find(placeholder, at + filled.size()))
             value.replace(at, std::string_view(placeholder).size(), filled);
     }
     return value;
@@ -264,7 +269,8 @@ std::expected<std::filesystem::path, std::string> make_staging_dir(std::filesyst
 {
     auto pattern = (install_dir.parent_path() / (staging_prefix(install_dir) + "XXXXXX")).string();
     if (!mkdtemp(pattern.data()))
-        return std::unexpected(fmt::format("cannot stage the update beside {}: {}", install_dir.string(), std::strerror(errno)));
+        return std::unexpected(
+            fmt::format("cannot stage the update beside {}: {}", install_dir.string(), std::strerror(errno)));
     return std::filesystem::path(pattern);
 }
 
@@ -342,7 +348,8 @@ Outcome sync_file_system(std::filesystem::path const& path)
     return {};
 }
 
-Outcome put_in_place(std::filesystem::path const& tree, std::filesystem::path const& install_dir, std::uint64_t signed_at)
+Outcome put_in_place(std::filesystem::path const& tree, std::filesystem::path const& install_dir,
+                     std::uint64_t signed_at)
 {
     TRY(check_holds_program(tree));
     TRY(record_signed_at(tree, signed_at));
@@ -404,7 +411,8 @@ void remove_interrupted_updates(std::filesystem::path const& install_dir)
     std::error_code ec;
     for (auto const& entry : std::filesystem::directory_iterator(install_dir.parent_path(), ec)) {
         auto const name = entry.path().filename().string();
-        if (name.starts_with(prefix) && name.size() == prefix.size() + 6 && entry.is_directory(ec) && !entry.is_symlink(ec))
+        if (name.starts_with(prefix) && name.size() == prefix.size() + 6 && entry.is_directory(ec)
+            && !entry.is_symlink(ec))
             std::filesystem::remove_all(entry.path(), ec);
     }
 }

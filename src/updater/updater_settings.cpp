@@ -6,6 +6,9 @@
 
 namespace quorbel::updater {
 
-Settings built_in_settings() { return { .active = true, .server = QUORBEL_UPDATE_SERVER, .pubkey = QUORBEL_UPDATER_PUBKEY }; }
+Settings built_in_settings()
+{
+    return { .active = true, .server = QUORBEL_UPDATE_SERVER, .pubkey = QUORBEL_UPDATER_PUBKEY };
+}
 
 } // namespace quorbel::updater

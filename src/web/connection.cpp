@@ -10,7 +10,6 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
-
 namespace quorbel::lan_server {
 
 namespace {
@@ -57,8 +56,8 @@ bool expects_continue(web::RequestHead const& head)
 // connection closes; a broken connection or an oversized body gets none here.
 std::optional<web::TextResponse> refusal_of_malformed(beast::error_code const& ec)
 {
-    if (ec.category() != http::make_error_code(http::error::end_of_stream).category() || ec == http::error::end_of_stream
-        || ec == http::error::partial_message || ec == http::error::body_limit)
+    if (ec.category() != http::make_error_code(http::error::end_of_stream).category()
+        || ec == http::error::end_of_stream || ec == http::error::partial_message || ec == http::error::body_limit)
         return std::nullopt;
     if (ec == http::error::header_limit)
         return web::reply::empty(http::status::request_header_fields_too_large);
@@ -234,7 +233,8 @@ void Connection::note_proof(web::TokenProof const& proof)
 // A long answer is made on a thread of its own while it is sent from here.
 // Its status waits for the first piece: a maker that fails before making any
 // answers the 500 of internal_error.
-asio::awaitable<web::Response> Connection::begin_making(std::shared_ptr<web::AnswerPieces> pieces, web::Response response)
+asio::awaitable<web::Response> Connection::begin_making(std::shared_ptr<web::AnswerPieces> pieces,
+                                                        web::Response response)
 {
     asio::post(m_lanes->long_answers(), [pieces] { pieces->make(); });
     co_await pieces->wait_for_piece();

@@ -34,8 +34,9 @@ struct BodyRead {
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(asio::ip::tcp::socket socket, asio::ip::address peer, asio::ssl::context& tls, std::shared_ptr<web::Router const> router,
-               std::shared_ptr<ConnectionRegistry> registry, std::shared_ptr<RequestLanes> lanes)
+    Connection(asio::ip::tcp::socket socket, asio::ip::address peer, asio::ssl::context& tls,
+               std::shared_ptr<web::Router const> router, std::shared_ptr<ConnectionRegistry> registry,
+               std::shared_ptr<RequestLanes> lanes)
         : m_stream(std::move(socket), tls)
         , m_peer(std::move(peer))
         , m_router(std::move(router))
@@ -66,9 +67,8 @@ public:
     // it is doing.
     void displace()
     {
-        asio::post(m_stream.get_executor(), [self = shared_from_this()] {
-            beast::get_lowest_layer(self->m_stream).close();
-        });
+        asio::post(m_stream.get_executor(),
+                   [self = shared_from_this()] { beast::get_lowest_layer(self->m_stream).close(); });
     }
 
 private:

@@ -16,7 +16,8 @@ constexpr auto kTrustedAddressFor = std::chrono::hours(1);
 Admission ConnectionRegistry::add(std::shared_ptr<Connection> const& connection, asio::ip::address const& peer)
 {
     std::lock_guard lock(m_mutex);
-    if (auto const from_peer = m_per_peer.find(peer); from_peer != m_per_peer.end() && from_peer->second >= m_caps.per_address)
+    if (auto const from_peer = m_per_peer.find(peer);
+        from_peer != m_per_peer.end() && from_peer->second >= m_caps.per_address)
         return { .refusal = Refusal::AddressTaken };
     Admission admission { .trusted = address_trusted(peer, std::chrono::steady_clock::now()) };
     bool const full = size() >= m_caps.total;
@@ -28,7 +29,8 @@ Admission ConnectionRegistry::add(std::shared_ptr<Connection> const& connection,
     }
     ++m_per_peer[peer];
     auto& entries = admission.trusted ? m_trusted : m_untrusted;
-    entries.push_back({ .connection = connection, .key = connection.get(), .peer = peer, .trusted = admission.trusted });
+    entries.push_back(
+        { .connection = connection, .key = connection.get(), .peer = peer, .trusted = admission.trusted });
     m_places[connection.get()] = std::prev(entries.end());
     return admission;
 }

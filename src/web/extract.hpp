@@ -39,8 +39,7 @@ struct Query {
 
 // A JSON body is one record or a list of them.
 template <class T>
-concept BodyRecord = records::Record<T>
-    || (records::detail::is_vector_v<T> && records::Record<typename T::value_type>);
+concept BodyRecord = records::Record<T> ||(records::detail::is_vector_v<T>&& records::Record<typename T::value_type>);
 
 template <BodyRecord T>
 struct JsonBody {
@@ -61,10 +60,17 @@ struct Extractor;
 // before the body is read, `from_body` once it is, and `too_large` for a body
 // over the size limit.
 template <class T>
-concept BodyExtractor = requires(RequestHead const& head, std::string body) {
-    { Extractor<T>::check_head(head) } -> std::same_as<std::optional<Response>>;
-    { Extractor<T>::from_body(head, std::move(body)) } -> std::same_as<std::expected<T, Response>>;
-    { Extractor<T>::too_large() } -> std::same_as<Response>;
+concept BodyExtractor = requires(RequestHead const& head, std::string body)
+{
+    {
+        Extractor<T>::check_head(head)
+        } -> std::same_as<std::optional<Response>>;
+    {
+        Extractor<T>::from_body(head, std::move(body))
+        } -> std::same_as<std::expected<T, Response>>;
+    {
+        Extractor<T>::too_large()
+        } -> std::same_as<Response>;
 };
 
 namespace detail {
@@ -191,8 +197,8 @@ struct Extractor<Path<T>> {
             return std::unexpected(detail::invalid_url("Cannot percent-decode the path parameter"));
         if (auto const value = detail::parse_integer<T>(*decoded))
             return Path<T> { *value };
-        return std::unexpected(detail::invalid_url("Cannot parse `" + std::string(parts.path_param_name) + "` with value `"
-                                                   + *decoded + "` to a `"
+        return std::unexpected(detail::invalid_url("Cannot parse `" + std::string(parts.path_param_name)
+                                                   + "` with value `" + *decoded + "` to a `"
                                                    + std::string(records::detail::integer_name<T>()) + "`"));
     }
 };

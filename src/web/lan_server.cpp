@@ -71,8 +71,9 @@ std::expected<std::string, std::string> start_server(Host const& host, AppState&
         return std::unexpected(error.what());
     }
     auto& task = *spawned;
-    logging::info(kTarget, fmt::format("Accesso LAN: server avviato su {}, in ascolto su {}:{}", url,
-                                       bound.address().to_string(), bound.port()));
+    logging::info(kTarget,
+                  fmt::format("Accesso LAN: server avviato su {}, in ascolto su {}:{}", url,
+                              bound.address().to_string(), bound.port()));
     slot = LanServerHandle { .url = url, .shutdown = std::move(task.shutdown), .task = std::move(task.finished) };
     return url;
 }
@@ -81,21 +82,23 @@ std::expected<std::string, std::string> start_server(Host const& host, AppState&
 
 std::expected<std::string, std::string> start(Host const& host, AppState& state, std::uint16_t port)
 {
-    return state.lan_server_handle.update([&](std::optional<LanServerHandle>& slot) -> std::expected<std::string, std::string> {
-        if (slot)
-            return slot->url;
-        auto started = start_server(host, state, port, slot);
-        if (started)
-            set_status(host.shell, state, LanStatusRunning { .url = *started });
-        else
-            set_status(host.shell, state, LanStatusError { .message = started.error() });
-        return started;
-    });
+    return state.lan_server_handle.update(
+        [&](std::optional<LanServerHandle>& slot) -> std::expected<std::string, std::string> {
+            if (slot)
+                return slot->url;
+            auto started = start_server(host, state, port, slot);
+            if (started)
+                set_status(host.shell, state, LanStatusRunning { .url = *started });
+            else
+                set_status(host.shell, state, LanStatusError { .message = started.error() });
+            return started;
+        });
 }
 
 void stop(Shell& shell, AppState& state)
 {
-    auto handle = state.lan_server_handle.update([](std::optional<LanServerHandle>& slot) { return std::exchange(slot, std::nullopt); });
+    auto handle = state.lan_server_handle.update(
+        [](std::optional<LanServerHandle>& slot) { return std::exchange(slot, std::nullopt); });
     if (handle) {
         std::exchange(handle->shutdown, nullptr)->notify();
         handle->task.wait();
@@ -113,6 +116,9 @@ void set_status(Shell& shell, AppState& state, LanStatus status)
     emit_status(shell, state);
 }
 
-void emit_status(Shell& shell, AppState const& state) { shell.emit(kStatusChangedEvent, to_json(state.lan_status.get())); }
+void emit_status(Shell& shell, AppState const& state)
+{
+    shell.emit(kStatusChangedEvent, to_json(state.lan_status.get()));
+}
 
 } // namespace quorbel::lan_server

@@ -17,7 +17,10 @@ TextResponse with_body(http::status status, std::string_view content_type, std::
 
 } // namespace
 
-TextResponse text(http::status status, std::string body) { return with_body(status, kTextContentType, std::move(body)); }
+TextResponse text(http::status status, std::string body)
+{
+    return with_body(status, kTextContentType, std::move(body));
+}
 
 TextResponse ok_text(std::string body) { return text(http::status::ok, std::move(body)); }
 

@@ -34,9 +34,8 @@ std::expected<std::tuple<Ts...>, Response> extract_heads(RequestParts const& par
         else
             refusal.emplace(std::move(value.error()));
     };
-    [&]<std::size_t... I>(std::index_sequence<I...>) {
-        (take(std::integral_constant<std::size_t, I> {}), ...);
-    }(std::index_sequence_for<Ts...> {});
+    [&]<std::size_t... I>(std::index_sequence<I...>) { (take(std::integral_constant<std::size_t, I> {}), ...); }
+    (std::index_sequence_for<Ts...> {});
     if (refusal)
         return std::unexpected(std::move(*refusal));
     return std::apply([](auto&... value) { return std::tuple<Ts...>(std::move(*value)...); }, values);
@@ -201,7 +200,8 @@ private:
         std::string_view param;
     };
 
-    std::optional<Match> match(Node const& node, std::span<std::string_view const> segments, std::string_view param) const;
+    std::optional<Match> match(Node const& node, std::span<std::string_view const> segments,
+                               std::string_view param) const;
     Step dispatch(Route const& route, RequestParts const& parts) const;
 
     WebState m_state;

@@ -68,12 +68,14 @@ std::string refusal_text(Refusal refusal, ConnectionCaps caps, asio::ip::address
 {
     if (refusal == Refusal::AllTaken)
         return fmt::format("Accesso LAN: {} connessioni aperte, nuova connessione chiusa", caps.total);
-    return fmt::format("Accesso LAN: {} connessioni aperte da {}, nuova connessione chiusa", caps.per_address, peer.to_string());
+    return fmt::format("Accesso LAN: {} connessioni aperte da {}, nuova connessione chiusa", caps.per_address,
+                       peer.to_string());
 }
 
 asio::awaitable<void> serve(asio::strand<asio::any_io_executor> strand, tcp::acceptor listener,
                             std::shared_ptr<asio::ssl::context> tls, std::shared_ptr<web::Router const> router,
-                            std::shared_ptr<ShutdownSignal> shutdown, ConnectionCaps caps, std::unique_ptr<IoThreads> io_threads)
+                            std::shared_ptr<ShutdownSignal> shutdown, ConnectionCaps caps,
+                            std::unique_ptr<IoThreads> io_threads)
 {
     memory::bound_kept_free();
     auto const registry = std::make_shared<ConnectionRegistry>(strand, caps);
@@ -81,8 +83,9 @@ asio::awaitable<void> serve(asio::strand<asio::any_io_executor> strand, tcp::acc
     ThrottledLog accept_failures;
     ThrottledLog refused_connections;
     for (;;) {
-        auto accepted = co_await (listener.async_accept(asio::any_io_executor(io_threads->next().get_executor()), kTupled)
-                                  || shutdown->wait());
+        auto accepted = co_await (
+            listener.async_accept(asio::any_io_executor(io_threads->next().get_executor()), kTupled)
+            || shutdown->wait());
         if (accepted.index() == 1)
             break;
         auto [ec, socket] = std::move(std::get<0>(accepted));
@@ -109,7 +112,8 @@ asio::awaitable<void> serve(asio::strand<asio::any_io_executor> strand, tcp::acc
         }
         if (admission.displaced) {
             admission.displaced->displace();
-            if (auto const line = refused_connections.line("Accesso LAN: posti per connessioni senza token esauriti, chiusa la meno recente"))
+            if (auto const line = refused_connections.line(
+                    "Accesso LAN: posti per connessioni senza token esauriti, chiusa la meno recente"))
                 logging::warn(kServeLogTarget, *line);
         }
         connection->set_trusted(admission.trusted);
@@ -189,20 +193,22 @@ ServeTask spawn_serve(asio::any_io_executor runtime, tcp::acceptor listener, std
     auto shutdown = ShutdownSignal::create(strand);
     auto finished = std::make_shared<std::promise<void>>();
     ServeTask task { shutdown, finished->get_future() };
-    asio::co_spawn(strand,
-                   serve(strand, std::move(listener), std::move(tls), std::move(router), shutdown, caps, std::move(io_threads)),
-                   [finished](std::exception_ptr failure) {
-                       if (!failure) {
-                           logging::info(kServeLogTarget, "Accesso LAN: server fermato");
-                       } else {
-                           try {
-                               std::rethrow_exception(failure);
-                           } catch (std::exception const& error) {
-                               logging::error(kServeLogTarget, std::string("Accesso LAN: server terminato con errore: ") + error.what());
-                           }
-                       }
-                       finished->set_value();
-                   });
+    asio::co_spawn(
+        strand,
+        serve(strand, std::move(listener), std::move(tls), std::move(router), shutdown, caps, std::move(io_threads)),
+        [finished](std::exception_ptr failure) {
+            if (!failure) {
+                logging::info(kServeLogTarget, "Accesso LAN: server fermato");
+            } else {
+                try {
+                    std::rethrow_exception(failure);
+                } catch (std::exception const& error) {
+                    logging::error(kServeLogTarget,
+                                   std::string("Accesso LAN: server terminato con errore: ") + error.what());
+                }
+            }
+            finished->set_value();
+        });
     return task;
 }
 

@@ -12,30 +12,18 @@ namespace quorbel::web {
 namespace {
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 24> kContentTypes { {
-    { ".html", "text/html" },
-    { ".htm", "text/html" },
-    { ".css", "text/css" },
-    { ".js", "text/javascript" },
-    { ".mjs", "text/javascript" },
-    { ".json", "application/json" },
-    { ".map", "application/json" },
-    { ".webmanifest", "application/manifest+json" },
-    { ".txt", "text/plain" },
-    { ".xml", "text/xml" },
-    { ".svg", "image/svg+xml" },
-    { ".png", "image/png" },
-    { ".jpg", "image/jpeg" },
-    { ".jpeg", "image/jpeg" },
-    { ".gif", "image/gif" },
-    { ".webp", "image/webp" },
-    { ".ico", "image/x-icon" },
-    { ".woff", "font/woff" },
-    { ".woff2", "font/woff2" },
-    { ".ttf", "font/ttf" },
-    { ".otf", "font/otf" },
-    { ".pdf", "application/pdf" },
-    { ".wasm", "application/wasm" },
-    { ".csv", "text/csv" },
+    { ".html", "text/html" },        { ".htm", "text/html" },
+    { ".css", "text/css" },          { ".js", "text/javascript" },
+    { ".mjs", "text/javascript" },   { ".json", "application/json" },
+    { ".map", "application/json" },  { ".webmanifest", "application/manifest+json" },
+    { ".txt", "text/plain" },        { ".xml", "text/xml" },
+    { ".svg", "image/svg+xml" },     { ".png", "image/png" },
+    { ".jpg", "image/jpeg" },        { ".jpeg", "image/jpeg" },
+    { ".gif", "image/gif" },         { ".webp", "image/webp" },
+    { ".ico", "image/x-icon" },      { ".woff", "font/woff" },
+    { ".woff2", "font/woff2" },      { ".ttf", "font/ttf" },
+    { ".otf", "font/otf" },          { ".pdf", "application/pdf" },
+    { ".wasm", "application/wasm" }, { ".csv", "text/csv" },
 } };
 
 // The path below the root that the request names, or nothing when it would
@@ -86,7 +74,8 @@ std::string_view content_type_of(std::filesystem::path const& file)
     return "application/octet-stream";
 }
 
-Response serve_static_file(std::filesystem::path const& root, std::string_view encoded_path, std::string_view encoded_query)
+Response serve_static_file(std::filesystem::path const& root, std::string_view encoded_path,
+                           std::string_view encoded_query)
 {
     auto const relative = relative_path(encoded_path);
     if (!relative)

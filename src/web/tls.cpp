@@ -35,7 +35,10 @@ constexpr char const* kValidUntil = "40960101000000Z";
 template <auto Free>
 struct Deleter {
     template <class T>
-    void operator()(T* value) const { Free(value); }
+    void operator()(T* value) const
+    {
+        Free(value);
+    }
 };
 using Bio = std::unique_ptr<BIO, Deleter<BIO_free_all>>;
 using Key = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY_free>>;
@@ -94,7 +97,7 @@ std::expected<void, std::string> write_text_file(std::filesystem::path const& pa
 
 bool file_exists(std::filesystem::path const& path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::stat(path.c_str(), &info) == 0;
 }
 
@@ -128,8 +131,8 @@ bool fill_certificate(X509* certificate, EVP_PKEY* key, boost::asio::ip::address
 {
     auto* name = X509_get_subject_name(certificate);
     if (X509_set_version(certificate, X509_VERSION_3) != 1 || !set_random_serial(certificate)
-        || X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<unsigned char const*>(kCommonName), -1,
-                                      -1, 0)
+        || X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<unsigned char const*>(kCommonName),
+                                      -1, -1, 0)
             != 1
         || X509_set_issuer_name(certificate, name) != 1
         || ASN1_TIME_set_string_X509(X509_getm_notBefore(certificate), kValidFrom) != 1
@@ -256,7 +259,8 @@ bool limit_key_exchange(SSL_CTX* context)
 
 } // namespace
 
-std::expected<CertificatePair, std::string> ensure_certificate(std::filesystem::path const& data_dir, Shell const& shell)
+std::expected<CertificatePair, std::string> ensure_certificate(std::filesystem::path const& data_dir,
+                                                               Shell const& shell)
 {
     auto const directory = data_dir / "lan_server";
     auto const certificate_path = directory / kCertificateFile;
@@ -299,7 +303,7 @@ std::expected<CertificatePair, std::string> generate_certificate(boost::asio::ip
 }
 
 std::expected<std::shared_ptr<boost::asio::ssl::context>, std::string> load_tls_config(std::string_view certificate_pem,
-                                                                                        std::string_view key_pem)
+                                                                                       std::string_view key_pem)
 {
     auto chain = read_chain(certificate_pem);
     if (!chain)

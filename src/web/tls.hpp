@@ -22,7 +22,8 @@ struct CertificatePair {
 // is missing a new self-signed pair is made for the LAN address (127.0.0.1
 // when there is none) and written there; a pair made elsewhere is used as it
 // is. The failure texts are the ones the LAN start reports.
-std::expected<CertificatePair, std::string> ensure_certificate(std::filesystem::path const& data_dir, Shell const& shell);
+std::expected<CertificatePair, std::string> ensure_certificate(std::filesystem::path const& data_dir,
+                                                               Shell const& shell);
 
 // A self-signed ECDSA P-256 certificate whose only alternative name is this
 // IP address, valid from 1975 to 4096, with its PKCS #8 key; PEM text with
@@ -35,7 +36,7 @@ std::expected<CertificatePair, std::string> generate_certificate(boost::asio::ip
 // speak HTTP/1.1. Keys are agreed on X25519, P-256 or P-384 only, with AEAD
 // suites only, in the server's order of preference.
 std::expected<std::shared_ptr<boost::asio::ssl::context>, std::string> load_tls_config(std::string_view certificate_pem,
-                                                                                        std::string_view key_pem);
+                                                                                       std::string_view key_pem);
 
 // "web/static" in the resource dir when it exists, else the source tree's.
 std::filesystem::path resolve_static_dir(Shell const& shell);

@@ -36,8 +36,9 @@ protected:
     std::vector<std::string> audit(std::string const& table) const
     {
         SQLite::Database db(database_path().string());
-        SQLite::Statement query(db, "SELECT operation || ' ' || record_id || ' ' || user_id FROM audit_logs "
-                                    "WHERE table_name = ? ORDER BY id");
+        SQLite::Statement query(db,
+                                "SELECT operation || ' ' || record_id || ' ' || user_id FROM audit_logs "
+                                "WHERE table_name = ? ORDER BY id");
         query.bind(1, table);
         std::vector<std::string> rows;
         while (query.executeStep())
@@ -64,8 +65,8 @@ protected:
     // The oven "F1" Forno, made through its command; answers its id.
     std::int64_t add_oven()
     {
-        return ok("create_equipment", { { "equipment", { { "code", "F1" }, { "name", "Forno" },
-                                                         { "equipment_type", "oven" } } } })["id"]
+        return ok("create_equipment",
+                  { { "equipment", { { "code", "F1" }, { "name", "Forno" }, { "equipment_type", "oven" } } } })["id"]
             .get<std::int64_t>();
     }
 
@@ -74,9 +75,13 @@ protected:
     std::int64_t add_fridge()
     {
         ok("create_storage_type", { { "data", { { "name", "Frigo" } } } });
-        ok("save_storage_unit", { { "data", { { "id", 0 }, { "code", "FR1" }, { "name", "Frigo uno" },
-                                              { "storage_types", { scalar("SELECT id FROM storage_types") } },
-                                              { "created_by", 0 } } } });
+        ok("save_storage_unit",
+           { { "data",
+               { { "id", 0 },
+                 { "code", "FR1" },
+                 { "name", "Frigo uno" },
+                 { "storage_types", { scalar("SELECT id FROM storage_types") } },
+                 { "created_by", 0 } } } });
         return scalar("SELECT id FROM storage_units WHERE code = 'FR1'");
     }
 

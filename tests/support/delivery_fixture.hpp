@@ -42,7 +42,8 @@ protected:
     Json stored_food() const { return food_json(m_food, "8001", "Farina"); }
 
     // A food named by GTIN only, as the receiving page sends it (id 0).
-    Json food_json(std::int64_t id, std::string const& gtin, std::string const& name, Json allergens = Json::array()) const
+    Json food_json(std::int64_t id, std::string const& gtin, std::string const& name,
+                   Json allergens = Json::array()) const
     {
         return Json {
             { "id", id },
@@ -72,18 +73,20 @@ protected:
     Json delivery(Json items, std::string const& number = "DDT1", std::int64_t id = 0) const
     {
         return Json {
-            { "document", { { "id", id },
-                            { "document_number", number },
-                            { "document_date", "2025-01-10" },
-                            { "sender_id", m_supplier },
-                            { "carrier_id", 0 },
-                            { "received_date", "2025-01-11" },
-                            { "notes", nullptr } } },
-            { "control", { { "id", 0 },
-                           { "protocol_number", "P20250111" },
-                           { "inspector_user_id", m_user },
-                           { "inspection_date", "2025-01-11" },
-                           { "notes", nullptr } } },
+            { "document",
+              { { "id", id },
+                { "document_number", number },
+                { "document_date", "2025-01-10" },
+                { "sender_id", m_supplier },
+                { "carrier_id", 0 },
+                { "received_date", "2025-01-11" },
+                { "notes", nullptr } } },
+            { "control",
+              { { "id", 0 },
+                { "protocol_number", "P20250111" },
+                { "inspector_user_id", m_user },
+                { "inspection_date", "2025-01-11" },
+                { "notes", nullptr } } },
             { "items", std::move(items) },
         };
     }
@@ -97,10 +100,11 @@ protected:
     std::string table_counts() const
     {
         std::string counts;
-        for (auto const* table : { "delivery_documents", "delivery_controls", "delivery_document_items",
-                                   "delivery_control_issues", "lots", "inventory_movements", "lots_rejected", "foods",
-                                   "food_allergens", "audit_logs" })
-            counts += std::string(table) + "=" + std::to_string(scalar(std::string("SELECT COUNT(*) FROM ") + table)) + " ";
+        for (auto const* table :
+             { "delivery_documents", "delivery_controls", "delivery_document_items", "delivery_control_issues", "lots",
+               "inventory_movements", "lots_rejected", "foods", "food_allergens", "audit_logs" })
+            counts += std::string(table) + "=" + std::to_string(scalar(std::string("SELECT COUNT(*) FROM ") + table))
+                + " ";
         return counts;
     }
 
@@ -108,8 +112,10 @@ protected:
     double balance_of(std::int64_t lot_id) const
     {
         return SQLite::Database(database_path().string())
-            .execAndGet("SELECT COALESCE(SUM(CASE WHEN movement_type = 'incoming' THEN quantity ELSE -quantity END), 0) "
-                        "FROM inventory_movements WHERE lot_id = " + std::to_string(lot_id))
+            .execAndGet(
+                "SELECT COALESCE(SUM(CASE WHEN movement_type = 'incoming' THEN quantity ELSE -quantity END), 0) "
+                "FROM inventory_movements WHERE lot_id = "
+                + std::to_string(lot_id))
             .getDouble();
     }
 

@@ -128,10 +128,11 @@ bool HttpsClient::closed_by_server()
     for (;;) {
         std::size_t length = 0;
         auto const ec = run([&](auto handler) {
-            m_stream.async_read_some(asio::buffer(received), [&length, handler](beast::error_code error, std::size_t size) mutable {
-                length = size;
-                handler(error);
-            });
+            m_stream.async_read_some(asio::buffer(received),
+                                     [&length, handler](beast::error_code error, std::size_t size) mutable {
+                                         length = size;
+                                         handler(error);
+                                     });
         });
         m_received_before_close.append(received.data(), length);
         if (ec)

@@ -69,7 +69,8 @@ public:
     // Drops the connection with a reset, as a client that goes away mid-answer.
     void reset();
     std::optional<HttpReply> get(std::string target, std::optional<std::string> token = std::nullopt);
-    std::optional<HttpReply> post_json(std::string target, std::string body, std::optional<std::string> token = std::nullopt);
+    std::optional<HttpReply> post_json(std::string target, std::string body,
+                                       std::optional<std::string> token = std::nullopt);
 
     // Writes raw bytes inside the TLS connection.
     bool write_raw(std::string_view bytes);

@@ -55,7 +55,10 @@ HttpsTestServer::~HttpsTestServer()
     m_thread.join();
 }
 
-std::string HttpsTestServer::address() const { return "https://127.0.0.1:" + std::to_string(m_acceptor.local_endpoint().port()); }
+std::string HttpsTestServer::address() const
+{
+    return "https://127.0.0.1:" + std::to_string(m_acceptor.local_endpoint().port());
+}
 
 void HttpsTestServer::answer(std::string path, TestResponse response)
 {
@@ -86,12 +89,14 @@ void HttpsTestServer::accept()
             m_context,
             [this, socket = std::move(socket)]() mutable -> asio::awaitable<void> {
                 beast::ssl_stream<beast::tcp_stream> stream(std::move(socket), m_tls);
-                if (auto [handshake_error] = co_await stream.async_handshake(asio::ssl::stream_base::server, kAwaitTuple);
+                if (auto [handshake_error] = co_await stream.async_handshake(asio::ssl::stream_base::server,
+                                                                             kAwaitTuple);
                     handshake_error)
                     co_return;
                 beast::flat_buffer buffer;
                 http::request<http::empty_body> request;
-                if (auto [read_error, read] = co_await http::async_read(stream, buffer, request, kAwaitTuple); read_error)
+                if (auto [read_error, read] = co_await http::async_read(stream, buffer, request, kAwaitTuple);
+                    read_error)
                     co_return;
                 auto const chosen = response_for(std::string(request.target()));
                 if (chosen.pause_per_byte.count() > 0) {

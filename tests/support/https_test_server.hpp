@@ -23,7 +23,10 @@ struct TestResponse {
     // each: a server slow enough to keep every read alive.
     std::chrono::milliseconds pause_per_byte { 0 };
 
-    static TestResponse ok(std::string body, bool announce_length = true) { return { 200, std::move(body), announce_length }; }
+    static TestResponse ok(std::string body, bool announce_length = true)
+    {
+        return { 200, std::move(body), announce_length };
+    }
     static TestResponse empty(unsigned status) { return { status, {}, true }; }
     static TestResponse trickle(std::string body, std::chrono::milliseconds pause)
     {

@@ -51,8 +51,7 @@ protected:
     {
         HttpsClient client(m_port);
         for (auto const& c : cases) {
-            auto const label = std::string(http::to_string(c.method)) + " " + c.target + " "
-                             + c.body.value_or("");
+            auto const label = std::string(http::to_string(c.method)) + " " + c.target + " " + c.body.value_or("");
             Headers headers;
             if (c.with_token)
                 headers.emplace_back("Authorization", bearer(m_token));
@@ -64,7 +63,8 @@ protected:
             EXPECT_TRUE(reply->body.starts_with(c.reply)) << label << " -> " << reply->body;
             if (c.status == 200) {
                 bool const json = reply->body.starts_with('{') || reply->body.starts_with('[');
-                EXPECT_EQ(reply->header(http::field::content_type), json ? "application/json" : "text/plain; charset=utf-8")
+                EXPECT_EQ(reply->header(http::field::content_type),
+                          json ? "application/json" : "text/plain; charset=utf-8")
                     << label;
             }
         }

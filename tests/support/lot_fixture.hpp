@@ -20,8 +20,10 @@ protected:
     {
         Base::SetUp();
         m_user = this->scalar("SELECT id FROM users ORDER BY id LIMIT 1");
-        m_kg = insert("INSERT INTO units_of_measure (code, name, symbol, unit_type) VALUES ('kg', 'Chilogrammo', 'kg', 'weight')");
-        m_pieces = insert("INSERT INTO units_of_measure (code, name, symbol, unit_type) VALUES ('pz', 'Pezzi', 'pz', 'count')");
+        m_kg = insert("INSERT INTO units_of_measure (code, name, symbol, unit_type) VALUES ('kg', 'Chilogrammo', 'kg', "
+                      "'weight')");
+        m_pieces = insert(
+            "INSERT INTO units_of_measure (code, name, symbol, unit_type) VALUES ('pz', 'Pezzi', 'pz', 'count')");
         m_supplier = add_company("Molino Rossi");
         m_food = add_food("8001", "Farina");
         m_issue_category = insert("INSERT INTO issue_categories (code, name, created_by) VALUES ('QUA', 'Qualità', "
@@ -40,16 +42,16 @@ protected:
 
     std::int64_t add_company(std::string const& name) const
     {
-        return insert("INSERT INTO companies (company_type, legal_name, created_by) VALUES ('supplier', '" + name + "', "
-                      + std::to_string(m_user) + ")");
+        return insert("INSERT INTO companies (company_type, legal_name, created_by) VALUES ('supplier', '" + name
+                      + "', " + std::to_string(m_user) + ")");
     }
 
     std::int64_t add_food(std::string const& gtin, std::string const& name) const
     {
         return insert("INSERT INTO foods (food_uuid, gtin, name, default_unit_of_measure_id, category_id, producer_id, "
-                      "country, created_by) VALUES ('f-" + gtin + "', '" + gtin + "', '" + name + "', "
-                      + std::to_string(m_kg) + ", 1, " + std::to_string(m_supplier) + ", 'IT', "
-                      + std::to_string(m_user) + ")");
+                      "country, created_by) VALUES ('f-"
+                      + gtin + "', '" + gtin + "', '" + name + "', " + std::to_string(m_kg) + ", 1, "
+                      + std::to_string(m_supplier) + ", 'IT', " + std::to_string(m_user) + ")");
     }
 
     // An incoming lot of the fixture's food, created through the repository.
@@ -91,14 +93,15 @@ protected:
                       inventory_repository::Origin origin) const
     {
         EXPECT_TRUE(in_transaction([&](db::WriteTransaction& transaction) {
-            return inventory_repository::insert_movement(transaction, { .lot_id = lot,
-                                                             .type = type,
-                                                             .quantity = quantity,
-                                                             .unit_of_measure_id = m_kg,
-                                                             .movement_date = "2026-03-01 07:00:00",
-                                                             .origin = origin,
-                                                             .notes = std::nullopt,
-                                                             .user_id = m_user });
+            return inventory_repository::insert_movement(transaction,
+                                                         { .lot_id = lot,
+                                                           .type = type,
+                                                           .quantity = quantity,
+                                                           .unit_of_measure_id = m_kg,
+                                                           .movement_date = "2026-03-01 07:00:00",
+                                                           .origin = origin,
+                                                           .notes = std::nullopt,
+                                                           .user_id = m_user });
         }));
     }
 
@@ -118,6 +121,6 @@ protected:
     std::int64_t m_issue_type {};
 };
 
-class LotFixture : public LotRows<AssetTest> {};
+class LotFixture : public LotRows<AssetTest> { };
 
 } // namespace quorbel::testing

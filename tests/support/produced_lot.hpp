@@ -32,22 +32,23 @@ struct ProducedLot {
 inline std::int64_t add_produced_lot(db::Pool& pool, ProducedLot const& lot)
 {
     auto const id = db::with_write_transaction(pool, [&](db::WriteTransaction& transaction) -> Result<std::int64_t> {
-        auto const lot_id = TRY(lot_repository::create_lot(
-            transaction, NewLot { .supplier_id = lot.lot_type == lot_repository::kInternalLot ? 1 : 2,
-                                  .number = lot.number,
-                                  .food_id = lot.food_id,
-                                  .lot_type = lot.lot_type,
-                                  .production_date = std::nullopt,
-                                  .expiration_date = lot.expiration_date,
-                                  .unit_of_measure_id = 1,
-                                  .temp_detected = std::nullopt,
-                                  .temp_expected_min = std::nullopt,
-                                  .temp_expected_max = std::nullopt,
-                                  .notes = std::nullopt,
-                                  .created_by = 1 }));
+        auto const lot_id = TRY(
+            lot_repository::create_lot(transaction,
+                                       NewLot { .supplier_id = lot.lot_type == lot_repository::kInternalLot ? 1 : 2,
+                                                .number = lot.number,
+                                                .food_id = lot.food_id,
+                                                .lot_type = lot.lot_type,
+                                                .production_date = std::nullopt,
+                                                .expiration_date = lot.expiration_date,
+                                                .unit_of_measure_id = 1,
+                                                .temp_detected = std::nullopt,
+                                                .temp_expected_min = std::nullopt,
+                                                .temp_expected_max = std::nullopt,
+                                                .notes = std::nullopt,
+                                                .created_by = 1 }));
         if (lot.stock > 0)
             TRY(inventory_repository::create_production_output_movement(transaction, lot_id, lot.stock, 1,
-                                                                         local_time::timestamp(), 1, 1));
+                                                                        local_time::timestamp(), 1, 1));
         return lot_id;
     });
     EXPECT_TRUE(id) << id.error().debug();

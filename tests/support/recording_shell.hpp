@@ -42,7 +42,10 @@ public:
     void set_data_dir(std::filesystem::path directory) { m_data_dir = std::move(directory); }
     void set_install_dir(std::filesystem::path directory) { m_install_dir = std::move(directory); }
     void set_updater_settings(updater::Settings settings) { m_updater_settings = std::move(settings); }
-    void set_lan_address(std::expected<boost::asio::ip::address_v4, std::string> address) { m_lan_address = std::move(address); }
+    void set_lan_address(std::expected<boost::asio::ip::address_v4, std::string> address)
+    {
+        m_lan_address = std::move(address);
+    }
     std::vector<EmittedEvent> events() const;
     // Every alert shown so far, as "title: text".
     std::vector<std::string> alerts() const;

@@ -36,7 +36,8 @@ protected:
         start();
         auto const url = call("lan_server_start", { { "port", 0 } });
         ASSERT_TRUE(url) << url.error().dump();
-        m_port = static_cast<std::uint16_t>(std::stoi(url->get<std::string>().substr(url->get<std::string>().rfind(':') + 1)));
+        m_port = static_cast<std::uint16_t>(
+            std::stoi(url->get<std::string>().substr(url->get<std::string>().rfind(':') + 1)));
         auto const token = call("lan_access_token_create", { { "userId", 1 }, { "daysValid", 30 } });
         ASSERT_TRUE(token) << token.error().dump();
         m_token = (*token)["token"].get<std::string>();
@@ -71,7 +72,10 @@ protected:
         }
     }
 
-    commands::Json json_of(std::string const& target) { return commands::Json::parse(send({ http::verb::get, target }).body); }
+    commands::Json json_of(std::string const& target)
+    {
+        return commands::Json::parse(send({ http::verb::get, target }).body);
+    }
 
     std::uint16_t m_port {};
     std::string m_token;

@@ -115,9 +115,8 @@ commands::CommandResult CoreTest::raw_call(std::string_view name, nlohmann::orde
 {
     std::promise<commands::CommandResult> answer;
     auto settled = answer.get_future();
-    bool const known = m_application->dispatch(name, std::move(arguments), [&answer](commands::CommandResult result) {
-        answer.set_value(std::move(result));
-    });
+    bool const known = m_application->dispatch(
+        name, std::move(arguments), [&answer](commands::CommandResult result) { answer.set_value(std::move(result)); });
     if (!known)
         return std::unexpected(nlohmann::ordered_json(commands::command_not_found_text(name)));
     return settled.get();

@@ -87,7 +87,8 @@ protected:
     void start(OwnerPassword owner_password = OwnerPassword::ForTests);
     // Calls a command through the dispatcher and waits for its answer, in
     // the form the shells receive it.
-    commands::CommandResult raw_call(std::string_view name, nlohmann::ordered_json arguments = nlohmann::ordered_json::object());
+    commands::CommandResult raw_call(std::string_view name,
+                                     nlohmann::ordered_json arguments = nlohmann::ordered_json::object());
     // The same, its answer read as a document.
     CallResult call(std::string_view name, nlohmann::ordered_json arguments = nlohmann::ordered_json::object());
     // Logs in as the template's owner.

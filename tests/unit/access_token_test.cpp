@@ -70,7 +70,8 @@ TEST(AccessTokenText, IsAVersionFourUuidInHexAndStoredOnlyAsItsSha256)
     auto const first = access_token_service::new_token_text();
     EXPECT_TRUE(std::regex_match(first, shape)) << first;
     EXPECT_NE(first, access_token_service::new_token_text());
-    EXPECT_EQ(access_token_service::hash_token("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(access_token_service::hash_token("abc"),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     EXPECT_EQ(access_token_service::hash_token(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 
@@ -78,8 +79,10 @@ TEST(AccessTokenExpiry, AddsWholeDaysAndFollowsDaylightSavingTime)
 {
     ScopedTimeZone const rome("CET-1CEST,M3.5.0,M10.5.0/3");
     auto const created = std::chrono::system_clock::from_time_t(1711612800); // 2024-03-28 09:00 CET
-    EXPECT_EQ(access_token_service::expiry_after_days(1, created).value(), std::optional<std::string>("2024-03-29 09:00:00"));
-    EXPECT_EQ(access_token_service::expiry_after_days(3, created).value(), std::optional<std::string>("2024-03-31 10:00:00"))
+    EXPECT_EQ(access_token_service::expiry_after_days(1, created).value(),
+              std::optional<std::string>("2024-03-29 09:00:00"));
+    EXPECT_EQ(access_token_service::expiry_after_days(3, created).value(),
+              std::optional<std::string>("2024-03-31 10:00:00"))
         << "86,400 s per day across the change to summer time";
     EXPECT_EQ(access_token_service::expiry_after_days(0, created).value(), std::nullopt);
     for (auto const days : { std::int64_t { -5 }, std::numeric_limits<std::int64_t>::min() }) {
@@ -104,18 +107,19 @@ TEST(AccessTokenValidity, DependsOnActiveAndOnTheExpiryComparedAsText)
     };
     std::string const now = "2025-06-10 12:00:00";
     std::vector<Case> const cases {
-        { 1, std::nullopt, true },
-        { 1, "", true },
-        { 1, "2025-06-10 12:00:00", true },
-        { 1, "2025-06-10 11:59:59", false },
-        { 1, "2025-06-10", false },
-        { 1, "2025-06-11", true },
-        { 0, std::nullopt, false },
-        { 0, "2099-01-01 00:00:00", false },
+        { 1, std::nullopt, true },          { 1, "", true },
+        { 1, "2025-06-10 12:00:00", true }, { 1, "2025-06-10 11:59:59", false },
+        { 1, "2025-06-10", false },         { 1, "2025-06-11", true },
+        { 0, std::nullopt, false },         { 0, "2099-01-01 00:00:00", false },
         { 1, std::nullopt, false, false },
     };
     for (auto const& [active, expires_at, usable, owner_active] : cases) {
-        AccessToken const token { .id = 1, .user_id = 1, .token_hash = "", .name = {}, .expires_at = expires_at, .active = active,
+        AccessToken const token { .id = 1,
+                                  .user_id = 1,
+                                  .token_hash = "",
+                                  .name = {},
+                                  .expires_at = expires_at,
+                                  .active = active,
                                   .owner_active = owner_active };
         EXPECT_EQ(access_token_service::is_usable(token, now), usable)
             << active << " " << expires_at.value_or("null") << " " << owner_active;
@@ -162,8 +166,14 @@ TEST_F(AccessTokenTest, ListShowsEveryTokenNewestFirstWithoutSecrets)
     EXPECT_TRUE(first["name"].is_null());
     EXPECT_TRUE(first["expires_at"].is_string());
     EXPECT_EQ(first["active"], Json(1));
-    EXPECT_EQ(second, (Json { { "id", older["id"] }, { "user_id", 1 }, { "user_name", testing::kOwnerNick }, { "name", "" },
-                              { "created_at", "2020-01-01 00:00:00" }, { "expires_at", nullptr }, { "active", 0 } }));
+    EXPECT_EQ(second,
+              (Json { { "id", older["id"] },
+                      { "user_id", 1 },
+                      { "user_name", testing::kOwnerNick },
+                      { "name", "" },
+                      { "created_at", "2020-01-01 00:00:00" },
+                      { "expires_at", nullptr },
+                      { "active", 0 } }));
 }
 
 TEST_F(AccessTokenTest, RevokeIsPermanentAndRefusesUnknownIds)
@@ -177,12 +187,17 @@ TEST_F(AccessTokenTest, RevokeIsPermanentAndRefusesUnknownIds)
 
 TEST_F(AccessTokenTest, RefusedCreationsStoreNothing)
 {
-    EXPECT_EQ(create({ { "userId", 999 }, { "daysValid", 30 } }), Json("Si è verificato un errore di lettura nella base di dati"));
-    EXPECT_EQ(create({ { "userId", 1 }, { "daysValid", -1 } }), Json("La durata del token in giorni non può essere negativa"));
+    EXPECT_EQ(create({ { "userId", 999 }, { "daysValid", 30 } }),
+              Json("Si è verificato un errore di lettura nella base di dati"));
+    EXPECT_EQ(create({ { "userId", 1 }, { "daysValid", -1 } }),
+              Json("La durata del token in giorni non può essere negativa"));
     EXPECT_EQ(create({ { "userId", 1 }, { "daysValid", "30" } }),
-              Json("invalid args `daysValid` for command `lan_access_token_create`: invalid type: string \"30\", expected i64"));
-    EXPECT_EQ(create({ { "userId", 1 }, { "name", 5 }, { "daysValid", 1 } }),
-              Json("invalid args `name` for command `lan_access_token_create`: invalid type: integer `5`, expected a string"));
+              Json("invalid args `daysValid` for command `lan_access_token_create`: invalid type: string \"30\", "
+                   "expected i64"));
+    EXPECT_EQ(
+        create({ { "userId", 1 }, { "name", 5 }, { "daysValid", 1 } }),
+        Json(
+            "invalid args `name` for command `lan_access_token_create`: invalid type: integer `5`, expected a string"));
     EXPECT_EQ(token_rows(), 0);
 }
 

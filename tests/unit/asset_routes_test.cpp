@@ -32,26 +32,34 @@ TEST_F(AssetRoutesTest, StorageTypesAndUnits)
         { Verb::put, "/api/storage-types/99", R"({"name":"Altro"})", 500, "Record not found" },
         { Verb::post, "/api/storage-units", R"({"code":"FR1","name":"Frigo uno"})", 500,
           "Validation error: Seleziona almeno una tipologia di storage" },
-        { Verb::post, "/api/storage-units", fr1 + R"("storage_types":[1]})", 200, "Dispositivo inserito correttamente" },
+        { Verb::post, "/api/storage-units", fr1 + R"("storage_types":[1]})", 200,
+          "Dispositivo inserito correttamente" },
         { Verb::put, "/api/storage-units/1", fr1 + R"("room_location":"Cucina","storage_types":[1]})", 200,
           "Dispositivo aggiornato correttamente" },
         { Verb::put, "/api/storage-units/0", R"({"code":"FR2","name":"Vetrina","storage_types":[1]})", 200,
           "Dispositivo inserito correttamente" },
         { Verb::put, "/api/storage-units/77", R"({"code":"FR7","name":"Fantasma","storage_types":[1]})", 500,
           "Record not found" },
-        { Verb::get, "/api/storage-units", {}, 200,
+        { Verb::get,
+          "/api/storage-units",
+          {},
+          200,
           R"([{"id":1,"code":"FR1","name":"Frigo uno","room_location":"Cucina","min_temperature":0.0,)"
           R"("max_temperature":4.0,"storage_types":[{"id":1,"name":"Frigorifero"}],"created_by":1},)" },
-        { Verb::delete_, "/api/storage-types/1", {}, 500,
-          "Validation error: Impossibile eliminare: la tipologia è associata a uno o più dispositivi di conservazione." },
+        { Verb::delete_,
+          "/api/storage-types/1",
+          {},
+          500,
+          "Validation error: Impossibile eliminare: la tipologia è associata a uno o più dispositivi di "
+          "conservazione." },
         { Verb::delete_, "/api/storage-units/2", {}, 200, "Dispositivo eliminato correttamente" },
         { Verb::delete_, "/api/storage-units/abc", {}, 400, "Invalid URL: " },
         { Verb::delete_, "/api/storage-units/1", {}, 200, "Dispositivo eliminato correttamente" },
         { Verb::delete_, "/api/storage-types/1", {}, 200, "Tipologia eliminata" },
         { Verb::delete_, "/api/storage-types/1", {}, 500, "Record not found" },
     });
-    EXPECT_EQ(audit("storage_units"), (std::vector<std::string> { "INSERT 1 1", "UPDATE 1 1", "INSERT 2 1",
-                                                                  "DELETE 2 1", "DELETE 1 1" }));
+    EXPECT_EQ(audit("storage_units"),
+              (std::vector<std::string> { "INSERT 1 1", "UPDATE 1 1", "INSERT 2 1", "DELETE 2 1", "DELETE 1 1" }));
 }
 
 TEST_F(AssetRoutesTest, EquipmentAndMaintenance)
@@ -63,7 +71,8 @@ TEST_F(AssetRoutesTest, EquipmentAndMaintenance)
     expect_replies({
         { Verb::delete_, "/api/equipment/abc", {}, 401, "Accesso non autorizzato", false },
         { Verb::get, "/api/equipment", {}, 200, "[]" },
-        { Verb::post, "/api/equipment", "{" + oven + "}", 200, R"({"id":1,"code":"F1","name":"Forno","equipment_type":"oven",)" },
+        { Verb::post, "/api/equipment", "{" + oven + "}", 200,
+          R"({"id":1,"code":"F1","name":"Forno","equipment_type":"oven",)" },
         { Verb::post, "/api/equipment", R"({"code":"F","name":"Forno","equipment_type":"oven"})", 500,
           "Validation error: Il codice dell'attrezzatura deve essere di almeno 2 caratteri" },
         // The row changed is the body's id, whatever the path says.
@@ -91,8 +100,9 @@ TEST_F(AssetRoutesTest, EquipmentAndMaintenance)
         { Verb::get, "/api/maintenance-plans", {}, 200, R"([{"id":1,)" },
 
         { Verb::get, "/api/maintenance-logs", {}, 200, "[]" },
-        { Verb::post, "/api/maintenance-logs", R"({"maintenance_type":"corrective","description":"x","performed_at":"2026-03-01"})",
-          500, "Validation error: La manutenzione deve riferirsi a un'attrezzatura o a un'unità di conservazione" },
+        { Verb::post, "/api/maintenance-logs",
+          R"({"maintenance_type":"corrective","description":"x","performed_at":"2026-03-01"})", 500,
+          "Validation error: La manutenzione deve riferirsi a un'attrezzatura o a un'unità di conservazione" },
         { Verb::post, "/api/maintenance-logs", "{" + entry + R"(,"next_due_date":"2026-09-01"})", 200,
           R"({"id":1,"equipment_id":1,"equipment_code":"F1","equipment_name":"Forno","storage_unit_id":null,)"
           R"("storage_name":null,"maintenance_type":"corrective","description":"Guarnizione",)" },
@@ -100,7 +110,8 @@ TEST_F(AssetRoutesTest, EquipmentAndMaintenance)
         { Verb::delete_, "/api/maintenance-logs/1", {}, 200, "Voce eliminata" },
         { Verb::delete_, "/api/maintenance-logs/1", {}, 500, "Record not found" },
     });
-    EXPECT_EQ(audit("equipment"), (std::vector<std::string> { "INSERT 1 1", "UPDATE 1 1", "UPDATE 1 1", "DELETE 1 1" }));
+    EXPECT_EQ(audit("equipment"),
+              (std::vector<std::string> { "INSERT 1 1", "UPDATE 1 1", "UPDATE 1 1", "DELETE 1 1" }));
     EXPECT_EQ(audit("maintenance_plans").size(), 4U);
     EXPECT_EQ(audit("maintenance_logs"), (std::vector<std::string> { "INSERT 1 1", "UPDATE 1 1", "DELETE 1 1" }));
 }
@@ -127,10 +138,8 @@ TEST_F(AssetRoutesTest, SanitizationPlansAndLogs)
           R"({"id":1,"name":"Forno","storage_unit_id":null,"storage_name":null,"equipment_id":1,)"
           R"("equipment_name":"Forno","area":null,"sanitization_type":"daily","interval_days":1,)" },
         // The body's id chooses, whatever the method and the path say.
-        { Verb::post, "/api/sanitization-plans", R"({"id":1,)" + plan + R"(,"interval_days":7})", 200,
-          R"({"id":1,)" },
-        { Verb::put, "/api/sanitization-plans/1", R"({"id":0,)" + plan + R"(,"interval_days":2})", 200,
-          R"({"id":2,)" },
+        { Verb::post, "/api/sanitization-plans", R"({"id":1,)" + plan + R"(,"interval_days":7})", 200, R"({"id":1,)" },
+        { Verb::put, "/api/sanitization-plans/1", R"({"id":0,)" + plan + R"(,"interval_days":2})", 200, R"({"id":2,)" },
         { Verb::put, "/api/sanitization-plans/1", R"({"id":9,)" + plan + R"(,"interval_days":2})", 500,
           "Record not found" },
         { Verb::delete_, "/api/sanitization-plans/2", {}, 200, "Piano eliminato" },
@@ -145,19 +154,17 @@ TEST_F(AssetRoutesTest, SanitizationPlansAndLogs)
         { Verb::post, "/api/sanitization-logs", R"({"id":0,)" + entry + "," + issues + "}", 200,
           R"({"id":1,"sanitization_plan_id":null,"plan_name":null,"storage_unit_id":null,"storage_name":null,)"
           R"("equipment_id":1,"equipment_name":"Forno","area":null,"sanitization_type":"weekly",)" },
-        { Verb::put, "/api/sanitization-logs/5", R"({"id":1,)" + entry + "," + issues + "}", 200,
-          R"({"id":1,)" },
-        { Verb::post, "/api/sanitization-logs", R"({"id":12,)" + entry + "," + issues + "}", 500,
-          "Record not found" },
+        { Verb::put, "/api/sanitization-logs/5", R"({"id":1,)" + entry + "," + issues + "}", 200, R"({"id":1,)" },
+        { Verb::post, "/api/sanitization-logs", R"({"id":12,)" + entry + "," + issues + "}", 500, "Record not found" },
         { Verb::put, "/api/sanitization-logs/1", R"({"id":0,)" + entry + R"(,"issues":[]})", 200, R"({"id":2,)" },
         { Verb::delete_, "/api/sanitization-logs/1", {}, 200, "Voce eliminata" },
         { Verb::delete_, "/api/sanitization-logs/1", {}, 500, "Record not found" },
         { Verb::get, "/api/sanitization-logs", {}, 200, R"([{"id":2,)" },
     });
-    EXPECT_EQ(audit("sanitization_plans"), (std::vector<std::string> { "INSERT 1 1", "UPDATE 1 1", "INSERT 2 1",
-                                                                       "DELETE 2 1" }));
-    EXPECT_EQ(audit("sanitization_logs"), (std::vector<std::string> { "INSERT 1 1", "UPDATE 1 1", "INSERT 2 1",
-                                                                      "DELETE 1 1" }));
+    EXPECT_EQ(audit("sanitization_plans"),
+              (std::vector<std::string> { "INSERT 1 1", "UPDATE 1 1", "INSERT 2 1", "DELETE 2 1" }));
+    EXPECT_EQ(audit("sanitization_logs"),
+              (std::vector<std::string> { "INSERT 1 1", "UPDATE 1 1", "INSERT 2 1", "DELETE 1 1" }));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sanitization_issues"), 0);
 }
 

@@ -32,7 +32,8 @@ TEST(AtomicFile, WriteAndCopyReplaceTheTarget)
     ASSERT_TRUE(atomic_file::copy(target, copy));
     EXPECT_EQ(read_file(target), "a;b\n");
     EXPECT_EQ(read_file(copy), "a;b\n");
-    EXPECT_EQ(names_in(temp.path()), (std::vector<std::string> { "copy.csv", "export.csv" })) << "no temporary file left";
+    EXPECT_EQ(names_in(temp.path()), (std::vector<std::string> { "copy.csv", "export.csv" }))
+        << "no temporary file left";
 }
 
 TEST(AtomicFile, AFailedWriteLeavesNoFileAndKeepsTheFormerTarget)
@@ -60,7 +61,8 @@ TEST(AtomicFile, AFailedWriteLeavesNoFileAndKeepsTheFormerTarget)
           "cannot copy " + missing.string() + " to " + target.string() + ": No such file or directory" },
         { "the folder is missing", atomic_file::write(gone / "export.csv", writing("new")),
           "cannot create a file in " + gone.string() + ": No such file or directory" },
-        { "a folder stands at the target", atomic_file::copy(target, folder), "cannot write " + folder.string() + ": Is a directory" },
+        { "a folder stands at the target", atomic_file::copy(target, folder),
+          "cannot write " + folder.string() + ": Is a directory" },
     };
     for (auto const& failed : cases) {
         ASSERT_FALSE(failed.outcome) << failed.name;

@@ -103,7 +103,6 @@ TEST_F(CoreTest, TheJournalComesInWindowsLatestFirstFilteredAndSearchedInTheData
         << "refused in the plain shape";
 }
 
-
 // A search finds its window by walking the journal latest first when its text
 // is frequent among the latest rows, else by one pass that also counts: both
 // answer what testing every row gives.
@@ -132,8 +131,8 @@ TEST_F(CoreTest, TheJournalSearchAmongManyRowsAnswersAsTestingEveryRow)
     auto const expected = [&](std::string const& text, Filters const& filters, int offset, int limit) {
         auto const pattern = quoted(contains_pattern(text));
         std::string where = " WHERE (table_name LIKE " + pattern + " ESCAPE '\\' OR record_id LIKE " + pattern
-                          + " ESCAPE '\\' OR operation LIKE " + pattern + " ESCAPE '\\' OR created_at LIKE " + pattern
-                          + " ESCAPE '\\')";
+            + " ESCAPE '\\' OR operation LIKE " + pattern + " ESCAPE '\\' OR created_at LIKE " + pattern
+            + " ESCAPE '\\')";
         if (filters.table_name)
             where += " AND table_name = " + quoted(*filters.table_name);
         if (filters.record_id)
@@ -145,7 +144,7 @@ TEST_F(CoreTest, TheJournalSearchAmongManyRowsAnswersAsTestingEveryRow)
         return query_text("SELECT COALESCE(group_concat(id, ','), '') FROM (SELECT id FROM audit_logs" + where
                           + " ORDER BY created_at DESC, id DESC LIMIT " + std::to_string(limit) + " OFFSET "
                           + std::to_string(offset) + ")")
-             + " of " + query_text("SELECT COUNT(*) FROM audit_logs" + where);
+            + " of " + query_text("SELECT COUNT(*) FROM audit_logs" + where);
     };
     auto const answered = [](Json const& answer) {
         std::string ids;
@@ -154,10 +153,21 @@ TEST_F(CoreTest, TheJournalSearchAmongManyRowsAnswersAsTestingEveryRow)
         return ids + " of " + std::to_string(answer["total"].get<std::int64_t>());
     };
     std::pair<std::string, Filters> const searches[] = {
-        { "sales", {} },          { "UPD", {} },        { "_", {} },       { "2023-01-0", {} },
-        { "2023-02-14", {} },     { "17", {} },         { "zzz", {} },     { "%", {} },
-        { "\\", {} },             { "delete", {} },     { "3:00:00", {} }, { "2023-01-0", { .table_name = "lots" } },
-        { "2023", { .record_id = 17 } }, { "sales", { .operation = "DELETE" } }, { "UPD", { .user_id = 2 } },
+        { "sales", {} },
+        { "UPD", {} },
+        { "_", {} },
+        { "2023-01-0", {} },
+        { "2023-02-14", {} },
+        { "17", {} },
+        { "zzz", {} },
+        { "%", {} },
+        { "\\", {} },
+        { "delete", {} },
+        { "3:00:00", {} },
+        { "2023-01-0", { .table_name = "lots" } },
+        { "2023", { .record_id = 17 } },
+        { "sales", { .operation = "DELETE" } },
+        { "UPD", { .user_id = 2 } },
     };
     std::pair<int, int> const windows[] = { { 0, 50 }, { 50, 50 }, { 400, 200 }, { 2990, 50 }, { 5000, 50 } };
     for (auto const& [text, filters] : searches)
@@ -204,12 +214,11 @@ protected:
     Result<void> rewrite(std::int64_t id)
     {
         return audited_write::update(pool(), kJournal, id, [id](db::WriteTransaction& transaction) {
-            return db::if_changed(transaction.execute("UPDATE notes SET text = 'changed' WHERE id = ?", id),
-                                  [&]() -> Result<void> {
-                                      TRY(transaction.execute(
-                                          "INSERT INTO note_lines (note_id, text) VALUES (?, 'line')", id));
-                                      return {};
-                                  });
+            return db::if_changed(
+                transaction.execute("UPDATE notes SET text = 'changed' WHERE id = ?", id), [&]() -> Result<void> {
+                    TRY(transaction.execute("INSERT INTO note_lines (note_id, text) VALUES (?, 'line')", id));
+                    return {};
+                });
         });
     }
 

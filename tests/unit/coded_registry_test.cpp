@@ -88,8 +88,7 @@ TEST_F(CodedRegistryTest, ACodeTakenBeforeTheWritesTurnIsRefusedAndNothingIsWrit
                   pool(), { .code = "AA", .name = "Nuova", .description = std::nullopt, .sort_order = std::nullopt }));
           },
           "Codice categoria già in uso. Scegli un codice diverso." },
-        { "new department", "departments",
-          "INSERT INTO departments (code, name, created_by) VALUES ('AA', 'Altro', 1)",
+        { "new department", "departments", "INSERT INTO departments (code, name, created_by) VALUES ('AA', 'Altro', 1)",
           [&] {
               return written(department_service::create_department(
                   pool(), { .code = "AA", .name = "Nuovo", .description = std::nullopt }, 1));

@@ -15,8 +15,8 @@ QUORBEL_RECORD(Range, (from, to))
 
 TEST(CommandArgsTest, RequiredKeyMissingFromAnyArgumentShape)
 {
-    for (auto const& arguments : {Json::object(), Json(nullptr), Json::array(), Json{{"sale_id", 5}}}) {
-        CommandArgs const args{"delete_sale", arguments};
+    for (auto const& arguments : { Json::object(), Json(nullptr), Json::array(), Json { { "sale_id", 5 } } }) {
+        CommandArgs const args { "delete_sale", arguments };
         EXPECT_EQ(args.required<std::int64_t>("saleId").error(),
                   "invalid args `saleId` for command `delete_sale`: command delete_sale missing required key saleId")
             << arguments.dump();
@@ -25,7 +25,7 @@ TEST(CommandArgsTest, RequiredKeyMissingFromAnyArgumentShape)
 
 TEST(CommandArgsTest, WrongValuesCarryTheReaderMessage)
 {
-    CommandArgs const args{"delete_sale", Json::parse(R"({"saleId": "5", "port": 70000, "range": {"from": 1}})")};
+    CommandArgs const args { "delete_sale", Json::parse(R"({"saleId": "5", "port": 70000, "range": {"from": 1}})") };
 
     EXPECT_EQ(args.required<std::int64_t>("saleId").error(),
               R"(invalid args `saleId` for command `delete_sale`: invalid type: string "5", expected i64)");
@@ -37,8 +37,8 @@ TEST(CommandArgsTest, WrongValuesCarryTheReaderMessage)
 
 TEST(CommandArgsTest, ReadsGivenValuesAndIgnoresOtherKeys)
 {
-    CommandArgs const args{"list_sales",
-                           Json::parse(R"({"saleId": 5, "note": null, "range": [1, 2], "ignored": {"x": []}})")};
+    CommandArgs const args { "list_sales",
+                             Json::parse(R"({"saleId": 5, "note": null, "range": [1, 2], "ignored": {"x": []}})") };
 
     EXPECT_EQ(args.command_name(), "list_sales");
     EXPECT_EQ(args.required<std::int64_t>("saleId").value(), 5);
@@ -52,7 +52,7 @@ TEST(CommandArgsTest, ReadsGivenValuesAndIgnoresOtherKeys)
 
 TEST(CommandArgsTest, RequiredNullIsAWrongValueNotAMissingKey)
 {
-    CommandArgs const args{"delete_sale", Json{{"saleId", nullptr}}};
+    CommandArgs const args { "delete_sale", Json { { "saleId", nullptr } } };
 
     EXPECT_EQ(args.required<std::int64_t>("saleId").error(),
               "invalid args `saleId` for command `delete_sale`: invalid type: null, expected i64");

@@ -13,7 +13,7 @@ constexpr char const* kDatabaseText = "Si è verificato un errore di lettura nel
 
 Json company(std::string const& type, std::string const& name, Json vat = nullptr)
 {
-    return { { "id", 0 },          { "company_type", type }, { "legal_name", name }, { "vat_number", std::move(vat) },
+    return { { "id", 0 },         { "company_type", type }, { "legal_name", name }, { "vat_number", std::move(vat) },
              { "created_by", 1 }, { "created_at", "" },     { "updated_at", "" } };
 }
 
@@ -69,8 +69,11 @@ TEST_F(CompanyTest, UpdateRewritesEveryFieldButAuthorAndCreation)
     auto const id = insert(record);
     execute_sql("UPDATE companies SET updated_at = NULL, created_at = '2020-01-01 00:00:00'");
 
-    Json const change { { "id", id },       { "company_type", "manufacturer" }, { "legal_name", "Alfa Due" },
-                        { "created_by", 99 }, { "vat_number", "IT01234567890" } };
+    Json const change { { "id", id },
+                        { "company_type", "manufacturer" },
+                        { "legal_name", "Alfa Due" },
+                        { "created_by", 99 },
+                        { "vat_number", "IT01234567890" } };
     EXPECT_EQ(call("update_company", { { "company", change } }), Json("Dati salvati correttamente"));
     auto const stored = (*call("get_companies"))[0];
     EXPECT_EQ(stored["legal_name"], Json("Alfa Due"));
@@ -86,8 +89,10 @@ TEST_F(CompanyTest, UpdateRewritesEveryFieldButAuthorAndCreation)
     EXPECT_EQ(call("update_company", { { "company", unknown } }).error(), Json("Record non trovato"));
     auto without_author = change;
     without_author.erase("created_by");
-    EXPECT_TRUE(call("update_company", { { "company", without_author } }).error().get<std::string>().find(
-                    "missing field `created_by`")
+    EXPECT_TRUE(call("update_company", { { "company", without_author } })
+                    .error()
+                    .get<std::string>()
+                    .find("missing field `created_by`")
                 != std::string::npos);
 }
 
@@ -101,7 +106,8 @@ TEST_F(CompanyTest, OnlyKnownCompanyTypesAreStored)
                   std::unexpected(Json("Tipo di azienda non valido")))
             << type;
         Json change { { "id", 1 }, { "company_type", type }, { "legal_name", "Alfa Due" }, { "created_by", 1 } };
-        EXPECT_EQ(call("update_company", { { "company", change } }), std::unexpected(Json("Tipo di azienda non valido")))
+        EXPECT_EQ(call("update_company", { { "company", change } }),
+                  std::unexpected(Json("Tipo di azienda non valido")))
             << type;
     }
     EXPECT_EQ(count_companies(), "5");
@@ -115,19 +121,24 @@ TEST_F(CompanyTest, DeleteRefusesACompanyThatOtherRecordsName)
         char const* reference;
     };
     Case const cases[] = {
-        { "a lot's supplier", "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
-                              "unit_of_measure_id, status_id, created_by) VALUES ('u', {id}, 'L1', 1, 'in', '', 1, 1, 1)" },
+        { "a lot's supplier",
+          "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+          "unit_of_measure_id, status_id, created_by) VALUES ('u', {id}, 'L1', 1, 'in', '', 1, 1, 1)" },
         { "a rejected lot's supplier",
-          "INSERT INTO lots_rejected (delivery_document_number, delivery_document_date, supplier_id, supplier_food_name, "
+          "INSERT INTO lots_rejected (delivery_document_number, delivery_document_date, supplier_id, "
+          "supplier_food_name, "
           "supplier_lot_number, received_quantity, rejected_quantity, unit_of_measure_id, issue_category_id, "
           "issue_type_id, created_by) VALUES ('D1', '2024-01-01', {id}, 'x', 'L', 1, 1, 1, 1, 1, 1)" },
-        { "a delivery's sender", "INSERT INTO delivery_documents (document_number, document_date, sender_id, carrier_id, "
-                                 "received_date) VALUES ('D1', '2024-01-01', {id}, 0, '2024-01-01')" },
-        { "a delivery's carrier", "INSERT INTO delivery_documents (document_number, document_date, sender_id, "
-                                  "carrier_id, received_date) VALUES ('D1', '2024-01-01', 999, {id}, '2024-01-01')" },
+        { "a delivery's sender",
+          "INSERT INTO delivery_documents (document_number, document_date, sender_id, carrier_id, "
+          "received_date) VALUES ('D1', '2024-01-01', {id}, 0, '2024-01-01')" },
+        { "a delivery's carrier",
+          "INSERT INTO delivery_documents (document_number, document_date, sender_id, "
+          "carrier_id, received_date) VALUES ('D1', '2024-01-01', 999, {id}, '2024-01-01')" },
         { "a sale's customer", "INSERT INTO sales (customer_id, sale_date) VALUES ({id}, '2024-01-01')" },
-        { "a food's producer", "INSERT INTO foods (gtin, name, default_unit_of_measure_id, category_id, producer_id, "
-                               "country, created_by) VALUES ('123', 'Farina', 1, 1, {id}, 'IT', 1)" },
+        { "a food's producer",
+          "INSERT INTO foods (gtin, name, default_unit_of_measure_id, category_id, producer_id, "
+          "country, created_by) VALUES ('123', 'Farina', 1, 1, {id}, 'IT', 1)" },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.what);
@@ -159,22 +170,19 @@ TEST_F(CompanyTest, ImportSkipsShortAndKnownVatNumbersAndReportsThem)
 {
     insert(company("customer", "Già presente", "IT00000000001"));
     Json const list = {
-        company("supplier", "Nuova", "IT12345678901"),
-        company("supplier", "Senza VAT"),
-        company("supplier", "Corta", "IT12345678"),
-        company("supplier", "Stessa", "IT12345678901"),
-        company("supplier", "Nota", "IT00000000001"),
-        company("supplier", "Punteggiata", "IT-123 456."),
-        company("supplier", "Accentata", "ÀÈÌÒÙàèìòùé"),
-        company("supplier", "Differisce", "it00000000001"),
+        company("supplier", "Nuova", "IT12345678901"),   company("supplier", "Senza VAT"),
+        company("supplier", "Corta", "IT12345678"),      company("supplier", "Stessa", "IT12345678901"),
+        company("supplier", "Nota", "IT00000000001"),    company("supplier", "Punteggiata", "IT-123 456."),
+        company("supplier", "Accentata", "ÀÈÌÒÙàèìòùé"), company("supplier", "Differisce", "it00000000001"),
     };
     auto const report = call("import_companies", { { "companies", list } });
     ASSERT_TRUE(report) << report.error().dump();
-    EXPECT_EQ(*report, Json("Importati 4 RECORD con successo.\nErrori su alcuni RECORD (saltati):\n"
-                            "VAT non valido per 'Senza VAT': deve essere di almeno 11 caratteri alfanumerici.\n"
-                            "VAT non valido per 'Corta': deve essere di almeno 11 caratteri alfanumerici.\n"
-                            "VAT duplicato per 'Stessa': IT12345678901.\n"
-                            "VAT duplicato per 'Nota': IT00000000001."));
+    EXPECT_EQ(*report,
+              Json("Importati 4 RECORD con successo.\nErrori su alcuni RECORD (saltati):\n"
+                   "VAT non valido per 'Senza VAT': deve essere di almeno 11 caratteri alfanumerici.\n"
+                   "VAT non valido per 'Corta': deve essere di almeno 11 caratteri alfanumerici.\n"
+                   "VAT duplicato per 'Stessa': IT12345678901.\n"
+                   "VAT duplicato per 'Nota': IT00000000001."));
     EXPECT_EQ(count_companies(), "5");
     EXPECT_EQ(query_text("SELECT company_type FROM companies WHERE legal_name = 'Nuova'"), "supplier");
     EXPECT_NE(log_text().find("[WARN] import_producers() Errori parziali:\nVAT non valido per 'Senza VAT'"),
@@ -272,8 +280,10 @@ TEST_F(OwnerCompanyTest, UpdateWritesRowAndSettingsTogether)
     EXPECT_NE(log_text().find("Modificati dati owner COMPANY: Rossi Catering"), std::string::npos);
 
     change.erase("company_category");
-    EXPECT_TRUE(call("update_owner_company", { { "company", change } }).error().get<std::string>().find(
-                    "missing field `company_category`")
+    EXPECT_TRUE(call("update_owner_company", { { "company", change } })
+                    .error()
+                    .get<std::string>()
+                    .find("missing field `company_category`")
                 != std::string::npos);
 }
 

@@ -28,7 +28,10 @@ protected:
         return StoredRow { query.getColumn(0).getString(), query.getColumn(1).getString() };
     }
 
-    void write(std::string const& sql) const { SQLite::Database(database_path().string(), SQLite::OPEN_READWRITE).exec(sql); }
+    void write(std::string const& sql) const
+    {
+        SQLite::Database(database_path().string(), SQLite::OPEN_READWRITE).exec(sql);
+    }
 };
 
 TEST_F(ConfigurationTest, SetReplacesTheRowAsIntegerAndListsEveryRow)
@@ -99,7 +102,8 @@ TEST_F(ConfigurationTest, SetupRegistersTheDesktopLanguage)
     m_shell.set_system_locale_name("de_AT.UTF-8");
     start();
     EXPECT_EQ(call("get_locale"), Json("de"));
-    EXPECT_NE(log_text().find("[quorbel_lib][INFO] Setup completato correttamente! Lingua desktop: de\n"), std::string::npos);
+    EXPECT_NE(log_text().find("[quorbel_lib][INFO] Setup completato correttamente! Lingua desktop: de\n"),
+              std::string::npos);
     EXPECT_EQ(m_shell.main_window_title(), "Quorbel - Tracciabilità Alimentare 4.5.4");
 }
 
@@ -122,8 +126,9 @@ TEST_F(ConfigurationTest, DatabaseFailureReachesThePageAsTheDatabaseText)
     EXPECT_EQ(failed.error(), Json("Si è verificato un errore di lettura nella base di dati"));
     auto const log = log_text();
     EXPECT_NE(log.find("[quorbel_lib::errors][ERROR] Errore database: "), std::string::npos);
-    EXPECT_NE(log.find("[quorbel_lib::commands::configuration_commands][ERROR] Failed to load configurations: Database("),
-              std::string::npos);
+    EXPECT_NE(
+        log.find("[quorbel_lib::commands::configuration_commands][ERROR] Failed to load configurations: Database("),
+        std::string::npos);
 }
 
 } // namespace

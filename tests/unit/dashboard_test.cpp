@@ -63,12 +63,17 @@ TEST_F(DashboardTest, AnEmptyDatabaseShowsZerosAndNoAlerts)
 TEST_F(DashboardTest, StockCountsWhatCameInLessWhatLeftWhateverTheLotsStatus)
 {
     add_lots();
-    add_movements("(1, 'incoming', 10, 'd', 0, 1, 'd', 1, 'delivery_document'), (1, 'sale', 10, 'd', 0, 1, 'd', 1, 'delivery_document'),"
-                  "(2, 'incoming', 10, 'd', 0, 1, 'd', 1, 'delivery_document'), (2, 'return', 4, 'd', 0, 1, 'd', 1, 'delivery_document'),"
+    add_movements("(1, 'incoming', 10, 'd', 0, 1, 'd', 1, 'delivery_document'), (1, 'sale', 10, 'd', 0, 1, 'd', 1, "
+                  "'delivery_document'),"
+                  "(2, 'incoming', 10, 'd', 0, 1, 'd', 1, 'delivery_document'), (2, 'return', 4, 'd', 0, 1, 'd', 1, "
+                  "'delivery_document'),"
                   "(2, 'adjustment', 100, 'd', 0, 1, 'd', 1, 'delivery_document'),"
-                  "(3, 'incoming', 5.5, 'd', 0, 1, 'd', 1, 'delivery_document'), (4, 'production_output', 3, 'd', 0, 1, 'd', 1, 'delivery_document'),"
-                  "(4, 'production_input', 1, 'd', 0, 1, 'd', 1, 'delivery_document'), (4, 'waste', 1, 'd', 0, 1, 'd', 1, 'delivery_document'),"
-                  "(5, 'incoming', 2, 'd', 0, 1, 'd', 1, 'delivery_document'), (99, 'incoming', 7, 'd', 0, 1, 'd', 1, 'delivery_document')");
+                  "(3, 'incoming', 5.5, 'd', 0, 1, 'd', 1, 'delivery_document'), (4, 'production_output', 3, 'd', 0, "
+                  "1, 'd', 1, 'delivery_document'),"
+                  "(4, 'production_input', 1, 'd', 0, 1, 'd', 1, 'delivery_document'), (4, 'waste', 1, 'd', 0, 1, 'd', "
+                  "1, 'delivery_document'),"
+                  "(5, 'incoming', 2, 'd', 0, 1, 'd', 1, 'delivery_document'), (99, 'incoming', 7, 'd', 0, 1, 'd', 1, "
+                  "'delivery_document')");
     auto const kpis = value(dashboard_service::get_dashboard_kpis_on(pool(), kMidDecember));
     EXPECT_EQ(kpis["lots_in_stock"], Json(5)) << "lots 2, 3 (blocked), 4 (recalled), 5 and the unknown 99";
     EXPECT_EQ(kpis["stock_quantity"], Json(6 + 5.5 + 1 + 2 + 7.0));
@@ -117,11 +122,12 @@ TEST_F(DashboardTest, MonthlyFiguresCoverTwelveWholeMonths)
 
 TEST_F(DashboardTest, TemperatureReadingsAgainstTheirUnitsLimits)
 {
-    execute_sql("INSERT INTO storage_units (id, code, name, min_temperature, max_temperature, created_by) VALUES "
-                "(1, 'F', 'Frigo', 0, 4, 1), (2, 'C', 'Cella', NULL, -18, 1);"
-                "INSERT INTO temperature_logs (storage_unit_id, recorded_by_user_id, recorded_at, temperature) VALUES "
-                "(1, 1, '2026-01-01 08:00:00', 0), (1, 1, '2026-06-01 08:00:00', 4), (1, 1, '2026-06-01 09:00:00', 4.5),"
-                "(1, 1, '2025-12-31 23:59:00', 9), (2, 1, '2026-06-01 08:00:00', -20), (2, 1, '2026-06-01', -10)");
+    execute_sql(
+        "INSERT INTO storage_units (id, code, name, min_temperature, max_temperature, created_by) VALUES "
+        "(1, 'F', 'Frigo', 0, 4, 1), (2, 'C', 'Cella', NULL, -18, 1);"
+        "INSERT INTO temperature_logs (storage_unit_id, recorded_by_user_id, recorded_at, temperature) VALUES "
+        "(1, 1, '2026-01-01 08:00:00', 0), (1, 1, '2026-06-01 08:00:00', 4), (1, 1, '2026-06-01 09:00:00', 4.5),"
+        "(1, 1, '2025-12-31 23:59:00', 9), (2, 1, '2026-06-01 08:00:00', -20), (2, 1, '2026-06-01', -10)");
     auto const charts = value(dashboard_service::get_dashboard_charts_on(pool(), kMidDecember));
     EXPECT_EQ(charts["temp_in_range"], Json(2)) << "both limits are in range";
     EXPECT_EQ(charts["temp_out_of_range"], Json(2)) << "a unit without a minimum is out only above its maximum";
@@ -153,7 +159,8 @@ TEST_F(DashboardTest, AlertsCountOnlyWhatIsStillDueInTheirOrder)
         // Storage: lot 1 is placed whole, lot 2 in part; lot 4 is no incoming lot.
         "INSERT INTO lot_storage (lot_id, storage_unit_id, quantity, start_date, end_date) VALUES "
         "(1, 1, 10, 'd', NULL), (2, 1, 4, 'd', NULL), (2, 1, 6, 'd', '2026-12-01')");
-    add_movements("(1, 'incoming', 10, 'd', 0, 1, 'd', 1, 'delivery_document'), (2, 'incoming', 10, 'd', 0, 1, 'd', 1, 'delivery_document'),"
+    add_movements("(1, 'incoming', 10, 'd', 0, 1, 'd', 1, 'delivery_document'), (2, 'incoming', 10, 'd', 0, 1, 'd', 1, "
+                  "'delivery_document'),"
                   "(4, 'incoming', 10, 'd', 0, 1, 'd', 1, 'delivery_document')");
 
     auto const alerts = value(dashboard_service::get_alerts_on(pool(), kMidDecember));
@@ -180,17 +187,21 @@ TEST_F(DashboardTest, ALotAwaitsStorageUntilItsPlacementsHoldAllItsDeliveries)
     execute_sql("INSERT INTO lot_storage (lot_id, storage_unit_id, quantity, start_date, end_date) VALUES "
                 "(1, 1, 8, 'd', NULL), (2, 1, 5, 'd', NULL), (2, 2, 7, 'd', NULL), (3, 1, 0.3, 'd', NULL),"
                 "(5, 1, 3, 'd', NULL), (5, 2, 1, 'd', '2026-12-01')");
-    add_movements("(1, 'incoming', 6, 'd', 1, 1, 'd', 1, 'delivery_document'), (1, 'incoming', 6, 'd', 2, 1, 'd', 1, 'delivery_document'),"
-                  "(2, 'incoming', 6, 'd', 1, 1, 'd', 1, 'delivery_document'), (2, 'incoming', 6, 'd', 2, 1, 'd', 1, 'delivery_document'),"
-                  "(3, 'incoming', 0.1, 'd', 1, 1, 'd', 1, 'delivery_document'), (3, 'incoming', 0.2, 'd', 2, 1, 'd', 1, 'delivery_document'),"
-                  "(5, 'incoming', 4, 'd', 1, 1, 'd', 1, 'delivery_document'), (2, 'sale', 12, 'd', 3, 1, 'd', 1, 'sale')");
+    add_movements(
+        "(1, 'incoming', 6, 'd', 1, 1, 'd', 1, 'delivery_document'), (1, 'incoming', 6, 'd', 2, 1, 'd', 1, "
+        "'delivery_document'),"
+        "(2, 'incoming', 6, 'd', 1, 1, 'd', 1, 'delivery_document'), (2, 'incoming', 6, 'd', 2, 1, 'd', 1, "
+        "'delivery_document'),"
+        "(3, 'incoming', 0.1, 'd', 1, 1, 'd', 1, 'delivery_document'), (3, 'incoming', 0.2, 'd', 2, 1, 'd', 1, "
+        "'delivery_document'),"
+        "(5, 'incoming', 4, 'd', 1, 1, 'd', 1, 'delivery_document'), (2, 'sale', 12, 'd', 3, 1, 'd', 1, 'sale')");
 
     auto const alerts = value(dashboard_service::get_alerts_on(pool(), kMidDecember));
     ASSERT_FALSE(alerts.empty());
     EXPECT_EQ(alerts.back()["title"], Json("2 alimenti in attesa di stoccaggio")) << "lots 1 and 5";
 }
 
-class DashboardRoutesTest : public testing::RouteTest {};
+class DashboardRoutesTest : public testing::RouteTest { };
 
 TEST_F(DashboardRoutesTest, KeyFiguresAndAlertsOverTheLan)
 {

@@ -106,7 +106,8 @@ TEST_F(DatabaseBackupTest, BackupHoldsEveryCommittedChangeAndNothingElse)
     ASSERT_TRUE(answer) << answer.error().dump();
     fs::path const target = answer->get<std::string>();
     EXPECT_EQ(target.parent_path(), folder());
-    EXPECT_THAT(target.filename().string(), ::testing::MatchesRegex(R"(quorbel_backup_[0-9-]+T[0-9]{2}-[0-9]{2}-[0-9]{2}\.db)"));
+    EXPECT_THAT(target.filename().string(),
+                ::testing::MatchesRegex(R"(quorbel_backup_[0-9-]+T[0-9]{2}-[0-9]{2}-[0-9]{2}\.db)"));
     EXPECT_EQ(stored_value(target, "theme"), "dark");
     EXPECT_TRUE(backup::check_database_file(target, template_file()));
     EXPECT_EQ(names_in(folder()), std::vector<std::string> { target.filename().string() }) << "no temporary file left";
@@ -141,7 +142,8 @@ TEST_F(DatabaseBackupTest, RestoreFileCheck)
 {
     auto const whole = testing::read_file(database_path());
     auto const foreign_file = folder() / "foreign.db";
-    SQLite::Database(foreign_file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE).exec("CREATE TABLE notes (text TEXT)");
+    SQLite::Database(foreign_file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+        .exec("CREATE TABLE notes (text TEXT)");
     auto const foreign = testing::read_file(foreign_file);
     auto const impostor_file = folder() / "impostor.db";
     SQLite::Database(impostor_file.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
@@ -158,7 +160,8 @@ TEST_F(DatabaseBackupTest, RestoreFileCheck)
         { "an empty file", "", std::string(backup::kNotADatabaseText) },
         { "only the header", whole.substr(0, 16), std::string(backup::kNotADatabaseText) + ": " },
         { "a truncated database", whole.substr(0, 8192), std::string(backup::kNotADatabaseText) + ": " },
-        { "another program's database", foreign, "Il file \"" + (folder() / "restore.db").string() + "\" non ha lo schema di questo programma" },
+        { "another program's database", foreign,
+          "Il file \"" + (folder() / "restore.db").string() + "\" non ha lo schema di questo programma" },
         { "empty tables named like two of ours", impostor,
           "Il file \"" + (folder() / "restore.db").string() + "\" non ha lo schema di questo programma" },
     };
@@ -215,7 +218,8 @@ TEST_F(DatabaseBackupTest, RestoreTakesOnlyTheTemplatesSchemaOrAnEarlierOne)
         { "a backup made before the text search indexes", sql(testing::kWithoutTextSearch), "" },
         { "a backup with a search index added", sql("CREATE VIRTUAL TABLE notes USING fts5(text)"),
           "(diversi: table notes)" },
-        { "a backup at version 1, before the token table", sql("DROP TABLE access_tokens; PRAGMA user_version = 1"), "" },
+        { "a backup at version 1, before the token table", sql("DROP TABLE access_tokens; PRAGMA user_version = 1"),
+          "" },
         { "a backup made before the template gained a column",
           sql("ALTER TABLE temperature_incident_placements DROP COLUMN wasted"), "" },
         { "a backup made before the template gained an index", sql("DROP INDEX idx_sanitization_logs_target"), "" },
@@ -232,7 +236,8 @@ TEST_F(DatabaseBackupTest, RestoreTakesOnlyTheTemplatesSchemaOrAnEarlierOne)
         { "a backup with a column's default changed",
           sql("ALTER TABLE configurations RENAME TO old_configurations; "
               "CREATE TABLE configurations (key TEXT NOT NULL PRIMARY KEY, value TEXT NOT NULL, "
-              "data_type TEXT NOT NULL DEFAULT 'number', updated_at TEXT NOT NULL DEFAULT (datetime('now', 'localtime'))); "
+              "data_type TEXT NOT NULL DEFAULT 'number', updated_at TEXT NOT NULL DEFAULT (datetime('now', "
+              "'localtime'))); "
               "DROP TABLE old_configurations"),
           "table configurations" },
         { "a file of two tables with our application id",
@@ -332,12 +337,12 @@ TEST_F(DatabaseBackupTest, BackupThenRestoreUnderConcurrentWritesKeepsEveryCommi
     for (int writer = 0; writer < 4; ++writer) {
         writers.emplace_back([&, writer] {
             for (int i = 0; !stop; ++i) {
-                auto const written
-                    = db::with_write_transaction(pool(), [&](db::WriteTransaction& transaction) -> Result<void> {
-                          TRY(transaction.execute("INSERT INTO configurations (key, value) VALUES (?, 'x')",
-                                                  fmt::format("w{}-{}", writer, i)));
-                          return {};
-                      });
+                auto const written = db::with_write_transaction(
+                    pool(), [&](db::WriteTransaction& transaction) -> Result<void> {
+                        TRY(transaction.execute("INSERT INTO configurations (key, value) VALUES (?, 'x')",
+                                                fmt::format("w{}-{}", writer, i)));
+                        return {};
+                    });
                 if (written)
                     ++committed;
             }
@@ -363,7 +368,8 @@ TEST_F(DatabaseBackupTest, BackupThenRestoreUnderConcurrentWritesKeepsEveryCommi
     ASSERT_TRUE(backup::replace_database(*saved, database_path(), template_file(), { .count = 3, .pause = {} }));
     for (auto const* suffix : { "-wal", "-shm", "-journal" })
         EXPECT_FALSE(fs::exists(database_path().string() + suffix)) << suffix;
-    EXPECT_EQ(query_text_in(database_path(), "SELECT count(*) FROM configurations WHERE key LIKE 'w%'"), std::to_string(in_backup));
+    EXPECT_EQ(query_text_in(database_path(), "SELECT count(*) FROM configurations WHERE key LIKE 'w%'"),
+              std::to_string(in_backup));
     EXPECT_EQ(query_text_in(database_path(), "PRAGMA quick_check"), "ok");
 }
 
@@ -376,7 +382,8 @@ TEST_F(DatabaseBackupTest, FailedRestoreKeepsTheCurrentDatabase)
     auto const text = folder() / "notes.db";
     write_file(text, "hello");
     for (auto const& bad : { truncated, text }) {
-        auto const replaced = backup::replace_database(bad, database_path(), template_file(), { .count = 3, .pause = {} });
+        auto const replaced = backup::replace_database(bad, database_path(), template_file(),
+                                                       { .count = 3, .pause = {} });
         ASSERT_FALSE(replaced);
         EXPECT_THAT(replaced.error(), StartsWith(backup::kNotADatabaseText));
         EXPECT_EQ(testing::read_file(database_path()), database);
@@ -386,7 +393,8 @@ TEST_F(DatabaseBackupTest, FailedRestoreKeepsTheCurrentDatabase)
     auto const in_use = m_temp.path() / "in-use";
     fs::create_directories(in_use / "inside");
     ASSERT_TRUE(atomic_file::copy(database_path(), folder() / "good.db"));
-    auto const replaced = backup::replace_database(folder() / "good.db", in_use, template_file(), { .count = 3, .pause = {} });
+    auto const replaced = backup::replace_database(folder() / "good.db", in_use, template_file(),
+                                                   { .count = 3, .pause = {} });
     ASSERT_FALSE(replaced);
     EXPECT_EQ(replaced.error(), backup::kStillInUseText);
     EXPECT_EQ(names_in(m_temp.path()), (std::vector<std::string> { "backups", "data", "in-use" }));
@@ -462,8 +470,8 @@ protected:
     unsigned status_with(std::string const& token)
     {
         testing::HttpsClient client(m_port);
-        auto const reply = client.send(testing::HttpRequest(
-            testing::http::verb::get, "/api/departments", { { "Authorization", testing::bearer(token) } }));
+        auto const reply = client.send(testing::HttpRequest(testing::http::verb::get, "/api/departments",
+                                                            { { "Authorization", testing::bearer(token) } }));
         EXPECT_TRUE(reply);
         return reply ? reply->status : 0;
     }
@@ -487,7 +495,8 @@ TEST_F(RestoreRouteTest, LanClientsWaitDuringARestoreAndAreThenServedTheRestored
     ASSERT_TRUE(call("close_db_pool"));
     auto const waiting = send({ testing::http::verb::get, "/api/departments" });
     EXPECT_EQ(waiting.status, 503U);
-    EXPECT_EQ(waiting.body, "Database momentaneamente non disponibile (sostituzione in corso): riprovare tra qualche secondo.");
+    EXPECT_EQ(waiting.body,
+              "Database momentaneamente non disponibile (sostituzione in corso): riprovare tra qualche secondo.");
     EXPECT_EQ(waiting.header(testing::http::field::retry_after), "5");
 
     EXPECT_EQ(call("restore_database", { { "path", saved->get<std::string>() } }), Json(nullptr));

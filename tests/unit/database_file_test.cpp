@@ -91,7 +91,8 @@ TEST(DatabaseFileTest, FileOrFolderThatCannotBeWrittenIsRefused)
     auto const readable_folder = owner_read | owner_exec | group_read | group_exec | others_read | others_exec;
     std::vector<PermissionCase> const cases {
         { "writable", writable_folder, owner_read | owner_write, "file" },
-        { "read-only file", writable_folder, owner_read | group_read | others_read, "è di sola lettura (Permission denied)" },
+        { "read-only file", writable_folder, owner_read | group_read | others_read,
+          "è di sola lettura (Permission denied)" },
         { "unreadable file", writable_folder, owner_write, "non si può leggere (Permission denied)" },
         { "read-only folder", readable_folder, owner_read | owner_write, "non è scrivibile (Permission denied)" },
     };
@@ -109,7 +110,8 @@ TEST(DatabaseFileTest, FileOrFolderThatCannotBeWrittenIsRefused)
 
         auto const inspected = inspect_unprivileged(database);
         if (!inspected.privileges_dropped)
-            GTEST_SKIP() << "running as root and cannot become the user nobody (uid 65534), so permission bits refuse nothing";
+            GTEST_SKIP()
+                << "running as root and cannot become the user nobody (uid 65534), so permission bits refuse nothing";
         EXPECT_NE(inspected.outcome.find(permission.expected), std::string::npos) << inspected.outcome;
     }
 }

@@ -72,11 +72,14 @@ TEST_F(DatabaseStartTest, FirstStartCopiesTheTemplateAndMigratesIt)
     start();
     auto const out = ::testing::internal::GetCapturedStdout();
 
-    EXPECT_NE(out.find("resource_path: \"" + (testing::built_resource_dir() / "src/db/quorbel-empty-db.sqlite3").string() + "\"\n"),
+    EXPECT_NE(out.find("resource_path: \""
+                       + (testing::built_resource_dir() / "src/db/quorbel-empty-db.sqlite3").string() + "\"\n"),
               std::string::npos);
     auto const log = log_text();
-    auto const missing = log.find("PATH destinazione database NON ESISTE. Creo cartella e file DB \"" + database_path().string() + "\"");
-    auto const copied = log.find("Creata cartella di destinazione e copiato database VUOTO \"" + database_path().string() + "\"");
+    auto const missing = log.find("PATH destinazione database NON ESISTE. Creo cartella e file DB \""
+                                  + database_path().string() + "\"");
+    auto const copied = log.find("Creata cartella di destinazione e copiato database VUOTO \""
+                                 + database_path().string() + "\"");
     auto const url = log.find("database_url: sqlite:" + database_path().string() + "\n");
     EXPECT_LT(missing, copied);
     EXPECT_LT(copied, url);
@@ -170,7 +173,8 @@ std::string random_bytes(std::size_t size)
 
 // Another program's SQLite file: its own tables, and its own application id
 // when it sets one.
-void write_other_program_database(std::filesystem::path const& path, std::string const& tables, std::int32_t application_id)
+void write_other_program_database(std::filesystem::path const& path, std::string const& tables,
+                                  std::int32_t application_id)
 {
     SQLite::Database db(path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
     db.exec(tables);
@@ -194,7 +198,7 @@ std::string snapshot(std::filesystem::path const& path)
 std::string with_damaged_page(std::string bytes, std::size_t page)
 {
     auto const page_size = (static_cast<std::size_t>(static_cast<unsigned char>(bytes[16])) << 8)
-                           | static_cast<unsigned char>(bytes[17]);
+        | static_cast<unsigned char>(bytes[17]);
     auto const damage = random_bytes(page_size);
     bytes.replace((page - 1) * page_size, page_size, damage);
     return bytes;
@@ -224,17 +228,24 @@ TEST_F(DatabaseStartTest, FileThatIsNotOursOrDamagedIsRefusedAndLeftAsItWas)
         { "random bytes", [](auto const& db) { write_file(db, random_bytes(8192)); }, "non è un database SQLite" },
         { "shorter than a header", [&](auto const& db) { write_file(db, template_bytes.substr(0, 60)); },
           "non è un database SQLite" },
-        { "truncated to half", [&](auto const& db) { write_file(db, template_bytes.substr(0, template_bytes.size() / 2)); },
+        { "truncated to half",
+          [&](auto const& db) { write_file(db, template_bytes.substr(0, template_bytes.size() / 2)); },
           "è danneggiato (error returned from database: (code: 11) database disk image is malformed)" },
         { "truncated to one page", [&](auto const& db) { write_file(db, template_bytes.substr(0, 4096)); },
           "database disk image is malformed" },
-        { "a folder", [](auto const& db) { std::filesystem::create_directory(db); write_file(db / "x", "x"); },
+        { "a folder",
+          [](auto const& db) {
+              std::filesystem::create_directory(db);
+              write_file(db / "x", "x");
+          },
           "non è un file" },
-        { "another program's file", [](auto const& db) { write_other_program_database(db, "CREATE TABLE notes (text TEXT)", 0); },
+        { "another program's file",
+          [](auto const& db) { write_other_program_database(db, "CREATE TABLE notes (text TEXT)", 0); },
           "è il database di un altro programma" },
         { "another program's id with tables named like ours",
           [](auto const& db) {
-              write_other_program_database(db, "CREATE TABLE users (id); CREATE TABLE configurations (key)", 0x0F055170);
+              write_other_program_database(db, "CREATE TABLE users (id); CREATE TABLE configurations (key)",
+                                           0x0F055170);
           },
           "è il database di un altro programma" },
         { "no id and only one of our core tables",
@@ -242,7 +253,8 @@ TEST_F(DatabaseStartTest, FileThatIsNotOursOrDamagedIsRefusedAndLeftAsItWas)
           "è il database di un altro programma" },
         { "no id and our core tables with other columns",
           [](auto const& db) {
-              write_other_program_database(db, "CREATE TABLE users (id, nick_name); CREATE TABLE configurations (key, value)", 0);
+              write_other_program_database(
+                  db, "CREATE TABLE users (id, nick_name); CREATE TABLE configurations (key, value)", 0);
           },
           "è il database di un altro programma" },
         { "no id and the template's tables with a column missing",
@@ -258,8 +270,7 @@ TEST_F(DatabaseStartTest, FileThatIsNotOursOrDamagedIsRefusedAndLeftAsItWas)
           [](auto const& db) { write_template_without_id(db, "CREATE TABLE access_tokens (id, token)"); },
           "è il database di un altro programma" },
         { "our header with a damaged page inside",
-          [&](auto const& db) { write_file(db, with_damaged_page(template_bytes, 3)); },
-          "è danneggiato" },
+          [&](auto const& db) { write_file(db, with_damaged_page(template_bytes, 3)); }, "è danneggiato" },
     };
     for (auto const& refused : cases) {
         SCOPED_TRACE(refused.name);
@@ -285,11 +296,12 @@ void damage_table(std::filesystem::path const& database, std::string const& tabl
     {
         // Read-write, so that closing it takes the write-ahead log away too.
         SQLite::Database db(database.string(), SQLite::OPEN_READWRITE);
-        page = static_cast<std::size_t>(db.execAndGet("SELECT rootpage FROM sqlite_schema WHERE name = '" + table + "'").getInt());
+        page = static_cast<std::size_t>(
+            db.execAndGet("SELECT rootpage FROM sqlite_schema WHERE name = '" + table + "'").getInt());
     }
     auto bytes = testing::read_file(database);
     auto const page_size = (static_cast<std::size_t>(static_cast<unsigned char>(bytes[16])) << 8)
-                           | static_cast<unsigned char>(bytes[17]);
+        | static_cast<unsigned char>(bytes[17]);
     bytes.replace((page - 1) * page_size, page_size, random_bytes(page_size));
     write_file(database, bytes);
 }
@@ -326,7 +338,8 @@ TEST_F(DatabaseStartTest, DamagedFileThatTheStartWouldChangeIsRefusedAndLeftAsIt
 
         auto const failed = app::init_db(m_shell);
         ASSERT_FALSE(failed);
-        EXPECT_NE(failed.error().find("\"" + database_path().string() + "\" è danneggiato"), std::string::npos) << failed.error();
+        EXPECT_NE(failed.error().find("\"" + database_path().string() + "\" è danneggiato"), std::string::npos)
+            << failed.error();
         EXPECT_EQ(snapshot(database_path()), before);
         EXPECT_EQ(testing::names_in(database_path().parent_path()), entries);
     }
@@ -339,7 +352,8 @@ TEST_F(DatabaseStartTest, EmptyFileIsReplacedByTheTemplate)
     ::testing::internal::CaptureStdout();
     start();
     ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(log_text().find("Il database è vuoto: lo ricreo dal modello \"" + database_path().string() + "\""), std::string::npos);
+    EXPECT_NE(log_text().find("Il database è vuoto: lo ricreo dal modello \"" + database_path().string() + "\""),
+              std::string::npos);
     EXPECT_EQ(user_version(database_path()), 2);
     EXPECT_EQ(query_text("SELECT count(*) FROM users"), "1");
 }
@@ -376,7 +390,8 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
         SQLite::Database db(database_path().string());
         EXPECT_EQ(db.execAndGet("PRAGMA application_id").getInt(), db::database_file::kApplicationId);
         EXPECT_EQ(db.execAndGet("SELECT count(*) FROM pragma_table_info('temperature_incident_placements') "
-                                "WHERE name = 'wasted'").getInt(),
+                                "WHERE name = 'wasted'")
+                      .getInt(),
                   1);
         EXPECT_EQ(db.execAndGet("SELECT count(*) FROM pragma_table_info('lot_groups') WHERE name = 'earliest_expiry'")
                       .getInt(),
@@ -387,19 +402,21 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
                           .getInt(),
                       1)
                 << searched.name;
-        for (auto const* index : { "idx_delivery_documents_received", "idx_sanitization_logs_plan",
-                                   "idx_sanitization_logs_target", "idx_maintenance_logs_target",
-                                   "idx_lot_groups_listed", "idx_lot_groups_awaiting" })
-            EXPECT_TRUE(db.execAndGet(std::string("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name = '")
-                                      + index + "'")
-                            .getInt())
+        for (auto const* index :
+             { "idx_delivery_documents_received", "idx_sanitization_logs_plan", "idx_sanitization_logs_target",
+               "idx_maintenance_logs_target", "idx_lot_groups_listed", "idx_lot_groups_awaiting" })
+            EXPECT_TRUE(
+                db.execAndGet(std::string("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name = '")
+                              + index + "'")
+                    .getInt())
                 << index;
     }
 }
 
 // A write-ahead log left by an earlier database, with frames that would be
 // read into whatever database is put at that path, and two more leftovers.
-std::map<std::string, std::string> leave_stale_companions(std::filesystem::path const& database, std::filesystem::path const& scratch)
+std::map<std::string, std::string> leave_stale_companions(std::filesystem::path const& database,
+                                                          std::filesystem::path const& scratch)
 {
     auto const earlier = scratch / "earlier.db";
     std::filesystem::remove(earlier);
@@ -447,7 +464,8 @@ TEST_F(DatabaseStartTest, LeftoversBesideAMissingOrEmptyDatabaseAreMovedAsideFir
             }
             ASSERT_EQ(moved.size(), 1U);
             EXPECT_EQ(testing::read_file(database_path().parent_path() / moved.front()), bytes);
-            EXPECT_NE(log_text().find("File rimasto accanto al database spostato in \"" + (database_path().parent_path() / moved.front()).string() + "\""),
+            EXPECT_NE(log_text().find("File rimasto accanto al database spostato in \""
+                                      + (database_path().parent_path() / moved.front()).string() + "\""),
                       std::string::npos);
         }
     }
@@ -464,7 +482,8 @@ TEST_F(DatabaseStartTest, DataDirThatCannotBeMadeFailsTheStart)
     EXPECT_EQ(failed.error(), "Not a directory");
 }
 
-void insert_rows(std::filesystem::path const& database, std::string const& prefix, int count, std::string const& then = "")
+void insert_rows(std::filesystem::path const& database, std::string const& prefix, int count,
+                 std::string const& then = "")
 {
     SQLite::Database db(database.string(), SQLite::OPEN_READWRITE);
     db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count)
@@ -496,7 +515,8 @@ std::string log_of_writes(std::filesystem::path const& database, std::string con
     SQLite::Database db(database.string(), SQLite::OPEN_READWRITE);
     db.exec("PRAGMA wal_autocheckpoint = 0");
     db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
-            "INSERT INTO configurations (key, value) SELECT '" + prefix + "' || i, hex(randomblob(150)) FROM n");
+            "INSERT INTO configurations (key, value) SELECT '"
+            + prefix + "' || i, hex(randomblob(150)) FROM n");
     return testing::read_file(database.string() + "-wal");
 }
 
@@ -586,12 +606,8 @@ TEST_F(LeftoverLogTest, ALogIsKeptOnlyWhenItBelongsToTheFile)
         std::string gone_rows; // rows it must not
     };
     std::vector<Case> const cases {
-        { "its own log, left by a crash before the checkpoint",
-          leave_own_log,
-          true, true, "own", "" },
-        { "the log of a copy of the file opened elsewhere",
-          leave_log_of_a_copy,
-          false, true, "a", "other" },
+        { "its own log, left by a crash before the checkpoint", leave_own_log, true, true, "own", "" },
+        { "the log of a copy of the file opened elsewhere", leave_log_of_a_copy, false, true, "a", "other" },
         { "a backup of the program copied by hand over the file after a crash",
           [](auto const& database, auto const& copy) {
               SQLite::Database(database.string()).exec("VACUUM INTO '" + copy.string() + "'");
@@ -622,7 +638,8 @@ TEST_F(LeftoverLogTest, ALogIsKeptOnlyWhenItBelongsToTheFile)
             ASSERT_EQ(alerts.size(), alerts_before + 1);
             EXPECT_THAT(alerts.back(), ::testing::StartsWith("Registro del database spostato: "));
             EXPECT_THAT(alerts.back(), ::testing::HasSubstr((folder() / moved.front()).string()));
-            EXPECT_NE(log_text().find("Registro che non appartiene al database spostato in \"" + (folder() / moved.front()).string()),
+            EXPECT_NE(log_text().find("Registro che non appartiene al database spostato in \""
+                                      + (folder() / moved.front()).string()),
                       std::string::npos);
         }
         if (leftover.file_left_as_it_was) {
@@ -685,7 +702,8 @@ TEST_F(LeftoverLogTest, AForeignLogBesideADamagedFileRefusesTheStartAndTouchesNo
     ::testing::internal::GetCapturedStdout();
 
     ASSERT_FALSE(failed);
-    EXPECT_NE(failed.error().find("\"" + database_path().string() + "\" è danneggiato"), std::string::npos) << failed.error();
+    EXPECT_NE(failed.error().find("\"" + database_path().string() + "\" è danneggiato"), std::string::npos)
+        << failed.error();
     EXPECT_THAT(failed.error(), ::testing::EndsWith("Il file non è stato modificato."));
     EXPECT_EQ(testing::read_file(database_path()), file);
     EXPECT_EQ(testing::read_file(database_path().string() + "-wal"), log);
@@ -710,8 +728,9 @@ TEST_F(LeftoverLogTest, DamageFoundAfterTheStartIsToldAndStopsWrites)
 
     auto const alerts = m_shell.alerts();
     ASSERT_EQ(alerts.size(), 1U);
-    EXPECT_THAT(alerts.front(), ::testing::StartsWith("Database danneggiato: Il database \"" + database_path().string()
-                                                      + "\" è danneggiato ("));
+    EXPECT_THAT(alerts.front(),
+                ::testing::StartsWith("Database danneggiato: Il database \"" + database_path().string()
+                                      + "\" è danneggiato ("));
     EXPECT_THAT(alerts.front(), ::testing::HasSubstr("Ripristinare l'ultimo backup"));
     EXPECT_NE(log_text().find("[quorbel_lib][ERROR] Database \"" + database_path().string() + "\" danneggiato ("),
               std::string::npos);
@@ -743,8 +762,9 @@ TEST_F(LeftoverLogTest, DamageMetByAStatementRaisesTheAlarmOnce)
     for (int read = 0; read < 2; ++read) {
         auto connection = (*pool)->acquire();
         ASSERT_TRUE(connection);
-        EXPECT_FALSE((*connection)->query<std::int64_t>("SELECT count(*) AS rows FROM documents NOT INDEXED",
-                                                         [](db::Row const& row) { return row.integer("rows"); }));
+        EXPECT_FALSE((*connection)
+                         ->query<std::int64_t>("SELECT count(*) AS rows FROM documents NOT INDEXED",
+                                               [](db::Row const& row) { return row.integer("rows"); }));
     }
     ASSERT_EQ(heard.size(), 1U);
     EXPECT_THAT(heard.front(), ::testing::HasSubstr("malformed"));
@@ -794,7 +814,8 @@ TEST_F(DatabaseStartTest, DataFolderAndItsFilesAreTheUsersAloneUnderUmask022)
         SCOPED_TRACE(left_wide ? "left readable by all by an earlier version" : "first start");
         if (left_wide) {
             std::filesystem::permissions(data_dir, folder | group_read | group_exec | others_read | others_exec);
-            std::filesystem::permissions(m_shell.log_dir(), folder | group_read | group_exec | others_read | others_exec);
+            std::filesystem::permissions(m_shell.log_dir(),
+                                         folder | group_read | group_exec | others_read | others_exec);
             std::filesystem::permissions(database_path(), file | group_read | others_read);
             std::filesystem::permissions(log_file, file | group_read | others_read);
         } else {
@@ -803,8 +824,9 @@ TEST_F(DatabaseStartTest, DataFolderAndItsFilesAreTheUsersAloneUnderUmask022)
         }
         auto const state = restart();
         ASSERT_TRUE(state);
-        EXPECT_TRUE(state->pool->acquire().value()->execute("INSERT INTO configurations (key, value) VALUES ('theme', 'x') "
-                                                            "ON CONFLICT (key) DO UPDATE SET value = excluded.value"));
+        EXPECT_TRUE(
+            state->pool->acquire().value()->execute("INSERT INTO configurations (key, value) VALUES ('theme', 'x') "
+                                                    "ON CONFLICT (key) DO UPDATE SET value = excluded.value"));
         EXPECT_EQ(mode_of(data_dir), folder);
         EXPECT_EQ(mode_of(m_shell.log_dir()), folder);
         EXPECT_EQ(mode_of(log_file), file);
@@ -841,7 +863,8 @@ TEST_F(CoreTest, SixthCallerWaitsAndTimesOut)
     auto const failed = pool().acquire();
     ASSERT_FALSE(failed);
     EXPECT_EQ(error_message(failed.error()), "Si è verificato un errore di lettura nella base di dati");
-    EXPECT_NE(log_text().find("Errore database: pool timed out while waiting for an open connection"), std::string::npos);
+    EXPECT_NE(log_text().find("Errore database: pool timed out while waiting for an open connection"),
+              std::string::npos);
 
     // A waiting caller gets the first connection given back.
     auto waiter = std::async(std::launch::async, [&] { return pool().acquire().has_value(); });

@@ -58,8 +58,8 @@ TEST_F(DeliveryRoutesTest, DeliveriesAndRejectedLots)
         { Verb::get, "/api/rejected-lots", {}, 200, "[]" },
         { Verb::post, "/api/deliveries", duplicated, 422,
           "Failed to deserialize the JSON body into the target type: duplicate field `items`" },
-        { Verb::post, "/api/deliveries", R"({"document":)" + Json(delivery(Json::array())["document"]).dump() + "}", 422,
-          "Failed to deserialize the JSON body into the target type: missing field `control`" },
+        { Verb::post, "/api/deliveries", R"({"document":)" + Json(delivery(Json::array())["document"]).dump() + "}",
+          422, "Failed to deserialize the JSON body into the target type: missing field `control`" },
         { Verb::post, "/api/deliveries", first, 415, "Expected request with `Content-Type: application/json`", true,
           "text/plain" },
         { Verb::post, "/api/deliveries", delivery(Json::array()).dump(), 500,
@@ -88,7 +88,10 @@ TEST_F(DeliveryRoutesTest, DeliveriesAndRejectedLots)
     EXPECT_EQ(window["total"], 1);
     ASSERT_EQ(window["rows"].size(), 1U);
     EXPECT_EQ(window["rows"][0], ddt2);
-    expect_replies({ { Verb::get, "/api/deliveries?limit=many", {}, 400,
+    expect_replies({ { Verb::get,
+                       "/api/deliveries?limit=many",
+                       {},
+                       400,
                        "Failed to deserialize query string: invalid digit found in string" } });
 
     auto missing = ddt2;
@@ -96,7 +99,8 @@ TEST_F(DeliveryRoutesTest, DeliveriesAndRejectedLots)
     expect_replies({ { Verb::put, "/api/deliveries", missing.dump(), 500, "Record not found" } });
 
     // No foreign key guards the carrier: a delivery naming none that exists is refused, new or edited.
-    std::string const no_carrier = "Validation error: Il vettore indicato non esiste (id 999999999). L'operazione è stata annullata!";
+    std::string const no_carrier
+        = "Validation error: Il vettore indicato non esiste (id 999999999). L'operazione è stata annullata!";
     auto carried_by_nobody = delivery({ line(stored_food(), "C1", 1, 1) }, "DDT3");
     carried_by_nobody["document"]["carrier_id"] = 999999999;
     auto edited = ddt2;
@@ -176,8 +180,10 @@ TEST_F(DeliveryRoutesTest, ClientsThatStopReadingALongListHoldNoDatabaseConnecti
     receive_long_notes(24);
     std::vector<std::unique_ptr<testing::HttpsClient>> unread;
     for (int i = 0; i < 3; ++i) {
-        unread.push_back(std::make_unique<testing::HttpsClient>(m_port, testing::ClientSide { .receive_buffer = 4096 }));
-        ASSERT_TRUE(unread.back()->send_unread({ Verb::get, "/api/deliveries", { { "Authorization", testing::bearer(m_token) } } }));
+        unread.push_back(
+            std::make_unique<testing::HttpsClient>(m_port, testing::ClientSide { .receive_buffer = 4096 }));
+        ASSERT_TRUE(unread.back()->send_unread(
+            { Verb::get, "/api/deliveries", { { "Authorization", testing::bearer(m_token) } } }));
     }
     std::this_thread::sleep_for(std::chrono::seconds(2));
     std::vector<db::PooledConnection> every_connection;
@@ -207,8 +213,8 @@ TEST_F(DeliveryRoutesTest, AnEditCannotTakeBackStockAlreadyUsed)
                        "Consegna registrata" } });
     auto const a1 = lot_numbered("A1");
     sql("INSERT INTO inventory_movements (lot_id, movement_type, quantity, movement_date, origin_id, origin_kind, "
-        "created_by, updated_at, updated_by) VALUES (" + std::to_string(a1)
-        + ", 'production_input', 8, 'd', 1, 'production_batch', 1, 'd', 1)");
+        "created_by, updated_at, updated_by) VALUES ("
+        + std::to_string(a1) + ", 'production_input', 8, 'd', 1, 'production_batch', 1, 'd', 1)");
     auto edited = get_json("/api/deliveries")[0];
     edited["items"][0]["received_quantity"] = 2;
     edited["items"][0]["controlled_quantity"] = 2;

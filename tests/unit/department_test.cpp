@@ -16,14 +16,16 @@ protected:
 
     CallResult create(Json const& code, Json const& name, Json description = nullptr)
     {
-        return call("create_department",
-                    { { "department", { { "code", code }, { "name", name }, { "description", std::move(description) } } } });
+        return call(
+            "create_department",
+            { { "department", { { "code", code }, { "name", name }, { "description", std::move(description) } } } });
     }
 
     CallResult update(std::int64_t id, std::string const& code, std::string const& name, Json active = 1)
     {
         return call("update_department",
-                    { { "department", { { "id", id }, { "code", code }, { "name", name }, { "active", std::move(active) } } } });
+                    { { "department",
+                        { { "id", id }, { "code", code }, { "name", name }, { "active", std::move(active) } } } });
     }
 
     std::string audit_rows() const

@@ -19,8 +19,12 @@ struct RefusedCall {
 // dumps, with a ready text put in as it is.
 TEST(SettledCallTest, TheEnvelopeIsTheDocumentsDump)
 {
-    auto const dumped = [](Json const& envelope) { return envelope.dump(-1, ' ', false, Json::error_handler_t::replace); };
-    Json const value { { "nome", "caff\xc3\xa8 \" \\ \n \x01" }, { "cut", "x \xc3" }, { "n", { 1, 2.5, nullptr, true } } };
+    auto const dumped = [](Json const& envelope) {
+        return envelope.dump(-1, ' ', false, Json::error_handler_t::replace);
+    };
+    Json const value { { "nome", "caff\xc3\xa8 \" \\ \n \x01" },
+                       { "cut", "x \xc3" },
+                       { "n", { 1, 2.5, nullptr, true } } };
     struct Case {
         commands::CommandResult result;
         std::string text;
@@ -32,7 +36,8 @@ TEST(SettledCallTest, TheEnvelopeIsTheDocumentsDump)
         { commands::JsonText(dumped(value)), dumped({ { "ok", true }, { "value", value } }) },
         { commands::JsonText("[]"), R"({"ok":true,"value":[]})" },
         { std::unexpected(Json("Nessun utente autenticato")), R"({"ok":false,"error":"Nessun utente autenticato"})" },
-        { std::unexpected(Json { { "message", "a \xc3" } }), dumped({ { "ok", false }, { "error", { { "message", "a \xc3" } } } }) },
+        { std::unexpected(Json { { "message", "a \xc3" } }),
+          dumped({ { "ok", false }, { "error", { { "message", "a \xc3" } } } }) },
     };
     for (auto const& [result, text] : cases)
         EXPECT_EQ(commands::settled_call_text(result), text);
@@ -62,7 +67,8 @@ TEST_F(CoreTest, BridgeRefusesUnknownNamesAndUnreadableArguments)
         { "get_user_by_id", Json { { "id", 1.5 } }, bad_id + "invalid type: floating point `1.5`, expected i64" },
         { "get_user_by_id", Json { { "id", nullptr } }, bad_id + "invalid type: null, expected i64" },
         { "set_configuration", Json { { "key", "theme" } },
-          "invalid args `value` for command `set_configuration`: command set_configuration missing required key value" },
+          "invalid args `value` for command `set_configuration`: command set_configuration missing required key "
+          "value" },
         { "insert_user", Json { { "user", Json { { "id", 0 } } } },
           "invalid args `user` for command `insert_user`: missing field `nick_name`" },
         { "login", Json { { "nick", 5 }, { "password", "x" } },

@@ -22,8 +22,8 @@ constexpr char const* kBoundary = "QuorbelBoundary";
 
 std::string form_part(std::string const& name, std::string const& disposition_extra, std::string const& content)
 {
-    return "--" + std::string(kBoundary) + "\r\nContent-Disposition: form-data; name=\"" + name + "\"" + disposition_extra
-        + "\r\n\r\n" + content + "\r\n";
+    return "--" + std::string(kBoundary) + "\r\nContent-Disposition: form-data; name=\"" + name + "\""
+        + disposition_extra + "\r\n\r\n" + content + "\r\n";
 }
 
 std::string file_form(std::string const& file_name, std::string const& content)
@@ -38,12 +38,15 @@ protected:
         LanRouteTest::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(call("create_document_category", { { "category", { { "code", "CE" }, { "name", "Certificati" } } } }));
+        ASSERT_TRUE(
+            call("create_document_category", { { "category", { { "code", "CE" }, { "name", "Certificati" } } } }));
     }
 
-    HttpReply send(Verb method, std::string target, std::string body = {}, std::string content_type = "application/json")
+    HttpReply send(Verb method, std::string target, std::string body = {},
+                   std::string content_type = "application/json")
     {
-        HttpRequest request(method, std::move(target), { { "Authorization", testing::bearer(m_token) } }, std::move(body));
+        HttpRequest request(method, std::move(target), { { "Authorization", testing::bearer(m_token) } },
+                            std::move(body));
         if (!request.body.empty())
             request.headers.emplace_back("Content-Type", content_type);
         auto reply = HttpsClient(m_port).send(request);
@@ -51,7 +54,8 @@ protected:
         return reply.value_or(HttpReply {});
     }
 
-    HttpReply upload(std::string body, std::string content_type = std::string("multipart/form-data; boundary=") + kBoundary)
+    HttpReply upload(std::string body,
+                     std::string content_type = std::string("multipart/form-data; boundary=") + kBoundary)
     {
         return send(Verb::post, "/api/documents/upload", std::move(body), std::move(content_type));
     }
@@ -59,10 +63,10 @@ protected:
     // Files a document over the LAN with this path; answers its id.
     std::int64_t file_over_lan(std::string const& path, std::string const& name = "")
     {
-        auto const reply = send(Verb::post, "/api/documents",
-                                Json({ { "category_id", 1 }, { "title", "Dal tablet" }, { "file_name", name },
-                                       { "file_path", path } })
-                                    .dump());
+        auto const reply = send(
+            Verb::post, "/api/documents",
+            Json({ { "category_id", 1 }, { "title", "Dal tablet" }, { "file_name", name }, { "file_path", path } })
+                .dump());
         EXPECT_EQ(reply.status, 200U) << reply.body;
         return Json::parse(reply.body)["id"].get<std::int64_t>();
     }
@@ -85,7 +89,7 @@ TEST_F(DocumentRoutesTest, AnUploadIsFiledAndDownloadedByteForByte)
     EXPECT_TRUE(std::regex_match(name, std::regex("doc_[0-9]{13}\\.PDF"))) << name;
     EXPECT_EQ(stored["file_path"], Json((archive() / name).string()));
     EXPECT_EQ(testing::read_file(archive() / name), content);
-    struct stat facts {};
+    struct stat facts { };
     ASSERT_EQ(::stat((archive() / name).c_str(), &facts), 0);
     EXPECT_EQ(facts.st_mode & 0111, 0U) << "an upload is never executable";
 
@@ -172,7 +176,8 @@ TEST_F(DocumentRoutesTest, ABadUploadWritesNothing)
 // name before it is passed over, and what follows it is never read.
 TEST_F(DocumentRoutesTest, OnlyThePartsUpToTheFileAreRead)
 {
-    std::string const nameless = "--" + std::string(kBoundary) + "\r\nContent-Disposition: form-data\r\n\r\nsenza nome\r\n";
+    std::string const nameless = "--" + std::string(kBoundary)
+        + "\r\nContent-Disposition: form-data\r\n\r\nsenza nome\r\n";
     std::string const file = form_part("file", "; filename=\"a.pdf\"", "dati");
     std::string const broken_after = "--" + std::string(kBoundary) + "\r\nnot a header\r\n\r\nx";
     struct Case {
@@ -201,7 +206,8 @@ TEST_F(DocumentRoutesTest, ParallelUploadsNeverReplaceOneAnother)
     constexpr int kUploads = 12;
     std::vector<std::future<HttpReply>> replies;
     for (int i = 0; i < kUploads; ++i)
-        replies.push_back(std::async(std::launch::async, [this, i] { return upload(file_form("a.txt", std::to_string(i))); }));
+        replies.push_back(
+            std::async(std::launch::async, [this, i] { return upload(file_form("a.txt", std::to_string(i))); }));
     std::set<std::string> contents;
     for (auto& reply : replies) {
         auto const answered = reply.get();
@@ -232,13 +238,21 @@ TEST_F(DocumentRoutesTest, APathALanClientSetIsServedOnlyInsideTheArchive)
     EXPECT_EQ(served(file_over_lan((archive() / ".." / "documents" / "vero.pdf").string())), "vero");
 
     // A desktop user's pick is served; a LAN change keeps that trust only while the path stays the same.
-    auto const desktop = call("create_document", { { "document", { { "category_id", 1 }, { "title", "Scrivania" },
-                                                                    { "file_name", "" }, { "file_path", secret.string() } } } });
+    auto const desktop = call("create_document",
+                              { { "document",
+                                  { { "category_id", 1 },
+                                    { "title", "Scrivania" },
+                                    { "file_name", "" },
+                                    { "file_path", secret.string() } } } });
     ASSERT_TRUE(desktop) << desktop.error().dump();
     auto const id = (*desktop)["id"].get<std::int64_t>();
     EXPECT_EQ(served(id), "segreto");
-    Json change { { "id", 999 }, { "category_id", 1 }, { "title", "Rinominato" }, { "file_name", "" },
-                  { "file_path", secret.string() }, { "active", 1 } };
+    Json change { { "id", 999 },
+                  { "category_id", 1 },
+                  { "title", "Rinominato" },
+                  { "file_name", "" },
+                  { "file_path", secret.string() },
+                  { "active", 1 } };
     EXPECT_EQ(send(Verb::put, "/api/documents/" + std::to_string(id), change.dump()).status, 200U);
     EXPECT_EQ(served(id), "segreto");
     change["file_path"] = (m_temp.path() / "data" / "quorbel.db").string();
@@ -271,9 +285,10 @@ TEST_F(DocumentRoutesTest, FileFactsOfAPathALanClientSetAreReadOnlyInsideTheArch
         { (archive() / "vero.pdf").string(), true, 4 },
     };
     for (auto const& [path, exists, size] : cases) {
-        auto const reply = send(Verb::post, "/api/documents",
-                                Json({ { "category_id", 1 }, { "title", "Dal tablet" }, { "file_name", "" }, { "file_path", path } })
-                                    .dump());
+        auto const reply = send(
+            Verb::post, "/api/documents",
+            Json({ { "category_id", 1 }, { "title", "Dal tablet" }, { "file_name", "" }, { "file_path", path } })
+                .dump());
         ASSERT_EQ(reply.status, 200U) << path << ": " << reply.body;
         auto const filed = Json::parse(reply.body);
         EXPECT_EQ(filed["file_exists"], Json(exists)) << path;
@@ -289,13 +304,21 @@ TEST_F(DocumentRoutesTest, FileFactsOfAPathALanClientSetAreReadOnlyInsideTheArch
     }
 
     // A desktop user's pick keeps its facts, also when a LAN client renames it.
-    auto const desktop = call("create_document", { { "document", { { "category_id", 1 }, { "title", "Scrivania" },
-                                                                    { "file_name", "" }, { "file_path", secret.string() } } } });
+    auto const desktop = call("create_document",
+                              { { "document",
+                                  { { "category_id", 1 },
+                                    { "title", "Scrivania" },
+                                    { "file_name", "" },
+                                    { "file_path", secret.string() } } } });
     ASSERT_TRUE(desktop) << desktop.error().dump();
     EXPECT_EQ((*desktop)["file_size"], Json(7));
     auto const id = (*desktop)["id"].get<std::int64_t>();
-    Json change { { "id", id }, { "category_id", 1 }, { "title", "Rinominato" }, { "file_name", "" },
-                  { "file_path", secret.string() }, { "active", 1 } };
+    Json change { { "id", id },
+                  { "category_id", 1 },
+                  { "title", "Rinominato" },
+                  { "file_name", "" },
+                  { "file_path", secret.string() },
+                  { "active", 1 } };
     auto const renamed = Json::parse(send(Verb::put, "/api/documents/" + std::to_string(id), change.dump()).body);
     EXPECT_EQ(renamed["file_exists"], Json(true));
     EXPECT_EQ(renamed["file_size"], Json(7));
@@ -323,7 +346,8 @@ TEST_F(DocumentRoutesTest, CategoryAndDocumentRoutesCallTheServices)
     EXPECT_EQ(listed[0]["category_name"], Json("Certificati"));
     EXPECT_EQ(listed[0]["file_name"], Json("piano.pdf"));
     EXPECT_EQ(send(Verb::delete_, "/api/documents/7").body, "Record not found");
-    EXPECT_EQ(send(Verb::get, "/api/documents/reference-options").body, R"({"ncs":[],"lots":[],"temperature_incidents":[]})");
+    EXPECT_EQ(send(Verb::get, "/api/documents/reference-options").body,
+              R"({"ncs":[],"lots":[],"temperature_incidents":[]})");
     EXPECT_EQ(query_text("SELECT group_concat(operation || user_id) FROM audit_logs WHERE table_name = 'documents'"),
               "INSERT1");
 
@@ -337,9 +361,10 @@ TEST_F(DocumentRoutesTest, CategoryAndDocumentRoutesCallTheServices)
     execute_sql("INSERT INTO temperature_incidents (id, storage_unit_id, detected_at, resolved_at, "
                 "detected_temperature, description) VALUES (1, 1, '2024-01-01 10:00:00', NULL, 9, 'Cella calda'),"
                 " (2, 1, '2024-01-02 10:00:00', NULL, 9, 'Banco caldo')");
-    EXPECT_EQ(send(Verb::get, "/api/documents/reference-options?referenceTable=temperature_incidents&limit=5&search=cella")
-                  .body,
-              R"([{"id":1,"reference_table":"temperature_incidents","label":"Cella calda"}])");
+    EXPECT_EQ(
+        send(Verb::get, "/api/documents/reference-options?referenceTable=temperature_incidents&limit=5&search=cella")
+            .body,
+        R"([{"id":1,"reference_table":"temperature_incidents","label":"Cella calda"}])");
     for (auto const* target : { "/api/documents?limit=many", "/api/documents/reference-options?limit=many" }) {
         auto const refused = send(Verb::get, target);
         EXPECT_EQ(refused.status, 400U) << target;

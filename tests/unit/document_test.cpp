@@ -21,7 +21,9 @@ protected:
 
     Json document(Json fields)
     {
-        Json filed { { "category_id", 1 }, { "title", "Piano HACCP" }, { "file_name", "" }, { "file_path", "/tmp/x.pdf" } };
+        Json filed {
+            { "category_id", 1 }, { "title", "Piano HACCP" }, { "file_name", "" }, { "file_path", "/tmp/x.pdf" }
+        };
         if (!fields.is_null())
             filed.update(fields);
         return filed;
@@ -91,18 +93,25 @@ TEST_F(DocumentTest, CategoriesAreTrimmedCheckedAndKeepTheirCodeForEver)
         { "CE", " X ", "La denominazione della categoria deve essere di almeno 2 caratteri" },
     };
     for (auto const& c : cases)
-        EXPECT_EQ(call("create_document_category", { { "category", { { "code", c.code }, { "name", c.name } } } }).error(),
-                  message(c.refusal));
+        EXPECT_EQ(
+            call("create_document_category", { { "category", { { "code", c.code }, { "name", c.name } } } }).error(),
+            message(c.refusal));
 
     auto const created = category(" CE ", " Certificati ", { { "description", " con spazi " } });
-    EXPECT_EQ(created, Json({ { "id", 1 }, { "code", "CE" }, { "name", "Certificati" }, { "description", " con spazi " },
-                              { "active", 1 }, { "sort_order", 0 } }));
+    EXPECT_EQ(created,
+              Json({ { "id", 1 },
+                     { "code", "CE" },
+                     { "name", "Certificati" },
+                     { "description", " con spazi " },
+                     { "active", 1 },
+                     { "sort_order", 0 } }));
     category("AN", "Analisi", { { "sort_order", -1 } });
     category("ZE", "Zeta");
     category("AL", "Alfa");
 
     EXPECT_EQ(ok("delete_document_category", { { "categoryId", 3 } }), Json(nullptr));
-    EXPECT_EQ(ok("delete_document_category", { { "categoryId", 3 } }), Json(nullptr)) << "deleting again changes nothing";
+    EXPECT_EQ(ok("delete_document_category", { { "categoryId", 3 } }), Json(nullptr))
+        << "deleting again changes nothing";
     EXPECT_EQ(call("delete_document_category", { { "categoryId", 99 } }).error(), message("Record non trovato"));
     EXPECT_EQ(call("create_document_category", { { "category", { { "code", "ZE" }, { "name", "Nuova" } } } }).error(),
               message("Codice categoria già in uso. Scegli un codice diverso."))
@@ -174,8 +183,8 @@ TEST_F(DocumentTest, FileFactsAreTakenFromTheFileUnlessSent)
 {
     category("CE", "Certificati");
     auto const pdf = write_file("Analisi.PDF", "%PDF-1.4 dodici");
-    auto const measured = create({ { "title", "  Analisi  " }, { "file_path", " " + pdf.string() + " " },
-                                   { "description", " note " } });
+    auto const measured = create(
+        { { "title", "  Analisi  " }, { "file_path", " " + pdf.string() + " " }, { "description", " note " } });
     ASSERT_TRUE(measured) << measured.error().dump();
     EXPECT_EQ((*measured)["title"], Json("Analisi"));
     EXPECT_EQ((*measured)["description"], Json(" note "));
@@ -187,8 +196,11 @@ TEST_F(DocumentTest, FileFactsAreTakenFromTheFileUnlessSent)
     EXPECT_EQ((*measured)["category_name"], Json(nullptr));
     EXPECT_EQ(measured->size(), 19U);
 
-    auto const sent = create({ { "file_path", pdf.string() }, { "file_name", "Mio nome.txt" }, { "mime_type", "" },
-                               { "file_size", 3 }, { "reference_table", "altro" } });
+    auto const sent = create({ { "file_path", pdf.string() },
+                               { "file_name", "Mio nome.txt" },
+                               { "mime_type", "" },
+                               { "file_size", 3 },
+                               { "reference_table", "altro" } });
     EXPECT_EQ((*sent)["file_name"], Json("Mio nome.txt"));
     EXPECT_EQ((*sent)["mime_type"], Json(""));
     EXPECT_EQ((*sent)["file_size"], Json(3));
@@ -268,8 +280,7 @@ TEST_F(DocumentTest, TheListShowsActiveDocumentsNewestFirstWithCategoryAndFilePr
 
 TEST_F(DocumentTest, ReferenceOptionsListNonConformitiesActiveLotsAndOpenIncidents)
 {
-    EXPECT_EQ(ok("get_document_reference_options").dump(),
-              R"({"ncs":[],"lots":[],"temperature_incidents":[]})");
+    EXPECT_EQ(ok("get_document_reference_options").dump(), R"({"ncs":[],"lots":[],"temperature_incidents":[]})");
     execute_sql(
         "INSERT INTO foods (id, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by) "
         "VALUES (1, '1', 'Mozzarella', 1, 1, 1, 'IT', 1), (2, '2', 'Ricotta', 1, 1, 1, 'IT', 1);"
@@ -306,9 +317,13 @@ TEST_F(DocumentTest, TheArchiveComesInWindowsNewestFirstSearchedInTheDatabase)
         { { "title", "Piano 100% HACCP" }, { "file_path", pdf.string() }, { "description", "Rivisto dal consulente" } },
         { { "title", "Analisi acqua" }, { "category_id", 2 }, { "reference_table", "lots" }, { "reference_id", 1 } },
         { { "title", "Scheda ricotta" }, { "reference_table", "lots" }, { "reference_id", 2 } },
-        { { "title", "Verbale" }, { "issuer_name", "ASL Roma" }, { "reference_table", "temperature_incidents" },
+        { { "title", "Verbale" },
+          { "issuer_name", "ASL Roma" },
+          { "reference_table", "temperature_incidents" },
           { "reference_id", 1 } },
-        { { "title", "Reclamo" }, { "reference_table", "delivery_control_issues" }, { "reference_id", 1 },
+        { { "title", "Reclamo" },
+          { "reference_table", "delivery_control_issues" },
+          { "reference_id", 1 },
           { "file_path", "C:\\Archivio\\reclamo_fornitore.pdf" } },
         { { "title", "Ritirato" } },
     };
@@ -374,7 +389,8 @@ TEST_F(DocumentTest, TheArchiveNamesEveryRecordADocumentRefersTo)
 {
     category("CE", "Certificati");
     add_referable_records();
-    execute_sql("INSERT INTO companies (id, company_type, legal_name, created_by) VALUES (83, 'supplier', 'Caseificio Sole', 1);"
+    execute_sql("INSERT INTO companies (id, company_type, legal_name, created_by) VALUES (83, 'supplier', 'Caseificio "
+                "Sole', 1);"
                 "INSERT INTO delivery_documents (id, document_number, document_date, sender_id, received_date) VALUES "
                 "(7, 'DDT 112', '2024-03-12', 83, '2024-03-12')");
     struct Case {
@@ -403,17 +419,18 @@ TEST_F(DocumentTest, TheArchiveNamesEveryRecordADocumentRefersTo)
 TEST_F(DocumentTest, TheReferenceChoiceSuggestsAFewRecordsOfOneKindAsTheUserTypes)
 {
     add_referable_records();
-    execute_sql("INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
-                "unit_of_measure_id, status_id, created_by) VALUES (3, 'u3', 1, 'L2403', 2, 'incoming', '', 1, 1, 1),"
-                " (4, 'u4', 1, 'XL2403', 1, 'incoming', '', 1, 1, 1), (5, 'u5', 1, 'L2403_5%', 1, 'incoming', '', 1, 1, 1),"
-                " (6, 'u6', 1, 'L24031', 2, 'incoming', '', 1, 1, 1);"
-                "INSERT INTO delivery_controls (id, delivery_document_id, protocol_number, inspector_user_id, "
-                "inspection_date) VALUES (2, 1, 'P20240312-011', 1, '2024-03-12');"
-                "INSERT INTO delivery_control_issues (id, delivery_control_id, issue_type_id, controlled_quantity, "
-                "accepted_quantity, rejected_quantity, outcome, description, created_by) VALUES"
-                " (2, 2, 1, 1, 1, 0, 'ok', NULL, 1), (3, 2, NULL, 1, 1, 0, 'ok', 'Senza tipo', 1);"
-                "INSERT INTO temperature_incidents (id, storage_unit_id, detected_at, resolved_at, "
-                "detected_temperature, description) VALUES (3, 1, '2024-03-01 10:00:00', '', 9, 'Cella 2 calda')");
+    execute_sql(
+        "INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+        "unit_of_measure_id, status_id, created_by) VALUES (3, 'u3', 1, 'L2403', 2, 'incoming', '', 1, 1, 1),"
+        " (4, 'u4', 1, 'XL2403', 1, 'incoming', '', 1, 1, 1), (5, 'u5', 1, 'L2403_5%', 1, 'incoming', '', 1, 1, 1),"
+        " (6, 'u6', 1, 'L24031', 2, 'incoming', '', 1, 1, 1);"
+        "INSERT INTO delivery_controls (id, delivery_document_id, protocol_number, inspector_user_id, "
+        "inspection_date) VALUES (2, 1, 'P20240312-011', 1, '2024-03-12');"
+        "INSERT INTO delivery_control_issues (id, delivery_control_id, issue_type_id, controlled_quantity, "
+        "accepted_quantity, rejected_quantity, outcome, description, created_by) VALUES"
+        " (2, 2, 1, 1, 1, 0, 'ok', NULL, 1), (3, 2, NULL, 1, 1, 0, 'ok', 'Senza tipo', 1);"
+        "INSERT INTO temperature_incidents (id, storage_unit_id, detected_at, resolved_at, "
+        "detected_temperature, description) VALUES (3, 1, '2024-03-01 10:00:00', '', 9, 'Cella 2 calda')");
     using Ids = std::vector<std::int64_t>;
     struct Case {
         Json arguments;
@@ -429,7 +446,8 @@ TEST_F(DocumentTest, TheReferenceChoiceSuggestsAFewRecordsOfOneKindAsTheUserType
         { { { "referenceTable", "lots" }, { "limit", 10 }, { "search", "%" } }, { 5 } },
         { { { "referenceTable", "lots" }, { "limit", 10 }, { "search", "L240313" } }, {} },
         { { { "referenceTable", "delivery_control_issues" }, { "limit", 10 } }, { 2, 1 } },
-        { { { "referenceTable", "delivery_control_issues" }, { "limit", 10 }, { "search", "P20240312-01" } }, { 1, 2 } },
+        { { { "referenceTable", "delivery_control_issues" }, { "limit", 10 }, { "search", "P20240312-01" } },
+          { 1, 2 } },
         { { { "referenceTable", "delivery_control_issues" }, { "limit", 10 }, { "search", "imballo" } }, { 1 } },
         { { { "referenceTable", "temperature_incidents" }, { "limit", 10 } }, { 3, 1 } },
         { { { "referenceTable", "temperature_incidents" }, { "limit", 10 }, { "search", "Cella calda" } }, { 1 } },
@@ -448,8 +466,9 @@ TEST_F(DocumentTest, TheReferenceChoiceSuggestsAFewRecordsOfOneKindAsTheUserType
     auto const suggested = ok("get_document_reference_options",
                               { { "referenceTable", "lots" }, { "limit", 1 }, { "search", "XL2403" } });
     EXPECT_EQ(suggested[0], whole["lots"][4]) << "a suggestion is the option the whole list holds";
-    EXPECT_EQ(ok("get_document_reference_options", { { "referenceTable", "delivery_control_issues" }, { "limit", 1 } })[0],
-              Json::parse(R"({"id":2,"reference_table":"delivery_control_issues","label":"[P20240312-011] "})"));
+    EXPECT_EQ(
+        ok("get_document_reference_options", { { "referenceTable", "delivery_control_issues" }, { "limit", 1 } })[0],
+        Json::parse(R"({"id":2,"reference_table":"delivery_control_issues","label":"[P20240312-011] "})"));
     EXPECT_FALSE(call("get_document_reference_options", { { "limit", "tre" } })) << "a limit that is no number";
 }
 
@@ -494,16 +513,38 @@ TEST_F(DocumentTest, LotSuggestionsAmongManyLotsAreThoseEveryLabelGives)
             text += (text.empty() ? "" : ",") + std::to_string(id);
         return text;
     };
-    std::string const texts[] = { "F", "Farina", "farina 0", "Farina 1", "a", "ina", "0", "12", "L-", "L-2",
-                                  "- L-1", "-", "5 - L", "05 - L-", "Farina 05 -", "Farina 03 - L-1000",
-                                  "FARINA 03 - l-1000", "Farina 12 - Farina 2", "F1005", "Farina 2", "%", "_", "\\",
-                                  "zzz", "Mozzarella - Farina" };
+    std::string const texts[] = { "F",
+                                  "Farina",
+                                  "farina 0",
+                                  "Farina 1",
+                                  "a",
+                                  "ina",
+                                  "0",
+                                  "12",
+                                  "L-",
+                                  "L-2",
+                                  "- L-1",
+                                  "-",
+                                  "5 - L",
+                                  "05 - L-",
+                                  "Farina 05 -",
+                                  "Farina 03 - L-1000",
+                                  "FARINA 03 - l-1000",
+                                  "Farina 12 - Farina 2",
+                                  "F1005",
+                                  "Farina 2",
+                                  "%",
+                                  "_",
+                                  "\\",
+                                  "zzz",
+                                  "Mozzarella - Farina" };
     std::pair<int, int> const windows[] = { { 0, 30 }, { 30, 30 }, { 0, 200 }, { 590, 30 }, { 2290, 30 } };
     int compared = 0;
     for (auto const& text : texts)
         for (auto const& [offset, limit] : windows) {
-            auto const answer = ok("get_document_reference_options", { { "referenceTable", "lots" }, { "search", text },
-                                                                        { "offset", offset }, { "limit", limit } });
+            auto const answer = ok(
+                "get_document_reference_options",
+                { { "referenceTable", "lots" }, { "search", text }, { "offset", offset }, { "limit", limit } });
             auto const want = expected(text, offset, limit);
             EXPECT_EQ(joined(ids(answer)), want) << text << " from " << offset;
             compared += want.empty() ? 0 : 1;
@@ -519,8 +560,11 @@ TEST_F(DocumentTest, TheOpenerReachesALanClientsPathOnlyInsideTheArchive)
     std::filesystem::create_directories(archive);
     ASSERT_TRUE(create({ { "file_path", outside.string() } }));
     execute_sql("INSERT INTO documents (category_id, title, file_name, file_path, created_by) VALUES "
-                "(1, 'Fuori', 'f', '" + outside.string() + "', 1),"
-                "(1, 'Dentro', 'd', '" + (archive / ".." / "documents" / "doc_1.pdf").string() + "', 1)");
+                "(1, 'Fuori', 'f', '"
+                + outside.string()
+                + "', 1),"
+                  "(1, 'Dentro', 'd', '"
+                + (archive / ".." / "documents" / "doc_1.pdf").string() + "', 1)");
 
     EXPECT_EQ(ok("get_document_open_path", { { "documentId", 1 } }), Json(outside.string()));
     EXPECT_TRUE(call("get_document_open_path", { { "documentId", 2 } }).error()["message"].is_string());

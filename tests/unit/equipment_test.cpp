@@ -36,7 +36,8 @@ TEST_F(EquipmentTest, RequestsAreTrimmedAndCheckedInOrder)
         { "one letter between blanks", item(" a "), "Il codice dell'attrezzatura deve essere di almeno 2 caratteri" },
         { "short code and unknown type: the code decides", item("a", "Forno", "boiler"),
           "Il codice dell'attrezzatura deve essere di almeno 2 caratteri" },
-        { "short name", item("F1", "\u3000F\u3000"), "La denominazione dell'attrezzatura deve essere di almeno 2 caratteri" },
+        { "short name", item("F1", "\u3000F\u3000"),
+          "La denominazione dell'attrezzatura deve essere di almeno 2 caratteri" },
         { "capital letter", item("F1", "Forno", "Oven"), "Tipo attrezzatura non valido" },
         { "leading blank", item("F1", "Forno", " oven"), "Tipo attrezzatura non valido" },
     };
@@ -123,8 +124,9 @@ TEST_F(EquipmentTest, UpdatesOverwriteEveryFieldAndMayReactivate)
 
     auto const id = created["id"].dump();
     auto const user = std::to_string(ok("get_logged_user")["id"].get<std::int64_t>());
-    EXPECT_EQ(audit("equipment"), (std::vector<std::string> { "INSERT " + id + " " + user, "DELETE " + id + " " + user,
-                                                              "DELETE " + id + " " + user, "UPDATE " + id + " " + user }));
+    EXPECT_EQ(audit("equipment"),
+              (std::vector<std::string> { "INSERT " + id + " " + user, "DELETE " + id + " " + user,
+                                          "DELETE " + id + " " + user, "UPDATE " + id + " " + user }));
     EXPECT_EQ(refused("delete_equipment", { { "equipmentId", 9999 } }), message("Record non trovato"));
 }
 

@@ -23,10 +23,12 @@ TEST(AppErrorTest, RendersEachVariant)
         { AppError::unauthorized(), "Unauthorized", "Unauthorized", "Unauthorized" },
         { AppError::password_hash("bad salt"), "Password hash error", "Errore nella creazione dell'hash della password",
           "PasswordHash(\"bad salt\")" },
-        { AppError::validation("Seleziona un cliente per la vendita."), "Validation error: Seleziona un cliente per la vendita.",
-          "Seleziona un cliente per la vendita.", "Validation(\"Seleziona un cliente per la vendita.\")" },
+        { AppError::validation("Seleziona un cliente per la vendita."),
+          "Validation error: Seleziona un cliente per la vendita.", "Seleziona un cliente per la vendita.",
+          "Validation(\"Seleziona un cliente per la vendita.\")" },
         { AppError::validation(""), "Validation error: ", "", "Validation(\"\")" },
-        { AppError::validation("a \"b\"\nc"), "Validation error: a \"b\"\nc", "a \"b\"\nc", "Validation(\"a \\\"b\\\"\\nc\")" },
+        { AppError::validation("a \"b\"\nc"), "Validation error: a \"b\"\nc", "a \"b\"\nc",
+          "Validation(\"a \\\"b\\\"\\nc\")" },
         { AppError::not_found(), "Record not found", "Record non trovato", "NotFound" },
     };
     for (auto const& rendering : cases) {
@@ -40,8 +42,9 @@ TEST(AppErrorTest, DatabaseFailureIsLoggedOnceAndHiddenFromUsers)
 {
     testing::TempDir logs;
     ASSERT_TRUE(logging::start(logs.path()));
-    auto const error = AppError::from_db_error({ .description = "error returned from database: (code: 787) FOREIGN KEY constraint failed",
-                                                 .debug = "SqliteError { code: 787 }" });
+    auto const error = AppError::from_db_error(
+        { .description = "error returned from database: (code: 787) FOREIGN KEY constraint failed",
+          .debug = "SqliteError { code: 787 }" });
     logging::stop();
 
     EXPECT_EQ(error.kind(), AppError::Kind::Database);
@@ -58,7 +61,8 @@ TEST(AppErrorTest, RejectionShapesCarryTheSameText)
 {
     auto const text = error_message(AppError::not_found());
     EXPECT_EQ(commands::rejection(commands::RejectAs::Plain, text), commands::Json("Record non trovato"));
-    EXPECT_EQ(commands::rejection(commands::RejectAs::MessageObject, text), (commands::Json { { "message", "Record non trovato" } }));
+    EXPECT_EQ(commands::rejection(commands::RejectAs::MessageObject, text),
+              (commands::Json { { "message", "Record non trovato" } }));
 }
 
 } // namespace

@@ -17,9 +17,10 @@ protected:
     void SetUp() override
     {
         start();
-        execute_sql("INSERT INTO units_of_measure (code, name, symbol, unit_type) VALUES ('kg', 'Chilogrammo', 'kg', "
-                    "'weight');"
-                    "INSERT INTO companies (company_type, legal_name, created_by) VALUES ('manufacturer', 'Molino', 1);");
+        execute_sql(
+            "INSERT INTO units_of_measure (code, name, symbol, unit_type) VALUES ('kg', 'Chilogrammo', 'kg', "
+            "'weight');"
+            "INSERT INTO companies (company_type, legal_name, created_by) VALUES ('manufacturer', 'Molino', 1);");
     }
 
     std::int64_t add_food(std::string const& gtin, std::string const& name)
@@ -36,11 +37,13 @@ protected:
                     + std::to_string(allergen) + ")");
     }
 
-    static Json change(std::int64_t id, std::string const& gtin, std::string const& name, Json allergens = Json::array())
+    static Json change(std::int64_t id, std::string const& gtin, std::string const& name,
+                       Json allergens = Json::array())
     {
-        return { { "id", id },         { "gtin", gtin },         { "name", name },
-                 { "default_unit_of_measure_id", 1 },            { "category_id", 1 },
-                 { "producer_id", 1 }, { "country", "IT" },      { "allergens", std::move(allergens) } };
+        return {
+            { "id", id },         { "gtin", gtin },     { "name", name },    { "default_unit_of_measure_id", 1 },
+            { "category_id", 1 }, { "producer_id", 1 }, { "country", "IT" }, { "allergens", std::move(allergens) }
+        };
     }
 
     static Json allergen(std::int64_t id) { return { { "id", id }, { "name", "" }, { "category", "" } }; }
@@ -120,8 +123,9 @@ TEST_F(FoodTest, AChangeRewritesFoodBarcodeAndLinksButNotThePrice)
 
 TEST_F(FoodTest, AChangeOfAFoodNoLongerStoredIsRefusedAndLinksNothing)
 {
-    EXPECT_EQ(call("update_outer_food", { { "food", change(42, "8001", "Farina", Json::array({ allergen(1) })) } }).error(),
-              Json("Record non trovato"));
+    EXPECT_EQ(
+        call("update_outer_food", { { "food", change(42, "8001", "Farina", Json::array({ allergen(1) })) } }).error(),
+        Json("Record non trovato"));
     EXPECT_EQ(query_text("SELECT COUNT(*) FROM food_allergens"), "0");
 }
 
@@ -142,9 +146,9 @@ TEST_F(FoodTest, ABarcodeHeldByAnotherFoodIsRefusedAndNothingChanges)
     EXPECT_EQ(query_text("SELECT COUNT(*) FROM food_allergens"), "1");
 
     // A link to an allergen that does not exist fails the whole change.
-    EXPECT_EQ(call("update_outer_food", { { "food", change(third, "778", "Terza", Json::array({ allergen(99) })) } })
-                  .error(),
-              Json("Si è verificato un errore di lettura nella base di dati"));
+    EXPECT_EQ(
+        call("update_outer_food", { { "food", change(third, "778", "Terza", Json::array({ allergen(99) })) } }).error(),
+        Json("Si è verificato un errore di lettura nella base di dati"));
     EXPECT_EQ(query_text("SELECT gtin FROM foods WHERE id = " + std::to_string(third)), "777");
 }
 
@@ -152,8 +156,9 @@ TEST_F(FoodTest, AFoodReadFromJsonNeedsItsAllergenList)
 {
     auto food = change(1, "123", "Farina");
     food.erase("allergens");
-    EXPECT_NE(call("update_outer_food", { { "food", food } }).error().get<std::string>().find("missing field `allergens`"),
-              std::string::npos);
+    EXPECT_NE(
+        call("update_outer_food", { { "food", food } }).error().get<std::string>().find("missing field `allergens`"),
+        std::string::npos);
     food = change(1, "123", "Farina");
     food["producer_id"] = 1.5;
     EXPECT_NE(call("update_outer_food", { { "food", food } }).error().get<std::string>().find("invalid type"),
@@ -167,8 +172,9 @@ TEST_F(FoodTest, AFoodInUseIsNotDeleted)
         char const* reference;
     };
     Case const cases[] = {
-        { "a lot", "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
-                   "unit_of_measure_id, status_id, created_by) VALUES ('u', 1, 'L1', {id}, 'in', '', 1, 1, 1)" },
+        { "a lot",
+          "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+          "unit_of_measure_id, status_id, created_by) VALUES ('u', 1, 'L1', {id}, 'in', '', 1, 1, 1)" },
         { "a recipe", "INSERT INTO recipe_foods (recipe_id, food_id, food_quantity) VALUES (1, {id}, 1)" },
         { "a parent", "INSERT INTO food_components (parent_food_id, component_food_id) VALUES ({id}, 999)" },
         { "a component", "INSERT INTO food_components (parent_food_id, component_food_id) VALUES (999, {id})" },

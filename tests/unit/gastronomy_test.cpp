@@ -36,11 +36,12 @@ constexpr char const* kKitchen = R"(
 // A lot of `food_id` from the supplier, holding `quantity` kg.
 void add_bought_lot(db::Pool& pool, std::int64_t food_id, std::string const& number, double quantity)
 {
-    testing::add_produced_lot(pool, { .number = number,
-                                      .stock = quantity,
-                                      .expiration_date = "2030-01-01",
-                                      .lot_type = std::string(lot_repository::kIncomingLot),
-                                      .food_id = food_id });
+    testing::add_produced_lot(pool,
+                              { .number = number,
+                                .stock = quantity,
+                                .expiration_date = "2030-01-01",
+                                .lot_type = std::string(lot_repository::kIncomingLot),
+                                .food_id = food_id });
 }
 
 class GastronomyTest : public testing::AssetTest {
@@ -55,14 +56,24 @@ protected:
 
     static Json item(std::int64_t recipe_id, std::int64_t category_id, std::int64_t order, Json price = nullptr)
     {
-        return { { "id", 0 }, { "recipe_id", recipe_id }, { "menu_category_id", category_id }, { "sort_order", order },
-                 { "portion_price", std::move(price) }, { "notes", nullptr } };
+        return { { "id", 0 },
+                 { "recipe_id", recipe_id },
+                 { "menu_category_id", category_id },
+                 { "sort_order", order },
+                 { "portion_price", std::move(price) },
+                 { "notes", nullptr } };
     }
 
     static Json menu(std::string name, Json items = Json::array(), Json extra = Json::object())
     {
-        Json record { { "id", 0 }, { "name", std::move(name) }, { "menu_type", "carta" }, { "description", nullptr },
-                      { "notes", nullptr }, { "valid_from", "2025-03-01" }, { "valid_to", nullptr }, { "active", 1 },
+        Json record { { "id", 0 },
+                      { "name", std::move(name) },
+                      { "menu_type", "carta" },
+                      { "description", nullptr },
+                      { "notes", nullptr },
+                      { "valid_from", "2025-03-01" },
+                      { "valid_to", nullptr },
+                      { "active", 1 },
                       { "items", std::move(items) } };
         record.update(extra);
         return record;
@@ -70,16 +81,21 @@ protected:
 
     static Json dish(std::int64_t recipe_id, double quantity, Json expiration = nullptr)
     {
-        return { { "recipe_id", recipe_id }, { "quantity", quantity }, { "food_type", "alimento" },
-                 { "expiration_date", std::move(expiration) }, { "notes", nullptr } };
+        return { { "recipe_id", recipe_id },
+                 { "quantity", quantity },
+                 { "food_type", "alimento" },
+                 { "expiration_date", std::move(expiration) },
+                 { "notes", nullptr } };
     }
 
     // Row counts of every table a run writes, to prove a refused plan wrote nothing.
     std::string written() const
     {
-        return query_text("SELECT (SELECT COUNT(*) FROM foods) || ' ' || (SELECT COUNT(*) FROM lots) || ' ' "
-                          "|| (SELECT COUNT(*) FROM inventory_movements) || ' ' || (SELECT COUNT(*) FROM production_batches) "
-                          "|| ' ' || (SELECT COUNT(*) FROM production_batch_ingredients) || ' ' || (SELECT COUNT(*) FROM lot_storage)");
+        return query_text(
+            "SELECT (SELECT COUNT(*) FROM foods) || ' ' || (SELECT COUNT(*) FROM lots) || ' ' "
+            "|| (SELECT COUNT(*) FROM inventory_movements) || ' ' || (SELECT COUNT(*) FROM production_batches) "
+            "|| ' ' || (SELECT COUNT(*) FROM production_batch_ingredients) || ' ' || (SELECT COUNT(*) FROM "
+            "lot_storage)");
     }
 };
 
@@ -118,8 +134,10 @@ TEST_F(GastronomyTest, PurchasePriceChangesTheCostAndClearsToNothing)
 
 TEST_F(GastronomyTest, MenuItemsComeByCourseAndOrderAndSkipDeletedRecipes)
 {
-    auto const created = ok("create_menu", { { "menu", menu(" Pranzo ", { item(3, 4, 1, 4.5), item(1, 3, 2), item(2, 3, 2), item(1, 3, 1) },
-                                                            { { "id", 99 }, { "active", 0 } }) } });
+    auto const created = ok("create_menu",
+                            { { "menu",
+                                menu(" Pranzo ", { item(3, 4, 1, 4.5), item(1, 3, 2), item(2, 3, 2), item(1, 3, 1) },
+                                     { { "id", 99 }, { "active", 0 } }) } });
     auto const id = scalar("SELECT id FROM menus");
     EXPECT_EQ(created["id"], id);
     EXPECT_EQ(created["name"], " Pranzo ") << "the name is stored as sent";
@@ -131,8 +149,15 @@ TEST_F(GastronomyTest, MenuItemsComeByCourseAndOrderAndSkipDeletedRecipes)
     EXPECT_EQ(items[0]["sort_order"], 1);
     EXPECT_EQ(items[1]["recipe_id"], 1);
     EXPECT_EQ(items[2]["recipe_name"], "Brodo");
-    EXPECT_EQ(items[3], Json({ { "id", items[3]["id"] }, { "recipe_id", 3 }, { "recipe_name", "Insalata" }, { "menu_category_id", 4 },
-                               { "menu_category_name", "Contorni" }, { "sort_order", 1 }, { "portion_price", 4.5 }, { "notes", nullptr } }));
+    EXPECT_EQ(items[3],
+              Json({ { "id", items[3]["id"] },
+                     { "recipe_id", 3 },
+                     { "recipe_name", "Insalata" },
+                     { "menu_category_id", 4 },
+                     { "menu_category_name", "Contorni" },
+                     { "sort_order", 1 },
+                     { "portion_price", 4.5 },
+                     { "notes", nullptr } }));
     EXPECT_EQ(items[1]["portion_price"], nullptr);
 
     execute_sql("DELETE FROM recipe_foods WHERE recipe_id = 2; DELETE FROM recipe WHERE id = 2");
@@ -146,18 +171,22 @@ TEST_F(GastronomyTest, UpdateReplacesDishesAndDeactivationKeepsTheMenu)
     auto const second = ok("create_menu", { { "menu", menu("Cena") } })["id"].get<std::int64_t>();
     auto const old_item = scalar("SELECT id FROM menu_items");
 
-    auto const updated = ok("update_menu", { { "menu", menu("Pranzo", { item(3, 4, 1) }, { { "id", first }, { "menu_type", "evento" } }) } });
+    auto const updated = ok(
+        "update_menu",
+        { { "menu", menu("Pranzo", { item(3, 4, 1) }, { { "id", first }, { "menu_type", "evento" } }) } });
     EXPECT_EQ(updated["menu_type"], "evento");
     ASSERT_EQ(updated["items"].size(), 1U);
     EXPECT_GT(updated["items"][0]["id"], old_item) << "dishes get new rows on every update";
-    EXPECT_EQ(refused("update_menu", { { "menu", menu("X", Json::array(), { { "id", 999 } }) } }), message("Record non trovato"));
+    EXPECT_EQ(refused("update_menu", { { "menu", menu("X", Json::array(), { { "id", 999 } }) } }),
+              message("Record non trovato"));
 
     EXPECT_EQ(ok("delete_menu", { { "menuId", second } }), nullptr);
     auto const menus = ok("get_menus");
     EXPECT_EQ(menus[0]["name"], "Pranzo") << "active menus come first";
     EXPECT_EQ(menus[1]["active"], 0);
     EXPECT_EQ(refused("delete_menu", { { "menuId", 999 } }), message("Record non trovato"));
-    EXPECT_EQ(refused("get_menu_by_id", { { "menuId", 999 } }), message("Si è verificato un errore di lettura nella base di dati"));
+    EXPECT_EQ(refused("get_menu_by_id", { { "menuId", 999 } }),
+              message("Si è verificato un errore di lettura nella base di dati"));
     EXPECT_EQ(audit("menus").size(), 4U);
 }
 
@@ -216,7 +245,8 @@ TEST_F(ProduceDishesTest, PlanMakesOneRunPerDishWithoutStorage)
     EXPECT_EQ(ok("get_production_history").size(), 2U);
 
     EXPECT_EQ(query_text("SELECT expiration_date FROM lots WHERE id = (SELECT output_lot_id FROM production_batches "
-                         "WHERE id = " + results[1]["batch_id"].dump() + ")"),
+                         "WHERE id = "
+                         + results[1]["batch_id"].dump() + ")"),
               "2030-05-05");
     // Brodo has neither components nor shelf life: produced with no expiry.
     EXPECT_EQ(ok("produce_dishes", { { "items", { dish(2, 1) } } })[0]["expiration_date"], "");
@@ -228,11 +258,13 @@ TEST_F(ProduceDishesTest, PlanWhoseSecondDishRunsShortIsUndoneWhole)
     auto const before = written();
     // Insalata needs 0.25 kg of Olio a portion; 2 portions need 0.5 and there is 0.3.
     auto const refusal = refused("produce_dishes", { { "items", { dish(1, 1), dish(3, 2), dish(2, 1) } } });
-    EXPECT_EQ(refusal, message("Portata 2 (Insalata): Fabbisogno non coperto per 'Olio': servono 0.50 kg, disponibile 0.30 kg, "
-                               "mancano 0.20 kg. Produzione bloccata. Nessuna portata del piano è stata prodotta."));
+    EXPECT_EQ(refusal,
+              message("Portata 2 (Insalata): Fabbisogno non coperto per 'Olio': servono 0.50 kg, disponibile 0.30 kg, "
+                      "mancano 0.20 kg. Produzione bloccata. Nessuna portata del piano è stata prodotta."));
     EXPECT_EQ(written(), before) << "the first dish is undone with the second";
 
-    EXPECT_EQ(refused("produce_dishes", { { "items", { dish(1, 1), dish(99, 1) } } }), message("Ricetta 99 non trovata"));
+    EXPECT_EQ(refused("produce_dishes", { { "items", { dish(1, 1), dish(99, 1) } } }),
+              message("Ricetta 99 non trovata"));
     EXPECT_EQ(refused("produce_dishes", { { "items", { dish(1, 0) } } }),
               message("Portata 1 (Arrosto): La quantità da produrre deve essere maggiore di zero. "
                       "Nessuna portata del piano è stata prodotta."));
@@ -263,35 +295,38 @@ protected:
 
 TEST_F(GastronomyRoutesTest, MenuDishAndProductionRoutes)
 {
-    auto const record = R"({"id":0,"name":"Pranzo","menu_type":"fisso","active":1,"items":[{"recipe_id":3,"menu_category_id":4,"sort_order":1}]})";
+    auto const record
+        = R"({"id":0,"name":"Pranzo","menu_type":"fisso","active":1,"items":[{"recipe_id":3,"menu_category_id":4,"sort_order":1}]})";
     auto const dishes = call("get_dishes_with_cost");
     ASSERT_TRUE(dishes);
     expect_replies({
         { Verb::get, "/api/gastronomy/menus", {}, 401, "Accesso non autorizzato", false },
         { Verb::post, "/api/gastronomy/menus", record, 200,
           R"({"id":1,"name":"Pranzo","menu_type":"fisso","description":null,"notes":null,"valid_from":null,"valid_to":null,"active":1,)" },
-        { Verb::post, "/api/gastronomy/menus", R"({"id":0,"name":"X","menu_type":"fisso","active":1.5,"items":[]})", 422,
-          "Failed to deserialize" },
-        { Verb::put, "/api/gastronomy/menus", R"({"id":5,"name":"X","menu_type":"fisso","active":1,"items":[]})", 500, "Record not found" },
+        { Verb::post, "/api/gastronomy/menus", R"({"id":0,"name":"X","menu_type":"fisso","active":1.5,"items":[]})",
+          422, "Failed to deserialize" },
+        { Verb::put, "/api/gastronomy/menus", R"({"id":5,"name":"X","menu_type":"fisso","active":1,"items":[]})", 500,
+          "Record not found" },
         { Verb::put, "/api/gastronomy/menus", R"({"id":1,"name":"X","menu_type":"x","active":1,"items":[]})", 500,
           "Validation error: Tipo di menù non valido" },
         { Verb::put, "/api/gastronomy/menus",
-          R"({"id":1,"name":"X","menu_type":"fisso","active":1,"items":[{"recipe_id":999999999,"menu_category_id":4,"sort_order":1}]})", 500,
-          "Validation error: Ricetta 999999999 non trovata" },
+          R"({"id":1,"name":"X","menu_type":"fisso","active":1,"items":[{"recipe_id":999999999,"menu_category_id":4,"sort_order":1}]})",
+          500, "Validation error: Ricetta 999999999 non trovata" },
         { Verb::delete_, "/api/gastronomy/menus/1", {}, 200, "Menù eliminato" },
         { Verb::get, "/api/gastronomy/menus", {}, 200, R"([{"id":1,"name":"Pranzo","menu_type":"fisso")" },
         { Verb::get, "/api/gastronomy/dishes", {}, 200, dishes->dump() },
         { Verb::post, "/api/gastronomy/produce", R"({"recipe_id":3})", 422, "Failed to deserialize" },
         { Verb::post, "/api/gastronomy/produce", R"([{"recipe_id":7,"quantity":1,"food_type":"alimento"}])", 500,
           "Validation error: Ricetta 7 non trovata" },
-        { Verb::post, "/api/gastronomy/produce", R"([{"recipe_id":3,"quantity":2,"food_type":"semilavorato","notes":"x"}])", 200,
-          R"([{"batch_id":1,)" },
+        { Verb::post, "/api/gastronomy/produce",
+          R"([{"recipe_id":3,"quantity":2,"food_type":"semilavorato","notes":"x"}])", 200, R"([{"batch_id":1,)" },
     });
     EXPECT_EQ(scalar("SELECT active FROM menus WHERE id = 1"), 0);
     EXPECT_EQ(query_text("SELECT substr(number, 1, 1) FROM lots WHERE lot_type = 'internal'"), "S");
 
     execute_sql("DELETE FROM configurations WHERE key = 'company_id'");
-    expect_replies({ { Verb::post, "/api/gastronomy/produce", "[]", 400, "Nessuna azienda proprietaria configurata" } });
+    expect_replies(
+        { { Verb::post, "/api/gastronomy/produce", "[]", 400, "Nessuna azienda proprietaria configurata" } });
 }
 
 } // namespace

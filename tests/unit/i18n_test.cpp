@@ -27,7 +27,10 @@ protected:
     }
 
     std::filesystem::path locales() const { return m_temp.path() / "resources" / "locales"; }
-    void write_locale(std::string const& name, std::string const& text) const { std::ofstream(locales() / name) << text; }
+    void write_locale(std::string const& name, std::string const& text) const
+    {
+        std::ofstream(locales() / name) << text;
+    }
 
     void start_with_built_template()
     {
@@ -49,7 +52,8 @@ TEST_F(I18nTest, LoadReadsOnlyJsonFilesAndLookupsFallBackToTheKey)
 
     auto const table = call("load_translations");
     ASSERT_TRUE(table) << table.error().dump();
-    EXPECT_EQ(*table, (Json { { "en", { { "greeting", "Hello" } } }, { "it", { { "empty", "" }, { "greeting", "Ciao" } } } }));
+    EXPECT_EQ(*table,
+              (Json { { "en", { { "greeting", "Hello" } } }, { "it", { { "empty", "" }, { "greeting", "Ciao" } } } }));
     EXPECT_NE(log_text().find("[quorbel_lib::commands::i18n][INFO] Loading translations...\n"), std::string::npos);
 
     EXPECT_EQ(call("get_available_locales"), (Json { "en", "it" }));

@@ -17,8 +17,9 @@ protected:
 
     CallResult create_category(Json const& code, Json const& name, Json description = nullptr)
     {
-        return call("create_issue_category",
-                    { { "category", { { "code", code }, { "name", name }, { "description", std::move(description) } } } });
+        return call(
+            "create_issue_category",
+            { { "category", { { "code", code }, { "name", name }, { "description", std::move(description) } } } });
     }
 
     CallResult create_type(std::int64_t category, Json const& code, Json const& name)
@@ -34,8 +35,10 @@ protected:
 
     static Json type_change(std::int32_t id, std::int64_t category, std::string const& code, std::string const& name)
     {
-        return { { "issueType",
-                   { { "id", id }, { "issue_category_id", category }, { "code", code }, { "name", name }, { "active", 1 } } } };
+        return {
+            { "issueType",
+              { { "id", id }, { "issue_category_id", category }, { "code", code }, { "name", name }, { "active", 1 } } }
+        };
     }
 };
 
@@ -43,21 +46,23 @@ TEST_F(IssueTest, CategoriesAreCheckedCodeFirstAndKeepTheirDescriptionAsSent)
 {
     EXPECT_EQ(create_category("TE", "Temperatura").error(), message("Nessun utente autenticato"));
     login_as_owner();
-    EXPECT_EQ(create_category(" é ", "X").error(), message("Il codice della categoria deve essere di almeno 2 caratteri"));
+    EXPECT_EQ(create_category(" é ", "X").error(),
+              message("Il codice della categoria deve essere di almeno 2 caratteri"));
     EXPECT_EQ(create_category("TE", "\u2003X").error(),
               message("La denominazione della categoria deve essere di almeno 2 caratteri"));
 
     auto const created = create_category(" TE ", " Temperatura ", "");
     ASSERT_TRUE(created) << created.error().dump();
-    EXPECT_EQ(*created, Json({ { "id", 1 },
-                               { "code", "TE" },
-                               { "name", "Temperatura" },
-                               { "description", "" },
-                               { "active", 1 },
-                               { "created_at", (*created)["created_at"] },
-                               { "created_by", 1 },
-                               { "updated_at", "" },
-                               { "updated_by", 0 } }));
+    EXPECT_EQ(*created,
+              Json({ { "id", 1 },
+                     { "code", "TE" },
+                     { "name", "Temperatura" },
+                     { "description", "" },
+                     { "active", 1 },
+                     { "created_at", (*created)["created_at"] },
+                     { "created_by", 1 },
+                     { "updated_at", "" },
+                     { "updated_by", 0 } }));
     EXPECT_TRUE((*create_category("IM", "Imballo"))["description"].is_null());
 }
 
@@ -68,7 +73,8 @@ TEST_F(IssueTest, CategoryCodesStayReservedAndChangesOfUnknownIdsAreNotFound)
     ASSERT_TRUE(create_category("IM", "Imballo"));
     EXPECT_EQ(call("delete_issue_category", { { "categoryId", 1 } }), Json(nullptr));
     EXPECT_EQ(call("delete_issue_category", { { "categoryId", 1 } }), Json(nullptr));
-    EXPECT_EQ(create_category("TE", "Altro").error(), message("Codice categoria già in uso. Scegli un codice diverso."));
+    EXPECT_EQ(create_category("TE", "Altro").error(),
+              message("Codice categoria già in uso. Scegli un codice diverso."));
     EXPECT_EQ(call("update_issue_category", category_change(2, "TE", "Imballo")).error(),
               message("Codice categoria già in uso. Scegli un codice diverso."));
 
@@ -91,7 +97,8 @@ TEST_F(IssueTest, TypesAreCheckedCodeNameThenCategory)
     login_as_owner();
     ASSERT_TRUE(create_category("TE", "Temperatura"));
     EXPECT_EQ(create_type(0, "X", "Y").error(), message("Il codice del tipo deve essere di almeno 2 caratteri"));
-    EXPECT_EQ(create_type(0, "AL", "Y").error(), message("La denominazione del tipo deve essere di almeno 2 caratteri"));
+    EXPECT_EQ(create_type(0, "AL", "Y").error(),
+              message("La denominazione del tipo deve essere di almeno 2 caratteri"));
     EXPECT_EQ(create_type(0, "AL", "Alta").error(), message("Seleziona una categoria per il tipo di problema"));
     EXPECT_EQ(create_type(7, "AL", "Alta").error(), message("Si è verificato un errore di lettura nella base di dati"))
         << "a category that does not exist is refused by the schema";

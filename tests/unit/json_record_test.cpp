@@ -83,7 +83,7 @@ TEST(JsonRecordTest, ReadsEveryFieldKind)
     EXPECT_EQ(probe->big, std::numeric_limits<std::int64_t>::min());
     EXPECT_EQ(probe->port, 65535);
     EXPECT_EQ(probe->amount, 4.0);
-    EXPECT_EQ(probe->line, (Line{"a", 1}));
+    EXPECT_EQ(probe->line, (Line { "a", 1 }));
     EXPECT_EQ(probe->outcome, Outcome::partially_accepted);
     EXPECT_FALSE(probe->maybe.has_value());
     EXPECT_EQ(probe->extra, json["extra"]);
@@ -95,7 +95,7 @@ struct RefusalCase {
     char const* message;
 };
 
-class JsonRecordRefusalTest : public testing::TestWithParam<RefusalCase> {};
+class JsonRecordRefusalTest : public testing::TestWithParam<RefusalCase> { };
 
 TEST_P(JsonRecordRefusalTest, RefusesWithTheExactMessage)
 {
@@ -111,39 +111,40 @@ TEST_P(JsonRecordRefusalTest, RefusesWithTheExactMessage)
 INSTANTIATE_TEST_SUITE_P(
     FieldKinds, JsonRecordRefusalTest,
     testing::Values(
-        RefusalCase{"big", R"("abc")", R"(invalid type: string "abc", expected i64)"},
-        RefusalCase{"big", "1.5", "invalid type: floating point `1.5`, expected i64"},
-        RefusalCase{"big", "2.0", "invalid type: floating point `2.0`, expected i64"},
-        RefusalCase{"big", "9223372036854775808", "invalid value: integer `9223372036854775808`, expected i64"},
-        RefusalCase{"big", "18446744073709551616", "invalid type: floating point `1.8446744073709552e19`, expected i64"},
-        RefusalCase{"count", "2147483648", "invalid value: integer `2147483648`, expected i32"},
-        RefusalCase{"count", "-2147483649", "invalid value: integer `-2147483649`, expected i32"},
-        RefusalCase{"count", "true", "invalid type: boolean `true`, expected i32"},
-        RefusalCase{"count", "null", "invalid type: null, expected i32"},
-        RefusalCase{"count", "[1]", "invalid type: sequence, expected i32"},
-        RefusalCase{"count", "{}", "invalid type: map, expected i32"},
-        RefusalCase{"count", R"("q\"b\\c\n\u0001é")", R"(invalid type: string "q\"b\\c\n\u{1}é", expected i32)"},
-        RefusalCase{"port", "65536", "invalid value: integer `65536`, expected u16"},
-        RefusalCase{"port", "-1", "invalid value: integer `-1`, expected u16"},
-        RefusalCase{"amount", R"("1")", R"(invalid type: string "1", expected f64)"},
-        RefusalCase{"flag", "1", "invalid type: integer `1`, expected a boolean"},
-        RefusalCase{"text", "5", "invalid type: integer `5`, expected a string"},
-        RefusalCase{"list", "{}", "invalid type: map, expected a sequence"},
-        RefusalCase{"list", R"([1, "x"])", R"(invalid type: string "x", expected i32)"},
-        RefusalCase{"line", R"("x")", R"(invalid type: string "x", expected struct Line)"},
-        RefusalCase{"line", R"({"item": "a", "quantity": "q"})", R"(invalid type: string "q", expected i32)"},
-        RefusalCase{"line", R"({"item": "a"})", "missing field `quantity`"},
-        RefusalCase{"line", R"(["a"])", "invalid length 1, expected struct Line with 2 elements"},
-        RefusalCase{"line", R"(["a", 1, 2])", "invalid length 3, expected fewer elements in array"},
-        RefusalCase{"outcome", R"("maybe")",
-                    "unknown variant `maybe`, expected one of `accepted`, `partially_accepted`, `rejected`"},
-        RefusalCase{"outcome", R"({"maybe": null})",
-                    "unknown variant `maybe`, expected one of `accepted`, `partially_accepted`, `rejected`"},
-        RefusalCase{"outcome", "3", "invalid type: integer `3`, expected variant identifier"},
-        RefusalCase{"outcome", R"({"accepted": 1})", "invalid type: integer `1`, expected unit"},
-        RefusalCase{"outcome", R"({"accepted": null, "rejected": null})",
-                    "invalid value: map, expected map with a single key"},
-        RefusalCase{"maybe", R"("x")", R"(invalid type: string "x", expected i32)"}));
+        RefusalCase { "big", R"("abc")", R"(invalid type: string "abc", expected i64)" },
+        RefusalCase { "big", "1.5", "invalid type: floating point `1.5`, expected i64" },
+        RefusalCase { "big", "2.0", "invalid type: floating point `2.0`, expected i64" },
+        RefusalCase { "big", "9223372036854775808", "invalid value: integer `9223372036854775808`, expected i64" },
+        RefusalCase { "big", "18446744073709551616",
+                      "invalid type: floating point `1.8446744073709552e19`, expected i64" },
+        RefusalCase { "count", "2147483648", "invalid value: integer `2147483648`, expected i32" },
+        RefusalCase { "count", "-2147483649", "invalid value: integer `-2147483649`, expected i32" },
+        RefusalCase { "count", "true", "invalid type: boolean `true`, expected i32" },
+        RefusalCase { "count", "null", "invalid type: null, expected i32" },
+        RefusalCase { "count", "[1]", "invalid type: sequence, expected i32" },
+        RefusalCase { "count", "{}", "invalid type: map, expected i32" },
+        RefusalCase { "count", R"("q\"b\\c\n\u0001é")", R"(invalid type: string "q\"b\\c\n\u{1}é", expected i32)" },
+        RefusalCase { "port", "65536", "invalid value: integer `65536`, expected u16" },
+        RefusalCase { "port", "-1", "invalid value: integer `-1`, expected u16" },
+        RefusalCase { "amount", R"("1")", R"(invalid type: string "1", expected f64)" },
+        RefusalCase { "flag", "1", "invalid type: integer `1`, expected a boolean" },
+        RefusalCase { "text", "5", "invalid type: integer `5`, expected a string" },
+        RefusalCase { "list", "{}", "invalid type: map, expected a sequence" },
+        RefusalCase { "list", R"([1, "x"])", R"(invalid type: string "x", expected i32)" },
+        RefusalCase { "line", R"("x")", R"(invalid type: string "x", expected struct Line)" },
+        RefusalCase { "line", R"({"item": "a", "quantity": "q"})", R"(invalid type: string "q", expected i32)" },
+        RefusalCase { "line", R"({"item": "a"})", "missing field `quantity`" },
+        RefusalCase { "line", R"(["a"])", "invalid length 1, expected struct Line with 2 elements" },
+        RefusalCase { "line", R"(["a", 1, 2])", "invalid length 3, expected fewer elements in array" },
+        RefusalCase { "outcome", R"("maybe")",
+                      "unknown variant `maybe`, expected one of `accepted`, `partially_accepted`, `rejected`" },
+        RefusalCase { "outcome", R"({"maybe": null})",
+                      "unknown variant `maybe`, expected one of `accepted`, `partially_accepted`, `rejected`" },
+        RefusalCase { "outcome", "3", "invalid type: integer `3`, expected variant identifier" },
+        RefusalCase { "outcome", R"({"accepted": 1})", "invalid type: integer `1`, expected unit" },
+        RefusalCase { "outcome", R"({"accepted": null, "rejected": null})",
+                      "invalid value: map, expected map with a single key" },
+        RefusalCase { "maybe", R"("x")", R"(invalid type: string "x", expected i32)" }));
 
 TEST(JsonRecordTest, PrintsRefusedFloatsAsClientsExpect)
 {
@@ -151,50 +152,55 @@ TEST(JsonRecordTest, PrintsRefusedFloatsAsClientsExpect)
         double value;
         char const* printed;
     };
-    for (auto const& [value, printed] : {Case{1.5, "1.5"}, Case{-0.5, "-0.5"}, Case{2.0, "2.0"},
-                                         Case{1e15, "1000000000000000.0"}, Case{1e16, "1e16"},
-                                         Case{1.25e20, "1.25e20"}, Case{0.0001, "0.0001"},
-                                         Case{1.5e-7, "1.5e-7"}, Case{-0.0, "-0.0"},
-                                         Case{123456.789, "123456.789"}}) {
+    for (auto const& [value, printed] :
+         { Case { 1.5, "1.5" }, Case { -0.5, "-0.5" }, Case { 2.0, "2.0" }, Case { 1e15, "1000000000000000.0" },
+           Case { 1e16, "1e16" }, Case { 1.25e20, "1.25e20" }, Case { 0.0001, "0.0001" }, Case { 1.5e-7, "1.5e-7" },
+           Case { -0.0, "-0.0" }, Case { 123456.789, "123456.789" } }) {
         EXPECT_EQ(read_json<std::int32_t>(Json(value)).error(),
-                  std::string{"invalid type: floating point `"} + printed + "`, expected i32");
+                  std::string { "invalid type: floating point `" } + printed + "`, expected i32");
     }
 }
 
 TEST(JsonRecordTest, MissingFieldIsTheFirstInFieldOrderAfterPresentValuesAreRead)
 {
     EXPECT_EQ(read_json<Probe>(Json::object()).error(), "missing field `big`");
-    EXPECT_EQ(read_json<Probe>(Json{{"extra", 1}, {"count", 1}}).error(), "missing field `big`");
+    EXPECT_EQ(read_json<Probe>(Json { { "extra", 1 }, { "count", 1 } }).error(), "missing field `big`");
     // A wrongly typed value wins over a field that is missing earlier in field order.
-    EXPECT_EQ(read_json<Probe>(Json{{"maybe", "x"}}).error(), R"(invalid type: string "x", expected i32)");
+    EXPECT_EQ(read_json<Probe>(Json { { "maybe", "x" } }).error(), R"(invalid type: string "x", expected i32)");
 }
 
 TEST(JsonRecordTest, OptionalAbsentOrNullHoldsNoValue)
 {
-    for (auto const& json : {Json{{"name", "n"}}, Json{{"name", "n"}, {"rank", nullptr}}, Json{"n", nullptr}}) {
+    for (auto const& json :
+         { Json { { "name", "n" } }, Json { { "name", "n" }, { "rank", nullptr } }, Json { "n", nullptr } }) {
         auto const tagged = read_json<Tagged>(json);
         ASSERT_TRUE(tagged.has_value()) << tagged.error();
         EXPECT_FALSE(tagged->rank.has_value()) << json.dump();
     }
-    EXPECT_EQ(read_json<Tagged>(Json{{"name", "n"}, {"rank", 3}})->rank, 3);
+    EXPECT_EQ(read_json<Tagged>(Json { { "name", "n" }, { "rank", 3 } })->rank, 3);
 }
 
 TEST(JsonRecordTest, DefaultWhenMissingTakesTheDefaultButRefusesNull)
 {
-    auto const missing = read_json<Listed>(Json{{"name", "n"}});
+    auto const missing = read_json<Listed>(Json { { "name", "n" } });
     ASSERT_TRUE(missing.has_value()) << missing.error();
     EXPECT_TRUE(missing->ids.value.empty());
-    EXPECT_EQ(read_json<Listed>(Json{{"name", "n"}, {"ids", {4, 5}}})->ids.value, (std::vector<std::int32_t>{4, 5}));
-    EXPECT_EQ(read_json<Listed>(Json{{"name", "n"}, {"ids", nullptr}}).error(), "invalid type: null, expected a sequence");
-    EXPECT_EQ(read_json<Listed>(Json::parse(R"(["n"])")).error(), "invalid length 1, expected struct Listed with 2 elements");
+    EXPECT_EQ(read_json<Listed>(Json { { "name", "n" }, { "ids", { 4, 5 } } })->ids.value,
+              (std::vector<std::int32_t> { 4, 5 }));
+    EXPECT_EQ(read_json<Listed>(Json { { "name", "n" }, { "ids", nullptr } }).error(),
+              "invalid type: null, expected a sequence");
+    EXPECT_EQ(read_json<Listed>(Json::parse(R"(["n"])")).error(),
+              "invalid length 1, expected struct Listed with 2 elements");
     EXPECT_EQ(json_text(*missing), R"({"name":"n","ids":[]})");
 }
 
 TEST(JsonRecordTest, ArrayFormNeedsEveryField)
 {
-    EXPECT_EQ(read_json<Tagged>(Json::parse(R"(["n"])")).error(), "invalid length 1, expected struct Tagged with 2 elements");
+    EXPECT_EQ(read_json<Tagged>(Json::parse(R"(["n"])")).error(),
+              "invalid length 1, expected struct Tagged with 2 elements");
     EXPECT_EQ(read_json<Single>(Json::array()).error(), "invalid length 0, expected struct Single with 1 element");
-    EXPECT_EQ(read_json<Single>(Json::parse("[true, 1]")).error(), "invalid length 2, expected fewer elements in array");
+    EXPECT_EQ(read_json<Single>(Json::parse("[true, 1]")).error(),
+              "invalid length 2, expected fewer elements in array");
     EXPECT_TRUE(read_json<Single>(Json::parse("[true]"))->on);
 }
 
@@ -203,61 +209,59 @@ TEST(JsonRecordTest, UnknownVariantListsTheNames)
     EXPECT_EQ(read_json<Lone>(Json("x")).error(), "unknown variant `x`, expected `only`");
     EXPECT_EQ(read_json<Side>(Json("x")).error(), "unknown variant `x`, expected `left` or `right`");
     EXPECT_EQ(read_json<std::vector<Side>>(Json::parse(R"(["right", {"left": null}])")),
-              (std::vector{Side::right, Side::left}));
+              (std::vector { Side::right, Side::left }));
 }
 
 TEST(JsonRecordTest, WritesAllFieldsInFieldOrder)
 {
-    Probe const probe{.big = -1,
-                      .count = 2,
-                      .port = 3,
-                      .amount = 0.25,
-                      .flag = false,
-                      .text = "t",
-                      .list = {1, 2},
-                      .line = {"a", 1},
-                      .outcome = Outcome::partially_accepted,
-                      .maybe = std::nullopt,
-                      .extra = Json{{"z", 1}, {"a", 2}}};
+    Probe const probe { .big = -1,
+                        .count = 2,
+                        .port = 3,
+                        .amount = 0.25,
+                        .flag = false,
+                        .text = "t",
+                        .list = { 1, 2 },
+                        .line = { "a", 1 },
+                        .outcome = Outcome::partially_accepted,
+                        .maybe = std::nullopt,
+                        .extra = Json { { "z", 1 }, { "a", 2 } } };
 
     auto const text = json_text(probe);
 
-    EXPECT_EQ(text, R"({"big":-1,"count":2,"port":3,"amount":0.25,"flag":false,"text":"t","list":[1,2],)"
-                           R"("line":{"item":"a","quantity":1},"outcome":"partially_accepted","maybe":null,)"
-                           R"("extra":{"z":1,"a":2}})");
+    EXPECT_EQ(text,
+              R"({"big":-1,"count":2,"port":3,"amount":0.25,"flag":false,"text":"t","list":[1,2],)"
+              R"("line":{"item":"a","quantity":1},"outcome":"partially_accepted","maybe":null,)"
+              R"("extra":{"z":1,"a":2}})");
     EXPECT_EQ(read_json<Probe>(Json::parse(text)), probe);
 }
 
 TEST(JsonRecordTest, WritesNonFiniteDoublesAsNull)
 {
-    for (double const value : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                               -std::numeric_limits<double>::infinity()}) {
+    for (double const value : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity() }) {
         EXPECT_EQ(json_text(value), "null");
-        EXPECT_EQ(json_text(std::vector{value}), "[null]");
+        EXPECT_EQ(json_text(std::vector { value }), "[null]");
     }
 }
 
-std::string document_text(Json const& value)
-{
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string document_text(Json const& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 // The document of a probe built field by field through nlohmann's own
 // conversions: what the text writer must match byte for byte.
 Json document_of(Probe const& probe)
 {
     auto const outcome = enumerator_name(probe.outcome);
-    return Json{{"big", probe.big},
-                {"count", probe.count},
-                {"port", probe.port},
-                {"amount", probe.amount},
-                {"flag", probe.flag},
-                {"text", probe.text},
-                {"list", probe.list},
-                {"line", {{"item", probe.line.item}, {"quantity", probe.line.quantity}}},
-                {"outcome", outcome ? Json(*outcome) : Json(static_cast<int>(probe.outcome))},
-                {"maybe", probe.maybe ? Json(*probe.maybe) : Json()},
-                {"extra", probe.extra}};
+    return Json { { "big", probe.big },
+                  { "count", probe.count },
+                  { "port", probe.port },
+                  { "amount", probe.amount },
+                  { "flag", probe.flag },
+                  { "text", probe.text },
+                  { "list", probe.list },
+                  { "line", { { "item", probe.line.item }, { "quantity", probe.line.quantity } } },
+                  { "outcome", outcome ? Json(*outcome) : Json(static_cast<int>(probe.outcome)) },
+                  { "maybe", probe.maybe ? Json(*probe.maybe) : Json() },
+                  { "extra", probe.extra } };
 }
 
 template <class T>
@@ -270,17 +274,29 @@ std::string appended_text(T const& value)
 
 TEST(JsonRecordTest, AppendedTextIsByteForByteTheDocumentsDump)
 {
-    std::vector<std::string> const texts{"",
-                                         "plain",
-                                         "quote \" back \\ slash / solidus",
-                                         std::string{"controls \b\f\n\r\t \x01 \x1f \x7f end"} + std::string(1, '\0'),
-                                         "caff\xc3\xa8 \xe2\x82\xac \xf0\x9f\x8d\x95",
-                                         "cut \xc3",
-                                         "lone \x80 continuation",
-                                         "overlong \xc0\xaf and surrogate \xed\xa0\x80",
-                                         "beyond \xf4\x90\x80\x80 and \xff"};
-    std::vector<double> const numbers{0.0, -0.0, 1.0, 0.1, 0.25, 12.5, 1e16, 1e20, 1.5e-7, 123456789.123,
-                                      5e-324, std::numeric_limits<double>::max(), std::numeric_limits<double>::quiet_NaN()};
+    std::vector<std::string> const texts { "",
+                                           "plain",
+                                           "quote \" back \\ slash / solidus",
+                                           std::string { "controls \b\f\n\r\t \x01 \x1f \x7f end" }
+                                               + std::string(1, '\0'),
+                                           "caff\xc3\xa8 \xe2\x82\xac \xf0\x9f\x8d\x95",
+                                           "cut \xc3",
+                                           "lone \x80 continuation",
+                                           "overlong \xc0\xaf and surrogate \xed\xa0\x80",
+                                           "beyond \xf4\x90\x80\x80 and \xff" };
+    std::vector<double> const numbers { 0.0,
+                                        -0.0,
+                                        1.0,
+                                        0.1,
+                                        0.25,
+                                        12.5,
+                                        1e16,
+                                        1e20,
+                                        1.5e-7,
+                                        123456789.123,
+                                        5e-324,
+                                        std::numeric_limits<double>::max(),
+                                        std::numeric_limits<double>::quiet_NaN() };
     for (auto const& text : texts) {
         EXPECT_EQ(appended_text(text), document_text(Json(text))) << text;
     }
@@ -288,8 +304,8 @@ TEST(JsonRecordTest, AppendedTextIsByteForByteTheDocumentsDump)
         EXPECT_EQ(appended_text(number), document_text(Json(number))) << number;
         EXPECT_EQ(appended_text(static_cast<float>(number)), document_text(Json(static_cast<float>(number))));
     }
-    for (std::int64_t const number : {std::numeric_limits<std::int64_t>::min(), std::int64_t{-1}, std::int64_t{0},
-                                      std::numeric_limits<std::int64_t>::max()}) {
+    for (std::int64_t const number : { std::numeric_limits<std::int64_t>::min(), std::int64_t { -1 },
+                                       std::int64_t { 0 }, std::numeric_limits<std::int64_t>::max() }) {
         EXPECT_EQ(appended_text(number), document_text(Json(number)));
     }
     EXPECT_EQ(appended_text(std::numeric_limits<std::uint64_t>::max()),
@@ -297,36 +313,37 @@ TEST(JsonRecordTest, AppendedTextIsByteForByteTheDocumentsDump)
 
     std::vector<Probe> probes;
     for (std::size_t index = 0; index < texts.size(); ++index) {
-        probes.push_back(Probe{.big = -1,
-                               .count = static_cast<std::int32_t>(index),
-                               .port = 65535,
-                               .amount = numbers[index % numbers.size()],
-                               .flag = index % 2 == 0,
-                               .text = texts[index],
-                               .list = {},
-                               .line = {texts[texts.size() - 1 - index], -7},
-                               .outcome = index == 0 ? static_cast<Outcome>(9) : Outcome::rejected,
-                               .maybe = index % 2 == 0 ? std::optional<std::int32_t>{} : std::optional{3},
-                               .extra = index == 0 ? Json() : Json{{"z", texts[index]}, {"a", {1.5, nullptr}}}});
+        probes.push_back(
+            Probe { .big = -1,
+                    .count = static_cast<std::int32_t>(index),
+                    .port = 65535,
+                    .amount = numbers[index % numbers.size()],
+                    .flag = index % 2 == 0,
+                    .text = texts[index],
+                    .list = {},
+                    .line = { texts[texts.size() - 1 - index], -7 },
+                    .outcome = index == 0 ? static_cast<Outcome>(9) : Outcome::rejected,
+                    .maybe = index % 2 == 0 ? std::optional<std::int32_t> {} : std::optional { 3 },
+                    .extra = index == 0 ? Json() : Json { { "z", texts[index] }, { "a", { 1.5, nullptr } } } });
     }
     auto probe_documents = Json::array();
     for (auto const& probe : probes) {
         probe_documents.push_back(document_of(probe));
     }
     EXPECT_EQ(appended_text(probes), document_text(probe_documents));
-    EXPECT_EQ(appended_text(std::vector<Probe>{}), "[]");
+    EXPECT_EQ(appended_text(std::vector<Probe> {}), "[]");
     EXPECT_EQ(json_text(probes), document_text(probe_documents));
-    EXPECT_EQ(json_text(std::vector<Probe>{}), "[]");
+    EXPECT_EQ(json_text(std::vector<Probe> {}), "[]");
     EXPECT_EQ(json_text(probes.front()), document_text(document_of(probes.front())));
-    EXPECT_EQ(appended_text(std::optional<Line>{}), "null");
-    EXPECT_EQ(appended_text(Listed{"n", {{4, 5}}}), R"({"name":"n","ids":[4,5]})");
+    EXPECT_EQ(appended_text(std::optional<Line> {}), "null");
+    EXPECT_EQ(appended_text(Listed { "n", { { 4, 5 } } }), R"({"name":"n","ids":[4,5]})");
 }
 
 // A long list is written a row at a time, each row freed once written: the
 // pieces make up the list's whole text.
 TEST(JsonRecordTest, RowsAreWrittenOneByOneAndGivenBack)
 {
-    std::vector<Line> const rows{{"a \" \xc3", 1}, {"", -2}, {"caff\xc3\xa8", 3}};
+    std::vector<Line> const rows { { "a \" \xc3", 1 }, { "", -2 }, { "caff\xc3\xa8", 3 } };
     for (std::size_t count = 0; count <= rows.size(); ++count) {
         std::vector<Line> const listed(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(count));
         JsonRowsWriter<Line> writer(listed);
@@ -348,23 +365,24 @@ TEST(JsonRecordTest, RowsAreWrittenOneByOneAndGivenBack)
 // size but the last.
 TEST(JsonRecordTest, StreamedRowsAreHandedOnInPiecesCutBetweenRows)
 {
-    std::vector<Line> const rows{{"a \" \xc3", 1}, {"", -2}, {"caff\xc3\xa8", 3}};
+    std::vector<Line> const rows { { "a \" \xc3", 1 }, { "", -2 }, { "caff\xc3\xa8", 3 } };
     for (std::size_t count = 0; count <= rows.size(); ++count) {
         std::vector<Line> const listed(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(count));
         auto const expected = json_text(listed);
-        for (std::size_t const piece_size : {std::size_t{1}, std::size_t{12}, std::numeric_limits<std::size_t>::max()}) {
+        for (std::size_t const piece_size :
+             { std::size_t { 1 }, std::size_t { 12 }, std::numeric_limits<std::size_t>::max() }) {
             std::vector<std::string> pieces;
-            ASSERT_TRUE(write_json_pieces(rows_of(listed), piece_size,
-                                          [&](std::string piece) {
-                                              pieces.push_back(std::move(piece));
-                                              return true;
-                                          }));
+            ASSERT_TRUE(write_json_pieces(rows_of(listed), piece_size, [&](std::string piece) {
+                pieces.push_back(std::move(piece));
+                return true;
+            }));
             std::string whole;
             for (std::size_t index = 0; index < pieces.size(); ++index) {
                 if (index + 1 < pieces.size()) {
                     EXPECT_GE(pieces[index].size(), piece_size) << count << " rows, piece " << index;
                 }
-                EXPECT_TRUE(pieces[index].ends_with('[') || pieces[index].ends_with('}') || pieces[index].ends_with(']'))
+                EXPECT_TRUE(pieces[index].ends_with('[') || pieces[index].ends_with('}')
+                            || pieces[index].ends_with(']'))
                     << "cut inside a row: " << pieces[index];
                 whole += pieces[index];
             }
@@ -378,11 +396,11 @@ TEST(JsonRecordTest, StreamedRowsAreHandedOnInPiecesCutBetweenRows)
 // on is never a whole list.
 TEST(JsonRecordTest, AStreamThatFailsLeavesTheListUnfinished)
 {
-    RowStream<Line> const failing{[](RowVisitor<Line> const& visit) -> Result<void> {
-        visit(Line{"a", 1});
-        visit(Line{"b", 2});
-        return std::unexpected(AppError::from_db_error({.description = "disk I/O error", .debug = "", .code = 10}));
-    }};
+    RowStream<Line> const failing { [](RowVisitor<Line> const& visit) -> Result<void> {
+        visit(Line { "a", 1 });
+        visit(Line { "b", 2 });
+        return std::unexpected(AppError::from_db_error({ .description = "disk I/O error", .debug = "", .code = 10 }));
+    } };
     std::string handed;
     auto const written = write_json_pieces(failing, 1, [&](std::string piece) {
         handed += piece;
@@ -398,13 +416,13 @@ TEST(JsonRecordTest, AStreamThatFailsLeavesTheListUnfinished)
 // the list's end.
 TEST(JsonRecordTest, AReaderThatWantsNoMoreGetsNoMorePieces)
 {
-    std::vector<Line> const rows{{"a", 1}, {"b", 2}, {"c", 3}};
+    std::vector<Line> const rows { { "a", 1 }, { "b", 2 }, { "c", 3 } };
     std::vector<std::string> pieces;
     ASSERT_TRUE(write_json_pieces(rows_of(rows), 1, [&](std::string piece) {
         pieces.push_back(std::move(piece));
         return false;
     }));
-    EXPECT_EQ(pieces, std::vector<std::string>{"["});
+    EXPECT_EQ(pieces, std::vector<std::string> { "[" });
 }
 
 // A list of numbered lines read a window at a time, each window after the
@@ -417,14 +435,14 @@ struct NumberedLines {
 
     WindowedRows<Line> windowed()
     {
-        return {[this](Line const* after, std::size_t rows) -> Result<std::vector<Line>> {
+        return { [this](Line const* after, std::size_t rows) -> Result<std::vector<Line>> {
             auto const from = after ? static_cast<std::size_t>(after->quantity) + 1 : 0;
             auto const to = std::min(lines.size(), from + rows);
             windows_asked.push_back(rows);
             windows_read.push_back(to - from);
             return std::vector<Line>(lines.begin() + static_cast<std::ptrdiff_t>(from),
                                      lines.begin() + static_cast<std::ptrdiff_t>(to));
-        }};
+        } };
     }
 };
 
@@ -432,7 +450,8 @@ NumberedLines numbered_lines(std::size_t count, std::size_t item_length)
 {
     NumberedLines list;
     for (std::size_t row = 0; row < count; ++row) {
-        list.lines.push_back({std::string(item_length, 'a' + static_cast<char>(row % 26)), static_cast<std::int32_t>(row)});
+        list.lines.push_back(
+            { std::string(item_length, 'a' + static_cast<char>(row % 26)), static_cast<std::int32_t>(row) });
     }
     return list;
 }
@@ -448,8 +467,8 @@ TEST(JsonRecordTest, AListReadInWindowsIsItsWholeText)
         std::size_t piece_size;
     };
     for (auto const& [rows, item_length, piece_size] :
-         {Case{0, 1, 64}, Case{1, 1, 64}, Case{WindowSizes::kFirst, 3, 64}, Case{WindowSizes::kFirst + 1, 3, 64},
-          Case{5'000, 1, 256}, Case{3'000, 2'000, 4096}}) {
+         { Case { 0, 1, 64 }, Case { 1, 1, 64 }, Case { WindowSizes::kFirst, 3, 64 },
+           Case { WindowSizes::kFirst + 1, 3, 64 }, Case { 5'000, 1, 256 }, Case { 3'000, 2'000, 4096 } }) {
         auto list = numbered_lines(rows, item_length);
         std::string whole;
         std::size_t most_rows_in_a_piece = 0;
@@ -481,20 +500,21 @@ TEST(JsonRecordTest, AReaderThatWantsNoMoreStopsTheWindows)
         pieces.push_back(std::move(piece));
         return false;
     }));
-    EXPECT_EQ(pieces, std::vector<std::string>{"["});
-    EXPECT_EQ(list.windows_read, std::vector<std::size_t>{WindowSizes::kFirst});
+    EXPECT_EQ(pieces, std::vector<std::string> { "[" });
+    EXPECT_EQ(list.windows_read, std::vector<std::size_t> { WindowSizes::kFirst });
 }
 
 // A window that fails leaves the list unfinished: no closing piece.
 TEST(JsonRecordTest, AWindowThatFailsLeavesTheListUnfinished)
 {
     std::size_t reads = 0;
-    WindowedRows<Line> const failing{[&](Line const*, std::size_t rows) -> Result<std::vector<Line>> {
+    WindowedRows<Line> const failing { [&](Line const*, std::size_t rows) -> Result<std::vector<Line>> {
         if (reads++ > 0) {
-            return std::unexpected(AppError::from_db_error({.description = "disk I/O error", .debug = "", .code = 10}));
+            return std::unexpected(
+                AppError::from_db_error({ .description = "disk I/O error", .debug = "", .code = 10 }));
         }
-        return std::vector<Line>(rows, Line{"a", 1});
-    }};
+        return std::vector<Line>(rows, Line { "a", 1 });
+    } };
     std::string handed;
     auto const written = write_json_windows(failing, 1, [&](std::string piece) {
         handed += piece;
@@ -519,10 +539,10 @@ TEST(JsonRecordTest, AListReadByItsKeysKeepsTheirOrder)
     std::vector<Line> expected;
     for (auto const key : keys) {
         if (!is_gone(key)) {
-            expected.push_back({"row " + std::to_string(key), key});
+            expected.push_back({ "row " + std::to_string(key), key });
         }
     }
-    for (std::size_t const piece_size : {std::size_t{1}, std::size_t{40}, std::size_t{1000}}) {
+    for (std::size_t const piece_size : { std::size_t { 1 }, std::size_t { 40 }, std::size_t { 1000 } }) {
         std::size_t key_reads = 0;
         auto const list = windowed_by_keys<Line, std::int32_t>(
             [&]() -> Result<std::vector<std::int32_t>> {
@@ -534,10 +554,10 @@ TEST(JsonRecordTest, AListReadByItsKeysKeepsTheirOrder)
                 // Backwards, with a row of no key asked for.
                 for (auto key = run.rbegin(); key != run.rend(); ++key) {
                     if (!is_gone(*key)) {
-                        rows.push_back({"row " + std::to_string(*key), *key});
+                        rows.push_back({ "row " + std::to_string(*key), *key });
                     }
                 }
-                rows.push_back({"other", 999});
+                rows.push_back({ "other", 999 });
                 return rows;
             },
             [](Line const& row) { return row.quantity; });
@@ -558,10 +578,11 @@ TEST(ParseJsonTextTest, RefusesAnyDuplicateKey)
         char const* message;
         bool malformed;
     };
-    for (auto const& [text, message, malformed] : {Case{R"({"a": 1, "a": 2})", "duplicate field `a`", false},
-                                                   Case{R"([{"x": {"b": 1, "c": {}, "b": 2}}])", "duplicate field `b`", false},
-                                                   Case{R"({"a": 1, "a": 2, )", "duplicate field `a`", true},
-                                                   Case{R"({"a": [[1]], "a": 2})", "duplicate field `a`", false}}) {
+    for (auto const& [text, message, malformed] :
+         { Case { R"({"a": 1, "a": 2})", "duplicate field `a`", false },
+           Case { R"([{"x": {"b": 1, "c": {}, "b": 2}}])", "duplicate field `b`", false },
+           Case { R"({"a": 1, "a": 2, )", "duplicate field `a`", true },
+           Case { R"({"a": [[1]], "a": 2})", "duplicate field `a`", false } }) {
         auto const parsed = parse_json_text(text);
         ASSERT_FALSE(parsed.has_value()) << text;
         EXPECT_EQ(parsed.error().message, message);
@@ -586,10 +607,10 @@ TEST(ParseJsonTextTest, RefusesTextsBeyondTheLimitsAsMalformed)
         std::string message;
     };
     std::string const too_deep = "nested deeper than 64 levels";
-    for (auto const& [text, message] : {Case{nested(kMostJsonDepth + 1), too_deep},
-                                        Case{std::string(2 * 1024 * 1024, '['), too_deep},
-                                        Case{R"({"a": 1, "a": )" + nested(kMostJsonDepth), "duplicate field `a`"},
-                                        Case{zeros(kMostJsonValues), "more than 100000 values"}}) {
+    for (auto const& [text, message] :
+         { Case { nested(kMostJsonDepth + 1), too_deep }, Case { std::string(2 * 1024 * 1024, '['), too_deep },
+           Case { R"({"a": 1, "a": )" + nested(kMostJsonDepth), "duplicate field `a`" },
+           Case { zeros(kMostJsonValues), "more than 100000 values" } }) {
         auto const parsed = parse_json_text(text);
         ASSERT_FALSE(parsed.has_value()) << text.substr(0, 40);
         EXPECT_EQ(parsed.error().message, message);
@@ -607,7 +628,7 @@ TEST(ParseJsonTextTest, KeepsKeyOrderAndAllowsTheSameKeyInDifferentObjects)
 
 TEST(ParseJsonTextTest, ReportsSyntaxErrorsWithoutLibraryTags)
 {
-    for (std::string_view const text : {"", "{\"a\": ", "[1,]", "{} x"}) {
+    for (std::string_view const text : { "", "{\"a\": ", "[1,]", "{} x" }) {
         auto const parsed = parse_json_text(text);
         ASSERT_FALSE(parsed.has_value()) << text;
         EXPECT_TRUE(parsed.error().malformed) << text;

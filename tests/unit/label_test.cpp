@@ -27,7 +27,7 @@ INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, producti
     (3, 'c', 1, 'L003', 99, 'internal', NULL, '', 1, 1, 1);
 )sql";
 
-class LabelTest : public testing::AssetTest {};
+class LabelTest : public testing::AssetTest { };
 
 TEST_F(LabelTest, TheStandardFormatIsCreatedOnceOnAnEmptyTable)
 {
@@ -72,8 +72,8 @@ TEST_F(LabelTest, TheLabelNamesTheOwnerCompanyTheFoodAndTheLot)
                 (10, 'internal', '', 1), (11, 'internal', 'Forno Vecchio', 1), (12, 'internal', 'Forno Nuovo', 1),
                 (13, 'customer', 'Bar', 1))sql",
           "Forno Vecchio" },
-        { "the owner company of the settings wins", "INSERT INTO configurations (key, value) VALUES ('company_id', '12')",
-          "Forno Nuovo" },
+        { "the owner company of the settings wins",
+          "INSERT INTO configurations (key, value) VALUES ('company_id', '12')", "Forno Nuovo" },
         { "an owner setting naming no company falls back",
           "UPDATE configurations SET value = '99' WHERE key = 'company_id'", "Forno Vecchio" },
     };
@@ -118,15 +118,15 @@ TEST_F(LabelTest, TheLabelTellsTheLotsStateWithAPassedExpiryAsExpired)
     }
 }
 
-class LabelRoutesTest : public testing::RouteTest {};
+class LabelRoutesTest : public testing::RouteTest { };
 
 TEST_F(LabelRoutesTest, FormatsAndLabelDataOverTheLan)
 {
     execute_sql(kLots);
     using Verb = testing::http::verb;
     run({
-        { Verb::get, "/api/own-foods/label-templates", "", 200, std::string("[") + Json::parse(kStandardFormat).dump() + "]",
-          testing::kJsonType },
+        { Verb::get, "/api/own-foods/label-templates", "", 200,
+          std::string("[") + Json::parse(kStandardFormat).dump() + "]", testing::kJsonType },
         { Verb::get, "/api/own-foods/labels/404", "", 500, "Database error" },
         { Verb::get, "/api/own-foods/labels/due", "", 400, "", testing::kTextType, true },
         { Verb::get, "/api/own-foods/labels/2", "", 401, "Accesso non autorizzato", testing::kTextType, false, false },

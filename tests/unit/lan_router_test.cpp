@@ -58,10 +58,11 @@ web::Response delete_item(auth::AuthUser const&, web::Path<std::int64_t> id)
 {
     return web::reply::ok_text(fmt::format("deleted {}", id.value));
 }
-web::Response add_note(WebState const&, auth::AuthUser const& user, web::Path<std::int64_t> id, web::JsonBody<Note> note)
+web::Response add_note(WebState const&, auth::AuthUser const& user, web::Path<std::int64_t> id,
+                       web::JsonBody<Note> note)
 {
-    return web::reply::ok_text(fmt::format("user {} item {} note {} stars {}", user.user_id, id.value, note.value.text.size(),
-                                           note.value.stars.value_or(-1)));
+    return web::reply::ok_text(fmt::format("user {} item {} note {} stars {}", user.user_id, id.value,
+                                           note.value.text.size(), note.value.stars.value_or(-1)));
 }
 web::Response add_open_note(web::JsonBody<Note> note) { return web::reply::ok_text("open note " + note.value.text); }
 web::Response search(web::Query<SearchQuery> query)
@@ -75,7 +76,8 @@ web::Response upload(auth::AuthUser const&, web::MultipartBody form)
         return web::reply::text(web::http::status::internal_server_error, std::string(web::kUnreadableForm));
     if (!*part)
         return web::reply::ok_text("none");
-    return web::reply::ok_text(fmt::format("{}:{}:{};", (*part)->name, (*part)->file_name.value_or("-"), (*part)->data));
+    return web::reply::ok_text(
+        fmt::format("{}:{}:{};", (*part)->name, (*part)->file_name.value_or("-"), (*part)->data));
 }
 // A long answer of many pieces whose maker counts what it made: how many
 // pieces, how many makers are running and how many have ended.
@@ -169,7 +171,8 @@ protected:
         return router;
     }
 
-    lan_server::ServeTask serve(web::Router router, lan_server::ConnectionCaps caps = lan_server::default_connection_caps())
+    lan_server::ServeTask serve(web::Router router,
+                                lan_server::ConnectionCaps caps = lan_server::default_connection_caps())
     {
         auto const pair = lan_server::generate_certificate(boost::asio::ip::address_v4::loopback());
         auto tls = lan_server::load_tls_config(pair->certificate_pem, pair->key_pem);
@@ -177,8 +180,8 @@ protected:
         auto listener = lan_server::bind_listener(runtime, boost::asio::ip::address_v4::loopback(), 0);
         EXPECT_TRUE(tls && listener);
         m_port = listener->local_endpoint().port();
-        return lan_server::spawn_serve(runtime, std::move(*listener), *tls, std::make_shared<web::Router const>(std::move(router)),
-                                       caps);
+        return lan_server::spawn_serve(runtime, std::move(*listener), *tls,
+                                       std::make_shared<web::Router const>(std::move(router)), caps);
     }
 
     static void stop(lan_server::ServeTask& task)
@@ -224,26 +227,29 @@ void expect_replies(HttpsClient& client, std::vector<Exchange> const& cases, Hea
 TEST_F(LanRouterTest, PathsMatchExactlyAndALiteralSegmentWins)
 {
     HttpsClient client(m_port);
-    expect_replies(client, {
-        { Verb::get, "/items/5", 200, "item 5" },
-        { Verb::get, "/items/+5", 200, "item 5" },
-        { Verb::get, "/items/-5", 200, "item -5" },
-        { Verb::get, "/items/special", 200, "special" },
-        { Verb::get, "/items/abc", 400, "Invalid URL: " },
-        { Verb::get, "/items/99999999999999999999", 400, "Invalid URL: " },
-        { Verb::delete_, "/items/special", 405, "", "GET,HEAD" },
-        { Verb::put, "/items/5", 405, "", "GET,HEAD,DELETE" },
-        { Verb::options, "/items/5", 405, "", "GET,HEAD,DELETE" },
-        { Verb::get, "/items/5/notes", 405, "", "POST" },
-        { Verb::get, "/items/", 404, "" },
-        { Verb::get, "/items", 404, "" },
-        { Verb::post, "/nowhere", 405, "", "GET,HEAD" },
-        { Verb::get, "/api/nowhere", 404, "" },
-    }, authorized());
-    expect_replies(client, {
-        { Verb::delete_, "/items/5", 401, "Accesso non autorizzato" },
-        { Verb::delete_, "/items/abc", 401, "Accesso non autorizzato" },
-    });
+    expect_replies(client,
+                   {
+                       { Verb::get, "/items/5", 200, "item 5" },
+                       { Verb::get, "/items/+5", 200, "item 5" },
+                       { Verb::get, "/items/-5", 200, "item -5" },
+                       { Verb::get, "/items/special", 200, "special" },
+                       { Verb::get, "/items/abc", 400, "Invalid URL: " },
+                       { Verb::get, "/items/99999999999999999999", 400, "Invalid URL: " },
+                       { Verb::delete_, "/items/special", 405, "", "GET,HEAD" },
+                       { Verb::put, "/items/5", 405, "", "GET,HEAD,DELETE" },
+                       { Verb::options, "/items/5", 405, "", "GET,HEAD,DELETE" },
+                       { Verb::get, "/items/5/notes", 405, "", "POST" },
+                       { Verb::get, "/items/", 404, "" },
+                       { Verb::get, "/items", 404, "" },
+                       { Verb::post, "/nowhere", 405, "", "GET,HEAD" },
+                       { Verb::get, "/api/nowhere", 404, "" },
+                   },
+                   authorized());
+    expect_replies(client,
+                   {
+                       { Verb::delete_, "/items/5", 401, "Accesso non autorizzato" },
+                       { Verb::delete_, "/items/abc", 401, "Accesso non autorizzato" },
+                   });
     expect_replies(client, { { Verb::delete_, "/items/5", 200, "deleted 5" } }, authorized());
 }
 
@@ -275,14 +281,21 @@ TEST_F(LanRouterTest, TheHeadIsCheckedBeforeTheBodyIsRead)
     std::vector<Case> const cases {
         { with_token, "/items/7/notes", R"({"text":"hi","stars":3})", 200, "user 1 item 7 note 2 stars 3" },
         { with_token, "/items/7/notes", R"(["hi",null])", 200, "user 1 item 7 note 2 stars -1" },
-        { authorized({ { "Content-Type", "application/vnd.api+json; charset=utf-8" } }), "/items/7/notes", R"({"text":""})", 200, "user 1 item 7 note 0" },
-        { authorized({ { "Content-Type", "text/plain" } }), "/items/7/notes", R"({"text":""})", 415, "Expected request with `Content-Type: application/json`" },
-        { authorized(), "/items/7/notes", R"({"text":""})", 415, "Expected request with `Content-Type: application/json`" },
+        { authorized({ { "Content-Type", "application/vnd.api+json; charset=utf-8" } }), "/items/7/notes",
+          R"({"text":""})", 200, "user 1 item 7 note 0" },
+        { authorized({ { "Content-Type", "text/plain" } }), "/items/7/notes", R"({"text":""})", 415,
+          "Expected request with `Content-Type: application/json`" },
+        { authorized(), "/items/7/notes", R"({"text":""})", 415,
+          "Expected request with `Content-Type: application/json`" },
         { with_token, "/items/7/notes", R"({"text":)", 400, "Failed to parse the request body as JSON: " },
-        { with_token, "/items/7/notes", R"({"stars":1})", 422, "Failed to deserialize the JSON body into the target type: missing field `text`" },
-        { with_token, "/items/7/notes", R"({"text":"a","text":"b"})", 422, "Failed to deserialize the JSON body into the target type: duplicate field `text`" },
-        { with_token, "/items/7/notes", R"({"text":1})", 422, "Failed to deserialize the JSON body into the target type: invalid type" },
-        { with_token, "/items/x/notes", R"({"text":)", 400, "Invalid URL: Cannot parse `item_id` with value `x` to a `i64`" },
+        { with_token, "/items/7/notes", R"({"stars":1})", 422,
+          "Failed to deserialize the JSON body into the target type: missing field `text`" },
+        { with_token, "/items/7/notes", R"({"text":"a","text":"b"})", 422,
+          "Failed to deserialize the JSON body into the target type: duplicate field `text`" },
+        { with_token, "/items/7/notes", R"({"text":1})", 422,
+          "Failed to deserialize the JSON body into the target type: invalid type" },
+        { with_token, "/items/x/notes", R"({"text":)", 400,
+          "Invalid URL: Cannot parse `item_id` with value `x` to a `i64`" },
         { json, "/items/x/notes", R"({"text":)", 401, "Accesso non autorizzato" },
     };
     HttpsClient client(m_port);
@@ -310,7 +323,8 @@ TEST_F(LanRouterTest, BodiesOverTwoMebibytesAreRefusedAfterTheBearerCheck)
 
     HttpRequest chunked(Verb::post, "/items/1/notes", authorized(json), note(kBodyLimit + 1));
     chunked.chunked = true;
-    for (auto const& request : { HttpRequest(Verb::post, "/items/1/notes", authorized(json), note(kBodyLimit + 1)), chunked }) {
+    for (auto const& request :
+         { HttpRequest(Verb::post, "/items/1/notes", authorized(json), note(kBodyLimit + 1)), chunked }) {
         HttpsClient fresh(m_port);
         auto const reply = fresh.send(request);
         ASSERT_TRUE(reply) << request.chunked;
@@ -329,9 +343,10 @@ TEST_F(LanRouterTest, ARejectedRequestsSmallBodyIsReadSoTheConnectionCarriesOn)
 {
     HttpsClient client(m_port);
     Headers const json { { "Content-Type", "application/json" } };
-    for (auto const& request : { HttpRequest(Verb::post, "/items/1/notes", json, R"({"text":"unread"})"),
-                                 HttpRequest(Verb::post, "/items/special", json, std::string(web::kBodyLimitWithoutToken, 'x')),
-                                 HttpRequest(Verb::put, "/nowhere", json, "{}") }) {
+    for (auto const& request :
+         { HttpRequest(Verb::post, "/items/1/notes", json, R"({"text":"unread"})"),
+           HttpRequest(Verb::post, "/items/special", json, std::string(web::kBodyLimitWithoutToken, 'x')),
+           HttpRequest(Verb::put, "/nowhere", json, "{}") }) {
         auto const rejected = client.send(request);
         ASSERT_TRUE(rejected) << request.target;
         EXPECT_GE(rejected->status, 400U);
@@ -374,7 +389,8 @@ TEST_F(LanRouterTest, WithoutATokenNoLargeBodyIsRead)
 TEST_F(LanRouterTest, FramingTwoParsersCouldReadApartIsRefusedAndTheConnectionClosed)
 {
     // Before the refusal, each of these ran the smuggled request as one of its own.
-    std::string const smuggled = "DELETE /items/9 HTTP/1.1\r\nHost: x\r\nAuthorization: " + testing::bearer(m_token) + "\r\n\r\n";
+    std::string const smuggled = "DELETE /items/9 HTTP/1.1\r\nHost: x\r\nAuthorization: " + testing::bearer(m_token)
+        + "\r\n\r\n";
     struct Case {
         std::string framing;
         std::string body;
@@ -411,7 +427,8 @@ TEST_F(LanRouterTest, FramingTwoParsersCouldReadApartIsRefusedAndTheConnectionCl
         EXPECT_TRUE(answer->starts_with("HTTP/1.1 400 ")) << i << " " << framing << " -> " << *answer;
         EXPECT_EQ(answer->find("deleted"), std::string::npos) << i << " " << framing;
     }
-    HttpRequest chunked(Verb::post, "/items/1/notes", authorized({ { "Content-Type", "application/json" } }), R"({"text":"ok"})");
+    HttpRequest chunked(Verb::post, "/items/1/notes", authorized({ { "Content-Type", "application/json" } }),
+                        R"({"text":"ok"})");
     chunked.chunked = true;
     HttpsClient client(m_port);
     EXPECT_EQ(client.send(chunked)->body, "user 1 item 1 note 2 stars -1") << "plain chunked bodies are read";
@@ -523,7 +540,8 @@ TEST_F(LanRouterTest, ManySilentConnectionsFromOneAddressLeaveOthersServed)
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->body, "item 2");
 
-    EXPECT_LT(wait_until([&] { return silent.closed() == silent.size(); }, std::chrono::seconds(15)), std::chrono::seconds(7))
+    EXPECT_LT(wait_until([&] { return silent.closed() == silent.size(); }, std::chrono::seconds(15)),
+              std::chrono::seconds(7))
         << "a connection that never finishes its handshake is closed after a few seconds";
     EXPECT_NE(log_text().find("[WARN] Accesso LAN: 8 connessioni aperte da 127.0.0.2, nuova connessione chiusa"),
               std::string::npos);
@@ -714,35 +732,39 @@ TEST_F(LanRouterTest, AcceptFailuresAreLoggedAtMostOnceASecondWithACount)
     ASSERT_EQ(failures.size(), 2U);
     EXPECT_GE(elapsed, std::chrono::seconds(1));
     EXPECT_TRUE(failures[0].ends_with("[ERROR] Accesso LAN: accept error: Too many open files")) << failures[0];
-    EXPECT_NE(failures[1].find("[ERROR] Accesso LAN: accept error: Too many open files (ripetuto altre "), std::string::npos)
+    EXPECT_NE(failures[1].find("[ERROR] Accesso LAN: accept error: Too many open files (ripetuto altre "),
+              std::string::npos)
         << failures[1];
 }
 
 TEST_F(LanRouterTest, QueryStringsAreReadIntoTheRecord)
 {
     HttpsClient client(m_port);
-    expect_replies(client, {
-        { Verb::get, "/search?food_id=7&type=dry+goods", 200, "7 dry goods" },
-        { Verb::get, "/search?type=x&food_id=%2B8&other=1", 200, "8 x" },
-        { Verb::get, "/search", 400, "Failed to deserialize query string: missing field `food_id`" },
-        { Verb::get, "/search?food_id=abc", 400, "Failed to deserialize query string: " },
-        { Verb::get, "/search?food_id=1&food_id=2", 400, "Failed to deserialize query string: duplicate field `food_id`" },
-    });
+    expect_replies(client,
+                   {
+                       { Verb::get, "/search?food_id=7&type=dry+goods", 200, "7 dry goods" },
+                       { Verb::get, "/search?type=x&food_id=%2B8&other=1", 200, "8 x" },
+                       { Verb::get, "/search", 400, "Failed to deserialize query string: missing field `food_id`" },
+                       { Verb::get, "/search?food_id=abc", 400, "Failed to deserialize query string: " },
+                       { Verb::get, "/search?food_id=1&food_id=2", 400,
+                         "Failed to deserialize query string: duplicate field `food_id`" },
+                   });
 }
 
 TEST_F(LanRouterTest, StaticFilesNeverLeaveTheirDirectory)
 {
     HttpsClient client(m_port);
-    expect_replies(client, {
-        { Verb::get, "/", 200, "<p>start</p>" },
-        { Verb::get, "/sub/", 200, "<p>sub</p>" },
-        { Verb::get, "/style.css", 200, "p{}" },
-        { Verb::get, "/missing.txt", 404, "" },
-        { Verb::get, "/../secret.txt", 404, "" },
-        { Verb::get, "/%2e%2e/secret.txt", 404, "" },
-        { Verb::get, "/sub/..%2F..%2Fsecret.txt", 404, "" },
-        { Verb::get, "/sub/%00", 404, "" },
-    });
+    expect_replies(client,
+                   {
+                       { Verb::get, "/", 200, "<p>start</p>" },
+                       { Verb::get, "/sub/", 200, "<p>sub</p>" },
+                       { Verb::get, "/style.css", 200, "p{}" },
+                       { Verb::get, "/missing.txt", 404, "" },
+                       { Verb::get, "/../secret.txt", 404, "" },
+                       { Verb::get, "/%2e%2e/secret.txt", 404, "" },
+                       { Verb::get, "/sub/..%2F..%2Fsecret.txt", 404, "" },
+                       { Verb::get, "/sub/%00", 404, "" },
+                   });
     EXPECT_EQ(client.get("/")->header(Field::content_type), "text/html");
     EXPECT_EQ(client.get("/style.css")->header(Field::content_type), "text/css");
     for (auto const& [target, location] : { std::pair { "/sub", "/sub/" }, std::pair { "/sub?x=1", "/sub/?x=1" },
@@ -773,15 +795,19 @@ TEST_F(LanRouterTest, MultipartFormsAreSplitIntoTheirParts)
     std::vector<Case> const cases {
         { "multipart/form-data; boundary=XyZ", form, 200, "file:a; b.pdf:%PDF\r\n;" },
         { "multipart/form-data; boundary=\"XyZ\"", form, 200, "file:a; b.pdf:%PDF\r\n;" },
-        { "multipart/form-data; boundary=XyZ", "--XyZ\r\nContent-Disposition: form-data\r\n\r\nx\r\n--XyZ--", 200, "none" },
-        { "multipart/form-data; boundary=XyZ", form.substr(0, form.size() - 9), 500, "Error parsing `multipart/form-data` request" },
-        { "multipart/form-data; boundary=XyZ", "--XyZ\r\nContent-Type: text/plain\r\n\r\nx\r\n--XyZ--", 500, "Error parsing `multipart/form-data` request" },
+        { "multipart/form-data; boundary=XyZ", "--XyZ\r\nContent-Disposition: form-data\r\n\r\nx\r\n--XyZ--", 200,
+          "none" },
+        { "multipart/form-data; boundary=XyZ", form.substr(0, form.size() - 9), 500,
+          "Error parsing `multipart/form-data` request" },
+        { "multipart/form-data; boundary=XyZ", "--XyZ\r\nContent-Type: text/plain\r\n\r\nx\r\n--XyZ--", 500,
+          "Error parsing `multipart/form-data` request" },
         { "multipart/form-data", form, 400, "Invalid `boundary` for `multipart/form-data` request" },
         { "application/json", form, 400, "Invalid `boundary` for `multipart/form-data` request" },
     };
     HttpsClient client(m_port);
     for (auto const& [content_type, body, status, answer] : cases) {
-        auto const reply = client.send({ Verb::post, "/upload", authorized({ { "Content-Type", content_type } }), body });
+        auto const reply = client.send(
+            { Verb::post, "/upload", authorized({ { "Content-Type", content_type } }), body });
         ASSERT_TRUE(reply) << content_type;
         EXPECT_EQ(reply->status, status) << content_type;
         EXPECT_TRUE(reply->body.starts_with(answer)) << content_type << " -> " << reply->body;

@@ -25,8 +25,8 @@ namespace quorbel {
 namespace {
 
 using commands::Json;
-using testing::HttpsClient;
 using testing::HttpRequest;
+using testing::HttpsClient;
 using Verb = testing::http::verb;
 
 constexpr char const* kRunning = "running";
@@ -64,7 +64,8 @@ protected:
     {
         auto const token = access_token_service::new_token_text();
         SQLite::Database db(database_path().string(), SQLite::OPEN_READWRITE);
-        SQLite::Statement insert(db, "INSERT INTO access_tokens (user_id, token_hash, expires_at, active) VALUES (?, ?, ?, ?)");
+        SQLite::Statement insert(
+            db, "INSERT INTO access_tokens (user_id, token_hash, expires_at, active) VALUES (?, ?, ?, ?)");
         insert.bind(1, user_id);
         insert.bind(2, access_token_service::hash_token(token));
         if (expires_at)
@@ -126,8 +127,8 @@ TEST_F(LanServerTest, FailedStartsSetTheErrorStatusAndAStopClearsIt)
     EXPECT_EQ(call("lan_server_info"), (Json { { "status", failed("Rilevamento IP: nessuna rotta predefinita") } }));
 
     EXPECT_EQ(call("lan_server_stop"), Json("Server Accesso LAN fermato"));
-    EXPECT_EQ(status_events(), (std::vector<Json> { failed(in_use), failed("Rilevamento IP: nessuna rotta predefinita"),
-                                                    Json("off") }));
+    EXPECT_EQ(status_events(),
+              (std::vector<Json> { failed(in_use), failed("Rilevamento IP: nessuna rotta predefinita"), Json("off") }));
 }
 
 TEST_F(LanServerTest, PortArgumentsOutsideTheRangeAreRefusedBeforeTheStart)
@@ -149,12 +150,14 @@ TEST_F(LanServerTest, CertificateIsMadeOnceForTheLanAddressAndKeptPrivate)
     auto const key = testing::read_file(certificate_dir() / "key.pem");
     EXPECT_TRUE(certificate.starts_with("-----BEGIN CERTIFICATE-----\r\n"));
     EXPECT_TRUE(key.starts_with("-----BEGIN PRIVATE KEY-----\r\n"));
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat((certificate_dir() / "key.pem").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600U);
 
-    std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(certificate.data(), static_cast<int>(certificate.size())), BIO_free);
-    std::unique_ptr<X509, decltype(&X509_free)> parsed(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr), X509_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(
+        BIO_new_mem_buf(certificate.data(), static_cast<int>(certificate.size())), BIO_free);
+    std::unique_ptr<X509, decltype(&X509_free)> parsed(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr),
+                                                       X509_free);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(X509_check_ip_asc(parsed.get(), "192.0.2.7", 0), 1);
     EXPECT_EQ(X509_check_ca(parsed.get()), 0);
@@ -202,8 +205,10 @@ TEST_F(LanServerTest, APairMadeElsewhereWithAnEcKeyAndAChainIsUsed)
     auto const leaf = lan_server::generate_certificate(boost::asio::ip::address_v4::loopback());
     auto const other = lan_server::generate_certificate(boost::asio::ip::address_v4::loopback());
     ASSERT_TRUE(leaf && other);
-    std::unique_ptr<BIO, decltype(&BIO_free)> in(BIO_new_mem_buf(leaf->key_pem.data(), static_cast<int>(leaf->key_pem.size())), BIO_free);
-    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(PEM_read_bio_PrivateKey(in.get(), nullptr, nullptr, nullptr), EVP_PKEY_free);
+    std::unique_ptr<BIO, decltype(&BIO_free)> in(
+        BIO_new_mem_buf(leaf->key_pem.data(), static_cast<int>(leaf->key_pem.size())), BIO_free);
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(
+        PEM_read_bio_PrivateKey(in.get(), nullptr, nullptr, nullptr), EVP_PKEY_free);
     std::unique_ptr<BIO, decltype(&BIO_free)> out(BIO_new(BIO_s_mem()), BIO_free);
     ASSERT_EQ(PEM_write_bio_PrivateKey_traditional(out.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr), 1);
     char* sec1 = nullptr;
@@ -213,8 +218,9 @@ TEST_F(LanServerTest, APairMadeElsewhereWithAnEcKeyAndAChainIsUsed)
 
     std::filesystem::create_directories(certificate_dir());
     std::ofstream(certificate_dir() / "cert.pem", std::ios::binary) << leaf->certificate_pem << other->certificate_pem;
-    std::ofstream(certificate_dir() / "key.pem", std::ios::binary) << "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n"
-                                                                   << sec1_key;
+    std::ofstream(certificate_dir() / "key.pem", std::ios::binary)
+        << "-----BEGIN PUBLIC KEY-----\nAAAA\n-----END PUBLIC KEY-----\n"
+        << sec1_key;
     auto const url = start_server();
     HttpsClient client(port_of(url));
     EXPECT_TRUE(client.handshake_succeeded());
@@ -245,7 +251,8 @@ struct Agreed {
 std::optional<Agreed> agree(boost::asio::ssl::context& server_context, Offer const& offer)
 {
     using Ssl = std::unique_ptr<SSL, decltype(&SSL_free)>;
-    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> const client_context(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> const client_context(SSL_CTX_new(TLS_client_method()),
+                                                                           SSL_CTX_free);
     SSL_CTX_set_min_proto_version(client_context.get(), offer.version);
     SSL_CTX_set_max_proto_version(client_context.get(), offer.version);
     if (SSL_CTX_set1_groups_list(client_context.get(), offer.groups.c_str()) != 1)
@@ -301,11 +308,13 @@ TEST(LanTls, OnlyCurvesAndAeadSuitesAreAgreedInTheServersOrder)
         { { TLS1_2_VERSION, "ffdhe8192" }, std::nullopt },
         { { TLS1_2_VERSION, "X25519", "ECDHE-ECDSA-AES128-SHA:ECDHE-ECDSA-AES256-SHA384" }, std::nullopt },
         // A TLS 1.2 client must name the certificate's curve too.
-        { { TLS1_2_VERSION, "X25519:P-256", "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-ECDSA-AES128-GCM-SHA256" }, "x25519",
+        { { TLS1_2_VERSION, "X25519:P-256", "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-ECDSA-AES128-GCM-SHA256" },
+          "x25519",
           "ECDHE-ECDSA-AES128-GCM-SHA256" },
     };
     for (auto const& [offer, group, suite] : cases) {
-        auto const description = fmt::format("version {:#x}, groups {}, suites {}", offer.version, offer.groups, offer.suites);
+        auto const description = fmt::format("version {:#x}, groups {}, suites {}", offer.version, offer.groups,
+                                             offer.suites);
         auto const agreed = agree(**server, offer);
         ASSERT_EQ(agreed.has_value(), group.has_value()) << description;
         if (agreed) {
@@ -448,15 +457,20 @@ TEST_F(LanRequestTest, AuthRouteNamesTheOwnerOfAUsableToken)
     std::vector<Case> const cases {
         { R"({"token":)" + quoted + "}", 200, "" },
         { "[" + quoted + "]", 200, "" },
-        { R"({"token":)" + Json(blank_token).dump() + R"(,"extra":1})", 200, R"({"user_id":2,"user_name":"","role":null})" },
-        { R"({"token":)" + Json(spaced_token).dump() + "}", 200, R"({"user_id":3,"user_name":"Ada Rossi","role":"staff"})" },
+        { R"({"token":)" + Json(blank_token).dump() + R"(,"extra":1})", 200,
+          R"({"user_id":2,"user_name":"","role":null})" },
+        { R"({"token":)" + Json(spaced_token).dump() + "}", 200,
+          R"({"user_id":3,"user_name":"Ada Rossi","role":"staff"})" },
         { R"({"token":)" + Json(revoked).dump() + "}", 401, "Token non valido" },
         { R"({"token":"nope"})", 401, "Token non valido" },
         { R"({"tok":"x"})", 422, "Failed to deserialize the JSON body into the target type: missing field `token`" },
-        { R"({"token":"a","token":"b"})", 422, "Failed to deserialize the JSON body into the target type: duplicate field `token`" },
-        { R"({"token":5})", 422, "Failed to deserialize the JSON body into the target type: invalid type: integer `5`, expected a string" },
+        { R"({"token":"a","token":"b"})", 422,
+          "Failed to deserialize the JSON body into the target type: duplicate field `token`" },
+        { R"({"token":5})", 422,
+          "Failed to deserialize the JSON body into the target type: invalid type: integer `5`, expected a string" },
         { R"({"token":)", 400, "Failed to parse the request body as JSON: " },
-        { std::string(web::kBodyLimitWithoutToken, '['), 400, "Failed to parse the request body as JSON: nested deeper than 64 levels" },
+        { std::string(web::kBodyLimitWithoutToken, '['), 400,
+          "Failed to parse the request body as JSON: nested deeper than 64 levels" },
     };
     for (auto const& [body, status, answer] : cases) {
         // A connection that proved no Bearer token carries only one answer.
@@ -472,11 +486,13 @@ TEST_F(LanRequestTest, AuthRouteNamesTheOwnerOfAUsableToken)
         }
     }
     // A token check takes a few hundred bytes; no more is read from an unknown client.
-    auto const oversized = HttpsClient(m_port).post_json("/api/auth", R"({"token":)" + quoted + std::string(web::kBodyLimitWithoutToken, ' ') + "}");
+    auto const oversized = HttpsClient(m_port).post_json(
+        "/api/auth", R"({"token":)" + quoted + std::string(web::kBodyLimitWithoutToken, ' ') + "}");
     ASSERT_TRUE(oversized);
     EXPECT_EQ(oversized->status, 413U);
     EXPECT_EQ(oversized->body, "Failed to buffer the request body: length limit exceeded");
-    auto const plain = HttpsClient(m_port).send({ Verb::post, "/api/auth", { { "Content-Type", "text/plain" } }, "{}" });
+    auto const plain = HttpsClient(m_port).send(
+        { Verb::post, "/api/auth", { { "Content-Type", "text/plain" } }, "{}" });
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->status, 415U);
     EXPECT_EQ(plain->body, "Expected request with `Content-Type: application/json`");
@@ -489,7 +505,8 @@ TEST_F(LanRequestTest, AuthRouteNamesTheOwnerOfAUsableToken)
 // stops being usable must still take effect on the very next request.
 TEST_F(LanRequestTest, ATokenThatStopsBeingUsableIsRefusedAtTheNextRequest)
 {
-    execute_sql("INSERT INTO users (nick_name, first_name, last_name) VALUES ('left', 'Ex', 'Staff'), ('gone', 'No', 'Body')");
+    execute_sql(
+        "INSERT INTO users (nick_name, first_name, last_name) VALUES ('left', 'Ex', 'Staff'), ('gone', 'No', 'Body')");
     auto const revoked = create_token();
     auto const deactivated = create_token(2);
     auto const removed = create_token(3);
@@ -552,7 +569,8 @@ TEST_F(LanRequestTest, AClosedPoolAsksClientsToComeBackShortly)
     ASSERT_TRUE(auth);
     for (auto const* reply : { &*users, &*auth }) {
         EXPECT_EQ(reply->status, 503U);
-        EXPECT_EQ(reply->body, "Database momentaneamente non disponibile (sostituzione in corso): riprovare tra qualche secondo.");
+        EXPECT_EQ(reply->body,
+                  "Database momentaneamente non disponibile (sostituzione in corso): riprovare tra qualche secondo.");
         EXPECT_EQ(reply->header(testing::http::field::retry_after), "5");
     }
 }
@@ -597,7 +615,8 @@ protected:
         std::filesystem::create_directories(database_path().parent_path());
         std::filesystem::copy_file(testing::built_resource_dir() / "src/db/quorbel-empty-db.sqlite3", database_path());
         SQLite::Database db(database_path().string(), SQLite::OPEN_READWRITE);
-        SQLite::Statement insert(db, "INSERT INTO configurations (key, value, data_type) VALUES ('lan_server_autostart', ?, 'integer')");
+        SQLite::Statement insert(
+            db, "INSERT INTO configurations (key, value, data_type) VALUES ('lan_server_autostart', ?, 'integer')");
         insert.bind(1, autostart);
         insert.exec();
     }

@@ -49,7 +49,8 @@ constexpr Invariant kInvariants[] = {
     { "a lot's balance below -0.001",
       "SELECT lot_id || ': ' || balance FROM (SELECT lot_id, SUM(CASE WHEN movement_type IN ('incoming', "
       "'production_output', 'return', 'adjustment') THEN quantity WHEN movement_type IN ('sale', 'production_input', "
-      "'waste') THEN -quantity ELSE 0 END) AS balance FROM inventory_movements GROUP BY lot_id) WHERE balance < -0.001" },
+      "'waste') THEN -quantity ELSE 0 END) AS balance FROM inventory_movements GROUP BY lot_id) WHERE balance < "
+      "-0.001" },
     { "a per-lot movement total that is not the sum of its movements",
       "SELECT COALESCE(r.lot_id, t.lot_id) || ' ' || COALESCE(r.movement_type, t.movement_type) FROM "
       "(SELECT lot_id, movement_type, SUM(quantity) AS quantity, COUNT(*) AS movements FROM inventory_movements "
@@ -138,11 +139,16 @@ protected:
     {
         Json parts = Json::array();
         for (auto const& part : components)
-            parts.push_back({ { "food_id", part.food_id }, { "quantity", part.quantity }, { "unit_of_measure_id", m_kg } });
-        auto const created = ok("create_recipe", { { "recipe", { { "id", 0 }, { "name", name }, { "gtin", "" },
-                                                                 { "default_unit_of_measure_id", m_kg },
-                                                                 { "components", parts },
-                                                                 { "allergen_ids", Json::array() } } } });
+            parts.push_back(
+                { { "food_id", part.food_id }, { "quantity", part.quantity }, { "unit_of_measure_id", m_kg } });
+        auto const created = ok("create_recipe",
+                                { { "recipe",
+                                    { { "id", 0 },
+                                      { "name", name },
+                                      { "gtin", "" },
+                                      { "default_unit_of_measure_id", m_kg },
+                                      { "components", parts },
+                                      { "allergen_ids", Json::array() } } } });
         m_components[created["id"].get<std::int64_t>()] = components;
         return created["id"].get<std::int64_t>();
     }
@@ -202,7 +208,8 @@ protected:
             auto const ingredient = std::stoll(link.substr(link.find(' ') + 1));
             auto const descendants = lot_lineage_repository::get_descendant_lots(**connection, ingredient);
             if (!descendants
-                || std::ranges::find(*descendants, output, &lot_lineage_repository::LineageLot::lot_id) == descendants->end())
+                || std::ranges::find(*descendants, output, &lot_lineage_repository::LineageLot::lot_id)
+                    == descendants->end())
                 broken += "lot " + std::to_string(output) + " is no descendant of its ingredient lot " + link + "; ";
         }
         return broken;
@@ -255,13 +262,17 @@ TEST_F(LedgerWalkTest, EveryStepKeepsTheLedgerTrue)
             return std::nullopt;
         Json items = Json::array();
         for (int count = chance(0.3) ? 2 : 1; count > 0; --count)
-            items.push_back({ { "lot_id", pick(lots) }, { "quantity", any_of({ 0.5, 0.5, 1, 3, 50 }) },
+            items.push_back({ { "lot_id", pick(lots) },
+                              { "quantity", any_of({ 0.5, 0.5, 1, 3, 50 }) },
                               { "unit_of_measure_id", m_kg } });
         return items;
     };
     auto const sale = [&](Json items) {
-        return Json { { "customer_id", m_customer }, { "document_number", "V" + std::to_string(++m_serial) },
-                      { "sale_date", "2026-03-10" }, { "sale_channel_id", 1 }, { "items", std::move(items) } };
+        return Json { { "customer_id", m_customer },
+                      { "document_number", "V" + std::to_string(++m_serial) },
+                      { "sale_date", "2026-03-10" },
+                      { "sale_channel_id", 1 },
+                      { "items", std::move(items) } };
     };
     auto const open_placements = [&](std::int64_t unit) {
         return rows("SELECT id || ' ' || quantity FROM lot_storage WHERE end_date IS NULL AND storage_unit_id = "
@@ -269,217 +280,273 @@ TEST_F(LedgerWalkTest, EveryStepKeepsTheLedgerTrue)
     };
 
     std::vector<std::pair<char const*, Step>> const steps {
-        { "receive", [&]() -> std::optional<CallResult> {
-             Json lines = Json::array({ new_line() });
-             if (chance(0.4))
-                 lines.push_back(new_line());
-             return call("receive_delivery", { { "data", delivery(lines, "DDT" + std::to_string(++m_serial)) } });
-         } },
-        { "update delivery", [&]() -> std::optional<CallResult> {
-             auto const deliveries = ok("get_deliveries");
-             if (deliveries.empty())
-                 return none;
-             auto edited = deliveries[std::uniform_int_distribution<std::size_t>(0, deliveries.size() - 1)(m_random)];
-             Json items = Json::array();
-             for (auto item : edited["items"]) {
-                 if (item["lot_id"] == 0 || chance(0.15))
-                     continue;
-                 if (chance(0.4)) {
-                     auto const quantity = any_of({ 0, 0.5, 2, item["accepted_quantity"].get<double>(), 30 });
-                     item["received_quantity"] = quantity;
-                     item["controlled_quantity"] = quantity;
-                     item["accepted_quantity"] = quantity;
-                     item["outcome"] = "accepted";
-                     item["issues"] = Json::array();
-                 }
-                 items.push_back(item);
-             }
-             if (chance(0.3))
-                 items.push_back(new_line());
-             edited["items"] = items;
-             return call("update_delivery", { { "data", edited } });
-         } },
-        { "remove a lot", [&]() -> std::optional<CallResult> {
-             auto const lines = rows("SELECT delivery_document_id || ' ' || lot_id FROM delivery_document_items "
-                                     "WHERE lot_id IS NOT NULL");
-             if (lines.empty())
-                 return none;
-             auto const chosen = pick(lines);
-             auto const space = chosen.find(' ');
-             return call("delete_lot_from_delivery", { { "deliveryDocumentId", std::stoll(chosen.substr(0, space)) },
-                                                       { "lotId", std::stoll(chosen.substr(space + 1)) } });
-         } },
-        { "store", [&]() -> std::optional<CallResult> {
-             auto const lots = ids("SELECT DISTINCT lot_id FROM lot_movement_totals WHERE movement_type IN "
-                                   "('incoming', 'production_output')");
-             if (lots.empty())
-                 return none;
-             auto const lot = pick(lots);
-             auto const entered = number("SELECT TOTAL(quantity) FROM lot_movement_totals WHERE movement_type IN "
-                                         "('incoming', 'production_output') AND lot_id = " + std::to_string(lot));
-             auto const share = entered * any_of({ 0.3, 0.5, 1.0, 1.2 });
-             Json placements = Json::array();
-             for (auto const& [unit, quantity] : { std::pair { pick(m_units), share }, std::pair { pick(m_units), entered - share } })
-                 if (quantity > 0)
-                     placements.push_back({ { "id", 0 }, { "lot_id", lot }, { "storage_unit_id", unit },
-                                            { "quantity", quantity }, { "start_date", "" }, { "end_date", "" } });
-             if (placements.empty())
-                 return none;
-             return call("set_lot_storage", { { "lotStorage", placements } });
-         } },
-        { "produce", [&]() -> std::optional<CallResult> {
-             auto const recipe_id = pick(m_recipes);
-             auto const quantity = any_of({ 0.5, 1, 2, 4 });
-             bool const manual = chance(0.5);
-             Json chosen = Json::array();
-             if (manual)
-                 for (auto const& component : m_components.at(recipe_id)) {
-                     auto lots = ids("SELECT lot_id FROM lot_stock s JOIN lots l ON l.id = s.lot_id WHERE "
-                                     "s.available > 0 AND l.food_id = " + std::to_string(component.food_id));
-                     if (lots.empty() || chance(0.05))
-                         lots = ids("SELECT id FROM lots");
-                     if (lots.empty())
-                         return none;
-                     auto const needed = component.quantity * quantity;
-                     chosen.push_back({ { "food_id", component.food_id },
-                                        { "quantity", any_of({ 0, -5, needed, needed, needed * 3 }) },
-                                        { "lot_id", pick(lots) } });
-                 }
-             Json request { { "recipe_id", recipe_id }, { "food_type", chance(0.2) ? "semilavorato" : "alimento" },
-                            { "food_name", "" }, { "quantity", quantity }, { "unit_of_measure_id", m_kg },
-                            { "production_date", "2026-03-01" }, { "expiration_date", "2099-12-31" },
-                            { "status_id", 1 }, { "storage_unit_id", chance(0.5) ? pick(m_units) : 0 },
-                            { "manual_lot_selection", manual }, { "selected_lots", chosen } };
-             return call("execute_production", { { "request", request } });
-         } },
-        { "delete production", [&]() -> std::optional<CallResult> {
-             auto const batches = ids("SELECT id FROM production_batches");
-             if (batches.empty())
-                 return none;
-             return call("delete_production", { { "productionId", pick(batches) } });
-         } },
-        { "sell", [&]() -> std::optional<CallResult> {
-             auto const items = sale_items();
-             if (!items)
-                 return none;
-             return call("create_sale", { { "data", sale(*items) } });
-         } },
-        { "edit a sale", [&]() -> std::optional<CallResult> {
-             auto const sales = ids("SELECT id FROM sales");
-             auto const items = sale_items();
-             if (sales.empty() || !items)
-                 return none;
-             return call("update_sale", { { "saleId", pick(sales) }, { "data", sale(*items) } });
-         } },
-        { "delete a sale", [&]() -> std::optional<CallResult> {
-             auto const sales = ids("SELECT id FROM sales");
-             if (sales.empty())
-                 return none;
-             return call("delete_sale", { { "saleId", pick(sales) } });
-         } },
-        { "control quality", [&]() -> std::optional<CallResult> {
-             auto const lots = ids("SELECT id FROM lots WHERE lot_type = 'internal'");
-             if (lots.empty())
-                 return none;
-             auto const controlled = any_of({ 1, 2, 5 });
-             auto const accepted = chance(0.3) ? controlled : any_of({ 0, controlled / 2 });
-             auto const outcome = accepted == controlled ? "accepted" : accepted == 0 ? "rejected" : "partially_accepted";
-             Json issues = Json::array();
-             if (accepted < controlled)
-                 issues.push_back({ { "id", 0 }, { "issue_type_id", m_issue_type }, { "description", "" },
-                                    { "affected_quantity", controlled - accepted } });
-             Json control { { "id", 0 }, { "protocol_number", "QC-" + std::to_string(++m_serial) },
-                            { "inspector_user_id", m_user }, { "inspection_date", "2026-03-10" }, { "notes", nullptr },
-                            { "lots", Json::array({ { { "id", 0 }, { "lot_id", pick(lots) },
-                                                      { "controlled_quantity", controlled },
-                                                      { "accepted_quantity", accepted }, { "outcome", outcome },
-                                                      { "issues", issues } } }) } };
-             return call("create_qc", { { "data", control } });
-         } },
-        { "delete a control", [&]() -> std::optional<CallResult> {
-             auto const controls = ids("SELECT id FROM quality_controls");
-             if (controls.empty())
-                 return none;
-             return call("delete_qc", { { "qcId", pick(controls) } });
-         } },
-        { "recall from a control", [&]() -> std::optional<CallResult> {
-             auto const rows_controlled = rows("SELECT id || ' ' || lot_id FROM quality_control_lots");
-             if (rows_controlled.empty())
-                 return none;
-             auto const chosen = pick(rows_controlled);
-             auto const space = chosen.find(' ');
-             return call("create_recall",
-                         { { "data", { { "qc_lot_id", std::stoll(chosen.substr(0, space)) },
-                                       { "lot_id", std::stoll(chosen.substr(space + 1)) },
-                                       { "consequence", pick(std::vector<std::string> { "recalled", "blocked", "quarantined" }) },
-                                       { "reason", "Muffa" }, { "notes", nullptr }, { "authority_notified", true } } } });
-         } },
-        { "apply a consequence", [&]() -> std::optional<CallResult> {
-             auto const lots = ids("SELECT id FROM lots");
-             if (lots.empty())
-                 return none;
-             return call("apply_lot_consequence",
-                         { { "data", { { "lot_ids", { pick(lots) } },
-                                       { "consequence", pick(std::vector<std::string> { "recalled", "blocked", "quarantined" }) },
-                                       { "reason", "Fornitore" }, { "authority_notified", false },
-                                       { "include_descendants", chance(0.5) } } } });
-         } },
-        { "delete a recall", [&]() -> std::optional<CallResult> {
-             auto const recalls = ids("SELECT id FROM recalls");
-             if (recalls.empty())
-                 return none;
-             return call("delete_recall", { { "recallId", pick(recalls) } });
-         } },
-        { "reopen a lot", [&]() -> std::optional<CallResult> {
-             auto const lots = ids("SELECT l.id FROM lots l JOIN lot_status s ON s.id = l.status_id "
-                                   "WHERE s.code IN ('blocked', 'quarantined')");
-             if (lots.empty())
-                 return none;
-             return call("reopen_lot", { { "lotId", pick(lots) }, { "reason", "Analisi ok" } });
-         } },
-        { "temperature incident", [&]() -> std::optional<CallResult> {
-             auto const unit = pick(m_units);
-             auto const placements = open_placements(unit);
-             Json transfers = Json::array();
-             Json wastes = Json::array();
-             for (auto const& placement : placements) {
-                 auto const space = placement.find(' ');
-                 auto const id = std::stoll(placement.substr(0, space));
-                 auto const quantity = std::stod(placement.substr(space + 1));
-                 auto const to = pick(m_units);
-                 if (chance(0.3))
-                     wastes.push_back({ { "lot_storage_id", id } });
-                 else if (chance(0.5) && to != unit) {
-                     transfers.push_back({ { "lot_storage_id", id }, { "quantity", quantity / 3 }, { "to_device", to } });
-                     transfers.push_back({ { "lot_storage_id", id }, { "quantity", quantity - quantity / 3 },
-                                           { "to_device", to } });
-                 }
-             }
-             bool const acted = !transfers.empty() || !wastes.empty();
-             return call("save_temperature_incident",
-                         { { "data", { { "reporting_type", 2 },
-                                       { "date", "2026-03-0" + std::to_string(1 + m_serial++ % 5) + "T08:15" },
-                                       { "operator_id", m_user }, { "origin_storage_id", unit },
-                                       { "detected_temperature", 9.0 },
-                                       { "corrective_actions", acted ? "transfer_food_action" : "other_action" },
-                                       { "transfers", transfers }, { "wastes", wastes } } } });
-         } },
-        { "correct an incident", [&]() -> std::optional<CallResult> {
-             auto const incidents = ids("SELECT id FROM temperature_incidents");
-             if (incidents.empty())
-                 return none;
-             return call("update_temperature_incident",
-                         { { "data", { { "id", pick(incidents) }, { "detected_temperature", 7.5 },
-                                       { "corrective_action", pick(std::vector<std::string> {
-                                                                  "transfer_food_action", "other_action", "Porta chiusa" }) },
-                                       { "note", nullptr } } } });
-         } },
-        { "delete an incident", [&]() -> std::optional<CallResult> {
-             auto const incidents = ids("SELECT id FROM temperature_incidents");
-             if (incidents.empty())
-                 return none;
-             return call("remove_temperature_incident", { { "id", pick(incidents) }, { "userId", m_user } });
-         } },
+        { "receive",
+          [&]() -> std::optional<CallResult> {
+              Json lines = Json::array({ new_line() });
+              if (chance(0.4))
+                  lines.push_back(new_line());
+              return call("receive_delivery", { { "data", delivery(lines, "DDT" + std::to_string(++m_serial)) } });
+          } },
+        { "update delivery",
+          [&]() -> std::optional<CallResult> {
+              auto const deliveries = ok("get_deliveries");
+              if (deliveries.empty())
+                  return none;
+              auto edited = deliveries[std::uniform_int_distribution<std::size_t>(0, deliveries.size() - 1)(m_random)];
+              Json items = Json::array();
+              for (auto item : edited["items"]) {
+                  if (item["lot_id"] == 0 || chance(0.15))
+                      continue;
+                  if (chance(0.4)) {
+                      auto const quantity = any_of({ 0, 0.5, 2, item["accepted_quantity"].get<double>(), 30 });
+                      item["received_quantity"] = quantity;
+                      item["controlled_quantity"] = quantity;
+                      item["accepted_quantity"] = quantity;
+                      item["outcome"] = "accepted";
+                      item["issues"] = Json::array();
+                  }
+                  items.push_back(item);
+              }
+              if (chance(0.3))
+                  items.push_back(new_line());
+              edited["items"] = items;
+              return call("update_delivery", { { "data", edited } });
+          } },
+        { "remove a lot",
+          [&]() -> std::optional<CallResult> {
+              auto const lines = rows("SELECT delivery_document_id || ' ' || lot_id FROM delivery_document_items "
+                                      "WHERE lot_id IS NOT NULL");
+              if (lines.empty())
+                  return none;
+              auto const chosen = pick(lines);
+              auto const space = chosen.find(' ');
+              return call("delete_lot_from_delivery",
+                          { { "deliveryDocumentId", std::stoll(chosen.substr(0, space)) },
+                            { "lotId", std::stoll(chosen.substr(space + 1)) } });
+          } },
+        { "store",
+          [&]() -> std::optional<CallResult> {
+              auto const lots = ids("SELECT DISTINCT lot_id FROM lot_movement_totals WHERE movement_type IN "
+                                    "('incoming', 'production_output')");
+              if (lots.empty())
+                  return none;
+              auto const lot = pick(lots);
+              auto const entered = number("SELECT TOTAL(quantity) FROM lot_movement_totals WHERE movement_type IN "
+                                          "('incoming', 'production_output') AND lot_id = "
+                                          + std::to_string(lot));
+              auto const share = entered * any_of({ 0.3, 0.5, 1.0, 1.2 });
+              Json placements = Json::array();
+              for (auto const& [unit, quantity] :
+                   { std::pair { pick(m_units), share }, std::pair { pick(m_units), entered - share } })
+                  if (quantity > 0)
+                      placements.push_back({ { "id", 0 },
+                                             { "lot_id", lot },
+                                             { "storage_unit_id", unit },
+                                             { "quantity", quantity },
+                                             { "start_date", "" },
+                                             { "end_date", "" } });
+              if (placements.empty())
+                  return none;
+              return call("set_lot_storage", { { "lotStorage", placements } });
+          } },
+        { "produce",
+          [&]() -> std::optional<CallResult> {
+              auto const recipe_id = pick(m_recipes);
+              auto const quantity = any_of({ 0.5, 1, 2, 4 });
+              bool const manual = chance(0.5);
+              Json chosen = Json::array();
+              if (manual)
+                  for (auto const& component : m_components.at(recipe_id)) {
+                      auto lots = ids("SELECT lot_id FROM lot_stock s JOIN lots l ON l.id = s.lot_id WHERE "
+                                      "s.available > 0 AND l.food_id = "
+                                      + std::to_string(component.food_id));
+                      if (lots.empty() || chance(0.05))
+                          lots = ids("SELECT id FROM lots");
+                      if (lots.empty())
+                          return none;
+                      auto const needed = component.quantity * quantity;
+                      chosen.push_back({ { "food_id", component.food_id },
+                                         { "quantity", any_of({ 0, -5, needed, needed, needed * 3 }) },
+                                         { "lot_id", pick(lots) } });
+                  }
+              Json request { { "recipe_id", recipe_id },
+                             { "food_type", chance(0.2) ? "semilavorato" : "alimento" },
+                             { "food_name", "" },
+                             { "quantity", quantity },
+                             { "unit_of_measure_id", m_kg },
+                             { "production_date", "2026-03-01" },
+                             { "expiration_date", "2099-12-31" },
+                             { "status_id", 1 },
+                             { "storage_unit_id", chance(0.5) ? pick(m_units) : 0 },
+                             { "manual_lot_selection", manual },
+                             { "selected_lots", chosen } };
+              return call("execute_production", { { "request", request } });
+          } },
+        { "delete production",
+          [&]() -> std::optional<CallResult> {
+              auto const batches = ids("SELECT id FROM production_batches");
+              if (batches.empty())
+                  return none;
+              return call("delete_production", { { "productionId", pick(batches) } });
+          } },
+        { "sell",
+          [&]() -> std::optional<CallResult> {
+              auto const items = sale_items();
+              if (!items)
+                  return none;
+              return call("create_sale", { { "data", sale(*items) } });
+          } },
+        { "edit a sale",
+          [&]() -> std::optional<CallResult> {
+              auto const sales = ids("SELECT id FROM sales");
+              auto const items = sale_items();
+              if (sales.empty() || !items)
+                  return none;
+              return call("update_sale", { { "saleId", pick(sales) }, { "data", sale(*items) } });
+          } },
+        { "delete a sale",
+          [&]() -> std::optional<CallResult> {
+              auto const sales = ids("SELECT id FROM sales");
+              if (sales.empty())
+                  return none;
+              return call("delete_sale", { { "saleId", pick(sales) } });
+          } },
+        { "control quality",
+          [&]() -> std::optional<CallResult> {
+              auto const lots = ids("SELECT id FROM lots WHERE lot_type = 'internal'");
+              if (lots.empty())
+                  return none;
+              auto const controlled = any_of({ 1, 2, 5 });
+              auto const accepted = chance(0.3) ? controlled : any_of({ 0, controlled / 2 });
+              auto const outcome = accepted == controlled ? "accepted"
+                  : accepted == 0                         ? "rejected"
+                                                          : "partially_accepted";
+              Json issues = Json::array();
+              if (accepted < controlled)
+                  issues.push_back({ { "id", 0 },
+                                     { "issue_type_id", m_issue_type },
+                                     { "description", "" },
+                                     { "affected_quantity", controlled - accepted } });
+              Json control { { "id", 0 },
+                             { "protocol_number", "QC-" + std::to_string(++m_serial) },
+                             { "inspector_user_id", m_user },
+                             { "inspection_date", "2026-03-10" },
+                             { "notes", nullptr },
+                             { "lots",
+                               Json::array({ { { "id", 0 },
+                                               { "lot_id", pick(lots) },
+                                               { "controlled_quantity", controlled },
+                                               { "accepted_quantity", accepted },
+                                               { "outcome", outcome },
+                                               { "issues", issues } } }) } };
+              return call("create_qc", { { "data", control } });
+          } },
+        { "delete a control",
+          [&]() -> std::optional<CallResult> {
+              auto const controls = ids("SELECT id FROM quality_controls");
+              if (controls.empty())
+                  return none;
+              return call("delete_qc", { { "qcId", pick(controls) } });
+          } },
+        { "recall from a control",
+          [&]() -> std::optional<CallResult> {
+              auto const rows_controlled = rows("SELECT id || ' ' || lot_id FROM quality_control_lots");
+              if (rows_controlled.empty())
+                  return none;
+              auto const chosen = pick(rows_controlled);
+              auto const space = chosen.find(' ');
+              return call(
+                  "create_recall",
+                  { { "data",
+                      { { "qc_lot_id", std::stoll(chosen.substr(0, space)) },
+                        { "lot_id", std::stoll(chosen.substr(space + 1)) },
+                        { "consequence", pick(std::vector<std::string> { "recalled", "blocked", "quarantined" }) },
+                        { "reason", "Muffa" },
+                        { "notes", nullptr },
+                        { "authority_notified", true } } } });
+          } },
+        { "apply a consequence",
+          [&]() -> std::optional<CallResult> {
+              auto const lots = ids("SELECT id FROM lots");
+              if (lots.empty())
+                  return none;
+              return call(
+                  "apply_lot_consequence",
+                  { { "data",
+                      { { "lot_ids", { pick(lots) } },
+                        { "consequence", pick(std::vector<std::string> { "recalled", "blocked", "quarantined" }) },
+                        { "reason", "Fornitore" },
+                        { "authority_notified", false },
+                        { "include_descendants", chance(0.5) } } } });
+          } },
+        { "delete a recall",
+          [&]() -> std::optional<CallResult> {
+              auto const recalls = ids("SELECT id FROM recalls");
+              if (recalls.empty())
+                  return none;
+              return call("delete_recall", { { "recallId", pick(recalls) } });
+          } },
+        { "reopen a lot",
+          [&]() -> std::optional<CallResult> {
+              auto const lots = ids("SELECT l.id FROM lots l JOIN lot_status s ON s.id = l.status_id "
+                                    "WHERE s.code IN ('blocked', 'quarantined')");
+              if (lots.empty())
+                  return none;
+              return call("reopen_lot", { { "lotId", pick(lots) }, { "reason", "Analisi ok" } });
+          } },
+        { "temperature incident",
+          [&]() -> std::optional<CallResult> {
+              auto const unit = pick(m_units);
+              auto const placements = open_placements(unit);
+              Json transfers = Json::array();
+              Json wastes = Json::array();
+              for (auto const& placement : placements) {
+                  auto const space = placement.find(' ');
+                  auto const id = std::stoll(placement.substr(0, space));
+                  auto const quantity = std::stod(placement.substr(space + 1));
+                  auto const to = pick(m_units);
+                  if (chance(0.3))
+                      wastes.push_back({ { "lot_storage_id", id } });
+                  else if (chance(0.5) && to != unit) {
+                      transfers.push_back(
+                          { { "lot_storage_id", id }, { "quantity", quantity / 3 }, { "to_device", to } });
+                      transfers.push_back(
+                          { { "lot_storage_id", id }, { "quantity", quantity - quantity / 3 }, { "to_device", to } });
+                  }
+              }
+              bool const acted = !transfers.empty() || !wastes.empty();
+              return call("save_temperature_incident",
+                          { { "data",
+                              { { "reporting_type", 2 },
+                                { "date", "2026-03-0" + std::to_string(1 + m_serial++ % 5) + "T08:15" },
+                                { "operator_id", m_user },
+                                { "origin_storage_id", unit },
+                                { "detected_temperature", 9.0 },
+                                { "corrective_actions", acted ? "transfer_food_action" : "other_action" },
+                                { "transfers", transfers },
+                                { "wastes", wastes } } } });
+          } },
+        { "correct an incident",
+          [&]() -> std::optional<CallResult> {
+              auto const incidents = ids("SELECT id FROM temperature_incidents");
+              if (incidents.empty())
+                  return none;
+              return call(
+                  "update_temperature_incident",
+                  { { "data",
+                      { { "id", pick(incidents) },
+                        { "detected_temperature", 7.5 },
+                        { "corrective_action",
+                          pick(std::vector<std::string> { "transfer_food_action", "other_action", "Porta chiusa" }) },
+                        { "note", nullptr } } } });
+          } },
+        { "delete an incident",
+          [&]() -> std::optional<CallResult> {
+              auto const incidents = ids("SELECT id FROM temperature_incidents");
+              if (incidents.empty())
+                  return none;
+              return call("remove_temperature_incident", { { "id", pick(incidents) }, { "userId", m_user } });
+          } },
     };
 
     std::map<std::string, int> done;
@@ -494,11 +561,11 @@ TEST_F(LedgerWalkTest, EveryStepKeepsTheLedgerTrue)
         if (*result) {
             ++done[name];
         } else {
-            ASSERT_EQ(commits_seen(), before) << where << " was refused with " << result->error().dump()
-                                             << " and still changed the ledger";
+            ASSERT_EQ(commits_seen(), before)
+                << where << " was refused with " << result->error().dump() << " and still changed the ledger";
         }
         auto const broken = broken_invariants() + unreachable_outputs(checked_batches)
-                          + (step % kFullCheckEvery == 0 ? damaged_file() : "");
+            + (step % kFullCheckEvery == 0 ? damaged_file() : "");
         ASSERT_EQ(broken, "") << where;
         checked_batches = static_cast<std::int64_t>(number("SELECT COALESCE(MAX(id), 0) FROM production_batches"));
     }

@@ -52,25 +52,40 @@ protected:
         ASSERT_TRUE(received) << received.error().dump();
         auto const lot = std::to_string(lot_numbered("CS1"));
         auto const user = std::to_string(m_user);
-        execute_sql("INSERT INTO sales (id, customer_id, document_number, sale_date) VALUES (1, "
-                    + std::to_string(m_supplier) + ", 'V1', '2026-12-17');"
-                    "INSERT INTO sale_items (sale_id, lot_id, quantity, unit_of_measure_id) VALUES (1, " + lot + ", 7.65, "
-                    + std::to_string(m_kg) + ");"
-                    "INSERT INTO quality_controls (id, protocol_number, inspector_user_id, inspection_date) VALUES "
-                    "(1, 'QC-1', " + user + ", '2026-03-10');"
-                    "INSERT INTO quality_control_lots (quality_control_id, lot_id, controlled_quantity, "
-                    "accepted_quantity, outcome) VALUES (1, " + lot + ", 2, 1, 'partially_accepted');"
-                    "INSERT INTO recalls (id, recall_code, recall_type, opened_at, reason, authority_notified) VALUES "
-                    "(1, 'RA', 1, '2026-08-21', 'Prova', 1);"
-                    "INSERT INTO recall_lots (recall_id, lot_id) VALUES (1, " + lot + ");"
-                    "INSERT INTO production_batches (batch_code, output_lot_id, production_date, responsible_user_id) "
-                    "VALUES ('B1', " + lot + ", '2026-05-04', " + user + ");"
-                    "INSERT INTO storage_units (id, code, name, min_temperature, max_temperature, created_by) VALUES "
-                    "(50, 'CX1', 'Cella Prova', 0, 4, " + user + ");"
-                    "INSERT INTO temperature_logs (storage_unit_id, recorded_by_user_id, recorded_at, temperature) "
-                    "VALUES (50, " + user + ", '2026-12-17T08:30', 4.5);"
-                    "INSERT INTO temperature_incidents (storage_unit_id, detected_at, detected_temperature, description, "
-                    "responsible_user_id) VALUES (50, '2026-11-05 10:15:00', 7.25, 'Porta aperta', " + user + ");");
+        execute_sql(
+            "INSERT INTO sales (id, customer_id, document_number, sale_date) VALUES (1, " + std::to_string(m_supplier)
+            + ", 'V1', '2026-12-17');"
+              "INSERT INTO sale_items (sale_id, lot_id, quantity, unit_of_measure_id) VALUES (1, "
+            + lot + ", 7.65, " + std::to_string(m_kg)
+            + ");"
+              "INSERT INTO quality_controls (id, protocol_number, inspector_user_id, inspection_date) VALUES "
+              "(1, 'QC-1', "
+            + user
+            + ", '2026-03-10');"
+              "INSERT INTO quality_control_lots (quality_control_id, lot_id, controlled_quantity, "
+              "accepted_quantity, outcome) VALUES (1, "
+            + lot
+            + ", 2, 1, 'partially_accepted');"
+              "INSERT INTO recalls (id, recall_code, recall_type, opened_at, reason, authority_notified) VALUES "
+              "(1, 'RA', 1, '2026-08-21', 'Prova', 1);"
+              "INSERT INTO recall_lots (recall_id, lot_id) VALUES (1, "
+            + lot
+            + ");"
+              "INSERT INTO production_batches (batch_code, output_lot_id, production_date, responsible_user_id) "
+              "VALUES ('B1', "
+            + lot + ", '2026-05-04', " + user
+            + ");"
+              "INSERT INTO storage_units (id, code, name, min_temperature, max_temperature, created_by) VALUES "
+              "(50, 'CX1', 'Cella Prova', 0, 4, "
+            + user
+            + ");"
+              "INSERT INTO temperature_logs (storage_unit_id, recorded_by_user_id, recorded_at, temperature) "
+              "VALUES (50, "
+            + user
+            + ", '2026-12-17T08:30', 4.5);"
+              "INSERT INTO temperature_incidents (storage_unit_id, detected_at, detected_temperature, description, "
+              "responsible_user_id) VALUES (50, '2026-11-05 10:15:00', 7.25, 'Porta aperta', "
+            + user + ");");
     }
 
     // How many rows a window of the list holds for the search, at the
@@ -126,23 +141,35 @@ protected:
               "INSERT INTO sales (customer_id, document_number, sale_date) SELECT " + supplier
                   + ", 'W' || i, '2026-01-01' FROM n" },
             { "get_qcs", "/api/own-foods/qcs",
-              "INSERT INTO quality_controls (protocol_number, inspector_user_id, inspection_date) SELECT 'QN' || i, " + user
-                  + ", '2026-01-01' FROM n" },
+              "INSERT INTO quality_controls (protocol_number, inspector_user_id, inspection_date) SELECT 'QN' || i, "
+                  + user + ", '2026-01-01' FROM n" },
             { "get_deliveries", "/api/deliveries",
-              "INSERT INTO delivery_documents (document_number, document_date, sender_id, received_date) SELECT 'N' || i, "
-              "'2026-01-01', " + supplier + ", '2026-01-01' FROM n; "
-              "INSERT INTO delivery_controls (delivery_document_id, protocol_number, inspector_user_id, inspection_date) "
-              "SELECT id, 'P' || id, " + user + ", '2026-01-01' FROM delivery_documents WHERE document_number GLOB 'N*'; "
-              "INSERT INTO delivery_document_items (delivery_document_id, lot_id, quantity, unit_of_measure_id) "
-              "SELECT id, " + lot + ", 1, " + kg + " FROM delivery_documents WHERE document_number GLOB 'N*'" },
+              "INSERT INTO delivery_documents (document_number, document_date, sender_id, received_date) SELECT 'N' || "
+              "i, "
+              "'2026-01-01', "
+                  + supplier
+                  + ", '2026-01-01' FROM n; "
+                    "INSERT INTO delivery_controls (delivery_document_id, protocol_number, inspector_user_id, "
+                    "inspection_date) "
+                    "SELECT id, 'P' || id, "
+                  + user
+                  + ", '2026-01-01' FROM delivery_documents WHERE document_number GLOB 'N*'; "
+                    "INSERT INTO delivery_document_items (delivery_document_id, lot_id, quantity, unit_of_measure_id) "
+                    "SELECT id, "
+                  + lot + ", 1, " + kg + " FROM delivery_documents WHERE document_number GLOB 'N*'" },
             { "get_lot_storage", "/api/lot-storage",
-              "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, "
+              "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+              "unit_of_measure_id, "
               "status_id, created_by) SELECT 'n' || i, supplier_id, 'N' || i, food_id, 'incoming', '2026-01-01', "
-              "unit_of_measure_id, status_id, created_by FROM n, lots WHERE lots.id = " + lot + "; "
-              "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, "
-              "origin_id, origin_kind, created_by, updated_at, updated_by) SELECT id, 'incoming', 1, unit_of_measure_id, "
-              "'2026-01-01', 1, 'delivery_document', created_by, '2026-01-01', created_by FROM lots "
-              "WHERE number GLOB 'N*'" },
+              "unit_of_measure_id, status_id, created_by FROM n, lots WHERE lots.id = "
+                  + lot
+                  + "; "
+                    "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, "
+                    "movement_date, "
+                    "origin_id, origin_kind, created_by, updated_at, updated_by) SELECT id, 'incoming', 1, "
+                    "unit_of_measure_id, "
+                    "'2026-01-01', 1, 'delivery_document', created_by, '2026-01-01', created_by FROM lots "
+                    "WHERE number GLOB 'N*'" },
         };
     }
 
@@ -170,45 +197,55 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
         Texts shown;
     };
     std::vector<List> const lists {
-        { "get_deliveries", "/api/deliveries",
+        { "get_deliveries",
+          "/api/deliveries",
           { { "it", { "10/01/2025", "11/01/2025", "01/2025", "30/06/2025", "7,65 kg", "5,00 kg", "CAFFÈ SOCIETÀ" } },
             { "en", { "01/10/2025", "01/11/2025", "06/30", "7.65 kg", "5.00 kg" } },
             { "de", { "10.01.2025", "30.06.2025", "01.2025", "7,65 kg", "5,00 kg" } } } },
-        { "get_rejected_lots", "/api/rejected-lots",
+        { "get_rejected_lots",
+          "/api/rejected-lots",
           { { "it", { "10/01/2025", "01/2025", "7,65", "2,65", "CAFFÈ" } },
             { "en", { "01/10/2025", "01/10", "7.65", "2.65" } },
             { "de", { "10.01.2025", "01.2025", "7,65", "2,65" } } } },
-        { "get_lot_storage", "/api/lot-storage",
+        { "get_lot_storage",
+          "/api/lot-storage",
           { { "it", { "30/06/2025", "06/2025", "5,00 kg", "SOCIETÀ" } },
             { "en", { "06/30/2025", "06/30", "5.00 kg" } },
             { "de", { "30.06.2025", "06.2025", "5,00 kg" } } } },
-        { "get_warehouse_situation", "/api/warehouse",
+        { "get_warehouse_situation",
+          "/api/warehouse",
           { { "it", { "5,00", "0,00", "8009", "CAFFÈ" } },
             { "en", { "5.00", "0.00", "8009" } },
             { "de", { "5,00", "0,00" } } } },
         // The time keeps the Italian form in every language; a temperature
         // is a bare number with a point in every language.
-        { "get_temperatures", "/api/temperatures",
+        { "get_temperatures",
+          "/api/temperatures",
           { { "it", { "17/12/2026, 08:30", "2026, 08", "08:30", "4.5 °C", "[min: 0°C - max: 4°C]", "CELLA" } },
             { "en", { "12/17/2026", "12/17", "08:30", "12/17/2026, 08:30 AM", "8:30 am", "4.5 °C" } },
             { "de", { "17.12.2026, 08:30", "2026, 08", "4.5 °C" } } } },
-        { "get_temperature_incidents", "/api/temperature-incidents",
+        { "get_temperature_incidents",
+          "/api/temperature-incidents",
           { { "it", { "05/11/2026, 10:15", "10:15", "7.25 °C", "CELLA" } },
             { "en", { "11/05/2026", "11/05/2026, 10:15 AM", "7.25 °C" } },
             { "de", { "05.11.2026, 10:15", "7.25 °C" } } } },
-        { "get_sales", "/api/sales",
+        { "get_sales",
+          "/api/sales",
           { { "it", { "17/12/2026", "12/2026", "7,65kg", "CAFFÈ" } },
             { "en", { "12/17/2026", "12/17", "7.65kg" } },
             { "de", { "17.12.2026", "12.2026", "7,65kg" } } } },
-        { "get_qcs", "/api/own-foods/qcs",
+        { "get_qcs",
+          "/api/own-foods/qcs",
           { { "it", { "10/03/2026", "03/2026", "PARZIALE", "CAFFÈ" } },
             { "en", { "03/10/2026", "03/10", "PARTIAL" } },
             { "de", { "10.03.2026", "03.2026", "TEILWEISE" } } } },
-        { "get_recalls", "/api/recalls",
+        { "get_recalls",
+          "/api/recalls",
           { { "it", { "21/08/2026", "08/2026", "sì", "CAFFÈ" } },
             { "en", { "08/21/2026", "08/21", "YES" } },
             { "de", { "21.08.2026", "08.2026", "JA" } } } },
-        { "get_production_history", "/api/own-foods/productions",
+        { "get_production_history",
+          "/api/own-foods/productions",
           { { "it", { "04/05/2026", "05/2026", "30/06/2025", "SOCIETÀ" } },
             { "en", { "05/04/2026", "05/04", "06/30/2025" } },
             { "de", { "04.05.2026", "05.2026", "30.06.2025" } } } },
@@ -522,8 +559,8 @@ TEST(WindowArgumentsTest, OneRuleForEveryList)
         ASSERT_TRUE(query) << c.arguments.dump();
         auto const asked = window_of(*query);
         auto const described = !asked ? asked.error()
-            : !*asked                  ? std::string("whole")
-                                       : fmt::format("{}+{} {}", (*asked)->offset, (*asked)->limit, (*asked)->search);
+            : !*asked                 ? std::string("whole")
+                                      : fmt::format("{}+{} {}", (*asked)->offset, (*asked)->limit, (*asked)->search);
         EXPECT_EQ(described, c.expected) << c.arguments.dump();
     }
     // A filter the whole list keeps to is no window argument.
@@ -572,9 +609,15 @@ TEST_F(ListSearchTest, BothDoorsKeepTheWindowRule)
         }
     }
     expect_replies({
-        { Verb::get, "/api/recalls?limit=0", {}, 400,
+        { Verb::get,
+          "/api/recalls?limit=0",
+          {},
+          400,
           "Failed to deserialize query string: invalid value: integer `0`, expected a `limit` of at least 1" },
-        { Verb::get, "/api/own-foods/qcs?notAccepted=true", {}, 400,
+        { Verb::get,
+          "/api/own-foods/qcs?notAccepted=true",
+          {},
+          400,
           "Failed to deserialize query string: `notAccepted` needs a `limit`: without one the whole list is answered" },
         { Verb::get, "/api/sales?search=V1", {}, 400, "Failed to deserialize query string: `search` needs a `limit`" },
         { Verb::get, "/api/recalls?offset=x&limit=5", {}, 400, "Failed to deserialize query string: invalid digit" },

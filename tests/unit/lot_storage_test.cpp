@@ -51,8 +51,10 @@ INSERT INTO lot_storage (id, lot_id, storage_unit_id, quantity, start_date, end_
 
 Json placement(std::int64_t lot_id, std::int64_t unit_id, Json quantity)
 {
-    return { { "id", 0 }, { "lot_id", lot_id }, { "storage_unit_id", unit_id }, { "quantity", std::move(quantity) },
-             { "start_date", "" }, { "end_date", "" } };
+    return {
+        { "id", 0 },          { "lot_id", lot_id }, { "storage_unit_id", unit_id }, { "quantity", std::move(quantity) },
+        { "start_date", "" }, { "end_date", "" }
+    };
 }
 
 class LotStorageTest : public testing::LanRouteTest {
@@ -66,8 +68,9 @@ protected:
     // "lot unit quantity open|closed" of every placement, by id.
     std::string placements() const
     {
-        return query_text("SELECT group_concat(lot_id || ' ' || storage_unit_id || ' ' || quantity || ' ' "
-                          "|| IIF(end_date IS NULL, 'open', 'closed'), '; ') FROM (SELECT * FROM lot_storage ORDER BY id)");
+        return query_text(
+            "SELECT group_concat(lot_id || ' ' || storage_unit_id || ' ' || quantity || ' ' "
+            "|| IIF(end_date IS NULL, 'open', 'closed'), '; ') FROM (SELECT * FROM lot_storage ORDER BY id)");
     }
 
     // "lot:received/placed" of every kept placement total, to the last bit.
@@ -141,7 +144,8 @@ TEST_F(LotStorageTest, AllocationReplacesEveryPlacementOfTheNamedLotsOnly)
     EXPECT_EQ(last, Json(scalar("SELECT MAX(id) FROM lot_storage")));
     // The closed placement goes too; bread's placement stays.
     EXPECT_EQ(placements(), "102 200 5.0 open; 100 201 2.5 open; 100 200 7.5 open");
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM lot_storage WHERE start_date LIKE '20__-__-__ __:__:__' AND lot_id = 100"), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM lot_storage WHERE start_date LIKE '20__-__-__ __:__:__' AND lot_id = 100"),
+              2);
     EXPECT_TRUE(audit("lot_storage").empty());
 }
 
@@ -150,8 +154,8 @@ TEST_F(LotStorageTest, AllocationIsCheckedAgainstWhatCameIntoTheLot)
     // Flour's balance is 3 after production used 7: placements still go up to
     // the 10 received. Sugar came in twice, so both deliveries count.
     ok("set_lot_storage", { { "lotStorage", { placement(100, 200, 6), placement(100, 201, 4) } } });
-    ok("set_lot_storage", { { "lotStorage", { placement(101, 200, 3.3), placement(101, 200, 3.3),
-                                              placement(101, 201, 3.4000001) } } });
+    ok("set_lot_storage",
+       { { "lotStorage", { placement(101, 200, 3.3), placement(101, 200, 3.3), placement(101, 201, 3.4000001) } } });
     ok("set_lot_storage", { { "lotStorage", { placement(102, 201, 5) } } });
     auto const kept = placements();
 
@@ -169,7 +173,8 @@ TEST_F(LotStorageTest, AllocationIsCheckedAgainstWhatCameIntoTheLot)
         { "zero", { placement(100, 200, 0) }, not_positive },
         { "negative", { placement(100, 200, -1) }, not_positive },
         { "a later record fails the whole request", { placement(101, 200, 1), placement(100, 200, 0) }, not_positive },
-        { "a unit that no longer exists", { placement(100, 999, 1) },
+        { "a unit that no longer exists",
+          { placement(100, 999, 1) },
           "Il dispositivo di conservazione scelto non esiste più. Aggiorna l'elenco e riprova." },
     };
     for (auto const& c : cases) {
@@ -179,25 +184,27 @@ TEST_F(LotStorageTest, AllocationIsCheckedAgainstWhatCameIntoTheLot)
     // Letters where a quantity belongs never reach the service.
     EXPECT_EQ(call("set_lot_storage", { { "lotStorage", { placement(100, 200, "10,5") } } }).has_value(), false);
     EXPECT_EQ(placements(), kept);
-    EXPECT_NE(log_text().find("[quorbel_lib::commands::lot_commands][ERROR] Failed to load set_lot_storage: Validation("),
-              std::string::npos);
+    EXPECT_NE(
+        log_text().find("[quorbel_lib::commands::lot_commands][ERROR] Failed to load set_lot_storage: Validation("),
+        std::string::npos);
 }
 
 TEST_F(LotStorageTest, ListShowsEachReceivedLotOncePerOpenPlacement)
 {
     ok("set_lot_storage", { { "lotStorage", { placement(101, 201, 4) } } });
-    execute_sql("INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
-                "unit_of_measure_id, status_id, created_by) VALUES (103, 'u4', 100, 'C-1', 100, 'incoming', '', 100, 1, 1);"
-                "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, "
-                "origin_id, origin_kind, created_by, updated_at, updated_by) VALUES "
-                "(103, 'incoming', 2, 100, '2029-01-04', 3, 'delivery_document', 1, '', 1)");
+    execute_sql(
+        "INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+        "unit_of_measure_id, status_id, created_by) VALUES (103, 'u4', 100, 'C-1', 100, 'incoming', '', 100, 1, 1);"
+        "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, "
+        "origin_id, origin_kind, created_by, updated_at, updated_by) VALUES "
+        "(103, 'incoming', 2, 100, '2029-01-04', 3, 'delivery_document', 1, '', 1)");
 
     auto const rows = ok("get_lot_storage");
     // No expiry first; a lot's rows by unit name; the closed placement and
     // the made bread never appear.
-    EXPECT_EQ(summary(rows), (std::vector<std::string> { "C-1: null 2.0/0.0/2.0", "A-1: \"Congelatore\" 10.0/9.0/1.0",
-                                                         "A-1: \"Frigo uno\" 10.0/9.0/1.0",
-                                                         "B-1: \"Congelatore\" 10.0/4.0/6.0" }));
+    EXPECT_EQ(summary(rows),
+              (std::vector<std::string> { "C-1: null 2.0/0.0/2.0", "A-1: \"Congelatore\" 10.0/9.0/1.0",
+                                          "A-1: \"Frigo uno\" 10.0/9.0/1.0", "B-1: \"Congelatore\" 10.0/4.0/6.0" }));
     EXPECT_EQ(rows[0]["lot_storage_id"], Json(nullptr));
     EXPECT_EQ(rows[0]["storage_type"], Json(nullptr));
     EXPECT_EQ(rows[2]["storage_type"], Json("Frigo, Refrigerato"));
@@ -263,7 +270,8 @@ TEST_F(LotStorageTest, PlacementsAreFoundAndClosedOnTheCallersTransaction)
         ASSERT_TRUE(connection);
         auto const found = lot_storage_repository::get_by_id(**connection, 2);
         ASSERT_TRUE(found && *found);
-        EXPECT_EQ(Json::parse(records::json_text(**found)), Json::parse(R"({"id":2,"lot_id":100,"storage_unit_id":201,"quantity":3.0,
+        EXPECT_EQ(Json::parse(records::json_text(**found)),
+                  Json::parse(R"({"id":2,"lot_id":100,"storage_unit_id":201,"quantity":3.0,
             "start_date":"2029-01-01 09:00:00","end_date":null})"));
         auto const missing = lot_storage_repository::get_by_id(**connection, 999);
         ASSERT_TRUE(missing);
@@ -369,7 +377,8 @@ TEST_F(LotStorageTest, TheWholeListIsWrittenWhileItsRowsAreRead)
         "INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, "
         "status_id, created_by) SELECT 1000 + i, 'g' || i, 100, 'G-' || i, 100, 'incoming', '2031-01-01', 100, 1, 1 "
         "FROM n;"
-        "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, origin_id, "
+        "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, "
+        "origin_id, "
         "origin_kind, created_by, updated_at, updated_by) SELECT id, 'incoming', id / 7.0, 100, '2029-02-01', 9, "
         "'delivery_document', 1, '', 1 FROM lots WHERE id >= 1000",
         name));
@@ -424,40 +433,49 @@ TEST_F(LotStorageTest, LotGroupsFollowEveryChangeOfLotsAndPlacements)
           [&] { execute_sql(new_lot(103, "A-1", 100) + ";" + incoming(103, "2")); },
           "100/100/A-1 Farina: '' 12.0 2; 101/100/B-1 Zucchero: '2030-02-01' 10.0 1" },
         { "placed whole, the older lot stays short",
-          [&] { ok("set_lot_storage", { { "lotStorage", { placement(103, 200, 2) } } }); },
+          [&] {
+              ok("set_lot_storage", { { "lotStorage", { placement(103, 200, 2) } } });
+          },
           "100/100/A-1 Farina: '' 12.0 1; 101/100/B-1 Zucchero: '2030-02-01' 10.0 1" },
         { "short by half the tolerance, a lot counts as placed",
           [&] {
               ok("set_lot_storage",
-                 { { "lotStorage", { placement(100, 200, 10 - tolerance / 2), placement(101, 200, 10 - 2 * tolerance) } } });
+                 { { "lotStorage",
+                     { placement(100, 200, 10 - tolerance / 2), placement(101, 200, 10 - 2 * tolerance) } } });
           },
           "100/100/A-1 Farina: '' 12.0 0; 101/100/B-1 Zucchero: '2030-02-01' 10.0 1" },
         { "its placement closed, it awaits storage again",
-          [&] { execute_sql("UPDATE lot_storage SET end_date = '2029-02-01' WHERE lot_id = 100 AND end_date IS NULL"); },
+          [&] {
+              execute_sql("UPDATE lot_storage SET end_date = '2029-02-01' WHERE lot_id = 100 AND end_date IS NULL");
+          },
           "100/100/A-1 Farina: '' 12.0 1; 101/100/B-1 Zucchero: '2030-02-01' 10.0 1" },
         { "and reopened, no longer",
           [&] { execute_sql("UPDATE lot_storage SET end_date = NULL WHERE lot_id = 100 AND end_date = '2029-02-01'"); },
           "100/100/A-1 Farina: '' 12.0 0; 101/100/B-1 Zucchero: '2030-02-01' 10.0 1" },
         { "the newer lot renumbered leaves for a group of its own",
           [&] { execute_sql("UPDATE lots SET number = 'A-2' WHERE id = 103"); },
-          "100/100/A-1 Farina: '2030-01-01' 10.0 0; 100/100/A-2 Farina: '' 2.0 0; 101/100/B-1 Zucchero: '2030-02-01' 10.0 1" },
+          "100/100/A-1 Farina: '2030-01-01' 10.0 0; 100/100/A-2 Farina: '' 2.0 0; 101/100/B-1 Zucchero: '2030-02-01' "
+          "10.0 1" },
         { "another food and number take it into the sugar's group",
           [&] { execute_sql("UPDATE lots SET number = 'B-1', food_id = 101 WHERE id = 103"); },
           "100/100/A-1 Farina: '2030-01-01' 10.0 0; 101/100/B-1 Zucchero: '' 12.0 1" },
         { "another supplier takes it out again",
           [&] { execute_sql("UPDATE lots SET supplier_id = 101 WHERE id = 103"); },
-          "100/100/A-1 Farina: '2030-01-01' 10.0 0; 101/100/B-1 Zucchero: '2030-02-01' 10.0 1; 101/101/B-1 Zucchero: '' 2.0 0" },
+          "100/100/A-1 Farina: '2030-01-01' 10.0 0; 101/100/B-1 Zucchero: '2030-02-01' 10.0 1; 101/101/B-1 Zucchero: "
+          "'' 2.0 0" },
         { "a lot taken for one made here leaves its group",
           [&] { execute_sql("UPDATE lots SET lot_type = 'internal' WHERE id = 101"); },
           "100/100/A-1 Farina: '2030-01-01' 10.0 0; 101/101/B-1 Zucchero: '' 2.0 0" },
         { "and back", [&] { execute_sql("UPDATE lots SET lot_type = 'incoming' WHERE id = 101"); },
-          "100/100/A-1 Farina: '2030-01-01' 10.0 0; 101/100/B-1 Zucchero: '2030-02-01' 10.0 1; 101/101/B-1 Zucchero: '' 2.0 0" },
+          "100/100/A-1 Farina: '2030-01-01' 10.0 0; 101/100/B-1 Zucchero: '2030-02-01' 10.0 1; 101/101/B-1 Zucchero: "
+          "'' 2.0 0" },
         { "a lot's expiry moved moves its group's earliest",
           [&] { execute_sql("UPDATE lots SET expiration_date = '2029-06-01' WHERE id = 101"); },
-          "100/100/A-1 Farina: '2030-01-01' 10.0 0; 101/100/B-1 Zucchero: '2029-06-01' 10.0 1; 101/101/B-1 Zucchero: '' 2.0 0" },
-        { "a placement deleted",
-          [&] { execute_sql("DELETE FROM lot_storage WHERE lot_id = 103"); },
-          "100/100/A-1 Farina: '2030-01-01' 10.0 0; 101/100/B-1 Zucchero: '2029-06-01' 10.0 1; 101/101/B-1 Zucchero: '' 2.0 1" },
+          "100/100/A-1 Farina: '2030-01-01' 10.0 0; 101/100/B-1 Zucchero: '2029-06-01' 10.0 1; 101/101/B-1 Zucchero: "
+          "'' 2.0 0" },
+        { "a placement deleted", [&] { execute_sql("DELETE FROM lot_storage WHERE lot_id = 103"); },
+          "100/100/A-1 Farina: '2030-01-01' 10.0 0; 101/100/B-1 Zucchero: '2029-06-01' 10.0 1; 101/101/B-1 Zucchero: "
+          "'' 2.0 1" },
         { "a delivery undone and its lot deleted",
           [&] { execute_sql("DELETE FROM inventory_movements WHERE lot_id = 103; DELETE FROM lots WHERE id = 103"); },
           "100/100/A-1 Farina: '2030-01-01' 10.0 0; 101/100/B-1 Zucchero: '2029-06-01' 10.0 1" },
@@ -542,9 +560,8 @@ TEST_F(LotStorageTest, WindowsListGroupsWhereTheirEarliestLotComes)
         return listed;
     };
     using Groups = std::vector<std::string>;
-    Groups const every { "C-1 100/100: 105",     "D-1 100/100: 104 103", "B-1 101/100: 109 101",
-                         "A-1 100/100: 100 100", "A-1 100/101: 106",     "A-1 102/100: 107",
-                         "A-0 101/100: 108" };
+    Groups const every { "C-1 100/100: 105", "D-1 100/100: 104 103", "B-1 101/100: 109 101", "A-1 100/100: 100 100",
+                         "A-1 100/101: 106", "A-1 102/100: 107",     "A-0 101/100: 108" };
     for (int const limit : { 1, 3, 7 }) {
         Groups windows;
         for (int offset = 0; offset < 7; offset += limit) {

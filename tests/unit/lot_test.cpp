@@ -29,14 +29,15 @@ protected:
               std::string date = "2025-01-01 10:00:00") const
     {
         auto const written = in_transaction([&](db::WriteTransaction& transaction) -> Result<std::int64_t> {
-            return inventory::insert_movement(transaction, { .lot_id = lot_id,
-                                                             .type = type,
-                                                             .quantity = quantity,
-                                                             .unit_of_measure_id = m_kg,
-                                                             .movement_date = date,
-                                                             .origin = origin,
-                                                             .notes = std::nullopt,
-                                                             .user_id = m_user });
+            return inventory::insert_movement(transaction,
+                                              { .lot_id = lot_id,
+                                                .type = type,
+                                                .quantity = quantity,
+                                                .unit_of_measure_id = m_kg,
+                                                .movement_date = date,
+                                                .origin = origin,
+                                                .notes = std::nullopt,
+                                                .user_id = m_user });
         });
         EXPECT_TRUE(written) << written.error().debug();
     }
@@ -44,16 +45,17 @@ protected:
     template <class F>
     void undo(F&& work) const
     {
-        auto const done
-            = in_transaction([&](db::WriteTransaction& transaction) -> Result<void> { return work(transaction); });
+        auto const done = in_transaction(
+            [&](db::WriteTransaction& transaction) -> Result<void> { return work(transaction); });
         EXPECT_TRUE(done) << done.error().debug();
     }
 
     std::vector<std::string> movements(std::int64_t lot_id) const
     {
         SQLite::Database db(database_path().string());
-        SQLite::Statement query(db, "SELECT movement_type || ' ' || origin_kind || ' ' || origin_id || ' ' || quantity "
-                                    "FROM inventory_movements WHERE lot_id = ? ORDER BY id");
+        SQLite::Statement query(db,
+                                "SELECT movement_type || ' ' || origin_kind || ' ' || origin_id || ' ' || quantity "
+                                "FROM inventory_movements WHERE lot_id = ? ORDER BY id");
         query.bind(1, lot_id);
         std::vector<std::string> rows;
         while (query.executeStep())
@@ -78,8 +80,9 @@ protected:
         std::size_t rows = 0;
         while (totals.executeStep()) {
             ++rows;
-            SQLite::Statement recomputed(db, "SELECT SUM(quantity), COUNT(*) FROM inventory_movements "
-                                             "WHERE lot_id = ? AND movement_type = ?");
+            SQLite::Statement recomputed(db,
+                                         "SELECT SUM(quantity), COUNT(*) FROM inventory_movements "
+                                         "WHERE lot_id = ? AND movement_type = ?");
             recomputed.bind(1, totals.getColumn(0).getInt64());
             recomputed.bind(2, totals.getColumn(1).getString());
             ASSERT_TRUE(recomputed.executeStep());
@@ -87,8 +90,9 @@ protected:
                 << totals.getColumn(0).getInt64() << " " << totals.getColumn(1).getString();
             EXPECT_EQ(totals.getColumn(3).getInt64(), recomputed.getColumn(1).getInt64());
         }
-        EXPECT_EQ(rows, static_cast<std::size_t>(scalar("SELECT COUNT(*) FROM (SELECT DISTINCT lot_id, movement_type "
-                                                        "FROM inventory_movements)")));
+        EXPECT_EQ(rows,
+                  static_cast<std::size_t>(scalar("SELECT COUNT(*) FROM (SELECT DISTINCT lot_id, movement_type "
+                                                  "FROM inventory_movements)")));
         // Each lot's stock row is the figure grouped from its totals, bit for
         // bit, with its food's category.
         EXPECT_EQ(query_text("SELECT group_concat(lot_id || ':' || available || ':' || category_id, ',') FROM "
@@ -171,7 +175,8 @@ TEST_F(LotTest, StatusChangeIsJournalledInTheSameTransaction)
                                                  std::nullopt);
     }));
     EXPECT_EQ(query_text("SELECT group_concat(old_status || '>' || new_status || ' ' || changed_by || ' ' || "
-                         "IFNULL(reason, 'NULL'), '; ') FROM lot_status_history WHERE lot_id = " + std::to_string(lot)),
+                         "IFNULL(reason, 'NULL'), '; ') FROM lot_status_history WHERE lot_id = "
+                         + std::to_string(lot)),
               "1>" + std::to_string(*blocked) + " " + std::to_string(m_user) + " Muffa; " + std::to_string(*blocked)
                   + ">1 " + std::to_string(m_user) + " NULL");
 
@@ -191,7 +196,8 @@ TEST_F(LotTest, BalanceIsTheSignedSumOfTheMovements)
     move(lot, MovementType::Return, 1, { OriginKind::Sale, 1 });
     EXPECT_EQ(balance(lot), 6.0);
     sql("INSERT INTO inventory_movements (lot_id, movement_type, quantity, movement_date, origin_id, origin_kind, "
-        "created_by, updated_at, updated_by) VALUES (" + std::to_string(lot) + ", 'transfer', 50, 'd', 1, 'sale', 1, 'd', 1)");
+        "created_by, updated_at, updated_by) VALUES ("
+        + std::to_string(lot) + ", 'transfer', 50, 'd', 1, 'sale', 1, 'd', 1)");
     EXPECT_EQ(balance(lot), 6.0) << "a type outside the list counts 0";
     move(lot, MovementType::ProductionInput, 8, { OriginKind::ProductionBatch, 1 });
     EXPECT_EQ(balance(lot), -2.0) << "more out than in gives a negative balance";
@@ -220,11 +226,13 @@ TEST_F(LotTest, UndoRemovesOnlyTheMovementsOfItsOwnOrigin)
     move(lot, MovementType::Waste, 3, { OriginKind::TemperatureIncident, 7 }, now);
     move(lot, MovementType::Waste, 4, { OriginKind::TemperatureIncident, 8 }, now);
 
-    undo([&](db::WriteTransaction& t) { return inventory::delete_movements(t, lot, MovementType::Waste, { OriginKind::Recall, 7 }); });
-    EXPECT_EQ(movements(lot), (std::vector<std::string> { "incoming delivery_document 7 100.0", "sale sale 7 5.0",
-                                                          "waste quality_control_lot 7 2.0",
-                                                          "waste temperature_incident 7 3.0",
-                                                          "waste temperature_incident 8 4.0" }));
+    undo([&](db::WriteTransaction& t) {
+        return inventory::delete_movements(t, lot, MovementType::Waste, { OriginKind::Recall, 7 });
+    });
+    EXPECT_EQ(movements(lot),
+              (std::vector<std::string> { "incoming delivery_document 7 100.0", "sale sale 7 5.0",
+                                          "waste quality_control_lot 7 2.0", "waste temperature_incident 7 3.0",
+                                          "waste temperature_incident 8 4.0" }));
 
     undo([&](db::WriteTransaction& t) {
         return inventory::delete_movements(t, lot, MovementType::Waste, { OriginKind::TemperatureIncident, 8 });
@@ -235,8 +243,8 @@ TEST_F(LotTest, UndoRemovesOnlyTheMovementsOfItsOwnOrigin)
     EXPECT_EQ(movements(lot).back(), "waste quality_control_lot 7 2.0") << "same date, other origin: kept";
 
     undo([&](db::WriteTransaction& t) { return inventory::delete_sale_movements(t, 7); });
-    EXPECT_EQ(movements(lot), (std::vector<std::string> { "incoming delivery_document 7 100.0",
-                                                          "waste quality_control_lot 7 2.0" }));
+    EXPECT_EQ(movements(lot),
+              (std::vector<std::string> { "incoming delivery_document 7 100.0", "waste quality_control_lot 7 2.0" }));
     EXPECT_EQ(movements(other), (std::vector<std::string> { "incoming delivery_document 7 100.0" }));
 
     undo([&](db::WriteTransaction& t) { return inventory::delete_incoming_movement(t, lot, 7); });
@@ -280,9 +288,10 @@ TEST_F(LotTest, AvailableLotsAreActiveWithStockEarliestExpiryFirst)
     for (auto const& lot : available(m_food))
         listed.push_back(lot.lot_number + " " + lot.expiration_date.value_or("null") + " "
                          + std::to_string(lot.quantity_available) + " " + lot.um_symbol.value_or("null"));
-    EXPECT_EQ(listed, (std::vector<std::string> { "U  4.000000 kg", "OLD 2001-01-01 4.000000 kg",
-                                                  "F 2025-02-15 4.000000 kg", "M 2025-03-01 2.500000 kg",
-                                                  "L10 2025-04-01 4.000000 kg", "L9 2025-04-01 4.000000 kg" }));
+    EXPECT_EQ(listed,
+              (std::vector<std::string> { "U  4.000000 kg", "OLD 2001-01-01 4.000000 kg", "F 2025-02-15 4.000000 kg",
+                                          "M 2025-03-01 2.500000 kg", "L10 2025-04-01 4.000000 kg",
+                                          "L9 2025-04-01 4.000000 kg" }));
 }
 
 TEST_F(LotTest, PerLotTotalsAlwaysEqualTheSumOfTheirMovements)
@@ -317,8 +326,8 @@ TEST_F(LotTest, PerLotTotalsAlwaysEqualTheSumOfTheirMovements)
     EXPECT_EQ(query_text("SELECT group_concat(quantity, ',') FROM lot_movement_totals"), before);
 
     // Changing a movement in place (nothing in the program does) still moves its totals.
-    sql("UPDATE inventory_movements SET lot_id = " + std::to_string(b) + ", quantity = 0.7 WHERE lot_id = "
-        + std::to_string(a) + " AND origin_id = 5 AND movement_type = 'sale'");
+    sql("UPDATE inventory_movements SET lot_id = " + std::to_string(b)
+        + ", quantity = 0.7 WHERE lot_id = " + std::to_string(a) + " AND origin_id = 5 AND movement_type = 'sale'");
     expect_totals_match_movements();
 
     sql("DELETE FROM inventory_movements WHERE lot_id = " + std::to_string(a));
@@ -354,8 +363,8 @@ TEST_F(LotTest, RejectedLotsAreListedByDocumentAndNewestFirst)
         return id.value_or(0);
     };
     auto const document = insert("INSERT INTO delivery_documents (document_number, document_date, sender_id, "
-                                 "received_date) VALUES ('DDT1', '2025-01-02', " + std::to_string(m_supplier)
-                                 + ", '2025-01-02')");
+                                 "received_date) VALUES ('DDT1', '2025-01-02', "
+                                 + std::to_string(m_supplier) + ", '2025-01-02')");
     auto const first = reject(document, lot);
     auto const second = reject(document, std::nullopt);
     auto const loose = reject(std::nullopt, std::nullopt);

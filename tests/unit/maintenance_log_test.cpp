@@ -54,8 +54,7 @@ TEST_F(MaintenanceLogTest, RequestsAreCheckedInOrderBeforeAnythingIsWritten)
         { "blank description and date: the description decides", blank,
           "Inserisci una descrizione della manutenzione" },
         { "date of blanks", with("performed_at", "\t "), "Inserisci la data di esecuzione" },
-        { "no target", untargeted,
-          "La manutenzione deve riferirsi a un'attrezzatura o a un'unità di conservazione" },
+        { "no target", untargeted, "La manutenzione deve riferirsi a un'attrezzatura o a un'unità di conservazione" },
     };
     for (auto const& c : cases)
         EXPECT_EQ(refused("create_maintenance_log", { { "log", c.request } }), message(c.message)) << c.label;
@@ -175,9 +174,9 @@ TEST_F(MaintenanceLogTest, UpdatesOverwriteEveryColumnAndDeletesAreFinal)
 
     auto const id = created["id"].dump();
     auto const user = std::to_string(ok("get_logged_user")["id"].get<std::int64_t>());
-    EXPECT_EQ(audit("maintenance_logs"), (std::vector<std::string> { "INSERT " + id + " " + user,
-                                                                     "UPDATE " + id + " " + user,
-                                                                     "DELETE " + id + " " + user }));
+    EXPECT_EQ(audit("maintenance_logs"),
+              (std::vector<std::string> { "INSERT " + id + " " + user, "UPDATE " + id + " " + user,
+                                          "DELETE " + id + " " + user }));
 }
 
 TEST_F(MaintenanceLogTest, DueLogsAreTheLatestOfTheirWorkWithANextDateOnOrBeforeTheDay)
@@ -186,9 +185,11 @@ TEST_F(MaintenanceLogTest, DueLogsAreTheLatestOfTheirWorkWithANextDateOnOrBefore
     int code = 0;
     for (Json const& due : { Json(nullptr), Json(""), Json("2026-05-31"), Json("2026-06-01"), Json("2026-06-02") }) {
         auto request = entry();
-        request["equipment_id"] = ok("create_equipment", { { "equipment", { { "code", "E" + std::to_string(++code) },
-                                                                            { "name", "Frigo" },
-                                                                            { "equipment_type", "other" } } } })["id"];
+        request["equipment_id"] = ok("create_equipment",
+                                     { { "equipment",
+                                         { { "code", "E" + std::to_string(++code) },
+                                           { "name", "Frigo" },
+                                           { "equipment_type", "other" } } } })["id"];
         request["next_due_date"] = due;
         create(request);
     }
@@ -196,7 +197,8 @@ TEST_F(MaintenanceLogTest, DueLogsAreTheLatestOfTheirWorkWithANextDateOnOrBefore
     // a log of another type on the oven is its own work.
     auto done_again = entry("2026-04-01");
     done_again["next_due_date"] = "2026-09-01";
-    for (auto const& [performed, type] : { std::pair { "2026-03-01", "preventive" }, std::pair { "2026-02-01", "corrective" } }) {
+    for (auto const& [performed, type] :
+         { std::pair { "2026-03-01", "preventive" }, std::pair { "2026-02-01", "corrective" } }) {
         auto request = entry(performed);
         request["maintenance_type"] = type;
         request["next_due_date"] = "2026-05-01";
@@ -208,8 +210,8 @@ TEST_F(MaintenanceLogTest, DueLogsAreTheLatestOfTheirWorkWithANextDateOnOrBefore
         char const* day;
         std::int64_t due;
     };
-    for (auto const& c : { Case { "2026-04-30", 0 }, Case { "2026-05-01", 1 }, Case { "2026-06-01", 3 },
-                           Case { "2027-01-01", 5 } }) {
+    for (auto const& c :
+         { Case { "2026-04-30", 0 }, Case { "2026-05-01", 1 }, Case { "2026-06-01", 3 }, Case { "2027-01-01", 5 } }) {
         auto connection = pool().acquire();
         ASSERT_TRUE(connection);
         auto const counted = maintenance_log_repository::count_due(**connection, c.day);

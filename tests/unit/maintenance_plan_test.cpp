@@ -52,7 +52,8 @@ TEST_F(MaintenancePlanTest, RequestsAreCheckedInOrderBeforeAnythingIsWritten)
         { "trailing blank", plan(equipment, "preventive "), "Tipo di manutenzione non valido" },
         { "zero days", plan(equipment, "calibration", 0), "L'intervallo in giorni deve essere maggiore di zero" },
         { "negative days", plan(equipment, "calibration", -3), "L'intervallo in giorni deve essere maggiore di zero" },
-        { "no target", plan(Json::object()), "Il piano deve riferirsi a un'attrezzatura o a un'unità di conservazione" },
+        { "no target", plan(Json::object()),
+          "Il piano deve riferirsi a un'attrezzatura o a un'unità di conservazione" },
     };
     for (auto const& c : cases)
         EXPECT_EQ(refused("create_maintenance_plan", { { "plan", c.request } }), message(c.message)) << c.label;
@@ -67,8 +68,10 @@ TEST_F(MaintenancePlanTest, CreatedPlanCarriesTheJoinedNames)
 {
     sql("UPDATE users SET first_name = 'Ada', last_name = 'Neri'");
     auto const owner = ok("get_logged_user")["id"].get<std::int64_t>();
-    auto const created = create(plan({ { "equipment_id", m_equipment }, { "storage_unit_id", m_unit },
-                                       { "responsible_user_id", owner }, { "description", "" } }));
+    auto const created = create(plan({ { "equipment_id", m_equipment },
+                                       { "storage_unit_id", m_unit },
+                                       { "responsible_user_id", owner },
+                                       { "description", "" } }));
     EXPECT_EQ(created["equipment_code"], Json("F1"));
     EXPECT_EQ(created["equipment_name"], Json("Forno"));
     EXPECT_EQ(created["storage_name"], Json("Frigo uno"));

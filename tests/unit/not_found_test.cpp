@@ -31,20 +31,37 @@ TEST_F(NotFoundTest, EachDoorAnswersAMissingRecordByItsShape)
         Json desktop;
         std::optional<testing::RouteCase> lan;
     };
-    Json const missing_menu { { "id", 99 },          { "name", "Pranzo" },   { "menu_type", "carta" },
-                              { "description", nullptr }, { "notes", nullptr }, { "valid_from", nullptr },
-                              { "valid_to", nullptr },    { "active", 1 },      { "items", Json::array() } };
+    Json const missing_menu { { "id", 99 },
+                              { "name", "Pranzo" },
+                              { "menu_type", "carta" },
+                              { "description", nullptr },
+                              { "notes", nullptr },
+                              { "valid_from", nullptr },
+                              { "valid_to", nullptr },
+                              { "active", 1 },
+                              { "items", Json::array() } };
     std::vector<Case> const cases {
-        { "sale read by its id", "get_sale_by_id", { { "saleId", 99 } }, Json("Record non trovato"),
+        { "sale read by its id",
+          "get_sale_by_id",
+          { { "saleId", 99 } },
+          Json("Record non trovato"),
           testing::RouteCase { Verb::get, "/api/sales/99", "", 500, "Record not found" } },
-        { "label of a lot read by its id", "get_label_data", { { "lotId", 99 } }, message(kDatabaseText),
+        { "label of a lot read by its id",
+          "get_label_data",
+          { { "lotId", 99 } },
+          message(kDatabaseText),
           testing::RouteCase { Verb::get, "/api/own-foods/labels/99", "", 500, "Database error" } },
         { "menu read by its id", "get_menu_by_id", { { "menuId", 99 } }, message(kDatabaseText), std::nullopt },
-        { "menu update", "update_menu", { { "menu", missing_menu } }, message("Record non trovato"),
+        { "menu update",
+          "update_menu",
+          { { "menu", missing_menu } },
+          message("Record non trovato"),
           testing::RouteCase { Verb::put, "/api/gastronomy/menus", missing_menu.dump(), 500, "Record not found" } },
-        { "issue category update", "update_issue_category",
+        { "issue category update",
+          "update_issue_category",
           { { "category", { { "id", 99 }, { "code", "ZZ" }, { "name", "Nuova" }, { "active", 1 } } } },
-          message("Record non trovato"), std::nullopt },
+          message("Record non trovato"),
+          std::nullopt },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.label);

@@ -44,7 +44,10 @@ Json recipe_record(std::string name, Json components, Json allergens, Json extra
     return recipe;
 }
 
-Json component(std::int64_t food_id, double quantity) { return { { "food_id", food_id }, { "quantity", quantity }, { "unit_of_measure_id", 9 } }; }
+Json component(std::int64_t food_id, double quantity)
+{
+    return { { "food_id", food_id }, { "quantity", quantity }, { "unit_of_measure_id", 9 } };
+}
 
 class OwnFoodTest : public testing::AssetTest {
 protected:
@@ -59,7 +62,8 @@ protected:
 
 TEST_F(OwnFoodTest, LookupsComeOrderedAndWithoutDescriptions)
 {
-    execute_sql("DELETE FROM menu_categories; INSERT INTO cooking_techniques (id, name, sort_order) VALUES (20, 'Affumicatura', 1)");
+    execute_sql("DELETE FROM menu_categories; INSERT INTO cooking_techniques (id, name, sort_order) VALUES (20, "
+                "'Affumicatura', 1)");
     auto const lookups = ok("get_recipe_process_lookups");
     EXPECT_EQ(lookups["cooking_types"][0], Json({ { "id", 1 }, { "name", "Forno statico" } }));
     EXPECT_EQ(lookups["menu_categories"], Json::array());
@@ -68,23 +72,33 @@ TEST_F(OwnFoodTest, LookupsComeOrderedAndWithoutDescriptions)
     EXPECT_EQ(lookups["cooking_techniques"][1]["name"], "Crudo");
 
     auto const categories = ok("get_food_categories");
-    EXPECT_EQ(categories[1], Json({ { "id", 2 }, { "name", "food" }, { "description", "Prodotto finito di produzione propria" } }));
+    EXPECT_EQ(categories[1],
+              Json({ { "id", 2 }, { "name", "food" }, { "description", "Prodotto finito di produzione propria" } }));
     execute_sql("UPDATE food_categories SET description = NULL WHERE id = 2");
     EXPECT_EQ(ok("get_food_categories")[1]["description"], nullptr);
 }
 
 TEST_F(OwnFoodTest, RecipeIsCreatedAndReadBackWithNamesAndFoodUnits)
 {
-    auto const saved = create(recipe_record("Crema", { component(2, 0.5), component(3, 4), component(1, 0.2) }, { 7, 3 },
-                                            { { "id", 7 }, { "storage_min_temp", 4 }, { "sale_price", 3.5 },
-                                              { "process_params", { { "porzioni", 4 }, { "tipo_cottura_id", 2 }, { "tecnica_cottura_id", 3 } } } }));
+    auto const saved = create(recipe_record(
+        "Crema", { component(2, 0.5), component(3, 4), component(1, 0.2) }, { 7, 3 },
+        { { "id", 7 },
+          { "storage_min_temp", 4 },
+          { "sale_price", 3.5 },
+          { "process_params", { { "porzioni", 4 }, { "tipo_cottura_id", 2 }, { "tecnica_cottura_id", 3 } } } }));
     auto const id = scalar("SELECT id FROM recipe");
     EXPECT_EQ(saved["id"], id) << "the record's id is ignored by creation";
     EXPECT_EQ(saved["um_symbol"], "kg");
     EXPECT_EQ(saved["storage_min_temp"], 4.0);
     // Components by food name, each in its food's unit whatever the sender said.
-    EXPECT_EQ(saved["components"][0], Json({ { "food_id", 1 }, { "food_name", "Farina" }, { "gtin", "800001" }, { "quantity", 0.2 },
-                                             { "unit_of_measure_id", 1 }, { "um_name", "Chilogrammo" }, { "um_symbol", "kg" } }));
+    EXPECT_EQ(saved["components"][0],
+              Json({ { "food_id", 1 },
+                     { "food_name", "Farina" },
+                     { "gtin", "800001" },
+                     { "quantity", 0.2 },
+                     { "unit_of_measure_id", 1 },
+                     { "um_name", "Chilogrammo" },
+                     { "um_symbol", "kg" } }));
     EXPECT_EQ(saved["components"][2]["food_name"], "Uova");
     EXPECT_EQ(saved["allergens"], Json::parse(R"([{"allergen_id":7,"name":"Latte"},{"allergen_id":3,"name":"Uova"}])"));
     auto const& process = saved["process_params"];
@@ -109,7 +123,8 @@ TEST_F(OwnFoodTest, RecipesMadeInOneSecondGetDistinctIdentifiers)
     for (int i = 0; i < 3; ++i)
         create(recipe_record("Pane " + std::to_string(i), Json::array(), Json::array()));
     EXPECT_EQ(scalar("SELECT COUNT(DISTINCT identifier) FROM recipe"), 3);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM recipe WHERE identifier GLOB 'R[0-9]*' AND length(identifier) IN (15, 17)"), 3);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM recipe WHERE identifier GLOB 'R[0-9]*' AND length(identifier) IN (15, 17)"),
+              3);
 }
 
 TEST_F(OwnFoodTest, UpdateReplacesEverythingButIdentifierAndAuthor)
@@ -119,7 +134,10 @@ TEST_F(OwnFoodTest, UpdateReplacesEverythingButIdentifierAndAuthor)
     auto const id = saved["id"].get<std::int64_t>();
     auto const identifier = query_text("SELECT identifier FROM recipe");
 
-    auto const updated = ok("update_recipe", { { "recipe", recipe_record("Crema pasticcera", { component(1, 1), component(1, 2) }, Json::array(), { { "id", id } }) } });
+    auto const updated = ok("update_recipe",
+                            { { "recipe",
+                                recipe_record("Crema pasticcera", { component(1, 1), component(1, 2) }, Json::array(),
+                                              { { "id", id } }) } });
     EXPECT_EQ(updated["name"], "Crema pasticcera");
     EXPECT_EQ(updated["sale_price"], nullptr) << "an absent price clears it";
     EXPECT_EQ(updated["process_params"]["porzioni"], nullptr);
@@ -135,23 +153,28 @@ TEST_F(OwnFoodTest, BadUpdatesWriteNothing)
     EXPECT_EQ(refused("update_recipe", { { "recipe", recipe_record("X", Json::array(), Json::array()) } }),
               Json("ID ricetta non valido per l'aggiornamento"));
     // An unknown recipe is refused before any link row is written for it.
-    EXPECT_EQ(refused("update_recipe", { { "recipe", recipe_record("X", { component(1, 1) }, { 1 }, { { "id", id + 1 } }) } }),
+    EXPECT_EQ(refused("update_recipe",
+                      { { "recipe", recipe_record("X", { component(1, 1) }, { 1 }, { { "id", id + 1 } }) } }),
               Json("La ricetta specificata non esiste"));
     // A food that does not exist fails at its row; the recipe keeps its old links.
-    EXPECT_EQ(refused("update_recipe", { { "recipe", recipe_record("X", { component(1, 1), component(99, 1) }, Json::array(), { { "id", id } }) } }),
-              Json("Si è verificato un errore di lettura nella base di dati"));
+    EXPECT_EQ(
+        refused("update_recipe",
+                { { "recipe",
+                    recipe_record("X", { component(1, 1), component(99, 1) }, Json::array(), { { "id", id } }) } }),
+        Json("Si è verificato un errore di lettura nella base di dati"));
     EXPECT_EQ(query_text("SELECT name FROM recipe"), "Crema");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM recipe_foods"), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM recipe_foods WHERE recipe_id <> " + std::to_string(id)), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM recipe_allergens"), 1);
-    EXPECT_NE(log_text().find("[quorbel_lib::commands::own_food_commands][ERROR] update_recipe error: Validation(\"La ricetta specificata non esiste\")"),
+    EXPECT_NE(log_text().find("[quorbel_lib::commands::own_food_commands][ERROR] update_recipe error: Validation(\"La "
+                              "ricetta specificata non esiste\")"),
               std::string::npos);
 
     log_out();
-    EXPECT_EQ(refused("create_recipe", { { "recipe", recipe_record("Y", Json::array(), Json::array()) } }), Json("Nessun utente autenticato"));
+    EXPECT_EQ(refused("create_recipe", { { "recipe", recipe_record("Y", Json::array(), Json::array()) } }),
+              Json("Nessun utente autenticato"));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM recipe"), 1);
 }
-
 
 // Recipes, lots and runs over the registries above, with the owner company
 // cached as the pages leave it.
@@ -170,16 +193,17 @@ protected:
     {
         auto const unit = scalar("SELECT default_unit_of_measure_id FROM foods WHERE id = " + std::to_string(food_id));
         execute_sql("INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
-                    "unit_of_measure_id, status_id, created_by) VALUES ('u-" + number + "', 1, '" + number + "', "
-                    + std::to_string(food_id) + ", 'incoming', '" + expiry + "', " + std::to_string(unit) + ", "
-                    + std::to_string(status_id) + ", 1)");
+                    "unit_of_measure_id, status_id, created_by) VALUES ('u-"
+                    + number + "', 1, '" + number + "', " + std::to_string(food_id) + ", 'incoming', '" + expiry + "', "
+                    + std::to_string(unit) + ", " + std::to_string(status_id) + ", 1)");
         auto const lot = scalar("SELECT MAX(id) FROM lots");
         if (quantity > 0)
             execute_sql("INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, "
                         "movement_date, origin_id, origin_kind, created_by, updated_at, updated_by) VALUES ("
                         + std::to_string(lot) + ", 'incoming', " + std::to_string(quantity) + ", "
-                        + std::to_string(unit) + ", '2025-01-01 08:00:00', 1, 'delivery_document', 1, "
-                        "'2025-01-01 08:00:00', 1)");
+                        + std::to_string(unit)
+                        + ", '2025-01-01 08:00:00', 1, 'delivery_document', 1, "
+                          "'2025-01-01 08:00:00', 1)");
         return lot;
     }
 
@@ -197,10 +221,17 @@ protected:
 
     static Json request(std::int64_t recipe_id, double quantity, Json chosen = Json(nullptr))
     {
-        return { { "recipe_id", recipe_id }, { "food_type", "alimento" }, { "food_name", "  " },
-                 { "quantity", quantity }, { "unit_of_measure_id", 1 }, { "production_date", "2025-03-01" },
-                 { "expiration_date", "2025-03-10" }, { "status_id", 3 }, { "storage_unit_id", 5 },
-                 { "manual_lot_selection", !chosen.is_null() }, { "selected_lots", chosen.is_null() ? Json::array() : chosen } };
+        return { { "recipe_id", recipe_id },
+                 { "food_type", "alimento" },
+                 { "food_name", "  " },
+                 { "quantity", quantity },
+                 { "unit_of_measure_id", 1 },
+                 { "production_date", "2025-03-01" },
+                 { "expiration_date", "2025-03-10" },
+                 { "status_id", 3 },
+                 { "storage_unit_id", 5 },
+                 { "manual_lot_selection", !chosen.is_null() },
+                 { "selected_lots", chosen.is_null() ? Json::array() : chosen } };
     }
 
     static Json choice(std::int64_t food_id, double quantity, std::int64_t lot_id)
@@ -235,8 +266,14 @@ TEST_F(ProductionTest, RunTakesFirstExpiringLotsAndRecordsEverything)
     // No expiry sorts first, then equal dates by number.
     auto const& used = result["used_ingredients"];
     ASSERT_EQ(used.size(), 3U);
-    EXPECT_EQ(used[0], Json({ { "food_id", 1 }, { "food_name", "Farina" }, { "lot_id", undated }, { "lot_number", "F-Z" },
-                              { "quantity", 1.0 }, { "unit_of_measure_id", 1 }, { "um_symbol", "kg" } }));
+    EXPECT_EQ(used[0],
+              Json({ { "food_id", 1 },
+                     { "food_name", "Farina" },
+                     { "lot_id", undated },
+                     { "lot_number", "F-Z" },
+                     { "quantity", 1.0 },
+                     { "unit_of_measure_id", 1 },
+                     { "um_symbol", "kg" } }));
     EXPECT_EQ(used[1]["lot_id"], dated_a);
     EXPECT_EQ(used[1]["quantity"], 2.0);
     EXPECT_EQ(used[2]["lot_id"], milk);
@@ -253,15 +290,23 @@ TEST_F(ProductionTest, RunTakesFirstExpiringLotsAndRecordsEverything)
     EXPECT_TRUE(std::regex_match(result["output_lot_number"].get<std::string>(), std::regex("L[0-9]{14}")));
     EXPECT_TRUE(std::regex_match(result["batch_code"].get<std::string>(), std::regex("PROD-[0-9]{8}-[0-9]{6}")));
     EXPECT_EQ(balance(lot), 1.5);
-    EXPECT_EQ(query_text("SELECT lot_type || ' ' || status_id || ' ' || supplier_id || ' ' || expiration_date FROM lots WHERE id = "
-                         + std::to_string(lot)),
-              "internal 1 1 2025-03-10");
-    EXPECT_EQ(query_text("SELECT storage_unit_id || ' ' || quantity FROM lot_storage WHERE lot_id = " + std::to_string(lot)), "5 1.5");
-    EXPECT_EQ(query_text("SELECT group_concat(source_lot_id || ':' || quantity, ' ') FROM production_batch_ingredients WHERE production_batch_id = "
+    EXPECT_EQ(
+        query_text(
+            "SELECT lot_type || ' ' || status_id || ' ' || supplier_id || ' ' || expiration_date FROM lots WHERE id = "
+            + std::to_string(lot)),
+        "internal 1 1 2025-03-10");
+    EXPECT_EQ(
+        query_text("SELECT storage_unit_id || ' ' || quantity FROM lot_storage WHERE lot_id = " + std::to_string(lot)),
+        "5 1.5");
+    EXPECT_EQ(query_text("SELECT group_concat(source_lot_id || ':' || quantity, ' ') FROM production_batch_ingredients "
+                         "WHERE production_batch_id = "
                          + std::to_string(batch)),
               std::to_string(undated) + ":1.0 " + std::to_string(dated_a) + ":2.0 " + std::to_string(milk) + ":0.75");
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM inventory_movements WHERE origin_kind = 'production_batch' AND origin_id = " + std::to_string(batch)), 4);
-    EXPECT_EQ(query_text("SELECT name || ' ' || internal_production || ' ' || category_id || ' ' || country || ' ' || source_recipe_id "
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM inventory_movements WHERE origin_kind = 'production_batch' AND origin_id = "
+                     + std::to_string(batch)),
+              4);
+    EXPECT_EQ(query_text("SELECT name || ' ' || internal_production || ' ' || category_id || ' ' || country || ' ' || "
+                         "source_recipe_id "
                          "FROM foods WHERE source_recipe_id IS NOT NULL"),
               "Torta 1 2 IT " + std::to_string(id));
     auto const product = scalar("SELECT id FROM foods WHERE source_recipe_id IS NOT NULL");
@@ -290,10 +335,13 @@ TEST_F(ProductionTest, ShortfallRollsBackEveryComponent)
     auto const before = written();
     // Uova comes last by name, after Farina was consumed in the transaction.
     EXPECT_EQ(refuse(request(id, 2)),
-              Json("Fabbisogno non coperto per 'Uova': servono 4.00 pz, disponibile 2.00 pz, mancano 2.00 pz. Produzione bloccata."));
+              Json("Fabbisogno non coperto per 'Uova': servono 4.00 pz, disponibile 2.00 pz, mancano 2.00 pz. "
+                   "Produzione bloccata."));
     EXPECT_EQ(written(), before);
     EXPECT_EQ(balance(flour), 10.0);
-    EXPECT_NE(log_text().find("[quorbel_lib::commands::own_food_commands][ERROR] execute_production error: Validation("), std::string::npos);
+    EXPECT_NE(
+        log_text().find("[quorbel_lib::commands::own_food_commands][ERROR] execute_production error: Validation("),
+        std::string::npos);
 }
 
 TEST_F(ProductionTest, SameFoodTwiceNeverTakesALotTwice)
@@ -302,7 +350,8 @@ TEST_F(ProductionTest, SameFoodTwiceNeverTakesALotTwice)
     auto const id = recipe({ component(1, 1), component(1, 1) });
     auto const before = written();
     EXPECT_EQ(refuse(request(id, 1)),
-              Json("Fabbisogno non coperto per 'Farina': servono 1.00 kg, disponibile 0.50 kg, mancano 0.50 kg. Produzione bloccata."));
+              Json("Fabbisogno non coperto per 'Farina': servono 1.00 kg, disponibile 0.50 kg, mancano 0.50 kg. "
+                   "Produzione bloccata."));
     EXPECT_EQ(written(), before);
 
     // Within the tolerance the run goes on with what there is.
@@ -326,19 +375,29 @@ TEST_F(ProductionTest, ChosenLotsAreEachCheckedBeforeAnythingIsWritten)
     };
     auto const shortfall = [](char const* available) {
         return std::string("Fabbisogno non coperto per 'Farina': servono 2.00 kg, disponibile ") + available
-             + " kg, mancano " + (std::string(available) == "0.00" ? "2.00" : "1.00") + " kg. Produzione bloccata.";
+            + " kg, mancano " + (std::string(available) == "0.00" ? "2.00" : "1.00") + " kg. Produzione bloccata.";
     };
     std::vector<Case> const cases {
-        { "no lot for Farina", { choice(2, 1, milk) }, "Fabbisogno non coperto per 'Farina': nessun lotto selezionato. Produzione bloccata." },
-        { "no lot id", { choice(1, 2, 0), choice(2, 1, milk) }, "Fabbisogno non coperto per 'Farina': nessun lotto selezionato. Produzione bloccata." },
+        { "no lot for Farina",
+          { choice(2, 1, milk) },
+          "Fabbisogno non coperto per 'Farina': nessun lotto selezionato. Produzione bloccata." },
+        { "no lot id",
+          { choice(1, 2, 0), choice(2, 1, milk) },
+          "Fabbisogno non coperto per 'Farina': nessun lotto selezionato. Produzione bloccata." },
         { "a lot of another food", { choice(1, 2, milk), choice(2, 1, milk) }, shortfall("0.00") },
         { "a blocked lot", { choice(1, 2, blocked), choice(2, 1, milk) }, shortfall("0.00") },
-        { "the same lot twice", { choice(1, 2, flour_a), choice(1, 1, flour_a), choice(2, 1, milk) },
-          "Fabbisogno non coperto per 'Farina': servono 1.00 kg, disponibile 0.00 kg, mancano 1.00 kg. Produzione bloccata." },
-        { "a second lot of another food", { choice(1, 2, flour_a), choice(1, 1, milk), choice(2, 1, milk) },
-          "Fabbisogno non coperto per 'Farina': servono 1.00 kg, disponibile 0.00 kg, mancano 1.00 kg. Produzione bloccata." },
-        { "a food outside the recipe", { choice(1, 2, flour_a), choice(2, 1, milk), choice(3, 1, flour_b) },
-          "Il lotto selezionato (id " + std::to_string(flour_b) + ") non è di un ingrediente della ricetta. Produzione bloccata." },
+        { "the same lot twice",
+          { choice(1, 2, flour_a), choice(1, 1, flour_a), choice(2, 1, milk) },
+          "Fabbisogno non coperto per 'Farina': servono 1.00 kg, disponibile 0.00 kg, mancano 1.00 kg. Produzione "
+          "bloccata." },
+        { "a second lot of another food",
+          { choice(1, 2, flour_a), choice(1, 1, milk), choice(2, 1, milk) },
+          "Fabbisogno non coperto per 'Farina': servono 1.00 kg, disponibile 0.00 kg, mancano 1.00 kg. Produzione "
+          "bloccata." },
+        { "a food outside the recipe",
+          { choice(1, 2, flour_a), choice(2, 1, milk), choice(3, 1, flour_b) },
+          "Il lotto selezionato (id " + std::to_string(flour_b)
+              + ") non è di un ingrediente della ricetta. Produzione bloccata." },
     };
     auto const before = written();
     for (auto const& c : cases)
@@ -346,7 +405,8 @@ TEST_F(ProductionTest, ChosenLotsAreEachCheckedBeforeAnythingIsWritten)
     EXPECT_EQ(written(), before);
 
     // Two lots for one food, and a quantity 0 that gives what the component needs.
-    auto const used = produce(request(id, 2, { choice(1, 1.5, flour_a), choice(1, 0.5, flour_b), choice(2, 0, milk) }))["used_ingredients"];
+    auto const used = produce(
+        request(id, 2, { choice(1, 1.5, flour_a), choice(1, 0.5, flour_b), choice(2, 0, milk) }))["used_ingredients"];
     ASSERT_EQ(used.size(), 3U);
     EXPECT_EQ(used[1]["lot_number"], "F-B");
     EXPECT_EQ(used[1]["um_symbol"], "kg");
@@ -367,19 +427,23 @@ TEST_F(ProductionTest, AChosenLotWithoutQuantityGivesWhatItWasCheckedFor)
         SCOPED_TRACE(sent);
         auto const flour_before = balance(flour);
         auto const milk_before = balance(milk);
-        auto const result = produce(request(id, 2, { choice(1, sent, flour), choice(2, sent, milk), choice(2, 0, milk) }));
+        auto const result = produce(
+            request(id, 2, { choice(1, sent, flour), choice(2, sent, milk), choice(2, 0, milk) }));
         ASSERT_EQ(result["used_ingredients"].size(), 2U) << "the repeated choice of a food was never checked";
         EXPECT_EQ(result["used_ingredients"][0]["quantity"], 2.0);
         EXPECT_EQ(result["used_ingredients"][1]["quantity"], 1.0);
         EXPECT_EQ(balance(flour), flour_before - 2);
         EXPECT_EQ(balance(milk), milk_before - 1);
         auto const batch = result["batch_id"].get<std::int64_t>();
-        EXPECT_EQ(query_text("SELECT GROUP_CONCAT(source_lot_id || ':' || quantity, ' ') FROM production_batch_ingredients "
-                             "WHERE production_batch_id = " + std::to_string(batch)),
-                  std::to_string(flour) + ":2.0 " + std::to_string(milk) + ":1.0");
+        EXPECT_EQ(
+            query_text("SELECT GROUP_CONCAT(source_lot_id || ':' || quantity, ' ') FROM production_batch_ingredients "
+                       "WHERE production_batch_id = "
+                       + std::to_string(batch)),
+            std::to_string(flour) + ":2.0 " + std::to_string(milk) + ":1.0");
         for (auto const lot : { flour, milk }) {
             auto const descendants = ok("get_lot_descendants_preview", { { "lotId", lot } });
-            EXPECT_TRUE(std::ranges::any_of(descendants, [&](Json const& row) { return row["lot_id"] == result["output_lot_id"]; }))
+            EXPECT_TRUE(std::ranges::any_of(descendants,
+                                            [&](Json const& row) { return row["lot_id"] == result["output_lot_id"]; }))
                 << "lot " << lot << ": " << descendants.dump();
         }
     }
@@ -394,8 +458,9 @@ TEST_F(ProductionTest, ComponentsWithoutAPositiveQuantityAreRefused)
     auto const before = query_text("SELECT GROUP_CONCAT(food_id || ':' || food_quantity) FROM recipe_foods");
     for (auto const& quantity : { Json(0), Json(-1), Json(std::numeric_limits<double>::infinity()) }) {
         SCOPED_TRACE(quantity.dump());
-        Json bad = recipe_record("Torta", { component(1, 1), { { "food_id", 2 }, { "quantity", quantity }, { "unit_of_measure_id", 2 } } },
-                                 Json::array());
+        Json bad = recipe_record(
+            "Torta", { component(1, 1), { { "food_id", 2 }, { "quantity", quantity }, { "unit_of_measure_id", 2 } } },
+            Json::array());
         EXPECT_EQ(refused("create_recipe", { { "recipe", bad } }),
                   Json("La quantità di ogni ingrediente della ricetta deve essere un numero maggiore di zero."));
         bad["id"] = id;
@@ -407,10 +472,12 @@ TEST_F(ProductionTest, ComponentsWithoutAPositiveQuantityAreRefused)
 
     auto const flour = add_lot(1, "F-A", "2030-01-01", 10);
     auto const milk = add_lot(2, "M-1", "2030-01-01", 10);
-    execute_sql("INSERT INTO recipe_foods (recipe_id, food_id, food_quantity) VALUES (" + std::to_string(id) + ", 2, 0)");
+    execute_sql("INSERT INTO recipe_foods (recipe_id, food_id, food_quantity) VALUES (" + std::to_string(id)
+                + ", 2, 0)");
     auto const written_before = written();
-    auto const refusal = Json("La ricetta indica l'ingrediente 'Latte' senza una quantità maggiore di zero: correggi la "
-                              "ricetta. Produzione bloccata.");
+    auto const refusal = Json(
+        "La ricetta indica l'ingrediente 'Latte' senza una quantità maggiore di zero: correggi la "
+        "ricetta. Produzione bloccata.");
     EXPECT_EQ(refuse(request(id, 2)), refusal);
     EXPECT_EQ(refuse(request(id, 2, { choice(1, 2, flour), choice(2, 0, milk) })), refusal);
     EXPECT_EQ(written(), written_before);
@@ -431,7 +498,8 @@ TEST_F(ProductionTest, BadRequestsAreRefusedWithTheirText)
     EXPECT_EQ(refuse(with("storage_unit_id", 6)), Json("L'unità di stoccaggio selezionata non esiste."));
     auto incomplete = request(id, 1);
     incomplete.erase("selected_lots");
-    EXPECT_TRUE(refuse(incomplete).get<std::string>().starts_with("invalid args `request` for command `execute_production`"));
+    EXPECT_TRUE(
+        refuse(incomplete).get<std::string>().starts_with("invalid args `request` for command `execute_production`"));
     EXPECT_EQ(written(), before);
 
     // A semi-finished product; no storage unit, no placement.
@@ -444,7 +512,8 @@ TEST_F(ProductionTest, BadRequestsAreRefusedWithTheirText)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM lot_storage"), 0);
 
     execute_sql("DELETE FROM food_categories WHERE name = 'food'");
-    EXPECT_EQ(refuse(request(id, 1)), Json("Categoria 'food' non trovata nel sistema. Verifica le categorie alimentari."));
+    EXPECT_EQ(refuse(request(id, 1)),
+              Json("Categoria 'food' non trovata nel sistema. Verifica le categorie alimentari."));
 
     log_out();
     EXPECT_EQ(refuse(request(id, 1)), Json("Nessun utente autenticato"));
@@ -475,7 +544,8 @@ TEST_F(ProductionTest, TheLotNumberShownAtOpeningIsTheOneStoredOrTheRunIsRefused
         char const* refusal;
     };
     std::vector<Case> const cases {
-        { "L20261219100000", "alimento", "Il numero di lotto 'L20261219100000' è già di un altro lotto. Produzione bloccata." },
+        { "L20261219100000", "alimento",
+          "Il numero di lotto 'L20261219100000' è già di un altro lotto. Produzione bloccata." },
         { "S20261219100500", "alimento",
           "Il numero di lotto 'S20261219100500' non è valido: deve essere 'L' seguito da data e ora (14 cifre). "
           "Produzione bloccata." },
@@ -520,17 +590,29 @@ TEST_F(ProductionTest, RequirementsAndIngredientsCountOnlyUsableStock)
     EXPECT_EQ(flour["quantity_needed"], 0.1 * 3);
     EXPECT_EQ(flour["quantity_available"], 6.0) << "expired lots still count here";
     ASSERT_EQ(flour["available_lots"].size(), 3U);
-    EXPECT_EQ(flour["available_lots"][0], Json({ { "lot_id", scalar("SELECT id FROM lots WHERE number = 'F-NONE'") }, { "lot_number", "F-NONE" },
-                                                  { "expiration_date", nullptr }, { "quantity_available", 1.0 } }));
+    EXPECT_EQ(flour["available_lots"][0],
+              Json({ { "lot_id", scalar("SELECT id FROM lots WHERE number = 'F-NONE'") },
+                     { "lot_number", "F-NONE" },
+                     { "expiration_date", nullptr },
+                     { "quantity_available", 1.0 } }));
     EXPECT_EQ(flour["available_lots"][1]["lot_number"], "F-OLD");
     EXPECT_EQ(needs["ingredients"][1]["available_lots"], Json::array()) << "a blocked lot is not offered";
-    EXPECT_EQ(refused("calculate_production_requirements", { { "recipeId", 999 }, { "quantity", 1 } }), Json("La ricetta specificata non esiste"));
+    EXPECT_EQ(refused("calculate_production_requirements", { { "recipeId", 999 }, { "quantity", 1 } }),
+              Json("La ricetta specificata non esiste"));
 
     auto const ingredients = ok("get_available_ingredients");
     ASSERT_EQ(ingredients.size(), 3U);
-    EXPECT_EQ(ingredients[0], Json({ { "food_id", 1 }, { "food_name", "Farina" }, { "gtin", "800001" }, { "nearest_expiration_date", today },
-                                     { "quantity_available", 4.0 }, { "is_expired", false }, { "unit_of_measure_id", 1 },
-                                     { "um_name", "Chilogrammo" }, { "um_symbol", "kg" }, { "allergens", Json::array() } }));
+    EXPECT_EQ(ingredients[0],
+              Json({ { "food_id", 1 },
+                     { "food_name", "Farina" },
+                     { "gtin", "800001" },
+                     { "nearest_expiration_date", today },
+                     { "quantity_available", 4.0 },
+                     { "is_expired", false },
+                     { "unit_of_measure_id", 1 },
+                     { "um_name", "Chilogrammo" },
+                     { "um_symbol", "kg" },
+                     { "allergens", Json::array() } }));
     EXPECT_EQ(ingredients[1]["quantity_available"], 0.0);
     EXPECT_EQ(ingredients[1]["nearest_expiration_date"], nullptr);
     EXPECT_EQ(ingredients[1]["is_expired"], true) << "all of Latte's stock has expired";
@@ -583,9 +665,11 @@ TEST_F(ProductionTest, AnIngredientWindowListsTheMatchingFoodsByNameWithTheirCou
 std::string movement_sql(std::int64_t lot, std::string const& type, double quantity, std::string const& date,
                          std::int64_t origin_id, std::string const& kind)
 {
-    return "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, origin_id, "
-           "origin_kind, created_by, updated_at, updated_by) VALUES (" + std::to_string(lot) + ", '" + type + "', "
-        + std::to_string(quantity) + ", 1, '" + date + "', " + std::to_string(origin_id) + ", '" + kind + "', 1, '" + date + "', 1);";
+    return "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, "
+           "origin_id, "
+           "origin_kind, created_by, updated_at, updated_by) VALUES ("
+        + std::to_string(lot) + ", '" + type + "', " + std::to_string(quantity) + ", 1, '" + date + "', "
+        + std::to_string(origin_id) + ", '" + kind + "', 1, '" + date + "', 1);";
 }
 
 TEST_F(ProductionTest, DeletionGivesTheConsumedStockBackAndRemovesTheRun)
@@ -613,21 +697,28 @@ TEST_F(ProductionTest, DeletionGivesTheConsumedStockBackAndRemovesTheRun)
     EXPECT_EQ(ok("get_production_history", { { "limit", 10 }, { "search", "F-1" } })["total"], 0)
         << "an ingredient's lot is not the batch's";
     EXPECT_EQ(ok("get_production_history", { { "offset", 1 }, { "limit", 10 } })["rows"], Json::array());
-    EXPECT_EQ(detail["ingredients"], Json::parse(R"([{"source_lot_id":)" + std::to_string(flour)
-                                                 + R"(,"lot_number":"F-1","food_id":1,"food_name":"Farina","quantity":2.0,"um_symbol":"kg"},{"source_lot_id":)"
-                                                 + std::to_string(milk) + R"(,"lot_number":"M-1","food_id":2,"food_name":"Latte","quantity":0.5,"um_symbol":"l"}])"));
+    EXPECT_EQ(
+        detail["ingredients"],
+        Json::parse(
+            R"([{"source_lot_id":)" + std::to_string(flour)
+            + R"(,"lot_number":"F-1","food_id":1,"food_name":"Farina","quantity":2.0,"um_symbol":"kg"},{"source_lot_id":)"
+            + std::to_string(milk)
+            + R"(,"lot_number":"M-1","food_id":2,"food_name":"Latte","quantity":0.5,"um_symbol":"l"}])"));
 
-    EXPECT_EQ(ok("delete_production", { { "productionId", batch } }), Json("Produzione 'Torta' eliminata con successo."));
+    EXPECT_EQ(ok("delete_production", { { "productionId", batch } }),
+              Json("Produzione 'Torta' eliminata con successo."));
     EXPECT_EQ(balance(flour), 5.0);
     EXPECT_EQ(balance(milk), 3.0);
     // Everything but the product food is gone; the deletion is on record.
     auto const foods_before = std::stoi(before.substr(0, before.find(' ')));
     EXPECT_EQ(written(), std::to_string(foods_before + 1) + before.substr(before.find(' ')));
-    EXPECT_EQ(query_text("SELECT table_name || ' ' || record_id || ' ' || operation FROM audit_logs WHERE table_name = 'production_batches'"),
+    EXPECT_EQ(query_text("SELECT table_name || ' ' || record_id || ' ' || operation FROM audit_logs WHERE table_name = "
+                         "'production_batches'"),
               "production_batches " + std::to_string(batch) + " DELETE");
     EXPECT_EQ(ok("get_production_history"), Json::array());
     for (auto const* command : { "delete_production", "get_production_detail" })
-        EXPECT_EQ(refused(command, { { "productionId", batch } }), Json("Si è verificato un errore di lettura nella base di dati"));
+        EXPECT_EQ(refused(command, { { "productionId", batch } }),
+                  Json("Si è verificato un errore di lettura nella base di dati"));
 
     log_out();
     EXPECT_EQ(refused("delete_production", { { "productionId", batch } }), Json("Nessun utente autenticato"));
@@ -640,20 +731,28 @@ TEST_F(ProductionTest, DeletionIsRefusedWhileTheOutputLotWentFurther)
     auto const batch = result["batch_id"].get<std::int64_t>();
     auto const lot = std::to_string(result["output_lot_id"].get<std::int64_t>());
     execute_sql("INSERT INTO sales (id, customer_id, document_number, sale_date) VALUES (1, 1, 'V-1', '2025-03-02');"
-                "INSERT INTO quality_controls (id, protocol_number, inspector_user_id, inspection_date) VALUES (1, 'QC-1', 1, '2025-03-02');"
-                "INSERT INTO recalls (id, recall_code, recall_type, opened_at, reason) VALUES (1, 'RC-1', 1, '2025-03-02', 'x');");
+                "INSERT INTO quality_controls (id, protocol_number, inspector_user_id, inspection_date) VALUES (1, "
+                "'QC-1', 1, '2025-03-02');"
+                "INSERT INTO recalls (id, recall_code, recall_type, opened_at, reason) VALUES (1, 'RC-1', 1, "
+                "'2025-03-02', 'x');");
     struct Case {
         std::string use;
         std::string_view refusal;
     };
     Case const cases[] = {
-        { "INSERT INTO production_batch_ingredients (production_batch_id, source_lot_id, quantity) VALUES (" + std::to_string(batch) + ", " + lot + ", 1)",
+        { "INSERT INTO production_batch_ingredients (production_batch_id, source_lot_id, quantity) VALUES ("
+              + std::to_string(batch) + ", " + lot + ", 1)",
           own_food_service::kProductionUsedAsIngredient },
-        { "INSERT INTO sale_items (sale_id, lot_id, quantity) VALUES (1, " + lot + ", 1)", own_food_service::kProductionSold },
-        { movement_sql(std::stoll(lot), "sale", 1, "2025-03-02 10:00:00", 1, "sale"), own_food_service::kProductionSold },
-        { "INSERT INTO quality_control_lots (quality_control_id, lot_id, controlled_quantity, accepted_quantity, outcome) VALUES (1, " + lot + ", 1, 1, 'ok')",
+        { "INSERT INTO sale_items (sale_id, lot_id, quantity) VALUES (1, " + lot + ", 1)",
+          own_food_service::kProductionSold },
+        { movement_sql(std::stoll(lot), "sale", 1, "2025-03-02 10:00:00", 1, "sale"),
+          own_food_service::kProductionSold },
+        { "INSERT INTO quality_control_lots (quality_control_id, lot_id, controlled_quantity, accepted_quantity, "
+          "outcome) VALUES (1, "
+              + lot + ", 1, 1, 'ok')",
           own_food_service::kProductionQualityControlled },
-        { "INSERT INTO recall_lots (recall_id, lot_id) VALUES (1, " + lot + ")", own_food_service::kProductionRecalled },
+        { "INSERT INTO recall_lots (recall_id, lot_id) VALUES (1, " + lot + ")",
+          own_food_service::kProductionRecalled },
     };
     for (auto const& [use, refusal] : cases) {
         auto const snapshot = written();
@@ -661,11 +760,14 @@ TEST_F(ProductionTest, DeletionIsRefusedWhileTheOutputLotWentFurther)
         auto const with_use = written();
         EXPECT_EQ(refused("delete_production", { { "productionId", batch } }), Json(std::string(refusal))) << use;
         EXPECT_EQ(written(), with_use) << use;
-        execute_sql("DELETE FROM production_batch_ingredients WHERE source_lot_id = " + lot + "; DELETE FROM sale_items;"
-                    "DELETE FROM inventory_movements WHERE movement_type = 'sale'; DELETE FROM quality_control_lots; DELETE FROM recall_lots;");
+        execute_sql("DELETE FROM production_batch_ingredients WHERE source_lot_id = " + lot
+                    + "; DELETE FROM sale_items;"
+                      "DELETE FROM inventory_movements WHERE movement_type = 'sale'; DELETE FROM quality_control_lots; "
+                      "DELETE FROM recall_lots;");
         EXPECT_EQ(written(), snapshot);
     }
-    EXPECT_EQ(ok("delete_production", { { "productionId", batch } }), Json("Produzione 'Torta' eliminata con successo."));
+    EXPECT_EQ(ok("delete_production", { { "productionId", batch } }),
+              Json("Produzione 'Torta' eliminata con successo."));
 }
 
 TEST_F(ProductionTest, RecipeDeletionIsRefusedWhileItsProductionsExist)
@@ -673,12 +775,16 @@ TEST_F(ProductionTest, RecipeDeletionIsRefusedWhileItsProductionsExist)
     add_lot(1, "F-1", "2030-01-01", 50);
     auto const id = recipe({ component(1, 1) }, { 7 });
     auto const batch = produce(request(id, 1))["batch_id"].get<std::int64_t>();
-    EXPECT_EQ(refused("delete_recipe", { { "recipeId", id } }),
-              Json("Impossibile eliminare la ricetta: ci sono 1 produzioni che la utilizzano. Elimina prima le produzioni."));
+    EXPECT_EQ(
+        refused("delete_recipe", { { "recipeId", id } }),
+        Json("Impossibile eliminare la ricetta: ci sono 1 produzioni che la utilizzano. Elimina prima le produzioni."));
     ok("delete_production", { { "productionId", batch } });
     EXPECT_EQ(ok("delete_recipe", { { "recipeId", id } }), Json("Ricetta 'Torta' eliminata con successo."));
-    EXPECT_EQ(scalar("SELECT (SELECT COUNT(*) FROM recipe) + (SELECT COUNT(*) FROM recipe_foods) + (SELECT COUNT(*) FROM recipe_allergens)"), 0);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM foods WHERE source_recipe_id = " + std::to_string(id)), 1) << "the product food stays";
+    EXPECT_EQ(scalar("SELECT (SELECT COUNT(*) FROM recipe) + (SELECT COUNT(*) FROM recipe_foods) + (SELECT COUNT(*) "
+                     "FROM recipe_allergens)"),
+              0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM foods WHERE source_recipe_id = " + std::to_string(id)), 1)
+        << "the product food stays";
     EXPECT_EQ(refused("delete_recipe", { { "recipeId", id } }), Json("La ricetta specificata non esiste"));
 }
 
@@ -692,9 +798,12 @@ TEST_F(ProductionTest, MovementsAreLabelledByTheRecordOfTheirOriginKind)
     execute_sql("INSERT INTO sales (id, customer_id, document_number, sale_date) VALUES (3, 1, 'V-3', '2025-03-02');"
                 "INSERT INTO quality_controls (id, protocol_number, inspector_user_id, inspection_date) VALUES "
                 "(1, 'QC-WRONG', 1, '2025-03-02'), (2, 'QC-2', 1, '2025-03-02');"
-                "INSERT INTO quality_control_lots (id, quality_control_id, lot_id, controlled_quantity, accepted_quantity, outcome) VALUES (1, 2, "
-                + std::to_string(lot) + ", 1, 1, 'ok');"
-                "INSERT INTO recalls (id, recall_code, recall_type, opened_at, reason) VALUES (1, 'RC-1', 1, '2025-03-02', 'x');"
+                "INSERT INTO quality_control_lots (id, quality_control_id, lot_id, controlled_quantity, "
+                "accepted_quantity, outcome) VALUES (1, 2, "
+                + std::to_string(lot)
+                + ", 1, 1, 'ok');"
+                  "INSERT INTO recalls (id, recall_code, recall_type, opened_at, reason) VALUES (1, 'RC-1', 1, "
+                  "'2025-03-02', 'x');"
                 + movement_sql(lot, "waste", 1, "2099-03-04 09:00:00", 1, "recall")
                 + movement_sql(lot, "waste", 0.5, "2099-03-03 09:00:00", 1, "quality_control_lot")
                 + movement_sql(lot, "sale", 2, "2099-03-03 09:00:00", 3, "sale")
@@ -703,9 +812,11 @@ TEST_F(ProductionTest, MovementsAreLabelledByTheRecordOfTheirOriginKind)
     auto const movements = ok("get_production_lot_movements", { { "lotId", lot } });
     std::vector<std::string> labels;
     for (auto const& movement : movements)
-        labels.push_back(movement["movement_type"].get<std::string>() + ":" + movement["origin_label"].get<std::string>());
-    EXPECT_EQ(labels, (std::vector<std::string> { "production_output:" + result["batch_code"].get<std::string>(), "waste:QC-2",
-                                                  "sale:V-3", "waste:RC-1", "waste:", "sale:" }));
+        labels.push_back(movement["movement_type"].get<std::string>() + ":"
+                         + movement["origin_label"].get<std::string>());
+    EXPECT_EQ(labels,
+              (std::vector<std::string> { "production_output:" + result["batch_code"].get<std::string>(), "waste:QC-2",
+                                          "sale:V-3", "waste:RC-1", "waste:", "sale:" }));
     EXPECT_EQ(movements[1]["um_symbol"], "kg");
     EXPECT_EQ(movements[1]["notes"], nullptr);
     EXPECT_EQ(ok("get_production_lot_movements", { { "lotId", 9999 } }), Json::array());
@@ -724,19 +835,35 @@ TEST_F(ProductionTest, WarehouseCountsEveryInternalLotWithItsState)
     auto const second_lot = second["output_lot_id"].get<std::int64_t>();
     // The earlier-expiring lot is emptied, recalled twice and blocked; an
     // undated empty internal lot and a received lot of the same food join.
-    execute_sql("INSERT INTO recalls (id, recall_code, recall_type, opened_at, reason) VALUES (1, 'RC-1', 1, '2025-03-02', 'x'), (2, 'RC-2', 1, '2025-03-02', 'y');"
-                "INSERT INTO recall_lots (recall_id, lot_id) VALUES (1, " + std::to_string(second_lot) + "), (2, " + std::to_string(second_lot) + ");"
-                "UPDATE lots SET status_id = 4 WHERE id = " + std::to_string(first_lot) + ";"
-                "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, status_id, created_by) VALUES "
-                "('u-x', 1, 'A-EMPTY', " + std::to_string(food) + ", 'internal', '', 1, 1, 1), ('u-y', 1, 'B-BOUGHT', " + std::to_string(food) + ", 'incoming', '2020-01-01', 1, 1, 1);"
+    execute_sql("INSERT INTO recalls (id, recall_code, recall_type, opened_at, reason) VALUES (1, 'RC-1', 1, "
+                "'2025-03-02', 'x'), (2, 'RC-2', 1, '2025-03-02', 'y');"
+                "INSERT INTO recall_lots (recall_id, lot_id) VALUES (1, "
+                + std::to_string(second_lot) + "), (2, " + std::to_string(second_lot)
+                + ");"
+                  "UPDATE lots SET status_id = 4 WHERE id = "
+                + std::to_string(first_lot)
+                + ";"
+                  "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+                  "unit_of_measure_id, status_id, created_by) VALUES "
+                  "('u-x', 1, 'A-EMPTY', "
+                + std::to_string(food) + ", 'internal', '', 1, 1, 1), ('u-y', 1, 'B-BOUGHT', " + std::to_string(food)
+                + ", 'incoming', '2020-01-01', 1, 1, 1);"
                 + movement_sql(second_lot, "waste", 2.345, "2099-03-04 09:00:00", 1, "recall"));
-    execute_sql(movement_sql(scalar("SELECT id FROM lots WHERE number = 'B-BOUGHT'"), "incoming", 7, "2099-03-04 09:00:00", 1, "delivery_document"));
+    execute_sql(movement_sql(scalar("SELECT id FROM lots WHERE number = 'B-BOUGHT'"), "incoming", 7,
+                             "2099-03-04 09:00:00", 1, "delivery_document"));
 
     auto const warehouse = ok("get_production_warehouse");
     ASSERT_EQ(warehouse.size(), 1U);
-    EXPECT_EQ(warehouse[0], Json({ { "food_id", food }, { "gtin", query_text("SELECT gtin FROM foods WHERE id = " + std::to_string(food)) },
-                                   { "food_name", "Torta" }, { "unit_of_measure_id", 1 }, { "um_symbol", "kg" }, { "food_category", "food" },
-                                   { "lots_count", 3 }, { "total_quantity", 4.0 }, { "next_expiration", "2025-03-10" } }));
+    EXPECT_EQ(warehouse[0],
+              Json({ { "food_id", food },
+                     { "gtin", query_text("SELECT gtin FROM foods WHERE id = " + std::to_string(food)) },
+                     { "food_name", "Torta" },
+                     { "unit_of_measure_id", 1 },
+                     { "um_symbol", "kg" },
+                     { "food_category", "food" },
+                     { "lots_count", 3 },
+                     { "total_quantity", 4.0 },
+                     { "next_expiration", "2025-03-10" } }));
     auto const lots = ok("get_production_warehouse_lots", { { "foodId", food } });
     ASSERT_EQ(lots.size(), 3U);
     EXPECT_EQ(lots[0]["lot_id"], second_lot);
@@ -780,12 +907,15 @@ TEST_F(OwnFoodRoutesTest, RecipeRoutes)
         { Verb::get, "/api/own-foods/recipes", {}, 401, "Accesso non autorizzato", false },
         { Verb::get, "/api/own-foods/recipes", {}, 200, "[]" },
         { Verb::get, "/api/gastronomy/lookups", {}, 200, R"({"cooking_types":[{"id":1,"name":"Forno statico"})" },
-        { Verb::post, "/api/own-foods/recipes", body, 200, R"({"id":1,"name":"Crema","gtin":"","default_unit_of_measure_id":1,"um_name":"Chilogrammo")" },
-        { Verb::post, "/api/own-foods/recipes", R"({"id":0,"id":0})", 422, "Failed to deserialize the JSON body into the target type: duplicate field `id`" },
+        { Verb::post, "/api/own-foods/recipes", body, 200,
+          R"({"id":1,"name":"Crema","gtin":"","default_unit_of_measure_id":1,"um_name":"Chilogrammo")" },
+        { Verb::post, "/api/own-foods/recipes", R"({"id":0,"id":0})", 422,
+          "Failed to deserialize the JSON body into the target type: duplicate field `id`" },
         { Verb::post, "/api/own-foods/recipes", R"({"id":0,"name":"X","gtin":null})", 422, "Failed to deserialize" },
         { Verb::put, "/api/own-foods/recipes", recipe_record("Crema", Json::array(), Json::array()).dump(), 500,
           "Validation error: ID ricetta non valido per l'aggiornamento" },
-        { Verb::put, "/api/own-foods/recipes", recipe_record("Crema 2", Json::array(), Json::array(), { { "id", 1 } }).dump(), 200,
+        { Verb::put, "/api/own-foods/recipes",
+          recipe_record("Crema 2", Json::array(), Json::array(), { { "id", 1 } }).dump(), 200,
           R"({"id":1,"name":"Crema 2")" },
     });
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM recipe_foods"), 0);
@@ -796,7 +926,8 @@ TEST_F(OwnFoodRoutesTest, ProductionRoutes)
 {
     add_flour_lot();
     ASSERT_TRUE(call("create_recipe", { { "recipe", recipe_record("Pane", { component(1, 0.5) }, Json::array()) } }));
-    auto production = Json::parse(R"({"recipe_id":1,"food_type":"alimento","food_name":"Pane","quantity":4,"unit_of_measure_id":1,
+    auto production = Json::parse(
+        R"({"recipe_id":1,"food_type":"alimento","food_name":"Pane","quantity":4,"unit_of_measure_id":1,
         "production_date":"2025-03-01","expiration_date":"2025-03-05","status_id":1,"storage_unit_id":0,
         "manual_lot_selection":false,"selected_lots":[],"notes":"ignored"})");
     auto with = [&](char const* key, Json value) {
@@ -808,29 +939,50 @@ TEST_F(OwnFoodRoutesTest, ProductionRoutes)
     expect_replies({
         { Verb::post, "/api/own-foods/productions", production.dump(), 401, "Accesso non autorizzato", false },
         { Verb::get, requirements, {}, 400, "Failed to deserialize query string: missing field `recipe_id`" },
-        { Verb::get, std::string(requirements) + "?recipe_id=1&recipe_id=1&quantity=2", {}, 400,
+        { Verb::get,
+          std::string(requirements) + "?recipe_id=1&recipe_id=1&quantity=2",
+          {},
+          400,
           "Failed to deserialize query string: duplicate field `recipe_id`" },
-        { Verb::get, std::string(requirements) + "?recipe_id=1&quantity=1,5", {}, 400, "Failed to deserialize query string: invalid float literal" },
-        { Verb::get, std::string(requirements) + "?recipe_id=1&quantity=2", {}, 200,
+        { Verb::get,
+          std::string(requirements) + "?recipe_id=1&quantity=1,5",
+          {},
+          400,
+          "Failed to deserialize query string: invalid float literal" },
+        { Verb::get,
+          std::string(requirements) + "?recipe_id=1&quantity=2",
+          {},
+          200,
           R"({"recipe_id":1,"food_name":"Pane","quantity":2.0,"unit_of_measure_id":1,"ingredients":[{"food_id":1,"food_name":"Farina","unit_of_measure_id":1,"um_symbol":"kg","quantity_per_unit":0.5,"quantity_needed":1.0,"quantity_available":10.0,"available_lots":[{"lot_id":40,"lot_number":"F-40","expiration_date":"2030-01-01","quantity_available":10.0}]}]})" },
-        { Verb::get, std::string(requirements) + "?recipe_id=9&quantity=2", {}, 500, "Validation error: La ricetta specificata non esiste" },
+        { Verb::get,
+          std::string(requirements) + "?recipe_id=9&quantity=2",
+          {},
+          500,
+          "Validation error: La ricetta specificata non esiste" },
         { Verb::post, "/api/own-foods/productions", R"({"recipe_id":1,"recipe_id":1})", 422,
           "Failed to deserialize the JSON body into the target type: duplicate field `recipe_id`" },
-        { Verb::post, "/api/own-foods/productions", with("recipe_id", 9), 500, "Validation error: La ricetta specificata non esiste" },
+        { Verb::post, "/api/own-foods/productions", with("recipe_id", 9), 500,
+          "Validation error: La ricetta specificata non esiste" },
         { Verb::post, "/api/own-foods/productions", with("quantity", 0), 500,
           "Validation error: La quantità da produrre deve essere maggiore di zero." },
-        { Verb::post, "/api/own-foods/productions", production.dump(), 200,
-          R"({"batch_id":1,"batch_code":"PROD-)" },
-        { Verb::get, "/api/own-foods/available-ingredients", {}, 200,
+        { Verb::post, "/api/own-foods/productions", production.dump(), 200, R"({"batch_id":1,"batch_code":"PROD-)" },
+        { Verb::get,
+          "/api/own-foods/available-ingredients",
+          {},
+          200,
           R"([{"food_id":1,"food_name":"Farina","gtin":"800001","nearest_expiration_date":"2030-01-01","quantity_available":8.0,"is_expired":false,)" },
     });
     // The batch lists its ingredient lot; the run was made by the token's owner.
-    EXPECT_EQ(query_text("SELECT source_lot_id || ' ' || quantity FROM production_batch_ingredients WHERE production_batch_id = 1"), "40 2.0");
+    EXPECT_EQ(
+        query_text(
+            "SELECT source_lot_id || ' ' || quantity FROM production_batch_ingredients WHERE production_batch_id = 1"),
+        "40 2.0");
     EXPECT_EQ(scalar("SELECT responsible_user_id FROM production_batches"), 1);
     EXPECT_EQ(query_text("SELECT quantity FROM inventory_movements WHERE movement_type = 'production_output'"), "4.0");
 
     execute_sql("DELETE FROM configurations WHERE key = 'company_id'");
-    expect_replies({ { Verb::post, "/api/own-foods/productions", production.dump(), 400, "Nessuna azienda proprietaria configurata" } });
+    expect_replies({ { Verb::post, "/api/own-foods/productions", production.dump(), 400,
+                       "Nessuna azienda proprietaria configurata" } });
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM production_batches"), 1);
 }
 
@@ -839,7 +991,8 @@ TEST_F(OwnFoodRoutesTest, ProductionRoutes)
 TEST_F(OwnFoodRoutesTest, ComponentQuantitiesAndChosenLotsWithoutQuantity)
 {
     add_flour_lot();
-    auto production = Json::parse(R"({"recipe_id":1,"food_type":"alimento","food_name":"Pane","quantity":4,"unit_of_measure_id":1,
+    auto production = Json::parse(
+        R"({"recipe_id":1,"food_type":"alimento","food_name":"Pane","quantity":4,"unit_of_measure_id":1,
         "production_date":"2025-03-01","expiration_date":"2025-03-05","status_id":1,"storage_unit_id":0,
         "manual_lot_selection":true,"selected_lots":[{"food_id":1,"quantity":0,"lot_id":40}]})");
     expect_replies({
@@ -847,8 +1000,9 @@ TEST_F(OwnFoodRoutesTest, ComponentQuantitiesAndChosenLotsWithoutQuantity)
           "Validation error: La quantità di ogni ingrediente della ricetta deve essere un numero maggiore di zero." },
         { Verb::post, "/api/own-foods/recipes", recipe_record("Pane", { component(1, 0.5) }, Json::array()).dump(), 200,
           R"({"id":1,"name":"Pane")" },
-        { Verb::put, "/api/own-foods/recipes", recipe_record("Pane", { component(1, 0) }, Json::array(), { { "id", 1 } }).dump(),
-          500, "Validation error: La quantità di ogni ingrediente della ricetta deve essere un numero maggiore di zero." },
+        { Verb::put, "/api/own-foods/recipes",
+          recipe_record("Pane", { component(1, 0) }, Json::array(), { { "id", 1 } }).dump(), 500,
+          "Validation error: La quantità di ogni ingrediente della ricetta deve essere un numero maggiore di zero." },
         { Verb::post, "/api/own-foods/productions", production.dump(), 200, R"({"batch_id":1,"batch_code":"PROD-)" },
         { Verb::post, "/api/traceability/descendants-preview", R"({"lot_id":40})", 200, R"([{"lot_id":41,)" },
     });
@@ -861,7 +1015,9 @@ TEST_F(OwnFoodRoutesTest, HistoryWarehouseAndDeletionRoutes)
     add_flour_lot();
     ASSERT_TRUE(call("create_recipe", { { "recipe", recipe_record("Pane", { component(1, 0.5) }, Json::array()) } }));
     ASSERT_TRUE(call("get_owner_company_data"));
-    ASSERT_TRUE(call("execute_production", { { "request", Json::parse(R"({"recipe_id":1,"food_type":"semilavorato","food_name":"","quantity":4,
+    ASSERT_TRUE(
+        call("execute_production",
+             { { "request", Json::parse(R"({"recipe_id":1,"food_type":"semilavorato","food_name":"","quantity":4,
         "unit_of_measure_id":1,"production_date":"2025-03-01","expiration_date":"2025-03-05","status_id":1,"storage_unit_id":0,
         "manual_lot_selection":false,"selected_lots":[]})") } }));
     auto const lot = scalar("SELECT output_lot_id FROM production_batches");
@@ -874,11 +1030,22 @@ TEST_F(OwnFoodRoutesTest, HistoryWarehouseAndDeletionRoutes)
         { Verb::get, "/api/own-foods/productions/x/detail", {}, 400, "" },
         { Verb::get, "/api/own-foods/productions/" + std::to_string(lot) + "/movements", {}, 200, R"([{"id":)" },
         { Verb::get, "/api/own-foods/production-warehouse", {}, 200, R"([{"food_id":)" + std::to_string(food) },
-        { Verb::get, "/api/own-foods/production-warehouse/" + std::to_string(food) + "/lots", {}, 200, R"([{"lot_id":)" + std::to_string(lot) },
-        { Verb::get, "/api/own-foods/production-qc/" + std::to_string(food) + "/lots", {}, 200,
+        { Verb::get,
+          "/api/own-foods/production-warehouse/" + std::to_string(food) + "/lots",
+          {},
+          200,
+          R"([{"lot_id":)" + std::to_string(lot) },
+        { Verb::get,
+          "/api/own-foods/production-qc/" + std::to_string(food) + "/lots",
+          {},
+          200,
           R"([{"lot_id":)" + std::to_string(lot) + R"(,"lot_number":"S)" },
-        { Verb::delete_, "/api/own-foods/recipes/1", {}, 500,
-          "Validation error: Impossibile eliminare la ricetta: ci sono 1 produzioni che la utilizzano. Elimina prima le produzioni." },
+        { Verb::delete_,
+          "/api/own-foods/recipes/1",
+          {},
+          500,
+          "Validation error: Impossibile eliminare la ricetta: ci sono 1 produzioni che la utilizzano. Elimina prima "
+          "le produzioni." },
         { Verb::delete_, "/api/own-foods/productions/1", {}, 200, "Produzione 'Pane' eliminata con successo." },
         { Verb::delete_, "/api/own-foods/recipes/1", {}, 200, "Ricetta 'Pane' eliminata con successo." },
     });

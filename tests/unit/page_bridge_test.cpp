@@ -15,21 +15,27 @@ using commands::Json;
 // desktop.
 class FakeHost final : public shell::PageHost {
 public:
-    void show_message(std::string const&, shell::MessageDialog const&, std::function<void()> closed) override { closed(); }
+    void show_message(std::string const&, shell::MessageDialog const&, std::function<void()> closed) override
+    {
+        closed();
+    }
     void ask(std::string const&, shell::MessageDialog const& dialog, std::function<void(bool)> answered) override
     {
         asked.push_back(dialog.text);
         answered(answer);
     }
-    void prompt(std::string const&, shell::PromptDialog const&, std::function<void(std::optional<std::string>)> answered) override
+    void prompt(std::string const&, shell::PromptDialog const&,
+                std::function<void(std::optional<std::string>)> answered) override
     {
         answered(std::nullopt);
     }
-    void pick_open(std::string const&, shell::FileDialog const&, std::function<void(std::vector<std::filesystem::path>)> picked) override
+    void pick_open(std::string const&, shell::FileDialog const&,
+                   std::function<void(std::vector<std::filesystem::path>)> picked) override
     {
         picked(picks);
     }
-    void pick_save(std::string const&, shell::FileDialog const&, std::function<void(std::optional<std::filesystem::path>)> picked) override
+    void pick_save(std::string const&, shell::FileDialog const&,
+                   std::function<void(std::optional<std::filesystem::path>)> picked) override
     {
         picked(picks.empty() ? std::nullopt : std::optional(picks.front()));
     }
@@ -79,7 +85,8 @@ protected:
     {
         std::promise<commands::CommandResult> answer;
         auto settled = answer.get_future();
-        m_bridge.handle(label, name, std::move(arguments), [&answer](commands::CommandResult result) { answer.set_value(std::move(result)); });
+        m_bridge.handle(label, name, std::move(arguments),
+                        [&answer](commands::CommandResult result) { answer.set_value(std::move(result)); });
         return testing::as_document(settled.get());
     }
 
@@ -90,7 +97,9 @@ protected:
     shell::EventHub m_events { [this](std::string const& label, std::string const& event, Json const& payload) {
         m_delivered.push_back(label + " " + event + " " + payload.dump());
     } };
-    shell::PageBridge m_bridge { *m_application, m_host, m_events, { m_temp.path() / "data", testing::built_resource_dir() } };
+    shell::PageBridge m_bridge {
+        *m_application, m_host, m_events, { m_temp.path() / "data", testing::built_resource_dir() }
+    };
     std::filesystem::path m_outside { m_temp.path() / "outside" };
 };
 
@@ -100,7 +109,8 @@ TEST_F(PageBridgeTest, CommandsGoToTheDispatcherAndPlugInOperationsToTheTable)
     EXPECT_EQ(page_call("other", "get_platform"), Json("linux"));
     EXPECT_EQ(page_call("main", "nope").error(), Json("Command nope not found"));
     EXPECT_EQ(page_call("main", "plugin:fs.format_disk").error(), Json("Command plugin:fs.format_disk not found"));
-    EXPECT_EQ(page_call("other", "plugin:path.app_data_dir").error(), Json("path.app_data_dir not allowed on window \"other\""));
+    EXPECT_EQ(page_call("other", "plugin:path.app_data_dir").error(),
+              Json("path.app_data_dir not allowed on window \"other\""));
     EXPECT_EQ(page_call("seconda-finestra", "plugin:path.app_data_dir"), Json(data_dir().string()));
     EXPECT_EQ(page_call("main", "plugin:path.join", { { "paths", { "/a/b", "../c", "d.db" } } }), Json("/a/c/d.db"));
 }
@@ -113,7 +123,8 @@ TEST_F(PageBridgeTest, FileOperationsWorkInsideTheScopesAndTouchNothingOutside)
               Json("failed to write file at path: " + file));
     EXPECT_FALSE(std::filesystem::exists(data_dir() / "export"));
     std::filesystem::create_directories(data_dir() / "export");
-    ASSERT_EQ(page_call("main", "plugin:fs.write_text_file", { { "path", file }, { "contents", "a;b\nè;1\n" } }), Json(nullptr));
+    ASSERT_EQ(page_call("main", "plugin:fs.write_text_file", { { "path", file }, { "contents", "a;b\nè;1\n" } }),
+              Json(nullptr));
     EXPECT_EQ(page_call("main", "plugin:fs.read_text_file", { { "path", file } }), Json("a;b\nè;1\n"));
     EXPECT_EQ(page_call("main", "plugin:fs.read_file", { { "path", file } }), Json("YTtiCsOoOzEK"));
     ASSERT_EQ(page_call("main", "plugin:fs.copy_file", { { "fromPath", file }, { "toPath", copy } }), Json(nullptr));
@@ -126,7 +137,8 @@ TEST_F(PageBridgeTest, FileOperationsWorkInsideTheScopesAndTouchNothingOutside)
               Json("forbidden path: " + outside));
     EXPECT_FALSE(std::filesystem::exists(outside));
     EXPECT_EQ(page_call("main", "plugin:fs.read_text_file", Json::object()).error(),
-              Json("invalid args `path` for command `fs.read_text_file`: command fs.read_text_file missing required key path"));
+              Json("invalid args `path` for command `fs.read_text_file`: command fs.read_text_file missing required "
+                   "key path"));
 }
 
 TEST_F(PageBridgeTest, AFolderPickedForABackupAdmitsTheCopyIntoIt)
@@ -137,14 +149,17 @@ TEST_F(PageBridgeTest, AFolderPickedForABackupAdmitsTheCopyIntoIt)
               Json("forbidden path: " + backup));
     m_host.picks = { m_outside };
     EXPECT_EQ(page_call("main", "plugin:dialog.open", { { "directory", true } }), Json(m_outside.string()));
-    EXPECT_EQ(page_call("main", "plugin:fs.copy_file", { { "fromPath", database }, { "toPath", backup } }), Json(nullptr));
+    EXPECT_EQ(page_call("main", "plugin:fs.copy_file", { { "fromPath", database }, { "toPath", backup } }),
+              Json(nullptr));
     EXPECT_EQ(std::filesystem::file_size(backup), std::filesystem::file_size(database));
 }
 
 TEST_F(PageBridgeTest, QuestionsAnswerTheUsersChoice)
 {
     m_host.answer = true;
-    EXPECT_EQ(page_call("main", "plugin:dialog.ask", { { "message", "Vuoi uscire dall'applicazione?" }, { "kind", "warning" } }), Json(true));
+    EXPECT_EQ(page_call("main", "plugin:dialog.ask",
+                        { { "message", "Vuoi uscire dall'applicazione?" }, { "kind", "warning" } }),
+              Json(true));
     m_host.answer = false;
     EXPECT_EQ(page_call("main", "plugin:dialog.confirm", { { "message", "Sicuro?" } }), Json(false));
     EXPECT_EQ(m_host.asked, (std::vector<std::string> { "Vuoi uscire dall'applicazione?", "Sicuro?" }));
@@ -177,7 +192,8 @@ TEST_F(PageBridgeTest, TheOpenerHandsOnlyAllowedTargetsToTheSystem)
     EXPECT_EQ(page_call("main", "plugin:opener.open_url", { { "url", "smb://server/share" } }).error(),
               Json("Not allowed to open url smb://server/share"));
     EXPECT_EQ(page_call("main", "plugin:opener.open_path", { { "path", "/srv/doc.pdf" } }), Json(nullptr));
-    EXPECT_EQ(page_call("main", "plugin:opener.open_path", { { "path", "doc.pdf" } }).error(), Json("Not allowed to open path doc.pdf"));
+    EXPECT_EQ(page_call("main", "plugin:opener.open_path", { { "path", "doc.pdf" } }).error(),
+              Json("Not allowed to open path doc.pdf"));
     EXPECT_EQ(m_host.opened, (std::vector<std::string> { "tel:+39061234", "file:///srv/doc.pdf" }));
 }
 
@@ -197,7 +213,8 @@ TEST_F(PageBridgeTest, PrintWindowsShowOwnPagesOneWindowPerLabelAndGetTheirData)
     EXPECT_EQ(page_call("main", "plugin:window.get_by_label", { { "label", "stampa-anomalia" } }), Json(true));
 
     m_events.open_window("stampa-anomalia");
-    EXPECT_EQ(page_call("main", "plugin:event.emit_to", { { "target", "stampa-anomalia" }, { "event", "init" }, { "payload", { { "id", 3 } } } }),
+    EXPECT_EQ(page_call("main", "plugin:event.emit_to",
+                        { { "target", "stampa-anomalia" }, { "event", "init" }, { "payload", { { "id", 3 } } } }),
               Json(nullptr));
     EXPECT_EQ(page_call("stampa-anomalia", "plugin:event.listen", { { "event", "init" } }), Json(nullptr));
     EXPECT_EQ(m_delivered, (std::vector<std::string> { "stampa-anomalia init {\"id\":3}" }));

@@ -16,7 +16,8 @@ TEST(PermissionsTest, PlugInOperationsAreGrantedToTheTableWindowsOnly)
         EXPECT_TRUE(shell::check_grant("fs.copy_file", label)) << label;
     EXPECT_EQ(shell::check_grant("dialog.ask", "other").error(), "dialog.ask not allowed on window \"other\"");
     EXPECT_EQ(shell::check_grant("dialog.ask", "Main").error(), "dialog.ask not allowed on window \"Main\"");
-    EXPECT_EQ(shell::check_grant("window.set_title", "main").error(), "window.set_title not allowed on window \"main\"");
+    EXPECT_EQ(shell::check_grant("window.set_title", "main").error(),
+              "window.set_title not allowed on window \"main\"");
 }
 
 TEST(PermissionsTest, GlobsMatchWithinAndAcrossComponents)
@@ -101,12 +102,14 @@ TEST_F(FileScopeTest, PickedFilesAndTheFilesDirectlyInPickedFoldersAreAdmittedFo
     EXPECT_EQ(allowed("fs.copy_file", picked_folder / "quorbel_backup_20250101.db"), "allowed");
     EXPECT_EQ(allowed("fs.copy_file", picked_folder / "nested" / "x.db"),
               "forbidden path: " + (picked_folder / "nested" / "x.db").string());
-    EXPECT_EQ(allowed("fs.read_file", m_outside / "other.txt"), "forbidden path: " + (m_outside / "other.txt").string());
+    EXPECT_EQ(allowed("fs.read_file", m_outside / "other.txt"),
+              "forbidden path: " + (m_outside / "other.txt").string());
 }
 
 TEST(PermissionsTest, TheOpenerTakesTheFourAddressKindsAndAbsolutePaths)
 {
-    for (auto const url : { "mailto:info@example.com", "tel:+390612345", "http://example.com/a", "https://example.com" })
+    for (auto const url :
+         { "mailto:info@example.com", "tel:+390612345", "http://example.com/a", "https://example.com" })
         EXPECT_TRUE(shell::check_open_url(url)) << url;
     for (auto const url : { "file:///etc/passwd", "ftp://example.com", "javascript:alert(1)", "HTTPS://example.com",
                             "https//example.com", "quorbel://localhost/index.html", "" })

@@ -43,7 +43,8 @@ TEST(QrCode, EmptyTextIsAVersionOneSymbolOf203Pixels)
 {
     auto const svg = qr_code_service::svg_document("");
     ASSERT_TRUE(svg) << svg.error();
-    std::string const prefix = R"(<?xml version="1.0" standalone="yes"?><svg xmlns="http://www.w3.org/2000/svg" version="1.1" width="203" height="203" viewBox="0 0 203 203" shape-rendering="crispEdges"><rect x="0" y="0" width="203" height="203" fill="#fff"/><path fill="#000" d="M28 28h7v7H28V28M35 28h7v7H35V28)";
+    std::string const prefix
+        = R"(<?xml version="1.0" standalone="yes"?><svg xmlns="http://www.w3.org/2000/svg" version="1.1" width="203" height="203" viewBox="0 0 203 203" shape-rendering="crispEdges"><rect x="0" y="0" width="203" height="203" fill="#fff"/><path fill="#000" d="M28 28h7v7H28V28M35 28h7v7H35V28)";
     EXPECT_EQ(svg->substr(0, prefix.size()), prefix);
     EXPECT_TRUE(svg->ends_with(R"("/></svg>)"));
     EXPECT_EQ(svg->find('\n'), std::string::npos);

@@ -40,8 +40,12 @@ Json issue(std::int64_t type = 1, double affected = 0)
 Json controlled(std::int64_t lot_id, double controlled, double accepted, std::string const& outcome,
                 Json issues = Json::array(), std::int64_t row_id = 0)
 {
-    return { { "id", row_id },          { "lot_id", lot_id },   { "controlled_quantity", controlled },
-             { "accepted_quantity", accepted }, { "outcome", outcome }, { "issues", std::move(issues) } };
+    return { { "id", row_id },
+             { "lot_id", lot_id },
+             { "controlled_quantity", controlled },
+             { "accepted_quantity", accepted },
+             { "outcome", outcome },
+             { "issues", std::move(issues) } };
 }
 
 Json control(Json lots, std::string const& protocol = "QC-1", std::int64_t id = 0)
@@ -67,8 +71,8 @@ protected:
     std::int64_t add_lot(std::string const& number, double stock,
                          std::string const& lot_type = std::string(lot_repository::kInternalLot))
     {
-        return testing::add_produced_lot(this->pool(),
-                                         { .number = number, .stock = stock, .expiration_date = "", .lot_type = lot_type });
+        return testing::add_produced_lot(
+            this->pool(), { .number = number, .stock = stock, .expiration_date = "", .lot_type = lot_type });
     }
 
     double balance(std::int64_t lot_id) { return testing::lot_balance(this->pool(), lot_id); }
@@ -85,19 +89,20 @@ protected:
             "(SELECT COALESCE(group_concat(r, ' '), '') FROM (SELECT quality_control_lot_id || ':' || issue_type_id "
             "  || ':' || affected_quantity AS r FROM quality_control_issues ORDER BY id)) || '; ' || "
             "(SELECT COALESCE(group_concat(r, ' '), '') FROM (SELECT lot_id || ':' || quantity || ':' || origin_kind "
-            "  || ':' || origin_id AS r FROM inventory_movements WHERE movement_type = 'waste' ORDER BY id)) || '; ' || "
+            "  || ':' || origin_id AS r FROM inventory_movements WHERE movement_type = 'waste' ORDER BY id)) || '; ' "
+            "|| "
             "(SELECT COALESCE(group_concat(table_name || ' ' || operation || ' ' || record_id, ', '), '') "
             "  FROM audit_logs WHERE table_name LIKE 'quality_control%')");
     }
 
     std::int64_t row_id_of(std::int64_t lot_id)
     {
-        return std::stoll(this->query_text("SELECT MAX(id) FROM quality_control_lots WHERE lot_id = "
-                                           + std::to_string(lot_id)));
+        return std::stoll(
+            this->query_text("SELECT MAX(id) FROM quality_control_lots WHERE lot_id = " + std::to_string(lot_id)));
     }
 };
 
-class QualityControlTest : public QualityControlRows<testing::AssetTest> {};
+class QualityControlTest : public QualityControlRows<testing::AssetTest> { };
 
 TEST_F(QualityControlTest, ChecksRefuseTheFirstFailingLotAndWriteNothing)
 {
@@ -115,34 +120,45 @@ TEST_F(QualityControlTest, ChecksRefuseTheFirstFailingLotAndWriteNothing)
     std::vector<Case> const cases {
         { "no lot", Json::array(), "Aggiungi almeno un lotto al controllo qualità." },
         { "controlled 0", { controlled(bread, 0, 0, "accepted") }, "La quantità controllata deve essere positiva." },
-        { "controlled negative, before the lot is read", { controlled(999, -1, 0, "accepted") },
+        { "controlled negative, before the lot is read",
+          { controlled(999, -1, 0, "accepted") },
           "La quantità controllata deve essere positiva." },
-        { "accepted negative", { controlled(bread, 5, -1, "rejected", { issue() }) },
+        { "accepted negative",
+          { controlled(bread, 5, -1, "rejected", { issue() }) },
           "La quantità accettata non può essere negativa." },
-        { "accepted above controlled", { controlled(bread, 5, 6, "accepted") },
+        { "accepted above controlled",
+          { controlled(bread, 5, 6, "accepted") },
           "La quantità accettata non può superare quella controllata." },
         { "outcome compared by byte", { controlled(bread, 5, 5, "Accepted") }, "Esito non riconosciuto: 'Accepted'." },
-        { "accepted with waste", { controlled(bread, 10, 9.5, "accepted") },
+        { "accepted with waste",
+          { controlled(bread, 10, 9.5, "accepted") },
           "Esito 'accepted' ma la quantità accettata è inferiore alla controllata." },
-        { "rejected with an accepted part", { controlled(bread, 10, 1, "rejected", { issue() }) },
+        { "rejected with an accepted part",
+          { controlled(bread, 10, 1, "rejected", { issue() }) },
           "Esito 'rejected' ma la quantità accettata non è 0." },
-        { "partial without issue", { controlled(bread, 10, 4, "partially_accepted") },
+        { "partial without issue",
+          { controlled(bread, 10, 4, "partially_accepted") },
           "Per un esito non accettato è obbligatorio indicare il tipo di problema." },
         { "unknown lot", { controlled(999, 1, 1, "accepted") }, kDatabaseText },
         { "bought lot", { controlled(bought, 1, 1, "accepted") }, "Il lotto F1 non è di produzione interna." },
-        { "lot type compared by byte", { controlled(odd_type, 1, 1, "accepted") },
+        { "lot type compared by byte",
+          { controlled(odd_type, 1, 1, "accepted") },
           "Il lotto L2 non è di produzione interna." },
-        { "no stock", { controlled(empty, 1, 1, "accepted") },
+        { "no stock",
+          { controlled(empty, 1, 1, "accepted") },
           "Il lotto L0 non ha disponibilità (0 unità) da controllare." },
-        { "over the balance", { controlled(bread, 12.5, 12.5, "accepted") },
+        { "over the balance",
+          { controlled(bread, 12.5, 12.5, "accepted") },
           "Quantità controllata (12.5) superiore alla disponibilità del lotto L1 (disponibili: 10)." },
         { "two rows of one lot together over the balance",
           { controlled(bread, 6, 0, "rejected", { issue() }), controlled(bread, 6, 0, "rejected", { issue() }) },
           "Quantità controllata (12) superiore alla disponibilità del lotto L1 (disponibili: 10)." },
-        { "second lot failing", { controlled(bread, 5, 0, "rejected", { issue() }), controlled(bought, 1, 1, "accepted") },
+        { "second lot failing",
+          { controlled(bread, 5, 0, "rejected", { issue() }), controlled(bought, 1, 1, "accepted") },
           "Il lotto F1 non è di produzione interna." },
         { "unknown issue type", { controlled(bread, 5, 0, "rejected", { issue(99) }) }, kDatabaseText },
-        { "a row id on a new control", { controlled(bread, 5, 5, "accepted", Json::array(), 7) },
+        { "a row id on a new control",
+          { controlled(bread, 5, 5, "accepted", Json::array(), 7) },
           "La riga di controllo 7 non appartiene a questo controllo qualità." },
     };
     for (auto const& c : cases) {
@@ -167,11 +183,12 @@ TEST_F(QualityControlTest, RecordingTakesTheRejectedPartOutOfStock)
 
     auto const b = std::to_string(bread);
     auto const s = std::to_string(biscuits);
-    EXPECT_EQ(written(), "QC-7/2026-03-10/-; 1:1:" + b + ":10.0/0.0:rejected 2:1:" + s
-                             + ":8.0/8.0:accepted 3:1:" + s + ":0.5/0.25:partially_accepted; 1:1:10.0 3:2:0.0 3:1:0.0; "
-                             + b + ":10.0:quality_control_lot:1 " + s + ":0.25:quality_control_lot:3; "
-                             + "quality_control_lots INSERT 1, quality_control_lots INSERT 2, "
-                               "quality_control_lots INSERT 3, quality_controls INSERT 1");
+    EXPECT_EQ(written(),
+              "QC-7/2026-03-10/-; 1:1:" + b + ":10.0/0.0:rejected 2:1:" + s + ":8.0/8.0:accepted 3:1:" + s
+                  + ":0.5/0.25:partially_accepted; 1:1:10.0 3:2:0.0 3:1:0.0; " + b + ":10.0:quality_control_lot:1 " + s
+                  + ":0.25:quality_control_lot:3; "
+                  + "quality_control_lots INSERT 1, quality_control_lots INSERT 2, "
+                    "quality_control_lots INSERT 3, quality_controls INSERT 1");
     EXPECT_EQ(balance(bread), 0);
     EXPECT_EQ(balance(biscuits), 8.75);
     EXPECT_EQ(query_text("SELECT group_concat(notes || '/' || unit_of_measure_id || '/' || created_by) "
@@ -188,8 +205,10 @@ TEST_F(QualityControlTest, UpdateReplacesRowsWasteAndIssues)
 {
     auto const bread = add_lot("L1", 10);
     auto const biscuits = add_lot("L2", 8);
-    ok("create_qc", { { "data", control({ controlled(bread, 10, 4, "partially_accepted", { issue(1, 6) }),
-                                          controlled(biscuits, 8, 8, "accepted") }) } });
+    ok("create_qc",
+       { { "data",
+           control({ controlled(bread, 10, 4, "partially_accepted", { issue(1, 6) }),
+                     controlled(biscuits, 8, 8, "accepted") }) } });
     auto const bread_row = row_id_of(bread);
     EXPECT_EQ(balance(bread), 4);
 
@@ -198,15 +217,18 @@ TEST_F(QualityControlTest, UpdateReplacesRowsWasteAndIssues)
     edited["notes"] = "rivisto";
     EXPECT_EQ(ok("update_qc", { { "data", edited } }), Json("Controllo qualità QC-1 aggiornato con successo."));
     auto const b = std::to_string(bread);
-    EXPECT_EQ(written(), "QC-1/2026-03-10/rivisto; 1:1:" + b + ":10.0/4.0:partially_accepted; 1:2:6.0; " + b
-                             + ":6.0:quality_control_lot:1; quality_control_lots INSERT 1, quality_control_lots "
-                               "INSERT 2, quality_controls INSERT 1, quality_controls UPDATE 1");
+    EXPECT_EQ(written(),
+              "QC-1/2026-03-10/rivisto; 1:1:" + b + ":10.0/4.0:partially_accepted; 1:2:6.0; " + b
+                  + ":6.0:quality_control_lot:1; quality_control_lots INSERT 1, quality_control_lots "
+                    "INSERT 2, quality_controls INSERT 1, quality_controls UPDATE 1");
     EXPECT_EQ(balance(biscuits), 8);
 
     // Accepted whole and a new row added: the waste goes back.
-    EXPECT_EQ(ok("update_qc", { { "data", control({ controlled(bread, 10, 10, "accepted", Json::array(), bread_row),
-                                                    controlled(biscuits, 2, 0, "rejected", { issue() }) },
-                                                  "", 1) } }),
+    EXPECT_EQ(ok("update_qc",
+                 { { "data",
+                     control({ controlled(bread, 10, 10, "accepted", Json::array(), bread_row),
+                               controlled(biscuits, 2, 0, "rejected", { issue() }) },
+                             "", 1) } }),
               Json("Controllo qualità QC-1 aggiornato con successo."));
     EXPECT_EQ(balance(bread), 10);
     EXPECT_EQ(balance(biscuits), 6);
@@ -221,7 +243,8 @@ TEST_F(QualityControlTest, UpdateReplacesRowsWasteAndIssues)
     execute_sql("INSERT INTO quality_controls (id, protocol_number, inspector_user_id, inspection_date) "
                 "VALUES (5, 'QC-5', 1, '2026-03-01');"
                 "INSERT INTO quality_control_lots (id, quality_control_id, lot_id, controlled_quantity, "
-                "accepted_quantity, outcome) VALUES (50, 5, " + b + ", 1, 1, 'accepted')");
+                "accepted_quantity, outcome) VALUES (50, 5, "
+                + b + ", 1, 1, 'accepted')");
     auto const other = written();
     std::vector<Case> const cases {
         { "id 0", control({ controlled(bread, 1, 1, "accepted") }, "", 0),
@@ -274,16 +297,17 @@ TEST_F(QualityControlTest, DeletionGivesStockBackUnlessALotWasSold)
             execute_sql(std::string(sold) + b + ", 1)");
         else
             execute_sql("INSERT INTO inventory_movements (lot_id, movement_type, quantity, movement_date, origin_id, "
-                        "origin_kind, created_by, updated_at, updated_by) VALUES (" + b + ", 'sale', 1, '2026-03-11', "
-                        "1, 'sale', 1, '2026-03-11', 1)");
+                        "origin_kind, created_by, updated_at, updated_by) VALUES ("
+                        + b
+                        + ", 'sale', 1, '2026-03-11', "
+                          "1, 'sale', 1, '2026-03-11', 1)");
         auto const before = written();
         EXPECT_EQ(refused("delete_qc", { { "qcId", 2 } }),
                   Json("Impossibile eliminare il controllo: almeno uno dei lotti controllati è stato venduto (in "
                        "tutto o in parte)."));
         EXPECT_EQ(written(), before);
     }
-    EXPECT_EQ(audit("quality_controls"),
-              (std::vector<std::string> { "INSERT 1 1", "INSERT 2 1", "DELETE 1 1" }));
+    EXPECT_EQ(audit("quality_controls"), (std::vector<std::string> { "INSERT 1 1", "INSERT 2 1", "DELETE 1 1" }));
 }
 
 TEST_F(QualityControlTest, UndoingAControlKeepsTheRecallWasteOfTheSameId)
@@ -298,8 +322,9 @@ TEST_F(QualityControlTest, UndoingAControlKeepsTheRecallWasteOfTheSameId)
     ASSERT_TRUE(recalled);
     EXPECT_EQ(balance(bread), 12);
 
-    EXPECT_EQ(ok("update_qc", { { "data", control({ controlled(bread, 5, 5, "accepted", Json::array(), row) }, "", 1) } }),
-              Json("Controllo qualità QC-1 aggiornato con successo."));
+    EXPECT_EQ(
+        ok("update_qc", { { "data", control({ controlled(bread, 5, 5, "accepted", Json::array(), row) }, "", 1) } }),
+        Json("Controllo qualità QC-1 aggiornato con successo."));
     EXPECT_EQ(balance(bread), 17);
     ok("update_qc", { { "data", control({ controlled(bread, 5, 0, "rejected", { issue() }, row) }, "", 1) } });
     ok("delete_qc", { { "qcId", 1 } });
@@ -320,8 +345,10 @@ TEST_F(QualityControlTest, UndoingAControlKeepsTheRecallWasteOfTheSameId)
 TEST_F(QualityControlTest, ListAndDetailCarryLotsAndIssuesInIdOrder)
 {
     auto const bread = add_lot("L1", 10);
-    ok("create_qc", { { "data", control({ controlled(bread, 4, 1, "partially_accepted", { issue(2, 3), issue(1, 1) }),
-                                          controlled(bread, 1, 1, "accepted") }) } });
+    ok("create_qc",
+       { { "data",
+           control({ controlled(bread, 4, 1, "partially_accepted", { issue(2, 3), issue(1, 1) }),
+                     controlled(bread, 1, 1, "accepted") }) } });
     auto later = control({ controlled(bread, 1, 1, "accepted") }, "QC-2");
     later["inspection_date"] = "2026-03-11";
     later["notes"] = "ok";
@@ -360,9 +387,11 @@ TEST_F(QualityControlTest, ListKeepsEveryIssueWithItsLotWhenALotDropsOut)
     auto const first = add_lot("L1", 10);
     auto const gone = add_lot("L2", 10);
     auto const last = add_lot("L3", 10);
-    ok("create_qc", { { "data", control({ controlled(first, 1, 1, "accepted", { issue(2) }),
-                                          controlled(gone, 1, 1, "accepted", { issue(1), issue(2) }),
-                                          controlled(last, 1, 1, "accepted") }) } });
+    ok("create_qc",
+       { { "data",
+           control({ controlled(first, 1, 1, "accepted", { issue(2) }),
+                     controlled(gone, 1, 1, "accepted", { issue(1), issue(2) }),
+                     controlled(last, 1, 1, "accepted") }) } });
     ok("create_qc", { { "data", control({ controlled(last, 1, 1, "accepted", { issue(1) }) }, "QC-2") } });
     ok("create_qc", { { "data", control({ controlled(gone, 1, 1, "accepted", { issue(2) }) }, "QC-3") } });
     execute_sql("UPDATE lots SET food_id = 2 WHERE id = " + std::to_string(gone) + "; DELETE FROM foods WHERE id = 2;");
@@ -393,8 +422,10 @@ TEST_F(QualityControlTest, NotAcceptedKeepsTheControlsARecallMayStartFrom)
     auto const first = add_lot("L1", 10);
     auto const gone = add_lot("L2", 10);
     ok("create_qc", { { "data", control({ controlled(first, 1, 1, "accepted") }, "QC-1") } });
-    ok("create_qc", { { "data", control({ controlled(first, 1, 1, "accepted"),
-                                          controlled(first, 2, 1, "partially_accepted", { issue() }) }, "QC-2") } });
+    ok("create_qc",
+       { { "data",
+           control({ controlled(first, 1, 1, "accepted"), controlled(first, 2, 1, "partially_accepted", { issue() }) },
+                   "QC-2") } });
     ok("create_qc", { { "data", control({ controlled(gone, 1, 0, "rejected", { issue() }) }, "QC-3") } });
     ok("create_qc", { { "data", control({ controlled(first, 1, 0, "rejected", { issue() }) }, "QC-4") } });
     execute_sql("UPDATE lots SET food_id = 2 WHERE id = " + std::to_string(gone) + "; DELETE FROM foods WHERE id = 2;");
@@ -441,8 +472,10 @@ TEST_F(QualityControlTest, TheFormIsFedWithTheProducedLotsOfEachFood)
     auto const none = add_lot("L1", 0);
     add_lot("F1", 5, "incoming");
     execute_sql("UPDATE lots SET expiration_date = '2026-03-01' WHERE id IN (" + std::to_string(late) + ", "
-                + std::to_string(early) + "); UPDATE lots SET expiration_date = '2026-01-01', unit_of_measure_id = 9 "
-                "WHERE id = " + std::to_string(none));
+                + std::to_string(early)
+                + "); UPDATE lots SET expiration_date = '2026-01-01', unit_of_measure_id = 9 "
+                  "WHERE id = "
+                + std::to_string(none));
     ok("create_qc", { { "data", control({ controlled(late, 12, 0, "rejected", { issue() }) }) } });
 
     std::vector<std::string> listed;
@@ -460,7 +493,7 @@ TEST_F(QualityControlTest, TheFormIsFedWithTheProducedLotsOfEachFood)
         "um_symbol":"kg","lots_count":3,"next_expiration":"2026-03-01"})"));
 }
 
-class QualityControlRoutesTest : public QualityControlRows<testing::LanRouteTest> {};
+class QualityControlRoutesTest : public QualityControlRows<testing::LanRouteTest> { };
 
 TEST_F(QualityControlRoutesTest, RoutesAnswerLikeTheCommands)
 {
@@ -468,27 +501,30 @@ TEST_F(QualityControlRoutesTest, RoutesAnswerLikeTheCommands)
     auto const lot = std::to_string(bread);
     auto const body = [&](std::string const& lots, std::string const& id = "0") {
         return R"({"id":)" + id + R"(,"protocol_number":"QC-1","inspector_user_id":1,"inspection_date":"2026-03-10",)"
-             + R"("lots":[)" + lots + "]}";
+            + R"("lots":[)" + lots + "]}";
     };
     auto const rejected = [&](std::string const& quantity, std::string const& row = "0") {
         return R"({"id":)" + row + R"(,"lot_id":)" + lot + R"(,"controlled_quantity":)" + quantity
-             + R"(,"accepted_quantity":0,"outcome":"rejected","issues":[[0,1,"",)" + quantity + ",null]]}";
+            + R"(,"accepted_quantity":0,"outcome":"rejected","issues":[[0,1,"",)" + quantity + ",null]]}";
     };
     expect_replies({
         { Verb::post, "/api/own-foods/qcs", body(rejected("4")), 401, "Accesso non autorizzato", false },
-        { Verb::post, "/api/own-foods/qcs", body(rejected("4")), 200, "Controllo qualità QC-1 registrato con successo." },
+        { Verb::post, "/api/own-foods/qcs", body(rejected("4")), 200,
+          "Controllo qualità QC-1 registrato con successo." },
         { Verb::post, "/api/own-foods/qcs", body(rejected("7")), 500,
           "Validation error: Quantità controllata (7) superiore alla disponibilità del lotto L1 (disponibili: 6)." },
         { Verb::post, "/api/own-foods/qcs", body(rejected("1e999")), 400,
           "Failed to parse the request body as JSON: number overflow" },
-        { Verb::post, "/api/own-foods/qcs", body(R"({"id":0,"lot_id":999,"controlled_quantity":1,)"
-                                                 R"("accepted_quantity":1,"outcome":"accepted","issues":[]})"),
+        { Verb::post, "/api/own-foods/qcs",
+          body(R"({"id":0,"lot_id":999,"controlled_quantity":1,)"
+               R"("accepted_quantity":1,"outcome":"accepted","issues":[]})"),
           500, "Database error" },
         { Verb::post, "/api/own-foods/qcs",
           R"({"id":0,"id":0,"protocol_number":"","inspector_user_id":1,"inspection_date":"","lots":[]})", 422,
           "Failed to deserialize the JSON body into the target type: duplicate field `id`" },
-        { Verb::post, "/api/own-foods/qcs", body(R"({"id":0.5,"lot_id":1,"controlled_quantity":1,)"
-                                                 R"("accepted_quantity":1,"outcome":"accepted","issues":[]})"),
+        { Verb::post, "/api/own-foods/qcs",
+          body(R"({"id":0.5,"lot_id":1,"controlled_quantity":1,)"
+               R"("accepted_quantity":1,"outcome":"accepted","issues":[]})"),
           422, "" },
         { Verb::get, "/api/own-foods/qcs", std::nullopt, 200, R"([{"id":1,"protocol_number":"QC-1")" },
         { Verb::get, "/api/own-foods/qcs/1", std::nullopt, 200, R"({"id":1,"protocol_number":"QC-1")" },

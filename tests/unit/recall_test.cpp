@@ -22,15 +22,17 @@ constexpr char const* kDatabaseText = "Si è verificato un errore di lettura nel
 Json recall_request(std::int64_t qc_lot_id, std::int64_t lot_id, std::string const& consequence,
                     std::string const& reason = "Muffa")
 {
-    return { { "qc_lot_id", qc_lot_id },   { "lot_id", lot_id }, { "consequence", consequence },
-             { "reason", reason },         { "notes", nullptr }, { "authority_notified", true } };
+    return { { "qc_lot_id", qc_lot_id }, { "lot_id", lot_id }, { "consequence", consequence },
+             { "reason", reason },       { "notes", nullptr }, { "authority_notified", true } };
 }
 
 Json consequence_request(std::vector<std::int64_t> const& lot_ids, std::string const& consequence,
                          bool include_descendants = false, std::string const& reason = "Fornitore")
 {
-    return { { "lot_ids", lot_ids },       { "consequence", consequence },
-             { "reason", reason },         { "authority_notified", false },
+    return { { "lot_ids", lot_ids },
+             { "consequence", consequence },
+             { "reason", reason },
+             { "authority_notified", false },
              { "include_descendants", include_descendants } };
 }
 
@@ -61,22 +63,40 @@ protected:
         this->execute_sql(
             "UPDATE companies SET email = 'beta@example.com' WHERE legal_name = 'Beta';"
             "INSERT INTO production_batches (id, batch_code, output_lot_id, production_date) VALUES "
-            "  (1, 'B1', " + id(m_dough) + ", '2026-03-01'), (2, 'B2', " + id(m_bread) + ", '2026-03-02'),"
-            "  (3, 'B3', " + id(m_sandwich) + ", '2026-03-03');"
-            "INSERT INTO production_batch_ingredients (production_batch_id, source_lot_id, quantity) VALUES "
-            "  (1, " + id(m_flour) + ", 1), (2, " + id(m_dough) + ", 1), (3, " + id(m_bread) + ", 1);"
-            "INSERT INTO lot_components (parent_lot_id, component_lot_id) VALUES (" + id(m_bread) + ", "
-            + id(m_flour) + ");"
-            "INSERT INTO sales (id, customer_id, sale_date) VALUES (1, " + id(m_beta) + ", '2026-03-04'), "
-            "  (2, " + id(m_alfa) + ", '2026-03-04');"
-            "INSERT INTO sale_items (sale_id, lot_id, quantity) VALUES (1, " + id(m_flour) + ", 1), (1, "
-            + id(m_bread) + ", 2), (2, " + id(m_bread) + ", 1.5);"
-            "INSERT INTO quality_controls (id, protocol_number, inspector_user_id, inspection_date) VALUES "
-            "  (1, 'QC-1', " + user + ", '2026-03-05');"
-            "INSERT INTO quality_control_lots (id, quality_control_id, lot_id, controlled_quantity, "
-            "  accepted_quantity, outcome) VALUES (1, 1, " + id(m_flour) + ", 3, 0, 'rejected'), "
-            "  (2, 1, " + id(m_bread) + ", 1, 1, 'accepted'), (3, 1, " + id(m_bread) + ", 1, 0.5, "
-            "'partially_accepted');");
+            "  (1, 'B1', "
+            + id(m_dough) + ", '2026-03-01'), (2, 'B2', " + id(m_bread)
+            + ", '2026-03-02'),"
+              "  (3, 'B3', "
+            + id(m_sandwich)
+            + ", '2026-03-03');"
+              "INSERT INTO production_batch_ingredients (production_batch_id, source_lot_id, quantity) VALUES "
+              "  (1, "
+            + id(m_flour) + ", 1), (2, " + id(m_dough) + ", 1), (3, " + id(m_bread)
+            + ", 1);"
+              "INSERT INTO lot_components (parent_lot_id, component_lot_id) VALUES ("
+            + id(m_bread) + ", " + id(m_flour)
+            + ");"
+              "INSERT INTO sales (id, customer_id, sale_date) VALUES (1, "
+            + id(m_beta)
+            + ", '2026-03-04'), "
+              "  (2, "
+            + id(m_alfa)
+            + ", '2026-03-04');"
+              "INSERT INTO sale_items (sale_id, lot_id, quantity) VALUES (1, "
+            + id(m_flour) + ", 1), (1, " + id(m_bread) + ", 2), (2, " + id(m_bread)
+            + ", 1.5);"
+              "INSERT INTO quality_controls (id, protocol_number, inspector_user_id, inspection_date) VALUES "
+              "  (1, 'QC-1', "
+            + user
+            + ", '2026-03-05');"
+              "INSERT INTO quality_control_lots (id, quality_control_id, lot_id, controlled_quantity, "
+              "  accepted_quantity, outcome) VALUES (1, 1, "
+            + id(m_flour)
+            + ", 3, 0, 'rejected'), "
+              "  (2, 1, "
+            + id(m_bread) + ", 1, 1, 'accepted'), (3, 1, " + id(m_bread)
+            + ", 1, 0.5, "
+              "'partially_accepted');");
         this->add_movement(m_flour, MovementType::Waste, 3, { OriginKind::QualityControlLot, 1 });
         this->add_movement(m_dough, MovementType::ProductionOutput, 2.5, { OriginKind::ProductionBatch, 1 });
     }
@@ -193,16 +213,18 @@ TEST_F(RecallTest, RecallReachesEveryDerivedLotAndDeletionUndoesOnlyItsOwnWaste)
     EXPECT_EQ(query_text("SELECT recall_type || '/' || reason || '/' || authority_notified || '/' || "
                          "COALESCE(notes, 'null') || '/' || recall_code || '/' || opened_at FROM recalls"),
               "1/Muffa/1/null/RCL-20260305102030/2026-03-05 10:20:30");
-    EXPECT_EQ(query_text("SELECT group_concat(quantity || ':' || origin_kind || ':' || origin_id || ':' || notes, ' ') "
-                         "FROM inventory_movements WHERE movement_type = 'waste' AND origin_kind = 'recall'"),
-              "10.0:recall:1:Quantità rimossa per richiamo (ritiro) 2.5:recall:1:Quantità rimossa per richiamo (ritiro)");
+    EXPECT_EQ(
+        query_text("SELECT group_concat(quantity || ':' || origin_kind || ':' || origin_id || ':' || notes, ' ') "
+                   "FROM inventory_movements WHERE movement_type = 'waste' AND origin_kind = 'recall'"),
+        "10.0:recall:1:Quantità rimossa per richiamo (ritiro) 2.5:recall:1:Quantità rimossa per richiamo (ritiro)");
     EXPECT_EQ(audit("recalls"), (std::vector<std::string> { "INSERT 1 " + id(m_user) }));
 
     // The control's waste of the flour has the recall's id as its origin too; it stays.
     EXPECT_EQ(ok("delete_recall", { { "recallId", 1 } }), Json("Richiamo 1 eliminato."));
     EXPECT_EQ(lots_state(), "F1:active:10.0 S1:active:2.5 L1:active:0 L2:active:0 F2:active:0");
-    EXPECT_EQ(history(), "F1:1>5:Muffa S1:1>5:Muffa L1:1>5:Muffa L2:1>5:Muffa F1:5>1:Cancellazione richiamo "
-                         "S1:5>1:Cancellazione richiamo L1:5>1:Cancellazione richiamo L2:5>1:Cancellazione richiamo");
+    EXPECT_EQ(history(),
+              "F1:1>5:Muffa S1:1>5:Muffa L1:1>5:Muffa L2:1>5:Muffa F1:5>1:Cancellazione richiamo "
+              "S1:5>1:Cancellazione richiamo L1:5>1:Cancellazione richiamo L2:5>1:Cancellazione richiamo");
     EXPECT_EQ(links(), "");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM recalls"), 0);
     EXPECT_EQ(audit("recalls").size(), 2u);
@@ -222,8 +244,9 @@ TEST_F(RecallTest, DeletionLeavesLotsThatAnotherRecallHolds)
     ok("delete_recall", { { "recallId", 2 } });
     EXPECT_EQ(lots_state(), "F1:blocked:10.0 S1:active:2.5 L1:active:0 L2:active:0 F2:active:0");
     // No row for the flour (held by recall 1) nor for the sandwich (already active).
-    EXPECT_EQ(history(), "F1:1>3:Fornitore F1:3>4:Muffa S1:1>4:Muffa L1:1>4:Muffa L2:1>4:Muffa "
-                         "S1:4>1:Cancellazione richiamo L1:4>1:Cancellazione richiamo");
+    EXPECT_EQ(history(),
+              "F1:1>3:Fornitore F1:3>4:Muffa S1:1>4:Muffa L1:1>4:Muffa L2:1>4:Muffa "
+              "S1:4>1:Cancellazione richiamo L1:4>1:Cancellazione richiamo");
     EXPECT_EQ(links(), "1:F1");
     EXPECT_EQ(query_text("SELECT name FROM recalls JOIN recall_types t ON t.id = recall_type"),
               "Richiamo su lotto del fornitore");
@@ -249,7 +272,8 @@ TEST_F(RecallTest, LotConsequencesFollowTheWorkingList)
     // A repeated lot is treated twice: two history rows, one link.
     auto twice = consequence_request({ m_bread, m_bread }, "quarantined");
     twice.erase("include_descendants");
-    EXPECT_EQ(ok("apply_lot_consequence", { { "data", twice } }), Json("Richiamo RCL-20260305102030 applicato a 2 lotti."));
+    EXPECT_EQ(ok("apply_lot_consequence", { { "data", twice } }),
+              Json("Richiamo RCL-20260305102030 applicato a 2 lotti."));
     EXPECT_EQ(history(), "L1:1>3:Fornitore L1:3>3:Fornitore");
     EXPECT_EQ(links(), "1:L1");
 
@@ -334,14 +358,16 @@ std::vector<Json> ids_of(Json const& recalls)
 TEST_F(RecallTest, RecallsComeInWindowsNewestFirstSearchedInTheDatabase)
 {
     auto const basil = add_lot("B-7", std::string(), add_food("8002", "Basilico"));
-    execute_sql("INSERT INTO recalls (id, recall_code, recall_type, opened_at, reason, authority_notified, notes) VALUES "
-                "  (1, 'RCL-A', 1, '2026-01-01 08:00:00', 'Muffa sul lotto 500 g', 1, NULL),"
-                "  (2, 'RCL-B', 2, '2026-02-01 08:00:00', 'Sconto 50%', 0, 'vedi a_b'),"
-                "  (3, 'RCL-C', 1, '2026-02-01 08:00:00', 'Odore', 0, 'cella A1B'),"
-                "  (4, 'RCL-D', 1, '2026-03-01 09:00:00', 'Etichetta', 0, NULL),"
-                "  (5, 'RCL-E', 99, '2026-04-01 09:00:00', 'Muffa', 0, NULL);"
-                "INSERT INTO recall_lots (recall_id, lot_id) VALUES (1, " + id(m_flour) + "), (2, " + id(m_sandwich)
-                + "), (2, " + id(m_bread) + "), (4, " + id(basil) + "), (5, " + id(m_other) + ");");
+    execute_sql(
+        "INSERT INTO recalls (id, recall_code, recall_type, opened_at, reason, authority_notified, notes) VALUES "
+        "  (1, 'RCL-A', 1, '2026-01-01 08:00:00', 'Muffa sul lotto 500 g', 1, NULL),"
+        "  (2, 'RCL-B', 2, '2026-02-01 08:00:00', 'Sconto 50%', 0, 'vedi a_b'),"
+        "  (3, 'RCL-C', 1, '2026-02-01 08:00:00', 'Odore', 0, 'cella A1B'),"
+        "  (4, 'RCL-D', 1, '2026-03-01 09:00:00', 'Etichetta', 0, NULL),"
+        "  (5, 'RCL-E', 99, '2026-04-01 09:00:00', 'Muffa', 0, NULL);"
+        "INSERT INTO recall_lots (recall_id, lot_id) VALUES (1, "
+        + id(m_flour) + "), (2, " + id(m_sandwich) + "), (2, " + id(m_bread) + "), (4, " + id(basil) + "), (5, "
+        + id(m_other) + ");");
 
     auto const first = ok("get_recalls", { { "limit", 2 } });
     EXPECT_EQ(ids_of(first["rows"]), (std::vector<Json> { 4, 3 }));
@@ -353,18 +379,9 @@ TEST_F(RecallTest, RecallsComeInWindowsNewestFirstSearchedInTheDatabase)
         std::vector<Json> expected;
     };
     std::vector<Case> const cases {
-        { "50%", { 2 } },
-        { "a_b", { 2 } },
-        { "rcl-a", { 1 } },
-        { "fornitore", { 2 } },
-        { "2026-03", { 4 } },
-        { "muffa", { 1 } },
-        { "CELLA", { 3 } },
-        { "L2", { 2 } },
-        { "basilico", { 4 } },
-        { "farina", { 2, 1 } },
-        { "nessuno", {} },
-        { "  ", { 4, 3, 2, 1 } },
+        { "50%", { 2 } },      { "a_b", { 2 } },       { "rcl-a", { 1 } }, { "fornitore", { 2 } },
+        { "2026-03", { 4 } },  { "muffa", { 1 } },     { "CELLA", { 3 } }, { "L2", { 2 } },
+        { "basilico", { 4 } }, { "farina", { 2, 1 } }, { "nessuno", {} },  { "  ", { 4, 3, 2, 1 } },
     };
     for (auto const& [search, expected] : cases) {
         auto const answer = ok("get_recalls", { { "search", search }, { "limit", 50 } });
@@ -422,7 +439,8 @@ TEST_F(RecallTest, ReopeningFreesHeldDerivedLotsButNeverARecalledOne)
     execute_sql("UPDATE lots SET status_id = 1 WHERE number = 'F2'");
     ok("apply_lot_consequence", { { "data", consequence_request({ m_other }, "quarantined") } });
     auto const before_emptying = last_journal_row();
-    EXPECT_EQ(ok("reopen_lot", { { "lotId", m_other }, { "reason", "ok" } }), Json("Lotto F2 riattivato con successo."));
+    EXPECT_EQ(ok("reopen_lot", { { "lotId", m_other }, { "reason", "ok" } }),
+              Json("Lotto F2 riattivato con successo."));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM recalls WHERE id = 3"), 0);
     EXPECT_EQ(audit("recalls").back(), "DELETE 3 " + id(m_user));
     EXPECT_EQ(journal_since(before_emptying), "lots:UPDATE:" + id(m_other) + " recalls:DELETE:3")
@@ -441,14 +459,14 @@ TEST_F(RecallTest, ChangesNeedALoggedInUser)
     EXPECT_EQ(ok("get_recalls"), Json::array());
 }
 
-class RecallRoutesTest : public RecallRows<testing::LotRows<testing::LanRouteTest>> {};
+class RecallRoutesTest : public RecallRows<testing::LotRows<testing::LanRouteTest>> { };
 
 TEST_F(RecallRoutesTest, RoutesAnswerLikeTheCommands)
 {
     auto const flour = id(m_flour);
     auto const recall = [&](std::string const& consequence) {
         return R"({"qc_lot_id":1,"lot_id":)" + flour + R"(,"consequence":")" + consequence
-             + R"(","reason":"Muffa","authority_notified":false})";
+            + R"(","reason":"Muffa","authority_notified":false})";
     };
     expect_replies({
         { Verb::post, "/api/recalls", recall("recalled"), 401, "Accesso non autorizzato", false },

@@ -23,7 +23,10 @@ protected:
         return answer.value_or(Json());
     }
 
-    Json update(Json data) { return call("update_delivery", { { "data", std::move(data) } }).value_or(Json("refused")); }
+    Json update(Json data)
+    {
+        return call("update_delivery", { { "data", std::move(data) } }).value_or(Json("refused"));
+    }
 
     Json refused_update(Json data) { return refused("update_delivery", { { "data", std::move(data) } }); }
 
@@ -42,9 +45,10 @@ protected:
 TEST_F(ReceivingTest, ReceiptWritesEveryRowOfEveryLineInOneTransaction)
 {
     auto const flour = line(stored_food(), "A1", 10, 10);
-    auto const sugar = line(food_json(0, "8002", "Zucchero", Json::array({ { { "id", 7 }, { "name", "Latte" },
-                                                                             { "category", "" }, { "note", "" } } })),
-                            "S1", 10, 7, "partially_accepted", issue(m_issue_type));
+    auto const sugar = line(
+        food_json(0, "8002", "Zucchero",
+                  Json::array({ { { "id", 7 }, { "name", "Latte" }, { "category", "" }, { "note", "" } } })),
+        "S1", 10, 7, "partially_accepted", issue(m_issue_type));
     auto const salt = line(food_json(0, "8003", "Sale"), "X1", 5, 0, "rejected", issue(m_issue_type));
     EXPECT_EQ(ok_receive(delivery({ flour, sugar, salt })), Json(kSaved));
 
@@ -52,8 +56,9 @@ TEST_F(ReceivingTest, ReceiptWritesEveryRowOfEveryLineInOneTransaction)
     auto const a1 = lot_numbered("A1");
     auto const s1 = lot_numbered("S1");
     EXPECT_EQ(scalar("SELECT carrier_id FROM delivery_documents"), 0) << "no carrier is stored as 0";
-    EXPECT_EQ(column("SELECT group_concat(IFNULL(lot_id, 'NULL') || ':' || quantity, ' ') FROM delivery_document_items"),
-              std::to_string(a1) + ":10.0 " + std::to_string(s1) + ":10.0 NULL:5.0");
+    EXPECT_EQ(
+        column("SELECT group_concat(IFNULL(lot_id, 'NULL') || ':' || quantity, ' ') FROM delivery_document_items"),
+        std::to_string(a1) + ":10.0 " + std::to_string(s1) + ":10.0 NULL:5.0");
     EXPECT_EQ(column("SELECT group_concat(outcome || ':' || controlled_quantity || '/' || accepted_quantity || '/' || "
                      "rejected_quantity || ':' || IFNULL(issue_type_id, 'NULL'), ' ') FROM delivery_control_issues"),
               "accepted:10.0/10.0/0.0:NULL partially_accepted:10.0/7.0/3.0:" + std::to_string(m_issue_type)
@@ -73,8 +78,9 @@ TEST_F(ReceivingTest, ReceiptWritesEveryRowOfEveryLineInOneTransaction)
                      + std::to_string(a1)),
               "3.5|nota riga|incoming|1");
     EXPECT_EQ(audit("delivery_documents"), (std::vector<std::string> { "INSERT " + std::to_string(document) + " 1" }));
-    EXPECT_EQ(audit("lots"), (std::vector<std::string> { "INSERT " + std::to_string(a1) + " 1",
-                                                         "INSERT " + std::to_string(s1) + " 1" }));
+    EXPECT_EQ(
+        audit("lots"),
+        (std::vector<std::string> { "INSERT " + std::to_string(a1) + " 1", "INSERT " + std::to_string(s1) + " 1" }));
 
     // The refused line is not listed; the others are, with what they brought in.
     auto const listed = listed_delivery("DDT1");
@@ -103,7 +109,8 @@ TEST_F(ReceivingTest, AFailingLineLeavesNothingOfTheEarlierOnes)
         { "refused line without issue type", line(stored_food(), "A3", 1, 0, "rejected", issue(std::nullopt)),
           Json("Per rifiutare un lotto è necessario indicare il tipo di problema (categoria e tipo). L'operazione è "
                "stata annullata!") },
-        { "lot without expiration date", [&] {
+        { "lot without expiration date",
+          [&] {
               auto third = line(stored_food(), "A4", 1, 1);
               third["expiration_date"] = nullptr;
               return third;
@@ -194,16 +201,19 @@ TEST_F(ReceivingTest, AnExistingLotIsReusedOnlyInItsOwnUnit)
 TEST_F(ReceivingTest, AKnownFoodKeepsWhatTheLineLeavesBlank)
 {
     sql("UPDATE foods SET description = 'Tipo 00', shelf_life_days = 365, storage_min_temp = 2, "
-        "storage_max_temp = 8, purchase_price = 1.5 WHERE id = " + std::to_string(m_food));
+        "storage_max_temp = 8, purchase_price = 1.5 WHERE id = "
+        + std::to_string(m_food));
     sql("INSERT INTO food_allergens (food_id, allergen_id) VALUES (" + std::to_string(m_food) + ", 1)");
-    auto food = food_json(0, "8001", "Farina di grano", Json::array({ { { "id", 7 }, { "name", "Latte" },
-                                                                         { "category", "" }, { "note", "" } } }));
+    auto food = food_json(0, "8001", "Farina di grano",
+                          Json::array({ { { "id", 7 }, { "name", "Latte" }, { "category", "" }, { "note", "" } } }));
     food["storage_max_temp"] = 0;
     ok_receive(delivery({ line(food, "A1", 1, 1) }));
     EXPECT_EQ(column("SELECT name || '|' || description || '|' || shelf_life_days || '|' || storage_min_temp || '|' || "
-                     "storage_max_temp || '|' || purchase_price FROM foods WHERE id = " + std::to_string(m_food)),
+                     "storage_max_temp || '|' || purchase_price FROM foods WHERE id = "
+                     + std::to_string(m_food)),
               "Farina di grano|Tipo 00|365|2.0|0.0|1.5");
-    EXPECT_EQ(column("SELECT group_concat(allergen_id) FROM food_allergens"), "7") << "the line's allergens replace them";
+    EXPECT_EQ(column("SELECT group_concat(allergen_id) FROM food_allergens"), "7")
+        << "the line's allergens replace them";
 
     food["description"] = "Integrale";
     food["shelf_life_days"] = 180;
@@ -217,9 +227,10 @@ TEST_F(ReceivingTest, AllRefusedDeliveryLeavesOnlyRefusedGoods)
     auto const counts_before = table_counts();
     ok_receive(delivery({ line(food_json(0, "8009", "Burro"), "R1", 4, 0, "rejected", issue(m_issue_type)),
                           line(stored_food(), "R2", 2, 0, "rejected", issue(m_issue_type)) }));
-    EXPECT_EQ(column("SELECT group_concat(IFNULL(delivery_document_id, 'NULL') || ':' || IFNULL(lot_id, 'NULL') || ':' "
-                     "|| protocol_number || ':' || rejected_quantity || ':' || supplier_food_name, ' ') FROM lots_rejected"),
-              "NULL:NULL:P20250111:4.0:Burro NULL:NULL:P20250111:2.0:Farina");
+    EXPECT_EQ(
+        column("SELECT group_concat(IFNULL(delivery_document_id, 'NULL') || ':' || IFNULL(lot_id, 'NULL') || ':' "
+               "|| protocol_number || ':' || rejected_quantity || ':' || supplier_food_name, ' ') FROM lots_rejected"),
+        "NULL:NULL:P20250111:4.0:Burro NULL:NULL:P20250111:2.0:Farina");
     for (auto const* table : { "delivery_documents", "delivery_controls", "delivery_document_items",
                                "delivery_control_issues", "lots", "inventory_movements", "audit_logs" })
         EXPECT_EQ(scalar(std::string("SELECT COUNT(*) FROM ") + table), 0) << table << " " << counts_before;
@@ -264,14 +275,16 @@ TEST_F(ReceivingTest, UpdateRemovesKeepsAndAddsLots)
     auto const journal_before = scalar("SELECT COALESCE(MAX(id), 0) FROM audit_logs");
     EXPECT_EQ(update(data), Json(kSaved));
     EXPECT_EQ(column("SELECT group_concat(r, ' ') FROM (SELECT table_name || ':' || operation || ':' || record_id AS r "
-                     "FROM audit_logs WHERE id > " + std::to_string(journal_before) + " ORDER BY created_at, id)"),
+                     "FROM audit_logs WHERE id > "
+                     + std::to_string(journal_before) + " ORDER BY created_at, id)"),
               "lots:DELETE:" + std::to_string(gone) + " lots:INSERT:" + std::to_string(lot_numbered("NEW")))
         << "only the lots the update removes and adds, in that order; the document and the kept lots are not "
            "journalled";
 
     EXPECT_EQ(column("SELECT notes FROM delivery_documents WHERE id = " + std::to_string(document)), "rivisto");
     EXPECT_EQ(balance_of(shared), 5.0) << "removed from this delivery only, kept by the other";
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM lots WHERE id = " + std::to_string(stored)), 1) << "kept: it lies in storage";
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM lots WHERE id = " + std::to_string(stored)), 1)
+        << "kept: it lies in storage";
     EXPECT_EQ(balance_of(stored), 0.0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM lots WHERE id = " + std::to_string(gone)), 0);
     auto const lot_audit = audit("lots");
@@ -279,13 +292,15 @@ TEST_F(ReceivingTest, UpdateRemovesKeepsAndAddsLots)
     EXPECT_NE(std::ranges::find(lot_audit, "DELETE " + std::to_string(gone) + " 1"), lot_audit.end());
     EXPECT_EQ(balance_of(plain), 8.0);
     EXPECT_EQ(column("SELECT expiration_date FROM lots WHERE id = " + std::to_string(plain)), "2026-01-01");
-    EXPECT_EQ(column("SELECT id || ':' || outcome || ':' || rejected_quantity FROM delivery_control_issues WHERE lot_id = "
-                     + std::to_string(plain)),
-              std::to_string(plain_issue) + ":accepted:0.0") << "rewritten in place";
+    EXPECT_EQ(
+        column("SELECT id || ':' || outcome || ':' || rejected_quantity FROM delivery_control_issues WHERE lot_id = "
+               + std::to_string(plain)),
+        std::to_string(plain_issue) + ":accepted:0.0")
+        << "rewritten in place";
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM lots_rejected WHERE lot_id = " + std::to_string(plain)), 0);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM delivery_document_items WHERE delivery_document_id = "
-                     + std::to_string(document)),
-              2);
+    EXPECT_EQ(
+        scalar("SELECT COUNT(*) FROM delivery_document_items WHERE delivery_document_id = " + std::to_string(document)),
+        2);
     EXPECT_EQ(balance_of(lot_numbered("NEW")), 2.0);
     EXPECT_EQ(balance_of(lot_numbered("ELSEWHERE")), 1.0);
 
@@ -304,8 +319,8 @@ TEST_F(ReceivingTest, ALotThatFedOrLostStockCannotLeaveItsDelivery)
     sql("INSERT INTO production_batch_ingredients (production_batch_id, source_lot_id, quantity) VALUES (1, "
         + std::to_string(used) + ", 1)");
     sql("INSERT INTO inventory_movements (lot_id, movement_type, quantity, movement_date, origin_id, origin_kind, "
-        "notes, created_by, updated_at, updated_by) VALUES (" + std::to_string(wasted)
-        + ", 'waste', 10, 'd', 3, 'recall', 'x', 1, 'd', 1)");
+        "notes, created_by, updated_at, updated_by) VALUES ("
+        + std::to_string(wasted) + ", 'waste', 10, 'd', 3, 'recall', 'x', 1, 'd', 1)");
     auto const before = table_counts();
 
     auto remove = [&](std::int64_t lot) {
@@ -322,11 +337,13 @@ TEST_F(ReceivingTest, ALotThatFedOrLostStockCannotLeaveItsDelivery)
     auto const listed = listed_delivery("DDT1");
     // Sending back only one of the two guarded lots removes the other one.
     for (auto const& [kept, message] :
-         { std::pair { "USED", "Almeno un lotto tra quelli rimossi non può essere cancellato perché una parte è già "
-                               "stata eliminata da un richiamo, un controllo qualità o un'anomalia di temperatura. "
-                               "L'operazione è stata annullata!" },
-           std::pair { "WASTED", "Almeno un lotto tra quelli rimossi non può essere cancellato perché è stato "
-                                 "utilizzato in almeno una preparazione. L'operazione è stata annullata!" } }) {
+         { std::pair { "USED",
+                       "Almeno un lotto tra quelli rimossi non può essere cancellato perché una parte è già "
+                       "stata eliminata da un richiamo, un controllo qualità o un'anomalia di temperatura. "
+                       "L'operazione è stata annullata!" },
+           std::pair { "WASTED",
+                       "Almeno un lotto tra quelli rimossi non può essere cancellato perché è stato "
+                       "utilizzato in almeno una preparazione. L'operazione è stata annullata!" } }) {
         auto data = listed;
         Json items = Json::array();
         for (auto const& item : data["items"])
@@ -353,8 +370,8 @@ TEST_F(ReceivingTest, AKeptLotCannotShrinkBelowWhatItGaveOutOrPlaced)
     auto const used = lot_numbered("USED");
     auto const placed = lot_numbered("PLACED");
     sql("INSERT INTO inventory_movements (lot_id, movement_type, quantity, movement_date, origin_id, origin_kind, "
-        "created_by, updated_at, updated_by) VALUES (" + std::to_string(used)
-        + ", 'production_input', 8, 'd', 1, 'production_batch', 1, 'd', 1)");
+        "created_by, updated_at, updated_by) VALUES ("
+        + std::to_string(used) + ", 'production_input', 8, 'd', 1, 'production_batch', 1, 'd', 1)");
     auto const unit = insert("INSERT INTO storage_units (code, name, created_by) VALUES ('FR1', 'Frigo', 1)");
     sql("INSERT INTO lot_storage (lot_id, storage_unit_id, quantity, start_date) VALUES (" + std::to_string(placed)
         + ", " + std::to_string(unit) + ", 10, '2025-01-11')");
@@ -376,12 +393,15 @@ TEST_F(ReceivingTest, AKeptLotCannotShrinkBelowWhatItGaveOutOrPlaced)
         std::string refusal;
     };
     for (auto const& [lot, quantity, refusal] : std::vector<Case> {
-             { "USED", 2, "Del lotto USED sono già usciti 8 tra produzioni, vendite ed eliminazioni: la quantità "
-                          "ricevuta non può scendere a 2. L'operazione è stata annullata!" },
-             { "USED", 0, "Del lotto USED sono già usciti 8 tra produzioni, vendite ed eliminazioni: la quantità "
-                          "ricevuta non può scendere a 0. L'operazione è stata annullata!" },
-             { "PLACED", 9.5, "Del lotto PLACED sono collocati 10 nelle unità di stoccaggio: la quantità ricevuta non "
-                              "può scendere a 9.5. Riduci prima le collocazioni. L'operazione è stata annullata!" },
+             { "USED", 2,
+               "Del lotto USED sono già usciti 8 tra produzioni, vendite ed eliminazioni: la quantità "
+               "ricevuta non può scendere a 2. L'operazione è stata annullata!" },
+             { "USED", 0,
+               "Del lotto USED sono già usciti 8 tra produzioni, vendite ed eliminazioni: la quantità "
+               "ricevuta non può scendere a 0. L'operazione è stata annullata!" },
+             { "PLACED", 9.5,
+               "Del lotto PLACED sono collocati 10 nelle unità di stoccaggio: la quantità ricevuta non "
+               "può scendere a 9.5. Riduci prima le collocazioni. L'operazione è stata annullata!" },
          }) {
         EXPECT_EQ(refused_update(with_quantity(lot, quantity)), Json(refusal)) << lot << " " << quantity;
         EXPECT_EQ(table_counts(), before) << "nothing written";
@@ -392,11 +412,12 @@ TEST_F(ReceivingTest, AKeptLotCannotShrinkBelowWhatItGaveOutOrPlaced)
     for (auto const& item : listed["items"])
         if (item["lot_number"] != "PLACED")
             without_placed["items"].push_back(item);
-    auto const placed_out = Json("Del lotto PLACED sono collocati 10 nelle unità di stoccaggio: la quantità ricevuta non "
-                                 "può scendere a 0. Riduci prima le collocazioni. L'operazione è stata annullata!");
+    auto const placed_out = Json(
+        "Del lotto PLACED sono collocati 10 nelle unità di stoccaggio: la quantità ricevuta non "
+        "può scendere a 0. Riduci prima le collocazioni. L'operazione è stata annullata!");
     EXPECT_EQ(refused_update(without_placed), placed_out);
-    EXPECT_EQ(rejection(call("delete_lot_from_delivery", { { "deliveryDocumentId", listed["document"]["id"] },
-                                                           { "lotId", placed } })),
+    EXPECT_EQ(rejection(call("delete_lot_from_delivery",
+                             { { "deliveryDocumentId", listed["document"]["id"] }, { "lotId", placed } })),
               placed_out);
     EXPECT_EQ(table_counts(), before);
     EXPECT_EQ(balance_of(used), 2.0);
@@ -441,21 +462,22 @@ TEST_F(ReceivingTest, DeliveriesComeInWindowsSearchedAndFilteredInTheDatabase)
     ok_receive(delivery({ line(stored_food(), "PCT%_\\1", 3, 1, "partially_accepted", issue(m_issue_type)) }, "D5"));
     // Received last, but never listed nor counted: a delivery without a
     // control, and one whose only line was refused whole (no lot).
-    execute_sql("INSERT INTO delivery_documents (id, document_number, document_date, sender_id, received_date) "
-                "SELECT 900, 'NO-CONTROL', document_date, sender_id, '2099-01-01' FROM delivery_documents "
-                "WHERE document_number = 'D1';"
-                "INSERT INTO delivery_document_items (delivery_document_id, lot_id, quantity, unit_of_measure_id) "
-                "SELECT 900, lot_id, 1, unit_of_measure_id FROM delivery_document_items WHERE delivery_document_id = "
-                "(SELECT id FROM delivery_documents WHERE document_number = 'D1');"
-                "INSERT INTO delivery_documents (id, document_number, document_date, sender_id, received_date) "
-                "SELECT 901, 'REFUSED-WHOLE', document_date, sender_id, '2099-01-02' FROM delivery_documents "
-                "WHERE document_number = 'D1';"
-                "INSERT INTO delivery_document_items (delivery_document_id, lot_id, quantity, unit_of_measure_id) "
-                "SELECT 901, NULL, 1, unit_of_measure_id FROM delivery_document_items WHERE delivery_document_id = "
-                "(SELECT id FROM delivery_documents WHERE document_number = 'D1');"
-                "INSERT INTO delivery_controls (delivery_document_id, protocol_number, inspector_user_id, inspection_date) "
-                "SELECT 901, protocol_number, inspector_user_id, inspection_date FROM delivery_controls "
-                "WHERE delivery_document_id = (SELECT id FROM delivery_documents WHERE document_number = 'D1')");
+    execute_sql(
+        "INSERT INTO delivery_documents (id, document_number, document_date, sender_id, received_date) "
+        "SELECT 900, 'NO-CONTROL', document_date, sender_id, '2099-01-01' FROM delivery_documents "
+        "WHERE document_number = 'D1';"
+        "INSERT INTO delivery_document_items (delivery_document_id, lot_id, quantity, unit_of_measure_id) "
+        "SELECT 900, lot_id, 1, unit_of_measure_id FROM delivery_document_items WHERE delivery_document_id = "
+        "(SELECT id FROM delivery_documents WHERE document_number = 'D1');"
+        "INSERT INTO delivery_documents (id, document_number, document_date, sender_id, received_date) "
+        "SELECT 901, 'REFUSED-WHOLE', document_date, sender_id, '2099-01-02' FROM delivery_documents "
+        "WHERE document_number = 'D1';"
+        "INSERT INTO delivery_document_items (delivery_document_id, lot_id, quantity, unit_of_measure_id) "
+        "SELECT 901, NULL, 1, unit_of_measure_id FROM delivery_document_items WHERE delivery_document_id = "
+        "(SELECT id FROM delivery_documents WHERE document_number = 'D1');"
+        "INSERT INTO delivery_controls (delivery_document_id, protocol_number, inspector_user_id, inspection_date) "
+        "SELECT 901, protocol_number, inspector_user_id, inspection_date FROM delivery_controls "
+        "WHERE delivery_document_id = (SELECT id FROM delivery_documents WHERE document_number = 'D1')");
     auto const numbers = [](Json const& answer) {
         std::vector<std::string> listed;
         for (auto const& delivery : answer["rows"])
@@ -502,7 +524,8 @@ TEST_F(ReceivingTest, DeliveriesComeInWindowsSearchedAndFilteredInTheDatabase)
     auto const whole = ok("get_deliveries");
     ASSERT_TRUE(whole.is_array());
     ASSERT_EQ(whole.size(), 5U);
-    EXPECT_EQ(ok("get_deliveries", { { "limit", 5 } })["rows"], whole) << "a window lists a delivery as the whole list does";
+    EXPECT_EQ(ok("get_deliveries", { { "limit", 5 } })["rows"], whole)
+        << "a window lists a delivery as the whole list does";
     EXPECT_FALSE(call("get_deliveries", { { "search", "D1" } })) << "a search without a limit is refused, not dropped";
 
     // The refused goods come in windows the same way.
@@ -524,8 +547,8 @@ TEST_F(ReceivingTest, NarrowedWindowsJudgeEachDeliveryAsTheListShowsIt)
     ok_receive(delivery({ line(stored_food(), "L-TWO", 2, 2) }, "D2"));
     auto const first = scalar("SELECT id FROM delivery_documents WHERE document_number = 'D1'");
     execute_sql("INSERT INTO delivery_controls (delivery_document_id, protocol_number, inspector_user_id, "
-                "inspection_date) VALUES (" + std::to_string(first) + ", 'LATER-P', " + std::to_string(m_user)
-                + ", '2025-03-01')");
+                "inspection_date) VALUES ("
+                + std::to_string(first) + ", 'LATER-P', " + std::to_string(m_user) + ", '2025-03-01')");
     using Numbers = std::vector<std::string>;
     struct Case {
         Json arguments;
@@ -581,12 +604,15 @@ TEST_F(ReceivingTest, ListsAnswerTheTextTheirDocumentWouldDump)
     };
     std::vector<Case> const cases {
         { "get_deliveries", Json::object(), dumped(receiving_delivery_service::list_deliveries(pool())) },
-        { "get_deliveries", { { "limit", 2 } },
+        { "get_deliveries",
+          { { "limit", 2 } },
           dumped(receiving_delivery_service::list_delivery_window(pool(), query, **window_of(query))) },
         { "get_rejected_lots", Json::object(), dumped(receiving_delivery_service::list_rejected_lots(pool())) },
-        { "get_rejected_lots", { { "limit", 2 } },
+        { "get_rejected_lots",
+          { { "limit", 2 } },
           dumped(receiving_delivery_service::list_rejected_lot_window(pool(), refused, **window_of(refused))) },
-        { "get_delivery_documents", Json::object(), dumped(delivery_document_service::list_delivery_documents(pool())) },
+        { "get_delivery_documents", Json::object(),
+          dumped(delivery_document_service::list_delivery_documents(pool())) },
     };
     for (auto const& [name, arguments, expected] : cases) {
         auto const answer = raw_call(name, arguments);

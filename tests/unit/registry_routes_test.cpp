@@ -23,8 +23,8 @@ TEST_F(RegistryRoutesTest, CompaniesAndTheOwnerCompany)
           "Failed to deserialize the JSON body into the target type", kText, true },
         { Verb::put, "/api/companies/1", R"({"legal_name":"Bar Due","company_type":"customer"})", 200,
           "Dati salvati correttamente" },
-        { Verb::put, "/api/companies/uno", R"({"legal_name":"X","company_type":"customer"})", 400, "Invalid URL: ",
-          kText, true },
+        { Verb::put, "/api/companies/uno", R"({"legal_name":"X","company_type":"customer"})", 400,
+          "Invalid URL: ", kText, true },
         // An edit of a company another client removed is not silently lost.
         { Verb::put, "/api/companies/99", R"({"legal_name":"X","company_type":"customer"})", 500, "Record not found" },
         { Verb::get, "/api/companies?type=", "", 200, "[]", kJson },
@@ -65,7 +65,8 @@ TEST_F(RegistryRoutesTest, DepartmentsWithTheTokensOwnerAsAuthor)
     auto const created = send({ Verb::post, "/api/departments", R"({"code":" CU ","name":"Cucina"})", 200 });
     EXPECT_EQ(Json::parse(created.body)["code"], Json("CU"));
     // The body names the department; the path segment is not read.
-    auto const changed = send({ Verb::put, "/api/departments/7", R"({"id":1,"code":"CU","name":"Cucina calda","active":1})", 200 });
+    auto const changed = send(
+        { Verb::put, "/api/departments/7", R"({"id":1,"code":"CU","name":"Cucina calda","active":1})", 200 });
     EXPECT_EQ(Json::parse(changed.body)["name"], Json("Cucina calda"));
     run({ { Verb::delete_, "/api/departments/+1", "", 200, "Reparto eliminato" } });
     auto const listed = json_of("/api/departments");
@@ -83,21 +84,24 @@ TEST_F(RegistryRoutesTest, FoodsAndTheReferenceLists)
                 "INSERT INTO companies (company_type, legal_name, created_by) VALUES ('manufacturer', 'Molino', 1);"
                 "INSERT INTO foods (gtin, name, default_unit_of_measure_id, category_id, producer_id, country, "
                 "purchase_price, created_by) VALUES ('800', 'Farina', 1, 1, 1, 'IT', 2.5, 1)");
-    std::string const food = R"({"id":1,"gtin":"800","name":"Farina 00","default_unit_of_measure_id":1,)"
-                             R"("category_id":1,"producer_id":1,"country":"IT","allergens":[{"id":1,"name":"","category":""}]})";
+    std::string const food
+        = R"({"id":1,"gtin":"800","name":"Farina 00","default_unit_of_measure_id":1,)"
+          R"("category_id":1,"producer_id":1,"country":"IT","allergens":[{"id":1,"name":"","category":""}]})";
     run({
         { Verb::get, "/api/issue-categories", "", 200, "[]", kJson },
         { Verb::get, "/api/issue-types", "", 200, "[]", kJson },
         { Verb::put, "/api/foods", food, 200, "Dati salvati correttamente" },
-        { Verb::put, "/api/foods", R"({"id":1,"gtin":"800","name":" ","default_unit_of_measure_id":1,"category_id":1,)"
-                                   R"("producer_id":1,"country":"IT","allergens":[]})",
+        { Verb::put, "/api/foods",
+          R"({"id":1,"gtin":"800","name":" ","default_unit_of_measure_id":1,"category_id":1,)"
+          R"("producer_id":1,"country":"IT","allergens":[]})",
           500, "Validation error: La denominazione dell'alimento è obbligatoria" },
         { Verb::put, "/api/foods/1/purchase-price", R"({"purchase_price":3.75})", 200, "Prezzo aggiornato" },
         { Verb::put, "/api/foods/99/purchase-price", "{}", 500, "Record not found" },
         { Verb::put, "/api/foods/1/purchase-price", R"({"purchase_price":-0.5})", 500,
           "Validation error: Il prezzo di acquisto deve essere un numero non negativo" },
-        { Verb::put, "/api/foods", R"({"id":99,"gtin":"801","name":"Altro","default_unit_of_measure_id":1,"category_id":1,)"
-                                   R"("producer_id":1,"country":"IT","allergens":[{"id":1,"name":"","category":""}]})",
+        { Verb::put, "/api/foods",
+          R"({"id":99,"gtin":"801","name":"Altro","default_unit_of_measure_id":1,"category_id":1,)"
+          R"("producer_id":1,"country":"IT","allergens":[{"id":1,"name":"","category":""}]})",
           500, "Record not found" },
         { Verb::get, "/api/foods", "", 401, "Accesso non autorizzato", kText, false, false },
     });

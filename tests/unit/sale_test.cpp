@@ -39,12 +39,18 @@ constexpr std::int64_t kCustomer = 3;
 constexpr std::int64_t kBread = 1;
 constexpr std::int64_t kBiscuits = 2;
 
-Json item(std::int64_t lot_id, double quantity) { return { { "lot_id", lot_id }, { "quantity", quantity }, { "unit_of_measure_id", 1 } }; }
+Json item(std::int64_t lot_id, double quantity)
+{
+    return { { "lot_id", lot_id }, { "quantity", quantity }, { "unit_of_measure_id", 1 } };
+}
 
 Json sale(Json items, std::int64_t customer_id = kCustomer)
 {
-    return { { "customer_id", customer_id }, { "document_number", "DDT-1" }, { "sale_date", "2026-03-10" },
-             { "sale_channel_id", 1 }, { "items", std::move(items) } };
+    return { { "customer_id", customer_id },
+             { "document_number", "DDT-1" },
+             { "sale_date", "2026-03-10" },
+             { "sale_channel_id", 1 },
+             { "items", std::move(items) } };
 }
 
 // Lots made through the lot layer, with their stock as production output.
@@ -80,7 +86,7 @@ protected:
     }
 };
 
-class SaleTest : public SaleRows<testing::AssetTest> {};
+class SaleTest : public SaleRows<testing::AssetTest> { };
 
 TEST_F(SaleTest, ItemCheckRefusesTheFirstFailingItemAndWritesNothing)
 {
@@ -110,11 +116,14 @@ TEST_F(SaleTest, ItemCheckRefusesTheFirstFailingItemAndWritesNothing)
           "La quantità venduta deve essere positiva." },
         { "status before type", sale({ item(blocked_odd_type, 1) }),
           "Il lotto L2 non è vendibile: il suo stato non è 'active' (sospeso, bloccato o richiamato)." },
-        { "type compared by byte", sale({ item(odd_type, 1) }), "Il lotto L3 non è un prodotto di produzione interna." },
+        { "type compared by byte", sale({ item(odd_type, 1) }),
+          "Il lotto L3 non è un prodotto di produzione interna." },
         { "bought lot", sale({ item(bought, 1) }), "Il lotto L4 non è un prodotto di produzione interna." },
-        { "semi-finished", sale({ item(semi, 1) }), "Il lotto S1 è un semilavorato ('S...') e non può essere venduto." },
+        { "semi-finished", sale({ item(semi, 1) }),
+          "Il lotto S1 è un semilavorato ('S...') e non può essere venduto." },
         { "small l", sale({ item(small_l, 1) }), "Il lotto l5 è un semilavorato ('S...') e non può essere venduto." },
-        { "no number", sale({ item(unnumbered, 1) }), "Il lotto  è un semilavorato ('S...') e non può essere venduto." },
+        { "no number", sale({ item(unnumbered, 1) }),
+          "Il lotto  è un semilavorato ('S...') e non può essere venduto." },
         { "expired yesterday", sale({ item(expired, 1) }), "Il lotto L6 è scaduto e non può essere venduto." },
         { "no stock", sale({ item(empty, 1) }),
           "Quantità richiesta (1) superiore alla disponibilità del lotto L0 (disponibili: 0)." },
@@ -147,19 +156,21 @@ TEST_F(SaleTest, RecordingTakesTheLotsDownToExactlyZero)
     auto const bread = add_lot({ .number = "L1", .stock = 10, .expiration_date = day_from_today(0) });
     auto const timed = add_lot({ .number = "L2", .stock = 3, .expiration_date = day_from_today(-3) + " 10:00:00" });
     auto const unexpiring = add_lot({ .number = "L3", .stock = 2, .expiration_date = "" });
-    Json data { { "customer_id", kCustomer }, { "sale_date", "" },
-                { "items", { item(bread, 4), item(bread, 6), item(timed, 3),
-                             { { "lot_id", unexpiring }, { "quantity", 2 } } } } };
+    Json data {
+        { "customer_id", kCustomer },
+        { "sale_date", "" },
+        { "items", { item(bread, 4), item(bread, 6), item(timed, 3), { { "lot_id", unexpiring }, { "quantity", 2 } } } }
+    };
 
     EXPECT_EQ(ok("create_sale", { { "data", data } }), Json("Vendita registrata con successo."));
 
-    EXPECT_EQ(written(), "1 sales; " + std::to_string(bread) + "x4.0 " + std::to_string(bread) + "x6.0 "
-                             + std::to_string(timed) + "x3.0 " + std::to_string(unexpiring) + "x2.0; "
-                             + std::to_string(bread) + ":production_output:10.0:1 " + std::to_string(timed)
-                             + ":production_output:3.0:1 " + std::to_string(unexpiring)
-                             + ":production_output:2.0:1 " + std::to_string(bread) + ":sale:4.0:1 "
-                             + std::to_string(bread) + ":sale:6.0:1 " + std::to_string(timed) + ":sale:3.0:1 "
-                             + std::to_string(unexpiring) + ":sale:2.0:1; INSERT 1");
+    EXPECT_EQ(written(),
+              "1 sales; " + std::to_string(bread) + "x4.0 " + std::to_string(bread) + "x6.0 " + std::to_string(timed)
+                  + "x3.0 " + std::to_string(unexpiring) + "x2.0; " + std::to_string(bread)
+                  + ":production_output:10.0:1 " + std::to_string(timed) + ":production_output:3.0:1 "
+                  + std::to_string(unexpiring) + ":production_output:2.0:1 " + std::to_string(bread) + ":sale:4.0:1 "
+                  + std::to_string(bread) + ":sale:6.0:1 " + std::to_string(timed) + ":sale:3.0:1 "
+                  + std::to_string(unexpiring) + ":sale:2.0:1; INSERT 1");
     EXPECT_EQ(balance(bread), 0);
     EXPECT_EQ(query_text("SELECT quote(document_number) || quote(sale_date) || quote(sale_channel_id) || "
                          "quote(notes) FROM sales"),
@@ -331,8 +342,13 @@ TEST_F(SaleTest, SaleableFoodsAndLotsFollowTheSaleFilterButNotTheStatus)
     for (auto const& lot : lots)
         listed.push_back(lot["lot_number"].get<std::string>() + "=" + lot["quantity_available"].dump());
     EXPECT_EQ(listed, (std::vector<std::string> { "L2=2.0", "L1=4.0", "L9=4.0", "l3=1.0" }));
-    EXPECT_EQ(lots[0], Json({ { "lot_id", today }, { "lot_number", "L2" }, { "expiration_date", day_from_today(0) },
-                              { "quantity_available", 2.0 }, { "unit_of_measure_id", 1 }, { "um_symbol", "kg" } }));
+    EXPECT_EQ(lots[0],
+              Json({ { "lot_id", today },
+                     { "lot_number", "L2" },
+                     { "expiration_date", day_from_today(0) },
+                     { "quantity_available", 2.0 },
+                     { "unit_of_measure_id", 1 },
+                     { "um_symbol", "kg" } }));
     EXPECT_EQ(ok("get_saleable_lots", { { "foodId", kBiscuits } }), Json::array());
     EXPECT_EQ(ok("get_saleable_lots", { { "foodId", 999 } }), Json::array());
 
@@ -359,8 +375,7 @@ TEST_F(SaleTest, TheLotChoiceNarrowsByAnyPartOfTheNumberSellableLotsFirst)
         std::vector<std::string> numbers;
     };
     std::vector<Case> const cases {
-        { "", 0, 30,
-          { "L20261215080000", "L20261216120000", "L20261216090000", "L2026_1216", "L20261214080000" } },
+        { "", 0, 30, { "L20261215080000", "L20261216120000", "L20261216090000", "L2026_1216", "L20261214080000" } },
         { "L", 1, 2, { "L20261216120000", "L20261216090000" } },
         { "l20261216", 0, 30, { "L20261216120000", "L20261216090000" } },
         { "1216", 0, 30, { "L20261216120000", "L20261216090000", "L2026_1216" } },
@@ -370,8 +385,9 @@ TEST_F(SaleTest, TheLotChoiceNarrowsByAnyPartOfTheNumberSellableLotsFirst)
     };
     for (auto const& c : cases) {
         std::vector<std::string> listed;
-        for (auto const& lot : ok("get_saleable_lots", { { "foodId", kBread }, { "search", c.search },
-                                                         { "offset", c.offset }, { "limit", c.limit } }))
+        for (auto const& lot :
+             ok("get_saleable_lots",
+                { { "foodId", kBread }, { "search", c.search }, { "offset", c.offset }, { "limit", c.limit } }))
             listed.push_back(lot["lot_number"].get<std::string>());
         EXPECT_EQ(listed, c.numbers) << c.search;
     }
@@ -397,13 +413,18 @@ TEST_F(SaleTest, ChannelsComeByNameWhateverTheirFlags)
     execute_sql("UPDATE sale_channels SET active = 0, sort_order = 99 WHERE code = 'wholesale'");
     auto const channels = ok("get_sale_channels");
     ASSERT_EQ(channels.size(), 6u);
-    EXPECT_EQ(channels[0], Json({ { "id", 2 }, { "code", "takeaway" }, { "name", "Asporto" },
-                                  { "description", "Ordini da asporto" }, { "active", 1 }, { "sort_order", 2 } }));
+    EXPECT_EQ(channels[0],
+              Json({ { "id", 2 },
+                     { "code", "takeaway" },
+                     { "name", "Asporto" },
+                     { "description", "Ordini da asporto" },
+                     { "active", 1 },
+                     { "sort_order", 2 } }));
     EXPECT_EQ(channels[4]["name"], "Ingrosso");
     EXPECT_EQ(channels[4]["active"], 0);
 }
 
-class SaleRoutesTest : public SaleRows<testing::LanRouteTest> {};
+class SaleRoutesTest : public SaleRows<testing::LanRouteTest> { };
 
 TEST_F(SaleRoutesTest, RoutesAnswerLikeTheCommands)
 {
@@ -439,7 +460,8 @@ TEST_F(SaleRoutesTest, RoutesAnswerLikeTheCommands)
         { Verb::get, "/api/saleable-lots?food_id=1&search=zz&limit=5", std::nullopt, 200, "[]" },
         { Verb::get, "/api/saleable-lots", std::nullopt, 400, "Failed to deserialize query string" },
         { Verb::get, "/api/saleable-lots?foodId=1", std::nullopt, 400, "Failed to deserialize query string" },
-        { Verb::get, "/api/saleable-lots?food_id=1&food_id=1", std::nullopt, 400, "Failed to deserialize query string" },
+        { Verb::get, "/api/saleable-lots?food_id=1&food_id=1", std::nullopt, 400,
+          "Failed to deserialize query string" },
         { Verb::get, "/api/saleable-foods", std::nullopt, 200, R"([{"food_id":1,)" },
         { Verb::get, "/api/sale-channels", std::nullopt, 200, R"([{"id":2,"code":"takeaway")" },
     });
@@ -456,13 +478,17 @@ TEST_F(SaleRoutesTest, TheWholeListReadInWindowsIsTheCommandsText)
 {
     auto const bread = add_lot({ .number = "L1", .stock = 10 });
     auto const biscuits = add_lot({ .number = "L2", .stock = 10, .food_id = kBiscuits });
-    execute_sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
-                "INSERT INTO sales (customer_id, document_number, sale_date, sale_channel_id) "
-                "SELECT 3 + i % 2, 'DDT-' || i, '2026-03-1' || (i % 3), CASE WHEN i % 5 = 0 THEN NULL ELSE 1 END FROM n;"
-                "INSERT INTO sale_items (sale_id, lot_id, quantity, unit_of_measure_id) "
-                "SELECT id, " + std::to_string(biscuits) + ", id / 7.0, 2 FROM sales WHERE id % 3 = 0;"
-                "INSERT INTO sale_items (sale_id, lot_id, quantity, unit_of_measure_id) "
-                "SELECT id, " + std::to_string(bread) + ", 1, NULL FROM sales WHERE id % 4 <> 0;");
+    execute_sql(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 6000) "
+        "INSERT INTO sales (customer_id, document_number, sale_date, sale_channel_id) "
+        "SELECT 3 + i % 2, 'DDT-' || i, '2026-03-1' || (i % 3), CASE WHEN i % 5 = 0 THEN NULL ELSE 1 END FROM n;"
+        "INSERT INTO sale_items (sale_id, lot_id, quantity, unit_of_measure_id) "
+        "SELECT id, "
+        + std::to_string(biscuits)
+        + ", id / 7.0, 2 FROM sales WHERE id % 3 = 0;"
+          "INSERT INTO sale_items (sale_id, lot_id, quantity, unit_of_measure_id) "
+          "SELECT id, "
+        + std::to_string(bread) + ", 1, NULL FROM sales WHERE id % 4 <> 0;");
     auto const listed = call("get_sales");
     ASSERT_TRUE(listed);
     auto const expected = listed->dump(-1, ' ', false, Json::error_handler_t::replace);

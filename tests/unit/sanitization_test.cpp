@@ -7,8 +7,8 @@ namespace {
 
 using commands::Json;
 
-constexpr char const* kOneTarget =
-    "La sanificazione deve riferirsi a ESATTAMENTE UNA destinazione (attrezzatura, unità di conservazione o area).";
+constexpr char const* kOneTarget
+    = "La sanificazione deve riferirsi a ESATTAMENTE UNA destinazione (attrezzatura, unità di conservazione o area).";
 constexpr char const* kDatabase = "Si è verificato un errore di lettura nella base di dati";
 
 class SanitizationTest : public testing::AssetTest {
@@ -26,8 +26,12 @@ protected:
 
     Json plan(std::string name = "Forno giornaliero", std::string type = "daily") const
     {
-        return Json { { "id", 0 },          { "name", std::move(name) }, { "equipment_id", m_equipment },
-                      { "sanitization_type", std::move(type) }, { "interval_days", 1 }, { "active", 1 } };
+        return Json { { "id", 0 },
+                      { "name", std::move(name) },
+                      { "equipment_id", m_equipment },
+                      { "sanitization_type", std::move(type) },
+                      { "interval_days", 1 },
+                      { "active", 1 } };
     }
 
     Json entry(std::string performed_at = "2026-03-01") const
@@ -97,8 +101,8 @@ TEST_F(SanitizationTest, PlanRequestsAreCheckedInOrderBeforeAnythingIsWritten)
         { "two targets", with({ { "storage_unit_id", m_unit } }), kOneTarget },
         { "no target", without_target, kOneTarget },
         { "an area of blanks is no target", area_only("   "), kOneTarget },
-        { "unit 0 counts as a target", with({ { "equipment_id", nullptr }, { "storage_unit_id", 0 },
-                                              { "area", "Cucina" } }), kOneTarget },
+        { "unit 0 counts as a target",
+          with({ { "equipment_id", nullptr }, { "storage_unit_id", 0 }, { "area", "Cucina" } }), kOneTarget },
     };
     for (auto const& c : cases)
         EXPECT_EQ(refused("create_sanitization_plan", { { "plan", c.request } }), message(c.message)) << c.label;
@@ -117,15 +121,29 @@ TEST_F(SanitizationTest, PlansAreStoredAsSentAndListedActiveFirstThenByTypeAndNa
 {
     sql("UPDATE users SET first_name = 'Ada', last_name = 'Neri'");
     auto odd = plan("  Cella  ", "weekly");
-    odd.update({ { "id", 7 }, { "active", 0 }, { "storage_unit_id", m_unit }, { "area", "  " },
-                 { "responsible_user_id", m_owner }, { "equipment_id", nullptr } });
+    odd.update({ { "id", 7 },
+                 { "active", 0 },
+                 { "storage_unit_id", m_unit },
+                 { "area", "  " },
+                 { "responsible_user_id", m_owner },
+                 { "equipment_id", nullptr } });
     auto const cella = create_plan(odd);
     EXPECT_NE(cella["id"], Json(7));
-    EXPECT_EQ(cella, Json({ { "id", cella["id"] }, { "name", "  Cella  " }, { "storage_unit_id", m_unit },
-                            { "storage_name", "Frigo uno" }, { "equipment_id", nullptr }, { "equipment_name", nullptr },
-                            { "area", "  " }, { "sanitization_type", "weekly" }, { "interval_days", 1 },
-                            { "responsible_user_id", m_owner }, { "responsible_name", "Ada Neri" }, { "notes", nullptr },
-                            { "active", 1 }, { "created_at", cella["created_at"] } }));
+    EXPECT_EQ(cella,
+              Json({ { "id", cella["id"] },
+                     { "name", "  Cella  " },
+                     { "storage_unit_id", m_unit },
+                     { "storage_name", "Frigo uno" },
+                     { "equipment_id", nullptr },
+                     { "equipment_name", nullptr },
+                     { "area", "  " },
+                     { "sanitization_type", "weekly" },
+                     { "interval_days", 1 },
+                     { "responsible_user_id", m_owner },
+                     { "responsible_name", "Ada Neri" },
+                     { "notes", nullptr },
+                     { "active", 1 },
+                     { "created_at", cella["created_at"] } }));
     EXPECT_FALSE(cella["created_at"].get<std::string>().empty());
 
     auto const deep = create_plan(plan("Zeta", "deep_cleaning"));
@@ -210,8 +228,12 @@ TEST_F(SanitizationTest, AcceptedEdgesAreStoredAsSent)
     sql("INSERT INTO users (nick_name, first_name, last_name) VALUES ('tec', 'Ugo', 'Bassi')");
     auto const technician = scalar("SELECT id FROM users WHERE nick_name = 'tec'");
     auto request = entry();
-    request.update({ { "area", "   " }, { "performed_by", technician }, { "outcome", "conforme" },
-                     { "verified_at", "2026-03-02" }, { "next_due_date", " " }, { "extra", true } });
+    request.update({ { "area", "   " },
+                     { "performed_by", technician },
+                     { "outcome", "conforme" },
+                     { "verified_at", "2026-03-02" },
+                     { "next_due_date", " " },
+                     { "extra", true } });
     auto const verified = create_log(request);
     EXPECT_EQ(verified["area"], Json("   "));
     EXPECT_EQ(verified["performed_by_name"], Json("Ugo Bassi"));
@@ -232,9 +254,12 @@ TEST_F(SanitizationTest, LogsKeepTheirIssuesAndUpdatesReplaceThem)
     auto const plan_id = create_plan(plan())["id"];
     auto request = entry();
     auto resolved = issue(2, "Odore sgradevole", 1);
-    resolved.update({ { "id", 55 }, { "resolved_by", m_owner }, { "resolved_at", "2026-03-01 10:00:00" },
+    resolved.update({ { "id", 55 },
+                      { "resolved_by", m_owner },
+                      { "resolved_at", "2026-03-01 10:00:00" },
                       { "corrective_action", "Ripetuta" } });
-    request.update({ { "sanitization_plan_id", plan_id }, { "products_used", "Cloro" },
+    request.update({ { "sanitization_plan_id", plan_id },
+                     { "products_used", "Cloro" },
                      { "issues", { issue(1, "Residui sul piano"), resolved } } });
     auto const created = create_log(request);
     EXPECT_EQ(created["plan_name"], Json("Forno giornaliero"));
@@ -242,12 +267,17 @@ TEST_F(SanitizationTest, LogsKeepTheirIssuesAndUpdatesReplaceThem)
     ASSERT_EQ(created["issues"].size(), 2U);
     auto const& second = created["issues"][1];
     EXPECT_GT(second["id"], created["issues"][0]["id"]);
-    EXPECT_EQ(second, Json({ { "id", second["id"] }, { "sanitization_log_id", created["id"] },
-                             { "issue_type_id", 2 }, { "issue_type_name", "Odore" },
-                             { "description", "Odore sgradevole" }, { "corrective_action", "Ripetuta" },
-                             { "resolved", 1 }, { "resolved_by", m_owner },
-                             { "resolved_by_name", second["resolved_by_name"] },
-                             { "resolved_at", "2026-03-01 10:00:00" } }));
+    EXPECT_EQ(second,
+              Json({ { "id", second["id"] },
+                     { "sanitization_log_id", created["id"] },
+                     { "issue_type_id", 2 },
+                     { "issue_type_name", "Odore" },
+                     { "description", "Odore sgradevole" },
+                     { "corrective_action", "Ripetuta" },
+                     { "resolved", 1 },
+                     { "resolved_by", m_owner },
+                     { "resolved_by_name", second["resolved_by_name"] },
+                     { "resolved_at", "2026-03-01 10:00:00" } }));
 
     auto other = create_log(entry("2026-01-01"));
     auto change = entry("2026-03-05");
@@ -327,14 +357,10 @@ TEST_F(SanitizationTest, LogsComeInWindowsLatestFirstSearchedInTheDatabase)
         std::vector<Json> expected;
     };
     std::vector<Case> const cases {
-        { { { "search", "100%" } }, { with_plan } },
-        { { { "search", "0_" } }, {} },
-        { { { "search", "cella" } }, { same_day_first } },
-        { { { "search", "FR1" } }, {} },
-        { { { "search", "cloro" } }, { same_day_second } },
-        { { { "search", "2026-01-01" } }, { oldest } },
-        { { { "search", "Pavimento" } }, { same_day_first } },
-        { { { "search", "forno" } }, { with_plan, oldest } },
+        { { { "search", "100%" } }, { with_plan } },           { { { "search", "0_" } }, {} },
+        { { { "search", "cella" } }, { same_day_first } },     { { { "search", "FR1" } }, {} },
+        { { { "search", "cloro" } }, { same_day_second } },    { { { "search", "2026-01-01" } }, { oldest } },
+        { { { "search", "Pavimento" } }, { same_day_first } }, { { { "search", "forno" } }, { with_plan, oldest } },
     };
     for (auto const& [arguments, expected] : cases) {
         auto windowed = arguments;

@@ -66,12 +66,18 @@ protected:
     void insert_lot()
     {
         auto const user = std::to_string(m_user);
-        m_unit = insert("INSERT INTO units_of_measure (code, name, symbol, unit_type) VALUES ('kg', 'Chilogrammo', 'kg', 'weight')");
-        m_company = insert("INSERT INTO companies (company_type, legal_name, created_by) VALUES ('supplier', 'Molino Rossi', " + user + ")");
-        m_food = insert("INSERT INTO foods (gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by) VALUES ('8001', 'Farina', "
+        m_unit = insert("INSERT INTO units_of_measure (code, name, symbol, unit_type) VALUES ('kg', 'Chilogrammo', "
+                        "'kg', 'weight')");
+        m_company = insert(
+            "INSERT INTO companies (company_type, legal_name, created_by) VALUES ('supplier', 'Molino Rossi', " + user
+            + ")");
+        m_food = insert("INSERT INTO foods (gtin, name, default_unit_of_measure_id, category_id, producer_id, country, "
+                        "created_by) VALUES ('8001', 'Farina', "
                         + std::to_string(m_unit) + ", 1, " + std::to_string(m_company) + ", 'IT', " + user + ")");
-        m_lot = insert("INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, status_id, created_by) "
-                       "VALUES ('u', " + std::to_string(m_company) + ", 'A1', " + std::to_string(m_food) + ", 'incoming', '', "
+        m_lot = insert("INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+                       "unit_of_measure_id, status_id, created_by) "
+                       "VALUES ('u', "
+                       + std::to_string(m_company) + ", 'A1', " + std::to_string(m_food) + ", 'incoming', '', "
                        + std::to_string(m_unit) + ", 1, " + user + ")");
     }
 
@@ -108,22 +114,80 @@ protected:
 TEST_F(SchemaTest, EveryTableExistsAfterMigration)
 {
     std::set<std::string> const expected {
-        "access_tokens", "allergens", "audit_logs", "companies", "configurations", "cooking_techniques", "cooking_types",
-        "delivery_control_issues", "delivery_controls", "delivery_document_items", "delivery_documents", "departments",
-        "document_categories", "documents", "equipment", "food_allergens", "food_categories", "food_components", "foods",
-        "inventory_movements", "issue_categories", "issue_types", "label_templates", "lot_components", "lot_status",
-        "lot_groups", "lot_movement_totals", "lot_placement_totals", "lot_status_history", "lot_stock", "lot_storage", "lots", "lots_rejected", "maintenance_logs", "maintenance_plans",
-        "menu_categories", "menu_items", "menus", "production_batch_ingredients", "production_batches",
-        "quality_control_issues", "quality_control_lots", "quality_controls", "recall_lots", "recall_types", "recalls",
-        "recipe", "recipe_allergens", "recipe_foods", "sale_channels", "sale_items", "sales", "sanitization_issues",
-        "sanitization_logs", "sanitization_plans", "storage_types", "storage_unit_type", "storage_units",
-        "temperature_incident_lots", "temperature_incident_placements", "temperature_incidents", "temperature_logs", "units_of_measure", "users",
-        "lot_number_search", "sale_number_search", "delivery_number_search", "delivery_protocol_search",
+        "access_tokens",
+        "allergens",
+        "audit_logs",
+        "companies",
+        "configurations",
+        "cooking_techniques",
+        "cooking_types",
+        "delivery_control_issues",
+        "delivery_controls",
+        "delivery_document_items",
+        "delivery_documents",
+        "departments",
+        "document_categories",
+        "documents",
+        "equipment",
+        "food_allergens",
+        "food_categories",
+        "food_components",
+        "foods",
+        "inventory_movements",
+        "issue_categories",
+        "issue_types",
+        "label_templates",
+        "lot_components",
+        "lot_status",
+        "lot_groups",
+        "lot_movement_totals",
+        "lot_placement_totals",
+        "lot_status_history",
+        "lot_stock",
+        "lot_storage",
+        "lots",
+        "lots_rejected",
+        "maintenance_logs",
+        "maintenance_plans",
+        "menu_categories",
+        "menu_items",
+        "menus",
+        "production_batch_ingredients",
+        "production_batches",
+        "quality_control_issues",
+        "quality_control_lots",
+        "quality_controls",
+        "recall_lots",
+        "recall_types",
+        "recalls",
+        "recipe",
+        "recipe_allergens",
+        "recipe_foods",
+        "sale_channels",
+        "sale_items",
+        "sales",
+        "sanitization_issues",
+        "sanitization_logs",
+        "sanitization_plans",
+        "storage_types",
+        "storage_unit_type",
+        "storage_units",
+        "temperature_incident_lots",
+        "temperature_incident_placements",
+        "temperature_incidents",
+        "temperature_logs",
+        "units_of_measure",
+        "users",
+        "lot_number_search",
+        "sale_number_search",
+        "delivery_number_search",
+        "delivery_protocol_search",
     };
     ASSERT_EQ(expected.size(), 68U);
     // A search index's own (shadow) tables are made by the index.
-    EXPECT_EQ(column_values(db(), "SELECT name FROM sqlite_master AS t WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
-                                  "AND (SELECT l.type FROM pragma_table_list(t.name) AS l) IS NOT 'shadow'"),
+    EXPECT_EQ(column_values(db(),
+                            "SELECT name FROM sqlite_master AS t WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                            "AND (SELECT l.type FROM pragma_table_list(t.name) AS l) IS NOT 'shadow'"),
               expected);
 }
 
@@ -152,8 +216,11 @@ TEST_F(SchemaTest, ReferenceRowsTheProgramDependsOnArePresent)
 TEST_F(SchemaTest, RowsThatLaterRecordsNeedCannotBeDeleted)
 {
     insert_lot();
-    insert("INSERT INTO inventory_movements (lot_id, movement_type, quantity, movement_date, origin_id, origin_kind, created_by, updated_at, updated_by) "
-           "VALUES (" + std::to_string(m_lot) + ", 'incoming', 5, 'd', 1, 'delivery_document', " + std::to_string(m_user) + ", 'd', " + std::to_string(m_user) + ")");
+    insert("INSERT INTO inventory_movements (lot_id, movement_type, quantity, movement_date, origin_id, origin_kind, "
+           "created_by, updated_at, updated_by) "
+           "VALUES ("
+           + std::to_string(m_lot) + ", 'incoming', 5, 'd', 1, 'delivery_document', " + std::to_string(m_user)
+           + ", 'd', " + std::to_string(m_user) + ")");
 
     for (auto const* table : { "companies", "foods", "units_of_measure", "lots" })
         EXPECT_EQ(failure(std::string("DELETE FROM ") + table), "FOREIGN KEY constraint failed") << table;
@@ -164,15 +231,19 @@ TEST_F(SchemaTest, ChildRowsGoWithTheirParent)
 {
     insert_lot();
     auto const user = std::to_string(m_user);
-    auto const sale = insert("INSERT INTO sales (customer_id, sale_date) VALUES (" + std::to_string(m_company) + ", '2025-03-14')");
-    insert("INSERT INTO sale_items (sale_id, lot_id, quantity) VALUES (" + std::to_string(sale) + ", " + std::to_string(m_lot) + ", 2)");
-    auto const category = insert("INSERT INTO issue_categories (code, name, created_by) VALUES ('IG', 'Igiene', " + user + ")");
-    auto const type = insert("INSERT INTO issue_types (issue_category_id, code, name, created_by) VALUES (" + std::to_string(category)
-                             + ", 'SP', 'Sporco residuo', " + user + ")");
-    auto const log = insert("INSERT INTO sanitization_logs (area, sanitization_type, performed_by, performed_at) VALUES ('Laboratorio', 'daily', "
+    auto const sale = insert("INSERT INTO sales (customer_id, sale_date) VALUES (" + std::to_string(m_company)
+                             + ", '2025-03-14')");
+    insert("INSERT INTO sale_items (sale_id, lot_id, quantity) VALUES (" + std::to_string(sale) + ", "
+           + std::to_string(m_lot) + ", 2)");
+    auto const category = insert("INSERT INTO issue_categories (code, name, created_by) VALUES ('IG', 'Igiene', " + user
+                                 + ")");
+    auto const type = insert("INSERT INTO issue_types (issue_category_id, code, name, created_by) VALUES ("
+                             + std::to_string(category) + ", 'SP', 'Sporco residuo', " + user + ")");
+    auto const log = insert("INSERT INTO sanitization_logs (area, sanitization_type, performed_by, performed_at) "
+                            "VALUES ('Laboratorio', 'daily', "
                             + user + ", '2025-03-14')");
-    insert("INSERT INTO sanitization_issues (sanitization_log_id, issue_type_id, description) VALUES (" + std::to_string(log) + ", "
-           + std::to_string(type) + ", 'Piano sporco')");
+    insert("INSERT INTO sanitization_issues (sanitization_log_id, issue_type_id, description) VALUES ("
+           + std::to_string(log) + ", " + std::to_string(type) + ", 'Piano sporco')");
 
     db().exec("DELETE FROM sales WHERE id = " + std::to_string(sale));
     db().exec("DELETE FROM sanitization_logs WHERE id = " + std::to_string(log));
@@ -184,8 +255,10 @@ TEST_F(SchemaTest, ChildRowsGoWithTheirParent)
 TEST_F(SchemaTest, ADeliveryWithoutCarrierStoresZero)
 {
     insert_lot();
-    auto const delivery = insert("INSERT INTO delivery_documents (document_number, document_date, sender_id, carrier_id, received_date) "
-                                 "VALUES ('DDT 7', '2025-03-14', " + std::to_string(m_company) + ", 0, '2025-03-14')");
+    auto const delivery = insert(
+        "INSERT INTO delivery_documents (document_number, document_date, sender_id, carrier_id, received_date) "
+        "VALUES ('DDT 7', '2025-03-14', "
+        + std::to_string(m_company) + ", 0, '2025-03-14')");
 
     EXPECT_EQ(scalar(db(), "SELECT carrier_id FROM delivery_documents WHERE id = " + std::to_string(delivery)), 0);
 }
@@ -193,8 +266,10 @@ TEST_F(SchemaTest, ADeliveryWithoutCarrierStoresZero)
 TEST_F(SchemaTest, ALotIsLinkedToARecallOnce)
 {
     insert_lot();
-    auto const recall = insert("INSERT INTO recalls (recall_code, recall_type, opened_at, reason) VALUES ('RCL-1', 1, 'now', 'test')");
-    auto const link = "INSERT OR IGNORE INTO recall_lots (recall_id, lot_id) VALUES (" + std::to_string(recall) + ", " + std::to_string(m_lot) + ")";
+    auto const recall = insert(
+        "INSERT INTO recalls (recall_code, recall_type, opened_at, reason) VALUES ('RCL-1', 1, 'now', 'test')");
+    auto const link = "INSERT OR IGNORE INTO recall_lots (recall_id, lot_id) VALUES (" + std::to_string(recall) + ", "
+        + std::to_string(m_lot) + ")";
     db().exec(link);
     db().exec(link);
 
@@ -212,10 +287,14 @@ TEST_F(SchemaTest, BalanceAndTraceStatementsUseThePlannedIndexes)
     };
     std::vector<Case> const cases {
         { inventory_repository::lot_balance_statement(), { "lot_movement_totals USING PRIMARY KEY (lot_id=?)" } },
-        { inventory_repository::kDeleteMovements, { "idx_inventory_movements_lot (lot_id=? AND movement_type=? AND origin_id=? AND origin_kind=?)" } },
-        { inventory_repository::kDeleteSaleMovements, { "idx_inventory_movements_origin (origin_id=? AND movement_type=?)" } },
-        { lot_lineage_repository::kChildrenOf, { "idx_production_batch_ingredients_source", "idx_lot_components_component" } },
-        { lot_lineage_repository::kParentsOf, { "idx_production_batches_output", "idx_production_batch_ingredients_batch", "idx_lot_components_parent" } },
+        { inventory_repository::kDeleteMovements,
+          { "idx_inventory_movements_lot (lot_id=? AND movement_type=? AND origin_id=? AND origin_kind=?)" } },
+        { inventory_repository::kDeleteSaleMovements,
+          { "idx_inventory_movements_origin (origin_id=? AND movement_type=?)" } },
+        { lot_lineage_repository::kChildrenOf,
+          { "idx_production_batch_ingredients_source", "idx_lot_components_component" } },
+        { lot_lineage_repository::kParentsOf,
+          { "idx_production_batches_output", "idx_production_batch_ingredients_batch", "idx_lot_components_parent" } },
         { traceability_repository::kLotSales, { "idx_sale_items_lot" } },
         { dashboard_repository::monthly_statement(MonthlySeries::Sales), { "idx_sales_date" } },
         // The dashboard's stock reads only the lots in stock; the lots needing
@@ -223,7 +302,8 @@ TEST_F(SchemaTest, BalanceAndTraceStatementsUseThePlannedIndexes)
         // one food away from the food's index.
         { dashboard_repository::kStockTotals, { "COVERING INDEX idx_lot_stock_held" } },
         { dashboard_repository::kLotsAwaitingStorage, { "COVERING INDEX idx_lot_placement_totals_short" } },
-        { dashboard_repository::kActiveLotsExpiring, { "idx_lots_expiring (expiration_date>? AND expiration_date<?)" } },
+        { dashboard_repository::kActiveLotsExpiring,
+          { "idx_lots_expiring (expiration_date>? AND expiration_date<?)" } },
         { dashboard_repository::kLotsNeedingAction, { "idx_lots_status (status_id=?)" } },
         // Either index of the lots by food serves a food's lots.
         { lot_repository::available_lots_statement(), { "SEARCH l USING INDEX idx_lots_food" } },
@@ -237,7 +317,9 @@ TEST_F(SchemaTest, BalanceAndTraceStatementsUseThePlannedIndexes)
     for (auto const& [sql, indexes] : cases) {
         auto const detail = plan(sql);
         for (auto const* index : indexes)
-            EXPECT_NE(detail.find(index), std::string::npos) << index << " not used by:\n" << sql << "\nplan:\n" << detail;
+            EXPECT_NE(detail.find(index), std::string::npos) << index << " not used by:\n"
+                                                             << sql << "\nplan:\n"
+                                                             << detail;
     }
 }
 

@@ -58,10 +58,9 @@ TEST_F(StorageUnitTest, StorageTypesAreTrimmedUniqueAndAudited)
     auto const user = std::to_string(ok("get_logged_user")["id"].get<std::int64_t>());
     auto const f = std::to_string(fridge);
     auto const z = std::to_string(freezer);
-    EXPECT_EQ(audit("storage_types"), (std::vector<std::string> { "INSERT " + f + " " + user,
-                                                                  "INSERT " + z + " " + user,
-                                                                  "UPDATE " + f + " " + user,
-                                                                  "DELETE " + z + " " + user }));
+    EXPECT_EQ(audit("storage_types"),
+              (std::vector<std::string> { "INSERT " + f + " " + user, "INSERT " + z + " " + user,
+                                          "UPDATE " + f + " " + user, "DELETE " + z + " " + user }));
     EXPECT_NE(log_text().find("[quorbel_lib::commands::storage_unit_commands][ERROR] Failed to update_storage_type: "
                               "Validation(\"Tipologia già esistente. Scegli un nome diverso.\")"),
               std::string::npos);
@@ -92,7 +91,8 @@ TEST_F(StorageUnitTest, InvalidUnitsAreRefusedBeforeAnythingIsWritten)
     std::vector<Case> const cases {
         { "two letters between blanks", "  ab  ", "Frigo", { fridge }, "Il codice deve essere di almeno 3 caratteri" },
         { "two accented letters", "\u00E0\u00E8", "Frigo", { fridge }, "Il codice deve essere di almeno 3 caratteri" },
-        { "every rule broken: the code decides", "a", "b", Json::array(), "Il codice deve essere di almeno 3 caratteri" },
+        { "every rule broken: the code decides", "a", "b", Json::array(),
+          "Il codice deve essere di almeno 3 caratteri" },
         { "short name", "FR1", " Fr ", { fridge }, "La denominazione deve essere di almeno 3 caratteri" },
         { "no types", "FR1", "Frigo", Json::array(), "Seleziona almeno una tipologia di storage" },
     };
@@ -128,10 +128,15 @@ TEST_F(StorageUnitTest, SavingCreatesThenRewritesTheUnitAndItsLinks)
 
     auto const listed = ok("get_storage_units");
     ASSERT_EQ(listed.size(), 1U);
-    EXPECT_EQ(listed[0], Json::parse(R"({"id":)" + std::to_string(id) + R"(,"code":"FR1","name":"Frigo",)"
-                                     R"("room_location":"","min_temperature":5.0,"max_temperature":null,)"
-                                     R"("storage_types":[{"id":)" + std::to_string(b) + R"(,"name":"Bassa"}],)"
-                                     R"("created_by":)" + std::to_string(owner) + "}"));
+    EXPECT_EQ(listed[0],
+              Json::parse(R"({"id":)" + std::to_string(id)
+                          + R"(,"code":"FR1","name":"Frigo",)"
+                            R"("room_location":"","min_temperature":5.0,"max_temperature":null,)"
+                            R"("storage_types":[{"id":)"
+                          + std::to_string(b)
+                          + R"(,"name":"Bassa"}],)"
+                            R"("created_by":)"
+                          + std::to_string(owner) + "}"));
 
     auto const u = std::to_string(id);
     auto const o = std::to_string(owner);
@@ -183,14 +188,16 @@ TEST_F(StorageUnitTest, DeletionRemovesLinksAndKeepsUnitsThatOtherRecordsName)
     EXPECT_EQ(ok("delete_storage_unit", { { "id", first } }), Json("Dispositivo eliminato correttamente"));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM storage_unit_type"), 1);
     auto const journal = audit("storage_units");
-    for (std::int64_t const unknown : { std::int64_t { 9999 }, std::int64_t { -1 }, std::numeric_limits<std::int64_t>::max() }) {
+    for (std::int64_t const unknown :
+         { std::int64_t { 9999 }, std::int64_t { -1 }, std::numeric_limits<std::int64_t>::max() }) {
         EXPECT_EQ(ok("delete_storage_unit", { { "id", unknown } }), Json("Dispositivo eliminato correttamente"))
             << "an unknown id still succeeds";
     }
     EXPECT_EQ(audit("storage_units"), journal) << "but no deletion is journalled for it";
 
-    ok("create_maintenance_plan", { { "plan", { { "storage_unit_id", second }, { "maintenance_type", "preventive" },
-                                                { "interval_days", 30 } } } });
+    ok("create_maintenance_plan",
+       { { "plan",
+           { { "storage_unit_id", second }, { "maintenance_type", "preventive" }, { "interval_days", 30 } } } });
     EXPECT_EQ(refused("delete_storage_unit", { { "id", second } }),
               Json("Si è verificato un errore di lettura nella base di dati"));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM storage_unit_type WHERE storage_id = " + std::to_string(second)), 1);
@@ -223,8 +230,13 @@ TEST_F(StorageUnitTest, WritesNeedALoggedInUserButListsDoNot)
 TEST_F(StorageUnitTest, RangesAreStoredAsGivenWithoutComparison)
 {
     auto const t = create_type("Frigo");
-    StorageUnitFromFEDto unit { .id = 0, .code = "FR1", .name = "Frigo", .room_location = std::nullopt,
-                                .min_temperature = 8.5, .max_temperature = -18, .storage_types = { t, t },
+    StorageUnitFromFEDto unit { .id = 0,
+                                .code = "FR1",
+                                .name = "Frigo",
+                                .room_location = std::nullopt,
+                                .min_temperature = 8.5,
+                                .max_temperature = -18,
+                                .storage_types = { t, t },
                                 .created_by = 1 };
     ASSERT_TRUE(storage_unit_service::save_storage_unit(pool(), unit));
     auto const units = storage_unit_service::get_storage_units(pool());

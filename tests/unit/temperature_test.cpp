@@ -26,9 +26,15 @@ protected:
 
     std::int64_t add_unit(std::string const& code, std::string const& name)
     {
-        ok("save_storage_unit", { { "data", { { "id", 0 }, { "code", code }, { "name", name }, { "min_temperature", -22 },
-                                              { "max_temperature", -18 }, { "storage_types", { scalar("SELECT id FROM storage_types") } },
-                                              { "created_by", 0 } } } });
+        ok("save_storage_unit",
+           { { "data",
+               { { "id", 0 },
+                 { "code", code },
+                 { "name", name },
+                 { "min_temperature", -22 },
+                 { "max_temperature", -18 },
+                 { "storage_types", { scalar("SELECT id FROM storage_types") } },
+                 { "created_by", 0 } } } });
         return scalar("SELECT id FROM storage_units WHERE code = '" + code + "'");
     }
 
@@ -41,10 +47,14 @@ protected:
 
     Json incident(Json transfers, Json wastes, std::string date = kDate) const
     {
-        return Json { { "reporting_type", 2 },          { "date", std::move(date) },
-                      { "operator_id", m_user },         { "origin_storage_id", m_fridge },
-                      { "detected_temperature", 9.0 },   { "corrective_actions", "transfer_food_action" },
-                      { "transfers", std::move(transfers) }, { "wastes", std::move(wastes) } };
+        return Json { { "reporting_type", 2 },
+                      { "date", std::move(date) },
+                      { "operator_id", m_user },
+                      { "origin_storage_id", m_fridge },
+                      { "detected_temperature", 9.0 },
+                      { "corrective_actions", "transfer_food_action" },
+                      { "transfers", std::move(transfers) },
+                      { "wastes", std::move(wastes) } };
     }
 
     static Json move(std::int64_t placement, double quantity, std::int64_t to)
@@ -73,12 +83,12 @@ protected:
     std::string everything() const
     {
         return placements() + "|"
-             + query_text("SELECT group_concat(lot_id || ' ' || movement_type || ' ' || quantity || ' ' || "
-                          "origin_kind || ' ' || origin_id, '; ') FROM inventory_movements")
-             + "|" + query_text("SELECT COUNT(*) FROM temperature_incidents") + "|"
-             + query_text("SELECT COUNT(*) FROM temperature_incident_lots") + "|"
-             + query_text("SELECT COUNT(*) FROM temperature_incident_placements") + "|"
-             + query_text("SELECT COUNT(*) FROM audit_logs");
+            + query_text("SELECT group_concat(lot_id || ' ' || movement_type || ' ' || quantity || ' ' || "
+                         "origin_kind || ' ' || origin_id, '; ') FROM inventory_movements")
+            + "|" + query_text("SELECT COUNT(*) FROM temperature_incidents") + "|"
+            + query_text("SELECT COUNT(*) FROM temperature_incident_lots") + "|"
+            + query_text("SELECT COUNT(*) FROM temperature_incident_placements") + "|"
+            + query_text("SELECT COUNT(*) FROM audit_logs");
     }
 
     std::int64_t last_incident() const { return scalar("SELECT MAX(id) FROM temperature_incidents"); }
@@ -91,8 +101,11 @@ protected:
 TEST_F(TemperatureTest, ReadingsAreSavedCorrectedListedAndDeletedWithTheirAuditRows)
 {
     EXPECT_EQ(ok("get_temperatures"), Json::array());
-    auto reading = Json { { "id", 0 },          { "storage_unit_id", m_freezer }, { "recorded_by_user_id", m_user },
-                          { "recorded_at", "2026-03-02T08:00" }, { "temperature", -18.5 } };
+    auto reading = Json { { "id", 0 },
+                          { "storage_unit_id", m_freezer },
+                          { "recorded_by_user_id", m_user },
+                          { "recorded_at", "2026-03-02T08:00" },
+                          { "temperature", -18.5 } };
     EXPECT_EQ(ok("insert_temperature", { { "data", reading } }), "Dati salvati correttamente");
     auto const id = scalar("SELECT MAX(id) FROM temperature_logs");
 
@@ -144,8 +157,8 @@ TEST_F(TemperatureTest, ReadingsComeInWindowsNewestFirstSearchedInTheDatabase)
     insert("UPDATE users SET first_name = 'Mario', last_name = 'Rossi' WHERE id = " + std::to_string(m_user));
     auto const reading = [&](std::int64_t unit, std::string const& at, std::string const& notes) {
         return insert("INSERT INTO temperature_logs (storage_unit_id, recorded_by_user_id, recorded_at, temperature, "
-                      "notes) VALUES (" + std::to_string(unit) + ", " + std::to_string(m_user) + ", '" + at
-                      + "', 3, " + notes + ")");
+                      "notes) VALUES ("
+                      + std::to_string(unit) + ", " + std::to_string(m_user) + ", '" + at + "', 3, " + notes + ")");
     };
     auto const oldest = reading(m_freezer, "2026-01-01T07:00", "'100% _pieno_'");
     auto const same_time_first = reading(m_fridge, "2026-01-02T07:00", "NULL");
@@ -194,8 +207,11 @@ TEST_F(TemperatureTest, ReadingsComeInWindowsNewestFirstSearchedInTheDatabase)
 TEST_F(TemperatureTest, BadReadingsAreRefusedAndNothingIsWritten)
 {
     auto const with = [this](Json changes) {
-        auto reading = Json { { "id", 0 },   { "storage_unit_id", m_fridge }, { "recorded_by_user_id", m_user },
-                              { "recorded_at", "2026-03-02T08:00" }, { "temperature", 3 } };
+        auto reading = Json { { "id", 0 },
+                              { "storage_unit_id", m_fridge },
+                              { "recorded_by_user_id", m_user },
+                              { "recorded_at", "2026-03-02T08:00" },
+                              { "temperature", 3 } };
         reading.update(changes);
         return Json { { "data", reading } };
     };
@@ -205,7 +221,8 @@ TEST_F(TemperatureTest, BadReadingsAreRefusedAndNothingIsWritten)
     };
     for (auto const& [changes, message] : std::vector<TableRow> {
              { { { "recorded_by_user_id", m_user + 1 } }, "Unauthorized" },
-             { { { "temperature", 1e6 } }, "La temperatura rilevata non è plausibile: deve essere compresa tra -100 e 200 °C" },
+             { { { "temperature", 1e6 } },
+               "La temperatura rilevata non è plausibile: deve essere compresa tra -100 e 200 °C" },
              { { { "recorded_at", "ieri" } },
                "La data e ora della rilevazione non è valida: indica giorno e ora (AAAA-MM-GG OO:MM)" },
              { { { "recorded_at", "2026-02-30T08:00" } },
@@ -229,11 +246,11 @@ TEST_F(TemperatureTest, AnIncidentSplitsOnePlacementAndDiscardsAnotherInOneTrans
     EXPECT_EQ(save(incident({ move(split, 5, m_freezer), move(split, 7, m_cold_room) }, { waste(thrown) })),
               "Dati inseriti correttamente");
     auto const id = last_incident();
-    EXPECT_EQ(placements(), std::to_string(split) + ":" + std::to_string(m_fridge) + ":12.0:2026-03-01>" + kDate + " "
-                                + std::to_string(thrown) + ":" + std::to_string(m_fridge) + ":3.5:2026-03-01>" + kDate
-                                + " " + std::to_string(thrown + 1) + ":" + std::to_string(m_freezer) + ":5.0:" + kDate
-                                + ">open " + std::to_string(thrown + 2) + ":" + std::to_string(m_cold_room) + ":7.0:"
-                                + kDate + ">open");
+    EXPECT_EQ(placements(),
+              std::to_string(split) + ":" + std::to_string(m_fridge) + ":12.0:2026-03-01>" + kDate + " "
+                  + std::to_string(thrown) + ":" + std::to_string(m_fridge) + ":3.5:2026-03-01>" + kDate + " "
+                  + std::to_string(thrown + 1) + ":" + std::to_string(m_freezer) + ":5.0:" + kDate + ">open "
+                  + std::to_string(thrown + 2) + ":" + std::to_string(m_cold_room) + ":7.0:" + kDate + ">open");
     EXPECT_EQ(balance(sugar), 0.0) << "the waste is capped at the lot's balance of 2, not the placement's 3.5";
     EXPECT_EQ(query_text("SELECT group_concat(origin_kind || ' ' || origin_id || ' ' || movement_date || ' ' || notes) "
                          "FROM inventory_movements WHERE movement_type = 'waste'"),
@@ -247,8 +264,8 @@ TEST_F(TemperatureTest, AnIncidentSplitsOnePlacementAndDiscardsAnotherInOneTrans
 
     auto const list = ok("get_temperature_incidents");
     ASSERT_EQ(list.size(), 1U);
-    EXPECT_EQ(list[0]["operator_name"], query_text("SELECT first_name || ' ' || last_name FROM users WHERE id = "
-                                                   + std::to_string(m_user)));
+    EXPECT_EQ(list[0]["operator_name"],
+              query_text("SELECT first_name || ' ' || last_name FROM users WHERE id = " + std::to_string(m_user)));
     EXPECT_EQ(list[0]["origin_storage_name"], "Frigo uno");
     EXPECT_EQ(list[0]["lots_count"], 3);
     EXPECT_EQ(list[0]["transfers_count"], 2);
@@ -269,19 +286,22 @@ TEST_F(TemperatureTest, AnIncidentSplitsOnePlacementAndDiscardsAnotherInOneTrans
 TEST_F(TemperatureTest, IncidentsComeInWindowsNewestFirstSearchedInTheDatabase)
 {
     auto const flour = stocked_lot("L-1", 12);
-    auto const moving = incident({ move(place(flour, m_fridge, 12), 12, m_freezer) }, Json::array(), "2026-01-02T10:00");
+    auto const moving = incident({ move(place(flour, m_fridge, 12), 12, m_freezer) }, Json::array(),
+                                 "2026-01-02T10:00");
     ASSERT_EQ(save(moving), "Dati inseriti correttamente");
     auto const moved = last_incident();
     auto const recorded = [&](std::string const& at, std::string const& description) {
         return insert("INSERT INTO temperature_incidents (storage_unit_id, detected_at, detected_temperature, "
-                      "description, corrective_action, responsible_user_id) VALUES (" + std::to_string(m_cold_room)
-                      + ", '" + at + "', 12, '" + description + "', 'other_action', " + std::to_string(m_user) + ")");
+                      "description, corrective_action, responsible_user_id) VALUES ("
+                      + std::to_string(m_cold_room) + ", '" + at + "', 12, '" + description + "', 'other_action', "
+                      + std::to_string(m_user) + ")");
     };
     auto const oldest = recorded("2026-01-01T08:00", "porta 50% aperta");
     auto const same_time_first = recorded("2026-01-03T09:00", "black-out");
     auto const same_time_second = recorded("2026-01-03T09:00", "black-out");
     insert("INSERT INTO temperature_incidents (storage_unit_id, detected_at, detected_temperature, description) "
-           "VALUES (" + std::to_string(m_cold_room) + ", '2026-01-05T09:00', 12, 'senza responsabile')");
+           "VALUES ("
+           + std::to_string(m_cold_room) + ", '2026-01-05T09:00', 12, 'senza responsabile')");
 
     auto const first = ok("get_temperature_incidents", { { "limit", 2 } });
     EXPECT_EQ(listed_ids(first), (Ids { same_time_second, same_time_first }));
@@ -381,8 +401,11 @@ TEST_F(TemperatureTest, ACorrectionKeepsTheActionConsistentWithTheStockActions)
 
     auto const correct = [&](std::int64_t id, std::string action, Json note = nullptr) {
         return call("update_temperature_incident",
-                    { { "data", { { "id", id }, { "detected_temperature", 6.5 }, { "corrective_action", action },
-                                  { "note", note } } } });
+                    { { "data",
+                        { { "id", id },
+                          { "detected_temperature", 6.5 },
+                          { "corrective_action", action },
+                          { "note", note } } } });
     };
     EXPECT_EQ(correct(moved, "other_action").error(),
               "Non puoi impostare 'Altro...': per questo incidente sono registrati alimenti trasferiti/eliminati. "
@@ -390,13 +413,16 @@ TEST_F(TemperatureTest, ACorrectionKeepsTheActionConsistentWithTheStockActions)
     EXPECT_EQ(correct(untouched, "transfer_food_action").error(),
               "Non puoi impostare 'Trasferisci o elimina gli alimenti': per questo incidente non è registrato alcun "
               "trasferimento/eliminazione.");
-    EXPECT_EQ(*correct(untouched, "other_action"), "Anomalia aggiornata correttamente (id " + std::to_string(untouched) + ")");
+    EXPECT_EQ(*correct(untouched, "other_action"),
+              "Anomalia aggiornata correttamente (id " + std::to_string(untouched) + ")");
     EXPECT_EQ(query_text("SELECT description || '|' || detected_temperature FROM temperature_incidents WHERE id = "
                          + std::to_string(untouched)),
-              "Anomalia temperatura rilevata su storage " + std::to_string(m_fridge) + ": 6.5°C. Azione: other_action|6.5");
+              "Anomalia temperatura rilevata su storage " + std::to_string(m_fridge)
+                  + ": 6.5°C. Azione: other_action|6.5");
     EXPECT_TRUE(correct(moved, "spostato a mano", "Porta rotta"));
     EXPECT_EQ(query_text("SELECT description || '|' || corrective_action || '|' || detected_at FROM "
-                         "temperature_incidents WHERE id = " + std::to_string(moved)),
+                         "temperature_incidents WHERE id = "
+                         + std::to_string(moved)),
               std::string("Porta rotta|spostato a mano|") + kDate);
     EXPECT_EQ(correct(999, "other_action").error(), "Record non trovato");
 }
@@ -417,10 +443,12 @@ TEST_F(TemperatureTest, DeletionRestoresExactlyTheRowsOfItsOwnIncidentEvenWithin
     EXPECT_EQ(ok("remove_temperature_incident", { { "id", first }, { "userId", m_user } }),
               "Anomalia eliminata e inventario ripristinato");
     EXPECT_EQ(balance(lot), 4.0) << "the other incident's waste of the same minute stays";
-    EXPECT_EQ(query_text("SELECT IFNULL(end_date, 'open') FROM lot_storage WHERE id = " + std::to_string(first_placement)),
-              "open");
-    EXPECT_EQ(query_text("SELECT IFNULL(end_date, 'open') FROM lot_storage WHERE id = " + std::to_string(second_placement)),
-              kDate);
+    EXPECT_EQ(
+        query_text("SELECT IFNULL(end_date, 'open') FROM lot_storage WHERE id = " + std::to_string(first_placement)),
+        "open");
+    EXPECT_EQ(
+        query_text("SELECT IFNULL(end_date, 'open') FROM lot_storage WHERE id = " + std::to_string(second_placement)),
+        kDate);
     auto const incidents = ok("get_temperature_incidents");
     ASSERT_EQ(incidents.size(), 1U);
     EXPECT_EQ(incidents[0]["lot_details"].size(), 1U) << "the list shows only the incident's own placements";
@@ -444,8 +472,8 @@ TEST_F(TemperatureTest, DeletionCannotReopenMoreThanTheLotReceived)
 {
     auto const lot = stocked_lot("L-1", 12);
     sql("INSERT INTO inventory_movements (lot_id, movement_type, quantity, movement_date, origin_id, origin_kind, "
-        "created_by, updated_at, updated_by) VALUES (" + std::to_string(lot)
-        + ", 'production_input', 11, 'd', 7, 'production_batch', 1, 'd', 1)");
+        "created_by, updated_at, updated_by) VALUES ("
+        + std::to_string(lot) + ", 'production_input', 11, 'd', 7, 'production_batch', 1, 'd', 1)");
     auto const first = place(lot, m_fridge, 6);
     auto const second = place(lot, m_fridge, 6);
     save(incident(Json::array(), { waste(first), waste(second) }));
@@ -489,8 +517,8 @@ TEST_F(TemperatureLedgerTest, TheIncidentReportsWhatItMovedOrWastedAndUndoesInOr
 {
     auto const used = stocked_lot("L-USED", 20);
     sql("INSERT INTO inventory_movements (lot_id, movement_type, quantity, movement_date, origin_id, origin_kind, "
-        "created_by, updated_at, updated_by) VALUES (" + std::to_string(used)
-        + ", 'production_input', 6, 'd', 1, 'production_batch', 1, 'd', 1)");
+        "created_by, updated_at, updated_by) VALUES ("
+        + std::to_string(used) + ", 'production_input', 6, 'd', 1, 'production_batch', 1, 'd', 1)");
     auto const discarded = place(used, m_fridge, 20);
     auto const moved_lot = stocked_lot("L-MOVED", 10);
     auto const moved = place(moved_lot, m_fridge, 10);
@@ -516,8 +544,8 @@ TEST_F(TemperatureLedgerTest, TheIncidentReportsWhatItMovedOrWastedAndUndoesInOr
     std::string const moved_on = "Gli alimenti trasferiti da questa anomalia sono stati poi spostati o eliminati da "
                                  "un'altra anomalia: elimina prima quella. L'operazione è stata annullata!";
     EXPECT_EQ(refused("remove_temperature_incident", { { "id", first }, { "userId", m_user } }), Json(moved_on));
-    expect_replies({ { testing::http::verb::delete_, "/api/temperature-incidents/" + std::to_string(first), std::nullopt,
-                       500, "Validation error: " + moved_on } });
+    expect_replies({ { testing::http::verb::delete_, "/api/temperature-incidents/" + std::to_string(first),
+                       std::nullopt, 500, "Validation error: " + moved_on } });
     EXPECT_EQ(everything(), before);
 
     ok("remove_temperature_incident", { { "id", second }, { "userId", m_user } });

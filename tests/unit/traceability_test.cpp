@@ -78,14 +78,21 @@ TEST_F(TraceabilityTest, LineageListsEachLotOnceAtItsShortestDepthAndEndsOnCycle
         std::vector<LineageLot> expected;
     };
     std::vector<Case> const cases {
-        { "flour: bread directly and through the dough, on through the cycle", true, 1,
+        { "flour: bread directly and through the dough, on through the cycle",
+          true,
+          1,
           { { 1, 0 }, { 3, 1 }, { 4, 1 }, { 5, 2 }, { 6, 2 }, { 7, 3 }, { 8, 4 } } },
-        { "dough: one batch used it, whatever the rows", true, 3, { { 3, 0 }, { 4, 1 }, { 5, 2 }, { 6, 2 }, { 7, 3 }, { 8, 4 } } },
+        { "dough: one batch used it, whatever the rows",
+          true,
+          3,
+          { { 3, 0 }, { 4, 1 }, { 5, 2 }, { 6, 2 }, { 7, 3 }, { 8, 4 } } },
         { "a lot of the cycle reaches the other one and stops", true, 8, { { 8, 0 }, { 7, 1 } } },
         { "never used", true, 9, { { 9, 0 } } },
         { "no such lot", true, 999, { { 999, 0 } } },
         { "bread back to its ingredients", false, 4, { { 4, 0 }, { 1, 1 }, { 3, 1 }, { 2, 2 } } },
-        { "back through the cycle to the bought lots", false, 8,
+        { "back through the cycle to the bought lots",
+          false,
+          8,
           { { 8, 0 }, { 7, 1 }, { 5, 2 }, { 4, 3 }, { 1, 4 }, { 3, 4 }, { 2, 5 } } },
     };
     for (auto const& c : cases)
@@ -96,24 +103,25 @@ TEST_F(TraceabilityTest, LineageListsEachLotOnceAtItsShortestDepthAndEndsOnCycle
 // must see what that transaction wrote before it.
 TEST_F(TraceabilityTest, LineageOnAnOpenTransactionSeesItsOwnRows)
 {
-    auto const reached
-        = db::with_write_transaction(pool(), [](db::WriteTransaction& transaction) -> Result<std::vector<LineageLot>> {
-              TRY(transaction.execute("INSERT INTO production_batches (id, batch_code, output_lot_id, production_date) "
-                                      "VALUES (9, 'B9', 7, '2026-03-05')"));
-              TRY(transaction.execute("INSERT INTO production_batch_ingredients (production_batch_id, source_lot_id, "
-                                      "quantity) VALUES (9, 9, 1)"));
-              return lot_lineage_repository::get_descendant_lots(transaction, 9);
-          });
+    auto const reached = db::with_write_transaction(
+        pool(), [](db::WriteTransaction& transaction) -> Result<std::vector<LineageLot>> {
+            TRY(transaction.execute("INSERT INTO production_batches (id, batch_code, output_lot_id, production_date) "
+                                    "VALUES (9, 'B9', 7, '2026-03-05')"));
+            TRY(transaction.execute("INSERT INTO production_batch_ingredients (production_batch_id, source_lot_id, "
+                                    "quantity) VALUES (9, 9, 1)"));
+            return lot_lineage_repository::get_descendant_lots(transaction, 9);
+        });
     ASSERT_TRUE(reached) << reached.error().debug();
     EXPECT_EQ(*reached, (std::vector<LineageLot> { { 9, 0 }, { 7, 1 }, { 8, 2 } }));
 }
 
 TEST_F(TraceabilityTest, ForwardTraceCarriesEachLotsDataAndSalesNewestFirst)
 {
-    execute_sql("INSERT INTO sales (id, customer_id, document_number, sale_date) VALUES "
-                "(1, 12, 'D-1', '2026-03-01'), (2, 12, NULL, '2026-03-05'), (3, 77, 'D-3', '2026-03-05');"
-                "INSERT INTO sale_items (sale_id, lot_id, quantity) VALUES (1, 5, 1.5), (2, 5, 2), (3, 5, 1), (3, 5, 4),"
-                " (1, 4, 10)");
+    execute_sql(
+        "INSERT INTO sales (id, customer_id, document_number, sale_date) VALUES "
+        "(1, 12, 'D-1', '2026-03-01'), (2, 12, NULL, '2026-03-05'), (3, 77, 'D-3', '2026-03-05');"
+        "INSERT INTO sale_items (sale_id, lot_id, quantity) VALUES (1, 5, 1.5), (2, 5, 2), (3, 5, 1), (3, 5, 4),"
+        " (1, 4, 10)");
     auto const nodes = ok("trace_forward", { { "lotId", 3 } });
     EXPECT_EQ(depths(nodes), (std::vector<std::string> { "3:0", "4:1", "5:2", "6:2", "7:3", "8:4" }));
 
@@ -155,8 +163,9 @@ TEST_F(TraceabilityTest, ATraceReachingAMissingLotOrFoodFailsWhole)
 
 TEST_F(TraceabilityTest, PickLists)
 {
-    execute_sql("INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
-                "unit_of_measure_id, status_id, created_by) VALUES (20, 'u20', 11, 'A-00', 2, 'incoming', '', 1, 5, 1)");
+    execute_sql(
+        "INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+        "unit_of_measure_id, status_id, created_by) VALUES (20, 'u20', 11, 'A-00', 2, 'incoming', '', 1, 5, 1)");
     EXPECT_EQ(ok("get_traceable_suppliers"),
               Json::parse(R"([{"id":11,"name":"Zeta spa"},{"id":10,"name":"alfa srl"}])"))
         << "byte order, each supplier once, only suppliers of incoming lots";
@@ -185,13 +194,14 @@ std::vector<std::string> numbers(Json const& lots)
 // first however many newer lots contain it.
 TEST_F(TraceabilityTest, PickListsSuggestAFewLotsMatchingWhatIsTyped)
 {
-    execute_sql("INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
-                "unit_of_measure_id, status_id, created_by) VALUES "
-                "(20, 'u20', 11, 'A-00', 2, 'incoming', '', 1, 5, 1), (21, 'u21', 13, 'L44', 4, 'internal', '', 1, 1, 1),"
-                "(22, 'u22', 13, 'XL4', 4, 'internal', '', 1, 1, 1), (23, 'u23', 13, 'P%1', 4, 'internal', '', 1, 1, 1),"
-                "(24, 'u24', 13, 'L4-unmade', 4, 'internal', '', 1, 1, 1);"
-                "INSERT INTO production_batches (id, batch_code, output_lot_id, production_date) VALUES "
-                "(5, 'B5', 21, '2026-03-04'), (6, 'B6', 22, '2026-03-04'), (7, 'B7', 23, '2026-03-04');");
+    execute_sql(
+        "INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+        "unit_of_measure_id, status_id, created_by) VALUES "
+        "(20, 'u20', 11, 'A-00', 2, 'incoming', '', 1, 5, 1), (21, 'u21', 13, 'L44', 4, 'internal', '', 1, 1, 1),"
+        "(22, 'u22', 13, 'XL4', 4, 'internal', '', 1, 1, 1), (23, 'u23', 13, 'P%1', 4, 'internal', '', 1, 1, 1),"
+        "(24, 'u24', 13, 'L4-unmade', 4, 'internal', '', 1, 1, 1);"
+        "INSERT INTO production_batches (id, batch_code, output_lot_id, production_date) VALUES "
+        "(5, 'B5', 21, '2026-03-04'), (6, 'B6', 22, '2026-03-04'), (7, 'B7', 23, '2026-03-04');");
     struct Case {
         char const* label;
         char const* command;
@@ -201,16 +211,24 @@ TEST_F(TraceabilityTest, PickListsSuggestAFewLotsMatchingWhatIsTyped)
     std::vector<Case> const cases {
         { "newest first", "get_internal_lots", { { "limit", 2 } }, { "P%1", "XL4" } },
         { "the next ones", "get_internal_lots", { { "limit", 2 }, { "offset", 2 } }, { "L44", "L5" } },
-        { "exact, then beginning with it, then containing it", "get_internal_lots",
-          { { "limit", 10 }, { "search", " L4 " } }, { "L4", "L44", "XL4" } },
-        { "the number typed in full beats newer ones", "get_internal_lots", { { "limit", 1 }, { "search", "L4" } },
+        { "exact, then beginning with it, then containing it",
+          "get_internal_lots",
+          { { "limit", 10 }, { "search", " L4 " } },
+          { "L4", "L44", "XL4" } },
+        { "the number typed in full beats newer ones",
+          "get_internal_lots",
+          { { "limit", 1 }, { "search", "L4" } },
           { "L4" } },
         { "a wildcard is a character", "get_internal_lots", { { "limit", 10 }, { "search", "%" } }, { "P%1" } },
         { "no match", "get_internal_lots", { { "limit", 10 }, { "search", "_" } }, {} },
         { "a supplier's newest", "get_supplier_lots", { { "supplierId", 11 }, { "limit", 1 } }, { "A-00" } },
-        { "a supplier's, any case", "get_supplier_lots", { { "supplierId", 11 }, { "limit", 5 }, { "search", "f-0" } },
+        { "a supplier's, any case",
+          "get_supplier_lots",
+          { { "supplierId", 11 }, { "limit", 5 }, { "search", "f-0" } },
           { "F-01" } },
-        { "only that supplier's", "get_supplier_lots", { { "supplierId", 11 }, { "limit", 5 }, { "search", "M-01" } },
+        { "only that supplier's",
+          "get_supplier_lots",
+          { { "supplierId", 11 }, { "limit", 5 }, { "search", "M-01" } },
           {} },
     };
     for (auto const& c : cases)
@@ -220,11 +238,12 @@ TEST_F(TraceabilityTest, PickListsSuggestAFewLotsMatchingWhatIsTyped)
         {"lot_id":5,"lot_number":"L5","food_name":"Fette","production_date":"2026-03-03","expiration_date":"2026-06-01"}])"))
         << "a suggestion carries what a listed lot carries";
     EXPECT_EQ(numbers(ok("get_internal_lots")).size(), 6U) << "without a limit the whole list, as always";
-    EXPECT_FALSE(call("get_internal_lots", { { "search", "L4" } })) << "a search without a limit is refused, not dropped";
+    EXPECT_FALSE(call("get_internal_lots", { { "search", "L4" } }))
+        << "a search without a limit is refused, not dropped";
     EXPECT_TRUE(refused("get_supplier_lots", { { "limit", 5 } }).is_string()) << "the supplier is still required";
 }
 
-class TraceabilityRoutesTest : public testing::RouteTest {};
+class TraceabilityRoutesTest : public testing::RouteTest { };
 
 TEST_F(TraceabilityRoutesTest, RoutesAnswerTheSameListsAsTheCommands)
 {
@@ -241,8 +260,8 @@ TEST_F(TraceabilityRoutesTest, RoutesAnswerTheSameListsAsTheCommands)
         { Verb::post, "/api/traceability/backward", R"({"lot_id":999})", 500, "Database error" },
         { Verb::post, "/api/traceability/backward", R"({})", 422,
           "Failed to deserialize the JSON body into the target type", testing::kTextType, true },
-        { Verb::get, "/api/traceability/suppliers", "", 200, R"([{"id":11,"name":"Zeta spa"},{"id":10,"name":"alfa srl"}])",
-          json },
+        { Verb::get, "/api/traceability/suppliers", "", 200,
+          R"([{"id":11,"name":"Zeta spa"},{"id":10,"name":"alfa srl"}])", json },
         { Verb::get, "/api/traceability/supplier-lots?supplier_id=10", "", 200,
           R"([{"lot_id":2,"lot_number":"M-01","food_name":"Latte","production_date":null,"expiration_date":"2026-04-01"}])",
           json },

@@ -28,7 +28,8 @@ TEST_F(UnitOfMeasureTest, ANewUnitGetsARandomCodeAndTwoDecimalPlaces)
     auto const first = create(unit("Chilogrammo", "kg", "weight"));
     ASSERT_TRUE(first) << first.error().dump();
     auto const code = (*first)["code"].get<std::string>();
-    EXPECT_TRUE(std::regex_match(code, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+    EXPECT_TRUE(
+        std::regex_match(code, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
         << code;
     EXPECT_EQ((*first)["decimal_places"], Json(2));
     EXPECT_TRUE((*first)["base_unit_id"].is_null());

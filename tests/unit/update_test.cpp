@@ -19,11 +19,11 @@ namespace {
 
 using commands::Json;
 using testing::CoreTest;
+using ::testing::HasSubstr;
 using testing::HttpsTestServer;
+using ::testing::StartsWith;
 using testing::TempDir;
 using testing::TestResponse;
-using ::testing::HasSubstr;
-using ::testing::StartsWith;
 
 namespace fs = std::filesystem;
 
@@ -59,7 +59,8 @@ std::string signing_tool() { return quoted(QUORBEL_UPDATE_SIGNING_TOOL); }
 std::string sign(fs::path const& keys, fs::path const& package, std::string const& version = "9.1.0",
                  std::string const& target = "linux")
 {
-    return run(fmt::format("{} sign {} {} {} {} x86_64", signing_tool(), quoted(keys), quoted(package), version, target));
+    return run(
+        fmt::format("{} sign {} {} {} {} x86_64", signing_tool(), quoted(keys), quoted(package), version, target));
 }
 
 // A package whose one entry is `name`, made by `prepare` in an empty folder.
@@ -151,8 +152,9 @@ struct SuiteFiles {
         other_target_signature = sign(root / "keys", archive, "9.1.0", "windows");
         unversioned_signature = resigned_with_comment(archive, "timestamp:1700000000");
         auto const release_signed_at = [&](std::string_view signed_at) {
-            return resigned_with_comment(archive, fmt::format("version:9.1.0\ttarget:linux\tarch:x86_64\tsize:{}\ttimestamp:{}",
-                                                              package.size(), signed_at));
+            return resigned_with_comment(archive,
+                                         fmt::format("version:9.1.0\ttarget:linux\tarch:x86_64\tsize:{}\ttimestamp:{}",
+                                                     package.size(), signed_at));
         };
         later_signature = release_signed_at("1800000000");
         earlier_signature = release_signed_at("1700000000");
@@ -167,12 +169,14 @@ struct SuiteFiles {
                  { "fifo", "mkfifo share-pipe", "the package holds a special file: ./share-pipe" },
                  { "setuid", "chmod 4755 bin/quorbel", "the package holds a setuid or setgid entry: ./bin/quorbel" },
                  { "writable", "chmod 0666 bin/quorbel", "the package holds an entry anyone may write: ./bin/quorbel" },
-                 { "absolute link", "ln -s /etc/passwd passwd", "the package holds a link out of its tree: ./passwd -> /etc/passwd" },
+                 { "absolute link", "ln -s /etc/passwd passwd",
+                   "the package holds a link out of its tree: ./passwd -> /etc/passwd" },
                  { "climbing link", "mkdir share && ln -s ../../home share/home",
                    "the package holds a link out of its tree: ./share/home -> ../../home" },
                  { "program as a link", "mv bin/quorbel bin/real && ln -s real bin/quorbel",
                    "the package's bin/quorbel is not an executable file" },
-                 { "program not executable", "chmod 0644 bin/quorbel", "the package's bin/quorbel is not an executable file" },
+                 { "program not executable", "chmod 0644 bin/quorbel",
+                   "the package's bin/quorbel is not an executable file" },
              }) {
             auto const special = package_of(root, name, prepare);
             refused_packages.push_back({ name, testing::read_file(special), sign(root / "keys", special), reason });
@@ -190,7 +194,8 @@ struct SuiteFiles {
         auto const text = testing::read_file(archive.string() + ".sig");
         auto const signature_line = text.substr(text.find('\n') + 1, text.find("\ntrusted") - text.find('\n') - 1);
         write_file(dir.path() / "sig-line", signature_line);
-        run(fmt::format("base64 -d {} | tail -c 64 > {}", quoted(dir.path() / "sig-line"), quoted(dir.path() / "sig.bin")));
+        run(fmt::format("base64 -d {} | tail -c 64 > {}", quoted(dir.path() / "sig-line"),
+                        quoted(dir.path() / "sig.bin")));
         write_file(dir.path() / "comment", comment);
         run(fmt::format("cat {} {} > {}", quoted(dir.path() / "sig.bin"), quoted(dir.path() / "comment"),
                         quoted(dir.path() / "global-input")));
@@ -292,8 +297,9 @@ protected:
 
     void expect_install_untouched() const
     {
-        EXPECT_EQ(snapshot(install_dir()), (std::map<std::string, std::string> { { "bin/quorbel", "old program\n" },
-                                                                                  { "share/quorbel/locales/it.json", "{}" } }));
+        EXPECT_EQ(snapshot(install_dir()),
+                  (std::map<std::string, std::string> { { "bin/quorbel", "old program\n" },
+                                                        { "share/quorbel/locales/it.json", "{}" } }));
         EXPECT_EQ(names_in(install_dir().parent_path()), std::vector<std::string> { "quorbel" });
     }
 
@@ -396,8 +402,7 @@ TEST_F(UpdateTest, FailedInstallLeavesTheInstallTreeAsItWas)
     auto tampered = g_files->package;
     tampered[tampered.size() / 2] ^= 0x01;
     std::vector<Case> const cases {
-        { "tampered package", g_files->signature, TestResponse::ok(tampered),
-          "the package signature does not verify" },
+        { "tampered package", g_files->signature, TestResponse::ok(tampered), "the package signature does not verify" },
         { "another key", g_files->foreign_signature, std::nullopt, "is signed with the key" },
         { "forged trusted comment", g_files->forged_comment_signature, std::nullopt,
           "the trusted comment of the package signature does not verify" },
@@ -405,8 +410,8 @@ TEST_F(UpdateTest, FailedInstallLeavesTheInstallTreeAsItWas)
           "Download request failed with status: 404 Not Found" },
         { "entry outside the tree", g_files->escaping_signature, TestResponse::ok(g_files->escaping_package),
           "the package holds an entry outside its tree: ../../escape.txt" },
-        { "package without the program", g_files->programless_signature,
-          TestResponse::ok(g_files->programless_package), "the package holds no bin/quorbel" },
+        { "package without the program", g_files->programless_signature, TestResponse::ok(g_files->programless_package),
+          "the package holds no bin/quorbel" },
     };
     for (auto const& failing : cases) {
         offer({ { "version", "9.1.0" } }, failing.signature);
@@ -431,12 +436,21 @@ TEST_F(UpdateTest, UnusableUpdaterOrServerRejectsBothCommands)
     };
     std::vector<Case> const cases {
         { "", g_files->pubkey, {}, "Endpoint updater non valido: no update server is configured" },
-        { "not an address", g_files->pubkey, {}, "Endpoint updater non valido: \"not an address\" is not an absolute address" },
-        { "http://127.0.0.1:1", g_files->pubkey, {}, "Configurazione endpoint updater: the endpoint is not an https address" },
+        { "not an address",
+          g_files->pubkey,
+          {},
+          "Endpoint updater non valido: \"not an address\" is not an absolute address" },
+        { "http://127.0.0.1:1",
+          g_files->pubkey,
+          {},
+          "Configurazione endpoint updater: the endpoint is not an https address" },
         { m_server.address(), "", {}, "Errore inizializzazione updater: the configured public key is not valid" },
         { down, g_files->pubkey, {}, "Errore durante il controllo aggiornamenti: connecting to 127.0.0.1:" },
-        { untrusted.address(), g_files->pubkey, {},
-          "Errore durante il controllo aggiornamenti: the TLS handshake with 127.0.0.1 failed: certificate verify failed" },
+        { untrusted.address(),
+          g_files->pubkey,
+          {},
+          "Errore durante il controllo aggiornamenti: the TLS handshake with 127.0.0.1 failed: certificate verify "
+          "failed" },
         { m_server.address(), g_files->pubkey, TestResponse::empty(500),
           "Errore durante il controllo aggiornamenti: the update server answered 500 Internal Server Error" },
         { m_server.address(), g_files->pubkey, TestResponse::ok("<html>"),
@@ -592,8 +606,9 @@ TEST_F(UpdateLeftoverTest, StartRemovesWhatAnInterruptedUpdateLeft)
     auto names = names_in(install_dir().parent_path());
     std::ranges::sort(names);
     EXPECT_EQ(names, (std::vector<std::string> { ".quorbel.update-notes", "other", "quorbel" }));
-    EXPECT_EQ(snapshot(install_dir()), (std::map<std::string, std::string> { { "bin/quorbel", "old program\n" },
-                                                                            { "share/quorbel/locales/it.json", "{}" } }));
+    EXPECT_EQ(snapshot(install_dir()),
+              (std::map<std::string, std::string> { { "bin/quorbel", "old program\n" },
+                                                    { "share/quorbel/locales/it.json", "{}" } }));
 }
 
 TEST_F(UpdateTest, InstallReplacesOnlyATreeOfTheProgramsOwn)

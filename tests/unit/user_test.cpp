@@ -35,10 +35,17 @@ protected:
 
     void insert(std::string const& nick, std::string const& password, std::string const& last_name, int active = 1)
     {
-        Json const user { { "id", 0 },         { "nick_name", nick },   { "password_hash", password },
-                          { "first_name", "Ada" }, { "last_name", last_name }, { "role", "" },
-                          { "email", "" },       { "phone", nullptr },  { "active", active },
-                          { "failed_login_attempts", 0 }, { "created_at", "" } };
+        Json const user { { "id", 0 },
+                          { "nick_name", nick },
+                          { "password_hash", password },
+                          { "first_name", "Ada" },
+                          { "last_name", last_name },
+                          { "role", "" },
+                          { "email", "" },
+                          { "phone", nullptr },
+                          { "active", active },
+                          { "failed_login_attempts", 0 },
+                          { "created_at", "" } };
         auto const answer = call("insert_user", { { "user", user } });
         ASSERT_TRUE(answer) << answer.error().dump();
         EXPECT_EQ(*answer, Json("Utente inserito correttamente"));
@@ -68,8 +75,9 @@ TEST_F(UserTest, FailedLoginsAreCountedAndNeverLockTheUserOut)
         EXPECT_EQ(login(testing::kOwnerNick, "wrong"), Json("Invalid credentials"));
     EXPECT_EQ(failed_attempts(testing::kOwnerNick), 3);
     EXPECT_EQ(call("get_logged_user"), owner) << "a failed log-in keeps whoever was logged in";
-    EXPECT_NE(log_text().find("[quorbel_lib::commands::user_commands][WARN] Login failed for user 1: InvalidCredentials"),
-              std::string::npos);
+    EXPECT_NE(
+        log_text().find("[quorbel_lib::commands::user_commands][WARN] Login failed for user 1: InvalidCredentials"),
+        std::string::npos);
 
     auto const again = login(testing::kOwnerNick, testing::kOwnerPassword);
     EXPECT_EQ(again["failed_login_attempts"], Json(3));
@@ -109,7 +117,8 @@ TEST_F(UserTest, UsersAreListedActiveOnlyInNameOrderWithoutSecrets)
     EXPECT_EQ(amy["email"], Json(""));
     EXPECT_TRUE(amy["phone"].is_null());
     EXPECT_EQ(call("get_user_by_id", { { "id", 4 } }).value()["nick_name"], Json("off"));
-    EXPECT_EQ(call("get_user_by_id", { { "id", 99 } }).error(), Json("Si è verificato un errore di lettura nella base di dati"));
+    EXPECT_EQ(call("get_user_by_id", { { "id", 99 } }).error(),
+              Json("Si è verificato un errore di lettura nella base di dati"));
 }
 
 TEST_F(UserTest, UpdateChangesDataAndPasswordTogether)
@@ -132,8 +141,13 @@ TEST_F(UserTest, UpdateChangesDataAndPasswordTogether)
     EXPECT_EQ(login("amy", "new-password"), Json("Unauthorized"));
     // A user that is not there is not reported as updated, with or without a new password.
     for (auto const* password : { "", "secret-password" }) {
-        EXPECT_EQ(call("update_user_data", { { "user", { { "id", 77 }, { "first_name", "a" }, { "last_name", "b" },
-                                                          { "active", 1 }, { "new_password", password } } } }),
+        EXPECT_EQ(call("update_user_data",
+                       { { "user",
+                           { { "id", 77 },
+                             { "first_name", "a" },
+                             { "last_name", "b" },
+                             { "active", 1 },
+                             { "new_password", password } } } }),
                   std::unexpected(Json("Record non trovato")));
     }
 }
@@ -143,12 +157,14 @@ TEST_F(UserTest, UpdateChangesDataAndPasswordTogether)
 TEST_F(UserTest, FirstLoginWithTheBuiltInPasswordChoosesAnotherFirst)
 {
     set_owner_password(testing::kBuiltInPassword);
-    EXPECT_EQ(login(testing::kOwnerNick, testing::kBuiltInPassword), Json("Cambio password obbligatorio al primo accesso"));
+    EXPECT_EQ(login(testing::kOwnerNick, testing::kBuiltInPassword),
+              Json("Cambio password obbligatorio al primo accesso"));
     EXPECT_EQ(call("get_logged_user").error(), Json("Nessun utente loggato"));
 
     auto const with_new = [&](std::string const& password, std::string const& new_password) {
-        auto const answer = call("login_with_new_password", { { "nick", testing::kOwnerNick }, { "password", password },
-                                                              { "new_password", new_password } });
+        auto const answer = call(
+            "login_with_new_password",
+            { { "nick", testing::kOwnerNick }, { "password", password }, { "new_password", new_password } });
         return answer ? *answer : answer.error();
     };
     std::string const weak = "La password deve avere almeno 8 caratteri, non solo spazi";
@@ -180,7 +196,8 @@ TEST_F(UserTest, ChangingOnesOwnPasswordAsksTheCurrentOne)
     login_as_owner();
     std::string const wrong_current = "La password attuale non è corretta";
     EXPECT_EQ(change(1, { { "new_password", "owner-new-password" } }), Json(wrong_current));
-    EXPECT_EQ(change(1, { { "new_password", "owner-new-password" }, { "current_password", "guess" } }), Json(wrong_current));
+    EXPECT_EQ(change(1, { { "new_password", "owner-new-password" }, { "current_password", "guess" } }),
+              Json(wrong_current));
     EXPECT_EQ(change(1, { { "new_password", "short" }, { "current_password", testing::kOwnerPassword } }),
               Json("La password deve avere almeno 8 caratteri, non solo spazi"));
     EXPECT_EQ(login(testing::kOwnerNick, testing::kOwnerPassword)["id"], Json(1)) << "nothing changed";
@@ -222,8 +239,9 @@ TEST_F(UserTest, LoginsWaitingForTheirTurnHoldNoThread)
             state().login_attempts.start_attempt({ "nick " + nick }, now);
         auto answer = std::make_shared<std::promise<commands::CommandResult>>();
         held.push_back(answer->get_future());
-        ASSERT_TRUE(m_application->dispatch("login", { { "nick", nick }, { "password", "x" } },
-                                            [answer](commands::CommandResult result) { answer->set_value(std::move(result)); }));
+        ASSERT_TRUE(m_application->dispatch(
+            "login", { { "nick", nick }, { "password", "x" } },
+            [answer](commands::CommandResult result) { answer->set_value(std::move(result)); }));
     }
     auto const started = std::chrono::steady_clock::now();
     EXPECT_TRUE(call("get_users"));

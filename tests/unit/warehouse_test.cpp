@@ -83,8 +83,7 @@ TEST_F(WarehouseTest, SummaryOfOneSupplierKeepsTheFoodsItDelivered)
     EXPECT_EQ(foods({ { "supplier", "mulino verdi" } }), Ids {});
     EXPECT_EQ(foods({ { "supplier", "" } }), (Ids { 100, 101, 103 }));
     EXPECT_EQ(foods({ { "supplier", nullptr } }), (Ids { 100, 101, 103 }));
-    EXPECT_EQ(ok("get_warehouse_situation", { { "supplier", "Mulino Verdi" } })[0],
-              ok("get_warehouse_situation")[0]);
+    EXPECT_EQ(ok("get_warehouse_situation", { { "supplier", "Mulino Verdi" } })[0], ok("get_warehouse_situation")[0]);
     expect_replies({
         { Verb::get, "/api/warehouse?supplier=Mulino%20Verdi", std::nullopt, 200,
           R"([{"food_id":100,"gtin":"8001","food_name":"Farina","producer_id":101,"producer_name":"Pastificio",)"
@@ -148,8 +147,9 @@ TEST_F(WarehouseTest, DetailListsTheMovementsOfEveryFoodWithTheGtinNewestFirst)
     EXPECT_EQ(ok("get_warehouse_detail", { { "gtin", "" } }), Json::array());
     EXPECT_EQ(ok("get_warehouse_detail", { { "gtin", "  " } }), Json::array());
     EXPECT_EQ(ok("get_warehouse_detail", { { "gtin", " 8001" } }), Json::array());
-    EXPECT_EQ(refused("get_warehouse_detail"), Json("invalid args `gtin` for command `get_warehouse_detail`: "
-                                                    "command get_warehouse_detail missing required key gtin"));
+    EXPECT_EQ(refused("get_warehouse_detail"),
+              Json("invalid args `gtin` for command `get_warehouse_detail`: "
+                   "command get_warehouse_detail missing required key gtin"));
 }
 
 TEST_F(WarehouseTest, RoutesServeTheSameViews)

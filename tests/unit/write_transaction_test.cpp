@@ -213,9 +213,8 @@ TEST_F(WriteTransactionTest, FailedCommitFailsEveryWriteOfItsGroupAndLeavesNothi
     EXPECT_EQ(committed_children(), 0);
 
     // The connection was not left inside the failed transaction.
-    EXPECT_TRUE(db::with_write_transaction(pool(), [](db::Connection& transaction) {
-        return insert_note(transaction, "later");
-    }));
+    EXPECT_TRUE(db::with_write_transaction(
+        pool(), [](db::Connection& transaction) { return insert_note(transaction, "later"); }));
     EXPECT_EQ(committed_notes(), (std::vector<std::string> { "later" }));
 }
 
@@ -266,9 +265,8 @@ TEST_F(WriteTransactionTest, WriteStartedInsideAnotherJoinsItsTransaction)
     // A joined write that succeeded goes when the write it joined fails.
     auto const failed = db::with_write_transaction(pool(), [&](db::Connection& transaction) -> Result<void> {
         TRY(insert_note(transaction, "second outer"));
-        TRY(db::with_write_transaction(pool(), [](db::Connection& joined) {
-            return insert_note(joined, "second inner");
-        }));
+        TRY(db::with_write_transaction(pool(),
+                                       [](db::Connection& joined) { return insert_note(joined, "second inner"); }));
         return refused("outer");
     });
     EXPECT_FALSE(failed);
@@ -290,9 +288,8 @@ TEST_F(WriteTransactionTest, WriterThatWaitsLongerThanThePoolTimeOutFailsWithout
     EXPECT_EQ(pool().write_queue().waiting(), 0U);
     held.release();
 
-    EXPECT_TRUE(db::with_write_transaction(pool(), [](db::Connection& transaction) {
-        return insert_note(transaction, "on time");
-    }));
+    EXPECT_TRUE(db::with_write_transaction(
+        pool(), [](db::Connection& transaction) { return insert_note(transaction, "on time"); }));
     EXPECT_EQ(committed_notes(), (std::vector<std::string> { "on time" }));
 }
 

@@ -48,7 +48,8 @@ Json HostShell::next_answer()
     return answer;
 }
 
-void HostShell::note_dialog(std::string_view kind, std::string const& caller, std::string const& title, std::string const& text)
+void HostShell::note_dialog(std::string_view kind, std::string const& caller, std::string const& title,
+                            std::string const& text)
 {
     note({ { "dialog", kind }, { "window", caller }, { "title", title }, { "text", text } });
 }
@@ -77,7 +78,8 @@ std::expected<boost::asio::ip::address_v4, std::string> HostShell::lan_address()
 
 boost::asio::ip::address_v4 HostShell::lan_bind_address() const { return boost::asio::ip::address_v4::loopback(); }
 
-void HostShell::show_message(std::string const& caller, shell::MessageDialog const& dialog, std::function<void()> closed)
+void HostShell::show_message(std::string const& caller, shell::MessageDialog const& dialog,
+                             std::function<void()> closed)
 {
     note_dialog("message", caller, dialog.title, dialog.text);
     next_answer();
@@ -133,8 +135,12 @@ void HostShell::restart() { note({ { "restart", true } }); }
 std::expected<void, std::string> HostShell::create_window(shell::WindowRequest const& request)
 {
     m_events.open_window(request.label);
-    note({ { "window", "create" }, { "label", request.label }, { "url", request.url }, { "title", request.title },
-           { "width", request.width }, { "height", request.height } });
+    note({ { "window", "create" },
+           { "label", request.label },
+           { "url", request.url },
+           { "title", request.title },
+           { "width", request.width },
+           { "height", request.height } });
     return {};
 }
 
@@ -160,7 +166,8 @@ std::expected<void, std::string> HostShell::focus_window(std::string const& labe
     return {};
 }
 
-void HostShell::print(std::string const& caller, Json const& options, std::function<void(std::expected<void, std::string>)> done)
+void HostShell::print(std::string const& caller, Json const& options,
+                      std::function<void(std::expected<void, std::string>)> done)
 {
     note({ { "print", caller }, { "options", options } });
     done({});

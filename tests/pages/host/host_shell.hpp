@@ -39,8 +39,10 @@ public:
     boost::asio::ip::address_v4 lan_bind_address() const override;
 
     // PageHost
-    void show_message(std::string const& caller, shell::MessageDialog const& dialog, std::function<void()> closed) override;
-    void ask(std::string const& caller, shell::MessageDialog const& dialog, std::function<void(bool)> answered) override;
+    void show_message(std::string const& caller, shell::MessageDialog const& dialog,
+                      std::function<void()> closed) override;
+    void ask(std::string const& caller, shell::MessageDialog const& dialog,
+             std::function<void(bool)> answered) override;
     void prompt(std::string const& caller, shell::PromptDialog const& dialog,
                 std::function<void(std::optional<std::string>)> answered) override;
     void pick_open(std::string const& caller, shell::FileDialog const& dialog,
@@ -61,7 +63,8 @@ public:
 private:
     void note(nlohmann::ordered_json entry);
     nlohmann::ordered_json next_answer();
-    void note_dialog(std::string_view kind, std::string const& caller, std::string const& title, std::string const& text);
+    void note_dialog(std::string_view kind, std::string const& caller, std::string const& title,
+                     std::string const& text);
 
     StreamSink m_sink;
     shell::EventHub m_events;

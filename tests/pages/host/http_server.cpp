@@ -115,12 +115,12 @@ private:
         if (!call.is_object() || !call.value("label", Json()).is_string() || !call.value("name", Json()).is_string())
             return respond(http::status::bad_request, "", "text/plain");
         auto arguments = call.contains("args") ? call["args"] : Json::object();
-        m_server.bridge().handle(call["label"].get<std::string>(), call["name"].get<std::string>(), std::move(arguments),
-                                 [self = shared_from_this()](commands::CommandResult result) {
+        m_server.bridge().handle(call["label"].get<std::string>(), call["name"].get<std::string>(),
+                                 std::move(arguments), [self = shared_from_this()](commands::CommandResult result) {
                                      net::post(self->m_stream.get_executor(),
                                                [self, text = commands::settled_call_text(std::move(result))]() mutable {
-                                         self->respond(http::status::ok, std::move(text), "application/json");
-                                     });
+                                                   self->respond(http::status::ok, std::move(text), "application/json");
+                                               });
                                  });
     }
 
@@ -144,12 +144,13 @@ private:
         response->body() = std::move(body);
         response->keep_alive(keep_alive && m_request.keep_alive());
         response->prepare_payload();
-        http::async_write(m_stream, *response, [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
-            if (!ec && response->keep_alive())
-                return self->read_request();
-            beast::error_code ignored;
-            self->m_stream.socket().shutdown(net::ip::tcp::socket::shutdown_send, ignored);
-        });
+        http::async_write(m_stream, *response,
+                          [self = shared_from_this(), response](beast::error_code ec, std::size_t) {
+                              if (!ec && response->keep_alive())
+                                  return self->read_request();
+                              beast::error_code ignored;
+                              self->m_stream.socket().shutdown(net::ip::tcp::socket::shutdown_send, ignored);
+                          });
     }
 
     // The body is the stream of event lines until either side closes; the
@@ -168,20 +169,22 @@ private:
 
     void watch_for_close()
     {
-        m_stream.socket().async_read_some(net::buffer(m_discard), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            if (ec)
-                return self->m_server.remove_stream(self->m_label, self.get());
-            self->watch_for_close();
-        });
+        m_stream.socket().async_read_some(net::buffer(m_discard),
+                                          [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                              if (ec)
+                                                  return self->m_server.remove_stream(self->m_label, self.get());
+                                              self->watch_for_close();
+                                          });
     }
 
     void write_next_line()
     {
-        net::async_write(m_stream.socket(), net::buffer(m_outbox.front()), [self = shared_from_this()](beast::error_code ec, std::size_t) {
-            self->m_outbox.pop_front();
-            if (!ec && !self->m_outbox.empty())
-                self->write_next_line();
-        });
+        net::async_write(m_stream.socket(), net::buffer(m_outbox.front()),
+                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                             self->m_outbox.pop_front();
+                             if (!ec && !self->m_outbox.empty())
+                                 self->write_next_line();
+                         });
     }
 
     beast::tcp_stream m_stream;
@@ -200,7 +203,8 @@ std::string sha256_base64(std::string const& text)
     std::array<unsigned char, SHA256_DIGEST_LENGTH> digest {};
     SHA256(reinterpret_cast<unsigned char const*>(text.data()), text.size(), digest.data());
     std::string encoded(4 * ((digest.size() + 2) / 3) + 1, '\0');
-    auto const length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()), digest.data(), static_cast<int>(digest.size()));
+    auto const length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()), digest.data(),
+                                        static_cast<int>(digest.size()));
     encoded.resize(static_cast<std::size_t>(length));
     return encoded;
 }
