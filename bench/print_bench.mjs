@@ -3,11 +3,12 @@
 // database (run by hand, release build):
 //
 //   QUORBEL_BUILD_DIR=build/release node bench/print_bench.mjs --database five-year.db [--work-dir /tmp]
-//        [--month 11/2026] [--only LIST] [--give-up SECONDS]
+//        [--month 11/2026] [--only LIST] [--give-up SECONDS] [--part-wait SECONDS]
 //
-// Each print goes, without a dialog, to a PDF file (QUORBEL_PRINT_TO_FOLDER).
-// For each list it prints the time from the click on the print button to the
-// whole PDF file, the sheets and size of the file, and the resident memory of
+// Each print goes, without a dialog, to PDF files (QUORBEL_PRINT_TO_FOLDER),
+// one a part of the print. For each list it prints the time from the click on
+// the print button to the last part's whole file, the parts, the sheets and
+// size of all of them, and the resident memory of
 // the web process before the click and at its peak during the print (sampled
 // every 50 ms). A list is printed whole, or as the search typed into it on
 // opening narrows it (a month of sales and of controls). The lists go from
@@ -30,6 +31,7 @@ const { values: options } = parseArgs({
     month: { type: 'string', default: '11/2026' },
     only: { type: 'string' },
     'give-up': { type: 'string', default: '900' },
+    'part-wait': { type: 'string', default: '60' },
   },
 });
 if (!options.database) throw new Error('--database FILE is needed');
@@ -50,6 +52,7 @@ const CASES = [
   { list: 'storage' },
 ].filter((print) => !options.only || print.list === options.only);
 const giveUpMs = Number(options['give-up']) * 1000;
+const partWaitMs = Number(options['part-wait']) * 1000;
 
 // The program's processes, its own first, found through the parent links.
 async function processTree(root) {
@@ -78,22 +81,40 @@ async function webProcess(root) {
 }
 
 // The PDF once it has stopped growing for a second and reads whole; the
-// time is when it reached that size. Null when it is not done in time.
-async function finishedPdf(file, started) {
+// time is when it reached that size. Null when it is not done by `until`.
+async function finishedPdf(file, started, until) {
   let size = -1;
   let grownAt = started;
-  while (performance.now() - started < giveUpMs) {
+  while (performance.now() < until) {
     const now = await stat(file).then((info) => info.size, () => -1);
     if (now !== size) {
       size = now;
       grownAt = performance.now();
     } else if (now > 0 && performance.now() - grownAt >= 1000) {
       const info = await run('pdfinfo', [file]).then(({ stdout }) => stdout, () => null);
-      if (info) return { ms: grownAt - started, sheets: Number(/Pages:\s+(\d+)/.exec(info)[1]), mib: size / 1048576 };
+      if (info) return { at: grownAt, sheets: Number(/Pages:\s+(\d+)/.exec(info)[1]), mib: size / 1048576 };
     }
     await pause(50);
   }
   return null;
+}
+
+// A large list prints in parts, "main.pdf", "main-2.pdf", …, each begun once
+// the one before is written: the print is whole when no further part has
+// come --part-wait seconds after the last one. Answers the time to the last
+// part and the sheets and size of all of them, null when not done in time.
+async function finishedPrint(printDir, started) {
+  const giveUpAt = started + giveUpMs;
+  const first = await finishedPdf(path.join(printDir, 'main.pdf'), started, giveUpAt);
+  if (!first) return null;
+  const whole = { ...first, parts: 1 };
+  for (;;) {
+    const next = path.join(printDir, `main-${whole.parts + 1}.pdf`);
+    const part = await finishedPdf(next, whole.at, Math.min(giveUpAt, whole.at + partWaitMs));
+    if (!part) break;
+    Object.assign(whole, { at: part.at, sheets: whole.sheets + part.sheets, mib: whole.mib + part.mib, parts: whole.parts + 1 });
+  }
+  return { ms: whole.at - started, sheets: whole.sheets, mib: whole.mib, parts: whole.parts };
 }
 
 async function printOnce(env, programPid, printDir, print) {
@@ -120,10 +141,10 @@ async function printOnce(env, programPid, printDir, print) {
   })();
   const started = performance.now();
   await click(print.button);
-  const written = await finishedPdf(path.join(printDir, 'main.pdf'), started);
+  const written = await finishedPrint(printDir, started);
   printing = false;
   await sampling;
-  await rm(path.join(printDir, 'main.pdf'), { force: true });
+  for (const file of await readdir(printDir)) await rm(path.join(printDir, file), { force: true });
   return written && { ...written, before, peak };
 }
 
@@ -144,7 +165,7 @@ try {
   const main = (await xdotool(env, 'search', '--name', '^Quorbel - ')).trim().split('\n')[0];
   await xdotool(env, 'windowsize', main, '1280', '800');
   await pause(1000);
-  console.log('list                 search    print ms  sheets  PDF MiB  web RSS before  peak MiB');
+  console.log('list                 search    print ms  parts  sheets  PDF MiB  web RSS before  peak MiB');
   for (const print of CASES) {
     const shape = PRINTABLE_LISTS.find((candidate) => candidate.list === print.list);
     const result = await printOnce(env, started.program.pid, printDir, { ...shape, ...print });
@@ -153,7 +174,7 @@ try {
       break;
     }
     console.log([print.list.padEnd(20), (print.search ?? '').padEnd(8), result.ms.toFixed(0).padStart(9),
-      String(result.sheets).padStart(7), result.mib.toFixed(1).padStart(8), result.before.toFixed(0).padStart(15),
+      String(result.parts).padStart(6), String(result.sheets).padStart(7), result.mib.toFixed(1).padStart(8), result.before.toFixed(0).padStart(15),
       result.peak.toFixed(0).padStart(9)].join(' '));
   }
   await stopProgram(started);

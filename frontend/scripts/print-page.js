@@ -16,11 +16,22 @@ function printOnlyLine(id, text, place) {
 }
 
 // `footer` names what is printed ("ELENCO VENDITE"); `orientation` is
-// "portrait" or "landscape".
-export function printPage({ footer = "", orientation = "portrait" } = {}) {
+// "portrait" or "landscape"; `part` is the number of the part when a large
+// list is printed in parts (scripts/windowed-list.js): the header and the
+// page's title open the first part only. Answers whether the page went to
+// the printer (or the user chose not to print).
+export async function printPage({ footer = "", orientation = "portrait", part = 1 } = {}) {
   const container = document.getElementById("container");
-  printOnlyLine("print-header", PRINT_HEADER, (line) => container.before(line));
+  printOnlyLine("print-header", part === 1 ? PRINT_HEADER : "", (line) => container.before(line));
   printOnlyLine("print-footer", footer, (line) => container.after(line));
-  return window.shell.window.print({ header: PRINT_HEADER, footer, orientation })
-    .catch((error) => console.error("Errore stampa:", error));
+  document.body.classList.toggle("print-continued", part > 1);
+  try {
+    await window.shell.window.print({ header: PRINT_HEADER, footer, orientation, part });
+    return true;
+  } catch (error) {
+    console.error("Errore stampa:", error);
+    return false;
+  } finally {
+    document.body.classList.remove("print-continued");
+  }
 }

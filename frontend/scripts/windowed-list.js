@@ -21,6 +21,16 @@ export const WINDOW_ROWS = 50;
 const MOST_ROWS_PER_CALL = 200;
 // How long the typing must pause before the back end is asked.
 export const TYPING_PAUSE_MS = 300;
+// Rows of one part of a print. WebKit keeps every sheet of a print in memory
+// until the last one is drawn (about 1 MiB a sheet), so a large list goes to
+// the printer in parts of this many rows, each a print of its own: the
+// densest lists (four controls or deliveries a sheet) fill some 260 sheets
+// with it, some 600 MiB. The shell may set another number.
+const PRINT_PART_ROWS = 1000;
+
+function printPartRows() {
+  return window.shell?.window?.printPartRows ?? PRINT_PART_ROWS;
+}
 
 // The count of an answer in the text of `key` (its "-one" and "-other"
 // forms): "oltre N" in the "-other" form when the back end stopped counting.
@@ -144,39 +154,52 @@ export class WindowedList {
     this.drawFooter();
   }
 
-  // Every row of the current search and filters, read a window at a time
-  // and drawn as it comes, whatever their number: the count under the list
-  // tells how far the reading has got, and the page takes events between
-  // windows. Answers whether every row was drawn; a new search or filter
-  // (a later `ask`) stops it.
-  async showAllForPrint(ask = ++this.asked) {
-    const query = this.query();
+  // Rows of a print from `offset`, at most `most`, read a window at a time
+  // and drawn as they come in place of those drawn before: the count under
+  // the list tells how far the reading has got, and the page takes events
+  // between windows. Answers whether rows lie past those read, or null when
+  // the reading stopped (a failure, or a later `ask`: a new search or filter).
+  async readForPrint(ask, query, offset, most) {
     const { container, blockOf } = this.printTarget;
     this.rows = [];
     container.replaceChildren();
-    for (;;) {
+    while (this.rows.length < most) {
       let next;
       try {
-        next = await this.fetch(this.rows.length, MOST_ROWS_PER_CALL, query);
+        next = await this.fetch(offset + this.rows.length, Math.min(most - this.rows.length, MOST_ROWS_PER_CALL), query);
       } catch (error) {
         showError("msg-unexpected-error", error);
-        return false;
+        return null;
       }
-      if (ask !== this.asked) return false;
+      if (ask !== this.asked) return null;
       this.rows.push(...next.rows);
       this.counted(next);
       this.onAnswer(next.answer);
       this.append(next.rows, container, blockOf);
-      this.drawFooter();
-      if (next.rows.length === 0 || this.rows.length >= this.total) break;
+      this.drawFooter(offset + this.rows.length);
+      if (next.rows.length === 0 || offset + this.rows.length >= this.total) return { more: false };
     }
-    if (this.rows.length === 0 && container === this.container) this.draw();
-    return true;
+    return { more: true };
   }
 
-  // Prints every row of the current search and filters through `print`
-  // (which answers once the printing is over), then shows again the rows
-  // the user had in view. The rows read for paper stay off the screen
+  // An empty list prints as it shows: saying so.
+  drawEmptyForPrint() {
+    if (this.rows.length === 0 && this.printTarget.container === this.container) this.draw();
+  }
+
+  // Every row of the current search and filters, whatever their number, for
+  // a print of one part. Answers whether every row was drawn.
+  async showAllForPrint(ask = ++this.asked) {
+    const read = await this.readForPrint(ask, this.query(), 0, Infinity);
+    if (read) this.drawEmptyForPrint();
+    return read !== null;
+  }
+
+  // Prints every row of the current search and filters through
+  // `print({ part })` (which answers, once that part is printed, whether it
+  // was), in parts of a bounded number of rows, each read once the one
+  // before is printed and let go after it; then shows again the rows the
+  // user had in view. The rows read for paper stay off the screen
   // meanwhile: laying out again, at every window, a table that grows by a
   // window costs more with each one, and a large print never ended.
   async printAll(print) {
@@ -185,12 +208,23 @@ export class WindowedList {
     const { container } = this.printTarget;
     container.classList.add("print-reading");
     try {
-      if (await this.showAllForPrint(ask)) await print();
+      await this.printInParts(print, ask);
       if (ask === this.asked) await this.refresh(inView);
     } finally {
       container.classList.remove("print-reading");
       // Rows drawn only for paper are let go once printed.
       if (container !== this.container) container.replaceChildren();
+    }
+  }
+
+  async printInParts(print, ask) {
+    const query = this.query();
+    const partRows = printPartRows();
+    for (let part = 1; ; part++) {
+      const read = await this.readForPrint(ask, query, (part - 1) * partRows, partRows);
+      if (!read || (part > 1 && this.rows.length === 0)) return;
+      this.drawEmptyForPrint();
+      if (!(await print({ part })) || !read.more) return;
     }
   }
 
@@ -213,9 +247,9 @@ export class WindowedList {
 
   // A bounded count lies past every row read so far (the back end counts
   // beyond the window it answers), so "more" shows while the count is one.
-  drawFooter() {
+  drawFooter(shown = this.rows.length) {
     const total = this.totalIsLowerBound ? window.t("list-window-over", { count: this.total }) : this.total;
-    this.count.textContent = window.t("list-window-shown", { shown: this.rows.length, total });
+    this.count.textContent = window.t("list-window-shown", { shown, total });
     this.more.style.display = this.rows.length < this.total ? "" : "none";
   }
 }

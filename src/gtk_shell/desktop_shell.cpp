@@ -52,6 +52,15 @@ std::optional<std::filesystem::path> print_folder()
     return std::filesystem::path(folder);
 }
 
+// How many rows a page puts in one part of a print, when set
+// (QUORBEL_PRINT_PART_ROWS); the page's own measure otherwise.
+nlohmann::ordered_json print_part_rows()
+{
+    char const* rows = std::getenv("QUORBEL_PRINT_PART_ROWS");
+    int const count = rows ? std::atoi(rows) : 0;
+    return count > 0 ? nlohmann::ordered_json(count) : nlohmann::ordered_json(nullptr);
+}
+
 void set_default_icon(assets::AssetTable const& resources)
 {
     auto const png = required_resource(resources, "/quorbel-logo.png");
@@ -216,7 +225,7 @@ void DesktopShell::hide_windows()
 
 DesktopShell::Window& DesktopShell::open_window(WindowOptions const& options)
 {
-    auto owned = std::make_unique<Window>(Window { this, options.label, gtk_window_new(GTK_WINDOW_TOPLEVEL), nullptr });
+    auto owned = std::make_unique<Window>(this, options.label, gtk_window_new(GTK_WINDOW_TOPLEVEL), nullptr);
     auto& window = *owned;
     m_windows.insert_or_assign(options.label, std::move(owned));
     auto* gtk_window = GTK_WINDOW(window.window);
@@ -251,7 +260,7 @@ WebKitWebView* DesktopShell::new_web_view(Window& window)
     // Each view gets its own content manager, so a message always names the
     // window it came from without the page having a say.
     auto* content = webkit_user_content_manager_new();
-    auto const config = to_text({ { "label", window.label } });
+    auto const config = to_text({ { "label", window.label }, { "printPartRows", print_part_rows() } });
     auto const source = fmt::format("({})(({})({}));", m_page_interface, m_webkit_transport, config);
     auto* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -549,15 +558,22 @@ void DesktopShell::print(std::string const& caller, nlohmann::ordered_json const
     auto const orientation = options.is_object() && options.value("orientation", "") == "landscape"
         ? Orientation::Landscape
         : Orientation::Portrait;
+    // A large list is printed in parts; each later part goes where the first one went.
+    auto const part = options.is_object() && options.contains("part") && options["part"].is_number_integer()
+        ? options["part"].get<int>()
+        : 1;
     // The print dialog runs its own loop: start it after this call has
     // returned.
-    run_on_main_later([this, caller, orientation, done = std::move(done)]() mutable {
+    run_on_main_later([this, caller, orientation, part, done = std::move(done)]() mutable {
         auto const window = m_windows.find(caller);
         if (window == m_windows.end())
             return done(std::unexpected(fmt::format("window not found: {}", caller)));
-        if (auto const folder = print_folder())
-            return print_to_file(window->second->view, orientation, *folder / (caller + ".pdf"), std::move(done));
-        print_with_dialog(window->second->view, window_of(caller), orientation, std::move(done));
+        auto& shown = *window->second;
+        if (part > 1)
+            return shown.print.print_next(shown.view, part, std::move(done));
+        auto const folder = print_folder();
+        auto const file = folder ? std::optional(*folder / (caller + ".pdf")) : std::nullopt;
+        shown.print.print_first(shown.view, window_of(caller), orientation, file, std::move(done));
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/application_config.hpp"
 #include "commands/application.hpp"
+#include "gtk_shell/print_job.hpp"
 #include "shell/assets.hpp"
 #include "shell/event_hub.hpp"
 #include "shell/page_bridge.hpp"
@@ -77,6 +78,7 @@ public:
         std::string label;
         GtkWidget* window;
         WebKitWebView* view;
+        PrintInParts print;
     };
 
 private:

@@ -1,6 +1,9 @@
 #include "gtk_shell/print_job.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -60,24 +63,33 @@ GtkWidget* new_dialog(GtkWindow* parent, GtkPageSetup* setup)
     return dialog;
 }
 
-// Runs the dialog; on "Print" hands the choice to `operation`. Answers
-// whether the user asked to print.
-bool choose_printing(WebKitPrintOperation* operation, GtkWindow* parent, GtkPageSetup* setup)
+// Runs the dialog; on "Print" answers the printer and paper chosen (owned
+// by the caller), nothing when the user cancels.
+std::optional<std::pair<GtkPrintSettings*, GtkPageSetup*>> choose_printing(GtkWindow* parent, GtkPageSetup* setup)
 {
     auto* dialog = new_dialog(parent, setup);
-    bool const chosen = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK;
-    if (chosen) {
+    std::optional<std::pair<GtkPrintSettings*, GtkPageSetup*>> chosen;
+    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK) {
         auto* unix_dialog = GTK_PRINT_UNIX_DIALOG(dialog);
         auto* settings = gtk_print_unix_dialog_get_settings(unix_dialog);
         if (auto* printer = gtk_print_unix_dialog_get_selected_printer(unix_dialog))
             gtk_print_settings_set_printer(settings, gtk_printer_get_name(printer));
         keep_file_format(settings);
-        webkit_print_operation_set_print_settings(operation, settings);
-        webkit_print_operation_set_page_setup(operation, gtk_print_unix_dialog_get_page_setup(unix_dialog));
-        g_object_unref(settings);
+        chosen.emplace(settings, gtk_page_setup_copy(gtk_print_unix_dialog_get_page_setup(unix_dialog)));
     }
     gtk_widget_destroy(dialog);
     return chosen;
+}
+
+GtkPrintSettings* new_file_settings(std::filesystem::path const& file)
+{
+    auto* settings = gtk_print_settings_new();
+    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    auto* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+    g_free(uri);
+    return settings;
 }
 
 // A print of `view` whose end `done` hears once.
@@ -106,33 +118,61 @@ GtkPageSetup* new_page_setup(Orientation orientation)
     return setup;
 }
 
-} // namespace
-
-void print_with_dialog(WebKitWebView* view, GtkWindow* parent, Orientation orientation, PrintDone done)
+// "file:///a/name.pdf" as part `number`: "file:///a/name-2.pdf".
+std::string numbered_uri(std::string_view uri, int number)
 {
-    auto* operation = new_operation(view, std::move(done));
-    auto* setup = new_page_setup(orientation);
-    bool const chosen = choose_printing(operation, parent, setup);
-    g_object_unref(setup);
-    if (chosen)
-        webkit_print_operation_print(operation);
-    else
-        settle(operation, {});
+    auto const slash = uri.rfind('/');
+    auto const dot = uri.rfind('.');
+    auto const stem_end = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)
+        ? dot
+        : uri.size();
+    return fmt::format("{}-{}{}", uri.substr(0, stem_end), number, uri.substr(stem_end));
 }
 
-void print_to_file(WebKitWebView* view, Orientation orientation, std::filesystem::path const& file, PrintDone done)
+} // namespace
+
+PrintInParts::~PrintInParts() { keep(nullptr, nullptr); }
+
+void PrintInParts::keep(GtkPrintSettings* settings, GtkPageSetup* setup)
 {
-    auto* operation = new_operation(view, std::move(done));
+    if (m_settings)
+        g_object_unref(m_settings);
+    if (m_setup)
+        g_object_unref(m_setup);
+    m_settings = settings;
+    m_setup = setup;
+}
+
+void PrintInParts::print_first(WebKitWebView* view, GtkWindow* parent, Orientation orientation,
+                               std::optional<std::filesystem::path> const& file, PrintDone done)
+{
+    keep(nullptr, nullptr);
     auto* setup = new_page_setup(orientation);
-    webkit_print_operation_set_page_setup(operation, setup);
-    g_object_unref(setup);
-    auto* settings = gtk_print_settings_new();
-    gtk_print_settings_set_printer(settings, "Print to File");
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-    auto* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
-    g_free(uri);
+    if (file) {
+        keep(new_file_settings(*file), setup);
+    } else {
+        auto const chosen = choose_printing(parent, setup);
+        g_object_unref(setup);
+        if (!chosen)
+            return done({});
+        keep(chosen->first, chosen->second);
+    }
+    auto* operation = new_operation(view, std::move(done));
+    webkit_print_operation_set_print_settings(operation, m_settings);
+    webkit_print_operation_set_page_setup(operation, m_setup);
+    webkit_print_operation_print(operation);
+}
+
+void PrintInParts::print_next(WebKitWebView* view, int number, PrintDone done)
+{
+    if (!m_settings)
+        return done(std::unexpected(std::string("no print to continue")));
+    auto* settings = gtk_print_settings_copy(m_settings);
+    if (char const* uri = gtk_print_settings_get(m_settings, GTK_PRINT_SETTINGS_OUTPUT_URI))
+        gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, numbered_uri(uri, number).c_str());
+    auto* operation = new_operation(view, std::move(done));
     webkit_print_operation_set_print_settings(operation, settings);
+    webkit_print_operation_set_page_setup(operation, m_setup);
     g_object_unref(settings);
     webkit_print_operation_print(operation);
 }

@@ -7,6 +7,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace quorbel::gtk {
@@ -15,13 +16,37 @@ using PrintDone = std::function<void(std::expected<void, std::string>)>;
 
 enum class Orientation { Portrait, Landscape };
 
-// Asks the user where and how to print `view` (the dialog runs its own loop,
-// so call this from an idle turn of the main loop, never from inside a page
-// call), then prints it. `done` hears once: at the end of the printing, when
-// the user cancels (a success: nothing was asked to be printed), or with the
-// reason the printing failed.
-void print_with_dialog(WebKitWebView* view, GtkWindow* parent, Orientation orientation, PrintDone done);
-// Prints `view` to the PDF file `file` with no dialog; `done` as above.
-void print_to_file(WebKitWebView* view, Orientation orientation, std::filesystem::path const& file, PrintDone done);
+// A print that the page sends in parts, each part a print of its own: the
+// printer, paper and file chosen for the first part serve every later one.
+// WebKit keeps every sheet of one print in memory until the last is drawn,
+// so a large list printed at once would hold gigabytes.
+class PrintInParts {
+public:
+    PrintInParts() = default;
+    PrintInParts(PrintInParts const&) = delete;
+    PrintInParts& operator=(PrintInParts const&) = delete;
+    ~PrintInParts();
+
+    // The first part (or the whole print). Asks the user where and how to
+    // print `view` (the dialog runs its own loop, so call this from an idle
+    // turn of the main loop, never from inside a page call), or, when `file`
+    // is given, prints to that PDF file with no dialog. The choice is kept
+    // for the later parts. `done` hears once: at the end of the printing,
+    // when the user cancels (a success: nothing was asked to be printed), or
+    // with the reason the printing failed.
+    void print_first(WebKitWebView* view, GtkWindow* parent, Orientation orientation,
+                     std::optional<std::filesystem::path> const& file, PrintDone done);
+    // Part `number` (2, 3, …) with the first part's choice, no dialog; to a
+    // file printer, it goes beside the first part's file, numbered
+    // ("name.pdf", "name-2.pdf", …). `done` as above; it fails when the
+    // first part was cancelled.
+    void print_next(WebKitWebView* view, int number, PrintDone done);
+
+private:
+    void keep(GtkPrintSettings* settings, GtkPageSetup* setup);
+
+    GtkPrintSettings* m_settings = nullptr;
+    GtkPageSetup* m_setup = nullptr;
+};
 
 } // namespace quorbel::gtk

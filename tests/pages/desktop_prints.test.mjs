@@ -38,6 +38,8 @@ const PRINT_DIALOG = '^(Print|Stampa)$';
 // the "Print" button.
 const FILE_PRINTER = [82, 86];
 const PRINT_BUTTON = [578, 486];
+// The program's name that opens a print, spaced out on paper.
+const PRINT_HEADER = /Q\s*U\s*O\s*R\s*B\s*E\s*L/;
 const STORED_DATE = /\b\d{4}-\d{2}-\d{2}\b/;
 // A piece of a shown date on one line of the text: a whole date, or the part
 // of a date broken across lines that holds a mark ("17/12/", "2/2026").
@@ -84,38 +86,58 @@ async function lightness(file) {
   return Number((await run('identify', ['-format', '%[fx:mean]', image + '.png'])).stdout);
 }
 
-test('every list prints in the real window with text on every sheet, shown dates and light paper', { timeout: 900000 }, async () => {
-  const { dataHome, dataDir } = await seededDataHome('quorbel-prints-', generated);
-  const artefacts = path.join(buildDir, 'test-artifacts', 'prints');
-  await mkdir(artefacts, { recursive: true });
+const click = (env, [x, y]) => xdotool(env, 'mousemove', String(x), String(y), 'click', '1');
+
+// Opens the list's tab and prints it, choosing "Print to File" in the print
+// dialog, which writes "output.pdf" in the program's folder.
+async function printToFileThroughDialog(env, print) {
+  await click(env, [30, menuY(print.menu)]);
+  await pause(3000);
+  // The menu's tooltip would stand over the tabs.
+  await xdotool(env, 'key', 'Escape');
+  await click(env, print.tab);
+  await pause(3000);
+  await click(env, print.button);
+  const dialog = await waitFor(async () => (await xdotool(env, 'search', '--onlyvisible', '--name', PRINT_DIALOG)).trim(),
+    `the print dialog of ${print.list}`);
+  const geometry = await xdotool(env, 'getwindowgeometry', '--shell', dialog);
+  const at = ([x, y]) => [Number(/X=(\d+)/.exec(geometry)[1]) + x, Number(/Y=(\d+)/.exec(geometry)[1]) + y];
+  await click(env, at(FILE_PRINTER));
+  await pause(1000);
+  await click(env, at(PRINT_BUTTON));
+}
+
+// The program in its real window on the generated data, logged in, with
+// `extraEnv`; `body` gets the environment and the folder the print dialog
+// writes to.
+async function withProgram(prefix, extraEnv, body) {
+  const { dataHome, dataDir } = await seededDataHome(prefix, generated);
   const { xvfb, display } = startDisplay();
   let started;
   try {
-    const env = { ...sanitizerEnv, DISPLAY: await display, XDG_DATA_HOME: dataHome, LANG: 'it_IT.UTF-8' };
+    const env = { ...sanitizerEnv, ...extraEnv, DISPLAY: await display, XDG_DATA_HOME: dataHome, LANG: 'it_IT.UTF-8' };
     // The print dialog offers "output.pdf" in the program's folder.
     started = startProgram(env, { cwd: dataHome });
     await waitForLog(path.join(dataDir, 'logs/quorbel-logs.log'), readyLine);
-    const click = ([x, y]) => xdotool(env, 'mousemove', String(x), String(y), 'click', '1');
     await logInAsOwner(env);
     const main = (await xdotool(env, 'search', '--name', '^Quorbel - ')).trim().split('\n')[0];
     await xdotool(env, 'windowsize', main, '1280', '800');
     await pause(1000);
+    await body(env, dataHome);
+    assert.deepEqual(await stopProgram(started), { code: 0, signal: null });
+  } finally {
+    started?.program.kill('SIGKILL');
+    xvfb.kill('SIGTERM');
+    await removeDataFolder(dataHome);
+  }
+}
 
+test('every list prints in the real window with text on every sheet, shown dates and light paper', { timeout: 900000 }, async () => {
+  const artefacts = path.join(buildDir, 'test-artifacts', 'prints');
+  await mkdir(artefacts, { recursive: true });
+  await withProgram('quorbel-prints-', {}, async (env, dataHome) => {
     for (const print of PRINTS) {
-      await click([30, menuY(print.menu)]);
-      await pause(3000);
-      // The menu's tooltip would stand over the tabs.
-      await xdotool(env, 'key', 'Escape');
-      await click(print.tab);
-      await pause(3000);
-      await click(print.button);
-      const dialog = await waitFor(async () => (await xdotool(env, 'search', '--onlyvisible', '--name', PRINT_DIALOG)).trim(),
-        `the print dialog of ${print.list}`);
-      const geometry = await xdotool(env, 'getwindowgeometry', '--shell', dialog);
-      const at = ([x, y]) => [Number(/X=(\d+)/.exec(geometry)[1]) + x, Number(/Y=(\d+)/.exec(geometry)[1]) + y];
-      await click(at(FILE_PRINTER));
-      await pause(1000);
-      await click(at(PRINT_BUTTON));
+      await printToFileThroughDialog(env, print);
       const file = path.join(artefacts, `${print.list}.pdf`);
       await rename(await writtenPdf(path.join(dataHome, 'output.pdf')), file);
 
@@ -132,11 +154,30 @@ test('every list prints in the real window with text on every sheet, shown dates
       });
       assert.ok(await lightness(file) > 0.8, `${print.list}: dark paper`);
     }
+  });
+});
 
-    assert.deepEqual(await stopProgram(started), { code: 0, signal: null });
-  } finally {
-    started?.program.kill('SIGKILL');
-    xvfb.kill('SIGTERM');
-    await removeDataFolder(dataHome);
-  }
+// A print larger than one part: every delivery comes out once and in the
+// list's order (newest first) over the numbered files of its parts, the
+// program's header opens the first part only, and every part starts with
+// the column heads and has text on every sheet.
+test('a list larger than one part prints whole over numbered files', { timeout: 300000 }, async () => {
+  const purchases = PRINTS.find((print) => print.list === 'purchases');
+  await withProgram('quorbel-parts-', { QUORBEL_PRINT_PART_ROWS: '120' }, async (env, dataHome) => {
+    await printToFileThroughDialog(env, purchases);
+    const files = ['output.pdf', 'output-2.pdf', 'output-3.pdf'].map((name) => path.join(dataHome, name));
+    const parts = [];
+    for (const file of files) parts.push((await sheetsOf(await writtenPdf(file))).sheets);
+    const numbers = parts.flat().join('\n').match(/\bDDT-\d+\b/g).map((number) => Number(number.slice(4)));
+    const days = numbers.map((number) => Math.floor(number / 10));
+    assert.deepEqual([...new Set(numbers)].sort((one, other) => one - other), Array.from({ length: ROWS }, (_, at) => at + 1));
+    assert.equal(numbers.length, ROWS, 'a delivery printed twice');
+    assert.ok(days.every((day, at) => at === 0 || day <= days[at - 1]), 'deliveries out of order');
+    parts.forEach((sheets, index) => {
+      assert.equal(PRINT_HEADER.test(sheets[0]), index === 0, `part ${index + 1}: the header in ${sheets[0].slice(0, 300)}`);
+      assert.match(sheets[0], /N\. DDT/, `part ${index + 1}: the column heads`);
+      sheets.forEach((text, sheet) => assert.ok(text.trim().length > 0, `part ${index + 1}: sheet ${sheet + 1} is blank`));
+    });
+    await assert.rejects(stat(path.join(dataHome, 'output-4.pdf')), 'a part too many');
+  });
 });

@@ -28,6 +28,6 @@ export function quantityWithUnit(quantity, symbol) {
   return symbol === "" ? formatQuantity(quantity) : `${formatQuantity(quantity)} ${symbol}`;
 }
 
-export function printLandscape() {
-  return printPage({ orientation: "landscape" });
+export function printLandscape({ part } = {}) {
+  return printPage({ orientation: "landscape", part });
 }

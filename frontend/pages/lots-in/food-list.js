@@ -46,7 +46,7 @@ export class FoodList {
     });
     field("foodSaveButton").addEventListener("click", () => this.save());
     field("foodCancelButton").addEventListener("click", () => this.closePanel());
-    field("foodsPrintButton").addEventListener("click", () => this.window.printAll(() => printPage()));
+    field("foodsPrintButton").addEventListener("click", () => this.window.printAll(({ part }) => printPage({ part })));
     field("foodsJsonExport").addEventListener("click", () => this.exportJson());
     field("foodsCsvExport").addEventListener("click", () => this.exportCsv());
   }

@@ -170,9 +170,9 @@ export class LotStorageTab {
     });
     field("storageAwaitingOnly").addEventListener("change", () => this.window.reload());
     // On paper the bars are full at once: the delayed fill is for the eye.
-    field("storagePrintButton").addEventListener("click", () => this.window.printAll(() => {
+    field("storagePrintButton").addEventListener("click", () => this.window.printAll(({ part }) => {
       this.fillProgressBars();
-      return printPage();
+      return printPage({ part });
     }));
     field("allocate_lot_button").addEventListener("click", () => this.addLotToStorage());
     field("cancel_allocate_lot_button").addEventListener("click", () => this.closePanel());

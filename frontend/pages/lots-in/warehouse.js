@@ -69,7 +69,7 @@ export class WarehouseTab {
     for (const id of ["warehouseFilterProducer", "warehouseFilterSupplier"]) {
       field(id).addEventListener("input", reloadAfterPause);
     }
-    field("warehousePrintButton").addEventListener("click", () => this.window.printAll(() => printPage()));
+    field("warehousePrintButton").addEventListener("click", () => this.window.printAll(({ part }) => printPage({ part })));
     field("warehouseTableBody").addEventListener("click", (event) => {
       const cell = event.target.closest("td[data-action='detail']");
       if (cell) this.openWarehouseDetail(cell.dataset.gtin, cell.dataset.name);

@@ -133,7 +133,7 @@ export function openProductionHistory({ startControlFromProduction }) {
     section: "productionHistory",
     focus: "historySearch",
     wire() {
-      el("historyPrint").addEventListener("click", () => historyList().printAll(() => printPage({ footer: window.t("print-footer-production-history") })));
+      el("historyPrint").addEventListener("click", () => historyList().printAll(({ part }) => printPage({ footer: window.t("print-footer-production-history"), part })));
       el("productionDetailPrint").addEventListener("click", () => printPage({ footer: window.t("print-footer-production-detail") }));
       for (const id of ["productionDetailModal", "productionMovementsModal"]) wireModal(id);
     },

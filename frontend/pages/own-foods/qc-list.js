@@ -108,6 +108,6 @@ export function openQcList() {
 
   // Prints every control of the current search, not only the window.
   function printList() {
-    return controls.printAll(() => printPage({ footer: window.t("print-footer-quality-controls") }));
+    return controls.printAll(({ part }) => printPage({ footer: window.t("print-footer-quality-controls"), part }));
   }
 }

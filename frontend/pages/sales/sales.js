@@ -269,7 +269,7 @@ async function openSales() {
   }
 
   function printSales() {
-    return salesList.printAll(() => printPage({ footer: window.t("print-footer-sales") }));
+    return salesList.printAll(({ part }) => printPage({ footer: window.t("print-footer-sales"), part }));
   }
 }
 

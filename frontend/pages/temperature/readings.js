@@ -62,7 +62,7 @@ export function openReadings({ namedUnit, state }) {
 
   // Prints every reading of the current search, not only the window.
   function printReadings() {
-    return readings.printAll(() => printPage());
+    return readings.printAll(({ part }) => printPage({ part }));
   }
 
   function chooseUnit() {

@@ -108,6 +108,8 @@
       },
       getByLabel: async (label) => ((await plugin('window.get_by_label', { label })) ? windowHandle(label) : null),
       print: (options) => plugin('window.print', { options: options ?? {} }),
+      // Rows a list puts in one part of a print, when the shell sets it.
+      printPartRows: transport.printPartRows ?? null,
     }),
     path: Object.freeze({
       appDataDir: () => plugin('path.app_data_dir', {}),

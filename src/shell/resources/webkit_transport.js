@@ -4,6 +4,7 @@
 // events by calling the hidden window function it finds here.
 (config) => ({
   label: config.label,
+  printPartRows: config.printPartRows,
   ready: Promise.resolve(),
   call: async (name, args) =>
     JSON.parse(await window.webkit.messageHandlers.quorbel.postMessage(JSON.stringify({ name, args }))),
