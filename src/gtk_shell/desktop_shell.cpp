@@ -549,8 +549,7 @@ std::expected<void, std::string> DesktopShell::focus_window(std::string const& l
     return {};
 }
 
-void DesktopShell::print(std::string const& caller, nlohmann::ordered_json const& options,
-                         std::function<void(std::expected<void, std::string>)> done)
+void DesktopShell::print(std::string const& caller, nlohmann::ordered_json const& options, shell::PrintDone done)
 {
     auto const found = m_windows.find(caller);
     if (found == m_windows.end())

@@ -70,8 +70,7 @@ public:
     std::expected<void, std::string> close_window(std::string const& label) override;
     std::expected<void, std::string> center_window(std::string const& label) override;
     std::expected<void, std::string> focus_window(std::string const& label) override;
-    void print(std::string const& caller, nlohmann::ordered_json const& options,
-               std::function<void(std::expected<void, std::string>)> done) override;
+    void print(std::string const& caller, nlohmann::ordered_json const& options, shell::PrintDone done) override;
 
     struct Window {
         DesktopShell* shell;

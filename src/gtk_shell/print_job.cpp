@@ -14,7 +14,7 @@ namespace {
 constexpr char const* kPrintDoneKey = "quorbel-print-done";
 
 // Tells the page its printing is over, once, and lets the operation go.
-void settle(WebKitPrintOperation* operation, std::expected<void, std::string> outcome)
+void settle(WebKitPrintOperation* operation, std::expected<shell::PrintEnd, std::string> outcome)
 {
     auto* done = static_cast<PrintDone*>(g_object_steal_data(G_OBJECT(operation), kPrintDoneKey));
     if (!done)
@@ -105,8 +105,10 @@ WebKitPrintOperation* new_operation(WebKitWebView* view, PrintDone done)
                          settle(failed, std::unexpected(std::string(error ? error->message : "print failed")));
                      }),
                      nullptr);
-    g_signal_connect(operation, "finished",
-                     G_CALLBACK(+[](WebKitPrintOperation* finished, gpointer) { settle(finished, {}); }), nullptr);
+    g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* finished, gpointer) {
+                         settle(finished, shell::PrintEnd::Printed);
+                     }),
+                     nullptr);
     return operation;
 }
 
@@ -154,7 +156,7 @@ void PrintInParts::print_first(WebKitWebView* view, GtkWindow* parent, Orientati
         auto const chosen = choose_printing(parent, setup);
         g_object_unref(setup);
         if (!chosen)
-            return done({});
+            return done(shell::PrintEnd::Cancelled);
         keep(chosen->first, chosen->second);
     }
     auto* operation = new_operation(view, std::move(done));

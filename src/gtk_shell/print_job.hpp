@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/page_host.hpp"
+
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
 #include <webkit2/webkit2.h>
@@ -12,7 +14,7 @@
 
 namespace quorbel::gtk {
 
-using PrintDone = std::function<void(std::expected<void, std::string>)>;
+using shell::PrintDone;
 
 enum class Orientation { Portrait, Landscape };
 
@@ -32,8 +34,8 @@ public:
     // turn of the main loop, never from inside a page call), or, when `file`
     // is given, prints to that PDF file with no dialog. The choice is kept
     // for the later parts. `done` hears once: at the end of the printing,
-    // when the user cancels (a success: nothing was asked to be printed), or
-    // with the reason the printing failed.
+    // when the user cancels (nothing was asked to be printed, and no later
+    // part follows), or with the reason the printing failed.
     void print_first(WebKitWebView* view, GtkWindow* parent, Orientation orientation,
                      std::optional<std::filesystem::path> const& file, PrintDone done);
     // Part `number` (2, 3, …) with the first part's choice, no dialog; to a

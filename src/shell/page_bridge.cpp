@@ -418,8 +418,8 @@ void PageBridge::window_print(Call call)
     if (!options)
         return call.settle(refuse(options.error()));
     m_host.print(call.label, options->value_or(Json::object()),
-                 [settle = call.settle](std::expected<void, std::string> printed) {
-                     settle(printed ? CommandResult(Json(nullptr)) : refuse(printed.error()));
+                 [settle = call.settle](std::expected<PrintEnd, std::string> ended) {
+                     settle(ended ? CommandResult(Json(*ended == PrintEnd::Printed)) : refuse(ended.error()));
                  });
 }
 

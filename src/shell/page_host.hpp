@@ -47,6 +47,14 @@ struct FileDialog {
     std::optional<std::string> default_path;
 };
 
+// How a print that did not fail ended: the user may close its dialog without
+// printing, and a print in parts must then not go on.
+enum class PrintEnd {
+    Printed,
+    Cancelled,
+};
+using PrintDone = std::function<void(std::expected<PrintEnd, std::string>)>;
+
 // A child window with one of the program's own pages; `url` is relative to
 // the root of the embedded front end.
 struct WindowRequest {
@@ -93,9 +101,7 @@ public:
     // Prints the caller's page; options WebKit cannot honour are ignored.
     // `done` runs once the printing is over (printed, failed or cancelled):
     // until then the page keeps what it drew for paper.
-    virtual void print(std::string const& caller, nlohmann::ordered_json const& options,
-                       std::function<void(std::expected<void, std::string>)> done)
-        = 0;
+    virtual void print(std::string const& caller, nlohmann::ordered_json const& options, PrintDone done) = 0;
 };
 
 } // namespace quorbel::shell

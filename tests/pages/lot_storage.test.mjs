@@ -149,8 +149,10 @@ test('the warehouse comes by food name a window at a time, searched and printed 
 });
 
 // Eleven hundred lot groups the search finds, every other one placed whole:
-// the print holds them all, read in windows, with every bar filled; they are
-// laid out for paper only, and the list comes back on screen afterwards.
+// the print holds them all, read in windows, a part of a thousand and one of
+// a hundred, with every bar filled; they are laid out for paper only, and
+// the list comes back on screen afterwards. A print whose dialog is closed
+// without printing reads no second part.
 test('the storage print holds every lot group the search finds, each with its bar', { timeout: 120000 }, async () => {
   await sql(frame, `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1100)
     INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, status_id, created_by)
@@ -162,16 +164,16 @@ test('the storage print holds every lot group the search finds, each with its ba
   await openAsOwner(frame, 'lots-in');
   await page.click('.tablinks[data-divToShow="storage"]');
   await page.fill('#storageSearch', 'S-');
-  await page.locator('#storagePager .window-count', { hasText: /^50 di 1100$/ }).waitFor();
+  const windowShown = () => page.locator('#storagePager .window-count', { hasText: /^50 di 1100$/ }).waitFor();
+  await windowShown();
   const shown = () => page.$eval('#storageTableBody', (body) => getComputedStyle(body).display);
-  await whilePrinting(page, () => page.click('#storagePrintButton'), async () => {
-    const printed = await page.$$eval('#storageTableBody tr', (rows) => rows.map((row) => ({
+  const printed = [];
+  await whilePrinting(page, () => page.click('#storagePrintButton'), async (args, part) => {
+    const rows = await page.$$eval('#storageTableBody tr', (rows) => rows.map((row) => ({
       lot: row.cells[0].textContent, state: row.querySelector('.progress')?.dataset.state ?? 'unfilled' })));
-    assert.equal(printed.length, 1100);
-    assert.equal(new Set(printed.map((row) => row.lot)).size, 1100, 'each group once');
-    assert.ok(printed.every((row) => row.lot.startsWith('S-')));
-    const placed = (state) => printed.filter((row) => row.state === state).length;
-    assert.deepEqual([placed('full'), placed('empty')], [550, 550], 'every bar filled before printing');
+    assert.equal(args.options.part, part);
+    assert.equal(rows.length, part === 1 ? 1000 : 100, `part ${part}`);
+    printed.push(...rows);
     assert.equal(await shown(), 'none', 'read for paper, off the screen');
     await page.emulateMedia({ media: 'print' });
     try {
@@ -179,8 +181,18 @@ test('the storage print holds every lot group the search finds, each with its ba
     } finally {
       await page.emulateMedia({ media: null });
     }
-  });
+  }, { parts: 2 });
+  assert.equal(new Set(printed.map((row) => row.lot)).size, 1100, 'each group once');
+  assert.ok(printed.every((row) => row.lot.startsWith('S-')));
+  const placed = (state) => printed.filter((row) => row.state === state).length;
+  assert.deepEqual([placed('full'), placed('empty')], [550, 550], 'every bar filled before printing');
   // After the print the list shows again the window the user had.
-  await page.locator('#storagePager .window-count', { hasText: /^50 di 1100$/ }).waitFor();
+  await windowShown();
   assert.notEqual(await shown(), 'none');
+
+  const prints = async () => (await frame.host.record()).filter((entry) => entry.print).length;
+  const before = await prints();
+  await whilePrinting(page, () => page.click('#storagePrintButton'), () => {}, { answer: false });
+  await windowShown();
+  assert.equal(await prints(), before, 'a part printed after the dialog was closed');
 });

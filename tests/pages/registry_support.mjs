@@ -63,19 +63,32 @@ export async function notice(page, action) {
   return page.locator('#message p').textContent();
 }
 
-// Clicks through `click` to a print and runs `check` while the print is on
-// (the shell has not answered yet), then lets the print go through to the
-// host; what the page drew for paper can be read in `check`.
-export async function whilePrinting(page, click, check) {
-  let asked;
-  const printing = new Promise((resolve) => { asked = resolve; });
-  const hold = (route) => (route.request().postDataJSON().name === 'plugin:window.print' ? asked(route) : route.fallback());
+// Clicks through `click` to a print and runs `check(args, part)` while each
+// of its first `parts` parts is on (the shell has not answered yet), then
+// lets that part go through to the host, or answers it `answer` when given
+// (false: the user closed the dialog without printing); what the page drew
+// for paper can be read in `check`.
+export async function whilePrinting(page, click, check, { parts = 1, answer } = {}) {
+  const asked = [];
+  let heard = () => {};
+  const hold = (route) => {
+    if (route.request().postDataJSON().name !== 'plugin:window.print') return route.fallback();
+    asked.push(route);
+    heard();
+  };
+  const print = async (part) => {
+    while (asked.length < part) await new Promise((resolve) => { heard = resolve; });
+    return asked[part - 1];
+  };
   await page.route('**/__shell/invoke', hold);
   try {
     await click();
-    const print = await printing;
-    await check(print.request().postDataJSON().args);
-    await print.fallback();
+    for (let part = 1; part <= parts; part++) {
+      const route = await print(part);
+      await check(route.request().postDataJSON().args, part);
+      if (answer === undefined) await route.fallback();
+      else await route.fulfill({ json: { ok: true, value: answer } });
+    }
   } finally {
     await page.unroute('**/__shell/invoke', hold);
   }

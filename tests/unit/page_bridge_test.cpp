@@ -59,10 +59,7 @@ public:
     }
     std::expected<void, std::string> center_window(std::string const&) override { return {}; }
     std::expected<void, std::string> focus_window(std::string const&) override { return {}; }
-    void print(std::string const&, Json const&, std::function<void(std::expected<void, std::string>)> done) override
-    {
-        printing = std::move(done);
-    }
+    void print(std::string const&, Json const&, shell::PrintDone done) override { printing = std::move(done); }
 
     bool answer { false };
     std::vector<std::filesystem::path> picks;
@@ -70,7 +67,7 @@ public:
     std::vector<std::string> opened;
     std::set<std::string> windows { "main" };
     int exit_code { -1 };
-    std::function<void(std::expected<void, std::string>)> printing;
+    shell::PrintDone printing;
 };
 
 class PageBridgeTest : public testing::CoreTest {
@@ -172,8 +169,12 @@ TEST_F(PageBridgeTest, QuestionsAnswerTheUsersChoice)
 TEST_F(PageBridgeTest, APrintAnswersOnceThePrintingIsOver)
 {
     for (auto const& [outcome, answer] : {
-             std::pair { std::expected<void, std::string> {}, commands::CommandResult(Json(nullptr)) },
-             std::pair { std::expected<void, std::string>(std::unexpected("Printer not found")),
+             std::pair { std::expected<shell::PrintEnd, std::string>(shell::PrintEnd::Printed),
+                         commands::CommandResult(Json(true)) },
+             // A print in parts goes on only while the user prints.
+             std::pair { std::expected<shell::PrintEnd, std::string>(shell::PrintEnd::Cancelled),
+                         commands::CommandResult(Json(false)) },
+             std::pair { std::expected<shell::PrintEnd, std::string>(std::unexpected("Printer not found")),
                          commands::CommandResult(std::unexpected(Json("Printer not found"))) },
          }) {
         std::optional<commands::CommandResult> settled;

@@ -166,11 +166,10 @@ std::expected<void, std::string> HostShell::focus_window(std::string const& labe
     return {};
 }
 
-void HostShell::print(std::string const& caller, Json const& options,
-                      std::function<void(std::expected<void, std::string>)> done)
+void HostShell::print(std::string const& caller, Json const& options, shell::PrintDone done)
 {
     note({ { "print", caller }, { "options", options } });
-    done({});
+    done(shell::PrintEnd::Printed);
 }
 
 } // namespace quorbel::page_host
