@@ -5,8 +5,8 @@
 #
 # Every .cpp/.hpp below SOURCE_DIR takes the level of the longest prefix in
 # the table of cmake/levels.cmake that names it; a file no prefix names is
-# refused, so a new folder gets its level there before it gets code. An include of a file outside the
-# tree (a generated header) is not checked.
+# refused, so a new folder gets its level there before it gets code. An
+# include of a file outside the tree (a generated header) is not checked.
 
 include("${CMAKE_CURRENT_LIST_DIR}/levels.cmake")
 
@@ -14,34 +14,13 @@ if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_include_levels: SOURCE_DIR is not set")
 endif()
 
-# Sets `out` to the level of `path` (relative to SOURCE_DIR) and `out_prefix`
-# to the prefix that gave it, or both to "" when no prefix names it.
-function(quorbel_level_of path out out_prefix)
-  set(best_prefix "")
-  set(best_level "")
-  foreach(entry IN LISTS QUORBEL_INCLUDE_LEVELS)
-    string(REPLACE "=" ";" pair "${entry}")
-    list(GET pair 0 prefix)
-    list(GET pair 1 level)
-    string(LENGTH "${prefix}" prefix_length)
-    string(LENGTH "${best_prefix}" best_length)
-    string(FIND "${path}" "${prefix}" at)
-    if(at EQUAL 0 AND prefix_length GREATER best_length)
-      set(best_prefix "${prefix}")
-      set(best_level "${level}")
-    endif()
-  endforeach()
-  set(${out} "${best_level}" PARENT_SCOPE)
-  set(${out_prefix} "${best_prefix}" PARENT_SCOPE)
-endfunction()
-
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.cpp" "${SOURCE_DIR}/*.hpp")
 list(SORT sources)
 set(refusals "")
 foreach(source IN LISTS sources)
   quorbel_level_of("${source}" source_level source_prefix)
   if(source_level STREQUAL "")
-    string(APPEND refusals "  ${source}: no level names this file (add its folder to cmake/check_include_levels.cmake)\n")
+    string(APPEND refusals "  ${source}: no level names this file (add its folder to cmake/levels.cmake)\n")
     continue()
   endif()
   file(STRINGS "${SOURCE_DIR}/${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
