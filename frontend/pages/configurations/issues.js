@@ -2,7 +2,7 @@
 // non-conformities, categories above and their types below. Every row the
 // lists answer is shown, deactivated ones included; saving an edited row
 // sends it active.
-import { el as field } from "../../scripts/dom.js";
+import { el as field, option } from "../../scripts/dom.js";
 import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
 import { message, showError } from "../../scripts/message.js";
 import { removeEditCells, textCell, textOrEmpty } from "../../scripts/table-cells.js";
@@ -61,10 +61,7 @@ function itemRow(item) {
 }
 
 function categoryOption(category) {
-  const option = document.createElement("option");
-  option.value = textOrEmpty(category.name);
-  option.dataset.id = String(category.id);
-  return option;
+  return option(category.name, undefined, { id: String(category.id) });
 }
 
 function reportLoadFailure(kind, error) {
@@ -75,7 +72,7 @@ function reportLoadFailure(kind, error) {
 // The id the chosen category name stands for: the first entry of the list
 // that matches the text exactly.
 function chosenCategoryId(text) {
-  const entry = Array.from(field("issue-category-list").options).find((option) => option.value === text);
+  const entry = Array.from(field("issue-category-list").options).find((choice) => choice.value === text);
   return entry ? Number(entry.dataset.id) : null;
 }
 

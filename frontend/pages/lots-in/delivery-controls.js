@@ -1,6 +1,6 @@
 // The receiving control of each delivery line: one block a line (keyed by the
 // line's GTIN) where the operator states how much was not compliant and why.
-import { el as field } from "../../scripts/dom.js";
+import { el as field, option } from "../../scripts/dom.js";
 import { field_alert, refuseField, removeDotFromNumberField } from "../../scripts/fields.js";
 import { decimalCommaText, formatNumberIT } from "../../scripts/formats.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
@@ -38,12 +38,6 @@ function input(className, { readOnly = false, list, maxLength, value = "" } = {}
   return element;
 }
 
-function nameOption(name) {
-  const option = document.createElement("option");
-  option.value = textOrEmpty(name);
-  return option;
-}
-
 export class DeliveryControls {
   // `issueTypes()` and `issueCategories()` give the loaded lists,
   // `lineOf(gtin)` the delivery line of a block; `onChange()` runs after the
@@ -70,7 +64,7 @@ export class DeliveryControls {
   }
 
   showLists() {
-    field("issueCategoriesList").replaceChildren(...this.issueCategories().map((category) => nameOption(category.name)));
+    field("issueCategoriesList").replaceChildren(...this.issueCategories().map((category) => option(category.name)));
     this.narrowTypes("");
   }
 
@@ -83,7 +77,7 @@ export class DeliveryControls {
   }
 
   narrowTypes(categoryName) {
-    field("issueTypesList").replaceChildren(...this.typesOf(categoryName).map((type) => nameOption(type.name)));
+    field("issueTypesList").replaceChildren(...this.typesOf(categoryName).map((type) => option(type.name)));
   }
 
   categoryOf(block) {

@@ -1,5 +1,6 @@
 // Pieces of a food's fields that the tabs of the receiving page share: unit
 // texts, list options carrying an id, and the removable allergen chips.
+import { option } from "../../scripts/dom.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
 
 export function unitText(unit) {
@@ -8,10 +9,7 @@ export function unitText(unit) {
 
 // A datalist option: the text offered, with the id riding on it.
 export function listOption(value, id) {
-  const option = document.createElement("option");
-  option.value = textOrEmpty(value);
-  option.dataset.id = String(id);
-  return option;
+  return option(value, undefined, { id: String(id) });
 }
 
 export function allergenChip(allergen) {

@@ -225,16 +225,7 @@ export function openQcForm({ refreshQcList }) {
   function issueSelect(issueTypeId) {
     const select = document.createElement("select");
     select.className = "qc-issue";
-    const none = document.createElement("option");
-    none.value = "";
-    none.textContent = "— nessun problema —";
-    select.append(none);
-    for (const type of issueTypes) {
-      const entry = document.createElement("option");
-      entry.value = String(type.id);
-      entry.textContent = textOrEmpty(type.name);
-      select.append(entry);
-    }
+    select.append(option("", "— nessun problema —"), ...issueTypes.map((type) => option(type.id, type.name)));
     select.value = issueTypeId ? String(issueTypeId) : "";
     return select;
   }
