@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace quorbel::db::migrations {
 
@@ -12,18 +13,22 @@ namespace {
 
 constexpr std::string_view kTarget = "quorbel_lib::db::migrations";
 
-// The schema text of each table in kAddedTables, in the same order.
-constexpr std::array<std::string_view, kAddedTables.size()> kAddedTableSchemas {
+// The template's own text of each schema file, the same for every table it
+// makes.
+std::string_view text_of(SchemaFile file)
+{
+    switch (file) {
+    case SchemaFile::LotGroups:
+        return
 #include "db/14_lot_groups.sql.inc"
-    ,
+            ;
+    case SchemaFile::TextSearch:
+        return
 #include "db/15_text_search.sql.inc"
-    ,
-#include "db/15_text_search.sql.inc"
-    ,
-#include "db/15_text_search.sql.inc"
-    ,
-#include "db/15_text_search.sql.inc"
-};
+            ;
+    }
+    std::unreachable();
+}
 
 Result<std::int64_t> read_user_version(Connection& connection)
 {
@@ -92,12 +97,12 @@ Result<void> add_what_the_template_gained(Connection& connection, Narrate narrat
     }
     for (auto const& added : kAddedIndexes)
         TRY(execute_sql(connection, fmt::format("CREATE INDEX IF NOT EXISTS {} ON {}", added.name, added.on)));
-    for (std::size_t index = 0; index < kAddedTables.size(); ++index) {
-        if (TRY(has_table(connection, kAddedTables[index])))
+    for (auto const& added : kAddedTables) {
+        if (TRY(has_table(connection, added)))
             continue;
         if (narrate == Narrate::Yes)
-            logging::info(kTarget, fmt::format("Aggiunta tabella {}", kAddedTables[index].name));
-        TRY(run_in_transaction(connection, kAddedTableSchemas[index]));
+            logging::info(kTarget, fmt::format("Aggiunta tabella {}", added.name));
+        TRY(run_in_transaction(connection, text_of(added.made_by)));
     }
     return {};
 }

@@ -70,17 +70,20 @@ inline constexpr std::array<AddedIndex, 6> kAddedIndexes { {
 // shape, creates the table with what keeps it and fills it from the rows it
 // derives from, in one transaction. The tables of one schema file are named
 // each: a file lacking any of them gets the whole file again.
+enum class SchemaFile { LotGroups, TextSearch };
+
 struct AddedTable {
     std::string_view name;
     std::string_view newest_column;
+    SchemaFile made_by;
 };
 
 inline constexpr std::array<AddedTable, 5> kAddedTables { {
-    { "lot_groups", "earliest_expiry" },
-    { "lot_number_search", "number" },
-    { "sale_number_search", "document_number" },
-    { "delivery_number_search", "document_number" },
-    { "delivery_protocol_search", "protocol_number" },
+    { "lot_groups", "earliest_expiry", SchemaFile::LotGroups },
+    { "lot_number_search", "number", SchemaFile::TextSearch },
+    { "sale_number_search", "document_number", SchemaFile::TextSearch },
+    { "delivery_number_search", "document_number", SchemaFile::TextSearch },
+    { "delivery_protocol_search", "protocol_number", SchemaFile::TextSearch },
 } };
 
 Result<void> run_migrations(Pool& pool);
