@@ -2,7 +2,7 @@
 // the composition's ingredients bring (rebuilt whenever the composition
 // changes) and those the user chose, or that an edited recipe had stored.
 // The chosen ones survive a rebuild, so a save never drops them silently.
-import { el } from "../../scripts/dom.js";
+import { el, option } from "../../scripts/dom.js";
 import { field_alert } from "../../scripts/fields.js";
 import { message } from "../../scripts/message.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
@@ -33,13 +33,10 @@ export function openRecipeAllergens() {
 
   function setAllergenSuggestions(allergens) {
     suggestions = allergens;
-    el("recipeAllergensList").replaceChildren(...allergens.map((allergen) => {
-      const choice = document.createElement("option");
-      choice.value = allergen.name;
-      choice.dataset.id = String(allergen.id);
-      choice.dataset.category = textOrEmpty(allergen.category);
-      return choice;
-    }));
+    el("recipeAllergensList").replaceChildren(...allergens.map((allergen) => option(allergen.name, undefined, {
+      id: String(allergen.id),
+      category: textOrEmpty(allergen.category),
+    })));
   }
 
   function wireAllergenField() {

@@ -1,6 +1,6 @@
 // What the tabs of the temperature page share: the page's state, the unit
 // list of the four unit fields, and the small steps of every form.
-import { el } from "../../scripts/dom.js";
+import { el, option } from "../../scripts/dom.js";
 import { field_alert } from "../../scripts/fields.js";
 import { message } from "../../scripts/message.js";
 import { askDialog } from "../../scripts/bridge.js";
@@ -86,12 +86,8 @@ export function openTemperatureState() {
   }
 
   function fillUnitList() {
-    el("listDevices").replaceChildren(...state.devices.map((device) => {
-      const option = document.createElement("option");
-      option.value = device.name;
-      option.dataset.id = String(device.id);
-      return option;
-    }));
+    el("listDevices").replaceChildren(
+      ...state.devices.map((device) => option(device.name, undefined, { id: String(device.id) })));
   }
 
   // The incidents the user had in view (at least the first window), read
