@@ -78,7 +78,7 @@ Result<bool> use_write_ahead_log(Connection& connection);
 // whole; and the start refused, with nothing written, when neither is.
 struct SettledLog {
     // The logs that did not belong to the file, where they went.
-    std::vector<std::filesystem::path> moved_aside;
+    std::vector<std::filesystem::path> moved_aside {};
     // Whether SQLite walked the whole file as the start opens it: the copy
     // that kept its log, or the file alone once its log went aside.
     bool walked_whole { false };

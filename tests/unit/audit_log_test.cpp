@@ -123,10 +123,10 @@ TEST_F(CoreTest, TheJournalSearchAmongManyRowsAnswersAsTestingEveryRow)
         return sql + "'";
     };
     struct Filters {
-        std::optional<std::string> table_name;
-        std::optional<std::int64_t> record_id;
-        std::optional<std::string> operation;
-        std::optional<std::int64_t> user_id;
+        std::optional<std::string> table_name {};
+        std::optional<std::int64_t> record_id {};
+        std::optional<std::string> operation {};
+        std::optional<std::int64_t> user_id {};
     };
     auto const expected = [&](std::string const& text, Filters const& filters, int offset, int limit) {
         auto const pattern = quoted(contains_pattern(text));

@@ -541,8 +541,9 @@ TEST_F(LanRequestTest, ATokenThatStopsBeingUsableIsRefusedAtTheNextRequest)
             EXPECT_EQ(status, 401U);
             break;
         }
-        if (local_time::timestamp() <= expiry)
+        if (local_time::timestamp() <= expiry) {
             EXPECT_EQ(status, 200U);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 

@@ -342,9 +342,10 @@ TEST_F(ListSearchTest, NumbersAreFoundThroughTheTextIndex)
                  { std::tuple { "get_sales", "/api/sales", c.sales },
                    std::tuple { "get_deliveries", "/api/deliveries", c.deliveries },
                    std::tuple { "get_lot_storage", "/api/lot-storage", c.storage } }) {
-                if (rows >= 0)
+                if (rows >= 0) {
                     EXPECT_EQ(found(command, route, c.text), std::make_pair(rows, rows))
                         << when << ": " << command << " \"" << c.text << "\"";
+                }
             }
         }
     };

@@ -352,11 +352,11 @@ TEST_F(SanitizationTest, LogsComeInWindowsLatestFirstSearchedInTheDatabase)
     EXPECT_EQ(ids_of(ok("get_sanitization_logs", { { "offset", 2 }, { "limit", 2 } })["rows"]),
               (std::vector<Json> { with_plan, oldest }));
 
-    struct Case {
+    struct SearchCase {
         Json arguments;
         std::vector<Json> expected;
     };
-    std::vector<Case> const cases {
+    std::vector<SearchCase> const cases {
         { { { "search", "100%" } }, { with_plan } },           { { { "search", "0_" } }, {} },
         { { { "search", "cella" } }, { same_day_first } },     { { { "search", "FR1" } }, {} },
         { { { "search", "cloro" } }, { same_day_second } },    { { { "search", "2026-01-01" } }, { oldest } },
