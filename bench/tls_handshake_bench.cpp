@@ -7,6 +7,7 @@
 //
 //   quorbel_tls_handshake_bench [handshakes per group, default 500]
 
+#include "support/piped_tls.hpp"
 #include "web/tls.hpp"
 
 #include <openssl/ssl.h>
@@ -16,15 +17,11 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <memory>
 #include <string>
 
 using namespace quorbel;
 
 namespace {
-
-using Ssl = std::unique_ptr<SSL, decltype(&SSL_free)>;
-using SslContext = std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)>;
 
 std::chrono::nanoseconds thread_cpu_time()
 {
@@ -38,36 +35,16 @@ struct Handshake {
     std::chrono::nanoseconds server_cpu {};
 };
 
-bool failed(SSL* ssl, int done)
+Handshake time_handshake(SSL_CTX* server_context, SSL_CTX* client_context)
 {
-    int const why = SSL_get_error(ssl, done);
-    return done != 1 && why != SSL_ERROR_WANT_READ && why != SSL_ERROR_WANT_WRITE;
-}
-
-Handshake shake_hands(SSL_CTX* server_context, SSL_CTX* client_context)
-{
-    Ssl const client(SSL_new(client_context), SSL_free);
-    Ssl const server(SSL_new(server_context), SSL_free);
-    BIO* client_end = nullptr;
-    BIO* server_end = nullptr;
-    BIO_new_bio_pair(&client_end, 0, &server_end, 0);
-    SSL_set_bio(client.get(), client_end, client_end);
-    SSL_set_bio(server.get(), server_end, server_end);
-    SSL_set_connect_state(client.get());
-    SSL_set_accept_state(server.get());
+    auto const sessions = testing::piped_sessions(server_context, client_context);
     Handshake handshake;
-    for (int round = 0; round < 20; ++round) {
-        int const client_done = SSL_do_handshake(client.get());
+    handshake.agreed = testing::shake_hands(sessions, [&](SSL* server) {
         auto const began = thread_cpu_time();
-        int const server_done = SSL_do_handshake(server.get());
+        int const done = SSL_do_handshake(server);
         handshake.server_cpu += thread_cpu_time() - began;
-        if (client_done == 1 && server_done == 1) {
-            handshake.agreed = true;
-            return handshake;
-        }
-        if (failed(client.get(), client_done) || failed(server.get(), server_done))
-            return handshake;
-    }
+        return done;
+    });
     return handshake;
 }
 
@@ -102,17 +79,15 @@ int main(int argc, char** argv)
     };
     std::printf("%-20s %10s %16s\n", "offer", "agreed", "server CPU (us)");
     for (auto const& offer : offers) {
-        SslContext const client(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
-        SSL_CTX_set_min_proto_version(client.get(), offer.version);
-        SSL_CTX_set_max_proto_version(client.get(), offer.version);
-        if (SSL_CTX_set1_groups_list(client.get(), offer.groups) != 1) {
+        auto const client = testing::client_offering(offer.version, offer.groups);
+        if (!client) {
             std::printf("%-20s %10s\n", offer.name, "no client");
             continue;
         }
         int agreed = 0;
         std::chrono::nanoseconds server_cpu {};
         for (int i = 0; i < handshakes; ++i) {
-            auto const handshake = shake_hands((*server)->native_handle(), client.get());
+            auto const handshake = time_handshake((*server)->native_handle(), client.get());
             agreed += handshake.agreed ? 1 : 0;
             server_cpu += handshake.server_cpu;
         }

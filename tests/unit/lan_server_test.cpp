@@ -2,6 +2,7 @@
 #include "services/access_token_service.hpp"
 #include "shell/lan_address.hpp"
 #include "support/https_client.hpp"
+#include "support/piped_tls.hpp"
 #include "support/test_database.hpp"
 #include "web/request_parts.hpp"
 #include "web/tls.hpp"
@@ -250,39 +251,15 @@ struct Agreed {
 
 std::optional<Agreed> agree(boost::asio::ssl::context& server_context, Offer const& offer)
 {
-    using Ssl = std::unique_ptr<SSL, decltype(&SSL_free)>;
-    std::unique_ptr<SSL_CTX, decltype(&SSL_CTX_free)> const client_context(SSL_CTX_new(TLS_client_method()),
-                                                                           SSL_CTX_free);
-    SSL_CTX_set_min_proto_version(client_context.get(), offer.version);
-    SSL_CTX_set_max_proto_version(client_context.get(), offer.version);
-    if (SSL_CTX_set1_groups_list(client_context.get(), offer.groups.c_str()) != 1)
+    auto const client_context = testing::client_offering(offer.version, offer.groups.c_str(), offer.suites.c_str());
+    if (!client_context)
         return std::nullopt;
-    if (!offer.suites.empty() && SSL_CTX_set_cipher_list(client_context.get(), offer.suites.c_str()) != 1)
+    auto const sessions = testing::piped_sessions(server_context.native_handle(), client_context.get());
+    if (!testing::shake_hands(sessions))
         return std::nullopt;
-    Ssl const client(SSL_new(client_context.get()), SSL_free);
-    Ssl const server(SSL_new(server_context.native_handle()), SSL_free);
-    BIO* client_end = nullptr;
-    BIO* server_end = nullptr;
-    BIO_new_bio_pair(&client_end, 0, &server_end, 0);
-    SSL_set_bio(client.get(), client_end, client_end);
-    SSL_set_bio(server.get(), server_end, server_end);
-    SSL_set_connect_state(client.get());
-    SSL_set_accept_state(server.get());
-    for (int round = 0; round < 20; ++round) {
-        int const client_done = SSL_do_handshake(client.get());
-        int const server_done = SSL_do_handshake(server.get());
-        if (client_done == 1 && server_done == 1) {
-            return Agreed { .group = SSL_group_to_name(server.get(), SSL_get_negotiated_group(server.get())),
-                            .suite = SSL_get_cipher_name(server.get()) };
-        }
-        auto const failed = [](SSL* ssl, int done) {
-            int const why = SSL_get_error(ssl, done);
-            return done != 1 && why != SSL_ERROR_WANT_READ && why != SSL_ERROR_WANT_WRITE;
-        };
-        if (failed(client.get(), client_done) || failed(server.get(), server_done))
-            return std::nullopt;
-    }
-    return std::nullopt;
+    SSL* const server = sessions.server.get();
+    return Agreed { .group = SSL_group_to_name(server, SSL_get_negotiated_group(server)),
+                    .suite = SSL_get_cipher_name(server) };
 }
 
 // A finite-field group costs the server far more than a curve, so only
