@@ -29,17 +29,13 @@ std::vector<Department> departments_of(std::vector<DepartmentRow>&& rows)
 
 Result<std::vector<Department>> list_departments(db::Pool& pool)
 {
-    auto const read = [&]() -> Result<std::vector<DepartmentRow>> {
-        auto connection = TRY(pool.acquire());
-        return department_repository::list_all(*connection);
-    };
-    return departments_of(TRY(service_support::logged_list(read(), kTarget, "departments")));
+    return departments_of(TRY(service_support::logged_list(
+        service_support::read_pooled(pool, department_repository::list_all), kTarget, "departments")));
 }
 
 Result<std::vector<Department>> list_active_departments(db::Pool& pool)
 {
-    auto connection = TRY(pool.acquire());
-    return departments_of(TRY(department_repository::list_active(*connection)));
+    return departments_of(TRY(service_support::read_pooled(pool, department_repository::list_active)));
 }
 
 Result<Department> create_department(db::Pool& pool, CreateDepartment const& department, std::int64_t user_id)

@@ -18,25 +18,18 @@ constexpr coded_registry::Messages kMessages {
     .code_in_use = "Codice categoria già in uso. Scegli un codice diverso.",
 };
 
-Result<std::vector<DocumentCategory>> read_categories(db::Pool& pool,
-                                                      Result<std::vector<DocumentCategory>> (*read)(db::Connection&))
-{
-    auto connection = TRY(pool.acquire());
-    return read(*connection);
-}
-
 } // namespace
 
 Result<std::vector<DocumentCategory>> get_document_categories(db::Pool& pool)
 {
-    return service_support::logged_list(read_categories(pool, document_category_repository::get_all), kTarget,
-                                        "document categories");
+    return service_support::logged_list(service_support::read_pooled(pool, document_category_repository::get_all),
+                                        kTarget, "document categories");
 }
 
 Result<std::vector<DocumentCategory>> get_active_document_categories(db::Pool& pool)
 {
-    return service_support::logged_list(read_categories(pool, document_category_repository::get_active), kTarget,
-                                        "active document categories");
+    return service_support::logged_list(service_support::read_pooled(pool, document_category_repository::get_active),
+                                        kTarget, "active document categories");
 }
 
 Result<DocumentCategory> create_document_category(db::Pool& pool, CreateDocumentCategory const& category)

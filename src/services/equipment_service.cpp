@@ -59,11 +59,8 @@ Result<Equipment> read_back(db::Connection& transaction, std::int64_t id)
 
 Result<std::vector<Equipment>> get_equipment(db::Pool& pool)
 {
-    auto const read = [&]() -> Result<std::vector<EquipmentRow>> {
-        auto connection = TRY(pool.acquire());
-        return equipment_repository::get_all(*connection);
-    };
-    auto rows = TRY(service_support::logged_list(read(), kTarget, "equipment"));
+    auto rows = TRY(service_support::logged_list(service_support::read_pooled(pool, equipment_repository::get_all),
+                                                 kTarget, "equipment"));
     return service_support::records_of<Equipment>(std::move(rows), &EquipmentRow::equipment);
 }
 

@@ -40,11 +40,8 @@ Result<MaintenanceLog> read_back(db::Connection& transaction, std::int64_t id)
 
 Result<std::vector<MaintenanceLog>> get_maintenance_logs(db::Pool& pool)
 {
-    auto const read = [&]() -> Result<std::vector<MaintenanceLogRow>> {
-        auto connection = TRY(pool.acquire());
-        return maintenance_log_repository::get_all(*connection);
-    };
-    auto rows = TRY(service_support::logged_list(read(), kTarget, "maintenance logs"));
+    auto rows = TRY(service_support::logged_list(
+        service_support::read_pooled(pool, maintenance_log_repository::get_all), kTarget, "maintenance logs"));
     return service_support::records_of<MaintenanceLog>(std::move(rows), &MaintenanceLogRow::log);
 }
 

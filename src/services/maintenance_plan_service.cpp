@@ -33,11 +33,8 @@ Result<MaintenancePlan> read_back(db::Connection& transaction, std::int64_t id)
 
 Result<std::vector<MaintenancePlan>> get_maintenance_plans(db::Pool& pool)
 {
-    auto const read = [&]() -> Result<std::vector<MaintenancePlanRow>> {
-        auto connection = TRY(pool.acquire());
-        return maintenance_plan_repository::get_all(*connection);
-    };
-    auto rows = TRY(service_support::logged_list(read(), kTarget, "maintenance plans"));
+    auto rows = TRY(service_support::logged_list(
+        service_support::read_pooled(pool, maintenance_plan_repository::get_all), kTarget, "maintenance plans"));
     return service_support::records_of<MaintenancePlan>(std::move(rows), &MaintenancePlanRow::plan);
 }
 

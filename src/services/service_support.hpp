@@ -14,6 +14,14 @@
 
 namespace quorbel::service_support {
 
+// What `read` reads on a connection of the pool, taken for the read alone.
+template <class T>
+Result<T> read_pooled(db::Pool& pool, Result<T> (*read)(db::Connection&))
+{
+    auto connection = TRY(pool.acquire());
+    return read(*connection);
+}
+
 // Lists log their own failure ("Failed to retrieve <entities>: <debug form>")
 // under the service's target before passing it on.
 template <class T>

@@ -123,11 +123,8 @@ Result<std::vector<StorageUnit>> get_storage_units(db::Pool& pool)
 
 Result<std::vector<StorageType>> get_all_storage_types(db::Pool& pool)
 {
-    auto const read = [&]() -> Result<std::vector<StorageType>> {
-        auto connection = TRY(pool.acquire());
-        return storage_unit_repository::list_storage_types(*connection);
-    };
-    return service_support::logged_list(read(), kTarget, "storage types");
+    return service_support::logged_list(service_support::read_pooled(pool, storage_unit_repository::list_storage_types),
+                                        kTarget, "storage types");
 }
 
 Result<StorageType> create_storage_type(db::Pool& pool, CreateStorageTypeDto const& type, std::int64_t user_id)

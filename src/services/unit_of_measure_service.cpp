@@ -57,12 +57,10 @@ Result<void> check_unit(db::Connection& connection, Unit const& unit, std::optio
 
 Result<std::vector<UnitOfMeasure>> get_units_of_measure(db::Pool& pool)
 {
-    auto const read = [&]() -> Result<std::vector<UnitOfMeasureRow>> {
-        auto connection = TRY(pool.acquire());
-        return unit_of_measure_repository::list_active(*connection);
-    };
     return service_support::records_of<UnitOfMeasure>(
-        TRY(service_support::logged_list(read(), kTarget, "units of measure")), &UnitOfMeasureRow::unit);
+        TRY(service_support::logged_list(service_support::read_pooled(pool, unit_of_measure_repository::list_active),
+                                         kTarget, "units of measure")),
+        &UnitOfMeasureRow::unit);
 }
 
 Result<UnitOfMeasure> create_unit_of_measure(db::Pool& pool, CreateUnitOfMeasure const& unit)
