@@ -2,11 +2,29 @@
 // time: the back end answers a few rows that match what is typed, asked once
 // the typing pauses. The page never asks for nor holds the whole list.
 import { invoke } from "./bridge.js";
+import { option } from "./dom.js";
 import { pauseThen } from "./page-visit.js";
 import { TYPING_PAUSE_MS } from "./windowed-list.js";
 
 // Suggestions one answer brings.
 export const SUGGESTED_ROWS = 30;
+
+// Fills a suggestion list afresh: each row's option shows `text(row)` and
+// carries `id(row)` in `idAttribute`.
+export function fillSuggestionList(list, rows, { text, idAttribute, id }) {
+  list.replaceChildren(...rows.map((row) => {
+    const suggestion = option(text(row));
+    suggestion.setAttribute(idAttribute, String(id(row)));
+    return suggestion;
+  }));
+}
+
+// The id carried by the first suggestion of `list` whose text is `typed`; 0
+// when none is.
+export function suggestedId(list, typed, idAttribute) {
+  const suggestion = Array.from(list.options).find((candidate) => candidate.value === typed);
+  return suggestion ? Number(suggestion.getAttribute(idAttribute)) : 0;
+}
 
 export class Suggestions {
   // `input` and its `list` (a datalist); `command` answers the rows for its
@@ -53,14 +71,7 @@ export class Suggestions {
 
   fill(rows) {
     this.rows = rows;
-    const fragment = document.createDocumentFragment();
-    for (const row of rows) {
-      const option = document.createElement("option");
-      option.value = String(this.text(row) ?? "");
-      option.setAttribute(this.idAttribute, String(this.id(row)));
-      fragment.append(option);
-    }
-    this.list.replaceChildren(fragment);
+    fillSuggestionList(this.list, rows, { text: this.text, idAttribute: this.idAttribute, id: this.id });
   }
 
   // The id carried by the first suggestion whose text is the trimmed input;
@@ -68,9 +79,8 @@ export class Suggestions {
   // a number typed in full is found without waiting for the suggestions.
   async chosenId() {
     const typed = this.input.value.trim();
-    const matching = () => Array.from(this.list.options).find((option) => option.value === typed);
-    if (!matching() && typed !== "") await this.load();
-    const option = matching();
-    return option ? Number(option.getAttribute(this.idAttribute)) : 0;
+    const chosen = () => suggestedId(this.list, typed, this.idAttribute);
+    if (typed !== "" && chosen() === 0) await this.load();
+    return chosen();
   }
 }

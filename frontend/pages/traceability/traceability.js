@@ -7,7 +7,7 @@ import { message, showError } from "../../scripts/message.js";
 import { consequenceRequest } from "../../scripts/lot-consequence.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
-import { Suggestions } from "../../scripts/suggestions.js";
+import { fillSuggestionList, suggestedId, Suggestions } from "../../scripts/suggestions.js";
 import { countText, formatDate, formatQuantity } from "../../scripts/formats.js";
 import { pageInit } from "../../scripts/page-visit.js";
 
@@ -131,22 +131,9 @@ function wireTabs() {
   for (const button of tabButtons()) button.addEventListener("click", () => openTab(button));
 }
 
-// Fills a suggestion list afresh: one option per item, carrying its id.
-function fillSuggestions(listId, items, text, idAttribute, id) {
-  el(listId).replaceChildren(...items.map((item) => {
-    const option = document.createElement("option");
-    option.value = textOrEmpty(text(item));
-    option.setAttribute(idAttribute, String(id(item)));
-    return option;
-  }));
-}
-
-// The id carried by the first suggestion whose text is the trimmed input; 0
-// when none is.
+// The id of the suggestion the trimmed input names; 0 when none is.
 function selectedId(inputId, listId, idAttribute) {
-  const typed = el(inputId).value.trim();
-  const option = Array.from(el(listId).options).find((candidate) => candidate.value === typed);
-  return option ? Number(option.getAttribute(idAttribute)) : 0;
+  return suggestedId(el(listId), el(inputId).value.trim(), idAttribute);
 }
 
 // A failed load leaves its suggestions empty; it is only logged.
@@ -157,7 +144,7 @@ async function loadSuggestions(command, listId, text, idAttribute, id) {
   } catch (error) {
     console.error(`Errore caricamento ${command}:`, error);
   }
-  fillSuggestions(listId, items, text, idAttribute, id);
+  fillSuggestionList(el(listId), items, { text, idAttribute, id });
   return items;
 }
 
