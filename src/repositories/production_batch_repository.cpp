@@ -76,7 +76,8 @@ constexpr char const* kLatestBatches = "SELECT id FROM production_batches pb ORD
 struct WindowStatements {
     // Whether the search matches a quarter of the latest 200 batches (50 of
     // 200 fill a window there), and at least kDenseShare % of a sample of the
-    // rows a bounded count reads.
+    // rows a bounded count reads. So few rows each read their own lot: the
+    // text index's matches of a common text cost more to gather.
     std::string often_among_latest;
     std::string dense_among_latest;
     // The window's rows (?2 of them from ?3), walked latest first.
@@ -97,9 +98,10 @@ struct WindowStatements {
 WindowStatements window_statements(bool indexed)
 {
     auto const matching = matching_batches(indexed);
+    auto const sampled = matching_batches(false);
     return {
-        .often_among_latest = db::matching_share_sql(matching, "pb.id", std::string(kLatestBatches) + " LIMIT 200", 25),
-        .dense_among_latest = db::matching_share_sql(matching, "pb.id", db::counted_rows_sample(kLatestBatches),
+        .often_among_latest = db::matching_share_sql(sampled, "pb.id", std::string(kLatestBatches) + " LIMIT 200", 25),
+        .dense_among_latest = db::matching_share_sql(sampled, "pb.id", db::counted_rows_sample(kLatestBatches),
                                                      db::kDenseShare),
         .walked_rows = batches_named_by("SELECT pb.id " + matching + kLatestFirst + " LIMIT ?2 OFFSET ?3"),
         .scanned_rows = "WITH window_batches AS (SELECT pb.id, COUNT(*) OVER () AS matching_rows " + matching
