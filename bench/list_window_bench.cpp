@@ -174,10 +174,8 @@ std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase cons
     if (item.command == "get_production_history") {
         return [arguments](db::Connection& connection) {
             auto const [query, window] = query_of<ProductionHistoryQuery>(arguments);
-            auto const rows = must(production_batch_repository::list_production_batch_window(connection, window),
-                                   "rows");
-            must(production_batch_repository::count_production_batches(connection, window, rows.size()), "count");
-            return rows.size();
+            return must(production_batch_repository::get_production_batch_window(connection, window), "rows")
+                .rows.size();
         };
     }
     if (item.command == "get_audit_logs") {

@@ -77,9 +77,12 @@ std::vector<ColumnTest> column_tests(std::string_view search)
           "operation IN (" + searched_operations() + ")" },
     };
     // Digits have no case: SQLite's own GLOB matches them as LIKE does, and
-    // costs less on every row.
+    // costs less on every row. The record index holds every record id in
+    // fewer pages than the rows do: it is read whole instead of them, and
+    // only a matching row's time is then read.
     if (columns.record_id)
-        tests.push_back({ "audit_logs", "record_id GLOB '*' || trim(?1, '%') || '*'" });
+        tests.push_back(
+            { "audit_logs INDEXED BY idx_audit_logs_record", "record_id GLOB '*' || trim(?1, '%') || '*'" });
     // Past the date, the range holds times that begin with the date only.
     if (columns.created_at_range)
         tests.push_back({ "audit_logs",
@@ -132,11 +135,12 @@ std::string matching_ids_sql(AuditLogQuery const& query, ListWindow const& windo
 
 constexpr std::string_view kLatestFirst = " ORDER BY created_at DESC, id DESC";
 
-// How often a search finds its text is judged on the latest 2,000 rows: on
-// 100 of them (5 %) or more, its window lies among the latest rows, found by
-// walking the journal latest first, and the count runs alone.
-constexpr std::string_view kLatestRows = "(SELECT * FROM audit_logs ORDER BY created_at DESC, id DESC LIMIT 2000)";
-constexpr std::int64_t kOftenFound = 100;
+// How often a search finds its text is judged on the latest 200 rows: on 10
+// of them (5 %) or more, its window lies among the latest rows, found by
+// walking the journal latest first, and the count runs alone. Testing more
+// rows to judge costs more than a window's own statements.
+constexpr std::string_view kLatestRows = "(SELECT * FROM audit_logs ORDER BY created_at DESC, id DESC LIMIT 200)";
+constexpr std::int64_t kOftenFound = 10;
 
 // The window of the matching rows, latest first (?6 and ?7).
 Result<std::vector<AuditLog>> window_of(db::Connection& connection, AuditLogQuery const& query,
@@ -180,28 +184,36 @@ Result<AuditLogWindow> walked_window(db::Connection& connection, AuditLogQuery c
 }
 
 // A search that finds its text seldom reads each column's matches through
-// its own index or scan: the window is the latest of the latest offset +
-// limit matches of each column (each read in the time index's order, so
-// that a range of times is read no further than the window), and a window
-// short of its limit tells the count as well.
+// its own index or scan, once: the latest offset + kCountedRowsPastOffset + 1
+// matches of each (read in the time index's order, so that a range of times
+// is read no further than that), which hold the window's rows and, together,
+// as many matches as a count reads. The window is the latest of them, each
+// row carrying how many there are.
 Result<AuditLogWindow> sorted_window(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window)
 {
     std::vector<std::string> latest;
     for (auto const& column : column_tests(window.search))
         latest.push_back(fmt::format("SELECT * FROM (SELECT id, created_at FROM {} WHERE {} AND {} "
-                                     "ORDER BY {}created_at DESC, id DESC LIMIT ?6 + ?7)",
-                                     column.from, column.test, filters_sql(query), column.time_range ? "" : "+"));
-    auto const sql = fmt::format("{}, matches AS (SELECT id, created_at FROM ({}){} LIMIT ?6 OFFSET ?7) SELECT {} "
+                                     "ORDER BY {}created_at DESC, id DESC LIMIT ?7 + {})",
+                                     column.from, column.test, filters_sql(query), column.time_range ? "" : "+",
+                                     kCountedRowsPastOffset + 1));
+    auto const sql = fmt::format("{}, found AS MATERIALIZED (SELECT id, created_at FROM ({})), "
+                                 "matches AS (SELECT id, created_at FROM found{} LIMIT ?6 OFFSET ?7) "
+                                 "SELECT {}, (SELECT COUNT(*) FROM found) AS {} "
                                  "FROM matches m JOIN audit_logs a ON a.id = m.id "
                                  "ORDER BY m.created_at DESC, m.id DESC",
                                  kJournalTables, fmt::join(latest, " UNION "), kLatestFirst,
-                                 db::columns_of<AuditLog>("a"));
-    auto rows = TRY(connection.query<AuditLog>(sql, db::read<AuditLog>, window.search_pattern(), query.tableName,
-                                               query.recordId, query.operation, query.userId, window.limit,
-                                               window.offset));
-    auto const count = TRY(count_of_window(connection, query, window, rows.size(), matching_ids_sql(query, window),
-                                           window.limit, window.offset));
-    return AuditLogWindow { count, std::move(rows) };
+                                 db::columns_of<AuditLog>("a"), db::kMatchingRowsColumn);
+    AuditLogWindow answer;
+    auto const count_empty = [&](std::size_t none) {
+        return count_of_window(connection, query, window, none, matching_ids_sql(query, window), window.limit,
+                               window.offset);
+    };
+    static_cast<WindowCount&>(answer) = TRY(db::for_each_counted_row(
+        connection, sql, [&](db::Row const& row) { answer.rows.push_back(db::read<AuditLog>(row)); }, window,
+        count_empty, window.search_pattern(), query.tableName, query.recordId, query.operation, query.userId,
+        window.limit, window.offset));
+    return answer;
 }
 
 } // namespace

@@ -1,7 +1,10 @@
 #include "repositories/production_batch_repository.hpp"
 
 #include "db/row_reading.hpp"
+#include "db/search_functions.hpp"
 #include "db/window_count.hpp"
+
+#include <fmt/format.h>
 
 namespace quorbel::production_batch_repository {
 
@@ -11,6 +14,8 @@ constexpr char const* kBatchColumns = R"(
     SELECT pb.id AS batch_id, pb.batch_code, pb.output_lot_id, l.number AS output_lot_number, pb.production_date,
            f.id AS food_id, f.name AS food_name, f.gtin AS food_gtin, im.quantity AS output_quantity,
            l.expiration_date AS output_expiration_date, um.symbol AS um_symbol, pb.notes, pb.created_at
+)";
+constexpr char const* kBatchJoins = R"(
     FROM production_batches pb
     JOIN lots l ON l.id = pb.output_lot_id
     JOIN foods f ON f.id = l.food_id
@@ -18,20 +23,141 @@ constexpr char const* kBatchColumns = R"(
     LEFT JOIN units_of_measure um ON um.id = l.unit_of_measure_id
 )";
 
-// The listed batches (with their output lot and its food) that match the
-// search (?1; none matches all). The dates are tested only for a search a
-// date may hold, the quantity only for one made of what a shown number is
-// written with (escaped "%" and "_" leave a backslash): tests the same for
-// every row, which SQLite makes once.
-constexpr char const* kMatchingBatches
-    = "FROM production_batches pb JOIN lots l ON l.id = pb.output_lot_id JOIN foods f ON f.id = l.food_id "
-      "WHERE ?1 IS NULL OR pb.batch_code LIKE ?1 ESCAPE '\\' "
-      "OR (may_be_in_date(?1) AND (pb.production_date LIKE ?1 ESCAPE '\\' "
-      "OR shown_date_like(?1, pb.production_date) OR shown_date_like(?1, l.expiration_date))) "
-      "OR (NOT trim(?1, '%') GLOB '*[^0-9,.-]*' AND EXISTS (SELECT 1 FROM inventory_movements im "
-      "WHERE im.lot_id = l.id AND im.movement_type = 'production_output' AND shown_number_like(?1, im.quantity))) "
-      "OR pb.notes LIKE ?1 ESCAPE '\\' OR l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' "
-      "OR f.gtin LIKE ?1 ESCAPE '\\' ";
+// The foods whose name or GTIN contains the search (?1).
+constexpr char const* kFoodsFound
+    = "SELECT f.id FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\'";
+
+// The listed batches that match the search (?1; none matches all). The keys
+// hold every batch's output lot and that lot's food, so the batches alone
+// are the list, and a batch's own texts are tested first. Its lot is read
+// only for a search the lot's texts may hold: its number when the text
+// search index finds the lot (`indexed`: the search has index trigrams;
+// else every batch's lot is read), its expiry for a search a date may hold,
+// its food when some food's name or GTIN holds the search, its quantity for
+// a search made of what a shown number is written with (escaped "%" and "_"
+// leave a backslash). Each gate is the same for every row, which SQLite
+// tests once.
+std::string matching_batches(bool indexed)
+{
+    std::string const found_lot = indexed
+        ? "pb.output_lot_id IN (" + db::rows_with_text(true, "lot_number_search", "lots", "number") + ") AND "
+        : "";
+    return "FROM production_batches pb WHERE (?1 IS NULL OR pb.batch_code LIKE ?1 ESCAPE '\\' "
+           "OR pb.notes LIKE ?1 ESCAPE '\\' "
+           "OR (may_be_in_date(?1) AND (pb.production_date LIKE ?1 ESCAPE '\\' "
+           "OR shown_date_like(?1, pb.production_date) OR EXISTS (SELECT 1 FROM lots l "
+           "WHERE l.id = pb.output_lot_id AND shown_date_like(?1, l.expiration_date)))) "
+           "OR ("
+        + found_lot
+        + "EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND l.number LIKE ?1 ESCAPE '\\')) "
+          "OR (EXISTS ("
+        + kFoodsFound + ") AND EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND l.food_id IN ("
+        + kFoodsFound
+        + "))) "
+          "OR (NOT trim(?1, '%') GLOB '*[^0-9,.-]*' AND EXISTS (SELECT 1 FROM inventory_movements im "
+          "WHERE im.lot_id = pb.output_lot_id AND im.movement_type = 'production_output' "
+          "AND shown_number_like(?1, im.quantity)))) ";
+}
+
+constexpr char const* kLatestFirst = "ORDER BY pb.created_at DESC, pb.id DESC";
+
+// The listed columns of the batches `window_batches` (a query of their ids)
+// names, in the list's order. That order is sorted from those few rows:
+// read in the time index's order, every batch would be joined before the
+// few were found.
+std::string batches_named_by(std::string const& window_batches)
+{
+    return "WITH window_batches AS (" + window_batches + ") " + kBatchColumns + kBatchJoins
+        + " JOIN window_batches w ON w.id = pb.id ORDER BY +pb.created_at DESC, +pb.id DESC";
+}
+
+// The latest batches, by id.
+constexpr char const* kLatestBatches = "SELECT id FROM production_batches pb ORDER BY pb.created_at DESC, pb.id DESC";
+
+// One in a hundred of as many latest batches as a bounded count reads when
+// a search matches kDenseShare % of them, by id (which follows when batches
+// were recorded closely enough): found each by its id, where walking the
+// time index to them would read every one of those batches.
+std::string const kCountedBatchesSample = fmt::format(
+    "WITH RECURSIVE sampled (id) AS (SELECT max(id) FROM production_batches UNION ALL SELECT id - 100 FROM sampled "
+    "WHERE id > (SELECT max(id) FROM production_batches) - {}) "
+    "SELECT b.id FROM sampled JOIN production_batches b ON b.id = sampled.id",
+    kCountedRowsPastOffset * 100 / db::kDenseShare);
+
+// A window's statements, by whether its search has index trigrams.
+struct WindowStatements {
+    // Whether the search matches a quarter of the latest 200 batches (50 of
+    // 200 fill a window there), and at least kDenseShare % of a sample of the
+    // rows a bounded count reads. So few rows each read their own lot: the
+    // text index's matches of a common text cost more to gather.
+    std::string often_among_latest;
+    std::string dense_among_latest;
+    // The window's rows (?2 of them from ?3), walked latest first.
+    std::string walked_rows;
+    // The same for a search found seldom among the latest batches: every
+    // batch is tested once, in the table's order, and the matches are sorted,
+    // each row carrying how many batches match.
+    std::string scanned_rows;
+    // The matches in the table's order, and in the list's order: so that a
+    // search found on most of the latest batches soon reaches the count's
+    // bound; then those after the batch ?2 names by when it was recorded and
+    // ?3 by its id.
+    std::string matches;
+    std::string matches_latest_first;
+    std::string matches_after;
+};
+
+WindowStatements window_statements(bool indexed)
+{
+    auto const matching = matching_batches(indexed);
+    auto const sampled = matching_batches(false);
+    return {
+        .often_among_latest = db::matching_share_sql(sampled, "pb.id", std::string(kLatestBatches) + " LIMIT 200", 25),
+        .dense_among_latest = db::matching_share_sql(sampled, "pb.id", kCountedBatchesSample, db::kDenseShare),
+        .walked_rows = batches_named_by("SELECT pb.id " + matching + kLatestFirst + " LIMIT ?2 OFFSET ?3"),
+        .scanned_rows = "WITH window_batches AS (SELECT pb.id, COUNT(*) OVER () AS matching_rows " + matching
+            + "ORDER BY +pb.created_at DESC, +pb.id DESC LIMIT ?2 OFFSET ?3) " + kBatchColumns + ", w.matching_rows "
+            + kBatchJoins + " JOIN window_batches w ON w.id = pb.id ORDER BY +pb.created_at DESC, +pb.id DESC",
+        .matches = "SELECT 1 " + matching,
+        .matches_latest_first = "SELECT 1 " + matching + kLatestFirst,
+        .matches_after = "SELECT 1 " + matching + "AND pb.created_at <= ?2 AND (pb.created_at < ?2 OR pb.id < ?3) "
+            + kLatestFirst,
+    };
+}
+
+WindowStatements const& statements_of(ListWindow const& window)
+{
+    static WindowStatements const statements[2] = { window_statements(false), window_statements(true) };
+    return statements[window.search_pattern() && db::search_trigrams_of(window.search).has_value()];
+}
+
+Result<ProductionHistoryWindow> scanned_window(db::Connection& connection, WindowStatements const& statements,
+                                               ListWindow const& window)
+{
+    auto const pattern = window.search_pattern();
+    ProductionHistoryWindow answer;
+    auto const count_empty = [&](std::size_t none) {
+        return db::count_window(connection, statements.matches, window, none, pattern);
+    };
+    static_cast<WindowCount&>(answer) = TRY(db::for_each_counted_row(
+        connection, statements.scanned_rows,
+        [&](db::Row const& row) { answer.rows.push_back(db::read<ProductionBatch>(row)); }, window, count_empty,
+        pattern, window.limit, window.offset));
+    return answer;
+}
+
+// Counted in the list's order when the search is dense there, else in the
+// table's order (which reads no further than the bound either way).
+Result<WindowCount> count_of_walked(db::Connection& connection, WindowStatements const& statements,
+                                    ListWindow const& window, std::vector<ProductionBatch> const& rows)
+{
+    auto const pattern = window.search_pattern();
+    if (pattern && TRY(db::count_rows(connection, statements.dense_among_latest, pattern)) == 0)
+        return db::count_window(connection, statements.matches, window, rows.size(), pattern);
+    auto const last = rows.empty() ? ProductionBatch {} : rows.back();
+    return db::count_window_past(connection, statements.matches_after, statements.matches_latest_first,
+                                 std::tuple { pattern }, window, rows.size(), pattern, last.created_at, last.batch_id);
+}
 
 } // namespace
 
@@ -63,7 +189,7 @@ Result<void> insert_batch_ingredient(db::WriteTransaction& transaction, std::int
 Result<void> for_each_production_batch(db::Connection& connection, records::RowVisitor<ProductionBatch> const& visit)
 {
     // The id breaks ties between batches recorded in the same second.
-    static std::string const sql = std::string(kBatchColumns) + "ORDER BY pb.created_at DESC, pb.id DESC";
+    static std::string const sql = std::string(kBatchColumns) + kBatchJoins + "ORDER BY pb.created_at DESC, pb.id DESC";
     return connection.for_each_row(sql, [&](db::Row const& row) { visit(db::read<ProductionBatch>(row)); });
 }
 
@@ -75,11 +201,9 @@ namespace {
 // ?2 are bound but unused).
 std::string batches_after_sql(bool keyed)
 {
-    return std::string("WITH window_batches AS (SELECT pb.id FROM production_batches pb "
-                       "JOIN lots l ON l.id = pb.output_lot_id JOIN foods f ON f.id = l.food_id ")
-        + (keyed ? "WHERE pb.created_at <= ?1 AND (pb.created_at < ?1 OR pb.id < ?2) " : "")
-        + "ORDER BY pb.created_at DESC, pb.id DESC LIMIT ?3) " + kBatchColumns
-        + " JOIN window_batches w ON w.id = pb.id ORDER BY pb.created_at DESC, pb.id DESC";
+    return batches_named_by(std::string("SELECT pb.id FROM production_batches pb ")
+                            + (keyed ? "WHERE pb.created_at <= ?1 AND (pb.created_at < ?1 OR pb.id < ?2) " : "")
+                            + kLatestFirst + " LIMIT ?3");
 }
 
 } // namespace
@@ -96,24 +220,21 @@ Result<std::vector<ProductionBatch>> get_production_batches_after(db::Connection
                                              batches);
 }
 
-Result<std::vector<ProductionBatch>> list_production_batch_window(db::Connection& connection, ListWindow const& window)
+Result<ProductionHistoryWindow> get_production_batch_window(db::Connection& connection, ListWindow const& window)
 {
-    static std::string const sql = std::string("WITH window_batches AS (SELECT pb.id ") + kMatchingBatches
-        + "ORDER BY pb.created_at DESC, pb.id DESC LIMIT ?2 OFFSET ?3) " + kBatchColumns
-        + " JOIN window_batches w ON w.id = pb.id ORDER BY pb.created_at DESC, pb.id DESC";
-    return connection.query<ProductionBatch>(sql, db::read<ProductionBatch>, window.search_pattern(), window.limit,
-                                             window.offset);
-}
-
-Result<WindowCount> count_production_batches(db::Connection& connection, ListWindow const& window, std::size_t rows)
-{
-    static std::string const sql = std::string("SELECT 1 ") + kMatchingBatches;
-    return db::count_window(connection, sql, window, rows, window.search_pattern());
+    auto const& statements = statements_of(window);
+    auto const pattern = window.search_pattern();
+    if (pattern && TRY(db::count_rows(connection, statements.often_among_latest, pattern)) == 0)
+        return scanned_window(connection, statements, window);
+    auto rows = TRY(connection.query<ProductionBatch>(statements.walked_rows, db::read<ProductionBatch>, pattern,
+                                                      window.limit, window.offset));
+    auto const count = TRY(count_of_walked(connection, statements, window, rows));
+    return ProductionHistoryWindow { count, std::move(rows) };
 }
 
 Result<ProductionBatch> get_production_batch(db::Connection& connection, std::int64_t batch_id)
 {
-    return db::query_one<ProductionBatch>(connection, std::string(kBatchColumns) + "WHERE pb.id = ?",
+    return db::query_one<ProductionBatch>(connection, std::string(kBatchColumns) + kBatchJoins + "WHERE pb.id = ?",
                                           db::read<ProductionBatch>, batch_id);
 }
 

@@ -41,8 +41,7 @@ Result<std::vector<ProductionBatch>> get_production_batches_after(db::Connection
                                                                   std::int64_t batches);
 // One window of the same list, of the batches whose code, date, notes, lot
 // or food contain the search, and how many batches match.
-Result<std::vector<ProductionBatch>> list_production_batch_window(db::Connection& connection, ListWindow const& window);
-Result<WindowCount> count_production_batches(db::Connection& connection, ListWindow const& window, std::size_t rows);
+Result<ProductionHistoryWindow> get_production_batch_window(db::Connection& connection, ListWindow const& window);
 // An id without a listed batch is the row-not-found database error.
 Result<ProductionBatch> get_production_batch(db::Connection& connection, std::int64_t batch_id);
 // By food name; a row whose lot or food is missing drops out.

@@ -88,9 +88,7 @@ Result<ProductionHistoryWindow> list_production_batch_window(db::Pool& pool, Pro
                                                              ListWindow const& window)
 {
     auto connection = TRY(pool.acquire());
-    auto rows = TRY(production_batch_repository::list_production_batch_window(*connection, window));
-    auto const count = TRY(production_batch_repository::count_production_batches(*connection, window, rows.size()));
-    return ProductionHistoryWindow { count, std::move(rows) };
+    return production_batch_repository::get_production_batch_window(*connection, window);
 }
 
 Result<ProductionDetail> get_production_batch_detail(db::Pool& pool, std::int64_t batch_id)

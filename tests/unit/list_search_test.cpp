@@ -244,9 +244,12 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
           { { "it", { "21/08/2026", "08/2026", "sì", "CAFFÈ" } },
             { "en", { "08/21/2026", "08/21", "YES" } },
             { "de", { "21.08.2026", "08.2026", "JA" } } } },
+        // The batch's own code and date, then what its lot shows: the lot's
+        // number through the text index and, too short for it, by reading
+        // the lot; a piece of the food's GTIN.
         { "get_production_history",
           "/api/own-foods/productions",
-          { { "it", { "04/05/2026", "05/2026", "30/06/2025", "SOCIETÀ" } },
+          { { "it", { "04/05/2026", "05/2026", "2026-05", "30/06/2025", "SOCIETÀ", "b1", "CS1", "s1", "800" } },
             { "en", { "05/04/2026", "05/04", "06/30/2025" } },
             { "de", { "04.05.2026", "05.2026", "30.06.2025" } } } },
     };
@@ -269,6 +272,32 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
                     << language << " " << list.command << " \"" << text << "\"";
         }
     }
+}
+
+// The fixture's batch lies behind 300 newer batches of another lot of the
+// same food (none of its code, dates or lot number): a search found on none
+// of the latest batches tests every batch once instead of walking them
+// latest first, and still finds the batch by each text its row shows, its
+// lot's read only where the search may be among them. A text on every batch
+// fills a window walked latest first. Asked at both doors.
+TEST_F(ListSearchTest, AnOlderBatchIsFoundByWhatItShows)
+{
+    auto const lot = std::to_string(lot_numbered("CS1"));
+    execute_sql("INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+                "unit_of_measure_id, status_id, created_by) SELECT 'newer', supplier_id, 'WL', food_id, 'internal', "
+                "'2027-01-01', unit_of_measure_id, status_id, created_by FROM lots WHERE id = "
+                + lot
+                + "; WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                  "INSERT INTO production_batches (batch_code, output_lot_id, production_date, responsible_user_id, "
+                  "created_at) SELECT 'W' || i, (SELECT id FROM lots WHERE number = 'WL'), '2026-01-01', "
+                + std::to_string(m_user) + ", '2099-01-01 00:00:00' FROM n");
+    std::pair<std::string, std::int64_t> const cases[] = {
+        { "b1", 1 }, { "04/05/2026", 1 }, { "2026-05", 1 },  { "30/06/2025", 1 }, { "CS1", 1 },
+        { "s1", 1 }, { "W7", 11 },        { "SOCIETÀ", 50 }, { "Zafferano", 0 },
+    };
+    for (auto const& [text, rows] : cases)
+        EXPECT_EQ(found("get_production_history", "/api/own-foods/productions", text), std::make_pair(rows, rows))
+            << "\"" << text << "\"";
 }
 
 // Past the bound a window's count says "more than": 5,000 rows dated

@@ -82,6 +82,8 @@ CREATE TABLE production_batches (
 
 CREATE INDEX idx_production_batches_output ON production_batches(output_lot_id);
 CREATE INDEX idx_production_batches_date ON production_batches(production_date);
+-- The history lists batches latest recorded first.
+CREATE INDEX idx_production_batches_created ON production_batches(created_at);
 
 CREATE TABLE production_batch_ingredients (
     id                  INTEGER PRIMARY KEY AUTOINCREMENT,
