@@ -49,7 +49,7 @@ struct AddedIndex {
     std::string_view on;
 };
 
-inline constexpr std::array<AddedIndex, 7> kAddedIndexes { {
+inline constexpr std::array<AddedIndex, 8> kAddedIndexes { {
     { "idx_delivery_documents_received", "delivery_documents(received_date, id)" },
     { "idx_sanitization_logs_plan", "sanitization_logs(sanitization_plan_id, performed_at)" },
     { "idx_sanitization_logs_target",
@@ -61,6 +61,8 @@ inline constexpr std::array<AddedIndex, 7> kAddedIndexes { {
       "inventory_movements(origin_id, movement_type, origin_kind, quantity) WHERE movement_type = 'incoming' AND "
       "origin_kind = 'delivery_document' AND quantity <> 0" },
     { "idx_production_batches_created", "production_batches(created_at)" },
+    { "idx_delivery_control_issues_not_accepted",
+      "delivery_control_issues(delivery_control_id) WHERE outcome IN ('partially_accepted', 'rejected')" },
 } };
 
 // Tables the template gained the same way, derived from other tables and

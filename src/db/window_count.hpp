@@ -96,6 +96,26 @@ inline std::string matching_share_sql(std::string_view matching, std::string_vie
         + std::to_string(percent);
 }
 
+// How many of the latest kLatestJudged rows (`latest`, a query of ids in
+// the list's order, without LIMIT) the rows `matching` picks ("FROM ...
+// WHERE ...", `id` naming a row's id) hold: a search is judged on them.
+inline constexpr std::int64_t kLatestJudged = 200;
+inline std::string found_among_latest_sql(std::string_view matching, std::string_view id, std::string_view latest)
+{
+    return "SELECT COUNT(*) " + std::string(matching) + " AND " + std::string(id) + " IN (" + std::string(latest)
+        + " LIMIT " + std::to_string(kLatestJudged) + ")";
+}
+
+// Whether testing the rows in the list's order fills `window` soon, when
+// `found` of the latest kLatestJudged rows match: within about 4,000 rows
+// walked, and on a share of at least 5 %, below which so few rows tell too
+// little. A window found so costs what the rows walked cost, where one
+// found through the search's candidates costs what every candidate costs.
+inline bool fills_soon_in_order(std::int64_t found, ListWindow const& window)
+{
+    return found * 20 >= kLatestJudged && found * 4000 >= (window.offset + window.limit) * kLatestJudged;
+}
+
 // About one in a hundred of the first rows `ordered` names (a query of ids,
 // in the list's order, without LIMIT): as many rows as a bounded count reads
 // when a search matches at least kDenseShare % of them, at the head of the

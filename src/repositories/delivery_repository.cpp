@@ -5,6 +5,8 @@
 #include "db/row_reading.hpp"
 #include "db/window_count.hpp"
 
+#include <array>
+
 namespace quorbel::delivery_repository {
 
 namespace {
@@ -64,29 +66,37 @@ constexpr char const* kInspectorsFound
     = "SELECT u.id FROM users u WHERE (u.first_name || ' ' || u.last_name) LIKE ?1 ESCAPE '\\'";
 
 // A delivery matches the search (?1) when what it shows contains it: its
-// document, control (dates stored or shown), inspector, sender and every
-// line's lot, expiry, received and accepted quantities with their unit
-// ("7,65 l"), food, producer and supplier.
-constexpr char const* kDeliverySearch
-    = "(dd.document_number LIKE ?1 ESCAPE '\\' OR dd.document_date LIKE ?1 ESCAPE '\\' "
-      "OR shown_date_like(?1, dd.document_date) OR shown_date_like(?1, dc.inspection_date) "
-      "OR dc.protocol_number LIKE ?1 ESCAPE '\\' OR dc.inspection_date LIKE ?1 ESCAPE '\\' "
-      "OR EXISTS (SELECT 1 FROM users u WHERE u.id = dc.inspector_user_id "
-      "AND (u.first_name || ' ' || u.last_name) LIKE ?1 ESCAPE '\\') "
-      "OR EXISTS (SELECT 1 FROM companies sender WHERE sender.id = dd.sender_id "
-      "AND sender.legal_name LIKE ?1 ESCAPE '\\') "
+// document, control (dates stored or shown), sender, inspector and every
+// line's food, producer, supplier, lot, expiry, received and accepted
+// quantities with their unit ("7,65 l"). Tested on every row a window or a
+// count walks, so the likeliest and cheapest tests come first: companies and
+// inspectors are looked up once, as a set, dates are tested only for a
+// search a date may hold and quantities only for one that holds a digit,
+// with the unit of the line's lot after a space (`kLotUnitShown`).
+constexpr char const* kLotUnitShown
+    = "' ' || ifnull((SELECT um.symbol FROM units_of_measure um WHERE um.id = l.unit_of_measure_id), '')";
+std::string const kDeliverySearch
+    = std::string("(dd.document_number LIKE ?1 ESCAPE '\\' OR dc.protocol_number LIKE ?1 ESCAPE '\\' "
+                  "OR dd.sender_id IN (")
+    + kCompaniesFound + ") OR dc.inspector_user_id IN (" + kInspectorsFound
+    + ") "
+      "OR (may_be_in_date(?1) AND (dd.document_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, dd.document_date) "
+      "OR dc.inspection_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, dc.inspection_date))) "
       "OR EXISTS (SELECT 1 FROM delivery_document_items i JOIN lots l ON l.id = i.lot_id "
       "JOIN foods f ON f.id = l.food_id "
-      "LEFT JOIN companies producer ON producer.id = f.producer_id "
-      "LEFT JOIN companies supplier ON supplier.id = l.supplier_id "
-      "LEFT JOIN units_of_measure um ON um.id = l.unit_of_measure_id "
-      "WHERE i.delivery_document_id = dd.id AND (l.number LIKE ?1 ESCAPE '\\' "
-      "OR shown_date_like(?1, l.expiration_date) OR shown_number_like(?1, i.quantity, ' ' || ifnull(um.symbol, '')) "
-      "OR (?1 GLOB '*[0-9]*' AND shown_number_like(?1, (SELECT SUM(im.quantity) FROM inventory_movements im "
+      "WHERE i.delivery_document_id = dd.id AND (f.name LIKE ?1 ESCAPE '\\' OR f.producer_id IN ("
+    + kCompaniesFound + ") OR l.supplier_id IN (" + kCompaniesFound
+    + ") "
+      "OR l.number LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\' "
+      "OR (may_be_in_date(?1) AND (l.expiration_date LIKE ?1 ESCAPE '\\' "
+      "OR shown_date_like(?1, l.expiration_date))) "
+      "OR (?1 GLOB '*[0-9]*' AND (shown_number_like(?1, i.quantity, "
+    + kLotUnitShown
+    + ") "
+      "OR shown_number_like(?1, (SELECT SUM(im.quantity) FROM inventory_movements im "
       "WHERE im.lot_id = l.id AND im.movement_type = 'incoming' AND im.origin_id = dd.id "
-      "AND im.origin_kind = 'delivery_document'), ' ' || ifnull(um.symbol, ''))) "
-      "OR l.expiration_date LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\' "
-      "OR producer.legal_name LIKE ?1 ESCAPE '\\' OR supplier.legal_name LIKE ?1 ESCAPE '\\'))) ";
+      "AND im.origin_kind = 'delivery_document'), "
+    + kLotUnitShown + ")))))) ";
 
 // Every delivery the search may match, found from the few rows whose own
 // text contains it instead of by testing each delivery: a document, a
@@ -141,6 +151,12 @@ constexpr char const* kDeliveryDateCandidates = "dd.id IN (SELECT c.delivery_doc
                                                 "WHERE (?2 IS NULL OR substr(c.inspection_date, 1, 10) >= ?2) "
                                                 "AND (?3 IS NULL OR substr(c.inspection_date, 1, 10) <= ?3)) ";
 
+// The deliveries whose first control (dc) has a line that was not accepted
+// whole: a superset of those not compliant, read from the few issues an
+// index keeps.
+constexpr char const* kNotCompliantCandidates = "dc.id IN (SELECT x.delivery_control_id FROM delivery_control_issues x "
+                                                "WHERE x.outcome IN ('partially_accepted', 'rejected')) ";
+
 // Whether the delivery brought stock in (one probe of an index that holds
 // only the stock deliveries brought).
 constexpr char const* kBroughtStock
@@ -182,40 +198,48 @@ std::string delivery_window_sql(std::string const& matching, std::string_view co
 // scans of the rows' texts, or through the text search indexes.
 enum Narrowing { kNoSearch, kScannedSearch, kIndexedSearch };
 
-std::string narrowing_candidates(Narrowing search, bool dates)
+// The filters that narrow the deliveries through candidates of their own,
+// as bits: a date range, and the outcome "not compliant".
+enum NarrowingFilter { kByDates = 1, kByOutcome = 2, kEveryNarrowingFilter = 3 };
+
+std::string narrowing_candidates(Narrowing search, int filters)
 {
     std::string candidates;
     if (search != kNoSearch)
         candidates += "AND " + delivery_search_candidates(search == kIndexedSearch);
-    if (dates)
+    if (filters & kByDates)
         candidates += std::string("AND ") + kDeliveryDateCandidates;
+    if (filters & kByOutcome)
+        candidates += std::string("AND ") + kNotCompliantCandidates;
     return candidates;
 }
 
-// The window of the deliveries that a search or a date range picks: they are
+// The window of the deliveries that a search or the filters pick: they are
 // few, found through their candidates, and the window and the count come
 // from one match.
-std::string narrowed_delivery_window_sql(Narrowing search, bool dates)
+std::string narrowed_delivery_window_sql(Narrowing search, int filters)
 {
-    return delivery_window_sql(matching_deliveries_sql(narrowing_candidates(search, dates)),
+    return delivery_window_sql(matching_deliveries_sql(narrowing_candidates(search, filters)),
                                ", COUNT(*) OVER () AS matching_rows");
 }
 
-std::string narrowed_delivery_matches_sql(Narrowing search, bool dates)
+std::string narrowed_delivery_matches_sql(Narrowing search, int filters)
 {
-    return "SELECT 1 " + matching_deliveries_sql(narrowing_candidates(search, dates));
+    return "SELECT 1 " + matching_deliveries_sql(narrowing_candidates(search, filters));
 }
 
-// Both statements for every narrowing, with a date range and without.
-template <std::string (*sql_of)(Narrowing, bool)>
-std::string const& narrowed_sql(Narrowing search, bool dates)
+// Both statements for every narrowing, with every set of narrowing filters.
+template <std::string (*sql_of)(Narrowing, int)>
+std::string const& narrowed_sql(Narrowing search, int filters)
 {
-    static std::string const made[3][2] = {
-        { sql_of(kNoSearch, false), sql_of(kNoSearch, true) },
-        { sql_of(kScannedSearch, false), sql_of(kScannedSearch, true) },
-        { sql_of(kIndexedSearch, false), sql_of(kIndexedSearch, true) },
-    };
-    return made[search][dates];
+    static auto const made = [] {
+        std::array<std::array<std::string, kEveryNarrowingFilter + 1>, 3> statements;
+        for (auto const narrowing : { kNoSearch, kScannedSearch, kIndexedSearch })
+            for (int set = 0; set <= kEveryNarrowingFilter; ++set)
+                statements[narrowing][set] = sql_of(narrowing, set);
+        return statements;
+    }();
+    return made[search][filters];
 }
 
 std::string const kDeliveryWindowRows = delivery_window_sql(matching_deliveries_sql());
@@ -267,10 +291,10 @@ std::string matching_share_sql(std::string_view sample, int percent)
 // A search that matches many of the latest deliveries finds its window by
 // testing them latest first, as a list without search does; when it matches
 // them densely, its bounded count soon ends that way too. Fewer are found
-// through their candidates. Judged on the latest 200 deliveries and on a
+// through their candidates. Judged on the latest deliveries and on a
 // sample of the rows a bounded count reads.
 constexpr char const* kLatestDeliveries = "SELECT id FROM delivery_documents ORDER BY received_date DESC, id DESC";
-std::string const kOftenAmongLatest = matching_share_sql(std::string(kLatestDeliveries) + " LIMIT 200", 25);
+std::string const kFoundAmongLatest = db::found_among_latest_sql(matching_deliveries_sql(), "dd.id", kLatestDeliveries);
 std::string const kDenseAmongLatest = matching_share_sql(db::counted_rows_sample(kLatestDeliveries), db::kDenseShare);
 
 // How many deliveries the lines of a window hold: a delivery's lines come
@@ -307,6 +331,7 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
     auto const narrowed = narrowed_sql<narrowed_delivery_window_sql>;
     auto const narrowed_matches = narrowed_sql<narrowed_delivery_matches_sql>;
     auto const dates = query.dateFrom.has_value() || query.dateTo.has_value();
+    auto const filters_narrowing = (dates ? kByDates : 0) | (query.compliance == "not_compliant" ? kByOutcome : 0);
     return with_delivery_filters(query, window, [&](auto const&... filters) -> Result<DeliveryWindowRows> {
         auto const lines_of = [&](std::string const& sql) {
             return connection.query<DeliveryRow>(sql, db::read<DeliveryRow>, filters..., window.limit, window.offset);
@@ -326,19 +351,20 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
                                       deliveries_in(rows), last.received_date, last.delivery_id));
             return DeliveryWindowRows { .rows = std::move(rows), .count = count };
         }
-        auto const often = search != kNoSearch && TRY(db::count_rows(connection, kOftenAmongLatest, filters...)) != 0;
-        if (often || (search == kNoSearch && !dates)) {
+        auto const often = search != kNoSearch
+            && db::fills_soon_in_order(TRY(db::count_rows(connection, kFoundAmongLatest, filters...)), window);
+        if (often || (search == kNoSearch && filters_narrowing == 0)) {
             auto rows = TRY(lines_of(kDeliveryWindowRows));
             if (!often || TRY(db::count_rows(connection, kDenseAmongLatest, filters...)) != 0)
                 return counted(std::move(rows), kDeliveryMatches);
-            return counted(std::move(rows), narrowed_matches(search, dates));
+            return counted(std::move(rows), narrowed_matches(search, filters_narrowing));
         }
         DeliveryWindowRows answer;
         auto const count_empty = [&](std::size_t none) {
-            return db::count_window(connection, narrowed_matches(search, dates), window, none, filters...);
+            return db::count_window(connection, narrowed_matches(search, filters_narrowing), window, none, filters...);
         };
         answer.count = TRY(db::for_each_counted_row(
-            connection, narrowed(search, dates),
+            connection, narrowed(search, filters_narrowing),
             [&](db::Row const& row) { answer.rows.push_back(db::read<DeliveryRow>(row)); }, window, count_empty,
             filters..., window.limit, window.offset));
         return answer;

@@ -21,6 +21,13 @@ constexpr char const* kSaleableLotFilter = "l.lot_type = 'internal' AND l.number
 
 std::string today() { return local_time::date_text(local_time::today()); }
 
+// The share of matches in a bounded count's sample (db::counted_rows_sample)
+// from which a search that no item can match counts in the list's order:
+// there a row costs about a microsecond, the bound at 8 % some 60,000 rows,
+// where the candidates' union reads every sale of the customers found (a
+// scan of the sales) and grows with the years.
+constexpr int kDenseShareWithoutItems = 8;
+
 constexpr char const* kSaleHeaderFrom = "FROM sales s "
                                         "JOIN companies c ON c.id = s.customer_id "
                                         "LEFT JOIN sale_channels sc ON sc.id = s.sale_channel_id ";
@@ -61,17 +68,39 @@ constexpr char const* kCustomersFound
 constexpr char const* kChannelsFound
     = "SELECT channel.id FROM sale_channels channel WHERE channel.name LIKE ?1 ESCAPE '\\'";
 
-// A sale matches the search (?1) when its shown texts contain it: document,
-// date (stored or shown), customer, channel, and each item's lot, food and
-// quantity with its unit as the row writes it ("7,65kg").
-constexpr char const* kSaleSearch
-    = "(s.document_number LIKE ?1 ESCAPE '\\' OR s.sale_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, s.sale_date) "
-      "OR EXISTS (SELECT 1 FROM companies c WHERE c.id = s.customer_id AND c.legal_name LIKE ?1 ESCAPE '\\') "
-      "OR EXISTS (SELECT 1 FROM sale_channels sc WHERE sc.id = s.sale_channel_id AND sc.name LIKE ?1 ESCAPE '\\') "
-      "OR EXISTS (SELECT 1 FROM sale_items si JOIN lots l ON l.id = si.lot_id JOIN foods f ON f.id = l.food_id "
-      "LEFT JOIN units_of_measure um ON um.id = si.unit_of_measure_id "
-      "WHERE si.sale_id = s.id AND (l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' "
-      "OR f.gtin LIKE ?1 ESCAPE '\\' OR shown_number_like(?1, si.quantity, ifnull(um.symbol, ''))))) ";
+// Whether any item could match the search (?1): some food or lot number
+// contains it (lot numbers through their text search index when the search
+// has trigrams, `indexed`), or a quantity shown with a unit may. One read per
+// statement, so that a walk over the sales skips every item when none can.
+std::string items_may_match(bool indexed)
+{
+    return "(SELECT EXISTS (SELECT 1 FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\') "
+           "OR EXISTS ("
+        + db::rows_with_text(indexed, "lot_number_search", "lots", "number") + ") OR " + db::shown_quantity_possible("")
+        + ")";
+}
+
+// A sale matches the search (?1) when its shown texts contain it: customer,
+// document, channel, date (stored or shown), and each item's food, lot and
+// quantity with its unit as the row writes it ("7,65kg"). Tested on every
+// row a window or a count walks, so the likeliest and cheapest tests come
+// first: the customers and channels are looked up once, as a set, a date is
+// tested only for a search a date may hold, and the items only when some
+// item may match (`items_may_match`).
+std::string sale_search(bool indexed)
+{
+    return std::string("(s.customer_id IN (") + kCustomersFound
+        + ") OR s.document_number LIKE ?1 ESCAPE '\\' OR s.sale_channel_id IN (" + kChannelsFound
+        + ") "
+          "OR (may_be_in_date(?1) AND (s.sale_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, s.sale_date))) "
+          "OR ("
+        + items_may_match(indexed)
+        + " AND EXISTS (SELECT 1 FROM sale_items si JOIN lots l ON l.id = si.lot_id "
+          "JOIN foods f ON f.id = l.food_id "
+          "WHERE si.sale_id = s.id AND (f.name LIKE ?1 ESCAPE '\\' OR l.number LIKE ?1 ESCAPE '\\' "
+          "OR f.gtin LIKE ?1 ESCAPE '\\' OR (?1 GLOB '*[0-9]*' AND shown_number_like(?1, si.quantity, "
+          "ifnull((SELECT um.symbol FROM units_of_measure um WHERE um.id = si.unit_of_measure_id), ''))))))) ";
+}
 
 // Every sale the search may match, found from the few rows whose own text
 // contains it instead of by testing each sale's items: the search itself
@@ -97,10 +126,13 @@ std::string sale_search_candidates(bool indexed)
 }
 
 // The listed sales that match the search (?1; none matches all).
-std::string const kMatchingSales = std::string(kListedSales) + "AND (?1 IS NULL OR " + kSaleSearch + ") ";
+std::string matching_sales(bool indexed)
+{
+    return std::string(kListedSales) + "AND (?1 IS NULL OR " + sale_search(indexed) + ") ";
+}
 std::string searched_sales(bool indexed)
 {
-    return std::string(kListedSales) + "AND " + sale_search_candidates(indexed) + "AND " + kSaleSearch;
+    return std::string(kListedSales) + "AND " + sale_search_candidates(indexed) + "AND " + sale_search(indexed);
 }
 
 // The sales of a window (?2 rows from ?3) of those `matching` picks, with their items.
@@ -112,32 +144,56 @@ std::string sale_window_sql(std::string const& matching, std::string_view counte
         + kSaleJoins + kSaleOrder;
 }
 
-std::string const kSaleWindowSql = sale_window_sql(kMatchingSales);
-// A search matches few sales, found through its candidates: the window and
-// the count come from one match. By whether the search has index trigrams.
-std::string const kSearchedSaleWindowSql[2] = {
-    sale_window_sql(searched_sales(false), ", COUNT(*) OVER () AS matching_rows"),
-    sale_window_sql(searched_sales(true), ", COUNT(*) OVER () AS matching_rows"),
+constexpr char const* kLatestSales = "SELECT id FROM sales ORDER BY sale_date DESC, id DESC";
+
+// A window's statements, by whether the search has index trigrams.
+struct SaleWindowStatements {
+    std::string window;
+    // A search matches few sales, found through its candidates: the window
+    // and the count come from one match.
+    std::string searched_window;
+    std::string searched_matches;
+    // Read latest first, as the list is: a search found densely among the
+    // latest sales reaches the count's bound there.
+    std::string matches;
+    // Those after the sale ?2 names by its date and ?3 by its id, in the list's order.
+    std::string matches_after;
+    // A search that matches many of the latest sales finds its window by
+    // testing them latest first, as a list without search does; when it
+    // matches them densely, its bounded count soon ends that way too. Fewer
+    // are found through their candidates. Judged on the latest sales and on
+    // a sample of the rows a bounded count reads, where a search that no
+    // item can match is dense at a lower share: each row's test then costs
+    // a few lookups, as the candidates' union costs per candidate.
+    std::string found_among_latest;
+    std::string dense_among_latest;
+    std::string dense_without_items;
+    std::string items_may_match;
 };
 
-// Read latest first, as the list is: a search found densely among the latest
-// sales reaches the count's bound there.
-std::string const kSaleMatches = "SELECT 1 " + kMatchingSales + "ORDER BY s.sale_date DESC, s.id DESC";
-// Those after the sale ?2 names by its date and ?3 by its id, in the list's order.
-std::string const kSaleMatchesAfter = "SELECT 1 " + kMatchingSales
-    + "AND s.sale_date <= ?2 AND (s.sale_date < ?2 OR s.id < ?3) ORDER BY s.sale_date DESC, s.id DESC";
-std::string const kSearchedSaleMatches[2] = { "SELECT 1 " + searched_sales(false), "SELECT 1 " + searched_sales(true) };
+SaleWindowStatements sale_window_statements(bool indexed)
+{
+    auto const matching = matching_sales(indexed);
+    auto const sample = db::counted_rows_sample(kLatestSales);
+    return {
+        .window = sale_window_sql(matching),
+        .searched_window = sale_window_sql(searched_sales(indexed), ", COUNT(*) OVER () AS matching_rows"),
+        .searched_matches = "SELECT 1 " + searched_sales(indexed),
+        .matches = "SELECT 1 " + matching + "ORDER BY s.sale_date DESC, s.id DESC",
+        .matches_after = "SELECT 1 " + matching
+            + "AND s.sale_date <= ?2 AND (s.sale_date < ?2 OR s.id < ?3) ORDER BY s.sale_date DESC, s.id DESC",
+        .found_among_latest = db::found_among_latest_sql(matching, "s.id", kLatestSales),
+        .dense_among_latest = db::matching_share_sql(matching, "s.id", sample, db::kDenseShare),
+        .dense_without_items = db::matching_share_sql(matching, "s.id", sample, kDenseShareWithoutItems),
+        .items_may_match = "SELECT " + items_may_match(indexed),
+    };
+}
 
-// A search that matches many of the latest sales finds its window by testing
-// them latest first, as a list without search does; when it matches them
-// densely, its bounded count soon ends that way too. Fewer are found through
-// their candidates. Judged on the latest 200 sales and on a sample of the
-// rows a bounded count reads.
-constexpr char const* kLatestSales = "SELECT id FROM sales ORDER BY sale_date DESC, id DESC";
-std::string const kOftenAmongLatest = db::matching_share_sql(kMatchingSales, "s.id",
-                                                             std::string(kLatestSales) + " LIMIT 200", 25);
-std::string const kDenseAmongLatest = db::matching_share_sql(kMatchingSales, "s.id",
-                                                             db::counted_rows_sample(kLatestSales), db::kDenseShare);
+SaleWindowStatements const& statements_for(bool indexed)
+{
+    static SaleWindowStatements const made[2] = { sale_window_statements(false), sale_window_statements(true) };
+    return made[indexed];
+}
 
 SaleSummaryItem map_summary_item(db::Row const& row)
 {
@@ -249,25 +305,26 @@ Result<std::vector<SaleSummary>> get_sales_with_items(db::Connection& connection
 Result<SaleWindow> get_sale_window(db::Connection& connection, ListWindow const& window)
 {
     auto const pattern = window.search_pattern();
-    auto const indexed = pattern && db::search_trigrams_of(window.search).has_value();
+    auto const& sql = statements_for(pattern && db::search_trigrams_of(window.search).has_value());
     std::vector<SaleSummary> rows;
-    if (pattern && TRY(db::count_rows(connection, kOftenAmongLatest, pattern)) == 0) {
+    if (pattern && !db::fills_soon_in_order(TRY(db::count_rows(connection, sql.found_among_latest, pattern)), window)) {
         auto const count_empty = [&](std::size_t none) {
-            return db::count_window(connection, kSearchedSaleMatches[indexed], window, none, pattern);
+            return db::count_window(connection, sql.searched_matches, window, none, pattern);
         };
-        auto const count = TRY(db::for_each_counted_row(connection, kSearchedSaleWindowSql[indexed], folding_into(rows),
-                                                        window, count_empty, pattern, window.limit, window.offset));
+        auto const count = TRY(db::for_each_counted_row(connection, sql.searched_window, folding_into(rows), window,
+                                                        count_empty, pattern, window.limit, window.offset));
         return SaleWindow { count, std::move(rows) };
     }
-    TRY(connection.for_each_row(kSaleWindowSql, folding_into(rows), pattern, window.limit, window.offset));
-    auto const dense = !pattern || TRY(db::count_rows(connection, kDenseAmongLatest, pattern)) != 0;
+    TRY(connection.for_each_row(sql.window, folding_into(rows), pattern, window.limit, window.offset));
+    auto const dense = !pattern || TRY(db::count_rows(connection, sql.dense_among_latest, pattern)) != 0
+        || (TRY(db::count_rows(connection, sql.items_may_match, pattern)) == 0
+            && TRY(db::count_rows(connection, sql.dense_without_items, pattern)) != 0);
     if (!dense) {
-        auto const count = TRY(
-            db::count_window(connection, kSearchedSaleMatches[indexed], window, rows.size(), pattern));
+        auto const count = TRY(db::count_window(connection, sql.searched_matches, window, rows.size(), pattern));
         return SaleWindow { count, std::move(rows) };
     }
     auto const last = rows.empty() ? SaleSummary {} : rows.back();
-    auto const count = TRY(db::count_window_past(connection, kSaleMatchesAfter, kSaleMatches, std::tuple { pattern },
+    auto const count = TRY(db::count_window_past(connection, sql.matches_after, sql.matches, std::tuple { pattern },
                                                  window, rows.size(), pattern, last.sale_date, last.id));
     return SaleWindow { count, std::move(rows) };
 }

@@ -35,8 +35,9 @@ std::string query_escaped(std::string_view text)
     return escaped;
 }
 
-// One delivery of "Caffè Società" (7,65 kg received on 10/01/2025, 5 kg
-// accepted, so a rejected lot; expiry 30/06/2025), then a sale, a quality
+// One delivery of "Caffè Società" from "Molino Rossi", checked by Àngela
+// Verdi (7,65 kg of lot CS1 received on 10/01/2025, 5 kg accepted, so a
+// rejected lot; expiry 30/06/2025), then a sale to "Molino Rossi", a quality
 // control, a recall and a production batch of that lot, each on a date of
 // its own; a temperature reading (17/12/2026 at 08:30, 4.5 °C) of a unit
 // kept between 0 and 4 °C and an incident there (05/11/2026 at 10:15,
@@ -53,7 +54,10 @@ protected:
         auto const lot = std::to_string(lot_numbered("CS1"));
         auto const user = std::to_string(m_user);
         execute_sql(
-            "INSERT INTO sales (id, customer_id, document_number, sale_date) VALUES (1, " + std::to_string(m_supplier)
+            "UPDATE users SET first_name = 'Àngela', last_name = 'Verdi' WHERE id = " + user
+            + ";"
+              "INSERT INTO sales (id, customer_id, document_number, sale_date) VALUES (1, "
+            + std::to_string(m_supplier)
             + ", 'V1', '2026-12-17');"
               "INSERT INTO sale_items (sale_id, lot_id, quantity, unit_of_measure_id) VALUES (1, "
             + lot + ", 7.65, " + std::to_string(m_kg)
@@ -199,7 +203,9 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
     std::vector<List> const lists {
         { "get_deliveries",
           "/api/deliveries",
-          { { "it", { "10/01/2025", "11/01/2025", "01/2025", "30/06/2025", "7,65 kg", "5,00 kg", "CAFFÈ SOCIETÀ" } },
+          { { "it",
+              { "10/01/2025", "11/01/2025", "01/2025", "30/06/2025", "7,65 kg", "5,00 kg", "CAFFÈ SOCIETÀ", "CS1",
+                "MOLINO ROSSI", "ÀNGELA VERDI" } },
             { "en", { "01/10/2025", "01/11/2025", "06/30", "7.65 kg", "5.00 kg" } },
             { "de", { "10.01.2025", "30.06.2025", "01.2025", "7,65 kg", "5,00 kg" } } } },
         { "get_rejected_lots",
@@ -231,7 +237,7 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
             { "de", { "05.11.2026, 10:15", "7.25 °C" } } } },
         { "get_sales",
           "/api/sales",
-          { { "it", { "17/12/2026", "12/2026", "7,65kg", "CAFFÈ" } },
+          { { "it", { "17/12/2026", "12/2026", "7,65kg", "CAFFÈ", "CS1", "MOLINO ROSSI" } },
             { "en", { "12/17/2026", "12/17", "7.65kg" } },
             { "de", { "17.12.2026", "12.2026", "7,65kg" } } } },
         { "get_qcs",
@@ -334,6 +340,46 @@ TEST_F(ListSearchTest, CountsStopPastTheBound)
                                            answer.value("total", std::int64_t { -1 }));
             EXPECT_EQ(answer.value("rows", Json::array()).size(), c.rows) << list.command << " " << c.arguments.dump();
             EXPECT_EQ(count, c.count) << list.command << " " << c.arguments.dump();
+        }
+    }
+}
+
+// A search on one sale in seven, of a customer ("Bar Prova") or of an item
+// ("Caffè"), fills its window from the latest sales and counts either there
+// or through its candidates, but counts alike: more than the bound from the
+// head, exactly from a window the bound reaches past the last match, and a
+// sale matched by neither its customer nor its items never. Asked at both
+// doors.
+TEST_F(ListSearchTest, SalesOnAShareOfTheLatestCountAlike)
+{
+    auto const lot = std::to_string(lot_numbered("CS1"));
+    auto const bar = std::to_string(add_company("Bar Prova"));
+    execute_sql("WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 36000) "
+                "INSERT INTO sales (customer_id, document_number, sale_date) SELECT "
+                + std::to_string(m_supplier)
+                + ", 'W' || i, '2026-01-01' FROM n; "
+                  "UPDATE sales SET customer_id = "
+                + bar
+                + " WHERE id % 7 = 0 AND document_number GLOB 'W*'; "
+                  "INSERT INTO sale_items (sale_id, lot_id, quantity) SELECT id, "
+                + lot + ", 1 FROM sales WHERE customer_id = " + bar);
+    auto const matching = scalar("SELECT COUNT(*) FROM sales WHERE customer_id = " + bar);
+    ASSERT_GT(matching, kCountedRowsPastOffset);
+    for (std::string const search : { "BAR PROVA", "Caffè" }) {
+        // "Caffè" also finds the fixture's own sale.
+        auto const all = matching + (search == "Caffè" ? 1 : 0);
+        struct Case {
+            std::int64_t offset;
+            std::int64_t total;
+            bool lower_bound;
+        };
+        for (auto const& [offset, total, lower_bound] :
+             { Case { 0, kCountedRowsPastOffset, true }, Case { 1000, all, false } }) {
+            auto const answer = answered("get_sales", "/api/sales",
+                                         { { "offset", offset }, { "limit", 50 }, { "search", search } });
+            EXPECT_EQ(answer.value("rows", Json::array()).size(), 50U) << search << " " << offset;
+            EXPECT_EQ(answer.value("total", std::int64_t { -1 }), total) << search << " " << offset;
+            EXPECT_EQ(answer.value("total_is_lower_bound", !lower_bound), lower_bound) << search << " " << offset;
         }
     }
 }

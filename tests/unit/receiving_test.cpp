@@ -537,18 +537,26 @@ TEST_F(ReceivingTest, DeliveriesComeInWindowsSearchedAndFilteredInTheDatabase)
     EXPECT_EQ(ok("get_rejected_lots", { { "limit", 10 } })["rows"], ok("get_rejected_lots"));
 }
 
-// A search or a date range first narrows the deliveries to the few it can
-// match, then keeps those whose own texts, first control and lines match,
-// as the whole list reads them: a later control of a delivery never counts,
-// and a window past the last match still counts every match.
+// A search, a date range or the outcome "not compliant" first narrows the
+// deliveries to the few it can match, then keeps those whose own texts,
+// first control and lines match, as the whole list reads them: a later
+// control of a delivery never counts (not its protocol, date or rejected
+// line), and a window past the last match still counts every match.
 TEST_F(ReceivingTest, NarrowedWindowsJudgeEachDeliveryAsTheListShowsIt)
 {
     ok_receive(delivery({ line(stored_food(), "L-ONE", 2, 2) }, "D1"));
     ok_receive(delivery({ line(stored_food(), "L-TWO", 2, 2) }, "D2"));
     auto const first = scalar("SELECT id FROM delivery_documents WHERE document_number = 'D1'");
-    execute_sql("INSERT INTO delivery_controls (delivery_document_id, protocol_number, inspector_user_id, "
-                "inspection_date) VALUES ("
-                + std::to_string(first) + ", 'LATER-P', " + std::to_string(m_user) + ", '2025-03-01')");
+    execute_sql(
+        "INSERT INTO delivery_controls (delivery_document_id, protocol_number, inspector_user_id, "
+        "inspection_date) VALUES ("
+        + std::to_string(first) + ", 'LATER-P', " + std::to_string(m_user)
+        + ", '2025-03-01');"
+          "INSERT INTO delivery_control_issues (delivery_control_id, lot_id, controlled_quantity, "
+          "accepted_quantity, rejected_quantity, outcome, created_by) SELECT c.id, i.lot_id, 2, 0, 2, 'rejected', "
+        + std::to_string(m_user)
+        + " FROM delivery_controls c JOIN delivery_document_items i ON i.delivery_document_id = "
+          "c.delivery_document_id WHERE c.protocol_number = 'LATER-P'");
     using Numbers = std::vector<std::string>;
     struct Case {
         Json arguments;
@@ -562,6 +570,8 @@ TEST_F(ReceivingTest, NarrowedWindowsJudgeEachDeliveryAsTheListShowsIt)
         { { { "search", "Molino" } }, { "D2", "D1" }, 2 },
         { { { "search", "2025-06" } }, { "D2", "D1" }, 2 },
         { { { "search", "8001" }, { "compliance", "not_compliant" } }, {}, 0 },
+        { { { "compliance", "not_compliant" } }, {}, 0 },
+        { { { "compliance", "not_compliant" }, { "dateFrom", "2025-01-01" } }, {}, 0 },
         { { { "search", "L-TWO" }, { "offset", 5 } }, {}, 1 },
         { { { "dateFrom", "2025-01-01" }, { "offset", 9 } }, {}, 2 },
         { { { "search", "farina" }, { "offset", 1 } }, { "D1" }, 2 },

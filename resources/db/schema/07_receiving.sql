@@ -67,3 +67,6 @@ CREATE TABLE delivery_control_issues (
 
 CREATE INDEX idx_delivery_control_issues_control ON delivery_control_issues(delivery_control_id, lot_id);
 CREATE INDEX idx_delivery_control_issues_lot ON delivery_control_issues(lot_id);
+-- The few lines not accepted whole, which the "not compliant" filter reads.
+CREATE INDEX idx_delivery_control_issues_not_accepted ON delivery_control_issues(delivery_control_id)
+    WHERE outcome IN ('partially_accepted', 'rejected');
