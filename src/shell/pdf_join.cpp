@@ -2,9 +2,11 @@
 
 #include "ground/atomic_file.hpp"
 
-#include <qpdf/Pl_Discard.hh>
-#include <qpdf/QPDFJob.hh>
-#include <qpdf/QPDFLogger.hh>
+#include <qpdf/ClosedFileInputSource.hh>
+#include <qpdf/FileInputSource.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <fmt/format.h>
 
@@ -15,31 +17,44 @@ namespace quorbel::shell {
 
 namespace {
 
-// qpdf tells of damage it mended on its own streams; the join answers only
-// whether it succeeded.
-std::shared_ptr<QPDFLogger> silent_logger()
+// Up to this many parts are read through files held open while the join is
+// written; more are opened at each read (slower), so that a print of
+// hundreds of parts does not run out of file handles.
+constexpr std::size_t kPartsHeldOpen = 200;
+
+std::shared_ptr<InputSource> source_of(std::filesystem::path const& part, bool held_open)
 {
-    auto logger = QPDFLogger::create();
-    auto const discard = std::make_shared<Pl_Discard>();
-    logger->setInfo(discard);
-    logger->setWarn(discard);
-    logger->setError(discard);
-    return logger;
+    if (!held_open)
+        return std::make_shared<ClosedFileInputSource>(part.c_str());
+    auto file = std::make_shared<FileInputSource>();
+    file->setFilename(part.c_str());
+    return file;
+}
+
+// Copies the pages of `part` to the end of `joined`. The part's own reading
+// goes once its pages are copied: the copies keep only its file, from which
+// their contents are read as the join is written.
+void append_pages(QPDFPageDocumentHelper& joined, std::filesystem::path const& part, bool held_open)
+{
+    QPDF read;
+    // qpdf mends small damage on its own; only a failure matters here.
+    read.setSuppressWarnings(true);
+    read.processInputSource(source_of(part, held_open));
+    for (auto& page : QPDFPageDocumentHelper(read).getAllPages())
+        joined.addPage(page, false);
 }
 
 atomic_file::Outcome write_joined(std::vector<std::filesystem::path> const& parts, std::filesystem::path const& output)
 {
     try {
-        QPDFJob job;
-        job.setLogger(silent_logger());
-        auto const config = job.config();
-        config->emptyInput()->outputFile(output.string());
-        auto const pages = config->pages();
+        QPDF joined;
+        joined.setSuppressWarnings(true);
+        joined.emptyPDF();
+        QPDFPageDocumentHelper pages(joined);
         for (auto const& part : parts)
-            pages->pageSpec(part.string(), "1-z");
-        pages->endPages();
-        config->checkConfiguration();
-        job.run();
+            append_pages(pages, part, parts.size() <= kPartsHeldOpen);
+        QPDFWriter writer(joined, output.c_str());
+        writer.write();
         // Readable as a file printed whole would be, not only by the user.
         std::filesystem::permissions(output, std::filesystem::status(parts.front()).permissions());
         return {};

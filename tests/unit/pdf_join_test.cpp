@@ -6,6 +6,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -62,6 +63,24 @@ TEST(PdfJoin, OneFileHoldsEveryPartsPagesInOrder)
                                           "part 3 page 2" }));
     EXPECT_EQ(names_in(temp.path()), (std::vector<std::string> { "1.pdf", "2.pdf", "3.pdf", "print.pdf" }))
         << "nothing else left beside the parts";
+}
+
+// Past two hundred parts the join stops holding every part's file open.
+TEST(PdfJoin, HundredsOfPartsJoinInOrderToo)
+{
+    testing::TempDir const temp;
+    std::vector<fs::path> parts;
+    std::vector<std::string> marks;
+    for (int part = 1; part <= 250; ++part) {
+        marks.push_back(fmt::format("part {}", part));
+        parts.push_back(temp.path() / fmt::format("{}.pdf", part));
+        write_marked_pdf(parts.back(), { marks.back() });
+    }
+    auto const target = temp.path() / "print.pdf";
+
+    ASSERT_TRUE(shell::join_pdf_files(parts, target));
+
+    EXPECT_EQ(marks_of(target), marks);
 }
 
 // A part that cannot be read answers an error and leaves the former file
