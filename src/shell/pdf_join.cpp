@@ -9,6 +9,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <fmt/format.h>
+#include <sys/resource.h>
 
 #include <exception>
 #include <memory>
@@ -17,10 +18,15 @@ namespace quorbel::shell {
 
 namespace {
 
-// Up to this many parts are read through files held open while the join is
-// written; more are opened at each read (slower), so that a print of
-// hundreds of parts does not run out of file handles.
-constexpr std::size_t kPartsHeldOpen = 200;
+// Whether the parts' files may stay open while the join is written: while
+// they take at most half the file handles the program may hold. Past that a
+// part's file is opened at each read (several times slower), so that a
+// print of hundreds of parts does not run out of them.
+bool parts_held_open(std::size_t parts)
+{
+    rlimit handles {};
+    return getrlimit(RLIMIT_NOFILE, &handles) == 0 && parts <= handles.rlim_cur / 2;
+}
 
 std::shared_ptr<InputSource> source_of(std::filesystem::path const& part, bool held_open)
 {
@@ -51,8 +57,9 @@ atomic_file::Outcome write_joined(std::vector<std::filesystem::path> const& part
         joined.setSuppressWarnings(true);
         joined.emptyPDF();
         QPDFPageDocumentHelper pages(joined);
+        bool const held_open = parts_held_open(parts.size());
         for (auto const& part : parts)
-            append_pages(pages, part, parts.size() <= kPartsHeldOpen);
+            append_pages(pages, part, held_open);
         QPDFWriter writer(joined, output.c_str());
         writer.write();
         // Readable as a file printed whole would be, not only by the user.

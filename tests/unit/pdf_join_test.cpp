@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <fstream>
 #include <functional>
@@ -65,9 +66,12 @@ TEST(PdfJoin, OneFileHoldsEveryPartsPagesInOrder)
         << "nothing else left beside the parts";
 }
 
-// Past two hundred parts the join stops holding every part's file open.
-TEST(PdfJoin, HundredsOfPartsJoinInOrderToo)
+// More parts than the program may hold files open: the join opens them in
+// turn.
+TEST(PdfJoin, MorePartsThanFileHandlesJoinInOrderToo)
 {
+    rlimit handles {};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &handles), 0);
     testing::TempDir const temp;
     std::vector<fs::path> parts;
     std::vector<std::string> marks;
@@ -77,9 +81,13 @@ TEST(PdfJoin, HundredsOfPartsJoinInOrderToo)
         write_marked_pdf(parts.back(), { marks.back() });
     }
     auto const target = temp.path() / "print.pdf";
+    rlimit const few { 128, handles.rlim_max };
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
 
-    ASSERT_TRUE(shell::join_pdf_files(parts, target));
+    auto const joined = shell::join_pdf_files(parts, target);
 
+    setrlimit(RLIMIT_NOFILE, &handles);
+    ASSERT_TRUE(joined) << joined.error();
     EXPECT_EQ(marks_of(target), marks);
 }
 
