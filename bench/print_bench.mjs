@@ -3,12 +3,13 @@
 // database (run by hand, release build):
 //
 //   QUORBEL_BUILD_DIR=build/release node bench/print_bench.mjs --database five-year.db [--work-dir /tmp]
-//        [--month 11/2026] [--only LIST] [--give-up SECONDS] [--part-wait SECONDS]
+//        [--month 11/2026] [--only LIST] [--give-up SECONDS]
 //
-// Each print goes, without a dialog, to PDF files (QUORBEL_PRINT_TO_FOLDER),
-// one a part of the print. For each list it prints the time from the click on
-// the print button to the last part's whole file, the parts, the sheets and
-// size of all of them, and the resident memory of
+// Each print goes, without a dialog, to one PDF file (QUORBEL_PRINT_TO_FOLDER),
+// printed in parts that are joined into it at the end. For each list it
+// prints the time from the click on the print button to the whole file, the
+// parts, the time from the last part's file to the whole one (the join), the
+// file's sheets and size, and the resident memory of
 // the web process before the click and at its peak during the print (sampled
 // every 50 ms). A list is printed whole, or as the search typed into it on
 // opening narrows it (a month of sales and of controls). The lists go from
@@ -31,7 +32,6 @@ const { values: options } = parseArgs({
     month: { type: 'string', default: '11/2026' },
     only: { type: 'string' },
     'give-up': { type: 'string', default: '900' },
-    'part-wait': { type: 'string', default: '60' },
   },
 });
 if (!options.database) throw new Error('--database FILE is needed');
@@ -52,7 +52,6 @@ const CASES = [
   { list: 'storage' },
 ].filter((print) => !options.only || print.list === options.only);
 const giveUpMs = Number(options['give-up']) * 1000;
-const partWaitMs = Number(options['part-wait']) * 1000;
 
 // The program's processes, its own first, found through the parent links.
 async function processTree(root) {
@@ -80,41 +79,33 @@ async function webProcess(root) {
   return sized.sort((one, other) => other.rss - one.rss)[0]?.pid;
 }
 
-// The PDF once it has stopped growing for a second and reads whole; the
-// time is when it reached that size. Null when it is not done by `until`.
-async function finishedPdf(file, started, until) {
-  let size = -1;
-  let grownAt = started;
-  while (performance.now() < until) {
-    const now = await stat(file).then((info) => info.size, () => -1);
-    if (now !== size) {
-      size = now;
-      grownAt = performance.now();
-    } else if (now > 0 && performance.now() - grownAt >= 1000) {
-      const info = await run('pdfinfo', [file]).then(({ stdout }) => stdout, () => null);
-      if (info) return { at: grownAt, sheets: Number(/Pages:\s+(\d+)/.exec(info)[1]), mib: size / 1048576 };
+// The parts written so far to the hidden folder beside "main.pdf".
+async function partsWritten(printDir) {
+  const folder = (await readdir(printDir)).find((name) => name.startsWith('.main.pdf-'));
+  return folder ? (await readdir(path.join(printDir, folder)).catch(() => [])).length : 0;
+}
+
+// A large list prints in parts to a hidden folder beside "main.pdf", each
+// begun once the one before is written, and they are joined into "main.pdf",
+// which appears whole in one step. Answers the time to it, the parts seen,
+// the time from the last part's file to it, its sheets and size; null when
+// not done by --give-up.
+async function finishedPrint(printDir, started) {
+  const file = path.join(printDir, 'main.pdf');
+  let parts = 0;
+  let lastPartAt = started;
+  while (performance.now() < started + giveUpMs) {
+    const size = await stat(file).then((info) => info.size, () => -1);
+    if (size > 0) {
+      const at = performance.now();
+      const info = (await run('pdfinfo', [file])).stdout;
+      return { ms: at - started, parts, joinMs: at - lastPartAt, sheets: Number(/Pages:\s+(\d+)/.exec(info)[1]), mib: size / 1048576 };
     }
+    const written = await partsWritten(printDir);
+    if (written > parts) [parts, lastPartAt] = [written, performance.now()];
     await pause(50);
   }
   return null;
-}
-
-// A large list prints in parts, "main.pdf", "main-2.pdf", …, each begun once
-// the one before is written: the print is whole when no further part has
-// come --part-wait seconds after the last one. Answers the time to the last
-// part and the sheets and size of all of them, null when not done in time.
-async function finishedPrint(printDir, started) {
-  const giveUpAt = started + giveUpMs;
-  const first = await finishedPdf(path.join(printDir, 'main.pdf'), started, giveUpAt);
-  if (!first) return null;
-  const whole = { ...first, parts: 1 };
-  for (;;) {
-    const next = path.join(printDir, `main-${whole.parts + 1}.pdf`);
-    const part = await finishedPdf(next, whole.at, Math.min(giveUpAt, whole.at + partWaitMs));
-    if (!part) break;
-    Object.assign(whole, { at: part.at, sheets: whole.sheets + part.sheets, mib: whole.mib + part.mib, parts: whole.parts + 1 });
-  }
-  return { ms: whole.at - started, sheets: whole.sheets, mib: whole.mib, parts: whole.parts };
 }
 
 async function printOnce(env, programPid, printDir, print) {
@@ -144,7 +135,7 @@ async function printOnce(env, programPid, printDir, print) {
   const written = await finishedPrint(printDir, started);
   printing = false;
   await sampling;
-  for (const file of await readdir(printDir)) await rm(path.join(printDir, file), { force: true });
+  for (const file of await readdir(printDir)) await rm(path.join(printDir, file), { force: true, recursive: true });
   return written && { ...written, before, peak };
 }
 
@@ -165,7 +156,7 @@ try {
   const main = (await xdotool(env, 'search', '--name', '^Quorbel - ')).trim().split('\n')[0];
   await xdotool(env, 'windowsize', main, '1280', '800');
   await pause(1000);
-  console.log('list                 search    print ms  parts  sheets  PDF MiB  web RSS before  peak MiB');
+  console.log('list                 search    print ms  parts  join ms  sheets  PDF MiB  web RSS before  peak MiB');
   for (const print of CASES) {
     const shape = PRINTABLE_LISTS.find((candidate) => candidate.list === print.list);
     const result = await printOnce(env, started.program.pid, printDir, { ...shape, ...print });
@@ -174,7 +165,7 @@ try {
       break;
     }
     console.log([print.list.padEnd(20), (print.search ?? '').padEnd(8), result.ms.toFixed(0).padStart(9),
-      String(result.parts).padStart(6), String(result.sheets).padStart(7), result.mib.toFixed(1).padStart(8), result.before.toFixed(0).padStart(15),
+      String(result.parts).padStart(6), result.joinMs.toFixed(0).padStart(8), String(result.sheets).padStart(7), result.mib.toFixed(1).padStart(8), result.before.toFixed(0).padStart(15),
       result.peak.toFixed(0).padStart(9)].join(' '));
   }
   await stopProgram(started);

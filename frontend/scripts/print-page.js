@@ -17,17 +17,18 @@ function printOnlyLine(id, text, place) {
 
 // `footer` names what is printed ("ELENCO VENDITE"); `orientation` is
 // "portrait" or "landscape"; `part` is the number of the part when a large
-// list is printed in parts (scripts/windowed-list.js): the header and the
-// page's title open the first part only. Answers whether the page went to
-// the printer: not when the user chose not to print or the printing failed,
-// so that a print in parts stops there.
-export async function printPage({ footer = "", orientation = "portrait", part = 1 } = {}) {
+// list is printed in parts (scripts/windowed-list.js), a print the list then
+// ends: the header and the page's title open the first part only. Answers
+// whether the page went to the printer: not when the user chose not to
+// print or the printing failed, so that a print in parts stops there.
+export async function printPage({ footer = "", orientation = "portrait", part } = {}) {
   const container = document.getElementById("container");
-  printOnlyLine("print-header", part === 1 ? PRINT_HEADER : "", (line) => container.before(line));
+  const continued = part > 1;
+  printOnlyLine("print-header", continued ? "" : PRINT_HEADER, (line) => container.before(line));
   printOnlyLine("print-footer", footer, (line) => container.after(line));
-  document.body.classList.toggle("print-continued", part > 1);
+  document.body.classList.toggle("print-continued", continued);
   try {
-    return (await window.shell.window.print({ header: PRINT_HEADER, footer, orientation, part })) !== false;
+    return (await window.shell.window.print({ header: PRINT_HEADER, footer, orientation, ...(part ? { part } : {}) })) !== false;
   } catch (error) {
     console.error("Errore stampa:", error);
     return false;

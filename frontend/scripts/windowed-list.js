@@ -217,7 +217,17 @@ export class WindowedList {
     }
   }
 
+  // The shell joins the parts into one when they go to a file: it hears
+  // the print end after its last part, or when the page gives it up.
   async printInParts(print, ask) {
+    try {
+      await this.printEachPart(print, ask);
+    } finally {
+      await window.shell.window.endPrint().catch((error) => showError("msg-unexpected-error", error));
+    }
+  }
+
+  async printEachPart(print, ask) {
     const query = this.query();
     const partRows = printPartRows();
     for (let part = 1; ; part++) {

@@ -405,6 +405,8 @@ void DesktopShell::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoint
         return;
     auto* window = static_cast<Window*>(data);
     window->shell->m_events.reset_listeners(window->label);
+    // The page that would end its print in parts is gone.
+    window->print.end_unheard();
 }
 
 void DesktopShell::emit(std::string_view event, nlohmann::ordered_json const& payload)
@@ -557,13 +559,13 @@ void DesktopShell::print(std::string const& caller, nlohmann::ordered_json const
     auto const orientation = options.is_object() && options.value("orientation", "") == "landscape"
         ? Orientation::Landscape
         : Orientation::Portrait;
-    // A large list is printed in parts; each later part goes where the first one went.
-    auto const part = options.is_object() && options.contains("part") && options["part"].is_number_integer()
-        ? options["part"].get<int>()
-        : 1;
+    // A large list is printed in parts, until the page ends the print; each
+    // later part goes where the first one went.
+    bool const in_parts = options.is_object() && options.contains("part") && options["part"].is_number_integer();
+    auto const part = in_parts ? options["part"].get<int>() : 1;
     // The print dialog runs its own loop: start it after this call has
     // returned.
-    run_on_main_later([this, caller, orientation, part, done = std::move(done)]() mutable {
+    run_on_main_later([this, caller, orientation, in_parts, part, done = std::move(done)]() mutable {
         auto const window = m_windows.find(caller);
         if (window == m_windows.end())
             return done(std::unexpected(fmt::format("window not found: {}", caller)));
@@ -572,7 +574,18 @@ void DesktopShell::print(std::string const& caller, nlohmann::ordered_json const
             return shown.print.print_next(shown.view, part, std::move(done));
         auto const folder = print_folder();
         auto const file = folder ? std::optional(*folder / (caller + ".pdf")) : std::nullopt;
-        shown.print.print_first(shown.view, window_of(caller), orientation, file, std::move(done));
+        shown.print.print_first(shown.view, window_of(caller), orientation, file, in_parts, std::move(done));
+    });
+}
+
+void DesktopShell::end_print(std::string const& caller, shell::PrintClosed closed)
+{
+    // Queued as a part is, so that it comes after the part asked before it.
+    run_on_main_later([this, caller, closed = std::move(closed)]() mutable {
+        auto const window = m_windows.find(caller);
+        if (window == m_windows.end())
+            return closed(std::unexpected(fmt::format("window not found: {}", caller)));
+        window->second->print.end(std::move(closed));
     });
 }
 

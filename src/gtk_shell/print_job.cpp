@@ -1,17 +1,34 @@
 #include "gtk_shell/print_job.hpp"
 
+#include "ground/logging.hpp"
+#include "gtk_shell/main_thread.hpp"
+#include "shell/pdf_join.hpp"
+
 #include <fmt/format.h>
 
 #include <array>
+#include <cerrno>
 #include <optional>
 #include <string_view>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 namespace quorbel::gtk {
+
+// Where the parts of a print to one PDF file go, and those printed whole.
+struct PrintInParts::FileParts {
+    std::filesystem::path target;
+    std::filesystem::path folder;
+    std::vector<std::filesystem::path> printed;
+
+    std::filesystem::path part(int number) const { return folder / fmt::format("{}.pdf", number); }
+};
 
 namespace {
 
 constexpr char const* kPrintDoneKey = "quorbel-print-done";
+constexpr std::string_view kTarget = "quorbel_lib::shell";
 
 // Tells the page its printing is over, once, and lets the operation go.
 void settle(WebKitPrintOperation* operation, std::expected<shell::PrintEnd, std::string> outcome)
@@ -81,15 +98,81 @@ std::optional<std::pair<GtkPrintSettings*, GtkPageSetup*>> choose_printing(GtkWi
     return chosen;
 }
 
+std::string uri_of(std::filesystem::path const& file)
+{
+    auto* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
+    std::string text(uri ? uri : "");
+    g_free(uri);
+    return text;
+}
+
+void set_output_file(GtkPrintSettings* settings, std::filesystem::path const& file)
+{
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri_of(file).c_str());
+}
+
 GtkPrintSettings* new_file_settings(std::filesystem::path const& file)
 {
     auto* settings = gtk_print_settings_new();
     gtk_print_settings_set_printer(settings, "Print to File");
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-    auto* uri = g_filename_to_uri(file.c_str(), nullptr, nullptr);
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
-    g_free(uri);
+    set_output_file(settings, file);
     return settings;
+}
+
+// The PDF file the settings print to; none for a printer or another format.
+std::optional<std::filesystem::path> pdf_file_of(GtkPrintSettings* settings)
+{
+    char const* uri = gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_URI);
+    char const* format = gtk_print_settings_get(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT);
+    if (!uri || !format || std::string_view(format) != "pdf")
+        return std::nullopt;
+    auto* name = g_filename_from_uri(uri, nullptr, nullptr);
+    if (!name)
+        return std::nullopt;
+    std::filesystem::path file(name);
+    g_free(name);
+    return file;
+}
+
+// A hidden folder beside `target`, open to the user only: on the target's
+// own file system, the joined file then takes the target's place in one
+// step.
+std::expected<std::filesystem::path, std::string> new_parts_folder(std::filesystem::path const& target)
+{
+    auto pattern = (target.parent_path() / fmt::format(".{}-XXXXXX", target.filename().string())).string();
+    if (!g_mkdtemp(pattern.data()))
+        return std::unexpected(fmt::format("cannot create a folder beside {}: {}", target.string(), g_strerror(errno)));
+    return std::filesystem::path(pattern);
+}
+
+// Joins the parts printed whole, if any, into the target; the parts go in
+// any case.
+std::expected<void, std::string> put_together(std::filesystem::path const& target, std::filesystem::path const& folder,
+                                              std::vector<std::filesystem::path> const& printed)
+{
+    auto joined = printed.empty() ? std::expected<void, std::string>() : shell::join_pdf_files(printed, target);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    return joined;
+}
+
+// GTK lists every file it prints to among the recently used ones: the list
+// names the file chosen, not the parts, which are gone.
+void list_recently_used(std::filesystem::path const& folder, std::filesystem::path const& target, bool joined)
+{
+    auto* recent = gtk_recent_manager_get_default();
+    auto const parts = uri_of(folder) + "/";
+    auto* items = gtk_recent_manager_get_items(recent);
+    for (auto* item = items; item; item = item->next) {
+        auto* info = static_cast<GtkRecentInfo*>(item->data);
+        if (std::string_view(gtk_recent_info_get_uri(info)).starts_with(parts))
+            gtk_recent_manager_remove_item(recent, gtk_recent_info_get_uri(info), nullptr);
+        gtk_recent_info_unref(info);
+    }
+    g_list_free(items);
+    if (joined)
+        gtk_recent_manager_add_item(recent, uri_of(target).c_str());
 }
 
 // A print of `view` whose end `done` hears once.
@@ -133,7 +216,13 @@ std::string numbered_uri(std::string_view uri, int number)
 
 } // namespace
 
-PrintInParts::~PrintInParts() { keep(nullptr, nullptr); }
+PrintInParts::~PrintInParts()
+{
+    end_unheard();
+    if (m_joining.joinable())
+        m_joining.join();
+    keep(nullptr, nullptr);
+}
 
 void PrintInParts::keep(GtkPrintSettings* settings, GtkPageSetup* setup)
 {
@@ -146,8 +235,9 @@ void PrintInParts::keep(GtkPrintSettings* settings, GtkPageSetup* setup)
 }
 
 void PrintInParts::print_first(WebKitWebView* view, GtkWindow* parent, Orientation orientation,
-                               std::optional<std::filesystem::path> const& file, PrintDone done)
+                               std::optional<std::filesystem::path> const& file, bool in_parts, PrintDone done)
 {
+    end_unheard();
     keep(nullptr, nullptr);
     auto* setup = new_page_setup(orientation);
     if (file) {
@@ -159,24 +249,70 @@ void PrintInParts::print_first(WebKitWebView* view, GtkWindow* parent, Orientati
             return done(shell::PrintEnd::Cancelled);
         keep(chosen->first, chosen->second);
     }
-    auto* operation = new_operation(view, std::move(done));
-    webkit_print_operation_set_print_settings(operation, m_settings);
-    webkit_print_operation_set_page_setup(operation, m_setup);
-    webkit_print_operation_print(operation);
+    if (auto const target = in_parts ? pdf_file_of(m_settings) : std::nullopt) {
+        auto folder = new_parts_folder(*target);
+        if (!folder)
+            return done(std::unexpected(folder.error()));
+        m_file_parts = std::make_shared<FileParts>(FileParts { *target, std::move(*folder), {} });
+    }
+    start(view, 1, std::move(done));
 }
 
 void PrintInParts::print_next(WebKitWebView* view, int number, PrintDone done)
 {
     if (!m_settings)
         return done(std::unexpected(std::string("no print to continue")));
+    start(view, number, std::move(done));
+}
+
+void PrintInParts::start(WebKitWebView* view, int number, PrintDone done)
+{
     auto* settings = gtk_print_settings_copy(m_settings);
-    if (char const* uri = gtk_print_settings_get(m_settings, GTK_PRINT_SETTINGS_OUTPUT_URI))
+    if (m_file_parts) {
+        auto part = m_file_parts->part(number);
+        set_output_file(settings, part);
+        done = [parts = m_file_parts, part = std::move(part),
+                done = std::move(done)](std::expected<shell::PrintEnd, std::string> ended) {
+            if (ended == shell::PrintEnd::Printed)
+                parts->printed.push_back(part);
+            done(std::move(ended));
+        };
+    } else if (char const* uri = gtk_print_settings_get(m_settings, GTK_PRINT_SETTINGS_OUTPUT_URI); uri && number > 1) {
         gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, numbered_uri(uri, number).c_str());
+    }
     auto* operation = new_operation(view, std::move(done));
     webkit_print_operation_set_print_settings(operation, settings);
     webkit_print_operation_set_page_setup(operation, m_setup);
     g_object_unref(settings);
     webkit_print_operation_print(operation);
+}
+
+void PrintInParts::end(PrintClosed closed)
+{
+    auto const parts = std::exchange(m_file_parts, nullptr);
+    if (!parts)
+        return closed({});
+    // One join at a time: the one before has long finished, or a new print
+    // waits for the file it may print over.
+    if (m_joining.joinable())
+        m_joining.join();
+    // The thread gets its own list: a part still printing may yet finish.
+    m_joining = std::thread(
+        [target = parts->target, folder = parts->folder, printed = parts->printed, closed = std::move(closed)] {
+            auto joined = put_together(target, folder, printed);
+            run_on_main([target, folder, any = !printed.empty(), closed, joined = std::move(joined)] {
+                list_recently_used(folder, target, joined && any);
+                closed(joined);
+            });
+        });
+}
+
+void PrintInParts::end_unheard()
+{
+    end([](std::expected<void, std::string> const& closed) {
+        if (!closed)
+            logging::warn(kTarget, closed.error());
+    });
 }
 
 } // namespace quorbel::gtk

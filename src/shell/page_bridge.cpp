@@ -167,6 +167,7 @@ std::map<std::string_view, PageBridge::Handler, std::less<>> const& PageBridge::
         { "window.center", &PageBridge::window_action },
         { "window.focus", &PageBridge::window_action },
         { "window.print", &PageBridge::window_print },
+        { "window.end_print", &PageBridge::window_end_print },
     };
     return table;
 }
@@ -421,6 +422,13 @@ void PageBridge::window_print(Call call)
                  [settle = call.settle](std::expected<PrintEnd, std::string> ended) {
                      settle(ended ? CommandResult(Json(*ended == PrintEnd::Printed)) : refuse(ended.error()));
                  });
+}
+
+void PageBridge::window_end_print(Call call)
+{
+    m_host.end_print(call.label, [settle = call.settle](std::expected<void, std::string> closed) {
+        settle(closed ? CommandResult(Json(nullptr)) : refuse(closed.error()));
+    });
 }
 
 } // namespace quorbel::shell

@@ -62,6 +62,7 @@ private:
     void window_get_by_label(Call call);
     void window_action(Call call);
     void window_print(Call call);
+    void window_end_print(Call call);
 
     commands::Application& m_application;
     PageHost& m_host;

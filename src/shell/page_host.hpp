@@ -54,6 +54,7 @@ enum class PrintEnd {
     Cancelled,
 };
 using PrintDone = std::function<void(std::expected<PrintEnd, std::string>)>;
+using PrintClosed = std::function<void(std::expected<void, std::string>)>;
 
 // A child window with one of the program's own pages; `url` is relative to
 // the root of the embedded front end.
@@ -102,6 +103,10 @@ public:
     // `done` runs once the printing is over (printed, failed or cancelled):
     // until then the page keeps what it drew for paper.
     virtual void print(std::string const& caller, nlohmann::ordered_json const& options, PrintDone done) = 0;
+    // Ends the caller's print in parts (options `part`), whether its last
+    // part was printed or the page gave it up: what was printed is put
+    // together where the user chose. `closed` runs once that is done.
+    virtual void end_print(std::string const& caller, PrintClosed closed) = 0;
 };
 
 } // namespace quorbel::shell

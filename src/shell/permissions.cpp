@@ -25,7 +25,7 @@ constexpr std::array<std::string_view, 1> kReadTextScope { "$RESOURCE/resources/
 
 // Every plug-in operation that pages may call, all granted to the same
 // windows; anything else is refused.
-constexpr std::array<Grant, 28> kGrants { {
+constexpr std::array<Grant, 29> kGrants { {
     { "dialog.message", {} },
     { "dialog.ask", {} },
     { "dialog.confirm", {} },
@@ -54,6 +54,7 @@ constexpr std::array<Grant, 28> kGrants { {
     { "window.center", {} },
     { "window.focus", {} },
     { "window.print", {} },
+    { "window.end_print", {} },
 } };
 
 constexpr std::array<std::string_view, 4> kOpenUrlScope { "mailto:*", "tel:*", "http://*", "https://*" };

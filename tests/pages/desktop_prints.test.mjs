@@ -7,7 +7,7 @@
 // The PDFs are kept under the build dir as test artefacts.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
-import { mkdir, rename, stat } from 'node:fs/promises';
+import { mkdir, readdir, readFile, rename, stat } from 'node:fs/promises';
 import path from 'node:path';
 import { test } from 'node:test';
 import { promisify } from 'node:util';
@@ -157,27 +157,89 @@ test('every list prints in the real window with text on every sheet, shown dates
   });
 });
 
+// The deliveries a print holds, by their numbers in printed order, and the
+// day each was delivered on (the generated number "DDT-<day><n>").
+function deliveriesIn(sheets) {
+  const numbers = sheets.join('\n').match(/\bDDT-\d+\b/g).map((number) => Number(number.slice(4)));
+  return { numbers, days: numbers.map((number) => Math.floor(number / 10)) };
+}
+
+const newestFirst = (days) => days.every((day, at) => at === 0 || day <= days[at - 1]);
+
+// What `read` answers once `ready` takes it, or after five seconds.
+async function settled(read, ready) {
+  for (let tries = 0; tries < 50; tries++) {
+    const value = await read();
+    if (ready(value)) return value;
+    await pause(100);
+  }
+  return read();
+}
+
+// Prints the purchases in parts of 120 rows to "output.pdf" through the
+// dialog, doing `meanwhile(dataHome)` as the print starts, and answers the
+// sheets of the one file the print leaves beside what was there before.
+async function printPurchasesInParts(env, dataHome, meanwhile = async () => {}) {
+  const before = await readdir(dataHome);
+  await printToFileThroughDialog(env, PRINTS.find((print) => print.list === 'purchases'));
+  await meanwhile(dataHome);
+  const { sheets } = await sheetsOf(await writtenPdf(path.join(dataHome, 'output.pdf')));
+  // GTK lists the files printed to among the recently used ones, in the
+  // same folder here (XDG_DATA_HOME): the file chosen, not the parts.
+  const expected = JSON.stringify([...before, 'output.pdf', 'recently-used.xbel'].sort());
+  const names = await settled(async () => JSON.stringify((await readdir(dataHome)).sort()), (now) => now === expected);
+  assert.equal(names, expected, 'a part left behind');
+  const listed = /href="file:[^"]*\/output\.pdf"/;
+  const part = /\.output\.pdf-/;
+  const recent = await settled(() => readFile(path.join(dataHome, 'recently-used.xbel'), 'utf8'),
+    (text) => listed.test(text) && !part.test(text));
+  assert.match(recent, listed);
+  assert.doesNotMatch(recent, part, 'a part among the recently used files');
+  return sheets;
+}
+
+const PART_ROWS = 120;
+
 // A print larger than one part: every delivery comes out once and in the
-// list's order (newest first) over the numbered files of its parts, the
-// program's header opens the first part only, and every part starts with
-// the column heads and has text on every sheet.
-test('a list larger than one part prints whole over numbered files', { timeout: 300000 }, async () => {
-  const purchases = PRINTS.find((print) => print.list === 'purchases');
-  await withProgram('quorbel-parts-', { QUORBEL_PRINT_PART_ROWS: '120' }, async (env, dataHome) => {
-    await printToFileThroughDialog(env, purchases);
-    const files = ['output.pdf', 'output-2.pdf', 'output-3.pdf'].map((name) => path.join(dataHome, name));
-    const parts = [];
-    for (const file of files) parts.push((await sheetsOf(await writtenPdf(file))).sheets);
-    const numbers = parts.flat().join('\n').match(/\bDDT-\d+\b/g).map((number) => Number(number.slice(4)));
-    const days = numbers.map((number) => Math.floor(number / 10));
+// list's order (newest first) in the one file the user chose, the program's
+// header opens the first sheet only, every part starts a sheet with the
+// column heads, and every sheet holds text.
+test('a list larger than one part prints whole into the one file chosen', { timeout: 300000 }, async () => {
+  await withProgram('quorbel-parts-', { QUORBEL_PRINT_PART_ROWS: String(PART_ROWS) }, async (env, dataHome) => {
+    const sheets = await printPurchasesInParts(env, dataHome);
+    const { numbers, days } = deliveriesIn(sheets);
     assert.deepEqual([...new Set(numbers)].sort((one, other) => one - other), Array.from({ length: ROWS }, (_, at) => at + 1));
     assert.equal(numbers.length, ROWS, 'a delivery printed twice');
-    assert.ok(days.every((day, at) => at === 0 || day <= days[at - 1]), 'deliveries out of order');
-    parts.forEach((sheets, index) => {
-      assert.equal(PRINT_HEADER.test(sheets[0]), index === 0, `part ${index + 1}: the header in ${sheets[0].slice(0, 300)}`);
-      assert.match(sheets[0], /N\. DDT/, `part ${index + 1}: the column heads`);
-      sheets.forEach((text, sheet) => assert.ok(text.trim().length > 0, `part ${index + 1}: sheet ${sheet + 1} is blank`));
+    assert.ok(newestFirst(days), 'deliveries out of order');
+    sheets.forEach((text, sheet) => {
+      assert.equal(PRINT_HEADER.test(text), sheet === 0, `sheet ${sheet + 1}: the header in ${text.slice(0, 300)}`);
+      assert.ok(text.trim().length > 0, `sheet ${sheet + 1} is blank`);
     });
-    await assert.rejects(stat(path.join(dataHome, 'output-4.pdf')), 'a part too many');
+    for (let first = 0; first < ROWS; first += PART_ROWS) {
+      const number = `DDT-${numbers[first]}`;
+      const sheet = sheets.find((text) => new RegExp(`\\b${number}\\b`).test(text));
+      assert.match(sheet, new RegExp(`N\\. DDT[^]*?\\b${number}\\b`), `the part opening with ${number}: the column heads`);
+      assert.equal(deliveriesIn([sheet]).numbers[0], numbers[first], `the part opening with ${number} starts a sheet`);
+    }
+  });
+});
+
+// The third part cannot be written (a folder stands where its file goes):
+// the print stops there and the file chosen holds the first two parts, the
+// newest 240 deliveries, with no part left behind.
+test('a print that fails at its third part leaves one file with the first two', { timeout: 300000 }, async () => {
+  await withProgram('quorbel-given-up-', { QUORBEL_PRINT_PART_ROWS: String(PART_ROWS) }, async (env, dataHome) => {
+    const blockThirdPart = async () => {
+      const folder = await waitFor(async () => (await readdir(dataHome)).find((name) => name.startsWith('.output.pdf-')),
+        'the folder of the parts');
+      await mkdir(path.join(dataHome, folder, '3.pdf'));
+    };
+    const { numbers, days } = deliveriesIn(await printPurchasesInParts(env, dataHome, blockThirdPart));
+    assert.equal(numbers.length, 2 * PART_ROWS);
+    assert.equal(new Set(numbers).size, 2 * PART_ROWS, 'a delivery printed twice');
+    assert.ok(newestFirst(days), 'deliveries out of order');
+    const printed = new Set(numbers);
+    const left = Array.from({ length: ROWS }, (_, at) => at + 1).filter((number) => !printed.has(number));
+    assert.ok(Math.max(...left.map((number) => Math.floor(number / 10))) <= days.at(-1), 'not the newest deliveries');
   });
 });

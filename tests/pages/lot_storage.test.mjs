@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { openMainPageWithOwnerCompany } from './support/frame.mjs';
-import { notice, openAsOwner, sql, tableRows, whilePrinting } from './registry_support.mjs';
+import { notice, openAsOwner, sql, tableRows, waitForRecorded, whilePrinting } from './registry_support.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
 // Flour lot A-1 (10 kg) came from Molino Rossi, sugar lot B-1 from Zucchero
@@ -152,7 +152,8 @@ test('the warehouse comes by food name a window at a time, searched and printed 
 // the print holds them all, read in windows, a part of a thousand and one of
 // a hundred, with every bar filled; they are laid out for paper only, and
 // the list comes back on screen afterwards. A print whose dialog is closed
-// without printing reads no second part.
+// without printing reads no second part. Each print, however it stops, is
+// ended once its parts are over (the shell joins the parts of a file then).
 test('the storage print holds every lot group the search finds, each with its bar', { timeout: 120000 }, async () => {
   await sql(frame, `WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1100)
     INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, status_id, created_by)
@@ -167,8 +168,16 @@ test('the storage print holds every lot group the search finds, each with its ba
   const windowShown = () => page.locator('#storagePager .window-count', { hasText: /^50 di 1100$/ }).waitFor();
   await windowShown();
   const shown = () => page.$eval('#storageTableBody', (body) => getComputedStyle(body).display);
+  const printingCalls = async () => (await frame.host.record()).filter((entry) => entry.print || entry.printEnd);
+  // What of the print `action` makes reached the shell, once the page ended it.
+  const nextPrint = async (action) => {
+    const before = await printingCalls();
+    await action();
+    await waitForRecorded(frame, (entry) => entry.printEnd, before.filter((entry) => entry.printEnd).length);
+    return (await printingCalls()).slice(before.length).map((entry) => (entry.print ? 'part' : 'end'));
+  };
   const printed = [];
-  await whilePrinting(page, () => page.click('#storagePrintButton'), async (args, part) => {
+  const calls = await nextPrint(() => whilePrinting(page, () => page.click('#storagePrintButton'), async (args, part) => {
     const rows = await page.$$eval('#storageTableBody tr', (rows) => rows.map((row) => ({
       lot: row.cells[0].textContent, state: row.querySelector('.progress')?.dataset.state ?? 'unfilled' })));
     assert.equal(args.options.part, part);
@@ -181,7 +190,8 @@ test('the storage print holds every lot group the search finds, each with its ba
     } finally {
       await page.emulateMedia({ media: null });
     }
-  }, { parts: 2 });
+  }, { parts: 2 }));
+  assert.deepEqual(calls, ['part', 'part', 'end']);
   assert.equal(new Set(printed.map((row) => row.lot)).size, 1100, 'each group once');
   assert.ok(printed.every((row) => row.lot.startsWith('S-')));
   const placed = (state) => printed.filter((row) => row.state === state).length;
@@ -190,9 +200,7 @@ test('the storage print holds every lot group the search finds, each with its ba
   await windowShown();
   assert.notEqual(await shown(), 'none');
 
-  const prints = async () => (await frame.host.record()).filter((entry) => entry.print).length;
-  const before = await prints();
-  await whilePrinting(page, () => page.click('#storagePrintButton'), () => {}, { answer: false });
+  const cancelled = await nextPrint(() => whilePrinting(page, () => page.click('#storagePrintButton'), () => {}, { answer: false }));
   await windowShown();
-  assert.equal(await prints(), before, 'a part printed after the dialog was closed');
+  assert.deepEqual(cancelled, ['end'], 'a part printed after the dialog was closed');
 });

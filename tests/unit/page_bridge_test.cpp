@@ -60,6 +60,7 @@ public:
     std::expected<void, std::string> center_window(std::string const&) override { return {}; }
     std::expected<void, std::string> focus_window(std::string const&) override { return {}; }
     void print(std::string const&, Json const&, shell::PrintDone done) override { printing = std::move(done); }
+    void end_print(std::string const&, shell::PrintClosed closed) override { closed({}); }
 
     bool answer { false };
     std::vector<std::filesystem::path> picks;

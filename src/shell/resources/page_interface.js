@@ -108,6 +108,8 @@
       },
       getByLabel: async (label) => ((await plugin('window.get_by_label', { label })) ? windowHandle(label) : null),
       print: (options) => plugin('window.print', { options: options ?? {} }),
+      // After the last part of a print in parts, or once the page gave it up.
+      endPrint: () => plugin('window.end_print', {}),
       // Rows a list puts in one part of a print, when the shell sets it.
       printPartRows: transport.printPartRows ?? null,
     }),

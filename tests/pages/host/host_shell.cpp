@@ -172,4 +172,10 @@ void HostShell::print(std::string const& caller, Json const& options, shell::Pri
     done(shell::PrintEnd::Printed);
 }
 
+void HostShell::end_print(std::string const& caller, shell::PrintClosed closed)
+{
+    note({ { "printEnd", caller } });
+    closed({});
+}
+
 } // namespace quorbel::page_host

@@ -58,6 +58,7 @@ public:
     std::expected<void, std::string> center_window(std::string const& label) override;
     std::expected<void, std::string> focus_window(std::string const& label) override;
     void print(std::string const& caller, nlohmann::ordered_json const& options, shell::PrintDone done) override;
+    void end_print(std::string const& caller, shell::PrintClosed closed) override;
 
 private:
     void note(nlohmann::ordered_json entry);
