@@ -1,6 +1,12 @@
 #include "repositories/traceability_repository.hpp"
 
 #include "db/row_reading.hpp"
+#include "db/search_functions.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
 
 namespace quorbel::traceability_repository {
 
@@ -94,12 +100,58 @@ Result<std::vector<TraceLot>> find_supplier_lots(db::Connection& connection, std
     return suggested_lots(connection, "AND l.supplier_id = ?6 AND l.lot_type = 'incoming' ", window, supplier_id);
 }
 
+namespace {
+
+constexpr char const* kIsInternalLot = "EXISTS (SELECT 1 FROM production_batches pb WHERE pb.output_lot_id = l.id) ";
+
+// Whether every lot number that begins with the search, as LIKE folds it,
+// begins with its very bytes: no letter, so that no other character folds
+// to one of its own.
+bool begins_only_as_typed(std::string_view search)
+{
+    return std::ranges::none_of(search, [](char character) {
+        auto const byte = static_cast<unsigned char>(character);
+        return byte >= 0x80 || std::isalpha(byte) != 0;
+    });
+}
+
+// The internal lots a search finds in the order of the suggestions, each
+// rank read on its own, newest first, and only as far as the window needs,
+// so that a text on many lots stops at the window's last. `candidates`
+// narrows the lots of the last two ranks (the text search index's); the
+// second rank reads only the numbers that begin with the search's bytes when
+// `as_typed`. Bound as suggested_lots binds.
+std::string ranked_internal_lots_sql(std::string_view candidates, bool as_typed)
+{
+    auto const rank = [&](int order, std::string_view test) {
+        return fmt::format("SELECT * FROM (SELECT {} AS rank, l.id FROM lots l WHERE {} AND {} {} "
+                           "ORDER BY l.id DESC LIMIT ?4 + ?5)",
+                           order, test, kIsInternalLot, order == 0 ? "" : candidates);
+    };
+    // Numbers that begin with the search's bytes lie between it and it
+    // followed by a byte no UTF-8 text holds.
+    auto const begins = as_typed ? "l.number >= ?2 AND l.number < ?2 || CAST(x'FF' AS TEXT) AND " : "";
+    return fmt::format("WITH found AS ({} UNION ALL {} UNION ALL {}) SELECT {} FROM found "
+                       "JOIN lots l ON l.id = found.id JOIN foods f ON f.id = l.food_id "
+                       "ORDER BY found.rank, l.id DESC LIMIT ?4 OFFSET ?5",
+                       rank(0, "l.number = ?2"),
+                       rank(1, fmt::format("{}l.number <> ?2 AND l.number LIKE ?3 ESCAPE '\\'", begins)),
+                       rank(2, "l.number LIKE ?1 ESCAPE '\\' AND l.number <> ?2 AND NOT l.number LIKE ?3 ESCAPE '\\'"),
+                       kTraceLotColumns);
+}
+
+} // namespace
+
 Result<std::vector<TraceLot>> find_internal_lots(db::Connection& connection, ListWindow const& window)
 {
-    // Probed lot by lot, newest first: the first suggestions need not wait
-    // for every batch's output to be gathered.
-    return suggested_lots(connection, "AND EXISTS (SELECT 1 FROM production_batches pb WHERE pb.output_lot_id = l.id) ",
-                          window);
+    if (window.search.empty())
+        return suggested_lots(connection, std::string("AND ") + kIsInternalLot, window);
+    static std::string const indexed = ranked_internal_lots_sql(
+        "AND l.id IN (" + db::rows_with_text(true, "lot_number_search", "lots", "number") + ")", false);
+    static std::string const walked[2] = { ranked_internal_lots_sql("", false), ranked_internal_lots_sql("", true) };
+    auto const& sql = db::search_trigrams_of(window.search) ? indexed : walked[begins_only_as_typed(window.search)];
+    return connection.query<TraceLot>(sql, db::read<TraceLot>, window.search_pattern(), window.search,
+                                      starts_with_pattern(window.search), window.limit, window.offset);
 }
 
 } // namespace quorbel::traceability_repository
