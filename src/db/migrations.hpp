@@ -49,7 +49,7 @@ struct AddedIndex {
     std::string_view on;
 };
 
-inline constexpr std::array<AddedIndex, 6> kAddedIndexes { {
+inline constexpr std::array<AddedIndex, 8> kAddedIndexes { {
     { "idx_delivery_documents_received", "delivery_documents(received_date, id)" },
     { "idx_sanitization_logs_plan", "sanitization_logs(sanitization_plan_id, performed_at)" },
     { "idx_sanitization_logs_target",
@@ -60,6 +60,8 @@ inline constexpr std::array<AddedIndex, 6> kAddedIndexes { {
     { "idx_inventory_movements_delivered",
       "inventory_movements(origin_id, movement_type, origin_kind, quantity) WHERE movement_type = 'incoming' AND "
       "origin_kind = 'delivery_document' AND quantity <> 0" },
+    { "idx_quality_controls_date", "quality_controls(inspection_date, id)" },
+    { "idx_quality_control_lots_not_accepted", "quality_control_lots(quality_control_id) WHERE outcome <> 'accepted'" },
 } };
 
 // Tables the template gained the same way, derived from other tables and
