@@ -2,6 +2,7 @@
 
 #include "db/row_reading.hpp"
 #include "db/search_functions.hpp"
+#include "db/window_count.hpp"
 
 #include <fmt/format.h>
 
@@ -117,40 +118,58 @@ bool begins_only_as_typed(std::string_view search)
 
 // The internal lots a search finds in the order of the suggestions, each
 // rank read on its own, newest first, and only as far as the window needs,
-// so that a text on many lots stops at the window's last. `candidates`
-// narrows the lots of the last two ranks (the text search index's); the
-// second rank reads only the numbers that begin with the search's bytes when
-// `as_typed`. Bound as suggested_lots binds.
-std::string ranked_internal_lots_sql(std::string_view candidates, bool as_typed)
+// so that a text on many lots stops at the window's last. The lots that may
+// begin with the search are those `beginning` names (or all when empty),
+// those that may contain it `containing` names. Bound as suggested_lots
+// binds.
+std::string ranked_internal_lots_sql(std::string_view beginning, std::string_view containing)
 {
-    auto const rank = [&](int order, std::string_view test) {
+    auto const rank = [&](int order, std::string_view test, std::string_view candidates) {
         return fmt::format("SELECT * FROM (SELECT {} AS rank, l.id FROM lots l WHERE {} AND {} {} "
                            "ORDER BY l.id DESC LIMIT ?4 + ?5)",
-                           order, test, kIsInternalLot, order == 0 ? "" : candidates);
+                           order, test, kIsInternalLot, candidates);
     };
-    // Numbers that begin with the search's bytes lie between it and it
-    // followed by a byte no UTF-8 text holds.
-    auto const begins = as_typed ? "l.number >= ?2 AND l.number < ?2 || CAST(x'FF' AS TEXT) AND " : "";
-    return fmt::format("WITH found AS ({} UNION ALL {} UNION ALL {}) SELECT {} FROM found "
-                       "JOIN lots l ON l.id = found.id JOIN foods f ON f.id = l.food_id "
-                       "ORDER BY found.rank, l.id DESC LIMIT ?4 OFFSET ?5",
-                       rank(0, "l.number = ?2"),
-                       rank(1, fmt::format("{}l.number <> ?2 AND l.number LIKE ?3 ESCAPE '\\'", begins)),
-                       rank(2, "l.number LIKE ?1 ESCAPE '\\' AND l.number <> ?2 AND NOT l.number LIKE ?3 ESCAPE '\\'"),
-                       kTraceLotColumns);
+    return fmt::format(
+        "WITH found AS ({} UNION ALL {} UNION ALL {}) SELECT {} FROM found "
+        "JOIN lots l ON l.id = found.id JOIN foods f ON f.id = l.food_id "
+        "ORDER BY found.rank, l.id DESC LIMIT ?4 OFFSET ?5",
+        rank(0, "l.number = ?2", ""), rank(1, "l.number <> ?2 AND l.number LIKE ?3 ESCAPE '\\'", beginning),
+        rank(2, "l.number LIKE ?1 ESCAPE '\\' AND l.number <> ?2 AND NOT l.number LIKE ?3 ESCAPE '\\'", containing),
+        kTraceLotColumns);
 }
+
+// Numbers that begin with the search's bytes lie between it and it followed
+// by a byte no UTF-8 text holds: read so from the numbers' index.
+constexpr char const* kBeginsAsTyped = "AND l.number >= ?2 AND l.number < ?2 || CAST(x'FF' AS TEXT)";
+
+std::string const kIndexedNumbers = "AND l.id IN (" + db::rows_with_text(true, "lot_number_search", "lots", "number")
+    + ")";
+
+// Whether the search is in at least a quarter of the newest 200 internal
+// lots: then the window fills soon among the newest, and the lots are tested
+// newest first rather than gathered from the text search index.
+std::string const kOftenAmongNewest = db::matching_share_sql(
+    "FROM lots l WHERE l.number LIKE ?1 ESCAPE '\\'", "l.id",
+    std::string("SELECT l.id FROM lots l WHERE ") + kIsInternalLot + "ORDER BY l.id DESC LIMIT 200", 25);
 
 } // namespace
 
 Result<std::vector<TraceLot>> find_internal_lots(db::Connection& connection, ListWindow const& window)
 {
-    if (window.search.empty())
+    auto const pattern = window.search_pattern();
+    if (!pattern)
         return suggested_lots(connection, std::string("AND ") + kIsInternalLot, window);
-    static std::string const indexed = ranked_internal_lots_sql(
-        "AND l.id IN (" + db::rows_with_text(true, "lot_number_search", "lots", "number") + ")", false);
-    static std::string const walked[2] = { ranked_internal_lots_sql("", false), ranked_internal_lots_sql("", true) };
-    auto const& sql = db::search_trigrams_of(window.search) ? indexed : walked[begins_only_as_typed(window.search)];
-    return connection.query<TraceLot>(sql, db::read<TraceLot>, window.search_pattern(), window.search,
+    // The numbers that may begin with the search: by their index for a search
+    // without letters, else through the text search index when it has a
+    // trigram, else every lot; those that may contain it through the text
+    // search index too unless the search is often among the newest lots.
+    auto const has_trigrams = db::search_trigrams_of(window.search).has_value();
+    auto const beginning = begins_only_as_typed(window.search) ? kBeginsAsTyped
+        : has_trigrams                                         ? kIndexedNumbers.c_str()
+                                                               : "";
+    auto const containing_indexed = has_trigrams && TRY(db::count_rows(connection, kOftenAmongNewest, pattern)) == 0;
+    auto const sql = ranked_internal_lots_sql(beginning, containing_indexed ? kIndexedNumbers : "");
+    return connection.query<TraceLot>(sql, db::read<TraceLot>, pattern, window.search,
                                       starts_with_pattern(window.search), window.limit, window.offset);
 }
 

@@ -345,6 +345,10 @@ TEST_F(ListSearchTest, NumbersAreFoundThroughTheTextIndex)
     for (auto const& list : growing_lists())
         if (list.command != "get_qcs")
             add_rows(list, 300);
+    // The added lots are batches' outputs too: newer internal lots.
+    execute_sql("INSERT INTO production_batches (batch_code, output_lot_id, production_date, responsible_user_id) "
+                "SELECT 'BN' || id, id, '2026-01-01', "
+                + std::to_string(m_user) + " FROM lots WHERE number GLOB 'N*'");
     execute_sql("UPDATE lots SET number = 'Partita-ÀLTO 0042/B' WHERE id = " + std::to_string(lot_numbered("CS1"))
                 + "; UPDATE sales SET document_number = 'Scontrino ÉPICO-7781' WHERE id = 1; "
                   "UPDATE delivery_documents SET document_number = 'Bolla ÜBER-3310' WHERE document_number = 'DDT1'; "
