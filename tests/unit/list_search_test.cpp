@@ -206,8 +206,8 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
         // English a month and day: the year follows the day), times,
         // quantities, temperatures, words, accented capitals.
         Texts shown;
-        // The list's own filter beside the search.
-        Json filter = Json::object();
+        // The list's own filters, each asked beside the search.
+        std::vector<Json> filters { Json::object() };
     };
     std::vector<List> const lists {
         { "get_deliveries",
@@ -224,13 +224,8 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
           "/api/lot-storage",
           { { "it", { "30/06/2025", "06/2025", "5,00 kg", "SOCIETÀ" } },
             { "en", { "06/30/2025", "06/30", "5.00 kg" } },
-            { "de", { "30.06.2025", "06.2025", "5,00 kg" } } } },
-        { "get_lot_storage",
-          "/api/lot-storage",
-          { { "it", { "30/06/2025", "06/2025", "5,00 kg", "SOCIETÀ" } },
-            { "en", { "06/30/2025", "06/30", "5.00 kg" } },
             { "de", { "30.06.2025", "06.2025", "5,00 kg" } } },
-          { { "awaiting", true } } },
+          { Json::object(), { { "awaiting", true } } } },
         { "get_warehouse_situation",
           "/api/warehouse",
           { { "it", { "5,00", "0,00", "8009", "CAFFÈ" } },
@@ -257,7 +252,8 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
           "/api/own-foods/qcs",
           { { "it", { "10/03/2026", "03/2026", "PARZIALE", "CAFFÈ" } },
             { "en", { "03/10/2026", "03/10", "PARTIAL" } },
-            { "de", { "10.03.2026", "03.2026", "TEILWEISE" } } } },
+            { "de", { "10.03.2026", "03.2026", "TEILWEISE" } } },
+          { Json::object(), { { "notAccepted", true } } } },
         { "get_recalls",
           "/api/recalls",
           { { "it", { "21/08/2026", "08/2026", "sì", "CAFFÈ" } },
@@ -280,14 +276,16 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
     for (std::string const language : { "it", "en", "de" }) {
         set_desktop_language(language);
         for (auto const& list : lists) {
-            for (auto const& text : list.shown.at(language))
-                EXPECT_EQ(found(list.command, list.route, text, list.filter),
-                          std::make_pair(std::int64_t { 1 }, std::int64_t { 1 }))
-                    << language << " " << list.command << list.filter.dump() << " \"" << text << "\"";
-            for (auto const& text : not_shown.at(language))
-                EXPECT_EQ(found(list.command, list.route, text, list.filter),
-                          std::make_pair(std::int64_t { 0 }, std::int64_t { 0 }))
-                    << language << " " << list.command << list.filter.dump() << " \"" << text << "\"";
+            for (auto const& filter : list.filters) {
+                for (auto const& text : list.shown.at(language))
+                    EXPECT_EQ(found(list.command, list.route, text, filter),
+                              std::make_pair(std::int64_t { 1 }, std::int64_t { 1 }))
+                        << language << " " << list.command << filter.dump() << " \"" << text << "\"";
+                for (auto const& text : not_shown.at(language))
+                    EXPECT_EQ(found(list.command, list.route, text, filter),
+                              std::make_pair(std::int64_t { 0 }, std::int64_t { 0 }))
+                        << language << " " << list.command << filter.dump() << " \"" << text << "\"";
+            }
         }
     }
 }
