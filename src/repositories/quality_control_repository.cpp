@@ -27,10 +27,11 @@ constexpr char const* kControlSelect
 
 constexpr char const* kControlOrder = "ORDER BY qc.inspection_date DESC, qc.id DESC, cl.id, i.id";
 
-// Whether the control qc matches the search bound as ?1 (NULL for every
-// control).
-constexpr char const* kControlSearch
-    = "(?1 IS NULL OR qc.protocol_number LIKE ?1 ESCAPE '\\' OR qc.inspection_date LIKE ?1 ESCAPE '\\' "
+// The controls that match the search bound as ?1 (NULL for every control)
+// and, when ?2 is true, did not accept one of their listed lots.
+constexpr char const* kMatchingControls
+    = "FROM quality_controls qc JOIN users u ON u.id = qc.inspector_user_id "
+      "WHERE (?1 IS NULL OR qc.protocol_number LIKE ?1 ESCAPE '\\' OR qc.inspection_date LIKE ?1 ESCAPE '\\' "
       "OR shown_date_like(?1, qc.inspection_date) "
       "OR (shown_word('qc-outcome-rejected') LIKE ?1 ESCAPE '\\' AND EXISTS (SELECT 1 FROM quality_control_lots o "
       "WHERE o.quality_control_id = qc.id AND o.outcome = 'rejected')) "
@@ -44,20 +45,9 @@ constexpr char const* kControlSearch
       "OR (u.first_name || ' ' || u.last_name) LIKE ?1 ESCAPE '\\' OR qc.notes LIKE ?1 ESCAPE '\\' "
       "OR EXISTS (SELECT 1 FROM quality_control_lots qcl JOIN lots l ON l.id = qcl.lot_id "
       "JOIN foods f ON f.id = l.food_id WHERE qcl.quality_control_id = qc.id "
-      "AND (l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\'))) ";
-
-// The controls that match the search and, when `not_accepted`, did not
-// accept one of their listed lots: those few are read from their lots'
-// partial index instead of testing every control.
-std::string matching_controls(bool not_accepted)
-{
-    return std::string("FROM quality_controls qc JOIN users u ON u.id = qc.inspector_user_id WHERE ")
-        + (not_accepted ? "qc.id IN (SELECT qcl.quality_control_id FROM quality_control_lots qcl "
-                          "JOIN lots l ON l.id = qcl.lot_id JOIN foods f ON f.id = l.food_id "
-                          "WHERE qcl.outcome <> 'accepted') AND "
-                        : "")
-        + kControlSearch;
-}
+      "AND (l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\'))) "
+      "AND (NOT ?2 OR EXISTS (SELECT 1 FROM quality_control_lots qcl JOIN lots l ON l.id = qcl.lot_id "
+      "JOIN foods f ON f.id = l.food_id WHERE qcl.quality_control_id = qc.id AND qcl.outcome <> 'accepted')) ";
 
 QualityControl map_control(db::Row const& row)
 {
@@ -124,16 +114,10 @@ Result<std::vector<QualityControl>> read_controls(db::Connection& connection, st
     return controls;
 }
 
-// A window of the matching controls (?2 limit, ?3 offset).
-std::string control_window_sql(bool not_accepted)
-{
-    return std::string(kControlSelect) + "WHERE qc.id IN (SELECT qc.id " + matching_controls(not_accepted)
-        + "ORDER BY qc.inspection_date DESC, qc.id DESC LIMIT ?2 OFFSET ?3) " + kControlOrder;
-}
+std::string const kControlWindow = std::string(kControlSelect) + "WHERE qc.id IN (SELECT qc.id " + kMatchingControls
+    + "ORDER BY qc.inspection_date DESC, qc.id DESC LIMIT ?3 OFFSET ?4) " + kControlOrder;
 
-std::string const kControlWindows[2] = { control_window_sql(false), control_window_sql(true) };
-std::string const kControlMatches[2] = { "SELECT 1 " + matching_controls(false),
-                                         "SELECT 1 " + matching_controls(true) };
+std::string const kControlMatches = std::string("SELECT 1 ") + kMatchingControls;
 
 } // namespace
 
@@ -241,14 +225,14 @@ Result<std::optional<QualityControl>> find_control(db::Connection& connection, s
 Result<std::vector<QualityControl>> get_control_window(db::Connection& connection, ListWindow const& window,
                                                        bool not_accepted)
 {
-    return read_controls(connection, kControlWindows[not_accepted], window.search_pattern(), window.limit,
+    return read_controls(connection, kControlWindow, window.search_pattern(), not_accepted, window.limit,
                          window.offset);
 }
 
 Result<WindowCount> count_controls(db::Connection& connection, ListWindow const& window, bool not_accepted,
                                    std::size_t rows)
 {
-    return db::count_window(connection, kControlMatches[not_accepted], window, rows, window.search_pattern());
+    return db::count_window(connection, kControlMatches, window, rows, window.search_pattern(), not_accepted);
 }
 
 } // namespace quorbel::quality_control_repository
