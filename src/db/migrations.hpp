@@ -49,7 +49,7 @@ struct AddedIndex {
     std::string_view on;
 };
 
-inline constexpr std::array<AddedIndex, 8> kAddedIndexes { {
+inline constexpr std::array<AddedIndex, 10> kAddedIndexes { {
     { "idx_delivery_documents_received", "delivery_documents(received_date, id)" },
     { "idx_sanitization_logs_plan", "sanitization_logs(sanitization_plan_id, performed_at)" },
     { "idx_sanitization_logs_target",
@@ -63,6 +63,8 @@ inline constexpr std::array<AddedIndex, 8> kAddedIndexes { {
     { "idx_production_batches_created", "production_batches(created_at)" },
     { "idx_delivery_control_issues_not_accepted",
       "delivery_control_issues(delivery_control_id) WHERE outcome IN ('partially_accepted', 'rejected')" },
+    { "idx_quality_controls_date", "quality_controls(inspection_date, id)" },
+    { "idx_quality_control_lots_not_accepted", "quality_control_lots(quality_control_id) WHERE outcome <> 'accepted'" },
 } };
 
 // Tables the template gained the same way, derived from other tables and

@@ -91,20 +91,18 @@ std::string groups_by_shown_received(bool awaiting)
 }
 
 // The lot groups that match the search (?1): the matching lots of each
-// group, grouped, and the groups whose received total matches. Those with a
-// lot awaiting storage are walked from their kept rows (a few thousand,
-// whatever the search), every group from the lots the search may match
-// (through the text search index when `indexed`).
-std::string searched_lot_groups_sql(bool awaiting, bool indexed = false)
+// group, grouped, and the groups whose received total matches; only those
+// with a lot awaiting storage when `awaiting`. The lots are those the
+// search may match (through the text search index when `indexed`).
+std::string searched_lot_groups_sql(bool awaiting, bool indexed)
 {
-    if (awaiting)
-        return std::string(kLotGroupColumns)
-            + "FROM lot_groups a CROSS JOIN lots l ON l.food_id = a.food_id AND l.supplier_id = a.supplier_id "
-              "AND l.number = a.number "
-            + kGroupedLotJoins + "WHERE a.short_lots > 0 AND l.lot_type = 'incoming' AND " + kLotSearch + kLotGroupsEnd
-            + groups_by_shown_received(true);
-    return std::string(kLotGroupColumns) + "FROM lots l " + kGroupedLotJoins + "WHERE l.lot_type = 'incoming' AND "
-        + lot_search_candidates(indexed) + "AND " + kLotSearch + kLotGroupsEnd + groups_by_shown_received(false);
+    auto const awaiting_join = awaiting
+        ? "JOIN lot_groups a ON a.food_id = l.food_id AND a.supplier_id = l.supplier_id "
+          "AND a.number = l.number AND a.short_lots > 0 "
+        : "";
+    return std::string(kLotGroupColumns) + "FROM lots l " + awaiting_join + kGroupedLotJoins
+        + "WHERE l.lot_type = 'incoming' AND " + lot_search_candidates(indexed) + "AND " + kLotSearch + kLotGroupsEnd
+        + groups_by_shown_received(awaiting);
 }
 
 // Every listed lot group, or those with a lot awaiting storage, from the
@@ -145,7 +143,7 @@ std::string kept_lot_group_window_sql(bool awaiting)
 
 // A window of the groups a search picks, with how many groups they are,
 // from one grouping.
-std::string searched_lot_group_window_sql(bool awaiting, bool indexed = false)
+std::string searched_lot_group_window_sql(bool awaiting, bool indexed)
 {
     return lot_group_window_sql(
         std::string("SELECT ") + kLotGroupOrderColumns + ", COUNT(*) OVER () AS matching_rows FROM ("
@@ -162,10 +160,11 @@ std::string const kKeptGroupMatches = std::string("(SELECT SUM(p.received) FROM 
       "AND l.lot_type = 'incoming' AND "
     + kLotSearch + ") <> 0 ";
 
-// Every listed group that matches the search, tested in the groups' order.
-std::string walked_lot_groups_sql(std::string_view columns)
+// Every listed group that matches the search (with a lot awaiting storage
+// when `awaiting`), tested in the groups' order.
+std::string walked_lot_groups_sql(bool awaiting, std::string_view columns)
 {
-    return kept_lot_groups_sql(false, columns) + "AND " + kKeptGroupMatches;
+    return kept_lot_groups_sql(awaiting, columns) + "AND " + kKeptGroupMatches;
 }
 
 // Whether the search matches at least `percent` % of the listed groups
@@ -179,17 +178,25 @@ std::string group_share_sql(std::string const& sample, int percent)
 // A search that matches many of the first groups finds its window by testing
 // the groups in their order, as a list without search does; and when it
 // matches most groups, its bounded count soon ends that way too. Fewer are
-// found by grouping the lots the search may match. Judged on 200 groups, the
-// first and those of 200 lots spread over all (picked by id, not by a scan).
-std::string const kOftenAmongFirstGroups = group_share_sql(
-    kept_lot_groups_sql(false, "g.food_id, g.supplier_id, g.number") + kLotGroupOrder + "LIMIT 200", 25);
-std::string const kMostAmongAllGroups = group_share_sql(
-    "WITH RECURSIVE k (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 200) "
-    "SELECT DISTINCT g.food_id, g.supplier_id, g.number FROM k "
-    "JOIN lots l ON l.id = k.i * max(1, (SELECT max(id) FROM lots) / 200) "
-    "JOIN lot_groups g ON g.food_id = l.food_id AND g.supplier_id = l.supplier_id AND g.number = l.number "
-    "WHERE g.received <> 0",
-    75);
+// found by grouping the lots the search may match. Judged on 200 groups of
+// the list (every group, or those with a lot awaiting storage), the first
+// and those of 200 lots spread over all (picked by id, not by a scan).
+std::string often_among_first_groups_sql(bool awaiting)
+{
+    return group_share_sql(
+        kept_lot_groups_sql(awaiting, "g.food_id, g.supplier_id, g.number") + kLotGroupOrder + "LIMIT 200", 25);
+}
+
+std::string most_among_all_groups_sql(bool awaiting)
+{
+    return group_share_sql("WITH RECURSIVE k (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 200) "
+                           "SELECT DISTINCT g.food_id, g.supplier_id, g.number FROM k "
+                           "JOIN lots l ON l.id = k.i * max(1, (SELECT max(id) FROM lots) / 200) "
+                           "JOIN lot_groups g ON g.food_id = l.food_id AND g.supplier_id = l.supplier_id "
+                           "AND g.number = l.number WHERE g.received <> 0 "
+                               + std::string(awaiting ? "AND g.short_lots > 0" : ""),
+                           75);
+}
 
 // The statements of a window of lot groups and of its matches (one row
 // each); a grouped window's rows carry the count.
@@ -456,29 +463,43 @@ std::string const& kept_lot_group_matches_statement(bool awaiting)
 
 namespace {
 
-// The statements of a search: those with a lot awaiting storage are grouped
-// from their kept rows; every group as kOftenAmongFirstGroups tells, those
-// the search may match grouped through the text search index when
-// `indexed`.
+// Every statement a search of the list (every group, or those with a lot
+// awaiting storage) may take.
+struct SearchedLotGroupStatements {
+    explicit SearchedLotGroupStatements(bool awaiting)
+        : grouped_windows { searched_lot_group_window_sql(awaiting, false),
+                            searched_lot_group_window_sql(awaiting, true) }
+        , grouped_matches { "SELECT 1 FROM (" + searched_lot_groups_sql(awaiting, false) + ")",
+                            "SELECT 1 FROM (" + searched_lot_groups_sql(awaiting, true) + ")" }
+        , walked_window(lot_group_window_sql(walked_lot_groups_sql(awaiting, kLotGroupOrderColumns)))
+        , walked_matches(walked_lot_groups_sql(awaiting, "1") + kLotGroupOrder)
+        , often_among_first(often_among_first_groups_sql(awaiting))
+        , most_among_all(most_among_all_groups_sql(awaiting))
+    {
+    }
+
+    std::string grouped_windows[2];
+    std::string grouped_matches[2];
+    std::string walked_window;
+    std::string walked_matches;
+    std::string often_among_first;
+    std::string most_among_all;
+};
+
+// The statements of a search, as often_among_first_groups_sql tells: the
+// groups tested in their order, or those the search may match grouped
+// (through the text search index when `indexed`).
 Result<LotGroupStatements> searched_lot_group_statements(db::Connection& connection, bool awaiting,
                                                          std::optional<std::string> const& pattern, bool indexed)
 {
-    static std::string const awaiting_window = searched_lot_group_window_sql(true);
-    static std::string const awaiting_matches = "SELECT 1 FROM (" + searched_lot_groups_sql(true) + ")";
-    static std::string const grouped_windows[2] = { searched_lot_group_window_sql(false, false),
-                                                    searched_lot_group_window_sql(false, true) };
-    static std::string const grouped_matches_of[2] = { "SELECT 1 FROM (" + searched_lot_groups_sql(false, false) + ")",
-                                                       "SELECT 1 FROM (" + searched_lot_groups_sql(false, true) + ")" };
-    auto const& grouped_window = grouped_windows[indexed];
-    auto const& grouped_matches = grouped_matches_of[indexed];
-    static std::string const walked_window = lot_group_window_sql(walked_lot_groups_sql(kLotGroupOrderColumns));
-    static std::string const walked_matches = walked_lot_groups_sql("1") + kLotGroupOrder;
-    if (awaiting)
-        return LotGroupStatements { awaiting_window, awaiting_matches, true };
-    if (TRY(db::count_rows(connection, kOftenAmongFirstGroups, pattern)) == 0)
-        return LotGroupStatements { grouped_window, grouped_matches, true };
-    auto const most = TRY(db::count_rows(connection, kMostAmongAllGroups, pattern)) != 0;
-    return LotGroupStatements { walked_window, most ? walked_matches : grouped_matches };
+    static SearchedLotGroupStatements const of_list[2] { SearchedLotGroupStatements(false),
+                                                         SearchedLotGroupStatements(true) };
+    auto const& statements = of_list[awaiting];
+    auto const& grouped_matches = statements.grouped_matches[indexed];
+    if (TRY(db::count_rows(connection, statements.often_among_first, pattern)) == 0)
+        return LotGroupStatements { statements.grouped_windows[indexed], grouped_matches, true };
+    auto const most = TRY(db::count_rows(connection, statements.most_among_all, pattern)) != 0;
+    return LotGroupStatements { statements.walked_window, most ? statements.walked_matches : grouped_matches };
 }
 
 } // namespace

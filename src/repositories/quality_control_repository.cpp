@@ -8,17 +8,20 @@ namespace quorbel::quality_control_repository {
 namespace {
 
 // One row per issue, per controlled lot without issues and per control
-// without lots, grouped by control and then by controlled lot.
+// without lots, grouped by control and then by controlled lot; a lot whose
+// food is gone is left out with its issues. The controlled lots, their lots
+// and foods are joined one table after the other, so that they are read for
+// the window's controls only (a joined subquery is gathered whole).
 constexpr char const* kControlSelect
     = "SELECT qc.id, qc.protocol_number, qc.inspection_date, qc.inspector_user_id, "
       "u.first_name || ' ' || u.last_name AS inspector_name, qc.notes, "
-      "cl.id AS control_lot_id, cl.lot_id, cl.lot_number, cl.food_name, cl.controlled_quantity, "
-      "cl.accepted_quantity, cl.outcome, i.id AS issue_id, i.issue_type_id, it.name AS issue_type_name, "
-      "i.description, i.affected_quantity, i.corrective_action "
+      "cl.id AS control_lot_id, cl.lot_id, cl_lot.number AS lot_number, cl_food.name AS food_name, "
+      "cl.controlled_quantity, cl.accepted_quantity, cl.outcome, i.id AS issue_id, i.issue_type_id, "
+      "it.name AS issue_type_name, i.description, i.affected_quantity, i.corrective_action "
       "FROM quality_controls qc JOIN users u ON u.id = qc.inspector_user_id "
-      "LEFT JOIN (SELECT qcl.id, qcl.quality_control_id, qcl.lot_id, l.number AS lot_number, f.name AS food_name, "
-      "  qcl.controlled_quantity, qcl.accepted_quantity, qcl.outcome FROM quality_control_lots qcl "
-      "  JOIN lots l ON l.id = qcl.lot_id JOIN foods f ON f.id = l.food_id) cl ON cl.quality_control_id = qc.id "
+      "LEFT JOIN quality_control_lots cl ON cl.quality_control_id = qc.id AND EXISTS (SELECT 1 FROM lots kept "
+      "JOIN foods kept_food ON kept_food.id = kept.food_id WHERE kept.id = cl.lot_id) "
+      "LEFT JOIN lots cl_lot ON cl_lot.id = cl.lot_id LEFT JOIN foods cl_food ON cl_food.id = cl_lot.food_id "
       "LEFT JOIN quality_control_issues i ON i.quality_control_lot_id = cl.id "
       "LEFT JOIN issue_types it ON it.id = i.issue_type_id ";
 

@@ -1,6 +1,13 @@
 #include "repositories/traceability_repository.hpp"
 
 #include "db/row_reading.hpp"
+#include "db/search_functions.hpp"
+#include "db/window_count.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
 
 namespace quorbel::traceability_repository {
 
@@ -94,12 +101,76 @@ Result<std::vector<TraceLot>> find_supplier_lots(db::Connection& connection, std
     return suggested_lots(connection, "AND l.supplier_id = ?6 AND l.lot_type = 'incoming' ", window, supplier_id);
 }
 
+namespace {
+
+constexpr char const* kIsInternalLot = "EXISTS (SELECT 1 FROM production_batches pb WHERE pb.output_lot_id = l.id) ";
+
+// Whether every lot number that begins with the search, as LIKE folds it,
+// begins with its very bytes: no letter, so that no other character folds
+// to one of its own.
+bool begins_only_as_typed(std::string_view search)
+{
+    return std::ranges::none_of(search, [](char character) {
+        auto const byte = static_cast<unsigned char>(character);
+        return byte >= 0x80 || std::isalpha(byte) != 0;
+    });
+}
+
+// The internal lots a search finds in the order of the suggestions, each
+// rank read on its own, newest first, and only as far as the window needs,
+// so that a text on many lots stops at the window's last. The lots that may
+// begin with the search are those `beginning` names (or all when empty),
+// those that may contain it `containing` names. Bound as suggested_lots
+// binds.
+std::string ranked_internal_lots_sql(std::string_view beginning, std::string_view containing)
+{
+    auto const rank = [&](int order, std::string_view test, std::string_view candidates) {
+        return fmt::format("SELECT * FROM (SELECT {} AS rank, l.id FROM lots l WHERE {} AND {} {} "
+                           "ORDER BY l.id DESC LIMIT ?4 + ?5)",
+                           order, test, kIsInternalLot, candidates);
+    };
+    return fmt::format(
+        "WITH found AS ({} UNION ALL {} UNION ALL {}) SELECT {} FROM found "
+        "JOIN lots l ON l.id = found.id JOIN foods f ON f.id = l.food_id "
+        "ORDER BY found.rank, l.id DESC LIMIT ?4 OFFSET ?5",
+        rank(0, "l.number = ?2", ""), rank(1, "l.number <> ?2 AND l.number LIKE ?3 ESCAPE '\\'", beginning),
+        rank(2, "l.number LIKE ?1 ESCAPE '\\' AND l.number <> ?2 AND NOT l.number LIKE ?3 ESCAPE '\\'", containing),
+        kTraceLotColumns);
+}
+
+// Numbers that begin with the search's bytes lie between it and it followed
+// by a byte no UTF-8 text holds: read so from the numbers' index.
+constexpr char const* kBeginsAsTyped = "AND l.number >= ?2 AND l.number < ?2 || CAST(x'FF' AS TEXT)";
+
+std::string const kIndexedNumbers = "AND l.id IN (" + db::rows_with_text(true, "lot_number_search", "lots", "number")
+    + ")";
+
+// Whether the search is in at least a quarter of the newest 200 internal
+// lots: then the window fills soon among the newest, and the lots are tested
+// newest first rather than gathered from the text search index.
+std::string const kOftenAmongNewest = db::matching_share_sql(
+    "FROM lots l WHERE l.number LIKE ?1 ESCAPE '\\'", "l.id",
+    std::string("SELECT l.id FROM lots l WHERE ") + kIsInternalLot + "ORDER BY l.id DESC LIMIT 200", 25);
+
+} // namespace
+
 Result<std::vector<TraceLot>> find_internal_lots(db::Connection& connection, ListWindow const& window)
 {
-    // Probed lot by lot, newest first: the first suggestions need not wait
-    // for every batch's output to be gathered.
-    return suggested_lots(connection, "AND EXISTS (SELECT 1 FROM production_batches pb WHERE pb.output_lot_id = l.id) ",
-                          window);
+    auto const pattern = window.search_pattern();
+    if (!pattern)
+        return suggested_lots(connection, std::string("AND ") + kIsInternalLot, window);
+    // The numbers that may begin with the search: by their index for a search
+    // without letters, else through the text search index when it has a
+    // trigram, else every lot; those that may contain it through the text
+    // search index too unless the search is often among the newest lots.
+    auto const has_trigrams = db::search_trigrams_of(window.search).has_value();
+    auto const beginning = begins_only_as_typed(window.search) ? kBeginsAsTyped
+        : has_trigrams                                         ? kIndexedNumbers.c_str()
+                                                               : "";
+    auto const containing_indexed = has_trigrams && TRY(db::count_rows(connection, kOftenAmongNewest, pattern)) == 0;
+    auto const sql = ranked_internal_lots_sql(beginning, containing_indexed ? kIndexedNumbers : "");
+    return connection.query<TraceLot>(sql, db::read<TraceLot>, pattern, window.search,
+                                      starts_with_pattern(window.search), window.limit, window.offset);
 }
 
 } // namespace quorbel::traceability_repository

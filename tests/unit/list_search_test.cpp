@@ -93,18 +93,29 @@ protected:
     }
 
     // How many rows a window of the list holds for the search, at the
-    // desktop and over the LAN.
+    // desktop and over the LAN, with the list's own `filter` too. A list
+    // answered as an array of rows is counted so.
     std::pair<std::int64_t, std::int64_t> found(std::string const& command, std::string const& route,
-                                                std::string const& search)
+                                                std::string const& search, Json const& filter = Json::object())
     {
-        auto const desktop = call(command, { { "limit", 50 }, { "search", search } });
+        Json arguments { { "limit", 50 }, { "search", search } };
+        std::string target = route + "?";
+        for (auto const& [key, value] : filter.items()) {
+            arguments[key] = value;
+            target += key + "=" + value.dump() + "&";
+        }
+        auto const desktop = call(command, arguments);
         EXPECT_TRUE(desktop) << command << " " << search << " " << desktop.error().dump();
         testing::HttpsClient client(m_port);
-        auto const target = route + "?limit=50&search=" + query_escaped(search);
+        target += "limit=50&search=" + query_escaped(search);
         auto const reply = client.get(target, m_token);
         EXPECT_TRUE(reply && reply->status == 200) << target << " " << (reply ? reply->body : "");
         auto const lan = reply && reply->status == 200 ? Json::parse(reply->body) : Json::object();
-        return { desktop ? desktop->value("rows", Json::array()).size() : -1, lan.value("rows", Json::array()).size() };
+        auto const rows = [](Json const& answer) {
+            return static_cast<std::int64_t>(answer.is_array() ? answer.size()
+                                                               : answer.value("rows", Json::array()).size());
+        };
+        return { desktop ? rows(*desktop) : -1, rows(lan) };
     }
 
     // The window's answer at the desktop; the REST route must answer the
@@ -199,6 +210,8 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
         // English a month and day: the year follows the day), times,
         // quantities, temperatures, words, accented capitals.
         Texts shown;
+        // The list's own filters, each asked beside the search.
+        std::vector<Json> filters { Json::object() };
     };
     std::vector<List> const lists {
         { "get_deliveries",
@@ -217,7 +230,8 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
           "/api/lot-storage",
           { { "it", { "30/06/2025", "06/2025", "5,00 kg", "SOCIETÀ" } },
             { "en", { "06/30/2025", "06/30", "5.00 kg" } },
-            { "de", { "30.06.2025", "06.2025", "5,00 kg" } } } },
+            { "de", { "30.06.2025", "06.2025", "5,00 kg" } } },
+          { Json::object(), { { "awaiting", true } } } },
         { "get_warehouse_situation",
           "/api/warehouse",
           { { "it", { "5,00", "0,00", "8009", "CAFFÈ" } },
@@ -244,7 +258,8 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
           "/api/own-foods/qcs",
           { { "it", { "10/03/2026", "03/2026", "PARZIALE", "CAFFÈ" } },
             { "en", { "03/10/2026", "03/10", "PARTIAL" } },
-            { "de", { "10.03.2026", "03.2026", "TEILWEISE" } } } },
+            { "de", { "10.03.2026", "03.2026", "TEILWEISE" } } },
+          { Json::object(), { { "notAccepted", true } } } },
         { "get_recalls",
           "/api/recalls",
           { { "it", { "21/08/2026", "08/2026", "sì", "CAFFÈ" } },
@@ -270,12 +285,16 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
     for (std::string const language : { "it", "en", "de" }) {
         set_desktop_language(language);
         for (auto const& list : lists) {
-            for (auto const& text : list.shown.at(language))
-                EXPECT_EQ(found(list.command, list.route, text), std::make_pair(std::int64_t { 1 }, std::int64_t { 1 }))
-                    << language << " " << list.command << " \"" << text << "\"";
-            for (auto const& text : not_shown.at(language))
-                EXPECT_EQ(found(list.command, list.route, text), std::make_pair(std::int64_t { 0 }, std::int64_t { 0 }))
-                    << language << " " << list.command << " \"" << text << "\"";
+            for (auto const& filter : list.filters) {
+                for (auto const& text : list.shown.at(language))
+                    EXPECT_EQ(found(list.command, list.route, text, filter),
+                              std::make_pair(std::int64_t { 1 }, std::int64_t { 1 }))
+                        << language << " " << list.command << filter.dump() << " \"" << text << "\"";
+                for (auto const& text : not_shown.at(language))
+                    EXPECT_EQ(found(list.command, list.route, text, filter),
+                              std::make_pair(std::int64_t { 0 }, std::int64_t { 0 }))
+                        << language << " " << list.command << filter.dump() << " \"" << text << "\"";
+            }
         }
     }
 }
@@ -399,6 +418,10 @@ TEST_F(ListSearchTest, NumbersAreFoundThroughTheTextIndex)
     for (auto const& list : growing_lists())
         if (list.command != "get_qcs")
             add_rows(list, 300);
+    // The added lots are batches' outputs too: newer internal lots.
+    execute_sql("INSERT INTO production_batches (batch_code, output_lot_id, production_date, responsible_user_id) "
+                "SELECT 'BN' || id, id, '2026-01-01', "
+                + std::to_string(m_user) + " FROM lots WHERE number GLOB 'N*'");
     execute_sql("UPDATE lots SET number = 'Partita-ÀLTO 0042/B' WHERE id = " + std::to_string(lot_numbered("CS1"))
                 + "; UPDATE sales SET document_number = 'Scontrino ÉPICO-7781' WHERE id = 1; "
                   "UPDATE delivery_documents SET document_number = 'Bolla ÜBER-3310' WHERE document_number = 'DDT1'; "
@@ -409,26 +432,40 @@ TEST_F(ListSearchTest, NumbersAreFoundThroughTheTextIndex)
         // The rows found in each list, -1 where the list is not asked.
         std::int64_t sales;
         std::int64_t deliveries;
+        // Lot storage, every group and those awaiting storage alike.
         std::int64_t storage;
+        std::int64_t internal_lots = -1;
     };
+    auto const awaiting = Json { { "awaiting", true } };
     auto const expect_found = [&](std::vector<Case> const& cases, std::string const& when) {
         for (auto const& c : cases) {
-            for (auto const& [command, route, rows] :
-                 { std::tuple { "get_sales", "/api/sales", c.sales },
-                   std::tuple { "get_deliveries", "/api/deliveries", c.deliveries },
-                   std::tuple { "get_lot_storage", "/api/lot-storage", c.storage } }) {
+            for (auto const& [command, route, rows, filter] :
+                 { std::tuple { "get_sales", "/api/sales", c.sales, Json::object() },
+                   std::tuple { "get_deliveries", "/api/deliveries", c.deliveries, Json::object() },
+                   std::tuple { "get_lot_storage", "/api/lot-storage", c.storage, Json::object() },
+                   std::tuple { "get_lot_storage", "/api/lot-storage", c.storage, awaiting },
+                   std::tuple { "get_internal_lots", "/api/traceability/internal-lots", c.internal_lots,
+                                Json::object() } }) {
                 if (rows >= 0) {
-                    EXPECT_EQ(found(command, route, c.text), std::make_pair(rows, rows))
-                        << when << ": " << command << " \"" << c.text << "\"";
+                    EXPECT_EQ(found(command, route, c.text, filter), std::make_pair(rows, rows))
+                        << when << ": " << command << filter.dump() << " \"" << c.text << "\"";
                 }
             }
         }
     };
     // The deliveries' lines are all of the one lot: its number is on every one.
+    // The internal lots (the lot is a batch's output) search numbers only:
+    // through the index, and shorter texts by walking the lots, a text
+    // without letters also reading the numbers that begin with it.
     std::vector<Case> const numbers {
-        { "àlto 0042", 1, -1, 1 },
-        { "LTO 00", 1, -1, 1 },
-        { "ÀLTO 0043", 0, -1, 0 },
+        { "àlto 0042", 1, -1, 1, 1 },
+        { "LTO 00", 1, -1, 1, 1 },
+        { "ÀLTO 0043", 0, -1, 0, 0 },
+        { "42/", -1, -1, -1, 1 },
+        { "/B", -1, -1, -1, 1 },
+        { "pA", -1, -1, -1, 1 },
+        { "Pb", -1, -1, -1, 0 },
+        { "/C", -1, -1, -1, 0 },
         { "épico-77", 1, 0, -1 },
         { "ÉPI", 1, 0, -1 },
         { "über-33", 0, 1, -1 },

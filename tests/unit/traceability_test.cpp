@@ -241,6 +241,37 @@ TEST_F(TraceabilityTest, PickListsSuggestAFewLotsMatchingWhatIsTyped)
     EXPECT_FALSE(call("get_internal_lots", { { "search", "L4" } }))
         << "a search without a limit is refused, not dropped";
     EXPECT_TRUE(refused("get_supplier_lots", { { "limit", 5 } }).is_string()) << "the supplier is still required";
+
+    // Numbers of digits: a search of three or more is looked up through the
+    // text search index, a shorter one reads the numbers beginning with it by
+    // their index; either keeps the order of the ranks across windows.
+    execute_sql(
+        "INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+        "unit_of_measure_id, status_id, created_by) VALUES "
+        "(30, 'u30', 13, '447', 4, 'internal', '', 1, 1, 1), (31, 'u31', 13, '44', 4, 'internal', '', 1, 1, 1),"
+        "(32, 'u32', 13, 'X447', 4, 'internal', '', 1, 1, 1), (33, 'u33', 13, '4470', 4, 'internal', '', 1, 1, 1),"
+        "(34, 'u34', 13, '4471-unmade', 4, 'internal', '', 1, 1, 1);"
+        "INSERT INTO production_batches (id, batch_code, output_lot_id, production_date) VALUES "
+        "(30, 'B30', 30, '2026-03-04'), (31, 'B31', 31, '2026-03-04'), (32, 'B32', 32, '2026-03-04'),"
+        "(33, 'B33', 33, '2026-03-04');");
+    std::vector<Case> const digit_cases {
+        { "two digits",
+          "get_internal_lots",
+          { { "limit", 10 }, { "search", "44" } },
+          { "44", "4470", "447", "X447", "L44" } },
+        { "two digits, a window across the ranks",
+          "get_internal_lots",
+          { { "limit", 2 }, { "offset", 2 }, { "search", "44" } },
+          { "447", "X447" } },
+        { "three digits", "get_internal_lots", { { "limit", 10 }, { "search", "447" } }, { "447", "4470", "X447" } },
+        { "three digits, one window",
+          "get_internal_lots",
+          { { "limit", 1 }, { "offset", 1 }, { "search", "447" } },
+          { "4470" } },
+        { "a number not made by a batch", "get_internal_lots", { { "limit", 10 }, { "search", "4471" } }, {} },
+    };
+    for (auto const& c : digit_cases)
+        EXPECT_EQ(numbers(ok(c.command, c.arguments)), c.expected) << c.label;
 }
 
 class TraceabilityRoutesTest : public testing::RouteTest { };

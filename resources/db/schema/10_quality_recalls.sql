@@ -9,6 +9,10 @@ CREATE TABLE quality_controls (
     created_at        TEXT    NOT NULL DEFAULT (datetime('now', 'localtime'))
 );
 
+-- The list's order, newest first: a window reads its first matches here
+-- instead of sorting every control.
+CREATE INDEX idx_quality_controls_date ON quality_controls(inspection_date, id);
+
 -- A controlled-lot row's id is the origin of its waste movement. The rows
 -- and their issues go with their control; a controlled lot cannot be deleted.
 CREATE TABLE quality_control_lots (
@@ -22,6 +26,10 @@ CREATE TABLE quality_control_lots (
 
 CREATE INDEX idx_quality_control_lots_control ON quality_control_lots(quality_control_id);
 CREATE INDEX idx_quality_control_lots_lot ON quality_control_lots(lot_id);
+-- The controls that did not accept a lot, few beside the others: the list
+-- of them tests each control here instead of reading its every lot.
+CREATE INDEX idx_quality_control_lots_not_accepted ON quality_control_lots(quality_control_id)
+    WHERE outcome <> 'accepted';
 
 CREATE TABLE quality_control_issues (
     id                     INTEGER PRIMARY KEY AUTOINCREMENT,
