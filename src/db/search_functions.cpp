@@ -554,6 +554,11 @@ std::string shown_quantity_possible(std::string_view separator)
                        separator);
 }
 
+std::string shown_date_test(std::string_view date)
+{
+    return fmt::format("(may_be_in_date(?1) AND ({0} LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, {0})))", date);
+}
+
 std::string shown_quantity_test(std::string_view quantity, std::string_view unit_id, std::string_view separator)
 {
     // The unit is looked up for a row whose number begins the search, or

@@ -69,7 +69,13 @@ std::string shown_number(double value, char decimal_mark);
 // (`number_begins_search(pattern, value)`).
 std::string shown_quantity_test(std::string_view quantity, std::string_view unit_id, std::string_view separator);
 
-// The part of that test that is the same for every row: whether any
+// The SQL test of a row whose stored date column `date` ("YYYY-MM-DD", with
+// a time or not), as stored or as shown (`shown_date_like`), contains the
+// search bound as ?1. A search that no date can hold (`may_be_in_date`)
+// skips it whole, so that a scan of dates is not made for it.
+std::string shown_date_test(std::string_view date);
+
+// The part of that quantity test that is the same for every row: whether any
 // quantity shown with a unit (after `separator`) may contain the search at
 // all. It holds a digit, and begins with what a number is written with (in
 // any language) followed by nothing else or by the beginning of some unit's

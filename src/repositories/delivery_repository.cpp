@@ -88,9 +88,8 @@ std::string const kDeliverySearch
     + kCompaniesFound + ") OR l.supplier_id IN (" + kCompaniesFound
     + ") "
       "OR l.number LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\' "
-      "OR (may_be_in_date(?1) AND (l.expiration_date LIKE ?1 ESCAPE '\\' "
-      "OR shown_date_like(?1, l.expiration_date))) "
-      "OR (?1 GLOB '*[0-9]*' AND (shown_number_like(?1, i.quantity, "
+      "OR "
+    + db::shown_date_test("l.expiration_date") + " OR (?1 GLOB '*[0-9]*' AND (shown_number_like(?1, i.quantity, "
     + kLotUnitShown
     + ") "
       "OR shown_number_like(?1, (SELECT SUM(im.quantity) FROM inventory_movements im "
@@ -109,25 +108,22 @@ std::string const kDeliverySearch
 std::string delivery_search_candidates(bool indexed)
 {
     return "dd.id IN (" + db::rows_with_text(indexed, "delivery_number_search", "delivery_documents", "document_number")
-        + " UNION SELECT d.id FROM delivery_documents d WHERE may_be_in_date(?1) "
-          "AND (d.document_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, d.document_date)) "
-          "UNION SELECT d.id FROM "
+        + " UNION SELECT d.id FROM delivery_documents d WHERE " + db::shown_date_test("d.document_date")
+        + " UNION SELECT d.id FROM "
         + db::gated(std::string("EXISTS (") + kCompaniesFound + ")", "delivery_documents d") + " WHERE d.sender_id IN ("
         + kCompaniesFound
         + ") "
           "UNION SELECT c.delivery_document_id FROM delivery_controls c WHERE c.id IN ("
         + db::rows_with_text(indexed, "delivery_protocol_search", "delivery_controls", "protocol_number")
-        + ") UNION SELECT c.delivery_document_id FROM delivery_controls c WHERE may_be_in_date(?1) "
-          "AND (c.inspection_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, c.inspection_date)) "
-          "UNION SELECT c.delivery_document_id FROM "
+        + ") UNION SELECT c.delivery_document_id FROM delivery_controls c WHERE "
+        + db::shown_date_test("c.inspection_date") + " UNION SELECT c.delivery_document_id FROM "
         + db::gated(std::string("EXISTS (") + kInspectorsFound + ")", "delivery_controls c")
         + " WHERE c.inspector_user_id IN (" + kInspectorsFound
         + ") "
           "UNION SELECT i.delivery_document_id FROM delivery_document_items i WHERE i.lot_id IN ("
         + db::rows_with_text(indexed, "lot_number_search", "lots", "number")
-        + " UNION ALL SELECT e.id FROM lots e WHERE may_be_in_date(?1) AND e.expiration_date <> '' "
-          "AND (e.expiration_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, e.expiration_date)) "
-          "UNION ALL SELECT s.id FROM lots s WHERE s.supplier_id IN ("
+        + " UNION ALL SELECT e.id FROM lots e WHERE e.expiration_date <> '' AND "
+        + db::shown_date_test("e.expiration_date") + " UNION ALL SELECT s.id FROM lots s WHERE s.supplier_id IN ("
         + kCompaniesFound
         + ") "
           "UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN (SELECT f.id FROM foods f "

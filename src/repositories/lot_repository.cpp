@@ -69,9 +69,9 @@ constexpr char const* kLotSearch
 std::string lot_search_candidates(bool indexed)
 {
     return "l.id IN (" + db::rows_with_text(indexed, "lot_number_search", "lots", "number")
-        + " UNION ALL SELECT e.id FROM lots e WHERE may_be_in_date(?1) AND e.expiration_date <> '' "
-          "AND (e.expiration_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, e.expiration_date)) "
-          "UNION ALL SELECT s.id FROM lots s WHERE s.supplier_id IN "
+        + " UNION ALL SELECT e.id FROM lots e WHERE e.expiration_date <> '' AND "
+        + db::shown_date_test("e.expiration_date")
+        + " UNION ALL SELECT s.id FROM lots s WHERE s.supplier_id IN "
           "(SELECT c.id FROM companies c WHERE c.legal_name LIKE ?1 ESCAPE '\\') "
           "UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN "
           "(SELECT f.id FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\')) ";

@@ -92,9 +92,8 @@ std::string sale_search(bool indexed)
     return std::string("(s.customer_id IN (") + kCustomersFound
         + ") OR s.document_number LIKE ?1 ESCAPE '\\' OR s.sale_channel_id IN (" + kChannelsFound
         + ") "
-          "OR (may_be_in_date(?1) AND (s.sale_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, s.sale_date))) "
-          "OR ("
-        + items_may_match(indexed)
+          "OR "
+        + db::shown_date_test("s.sale_date") + " OR (" + items_may_match(indexed)
         + " AND EXISTS (SELECT 1 FROM sale_items si JOIN lots l ON l.id = si.lot_id "
           "JOIN foods f ON f.id = l.food_id "
           "WHERE si.sale_id = s.id AND (f.name LIKE ?1 ESCAPE '\\' OR l.number LIKE ?1 ESCAPE '\\' "
@@ -110,9 +109,7 @@ std::string sale_search(bool indexed)
 std::string sale_search_candidates(bool indexed)
 {
     return "s.id IN (" + db::rows_with_text(indexed, "sale_number_search", "sales", "document_number")
-        + " UNION SELECT c.id FROM sales c WHERE may_be_in_date(?1) "
-          "AND (c.sale_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, c.sale_date)) "
-          "UNION SELECT c.id FROM "
+        + " UNION SELECT c.id FROM sales c WHERE " + db::shown_date_test("c.sale_date") + " UNION SELECT c.id FROM "
         + db::gated(std::string("EXISTS (") + kCustomersFound + ") OR EXISTS (" + kChannelsFound + ")", "sales c")
         + " WHERE c.customer_id IN (" + kCustomersFound + ") OR c.sale_channel_id IN (" + kChannelsFound
         + ") "
