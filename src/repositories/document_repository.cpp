@@ -1,6 +1,7 @@
 #include "repositories/document_repository.hpp"
 
 #include "db/row_reading.hpp"
+#include "db/search_functions.hpp"
 #include "db/window_count.hpp"
 #include "ground/local_time.hpp"
 #include "repositories/document_reference_repository.hpp"
@@ -37,8 +38,8 @@ std::string const& matching_sql()
         + " AND (?1 IS NULL OR d.title LIKE ?1 ESCAPE '\\' OR c.name LIKE ?1 ESCAPE '\\' "
           "OR d.file_name LIKE ?1 ESCAPE '\\' OR d.file_path LIKE ?1 ESCAPE '\\' "
           "OR d.description LIKE ?1 ESCAPE '\\' OR d.issuer_name LIKE ?1 ESCAPE '\\' "
-          "OR d.issue_date LIKE ?1 ESCAPE '\\' OR d.expiry_date LIKE ?1 ESCAPE '\\' "
-          "OR shown_date_like(?1, d.issue_date) OR shown_date_like(?1, d.expiry_date) OR "
+          "OR "
+        + db::shown_date_test("d.issue_date") + " OR " + db::shown_date_test("d.expiry_date") + " OR "
         + reference_label_sql() + " LIKE ?1 ESCAPE '\\')";
     return sql;
 }

@@ -1,6 +1,7 @@
 #include "repositories/lots_rejected_repository.hpp"
 
 #include "db/row_reading.hpp"
+#include "db/search_functions.hpp"
 #include "db/window_count.hpp"
 
 namespace quorbel::lots_rejected_repository {
@@ -10,9 +11,8 @@ namespace {
 std::string select_rejected_lots() { return "SELECT " + db::columns_of<RejectedLot>() + " FROM lots_rejected "; }
 
 // The rows whose shown texts contain the search (?1; none matches all).
-constexpr char const* kMatchingRejectedLots
-    = "WHERE (?1 IS NULL OR delivery_document_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, delivery_document_date) "
-      "OR protocol_number LIKE ?1 ESCAPE '\\' "
+std::string const kMatchingRejectedLots = "WHERE (?1 IS NULL OR " + db::shown_date_test("delivery_document_date")
+    + " OR protocol_number LIKE ?1 ESCAPE '\\' "
       "OR shown_number_like(?1, received_quantity) OR shown_number_like(?1, rejected_quantity) "
       "OR delivery_document_number LIKE ?1 ESCAPE '\\' OR supplier_lot_number LIKE ?1 ESCAPE '\\' "
       "OR supplier_food_barcode LIKE ?1 ESCAPE '\\' OR supplier_food_name LIKE ?1 ESCAPE '\\' "
@@ -56,8 +56,8 @@ Result<std::vector<RejectedLot>> get_window(db::Connection& connection, ListWind
 
 Result<WindowCount> count_matching(db::Connection& connection, ListWindow const& window, std::size_t rows)
 {
-    return db::count_window(connection, std::string("SELECT 1 FROM lots_rejected ") + kMatchingRejectedLots, window,
-                            rows, window.search_pattern());
+    return db::count_window(connection, "SELECT 1 FROM lots_rejected " + kMatchingRejectedLots, window, rows,
+                            window.search_pattern());
 }
 
 Result<int> delete_by_id(db::WriteTransaction& transaction, std::int64_t id)

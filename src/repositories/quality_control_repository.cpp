@@ -1,6 +1,7 @@
 #include "repositories/quality_control_repository.hpp"
 
 #include "db/row_reading.hpp"
+#include "db/search_functions.hpp"
 #include "db/window_count.hpp"
 
 namespace quorbel::quality_control_repository {
@@ -29,11 +30,10 @@ constexpr char const* kControlOrder = "ORDER BY qc.inspection_date DESC, qc.id D
 
 // The controls that match the search bound as ?1 (NULL for every control)
 // and, when ?2 is true, did not accept one of their listed lots.
-constexpr char const* kMatchingControls
-    = "FROM quality_controls qc JOIN users u ON u.id = qc.inspector_user_id "
-      "WHERE (?1 IS NULL OR qc.protocol_number LIKE ?1 ESCAPE '\\' OR qc.inspection_date LIKE ?1 ESCAPE '\\' "
-      "OR shown_date_like(?1, qc.inspection_date) "
-      "OR (shown_word('qc-outcome-rejected') LIKE ?1 ESCAPE '\\' AND EXISTS (SELECT 1 FROM quality_control_lots o "
+std::string const kMatchingControls = "FROM quality_controls qc JOIN users u ON u.id = qc.inspector_user_id "
+                                      "WHERE (?1 IS NULL OR qc.protocol_number LIKE ?1 ESCAPE '\\' OR "
+    + db::shown_date_test("qc.inspection_date")
+    + " OR (shown_word('qc-outcome-rejected') LIKE ?1 ESCAPE '\\' AND EXISTS (SELECT 1 FROM quality_control_lots o "
       "WHERE o.quality_control_id = qc.id AND o.outcome = 'rejected')) "
       "OR (shown_word('qc-outcome-partial') LIKE ?1 ESCAPE '\\' AND NOT EXISTS (SELECT 1 FROM quality_control_lots o "
       "WHERE o.quality_control_id = qc.id AND o.outcome = 'rejected') AND EXISTS (SELECT 1 FROM quality_control_lots o "

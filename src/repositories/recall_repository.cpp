@@ -1,6 +1,7 @@
 #include "repositories/recall_repository.hpp"
 
 #include "db/row_reading.hpp"
+#include "db/search_functions.hpp"
 #include "db/window_count.hpp"
 #include "repositories/inventory_repository.hpp"
 
@@ -75,10 +76,10 @@ constexpr char const* kRecallOrder = " ORDER BY r.opened_at DESC, r.id DESC";
 
 // The recalls whose shown texts, or the number or food of one of their
 // listed lots, contain the search (?1; none matches all).
-constexpr char const* kMatchingRecalls
-    = " WHERE (?1 IS NULL OR r.recall_code LIKE ?1 ESCAPE '\\' OR rt.name LIKE ?1 ESCAPE '\\' "
-      "OR r.opened_at LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, r.opened_at) "
-      "OR (CASE WHEN r.authority_notified = 1 THEN shown_word('yes') ELSE shown_word('no') END) LIKE ?1 ESCAPE '\\' "
+std::string const kMatchingRecalls
+    = " WHERE (?1 IS NULL OR r.recall_code LIKE ?1 ESCAPE '\\' OR rt.name LIKE ?1 ESCAPE '\\' OR "
+    + db::shown_date_test("r.opened_at")
+    + " OR (CASE WHEN r.authority_notified = 1 THEN shown_word('yes') ELSE shown_word('no') END) LIKE ?1 ESCAPE '\\' "
       "OR (?1 GLOB '*[0-9]*' AND (SELECT COUNT(*) FROM recall_lots n JOIN lots l ON l.id = n.lot_id "
       "JOIN foods f ON f.id = l.food_id WHERE n.recall_id = r.id) LIKE ?1 ESCAPE '\\') "
       "OR r.reason LIKE ?1 ESCAPE '\\' OR r.notes LIKE ?1 ESCAPE '\\' "

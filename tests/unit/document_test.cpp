@@ -329,9 +329,9 @@ TEST_F(DocumentTest, TheArchiveComesInWindowsNewestFirstSearchedInTheDatabase)
     };
     for (auto const& fields : filed)
         ASSERT_TRUE(create(fields));
-    // Documents 4 and 5 were filed in the same second.
+    // Documents 4 and 5 were filed in the same second; document 3 expires.
     execute_sql("UPDATE documents SET created_at = '2024-0' || min(id, 4) || '-01 10:00:00', "
-                "issue_date = '2023-1' || id || '-05'");
+                "issue_date = '2023-1' || id || '-05', expiry_date = CASE id WHEN 3 THEN '2025-06-30' END");
     ok("delete_document", { { "documentId", 6 } });
 
     auto const first = ok("get_documents", { { "limit", 2 } });
@@ -354,6 +354,8 @@ TEST_F(DocumentTest, TheArchiveComesInWindowsNewestFirstSearchedInTheDatabase)
         { "reclamo_f", { 5 } },
         { "asl", { 4 } },
         { "2023-12", { 2 } },
+        { "05/12/2023", { 2 } },
+        { "30/06/2025", { 3 } },
         { "Mozzarella - L240312", { 2 } },
         { "L2403", { 3, 2 } },
         { "cella calda", { 4 } },
