@@ -5,6 +5,7 @@
 #include "ground/fatal_fault.hpp"
 #include "ground/local_time.hpp"
 #include "repositories/access_token_repository.hpp"
+#include "services/service_support.hpp"
 
 #include <openssl/rand.h>
 #include <openssl/sha.h>
@@ -120,8 +121,7 @@ Result<NewAccessToken> create_token(db::Pool& pool, std::int64_t user_id, std::o
 
 Result<std::vector<AccessTokenInfo>> list_tokens(db::Pool& pool)
 {
-    auto connection = TRY(pool.acquire());
-    return access_token_repository::list(*connection);
+    return service_support::read_pooled(pool, access_token_repository::list);
 }
 
 Result<void> revoke_token(db::Pool& pool, std::int64_t id)

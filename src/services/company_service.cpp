@@ -5,6 +5,7 @@
 #include "ground/text.hpp"
 #include "repositories/company_repository.hpp"
 #include "repositories/configuration_repository.hpp"
+#include "services/service_support.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -59,8 +60,7 @@ std::string import_report(int inserted, std::vector<std::string> const& skipped)
 
 Result<std::vector<DbCompany>> get_companies(db::Pool& pool)
 {
-    auto connection = TRY(pool.acquire());
-    return company_repository::get_companies(*connection);
+    return service_support::read_pooled(pool, company_repository::get_companies);
 }
 
 Result<std::vector<DbCompany>> get_companies_by_type(db::Pool& pool, std::string_view company_type)
@@ -119,8 +119,7 @@ Result<std::string> import_producers(db::Pool& pool, std::vector<DbCompany> cons
 
 Result<std::optional<OwnerDtoCompany>> get_owner_company(db::Pool& pool)
 {
-    auto connection = TRY(pool.acquire());
-    return company_repository::get_owner_company(*connection);
+    return service_support::read_pooled(pool, company_repository::get_owner_company);
 }
 
 Result<OwnerDtoCompany> insert_owner_company(db::Pool& pool, OwnerDtoCompany company)

@@ -3,6 +3,7 @@
 #include "ground/logging.hpp"
 #include "ground/text.hpp"
 #include "repositories/configuration_repository.hpp"
+#include "services/service_support.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -23,8 +24,7 @@ Result<std::optional<std::string>> read_setting(db::Pool& pool, std::string_view
 
 Result<std::vector<Configuration>> get_configurations(db::Pool& pool)
 {
-    auto connection = TRY(pool.acquire());
-    return configuration_repository::get_all(*connection);
+    return service_support::read_pooled(pool, configuration_repository::get_all);
 }
 
 Result<std::string> set_configuration(db::Pool& pool, std::string_view key, std::string_view value)

@@ -248,11 +248,7 @@ Result<Document> update_document(db::Pool& pool, UpdateDocument const& document,
 Result<std::vector<Document>> get_documents(db::Pool& pool)
 {
     auto const rows = TRY(service_support::logged_list(
-        [&]() -> Result<std::vector<DocumentRow>> {
-            auto connection = TRY(pool.acquire());
-            return document_repository::list_active(*connection);
-        }(),
-        kTarget, "documents"));
+        service_support::read_pooled(pool, document_repository::list_active), kTarget, "documents"));
     return with_file_presence(rows, archive_of(pool));
 }
 

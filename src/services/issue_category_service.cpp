@@ -4,6 +4,7 @@
 #include "ground/logging.hpp"
 #include "repositories/issue_category_repository.hpp"
 #include "services/coded_registry.hpp"
+#include "services/service_support.hpp"
 
 namespace quorbel::issue_category_service {
 
@@ -20,8 +21,7 @@ constexpr coded_registry::Messages kMessages {
 
 Result<std::vector<IssueCategory>> get_issue_categories(db::Pool& pool)
 {
-    auto connection = TRY(pool.acquire());
-    return issue_category_repository::get_all(*connection);
+    return service_support::read_pooled(pool, issue_category_repository::get_all);
 }
 
 Result<IssueCategory> create_issue_category(db::Pool& pool, CreateIssueCategory const& category, std::int64_t user_id)

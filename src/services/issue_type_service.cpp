@@ -4,6 +4,7 @@
 #include "ground/logging.hpp"
 #include "repositories/issue_type_repository.hpp"
 #include "services/coded_registry.hpp"
+#include "services/service_support.hpp"
 
 namespace quorbel::issue_type_service {
 
@@ -30,8 +31,7 @@ Result<coded_registry::CodeAndName> validate(Request const& type)
 
 Result<std::vector<IssueType>> list_issue_types(db::Pool& pool)
 {
-    auto connection = TRY(pool.acquire());
-    return issue_type_repository::get_all(*connection);
+    return service_support::read_pooled(pool, issue_type_repository::get_all);
 }
 
 Result<IssueType> create_issue_type(db::Pool& pool, CreateIssueType const& type, std::int64_t user_id)

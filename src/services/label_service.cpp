@@ -6,6 +6,7 @@
 #include "repositories/food_repository.hpp"
 #include "repositories/label_repository.hpp"
 #include "repositories/lot_repository.hpp"
+#include "services/service_support.hpp"
 
 namespace quorbel::label_service {
 
@@ -52,8 +53,7 @@ Result<void> ensure_a_template(db::Pool& pool, std::int64_t user_id)
 Result<std::vector<LabelTemplate>> get_label_templates(db::Pool& pool, std::int64_t user_id)
 {
     TRY(ensure_a_template(pool, user_id));
-    auto connection = TRY(pool.acquire());
-    return label_repository::get_active_templates(*connection);
+    return service_support::read_pooled(pool, label_repository::get_active_templates);
 }
 
 Result<LabelData> get_label_data(db::Pool& pool, std::int64_t lot_id)

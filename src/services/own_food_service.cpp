@@ -5,6 +5,7 @@
 #include "repositories/production_warehouse_repository.hpp"
 #include "repositories/recipe_lookup_repository.hpp"
 #include "repositories/recipe_repository.hpp"
+#include "services/service_support.hpp"
 #include "steps/production_run.hpp"
 
 #include <algorithm>
@@ -156,8 +157,7 @@ Result<RecipeProcessLookups> get_recipe_process_lookups(db::Pool& pool)
 
 Result<std::vector<FoodCategory>> get_food_categories(db::Pool& pool)
 {
-    auto connection = TRY(pool.acquire());
-    return recipe_lookup_repository::get_food_categories(*connection);
+    return service_support::read_pooled(pool, recipe_lookup_repository::get_food_categories);
 }
 
 Result<std::vector<Recipe>> get_recipes(db::Pool& pool)
@@ -214,8 +214,7 @@ Result<std::vector<ProductionQcLot>> get_production_qc_lots(db::Pool& pool, std:
 
 Result<std::vector<ProductionWarehouseItem>> get_production_warehouse(db::Pool& pool)
 {
-    auto connection = TRY(pool.acquire());
-    return production_warehouse_repository::get_production_warehouse(*connection);
+    return service_support::read_pooled(pool, production_warehouse_repository::get_production_warehouse);
 }
 
 } // namespace quorbel::own_food_service

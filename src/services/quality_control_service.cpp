@@ -10,6 +10,7 @@
 #include "repositories/sale_repository.hpp"
 #include "repositories/own_food_codes.hpp"
 #include "services/audited_write.hpp"
+#include "services/service_support.hpp"
 
 #include <fmt/format.h>
 
@@ -239,8 +240,7 @@ Result<std::int64_t> save_qc_lot(db::WriteTransaction& transaction, InternalQcLo
 
 Result<std::vector<QualityControl>> get_qcs(db::Pool& pool)
 {
-    auto connection = TRY(pool.acquire());
-    return quality_control_repository::get_controls(*connection);
+    return service_support::read_pooled(pool, quality_control_repository::get_controls);
 }
 
 Result<QualityControlWindow> get_qc_window(db::Pool& pool, QualityControlListQuery const& query,

@@ -12,6 +12,7 @@
 #include "repositories/recall_repository.hpp"
 #include "repositories/own_food_codes.hpp"
 #include "services/audited_write.hpp"
+#include "services/service_support.hpp"
 
 #include <fmt/format.h>
 
@@ -325,8 +326,7 @@ Result<RecallPreview> preview_recall(db::Pool& pool, std::int64_t root_lot_id)
 
 Result<std::vector<LotStatus>> get_lot_statuses(db::Pool& pool)
 {
-    auto connection = TRY(pool.acquire());
-    return lot_repository::get_lot_statuses(*connection);
+    return service_support::read_pooled(pool, lot_repository::get_lot_statuses);
 }
 
 Result<std::vector<Recall>> list_recalls(db::Pool& pool)
@@ -384,8 +384,7 @@ Result<std::vector<DescendantLot>> get_lot_descendants_preview(db::Pool& pool, s
 
 Result<std::vector<BlockedLot>> get_blocked_lots(db::Pool& pool)
 {
-    auto connection = TRY(pool.acquire());
-    return recall_repository::get_blocked_lots(*connection);
+    return service_support::read_pooled(pool, recall_repository::get_blocked_lots);
 }
 
 Result<std::string> reopen_lot(db::Pool& pool, std::int64_t lot_id, std::string const& reason, std::int64_t user_id)

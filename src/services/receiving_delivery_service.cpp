@@ -13,6 +13,7 @@
 #include "repositories/lot_storage_repository.hpp"
 #include "repositories/lots_rejected_repository.hpp"
 #include "services/audited_write.hpp"
+#include "services/service_support.hpp"
 #include "steps/receiving_line_steps.hpp"
 
 #include <boost/functional/hash.hpp>
@@ -440,8 +441,7 @@ Result<void> delete_lot_from_delivery(db::Pool& pool, std::int64_t delivery_docu
 
 Result<std::vector<RejectedLot>> list_rejected_lots(db::Pool& pool)
 {
-    auto connection = TRY(pool.acquire());
-    return lots_rejected_repository::get_all(*connection);
+    return service_support::read_pooled(pool, lots_rejected_repository::get_all);
 }
 
 Result<RejectedLotWindow> list_rejected_lot_window(db::Pool& pool, RejectedLotQuery const&, ListWindow const& window)

@@ -7,6 +7,7 @@
 #include "repositories/lot_repository.hpp"
 #include "repositories/sale_repository.hpp"
 #include "services/audited_write.hpp"
+#include "services/service_support.hpp"
 
 #include <fmt/format.h>
 
@@ -132,8 +133,7 @@ Result<std::string> delete_sale(db::Pool& pool, std::int64_t sale_id, std::int64
 
 Result<std::vector<SaleSummary>> get_sales(db::Pool& pool)
 {
-    auto connection = TRY(pool.acquire());
-    return sale_repository::get_sales_with_items(*connection);
+    return service_support::read_pooled(pool, sale_repository::get_sales_with_items);
 }
 
 records::WindowedRows<SaleSummary> get_sales_by_window(db::Pool& pool)
@@ -164,8 +164,7 @@ Result<SaleDetail> get_sale_by_id(db::Pool& pool, std::int64_t sale_id)
 
 Result<std::vector<SaleableFood>> get_saleable_foods(db::Pool& pool)
 {
-    auto connection = TRY(pool.acquire());
-    return sale_repository::get_saleable_foods(*connection);
+    return service_support::read_pooled(pool, sale_repository::get_saleable_foods);
 }
 
 Result<std::vector<SaleableLot>> get_saleable_lots(db::Pool& pool, std::int64_t food_id)
@@ -182,8 +181,7 @@ Result<std::vector<SaleableLot>> find_saleable_lots(db::Pool& pool, std::int64_t
 
 Result<std::vector<SaleChannel>> get_sale_channels(db::Pool& pool)
 {
-    auto connection = TRY(pool.acquire());
-    return sale_repository::get_sale_channels(*connection);
+    return service_support::read_pooled(pool, sale_repository::get_sale_channels);
 }
 
 } // namespace quorbel::sale_service

@@ -4,6 +4,7 @@
 #include "ground/text.hpp"
 #include "repositories/sanitization_repository.hpp"
 #include "services/audited_write.hpp"
+#include "services/service_support.hpp"
 
 #include <algorithm>
 #include <array>
@@ -97,8 +98,7 @@ Result<std::vector<SanitizationLog>> with_issues(db::Connection& connection, std
 
 Result<std::vector<SanitizationPlan>> get_sanitization_plans(db::Pool& pool)
 {
-    auto connection = TRY(pool.acquire());
-    return sanitization_repository::list_plans(*connection);
+    return service_support::read_pooled(pool, sanitization_repository::list_plans);
 }
 
 Result<SanitizationPlan> create_sanitization_plan(db::Pool& pool, SanitizationPlanDto const& plan, std::int64_t user_id)

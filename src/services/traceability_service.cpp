@@ -89,8 +89,7 @@ Result<std::vector<TraceNode>> trace_backward(db::Pool& pool, std::int64_t lot_i
 
 Result<std::vector<SupplierOption>> get_traceable_suppliers(db::Pool& pool)
 {
-    auto connection = TRY(pool.acquire());
-    return traceability_repository::get_traceable_suppliers(*connection);
+    return service_support::read_pooled(pool, traceability_repository::get_traceable_suppliers);
 }
 
 Result<std::vector<TraceLot>> get_supplier_lots(db::Pool& pool, std::int64_t supplier_id)
