@@ -403,6 +403,37 @@ TEST_F(ListSearchTest, SalesOnAShareOfTheLatestCountAlike)
     }
 }
 
+// Among lot groups tested in their order (a text on many of the first
+// groups: "1", in most of 300 lot numbers), a group is found by each text it
+// shows as when the groups are gathered: by its number, by the expiry of a
+// lot of its alone (Q3, 11/06/2025) and by its received total as shown alone
+// (Q2, "1,00 kg"): the last window holds the last ten groups found, as
+// many as counted. Every group and those awaiting storage; asked at both
+// doors.
+TEST_F(ListSearchTest, GroupsTestedInOrderMatchAsGathered)
+{
+    auto const fixture_lot = std::to_string(lot_numbered("CS1"));
+    execute_sql("WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+                "unit_of_measure_id, status_id, created_by) SELECT 'q' || i, supplier_id, 'Q' || i, food_id, "
+                "'incoming', CASE i WHEN 3 THEN '2025-06-11' ELSE '2025-06-30' END, unit_of_measure_id, status_id, "
+                "created_by FROM n, lots WHERE lots.id = "
+                + fixture_lot
+                + "; INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, "
+                  "movement_date, origin_id, origin_kind, created_by, updated_at, updated_by) SELECT id, 'incoming', "
+                  "CASE number WHEN 'Q2' THEN 1 ELSE 2 END, unit_of_measure_id, '2025-01-01', 1, 'delivery_document', "
+                  "created_by, '2025-01-01', created_by FROM lots WHERE number GLOB 'Q*'");
+    // The groups whose number holds a "1", Q2, Q3 and the fixture's CS1.
+    auto const matching = scalar("SELECT COUNT(*) FROM lots WHERE number GLOB 'Q*1*'") + 3;
+    for (auto const& filter : { Json::object(), Json { { "awaiting", true } } }) {
+        auto arguments = filter;
+        arguments.update(Json { { "offset", matching - 10 }, { "limit", 50 }, { "search", "1" } });
+        auto const answer = answered("get_lot_storage", "/api/lot-storage", arguments);
+        EXPECT_EQ(answer.value("total", std::int64_t { -1 }), matching) << filter.dump();
+        EXPECT_EQ(answer.value("rows", Json::array()).size(), 10U) << filter.dump();
+    }
+}
+
 // A search of three characters or more finds the candidate lots, sales and
 // deliveries by their numbers through the text search index, then tests them
 // as every search does: a number found inside a longer one, across two of
