@@ -211,13 +211,18 @@ std::string most_among_all_groups_sql(bool awaiting)
                            75);
 }
 
-// The statements of a window of lot groups and of its matches (one row
-// each); a grouped window's rows carry the count.
-struct LotGroupStatements {
-    std::string const& window;
-    std::string const& matches;
-    bool window_carries_count {};
-};
+// The listed groups (with a lot awaiting storage when `awaiting`) that the
+// search (?1) certainly matches: those whose supplier or food is found
+// (kKeptGroupMatches), among the first groups in their order as far as
+// db::kCertainRowsScanned, read from the list's own index alone. A search
+// on many groups counts them up to the bound there, without testing any
+// group's number, quantity or expiry.
+std::string certain_groups_sql(bool awaiting)
+{
+    return "SELECT 1 FROM (" + kept_lot_groups_sql(awaiting, "g.supplier_id, g.food_id") + kLotGroupOrder + "LIMIT "
+        + std::to_string(db::kCertainRowsScanned) + ") g WHERE g.supplier_id IN (" + kSuppliersFound
+        + ") OR g.food_id IN (" + kFoodsFound + ")";
+}
 
 // How many groups the rows of a window hold: a group's rows come together.
 std::size_t groups_in(std::vector<LotStorageOverview> const& rows)
@@ -486,6 +491,7 @@ struct SearchedLotGroupStatements {
                             "SELECT 1 FROM (" + searched_lot_groups_sql(awaiting, true) + ")" }
         , walked_window(lot_group_window_sql(walked_lot_groups_sql(awaiting, kLotGroupOrderColumns)))
         , walked_matches(walked_lot_groups_sql(awaiting, "1") + kLotGroupOrder)
+        , certain_matches(certain_groups_sql(awaiting))
         , often_among_first(often_among_first_groups_sql(awaiting))
         , most_among_all(most_among_all_groups_sql(awaiting))
     {
@@ -495,53 +501,53 @@ struct SearchedLotGroupStatements {
     std::string grouped_matches[2];
     std::string walked_window;
     std::string walked_matches;
+    std::string certain_matches;
     std::string often_among_first;
     std::string most_among_all;
 };
 
-// The statements of a search, as often_among_first_groups_sql tells: the
-// groups tested in their order, or those the search may match grouped
-// (through the text search index when `indexed`).
-Result<LotGroupStatements> searched_lot_group_statements(db::Connection& connection, bool awaiting,
-                                                         std::optional<std::string> const& pattern, bool indexed)
-{
-    static SearchedLotGroupStatements const of_list[2] { SearchedLotGroupStatements(false),
-                                                         SearchedLotGroupStatements(true) };
-    auto const& statements = of_list[awaiting];
-    auto const& grouped_matches = statements.grouped_matches[indexed];
-    if (TRY(db::count_rows(connection, statements.often_among_first, pattern)) == 0)
-        return LotGroupStatements { statements.grouped_windows[indexed], grouped_matches, true };
-    auto const most = TRY(db::count_rows(connection, statements.most_among_all, pattern)) != 0;
-    return LotGroupStatements { statements.walked_window, most ? statements.walked_matches : grouped_matches };
-}
-
 } // namespace
 
+// A search found often among the first groups (often_among_first_groups_sql)
+// tests the groups in their order for its window, and counts its matches
+// from the groups it certainly matches when they reach the bound; else
+// as most_among_all_groups_sql tells, in that order or grouped. A search
+// found less often groups the lots it may match (through the text search
+// index when it has trigrams), for its window and its count at once.
 Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, ListWindow const& window, bool awaiting)
 {
     auto const pattern = window.search_pattern();
     LotGroupWindowRows answer;
+    auto const keep = [&](db::Row const& row) { answer.rows.push_back(db::read<LotStorageOverview>(row)); };
     if (!pattern) {
-        answer.rows = TRY(connection.query<LotStorageOverview>(kept_lot_group_window_statement(awaiting),
-                                                               db::read<LotStorageOverview>, pattern, window.limit,
-                                                               window.offset));
+        TRY(connection.for_each_row(kept_lot_group_window_statement(awaiting), keep, pattern, window.limit,
+                                    window.offset));
         answer.count = TRY(
             db::count_window(connection, kept_lot_group_matches_statement(awaiting), window, groups_in(answer.rows)));
         return answer;
     }
-    auto const statements = TRY(searched_lot_group_statements(connection, awaiting, pattern,
-                                                              db::search_trigrams_of(window.search).has_value()));
-    auto const count_of_groups = [&](std::size_t groups) {
-        return db::count_window(connection, statements.matches, window, groups, pattern);
+    static SearchedLotGroupStatements const of_list[2] { SearchedLotGroupStatements(false),
+                                                         SearchedLotGroupStatements(true) };
+    auto const& statements = of_list[awaiting];
+    auto const indexed = db::search_trigrams_of(window.search).has_value();
+    auto const count_of_groups = [&](std::string const& matches, std::size_t groups) {
+        return db::count_window(connection, matches, window, groups, pattern);
     };
-    auto const keep = [&](db::Row const& row) { answer.rows.push_back(db::read<LotStorageOverview>(row)); };
-    if (statements.window_carries_count) {
-        answer.count = TRY(db::for_each_counted_row(connection, statements.window, keep, window, count_of_groups,
-                                                    pattern, window.limit, window.offset));
+    if (TRY(db::count_rows(connection, statements.often_among_first, pattern)) == 0) {
+        auto const count_empty = [&](std::size_t none) {
+            return count_of_groups(statements.grouped_matches[indexed], none);
+        };
+        answer.count = TRY(db::for_each_counted_row(connection, statements.grouped_windows[indexed], keep, window,
+                                                    count_empty, pattern, window.limit, window.offset));
         return answer;
     }
-    TRY(connection.for_each_row(statements.window, keep, pattern, window.limit, window.offset));
-    answer.count = TRY(count_of_groups(groups_in(answer.rows)));
+    TRY(connection.for_each_row(statements.walked_window, keep, pattern, window.limit, window.offset));
+    auto const groups = groups_in(answer.rows);
+    answer.count = TRY(count_of_groups(statements.certain_matches, groups));
+    if (answer.count.total_is_lower_bound)
+        return answer;
+    auto const most = TRY(db::count_rows(connection, statements.most_among_all, pattern)) != 0;
+    answer.count = TRY(count_of_groups(most ? statements.walked_matches : statements.grouped_matches[indexed], groups));
     return answer;
 }
 

@@ -403,13 +403,15 @@ TEST_F(ListSearchTest, SalesOnAShareOfTheLatestCountAlike)
     }
 }
 
-// A search on many deliveries through their sender, or on many sales
-// through their customer ("Zeta Bianchi"), counts them from that company's
-// rows, testing none of their texts, once they alone pass the bound; short
-// of it every match counts: a row found by its document number only, and
-// never a delivery the list does not show (it has no control). Counted
-// exactly at the bound, past it, and from a window the bound reaches past the
-// last match, as more rows are added. Asked at both doors.
+// A search on many deliveries through their sender, on many sales through
+// their customer, or on many lot groups through their supplier ("Zeta
+// Bianchi"), counts them from that company's rows, testing none of their
+// texts, once they alone pass the bound; short of it every match counts: a
+// row found by its number only, and never a row the list does not show (a
+// delivery without a control, a lot that received nothing). Counted exactly
+// at the bound, past it, and from a window the bound reaches past the last
+// match, as more rows are added. Lot storage with and without "awaiting";
+// asked at both doors.
 TEST_F(ListSearchTest, ACountThroughTheCompanyFoundCountsAlike)
 {
     auto const company = std::to_string(add_company("Zeta Bianchi"));
@@ -427,6 +429,23 @@ TEST_F(ListSearchTest, ACountThroughTheCompanyFoundCountsAlike)
         std::string by_number;
         // Adds a row of the company that the list does not show, if any.
         std::string unlisted;
+        std::vector<Json> filters { Json::object() };
+    };
+    auto const lot_of = [&](std::string const& numbers, std::string const& supplier) {
+        return "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+               "unit_of_measure_id, status_id, created_by) SELECT "
+            + numbers + " || '-u', " + supplier + ", " + numbers
+            + ", food_id, 'incoming', '2026-01-01', unit_of_measure_id, status_id, created_by FROM n, lots "
+              "WHERE lots.id = "
+            + lot + "; ";
+    };
+    // What the lots `which` picks received, those that have received nothing yet.
+    auto const movement_of = [](std::string const& which) {
+        return "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, "
+               "movement_date, origin_id, origin_kind, created_by, updated_at, updated_by) SELECT id, 'incoming', 1, "
+               "unit_of_measure_id, '2026-01-01', 1, 'delivery_document', created_by, '2026-01-01', created_by "
+               "FROM lots l WHERE l."
+            + which + " AND NOT EXISTS (SELECT 1 FROM inventory_movements m WHERE m.lot_id = l.id)";
     };
     auto const delivery_of = [&](std::string const& numbers, std::string const& sender, std::string const& date,
                                  bool controlled) {
@@ -454,6 +473,12 @@ TEST_F(ListSearchTest, ACountThroughTheCompanyFoundCountsAlike)
           "INSERT INTO sales (customer_id, document_number, sale_date) SELECT " + other
               + ", 'Scontrino Bianchi', '2020-01-01' FROM n",
           "" },
+        { "get_lot_storage",
+          "/api/lot-storage",
+          lot_of("'N' || i", company) + movement_of("number GLOB 'N*'"),
+          lot_of("'Bianchi-7'", other) + movement_of("number = 'Bianchi-7'"),
+          lot_of("'U1'", company),
+          { Json::object(), { { "awaiting", true } } } },
     };
     auto const rows_numbered = [&](std::string const& rows, std::int64_t from, std::int64_t to) {
         execute_sql(
@@ -480,15 +505,19 @@ TEST_F(ListSearchTest, ACountThroughTheCompanyFoundCountsAlike)
                 rows_numbered(list.by_number, 1, 1);
             if (step == 2)
                 rows_numbered(list.company_rows, bound + 1, bound + 1);
-            for (auto const& [offset, count] : { std::pair { std::int64_t { 0 }, steps[step].from_head },
-                                                 std::pair { std::int64_t { 1000 }, steps[step].from_offset } }) {
-                auto const answer = answered(list.command, list.route,
-                                             { { "offset", offset }, { "limit", 50 }, { "search", "BIANCHI" } });
-                auto const counted = fmt::format("{}{}",
-                                                 answer.value("total_is_lower_bound", false) ? "more than " : "",
-                                                 answer.value("total", std::int64_t { -1 }));
-                EXPECT_EQ(answer.value("rows", Json::array()).size(), 50U) << list.command << " " << offset;
-                EXPECT_EQ(counted, count) << list.command << " after " << steps[step].added << ", offset " << offset;
+            for (auto const& filter : list.filters) {
+                for (auto const& [offset, count] : { std::pair { std::int64_t { 0 }, steps[step].from_head },
+                                                     std::pair { std::int64_t { 1000 }, steps[step].from_offset } }) {
+                    auto arguments = filter;
+                    arguments.update(Json { { "offset", offset }, { "limit", 50 }, { "search", "BIANCHI" } });
+                    auto const answer = answered(list.command, list.route, arguments);
+                    auto const counted = fmt::format("{}{}",
+                                                     answer.value("total_is_lower_bound", false) ? "more than " : "",
+                                                     answer.value("total", std::int64_t { -1 }));
+                    EXPECT_EQ(answer.value("rows", Json::array()).size(), 50U) << list.command << " " << offset;
+                    EXPECT_EQ(counted, count)
+                        << list.command << filter.dump() << " after " << steps[step].added << ", offset " << offset;
+                }
             }
         }
     }
