@@ -55,6 +55,21 @@ Result<WindowCount> count_window_past(Connection& connection, std::string_view m
     return window.count_of(before + after);
 }
 
+// How many rows a count of the rows that a search certainly matches reads
+// at most: as many as a count reaching its bound from the head reads among
+// rows matched on 5 % of them (the share fills_soon_in_order asks), so that
+// a search matching too few of them costs that much and no more, whatever
+// the size of the table.
+inline constexpr std::int64_t kCertainRowsScanned = kCountedRowsPastOffset * 20;
+
+// Whether the row of `table` whose id is `id` is among the table's latest
+// kCertainRowsScanned rows (by id): a range of ids such a count scans.
+inline std::string among_latest_rows(std::string_view table, std::string_view id)
+{
+    return std::string(id) + " > (SELECT max(id) FROM " + std::string(table) + ") - "
+        + std::to_string(kCertainRowsScanned);
+}
+
 // The column a window's rows may carry last with how many rows match in all;
 // the record readers allow it (row_reading.cpp).
 inline constexpr char const* kMatchingRowsColumn = "matching_rows";

@@ -65,6 +65,15 @@ constexpr char const* kCompaniesFound
 constexpr char const* kInspectorsFound
     = "SELECT u.id FROM users u WHERE (u.first_name || ' ' || u.last_name) LIKE ?1 ESCAPE '\\'";
 
+// The foods whose name, GTIN or producer contains the search (?1).
+std::string const kFoodsFound = std::string("SELECT f.id FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\' "
+                                            "OR f.gtin LIKE ?1 ESCAPE '\\' OR f.producer_id IN (")
+    + kCompaniesFound + ")";
+
+// The lots whose supplier or food is found.
+std::string const kLotsOfFound = std::string("SELECT s.id FROM lots s WHERE s.supplier_id IN (") + kCompaniesFound
+    + ") UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN (" + kFoodsFound + ")";
+
 // A delivery matches the search (?1) when what it shows contains it: its
 // document, control (dates stored or shown), sender, inspector and every
 // line's food, producer, supplier, lot, expiry, received and accepted
@@ -78,11 +87,9 @@ constexpr char const* kLotUnitShown
 std::string const kDeliverySearch
     = std::string("(dd.document_number LIKE ?1 ESCAPE '\\' OR dc.protocol_number LIKE ?1 ESCAPE '\\' "
                   "OR dd.sender_id IN (")
-    + kCompaniesFound + ") OR dc.inspector_user_id IN (" + kInspectorsFound
-    + ") "
-      "OR (may_be_in_date(?1) AND (dd.document_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, dd.document_date) "
-      "OR dc.inspection_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, dc.inspection_date))) "
-      "OR EXISTS (SELECT 1 FROM delivery_document_items i JOIN lots l ON l.id = i.lot_id "
+    + kCompaniesFound + ") OR dc.inspector_user_id IN (" + kInspectorsFound + ") OR "
+    + db::shown_date_test("dd.document_date") + " OR " + db::shown_date_test("dc.inspection_date")
+    + " OR EXISTS (SELECT 1 FROM delivery_document_items i JOIN lots l ON l.id = i.lot_id "
       "JOIN foods f ON f.id = l.food_id "
       "WHERE i.delivery_document_id = dd.id AND (f.name LIKE ?1 ESCAPE '\\' OR f.producer_id IN ("
     + kCompaniesFound + ") OR l.supplier_id IN (" + kCompaniesFound
@@ -123,12 +130,8 @@ std::string delivery_search_candidates(bool indexed)
           "UNION SELECT i.delivery_document_id FROM delivery_document_items i WHERE i.lot_id IN ("
         + db::rows_with_text(indexed, "lot_number_search", "lots", "number")
         + " UNION ALL SELECT e.id FROM lots e WHERE e.expiration_date <> '' AND "
-        + db::shown_date_test("e.expiration_date") + " UNION ALL SELECT s.id FROM lots s WHERE s.supplier_id IN ("
-        + kCompaniesFound
+        + db::shown_date_test("e.expiration_date") + " UNION ALL " + kLotsOfFound
         + ") "
-          "UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN (SELECT f.id FROM foods f "
-          "LEFT JOIN companies producer ON producer.id = f.producer_id WHERE f.name LIKE ?1 ESCAPE '\\' "
-          "OR f.gtin LIKE ?1 ESCAPE '\\' OR producer.legal_name LIKE ?1 ESCAPE '\\')) "
           "UNION SELECT q.delivery_document_id FROM "
         + db::gated(db::shown_quantity_possible(" "), "delivery_document_items q") + " WHERE q.lot_id IS NOT NULL AND "
         + db::shown_quantity_test("q.quantity", "q.unit_of_measure_id", " ") + " UNION SELECT a.origin_id FROM "
@@ -158,6 +161,8 @@ constexpr char const* kNotCompliantCandidates = "dc.id IN (SELECT x.delivery_con
 constexpr char const* kBroughtStock
     = "EXISTS (SELECT 1 FROM inventory_movements im WHERE im.origin_id = dd.id "
       "AND im.movement_type = 'incoming' AND im.origin_kind = 'delivery_document' AND im.quantity <> 0)";
+// The filter ?5: only the deliveries that brought stock in.
+std::string const kStockFilter = std::string("(?5 IS NULL OR ?5 = 0 OR ") + kBroughtStock + ") ";
 
 // The filters (?2 .. ?5): the control's date range, its outcome and whether
 // the delivery brought stock in.
@@ -169,8 +174,8 @@ std::string const kDeliveryFilters
                   "(SELECT MIN(x.id) FROM delivery_control_issues x WHERE x.delivery_control_id = dc.id AND x.lot_id = "
                   "i.lot_id) "
                   "WHERE i.delivery_document_id = dd.id AND dci.outcome IN ('partially_accepted', 'rejected'))) "
-                  "AND (?5 IS NULL OR ?5 = 0 OR ")
-    + kBroughtStock + ") ";
+                  "AND ")
+    + kStockFilter;
 
 // The listed deliveries that match the search (?1, none matching all) and
 // the filters; `candidates` first narrows them to the few that a search or
@@ -244,14 +249,18 @@ std::string const kDeliveryWindowRows = delivery_window_sql(matching_deliveries_
 std::string const kDeliveryMatches = "SELECT 1 " + matching_deliveries_sql()
     + "ORDER BY dd.received_date DESC, dd.id DESC";
 
-// The deliveries the list shows when no search or filter narrows them, as
-// kListedDeliveries picks them: whether a delivery has a control is one
-// probe of the controls' index, where finding its first control is two.
-constexpr char const* kEveryListedDelivery
-    = "FROM delivery_documents dd "
-      "WHERE EXISTS (SELECT 1 FROM delivery_controls c WHERE c.delivery_document_id = dd.id) "
-      "AND EXISTS (SELECT 1 FROM delivery_document_items i "
-      "WHERE i.delivery_document_id = dd.id AND i.lot_id IS NOT NULL) ";
+// The deliveries of `deliveries` (a table or a query of ids, named dd) that
+// the list shows when no search or filter narrows them, as kListedDeliveries
+// picks them: whether a delivery has a control is one probe of the
+// controls' index, where finding its first control is two.
+std::string listed_deliveries_of(std::string_view deliveries)
+{
+    return "FROM " + std::string(deliveries)
+        + " dd WHERE EXISTS (SELECT 1 FROM delivery_controls c WHERE c.delivery_document_id = dd.id) "
+          "AND EXISTS (SELECT 1 FROM delivery_document_items i "
+          "WHERE i.delivery_document_id = dd.id AND i.lot_id IS NOT NULL) ";
+}
+std::string const kEveryListedDelivery = listed_deliveries_of("delivery_documents");
 
 std::string const kEveryDeliveryWindowRows = delivery_window_sql(kEveryListedDelivery);
 std::string const kEveryDeliveryMatches = std::string("SELECT 1 ") + kEveryListedDelivery;
@@ -259,6 +268,24 @@ std::string const kEveryDeliveryMatches = std::string("SELECT 1 ") + kEveryListe
 std::string const kStockDeliveries = std::string(kEveryListedDelivery) + "AND " + kBroughtStock + " ";
 std::string const kStockDeliveryWindowRows = delivery_window_sql(kStockDeliveries);
 std::string const kStockDeliveryMatches = "SELECT 1 " + kStockDeliveries;
+
+// The listed deliveries that the search (?1) certainly matches, as no date
+// or outcome filter narrows them (?5 does): those whose sender (among the
+// latest deliveries, db::among_latest_rows), or a line's supplier or food,
+// is among the few companies and foods found, each once and in no order. A
+// search on many deliveries counts them up to the bound there, without
+// testing any delivery's own texts; each still decides what it matches when
+// they are fewer. None for a search that a date may hold: the deliveries'
+// dates, which these never include, then match it far more often.
+std::string const kCertainDeliveries = "SELECT 1 "
+    + listed_deliveries_of("(SELECT DISTINCT id FROM (SELECT d.id FROM "
+                           + db::gated(std::string("EXISTS (") + kCompaniesFound + ")", "delivery_documents d")
+                           + " WHERE " + db::among_latest_rows("delivery_documents", "d.id") + " AND d.sender_id IN ("
+                           + kCompaniesFound
+                           + ") UNION ALL SELECT i.delivery_document_id FROM delivery_document_items i "
+                             "WHERE i.lot_id IN ("
+                           + kLotsOfFound + ")))")
+    + "AND NOT may_be_in_date(?1) AND " + kStockFilter;
 
 // The matches of `listed` that follow the delivery ?1 names by its received
 // date and ?2 by its id, in the list's order.
@@ -351,6 +378,12 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
             && db::fills_soon_in_order(TRY(db::count_rows(connection, kFoundAmongLatest, filters...)), window);
         if (often || (search == kNoSearch && filters_narrowing == 0)) {
             auto rows = TRY(lines_of(kDeliveryWindowRows));
+            if (often && !dates && !narrows_by_outcome(query)) {
+                auto const certain = TRY(
+                    db::count_window(connection, kCertainDeliveries, window, deliveries_in(rows), filters...));
+                if (certain.total_is_lower_bound)
+                    return DeliveryWindowRows { .rows = std::move(rows), .count = certain };
+            }
             if (!often || TRY(db::count_rows(connection, kDenseAmongLatest, filters...)) != 0)
                 return counted(std::move(rows), kDeliveryMatches);
             return counted(std::move(rows), narrowed_matches(search, filters_narrowing));

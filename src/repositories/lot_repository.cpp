@@ -6,6 +6,8 @@
 #include "ground/text.hpp"
 #include "repositories/inventory_repository.hpp"
 
+#include <fmt/format.h>
+
 namespace quorbel::lot_repository {
 
 namespace {
@@ -53,13 +55,16 @@ constexpr char const* kGroupedLotJoins
     = "JOIN foods f ON f.id = l.food_id JOIN lot_placement_totals p ON p.lot_id = l.id ";
 constexpr char const* kLotGroupsEnd = "GROUP BY l.food_id, l.supplier_id, l.number HAVING SUM(p.received) <> 0 ";
 
-// A lot matches the search (?1) when its number, food, expiry (stored or
-// shown) or supplier contains it.
-constexpr char const* kLotSearch
-    = "(l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' "
-      "OR f.gtin LIKE ?1 ESCAPE '\\' OR l.expiration_date LIKE ?1 ESCAPE '\\' "
-      "OR shown_date_like(?1, l.expiration_date) "
-      "OR EXISTS (SELECT 1 FROM companies c WHERE c.id = l.supplier_id AND c.legal_name LIKE ?1 ESCAPE '\\')) ";
+// The suppliers and the foods whose texts contain the search (?1).
+constexpr char const* kSuppliersFound = "SELECT c.id FROM companies c WHERE c.legal_name LIKE ?1 ESCAPE '\\'";
+constexpr char const* kFoodsFound
+    = "SELECT f.id FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\'";
+
+// A lot matches the search (?1) when its supplier, food, number or expiry
+// (stored or shown) contains it; the suppliers and foods are looked up
+// once, as a set.
+std::string const kLotSearch = std::string("(l.supplier_id IN (") + kSuppliersFound + ") OR l.food_id IN ("
+    + kFoodsFound + ") OR l.number LIKE ?1 ESCAPE '\\' OR " + db::shown_date_test("l.expiration_date") + ") ";
 
 // Every lot the search may match, found through the lots' number (their
 // text search index when the search has one: `indexed`) and expiry indexes
@@ -70,24 +75,26 @@ std::string lot_search_candidates(bool indexed)
 {
     return "l.id IN (" + db::rows_with_text(indexed, "lot_number_search", "lots", "number")
         + " UNION ALL SELECT e.id FROM lots e WHERE e.expiration_date <> '' AND "
-        + db::shown_date_test("e.expiration_date")
-        + " UNION ALL SELECT s.id FROM lots s WHERE s.supplier_id IN "
-          "(SELECT c.id FROM companies c WHERE c.legal_name LIKE ?1 ESCAPE '\\') "
-          "UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN "
-          "(SELECT f.id FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\')) ";
+        + db::shown_date_test("e.expiration_date") + " UNION ALL SELECT s.id FROM lots s WHERE s.supplier_id IN ("
+        + kSuppliersFound + ") UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN (" + kFoodsFound + ")) ";
 }
 
-// The kept groups whose received total, as the list shows it with the unit
-// of a lot of theirs ("7,65 kg"), contains the search (?1).
+// Whether the received total of the kept group `group`, as the list shows
+// it with the unit of a lot of theirs ("7,65 kg"), contains the search (?1).
+std::string shown_received_test(std::string_view group)
+{
+    auto const key = fmt::format(
+        "u.food_id = {0}.food_id AND u.supplier_id = {0}.supplier_id AND u.number = {0}.number", group);
+    return db::shown_quantity_test(std::string(group) + ".received",
+                                   "(SELECT u.unit_of_measure_id FROM lots u WHERE " + key + " LIMIT 1)", " ");
+}
+
+// The kept groups whose received total as shown contains the search (?1).
 std::string groups_by_shown_received(bool awaiting)
 {
     return "UNION SELECT k.food_id, k.supplier_id, k.number FROM "
         + db::gated(db::shown_quantity_possible(" "), "lot_groups k") + " WHERE k.received <> 0 "
-        + (awaiting ? "AND k.short_lots > 0 " : "") + "AND "
-        + db::shown_quantity_test("k.received",
-                                  "(SELECT u.unit_of_measure_id FROM lots u WHERE u.food_id = k.food_id "
-                                  "AND u.supplier_id = k.supplier_id AND u.number = k.number LIMIT 1)",
-                                  " ");
+        + (awaiting ? "AND k.short_lots > 0 " : "") + "AND " + shown_received_test("k");
 }
 
 // The lot groups that match the search (?1): the matching lots of each
@@ -153,12 +160,17 @@ std::string searched_lot_group_window_sql(bool awaiting, bool indexed)
         ", w.matching_rows ");
 }
 
-// Whether the kept group g matches the search (?1): what its matching lots
-// received is not 0, as grouping them gives.
-std::string const kKeptGroupMatches = std::string("(SELECT SUM(p.received) FROM lots l ") + kGroupedLotJoins
+// Whether the kept group g matches the search (?1) as grouping its lots
+// does. Its supplier, food and number are those of every lot of its, so
+// that one of them matching matches them all: what they received, g's own
+// received total, is not 0, as the group is listed. Else its received total
+// as shown, or what its lots whose expiry matches received, not 0.
+std::string const kKeptGroupMatches = std::string("(g.supplier_id IN (") + kSuppliersFound + ") OR g.food_id IN ("
+    + kFoodsFound + ") OR g.number LIKE ?1 ESCAPE '\\' OR " + shown_received_test("g")
+    + " OR (may_be_in_date(?1) AND (SELECT SUM(p.received) FROM lots l " + kGroupedLotJoins
     + "WHERE l.food_id = g.food_id AND l.supplier_id = g.supplier_id AND l.number = g.number "
       "AND l.lot_type = 'incoming' AND "
-    + kLotSearch + ") <> 0 ";
+    + db::shown_date_test("l.expiration_date") + ") <> 0)) ";
 
 // Every listed group that matches the search (with a lot awaiting storage
 // when `awaiting`), tested in the groups' order.
@@ -168,7 +180,7 @@ std::string walked_lot_groups_sql(bool awaiting, std::string_view columns)
 }
 
 // Whether the search matches at least `percent` % of the listed groups
-// `sample` (a query of their keys) names.
+// `sample` (a query of their keys and received totals) names.
 std::string group_share_sql(std::string const& sample, int percent)
 {
     return "SELECT (SELECT COUNT(*) FROM (" + sample + ") g WHERE " + kKeptGroupMatches
@@ -183,14 +195,15 @@ std::string group_share_sql(std::string const& sample, int percent)
 // and those of 200 lots spread over all (picked by id, not by a scan).
 std::string often_among_first_groups_sql(bool awaiting)
 {
-    return group_share_sql(
-        kept_lot_groups_sql(awaiting, "g.food_id, g.supplier_id, g.number") + kLotGroupOrder + "LIMIT 200", 25);
+    return group_share_sql(kept_lot_groups_sql(awaiting, "g.food_id, g.supplier_id, g.number, g.received")
+                               + kLotGroupOrder + "LIMIT 200",
+                           25);
 }
 
 std::string most_among_all_groups_sql(bool awaiting)
 {
     return group_share_sql("WITH RECURSIVE k (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 200) "
-                           "SELECT DISTINCT g.food_id, g.supplier_id, g.number FROM k "
+                           "SELECT DISTINCT g.food_id, g.supplier_id, g.number, g.received FROM k "
                            "JOIN lots l ON l.id = k.i * max(1, (SELECT max(id) FROM lots) / 200) "
                            "JOIN lot_groups g ON g.food_id = l.food_id AND g.supplier_id = l.supplier_id "
                            "AND g.number = l.number WHERE g.received <> 0 "
@@ -198,13 +211,18 @@ std::string most_among_all_groups_sql(bool awaiting)
                            75);
 }
 
-// The statements of a window of lot groups and of its matches (one row
-// each); a grouped window's rows carry the count.
-struct LotGroupStatements {
-    std::string const& window;
-    std::string const& matches;
-    bool window_carries_count {};
-};
+// The listed groups (with a lot awaiting storage when `awaiting`) that the
+// search (?1) certainly matches: those whose supplier or food is found
+// (kKeptGroupMatches), among the first groups in their order as far as
+// db::kCertainRowsScanned, read from the list's own index alone. A search
+// on many groups counts them up to the bound there, without testing any
+// group's number, quantity or expiry.
+std::string certain_groups_sql(bool awaiting)
+{
+    return "SELECT 1 FROM (" + kept_lot_groups_sql(awaiting, "g.supplier_id, g.food_id") + kLotGroupOrder + "LIMIT "
+        + std::to_string(db::kCertainRowsScanned) + ") g WHERE g.supplier_id IN (" + kSuppliersFound
+        + ") OR g.food_id IN (" + kFoodsFound + ")";
+}
 
 // How many groups the rows of a window hold: a group's rows come together.
 std::size_t groups_in(std::vector<LotStorageOverview> const& rows)
@@ -473,6 +491,7 @@ struct SearchedLotGroupStatements {
                             "SELECT 1 FROM (" + searched_lot_groups_sql(awaiting, true) + ")" }
         , walked_window(lot_group_window_sql(walked_lot_groups_sql(awaiting, kLotGroupOrderColumns)))
         , walked_matches(walked_lot_groups_sql(awaiting, "1") + kLotGroupOrder)
+        , certain_matches(certain_groups_sql(awaiting))
         , often_among_first(often_among_first_groups_sql(awaiting))
         , most_among_all(most_among_all_groups_sql(awaiting))
     {
@@ -482,53 +501,53 @@ struct SearchedLotGroupStatements {
     std::string grouped_matches[2];
     std::string walked_window;
     std::string walked_matches;
+    std::string certain_matches;
     std::string often_among_first;
     std::string most_among_all;
 };
 
-// The statements of a search, as often_among_first_groups_sql tells: the
-// groups tested in their order, or those the search may match grouped
-// (through the text search index when `indexed`).
-Result<LotGroupStatements> searched_lot_group_statements(db::Connection& connection, bool awaiting,
-                                                         std::optional<std::string> const& pattern, bool indexed)
-{
-    static SearchedLotGroupStatements const of_list[2] { SearchedLotGroupStatements(false),
-                                                         SearchedLotGroupStatements(true) };
-    auto const& statements = of_list[awaiting];
-    auto const& grouped_matches = statements.grouped_matches[indexed];
-    if (TRY(db::count_rows(connection, statements.often_among_first, pattern)) == 0)
-        return LotGroupStatements { statements.grouped_windows[indexed], grouped_matches, true };
-    auto const most = TRY(db::count_rows(connection, statements.most_among_all, pattern)) != 0;
-    return LotGroupStatements { statements.walked_window, most ? statements.walked_matches : grouped_matches };
-}
-
 } // namespace
 
+// A search found often among the first groups (often_among_first_groups_sql)
+// tests the groups in their order for its window, and counts its matches
+// from the groups it certainly matches when they reach the bound; else
+// as most_among_all_groups_sql tells, in that order or grouped. A search
+// found less often groups the lots it may match (through the text search
+// index when it has trigrams), for its window and its count at once.
 Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, ListWindow const& window, bool awaiting)
 {
     auto const pattern = window.search_pattern();
     LotGroupWindowRows answer;
+    auto const keep = [&](db::Row const& row) { answer.rows.push_back(db::read<LotStorageOverview>(row)); };
     if (!pattern) {
-        answer.rows = TRY(connection.query<LotStorageOverview>(kept_lot_group_window_statement(awaiting),
-                                                               db::read<LotStorageOverview>, pattern, window.limit,
-                                                               window.offset));
+        TRY(connection.for_each_row(kept_lot_group_window_statement(awaiting), keep, pattern, window.limit,
+                                    window.offset));
         answer.count = TRY(
             db::count_window(connection, kept_lot_group_matches_statement(awaiting), window, groups_in(answer.rows)));
         return answer;
     }
-    auto const statements = TRY(searched_lot_group_statements(connection, awaiting, pattern,
-                                                              db::search_trigrams_of(window.search).has_value()));
-    auto const count_of_groups = [&](std::size_t groups) {
-        return db::count_window(connection, statements.matches, window, groups, pattern);
+    static SearchedLotGroupStatements const of_list[2] { SearchedLotGroupStatements(false),
+                                                         SearchedLotGroupStatements(true) };
+    auto const& statements = of_list[awaiting];
+    auto const indexed = db::search_trigrams_of(window.search).has_value();
+    auto const count_of_groups = [&](std::string const& matches, std::size_t groups) {
+        return db::count_window(connection, matches, window, groups, pattern);
     };
-    auto const keep = [&](db::Row const& row) { answer.rows.push_back(db::read<LotStorageOverview>(row)); };
-    if (statements.window_carries_count) {
-        answer.count = TRY(db::for_each_counted_row(connection, statements.window, keep, window, count_of_groups,
-                                                    pattern, window.limit, window.offset));
+    if (TRY(db::count_rows(connection, statements.often_among_first, pattern)) == 0) {
+        auto const count_empty = [&](std::size_t none) {
+            return count_of_groups(statements.grouped_matches[indexed], none);
+        };
+        answer.count = TRY(db::for_each_counted_row(connection, statements.grouped_windows[indexed], keep, window,
+                                                    count_empty, pattern, window.limit, window.offset));
         return answer;
     }
-    TRY(connection.for_each_row(statements.window, keep, pattern, window.limit, window.offset));
-    answer.count = TRY(count_of_groups(groups_in(answer.rows)));
+    TRY(connection.for_each_row(statements.walked_window, keep, pattern, window.limit, window.offset));
+    auto const groups = groups_in(answer.rows);
+    answer.count = TRY(count_of_groups(statements.certain_matches, groups));
+    if (answer.count.total_is_lower_bound)
+        return answer;
+    auto const most = TRY(db::count_rows(connection, statements.most_among_all, pattern)) != 0;
+    answer.count = TRY(count_of_groups(most ? statements.walked_matches : statements.grouped_matches[indexed], groups));
     return answer;
 }
 

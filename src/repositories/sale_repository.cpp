@@ -68,6 +68,15 @@ constexpr char const* kCustomersFound
 constexpr char const* kChannelsFound
     = "SELECT channel.id FROM sale_channels channel WHERE channel.name LIKE ?1 ESCAPE '\\'";
 
+// The listed sales that the search (?1) certainly matches: those of a
+// customer found, among the latest sales (db::among_latest_rows), in no
+// order. A search on many sales counts them up to the bound there, without
+// testing any sale's own texts; each still decides what it matches when
+// they are fewer.
+std::string const kCertainSales = std::string("SELECT 1 FROM ")
+    + db::gated(std::string("EXISTS (") + kCustomersFound + ")", "sales s") + " WHERE "
+    + db::among_latest_rows("sales", "s.id") + " AND s.customer_id IN (" + kCustomersFound + ")";
+
 // Whether any item could match the search (?1): some food or lot number
 // contains it (lot numbers through their text search index when the search
 // has trigrams, `indexed`), or a quantity shown with a unit may. One read per
@@ -313,6 +322,11 @@ Result<SaleWindow> get_sale_window(db::Connection& connection, ListWindow const&
         return SaleWindow { count, std::move(rows) };
     }
     TRY(connection.for_each_row(sql.window, folding_into(rows), pattern, window.limit, window.offset));
+    if (pattern) {
+        auto const certain = TRY(db::count_window(connection, kCertainSales, window, rows.size(), pattern));
+        if (certain.total_is_lower_bound)
+            return SaleWindow { certain, std::move(rows) };
+    }
     auto const dense = !pattern || TRY(db::count_rows(connection, sql.dense_among_latest, pattern)) != 0
         || (TRY(db::count_rows(connection, sql.items_may_match, pattern)) == 0
             && TRY(db::count_rows(connection, sql.dense_without_items, pattern)) != 0);

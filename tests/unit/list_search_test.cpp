@@ -403,6 +403,157 @@ TEST_F(ListSearchTest, SalesOnAShareOfTheLatestCountAlike)
     }
 }
 
+// A search on many deliveries through their sender, on many sales through
+// their customer, or on many lot groups through their supplier ("Zeta
+// Bianchi"), counts them from that company's rows, testing none of their
+// texts, once they alone pass the bound; short of it every match counts: a
+// row found by its number only, and never a row the list does not show (a
+// delivery without a control, a lot that received nothing). Counted exactly
+// at the bound, past it, and from a window the bound reaches past the last
+// match, as more rows are added. Lot storage with and without "awaiting";
+// asked at both doors.
+TEST_F(ListSearchTest, ACountThroughTheCompanyFoundCountsAlike)
+{
+    auto const company = std::to_string(add_company("Zeta Bianchi"));
+    auto const other = std::to_string(m_supplier);
+    auto const user = std::to_string(m_user);
+    auto const lot = std::to_string(lot_numbered("CS1"));
+    auto const kg = std::to_string(m_kg);
+    auto const bound = kCountedRowsPastOffset;
+    struct List {
+        std::string command;
+        std::string route;
+        // Adds the company's rows numbered {0} to {1}.
+        std::string company_rows;
+        // Adds a row of another company found by its document number alone.
+        std::string by_number;
+        // Adds a row of the company that the list does not show, if any.
+        std::string unlisted;
+        std::vector<Json> filters { Json::object() };
+    };
+    auto const lot_of = [&](std::string const& numbers, std::string const& supplier) {
+        return "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+               "unit_of_measure_id, status_id, created_by) SELECT "
+            + numbers + " || '-u', " + supplier + ", " + numbers
+            + ", food_id, 'incoming', '2026-01-01', unit_of_measure_id, status_id, created_by FROM n, lots "
+              "WHERE lots.id = "
+            + lot + "; ";
+    };
+    // What the lots `which` picks received, those that have received nothing yet.
+    auto const movement_of = [](std::string const& which) {
+        return "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, "
+               "movement_date, origin_id, origin_kind, created_by, updated_at, updated_by) SELECT id, 'incoming', 1, "
+               "unit_of_measure_id, '2026-01-01', 1, 'delivery_document', created_by, '2026-01-01', created_by "
+               "FROM lots l WHERE l."
+            + which + " AND NOT EXISTS (SELECT 1 FROM inventory_movements m WHERE m.lot_id = l.id)";
+    };
+    auto const delivery_of = [&](std::string const& numbers, std::string const& sender, std::string const& date,
+                                 bool controlled) {
+        return "INSERT INTO delivery_documents (document_number, document_date, sender_id, received_date) SELECT "
+            + numbers + ", '" + date + "', " + sender + ", '" + date + "' FROM n; "
+            + (controlled ? "INSERT INTO delivery_controls (delivery_document_id, protocol_number, inspector_user_id, "
+                            "inspection_date) SELECT d.id, 'P' || d.id, "
+                       + user + ", '" + date
+                       + "' FROM delivery_documents d WHERE NOT EXISTS (SELECT 1 FROM delivery_controls c "
+                         "WHERE c.delivery_document_id = d.id) AND d.document_number <> 'U1'; "
+                          : "")
+            + "INSERT INTO delivery_document_items (delivery_document_id, lot_id, quantity, unit_of_measure_id) "
+              "SELECT d.id, "
+            + lot + ", 1, " + kg
+            + " FROM delivery_documents d WHERE NOT EXISTS (SELECT 1 FROM delivery_document_items i "
+              "WHERE i.delivery_document_id = d.id)";
+    };
+    std::vector<List> const lists {
+        { "get_deliveries", "/api/deliveries", delivery_of("'N' || i", company, "2026-01-01", true),
+          delivery_of("'Bolla Bianchi'", other, "2020-01-01", true),
+          delivery_of("'U1'", company, "2026-01-01", false) },
+        { "get_sales", "/api/sales",
+          "INSERT INTO sales (customer_id, document_number, sale_date) SELECT " + company
+              + ", 'W' || i, '2026-01-01' FROM n",
+          "INSERT INTO sales (customer_id, document_number, sale_date) SELECT " + other
+              + ", 'Scontrino Bianchi', '2020-01-01' FROM n",
+          "" },
+        { "get_lot_storage",
+          "/api/lot-storage",
+          lot_of("'N' || i", company) + movement_of("number GLOB 'N*'"),
+          lot_of("'Bianchi-7'", other) + movement_of("number = 'Bianchi-7'"),
+          lot_of("'U1'", company),
+          { Json::object(), { { "awaiting", true } } } },
+    };
+    auto const rows_numbered = [&](std::string const& rows, std::int64_t from, std::int64_t to) {
+        execute_sql(
+            fmt::format("WITH RECURSIVE n (i) AS (SELECT {0} UNION ALL SELECT i + 1 FROM n WHERE i < {1}) ", from, to)
+            + rows);
+    };
+    struct Step {
+        std::string added;
+        // The count from the head and from offset 1,000, as "N" or "more than N".
+        std::string from_head;
+        std::string from_offset;
+    };
+    for (auto const& list : lists) {
+        rows_numbered(list.company_rows, 1, bound);
+        if (!list.unlisted.empty())
+            rows_numbered(list.unlisted, 1, 1);
+        std::vector<Step> const steps {
+            { "the company's rows", std::to_string(bound), std::to_string(bound) },
+            { "a row found by its number", fmt::format("more than {}", bound), std::to_string(bound + 1) },
+            { "one more of the company's rows", fmt::format("more than {}", bound), std::to_string(bound + 2) },
+        };
+        for (std::size_t step = 0; step < steps.size(); ++step) {
+            if (step == 1)
+                rows_numbered(list.by_number, 1, 1);
+            if (step == 2)
+                rows_numbered(list.company_rows, bound + 1, bound + 1);
+            for (auto const& filter : list.filters) {
+                for (auto const& [offset, count] : { std::pair { std::int64_t { 0 }, steps[step].from_head },
+                                                     std::pair { std::int64_t { 1000 }, steps[step].from_offset } }) {
+                    auto arguments = filter;
+                    arguments.update(Json { { "offset", offset }, { "limit", 50 }, { "search", "BIANCHI" } });
+                    auto const answer = answered(list.command, list.route, arguments);
+                    auto const counted = fmt::format("{}{}",
+                                                     answer.value("total_is_lower_bound", false) ? "more than " : "",
+                                                     answer.value("total", std::int64_t { -1 }));
+                    EXPECT_EQ(answer.value("rows", Json::array()).size(), 50U) << list.command << " " << offset;
+                    EXPECT_EQ(counted, count)
+                        << list.command << filter.dump() << " after " << steps[step].added << ", offset " << offset;
+                }
+            }
+        }
+    }
+}
+
+// Among lot groups tested in their order (a text on many of the first
+// groups: "1", in most of 300 lot numbers), a group is found by each text it
+// shows as when the groups are gathered: by its number, by the expiry of a
+// lot of its alone (Q3, 11/06/2025) and by its received total as shown alone
+// (Q2, "1,00 kg"): the last window holds the last ten groups found, as
+// many as counted. Every group and those awaiting storage; asked at both
+// doors.
+TEST_F(ListSearchTest, GroupsTestedInOrderMatchAsGathered)
+{
+    auto const fixture_lot = std::to_string(lot_numbered("CS1"));
+    execute_sql("WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+                "unit_of_measure_id, status_id, created_by) SELECT 'q' || i, supplier_id, 'Q' || i, food_id, "
+                "'incoming', CASE i WHEN 3 THEN '2025-06-11' ELSE '2025-06-30' END, unit_of_measure_id, status_id, "
+                "created_by FROM n, lots WHERE lots.id = "
+                + fixture_lot
+                + "; INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, "
+                  "movement_date, origin_id, origin_kind, created_by, updated_at, updated_by) SELECT id, 'incoming', "
+                  "CASE number WHEN 'Q2' THEN 1 ELSE 2 END, unit_of_measure_id, '2025-01-01', 1, 'delivery_document', "
+                  "created_by, '2025-01-01', created_by FROM lots WHERE number GLOB 'Q*'");
+    // The groups whose number holds a "1", Q2, Q3 and the fixture's CS1.
+    auto const matching = scalar("SELECT COUNT(*) FROM lots WHERE number GLOB 'Q*1*'") + 3;
+    for (auto const& filter : { Json::object(), Json { { "awaiting", true } } }) {
+        auto arguments = filter;
+        arguments.update(Json { { "offset", matching - 10 }, { "limit", 50 }, { "search", "1" } });
+        auto const answer = answered("get_lot_storage", "/api/lot-storage", arguments);
+        EXPECT_EQ(answer.value("total", std::int64_t { -1 }), matching) << filter.dump();
+        EXPECT_EQ(answer.value("rows", Json::array()).size(), 10U) << filter.dump();
+    }
+}
+
 // A search of three characters or more finds the candidate lots, sales and
 // deliveries by their numbers through the text search index, then tests them
 // as every search does: a number found inside a longer one, across two of
