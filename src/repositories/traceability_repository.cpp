@@ -145,6 +145,21 @@ constexpr char const* kBeginsAsTyped = "AND l.number >= ?2 AND l.number < ?2 || 
 std::string const kIndexedNumbers = "AND l.id IN (" + db::rows_with_text(true, "lot_number_search", "lots", "number")
     + ")";
 
+// The same for a search of one or two characters, from the numbers' letters.
+constexpr char const* kNumbersWithLetters
+    = "AND l.id IN (SELECT rowid FROM lot_number_letters WHERE lot_number_letters MATCH search_letters(?1))";
+
+// The candidates of the lots whose number may hold the search, through the
+// index that serves it, if any.
+char const* indexed_numbers(std::string_view search)
+{
+    if (db::search_trigrams_of(search))
+        return kIndexedNumbers.c_str();
+    if (db::search_letters_of(search))
+        return kNumbersWithLetters;
+    return nullptr;
+}
+
 // Whether the search is in at least a quarter of the newest 200 internal
 // lots: then the window fills soon among the newest, and the lots are tested
 // newest first rather than gathered from the text search index.
@@ -160,15 +175,13 @@ Result<std::vector<TraceLot>> find_internal_lots(db::Connection& connection, Lis
     if (!pattern)
         return suggested_lots(connection, std::string("AND ") + kIsInternalLot, window);
     // The numbers that may begin with the search: by their index for a search
-    // without letters, else through the text search index when it has a
-    // trigram, else every lot; those that may contain it through the text
-    // search index too unless the search is often among the newest lots.
-    auto const has_trigrams = db::search_trigrams_of(window.search).has_value();
-    auto const beginning = begins_only_as_typed(window.search) ? kBeginsAsTyped
-        : has_trigrams                                         ? kIndexedNumbers.c_str()
-                                                               : "";
-    auto const containing_indexed = has_trigrams && TRY(db::count_rows(connection, kOftenAmongNewest, pattern)) == 0;
-    auto const sql = ranked_internal_lots_sql(beginning, containing_indexed ? kIndexedNumbers : "");
+    // without letters, else through the text search index that serves it,
+    // else every lot; those that may contain it through that index too unless
+    // the search is often among the newest lots.
+    auto const indexed = indexed_numbers(window.search);
+    auto const beginning = begins_only_as_typed(window.search) ? kBeginsAsTyped : indexed ? indexed : "";
+    auto const containing_indexed = indexed && TRY(db::count_rows(connection, kOftenAmongNewest, pattern)) == 0;
+    auto const sql = ranked_internal_lots_sql(beginning, containing_indexed ? indexed : "");
     return connection.query<TraceLot>(sql, db::read<TraceLot>, pattern, window.search,
                                       starts_with_pattern(window.search), window.limit, window.offset);
 }
