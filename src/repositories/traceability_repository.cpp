@@ -116,26 +116,44 @@ bool begins_only_as_typed(std::string_view search)
     });
 }
 
-// The internal lots a search finds in the order of the suggestions, each
-// rank read on its own, newest first, and only as far as the window needs,
-// so that a text on many lots stops at the window's last. The lots that may
-// begin with the search are those `beginning` names (or all when empty),
-// those that may contain it `containing` names. Bound as suggested_lots
-// binds.
+// A rank of the suggestions: the lots of `source` (named l) that pass
+// `test`, newest first, and only as many as the window needs, so that a text
+// on many lots stops at the window's last.
+std::string rank_sql(int order, std::string_view source, std::string_view test)
+{
+    return fmt::format("SELECT * FROM (SELECT {} AS rank, l.id FROM {} l WHERE {} ORDER BY l.id DESC LIMIT ?4 + ?5)",
+                       order, source, test);
+}
+
+constexpr char const* kExactNumber = "l.number = ?2";
+constexpr char const* kBeginsWithSearch = "l.number <> ?2 AND l.number LIKE ?3 ESCAPE '\\'";
+constexpr char const* kHoldsSearchFurtherIn
+    = "l.number LIKE ?1 ESCAPE '\\' AND l.number <> ?2 AND NOT l.number LIKE ?3 ESCAPE '\\'";
+
+// The window of the lots the three ranks (exact number, numbers beginning
+// with the search, the rest) find, in the order of the suggestions; `with`
+// names what the ranks read besides the lots. Bound as suggested_lots binds.
+std::string ranked_window_sql(std::string_view with, std::string_view exact, std::string_view beginning,
+                              std::string_view further_in)
+{
+    return fmt::format("WITH {}found AS ({} UNION ALL {} UNION ALL {}) SELECT {} FROM found "
+                       "JOIN lots l ON l.id = found.id JOIN foods f ON f.id = l.food_id "
+                       "ORDER BY found.rank, l.id DESC LIMIT ?4 OFFSET ?5",
+                       with, exact, beginning, further_in, kTraceLotColumns);
+}
+
+std::string const kExactRank = rank_sql(0, "lots", std::string(kExactNumber) + " AND " + kIsInternalLot);
+
+// The internal lots a search finds, each rank read from the lots on its
+// own. The lots that may begin with the search are those `beginning` names
+// (or all when empty), those that may contain it `containing` names.
 std::string ranked_internal_lots_sql(std::string_view beginning, std::string_view containing)
 {
-    auto const rank = [&](int order, std::string_view test, std::string_view candidates) {
-        return fmt::format("SELECT * FROM (SELECT {} AS rank, l.id FROM lots l WHERE {} AND {} {} "
-                           "ORDER BY l.id DESC LIMIT ?4 + ?5)",
-                           order, test, kIsInternalLot, candidates);
+    auto const internal = [](std::string_view test, std::string_view candidates) {
+        return fmt::format("{} AND {} {}", test, kIsInternalLot, candidates);
     };
-    return fmt::format(
-        "WITH found AS ({} UNION ALL {} UNION ALL {}) SELECT {} FROM found "
-        "JOIN lots l ON l.id = found.id JOIN foods f ON f.id = l.food_id "
-        "ORDER BY found.rank, l.id DESC LIMIT ?4 OFFSET ?5",
-        rank(0, "l.number = ?2", ""), rank(1, "l.number <> ?2 AND l.number LIKE ?3 ESCAPE '\\'", beginning),
-        rank(2, "l.number LIKE ?1 ESCAPE '\\' AND l.number <> ?2 AND NOT l.number LIKE ?3 ESCAPE '\\'", containing),
-        kTraceLotColumns);
+    return ranked_window_sql("", kExactRank, rank_sql(1, "lots", internal(kBeginsWithSearch, beginning)),
+                             rank_sql(2, "lots", internal(kHoldsSearchFurtherIn, containing)));
 }
 
 // Numbers that begin with the search's bytes lie between it and it followed
@@ -150,14 +168,31 @@ constexpr char const* kNumbersWithLetters
     = "AND l.id IN (SELECT rowid FROM lot_number_letters WHERE lot_number_letters MATCH search_letters(?1))";
 
 // The candidates of the lots whose number may hold the search, through the
-// index that serves it, if any.
+// index that serves it, if any. One or two digits or marks are on most
+// numbers: they are tested newest first, as judging them on the newest lots
+// would choose, without the cost of judging.
 char const* indexed_numbers(std::string_view search)
 {
     if (db::search_trigrams_of(search))
         return kIndexedNumbers.c_str();
-    if (db::search_letters_of(search))
+    if (!begins_only_as_typed(search) && db::search_letters_of(search))
         return kNumbersWithLetters;
     return nullptr;
+}
+
+// The internal lots a search of one or two characters finds when it is
+// seldom among the newest lots: it is on few internal lots, so that neither
+// rank fills soon, and each lot the letters index names is read and tested
+// once, for both ranks.
+// (A longer text may begin many older numbers: its beginning rank, read on
+// its own, stops at the window's last.)
+std::string ranked_short_search_lots_sql()
+{
+    auto const candidates = fmt::format("candidates AS MATERIALIZED (SELECT l.id, l.number FROM lots l "
+                                        "WHERE l.number LIKE ?1 ESCAPE '\\' AND {} {}), ",
+                                        kIsInternalLot, kNumbersWithLetters);
+    return ranked_window_sql(candidates, kExactRank, rank_sql(1, "candidates", kBeginsWithSearch),
+                             rank_sql(2, "candidates", kHoldsSearchFurtherIn));
 }
 
 // Whether the search is in at least a quarter of the newest 200 internal
@@ -179,9 +214,11 @@ Result<std::vector<TraceLot>> find_internal_lots(db::Connection& connection, Lis
     // else every lot; those that may contain it through that index too unless
     // the search is often among the newest lots.
     auto const indexed = indexed_numbers(window.search);
-    auto const beginning = begins_only_as_typed(window.search) ? kBeginsAsTyped : indexed ? indexed : "";
     auto const containing_indexed = indexed && TRY(db::count_rows(connection, kOftenAmongNewest, pattern)) == 0;
-    auto const sql = ranked_internal_lots_sql(beginning, containing_indexed ? indexed : "");
+    auto const beginning = begins_only_as_typed(window.search) ? kBeginsAsTyped : indexed ? indexed : "";
+    auto const sql = containing_indexed && indexed == kNumbersWithLetters
+        ? ranked_short_search_lots_sql()
+        : ranked_internal_lots_sql(beginning, containing_indexed ? indexed : "");
     return connection.query<TraceLot>(sql, db::read<TraceLot>, pattern, window.search,
                                       starts_with_pattern(window.search), window.limit, window.offset);
 }

@@ -499,24 +499,31 @@ TEST_F(ListSearchTest, NumbersAreFoundThroughTheTextIndex)
     execute_sql("DELETE FROM sales WHERE id = 9999");
     expect_found({ { "bern-552", 0, -1, -1 } }, "deleted");
 
-    // An internal lot of two characters, renumbered, then deleted and its id
-    // given to a lot of another number.
-    auto const internal_lot = [&](std::string const& number) {
+    // Internal lots of two characters, the newer renumbered, then deleted and
+    // its id given to a lot of another number.
+    auto const internal_lot = [&](std::int64_t id, std::string const& number) {
         execute_sql("INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
-                    "unit_of_measure_id, status_id, created_by) SELECT 9999, 'short', supplier_id, '"
-                    + number
+                    "unit_of_measure_id, status_id, created_by) SELECT "
+                    + std::to_string(id) + ", 'short' || " + std::to_string(id) + ", supplier_id, '" + number
                     + "', food_id, 'internal', '', unit_of_measure_id, status_id, created_by FROM lots WHERE id = "
                     + std::to_string(lot_numbered("Partita-ÀLTO 0042/B"))
                     + "; INSERT INTO production_batches (batch_code, output_lot_id, production_date, "
-                      "responsible_user_id) VALUES ('SHORT', 9999, '2026-01-01', "
-                    + std::to_string(m_user) + ")");
+                      "responsible_user_id) VALUES ('SHORT', "
+                    + std::to_string(id) + ", '2026-01-01', " + std::to_string(m_user) + ")");
     };
-    internal_lot("Qé");
-    expect_found({ { "QÉ", -1, -1, -1, 1 }, { "é", -1, -1, -1, 1 }, { "q", -1, -1, -1, 1 } }, "two characters");
+    internal_lot(9998, "Éx");
+    internal_lot(9999, "Qé");
+    expect_found({ { "QÉ", -1, -1, -1, 1 }, { "é", -1, -1, -1, 2 }, { "q", -1, -1, -1, 1 } }, "two characters");
+    std::vector<std::string> in_order;
+    auto const listed = call("get_internal_lots", { { "limit", 10 }, { "search", "é" } });
+    ASSERT_TRUE(listed);
+    for (auto const& lot : *listed)
+        in_order.push_back(lot["lot_number"].get<std::string>());
+    EXPECT_EQ(in_order, (std::vector<std::string> { "Éx", "Qé" })) << "the number that begins with it first";
     execute_sql("UPDATE lots SET number = 'Kw' WHERE id = 9999");
     expect_found({ { "qé", -1, -1, -1, 0 }, { "KW", -1, -1, -1, 1 } }, "renumbered");
     execute_sql("DELETE FROM production_batches WHERE output_lot_id = 9999; DELETE FROM lots WHERE id = 9999");
-    internal_lot("Xy");
+    internal_lot(9999, "Xy");
     expect_found({ { "kw", -1, -1, -1, 0 }, { "xY", -1, -1, -1, 1 } }, "deleted and its id given again");
 
     execute_sql(testing::kWithoutTextSearch);
