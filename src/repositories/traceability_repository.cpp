@@ -197,10 +197,12 @@ std::string ranked_short_search_lots_sql()
 
 // Whether the search is in at least a quarter of the newest 200 internal
 // lots: then the window fills soon among the newest, and the lots are tested
-// newest first rather than gathered from the text search index.
+// newest first rather than gathered from the text search index. Those lots
+// are read from the batches' output index, where walking the lots to them
+// would test every newer bought lot too.
 std::string const kOftenAmongNewest = db::matching_share_sql(
     "FROM lots l WHERE l.number LIKE ?1 ESCAPE '\\'", "l.id",
-    std::string("SELECT l.id FROM lots l WHERE ") + kIsInternalLot + "ORDER BY l.id DESC LIMIT 200", 25);
+    "SELECT DISTINCT output_lot_id FROM production_batches ORDER BY output_lot_id DESC LIMIT 200", 25);
 
 } // namespace
 
