@@ -174,6 +174,7 @@ inline std::vector<WindowCase> search_cases()
 inline std::vector<WindowCase> window_cases()
 {
     using Json = nlohmann::ordered_json;
+    char const* const short_rare_lot_text = kitchen_shape() ? "Qz" : "q";
     std::vector<WindowCase> cases {
         { "deliveries-first", "get_deliveries", Json { { "limit", 50 }, { "inStock", true } },
           "/api/deliveries?limit=50&inStock=true" },
@@ -223,6 +224,11 @@ inline std::vector<WindowCase> window_cases()
           "/api/traceability/internal-lots?limit=30" },
         { "internal-lots-search", "get_internal_lots", Json { { "limit", 30 }, { "search", "L20240618" } },
           "/api/traceability/internal-lots?limit=30&search=L20240618" },
+        // A text of one or two letters that no trigram finds, on few lot
+        // numbers (of bought lots) and on no internal lot's.
+        { "internal-lots-search-short-rare", "get_internal_lots",
+          Json { { "limit", 30 }, { "search", short_rare_lot_text } },
+          std::string("/api/traceability/internal-lots?limit=30&search=") + short_rare_lot_text },
         { "supplier-lots-first", "get_supplier_lots", Json { { "supplierId", 2 }, { "limit", 30 } },
           "/api/traceability/supplier-lots?supplier_id=2&limit=30" },
         { "supplier-lots-search", "get_supplier_lots",

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <span>
 
 namespace quorbel::db {
@@ -457,6 +458,17 @@ void search_trigrams(sqlite3_context* context, int, sqlite3_value** arguments)
         sqlite3_result_text(context, query->data(), static_cast<int>(query->size()), SQLITE_TRANSIENT);
 }
 
+// search_letters(pattern): the query of the index of tripled letters for a
+// search of one or two characters, NULL for another.
+void search_letters(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL)
+        return;
+    auto const query = search_letters_of(searched_text(text_of(arguments[0])));
+    if (query)
+        sqlite3_result_text(context, query->data(), static_cast<int>(query->size()), SQLITE_TRANSIENT);
+}
+
 // may_be_in_date(pattern): 1 when a date may contain the search.
 void may_be_in_date_function(sqlite3_context* context, int, sqlite3_value** arguments)
 {
@@ -467,26 +479,63 @@ void may_be_in_date_function(sqlite3_context* context, int, sqlite3_value** argu
 
 } // namespace
 
-std::optional<std::string> search_trigrams_of(std::string_view search)
+namespace {
+
+// A search folded as LIKE folds it, cut into its code points.
+struct FoldedCodePoints {
+    std::string folded;
+    // Where each code point begins, and where the last ends.
+    std::vector<std::size_t> starts;
+    // Whether the index folds each code point as LIKE does.
+    std::vector<bool> usable;
+
+    std::size_t size() const { return usable.size(); }
+    std::string_view piece(std::size_t first, std::size_t count) const
+    {
+        return std::string_view(folded).substr(starts[first], starts[first + count] - starts[first]);
+    }
+};
+
+// None when the folded search is no UTF-8.
+std::optional<FoldedCodePoints> folded_code_points(std::string_view search)
 {
-    auto const folded = folded_text(search);
+    FoldedCodePoints points { .folded = folded_text(search), .starts = {}, .usable = {} };
+    auto const& folded = points.folded;
     if (!g_utf8_validate(folded.data(), static_cast<gssize>(folded.size()), nullptr))
         return std::nullopt;
-    // Where each code point begins, and whether the index folds it as LIKE does.
-    std::vector<std::size_t> starts;
-    std::vector<bool> usable;
     for (char const* at = folded.data(); at < folded.data() + folded.size(); at = g_utf8_next_char(at)) {
-        starts.push_back(static_cast<std::size_t>(at - folded.data()));
-        usable.push_back(folds_as_the_index(g_utf8_get_char(at)));
+        points.starts.push_back(static_cast<std::size_t>(at - folded.data()));
+        points.usable.push_back(folds_as_the_index(g_utf8_get_char(at)));
     }
-    starts.push_back(folded.size());
+    points.starts.push_back(folded.size());
+    return points;
+}
+
+} // namespace
+
+std::optional<std::string> search_trigrams_of(std::string_view search)
+{
+    auto const points = folded_code_points(search);
+    if (!points)
+        return std::nullopt;
     std::string query;
-    for (std::size_t first = 0; first + 3 < starts.size(); ++first) {
-        if (usable[first] && usable[first + 1] && usable[first + 2])
-            append_query_term(query, std::string_view(folded).substr(starts[first], starts[first + 3] - starts[first]));
+    for (std::size_t first = 0; first + 3 <= points->size(); ++first) {
+        if (points->usable[first] && points->usable[first + 1] && points->usable[first + 2])
+            append_query_term(query, points->piece(first, 3));
     }
     if (query.empty())
         return std::nullopt;
+    return query;
+}
+
+std::optional<std::string> search_letters_of(std::string_view search)
+{
+    auto const points = folded_code_points(search);
+    if (!points || points->size() == 0 || points->size() > 2 || !std::ranges::all_of(points->usable, std::identity {}))
+        return std::nullopt;
+    auto const first = points->piece(0, 1);
+    std::string query;
+    append_query_term(query, fmt::format("{0}{0}{1}", first, points->piece(points->size() - 1, 1)));
     return query;
 }
 
@@ -599,6 +648,7 @@ void add_search_functions(sqlite3* handle)
     // Read once at the start of each run as well, so that a statement skips
     // a scan the search cannot match (and gives FTS5 its query once).
     sqlite3_create_function(handle, "search_trigrams", 1, kSameAlways, nullptr, search_trigrams, nullptr, nullptr);
+    sqlite3_create_function(handle, "search_letters", 1, kSameAlways, nullptr, search_letters, nullptr, nullptr);
     sqlite3_create_function(handle, "may_be_in_date", 1, kSameAlways, nullptr, may_be_in_date_function, nullptr,
                             nullptr);
     sqlite3_create_function(handle, "search_after_number", 1, kSameAlways, nullptr, search_after_number, nullptr,

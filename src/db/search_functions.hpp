@@ -29,6 +29,8 @@
 //    (db/shown_language.hpp);
 //  - `search_trigrams(pattern)`: the text search index query
 //    (`search_trigrams_of`) of the search, NULL when it has none;
+//    `search_letters(pattern)` the same for a search of one or two
+//    characters (`search_letters_of`);
 //  - `search_after_number(pattern)`: what follows the number that begins
 //    the search, as a pattern of texts beginning with it (see
 //    `shown_quantity_possible`);
@@ -90,6 +92,12 @@ std::string shown_quantity_possible(std::string_view separator);
 // when the search has no such trigram (shorter than three characters, say):
 // a search then tests every row.
 std::optional<std::string> search_trigrams_of(std::string_view search);
+
+// The same for a search of one or two characters, which has no trigram, in
+// the index of tripled letters (resources/db/schema/17_lot_number_letters.sql):
+// "qqz" for "Qz", "qqq" for "q". None for a longer search, or one holding a
+// character that index folds otherwise.
+std::optional<std::string> search_letters_of(std::string_view search);
 
 // The ids of the rows whose text column may contain the search bound as ?1:
 // when `indexed` (the search has `search_trigrams_of`), the rows the table's

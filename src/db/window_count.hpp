@@ -102,13 +102,14 @@ Result<WindowCount> for_each_counted_row(Connection& connection, std::string con
 // ...", bound as the list binds it; `id` names a row's id) are at least
 // `percent` % of the rows `sample` (a query of ids) names: how often a
 // search finds its text, judged on a few rows, tells whether testing the
-// rows in the list's order soon fills a window or a bounded count.
+// rows in the list's order soon fills a window or a bounded count. The
+// sample is read once, each of its rows tested by its id.
 inline std::string matching_share_sql(std::string_view matching, std::string_view id, std::string_view sample,
                                       int percent)
 {
-    return "SELECT (SELECT COUNT(*) " + std::string(matching) + " AND " + std::string(id) + " IN ("
-        + std::string(sample) + ")) * 100 >= (SELECT COUNT(*) FROM (" + std::string(sample) + ")) * "
-        + std::to_string(percent);
+    return "WITH share_sample (id) AS (" + std::string(sample) + ") SELECT COUNT(*) FILTER (WHERE EXISTS (SELECT 1 "
+        + std::string(matching) + " AND " + std::string(id) + " = share_sample.id)) * 100 >= COUNT(*) * "
+        + std::to_string(percent) + " FROM share_sample";
 }
 
 // How many of the latest kLatestJudged rows (`latest`, a query of ids in

@@ -43,11 +43,11 @@ std::string matching_batches(bool indexed)
         ? "pb.output_lot_id IN (" + db::rows_with_text(true, "lot_number_search", "lots", "number") + ") AND "
         : "";
     return "FROM production_batches pb WHERE (?1 IS NULL OR pb.batch_code LIKE ?1 ESCAPE '\\' "
-           "OR pb.notes LIKE ?1 ESCAPE '\\' "
-           "OR (may_be_in_date(?1) AND (pb.production_date LIKE ?1 ESCAPE '\\' "
-           "OR shown_date_like(?1, pb.production_date) OR EXISTS (SELECT 1 FROM lots l "
-           "WHERE l.id = pb.output_lot_id AND shown_date_like(?1, l.expiration_date)))) "
-           "OR ("
+           "OR pb.notes LIKE ?1 ESCAPE '\\' OR "
+        + db::shown_date_test("pb.production_date")
+        + " OR (may_be_in_date(?1) AND EXISTS (SELECT 1 FROM lots l "
+          "WHERE l.id = pb.output_lot_id AND shown_date_like(?1, l.expiration_date))) "
+          "OR ("
         + found_lot
         + "EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND l.number LIKE ?1 ESCAPE '\\')) "
           "OR (EXISTS ("

@@ -116,26 +116,44 @@ bool begins_only_as_typed(std::string_view search)
     });
 }
 
-// The internal lots a search finds in the order of the suggestions, each
-// rank read on its own, newest first, and only as far as the window needs,
-// so that a text on many lots stops at the window's last. The lots that may
-// begin with the search are those `beginning` names (or all when empty),
-// those that may contain it `containing` names. Bound as suggested_lots
-// binds.
+// A rank of the suggestions: the lots of `source` (named l) that pass
+// `test`, newest first, and only as many as the window needs, so that a text
+// on many lots stops at the window's last.
+std::string rank_sql(int order, std::string_view source, std::string_view test)
+{
+    return fmt::format("SELECT * FROM (SELECT {} AS rank, l.id FROM {} l WHERE {} ORDER BY l.id DESC LIMIT ?4 + ?5)",
+                       order, source, test);
+}
+
+constexpr char const* kExactNumber = "l.number = ?2";
+constexpr char const* kBeginsWithSearch = "l.number <> ?2 AND l.number LIKE ?3 ESCAPE '\\'";
+constexpr char const* kHoldsSearchFurtherIn
+    = "l.number LIKE ?1 ESCAPE '\\' AND l.number <> ?2 AND NOT l.number LIKE ?3 ESCAPE '\\'";
+
+// The window of the lots the three ranks (exact number, numbers beginning
+// with the search, the rest) find, in the order of the suggestions; `with`
+// names what the ranks read besides the lots. Bound as suggested_lots binds.
+std::string ranked_window_sql(std::string_view with, std::string_view exact, std::string_view beginning,
+                              std::string_view further_in)
+{
+    return fmt::format("WITH {}found AS ({} UNION ALL {} UNION ALL {}) SELECT {} FROM found "
+                       "JOIN lots l ON l.id = found.id JOIN foods f ON f.id = l.food_id "
+                       "ORDER BY found.rank, l.id DESC LIMIT ?4 OFFSET ?5",
+                       with, exact, beginning, further_in, kTraceLotColumns);
+}
+
+std::string const kExactRank = rank_sql(0, "lots", std::string(kExactNumber) + " AND " + kIsInternalLot);
+
+// The internal lots a search finds, each rank read from the lots on its
+// own. The lots that may begin with the search are those `beginning` names
+// (or all when empty), those that may contain it `containing` names.
 std::string ranked_internal_lots_sql(std::string_view beginning, std::string_view containing)
 {
-    auto const rank = [&](int order, std::string_view test, std::string_view candidates) {
-        return fmt::format("SELECT * FROM (SELECT {} AS rank, l.id FROM lots l WHERE {} AND {} {} "
-                           "ORDER BY l.id DESC LIMIT ?4 + ?5)",
-                           order, test, kIsInternalLot, candidates);
+    auto const internal = [](std::string_view test, std::string_view candidates) {
+        return fmt::format("{} AND {} {}", test, kIsInternalLot, candidates);
     };
-    return fmt::format(
-        "WITH found AS ({} UNION ALL {} UNION ALL {}) SELECT {} FROM found "
-        "JOIN lots l ON l.id = found.id JOIN foods f ON f.id = l.food_id "
-        "ORDER BY found.rank, l.id DESC LIMIT ?4 OFFSET ?5",
-        rank(0, "l.number = ?2", ""), rank(1, "l.number <> ?2 AND l.number LIKE ?3 ESCAPE '\\'", beginning),
-        rank(2, "l.number LIKE ?1 ESCAPE '\\' AND l.number <> ?2 AND NOT l.number LIKE ?3 ESCAPE '\\'", containing),
-        kTraceLotColumns);
+    return ranked_window_sql("", kExactRank, rank_sql(1, "lots", internal(kBeginsWithSearch, beginning)),
+                             rank_sql(2, "lots", internal(kHoldsSearchFurtherIn, containing)));
 }
 
 // Numbers that begin with the search's bytes lie between it and it followed
@@ -145,12 +163,46 @@ constexpr char const* kBeginsAsTyped = "AND l.number >= ?2 AND l.number < ?2 || 
 std::string const kIndexedNumbers = "AND l.id IN (" + db::rows_with_text(true, "lot_number_search", "lots", "number")
     + ")";
 
+// The same for a search of one or two characters, from the numbers' letters.
+constexpr char const* kNumbersWithLetters
+    = "AND l.id IN (SELECT rowid FROM lot_number_letters WHERE lot_number_letters MATCH search_letters(?1))";
+
+// The candidates of the lots whose number may hold the search, through the
+// index that serves it, if any. One or two digits or marks are on most
+// numbers: they are tested newest first, as judging them on the newest lots
+// would choose, without the cost of judging.
+char const* indexed_numbers(std::string_view search)
+{
+    if (db::search_trigrams_of(search))
+        return kIndexedNumbers.c_str();
+    if (!begins_only_as_typed(search) && db::search_letters_of(search))
+        return kNumbersWithLetters;
+    return nullptr;
+}
+
+// The internal lots a search of one or two characters finds when it is
+// seldom among the newest lots: it is on few internal lots, so that neither
+// rank fills soon, and each lot the letters index names is read and tested
+// once, for both ranks.
+// (A longer text may begin many older numbers: its beginning rank, read on
+// its own, stops at the window's last.)
+std::string ranked_short_search_lots_sql()
+{
+    auto const candidates = fmt::format("candidates AS MATERIALIZED (SELECT l.id, l.number FROM lots l "
+                                        "WHERE l.number LIKE ?1 ESCAPE '\\' AND {} {}), ",
+                                        kIsInternalLot, kNumbersWithLetters);
+    return ranked_window_sql(candidates, kExactRank, rank_sql(1, "candidates", kBeginsWithSearch),
+                             rank_sql(2, "candidates", kHoldsSearchFurtherIn));
+}
+
 // Whether the search is in at least a quarter of the newest 200 internal
 // lots: then the window fills soon among the newest, and the lots are tested
-// newest first rather than gathered from the text search index.
+// newest first rather than gathered from the text search index. Those lots
+// are read from the batches' output index, where walking the lots to them
+// would test every newer bought lot too.
 std::string const kOftenAmongNewest = db::matching_share_sql(
     "FROM lots l WHERE l.number LIKE ?1 ESCAPE '\\'", "l.id",
-    std::string("SELECT l.id FROM lots l WHERE ") + kIsInternalLot + "ORDER BY l.id DESC LIMIT 200", 25);
+    "SELECT DISTINCT output_lot_id FROM production_batches ORDER BY output_lot_id DESC LIMIT 200", 25);
 
 } // namespace
 
@@ -160,15 +212,15 @@ Result<std::vector<TraceLot>> find_internal_lots(db::Connection& connection, Lis
     if (!pattern)
         return suggested_lots(connection, std::string("AND ") + kIsInternalLot, window);
     // The numbers that may begin with the search: by their index for a search
-    // without letters, else through the text search index when it has a
-    // trigram, else every lot; those that may contain it through the text
-    // search index too unless the search is often among the newest lots.
-    auto const has_trigrams = db::search_trigrams_of(window.search).has_value();
-    auto const beginning = begins_only_as_typed(window.search) ? kBeginsAsTyped
-        : has_trigrams                                         ? kIndexedNumbers.c_str()
-                                                               : "";
-    auto const containing_indexed = has_trigrams && TRY(db::count_rows(connection, kOftenAmongNewest, pattern)) == 0;
-    auto const sql = ranked_internal_lots_sql(beginning, containing_indexed ? kIndexedNumbers : "");
+    // without letters, else through the text search index that serves it,
+    // else every lot; those that may contain it through that index too unless
+    // the search is often among the newest lots.
+    auto const indexed = indexed_numbers(window.search);
+    auto const containing_indexed = indexed && TRY(db::count_rows(connection, kOftenAmongNewest, pattern)) == 0;
+    auto const beginning = begins_only_as_typed(window.search) ? kBeginsAsTyped : indexed ? indexed : "";
+    auto const sql = containing_indexed && indexed == kNumbersWithLetters
+        ? ranked_short_search_lots_sql()
+        : ranked_internal_lots_sql(beginning, containing_indexed ? indexed : "");
     return connection.query<TraceLot>(sql, db::read<TraceLot>, pattern, window.search,
                                       starts_with_pattern(window.search), window.limit, window.offset);
 }

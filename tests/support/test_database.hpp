@@ -62,7 +62,10 @@ inline constexpr char const* kWithoutTextSearch
       "DROP TRIGGER delivery_controls_protocol_search_after_insert; "
       "DROP TRIGGER delivery_controls_protocol_search_after_delete; "
       "DROP TRIGGER delivery_controls_protocol_search_after_update; DROP TABLE lot_number_search; "
-      "DROP TABLE sale_number_search; DROP TABLE delivery_number_search; DROP TABLE delivery_protocol_search";
+      "DROP TABLE sale_number_search; DROP TABLE delivery_number_search; DROP TABLE delivery_protocol_search; "
+      "DROP TRIGGER lots_number_letters_after_insert; DROP TRIGGER lots_number_letters_before_delete; "
+      "DROP TRIGGER lots_number_letters_before_update; DROP TRIGGER lots_number_letters_after_update; "
+      "DROP VIEW lot_number_tripled; DROP TABLE lot_number_letters";
 
 // A settled call with its answer read as a document, whichever form the
 // command answered in.

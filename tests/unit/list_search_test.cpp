@@ -606,8 +606,11 @@ TEST_F(ListSearchTest, NumbersAreFoundThroughTheTextIndex)
     };
     // The deliveries' lines are all of the one lot: its number is on every one.
     // The internal lots (the lot is a batch's output) search numbers only:
-    // through the index, and shorter texts by walking the lots, a text
-    // without letters also reading the numbers that begin with it.
+    // through the trigram index, texts of one or two characters through the
+    // index of the numbers' letters (at the start, inside or at the end of
+    // the number; a doubled letter there finds every number holding the
+    // letter once), a text without letters also reading the numbers that
+    // begin with it.
     std::vector<Case> const numbers {
         { "àlto 0042", 1, -1, 1, 1 },
         { "LTO 00", 1, -1, 1, 1 },
@@ -617,6 +620,13 @@ TEST_F(ListSearchTest, NumbersAreFoundThroughTheTextIndex)
         { "pA", -1, -1, -1, 1 },
         { "Pb", -1, -1, -1, 0 },
         { "/C", -1, -1, -1, 0 },
+        { "àl", -1, -1, -1, 1 },
+        { "-À", -1, -1, -1, 1 },
+        { "À", -1, -1, -1, 1 },
+        { "b", -1, -1, -1, 1 },
+        { "q", -1, -1, -1, 0 },
+        { "tt", -1, -1, -1, 0 },
+        { "tA", -1, -1, -1, 1 },
         { "épico-77", 1, 0, -1 },
         { "ÉPI", 1, 0, -1 },
         { "über-33", 0, 1, -1 },
@@ -639,6 +649,33 @@ TEST_F(ListSearchTest, NumbersAreFoundThroughTheTextIndex)
     expect_found({ { "zürich-552", 0, -1, -1 }, { "bern-552", 1, -1, -1 } }, "changed");
     execute_sql("DELETE FROM sales WHERE id = 9999");
     expect_found({ { "bern-552", 0, -1, -1 } }, "deleted");
+
+    // Internal lots of two characters, the newer renumbered, then deleted and
+    // its id given to a lot of another number.
+    auto const internal_lot = [&](std::int64_t id, std::string const& number) {
+        execute_sql("INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+                    "unit_of_measure_id, status_id, created_by) SELECT "
+                    + std::to_string(id) + ", 'short' || " + std::to_string(id) + ", supplier_id, '" + number
+                    + "', food_id, 'internal', '', unit_of_measure_id, status_id, created_by FROM lots WHERE id = "
+                    + std::to_string(lot_numbered("Partita-ÀLTO 0042/B"))
+                    + "; INSERT INTO production_batches (batch_code, output_lot_id, production_date, "
+                      "responsible_user_id) VALUES ('SHORT', "
+                    + std::to_string(id) + ", '2026-01-01', " + std::to_string(m_user) + ")");
+    };
+    internal_lot(9998, "Éx");
+    internal_lot(9999, "Qé");
+    expect_found({ { "QÉ", -1, -1, -1, 1 }, { "é", -1, -1, -1, 2 }, { "q", -1, -1, -1, 1 } }, "two characters");
+    std::vector<std::string> in_order;
+    auto const listed = call("get_internal_lots", { { "limit", 10 }, { "search", "é" } });
+    ASSERT_TRUE(listed);
+    for (auto const& lot : *listed)
+        in_order.push_back(lot["lot_number"].get<std::string>());
+    EXPECT_EQ(in_order, (std::vector<std::string> { "Éx", "Qé" })) << "the number that begins with it first";
+    execute_sql("UPDATE lots SET number = 'Kw' WHERE id = 9999");
+    expect_found({ { "qé", -1, -1, -1, 0 }, { "KW", -1, -1, -1, 1 } }, "renumbered");
+    execute_sql("DELETE FROM production_batches WHERE output_lot_id = 9999; DELETE FROM lots WHERE id = 9999");
+    internal_lot(9999, "Xy");
+    expect_found({ { "kw", -1, -1, -1, 0 }, { "xY", -1, -1, -1, 1 } }, "deleted and its id given again");
 
     execute_sql(testing::kWithoutTextSearch);
     {

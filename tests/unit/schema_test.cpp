@@ -182,8 +182,9 @@ TEST_F(SchemaTest, EveryTableExistsAfterMigration)
         "sale_number_search",
         "delivery_number_search",
         "delivery_protocol_search",
+        "lot_number_letters",
     };
-    ASSERT_EQ(expected.size(), 68U);
+    ASSERT_EQ(expected.size(), 69U);
     // A search index's own (shadow) tables are made by the index.
     EXPECT_EQ(column_values(db(),
                             "SELECT name FROM sqlite_master AS t WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
