@@ -75,7 +75,7 @@ inline constexpr std::array<AddedIndex, 10> kAddedIndexes { {
 // shape, creates the table with what keeps it and fills it from the rows it
 // derives from, in one transaction. The tables of one schema file are named
 // each: a file lacking any of them gets the whole file again.
-enum class SchemaFile { LotGroups, TextSearch };
+enum class SchemaFile { LotGroups, TextSearch, WarehouseLotTotals };
 
 struct AddedTable {
     std::string_view name;
@@ -83,12 +83,13 @@ struct AddedTable {
     SchemaFile made_by;
 };
 
-inline constexpr std::array<AddedTable, 5> kAddedTables { {
+inline constexpr std::array<AddedTable, 6> kAddedTables { {
     { "lot_groups", "earliest_expiry", SchemaFile::LotGroups },
     { "lot_number_search", "number", SchemaFile::TextSearch },
     { "sale_number_search", "document_number", SchemaFile::TextSearch },
     { "delivery_number_search", "document_number", SchemaFile::TextSearch },
     { "delivery_protocol_search", "protocol_number", SchemaFile::TextSearch },
+    { "warehouse_lot_totals", "available_change", SchemaFile::WarehouseLotTotals },
 } };
 
 Result<void> run_migrations(Pool& pool);

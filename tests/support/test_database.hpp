@@ -64,6 +64,15 @@ inline constexpr char const* kWithoutTextSearch
       "DROP TRIGGER delivery_controls_protocol_search_after_update; DROP TABLE lot_number_search; "
       "DROP TABLE sale_number_search; DROP TABLE delivery_number_search; DROP TABLE delivery_protocol_search";
 
+// Brings a database back to what the template made before it kept the
+// warehouse's lot totals: no table, view or triggers of theirs.
+inline constexpr char const* kWithoutWarehouseLotTotals
+    = "DROP TRIGGER lot_movement_totals_warehouse_after_insert; "
+      "DROP TRIGGER lot_movement_totals_warehouse_after_delete; "
+      "DROP TRIGGER lot_movement_totals_warehouse_after_update; DROP TRIGGER lots_warehouse_after_update; "
+      "DROP TRIGGER lots_warehouse_after_delete; DROP VIEW warehouse_lot_totals_by_rows; "
+      "DROP TABLE warehouse_lot_totals";
+
 // A settled call with its answer read as a document, whichever form the
 // command answered in.
 using CallResult = std::expected<commands::Json, commands::Json>;

@@ -178,12 +178,13 @@ TEST_F(SchemaTest, EveryTableExistsAfterMigration)
         "temperature_logs",
         "units_of_measure",
         "users",
+        "warehouse_lot_totals",
         "lot_number_search",
         "sale_number_search",
         "delivery_number_search",
         "delivery_protocol_search",
     };
-    ASSERT_EQ(expected.size(), 68U);
+    ASSERT_EQ(expected.size(), 69U);
     // A search index's own (shadow) tables are made by the index.
     EXPECT_EQ(column_values(db(),
                             "SELECT name FROM sqlite_master AS t WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
@@ -313,6 +314,10 @@ TEST_F(SchemaTest, BalanceAndTraceStatementsUseThePlannedIndexes)
         { lot_repository::kept_lot_group_window_statement(true), { "COVERING INDEX idx_lot_groups_awaiting" } },
         { lot_repository::kept_lot_group_matches_statement(false), { "COVERING INDEX idx_lot_groups_listed" } },
         { lot_repository::kept_lot_group_matches_statement(true), { "COVERING INDEX idx_lot_groups_awaiting" } },
+        // A movement of a bought lot copies its one total.
+        { "SELECT * FROM warehouse_lot_totals_by_rows WHERE lot_id = ? AND movement_type = ?",
+          { "SEARCH t USING PRIMARY KEY (lot_id=? AND movement_type=?)",
+            "SEARCH l USING INTEGER PRIMARY KEY (rowid=?)" } },
     };
     for (auto const& [sql, indexes] : cases) {
         auto const detail = plan(sql);
