@@ -89,6 +89,7 @@ BEGIN
     DELETE FROM warehouse_lot_totals WHERE food_id = OLD.food_id AND lot_id = OLD.id;
 END;
 
+-- Filled in key order, so that the pages come out full.
 INSERT INTO warehouse_lot_totals (food_id, lot_id, movement_type, quantity_in, quantity_out, available_change)
     SELECT food_id, lot_id, movement_type, quantity_in, quantity_out, available_change
-      FROM warehouse_lot_totals_by_rows;
+      FROM warehouse_lot_totals_by_rows ORDER BY food_id, lot_id, movement_type;
