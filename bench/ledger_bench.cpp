@@ -101,18 +101,13 @@ constexpr char const* kAvailableLotsSql
       "AND +l.status_id = (SELECT id FROM lot_status WHERE code = 'active')) "
       "WHERE balance > 0 ORDER BY expiration_date, number";
 
-// The purchased stock of each food: the lots' totals summed per food first,
-// reading the lots in table order, then named.
+// The purchased stock of each food: the kept copies of its bought lots'
+// totals summed per food first, in their order, then named.
 constexpr char const* kWarehouseSql
-    = "SELECT f.id, f.gtin, f.name, f.producer_id, c.legal_name, s.quantity_in, s.quantity_out, "
-      "s.quantity_in - s.quantity_out - s.other FROM (SELECT l.food_id, "
-      "TOTAL(CASE WHEN t.movement_type IN ('incoming', 'return', 'adjustment') THEN t.quantity END) AS quantity_in, "
-      "TOTAL(CASE WHEN t.movement_type IN ('sale', 'production_input', 'waste') THEN t.quantity END) AS quantity_out, "
-      "TOTAL(CASE WHEN t.movement_type NOT IN ('incoming', 'return', 'adjustment', 'sale', 'production_input', "
-      "'waste') THEN t.quantity END) AS other "
-      "FROM lots l NOT INDEXED JOIN lot_movement_totals t ON t.lot_id = l.id WHERE l.lot_type = 'incoming' "
-      "GROUP BY l.food_id) s JOIN foods f ON f.id = s.food_id JOIN companies c ON c.id = f.producer_id "
-      "ORDER BY f.name";
+    = "SELECT f.id, f.gtin, f.name, f.producer_id, c.legal_name, s.quantity_in, s.quantity_out, s.quantity_available "
+      "FROM (SELECT food_id, TOTAL(quantity_in) AS quantity_in, TOTAL(quantity_out) AS quantity_out, "
+      "TOTAL(available_change) AS quantity_available FROM warehouse_lot_totals GROUP BY food_id) s "
+      "JOIN foods f ON f.id = s.food_id JOIN companies c ON c.id = f.producer_id ORDER BY f.name";
 
 constexpr char const* kMovementsByGtinSql
     = "SELECT l.id, l.number, sup.id, sup.legal_name, im.movement_type, im.quantity, im.movement_date "

@@ -26,6 +26,10 @@ std::string_view text_of(SchemaFile file)
         return
 #include "db/15_text_search.sql.inc"
             ;
+    case SchemaFile::WarehouseLotTotals:
+        return
+#include "db/16_warehouse_lot_totals.sql.inc"
+            ;
     case SchemaFile::LotNumberLetters:
         return
 #include "db/17_lot_number_letters.sql.inc"

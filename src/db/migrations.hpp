@@ -49,7 +49,7 @@ struct AddedIndex {
     std::string_view on;
 };
 
-inline constexpr std::array<AddedIndex, 10> kAddedIndexes { {
+inline constexpr std::array<AddedIndex, 14> kAddedIndexes { {
     { "idx_delivery_documents_received", "delivery_documents(received_date, id)" },
     { "idx_sanitization_logs_plan", "sanitization_logs(sanitization_plan_id, performed_at)" },
     { "idx_sanitization_logs_target",
@@ -65,6 +65,17 @@ inline constexpr std::array<AddedIndex, 10> kAddedIndexes { {
       "delivery_control_issues(delivery_control_id) WHERE outcome IN ('partially_accepted', 'rejected')" },
     { "idx_quality_controls_date", "quality_controls(inspection_date, id)" },
     { "idx_quality_control_lots_not_accepted", "quality_control_lots(quality_control_id) WHERE outcome <> 'accepted'" },
+    { "idx_lots_expiry_undated",
+      "lots(expiration_date) WHERE expiration_date <> '' AND expiration_date NOT GLOB "
+      "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'" },
+    { "idx_delivery_documents_date_undated",
+      "delivery_documents(document_date) WHERE document_date <> '' AND document_date NOT GLOB "
+      "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'" },
+    { "idx_delivery_controls_date_undated",
+      "delivery_controls(inspection_date) WHERE inspection_date <> '' AND inspection_date NOT GLOB "
+      "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'" },
+    { "idx_sales_date_undated",
+      "sales(sale_date) WHERE sale_date <> '' AND sale_date NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'" },
 } };
 
 // Tables the template gained the same way, derived from other tables and
@@ -75,7 +86,7 @@ inline constexpr std::array<AddedIndex, 10> kAddedIndexes { {
 // shape, creates the table with what keeps it and fills it from the rows it
 // derives from, in one transaction. The tables of one schema file are named
 // each: a file lacking any of them gets the whole file again.
-enum class SchemaFile { LotGroups, TextSearch, LotNumberLetters };
+enum class SchemaFile { LotGroups, TextSearch, WarehouseLotTotals, LotNumberLetters };
 
 struct AddedTable {
     std::string_view name;
@@ -83,12 +94,13 @@ struct AddedTable {
     SchemaFile made_by;
 };
 
-inline constexpr std::array<AddedTable, 6> kAddedTables { {
+inline constexpr std::array<AddedTable, 7> kAddedTables { {
     { "lot_groups", "earliest_expiry", SchemaFile::LotGroups },
     { "lot_number_search", "number", SchemaFile::TextSearch },
     { "sale_number_search", "document_number", SchemaFile::TextSearch },
     { "delivery_number_search", "document_number", SchemaFile::TextSearch },
     { "delivery_protocol_search", "protocol_number", SchemaFile::TextSearch },
+    { "warehouse_lot_totals", "available_change", SchemaFile::WarehouseLotTotals },
     { "lot_number_letters", "letters", SchemaFile::LotNumberLetters },
 } };
 

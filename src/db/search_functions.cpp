@@ -603,9 +603,36 @@ std::string shown_quantity_possible(std::string_view separator)
                        separator);
 }
 
-std::string shown_date_test(std::string_view date)
+namespace {
+
+std::string dated_text_test(std::string_view date)
 {
     return fmt::format("(may_be_in_date(?1) AND ({0} LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, {0})))", date);
+}
+
+// Each term as the partial indexes of such texts hold it.
+std::string undated_text_test(std::string_view date)
+{
+    return fmt::format("{} AND {} LIKE ?1 ESCAPE '\\'", undated_text(date), date);
+}
+
+} // namespace
+
+std::string undated_text(std::string_view date)
+{
+    // The pages show a text as a date when it begins as one.
+    return fmt::format("{0} <> '' AND {0} NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'", date);
+}
+
+std::string shown_date_test(std::string_view date)
+{
+    return fmt::format("({} OR ({}))", dated_text_test(date), undated_text_test(date));
+}
+
+std::string rows_with_shown_date(std::string_view select, std::string_view date)
+{
+    return fmt::format("{0} WHERE {1} <> '' AND {2} UNION ALL {0} WHERE {3}", select, date, dated_text_test(date),
+                       undated_text_test(date));
 }
 
 std::string shown_quantity_test(std::string_view quantity, std::string_view unit_id, std::string_view separator)

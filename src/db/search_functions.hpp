@@ -71,11 +71,23 @@ std::string shown_number(double value, char decimal_mark);
 // (`number_begins_search(pattern, value)`).
 std::string shown_quantity_test(std::string_view quantity, std::string_view unit_id, std::string_view separator);
 
-// The SQL test of a row whose stored date column `date` ("YYYY-MM-DD", with
-// a time or not), as stored or as shown (`shown_date_like`), contains the
-// search bound as ?1. A search that no date can hold (`may_be_in_date`)
-// skips it whole, so that a scan of dates is not made for it.
+// The SQL test of a row whose date column `date` contains the search bound
+// as ?1 as the lists show it: a stored date ("YYYY-MM-DD", with a time or
+// not) as stored or as shown (`shown_date_like`), any other text (a column
+// stored as sent) as it is.
 std::string shown_date_test(std::string_view date);
+
+// The rows that `select` ("SELECT … FROM table alias") reads whose date
+// column `date` passes that test, found without testing every row: the
+// stored dates are read through the column's index, and skipped whole for a
+// search that no date can hold (`may_be_in_date`); the texts that are no
+// stored date through the column's partial index of them.
+std::string rows_with_shown_date(std::string_view select, std::string_view date);
+
+// The rows whose date column `date` holds a text that is no stored date: a
+// search that no date can hold may still lie in it. Such a column has a
+// partial index of these rows, on this very condition.
+std::string undated_text(std::string_view date);
 
 // The part of that quantity test that is the same for every row: whether any
 // quantity shown with a unit (after `separator`) may contain the search at

@@ -115,22 +115,21 @@ std::string const kDeliverySearch
 std::string delivery_search_candidates(bool indexed)
 {
     return "dd.id IN (" + db::rows_with_text(indexed, "delivery_number_search", "delivery_documents", "document_number")
-        + " UNION SELECT d.id FROM delivery_documents d WHERE " + db::shown_date_test("d.document_date")
+        + " UNION " + db::rows_with_shown_date("SELECT d.id FROM delivery_documents d", "d.document_date")
         + " UNION SELECT d.id FROM "
         + db::gated(std::string("EXISTS (") + kCompaniesFound + ")", "delivery_documents d") + " WHERE d.sender_id IN ("
         + kCompaniesFound
         + ") "
           "UNION SELECT c.delivery_document_id FROM delivery_controls c WHERE c.id IN ("
-        + db::rows_with_text(indexed, "delivery_protocol_search", "delivery_controls", "protocol_number")
-        + ") UNION SELECT c.delivery_document_id FROM delivery_controls c WHERE "
-        + db::shown_date_test("c.inspection_date") + " UNION SELECT c.delivery_document_id FROM "
+        + db::rows_with_text(indexed, "delivery_protocol_search", "delivery_controls", "protocol_number") + ") UNION "
+        + db::rows_with_shown_date("SELECT c.delivery_document_id FROM delivery_controls c", "c.inspection_date")
+        + " UNION SELECT c.delivery_document_id FROM "
         + db::gated(std::string("EXISTS (") + kInspectorsFound + ")", "delivery_controls c")
         + " WHERE c.inspector_user_id IN (" + kInspectorsFound
         + ") "
           "UNION SELECT i.delivery_document_id FROM delivery_document_items i WHERE i.lot_id IN ("
-        + db::rows_with_text(indexed, "lot_number_search", "lots", "number")
-        + " UNION ALL SELECT e.id FROM lots e WHERE e.expiration_date <> '' AND "
-        + db::shown_date_test("e.expiration_date") + " UNION ALL " + kLotsOfFound
+        + db::rows_with_text(indexed, "lot_number_search", "lots", "number") + " UNION ALL "
+        + db::rows_with_shown_date("SELECT e.id FROM lots e", "e.expiration_date") + " UNION ALL " + kLotsOfFound
         + ") "
           "UNION SELECT q.delivery_document_id FROM "
         + db::gated(db::shown_quantity_possible(" "), "delivery_document_items q") + " WHERE q.lot_id IS NOT NULL AND "

@@ -73,10 +73,10 @@ std::string const kLotSearch = std::string("(l.supplier_id IN (") + kSuppliersFo
 // expiry dates the search cannot match is skipped whole.
 std::string lot_search_candidates(bool indexed)
 {
-    return "l.id IN (" + db::rows_with_text(indexed, "lot_number_search", "lots", "number")
-        + " UNION ALL SELECT e.id FROM lots e WHERE e.expiration_date <> '' AND "
-        + db::shown_date_test("e.expiration_date") + " UNION ALL SELECT s.id FROM lots s WHERE s.supplier_id IN ("
-        + kSuppliersFound + ") UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN (" + kFoodsFound + ")) ";
+    return "l.id IN (" + db::rows_with_text(indexed, "lot_number_search", "lots", "number") + " UNION ALL "
+        + db::rows_with_shown_date("SELECT e.id FROM lots e", "e.expiration_date")
+        + " UNION ALL SELECT s.id FROM lots s WHERE s.supplier_id IN (" + kSuppliersFound
+        + ") UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN (" + kFoodsFound + ")) ";
 }
 
 // Whether the received total of the kept group `group`, as the list shows
@@ -167,7 +167,8 @@ std::string searched_lot_group_window_sql(bool awaiting, bool indexed)
 // as shown, or what its lots whose expiry matches received, not 0.
 std::string const kKeptGroupMatches = std::string("(g.supplier_id IN (") + kSuppliersFound + ") OR g.food_id IN ("
     + kFoodsFound + ") OR g.number LIKE ?1 ESCAPE '\\' OR " + shown_received_test("g")
-    + " OR (may_be_in_date(?1) AND (SELECT SUM(p.received) FROM lots l " + kGroupedLotJoins
+    + " OR ((may_be_in_date(?1) OR EXISTS (SELECT 1 FROM lots u WHERE " + db::undated_text("u.expiration_date")
+    + ")) AND (SELECT SUM(p.received) FROM lots l " + kGroupedLotJoins
     + "WHERE l.food_id = g.food_id AND l.supplier_id = g.supplier_id AND l.number = g.number "
       "AND l.lot_type = 'incoming' AND "
     + db::shown_date_test("l.expiration_date") + ") <> 0)) ";

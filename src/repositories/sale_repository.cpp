@@ -117,8 +117,8 @@ std::string sale_search(bool indexed)
 // cannot match (of dates, customers, channels, quantities) is skipped whole.
 std::string sale_search_candidates(bool indexed)
 {
-    return "s.id IN (" + db::rows_with_text(indexed, "sale_number_search", "sales", "document_number")
-        + " UNION SELECT c.id FROM sales c WHERE " + db::shown_date_test("c.sale_date") + " UNION SELECT c.id FROM "
+    return "s.id IN (" + db::rows_with_text(indexed, "sale_number_search", "sales", "document_number") + " UNION "
+        + db::rows_with_shown_date("SELECT c.id FROM sales c", "c.sale_date") + " UNION SELECT c.id FROM "
         + db::gated(std::string("EXISTS (") + kCustomersFound + ") OR EXISTS (" + kChannelsFound + ")", "sales c")
         + " WHERE c.customer_id IN (" + kCustomersFound + ") OR c.sale_channel_id IN (" + kChannelsFound
         + ") "

@@ -67,6 +67,15 @@ inline constexpr char const* kWithoutTextSearch
       "DROP TRIGGER lots_number_letters_before_update; DROP TRIGGER lots_number_letters_after_update; "
       "DROP VIEW lot_number_tripled; DROP TABLE lot_number_letters";
 
+// Brings a database back to what the template made before it kept the
+// warehouse's lot totals: no table, view or triggers of theirs.
+inline constexpr char const* kWithoutWarehouseLotTotals
+    = "DROP TRIGGER lot_movement_totals_warehouse_after_insert; "
+      "DROP TRIGGER lot_movement_totals_warehouse_after_delete; "
+      "DROP TRIGGER lot_movement_totals_warehouse_after_update; DROP TRIGGER lots_warehouse_after_update; "
+      "DROP TRIGGER lots_warehouse_after_delete; DROP VIEW warehouse_lot_totals_by_rows; "
+      "DROP TABLE warehouse_lot_totals";
+
 // A settled call with its answer read as a document, whichever form the
 // command answered in.
 using CallResult = std::expected<commands::Json, commands::Json>;

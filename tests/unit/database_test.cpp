@@ -377,6 +377,7 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
         { "with the lot groups an earlier template kept",
           std::string(testing::kWithoutLotGroups) + "; " + testing::kEarlierLotGroups },
         { "before the text search indexes", std::string(testing::kWithoutTextSearch) },
+        { "before the warehouse lot totals were kept", std::string(testing::kWithoutWarehouseLotTotals) },
     };
     for (auto const& made : cases) {
         SCOPED_TRACE(made.name);

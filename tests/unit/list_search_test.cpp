@@ -299,6 +299,42 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
     }
 }
 
+// A date column holds what was sent, and a text that is no date is shown as
+// it is: a search finds it so, though no date could hold the search. Each
+// list is asked for the text of each of its dates, the others kept as dates.
+TEST_F(ListSearchTest, ADateStoredAsSentIsFoundAsShown)
+{
+    struct Case {
+        std::string command;
+        std::string route;
+        // The one row's date column.
+        std::string table;
+        std::string column;
+        std::string row;
+    };
+    auto const lot = "id = " + std::to_string(lot_numbered("CS1"));
+    std::vector<Case> const cases {
+        { "get_deliveries", "/api/deliveries", "delivery_documents", "document_date", "1" },
+        { "get_deliveries", "/api/deliveries", "delivery_controls", "inspection_date", "1" },
+        { "get_deliveries", "/api/deliveries", "lots", "expiration_date", lot },
+        { "get_rejected_lots", "/api/rejected-lots", "lots_rejected", "delivery_document_date", "1" },
+        { "get_lot_storage", "/api/lot-storage", "lots", "expiration_date", lot },
+        { "get_sales", "/api/sales", "sales", "sale_date", "1" },
+        { "get_qcs", "/api/own-foods/qcs", "quality_controls", "inspection_date", "1" },
+        { "get_recalls", "/api/recalls", "recalls", "opened_at", "1" },
+        { "get_production_history", "/api/own-foods/productions", "production_batches", "production_date", "1" },
+    };
+    for (auto const& [command, route, table, column, row] : cases) {
+        SCOPED_TRACE(table + "." + column);
+        auto const dated = query_text(fmt::format("SELECT {} FROM {} WHERE {}", column, table, row));
+        ASSERT_FALSE(dated.empty());
+        execute_sql(fmt::format("UPDATE {} SET {} = 'n/d' WHERE {}", table, column, row));
+        EXPECT_EQ(found(command, route, "N/D"), std::make_pair(std::int64_t { 1 }, std::int64_t { 1 }));
+        execute_sql(fmt::format("UPDATE {} SET {} = '{}' WHERE {}", table, column, dated, row));
+        EXPECT_EQ(found(command, route, "N/D"), std::make_pair(std::int64_t { 0 }, std::int64_t { 0 }));
+    }
+}
+
 // The fixture's batch lies behind 300 newer batches of another lot of the
 // same food (none of its code, dates or lot number): a search found on none
 // of the latest batches tests every batch once instead of walking them

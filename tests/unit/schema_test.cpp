@@ -1,5 +1,6 @@
 #include "db/connection.hpp"
 #include "db/database_file.hpp"
+#include "db/search_functions.hpp"
 #include "repositories/dashboard_repository.hpp"
 #include "repositories/inventory_repository.hpp"
 #include "repositories/lot_lineage_repository.hpp"
@@ -53,6 +54,7 @@ protected:
         start();
         m_database = std::make_unique<SQLite::Database>(database_path().string(), SQLite::OPEN_READWRITE);
         db().exec("PRAGMA foreign_keys = ON");
+        db::add_search_functions(db().getHandle());
         m_user = scalar(db(), "SELECT id FROM users ORDER BY id LIMIT 1");
     }
 
@@ -178,13 +180,14 @@ TEST_F(SchemaTest, EveryTableExistsAfterMigration)
         "temperature_logs",
         "units_of_measure",
         "users",
+        "warehouse_lot_totals",
         "lot_number_search",
         "sale_number_search",
         "delivery_number_search",
         "delivery_protocol_search",
         "lot_number_letters",
     };
-    ASSERT_EQ(expected.size(), 69U);
+    ASSERT_EQ(expected.size(), 70U);
     // A search index's own (shadow) tables are made by the index.
     EXPECT_EQ(column_values(db(),
                             "SELECT name FROM sqlite_master AS t WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
@@ -314,6 +317,21 @@ TEST_F(SchemaTest, BalanceAndTraceStatementsUseThePlannedIndexes)
         { lot_repository::kept_lot_group_window_statement(true), { "COVERING INDEX idx_lot_groups_awaiting" } },
         { lot_repository::kept_lot_group_matches_statement(false), { "COVERING INDEX idx_lot_groups_listed" } },
         { lot_repository::kept_lot_group_matches_statement(true), { "COVERING INDEX idx_lot_groups_awaiting" } },
+        // A date stored as sent that is no date is read from the few such rows.
+        { "SELECT 1 WHERE 1 IN (" + db::rows_with_shown_date("SELECT e.id FROM lots e", "e.expiration_date") + ")",
+          { "idx_lots_expiry_undated" } },
+        { "SELECT 1 WHERE 1 IN (" + db::rows_with_shown_date("SELECT d.id FROM delivery_documents d", "d.document_date")
+              + ")",
+          { "idx_delivery_documents_date_undated" } },
+        { "SELECT 1 WHERE 1 IN ("
+              + db::rows_with_shown_date("SELECT c.id FROM delivery_controls c", "c.inspection_date") + ")",
+          { "idx_delivery_controls_date_undated" } },
+        { "SELECT 1 WHERE 1 IN (" + db::rows_with_shown_date("SELECT c.id FROM sales c", "c.sale_date") + ")",
+          { "idx_sales_date_undated" } },
+        // A movement of a bought lot copies its one total.
+        { "SELECT * FROM warehouse_lot_totals_by_rows WHERE lot_id = ? AND movement_type = ?",
+          { "SEARCH t USING PRIMARY KEY (lot_id=? AND movement_type=?)",
+            "SEARCH l USING INTEGER PRIMARY KEY (rowid=?)" } },
     };
     for (auto const& [sql, indexes] : cases) {
         auto const detail = plan(sql);

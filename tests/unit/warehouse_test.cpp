@@ -1,6 +1,10 @@
+#include "db/migrations.hpp"
 #include "support/lan_route_test.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace quorbel {
 namespace {
@@ -39,6 +43,48 @@ INSERT INTO inventory_movements (id, lot_id, movement_type, quantity, unit_of_me
 
 class WarehouseTest : public testing::LanRouteTest {
 protected:
+    // "food/lot/type:in/out/change" of every kept row, to the last bit: from
+    // the kept table, or afresh from the lots' own totals.
+    std::string kept_lot_totals(std::string_view rows) const
+    {
+        return query_text(
+            fmt::format("SELECT COALESCE(group_concat(food_id || '/' || lot_id || '/' || movement_type || ':' "
+                        "|| printf('%!.17g', quantity_in) || '/' || printf('%!.17g', quantity_out) || '/' "
+                        "|| printf('%!.17g', available_change), ' '), '') FROM (SELECT * FROM {} ORDER BY 1, 2, 3)",
+                        rows));
+    }
+
+    // "food:in/out/available" of every food as the warehouse sums its kept
+    // rows, to the last bit.
+    std::string food_totals() const
+    {
+        return query_text(
+            "SELECT COALESCE(group_concat(food_id || ':' || printf('%!.17g', quantity_in) || '/' "
+            "|| printf('%!.17g', quantity_out) || '/' || printf('%!.17g', quantity_available), ' '), '') "
+            "FROM (SELECT food_id, TOTAL(quantity_in) AS quantity_in, TOTAL(quantity_out) AS quantity_out, "
+            "TOTAL(available_change) AS quantity_available FROM warehouse_lot_totals GROUP BY food_id)");
+    }
+
+    // The same, summed afresh from the per-lot totals of every bought lot, in
+    // the order the warehouse adds them: by lot, each lot's totals by type.
+    std::string recomputed_food_totals() const
+    {
+        return query_text(
+            "SELECT COALESCE(group_concat(food_id || ':' || printf('%!.17g', quantity_in) || '/' "
+            "|| printf('%!.17g', quantity_out) || '/' || printf('%!.17g', quantity_available), ' '), '') FROM ("
+            "SELECT * FROM (SELECT l.food_id, "
+            "TOTAL(IIF(t.movement_type IN ('incoming', 'return', 'adjustment'), t.quantity, 0.0)) OVER running "
+            "AS quantity_in, "
+            "TOTAL(IIF(t.movement_type IN ('sale', 'production_input', 'waste'), t.quantity, 0.0)) OVER running "
+            "AS quantity_out, "
+            "TOTAL(IIF(t.movement_type IN ('incoming', 'return', 'adjustment'), t.quantity, -t.quantity)) "
+            "OVER running AS quantity_available, "
+            "ROW_NUMBER() OVER (PARTITION BY l.food_id ORDER BY l.id DESC, t.movement_type DESC) AS from_last "
+            "FROM lots l JOIN lot_movement_totals t ON t.lot_id = l.id WHERE l.lot_type = 'incoming' "
+            "WINDOW running AS (PARTITION BY l.food_id ORDER BY l.id, t.movement_type ROWS UNBOUNDED PRECEDING)) "
+            "WHERE from_last = 1 ORDER BY food_id)");
+    }
+
     // "lot type quantity" of each movement of a detail.
     static std::vector<std::string> movements(Json const& rows)
     {
@@ -131,6 +177,90 @@ TEST_F(WarehouseTest, AWindowListsTheMatchingFoodsByNameWithTheirCount)
           R"({"rows":[{"food_id":103,"gtin":"","food_name":"Sale","producer_id":101,"producer_name":"Pastificio",)"
           R"("quantity_in":1.0,"quantity_out":0.0,"quantity_available":1.0}],"total":1})" },
     });
+}
+
+// Every change of a movement or of a bought lot leaves the kept rows equal to
+// the lots' own totals, and each food's figures equal to what its lots' totals
+// add up to, to the last bit.
+TEST_F(WarehouseTest, KeptLotTotalsFollowEveryChangeOfTheMovementsAndTheLots)
+{
+    execute_sql(kLedger);
+    auto const movement = [&](std::int64_t lot_id, char const* type, char const* quantity) {
+        execute_sql(fmt::format("INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, "
+                                "movement_date, origin_id, origin_kind, created_by, updated_at, updated_by) VALUES "
+                                "({}, '{}', {}, 100, '2029-02-01 08:00:00', 9, 'sale', 1, '', 1)",
+                                lot_id, type, quantity));
+    };
+    struct Step {
+        char const* label;
+        std::function<void()> change;
+        char const* totals;
+    };
+    std::vector<Step> const steps {
+        { "as recorded", [] {}, "100:14.0/5.0/8.0 101:7.0/0.0/7.0 102:9.0/0.0/9.0 103:1.0/0.0/1.0" },
+        { "movements of a tenth and two",
+          [&] {
+              movement(100, "incoming", "0.1");
+              movement(101, "return", "0.2");
+              movement(100, "adjustment", "0.7");
+          },
+          "100:14.999999999999998/5.0/8.9999999999999982 101:7.0/0.0/7.0 102:9.0/0.0/9.0 103:1.0/0.0/1.0" },
+        { "a quantity changed", [&] { execute_sql("UPDATE inventory_movements SET quantity = 0.3 WHERE id = 2"); },
+          "100:14.999999999999998/2.2999999999999998/11.699999999999998 101:7.0/0.0/7.0 102:9.0/0.0/9.0 "
+          "103:1.0/0.0/1.0" },
+        { "a type changed",
+          [&] { execute_sql("UPDATE inventory_movements SET movement_type = 'return' WHERE id = 3"); },
+          "100:16.999999999999996/0.29999999999999999/15.699999999999999 101:7.0/0.0/7.0 102:9.0/0.0/9.0 "
+          "103:1.0/0.0/1.0" },
+        { "a movement moved to a lot of another food",
+          [&] { execute_sql("UPDATE inventory_movements SET lot_id = 102 WHERE id = 4"); },
+          "100:12.999999999999998/0.29999999999999999/11.699999999999998 101:11.0/0.0/11.0 102:9.0/0.0/9.0 "
+          "103:1.0/0.0/1.0" },
+        { "a movement deleted", [&] { execute_sql("DELETE FROM inventory_movements WHERE id = 1"); },
+          "100:3.0/0.29999999999999999/1.7 101:11.0/0.0/11.0 102:9.0/0.0/9.0 103:1.0/0.0/1.0" },
+        { "a lot moved to another food", [&] { execute_sql("UPDATE lots SET food_id = 103 WHERE id = 101"); },
+          "100:2.7999999999999998/0.29999999999999999/2.5 101:11.0/0.0/11.0 102:9.0/0.0/9.0 "
+          "103:1.2/0.0/0.19999999999999996" },
+        { "a bought lot taken for one made here",
+          [&] { execute_sql("UPDATE lots SET lot_type = 'internal' WHERE id = 102"); },
+          "100:2.7999999999999998/0.29999999999999999/2.5 102:9.0/0.0/9.0 103:1.2/0.0/0.19999999999999996" },
+        { "and back", [&] { execute_sql("UPDATE lots SET lot_type = 'incoming' WHERE id = 102"); },
+          "100:2.7999999999999998/0.29999999999999999/2.5 101:11.0/0.0/11.0 102:9.0/0.0/9.0 "
+          "103:1.2/0.0/0.19999999999999996" },
+        { "a lot deleted", [&] { execute_sql("DELETE FROM lots WHERE id = 103"); },
+          "100:2.7999999999999998/0.29999999999999999/2.5 101:11.0/0.0/11.0 103:1.2/0.0/0.19999999999999996" },
+        { "a lot's total rewritten in place",
+          [&] { execute_sql("UPDATE lot_movement_totals SET quantity = 0.4 WHERE lot_id = 105"); },
+          "100:2.7999999999999998/0.29999999999999999/2.5 101:11.0/0.0/11.0 "
+          "103:0.60000000000000009/0.0/-0.40000000000000002" },
+    };
+    for (auto const& step : steps) {
+        step.change();
+        EXPECT_EQ(kept_lot_totals("warehouse_lot_totals"), kept_lot_totals("warehouse_lot_totals_by_rows"))
+            << step.label;
+        EXPECT_EQ(food_totals(), step.totals) << step.label;
+        EXPECT_EQ(food_totals(), recomputed_food_totals()) << step.label;
+    }
+}
+
+// A file made before the template kept the warehouse's lot totals, or that
+// keeps them in an earlier shape, gets them filled from its lots when it is
+// upgraded.
+TEST_F(WarehouseTest, AnOlderFileGetsItsWarehouseLotTotalsFilled)
+{
+    execute_sql(kLedger);
+    auto const kept = kept_lot_totals("warehouse_lot_totals");
+    for (std::string const earlier : { "",
+                                       "; CREATE TABLE warehouse_lot_totals (food_id INTEGER, quantity_in REAL); "
+                                       "INSERT INTO warehouse_lot_totals VALUES (999, 1.0)" }) {
+        SCOPED_TRACE(earlier);
+        execute_sql(testing::kWithoutWarehouseLotTotals + earlier);
+        auto connection = pool().acquire();
+        ASSERT_TRUE(connection) << connection.error().debug();
+        ASSERT_TRUE(db::migrations::upgrade_schema(**connection, db::migrations::kSchemaVersion));
+        EXPECT_EQ(kept_lot_totals("warehouse_lot_totals"), kept);
+        EXPECT_EQ(food_totals(), recomputed_food_totals());
+    }
 }
 
 TEST_F(WarehouseTest, DetailListsTheMovementsOfEveryFoodWithTheGtinNewestFirst)

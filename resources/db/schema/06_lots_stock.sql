@@ -46,6 +46,10 @@ CREATE INDEX idx_lots_status ON lots(status_id);
 -- a statement that excludes the lots without expiry in the same words can
 -- take it: the lists sorted by expiry keep their own indexes.
 CREATE INDEX idx_lots_expiring ON lots(expiration_date) WHERE expiration_date <> '';
+-- The few whose date holds a text that is no stored date (stored as sent):
+-- a search that no date can hold still finds them as the lists show them.
+CREATE INDEX idx_lots_expiry_undated ON lots(expiration_date)
+    WHERE expiration_date <> '' AND expiration_date NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*';
 
 -- Append-only journal. It outlives the lot, so lot_id is not a reference.
 CREATE TABLE lot_status_history (

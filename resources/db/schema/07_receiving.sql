@@ -20,6 +20,10 @@ CREATE TABLE delivery_documents (
 );
 
 CREATE INDEX idx_delivery_documents_date ON delivery_documents(document_date);
+-- The few whose date holds a text that is no stored date (stored as sent):
+-- a search that no date can hold still finds them as the lists show them.
+CREATE INDEX idx_delivery_documents_date_undated ON delivery_documents(document_date)
+    WHERE document_date <> '' AND document_date NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*';
 -- The received deliveries are listed latest received first, a window at a time.
 CREATE INDEX idx_delivery_documents_received ON delivery_documents(received_date, id);
 
@@ -34,6 +38,10 @@ CREATE TABLE delivery_controls (
 );
 
 CREATE INDEX idx_delivery_controls_document ON delivery_controls(delivery_document_id);
+-- The few whose date holds a text that is no stored date (stored as sent):
+-- a search that no date can hold still finds them as the lists show them.
+CREATE INDEX idx_delivery_controls_date_undated ON delivery_controls(inspection_date)
+    WHERE inspection_date <> '' AND inspection_date NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*';
 
 CREATE TABLE delivery_document_items (
     id                   INTEGER PRIMARY KEY AUTOINCREMENT,

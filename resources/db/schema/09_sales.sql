@@ -22,6 +22,10 @@ CREATE TABLE sales (
 );
 
 CREATE INDEX idx_sales_date ON sales(sale_date);
+-- The few whose date holds a text that is no stored date (stored as sent):
+-- a search that no date can hold still finds them as the lists show them.
+CREATE INDEX idx_sales_date_undated ON sales(sale_date)
+    WHERE sale_date <> '' AND sale_date NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*';
 
 -- The items of a sale go with it; a sold lot cannot be deleted.
 CREATE TABLE sale_items (
