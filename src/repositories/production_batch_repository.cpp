@@ -32,11 +32,11 @@ constexpr char const* kFoodsFound
 // are the list, and a batch's own texts are tested first. Its lot is read
 // only for a search the lot's texts may hold: its number when the text
 // search index finds the lot (`indexed`: the search has index trigrams;
-// else every batch's lot is read), its expiry for a search a date may hold,
-// its food when some food's name or GTIN holds the search, its quantity for
-// a search made of what a shown number is written with (escaped "%" and "_"
-// leave a backslash). Each gate is the same for every row, which SQLite
-// tests once.
+// else every batch's lot is read), its expiry for a search a date may hold
+// or while some lot's expiry is a text that is no date, its food when some
+// food's name or GTIN holds the search, its quantity for a search made of
+// what a shown number is written with (escaped "%" and "_" leave a
+// backslash). Each gate is the same for every row, which SQLite tests once.
 std::string matching_batches(bool indexed)
 {
     std::string const found_lot = indexed
@@ -47,6 +47,11 @@ std::string matching_batches(bool indexed)
         + db::shown_date_test("pb.production_date")
         + " OR (may_be_in_date(?1) AND EXISTS (SELECT 1 FROM lots l "
           "WHERE l.id = pb.output_lot_id AND shown_date_like(?1, l.expiration_date))) "
+          "OR (EXISTS (SELECT 1 FROM lots u WHERE "
+        + db::undated_text("u.expiration_date")
+        + ") AND EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND "
+        + db::undated_text("l.expiration_date")
+        + " AND l.expiration_date LIKE ?1 ESCAPE '\\')) "
           "OR ("
         + found_lot
         + "EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND l.number LIKE ?1 ESCAPE '\\')) "

@@ -323,6 +323,7 @@ TEST_F(ListSearchTest, ADateStoredAsSentIsFoundAsShown)
         { "get_qcs", "/api/own-foods/qcs", "quality_controls", "inspection_date", "1" },
         { "get_recalls", "/api/recalls", "recalls", "opened_at", "1" },
         { "get_production_history", "/api/own-foods/productions", "production_batches", "production_date", "1" },
+        { "get_production_history", "/api/own-foods/productions", "lots", "expiration_date", lot },
     };
     for (auto const& [command, route, table, column, row] : cases) {
         SCOPED_TRACE(table + "." + column);
