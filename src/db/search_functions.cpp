@@ -448,23 +448,15 @@ StoredDatePlace place_in_stored_date(std::string_view search)
 
 namespace {
 
-// search_trigrams(pattern): the index query of the search, NULL for none.
-void search_trigrams(sqlite3_context* context, int, sqlite3_value** arguments)
-{
-    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL)
-        return;
-    auto const query = search_trigrams_of(searched_text(text_of(arguments[0])));
-    if (query)
-        sqlite3_result_text(context, query->data(), static_cast<int>(query->size()), SQLITE_TRANSIENT);
-}
-
+// search_trigrams(pattern): the index query of the search, NULL for none;
 // search_letters(pattern): the query of the index of tripled letters for a
 // search of one or two characters, NULL for another.
-void search_letters(sqlite3_context* context, int, sqlite3_value** arguments)
+template <std::optional<std::string> (*QueryOf)(std::string_view)>
+void index_query(sqlite3_context* context, int, sqlite3_value** arguments)
 {
     if (sqlite3_value_type(arguments[0]) == SQLITE_NULL)
         return;
-    auto const query = search_letters_of(searched_text(text_of(arguments[0])));
+    auto const query = QueryOf(searched_text(text_of(arguments[0])));
     if (query)
         sqlite3_result_text(context, query->data(), static_cast<int>(query->size()), SQLITE_TRANSIENT);
 }
@@ -674,8 +666,10 @@ void add_search_functions(sqlite3* handle)
     sqlite3_create_function(handle, "shown_word", 1, kSameAlways, nullptr, shown_word, nullptr, nullptr);
     // Read once at the start of each run as well, so that a statement skips
     // a scan the search cannot match (and gives FTS5 its query once).
-    sqlite3_create_function(handle, "search_trigrams", 1, kSameAlways, nullptr, search_trigrams, nullptr, nullptr);
-    sqlite3_create_function(handle, "search_letters", 1, kSameAlways, nullptr, search_letters, nullptr, nullptr);
+    sqlite3_create_function(handle, "search_trigrams", 1, kSameAlways, nullptr, index_query<search_trigrams_of>,
+                            nullptr, nullptr);
+    sqlite3_create_function(handle, "search_letters", 1, kSameAlways, nullptr, index_query<search_letters_of>, nullptr,
+                            nullptr);
     sqlite3_create_function(handle, "may_be_in_date", 1, kSameAlways, nullptr, may_be_in_date_function, nullptr,
                             nullptr);
     sqlite3_create_function(handle, "search_after_number", 1, kSameAlways, nullptr, search_after_number, nullptr,
