@@ -49,7 +49,7 @@ struct AddedIndex {
     std::string_view on;
 };
 
-inline constexpr std::array<AddedIndex, 14> kAddedIndexes { {
+inline constexpr std::array<AddedIndex, 15> kAddedIndexes { {
     { "idx_delivery_documents_received", "delivery_documents(received_date, id)" },
     { "idx_sanitization_logs_plan", "sanitization_logs(sanitization_plan_id, performed_at)" },
     { "idx_sanitization_logs_target",
@@ -73,6 +73,9 @@ inline constexpr std::array<AddedIndex, 14> kAddedIndexes { {
       "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'" },
     { "idx_delivery_controls_date_undated",
       "delivery_controls(inspection_date) WHERE inspection_date <> '' AND inspection_date NOT GLOB "
+      "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'" },
+    { "idx_production_batches_date_undated",
+      "production_batches(production_date) WHERE production_date <> '' AND production_date NOT GLOB "
       "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'" },
     { "idx_sales_date_undated",
       "sales(sale_date) WHERE sale_date <> '' AND sale_date NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'" },

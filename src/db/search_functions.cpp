@@ -621,6 +621,18 @@ std::string shown_date_test(std::string_view date)
     return fmt::format("({} OR ({}))", dated_text_test(date), undated_text_test(date));
 }
 
+std::string shown_date_test_of(std::string_view table, std::string_view date)
+{
+    auto const column = date.substr(date.find('.') + 1);
+    return fmt::format("({} OR ({} AND {}))", dated_text_test(date), holds_undated_text(table, column),
+                       undated_text_test(date));
+}
+
+std::string holds_undated_text(std::string_view table, std::string_view column)
+{
+    return fmt::format("EXISTS (SELECT 1 FROM {} WHERE {})", table, undated_text(column));
+}
+
 std::string rows_with_shown_date(std::string_view select, std::string_view date)
 {
     return fmt::format("{0} WHERE {1} <> '' AND {2} UNION ALL {0} WHERE {3}", select, date, dated_text_test(date),

@@ -77,6 +77,11 @@ std::string shown_quantity_test(std::string_view quantity, std::string_view unit
 // stored as sent) as it is.
 std::string shown_date_test(std::string_view date);
 
+// The same test for a list that tests every row: the texts that are no
+// stored date are looked for only while `table`, whose column `date` is
+// (alias.column), holds one, which its partial index of them tells at once.
+std::string shown_date_test_of(std::string_view table, std::string_view date);
+
 // The rows that `select` ("SELECT … FROM table alias") reads whose date
 // column `date` passes that test, found without testing every row: the
 // stored dates are read through the column's index, and skipped whole for a
@@ -88,6 +93,10 @@ std::string rows_with_shown_date(std::string_view select, std::string_view date)
 // search that no date can hold may still lie in it. Such a column has a
 // partial index of these rows, on this very condition.
 std::string undated_text(std::string_view date);
+
+// Whether `column` of `table` holds such a text in any row, read from its
+// partial index of them.
+std::string holds_undated_text(std::string_view table, std::string_view column);
 
 // The part of that quantity test that is the same for every row: whether any
 // quantity shown with a unit (after `separator`) may contain the search at

@@ -166,9 +166,9 @@ std::string searched_lot_group_window_sql(bool awaiting, bool indexed)
 // received total, is not 0, as the group is listed. Else its received total
 // as shown, or what its lots whose expiry matches received, not 0.
 std::string const kKeptGroupMatches = std::string("(g.supplier_id IN (") + kSuppliersFound + ") OR g.food_id IN ("
-    + kFoodsFound + ") OR g.number LIKE ?1 ESCAPE '\\' OR " + shown_received_test("g")
-    + " OR ((may_be_in_date(?1) OR EXISTS (SELECT 1 FROM lots u WHERE " + db::undated_text("u.expiration_date")
-    + ")) AND (SELECT SUM(p.received) FROM lots l " + kGroupedLotJoins
+    + kFoodsFound + ") OR g.number LIKE ?1 ESCAPE '\\' OR " + shown_received_test("g") + " OR ((may_be_in_date(?1) OR "
+    + db::holds_undated_text("lots", "expiration_date") + ") AND (SELECT SUM(p.received) FROM lots l "
+    + kGroupedLotJoins
     + "WHERE l.food_id = g.food_id AND l.supplier_id = g.supplier_id AND l.number = g.number "
       "AND l.lot_type = 'incoming' AND "
     + db::shown_date_test("l.expiration_date") + ") <> 0)) ";

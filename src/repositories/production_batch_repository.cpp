@@ -44,13 +44,12 @@ std::string matching_batches(bool indexed)
         : "";
     return "FROM production_batches pb WHERE (?1 IS NULL OR pb.batch_code LIKE ?1 ESCAPE '\\' "
            "OR pb.notes LIKE ?1 ESCAPE '\\' OR "
-        + db::shown_date_test("pb.production_date")
+        + db::shown_date_test_of("production_batches", "pb.production_date")
         + " OR (may_be_in_date(?1) AND EXISTS (SELECT 1 FROM lots l "
           "WHERE l.id = pb.output_lot_id AND shown_date_like(?1, l.expiration_date))) "
-          "OR (EXISTS (SELECT 1 FROM lots u WHERE "
-        + db::undated_text("u.expiration_date")
-        + ") AND EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND "
-        + db::undated_text("l.expiration_date")
+          "OR ("
+        + db::holds_undated_text("lots", "expiration_date")
+        + " AND EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND " + db::undated_text("l.expiration_date")
         + " AND l.expiration_date LIKE ?1 ESCAPE '\\')) "
           "OR ("
         + found_lot

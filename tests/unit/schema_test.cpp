@@ -328,6 +328,9 @@ TEST_F(SchemaTest, BalanceAndTraceStatementsUseThePlannedIndexes)
           { "idx_delivery_controls_date_undated" } },
         { "SELECT 1 WHERE 1 IN (" + db::rows_with_shown_date("SELECT c.id FROM sales c", "c.sale_date") + ")",
           { "idx_sales_date_undated" } },
+        { "SELECT " + db::holds_undated_text("lots", "expiration_date"), { "idx_lots_expiry_undated" } },
+        { "SELECT " + db::holds_undated_text("production_batches", "production_date"),
+          { "idx_production_batches_date_undated" } },
         // A movement of a bought lot copies its one total.
         { "SELECT * FROM warehouse_lot_totals_by_rows WHERE lot_id = ? AND movement_type = ?",
           { "SEARCH t USING PRIMARY KEY (lot_id=? AND movement_type=?)",

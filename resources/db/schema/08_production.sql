@@ -82,6 +82,10 @@ CREATE TABLE production_batches (
 
 CREATE INDEX idx_production_batches_output ON production_batches(output_lot_id);
 CREATE INDEX idx_production_batches_date ON production_batches(production_date);
+-- The few whose date holds a text that is no stored date (stored as sent):
+-- a search that no date can hold still finds them as the lists show them.
+CREATE INDEX idx_production_batches_date_undated ON production_batches(production_date)
+    WHERE production_date <> '' AND production_date NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*';
 -- The history lists batches latest recorded first.
 CREATE INDEX idx_production_batches_created ON production_batches(created_at);
 
