@@ -49,7 +49,7 @@ struct AddedIndex {
     std::string_view on;
 };
 
-inline constexpr std::array<AddedIndex, 15> kAddedIndexes { {
+inline constexpr std::array<AddedIndex, 17> kAddedIndexes { {
     { "idx_delivery_documents_received", "delivery_documents(received_date, id)" },
     { "idx_sanitization_logs_plan", "sanitization_logs(sanitization_plan_id, performed_at)" },
     { "idx_sanitization_logs_target",
@@ -65,6 +65,8 @@ inline constexpr std::array<AddedIndex, 15> kAddedIndexes { {
       "delivery_control_issues(delivery_control_id) WHERE outcome IN ('partially_accepted', 'rejected')" },
     { "idx_quality_controls_date", "quality_controls(inspection_date, id)" },
     { "idx_quality_control_lots_not_accepted", "quality_control_lots(quality_control_id) WHERE outcome <> 'accepted'" },
+    { "idx_lots_rejected_created", "lots_rejected(created_at, id)" },
+    { "idx_documents_created", "documents(created_at, id)" },
     { "idx_lots_expiry_undated",
       "lots(expiration_date) WHERE expiration_date <> '' AND expiration_date NOT GLOB "
       "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'" },

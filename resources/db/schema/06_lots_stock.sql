@@ -291,6 +291,8 @@ CREATE TABLE lots_rejected (
 
 CREATE INDEX idx_lots_rejected_document ON lots_rejected(delivery_document_id);
 CREATE INDEX idx_lots_rejected_lot ON lots_rejected(lot_id);
+-- The list shows the latest recorded first, a window at a time.
+CREATE INDEX idx_lots_rejected_created ON lots_rejected(created_at, id);
 
 CREATE TABLE label_templates (
     id               INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -40,3 +40,5 @@ CREATE TABLE documents (
 );
 
 CREATE INDEX idx_documents_category ON documents(category_id);
+-- The list shows the latest recorded first, a window at a time.
+CREATE INDEX idx_documents_created ON documents(created_at, id);
