@@ -90,8 +90,9 @@ std::string shown_date_test_of(std::string_view table, std::string_view date);
 std::string rows_with_shown_date(std::string_view select, std::string_view date);
 
 // The rows whose date column `date` holds a text that is no stored date: a
-// search that no date can hold may still lie in it. Such a column has a
-// partial index of these rows, on this very condition.
+// search that no date can hold may still lie in it. A column whose such
+// rows are read (above and below) has a partial index on this very
+// condition.
 std::string undated_text(std::string_view date);
 
 // Whether `column` of `table` holds such a text in any row, read from its
