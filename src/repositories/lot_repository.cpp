@@ -160,15 +160,18 @@ std::string searched_lot_group_window_sql(bool awaiting, bool indexed)
         ", w.matching_rows ");
 }
 
+// Whether the supplier or the food of the kept group g is found.
+std::string const kGroupOfFound = std::string("g.supplier_id IN (") + kSuppliersFound + ") OR g.food_id IN ("
+    + kFoodsFound + ")";
+
 // Whether the kept group g matches the search (?1) as grouping its lots
 // does. Its supplier, food and number are those of every lot of its, so
 // that one of them matching matches them all: what they received, g's own
 // received total, is not 0, as the group is listed. Else its received total
 // as shown, or what its lots whose expiry matches received, not 0.
-std::string const kKeptGroupMatches = std::string("(g.supplier_id IN (") + kSuppliersFound + ") OR g.food_id IN ("
-    + kFoodsFound + ") OR g.number LIKE ?1 ESCAPE '\\' OR " + shown_received_test("g") + " OR ((may_be_in_date(?1) OR "
-    + db::holds_undated_text("lots", "expiration_date") + ") AND (SELECT SUM(p.received) FROM lots l "
-    + kGroupedLotJoins
+std::string const kKeptGroupMatches = "(" + kGroupOfFound + " OR g.number LIKE ?1 ESCAPE '\\' OR "
+    + shown_received_test("g") + " OR ((may_be_in_date(?1) OR " + db::holds_undated_text("lots", "expiration_date")
+    + ") AND (SELECT SUM(p.received) FROM lots l " + kGroupedLotJoins
     + "WHERE l.food_id = g.food_id AND l.supplier_id = g.supplier_id AND l.number = g.number "
       "AND l.lot_type = 'incoming' AND "
     + db::shown_date_test("l.expiration_date") + ") <> 0)) ";
@@ -181,11 +184,12 @@ std::string walked_lot_groups_sql(bool awaiting, std::string_view columns)
 }
 
 // Whether the search matches at least `percent` % of the listed groups
-// `sample` (a query of their keys and received totals) names.
+// `sample` (a query of their keys and received totals) names, the sample
+// read once.
 std::string group_share_sql(std::string const& sample, int percent)
 {
-    return "SELECT (SELECT COUNT(*) FROM (" + sample + ") g WHERE " + kKeptGroupMatches
-        + ") * 100 >= (SELECT COUNT(*) FROM (" + sample + ")) * " + std::to_string(percent);
+    return "WITH g AS (" + sample + ") SELECT COUNT(*) FILTER (WHERE " + kKeptGroupMatches + ") * 100 >= COUNT(*) * "
+        + std::to_string(percent) + " FROM g";
 }
 
 // A search that matches many of the first groups finds its window by testing
@@ -214,15 +218,14 @@ std::string most_among_all_groups_sql(bool awaiting)
 
 // The listed groups (with a lot awaiting storage when `awaiting`) that the
 // search (?1) certainly matches: those whose supplier or food is found
-// (kKeptGroupMatches), among the first groups in their order as far as
+// (kGroupOfFound), among the first groups in their order as far as
 // db::kCertainRowsScanned, read from the list's own index alone. A search
 // on many groups counts them up to the bound there, without testing any
 // group's number, quantity or expiry.
 std::string certain_groups_sql(bool awaiting)
 {
     return "SELECT 1 FROM (" + kept_lot_groups_sql(awaiting, "g.supplier_id, g.food_id") + kLotGroupOrder + "LIMIT "
-        + std::to_string(db::kCertainRowsScanned) + ") g WHERE g.supplier_id IN (" + kSuppliersFound
-        + ") OR g.food_id IN (" + kFoodsFound + ")";
+        + std::to_string(db::kCertainRowsScanned) + ") g WHERE " + kGroupOfFound;
 }
 
 // How many groups the rows of a window hold: a group's rows come together.
