@@ -103,8 +103,6 @@ Result<void> add_what_the_template_gained(Connection& connection, Narrate narrat
         TRY(execute_sql(connection,
                         fmt::format("ALTER TABLE {} ADD COLUMN {} {}", added.table, added.column, added.declaration)));
     }
-    for (auto const& added : kAddedIndexes)
-        TRY(execute_sql(connection, fmt::format("CREATE INDEX IF NOT EXISTS {} ON {}", added.name, added.on)));
     for (auto const& added : kAddedTables) {
         if (TRY(has_table(connection, added)))
             continue;
@@ -112,6 +110,9 @@ Result<void> add_what_the_template_gained(Connection& connection, Narrate narrat
             logging::info(kTarget, fmt::format("Aggiunta tabella {}", added.name));
         TRY(run_in_transaction(connection, text_of(added.made_by)));
     }
+    // After the tables: an index may be on one of theirs.
+    for (auto const& added : kAddedIndexes)
+        TRY(execute_sql(connection, fmt::format("CREATE INDEX IF NOT EXISTS {} ON {}", added.name, added.on)));
     return {};
 }
 

@@ -66,17 +66,33 @@ constexpr char const* kFoodsFound
 std::string const kLotSearch = std::string("(l.supplier_id IN (") + kSuppliersFound + ") OR l.food_id IN ("
     + kFoodsFound + ") OR l.number LIKE ?1 ESCAPE '\\' OR " + db::shown_date_test("l.expiration_date") + ") ";
 
-// Every lot the search may match, found through the lots' number (their
-// text search index when the search has one: `indexed`) and expiry indexes
-// and the few foods and suppliers whose texts contain it instead of by
-// testing each lot: the search itself then picks among these. A scan of
-// expiry dates the search cannot match is skipped whole.
+// Every lot the search may match by its number or expiry, found through the
+// lots' number (their text search index when the search has one:
+// `indexed`) and expiry indexes instead of by testing each lot: the search
+// itself then picks among these. A scan of expiry dates the search cannot
+// match is skipped whole.
 std::string lot_search_candidates(bool indexed)
 {
     return "l.id IN (" + db::rows_with_text(indexed, "lot_number_search", "lots", "number") + " UNION ALL "
-        + db::rows_with_shown_date("SELECT e.id FROM lots e", "e.expiration_date")
-        + " UNION ALL SELECT s.id FROM lots s WHERE s.supplier_id IN (" + kSuppliersFound
-        + ") UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN (" + kFoodsFound + ")) ";
+        + db::rows_with_shown_date("SELECT e.id FROM lots e", "e.expiration_date") + ") ";
+}
+
+// The listed groups, or those with a lot awaiting storage when `awaiting`.
+std::string listed_groups_test(bool awaiting)
+{
+    return std::string("g.received <> 0 ") + (awaiting ? "AND g.short_lots > 0 " : "");
+}
+
+// The listed groups whose supplier or food is found, each once, read from
+// the groups' keys by food and by supplier: the search (?1) matches all
+// their lots, so what those received, the group's own total, is not 0.
+std::string groups_of_found_sql(bool awaiting)
+{
+    auto const listed = listed_groups_test(awaiting);
+    return std::string("SELECT g.food_id, g.supplier_id, g.number FROM lot_groups g WHERE g.food_id IN (") + kFoodsFound
+        + ") AND " + listed
+        + "UNION ALL SELECT g.food_id, g.supplier_id, g.number FROM lot_groups g WHERE g.supplier_id IN ("
+        + kSuppliersFound + ") AND g.food_id NOT IN (" + kFoodsFound + ") AND " + listed;
 }
 
 // Whether the received total of the kept group `group`, as the list shows
@@ -97,19 +113,20 @@ std::string groups_by_shown_received(bool awaiting)
         + (awaiting ? "AND k.short_lots > 0 " : "") + "AND " + shown_received_test("k");
 }
 
-// The lot groups that match the search (?1): the matching lots of each
-// group, grouped, and the groups whose received total matches; only those
-// with a lot awaiting storage when `awaiting`. The lots are those the
-// search may match (through the text search index when `indexed`).
+// The lot groups that match the search (?1): those of the suppliers and
+// foods found, the matching lots of each other group, grouped, and the
+// groups whose received total matches; only those with a lot awaiting
+// storage when `awaiting`. The lots are those the search may match by
+// number or expiry (through the text search index when `indexed`).
 std::string searched_lot_groups_sql(bool awaiting, bool indexed)
 {
     auto const awaiting_join = awaiting
         ? "JOIN lot_groups a ON a.food_id = l.food_id AND a.supplier_id = l.supplier_id "
           "AND a.number = l.number AND a.short_lots > 0 "
         : "";
-    return std::string(kLotGroupColumns) + "FROM lots l " + awaiting_join + kGroupedLotJoins
-        + "WHERE l.lot_type = 'incoming' AND " + lot_search_candidates(indexed) + "AND " + kLotSearch + kLotGroupsEnd
-        + groups_by_shown_received(awaiting);
+    return groups_of_found_sql(awaiting) + "UNION " + kLotGroupColumns + "FROM lots l " + awaiting_join
+        + kGroupedLotJoins + "WHERE l.lot_type = 'incoming' AND " + lot_search_candidates(indexed) + "AND " + kLotSearch
+        + kLotGroupsEnd + groups_by_shown_received(awaiting);
 }
 
 // Every listed lot group, or those with a lot awaiting storage, from the
@@ -117,8 +134,7 @@ std::string searched_lot_groups_sql(bool awaiting, bool indexed)
 // index).
 std::string kept_lot_groups_sql(bool awaiting, std::string_view columns)
 {
-    return std::string("SELECT ") + std::string(columns) + " FROM lot_groups g WHERE g.received <> 0 "
-        + (awaiting ? "AND g.short_lots > 0 " : "");
+    return std::string("SELECT ") + std::string(columns) + " FROM lot_groups g WHERE " + listed_groups_test(awaiting);
 }
 
 // What a window of groups carries to order its rows, from the kept group g.
@@ -216,16 +232,13 @@ std::string most_among_all_groups_sql(bool awaiting)
                            75);
 }
 
-// The listed groups (with a lot awaiting storage when `awaiting`) that the
-// search (?1) certainly matches: those whose supplier or food is found
-// (kGroupOfFound), among the first groups in their order as far as
-// db::kCertainRowsScanned, read from the list's own index alone. A search
-// on many groups counts them up to the bound there, without testing any
-// group's number, quantity or expiry.
-std::string certain_groups_sql(bool awaiting)
+// How many listed groups (with a lot awaiting storage when `awaiting`) the
+// search (?1) certainly matches, up to the bound (?2): those whose supplier
+// or food is found, counted without testing any group's number, quantity or
+// expiry.
+std::string certain_groups_count_sql(bool awaiting)
 {
-    return "SELECT 1 FROM (" + kept_lot_groups_sql(awaiting, "g.supplier_id, g.food_id") + kLotGroupOrder + "LIMIT "
-        + std::to_string(db::kCertainRowsScanned) + ") g WHERE " + kGroupOfFound;
+    return "SELECT COUNT(*) AS total FROM (" + groups_of_found_sql(awaiting) + "LIMIT ?2)";
 }
 
 // How many groups the rows of a window hold: a group's rows come together.
@@ -483,6 +496,13 @@ std::string const& kept_lot_group_matches_statement(bool awaiting)
     return awaiting ? short_of_placement : every;
 }
 
+std::string const& certain_lot_group_count_statement(bool awaiting)
+{
+    static std::string const every = certain_groups_count_sql(false);
+    static std::string const short_of_placement = certain_groups_count_sql(true);
+    return awaiting ? short_of_placement : every;
+}
+
 namespace {
 
 // Every statement a search of the list (every group, or those with a lot
@@ -495,7 +515,6 @@ struct SearchedLotGroupStatements {
                             "SELECT 1 FROM (" + searched_lot_groups_sql(awaiting, true) + ")" }
         , walked_window(lot_group_window_sql(walked_lot_groups_sql(awaiting, kLotGroupOrderColumns)))
         , walked_matches(walked_lot_groups_sql(awaiting, "1") + kLotGroupOrder)
-        , certain_matches(certain_groups_sql(awaiting))
         , often_among_first(often_among_first_groups_sql(awaiting))
         , most_among_all(most_among_all_groups_sql(awaiting))
     {
@@ -505,19 +524,20 @@ struct SearchedLotGroupStatements {
     std::string grouped_matches[2];
     std::string walked_window;
     std::string walked_matches;
-    std::string certain_matches;
     std::string often_among_first;
     std::string most_among_all;
 };
 
 } // namespace
 
-// A search found often among the first groups (often_among_first_groups_sql)
-// tests the groups in their order for its window, and counts its matches
-// from the groups it certainly matches when they reach the bound; else
-// as most_among_all_groups_sql tells, in that order or grouped. A search
-// found less often groups the lots it may match (through the text search
-// index when it has trigrams), for its window and its count at once.
+// A search found often among the first groups (often_among_first_groups_sql),
+// or whose certain matches alone reach the bound, tests the groups in their
+// order for its window: it matches too many groups to gather and sort them
+// all, and enough that a window near the head comes within a few thousand
+// groups tested. Its count is then those certain matches when they reach
+// the bound, else as most_among_all_groups_sql tells, in that order or
+// grouped. Any other search groups the lots it may match (through the text
+// search index when it has trigrams), for its window and its count at once.
 Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, ListWindow const& window, bool awaiting)
 {
     auto const pattern = window.search_pattern();
@@ -537,7 +557,10 @@ Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, Lis
     auto const count_of_groups = [&](std::string const& matches, std::size_t groups) {
         return db::count_window(connection, matches, window, groups, pattern);
     };
-    if (TRY(db::count_rows(connection, statements.often_among_first, pattern)) == 0) {
+    auto const certain = TRY(db::count_rows(connection, certain_lot_group_count_statement(awaiting), pattern,
+                                            window.counted_rows_at_most()));
+    auto const certain_reach_bound = certain >= window.counted_rows_at_most();
+    if (!certain_reach_bound && TRY(db::count_rows(connection, statements.often_among_first, pattern)) == 0) {
         auto const count_empty = [&](std::size_t none) {
             return count_of_groups(statements.grouped_matches[indexed], none);
         };
@@ -547,11 +570,15 @@ Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, Lis
     }
     TRY(connection.for_each_row(statements.walked_window, keep, pattern, window.limit, window.offset));
     auto const groups = groups_in(answer.rows);
-    answer.count = TRY(count_of_groups(statements.certain_matches, groups));
-    if (answer.count.total_is_lower_bound)
-        return answer;
-    auto const most = TRY(db::count_rows(connection, statements.most_among_all, pattern)) != 0;
-    answer.count = TRY(count_of_groups(most ? statements.walked_matches : statements.grouped_matches[indexed], groups));
+    if (auto const told = window.count_told_by(groups))
+        answer.count = *told;
+    else if (certain_reach_bound)
+        answer.count = window.count_of(certain);
+    else {
+        auto const most = TRY(db::count_rows(connection, statements.most_among_all, pattern)) != 0;
+        answer.count = TRY(
+            count_of_groups(most ? statements.walked_matches : statements.grouped_matches[indexed], groups));
+    }
     return answer;
 }
 

@@ -591,6 +591,72 @@ TEST_F(ListSearchTest, GroupsTestedInOrderMatchAsGathered)
     }
 }
 
+// Lot groups of a supplier and a food both found ("Zeta Bianchi", "Ricotta
+// Bianchi"), none among the first 300 groups of the list: each is counted
+// once, exactly while they are fewer than the bound, and past it from the
+// head as more than the bound, with the window still their first 50 in the
+// list's order; from a window the bound reaches past the last match, exactly
+// again. Every group and those awaiting storage; asked at both doors.
+TEST_F(ListSearchTest, GroupsOfTheFoundCountOnceWhereverTheyLie)
+{
+    auto const fixture_lot = std::to_string(lot_numbered("CS1"));
+    auto const company = std::to_string(add_company("Zeta Bianchi"));
+    execute_sql("INSERT INTO foods (gtin, name, default_unit_of_measure_id, category_id, producer_id, country, "
+                "created_by) SELECT '9001', 'Ricotta Bianchi', default_unit_of_measure_id, category_id, producer_id, "
+                "country, created_by FROM foods WHERE id = (SELECT food_id FROM lots WHERE id = "
+                + fixture_lot + ")");
+    auto const food = std::to_string(scalar("SELECT id FROM foods WHERE gtin = '9001'"));
+    // Lots numbered {0} to {1} of `supplier` and `food`, each with what it received.
+    auto const add_groups = [&](std::string const& prefix, std::string const& supplier, std::string const& food_id,
+                                std::string const& expiry, std::int64_t from, std::int64_t to) {
+        execute_sql(
+            fmt::format("WITH RECURSIVE n (i) AS (SELECT {0} UNION ALL SELECT i + 1 FROM n WHERE i < {1}) "
+                        "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+                        "unit_of_measure_id, status_id, created_by) SELECT '{2}' || i || '-u', {3}, '{2}' || i, "
+                        "{4}, 'incoming', '{5}', unit_of_measure_id, status_id, created_by FROM n, lots "
+                        "WHERE lots.id = {6}; ",
+                        from, to, prefix, supplier, food_id, expiry, fixture_lot)
+            + "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, "
+              "movement_date, origin_id, origin_kind, created_by, updated_at, updated_by) SELECT id, "
+              "'incoming', 1, unit_of_measure_id, '2024-01-01', 1, 'delivery_document', created_by, "
+              "'2024-01-01', created_by FROM lots l WHERE l.number GLOB '"
+            + prefix + "*' AND NOT EXISTS (SELECT 1 FROM inventory_movements m WHERE m.lot_id = l.id)");
+    };
+    add_groups("E", std::to_string(m_supplier), "(SELECT food_id FROM lots WHERE id = " + fixture_lot + ")",
+               "2024-01-01", 1, 300);
+    auto const bound = kCountedRowsPastOffset;
+    struct Step {
+        std::int64_t groups;
+        // The count from the head and from offset 1,000, as "N" or "more than N".
+        std::string from_head;
+        std::string from_offset;
+    };
+    std::int64_t added = 0;
+    for (auto const& step : { Step { 3000, "3000", "3000" },
+                              Step { bound + 1, fmt::format("more than {}", bound), std::to_string(bound + 1) } }) {
+        add_groups("N", company, food, "2026-01-01", added + 1, step.groups);
+        added = step.groups;
+        for (auto const& filter : { Json::object(), Json { { "awaiting", true } } }) {
+            for (auto const& [offset, count] : { std::pair { std::int64_t { 0 }, step.from_head },
+                                                 std::pair { std::int64_t { 1000 }, step.from_offset } }) {
+                auto arguments = filter;
+                arguments.update(Json { { "offset", offset }, { "limit", 50 }, { "search", "BIANCHI" } });
+                auto const answer = answered("get_lot_storage", "/api/lot-storage", arguments);
+                auto const counted = fmt::format("{}{}",
+                                                 answer.value("total_is_lower_bound", false) ? "more than " : "",
+                                                 answer.value("total", std::int64_t { -1 }));
+                auto const rows = answer.value("rows", Json::array());
+                EXPECT_EQ(counted, count) << step.groups << " groups " << filter.dump() << " offset " << offset;
+                ASSERT_EQ(rows.size(), 50U) << step.groups << " groups " << filter.dump() << " offset " << offset;
+                // The groups come by expiry, food name and number: N1, N10, N100, ...
+                if (offset == 0)
+                    EXPECT_EQ(rows.front()["rows"][0].value("lot_number", ""), "N1")
+                        << step.groups << " " << filter.dump();
+            }
+        }
+    }
+}
+
 // A search of three characters or more finds the candidate lots, sales and
 // deliveries by their numbers through the text search index, then tests them
 // as every search does: a number found inside a longer one, across two of

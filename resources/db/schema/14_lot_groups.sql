@@ -47,6 +47,11 @@ CREATE INDEX idx_lot_groups_listed
 CREATE INDEX idx_lot_groups_awaiting
     ON lot_groups(earliest_expiry, food_name, number, food_id, supplier_id, received, short_lots)
     WHERE short_lots > 0;
+-- The listed groups and those awaiting storage of one supplier, for a
+-- search that finds suppliers by name; each entry carries the filtered
+-- columns, so that counting them reads the index alone.
+CREATE INDEX idx_lot_groups_supplier ON lot_groups(supplier_id, received) WHERE received <> 0;
+CREATE INDEX idx_lot_groups_supplier_awaiting ON lot_groups(supplier_id, received, short_lots) WHERE short_lots > 0;
 
 -- The tolerance is the program's placement tolerance.
 CREATE VIEW lot_groups_by_rows AS
