@@ -153,7 +153,12 @@ inline std::string url_encoded(std::string_view text)
     return out;
 }
 
-// The four searches of every searched list, named "<list>-search-<kind>".
+// How deep into a search's matches its deep window lies: twenty windows, as
+// scrolling gets there.
+inline constexpr int kDeepSearchOffset = 1000;
+
+// The four searches of every searched list, named "<list>-search-<kind>",
+// and the common one's deep window ("<list>-search-common-deep").
 inline std::vector<WindowCase> search_cases()
 {
     std::vector<WindowCase> cases;
@@ -167,6 +172,13 @@ inline std::vector<WindowCase> search_cases()
             std::string const route = *list.route ? std::string(list.route) + "&search=" + url_encoded(text) : "";
             cases.push_back({ std::string(list.name) + "-search-" + kind, list.command, arguments, route });
         }
+        auto deep = list.arguments;
+        deep["offset"] = kDeepSearchOffset;
+        deep["search"] = texts.common;
+        std::string const deep_route = *list.route ? std::string(list.route)
+                + "&offset=" + std::to_string(kDeepSearchOffset) + "&search=" + url_encoded(texts.common)
+                                                   : "";
+        cases.push_back({ std::string(list.name) + "-search-common-deep", list.command, deep, deep_route });
     }
     return cases;
 }

@@ -123,13 +123,24 @@ inline std::string found_among_latest_sql(std::string_view matching, std::string
 }
 
 // Whether testing the rows in the list's order fills `window` soon, when
-// `found` of the latest kLatestJudged rows match: within about 4,000 rows
-// walked, and on a share of at least 5 %, below which so few rows tell too
-// little. A window found so costs what the rows walked cost, where one
-// found through the search's candidates costs what every candidate costs.
-inline bool fills_soon_in_order(std::int64_t found, ListWindow const& window)
+// `found` of the latest kLatestJudged rows match, of about `listed` rows in
+// all: on a share of at least 5 %, below which so few rows tell too little,
+// and within about 4,000 rows walked or, for a window deeper in the matches,
+// within as many rows as the search likely matches in all. A window found
+// so costs what the rows walked cost, which does not grow with the table,
+// where one found through the search's candidates costs what every
+// candidate costs.
+inline bool fills_soon_in_order(std::int64_t found, ListWindow const& window, std::int64_t listed)
 {
-    return found * 20 >= kLatestJudged && found * 4000 >= (window.offset + window.limit) * kLatestJudged;
+    auto const likely_matches = found * listed / kLatestJudged;
+    return found * 20 >= kLatestJudged
+        && found * std::max<std::int64_t>(4000, likely_matches) >= (window.offset + window.limit) * kLatestJudged;
+}
+
+// About how many rows `table` holds, from its largest id.
+inline Result<std::int64_t> rows_about(Connection& connection, std::string_view table)
+{
+    return count_rows(connection, "SELECT COALESCE(max(id), 0) AS total FROM " + std::string(table));
 }
 
 // About one in a hundred of the first rows `ordered` names (a query of ids,

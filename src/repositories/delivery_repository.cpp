@@ -374,7 +374,8 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
             return DeliveryWindowRows { .rows = std::move(rows), .count = count };
         }
         auto const often = search != kNoSearch
-            && db::fills_soon_in_order(TRY(db::count_rows(connection, kFoundAmongLatest, filters...)), window);
+            && db::fills_soon_in_order(TRY(db::count_rows(connection, kFoundAmongLatest, filters...)), window,
+                                       TRY(db::rows_about(connection, "delivery_documents")));
         if (often || (search == kNoSearch && filters_narrowing == 0)) {
             auto rows = TRY(lines_of(kDeliveryWindowRows));
             if (often && !dates && !narrows_by_outcome(query)) {

@@ -313,7 +313,9 @@ Result<SaleWindow> get_sale_window(db::Connection& connection, ListWindow const&
     auto const pattern = window.search_pattern();
     auto const& sql = statements_for(pattern && db::search_trigrams_of(window.search).has_value());
     std::vector<SaleSummary> rows;
-    if (pattern && !db::fills_soon_in_order(TRY(db::count_rows(connection, sql.found_among_latest, pattern)), window)) {
+    if (pattern
+        && !db::fills_soon_in_order(TRY(db::count_rows(connection, sql.found_among_latest, pattern)), window,
+                                    TRY(db::rows_about(connection, "sales")))) {
         auto const count_empty = [&](std::size_t none) {
             return db::count_window(connection, sql.searched_matches, window, none, pattern);
         };

@@ -440,6 +440,36 @@ TEST_F(ListSearchTest, SalesOnAShareOfTheLatestCountAlike)
     }
 }
 
+// A search on one sale in five ("Bar Prova") among 28,000 holds, in every
+// window, the very sales it matches in the list's order, wherever the
+// window lies: at the head, twenty windows in (reached by testing the
+// latest sales in order, as the search matches more sales in all than that
+// walk tests) and past where that walk would end (through the
+// candidates). Asked at both doors.
+TEST_F(ListSearchTest, EveryWindowOfACommonSearchHoldsItsOwnSales)
+{
+    auto const bar = std::to_string(add_company("Bar Prova"));
+    execute_sql("WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 28000) "
+                "INSERT INTO sales (customer_id, document_number, sale_date) SELECT "
+                + std::to_string(m_supplier) + ", 'W' || i, '2026-01-01' FROM n; UPDATE sales SET customer_id = " + bar
+                + " WHERE id % 5 = 0 AND document_number GLOB 'W*'");
+    auto const matching = scalar("SELECT COUNT(*) FROM sales WHERE customer_id = " + bar);
+    for (std::int64_t const offset : { 0, 1000, 4000 }) {
+        auto const answer = answered("get_sales", "/api/sales",
+                                     { { "offset", offset }, { "limit", 50 }, { "search", "Bar Prova" } });
+        auto const expected = scalar("SELECT id FROM sales WHERE customer_id = " + bar
+                                     + " ORDER BY sale_date DESC, id DESC LIMIT 1 OFFSET " + std::to_string(offset));
+        auto const rows = answer.value("rows", Json::array());
+        ASSERT_EQ(rows.size(), 50U) << offset;
+        EXPECT_EQ(rows.front().value("id", std::int64_t { -1 }), expected) << offset;
+        EXPECT_EQ(rows.back().value("id", std::int64_t { -1 }), expected - 49 * 5) << offset;
+        auto const past_bound = matching > offset + kCountedRowsPastOffset;
+        EXPECT_EQ(answer.value("total", std::int64_t { -1 }), past_bound ? offset + kCountedRowsPastOffset : matching)
+            << offset;
+        EXPECT_EQ(answer.value("total_is_lower_bound", !past_bound), past_bound) << offset;
+    }
+}
+
 // A search on many deliveries through their sender, on many sales through
 // their customer, or on many lot groups through their supplier ("Zeta
 // Bianchi"), counts them from that company's rows, testing none of their
