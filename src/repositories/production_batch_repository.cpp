@@ -53,32 +53,45 @@ std::string shown_quantity_test(std::string_view batch)
                        batch);
 }
 
+// How a batch's lot number and food are tested: the lots the text search
+// index finds (for a search with index trigrams) and the foods found, each
+// looked up once as a set; every batch's lot read, the foods still found as
+// a set; or, for the few batches a share of matches is judged on, each
+// batch's lot and food read, where finding every food would cost more.
+enum class LotTexts { kIndexed, kRead, kReadWithFood };
+
+std::string lot_texts_test(LotTexts lot_texts)
+{
+    if (lot_texts == LotTexts::kReadWithFood)
+        return "EXISTS (SELECT 1 FROM lots l JOIN foods f ON f.id = l.food_id WHERE l.id = pb.output_lot_id "
+               "AND (l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\'))";
+    std::string const found_lot = lot_texts == LotTexts::kIndexed
+        ? "pb.output_lot_id IN (" + db::rows_with_text(true, "lot_number_search", "lots", "number") + ") AND "
+        : "";
+    return "(" + found_lot
+        + "EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND l.number LIKE ?1 ESCAPE '\\')) "
+          "OR (EXISTS ("
+        + kFoodsFound + ") AND EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND l.food_id IN ("
+        + kFoodsFound + ")))";
+}
+
 // The listed batches that match the search (?1; none matches all). The keys
 // hold every batch's output lot and that lot's food, so the batches alone
 // are the list, and a batch's own texts are tested first. Its lot is read
-// only for a search the lot's texts may hold: its number when the text
-// search index finds the lot (`indexed`: the search has index trigrams;
-// else every batch's lot is read), its expiry for a search a date may hold
-// or while some lot's expiry is a text that is no date, its food when some
-// food's name or GTIN holds the search, its quantity for a search made of
+// only for a search the lot's texts may hold: its number and food as
+// `lot_texts` says, its expiry for a search a date may hold or while some
+// lot's expiry is a text that is no date, its quantity for a search made of
 // what a shown number is written with. Each gate is the same for every row,
 // which SQLite tests once.
-std::string matching_batches(bool indexed)
+std::string matching_batches(LotTexts lot_texts)
 {
-    std::string const found_lot = indexed
-        ? "pb.output_lot_id IN (" + db::rows_with_text(true, "lot_number_search", "lots", "number") + ") AND "
-        : "";
     return "FROM production_batches pb WHERE (?1 IS NULL OR pb.batch_code LIKE ?1 ESCAPE '\\' "
            "OR pb.notes LIKE ?1 ESCAPE '\\' OR "
         + db::shown_date_test_of("production_batches", "pb.production_date")
         + " OR (may_be_in_date(?1) AND EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND "
         + dated_expiry_test("l") + ")) OR (" + db::holds_undated_text("lots", "expiration_date")
-        + " AND EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND " + undated_expiry_test("l") + ")) OR ("
-        + found_lot
-        + "EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND l.number LIKE ?1 ESCAPE '\\')) "
-          "OR (EXISTS ("
-        + kFoodsFound + ") AND EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND l.food_id IN ("
-        + kFoodsFound + "))) OR (" + shown_quantity_test("pb") + ")) ";
+        + " AND EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND " + undated_expiry_test("l") + ")) OR "
+        + lot_texts_test(lot_texts) + " OR (" + shown_quantity_test("pb") + ")) ";
 }
 
 // Every batch a search that has index trigrams may match, found from the few
@@ -153,8 +166,8 @@ struct WindowStatements {
 
 WindowStatements window_statements(bool indexed)
 {
-    auto const matching = matching_batches(indexed);
-    auto const sampled = matching_batches(false);
+    auto const matching = matching_batches(indexed ? LotTexts::kIndexed : LotTexts::kRead);
+    auto const sampled = matching_batches(LotTexts::kReadWithFood);
     auto const scanned = indexed ? matching + kSearchCandidates : matching;
     return {
         .often_among_latest = db::matching_share_sql(sampled, "pb.id", std::string(kLatestBatches) + " LIMIT 200", 25),
