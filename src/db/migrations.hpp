@@ -101,12 +101,14 @@ struct AddedTable {
     SchemaFile made_by;
 };
 
-inline constexpr std::array<AddedTable, 7> kAddedTables { {
+inline constexpr std::array<AddedTable, 9> kAddedTables { {
     { "lot_groups", "earliest_expiry", SchemaFile::LotGroups },
     { "lot_number_search", "number", SchemaFile::TextSearch },
     { "sale_number_search", "document_number", SchemaFile::TextSearch },
     { "delivery_number_search", "document_number", SchemaFile::TextSearch },
     { "delivery_protocol_search", "protocol_number", SchemaFile::TextSearch },
+    { "batch_text_search", "notes", SchemaFile::TextSearch },
+    { "audit_record_search", "record_id", SchemaFile::TextSearch },
     { "warehouse_lot_totals", "available_change", SchemaFile::WarehouseLotTotals },
     { "lot_number_letters", "letters", SchemaFile::LotNumberLetters },
 } };

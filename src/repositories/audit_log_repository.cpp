@@ -58,7 +58,7 @@ constexpr std::string_view kSearchedDate = "substr(trim(?1, '%'), 1, 10)";
 
 // One column's test of the search and the rows it reads: a time range
 // through the time index, a gated scan that a search holding no operation
-// skips.
+// skips, the rows the text search index finds.
 struct ColumnTest {
     std::string from;
     std::string test;
@@ -66,6 +66,11 @@ struct ColumnTest {
     // is sorted instead, as walking the time index to find its few rows
     // would read every row in the index's order.
     bool time_range = false;
+    // Where the column's matches are gathered, the rows that may match,
+    // found through an index; none when its rows are read as `from` says.
+    std::string candidates {};
+
+    std::string gathered_test() const { return candidates.empty() ? test : candidates + " AND " + test; }
 };
 
 std::vector<ColumnTest> column_tests(std::string_view search)
@@ -77,12 +82,20 @@ std::vector<ColumnTest> column_tests(std::string_view search)
           "operation IN (" + searched_operations() + ")" },
     };
     // Digits have no case: SQLite's own GLOB matches them as LIKE does, and
-    // costs less on every row. The record index holds every record id in
-    // fewer pages than the rows do: it is read whole instead of them, and
-    // only a matching row's time is then read.
-    if (columns.record_id)
-        tests.push_back(
-            { "audit_logs INDEXED BY idx_audit_logs_record", "record_id GLOB '*' || trim(?1, '%') || '*'" });
+    // costs less on every row. A search of three digits or more finds its
+    // rows through the record ids' text search index. A shorter one has no
+    // trigram: the record index holds every record id in fewer pages than
+    // the rows do, so it is read whole instead of them, and only a matching
+    // row's time is then read.
+    if (columns.record_id) {
+        std::string const record_id_test = "record_id GLOB '*' || trim(?1, '%') || '*'";
+        if (db::search_trigrams_of(search))
+            tests.push_back(
+                { "audit_logs", record_id_test, false,
+                  "id IN (" + db::rows_with_text(true, "audit_record_search", "audit_logs", "record_id") + ")" });
+        else
+            tests.push_back({ "audit_logs INDEXED BY idx_audit_logs_record", record_id_test });
+    }
     // Past the date, the range holds times that begin with the date only.
     if (columns.created_at_range)
         tests.push_back({ "audit_logs",
@@ -129,7 +142,7 @@ std::string matching_ids_sql(AuditLogQuery const& query, ListWindow const& windo
     std::vector<std::string> sources;
     for (auto const& column : column_tests(window.search))
         sources.push_back(fmt::format("SELECT * FROM (SELECT id FROM {} WHERE {} AND {} LIMIT ?7 + {})", column.from,
-                                      column.test, filters_sql(query), kCountedRowsPastOffset + 1));
+                                      column.gathered_test(), filters_sql(query), kCountedRowsPastOffset + 1));
     return fmt::format(" WHERE id IN ({})", fmt::join(sources, " UNION "));
 }
 
@@ -185,25 +198,42 @@ Result<AuditLogWindow> walked_window(db::Connection& connection, AuditLogQuery c
 
 // A search that finds its text seldom reads each column's matches through
 // its own index or scan, once: the latest offset + kCountedRowsPastOffset + 1
-// matches of each (read in the time index's order, so that a range of times
-// is read no further than that), which hold the window's rows and, together,
-// as many matches as a count reads. The window is the latest of them, each
-// row carrying how many there are.
+// matches of each, which hold the window's rows and, together, as many
+// matches as a count reads. A range of times is read twice instead, in the
+// time index's order and no further than each needs: its latest offset +
+// limit matches for the window, and as many as a count reads by their ids
+// alone, so that the window sorts no more of its times than it may show;
+// when the range alone holds that many, the count needs no other column.
+// The window is the latest of them, each row carrying how many there are.
 Result<AuditLogWindow> sorted_window(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window)
 {
-    std::vector<std::string> latest;
-    for (auto const& column : column_tests(window.search))
-        latest.push_back(fmt::format("SELECT * FROM (SELECT id, created_at FROM {} WHERE {} AND {} "
-                                     "ORDER BY {}created_at DESC, id DESC LIMIT ?7 + {})",
-                                     column.from, column.test, filters_sql(query), column.time_range ? "" : "+",
-                                     kCountedRowsPastOffset + 1));
+    std::vector<std::string> gathered;
+    std::string range_latest;
+    std::string counted = "(SELECT COUNT(*) FROM found)";
+    for (auto const& column : column_tests(window.search)) {
+        auto const read = fmt::format("FROM {} WHERE {} AND {}", column.from, column.gathered_test(),
+                                      filters_sql(query));
+        if (column.time_range) {
+            range_latest = fmt::format(" UNION SELECT * FROM (SELECT id, created_at {}{} LIMIT ?6 + ?7)", read,
+                                       kLatestFirst);
+            counted = fmt::format("(SELECT CASE WHEN (SELECT COUNT(*) FROM (SELECT id {0} LIMIT ?7 + {1})) = ?7 + {1} "
+                                  "THEN ?7 + {1} ELSE (SELECT COUNT(*) FROM (SELECT id FROM found UNION "
+                                  "SELECT * FROM (SELECT id {0} LIMIT ?7 + {1}))) END)",
+                                  read, kCountedRowsPastOffset + 1);
+        } else {
+            gathered.push_back(fmt::format("SELECT * FROM (SELECT id, created_at {} "
+                                           "ORDER BY +created_at DESC, id DESC LIMIT ?7 + {})",
+                                           read, kCountedRowsPastOffset + 1));
+        }
+    }
     auto const sql = fmt::format("{}, found AS MATERIALIZED (SELECT id, created_at FROM ({})), "
-                                 "matches AS (SELECT id, created_at FROM found{} LIMIT ?6 OFFSET ?7) "
-                                 "SELECT {}, (SELECT COUNT(*) FROM found) AS {} "
+                                 "matches AS (SELECT id, created_at FROM (SELECT id, created_at FROM found{}){} "
+                                 "LIMIT ?6 OFFSET ?7) "
+                                 "SELECT {}, {} AS {} "
                                  "FROM matches m JOIN audit_logs a ON a.id = m.id "
                                  "ORDER BY m.created_at DESC, m.id DESC",
-                                 kJournalTables, fmt::join(latest, " UNION "), kLatestFirst,
-                                 db::columns_of<AuditLog>("a"), db::kMatchingRowsColumn);
+                                 kJournalTables, fmt::join(gathered, " UNION "), range_latest, kLatestFirst,
+                                 db::columns_of<AuditLog>("a"), counted, db::kMatchingRowsColumn);
     AuditLogWindow answer;
     auto const count_empty = [&](std::size_t none) {
         return count_of_window(connection, query, window, none, matching_ids_sql(query, window), window.limit,

@@ -27,41 +27,91 @@ constexpr char const* kBatchJoins = R"(
 constexpr char const* kFoodsFound
     = "SELECT f.id FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\'";
 
-// The listed batches that match the search (?1; none matches all). The keys
-// hold every batch's output lot and that lot's food, so the batches alone
-// are the list, and a batch's own texts are tested first. Its lot is read
-// only for a search the lot's texts may hold: its number when the text
-// search index finds the lot (`indexed`: the search has index trigrams;
-// else every batch's lot is read), its expiry for a search a date may hold
-// or while some lot's expiry is a text that is no date, its food when some
-// food's name or GTIN holds the search, its quantity for a search made of
-// what a shown number is written with (escaped "%" and "_" leave a
-// backslash). Each gate is the same for every row, which SQLite tests once.
-std::string matching_batches(bool indexed)
+// The lot `lot`'s expiry, a stored date, contains the search (?1) as stored
+// or as shown, for a search a date may hold (`may_be_in_date(?1)`).
+std::string dated_expiry_test(std::string_view lot)
 {
-    std::string const found_lot = indexed
+    return fmt::format("({0}.expiration_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, {0}.expiration_date))", lot);
+}
+
+// The lot `lot`'s expiry, stored as sent (a text that is no date, which no
+// date can hold), contains the search (?1).
+std::string undated_expiry_test(std::string_view lot)
+{
+    auto const expiry = fmt::format("{}.expiration_date", lot);
+    return db::undated_text(expiry) + " AND " + expiry + " LIKE ?1 ESCAPE '\\'";
+}
+
+// The batch `batch`'s output quantity as shown contains the search (?1), for
+// a search made of what a shown number is written with (escaped "%" and "_"
+// leave a backslash): a test the same for every row, which SQLite tests once.
+std::string shown_quantity_test(std::string_view batch)
+{
+    return fmt::format("NOT trim(?1, '%') GLOB '*[^0-9,.-]*' AND EXISTS (SELECT 1 FROM inventory_movements im "
+                       "WHERE im.lot_id = {}.output_lot_id AND im.movement_type = 'production_output' "
+                       "AND shown_number_like(?1, im.quantity))",
+                       batch);
+}
+
+// How a batch's lot number and food are tested: the lots the text search
+// index finds (for a search with index trigrams) and the foods found, each
+// looked up once as a set; every batch's lot read, the foods still found as
+// a set; or, for the few batches a share of matches is judged on, each
+// batch's lot and food read, where finding every food would cost more.
+enum class LotTexts { kIndexed, kRead, kReadWithFood };
+
+std::string lot_texts_test(LotTexts lot_texts)
+{
+    if (lot_texts == LotTexts::kReadWithFood)
+        return "EXISTS (SELECT 1 FROM lots l JOIN foods f ON f.id = l.food_id WHERE l.id = pb.output_lot_id "
+               "AND (l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\'))";
+    std::string const found_lot = lot_texts == LotTexts::kIndexed
         ? "pb.output_lot_id IN (" + db::rows_with_text(true, "lot_number_search", "lots", "number") + ") AND "
         : "";
-    return "FROM production_batches pb WHERE (?1 IS NULL OR pb.batch_code LIKE ?1 ESCAPE '\\' "
-           "OR pb.notes LIKE ?1 ESCAPE '\\' OR "
-        + db::shown_date_test_of("production_batches", "pb.production_date")
-        + " OR (may_be_in_date(?1) AND EXISTS (SELECT 1 FROM lots l "
-          "WHERE l.id = pb.output_lot_id AND shown_date_like(?1, l.expiration_date))) "
-          "OR ("
-        + db::holds_undated_text("lots", "expiration_date")
-        + " AND EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND " + db::undated_text("l.expiration_date")
-        + " AND l.expiration_date LIKE ?1 ESCAPE '\\')) "
-          "OR ("
-        + found_lot
+    return "(" + found_lot
         + "EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND l.number LIKE ?1 ESCAPE '\\')) "
           "OR (EXISTS ("
         + kFoodsFound + ") AND EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND l.food_id IN ("
-        + kFoodsFound
-        + "))) "
-          "OR (NOT trim(?1, '%') GLOB '*[^0-9,.-]*' AND EXISTS (SELECT 1 FROM inventory_movements im "
-          "WHERE im.lot_id = pb.output_lot_id AND im.movement_type = 'production_output' "
-          "AND shown_number_like(?1, im.quantity)))) ";
+        + kFoodsFound + ")))";
 }
+
+// The listed batches that match the search (?1; none matches all). The keys
+// hold every batch's output lot and that lot's food, so the batches alone
+// are the list, and a batch's own texts are tested first. Its lot is read
+// only for a search the lot's texts may hold: its number and food as
+// `lot_texts` says, its expiry for a search a date may hold or while some
+// lot's expiry is a text that is no date, its quantity for a search made of
+// what a shown number is written with. Each gate is the same for every row,
+// which SQLite tests once.
+std::string matching_batches(LotTexts lot_texts)
+{
+    return "FROM production_batches pb WHERE (?1 IS NULL OR pb.batch_code LIKE ?1 ESCAPE '\\' "
+           "OR pb.notes LIKE ?1 ESCAPE '\\' OR "
+        + db::shown_date_test_of("production_batches", "pb.production_date")
+        + " OR (may_be_in_date(?1) AND EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND "
+        + dated_expiry_test("l") + ")) OR (" + db::holds_undated_text("lots", "expiration_date")
+        + " AND EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND " + undated_expiry_test("l") + ")) OR "
+        + lot_texts_test(lot_texts) + " OR (" + shown_quantity_test("pb") + ")) ";
+}
+
+// Every batch a search that has index trigrams may match, found from the few
+// rows whose own text contains it instead of by testing each batch: its code
+// or notes through their text search index, its date through the dates'
+// indexes, its output lot by the lot's number (through its text search
+// index), by an expiry stored as sent (through its partial index) or by the
+// lot's food. Only a search a date may hold reads every batch's expiry, and
+// only one made of what a number is written with every batch's quantity.
+// The search itself then picks among these.
+std::string const kSearchCandidates = "AND pb.id IN ("
+    + db::rows_with_text(true, "batch_text_search", "production_batches", "batch_code") + " UNION ALL "
+    + db::rows_with_shown_date("SELECT d.id FROM production_batches d", "d.production_date")
+    + " UNION ALL SELECT o.id FROM production_batches o WHERE o.output_lot_id IN ("
+    + db::rows_with_text(true, "lot_number_search", "lots", "number") + " UNION ALL SELECT u.id FROM lots u WHERE "
+    + undated_expiry_test("u") + " UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN (" + kFoodsFound
+    + ")) UNION ALL SELECT e.id FROM production_batches e JOIN lots l ON l.id = e.output_lot_id "
+      "WHERE may_be_in_date(?1) AND "
+    + dated_expiry_test("l") + " UNION ALL SELECT q.id FROM production_batches q WHERE " + shown_quantity_test("q")
+    + ") ";
 
 constexpr char const* kLatestFirst = "ORDER BY pb.created_at DESC, pb.id DESC";
 
@@ -99,9 +149,12 @@ struct WindowStatements {
     // The window's rows (?2 of them from ?3), walked latest first.
     std::string walked_rows;
     // The same for a search found seldom among the latest batches: every
-    // batch is tested once, in the table's order, and the matches are sorted,
-    // each row carrying how many batches match.
+    // batch it may match (kSearchCandidates for a search with index
+    // trigrams, else every batch) is tested once, in the table's order, and
+    // the matches are sorted, each row carrying how many batches match; and
+    // those matches alone.
     std::string scanned_rows;
+    std::string scanned_matches;
     // The matches in the table's order, and in the list's order: so that a
     // search found on most of the latest batches soon reaches the count's
     // bound; then those after the batch ?2 names by when it was recorded and
@@ -113,15 +166,17 @@ struct WindowStatements {
 
 WindowStatements window_statements(bool indexed)
 {
-    auto const matching = matching_batches(indexed);
-    auto const sampled = matching_batches(false);
+    auto const matching = matching_batches(indexed ? LotTexts::kIndexed : LotTexts::kRead);
+    auto const sampled = matching_batches(LotTexts::kReadWithFood);
+    auto const scanned = indexed ? matching + kSearchCandidates : matching;
     return {
         .often_among_latest = db::matching_share_sql(sampled, "pb.id", std::string(kLatestBatches) + " LIMIT 200", 25),
         .dense_among_latest = db::matching_share_sql(sampled, "pb.id", kCountedBatchesSample, db::kDenseShare),
         .walked_rows = batches_named_by("SELECT pb.id " + matching + kLatestFirst + " LIMIT ?2 OFFSET ?3"),
-        .scanned_rows = "WITH window_batches AS (SELECT pb.id, COUNT(*) OVER () AS matching_rows " + matching
+        .scanned_rows = "WITH window_batches AS (SELECT pb.id, COUNT(*) OVER () AS matching_rows " + scanned
             + "ORDER BY +pb.created_at DESC, +pb.id DESC LIMIT ?2 OFFSET ?3) " + kBatchColumns + ", w.matching_rows "
             + kBatchJoins + " JOIN window_batches w ON w.id = pb.id ORDER BY +pb.created_at DESC, +pb.id DESC",
+        .scanned_matches = "SELECT 1 " + scanned,
         .matches = "SELECT 1 " + matching,
         .matches_latest_first = "SELECT 1 " + matching + kLatestFirst,
         .matches_after = "SELECT 1 " + matching + "AND pb.created_at <= ?2 AND (pb.created_at < ?2 OR pb.id < ?3) "
@@ -141,7 +196,7 @@ Result<ProductionHistoryWindow> scanned_window(db::Connection& connection, Windo
     auto const pattern = window.search_pattern();
     ProductionHistoryWindow answer;
     auto const count_empty = [&](std::size_t none) {
-        return db::count_window(connection, statements.matches, window, none, pattern);
+        return db::count_window(connection, statements.scanned_matches, window, none, pattern);
     };
     static_cast<WindowCount&>(answer) = TRY(db::for_each_counted_row(
         connection, statements.scanned_rows,

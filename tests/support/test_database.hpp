@@ -65,7 +65,12 @@ inline constexpr char const* kWithoutTextSearch
       "DROP TABLE sale_number_search; DROP TABLE delivery_number_search; DROP TABLE delivery_protocol_search; "
       "DROP TRIGGER lots_number_letters_after_insert; DROP TRIGGER lots_number_letters_before_delete; "
       "DROP TRIGGER lots_number_letters_before_update; DROP TRIGGER lots_number_letters_after_update; "
-      "DROP VIEW lot_number_tripled; DROP TABLE lot_number_letters";
+      "DROP VIEW lot_number_tripled; DROP TABLE lot_number_letters; "
+      "DROP TRIGGER production_batches_text_search_after_insert; "
+      "DROP TRIGGER production_batches_text_search_after_delete; "
+      "DROP TRIGGER production_batches_text_search_after_update; DROP TRIGGER audit_logs_record_search_after_insert; "
+      "DROP TRIGGER audit_logs_record_search_after_delete; DROP TRIGGER audit_logs_record_search_after_update; "
+      "DROP TABLE batch_text_search; DROP TABLE audit_record_search";
 
 // Brings a database back to what the template made before it kept the
 // warehouse's lot totals: no table, view or triggers of theirs.

@@ -110,12 +110,20 @@ TEST_F(CoreTest, TheJournalSearchAmongManyRowsAnswersAsTestingEveryRow)
 {
     start();
     // 3,000 rows, two an hour from 2023-01-01: three tables, 97 record ids,
-    // three INSERT to each UPDATE and DELETE, two users.
+    // three INSERT to each UPDATE and DELETE, two users. Before them 60 rows
+    // of 2022 (record ids 12001 to 12060), and after them the latest row, of
+    // record 52022: a year that begins old times only, whose record ids are
+    // found through their text search index.
     execute_sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
                 "INSERT INTO audit_logs (table_name, record_id, operation, user_id, created_at) SELECT "
                 "CASE i % 3 WHEN 0 THEN 'sales' WHEN 1 THEN 'lots' ELSE 'delivery_documents' END, i % 97, "
                 "CASE i % 5 WHEN 3 THEN 'UPDATE' WHEN 4 THEN 'DELETE' ELSE 'INSERT' END, 1 + i % 2, "
-                "strftime('%Y-%m-%d %H:%M:%f', '2023-01-01', '+' || (i / 2) || ' hours') FROM n");
+                "strftime('%Y-%m-%d %H:%M:%f', '2023-01-01', '+' || (i / 2) || ' hours') FROM n; "
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60) "
+                "INSERT INTO audit_logs (table_name, record_id, operation, user_id, created_at) SELECT 'lots', "
+                "12000 + i, 'INSERT', 1, strftime('%Y-%m-%d %H:%M:%f', '2022-06-01', '+' || i || ' hours') FROM n; "
+                "INSERT INTO audit_logs (table_name, record_id, operation, user_id, created_at) "
+                "VALUES ('sales', 52022, 'UPDATE', 2, '2023-06-01 10:00:00.000')");
     auto const quoted = [](std::string const& text) {
         std::string sql = "'";
         for (char const character : text)
@@ -179,9 +187,18 @@ TEST_F(CoreTest, TheJournalSearchAmongManyRowsAnswersAsTestingEveryRow)
         { "3-01", {} },
         { "0:0", {} },
         { "ales", {} },
+        // Record ids of three digits or more, in rows of every year: a year
+        // on old times and the latest row's record, a piece of a date and of
+        // record ids, the ids of one table.
+        { "2022", {} },
+        { "2022", { .table_name = "sales" } },
+        { "120", {} },
+        { "1203", {} },
+        { "5202", {} },
+        { "2023-06", {} },
     };
     std::pair<int, int> const windows[] = { { 0, 50 }, { 50, 50 }, { 400, 200 }, { 2990, 50 }, { 5000, 50 } };
-    for (auto const& [text, filters] : searches)
+    auto const expect_as_every_row = [&](std::string const& text, Filters const& filters) {
         for (auto const& [offset, limit] : windows) {
             Json arguments { { "search", text }, { "offset", offset }, { "limit", limit } };
             if (filters.table_name)
@@ -196,6 +213,14 @@ TEST_F(CoreTest, TheJournalSearchAmongManyRowsAnswersAsTestingEveryRow)
             ASSERT_TRUE(answer) << arguments.dump();
             EXPECT_EQ(answered(*answer), expected(text, filters, offset, limit)) << arguments.dump();
         }
+    };
+    for (auto const& [text, filters] : searches)
+        expect_as_every_row(text, filters);
+    // A record id changed, and rows deleted, after the index was made.
+    execute_sql("UPDATE audit_logs SET record_id = '99202' WHERE record_id = '12022'; "
+                "DELETE FROM audit_logs WHERE record_id IN ('52022', '12030')");
+    for (std::string const text : { "2022", "9920", "1203" })
+        expect_as_every_row(text, {});
 }
 
 // The frames of the journalled writes, on a table of the test's own: a note

@@ -337,14 +337,19 @@ TEST_F(ListSearchTest, ADateStoredAsSentIsFoundAsShown)
 }
 
 // The fixture's batch lies behind 300 newer batches of another lot of the
-// same food (none of its code, dates or lot number): a search found on none
-// of the latest batches tests every batch once instead of walking them
-// latest first, and still finds the batch by each text its row shows, its
-// lot's read only where the search may be among them. A text on every batch
-// fills a window walked latest first. Asked at both doors.
+// same food (none of its code, notes, dates, quantity or lot number), and so
+// does an older batch of a food of its own ("Zucca Gialla", GTIN 7771, lot
+// ZG9 expiring "Fine stagione", made on 03/02/2025): a search found on none
+// of the latest batches tests only the batches it may match (those its texts
+// of three characters or more find through the indexes, else every batch
+// once) instead of walking them latest first, and still finds each batch by
+// each text its row shows, its lot's read only where the search may be among
+// them. A text on every batch fills a window walked latest first. Asked at
+// both doors.
 TEST_F(ListSearchTest, AnOlderBatchIsFoundByWhatItShows)
 {
     auto const lot = std::to_string(lot_numbered("CS1"));
+    auto const user = std::to_string(m_user);
     execute_sql("INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
                 "unit_of_measure_id, status_id, created_by) SELECT 'newer', supplier_id, 'WL', food_id, 'internal', "
                 "'2027-01-01', unit_of_measure_id, status_id, created_by FROM lots WHERE id = "
@@ -352,10 +357,32 @@ TEST_F(ListSearchTest, AnOlderBatchIsFoundByWhatItShows)
                 + "; WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
                   "INSERT INTO production_batches (batch_code, output_lot_id, production_date, responsible_user_id, "
                   "created_at) SELECT 'W' || i, (SELECT id FROM lots WHERE number = 'WL'), '2026-01-01', "
-                + std::to_string(m_user) + ", '2099-01-01 00:00:00' FROM n");
+                + user
+                + ", '2099-01-01 00:00:00' FROM n; "
+                  "UPDATE production_batches SET batch_code = 'Turno ÀLBA-B1', notes = 'Forno nuovo' "
+                  "WHERE batch_code = 'B1'; "
+                  "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, "
+                  "movement_date, origin_id, origin_kind, created_by, updated_at, updated_by) SELECT id, "
+                  "'production_output', 12.5, unit_of_measure_id, '2026-05-04', 1, 'production_batch', created_by, "
+                  "'2026-05-04', created_by FROM lots WHERE id = "
+                + lot
+                + "; INSERT INTO foods (gtin, name, default_unit_of_measure_id, category_id, producer_id, country, "
+                  "created_by) SELECT '7771', 'Zucca Gialla', default_unit_of_measure_id, category_id, producer_id, "
+                  "country, created_by FROM foods WHERE id = (SELECT food_id FROM lots WHERE id = "
+                + lot
+                + "); INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+                  "unit_of_measure_id, status_id, created_by) SELECT 'zucca', supplier_id, 'ZG9', "
+                  "(SELECT id FROM foods WHERE gtin = '7771'), 'internal', 'Fine stagione', unit_of_measure_id, "
+                  "status_id, created_by FROM lots WHERE id = "
+                + lot
+                + "; INSERT INTO production_batches (batch_code, output_lot_id, production_date, "
+                  "responsible_user_id, created_at) SELECT 'Z1', id, '2025-02-03', "
+                + user + ", '2001-01-01 00:00:00' FROM lots WHERE number = 'ZG9'");
     std::pair<std::string, std::int64_t> const cases[] = {
-        { "b1", 1 }, { "04/05/2026", 1 }, { "2026-05", 1 },  { "30/06/2025", 1 }, { "CS1", 1 },
-        { "s1", 1 }, { "W7", 11 },        { "SOCIETÀ", 50 }, { "Zafferano", 0 },
+        { "b1", 1 },         { "àlba-b", 1 }, { "RNO NU", 1 },    { "04/05/2026", 1 }, { "2026-05", 1 },
+        { "30/06/2025", 1 }, { "CS1", 1 },    { "s1", 1 },        { "12,50", 1 },      { "12,5", 1 },
+        { "ZUCCA", 1 },      { "777", 1 },    { "FINE STAG", 1 }, { "zg9", 1 },        { "03/02/2025", 1 },
+        { "2025", 2 },       { "W7", 11 },    { "SOCIETÀ", 50 },  { "Zafferano", 0 },  { "12.50", 0 },
     };
     for (auto const& [text, rows] : cases)
         EXPECT_EQ(found("get_production_history", "/api/own-foods/productions", text), std::make_pair(rows, rows))
