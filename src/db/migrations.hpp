@@ -91,7 +91,7 @@ inline constexpr std::array<AddedIndex, 17> kAddedIndexes { {
 // shape, creates the table with what keeps it and fills it from the rows it
 // derives from, in one transaction. The tables of one schema file are named
 // each: a file lacking any of them gets the whole file again.
-enum class SchemaFile { LotGroups, TextSearch, WarehouseLotTotals, LotNumberLetters };
+enum class SchemaFile { LotGroups, TextSearch, WarehouseLotTotals, LotNumberLetters, NonConformitySearch };
 
 struct AddedTable {
     std::string_view name;
@@ -99,7 +99,7 @@ struct AddedTable {
     SchemaFile made_by;
 };
 
-inline constexpr std::array<AddedTable, 7> kAddedTables { {
+inline constexpr std::array<AddedTable, 9> kAddedTables { {
     { "lot_groups", "earliest_expiry", SchemaFile::LotGroups },
     { "lot_number_search", "number", SchemaFile::TextSearch },
     { "sale_number_search", "document_number", SchemaFile::TextSearch },
@@ -107,6 +107,8 @@ inline constexpr std::array<AddedTable, 7> kAddedTables { {
     { "delivery_protocol_search", "protocol_number", SchemaFile::TextSearch },
     { "warehouse_lot_totals", "available_change", SchemaFile::WarehouseLotTotals },
     { "lot_number_letters", "letters", SchemaFile::LotNumberLetters },
+    { "non_conformity_label_search", "label", SchemaFile::NonConformitySearch },
+    { "non_conformity_label_letters", "letters", SchemaFile::NonConformitySearch },
 } };
 
 Result<void> run_migrations(Pool& pool);

@@ -186,8 +186,10 @@ TEST_F(SchemaTest, EveryTableExistsAfterMigration)
         "delivery_number_search",
         "delivery_protocol_search",
         "lot_number_letters",
+        "non_conformity_label_search",
+        "non_conformity_label_letters",
     };
-    ASSERT_EQ(expected.size(), 70U);
+    ASSERT_EQ(expected.size(), 72U);
     // A search index's own (shadow) tables are made by the index.
     EXPECT_EQ(column_values(db(),
                             "SELECT name FROM sqlite_master AS t WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
