@@ -149,10 +149,6 @@ enum class Reach { being, beginning, containing };
 // of the plain statement.
 namespace indexed_suggestions {
 
-// Beyond this many candidates, walking the records newest first fills a
-// window sooner than judging every candidate.
-constexpr std::int64_t kMostCandidates = 2000;
-
 using Ids = std::vector<std::int64_t>;
 
 // The candidates (ids of a kind's records, perhaps some more than once) of
@@ -261,8 +257,11 @@ Result<std::vector<ReferenceOption>> judged(db::Connection& connection, Referenc
                                              starts_with_pattern(window.search), count, ids, closest, farthest);
 }
 
+// Up to `most_judged` candidates are judged all; beyond, walking the
+// records newest first fills a window sooner.
 Result<std::vector<ReferenceOption>> find(db::Connection& connection, ReferenceKind const& kind,
-                                          ListWindow const& window, CandidatesOf const& candidates)
+                                          ListWindow const& window, CandidatesOf const& candidates,
+                                          std::int64_t most_judged)
 {
     auto const wanted = window.offset + window.limit;
     std::vector<ReferenceOption> found;
@@ -271,13 +270,13 @@ Result<std::vector<ReferenceOption>> find(db::Connection& connection, ReferenceK
         found.insert(found.end(), more.begin(), more.end());
         return {};
     };
-    auto const few = [](std::optional<Ids> const& ids) { return ids && std::ssize(*ids) <= kMostCandidates; };
+    auto const few = [&](std::optional<Ids> const& ids) { return ids && std::ssize(*ids) <= most_judged; };
     auto const text = std::string_view(window.search);
-    auto const all = TRY(candidates(connection, text, Reach::containing, kMostCandidates + 1));
+    auto const all = TRY(candidates(connection, text, Reach::containing, most_judged + 1));
     if (few(all)) {
         found = TRY(judged(connection, kind, window, db::id_array(*all), 0, 2, wanted));
     } else {
-        auto const beginning = TRY(candidates(connection, text, Reach::beginning, kMostCandidates + 1));
+        auto const beginning = TRY(candidates(connection, text, Reach::beginning, most_judged + 1));
         if (few(beginning)) {
             found = TRY(judged(connection, kind, window, db::id_array(*beginning), 0, 1, wanted));
         } else {
@@ -301,6 +300,9 @@ Result<std::vector<ReferenceOption>> find(db::Connection& connection, ReferenceK
 namespace lot_suggestions {
 
 using indexed_suggestions::Ids;
+
+// A walk tests the label of every lot it reads (nearly all are active).
+constexpr std::int64_t kMostJudged = 2000;
 
 // One way the text lies across the label's separator: the food's name ends
 // with `name` and the lot's number begins with `number`.
@@ -432,6 +434,11 @@ namespace non_conformity_suggestions {
 
 using indexed_suggestions::Ids;
 
+// A walk passes over the many lines without an issue type at little cost
+// and tests the labels of the few offered, so it fills a window sooner than
+// a lot's walk does.
+constexpr std::int64_t kMostJudged = 500;
+
 ReferenceKind const& non_conformities() { return *kind_of(kNonConformities); }
 
 // The protocols of the labels that begin with the text or whose protocol
@@ -532,9 +539,11 @@ Result<std::vector<ReferenceOption>> find_options(db::Connection& connection, st
     if (!kind)
         return std::vector<ReferenceOption> {};
     if (kind->table == kLots && !window.search.empty())
-        return indexed_suggestions::find(connection, *kind, window, lot_suggestions::candidates);
+        return indexed_suggestions::find(connection, *kind, window, lot_suggestions::candidates,
+                                         lot_suggestions::kMostJudged);
     if (kind->table == kNonConformities && !window.search.empty())
-        return indexed_suggestions::find(connection, *kind, window, non_conformity_suggestions::candidates);
+        return indexed_suggestions::find(connection, *kind, window, non_conformity_suggestions::candidates,
+                                         non_conformity_suggestions::kMostJudged);
     auto const sql = options_select(*kind) + " AND (?1 IS NULL OR " + matching_sql(*kind) + ")"
         + suggestion_order(*kind, window);
     return connection.query<ReferenceOption>(sql, db::read<ReferenceOption>, window.search_pattern(), window.search,
