@@ -34,6 +34,10 @@ std::string_view text_of(SchemaFile file)
         return
 #include "db/17_lot_number_letters.sql.inc"
             ;
+    case SchemaFile::NonConformitySearch:
+        return
+#include "db/18_non_conformity_search.sql.inc"
+            ;
     }
     std::unreachable();
 }

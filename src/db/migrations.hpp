@@ -93,7 +93,7 @@ inline constexpr std::array<AddedIndex, 19> kAddedIndexes { {
 // shape, creates the table with what keeps it and fills it from the rows it
 // derives from, in one transaction. The tables of one schema file are named
 // each: a file lacking any of them gets the whole file again.
-enum class SchemaFile { LotGroups, TextSearch, WarehouseLotTotals, LotNumberLetters };
+enum class SchemaFile { LotGroups, TextSearch, WarehouseLotTotals, LotNumberLetters, NonConformitySearch };
 
 struct AddedTable {
     std::string_view name;
@@ -101,7 +101,7 @@ struct AddedTable {
     SchemaFile made_by;
 };
 
-inline constexpr std::array<AddedTable, 9> kAddedTables { {
+inline constexpr std::array<AddedTable, 11> kAddedTables { {
     { "lot_groups", "earliest_expiry", SchemaFile::LotGroups },
     { "lot_number_search", "number", SchemaFile::TextSearch },
     { "sale_number_search", "document_number", SchemaFile::TextSearch },
@@ -111,6 +111,8 @@ inline constexpr std::array<AddedTable, 9> kAddedTables { {
     { "audit_record_search", "record_id", SchemaFile::TextSearch },
     { "warehouse_lot_totals", "available_change", SchemaFile::WarehouseLotTotals },
     { "lot_number_letters", "letters", SchemaFile::LotNumberLetters },
+    { "non_conformity_label_search", "label", SchemaFile::NonConformitySearch },
+    { "non_conformity_label_letters", "letters", SchemaFile::NonConformitySearch },
 } };
 
 Result<void> run_migrations(Pool& pool);

@@ -72,6 +72,16 @@ inline constexpr char const* kWithoutTextSearch
       "DROP TRIGGER audit_logs_record_search_after_delete; DROP TRIGGER audit_logs_record_search_after_update; "
       "DROP TABLE batch_text_search; DROP TABLE audit_record_search";
 
+// Brings a database back to what the template made before it indexed the
+// labels of the non-conformities: no index tables, view or triggers of theirs.
+inline constexpr char const* kWithoutNonConformitySearch
+    = "DROP TRIGGER non_conformity_search_after_insert; DROP TRIGGER non_conformity_search_before_delete; "
+      "DROP TRIGGER non_conformity_search_before_update; DROP TRIGGER non_conformity_search_after_update; "
+      "DROP TRIGGER non_conformity_search_before_protocol_update; "
+      "DROP TRIGGER non_conformity_search_after_protocol_update; DROP VIEW non_conformity_labels; "
+      "DROP TABLE non_conformity_label_search; DROP TABLE non_conformity_label_letters; "
+      "DROP INDEX idx_delivery_controls_protocol";
+
 // Brings a database back to what the template made before it kept the
 // warehouse's lot totals: no table, view or triggers of theirs.
 inline constexpr char const* kWithoutWarehouseLotTotals

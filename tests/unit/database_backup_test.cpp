@@ -216,6 +216,8 @@ TEST_F(DatabaseBackupTest, RestoreTakesOnlyTheTemplatesSchemaOrAnEarlierOne)
         { "a backup with the lot groups an earlier template kept",
           sql(std::string(testing::kWithoutLotGroups) + "; " + testing::kEarlierLotGroups), "" },
         { "a backup made before the text search indexes", sql(testing::kWithoutTextSearch), "" },
+        { "a backup made before the non-conformities' labels were indexed", sql(testing::kWithoutNonConformitySearch),
+          "" },
         { "a backup with a search index added", sql("CREATE VIRTUAL TABLE notes USING fts5(text)"),
           "(diversi: table notes)" },
         { "a backup at version 1, before the token table", sql("DROP TABLE access_tokens; PRAGMA user_version = 1"),

@@ -378,6 +378,7 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
           std::string(testing::kWithoutLotGroups) + "; " + testing::kEarlierLotGroups },
         { "before the text search indexes", std::string(testing::kWithoutTextSearch) },
         { "before the warehouse lot totals were kept", std::string(testing::kWithoutWarehouseLotTotals) },
+        { "before the non-conformities' labels were indexed", std::string(testing::kWithoutNonConformitySearch) },
     };
     for (auto const& made : cases) {
         SCOPED_TRACE(made.name);

@@ -365,6 +365,17 @@ TEST_F(DocumentRoutesTest, CategoryAndDocumentRoutesCallTheServices)
         send(Verb::get, "/api/documents/reference-options?referenceTable=temperature_incidents&limit=5&search=cella")
             .body,
         R"([{"id":1,"reference_table":"temperature_incidents","label":"Cella calda"}])");
+    execute_sql("INSERT INTO delivery_controls (id, delivery_document_id, protocol_number, inspector_user_id, "
+                "inspection_date) VALUES (1, 1, 'P20240312-01', 1, '2024-03-12');"
+                "INSERT INTO delivery_control_issues (id, delivery_control_id, issue_type_id, controlled_quantity, "
+                "accepted_quantity, rejected_quantity, outcome, description, created_by) VALUES"
+                " (1, 1, 1, 1, 1, 0, 'ok', 'Imballo già rotto', 1), (2, 1, 1, 1, 1, 0, 'ok', 'Colli', 1)");
+    EXPECT_EQ(send(Verb::get,
+                   "/api/documents/reference-options?referenceTable=delivery_control_issues&limit=5"
+                   "&search=01%5D%20IMBALLO%20GI%C3%80")
+                  .body,
+              R"([{"id":1,"reference_table":"delivery_control_issues","label":"[P20240312-01] Imballo già rotto"}])")
+        << "across the label's separator, by an accented capital";
     for (auto const* target : { "/api/documents?limit=many", "/api/documents/reference-options?limit=many" }) {
         auto const refused = send(Verb::get, target);
         EXPECT_EQ(refused.status, 400U) << target;

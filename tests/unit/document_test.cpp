@@ -1,3 +1,4 @@
+#include "db/migrations.hpp"
 #include "services/document_service.hpp"
 #include "support/asset_test.hpp"
 
@@ -70,6 +71,70 @@ protected:
             "INSERT INTO temperature_incidents (id, storage_unit_id, detected_at, resolved_at, detected_temperature, "
             "description) VALUES (1, 1, '2024-01-01 10:00:00', NULL, 9, 'Cella calda'),"
             " (2, 1, '2024-02-01 10:00:00', '2024-02-01 11:00:00', 9, 'Risolta')");
+    }
+
+    // One kind of the reference choice as a plain statement reads it: every
+    // offered record's label tested against the text.
+    struct PlainChoice {
+        std::string table;
+        std::string label;
+        std::string key;
+        std::string from;
+        std::string offered;
+        std::string newest_first;
+    };
+
+    static std::string quoted(std::string const& text)
+    {
+        std::string sql = "'";
+        for (char const character : text)
+            sql += character == '\'' ? std::string("''") : std::string(1, character);
+        return sql + "'";
+    }
+
+    // The ids of a window of the plain statement's suggestions, closest and
+    // newest first, joined by commas; on a connection of the program, whose
+    // LIKE folds every letter.
+    std::string plain_suggestions(PlainChoice const& kind, std::string const& text, int offset, int limit) const
+    {
+        auto const sql = "SELECT COALESCE(group_concat(id, ','), '') AS ids FROM (SELECT id FROM (SELECT " + kind.label
+            + " AS label, " + kind.key + " AS key, " + kind.newest_first + " AS id FROM " + kind.from + " WHERE "
+            + kind.offered + ") WHERE label LIKE " + quoted(contains_pattern(text))
+            + " ESCAPE '\\' ORDER BY CASE WHEN label = " + quoted(text) + " OR key = " + quoted(text)
+            + " THEN 0 WHEN label LIKE " + quoted(starts_with_pattern(text)) + " ESCAPE '\\' OR key LIKE "
+            + quoted(starts_with_pattern(text)) + " ESCAPE '\\' THEN 1 ELSE 2 END, id DESC LIMIT "
+            + std::to_string(limit) + " OFFSET " + std::to_string(offset) + ")";
+        auto connection = pool().acquire();
+        EXPECT_TRUE(connection);
+        auto const found = (*connection)->query<std::string>(sql, [](db::Row const& row) { return row.text("ids"); });
+        EXPECT_TRUE(found) << sql;
+        return found && !found->empty() ? found->front() : std::string();
+    }
+
+    // Compares the choice's suggestions for each text, in windows at the
+    // start and deep in the list, with the plain statement's; gives how many
+    // of the windows held any.
+    int expect_plain_suggestions(PlainChoice const& kind, std::vector<std::string> const& texts,
+                                 std::string const& when)
+    {
+        auto const joined = [](std::vector<std::int64_t> const& listed) {
+            std::string text;
+            for (auto const id : listed)
+                text += (text.empty() ? "" : ",") + std::to_string(id);
+            return text;
+        };
+        std::pair<int, int> const windows[] = { { 0, 30 }, { 30, 30 }, { 0, 200 }, { 590, 30 }, { 2290, 30 } };
+        int compared = 0;
+        for (auto const& text : texts)
+            for (auto const& [offset, limit] : windows) {
+                auto const answer = ok(
+                    "get_document_reference_options",
+                    { { "referenceTable", kind.table }, { "search", text }, { "offset", offset }, { "limit", limit } });
+                auto const want = plain_suggestions(kind, text, offset, limit);
+                EXPECT_EQ(joined(ids(answer)), want) << when << ": " << text << " from " << offset;
+                compared += want.empty() ? 0 : 1;
+            }
+        return compared;
     }
 
     static std::vector<std::int64_t> ids(Json const& rows)
@@ -492,66 +557,129 @@ TEST_F(DocumentTest, LotSuggestionsAmongManyLotsAreThoseEveryLabelGives)
                 "unit_of_measure_id, status_id, created_by) SELECT i, 'u' || i, 1, "
                 "CASE i % 3 WHEN 0 THEN 'F' || i WHEN 1 THEN 'L-' || i ELSE 'Farina ' || i END, 3 + i % 40, "
                 "'incoming', '', 1, CASE WHEN i % 17 = 0 THEN 4 ELSE 1 END, 1 FROM n");
-    auto const quoted = [](std::string const& text) {
-        std::string sql = "'";
-        for (char const character : text)
-            sql += character == '\'' ? std::string("''") : std::string(1, character);
-        return sql + "'";
+    PlainChoice const lots {
+        .table = "lots",
+        .label = "COALESCE(f.name, '') || ' - ' || COALESCE(l.number, '')",
+        .key = "l.number",
+        .from = "lots l JOIN foods f ON f.id = l.food_id JOIN lot_status ls ON ls.id = l.status_id",
+        .offered = "ls.code = 'active'",
+        .newest_first = "l.id"
     };
-    // The plain statement: every active lot's label tested, closest and newest first.
-    auto const expected = [&](std::string const& text, int offset, int limit) {
-        std::string const label = "COALESCE(f.name, '') || ' - ' || COALESCE(l.number, '')";
-        return query_text("SELECT COALESCE(group_concat(id, ','), '') FROM (SELECT l.id FROM lots l JOIN foods f ON "
-                          "f.id = l.food_id JOIN lot_status ls ON ls.id = l.status_id WHERE ls.code = 'active' AND "
-                          + label + " LIKE " + quoted(contains_pattern(text)) + " ESCAPE '\\' ORDER BY CASE WHEN "
-                          + label + " = " + quoted(text) + " OR l.number = " + quoted(text) + " THEN 0 WHEN " + label
-                          + " LIKE " + quoted(starts_with_pattern(text)) + " ESCAPE '\\' OR l.number LIKE "
-                          + quoted(starts_with_pattern(text)) + " ESCAPE '\\' THEN 1 ELSE 2 END, l.id DESC LIMIT "
-                          + std::to_string(limit) + " OFFSET " + std::to_string(offset) + ")");
+    std::vector<std::string> const texts { "F",
+                                           "f1",
+                                           "Farina",
+                                           "farina 0",
+                                           "Farina 1",
+                                           "a",
+                                           "ina",
+                                           "0",
+                                           "12",
+                                           "L-",
+                                           "l-2",
+                                           "L-2",
+                                           "- L-1",
+                                           "-",
+                                           "5 - L",
+                                           "05 - L-",
+                                           "Farina 05 -",
+                                           "Farina 03 - L-1000",
+                                           "FARINA 03 - l-1000",
+                                           "Farina 12 - Farina 2",
+                                           "F1005",
+                                           "Farina 2",
+                                           "%",
+                                           "_",
+                                           "\\",
+                                           "zzz",
+                                           "Mozzarella - Farina" };
+    EXPECT_GT(expect_plain_suggestions(lots, texts, "as made"), 60) << "most windows hold suggestions";
+
+    // Renumbered and deleted lots are found by their number as it is now.
+    execute_sql("UPDATE lots SET number = 'ÈL-2001' WHERE id = 2001; UPDATE lots SET number = 'Farina 9' WHERE id = "
+                "1000; DELETE FROM lots WHERE id IN (2002, 1001)");
+    EXPECT_GT(expect_plain_suggestions(lots, { "èl-2", "L-2001", "Farina 9", "L-200", "1001", "9" }, "renumbered"), 10);
+}
+
+// Non-conformities are found through the index of their labels and the
+// protocols' own index, or walked newest first: whichever way, the
+// suggestions are those that testing every label gives, also after their
+// lines and controls change, and in a file made before the index.
+TEST_F(DocumentTest, NonConformitySuggestionsAmongManyLinesAreThoseEveryLabelGives)
+{
+    add_referable_records();
+    // 400 controls "RC-P<c>", "RC-<c>" or, every 50th, "Già-<c>"; 3,600 lines, a
+    // third of them without an issue type, with five descriptions (one NULL,
+    // one holding "]").
+    execute_sql("WITH RECURSIVE n(c) AS (SELECT 10 UNION ALL SELECT c + 1 FROM n WHERE c < 409) "
+                "INSERT INTO delivery_controls (id, delivery_document_id, protocol_number, inspector_user_id, "
+                "inspection_date) SELECT c, 1, CASE WHEN c % 50 = 0 THEN 'Già-' || c WHEN c % 2 = 0 THEN "
+                "printf('RC-P%05d', c) ELSE printf('RC-%05d', c) END, 1, '2024-03-12' FROM n;"
+                "WITH RECURSIVE n(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM n WHERE i < 3609) "
+                "INSERT INTO delivery_control_issues (id, delivery_control_id, issue_type_id, controlled_quantity, "
+                "accepted_quantity, rejected_quantity, outcome, description, created_by) SELECT i, 10 + i % 400, "
+                "CASE WHEN i % 3 = 0 THEN NULL ELSE 1 END, 1, 1, 0, 'ok', CASE i % 5 WHEN 0 THEN NULL WHEN 1 THEN "
+                "'Etichetta già strappata' WHEN 2 THEN 'Confezioni danneggiate ' || i WHEN 3 THEN 'Imballo] aperto' "
+                "ELSE 'Colli schiacciati' END, 1 FROM n");
+    PlainChoice const non_conformities {
+        .table = "delivery_control_issues",
+        .label = "'[' || COALESCE(dc.protocol_number, '') || '] ' || COALESCE(dci.description, '')",
+        .key = "dc.protocol_number",
+        .from = "delivery_control_issues dci JOIN delivery_controls dc ON dc.id = dci.delivery_control_id",
+        .offered = "dci.issue_type_id IS NOT NULL",
+        .newest_first = "dci.id"
     };
-    auto const joined = [](std::vector<std::int64_t> const& listed) {
-        std::string text;
-        for (auto const id : listed)
-            text += (text.empty() ? "" : ",") + std::to_string(id);
-        return text;
+    std::vector<std::string> const texts { "P0001",
+                                           "p0001",
+                                           "RC-P00012",
+                                           "[RC-P0001",
+                                           "[rc-p00012] Eti",
+                                           "[RC-P00012] ",
+                                           "[RC-00011] Imballo] aperto",
+                                           "] ",
+                                           "]",
+                                           "[",
+                                           "[]",
+                                           "Imballo]",
+                                           "] Imballo] a",
+                                           "1] C",
+                                           "12] ",
+                                           "GIÀ",
+                                           "già s",
+                                           "GIÀ-",
+                                           "[già-1",
+                                           "Confezioni",
+                                           "Confezioni danneggiate 1",
+                                           "RC-",
+                                           "rc-0",
+                                           "RC-P",
+                                           "rc-p00",
+                                           "R",
+                                           "c",
+                                           "a",
+                                           "i",
+                                           "tti",
+                                           "Q",
+                                           "À",
+                                           "zz",
+                                           "%",
+                                           "_",
+                                           "danneggiate 9" };
+    EXPECT_GT(expect_plain_suggestions(non_conformities, texts, "as made"), 60) << "most windows hold suggestions";
+
+    execute_sql("UPDATE delivery_control_issues SET description = 'Odore anomalo' WHERE id = 11;"
+                "UPDATE delivery_controls SET protocol_number = 'NUOVO-1' WHERE id = 21;"
+                "UPDATE delivery_control_issues SET issue_type_id = NULL WHERE id = 13;"
+                "UPDATE delivery_control_issues SET issue_type_id = 2, description = 'Quarantena' WHERE id = 15;"
+                "DELETE FROM delivery_control_issues WHERE id IN (14, 22)");
+    std::vector<std::string> const changed {
+        "Odore",      "[RC-00011] E", "NUOVO", "nuovo-1] ", "RC-00021",
+        "[RC-00013]", "quarantena",   "Q",     "[RC-00014", "Confezioni danneggiate 22"
     };
-    std::string const texts[] = { "F",
-                                  "Farina",
-                                  "farina 0",
-                                  "Farina 1",
-                                  "a",
-                                  "ina",
-                                  "0",
-                                  "12",
-                                  "L-",
-                                  "L-2",
-                                  "- L-1",
-                                  "-",
-                                  "5 - L",
-                                  "05 - L-",
-                                  "Farina 05 -",
-                                  "Farina 03 - L-1000",
-                                  "FARINA 03 - l-1000",
-                                  "Farina 12 - Farina 2",
-                                  "F1005",
-                                  "Farina 2",
-                                  "%",
-                                  "_",
-                                  "\\",
-                                  "zzz",
-                                  "Mozzarella - Farina" };
-    std::pair<int, int> const windows[] = { { 0, 30 }, { 30, 30 }, { 0, 200 }, { 590, 30 }, { 2290, 30 } };
-    int compared = 0;
-    for (auto const& text : texts)
-        for (auto const& [offset, limit] : windows) {
-            auto const answer = ok(
-                "get_document_reference_options",
-                { { "referenceTable", "lots" }, { "search", text }, { "offset", offset }, { "limit", limit } });
-            auto const want = expected(text, offset, limit);
-            EXPECT_EQ(joined(ids(answer)), want) << text << " from " << offset;
-            compared += want.empty() ? 0 : 1;
-        }
-    EXPECT_GT(compared, 60) << "most windows hold suggestions";
+    EXPECT_GT(expect_plain_suggestions(non_conformities, changed, "after changes"), 4);
+
+    execute_sql(testing::kWithoutNonConformitySearch);
+    ASSERT_TRUE(db::migrations::run_migrations(pool()));
+    EXPECT_GT(expect_plain_suggestions(non_conformities, changed, "in a file opened from before the index"), 4);
 }
 
 TEST_F(DocumentTest, TheOpenerReachesALanClientsPathOnlyInsideTheArchive)

@@ -188,8 +188,10 @@ TEST_F(SchemaTest, EveryTableExistsAfterMigration)
         "lot_number_letters",
         "batch_text_search",
         "audit_record_search",
+        "non_conformity_label_search",
+        "non_conformity_label_letters",
     };
-    ASSERT_EQ(expected.size(), 72U);
+    ASSERT_EQ(expected.size(), 74U);
     // A search index's own (shadow) tables are made by the index.
     EXPECT_EQ(column_values(db(),
                             "SELECT name FROM sqlite_master AS t WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
