@@ -497,6 +497,72 @@ TEST_F(ListSearchTest, EveryWindowOfACommonSearchHoldsItsOwnSales)
     }
 }
 
+// A search on one delivery in five among 28,000, through what one line of
+// it shows: its food's name, its food's producer, its lot's supplier or its
+// lot's number. Every window, at the head, twenty windows in (reached by
+// testing the latest deliveries in order) and past where that walk would
+// end, holds the very deliveries it matches in the list's order, counted
+// alike. Asked at both doors.
+TEST_F(ListSearchTest, EveryWindowOfACommonSearchHoldsItsOwnDeliveries)
+{
+    auto const food = std::to_string(add_food("9001", "Pane"));
+    auto const zeta = std::to_string(add_company("Zeta Forno"));
+    auto const user = std::to_string(m_user);
+    auto const lot = std::to_string(lot_numbered("CS1"));
+    auto const seen = std::to_string(insert(
+        "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, "
+        "status_id, created_by) SELECT 'LX-u', supplier_id, 'LX', "
+        + food + ", 'incoming', '2026-01-01', unit_of_measure_id, status_id, created_by FROM lots WHERE id = " + lot));
+    execute_sql("WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 28000) "
+                "INSERT INTO delivery_documents (document_number, document_date, sender_id, received_date) SELECT "
+                "'N' || i, '2026-01-01', "
+                + std::to_string(m_supplier)
+                + ", '2026-01-01' FROM n; "
+                  "INSERT INTO delivery_controls (delivery_document_id, protocol_number, inspector_user_id, "
+                  "inspection_date) SELECT id, 'P' || id, "
+                + user
+                + ", '2026-01-01' FROM delivery_documents WHERE document_number GLOB 'N*'; "
+                  "INSERT INTO delivery_document_items (delivery_document_id, lot_id, quantity, unit_of_measure_id) "
+                  "SELECT id, CASE WHEN id % 5 = 0 THEN "
+                + seen + " ELSE " + lot + " END, 1, " + std::to_string(m_kg)
+                + " FROM delivery_documents WHERE document_number GLOB 'N*'");
+    auto const matching = scalar("SELECT COUNT(*) FROM delivery_document_items WHERE lot_id = " + seen);
+    struct Way {
+        char const* shown;
+        std::string made;
+    };
+    std::vector<Way> const ways {
+        { "the food's name", "UPDATE foods SET name = 'Pane Zeta' WHERE id = " + food },
+        { "the food's producer", "UPDATE foods SET producer_id = " + zeta + " WHERE id = " + food },
+        { "the lot's supplier", "UPDATE lots SET supplier_id = " + zeta + " WHERE id = " + seen },
+        { "the lot's number", "UPDATE lots SET number = 'LX-ZETA' WHERE id = " + seen },
+    };
+    for (auto const& way : ways) {
+        execute_sql("UPDATE foods SET name = 'Pane', producer_id = " + std::to_string(m_supplier) + " WHERE id = "
+                    + food + "; UPDATE lots SET number = 'LX', supplier_id = " + std::to_string(m_supplier)
+                    + " WHERE id = " + seen + "; " + way.made);
+        for (std::int64_t const offset : { 0, 1000, 4000 }) {
+            auto const answer = answered("get_deliveries", "/api/deliveries",
+                                         { { "offset", offset }, { "limit", 50 }, { "search", "ZETA" } });
+            auto const expected = scalar("SELECT delivery_document_id FROM delivery_document_items WHERE lot_id = "
+                                         + seen + " ORDER BY delivery_document_id DESC LIMIT 1 OFFSET "
+                                         + std::to_string(offset));
+            auto const rows = answer.value("rows", Json::array());
+            auto const id_of = [](Json const& row) {
+                return row.value("document", Json::object()).value("id", std::int64_t { -1 });
+            };
+            ASSERT_EQ(rows.size(), 50U) << way.shown << " " << offset;
+            EXPECT_EQ(id_of(rows.front()), expected) << way.shown << " " << offset;
+            EXPECT_EQ(id_of(rows.back()), expected - 49 * 5) << way.shown << " " << offset;
+            auto const past_bound = matching > offset + kCountedRowsPastOffset;
+            EXPECT_EQ(answer.value("total", std::int64_t { -1 }),
+                      past_bound ? offset + kCountedRowsPastOffset : matching)
+                << way.shown << " " << offset;
+            EXPECT_EQ(answer.value("total_is_lower_bound", !past_bound), past_bound) << way.shown << " " << offset;
+        }
+    }
+}
+
 // A search on many deliveries through their sender, on many sales through
 // their customer, or on many lot groups through their supplier ("Zeta
 // Bianchi"), counts them from that company's rows, testing none of their
