@@ -49,7 +49,7 @@ struct AddedIndex {
     std::string_view on;
 };
 
-inline constexpr std::array<AddedIndex, 19> kAddedIndexes { {
+inline constexpr std::array<AddedIndex, 20> kAddedIndexes { {
     { "idx_delivery_documents_received", "delivery_documents(received_date, id)" },
     { "idx_sanitization_logs_plan", "sanitization_logs(sanitization_plan_id, performed_at)" },
     { "idx_sanitization_logs_target",
@@ -81,6 +81,7 @@ inline constexpr std::array<AddedIndex, 19> kAddedIndexes { {
       "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'" },
     { "idx_sales_date_undated",
       "sales(sale_date) WHERE sale_date <> '' AND sale_date NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'" },
+    { "idx_sales_customer_date", "sales(customer_id, sale_date)" },
     { "idx_lot_groups_supplier", "lot_groups(supplier_id, received) WHERE received <> 0" },
     { "idx_lot_groups_supplier_awaiting", "lot_groups(supplier_id, received, short_lots) WHERE short_lots > 0" },
 } };

@@ -58,9 +58,11 @@ constexpr char const* kSaleOrder = "ORDER BY s.sale_date DESC, s.id DESC, si.id"
 
 std::string const kSalesWithItemsSql = std::string(kSaleColumns) + "FROM sales s " + kSaleJoins + kSaleOrder;
 
-// The listed sales: those whose customer exists.
+// The listed sales: those whose customer exists. The customer is tested on
+// each sale read (`+`): through the index of sales by customer every sale
+// would be read, to be sorted, where the list reads its window in date order.
 constexpr char const* kListedSales
-    = "FROM sales s WHERE s.customer_id IN (SELECT customer.id FROM companies customer) ";
+    = "FROM sales s WHERE +s.customer_id IN (SELECT customer.id FROM companies customer) ";
 
 // The customers and channels whose name contains the search (?1).
 constexpr char const* kCustomersFound
@@ -110,17 +112,31 @@ std::string sale_search(bool indexed)
           "ifnull((SELECT um.symbol FROM units_of_measure um WHERE um.id = si.unit_of_measure_id), ''))))))) ";
 }
 
-// Every sale the search may match, found from the few rows whose own text
-// contains it instead of by testing each sale's items: the search itself
-// then picks among these. Document and lot numbers come from their text
-// search index when the search has one (`indexed`); a scan the search
-// cannot match (of dates, customers, channels, quantities) is skipped whole.
-std::string sale_search_candidates(bool indexed)
+// The sales of each customer found by the search (?1), latest first through
+// its index of sales by customer and date, as far as the `bound` latest
+// (with those of the same date as the last): a window of the matches needs
+// no more of any one customer, so it costs what its rows cost, however many
+// sales the customers have.
+std::string latest_sales_of_customers_found(std::string_view bound)
 {
-    return "s.id IN (" + db::rows_with_text(indexed, "sale_number_search", "sales", "document_number") + " UNION "
+    return "SELECT c.id FROM companies customer CROSS JOIN sales c ON c.customer_id = customer.id "
+           "AND c.sale_date >= COALESCE((SELECT nth.sale_date FROM sales nth WHERE nth.customer_id = customer.id "
+           "ORDER BY nth.sale_date DESC, nth.id DESC LIMIT 1 OFFSET "
+        + std::string(bound) + " - 1), '') WHERE customer.legal_name LIKE ?1 ESCAPE '\\'";
+}
+
+// Every sale the search may match that is not found by its customer, found
+// from the few rows whose own text contains it instead of by testing each
+// sale's items: the search itself then picks among these. Document and lot
+// numbers come from their text search index when the search has one
+// (`indexed`); a scan the search cannot match (of dates, channels,
+// quantities) is skipped whole.
+std::string candidates_beside_customers(bool indexed)
+{
+    return db::rows_with_text(indexed, "sale_number_search", "sales", "document_number") + " UNION "
         + db::rows_with_shown_date("SELECT c.id FROM sales c", "c.sale_date") + " UNION SELECT c.id FROM "
-        + db::gated(std::string("EXISTS (") + kCustomersFound + ") OR EXISTS (" + kChannelsFound + ")", "sales c")
-        + " WHERE c.customer_id IN (" + kCustomersFound + ") OR c.sale_channel_id IN (" + kChannelsFound
+        + db::gated(std::string("EXISTS (") + kChannelsFound + ")", "sales c") + " WHERE c.sale_channel_id IN ("
+        + kChannelsFound
         + ") "
           "UNION SELECT si.sale_id FROM sale_items si WHERE si.lot_id IN ("
         + db::rows_with_text(indexed, "lot_number_search", "lots", "number")
@@ -128,7 +144,7 @@ std::string sale_search_candidates(bool indexed)
           "(SELECT f.id FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\')) "
           "UNION SELECT q.sale_id FROM "
         + db::gated(db::shown_quantity_possible(""), "sale_items q") + " WHERE "
-        + db::shown_quantity_test("q.quantity", "q.unit_of_measure_id", "") + ") ";
+        + db::shown_quantity_test("q.quantity", "q.unit_of_measure_id", "");
 }
 
 // The listed sales that match the search (?1; none matches all).
@@ -136,18 +152,32 @@ std::string matching_sales(bool indexed)
 {
     return std::string(kListedSales) + "AND (?1 IS NULL OR " + sale_search(indexed) + ") ";
 }
-std::string searched_sales(bool indexed)
+
+// The same for a search, picked among its candidates: of each customer found
+// only the `bound` latest sales.
+std::string searched_sales(bool indexed, std::string_view bound)
 {
-    return std::string(kListedSales) + "AND " + sale_search_candidates(indexed) + "AND " + sale_search(indexed);
+    return std::string(kListedSales) + "AND s.id IN (" + latest_sales_of_customers_found(bound) + " UNION "
+        + candidates_beside_customers(indexed) + ") AND " + sale_search(indexed);
+}
+
+// One row for each sale the search (?1) matches: every sale of a customer
+// found, read from their index without a test, then the other candidates
+// that match. Read in this order, a count bounded by its LIMIT stops within
+// the first when the customers found have many sales.
+std::string searched_matches(bool indexed)
+{
+    return std::string("SELECT 1 FROM companies customer CROSS JOIN sales s ON s.customer_id = customer.id "
+                       "WHERE customer.legal_name LIKE ?1 ESCAPE '\\' UNION ALL SELECT 1 ")
+        + kListedSales + "AND s.id IN (" + candidates_beside_customers(indexed) + ") AND s.customer_id NOT IN ("
+        + kCustomersFound + ") AND " + sale_search(indexed);
 }
 
 // The sales of a window (?2 rows from ?3) of those `matching` picks, with their items.
-std::string sale_window_sql(std::string const& matching, std::string_view counted = "")
+std::string sale_window_sql(std::string const& matching)
 {
-    return std::string("WITH window_sales AS (SELECT s.id") + std::string(counted) + " " + matching
-        + "ORDER BY s.sale_date DESC, s.id DESC LIMIT ?2 OFFSET ?3) " + kSaleColumns
-        + (counted.empty() ? "" : ", w.matching_rows ") + "FROM window_sales w JOIN sales s ON s.id = w.id "
-        + kSaleJoins + kSaleOrder;
+    return "WITH window_sales AS (SELECT s.id " + matching + "ORDER BY s.sale_date DESC, s.id DESC LIMIT ?2 OFFSET ?3) "
+        + kSaleColumns + "FROM window_sales w JOIN sales s ON s.id = w.id " + kSaleJoins + kSaleOrder;
 }
 
 constexpr char const* kLatestSales = "SELECT id FROM sales ORDER BY sale_date DESC, id DESC";
@@ -156,7 +186,8 @@ constexpr char const* kLatestSales = "SELECT id FROM sales ORDER BY sale_date DE
 struct SaleWindowStatements {
     std::string window;
     // A search matches few sales, found through its candidates: the window
-    // and the count come from one match.
+    // reads as many of each customer's sales as it reaches, the count up to
+    // its bound.
     std::string searched_window;
     std::string searched_matches;
     // Read latest first, as the list is: a search found densely among the
@@ -183,8 +214,8 @@ SaleWindowStatements sale_window_statements(bool indexed)
     auto const sample = db::counted_rows_sample(kLatestSales);
     return {
         .window = sale_window_sql(matching),
-        .searched_window = sale_window_sql(searched_sales(indexed), ", COUNT(*) OVER () AS matching_rows"),
-        .searched_matches = "SELECT 1 " + searched_sales(indexed),
+        .searched_window = sale_window_sql(searched_sales(indexed, "?2 + ?3")),
+        .searched_matches = searched_matches(indexed),
         .matches = "SELECT 1 " + matching + "ORDER BY s.sale_date DESC, s.id DESC",
         .matches_after = "SELECT 1 " + matching
             + "AND s.sale_date <= ?2 AND (s.sale_date < ?2 OR s.id < ?3) ORDER BY s.sale_date DESC, s.id DESC",
@@ -316,11 +347,8 @@ Result<SaleWindow> get_sale_window(db::Connection& connection, ListWindow const&
     if (pattern
         && !db::fills_soon_in_order(TRY(db::count_rows(connection, sql.found_among_latest, pattern)), window,
                                     TRY(db::rows_about(connection, "sales")))) {
-        auto const count_empty = [&](std::size_t none) {
-            return db::count_window(connection, sql.searched_matches, window, none, pattern);
-        };
-        auto const count = TRY(db::for_each_counted_row(connection, sql.searched_window, folding_into(rows), window,
-                                                        count_empty, pattern, window.limit, window.offset));
+        TRY(connection.for_each_row(sql.searched_window, folding_into(rows), pattern, window.limit, window.offset));
+        auto const count = TRY(db::count_window(connection, sql.searched_matches, window, rows.size(), pattern));
         return SaleWindow { count, std::move(rows) };
     }
     TRY(connection.for_each_row(sql.window, folding_into(rows), pattern, window.limit, window.offset));

@@ -9,6 +9,7 @@
 #include "support/delivery_fixture.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -560,6 +561,46 @@ TEST_F(ListSearchTest, EveryWindowOfACommonSearchHoldsItsOwnDeliveries)
                 << way.shown << " " << offset;
             EXPECT_EQ(answer.value("total_is_lower_bound", !past_bound), past_bound) << way.shown << " " << offset;
         }
+    }
+}
+
+// A search on a few customers' sales ("bar": "Bar Nord" with 219 sales, up
+// to twelve on a day, "Bar Sud" with 21 on days of "Bar Nord") among 12,000 of
+// another customer, beside one of those found by its document number alone
+// and one of "Bar Nord" found by both, holds in every window the very sales
+// it matches in the list's order, the sales of a day by id across
+// customers: at the head, deeper than "Bar Sud" reaches, at the last and
+// past the last match; and counts each match once. Asked at both doors.
+TEST_F(ListSearchTest, EveryWindowOfAFewCustomersSalesHoldsItsOwnSales)
+{
+    auto const nord = std::to_string(add_company("Bar Nord"));
+    auto const sud = std::to_string(add_company("Bar Sud"));
+    execute_sql("WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
+                "INSERT INTO sales (customer_id, document_number, sale_date) SELECT "
+                + std::to_string(m_supplier)
+                + ", 'W' || i, date('2020-01-01', '+' || (i % 1000) || ' days') FROM n; "
+                  "UPDATE sales SET customer_id = "
+                + nord
+                + " WHERE id % 100 IN (1, 2) AND document_number GLOB 'W*'; UPDATE sales SET customer_id = " + sud
+                + " WHERE id % 100 = 1 AND id > 10000 AND document_number GLOB 'W*'; "
+                  "UPDATE sales SET document_number = 'BAR-77' WHERE document_number = 'W5003'; "
+                  "UPDATE sales SET document_number = 'Bar-5' WHERE document_number = 'W5001'");
+    auto const found = "FROM sales WHERE customer_id IN (" + nord + ", " + sud + ") OR document_number LIKE '%bar%'";
+    auto const matching = scalar("SELECT COUNT(*) " + found);
+    ASSERT_EQ(matching, 241);
+    for (std::int64_t const offset : { std::int64_t { 0 }, std::int64_t { 30 }, std::int64_t { 200 }, matching - 50,
+                                       matching - 10, matching + 5 }) {
+        auto const answer = answered("get_sales", "/api/sales",
+                                     { { "offset", offset }, { "limit", 50 }, { "search", "bar" } });
+        std::vector<std::string> ids;
+        for (auto const& row : answer.value("rows", Json::array()))
+            ids.push_back(std::to_string(row.value("id", std::int64_t { -1 })));
+        EXPECT_EQ(fmt::format("{}", fmt::join(ids, ",")),
+                  query_text("SELECT group_concat(id) FROM (SELECT id " + found
+                             + " ORDER BY sale_date DESC, id DESC LIMIT 50 OFFSET " + std::to_string(offset) + ")"))
+            << offset;
+        EXPECT_EQ(answer.value("total", std::int64_t { -1 }), matching) << offset;
+        EXPECT_FALSE(answer.value("total_is_lower_bound", true)) << offset;
     }
 }
 

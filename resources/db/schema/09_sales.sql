@@ -22,6 +22,9 @@ CREATE TABLE sales (
 );
 
 CREATE INDEX idx_sales_date ON sales(sale_date);
+-- A customer's sales latest first: a search on its name reads no further
+-- than its window.
+CREATE INDEX idx_sales_customer_date ON sales(customer_id, sale_date);
 -- The few whose date holds a text that is no stored date (stored as sent):
 -- a search that no date can hold still finds them as the lists show them.
 CREATE INDEX idx_sales_date_undated ON sales(sale_date)
