@@ -38,6 +38,10 @@ std::string_view text_of(SchemaFile file)
         return
 #include "db/18_non_conformity_search.sql.inc"
             ;
+    case SchemaFile::QualityTextSearch:
+        return
+#include "db/19_quality_text_search.sql.inc"
+            ;
     }
     std::unreachable();
 }

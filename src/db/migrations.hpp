@@ -49,7 +49,7 @@ struct AddedIndex {
     std::string_view on;
 };
 
-inline constexpr std::array<AddedIndex, 20> kAddedIndexes { {
+inline constexpr std::array<AddedIndex, 24> kAddedIndexes { {
     { "idx_delivery_documents_received", "delivery_documents(received_date, id)" },
     { "idx_sanitization_logs_plan", "sanitization_logs(sanitization_plan_id, performed_at)" },
     { "idx_sanitization_logs_target",
@@ -84,6 +84,14 @@ inline constexpr std::array<AddedIndex, 20> kAddedIndexes { {
     { "idx_sales_customer_date", "sales(customer_id, sale_date)" },
     { "idx_lot_groups_supplier", "lot_groups(supplier_id, received) WHERE received <> 0" },
     { "idx_lot_groups_supplier_awaiting", "lot_groups(supplier_id, received, short_lots) WHERE short_lots > 0" },
+    { "idx_lots_rejected_document_date", "lots_rejected(delivery_document_date)" },
+    { "idx_lots_rejected_document_date_undated",
+      "lots_rejected(delivery_document_date) WHERE delivery_document_date <> '' AND delivery_document_date NOT GLOB "
+      "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'" },
+    { "idx_quality_controls_date_undated",
+      "quality_controls(inspection_date) WHERE inspection_date <> '' AND inspection_date NOT GLOB "
+      "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'" },
+    { "idx_quality_controls_inspector", "quality_controls(inspector_user_id)" },
 } };
 
 // Tables the template gained the same way, derived from other tables and
@@ -94,7 +102,14 @@ inline constexpr std::array<AddedIndex, 20> kAddedIndexes { {
 // shape, creates the table with what keeps it and fills it from the rows it
 // derives from, in one transaction. The tables of one schema file are named
 // each: a file lacking any of them gets the whole file again.
-enum class SchemaFile { LotGroups, TextSearch, WarehouseLotTotals, LotNumberLetters, NonConformitySearch };
+enum class SchemaFile {
+    LotGroups,
+    TextSearch,
+    WarehouseLotTotals,
+    LotNumberLetters,
+    NonConformitySearch,
+    QualityTextSearch
+};
 
 struct AddedTable {
     std::string_view name;
@@ -102,7 +117,7 @@ struct AddedTable {
     SchemaFile made_by;
 };
 
-inline constexpr std::array<AddedTable, 11> kAddedTables { {
+inline constexpr std::array<AddedTable, 13> kAddedTables { {
     { "lot_groups", "earliest_expiry", SchemaFile::LotGroups },
     { "lot_number_search", "number", SchemaFile::TextSearch },
     { "sale_number_search", "document_number", SchemaFile::TextSearch },
@@ -114,6 +129,8 @@ inline constexpr std::array<AddedTable, 11> kAddedTables { {
     { "lot_number_letters", "letters", SchemaFile::LotNumberLetters },
     { "non_conformity_label_search", "label", SchemaFile::NonConformitySearch },
     { "non_conformity_label_letters", "letters", SchemaFile::NonConformitySearch },
+    { "quality_control_text_search", "notes", SchemaFile::QualityTextSearch },
+    { "rejected_lot_text_search", "description", SchemaFile::QualityTextSearch },
 } };
 
 Result<void> run_migrations(Pool& pool);

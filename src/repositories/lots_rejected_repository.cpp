@@ -18,6 +18,41 @@ std::string const kMatchingRejectedLots = "WHERE (?1 IS NULL OR " + db::shown_da
       "OR supplier_food_barcode LIKE ?1 ESCAPE '\\' OR supplier_food_name LIKE ?1 ESCAPE '\\' "
       "OR description LIKE ?1 ESCAPE '\\') ";
 
+// Every row a search that has index trigrams may match, found without
+// testing each row: its texts through their text search index, its date
+// through the dates' indexes; only a search made of what a shown number is
+// written with (a test the same for every row, which SQLite tests once)
+// reads every row's quantities. The search itself then picks among these.
+std::string const kSearchCandidates
+    = "AND id IN ("
+      "SELECT rowid FROM rejected_lot_text_search WHERE rejected_lot_text_search MATCH search_trigrams(?1) UNION ALL "
+    + db::rows_with_shown_date("SELECT d.id FROM lots_rejected d", "d.delivery_document_date")
+    + " UNION ALL SELECT q.id FROM lots_rejected q WHERE NOT trim(?1, '%') GLOB '*[^0-9,.-]*' "
+      "AND (shown_number_like(?1, q.received_quantity) OR shown_number_like(?1, q.rejected_quantity))) ";
+
+constexpr char const* kLatestFirst = "ORDER BY created_at DESC, id DESC ";
+
+// Whether the window is read from the search's candidates: a search with
+// index trigrams that seldom matches the latest rows, where walking the
+// list's order would test most of the table before the window fills.
+Result<bool> read_from_candidates(db::Connection& connection, ListWindow const& window)
+{
+    auto const pattern = window.search_pattern();
+    if (!pattern || !db::search_trigrams_of(window.search))
+        return false;
+    auto const found = TRY(
+        db::count_rows(connection,
+                       db::found_among_latest_sql("FROM lots_rejected " + kMatchingRejectedLots, "id",
+                                                  std::string("SELECT id FROM lots_rejected ") + kLatestFirst),
+                       pattern));
+    return !db::fills_soon_in_order(found, window, TRY(db::rows_about(connection, "lots_rejected")));
+}
+
+std::string matching_rows(bool from_candidates)
+{
+    return from_candidates ? kMatchingRejectedLots + kSearchCandidates : kMatchingRejectedLots;
+}
+
 } // namespace
 
 Result<std::int64_t> insert(db::WriteTransaction& transaction, NewRejectedLot const& rejected)
@@ -49,14 +84,21 @@ Result<std::vector<RejectedLot>> get_all(db::Connection& connection)
 
 Result<std::vector<RejectedLot>> get_window(db::Connection& connection, ListWindow const& window)
 {
-    return connection.query<RejectedLot>(select_rejected_lots() + kMatchingRejectedLots
-                                             + "ORDER BY created_at DESC, id DESC LIMIT ?2 OFFSET ?3",
+    // The candidates are few: sorted from those rows, not walked in the
+    // index's order, which would read every row before the few were found.
+    auto const from_candidates = TRY(read_from_candidates(connection, window));
+    auto const order = from_candidates ? "ORDER BY +created_at DESC, +id DESC " : kLatestFirst;
+    return connection.query<RejectedLot>(select_rejected_lots() + matching_rows(from_candidates) + order
+                                             + "LIMIT ?2 OFFSET ?3",
                                          db::read<RejectedLot>, window.search_pattern(), window.limit, window.offset);
 }
 
 Result<WindowCount> count_matching(db::Connection& connection, ListWindow const& window, std::size_t rows)
 {
-    return db::count_window(connection, "SELECT 1 FROM lots_rejected " + kMatchingRejectedLots, window, rows,
+    if (auto const told = window.count_told_by(rows))
+        return *told;
+    auto const from_candidates = TRY(read_from_candidates(connection, window));
+    return db::count_window(connection, "SELECT 1 FROM lots_rejected " + matching_rows(from_candidates), window, rows,
                             window.search_pattern());
 }
 

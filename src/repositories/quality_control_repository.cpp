@@ -114,10 +114,69 @@ Result<std::vector<QualityControl>> read_controls(db::Connection& connection, st
     return controls;
 }
 
-std::string const kControlWindow = std::string(kControlSelect) + "WHERE qc.id IN (SELECT qc.id " + kMatchingControls
-    + "ORDER BY qc.inspection_date DESC, qc.id DESC LIMIT ?3 OFFSET ?4) " + kControlOrder;
+// Every control a search that has index trigrams may match, found without
+// testing each control: its protocol and notes through their text search
+// index, its date through the dates' indexes, its inspector among the users
+// and then the controls by inspector, its lots by their numbers (through
+// their text search index) or foods (found among the foods, then their lots
+// by food, in that order: SQLite would rather test every controlled lot) and
+// then the controls by lot. Only a badge's word reads the
+// controls of that outcome (the accepted ones: every control), and only a
+// search of digits alone every control (for its number of lots). Each gate
+// is the same for every row, which SQLite tests once. The search itself then
+// picks among these.
+std::string const kSearchCandidates = "AND qc.id IN (SELECT rowid FROM quality_control_text_search "
+                                      "WHERE quality_control_text_search MATCH search_trigrams(?1) UNION ALL "
+    + db::rows_with_shown_date("SELECT d.id FROM quality_controls d", "d.inspection_date")
+    + " UNION ALL SELECT i.id FROM quality_controls i WHERE i.inspector_user_id IN (SELECT iu.id FROM users iu "
+      "WHERE (iu.first_name || ' ' || iu.last_name) LIKE ?1 ESCAPE '\\') "
+      "UNION ALL SELECT nl.quality_control_id FROM quality_control_lots nl WHERE nl.lot_id IN ("
+    + db::rows_with_text(true, "lot_number_search", "lots", "number")
+    + ") UNION ALL SELECT fl.quality_control_id FROM foods ff CROSS JOIN lots fll ON fll.food_id = ff.id "
+      "CROSS JOIN quality_control_lots fl ON fl.lot_id = fll.id WHERE ff.name LIKE ?1 ESCAPE '\\' "
+      "UNION ALL SELECT bl.quality_control_id FROM quality_control_lots bl WHERE bl.outcome <> 'accepted' "
+      "AND (shown_word('qc-outcome-rejected') LIKE ?1 ESCAPE '\\' OR shown_word('qc-outcome-partial') LIKE ?1 "
+      "ESCAPE '\\') UNION ALL SELECT b.id FROM quality_controls b WHERE shown_word('qc-outcome-accepted') LIKE ?1 "
+      "ESCAPE '\\' OR NOT trim(?1, '%') GLOB '*[^0-9]*') ";
 
-std::string const kControlMatches = std::string("SELECT 1 ") + kMatchingControls;
+// The controls the window names, in the list's order: walked through the
+// date index, or, read from the candidates, sorted from those few rows.
+std::string control_window(bool from_candidates)
+{
+    auto const ids = from_candidates
+        ? "SELECT qc.id " + kMatchingControls + kSearchCandidates
+            + "ORDER BY +qc.inspection_date DESC, +qc.id DESC LIMIT ?3 OFFSET ?4"
+        : "SELECT qc.id " + kMatchingControls + "ORDER BY qc.inspection_date DESC, qc.id DESC LIMIT ?3 OFFSET ?4";
+    return std::string(kControlSelect) + "WHERE qc.id IN (" + ids + ") " + kControlOrder;
+}
+
+// The controls that did not accept one of their lots, read from the partial
+// index of such lots: a count of them reads those few controls, not every
+// control to test each.
+constexpr char const* kNotAcceptedCandidates
+    = "AND qc.id IN (SELECT na.quality_control_id FROM quality_control_lots na WHERE na.outcome <> 'accepted') ";
+
+std::string control_matches(bool from_candidates, bool not_accepted)
+{
+    return "SELECT 1 " + kMatchingControls + (from_candidates ? kSearchCandidates : "")
+        + (not_accepted ? kNotAcceptedCandidates : "");
+}
+
+// Whether the window is read from the search's candidates: a search with
+// index trigrams that seldom matches the latest controls, where walking the
+// list's order would test most of them before the window fills.
+Result<bool> read_from_candidates(db::Connection& connection, ListWindow const& window, bool not_accepted)
+{
+    auto const pattern = window.search_pattern();
+    if (!pattern || !db::search_trigrams_of(window.search))
+        return false;
+    auto const found = TRY(db::count_rows(
+        connection,
+        db::found_among_latest_sql(kMatchingControls, "qc.id",
+                                   "SELECT id FROM quality_controls ORDER BY inspection_date DESC, id DESC"),
+        pattern, not_accepted));
+    return !db::fills_soon_in_order(found, window, TRY(db::rows_about(connection, "quality_controls")));
+}
 
 } // namespace
 
@@ -225,14 +284,19 @@ Result<std::optional<QualityControl>> find_control(db::Connection& connection, s
 Result<std::vector<QualityControl>> get_control_window(db::Connection& connection, ListWindow const& window,
                                                        bool not_accepted)
 {
-    return read_controls(connection, kControlWindow, window.search_pattern(), not_accepted, window.limit,
-                         window.offset);
+    auto const from_candidates = TRY(read_from_candidates(connection, window, not_accepted));
+    return read_controls(connection, control_window(from_candidates), window.search_pattern(), not_accepted,
+                         window.limit, window.offset);
 }
 
 Result<WindowCount> count_controls(db::Connection& connection, ListWindow const& window, bool not_accepted,
                                    std::size_t rows)
 {
-    return db::count_window(connection, kControlMatches, window, rows, window.search_pattern(), not_accepted);
+    if (auto const told = window.count_told_by(rows))
+        return *told;
+    auto const from_candidates = TRY(read_from_candidates(connection, window, not_accepted));
+    return db::count_window(connection, control_matches(from_candidates, not_accepted), window, rows,
+                            window.search_pattern(), not_accepted);
 }
 
 } // namespace quorbel::quality_control_repository

@@ -379,6 +379,15 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
         { "before the text search indexes", std::string(testing::kWithoutTextSearch) },
         { "before the warehouse lot totals were kept", std::string(testing::kWithoutWarehouseLotTotals) },
         { "before the non-conformities' labels were indexed", std::string(testing::kWithoutNonConformitySearch) },
+        { "before the controls' and rejected lots' texts were indexed",
+          "DROP TRIGGER quality_controls_text_search_after_insert; "
+          "DROP TRIGGER quality_controls_text_search_after_delete; "
+          "DROP TRIGGER quality_controls_text_search_after_update; "
+          "DROP TRIGGER lots_rejected_text_search_after_insert; "
+          "DROP TRIGGER lots_rejected_text_search_after_delete; DROP TRIGGER lots_rejected_text_search_after_update; "
+          "DROP TABLE quality_control_text_search; DROP TABLE rejected_lot_text_search; "
+          "DROP INDEX idx_lots_rejected_document_date; DROP INDEX idx_lots_rejected_document_date_undated; "
+          "DROP INDEX idx_quality_controls_date_undated; DROP INDEX idx_quality_controls_inspector" },
     };
     for (auto const& made : cases) {
         SCOPED_TRACE(made.name);
@@ -406,7 +415,8 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
                 << searched.name;
         for (auto const* index :
              { "idx_delivery_documents_received", "idx_sanitization_logs_plan", "idx_sanitization_logs_target",
-               "idx_maintenance_logs_target", "idx_lot_groups_listed", "idx_lot_groups_awaiting" })
+               "idx_maintenance_logs_target", "idx_lot_groups_listed", "idx_lot_groups_awaiting",
+               "idx_lots_rejected_document_date", "idx_quality_controls_inspector" })
             EXPECT_TRUE(
                 db.execAndGet(std::string("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name = '")
                               + index + "'")

@@ -224,7 +224,7 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
             { "de", { "10.01.2025", "30.06.2025", "01.2025", "7,65 kg", "5,00 kg" } } } },
         { "get_rejected_lots",
           "/api/rejected-lots",
-          { { "it", { "10/01/2025", "01/2025", "7,65", "2,65", "CAFFÈ" } },
+          { { "it", { "10/01/2025", "01/2025", "7,65", "2,65", "CAFFÈ", "CS1", "8009" } },
             { "en", { "01/10/2025", "01/10", "7.65", "2.65" } },
             { "de", { "10.01.2025", "01.2025", "7,65", "2,65" } } } },
         { "get_lot_storage",
@@ -257,7 +257,7 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
             { "de", { "17.12.2026", "12.2026", "7,65kg" } } } },
         { "get_qcs",
           "/api/own-foods/qcs",
-          { { "it", { "10/03/2026", "03/2026", "PARZIALE", "CAFFÈ" } },
+          { { "it", { "10/03/2026", "03/2026", "PARZIALE", "CAFFÈ", "CS1", "QC-1", "ÀNGELA VERDI" } },
             { "en", { "03/10/2026", "03/10", "PARTIAL" } },
             { "de", { "10.03.2026", "03.2026", "TEILWEISE" } } },
           { Json::object(), { { "notAccepted", true } } } },
@@ -388,6 +388,72 @@ TEST_F(ListSearchTest, AnOlderBatchIsFoundByWhatItShows)
     for (auto const& [text, rows] : cases)
         EXPECT_EQ(found("get_production_history", "/api/own-foods/productions", text), std::make_pair(rows, rows))
             << "\"" << text << "\"";
+}
+
+// The fixture's control and rejected lot lie behind 300 newer ones (of
+// other protocols, numbers, texts and dates, the controls without lots;
+// every hundredth names "Caffè" too): a search found on few of the latest
+// rows reads only the rows its texts of three characters or more find
+// through the indexes, and still finds the older row by each text it shows,
+// and counts a full window alike; a text on the newer rows finds them too.
+// Asked at both doors.
+TEST_F(ListSearchTest, AnOlderControlOrRejectedLotIsFoundByWhatItShows)
+{
+    auto const user = std::to_string(m_user);
+    execute_sql("UPDATE quality_controls SET notes = 'Verifica mensile' WHERE id = 1; "
+                "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                "INSERT INTO quality_controls (protocol_number, inspector_user_id, inspection_date, notes) "
+                "SELECT 'QN' || i, "
+                + user
+                + ", '2099-01-01', CASE WHEN i % 100 = 0 THEN 'Caffè' END FROM n; "
+                  "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                  "INSERT INTO lots_rejected (delivery_document_number, delivery_document_date, supplier_id, "
+                  "supplier_food_barcode, supplier_food_name, supplier_lot_number, received_quantity, "
+                  "rejected_quantity, unit_of_measure_id, issue_category_id, issue_type_id, description, "
+                  "created_at, created_by) SELECT 'WD' || i, '2099-01-01', supplier_id, '1111', "
+                  "CASE WHEN i % 100 = 0 THEN 'Caffè d''orzo' ELSE 'Pane' END, 'WL' || i, "
+                  "1, 1, unit_of_measure_id, issue_category_id, issue_type_id, 'Altro', '2099-01-01 00:00:00', "
+                  "created_by FROM n, lots_rejected WHERE lots_rejected.id = 1");
+    struct Case {
+        std::string command;
+        std::string route;
+        Json filter;
+        std::string text;
+        std::int64_t rows;
+    };
+    Json const not_accepted { { "notAccepted", true } };
+    std::vector<Case> const cases {
+        { "get_qcs", "/api/own-foods/qcs", Json::object(), "QC-1", 1 },
+        { "get_qcs", "/api/own-foods/qcs", Json::object(), "MENSILE", 1 },
+        { "get_qcs", "/api/own-foods/qcs", Json::object(), "10/03/2026", 1 },
+        { "get_qcs", "/api/own-foods/qcs", Json::object(), "PARZIALE", 1 },
+        { "get_qcs", "/api/own-foods/qcs", Json::object(), "CAFFÈ", 4 },
+        { "get_qcs", "/api/own-foods/qcs", Json::object(), "CS1", 1 },
+        { "get_qcs", "/api/own-foods/qcs", not_accepted, "CAFFÈ", 1 },
+        { "get_qcs", "/api/own-foods/qcs", not_accepted, "QN7", 0 },
+        { "get_qcs", "/api/own-foods/qcs", Json::object(), "QN7", 11 },
+        { "get_qcs", "/api/own-foods/qcs", Json::object(), "ÀNGELA", 50 },
+        { "get_qcs", "/api/own-foods/qcs", Json::object(), "Zafferano", 0 },
+        { "get_rejected_lots", "/api/rejected-lots", Json::object(), "10/01/2025", 1 },
+        { "get_rejected_lots", "/api/rejected-lots", Json::object(), "7,65", 1 },
+        { "get_rejected_lots", "/api/rejected-lots", Json::object(), "2,65", 1 },
+        { "get_rejected_lots", "/api/rejected-lots", Json::object(), "CAFFÈ", 4 },
+        { "get_rejected_lots", "/api/rejected-lots", Json::object(), "CS1", 1 },
+        { "get_rejected_lots", "/api/rejected-lots", Json::object(), "WD7", 11 },
+        { "get_rejected_lots", "/api/rejected-lots", Json::object(), "PANE", 50 },
+        { "get_rejected_lots", "/api/rejected-lots", Json::object(), "D'ORZO", 3 },
+        { "get_rejected_lots", "/api/rejected-lots", Json::object(), "Zafferano", 0 },
+    };
+    for (auto const& [command, route, filter, text, rows] : cases)
+        EXPECT_EQ(found(command, route, text, filter), std::make_pair(rows, rows))
+            << command << filter.dump() << " \"" << text << "\"";
+    for (auto const& [command, route] :
+         { std::pair { "get_qcs", "/api/own-foods/qcs" }, std::pair { "get_rejected_lots", "/api/rejected-lots" } }) {
+        auto const answer = answered(command, route, { { "limit", 2 }, { "search", "CAFFÈ" } });
+        EXPECT_EQ(answer.value("rows", Json::array()).size(), 2U) << command;
+        EXPECT_EQ(answer.value("total", std::int64_t { -1 }), 4) << command;
+        EXPECT_FALSE(answer.value("total_is_lower_bound", true)) << command;
+    }
 }
 
 // Past the bound a window's count says "more than": 5,000 rows dated

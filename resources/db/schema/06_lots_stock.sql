@@ -293,6 +293,11 @@ CREATE INDEX idx_lots_rejected_document ON lots_rejected(delivery_document_id);
 CREATE INDEX idx_lots_rejected_lot ON lots_rejected(lot_id);
 -- The list shows the latest recorded first, a window at a time.
 CREATE INDEX idx_lots_rejected_created ON lots_rejected(created_at, id);
+-- A search finds the rows by their document's date here, and the few whose
+-- date holds a text that is no stored date (stored as sent) in the second.
+CREATE INDEX idx_lots_rejected_document_date ON lots_rejected(delivery_document_date);
+CREATE INDEX idx_lots_rejected_document_date_undated ON lots_rejected(delivery_document_date)
+    WHERE delivery_document_date <> '' AND delivery_document_date NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*';
 
 CREATE TABLE label_templates (
     id               INTEGER PRIMARY KEY AUTOINCREMENT,

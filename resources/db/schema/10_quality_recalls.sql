@@ -12,6 +12,11 @@ CREATE TABLE quality_controls (
 -- The list's order, newest first: a window reads its first matches here
 -- instead of sorting every control.
 CREATE INDEX idx_quality_controls_date ON quality_controls(inspection_date, id);
+-- The few whose date holds a text that is no stored date (stored as sent),
+-- and the controls of an inspector: a search finds its candidates here.
+CREATE INDEX idx_quality_controls_date_undated ON quality_controls(inspection_date)
+    WHERE inspection_date <> '' AND inspection_date NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*';
+CREATE INDEX idx_quality_controls_inspector ON quality_controls(inspector_user_id);
 
 -- A controlled-lot row's id is the origin of its waste movement. The rows
 -- and their issues go with their control; a controlled lot cannot be deleted.
