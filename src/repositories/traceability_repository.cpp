@@ -131,13 +131,18 @@ bool begins_only_as_typed(std::string_view search)
 }
 
 // A rank of the suggestions: the lots of `source` (named l) that pass
-// `test`, newest first, and only as many as the window needs, so that a text
-// on many lots stops at the window's last.
-std::string rank_sql(int order, std::string_view source, std::string_view test)
+// `test`, newest first, and only as many as the window needs (`wanted`), so
+// that a text on many lots stops at the window's last.
+std::string rank_sql(int order, std::string_view source, std::string_view test, std::string_view wanted = "?4 + ?5")
 {
-    return fmt::format("SELECT * FROM (SELECT {} AS rank, l.id FROM {} l WHERE {} ORDER BY l.id DESC LIMIT ?4 + ?5)",
-                       order, source, test);
+    return fmt::format("SELECT * FROM (SELECT {} AS rank, l.id FROM {} l WHERE {} ORDER BY l.id DESC LIMIT {})", order,
+                       source, test, wanted);
 }
+
+// The last rank's lots are wanted only as far as the first two ranks
+// (`ahead` in ranked_window_sql) leave the window short: a text that begins
+// the window's lots is not looked for further in every candidate.
+constexpr char const* kWantedAfterAhead = "max(0, ?4 + ?5 - (SELECT count(*) FROM ahead))";
 
 // Read from the numbers' index as a set of ids, for the same reason as
 // kBeginsAsTyped below.
@@ -147,15 +152,17 @@ constexpr char const* kHoldsSearchFurtherIn
     = "l.number LIKE ?1 ESCAPE '\\' AND l.number <> ?2 AND NOT l.number LIKE ?3 ESCAPE '\\'";
 
 // The window of the lots the three ranks (exact number, numbers beginning
-// with the search, the rest) find, in the order of the suggestions; `with`
-// names what the ranks read besides the lots. Bound as suggested_lots binds.
+// with the search, the rest, read with kWantedAfterAhead) find, in the
+// order of the suggestions; `with` names what the ranks read besides the
+// lots. Bound as suggested_lots binds.
 std::string ranked_window_sql(std::string_view with, std::string_view exact, std::string_view beginning,
                               std::string_view further_in)
 {
-    return fmt::format("WITH {}found AS ({} UNION ALL {} UNION ALL {}) SELECT {} FROM found "
-                       "JOIN lots l ON l.id = found.id JOIN foods f ON f.id = l.food_id "
-                       "ORDER BY found.rank, l.id DESC LIMIT ?4 OFFSET ?5",
-                       with, exact, beginning, further_in, kTraceLotColumns);
+    return fmt::format(
+        "WITH {}ahead AS ({} UNION ALL {}), found AS (SELECT * FROM ahead UNION ALL {}) SELECT {} FROM found "
+        "JOIN lots l ON l.id = found.id JOIN foods f ON f.id = l.food_id "
+        "ORDER BY found.rank, l.id DESC LIMIT ?4 OFFSET ?5",
+        with, exact, beginning, further_in, kTraceLotColumns);
 }
 
 std::string exact_rank(OfferedLots const& offered)
@@ -172,7 +179,7 @@ std::string ranked_lots_sql(OfferedLots const& offered, std::string_view beginni
         return fmt::format("{} AND {} {}", test, offered.test, candidates);
     };
     return ranked_window_sql("", exact_rank(offered), rank_sql(1, "lots", offered_test(kBeginsWithSearch, beginning)),
-                             rank_sql(2, "lots", offered_test(kHoldsSearchFurtherIn, containing)));
+                             rank_sql(2, "lots", offered_test(kHoldsSearchFurtherIn, containing), kWantedAfterAhead));
 }
 
 // Numbers that begin with the search's bytes lie between it and it followed
@@ -214,7 +221,7 @@ std::string ranked_short_search_lots_sql(OfferedLots const& offered)
                                         "WHERE l.number LIKE ?1 ESCAPE '\\' AND {} {}), ",
                                         offered.test, kNumbersWithLetters);
     return ranked_window_sql(candidates, exact_rank(offered), rank_sql(1, "candidates", kBeginsWithSearch),
-                             rank_sql(2, "candidates", kHoldsSearchFurtherIn));
+                             rank_sql(2, "candidates", kHoldsSearchFurtherIn, kWantedAfterAhead));
 }
 
 // Whether the search is in at least a quarter of the newest 200 offered
