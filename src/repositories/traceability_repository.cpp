@@ -95,15 +95,29 @@ Result<std::vector<TraceLot>> get_internal_lots_of(db::Connection& connection, s
     return connection.query<TraceLot>(sql, db::read<TraceLot>, db::id_array(lot_ids));
 }
 
-Result<std::vector<TraceLot>> find_supplier_lots(db::Connection& connection, std::int64_t supplier_id,
-                                                 ListWindow const& window)
-{
-    return suggested_lots(connection, "AND l.supplier_id = ?6 AND l.lot_type = 'incoming' ", window, supplier_id);
-}
-
 namespace {
 
 constexpr char const* kIsInternalLot = "EXISTS (SELECT 1 FROM production_batches pb WHERE pb.output_lot_id = l.id) ";
+
+// The lots a pick list offers: those named l that pass `test` (bound as
+// suggested_lots binds, the list's own arguments from ?6), and a query of the
+// newest 200 of them by id (bound with the list's own arguments from ?2), on
+// which a search is judged.
+struct OfferedLots {
+    std::string test;
+    std::string newest;
+};
+
+// The internal lots' newest are read from the batches' output index, where
+// walking the lots to them would test every newer bought lot too.
+OfferedLots const kOfferedInternalLots {
+    kIsInternalLot, "SELECT DISTINCT output_lot_id FROM production_batches ORDER BY output_lot_id DESC LIMIT 200"
+};
+// A supplier's, read from the lots' supplier index in the order of their ids.
+OfferedLots const kOfferedSupplierLots {
+    "l.supplier_id = ?6 AND l.lot_type = 'incoming' ",
+    "SELECT id FROM lots WHERE supplier_id = ?2 AND lot_type = 'incoming' ORDER BY id DESC LIMIT 200"
+};
 
 // Whether every lot number that begins with the search, as LIKE folds it,
 // begins with its very bytes: no letter, so that no other character folds
@@ -117,48 +131,63 @@ bool begins_only_as_typed(std::string_view search)
 }
 
 // A rank of the suggestions: the lots of `source` (named l) that pass
-// `test`, newest first, and only as many as the window needs, so that a text
-// on many lots stops at the window's last.
-std::string rank_sql(int order, std::string_view source, std::string_view test)
+// `test`, newest first, and only as many as the window needs (`wanted`), so
+// that a text on many lots stops at the window's last.
+std::string rank_sql(int order, std::string_view source, std::string_view test, std::string_view wanted = "?4 + ?5")
 {
-    return fmt::format("SELECT * FROM (SELECT {} AS rank, l.id FROM {} l WHERE {} ORDER BY l.id DESC LIMIT ?4 + ?5)",
-                       order, source, test);
+    return fmt::format("SELECT * FROM (SELECT {} AS rank, l.id FROM {} l WHERE {} ORDER BY l.id DESC LIMIT {})", order,
+                       source, test, wanted);
 }
 
-constexpr char const* kExactNumber = "l.number = ?2";
+// The last rank's lots are wanted only as far as the first two ranks
+// (`ahead` in ranked_window_sql) leave the window short: a text that begins
+// the window's lots is not looked for further in every candidate.
+constexpr char const* kWantedAfterAhead = "max(0, ?4 + ?5 - (SELECT count(*) FROM ahead))";
+
+// Read from the numbers' index as a set of ids, for the same reason as
+// kBeginsAsTyped below.
+constexpr char const* kExactNumber = "l.id IN (SELECT id FROM lots WHERE number = ?2)";
 constexpr char const* kBeginsWithSearch = "l.number <> ?2 AND l.number LIKE ?3 ESCAPE '\\'";
 constexpr char const* kHoldsSearchFurtherIn
     = "l.number LIKE ?1 ESCAPE '\\' AND l.number <> ?2 AND NOT l.number LIKE ?3 ESCAPE '\\'";
 
 // The window of the lots the three ranks (exact number, numbers beginning
-// with the search, the rest) find, in the order of the suggestions; `with`
-// names what the ranks read besides the lots. Bound as suggested_lots binds.
+// with the search, the rest, read with kWantedAfterAhead) find, in the
+// order of the suggestions; `with` names what the ranks read besides the
+// lots. Bound as suggested_lots binds.
 std::string ranked_window_sql(std::string_view with, std::string_view exact, std::string_view beginning,
                               std::string_view further_in)
 {
-    return fmt::format("WITH {}found AS ({} UNION ALL {} UNION ALL {}) SELECT {} FROM found "
-                       "JOIN lots l ON l.id = found.id JOIN foods f ON f.id = l.food_id "
-                       "ORDER BY found.rank, l.id DESC LIMIT ?4 OFFSET ?5",
-                       with, exact, beginning, further_in, kTraceLotColumns);
+    return fmt::format(
+        "WITH {}ahead AS ({} UNION ALL {}), found AS (SELECT * FROM ahead UNION ALL {}) SELECT {} FROM found "
+        "JOIN lots l ON l.id = found.id JOIN foods f ON f.id = l.food_id "
+        "ORDER BY found.rank, l.id DESC LIMIT ?4 OFFSET ?5",
+        with, exact, beginning, further_in, kTraceLotColumns);
 }
 
-std::string const kExactRank = rank_sql(0, "lots", std::string(kExactNumber) + " AND " + kIsInternalLot);
-
-// The internal lots a search finds, each rank read from the lots on its
-// own. The lots that may begin with the search are those `beginning` names
-// (or all when empty), those that may contain it `containing` names.
-std::string ranked_internal_lots_sql(std::string_view beginning, std::string_view containing)
+std::string exact_rank(OfferedLots const& offered)
 {
-    auto const internal = [](std::string_view test, std::string_view candidates) {
-        return fmt::format("{} AND {} {}", test, kIsInternalLot, candidates);
+    return rank_sql(0, "lots", fmt::format("{} AND {}", kExactNumber, offered.test));
+}
+
+// The offered lots a search finds, each rank read from the lots on its own.
+// The lots that may begin with the search are those `beginning` names (or
+// all when empty), those that may contain it `containing` names.
+std::string ranked_lots_sql(OfferedLots const& offered, std::string_view beginning, std::string_view containing)
+{
+    auto const offered_test = [&](std::string_view test, std::string_view candidates) {
+        return fmt::format("{} AND {} {}", test, offered.test, candidates);
     };
-    return ranked_window_sql("", kExactRank, rank_sql(1, "lots", internal(kBeginsWithSearch, beginning)),
-                             rank_sql(2, "lots", internal(kHoldsSearchFurtherIn, containing)));
+    return ranked_window_sql("", exact_rank(offered), rank_sql(1, "lots", offered_test(kBeginsWithSearch, beginning)),
+                             rank_sql(2, "lots", offered_test(kHoldsSearchFurtherIn, containing), kWantedAfterAhead));
 }
 
 // Numbers that begin with the search's bytes lie between it and it followed
-// by a byte no UTF-8 text holds: read so from the numbers' index.
-constexpr char const* kBeginsAsTyped = "AND l.number >= ?2 AND l.number < ?2 || CAST(x'FF' AS TEXT)";
+// by a byte no UTF-8 text holds: read so from the numbers' index, as a set
+// of ids, so that a supplier's lots are not walked in their index instead
+// to find the few.
+constexpr char const* kBeginsAsTyped
+    = "AND l.id IN (SELECT id FROM lots WHERE number >= ?2 AND number < ?2 || CAST(x'FF' AS TEXT))";
 
 std::string const kIndexedNumbers = "AND l.id IN (" + db::rows_with_text(true, "lot_number_search", "lots", "number")
     + ")";
@@ -180,49 +209,64 @@ char const* indexed_numbers(std::string_view search)
     return nullptr;
 }
 
-// The internal lots a search of one or two characters finds when it is
-// seldom among the newest lots: it is on few internal lots, so that neither
+// The offered lots a search of one or two characters finds when it is
+// seldom among the newest of them: it is on few of them, so that neither
 // rank fills soon, and each lot the letters index names is read and tested
 // once, for both ranks.
 // (A longer text may begin many older numbers: its beginning rank, read on
 // its own, stops at the window's last.)
-std::string ranked_short_search_lots_sql()
+std::string ranked_short_search_lots_sql(OfferedLots const& offered)
 {
     auto const candidates = fmt::format("candidates AS MATERIALIZED (SELECT l.id, l.number FROM lots l "
                                         "WHERE l.number LIKE ?1 ESCAPE '\\' AND {} {}), ",
-                                        kIsInternalLot, kNumbersWithLetters);
-    return ranked_window_sql(candidates, kExactRank, rank_sql(1, "candidates", kBeginsWithSearch),
-                             rank_sql(2, "candidates", kHoldsSearchFurtherIn));
+                                        offered.test, kNumbersWithLetters);
+    return ranked_window_sql(candidates, exact_rank(offered), rank_sql(1, "candidates", kBeginsWithSearch),
+                             rank_sql(2, "candidates", kHoldsSearchFurtherIn, kWantedAfterAhead));
 }
 
-// Whether the search is in at least a quarter of the newest 200 internal
+// Whether the search is in at least a quarter of the newest 200 offered
 // lots: then the window fills soon among the newest, and the lots are tested
-// newest first rather than gathered from the text search index. Those lots
-// are read from the batches' output index, where walking the lots to them
-// would test every newer bought lot too.
-std::string const kOftenAmongNewest = db::matching_share_sql(
-    "FROM lots l WHERE l.number LIKE ?1 ESCAPE '\\'", "l.id",
-    "SELECT DISTINCT output_lot_id FROM production_batches ORDER BY output_lot_id DESC LIMIT 200", 25);
+// newest first rather than gathered from the text search index.
+std::string often_among_newest_sql(OfferedLots const& offered)
+{
+    return db::matching_share_sql("FROM lots l WHERE l.number LIKE ?1 ESCAPE '\\'", "l.id", offered.newest, 25);
+}
 
-} // namespace
-
-Result<std::vector<TraceLot>> find_internal_lots(db::Connection& connection, ListWindow const& window)
+// The window of the offered lots whose number holds the search, bound with
+// the list's own arguments `args`.
+template <class... Args>
+Result<std::vector<TraceLot>> found_lots(db::Connection& connection, OfferedLots const& offered,
+                                         ListWindow const& window, Args const&... args)
 {
     auto const pattern = window.search_pattern();
     if (!pattern)
-        return suggested_lots(connection, std::string("AND ") + kIsInternalLot, window);
+        return suggested_lots(connection, "AND " + offered.test, window, args...);
     // The numbers that may begin with the search: by their index for a search
     // without letters, else through the text search index that serves it,
     // else every lot; those that may contain it through that index too unless
     // the search is often among the newest lots.
     auto const indexed = indexed_numbers(window.search);
-    auto const containing_indexed = indexed && TRY(db::count_rows(connection, kOftenAmongNewest, pattern)) == 0;
+    auto const containing_indexed = indexed
+        && TRY(db::count_rows(connection, often_among_newest_sql(offered), pattern, args...)) == 0;
     auto const beginning = begins_only_as_typed(window.search) ? kBeginsAsTyped : indexed ? indexed : "";
     auto const sql = containing_indexed && indexed == kNumbersWithLetters
-        ? ranked_short_search_lots_sql()
-        : ranked_internal_lots_sql(beginning, containing_indexed ? indexed : "");
+        ? ranked_short_search_lots_sql(offered)
+        : ranked_lots_sql(offered, beginning, containing_indexed ? indexed : "");
     return connection.query<TraceLot>(sql, db::read<TraceLot>, pattern, window.search,
-                                      starts_with_pattern(window.search), window.limit, window.offset);
+                                      starts_with_pattern(window.search), window.limit, window.offset, args...);
+}
+
+} // namespace
+
+Result<std::vector<TraceLot>> find_supplier_lots(db::Connection& connection, std::int64_t supplier_id,
+                                                 ListWindow const& window)
+{
+    return found_lots(connection, kOfferedSupplierLots, window, supplier_id);
+}
+
+Result<std::vector<TraceLot>> find_internal_lots(db::Connection& connection, ListWindow const& window)
+{
+    return found_lots(connection, kOfferedInternalLots, window);
 }
 
 } // namespace quorbel::traceability_repository

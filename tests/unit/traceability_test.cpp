@@ -274,6 +274,54 @@ TEST_F(TraceabilityTest, PickListsSuggestAFewLotsMatchingWhatIsTyped)
         EXPECT_EQ(numbers(ok(c.command, c.arguments)), c.expected) << c.label;
 }
 
+// A supplier's suggestions keep the ranks whichever index finds the lots:
+// the text search index (three characters or more), the letters index (one
+// or two with a letter), the numbers' own index (digits), or the supplier's
+// lots walked newest first (a text on most of them). Another supplier's lot
+// and an internal lot of the same company, numbered alike, are never offered.
+TEST_F(TraceabilityTest, ASuppliersSuggestionsAreItsOwnWhicheverIndexFindsThem)
+{
+    execute_sql(
+        "INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+        "unit_of_measure_id, status_id, created_by) VALUES "
+        "(40, 'u40', 11, 'qz7', 1, 'incoming', '', 1, 1, 1), (41, 'u41', 11, 'QZ70', 1, 'incoming', '', 1, 1, 1),"
+        "(42, 'u42', 11, 'AQZ7', 1, 'incoming', '', 1, 1, 1), (43, 'u43', 10, 'QZ7', 1, 'incoming', '', 1, 1, 1),"
+        "(44, 'u44', 11, 'QZ7', 1, 'internal', '', 1, 1, 1), (45, 'u45', 11, '70', 1, 'incoming', '', 1, 1, 1),"
+        "(46, 'u46', 11, 'X7', 1, 'incoming', '', 1, 1, 1), (47, 'u47', 10, '7', 1, 'incoming', '', 1, 1, 1);");
+    // Lots enough that "QZ" is seldom among the supplier's newest: it is then
+    // found through the letters index, not walked.
+    execute_sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 30) "
+                "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+                "unit_of_measure_id, status_id, created_by) "
+                "SELECT 'w' || i, 11, 'W-' || i, 1, 'incoming', '', 1, 1, 1 FROM n;");
+    auto const suggested = [&](char const* search, std::int64_t limit, std::int64_t offset = 0) {
+        return numbers(ok("get_supplier_lots",
+                          { { "supplierId", 11 }, { "limit", limit }, { "offset", offset }, { "search", search } }));
+    };
+    struct Case {
+        char const* label;
+        char const* search;
+        std::int64_t limit;
+        std::int64_t offset;
+        std::vector<std::string> expected;
+    };
+    std::vector<Case> const cases {
+        { "by trigrams: exact, beginning, containing", "qz7", 10, 0, { "qz7", "QZ70", "AQZ7" } },
+        { "by trigrams, the typed number beats newer ones", "qz7", 1, 0, { "qz7" } },
+        { "by trigrams, beginning in any case", "QZ7", 10, 0, { "QZ70", "qz7", "AQZ7" } },
+        { "by trigrams, a window across the ranks", "Qz7", 1, 1, { "qz7" } },
+        { "by trigrams, often among the newest", "W-1", 3, 0, { "W-1", "W-19", "W-18" } },
+        { "by letters", "qZ", 10, 0, { "QZ70", "qz7", "AQZ7" } },
+        { "by letters, a window across the ranks", "qz", 2, 1, { "qz7", "AQZ7" } },
+        { "by the numbers' index", "7", 10, 0, { "70", "W-27", "W-17", "W-7", "X7", "AQZ7", "QZ70", "qz7" } },
+        { "walked newest first", "W-", 3, 0, { "W-30", "W-29", "W-28" } },
+        { "walked, deeper", "W-", 2, 29, { "W-1" } },
+        { "nothing", "QZ8", 10, 0, {} },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(suggested(c.search, c.limit, c.offset), c.expected) << c.label;
+}
+
 class TraceabilityRoutesTest : public testing::RouteTest { };
 
 TEST_F(TraceabilityRoutesTest, RoutesAnswerTheSameListsAsTheCommands)
@@ -309,6 +357,11 @@ TEST_F(TraceabilityRoutesTest, RoutesAnswerTheSameListsAsTheCommands)
           R"([{"lot_id":1,"lot_number":"F-01","food_name":"Farina","production_date":null,)"
           R"("expiration_date":"2026-09-01"}])",
           json },
+        { Verb::get, "/api/traceability/supplier-lots?supplier_id=11&limit=5&search=f-01", "", 200,
+          R"([{"lot_id":1,"lot_number":"F-01","food_name":"Farina","production_date":null,)"
+          R"("expiration_date":"2026-09-01"}])",
+          json },
+        { Verb::get, "/api/traceability/supplier-lots?supplier_id=10&limit=5&search=f-01", "", 200, "[]", json },
     });
 }
 
