@@ -81,9 +81,7 @@ std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase cons
     if (item.command == "get_rejected_lots") {
         return [arguments](db::Connection& connection) {
             auto const [query, window] = query_of<RejectedLotQuery>(arguments);
-            auto const rows = must(lots_rejected_repository::get_window(connection, window), "rows");
-            must(lots_rejected_repository::count_matching(connection, window, rows.size()), "count");
-            return rows.size();
+            return must(lots_rejected_repository::get_window(connection, window), "rows").rows.size();
         };
     }
     if (item.command == "get_lot_storage") {
@@ -110,10 +108,8 @@ std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase cons
         return [arguments](db::Connection& connection) {
             auto const [query, window] = query_of<QualityControlListQuery>(arguments);
             auto const not_accepted = query.notAccepted.value_or(false);
-            auto const rows = must(quality_control_repository::get_control_window(connection, window, not_accepted),
-                                   "rows");
-            must(quality_control_repository::count_controls(connection, window, not_accepted, rows.size()), "count");
-            return rows.size();
+            return must(quality_control_repository::get_control_window(connection, window, not_accepted), "rows")
+                .rows.size();
         };
     }
     if (item.command == "get_recalls") {

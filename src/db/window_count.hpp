@@ -3,6 +3,7 @@
 // The count of a window's matches, bounded (records/list_window.hpp).
 
 #include "db/row_reading.hpp"
+#include "db/search_functions.hpp"
 #include "records/list_window.hpp"
 
 #include <algorithm>
@@ -141,6 +142,20 @@ inline bool fills_soon_in_order(std::int64_t found, ListWindow const& window, st
 inline Result<std::int64_t> rows_about(Connection& connection, std::string_view table)
 {
     return count_rows(connection, "SELECT COALESCE(max(id), 0) AS total FROM " + std::string(table));
+}
+
+// Whether a window of a list whose rows are those of `table` is read from
+// the rows its search may match rather than by testing the list's rows in
+// their order: a search with index trigrams that seldom matches the latest
+// rows (`found_among_latest`, a found_among_latest_sql bound with `args`).
+template <class... Args>
+Result<bool> reads_candidates(Connection& connection, ListWindow const& window, std::string const& found_among_latest,
+                              std::string_view table, Args const&... args)
+{
+    if (!window.search_pattern() || !search_trigrams_of(window.search))
+        return false;
+    auto const found = TRY(count_rows(connection, found_among_latest, args...));
+    return !fills_soon_in_order(found, window, TRY(rows_about(connection, table)));
 }
 
 // About one in a hundred of the first rows `ordered` names (a query of ids,

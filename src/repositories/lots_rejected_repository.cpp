@@ -32,21 +32,8 @@ std::string const kSearchCandidates
 
 constexpr char const* kLatestFirst = "ORDER BY created_at DESC, id DESC ";
 
-// Whether the window is read from the search's candidates: a search with
-// index trigrams that seldom matches the latest rows, where walking the
-// list's order would test most of the table before the window fills.
-Result<bool> read_from_candidates(db::Connection& connection, ListWindow const& window)
-{
-    auto const pattern = window.search_pattern();
-    if (!pattern || !db::search_trigrams_of(window.search))
-        return false;
-    auto const found = TRY(
-        db::count_rows(connection,
-                       db::found_among_latest_sql("FROM lots_rejected " + kMatchingRejectedLots, "id",
-                                                  std::string("SELECT id FROM lots_rejected ") + kLatestFirst),
-                       pattern));
-    return !db::fills_soon_in_order(found, window, TRY(db::rows_about(connection, "lots_rejected")));
-}
+std::string const kFoundAmongLatest = db::found_among_latest_sql(
+    "FROM lots_rejected " + kMatchingRejectedLots, "id", std::string("SELECT id FROM lots_rejected ") + kLatestFirst);
 
 std::string matching_rows(bool from_candidates)
 {
@@ -82,24 +69,21 @@ Result<std::vector<RejectedLot>> get_all(db::Connection& connection)
     return connection.query<RejectedLot>(select_rejected_lots() + "ORDER BY created_at DESC", db::read<RejectedLot>);
 }
 
-Result<std::vector<RejectedLot>> get_window(db::Connection& connection, ListWindow const& window)
+Result<RejectedLotWindowRows> get_window(db::Connection& connection, ListWindow const& window)
 {
+    auto const pattern = window.search_pattern();
     // The candidates are few: sorted from those rows, not walked in the
     // index's order, which would read every row before the few were found.
-    auto const from_candidates = TRY(read_from_candidates(connection, window));
+    auto const from_candidates = TRY(
+        db::reads_candidates(connection, window, kFoundAmongLatest, "lots_rejected", pattern));
     auto const order = from_candidates ? "ORDER BY +created_at DESC, +id DESC " : kLatestFirst;
-    return connection.query<RejectedLot>(select_rejected_lots() + matching_rows(from_candidates) + order
-                                             + "LIMIT ?2 OFFSET ?3",
-                                         db::read<RejectedLot>, window.search_pattern(), window.limit, window.offset);
-}
-
-Result<WindowCount> count_matching(db::Connection& connection, ListWindow const& window, std::size_t rows)
-{
-    if (auto const told = window.count_told_by(rows))
-        return *told;
-    auto const from_candidates = TRY(read_from_candidates(connection, window));
-    return db::count_window(connection, "SELECT 1 FROM lots_rejected " + matching_rows(from_candidates), window, rows,
-                            window.search_pattern());
+    RejectedLotWindowRows answer;
+    answer.rows = TRY(connection.query<RejectedLot>(select_rejected_lots() + matching_rows(from_candidates) + order
+                                                        + "LIMIT ?2 OFFSET ?3",
+                                                    db::read<RejectedLot>, pattern, window.limit, window.offset));
+    answer.count = TRY(db::count_window(connection, "SELECT 1 FROM lots_rejected " + matching_rows(from_candidates),
+                                        window, answer.rows.size(), pattern));
+    return answer;
 }
 
 Result<int> delete_by_id(db::WriteTransaction& transaction, std::int64_t id)

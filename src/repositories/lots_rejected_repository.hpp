@@ -22,8 +22,11 @@ Result<std::vector<RejectedLot>> get_by_delivery_document(db::Connection& connec
 Result<std::vector<RejectedLot>> get_all(db::Connection& connection);
 // One window of the rows whose texts contain the search, newest first, and
 // how many rows match in all.
-Result<std::vector<RejectedLot>> get_window(db::Connection& connection, ListWindow const& window);
-Result<WindowCount> count_matching(db::Connection& connection, ListWindow const& window, std::size_t rows);
+struct RejectedLotWindowRows {
+    std::vector<RejectedLot> rows;
+    WindowCount count;
+};
+Result<RejectedLotWindowRows> get_window(db::Connection& connection, ListWindow const& window);
 // Answers how many rows went (0 or 1).
 Result<int> delete_by_id(db::WriteTransaction& transaction, std::int64_t id);
 

@@ -162,21 +162,8 @@ std::string control_matches(bool from_candidates, bool not_accepted)
         + (not_accepted ? kNotAcceptedCandidates : "");
 }
 
-// Whether the window is read from the search's candidates: a search with
-// index trigrams that seldom matches the latest controls, where walking the
-// list's order would test most of them before the window fills.
-Result<bool> read_from_candidates(db::Connection& connection, ListWindow const& window, bool not_accepted)
-{
-    auto const pattern = window.search_pattern();
-    if (!pattern || !db::search_trigrams_of(window.search))
-        return false;
-    auto const found = TRY(db::count_rows(
-        connection,
-        db::found_among_latest_sql(kMatchingControls, "qc.id",
-                                   "SELECT id FROM quality_controls ORDER BY inspection_date DESC, id DESC"),
-        pattern, not_accepted));
-    return !db::fills_soon_in_order(found, window, TRY(db::rows_about(connection, "quality_controls")));
-}
+std::string const kFoundAmongLatest = db::found_among_latest_sql(
+    kMatchingControls, "qc.id", "SELECT id FROM quality_controls ORDER BY inspection_date DESC, id DESC");
 
 } // namespace
 
@@ -281,22 +268,17 @@ Result<std::optional<QualityControl>> find_control(db::Connection& connection, s
     return std::move(controls.front());
 }
 
-Result<std::vector<QualityControl>> get_control_window(db::Connection& connection, ListWindow const& window,
-                                                       bool not_accepted)
+Result<ControlWindowRows> get_control_window(db::Connection& connection, ListWindow const& window, bool not_accepted)
 {
-    auto const from_candidates = TRY(read_from_candidates(connection, window, not_accepted));
-    return read_controls(connection, control_window(from_candidates), window.search_pattern(), not_accepted,
-                         window.limit, window.offset);
-}
-
-Result<WindowCount> count_controls(db::Connection& connection, ListWindow const& window, bool not_accepted,
-                                   std::size_t rows)
-{
-    if (auto const told = window.count_told_by(rows))
-        return *told;
-    auto const from_candidates = TRY(read_from_candidates(connection, window, not_accepted));
-    return db::count_window(connection, control_matches(from_candidates, not_accepted), window, rows,
-                            window.search_pattern(), not_accepted);
+    auto const pattern = window.search_pattern();
+    auto const from_candidates = TRY(
+        db::reads_candidates(connection, window, kFoundAmongLatest, "quality_controls", pattern, not_accepted));
+    ControlWindowRows answer;
+    answer.rows = TRY(
+        read_controls(connection, control_window(from_candidates), pattern, not_accepted, window.limit, window.offset));
+    answer.count = TRY(db::count_window(connection, control_matches(from_candidates, not_accepted), window,
+                                        answer.rows.size(), pattern, not_accepted));
+    return answer;
 }
 
 } // namespace quorbel::quality_control_repository

@@ -69,9 +69,10 @@ Result<std::optional<QualityControl>> find_control(db::Connection& connection, s
 // One window of the controls that match the window's search (and, when
 // `not_accepted`, did not accept one of their listed lots), in the same
 // order and shape, and how many match in all.
-Result<std::vector<QualityControl>> get_control_window(db::Connection& connection, ListWindow const& window,
-                                                       bool not_accepted);
-Result<WindowCount> count_controls(db::Connection& connection, ListWindow const& window, bool not_accepted,
-                                   std::size_t rows);
+struct ControlWindowRows {
+    std::vector<QualityControl> rows;
+    WindowCount count;
+};
+Result<ControlWindowRows> get_control_window(db::Connection& connection, ListWindow const& window, bool not_accepted);
 
 } // namespace quorbel::quality_control_repository

@@ -248,8 +248,7 @@ Result<QualityControlWindow> get_qc_window(db::Pool& pool, QualityControlListQue
 {
     auto connection = TRY(pool.acquire());
     auto const not_accepted = query.notAccepted.value_or(false);
-    auto rows = TRY(quality_control_repository::get_control_window(*connection, window, not_accepted));
-    auto const count = TRY(quality_control_repository::count_controls(*connection, window, not_accepted, rows.size()));
+    auto [rows, count] = TRY(quality_control_repository::get_control_window(*connection, window, not_accepted));
     return QualityControlWindow { count, std::move(rows) };
 }
 

@@ -447,8 +447,7 @@ Result<std::vector<RejectedLot>> list_rejected_lots(db::Pool& pool)
 Result<RejectedLotWindow> list_rejected_lot_window(db::Pool& pool, RejectedLotQuery const&, ListWindow const& window)
 {
     auto connection = TRY(pool.acquire());
-    auto rows = TRY(lots_rejected_repository::get_window(*connection, window));
-    auto const count = TRY(lots_rejected_repository::count_matching(*connection, window, rows.size()));
+    auto [rows, count] = TRY(lots_rejected_repository::get_window(*connection, window));
     return RejectedLotWindow { count, std::move(rows) };
 }
 
