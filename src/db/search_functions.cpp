@@ -595,17 +595,22 @@ std::string shown_quantity_possible(std::string_view separator)
                        separator);
 }
 
-namespace {
-
-std::string dated_text_test(std::string_view date)
+std::string stored_date_test(std::string_view date)
 {
-    return fmt::format("(may_be_in_date(?1) AND ({0} LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, {0})))", date);
+    return fmt::format("({0} LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, {0}))", date);
 }
 
 // Each term as the partial indexes of such texts hold it.
 std::string undated_text_test(std::string_view date)
 {
     return fmt::format("{} AND {} LIKE ?1 ESCAPE '\\'", undated_text(date), date);
+}
+
+namespace {
+
+std::string dated_text_test(std::string_view date)
+{
+    return fmt::format("(may_be_in_date(?1) AND {})", stored_date_test(date));
 }
 
 } // namespace

@@ -77,7 +77,13 @@ std::string shown_quantity_test(std::string_view quantity, std::string_view unit
 // stored as sent) as it is.
 std::string shown_date_test(std::string_view date);
 
-// The same test for a list that tests every row: the texts that are no
+// The two halves of that test, each alone: a stored date contains the search
+// as stored or as shown, for a statement that tests `may_be_in_date(?1)`
+// itself, once; a text that is no stored date contains it as it is.
+std::string stored_date_test(std::string_view date);
+std::string undated_text_test(std::string_view date);
+
+// The shown date test for a list that tests every row: the texts that are no
 // stored date are looked for only while `table`, whose column `date` is
 // (alias.column), holds one, which its partial index of them tells at once.
 std::string shown_date_test_of(std::string_view table, std::string_view date);

@@ -27,21 +27,6 @@ constexpr char const* kBatchJoins = R"(
 constexpr char const* kFoodsFound
     = "SELECT f.id FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\'";
 
-// The lot `lot`'s expiry, a stored date, contains the search (?1) as stored
-// or as shown, for a search a date may hold (`may_be_in_date(?1)`).
-std::string dated_expiry_test(std::string_view lot)
-{
-    return fmt::format("({0}.expiration_date LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, {0}.expiration_date))", lot);
-}
-
-// The lot `lot`'s expiry, stored as sent (a text that is no date, which no
-// date can hold), contains the search (?1).
-std::string undated_expiry_test(std::string_view lot)
-{
-    auto const expiry = fmt::format("{}.expiration_date", lot);
-    return db::undated_text(expiry) + " AND " + expiry + " LIKE ?1 ESCAPE '\\'";
-}
-
 // The batch `batch`'s output quantity as shown contains the search (?1), for
 // a search made of what a shown number is written with (escaped "%" and "_"
 // leave a backslash): a test the same for every row, which SQLite tests once.
@@ -89,9 +74,10 @@ std::string matching_batches(LotTexts lot_texts)
            "OR pb.notes LIKE ?1 ESCAPE '\\' OR "
         + db::shown_date_test_of("production_batches", "pb.production_date")
         + " OR (may_be_in_date(?1) AND EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND "
-        + dated_expiry_test("l") + ")) OR (" + db::holds_undated_text("lots", "expiration_date")
-        + " AND EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND " + undated_expiry_test("l") + ")) OR "
-        + lot_texts_test(lot_texts) + " OR (" + shown_quantity_test("pb") + ")) ";
+        + db::stored_date_test("l.expiration_date") + ")) OR (" + db::holds_undated_text("lots", "expiration_date")
+        + " AND EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND "
+        + db::undated_text_test("l.expiration_date") + ")) OR " + lot_texts_test(lot_texts) + " OR ("
+        + shown_quantity_test("pb") + ")) ";
 }
 
 // Every batch a search that has index trigrams may match, found from the few
@@ -107,11 +93,12 @@ std::string const kSearchCandidates = "AND pb.id IN ("
     + db::rows_with_shown_date("SELECT d.id FROM production_batches d", "d.production_date")
     + " UNION ALL SELECT o.id FROM production_batches o WHERE o.output_lot_id IN ("
     + db::rows_with_text(true, "lot_number_search", "lots", "number") + " UNION ALL SELECT u.id FROM lots u WHERE "
-    + undated_expiry_test("u") + " UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN (" + kFoodsFound
+    + db::undated_text_test("u.expiration_date") + " UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN ("
+    + kFoodsFound
     + ")) UNION ALL SELECT e.id FROM production_batches e JOIN lots l ON l.id = e.output_lot_id "
       "WHERE may_be_in_date(?1) AND "
-    + dated_expiry_test("l") + " UNION ALL SELECT q.id FROM production_batches q WHERE " + shown_quantity_test("q")
-    + ") ";
+    + db::stored_date_test("l.expiration_date") + " UNION ALL SELECT q.id FROM production_batches q WHERE "
+    + shown_quantity_test("q") + ") ";
 
 constexpr char const* kLatestFirst = "ORDER BY pb.created_at DESC, pb.id DESC";
 
