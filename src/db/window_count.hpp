@@ -127,15 +127,16 @@ inline std::string found_among_latest_sql(std::string_view matching, std::string
 // `found` of the latest kLatestJudged rows match, of about `listed` rows in
 // all: on a share of at least 5 %, below which so few rows tell too little,
 // and within about 4,000 rows walked or, for a window deeper in the matches,
-// within as many rows as the search likely matches in all. A window found
-// so costs what the rows walked cost, which does not grow with the table,
-// where one found through the search's candidates costs what every
-// candidate costs.
+// within twice as many rows as the search likely matches in all (a row
+// walked costs less than half what a candidate costs, gathered, tested and
+// sorted). A window found so costs what the rows walked cost, which does not
+// grow with the table, where one found through the search's candidates
+// costs what every candidate costs.
 inline bool fills_soon_in_order(std::int64_t found, ListWindow const& window, std::int64_t listed)
 {
     auto const likely_matches = found * listed / kLatestJudged;
     return found * 20 >= kLatestJudged
-        && found * std::max<std::int64_t>(4000, likely_matches) >= (window.offset + window.limit) * kLatestJudged;
+        && found * std::max<std::int64_t>(4000, 2 * likely_matches) >= (window.offset + window.limit) * kLatestJudged;
 }
 
 // About how many rows `table` holds, from its largest id.

@@ -78,31 +78,30 @@ std::string const kLotsOfFound = std::string("SELECT s.id FROM lots s WHERE s.su
 // document, control (dates stored or shown), sender, inspector and every
 // line's food, producer, supplier, lot, expiry, received and accepted
 // quantities with their unit ("7,65 l"). Tested on every row a window or a
-// count walks, so the likeliest and cheapest tests come first: companies and
-// inspectors are looked up once, as a set, dates are tested only for a
-// search a date may hold and quantities only for one that holds a digit,
-// with the unit of the line's lot after a space (`kLotUnitShown`).
+// count walks, so the likeliest and cheapest tests come first: companies,
+// inspectors and the found foods are looked up once, as a set, dates are
+// tested only for a search a date may hold (texts that are no date only
+// while the table holds one) and quantities only for one that holds a
+// digit, with the unit of the line's lot after a space (`kLotUnitShown`).
 constexpr char const* kLotUnitShown
     = "' ' || ifnull((SELECT um.symbol FROM units_of_measure um WHERE um.id = l.unit_of_measure_id), '')";
-std::string const kDeliverySearch
-    = std::string("(dd.document_number LIKE ?1 ESCAPE '\\' OR dc.protocol_number LIKE ?1 ESCAPE '\\' "
-                  "OR dd.sender_id IN (")
-    + kCompaniesFound + ") OR dc.inspector_user_id IN (" + kInspectorsFound + ") OR "
-    + db::shown_date_test("dd.document_date") + " OR " + db::shown_date_test("dc.inspection_date")
-    + " OR EXISTS (SELECT 1 FROM delivery_document_items i JOIN lots l ON l.id = i.lot_id "
-      "JOIN foods f ON f.id = l.food_id "
-      "WHERE i.delivery_document_id = dd.id AND (f.name LIKE ?1 ESCAPE '\\' OR f.producer_id IN ("
-    + kCompaniesFound + ") OR l.supplier_id IN (" + kCompaniesFound
-    + ") "
-      "OR l.number LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\' "
-      "OR "
-    + db::shown_date_test("l.expiration_date") + " OR (?1 GLOB '*[0-9]*' AND (shown_number_like(?1, i.quantity, "
-    + kLotUnitShown
+std::string const kDeliveryLinesSearch
+    = "EXISTS (SELECT 1 FROM delivery_document_items i JOIN lots l ON l.id = i.lot_id "
+      "WHERE i.delivery_document_id = dd.id AND (l.food_id IN ("
+    + kFoodsFound + ") OR l.supplier_id IN (" + kCompaniesFound + ") OR l.number LIKE ?1 ESCAPE '\\' OR "
+    + db::shown_date_test_of("lots", "l.expiration_date")
+    + " OR (?1 GLOB '*[0-9]*' AND (shown_number_like(?1, i.quantity, " + kLotUnitShown
     + ") "
       "OR shown_number_like(?1, (SELECT SUM(im.quantity) FROM inventory_movements im "
       "WHERE im.lot_id = l.id AND im.movement_type = 'incoming' AND im.origin_id = dd.id "
       "AND im.origin_kind = 'delivery_document'), "
-    + kLotUnitShown + ")))))) ";
+    + kLotUnitShown + ")))))";
+std::string const kDeliverySearch
+    = std::string("(dd.document_number LIKE ?1 ESCAPE '\\' OR dc.protocol_number LIKE ?1 ESCAPE '\\' "
+                  "OR dd.sender_id IN (")
+    + kCompaniesFound + ") OR dc.inspector_user_id IN (" + kInspectorsFound + ") OR "
+    + db::shown_date_test_of("delivery_documents", "dd.document_date") + " OR "
+    + db::shown_date_test_of("delivery_controls", "dc.inspection_date") + " OR " + kDeliveryLinesSearch + ") ";
 
 // Every delivery the search may match, found from the few rows whose own
 // text contains it instead of by testing each delivery: a document, a
@@ -252,12 +251,15 @@ std::string const kDeliveryMatches = "SELECT 1 " + matching_deliveries_sql()
 // the list shows when no search or filter narrows them, as kListedDeliveries
 // picks them: whether a delivery has a control is one probe of the
 // controls' index, where finding its first control is two.
+constexpr char const* kHasControl = "EXISTS (SELECT 1 FROM delivery_controls c WHERE c.delivery_document_id = dd.id) ";
+std::string has_lot_line(std::string_view delivery)
+{
+    return "EXISTS (SELECT 1 FROM delivery_document_items i WHERE i.delivery_document_id = " + std::string(delivery)
+        + " AND i.lot_id IS NOT NULL) ";
+}
 std::string listed_deliveries_of(std::string_view deliveries)
 {
-    return "FROM " + std::string(deliveries)
-        + " dd WHERE EXISTS (SELECT 1 FROM delivery_controls c WHERE c.delivery_document_id = dd.id) "
-          "AND EXISTS (SELECT 1 FROM delivery_document_items i "
-          "WHERE i.delivery_document_id = dd.id AND i.lot_id IS NOT NULL) ";
+    return "FROM " + std::string(deliveries) + " dd WHERE " + kHasControl + "AND " + has_lot_line("dd.id");
 }
 std::string const kEveryListedDelivery = listed_deliveries_of("delivery_documents");
 
@@ -275,16 +277,16 @@ std::string const kStockDeliveryMatches = "SELECT 1 " + kStockDeliveries;
 // search on many deliveries counts them up to the bound there, without
 // testing any delivery's own texts; each still decides what it matches when
 // they are fewer. None for a search that a date may hold: the deliveries'
-// dates, which these never include, then match it far more often.
-std::string const kCertainDeliveries = "SELECT 1 "
-    + listed_deliveries_of("(SELECT DISTINCT id FROM (SELECT d.id FROM "
-                           + db::gated(std::string("EXISTS (") + kCompaniesFound + ")", "delivery_documents d")
-                           + " WHERE " + db::among_latest_rows("delivery_documents", "d.id") + " AND d.sender_id IN ("
-                           + kCompaniesFound
-                           + ") UNION ALL SELECT i.delivery_document_id FROM delivery_document_items i "
-                             "WHERE i.lot_id IN ("
-                           + kLotsOfFound + ")))")
-    + "AND NOT may_be_in_date(?1) AND " + kStockFilter;
+// dates, which these never include, then match it far more often. A
+// delivery found through a line's lot has a line with a lot: only one found
+// through its sender is asked.
+std::string const kCertainDeliveries = "SELECT 1 FROM (SELECT DISTINCT id FROM (SELECT d.id FROM "
+    + db::gated(std::string("EXISTS (") + kCompaniesFound + ")", "delivery_documents d") + " WHERE "
+    + db::among_latest_rows("delivery_documents", "d.id") + " AND d.sender_id IN (" + kCompaniesFound + ") AND "
+    + has_lot_line("d.id")
+    + "UNION ALL SELECT i.delivery_document_id FROM delivery_document_items i "
+      "WHERE i.lot_id IN ("
+    + kLotsOfFound + "))) dd WHERE " + kHasControl + "AND NOT may_be_in_date(?1) AND " + kStockFilter;
 
 // The matches of `listed` that follow the delivery ?1 names by its received
 // date and ?2 by its id, in the list's order.

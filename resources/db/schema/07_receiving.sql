@@ -55,6 +55,9 @@ CREATE TABLE delivery_document_items (
 
 CREATE INDEX idx_delivery_document_items_document ON delivery_document_items(delivery_document_id, lot_id);
 CREATE INDEX idx_delivery_document_items_lot ON delivery_document_items(lot_id);
+-- The deliveries of a set of lots, read from the index alone: a search that
+-- finds many foods or suppliers counts their deliveries through it.
+CREATE INDEX idx_delivery_document_items_lot_document ON delivery_document_items(lot_id, delivery_document_id);
 
 CREATE TABLE delivery_control_issues (
     id                  INTEGER PRIMARY KEY AUTOINCREMENT,
