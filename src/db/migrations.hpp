@@ -49,7 +49,7 @@ struct AddedIndex {
     std::string_view on;
 };
 
-inline constexpr std::array<AddedIndex, 25> kAddedIndexes { {
+inline constexpr std::array<AddedIndex, 26> kAddedIndexes { {
     { "idx_delivery_documents_received", "delivery_documents(received_date, id)" },
     { "idx_sanitization_logs_plan", "sanitization_logs(sanitization_plan_id, performed_at)" },
     { "idx_sanitization_logs_target",
@@ -93,6 +93,7 @@ inline constexpr std::array<AddedIndex, 25> kAddedIndexes { {
       "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'" },
     { "idx_quality_controls_inspector", "quality_controls(inspector_user_id)" },
     { "idx_delivery_document_items_lot_document", "delivery_document_items(lot_id, delivery_document_id)" },
+    { "idx_delivery_controls_date", "delivery_controls(inspection_date, delivery_document_id)" },
 } };
 
 // Tables the template gained the same way, derived from other tables and

@@ -141,18 +141,37 @@ std::string delivery_search_candidates(bool indexed)
         + ") ";
 }
 
-// The deliveries whose controls fall in the date range (?2 .. ?3): a
-// superset of those whose first control does, found in one pass over the
-// controls instead of by testing each delivery.
-constexpr char const* kDeliveryDateCandidates = "dd.id IN (SELECT c.delivery_document_id FROM delivery_controls c "
-                                                "WHERE (?2 IS NULL OR substr(c.inspection_date, 1, 10) >= ?2) "
-                                                "AND (?3 IS NULL OR substr(c.inspection_date, 1, 10) <= ?3)) ";
+// The controls (c) whose date may fall in the range (?2 .. ?3), as a range
+// of the controls' date index: a date whose first ten characters lie in
+// the range is no less than ?2 and, whatever follows them, less than ?3
+// followed by the byte 0xFF, which no UTF-8 text holds.
+constexpr char const* kControlsInDates
+    = "c.inspection_date >= coalesce(?2, '') "
+      "AND c.inspection_date < coalesce(?3 || CAST(x'FF' AS TEXT), CAST(x'FF' AS TEXT)) ";
 
-// The deliveries whose first control (dc) has a line that was not accepted
-// whole: a superset of those not compliant, read from the few issues an
-// index keeps.
-constexpr char const* kNotCompliantCandidates = "dc.id IN (SELECT x.delivery_control_id FROM delivery_control_issues x "
-                                                "WHERE x.outcome IN ('partially_accepted', 'rejected')) ";
+// The deliveries whose controls fall in the date range: a superset of those
+// whose first control does, read from that range alone instead of by
+// testing each delivery or control.
+std::string const kDeliveryDateCandidates
+    = std::string("dd.id IN (SELECT c.delivery_document_id FROM delivery_controls c WHERE ") + kControlsInDates + ") ";
+
+// Whether the control c has a line that was not accepted whole, read from
+// the few issues an index keeps.
+constexpr char const* kNotAcceptedLine = "x.outcome IN ('partially_accepted', 'rejected')";
+
+// The deliveries whose first control (dc) has such a line: a superset of
+// those not compliant.
+std::string const kNotCompliantCandidates
+    = std::string("dc.id IN (SELECT x.delivery_control_id FROM delivery_control_issues x WHERE ") + kNotAcceptedLine
+    + ") ";
+
+// Both at once: the controls in the range that have such a line, so that a
+// window of both filters costs what the range's controls cost, whatever the
+// years before and after it hold.
+std::string const kNotCompliantDateCandidates
+    = std::string("dd.id IN (SELECT c.delivery_document_id FROM delivery_controls c WHERE ") + kControlsInDates
+    + "AND EXISTS (SELECT 1 FROM delivery_control_issues x WHERE x.delivery_control_id = c.id AND " + kNotAcceptedLine
+    + ")) ";
 
 // Whether the delivery brought stock in (one probe of an index that holds
 // only the stock deliveries brought).
@@ -162,18 +181,25 @@ constexpr char const* kBroughtStock
 // The filter ?5: only the deliveries that brought stock in.
 std::string const kStockFilter = std::string("(?5 IS NULL OR ?5 = 0 OR ") + kBroughtStock + ") ";
 
+// Whether the delivery is not compliant: a line's lot whose first issue in
+// the delivery's first control (dc) was not accepted whole. Asked from the
+// few such issues the control has, which an index keeps, rather than from
+// every line.
+std::string const kNotCompliant
+    = std::string("EXISTS (SELECT 1 FROM delivery_control_issues x WHERE x.delivery_control_id = dc.id AND ")
+    + kNotAcceptedLine
+    + " AND x.id = (SELECT MIN(y.id) FROM delivery_control_issues y "
+      "WHERE y.delivery_control_id = dc.id AND y.lot_id = x.lot_id) "
+      "AND EXISTS (SELECT 1 FROM delivery_document_items i WHERE i.delivery_document_id = dd.id "
+      "AND i.lot_id = x.lot_id))";
+
 // The filters (?2 .. ?5): the control's date range, its outcome and whether
 // the delivery brought stock in.
 std::string const kDeliveryFilters
     = std::string("AND (?2 IS NULL OR substr(dc.inspection_date, 1, 10) >= ?2) "
                   "AND (?3 IS NULL OR substr(dc.inspection_date, 1, 10) <= ?3) "
-                  "AND (?4 IS NULL OR ?4 NOT IN ('compliant', 'not_compliant') OR (?4 = 'not_compliant') = EXISTS ("
-                  "SELECT 1 FROM delivery_document_items i JOIN delivery_control_issues dci ON dci.id = "
-                  "(SELECT MIN(x.id) FROM delivery_control_issues x WHERE x.delivery_control_id = dc.id AND x.lot_id = "
-                  "i.lot_id) "
-                  "WHERE i.delivery_document_id = dd.id AND dci.outcome IN ('partially_accepted', 'rejected'))) "
-                  "AND ")
-    + kStockFilter;
+                  "AND (?4 IS NULL OR ?4 NOT IN ('compliant', 'not_compliant') OR (?4 = 'not_compliant') = ")
+    + kNotCompliant + ") AND " + kStockFilter;
 
 // The listed deliveries that match the search (?1, none matching all) and
 // the filters; `candidates` first narrows them to the few that a search or
@@ -206,10 +232,12 @@ std::string narrowing_candidates(Narrowing search, int filters)
     std::string candidates;
     if (search != kNoSearch)
         candidates += "AND " + delivery_search_candidates(search == kIndexedSearch);
-    if (filters & kByDates)
-        candidates += std::string("AND ") + kDeliveryDateCandidates;
-    if (filters & kByOutcome)
-        candidates += std::string("AND ") + kNotCompliantCandidates;
+    if (filters == kEveryNarrowingFilter)
+        candidates += "AND " + kNotCompliantDateCandidates;
+    else if (filters & kByDates)
+        candidates += "AND " + kDeliveryDateCandidates;
+    else if (filters & kByOutcome)
+        candidates += "AND " + kNotCompliantCandidates;
     return candidates;
 }
 

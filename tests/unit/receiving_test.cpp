@@ -586,6 +586,32 @@ TEST_F(ReceivingTest, NarrowedWindowsJudgeEachDeliveryAsTheListShowsIt)
         EXPECT_EQ(listed, expected) << arguments.dump();
         EXPECT_EQ(answer["total"], total) << arguments.dump();
     }
+
+    // The first issue of a lot in the first control decides: a later issue
+    // refusing the same lot does not make the delivery not compliant, a
+    // first one does; the outcome and a date range narrow together.
+    auto const second = std::to_string(scalar("SELECT id FROM delivery_documents WHERE document_number = 'D2'"));
+    auto const control = std::to_string(
+        scalar("SELECT MIN(id) FROM delivery_controls WHERE delivery_document_id = " + second));
+    execute_sql("INSERT INTO delivery_control_issues (delivery_control_id, lot_id, controlled_quantity, "
+                "accepted_quantity, rejected_quantity, outcome, created_by) SELECT "
+                + control + ", lot_id, 2, a, 2 - a, o, " + std::to_string(m_user)
+                + " FROM delivery_document_items, (SELECT 2 AS a, 'accepted' AS o UNION ALL SELECT 0, 'rejected') "
+                  "WHERE delivery_document_id = "
+                + second + " ORDER BY a DESC");
+    Json const both {
+        { "limit", 50 }, { "compliance", "not_compliant" }, { "dateFrom", "2025-01-01" }, { "dateTo", "2025-01-11" }
+    };
+    EXPECT_EQ(ok("get_deliveries", both)["total"], 0);
+    execute_sql("UPDATE delivery_control_issues SET outcome = 'partially_accepted' WHERE id = (SELECT MIN(id) FROM "
+                "delivery_control_issues WHERE delivery_control_id = "
+                + control + ")");
+    auto const narrowed = ok("get_deliveries", both);
+    ASSERT_EQ(narrowed["rows"].size(), 1U);
+    EXPECT_EQ(narrowed["rows"][0]["document"]["document_number"], "D2");
+    EXPECT_EQ(narrowed["total"], 1);
+    EXPECT_EQ(ok("get_deliveries", { { "limit", 50 }, { "compliance", "not_compliant" } })["total"], 1);
+    EXPECT_EQ(ok("get_deliveries", { { "limit", 50 }, { "compliance", "compliant" } })["total"], 1);
 }
 
 // Lists reach the page as JSON text written straight from their rows, never

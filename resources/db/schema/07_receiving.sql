@@ -38,6 +38,8 @@ CREATE TABLE delivery_controls (
 );
 
 CREATE INDEX idx_delivery_controls_document ON delivery_controls(delivery_document_id);
+-- The deliveries controlled in a range of dates, read from the index alone.
+CREATE INDEX idx_delivery_controls_date ON delivery_controls(inspection_date, delivery_document_id);
 -- The few whose date holds a text that is no stored date (stored as sent):
 -- a search that no date can hold still finds them as the lists show them.
 CREATE INDEX idx_delivery_controls_date_undated ON delivery_controls(inspection_date)
