@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -243,7 +244,8 @@ constexpr std::string_view kRanges = "(SELECT json_extract(value, '$[0]') AS low
 // Up to `count` suggestions of closeness `closest` .. `farthest`, closest and
 // newest first, among the records `ids` names (a JSON array), or among all
 // records walked newest first when none is given (then of one closeness
-// only).
+// only). Those of one closeness are read newest first and no further than
+// the count.
 Result<std::vector<ReferenceOption>> judged(db::Connection& connection, ReferenceKind const& kind,
                                             ListWindow const& window, std::optional<std::string> const& ids,
                                             int closest, int farthest, std::int64_t count)
@@ -252,17 +254,27 @@ Result<std::vector<ReferenceOption>> judged(db::Connection& connection, Referenc
     auto const sql = options_select(kind)
         + (ids ? " AND " + std::string(kind.id) + " IN (SELECT value FROM json_each(?5))" : " AND ?5 IS NULL") + " AND "
         + matching_sql(kind) + " AND " + closeness + " BETWEEN ?6 AND ?7 ORDER BY "
-        + (ids ? closeness + ", " : std::string()) + std::string(kind.newest_first) + " LIMIT ?4";
+        + (closest < farthest ? closeness + ", " : std::string()) + std::string(kind.newest_first) + " LIMIT ?4";
     return connection.query<ReferenceOption>(sql, db::read<ReferenceOption>, window.search_pattern(), window.search,
                                              starts_with_pattern(window.search), count, ids, closest, farthest);
 }
 
-// Up to `most_judged` candidates are judged all; beyond, walking the
-// records newest first fills a window sooner.
+// How many candidates are judged all for `window`: `most_judged` for a
+// window at the head; beyond, walking the records newest first fills it
+// sooner. A window deeper in the suggestions walks about as many records
+// more as it wants suggestions more, where judging costs what the
+// candidates cost, so the bound grows with the square root of the depth.
+std::int64_t judged_at_most(ListWindow const& window, std::int64_t most_judged)
+{
+    auto const depth = static_cast<double>(window.offset + window.limit) / static_cast<double>(window.limit);
+    return static_cast<std::int64_t>(static_cast<double>(most_judged) * std::sqrt(depth));
+}
+
 Result<std::vector<ReferenceOption>> find(db::Connection& connection, ReferenceKind const& kind,
                                           ListWindow const& window, CandidatesOf const& candidates,
-                                          std::int64_t most_judged)
+                                          std::int64_t head_judged)
 {
+    auto const most_judged = judged_at_most(window, head_judged);
     auto const wanted = window.offset + window.limit;
     std::vector<ReferenceOption> found;
     auto const add = [&](std::optional<std::string> const& ids, int closeness) -> Result<void> {
@@ -272,19 +284,33 @@ Result<std::vector<ReferenceOption>> find(db::Connection& connection, ReferenceK
     };
     auto const few = [&](std::optional<Ids> const& ids) { return ids && std::ssize(*ids) <= most_judged; };
     auto const text = std::string_view(window.search);
+    // The closest, those the text names, are few; each farther closeness
+    // is then read newest first among `ids` (all records when none), so a
+    // window full of the nearer ones reads no farther one.
+    auto const by_closeness = [&](std::optional<std::string> const& ids, int farthest) -> Result<void> {
+        auto const named = TRY(candidates(connection, text, Reach::being, -1));
+        TRY(add(db::id_array(named.value_or(Ids {})), 0));
+        for (int closeness = 1; closeness <= farthest && std::ssize(found) < wanted; ++closeness)
+            TRY(add(ids, closeness));
+        return {};
+    };
     auto const all = TRY(candidates(connection, text, Reach::containing, most_judged + 1));
     if (few(all)) {
-        found = TRY(judged(connection, kind, window, db::id_array(*all), 0, 2, wanted));
+        // More than a window at the head judges are read by closeness when
+        // the nearer ones may fill the window, else judged all at once.
+        auto const beginning = std::ssize(*all) > head_judged
+            ? TRY(candidates(connection, text, Reach::beginning, wanted))
+            : std::nullopt;
+        if (beginning && std::ssize(*beginning) >= wanted)
+            TRY(by_closeness(db::id_array(*all), 2));
+        else
+            found = TRY(judged(connection, kind, window, db::id_array(*all), 0, 2, wanted));
     } else {
         auto const beginning = TRY(candidates(connection, text, Reach::beginning, most_judged + 1));
-        if (few(beginning)) {
+        if (few(beginning))
             found = TRY(judged(connection, kind, window, db::id_array(*beginning), 0, 1, wanted));
-        } else {
-            auto const named = TRY(candidates(connection, text, Reach::being, -1));
-            TRY(add(db::id_array(named.value_or(Ids {})), 0));
-            if (std::ssize(found) < wanted)
-                TRY(add(std::nullopt, 1));
-        }
+        else
+            TRY(by_closeness(std::nullopt, 1));
         if (std::ssize(found) < wanted)
             TRY(add(std::nullopt, 2));
     }
