@@ -437,6 +437,8 @@ TEST_F(ListSearchTest, AnOlderControlOrRejectedLotIsFoundByWhatItShows)
         { "get_rejected_lots", "/api/rejected-lots", Json::object(), "10/01/2025", 1 },
         { "get_rejected_lots", "/api/rejected-lots", Json::object(), "7,65", 1 },
         { "get_rejected_lots", "/api/rejected-lots", Json::object(), "2,65", 1 },
+        { "get_rejected_lots", "/api/rejected-lots", Json::object(), "7,6", 1 },
+        { "get_rejected_lots", "/api/rejected-lots", Json::object(), "7,650", 0 },
         { "get_rejected_lots", "/api/rejected-lots", Json::object(), "CAFFÈ", 4 },
         { "get_rejected_lots", "/api/rejected-lots", Json::object(), "CS1", 1 },
         { "get_rejected_lots", "/api/rejected-lots", Json::object(), "WD7", 11 },
