@@ -117,7 +117,7 @@ struct AddedTable {
     SchemaFile made_by;
 };
 
-inline constexpr std::array<AddedTable, 13> kAddedTables { {
+inline constexpr std::array<AddedTable, 14> kAddedTables { {
     { "lot_groups", "earliest_expiry", SchemaFile::LotGroups },
     { "lot_number_search", "number", SchemaFile::TextSearch },
     { "sale_number_search", "document_number", SchemaFile::TextSearch },
@@ -131,6 +131,7 @@ inline constexpr std::array<AddedTable, 13> kAddedTables { {
     { "non_conformity_label_letters", "letters", SchemaFile::NonConformitySearch },
     { "quality_control_text_search", "notes", SchemaFile::QualityTextSearch },
     { "rejected_lot_text_search", "description", SchemaFile::QualityTextSearch },
+    { "quality_control_refused_lots", "quality_control_id", SchemaFile::QualityTextSearch },
 } };
 
 Result<void> run_migrations(Pool& pool);

@@ -29,9 +29,13 @@ constexpr char const* kControlSelect
 constexpr char const* kControlOrder = "ORDER BY qc.inspection_date DESC, qc.id DESC, cl.id, i.id";
 
 // The controls that match the search bound as ?1 (NULL for every control)
-// and, when ?2 is true, did not accept one of their listed lots.
+// and, when ?2 is true, did not accept one of their listed lots. The texts a
+// row holds itself are tested first, so that a control found by one of them
+// reads none of its lots.
 std::string const kMatchingControls = "FROM quality_controls qc JOIN users u ON u.id = qc.inspector_user_id "
-                                      "WHERE (?1 IS NULL OR qc.protocol_number LIKE ?1 ESCAPE '\\' OR "
+                                      "WHERE (?1 IS NULL OR qc.protocol_number LIKE ?1 ESCAPE '\\' "
+                                      "OR qc.notes LIKE ?1 ESCAPE '\\' "
+                                      "OR (u.first_name || ' ' || u.last_name) LIKE ?1 ESCAPE '\\' OR "
     + db::shown_date_test("qc.inspection_date")
     + " OR (shown_word('qc-outcome-rejected') LIKE ?1 ESCAPE '\\' AND EXISTS (SELECT 1 FROM quality_control_lots o "
       "WHERE o.quality_control_id = qc.id AND o.outcome = 'rejected')) "
@@ -42,12 +46,10 @@ std::string const kMatchingControls = "FROM quality_controls qc JOIN users u ON 
       "WHERE o.quality_control_id = qc.id AND o.outcome IN ('rejected', 'partially_accepted'))) "
       "OR (?1 GLOB '*[0-9]*' AND (SELECT COUNT(*) FROM quality_control_lots n "
       "WHERE n.quality_control_id = qc.id) LIKE ?1 ESCAPE '\\') "
-      "OR (u.first_name || ' ' || u.last_name) LIKE ?1 ESCAPE '\\' OR qc.notes LIKE ?1 ESCAPE '\\' "
       "OR EXISTS (SELECT 1 FROM quality_control_lots qcl JOIN lots l ON l.id = qcl.lot_id "
       "JOIN foods f ON f.id = l.food_id WHERE qcl.quality_control_id = qc.id "
       "AND (l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\'))) "
-      "AND (NOT ?2 OR EXISTS (SELECT 1 FROM quality_control_lots qcl JOIN lots l ON l.id = qcl.lot_id "
-      "JOIN foods f ON f.id = l.food_id WHERE qcl.quality_control_id = qc.id AND qcl.outcome <> 'accepted')) ";
+      "AND (NOT ?2 OR EXISTS (SELECT 1 FROM quality_control_refused_lots r WHERE r.quality_control_id = qc.id)) ";
 
 QualityControl map_control(db::Row const& row)
 {
@@ -150,11 +152,11 @@ std::string control_window(bool from_candidates)
     return std::string(kControlSelect) + "WHERE qc.id IN (" + ids + ") " + kControlOrder;
 }
 
-// The controls that did not accept one of their lots, read from the partial
-// index of such lots: a count of them reads those few controls, not every
-// control to test each.
+// The controls that did not accept one of their listed lots, read from the
+// kept table of such lots: a count of them reads those few controls, not
+// every control to test each.
 constexpr char const* kNotAcceptedCandidates
-    = "AND qc.id IN (SELECT na.quality_control_id FROM quality_control_lots na WHERE na.outcome <> 'accepted') ";
+    = "AND qc.id IN (SELECT na.quality_control_id FROM quality_control_refused_lots na) ";
 
 std::string control_matches(bool from_candidates, bool not_accepted)
 {
