@@ -13,18 +13,22 @@ namespace {
 // food is gone is left out with its issues. The controlled lots, their lots
 // and foods are joined one table after the other, so that they are read for
 // the window's controls only (a joined subquery is gathered whole).
-constexpr char const* kControlSelect
-    = "SELECT qc.id, qc.protocol_number, qc.inspection_date, qc.inspector_user_id, "
+constexpr char const* kControlColumns
+    = "qc.id, qc.protocol_number, qc.inspection_date, qc.inspector_user_id, "
       "u.first_name || ' ' || u.last_name AS inspector_name, qc.notes, "
       "cl.id AS control_lot_id, cl.lot_id, cl_lot.number AS lot_number, cl_food.name AS food_name, "
       "cl.controlled_quantity, cl.accepted_quantity, cl.outcome, i.id AS issue_id, i.issue_type_id, "
-      "it.name AS issue_type_name, i.description, i.affected_quantity, i.corrective_action "
-      "FROM quality_controls qc JOIN users u ON u.id = qc.inspector_user_id "
+      "it.name AS issue_type_name, i.description, i.affected_quantity, i.corrective_action ";
+// What those rows join to the controls (qc).
+constexpr char const* kControlJoins
+    = "JOIN users u ON u.id = qc.inspector_user_id "
       "LEFT JOIN quality_control_lots cl ON cl.quality_control_id = qc.id AND EXISTS (SELECT 1 FROM lots kept "
       "JOIN foods kept_food ON kept_food.id = kept.food_id WHERE kept.id = cl.lot_id) "
       "LEFT JOIN lots cl_lot ON cl_lot.id = cl.lot_id LEFT JOIN foods cl_food ON cl_food.id = cl_lot.food_id "
       "LEFT JOIN quality_control_issues i ON i.quality_control_lot_id = cl.id "
       "LEFT JOIN issue_types it ON it.id = i.issue_type_id ";
+std::string const kControlSelect = std::string("SELECT ") + kControlColumns + "FROM quality_controls qc "
+    + kControlJoins;
 
 constexpr char const* kControlOrder = "ORDER BY qc.inspection_date DESC, qc.id DESC, cl.id, i.id";
 
@@ -141,16 +145,20 @@ std::string const kSearchCandidates = "AND qc.id IN (SELECT rowid FROM quality_c
       "ESCAPE '\\') UNION ALL SELECT b.id FROM quality_controls b WHERE shown_word('qc-outcome-accepted') LIKE ?1 "
       "ESCAPE '\\' OR NOT trim(?1, '%') GLOB '*[^0-9]*') ";
 
-// The controls the window names, in the list's order: walked through the
-// date index, or, read from the candidates, sorted from those few rows.
-std::string control_window(bool from_candidates)
-{
-    auto const ids = from_candidates
-        ? "SELECT qc.id " + kMatchingControls + kSearchCandidates
-            + "ORDER BY +qc.inspection_date DESC, +qc.id DESC LIMIT ?3 OFFSET ?4"
-        : "SELECT qc.id " + kMatchingControls + "ORDER BY qc.inspection_date DESC, qc.id DESC LIMIT ?3 OFFSET ?4";
-    return std::string(kControlSelect) + "WHERE qc.id IN (" + ids + ") " + kControlOrder;
-}
+// The controls the window names, in the list's order, walked through the
+// date index.
+std::string const kWalkedWindow = kControlSelect + "WHERE qc.id IN (SELECT qc.id " + kMatchingControls
+    + "ORDER BY qc.inspection_date DESC, qc.id DESC LIMIT ?3 OFFSET ?4) " + kControlOrder;
+
+// The same read from the search's candidates, sorted from those few rows:
+// as they are all gathered to be sorted, each row also carries how many
+// match in all.
+std::string const kCountedCandidateWindow = std::string("SELECT ") + kControlColumns + ", w." + db::kMatchingRowsColumn
+    + " FROM (SELECT qc.id, COUNT(*) OVER () AS " + db::kMatchingRowsColumn + " " + kMatchingControls
+    + kSearchCandidates
+    + "ORDER BY +qc.inspection_date DESC, +qc.id DESC LIMIT ?3 OFFSET ?4) w "
+      "CROSS JOIN quality_controls qc ON qc.id = w.id "
+    + kControlJoins + kControlOrder;
 
 // The controls that did not accept one of their listed lots, read from the
 // kept table of such lots: a count of them reads those few controls, not
@@ -258,13 +266,12 @@ Result<void> delete_issue(db::WriteTransaction& transaction, std::int64_t issue_
 
 Result<std::vector<QualityControl>> get_controls(db::Connection& connection)
 {
-    return read_controls(connection, std::string(kControlSelect) + kControlOrder);
+    return read_controls(connection, kControlSelect + kControlOrder);
 }
 
 Result<std::optional<QualityControl>> find_control(db::Connection& connection, std::int64_t control_id)
 {
-    auto controls = TRY(
-        read_controls(connection, std::string(kControlSelect) + "WHERE qc.id = ? " + kControlOrder, control_id));
+    auto controls = TRY(read_controls(connection, kControlSelect + "WHERE qc.id = ? " + kControlOrder, control_id));
     if (controls.empty())
         return std::nullopt;
     return std::move(controls.front());
@@ -276,10 +283,18 @@ Result<ControlWindowRows> get_control_window(db::Connection& connection, ListWin
     auto const from_candidates = TRY(
         db::reads_candidates(connection, window, kFoundAmongLatest, "quality_controls", pattern, not_accepted));
     ControlWindowRows answer;
-    answer.rows = TRY(
-        read_controls(connection, control_window(from_candidates), pattern, not_accepted, window.limit, window.offset));
-    answer.count = TRY(db::count_window(connection, control_matches(from_candidates, not_accepted), window,
-                                        answer.rows.size(), pattern, not_accepted));
+    if (!from_candidates) {
+        answer.rows = TRY(read_controls(connection, kWalkedWindow, pattern, not_accepted, window.limit, window.offset));
+        answer.count = TRY(db::count_window(connection, control_matches(false, not_accepted), window,
+                                            answer.rows.size(), pattern, not_accepted));
+        return answer;
+    }
+    auto const count_empty = [&](std::size_t none) {
+        return db::count_window(connection, control_matches(true, not_accepted), window, none, pattern, not_accepted);
+    };
+    answer.count = TRY(db::for_each_counted_row(
+        connection, kCountedCandidateWindow, [&](db::Row const& row) { add_control_row(answer.rows, row); }, window,
+        count_empty, pattern, not_accepted, window.limit, window.offset));
     return answer;
 }
 
