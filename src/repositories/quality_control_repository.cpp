@@ -35,7 +35,9 @@ constexpr char const* kControlOrder = "ORDER BY qc.inspection_date DESC, qc.id D
 // The controls that match the search bound as ?1 (NULL for every control)
 // and, when ?2 is true, did not accept one of their listed lots. The texts a
 // row holds itself are tested first, so that a control found by one of them
-// reads none of its lots.
+// reads none of its lots; a control's lots are read only when some lot's
+// number or some food's name may hold the search (through their text search
+// index, or every food, once for the statement).
 std::string const kMatchingControls = "FROM quality_controls qc JOIN users u ON u.id = qc.inspector_user_id "
                                       "WHERE (?1 IS NULL OR qc.protocol_number LIKE ?1 ESCAPE '\\' "
                                       "OR qc.notes LIKE ?1 ESCAPE '\\' "
@@ -50,9 +52,12 @@ std::string const kMatchingControls = "FROM quality_controls qc JOIN users u ON 
       "WHERE o.quality_control_id = qc.id AND o.outcome IN ('rejected', 'partially_accepted'))) "
       "OR (?1 GLOB '*[0-9]*' AND (SELECT COUNT(*) FROM quality_control_lots n "
       "WHERE n.quality_control_id = qc.id) LIKE ?1 ESCAPE '\\') "
-      "OR EXISTS (SELECT 1 FROM quality_control_lots qcl JOIN lots l ON l.id = qcl.lot_id "
+      "OR ((search_trigrams(?1) IS NULL OR EXISTS (SELECT 1 FROM lot_number_search "
+      "WHERE lot_number_search MATCH search_trigrams(?1)) OR EXISTS (SELECT 1 FROM foods g "
+      "WHERE g.name LIKE ?1 ESCAPE '\\')) "
+      "AND EXISTS (SELECT 1 FROM quality_control_lots qcl JOIN lots l ON l.id = qcl.lot_id "
       "JOIN foods f ON f.id = l.food_id WHERE qcl.quality_control_id = qc.id "
-      "AND (l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\'))) "
+      "AND (l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\')))) "
       "AND (NOT ?2 OR EXISTS (SELECT 1 FROM quality_control_refused_lots r WHERE r.quality_control_id = qc.id)) ";
 
 QualityControl map_control(db::Row const& row)
@@ -126,11 +131,12 @@ Result<std::vector<QualityControl>> read_controls(db::Connection& connection, st
 // and then the controls by inspector, its lots by their numbers (through
 // their text search index) or foods (found among the foods, then their lots
 // by food, in that order: SQLite would rather test every controlled lot) and
-// then the controls by lot. Only a badge's word reads the
-// controls of that outcome (the accepted ones: every control), and only a
-// search of digits alone every control (for its number of lots). Each gate
-// is the same for every row, which SQLite tests once. The search itself then
-// picks among these.
+// then the controls by lot. Only a badge's word reads the controls of that
+// outcome (the accepted ones: every control, or, for a list of the controls
+// that refused a lot, those), and only a search of digits alone the
+// controlled lots, counted by control for the number of lots shown. Each
+// gate is the same for every row, which SQLite tests once. The search itself
+// then picks among these.
 std::string const kSearchCandidates = "AND qc.id IN (SELECT rowid FROM quality_control_text_search "
                                       "WHERE quality_control_text_search MATCH search_trigrams(?1) UNION ALL "
     + db::rows_with_shown_date("SELECT d.id FROM quality_controls d", "d.inspection_date")
@@ -142,29 +148,37 @@ std::string const kSearchCandidates = "AND qc.id IN (SELECT rowid FROM quality_c
       "CROSS JOIN quality_control_lots fl ON fl.lot_id = fll.id WHERE ff.name LIKE ?1 ESCAPE '\\' "
       "UNION ALL SELECT bl.quality_control_id FROM quality_control_lots bl WHERE bl.outcome <> 'accepted' "
       "AND (shown_word('qc-outcome-rejected') LIKE ?1 ESCAPE '\\' OR shown_word('qc-outcome-partial') LIKE ?1 "
-      "ESCAPE '\\') UNION ALL SELECT b.id FROM quality_controls b WHERE shown_word('qc-outcome-accepted') LIKE ?1 "
-      "ESCAPE '\\' OR NOT trim(?1, '%') GLOB '*[^0-9]*') ";
-
-// The controls the window names, in the list's order, walked through the
-// date index.
-std::string const kWalkedWindow = kControlSelect + "WHERE qc.id IN (SELECT qc.id " + kMatchingControls
-    + "ORDER BY qc.inspection_date DESC, qc.id DESC LIMIT ?3 OFFSET ?4) " + kControlOrder;
-
-// The same read from the search's candidates, sorted from those few rows:
-// as they are all gathered to be sorted, each row also carries how many
-// match in all.
-std::string const kCountedCandidateWindow = std::string("SELECT ") + kControlColumns + ", w." + db::kMatchingRowsColumn
-    + " FROM (SELECT qc.id, COUNT(*) OVER () AS " + db::kMatchingRowsColumn + " " + kMatchingControls
-    + kSearchCandidates
-    + "ORDER BY +qc.inspection_date DESC, +qc.id DESC LIMIT ?3 OFFSET ?4) w "
-      "CROSS JOIN quality_controls qc ON qc.id = w.id "
-    + kControlJoins + kControlOrder;
+      "ESCAPE '\\') UNION ALL SELECT b.id FROM quality_controls b WHERE NOT ?2 "
+      "AND shown_word('qc-outcome-accepted') LIKE ?1 ESCAPE '\\' "
+      "UNION ALL SELECT r.quality_control_id FROM quality_control_refused_lots r WHERE ?2 "
+      "AND shown_word('qc-outcome-accepted') LIKE ?1 ESCAPE '\\' "
+      "UNION ALL SELECT n.quality_control_id FROM quality_control_lots n WHERE NOT trim(?1, '%') GLOB '*[^0-9]*' "
+      "GROUP BY n.quality_control_id HAVING length(COUNT(*)) >= length(trim(?1, '%')) "
+      "AND COUNT(*) LIKE ?1 ESCAPE '\\') ";
 
 // The controls that did not accept one of their listed lots, read from the
 // kept table of such lots: a count of them reads those few controls, not
 // every control to test each.
 constexpr char const* kNotAcceptedCandidates
     = "AND qc.id IN (SELECT na.quality_control_id FROM quality_control_refused_lots na) ";
+
+// The controls the window names, in the list's order, walked through the
+// date index.
+std::string const kWalkedWindow = kControlSelect + "WHERE qc.id IN (SELECT qc.id " + kMatchingControls
+    + "ORDER BY qc.inspection_date DESC, qc.id DESC LIMIT ?3 OFFSET ?4) " + kControlOrder;
+
+// The same read from its candidates, sorted from those few rows: as they
+// are all gathered to be sorted, each row also carries how many match in
+// all.
+std::string counted_candidate_window(bool not_accepted)
+{
+    return std::string("SELECT ") + kControlColumns + ", w." + db::kMatchingRowsColumn
+        + " FROM (SELECT qc.id, COUNT(*) OVER () AS " + db::kMatchingRowsColumn + " " + kMatchingControls
+        + kSearchCandidates + (not_accepted ? kNotAcceptedCandidates : "")
+        + "ORDER BY +qc.inspection_date DESC, +qc.id DESC LIMIT ?3 OFFSET ?4) w "
+          "CROSS JOIN quality_controls qc ON qc.id = w.id "
+        + kControlJoins + kControlOrder;
+}
 
 std::string control_matches(bool from_candidates, bool not_accepted)
 {
@@ -293,8 +307,9 @@ Result<ControlWindowRows> get_control_window(db::Connection& connection, ListWin
         return db::count_window(connection, control_matches(true, not_accepted), window, none, pattern, not_accepted);
     };
     answer.count = TRY(db::for_each_counted_row(
-        connection, kCountedCandidateWindow, [&](db::Row const& row) { add_control_row(answer.rows, row); }, window,
-        count_empty, pattern, not_accepted, window.limit, window.offset));
+        connection, counted_candidate_window(not_accepted),
+        [&](db::Row const& row) { add_control_row(answer.rows, row); }, window, count_empty, pattern, not_accepted,
+        window.limit, window.offset));
     return answer;
 }
 

@@ -429,6 +429,8 @@ TEST_F(ListSearchTest, AnOlderControlOrRejectedLotIsFoundByWhatItShows)
         { "get_qcs", "/api/own-foods/qcs", Json::object(), "PARZIALE", 1 },
         { "get_qcs", "/api/own-foods/qcs", Json::object(), "CAFFÈ", 4 },
         { "get_qcs", "/api/own-foods/qcs", Json::object(), "CS1", 1 },
+        { "get_qcs", "/api/own-foods/qcs", Json::object(), "S1", 1 },
+        { "get_qcs", "/api/own-foods/qcs", Json::object(), "2026", 1 },
         { "get_qcs", "/api/own-foods/qcs", not_accepted, "CAFFÈ", 1 },
         { "get_qcs", "/api/own-foods/qcs", not_accepted, "QN7", 0 },
         { "get_qcs", "/api/own-foods/qcs", Json::object(), "QN7", 11 },
