@@ -49,7 +49,7 @@ struct AddedIndex {
     std::string_view on;
 };
 
-inline constexpr std::array<AddedIndex, 24> kAddedIndexes { {
+inline constexpr std::array<AddedIndex, 25> kAddedIndexes { {
     { "idx_delivery_documents_received", "delivery_documents(received_date, id)" },
     { "idx_sanitization_logs_plan", "sanitization_logs(sanitization_plan_id, performed_at)" },
     { "idx_sanitization_logs_target",
@@ -92,6 +92,7 @@ inline constexpr std::array<AddedIndex, 24> kAddedIndexes { {
       "quality_controls(inspection_date) WHERE inspection_date <> '' AND inspection_date NOT GLOB "
       "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'" },
     { "idx_quality_controls_inspector", "quality_controls(inspector_user_id)" },
+    { "idx_quality_control_lots_outcome", "quality_control_lots(quality_control_id, outcome)" },
 } };
 
 // Tables the template gained the same way, derived from other tables and
