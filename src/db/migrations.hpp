@@ -118,7 +118,7 @@ struct AddedTable {
     SchemaFile made_by;
 };
 
-inline constexpr std::array<AddedTable, 14> kAddedTables { {
+inline constexpr std::array<AddedTable, 15> kAddedTables { {
     { "lot_groups", "earliest_expiry", SchemaFile::LotGroups },
     { "lot_number_search", "number", SchemaFile::TextSearch },
     { "sale_number_search", "document_number", SchemaFile::TextSearch },
@@ -133,6 +133,7 @@ inline constexpr std::array<AddedTable, 14> kAddedTables { {
     { "quality_control_text_search", "notes", SchemaFile::QualityTextSearch },
     { "rejected_lot_text_search", "description", SchemaFile::QualityTextSearch },
     { "quality_control_refused_lots", "quality_control_id", SchemaFile::QualityTextSearch },
+    { "food_name_search", "name", SchemaFile::QualityTextSearch },
 } };
 
 Result<void> run_migrations(Pool& pool);

@@ -37,7 +37,7 @@ constexpr char const* kControlOrder = "ORDER BY qc.inspection_date DESC, qc.id D
 // row holds itself are tested first, so that a control found by one of them
 // reads none of its lots; a control's lots are read only when some lot's
 // number or some food's name may hold the search (through their text search
-// index, or every food, once for the statement).
+// indexes, once for the statement).
 std::string const kMatchingControls = "FROM quality_controls qc JOIN users u ON u.id = qc.inspector_user_id "
                                       "WHERE (?1 IS NULL OR qc.protocol_number LIKE ?1 ESCAPE '\\' "
                                       "OR qc.notes LIKE ?1 ESCAPE '\\' "
@@ -53,8 +53,8 @@ std::string const kMatchingControls = "FROM quality_controls qc JOIN users u ON 
       "OR (?1 GLOB '*[0-9]*' AND (SELECT COUNT(*) FROM quality_control_lots n "
       "WHERE n.quality_control_id = qc.id) LIKE ?1 ESCAPE '\\') "
       "OR ((search_trigrams(?1) IS NULL OR EXISTS (SELECT 1 FROM lot_number_search "
-      "WHERE lot_number_search MATCH search_trigrams(?1)) OR EXISTS (SELECT 1 FROM foods g "
-      "WHERE g.name LIKE ?1 ESCAPE '\\')) "
+      "WHERE lot_number_search MATCH search_trigrams(?1)) OR EXISTS (SELECT 1 FROM food_name_search "
+      "WHERE food_name_search MATCH search_trigrams(?1))) "
       "AND EXISTS (SELECT 1 FROM quality_control_lots qcl JOIN lots l ON l.id = qcl.lot_id "
       "JOIN foods f ON f.id = l.food_id WHERE qcl.quality_control_id = qc.id "
       "AND (l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\')))) "
@@ -128,9 +128,9 @@ Result<std::vector<QualityControl>> read_controls(db::Connection& connection, st
 // Every control a search that has index trigrams may match, found without
 // testing each control: its protocol and notes through their text search
 // index, its date through the dates' indexes, its inspector among the users
-// and then the controls by inspector, its lots by their numbers (through
-// their text search index) or foods (found among the foods, then their lots
-// by food, in that order: SQLite would rather test every controlled lot) and
+// and then the controls by inspector, its lots by their numbers or foods
+// (through their text search indexes; the foods first, then their lots by
+// food, in that order: SQLite would rather test every controlled lot) and
 // then the controls by lot. Only a badge's word reads the controls of that
 // outcome (the accepted ones: every control, or, for a list of the controls
 // that refused a lot, those), and only a search of digits alone the
@@ -145,7 +145,9 @@ std::string const kSearchCandidates = "AND qc.id IN (SELECT rowid FROM quality_c
       "UNION ALL SELECT nl.quality_control_id FROM quality_control_lots nl WHERE nl.lot_id IN ("
     + db::rows_with_text(true, "lot_number_search", "lots", "number")
     + ") UNION ALL SELECT fl.quality_control_id FROM foods ff CROSS JOIN lots fll ON fll.food_id = ff.id "
-      "CROSS JOIN quality_control_lots fl ON fl.lot_id = fll.id WHERE ff.name LIKE ?1 ESCAPE '\\' "
+      "CROSS JOIN quality_control_lots fl ON fl.lot_id = fll.id WHERE ff.id IN ("
+    + db::rows_with_text(true, "food_name_search", "foods", "name")
+    + ") AND ff.name LIKE ?1 ESCAPE '\\' "
       "UNION ALL SELECT bl.quality_control_id FROM quality_control_lots bl WHERE bl.outcome <> 'accepted' "
       "AND (shown_word('qc-outcome-rejected') LIKE ?1 ESCAPE '\\' OR shown_word('qc-outcome-partial') LIKE ?1 "
       "ESCAPE '\\') UNION ALL SELECT b.id FROM quality_controls b WHERE NOT ?2 "

@@ -392,6 +392,8 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
           "DROP TRIGGER quality_control_refused_lots_after_insert; "
           "DROP TRIGGER quality_control_refused_lots_lot_after_update; DROP TABLE quality_control_refused_lots; "
           "DROP INDEX idx_quality_control_lots_outcome" },
+        { "before the foods' names were indexed",
+          "DROP TRIGGER foods_name_search_after_insert; DROP TABLE food_name_search" },
     };
     for (auto const& made : cases) {
         SCOPED_TRACE(made.name);

@@ -193,8 +193,9 @@ TEST_F(SchemaTest, EveryTableExistsAfterMigration)
         "quality_control_text_search",
         "rejected_lot_text_search",
         "quality_control_refused_lots",
+        "food_name_search",
     };
-    ASSERT_EQ(expected.size(), 77U);
+    ASSERT_EQ(expected.size(), 78U);
     // A search index's own (shadow) tables are made by the index.
     EXPECT_EQ(column_values(db(),
                             "SELECT name FROM sqlite_master AS t WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
