@@ -49,7 +49,7 @@ struct AddedIndex {
     std::string_view on;
 };
 
-inline constexpr std::array<AddedIndex, 26> kAddedIndexes { {
+inline constexpr std::array<AddedIndex, 27> kAddedIndexes { {
     { "idx_delivery_documents_received", "delivery_documents(received_date, id)" },
     { "idx_sanitization_logs_plan", "sanitization_logs(sanitization_plan_id, performed_at)" },
     { "idx_sanitization_logs_target",
@@ -94,6 +94,7 @@ inline constexpr std::array<AddedIndex, 26> kAddedIndexes { {
     { "idx_quality_controls_inspector", "quality_controls(inspector_user_id)" },
     { "idx_delivery_document_items_lot_document", "delivery_document_items(lot_id, delivery_document_id)" },
     { "idx_delivery_controls_date", "delivery_controls(inspection_date, delivery_document_id)" },
+    { "idx_quality_control_lots_outcome", "quality_control_lots(quality_control_id, outcome)" },
 } };
 
 // Tables the template gained the same way, derived from other tables and
@@ -119,7 +120,7 @@ struct AddedTable {
     SchemaFile made_by;
 };
 
-inline constexpr std::array<AddedTable, 13> kAddedTables { {
+inline constexpr std::array<AddedTable, 15> kAddedTables { {
     { "lot_groups", "earliest_expiry", SchemaFile::LotGroups },
     { "lot_number_search", "number", SchemaFile::TextSearch },
     { "sale_number_search", "document_number", SchemaFile::TextSearch },
@@ -133,6 +134,8 @@ inline constexpr std::array<AddedTable, 13> kAddedTables { {
     { "non_conformity_label_letters", "letters", SchemaFile::NonConformitySearch },
     { "quality_control_text_search", "notes", SchemaFile::QualityTextSearch },
     { "rejected_lot_text_search", "description", SchemaFile::QualityTextSearch },
+    { "quality_control_refused_lots", "quality_control_id", SchemaFile::QualityTextSearch },
+    { "food_name_search", "name", SchemaFile::QualityTextSearch },
 } };
 
 Result<void> run_migrations(Pool& pool);

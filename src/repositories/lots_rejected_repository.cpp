@@ -10,25 +10,39 @@ namespace {
 
 std::string select_rejected_lots() { return "SELECT " + db::columns_of<RejectedLot>() + " FROM lots_rejected "; }
 
-// The rows whose shown texts contain the search (?1; none matches all).
-std::string const kMatchingRejectedLots = "WHERE (?1 IS NULL OR " + db::shown_date_test("delivery_document_date")
-    + " OR protocol_number LIKE ?1 ESCAPE '\\' "
-      "OR shown_number_like(?1, received_quantity) OR shown_number_like(?1, rejected_quantity) "
-      "OR delivery_document_number LIKE ?1 ESCAPE '\\' OR supplier_lot_number LIKE ?1 ESCAPE '\\' "
-      "OR supplier_food_barcode LIKE ?1 ESCAPE '\\' OR supplier_food_name LIKE ?1 ESCAPE '\\' "
-      "OR description LIKE ?1 ESCAPE '\\') ";
+// The rows whose shown texts contain the search (?1; none matches all). The
+// texts come first, the food's name before the others as a search names it
+// most often, so that a row found by it is tested no further; the numbers
+// only for a search with a digit and the date's texts that are no stored
+// date only while some row holds one (tests the same for every row, which
+// SQLite makes once).
+std::string const kMatchingRejectedLots
+    = "WHERE (?1 IS NULL OR supplier_food_name LIKE ?1 ESCAPE '\\' OR description LIKE ?1 ESCAPE '\\' "
+      "OR supplier_lot_number LIKE ?1 ESCAPE '\\' OR delivery_document_number LIKE ?1 ESCAPE '\\' "
+      "OR supplier_food_barcode LIKE ?1 ESCAPE '\\' OR protocol_number LIKE ?1 ESCAPE '\\' "
+      "OR (?1 GLOB '*[0-9]*' AND (shown_number_like(?1, received_quantity) "
+      "OR shown_number_like(?1, rejected_quantity))) OR "
+    + db::shown_date_test_of("lots_rejected", "delivery_document_date") + ") ";
+
+// Whether the search may lie within a quantity as the list shows it (in any
+// language: digits, one decimal mark and two decimals, a minus first): made
+// of those characters alone, with no second mark, no third decimal and no
+// minus within.
+constexpr char const* kMayBeShownQuantity
+    = "NOT trim(?1, '%') GLOB '*[^0-9,.-]*' AND NOT trim(?1, '%') GLOB '*[.,]*[.,]*' "
+      "AND NOT trim(?1, '%') GLOB '*[.,][0-9][0-9][0-9]*' AND NOT trim(?1, '%') GLOB '?*-*'";
 
 // Every row a search that has index trigrams may match, found without
 // testing each row: its texts through their text search index, its date
-// through the dates' indexes; only a search made of what a shown number is
-// written with (a test the same for every row, which SQLite tests once)
-// reads every row's quantities. The search itself then picks among these.
+// through the dates' indexes; only a search that may lie within a shown
+// quantity (a test the same for every row, which SQLite tests once) reads
+// every row's quantities. The search itself then picks among these.
 std::string const kSearchCandidates
     = "AND id IN ("
       "SELECT rowid FROM rejected_lot_text_search WHERE rejected_lot_text_search MATCH search_trigrams(?1) UNION ALL "
     + db::rows_with_shown_date("SELECT d.id FROM lots_rejected d", "d.delivery_document_date")
-    + " UNION ALL SELECT q.id FROM lots_rejected q WHERE NOT trim(?1, '%') GLOB '*[^0-9,.-]*' "
-      "AND (shown_number_like(?1, q.received_quantity) OR shown_number_like(?1, q.rejected_quantity))) ";
+    + " UNION ALL SELECT q.id FROM lots_rejected q WHERE " + kMayBeShownQuantity
+    + " AND (shown_number_like(?1, q.received_quantity) OR shown_number_like(?1, q.rejected_quantity))) ";
 
 constexpr char const* kLatestFirst = "ORDER BY created_at DESC, id DESC ";
 

@@ -13,25 +13,35 @@ namespace {
 // food is gone is left out with its issues. The controlled lots, their lots
 // and foods are joined one table after the other, so that they are read for
 // the window's controls only (a joined subquery is gathered whole).
-constexpr char const* kControlSelect
-    = "SELECT qc.id, qc.protocol_number, qc.inspection_date, qc.inspector_user_id, "
+constexpr char const* kControlColumns
+    = "qc.id, qc.protocol_number, qc.inspection_date, qc.inspector_user_id, "
       "u.first_name || ' ' || u.last_name AS inspector_name, qc.notes, "
       "cl.id AS control_lot_id, cl.lot_id, cl_lot.number AS lot_number, cl_food.name AS food_name, "
       "cl.controlled_quantity, cl.accepted_quantity, cl.outcome, i.id AS issue_id, i.issue_type_id, "
-      "it.name AS issue_type_name, i.description, i.affected_quantity, i.corrective_action "
-      "FROM quality_controls qc JOIN users u ON u.id = qc.inspector_user_id "
+      "it.name AS issue_type_name, i.description, i.affected_quantity, i.corrective_action ";
+// What those rows join to the controls (qc).
+constexpr char const* kControlJoins
+    = "JOIN users u ON u.id = qc.inspector_user_id "
       "LEFT JOIN quality_control_lots cl ON cl.quality_control_id = qc.id AND EXISTS (SELECT 1 FROM lots kept "
       "JOIN foods kept_food ON kept_food.id = kept.food_id WHERE kept.id = cl.lot_id) "
       "LEFT JOIN lots cl_lot ON cl_lot.id = cl.lot_id LEFT JOIN foods cl_food ON cl_food.id = cl_lot.food_id "
       "LEFT JOIN quality_control_issues i ON i.quality_control_lot_id = cl.id "
       "LEFT JOIN issue_types it ON it.id = i.issue_type_id ";
+std::string const kControlSelect = std::string("SELECT ") + kControlColumns + "FROM quality_controls qc "
+    + kControlJoins;
 
 constexpr char const* kControlOrder = "ORDER BY qc.inspection_date DESC, qc.id DESC, cl.id, i.id";
 
 // The controls that match the search bound as ?1 (NULL for every control)
-// and, when ?2 is true, did not accept one of their listed lots.
+// and, when ?2 is true, did not accept one of their listed lots. The texts a
+// row holds itself are tested first, so that a control found by one of them
+// reads none of its lots; a control's lots are read only when some lot's
+// number or some food's name may hold the search (through their text search
+// indexes, once for the statement).
 std::string const kMatchingControls = "FROM quality_controls qc JOIN users u ON u.id = qc.inspector_user_id "
-                                      "WHERE (?1 IS NULL OR qc.protocol_number LIKE ?1 ESCAPE '\\' OR "
+                                      "WHERE (?1 IS NULL OR qc.protocol_number LIKE ?1 ESCAPE '\\' "
+                                      "OR qc.notes LIKE ?1 ESCAPE '\\' "
+                                      "OR (u.first_name || ' ' || u.last_name) LIKE ?1 ESCAPE '\\' OR "
     + db::shown_date_test("qc.inspection_date")
     + " OR (shown_word('qc-outcome-rejected') LIKE ?1 ESCAPE '\\' AND EXISTS (SELECT 1 FROM quality_control_lots o "
       "WHERE o.quality_control_id = qc.id AND o.outcome = 'rejected')) "
@@ -42,12 +52,13 @@ std::string const kMatchingControls = "FROM quality_controls qc JOIN users u ON 
       "WHERE o.quality_control_id = qc.id AND o.outcome IN ('rejected', 'partially_accepted'))) "
       "OR (?1 GLOB '*[0-9]*' AND (SELECT COUNT(*) FROM quality_control_lots n "
       "WHERE n.quality_control_id = qc.id) LIKE ?1 ESCAPE '\\') "
-      "OR (u.first_name || ' ' || u.last_name) LIKE ?1 ESCAPE '\\' OR qc.notes LIKE ?1 ESCAPE '\\' "
-      "OR EXISTS (SELECT 1 FROM quality_control_lots qcl JOIN lots l ON l.id = qcl.lot_id "
+      "OR ((search_trigrams(?1) IS NULL OR EXISTS (SELECT 1 FROM lot_number_search "
+      "WHERE lot_number_search MATCH search_trigrams(?1)) OR EXISTS (SELECT 1 FROM food_name_search "
+      "WHERE food_name_search MATCH search_trigrams(?1))) "
+      "AND EXISTS (SELECT 1 FROM quality_control_lots qcl JOIN lots l ON l.id = qcl.lot_id "
       "JOIN foods f ON f.id = l.food_id WHERE qcl.quality_control_id = qc.id "
-      "AND (l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\'))) "
-      "AND (NOT ?2 OR EXISTS (SELECT 1 FROM quality_control_lots qcl JOIN lots l ON l.id = qcl.lot_id "
-      "JOIN foods f ON f.id = l.food_id WHERE qcl.quality_control_id = qc.id AND qcl.outcome <> 'accepted')) ";
+      "AND (l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\')))) "
+      "AND (NOT ?2 OR EXISTS (SELECT 1 FROM quality_control_refused_lots r WHERE r.quality_control_id = qc.id)) ";
 
 QualityControl map_control(db::Row const& row)
 {
@@ -117,14 +128,15 @@ Result<std::vector<QualityControl>> read_controls(db::Connection& connection, st
 // Every control a search that has index trigrams may match, found without
 // testing each control: its protocol and notes through their text search
 // index, its date through the dates' indexes, its inspector among the users
-// and then the controls by inspector, its lots by their numbers (through
-// their text search index) or foods (found among the foods, then their lots
-// by food, in that order: SQLite would rather test every controlled lot) and
-// then the controls by lot. Only a badge's word reads the
-// controls of that outcome (the accepted ones: every control), and only a
-// search of digits alone every control (for its number of lots). Each gate
-// is the same for every row, which SQLite tests once. The search itself then
-// picks among these.
+// and then the controls by inspector, its lots by their numbers or foods
+// (through their text search indexes; the foods first, then their lots by
+// food, in that order: SQLite would rather test every controlled lot) and
+// then the controls by lot. Only a badge's word reads the controls of that
+// outcome (the accepted ones: every control, or, for a list of the controls
+// that refused a lot, those), and only a search of digits alone the
+// controlled lots, counted by control for the number of lots shown. Each
+// gate is the same for every row, which SQLite tests once. The search itself
+// then picks among these.
 std::string const kSearchCandidates = "AND qc.id IN (SELECT rowid FROM quality_control_text_search "
                                       "WHERE quality_control_text_search MATCH search_trigrams(?1) UNION ALL "
     + db::rows_with_shown_date("SELECT d.id FROM quality_controls d", "d.inspection_date")
@@ -133,28 +145,42 @@ std::string const kSearchCandidates = "AND qc.id IN (SELECT rowid FROM quality_c
       "UNION ALL SELECT nl.quality_control_id FROM quality_control_lots nl WHERE nl.lot_id IN ("
     + db::rows_with_text(true, "lot_number_search", "lots", "number")
     + ") UNION ALL SELECT fl.quality_control_id FROM foods ff CROSS JOIN lots fll ON fll.food_id = ff.id "
-      "CROSS JOIN quality_control_lots fl ON fl.lot_id = fll.id WHERE ff.name LIKE ?1 ESCAPE '\\' "
+      "CROSS JOIN quality_control_lots fl ON fl.lot_id = fll.id WHERE ff.id IN ("
+    + db::rows_with_text(true, "food_name_search", "foods", "name")
+    + ") AND ff.name LIKE ?1 ESCAPE '\\' "
       "UNION ALL SELECT bl.quality_control_id FROM quality_control_lots bl WHERE bl.outcome <> 'accepted' "
       "AND (shown_word('qc-outcome-rejected') LIKE ?1 ESCAPE '\\' OR shown_word('qc-outcome-partial') LIKE ?1 "
-      "ESCAPE '\\') UNION ALL SELECT b.id FROM quality_controls b WHERE shown_word('qc-outcome-accepted') LIKE ?1 "
-      "ESCAPE '\\' OR NOT trim(?1, '%') GLOB '*[^0-9]*') ";
+      "ESCAPE '\\') UNION ALL SELECT b.id FROM quality_controls b WHERE NOT ?2 "
+      "AND shown_word('qc-outcome-accepted') LIKE ?1 ESCAPE '\\' "
+      "UNION ALL SELECT r.quality_control_id FROM quality_control_refused_lots r WHERE ?2 "
+      "AND shown_word('qc-outcome-accepted') LIKE ?1 ESCAPE '\\' "
+      "UNION ALL SELECT n.quality_control_id FROM quality_control_lots n WHERE NOT trim(?1, '%') GLOB '*[^0-9]*' "
+      "GROUP BY n.quality_control_id HAVING length(COUNT(*)) >= length(trim(?1, '%')) "
+      "AND COUNT(*) LIKE ?1 ESCAPE '\\') ";
 
-// The controls the window names, in the list's order: walked through the
-// date index, or, read from the candidates, sorted from those few rows.
-std::string control_window(bool from_candidates)
-{
-    auto const ids = from_candidates
-        ? "SELECT qc.id " + kMatchingControls + kSearchCandidates
-            + "ORDER BY +qc.inspection_date DESC, +qc.id DESC LIMIT ?3 OFFSET ?4"
-        : "SELECT qc.id " + kMatchingControls + "ORDER BY qc.inspection_date DESC, qc.id DESC LIMIT ?3 OFFSET ?4";
-    return std::string(kControlSelect) + "WHERE qc.id IN (" + ids + ") " + kControlOrder;
-}
-
-// The controls that did not accept one of their lots, read from the partial
-// index of such lots: a count of them reads those few controls, not every
-// control to test each.
+// The controls that did not accept one of their listed lots, read from the
+// kept table of such lots: a count of them reads those few controls, not
+// every control to test each.
 constexpr char const* kNotAcceptedCandidates
-    = "AND qc.id IN (SELECT na.quality_control_id FROM quality_control_lots na WHERE na.outcome <> 'accepted') ";
+    = "AND qc.id IN (SELECT na.quality_control_id FROM quality_control_refused_lots na) ";
+
+// The controls the window names, in the list's order, walked through the
+// date index.
+std::string const kWalkedWindow = kControlSelect + "WHERE qc.id IN (SELECT qc.id " + kMatchingControls
+    + "ORDER BY qc.inspection_date DESC, qc.id DESC LIMIT ?3 OFFSET ?4) " + kControlOrder;
+
+// The same read from its candidates, sorted from those few rows: as they
+// are all gathered to be sorted, each row also carries how many match in
+// all.
+std::string counted_candidate_window(bool not_accepted)
+{
+    return std::string("SELECT ") + kControlColumns + ", w." + db::kMatchingRowsColumn
+        + " FROM (SELECT qc.id, COUNT(*) OVER () AS " + db::kMatchingRowsColumn + " " + kMatchingControls
+        + kSearchCandidates + (not_accepted ? kNotAcceptedCandidates : "")
+        + "ORDER BY +qc.inspection_date DESC, +qc.id DESC LIMIT ?3 OFFSET ?4) w "
+          "CROSS JOIN quality_controls qc ON qc.id = w.id "
+        + kControlJoins + kControlOrder;
+}
 
 std::string control_matches(bool from_candidates, bool not_accepted)
 {
@@ -256,13 +282,12 @@ Result<void> delete_issue(db::WriteTransaction& transaction, std::int64_t issue_
 
 Result<std::vector<QualityControl>> get_controls(db::Connection& connection)
 {
-    return read_controls(connection, std::string(kControlSelect) + kControlOrder);
+    return read_controls(connection, kControlSelect + kControlOrder);
 }
 
 Result<std::optional<QualityControl>> find_control(db::Connection& connection, std::int64_t control_id)
 {
-    auto controls = TRY(
-        read_controls(connection, std::string(kControlSelect) + "WHERE qc.id = ? " + kControlOrder, control_id));
+    auto controls = TRY(read_controls(connection, kControlSelect + "WHERE qc.id = ? " + kControlOrder, control_id));
     if (controls.empty())
         return std::nullopt;
     return std::move(controls.front());
@@ -274,10 +299,19 @@ Result<ControlWindowRows> get_control_window(db::Connection& connection, ListWin
     auto const from_candidates = TRY(
         db::reads_candidates(connection, window, kFoundAmongLatest, "quality_controls", pattern, not_accepted));
     ControlWindowRows answer;
-    answer.rows = TRY(
-        read_controls(connection, control_window(from_candidates), pattern, not_accepted, window.limit, window.offset));
-    answer.count = TRY(db::count_window(connection, control_matches(from_candidates, not_accepted), window,
-                                        answer.rows.size(), pattern, not_accepted));
+    if (!from_candidates) {
+        answer.rows = TRY(read_controls(connection, kWalkedWindow, pattern, not_accepted, window.limit, window.offset));
+        answer.count = TRY(db::count_window(connection, control_matches(false, not_accepted), window,
+                                            answer.rows.size(), pattern, not_accepted));
+        return answer;
+    }
+    auto const count_empty = [&](std::size_t none) {
+        return db::count_window(connection, control_matches(true, not_accepted), window, none, pattern, not_accepted);
+    };
+    answer.count = TRY(db::for_each_counted_row(
+        connection, counted_candidate_window(not_accepted),
+        [&](db::Row const& row) { add_control_row(answer.rows, row); }, window, count_empty, pattern, not_accepted,
+        window.limit, window.offset));
     return answer;
 }
 

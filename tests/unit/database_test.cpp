@@ -388,6 +388,12 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
           "DROP TABLE quality_control_text_search; DROP TABLE rejected_lot_text_search; "
           "DROP INDEX idx_lots_rejected_document_date; DROP INDEX idx_lots_rejected_document_date_undated; "
           "DROP INDEX idx_quality_controls_date_undated; DROP INDEX idx_quality_controls_inspector" },
+        { "before the controls' refused lots were kept",
+          "DROP TRIGGER quality_control_refused_lots_after_insert; "
+          "DROP TRIGGER quality_control_refused_lots_lot_after_update; DROP TABLE quality_control_refused_lots; "
+          "DROP INDEX idx_quality_control_lots_outcome" },
+        { "before the foods' names were indexed",
+          "DROP TRIGGER foods_name_search_after_insert; DROP TABLE food_name_search" },
     };
     for (auto const& made : cases) {
         SCOPED_TRACE(made.name);
@@ -416,7 +422,8 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
         for (auto const* index :
              { "idx_delivery_documents_received", "idx_sanitization_logs_plan", "idx_sanitization_logs_target",
                "idx_maintenance_logs_target", "idx_lot_groups_listed", "idx_lot_groups_awaiting",
-               "idx_lots_rejected_document_date", "idx_quality_controls_inspector" })
+               "idx_lots_rejected_document_date", "idx_quality_controls_inspector",
+               "idx_quality_control_lots_outcome" })
             EXPECT_TRUE(
                 db.execAndGet(std::string("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name = '")
                               + index + "'")

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -452,6 +453,64 @@ TEST_F(QualityControlTest, NotAcceptedKeepsTheControlsARecallMayStartFrom)
     EXPECT_EQ(protocols(ok("get_qcs", { { "limit", 10 }, { "notAccepted", true }, { "search", "QC-4" } })),
               (std::vector<std::string> { "QC-4" }));
     EXPECT_EQ(ok("get_qcs", { { "limit", 10 }, { "notAccepted", false } })["total"], 4);
+}
+
+// Which controls refused a lot is kept beside the rows: every change of a
+// controlled lot's outcome, of its lot's food, of the food itself and of the
+// control must move a control in or out of the not-accepted list.
+TEST_F(QualityControlTest, NotAcceptedFollowsEveryChangeOfItsLotsAndFoods)
+{
+    auto const bread = add_lot("L1", 10);
+    ok("create_qc", { { "data", control({ controlled(bread, 1, 1, "accepted") }) } });
+    auto const row = row_id_of(bread);
+    auto const lot = std::to_string(bread);
+    auto const refusing = [&] {
+        return ok("get_qcs", { { "limit", 10 }, { "notAccepted", true } })["total"].get<std::int64_t>();
+    };
+    struct Step {
+        char const* label;
+        std::function<void()> change;
+        std::int64_t refusing;
+    };
+    std::vector<Step> const steps {
+        { "the lot refused on saving again",
+          [&] {
+              ok("update_qc",
+                 { { "data", control({ controlled(bread, 1, 0, "rejected", { issue() }, row) }, "", 1) } });
+          },
+          1 },
+        { "its lot moved to a food that is then gone",
+          [&] { execute_sql("UPDATE lots SET food_id = 2 WHERE id = " + lot + "; DELETE FROM foods WHERE id = 2;"); },
+          0 },
+        { "the food back",
+          [&] {
+              execute_sql("INSERT INTO foods (id, gtin, name, default_unit_of_measure_id, category_id, producer_id, "
+                          "country, created_by) VALUES (2, '8002', 'Biscotti', 1, 1, 1, 'IT', 1)");
+          },
+          1 },
+        { "its lot moved back", [&] { execute_sql("UPDATE lots SET food_id = 1 WHERE id = " + lot); }, 1 },
+        { "the lot accepted on saving again",
+          [&] {
+              ok("update_qc",
+                 { { "data", control({ controlled(bread, 1, 1, "accepted", Json::array(), row) }, "", 1) } });
+          },
+          0 },
+        { "a second control refusing it",
+          [&] {
+              ok("create_qc",
+                 { { "data", control({ controlled(bread, 1, 0.5, "partially_accepted", { issue() }) }, "QC-2") } });
+          },
+          1 },
+        { "that control deleted",
+          [&] {
+              ok("delete_qc", { { "qcId", 2 } });
+          },
+          0 },
+    };
+    for (auto const& step : steps) {
+        step.change();
+        EXPECT_EQ(refusing(), step.refusing) << step.label;
+    }
 }
 
 TEST_F(QualityControlTest, ChangesNeedALoggedInUser)

@@ -30,6 +30,9 @@ CREATE TABLE quality_control_lots (
 );
 
 CREATE INDEX idx_quality_control_lots_control ON quality_control_lots(quality_control_id);
+-- A control's lots by outcome: the outcome badge a search matches is told
+-- from this index alone.
+CREATE INDEX idx_quality_control_lots_outcome ON quality_control_lots(quality_control_id, outcome);
 CREATE INDEX idx_quality_control_lots_lot ON quality_control_lots(lot_id);
 -- The controls that did not accept a lot, few beside the others: the list
 -- of them tests each control here instead of reading its every lot.
