@@ -49,7 +49,7 @@ struct AddedIndex {
     std::string_view on;
 };
 
-inline constexpr std::array<AddedIndex, 24> kAddedIndexes { {
+inline constexpr std::array<AddedIndex, 32> kAddedIndexes { {
     { "idx_delivery_documents_received", "delivery_documents(received_date, id)" },
     { "idx_sanitization_logs_plan", "sanitization_logs(sanitization_plan_id, performed_at)" },
     { "idx_sanitization_logs_target",
@@ -92,6 +92,20 @@ inline constexpr std::array<AddedIndex, 24> kAddedIndexes { {
       "quality_controls(inspection_date) WHERE inspection_date <> '' AND inspection_date NOT GLOB "
       "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'" },
     { "idx_quality_controls_inspector", "quality_controls(inspector_user_id)" },
+    { "idx_temperature_logs_unit", "temperature_logs(storage_unit_id)" },
+    { "idx_temperature_logs_recorder", "temperature_logs(recorded_by_user_id)" },
+    { "idx_temperature_logs_recorded_at_undated",
+      "temperature_logs(recorded_at) WHERE recorded_at <> '' AND recorded_at NOT GLOB "
+      "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'" },
+    { "idx_documents_reference", "documents(reference_table, reference_id)" },
+    { "idx_documents_issue_date", "documents(issue_date)" },
+    { "idx_documents_expiry_date", "documents(expiry_date)" },
+    { "idx_documents_issue_date_undated",
+      "documents(issue_date) WHERE issue_date <> '' AND issue_date NOT GLOB "
+      "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'" },
+    { "idx_documents_expiry_date_undated",
+      "documents(expiry_date) WHERE expiry_date <> '' AND expiry_date NOT GLOB "
+      "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'" },
 } };
 
 // Tables the template gained the same way, derived from other tables and
@@ -108,7 +122,8 @@ enum class SchemaFile {
     WarehouseLotTotals,
     LotNumberLetters,
     NonConformitySearch,
-    QualityTextSearch
+    QualityTextSearch,
+    Docs2TextSearch
 };
 
 struct AddedTable {
@@ -117,7 +132,7 @@ struct AddedTable {
     SchemaFile made_by;
 };
 
-inline constexpr std::array<AddedTable, 13> kAddedTables { {
+inline constexpr std::array<AddedTable, 15> kAddedTables { {
     { "lot_groups", "earliest_expiry", SchemaFile::LotGroups },
     { "lot_number_search", "number", SchemaFile::TextSearch },
     { "sale_number_search", "document_number", SchemaFile::TextSearch },
@@ -131,6 +146,8 @@ inline constexpr std::array<AddedTable, 13> kAddedTables { {
     { "non_conformity_label_letters", "letters", SchemaFile::NonConformitySearch },
     { "quality_control_text_search", "notes", SchemaFile::QualityTextSearch },
     { "rejected_lot_text_search", "description", SchemaFile::QualityTextSearch },
+    { "document_text_search", "issuer_name", SchemaFile::Docs2TextSearch },
+    { "temperature_note_search", "notes", SchemaFile::Docs2TextSearch },
 } };
 
 Result<void> run_migrations(Pool& pool);

@@ -44,6 +44,44 @@ std::string const& matching_sql()
     return sql;
 }
 
+// Every document a search that has index trigrams may match, found without
+// testing each document: its own texts through their text search index, its
+// category among the few categories, its dates through their indexes, its
+// reference through the labelled records' (document_reference_repository).
+// The search itself then picks among these.
+std::string const& candidates_sql()
+{
+    static std::string const sql
+        = " AND d.id IN (SELECT rowid FROM document_text_search WHERE document_text_search MATCH search_trigrams(?1) "
+          "UNION ALL SELECT k.id FROM documents k WHERE k.category_id IN "
+          "(SELECT g.id FROM document_categories g WHERE g.name LIKE ?1 ESCAPE '\\') UNION ALL "
+        + db::rows_with_shown_date("SELECT i.id FROM documents i", "i.issue_date") + " UNION ALL "
+        + db::rows_with_shown_date("SELECT e.id FROM documents e", "e.expiry_date") + " UNION ALL "
+        + document_reference_repository::documents_possibly_labelled_sql() + ")";
+    return sql;
+}
+
+std::string matching_documents(bool from_candidates)
+{
+    return from_candidates ? matching_sql() + candidates_sql() : matching_sql();
+}
+
+constexpr char const* kLatestFirst = " ORDER BY d.created_at DESC, d.id DESC";
+
+std::string const& found_among_latest_sql()
+{
+    static std::string const sql = db::found_among_latest_sql(
+        matching_sql(), "d.id", std::string("SELECT d.id FROM documents d WHERE d.active = 1") + kLatestFirst);
+    return sql;
+}
+
+// Whether a window is read from the search's candidates rather than by
+// testing the documents latest first.
+Result<bool> reads_candidates(db::Connection& connection, ListWindow const& window)
+{
+    return db::reads_candidates(connection, window, found_among_latest_sql(), "documents", window.search_pattern());
+}
+
 std::int64_t set_at_desktop(PathSetBy path_set_by) { return path_set_by == PathSetBy::Desktop ? 1 : 0; }
 
 std::string const& by_id_sql()
@@ -81,14 +119,23 @@ Result<std::vector<DocumentRow>> list_active(db::Connection& connection)
 
 Result<std::vector<DocumentRow>> list_window(db::Connection& connection, ListWindow const& window)
 {
-    return connection.query<DocumentRow>(document_columns("c.name", reference_label_sql()) + matching_sql()
-                                             + " ORDER BY d.created_at DESC, d.id DESC LIMIT ?2 OFFSET ?3",
+    // The candidates are few: sorted from those documents, not walked in the
+    // index's order, which would read every document before the few were
+    // found.
+    auto const from_candidates = TRY(reads_candidates(connection, window));
+    auto const order = from_candidates ? " ORDER BY +d.created_at DESC, +d.id DESC" : kLatestFirst;
+    return connection.query<DocumentRow>(document_columns("c.name", reference_label_sql())
+                                             + matching_documents(from_candidates) + order + " LIMIT ?2 OFFSET ?3",
                                          db::read<DocumentRow>, window.search_pattern(), window.limit, window.offset);
 }
 
 Result<WindowCount> count_matching(db::Connection& connection, ListWindow const& window, std::size_t rows)
 {
-    return db::count_window(connection, "SELECT 1" + matching_sql(), window, rows, window.search_pattern());
+    if (auto const told = window.count_told_by(rows))
+        return *told;
+    auto const from_candidates = TRY(reads_candidates(connection, window));
+    return db::count_window(connection, "SELECT 1" + matching_documents(from_candidates), window, rows,
+                            window.search_pattern());
 }
 
 Result<std::int64_t> insert(db::WriteTransaction& transaction, CreateDocument const& fields, std::int64_t user_id,

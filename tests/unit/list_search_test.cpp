@@ -325,6 +325,7 @@ TEST_F(ListSearchTest, ADateStoredAsSentIsFoundAsShown)
         { "get_recalls", "/api/recalls", "recalls", "opened_at", "1" },
         { "get_production_history", "/api/own-foods/productions", "production_batches", "production_date", "1" },
         { "get_production_history", "/api/own-foods/productions", "lots", "expiration_date", lot },
+        { "get_temperatures", "/api/temperatures", "temperature_logs", "recorded_at", "storage_unit_id = 50" },
     };
     for (auto const& [command, route, table, column, row] : cases) {
         SCOPED_TRACE(table + "." + column);
@@ -1099,6 +1100,15 @@ TEST_F(ListSearchTest, SearchFunctionsFoldLettersAndReadShownForms)
         { "may_be_in_date('%31234/24%')", "0" },
         { "may_be_in_date('%12.2026%')", "1" },
         { "may_be_in_date('%12.2026%')", "0", "en" },
+        // The stretches of stored times a shown date and time names: none
+        // known for a time alone, none at all for a text no time holds.
+        { "stored_date_time_ranges('%19/12/2021, 07:00%')", R"([["2021-12-19","2021-12-1:"]])" },
+        { "stored_date_time_ranges('%2026-01-01T07%')", R"([["2026-01-01","2026-01-02"]])" },
+        { "stored_date_time_ranges('%12/2026%')", R"([["2026-12-","2026-12."]])" },
+        { "stored_date_time_ranges('%12/17/2026, 08:30 PM%')", R"([["2026-12-17","2026-12-18"]])", "en" },
+        { "ifnull(stored_date_time_ranges('%08:30%'), 'unknown')", "unknown" },
+        { "ifnull(stored_date_time_ranges('%17/12%'), 'unknown')", "unknown" },
+        { "stored_date_time_ranges('%Cella%')", "[]" },
         // English: month/day/year, a decimal point, so "." parts no date.
         { "shown_date_like('%12/17/2026%', '2026-12-17')", "1", "en" },
         { "shown_date_like('%12/17%', '2026-12-17')", "1", "en" },

@@ -192,8 +192,10 @@ TEST_F(SchemaTest, EveryTableExistsAfterMigration)
         "non_conformity_label_letters",
         "quality_control_text_search",
         "rejected_lot_text_search",
+        "document_text_search",
+        "temperature_note_search",
     };
-    ASSERT_EQ(expected.size(), 76U);
+    ASSERT_EQ(expected.size(), 78U);
     // A search index's own (shadow) tables are made by the index.
     EXPECT_EQ(column_values(db(),
                             "SELECT name FROM sqlite_master AS t WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
