@@ -68,6 +68,21 @@ std::string matching_documents(bool from_candidates)
 
 constexpr char const* kLatestFirst = " ORDER BY d.created_at DESC, d.id DESC";
 
+// A window read from the candidates, which are few: sorted from those
+// documents, not walked in the index's order, which would read every
+// document before the few were found; counted in the same pass, and
+// labelled only for the window's rows.
+std::string const& candidates_window_sql()
+{
+    static std::string const sql = "WITH window_documents AS (SELECT d.id, COUNT(*) OVER () AS "
+        + std::string(db::kMatchingRowsColumn) + matching_documents(true)
+        + " ORDER BY +d.created_at DESC, +d.id DESC LIMIT ?2 OFFSET ?3) "
+        + document_columns("c.name", reference_label_sql()) + ", w." + db::kMatchingRowsColumn
+        + " FROM window_documents w JOIN documents d ON d.id = w.id "
+          "LEFT JOIN document_categories c ON c.id = d.category_id ORDER BY +d.created_at DESC, +d.id DESC";
+    return sql;
+}
+
 std::string const& found_among_latest_sql()
 {
     static std::string const sql = db::found_among_latest_sql(
@@ -117,25 +132,24 @@ Result<std::vector<DocumentRow>> list_active(db::Connection& connection)
         document_columns("c.name") + kListed + " ORDER BY d.created_at DESC, d.id DESC", db::read<DocumentRow>);
 }
 
-Result<std::vector<DocumentRow>> list_window(db::Connection& connection, ListWindow const& window)
+Result<DocumentWindowRows> get_window(db::Connection& connection, ListWindow const& window)
 {
-    // The candidates are few: sorted from those documents, not walked in the
-    // index's order, which would read every document before the few were
-    // found.
-    auto const from_candidates = TRY(reads_candidates(connection, window));
-    auto const order = from_candidates ? " ORDER BY +d.created_at DESC, +d.id DESC" : kLatestFirst;
-    return connection.query<DocumentRow>(document_columns("c.name", reference_label_sql())
-                                             + matching_documents(from_candidates) + order + " LIMIT ?2 OFFSET ?3",
-                                         db::read<DocumentRow>, window.search_pattern(), window.limit, window.offset);
-}
-
-Result<WindowCount> count_matching(db::Connection& connection, ListWindow const& window, std::size_t rows)
-{
-    if (auto const told = window.count_told_by(rows))
-        return *told;
-    auto const from_candidates = TRY(reads_candidates(connection, window));
-    return db::count_window(connection, "SELECT 1" + matching_documents(from_candidates), window, rows,
-                            window.search_pattern());
+    auto const pattern = window.search_pattern();
+    DocumentWindowRows answer;
+    auto const keep = [&](db::Row const& row) { answer.rows.push_back(db::read<DocumentRow>(row)); };
+    if (TRY(reads_candidates(connection, window))) {
+        auto const count_empty = [&](std::size_t none) {
+            return db::count_window(connection, "SELECT 1" + matching_documents(true), window, none, pattern);
+        };
+        answer.count = TRY(db::for_each_counted_row(connection, candidates_window_sql(), keep, window, count_empty,
+                                                    pattern, window.limit, window.offset));
+        return answer;
+    }
+    TRY(connection.for_each_row(document_columns("c.name", reference_label_sql()) + matching_sql() + kLatestFirst
+                                    + " LIMIT ?2 OFFSET ?3",
+                                keep, pattern, window.limit, window.offset));
+    answer.count = TRY(db::count_window(connection, "SELECT 1" + matching_sql(), window, answer.rows.size(), pattern));
+    return answer;
 }
 
 Result<std::int64_t> insert(db::WriteTransaction& transaction, CreateDocument const& fields, std::int64_t user_id,

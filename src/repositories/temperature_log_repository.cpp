@@ -65,17 +65,14 @@ constexpr char const* kLatestFirst = "ORDER BY t.recorded_at DESC, t.id DESC ";
 std::string const kFoundAmongLatest = db::found_among_latest_sql(
     kMatchingLogs, "t.id", std::string("SELECT t.id FROM temperature_logs t ") + kLatestFirst);
 
-std::string matching_logs(bool from_candidates)
-{
-    return from_candidates ? kMatchingLogs + kSearchCandidates : kMatchingLogs;
-}
+std::string const kLogColumns
+    = "SELECT t.id, t.storage_unit_id, t.recorded_by_user_id, t.recorded_at, t.temperature, t.notes";
 
-// Whether a window is read from the search's candidates rather than by
-// testing the readings latest first.
-Result<bool> reads_candidates(db::Connection& connection, ListWindow const& window)
-{
-    return db::reads_candidates(connection, window, kFoundAmongLatest, "temperature_logs", window.search_pattern());
-}
+// A window read from the candidates, which are few: sorted from those
+// readings, not walked in the index's order, which would read every reading
+// before the few were found; counted in the same pass.
+std::string const kCandidatesWindow = kLogColumns + ", COUNT(*) OVER () AS " + db::kMatchingRowsColumn + " "
+    + kMatchingLogs + kSearchCandidates + "ORDER BY +t.recorded_at DESC, +t.id DESC LIMIT ?2 OFFSET ?3";
 
 } // namespace
 
@@ -85,26 +82,23 @@ Result<std::vector<TemperatureLogRow>> list_temperature_logs(db::Connection& con
                                                db::read<TemperatureLogRow>);
 }
 
-Result<std::vector<TemperatureLogRow>> list_window(db::Connection& connection, ListWindow const& window)
+Result<TemperatureLogWindowRows> get_window(db::Connection& connection, ListWindow const& window)
 {
-    // The candidates are few: sorted from those readings, not walked in the
-    // index's order, which would read every reading before the few were
-    // found.
-    auto const from_candidates = TRY(reads_candidates(connection, window));
-    auto const order = from_candidates ? "ORDER BY +t.recorded_at DESC, +t.id DESC " : kLatestFirst;
-    return connection.query<TemperatureLogRow>(
-        "SELECT t.id, t.storage_unit_id, t.recorded_by_user_id, t.recorded_at, t.temperature, t.notes "
-            + matching_logs(from_candidates) + order + "LIMIT ?2 OFFSET ?3",
-        db::read<TemperatureLogRow>, window.search_pattern(), window.limit, window.offset);
-}
-
-Result<WindowCount> count_matching(db::Connection& connection, ListWindow const& window, std::size_t rows)
-{
-    if (auto const told = window.count_told_by(rows))
-        return *told;
-    auto const from_candidates = TRY(reads_candidates(connection, window));
-    return db::count_window(connection, "SELECT 1 " + matching_logs(from_candidates), window, rows,
-                            window.search_pattern());
+    auto const pattern = window.search_pattern();
+    TemperatureLogWindowRows answer;
+    auto const keep = [&](db::Row const& row) { answer.rows.push_back(db::read<TemperatureLogRow>(row)); };
+    if (TRY(db::reads_candidates(connection, window, kFoundAmongLatest, "temperature_logs", pattern))) {
+        auto const count_empty = [&](std::size_t none) {
+            return db::count_window(connection, "SELECT 1 " + kMatchingLogs + kSearchCandidates, window, none, pattern);
+        };
+        answer.count = TRY(db::for_each_counted_row(connection, kCandidatesWindow, keep, window, count_empty, pattern,
+                                                    window.limit, window.offset));
+        return answer;
+    }
+    TRY(connection.for_each_row(kLogColumns + " " + kMatchingLogs + kLatestFirst + "LIMIT ?2 OFFSET ?3", keep, pattern,
+                                window.limit, window.offset));
+    answer.count = TRY(db::count_window(connection, "SELECT 1 " + kMatchingLogs, window, answer.rows.size(), pattern));
+    return answer;
 }
 
 Result<std::int64_t> insert(db::WriteTransaction& transaction, TemperatureLogFromFE const& log)

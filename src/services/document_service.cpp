@@ -266,9 +266,9 @@ Result<DocumentWindow> get_document_window(db::Pool& pool, DocumentListQuery con
     auto const rows = TRY(service_support::logged_list(
         [&]() -> Result<std::vector<DocumentRow>> {
             auto connection = TRY(pool.acquire());
-            auto window_rows = TRY(document_repository::list_window(*connection, window));
-            count = TRY(document_repository::count_matching(*connection, window, window_rows.size()));
-            return window_rows;
+            auto window_rows = TRY(document_repository::get_window(*connection, window));
+            count = window_rows.count;
+            return std::move(window_rows.rows);
         }(),
         kTarget, "documents"));
     return DocumentWindow { count, with_file_presence(rows, archive_of(pool)) };
