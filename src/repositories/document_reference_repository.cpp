@@ -605,10 +605,13 @@ std::string documents_possibly_labelled_sql()
         add_unindexed(record.table);
     auto sql = fmt::format("SELECT r.id FROM documents r WHERE r.reference_table IN ({})",
                            fmt::join(every_document_of, ", "));
+    // The labelled records are looked for only while some document refers
+    // to one of their kind.
     for (auto const& labels : kIndexedLabels) {
-        sql += fmt::format(" UNION ALL SELECT r.id FROM documents r WHERE r.reference_table = '{}' "
-                           "AND r.reference_id IN ({})",
-                           labels.table, labels.records);
+        auto const referred = fmt::format("EXISTS (SELECT 1 FROM documents k WHERE k.reference_table = '{}')",
+                                          labels.table);
+        sql += fmt::format(" UNION ALL SELECT r.id FROM {} WHERE r.reference_table = '{}' AND r.reference_id IN ({})",
+                           db::gated(referred, "documents r"), labels.table, labels.records);
         if (!labels.unless.empty())
             sql += fmt::format(" UNION ALL SELECT r.id FROM documents r WHERE {} AND r.reference_table = '{}'",
                                labels.unless, labels.table);
