@@ -158,6 +158,20 @@ Result<bool> reads_candidates(Connection& connection, ListWindow const& window, 
     return !fills_soon_in_order(found, window, TRY(rows_about(connection, table)));
 }
 
+// Whether a search has at most kLatestJudged candidates (`candidates`, a
+// query of the ids of the rows it may match, bound with `args`): reading
+// them all costs no more than judging the latest rows would, so a window is
+// read from them unjudged.
+template <class... Args>
+Result<bool> has_few_candidates(Connection& connection, std::string_view candidates, Args const&... args)
+{
+    auto const found = TRY(count_rows(connection,
+                                      "SELECT COUNT(*) FROM (" + std::string(candidates) + " LIMIT "
+                                          + std::to_string(kLatestJudged + 1) + ")",
+                                      args...));
+    return found <= kLatestJudged;
+}
+
 // About one in a hundred of the first rows `ordered` names (a query of ids,
 // in the list's order, without LIMIT): as many rows as a bounded count reads
 // when a search matches at least kDenseShare % of them, at the head of the

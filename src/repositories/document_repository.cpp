@@ -52,18 +52,18 @@ std::string const& matching_sql()
 std::string const& candidates_sql()
 {
     static std::string const sql
-        = " AND d.id IN (SELECT rowid FROM document_text_search WHERE document_text_search MATCH search_trigrams(?1) "
+        = "SELECT rowid FROM document_text_search WHERE document_text_search MATCH search_trigrams(?1) "
           "UNION ALL SELECT k.id FROM documents k WHERE k.category_id IN "
           "(SELECT g.id FROM document_categories g WHERE g.name LIKE ?1 ESCAPE '\\') UNION ALL "
         + db::rows_with_shown_date("SELECT i.id FROM documents i", "i.issue_date") + " UNION ALL "
         + db::rows_with_shown_date("SELECT e.id FROM documents e", "e.expiry_date") + " UNION ALL "
-        + document_reference_repository::documents_possibly_labelled_sql() + ")";
+        + document_reference_repository::documents_possibly_labelled_sql();
     return sql;
 }
 
 std::string matching_documents(bool from_candidates)
 {
-    return from_candidates ? matching_sql() + candidates_sql() : matching_sql();
+    return from_candidates ? matching_sql() + " AND d.id IN (" + candidates_sql() + ")" : matching_sql();
 }
 
 constexpr char const* kLatestFirst = " ORDER BY d.created_at DESC, d.id DESC";
@@ -94,7 +94,12 @@ std::string const& found_among_latest_sql()
 // testing the documents latest first.
 Result<bool> reads_candidates(db::Connection& connection, ListWindow const& window)
 {
-    return db::reads_candidates(connection, window, found_among_latest_sql(), "documents", window.search_pattern());
+    auto const pattern = window.search_pattern();
+    if (!pattern || !db::search_trigrams_of(window.search))
+        return false;
+    if (TRY(db::has_few_candidates(connection, candidates_sql(), pattern)))
+        return true;
+    return db::reads_candidates(connection, window, found_among_latest_sql(), "documents", pattern);
 }
 
 std::int64_t set_at_desktop(PathSetBy path_set_by) { return path_set_by == PathSetBy::Desktop ? 1 : 0; }

@@ -45,7 +45,7 @@ std::string const kMatchingLogs = "FROM temperature_logs t WHERE (?1 IS NULL OR 
 // the notes through their text search index. Only a search made of what a
 // reading is written with ("-18", "4.5 °C", a test the same for every row)
 // reads every reading. The search itself then picks among these.
-std::string const kSearchCandidates = "AND t.id IN (SELECT d.id FROM json_each(stored_date_time_ranges(?1)) AS s "
+std::string const kSearchCandidates = "SELECT d.id FROM json_each(stored_date_time_ranges(?1)) AS s "
                                       "JOIN temperature_logs d ON d.recorded_at >= (s.value ->> 0) "
                                       "AND d.recorded_at < (s.value ->> 1) "
                                       "UNION ALL SELECT a.id FROM temperature_logs a "
@@ -58,7 +58,9 @@ std::string const kSearchCandidates = "AND t.id IN (SELECT d.id FROM json_each(s
     + kUnitsShowingSearch + ") UNION ALL SELECT w.id FROM temperature_logs w WHERE w.recorded_by_user_id IN ("
     + kRecordersShowingSearch
     + ") UNION ALL SELECT rowid FROM temperature_note_search WHERE temperature_note_search MATCH "
-      "search_trigrams(?1)) ";
+      "search_trigrams(?1)";
+
+std::string const kMatchingCandidates = kMatchingLogs + "AND t.id IN (" + kSearchCandidates + ") ";
 
 constexpr char const* kLatestFirst = "ORDER BY t.recorded_at DESC, t.id DESC ";
 
@@ -72,7 +74,19 @@ std::string const kLogColumns
 // readings, not walked in the index's order, which would read every reading
 // before the few were found; counted in the same pass.
 std::string const kCandidatesWindow = kLogColumns + ", COUNT(*) OVER () AS " + db::kMatchingRowsColumn + " "
-    + kMatchingLogs + kSearchCandidates + "ORDER BY +t.recorded_at DESC, +t.id DESC LIMIT ?2 OFFSET ?3";
+    + kMatchingCandidates + "ORDER BY +t.recorded_at DESC, +t.id DESC LIMIT ?2 OFFSET ?3";
+
+// Whether a window is read from the search's candidates rather than by
+// testing the readings latest first.
+Result<bool> reads_candidates(db::Connection& connection, ListWindow const& window)
+{
+    auto const pattern = window.search_pattern();
+    if (!pattern || !db::search_trigrams_of(window.search))
+        return false;
+    if (TRY(db::has_few_candidates(connection, kSearchCandidates, pattern)))
+        return true;
+    return db::reads_candidates(connection, window, kFoundAmongLatest, "temperature_logs", pattern);
+}
 
 } // namespace
 
@@ -87,9 +101,9 @@ Result<TemperatureLogWindowRows> get_window(db::Connection& connection, ListWind
     auto const pattern = window.search_pattern();
     TemperatureLogWindowRows answer;
     auto const keep = [&](db::Row const& row) { answer.rows.push_back(db::read<TemperatureLogRow>(row)); };
-    if (TRY(db::reads_candidates(connection, window, kFoundAmongLatest, "temperature_logs", pattern))) {
+    if (TRY(reads_candidates(connection, window))) {
         auto const count_empty = [&](std::size_t none) {
-            return db::count_window(connection, "SELECT 1 " + kMatchingLogs + kSearchCandidates, window, none, pattern);
+            return db::count_window(connection, "SELECT 1 " + kMatchingCandidates, window, none, pattern);
         };
         answer.count = TRY(db::for_each_counted_row(connection, kCandidatesWindow, keep, window, count_empty, pattern,
                                                     window.limit, window.offset));
