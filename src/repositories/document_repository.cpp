@@ -94,12 +94,8 @@ std::string const& found_among_latest_sql()
 // testing the documents latest first.
 Result<bool> reads_candidates(db::Connection& connection, ListWindow const& window)
 {
-    auto const pattern = window.search_pattern();
-    if (!pattern || !db::search_trigrams_of(window.search))
-        return false;
-    if (TRY(db::has_few_candidates(connection, candidates_sql(), pattern)))
-        return true;
-    return db::reads_candidates(connection, window, found_among_latest_sql(), "documents", pattern);
+    return db::reads_candidates_of(connection, window, candidates_sql(), found_among_latest_sql(), "documents",
+                                   window.search_pattern());
 }
 
 std::int64_t set_at_desktop(PathSetBy path_set_by) { return path_set_by == PathSetBy::Desktop ? 1 : 0; }

@@ -80,12 +80,8 @@ std::string const kCandidatesWindow = kLogColumns + ", COUNT(*) OVER () AS " + d
 // testing the readings latest first.
 Result<bool> reads_candidates(db::Connection& connection, ListWindow const& window)
 {
-    auto const pattern = window.search_pattern();
-    if (!pattern || !db::search_trigrams_of(window.search))
-        return false;
-    if (TRY(db::has_few_candidates(connection, kSearchCandidates, pattern)))
-        return true;
-    return db::reads_candidates(connection, window, kFoundAmongLatest, "temperature_logs", pattern);
+    return db::reads_candidates_of(connection, window, kSearchCandidates, kFoundAmongLatest, "temperature_logs",
+                                   window.search_pattern());
 }
 
 } // namespace
