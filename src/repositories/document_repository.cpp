@@ -149,7 +149,10 @@ Result<DocumentWindowRows> get_window(db::Connection& connection, ListWindow con
     TRY(connection.for_each_row(document_columns("c.name", reference_label_sql()) + matching_sql() + kLatestFirst
                                     + " LIMIT ?2 OFFSET ?3",
                                 keep, pattern, window.limit, window.offset));
-    answer.count = TRY(db::count_window(connection, "SELECT 1" + matching_sql(), window, answer.rows.size(), pattern));
+    // Without a search every active document counts, its category unread.
+    answer.count = TRY(
+        pattern ? db::count_window(connection, "SELECT 1" + matching_sql(), window, answer.rows.size(), pattern)
+                : db::count_window(connection, "SELECT 1 FROM documents WHERE active = 1", window, answer.rows.size()));
     return answer;
 }
 
