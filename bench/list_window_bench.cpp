@@ -127,9 +127,7 @@ std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase cons
     if (item.command == "get_documents") {
         return [arguments](db::Connection& connection) {
             auto const [query, window] = query_of<DocumentListQuery>(arguments);
-            auto const rows = must(document_repository::list_window(connection, window), "rows");
-            must(document_repository::count_matching(connection, window, rows.size()), "count");
-            return rows.size();
+            return must(document_repository::get_window(connection, window), "window").rows.size();
         };
     }
     if (item.command == "get_document_reference_options") {
@@ -154,9 +152,7 @@ std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase cons
     if (item.command == "get_temperatures") {
         return [arguments](db::Connection& connection) {
             auto const [query, window] = query_of<TemperatureLogQuery>(arguments);
-            auto const rows = must(temperature_log_repository::list_window(connection, window), "rows");
-            must(temperature_log_repository::count_matching(connection, window, rows.size()), "count");
-            return rows.size();
+            return must(temperature_log_repository::get_window(connection, window), "window").rows.size();
         };
     }
     if (item.command == "get_temperature_incidents") {

@@ -49,7 +49,7 @@ struct AddedIndex {
     std::string_view on;
 };
 
-inline constexpr std::array<AddedIndex, 27> kAddedIndexes { {
+inline constexpr std::array<AddedIndex, 35> kAddedIndexes { {
     { "idx_delivery_documents_received", "delivery_documents(received_date, id)" },
     { "idx_sanitization_logs_plan", "sanitization_logs(sanitization_plan_id, performed_at)" },
     { "idx_sanitization_logs_target",
@@ -95,6 +95,20 @@ inline constexpr std::array<AddedIndex, 27> kAddedIndexes { {
     { "idx_delivery_document_items_lot_document", "delivery_document_items(lot_id, delivery_document_id)" },
     { "idx_delivery_controls_date", "delivery_controls(inspection_date, delivery_document_id)" },
     { "idx_quality_control_lots_outcome", "quality_control_lots(quality_control_id, outcome)" },
+    { "idx_temperature_logs_unit", "temperature_logs(storage_unit_id)" },
+    { "idx_temperature_logs_recorder", "temperature_logs(recorded_by_user_id)" },
+    { "idx_temperature_logs_recorded_at_undated",
+      "temperature_logs(recorded_at) WHERE recorded_at <> '' AND recorded_at NOT GLOB "
+      "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'" },
+    { "idx_documents_reference", "documents(reference_table, reference_id)" },
+    { "idx_documents_issue_date", "documents(issue_date)" },
+    { "idx_documents_expiry_date", "documents(expiry_date)" },
+    { "idx_documents_issue_date_undated",
+      "documents(issue_date) WHERE issue_date <> '' AND issue_date NOT GLOB "
+      "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'" },
+    { "idx_documents_expiry_date_undated",
+      "documents(expiry_date) WHERE expiry_date <> '' AND expiry_date NOT GLOB "
+      "'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'" },
 } };
 
 // Tables the template gained the same way, derived from other tables and
@@ -111,7 +125,8 @@ enum class SchemaFile {
     WarehouseLotTotals,
     LotNumberLetters,
     NonConformitySearch,
-    QualityTextSearch
+    QualityTextSearch,
+    DocumentTextSearch
 };
 
 struct AddedTable {
@@ -120,7 +135,7 @@ struct AddedTable {
     SchemaFile made_by;
 };
 
-inline constexpr std::array<AddedTable, 15> kAddedTables { {
+inline constexpr std::array<AddedTable, 17> kAddedTables { {
     { "lot_groups", "earliest_expiry", SchemaFile::LotGroups },
     { "lot_number_search", "number", SchemaFile::TextSearch },
     { "sale_number_search", "document_number", SchemaFile::TextSearch },
@@ -136,6 +151,8 @@ inline constexpr std::array<AddedTable, 15> kAddedTables { {
     { "rejected_lot_text_search", "description", SchemaFile::QualityTextSearch },
     { "quality_control_refused_lots", "quality_control_id", SchemaFile::QualityTextSearch },
     { "food_name_search", "name", SchemaFile::QualityTextSearch },
+    { "document_text_search", "issuer_name", SchemaFile::DocumentTextSearch },
+    { "temperature_note_search", "notes", SchemaFile::DocumentTextSearch },
 } };
 
 Result<void> run_migrations(Pool& pool);

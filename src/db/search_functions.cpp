@@ -4,6 +4,7 @@
 #include "ground/text.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <glib.h>
 
 #include <algorithm>
@@ -461,6 +462,26 @@ void index_query(sqlite3_context* context, int, sqlite3_value** arguments)
         sqlite3_result_text(context, query->data(), static_cast<int>(query->size()), SQLITE_TRANSIENT);
 }
 
+// stored_date_time_ranges(pattern): each beginning as the stretch of texts
+// from it to the next text of its length, which follows every text that
+// begins with it (its last character, a digit or a dash, raised by one).
+void stored_date_time_ranges(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL)
+        return;
+    auto const beginnings = stored_date_time_beginnings(searched_text(text_of(arguments[0])), *shown_language());
+    if (!beginnings)
+        return;
+    std::vector<std::string> ranges;
+    for (auto const& beginning : *beginnings) {
+        auto past = beginning;
+        ++past.back();
+        ranges.push_back(fmt::format("[\"{}\",\"{}\"]", beginning, past));
+    }
+    auto const json = fmt::format("[{}]", fmt::join(ranges, ","));
+    sqlite3_result_text(context, json.data(), static_cast<int>(json.size()), SQLITE_TRANSIENT);
+}
+
 // may_be_in_date(pattern): 1 when a date may contain the search.
 void may_be_in_date_function(sqlite3_context* context, int, sqlite3_value** arguments)
 {
@@ -547,6 +568,37 @@ bool may_be_in_date(std::string_view search, ShownLanguage const& language)
 {
     return place_in_stored_date(search) != StoredDatePlace::nowhere || !stored_date_patterns(search, language).empty()
         || !stored_date_time_patterns(search, language).empty();
+}
+
+std::optional<std::vector<std::string>> stored_date_time_beginnings(std::string_view search,
+                                                                    ShownLanguage const& language)
+{
+    std::vector<std::string> beginnings;
+    // The fixed part a stored text begins with: the digits and dashes before
+    // the first wildcard or letter.
+    auto const add_fixed_part = [&](std::string_view text) {
+        auto const fixed = text.substr(0, text.find_first_not_of("0123456789-"));
+        if (fixed.empty())
+            return false;
+        if (std::ranges::find(beginnings, fixed) == beginnings.end())
+            beginnings.emplace_back(fixed);
+        return true;
+    };
+    switch (place_in_stored_date(search)) {
+    case StoredDatePlace::further_in:
+        return std::nullopt;
+    case StoredDatePlace::beginning_only:
+        if (!add_fixed_part(search))
+            return std::nullopt;
+        break;
+    case StoredDatePlace::nowhere:
+        break;
+    }
+    for (auto const& pattern : stored_date_time_patterns(search, language)) {
+        if (!add_fixed_part(pattern))
+            return std::nullopt;
+    }
+    return beginnings;
 }
 
 std::string folded_text(std::string_view text)
@@ -689,6 +741,8 @@ void add_search_functions(sqlite3* handle)
                             nullptr);
     sqlite3_create_function(handle, "may_be_in_date", 1, kSameAlways, nullptr, may_be_in_date_function, nullptr,
                             nullptr);
+    sqlite3_create_function(handle, "stored_date_time_ranges", 1, kSameAlways, nullptr, stored_date_time_ranges,
+                            nullptr, nullptr);
     sqlite3_create_function(handle, "search_after_number", 1, kSameAlways, nullptr, search_after_number, nullptr,
                             nullptr);
 }

@@ -37,6 +37,11 @@
 //  - `may_be_in_date(pattern)`: whether a stored date or time, or its shown
 //    form (`shown_date_like`, `shown_date_time_like`), can contain the
 //    search at all; a statement tests it before a scan of dates.
+//  - `stored_date_time_ranges(pattern)`: the stretches of stored texts, as
+//    a JSON array of [from, to) pairs, that hold every date or time whose
+//    text or shown form with its time contains the search
+//    (`stored_date_time_beginnings`), NULL when they are not known: a
+//    statement reads those stretches of a column's index, not every row.
 namespace quorbel::db {
 
 struct ShownLanguage;
@@ -153,6 +158,15 @@ StoredDatePlace place_in_stored_date(std::string_view search);
 // Whether a stored date or time ("2026-12-17", "2026-12-17 08:30:00.000",
 // "2026-12-17T08:30") or its shown form in `language` may contain `search`.
 bool may_be_in_date(std::string_view search, ShownLanguage const& language);
+
+// What every stored date or time whose text (`LIKE`) or whose form shown
+// with its time (`shown_date_time_like`) contains `search` begins with: "19/12/2021, 07:00"
+// gives "2021-12-19", "2024-05" gives itself. Any stored text that the
+// patterns of its shown form match begins so, whatever follows. None when
+// such a date or time may begin otherwise ("08:30", "12/2026" in Italian
+// name no year); an empty list when none can hold the search.
+std::optional<std::vector<std::string>> stored_date_time_beginnings(std::string_view search,
+                                                                    ShownLanguage const& language);
 
 void add_search_functions(sqlite3* handle);
 

@@ -159,6 +159,24 @@ Result<bool> reads_candidates(Connection& connection, ListWindow const& window, 
     return !fills_soon_in_order(found, window, TRY(rows_about(connection, table)));
 }
 
+// The same for a search whose candidates are known (`candidates`, a query
+// of the ids of the rows it may match, bound with `args`): read from them
+// unjudged when they are at most kLatestJudged, as reading them all costs
+// no more than judging the latest rows would.
+template <class... Args>
+Result<bool> reads_candidates_of(Connection& connection, ListWindow const& window, std::string const& candidates,
+                                 std::string const& found_among_latest, std::string_view table, Args const&... args)
+{
+    if (!window.search_pattern() || !search_trigrams_of(window.search))
+        return false;
+    auto const found = TRY(count_rows(
+        connection, "SELECT COUNT(*) FROM (" + candidates + " LIMIT " + std::to_string(kLatestJudged + 1) + ")",
+        args...));
+    if (found <= kLatestJudged)
+        return true;
+    return reads_candidates(connection, window, found_among_latest, table, args...);
+}
+
 // About one in a hundred of the first rows `ordered` names (a query of ids,
 // in the list's order, without LIMIT): as many rows as a bounded count reads
 // when a search matches at least kDenseShare % of them, at the head of the

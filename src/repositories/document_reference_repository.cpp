@@ -4,6 +4,7 @@
 #include "db/search_functions.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <array>
@@ -584,6 +585,64 @@ std::string label_sql(std::string_view table_column, std::string_view id_column)
     for (auto const& record : kOtherNamedRecords)
         sql += labelled_case(record.table, record.label, record.source, record.id, id_column);
     return sql + " END";
+}
+
+namespace {
+
+// The kinds whose labelled records a document search finds through their
+// text search indexes, each as the ids of the records whose label may
+// contain the search ?1, and a test of ?1 under which every record of the
+// kind may (empty: none). A lot's label joins its food's name and its number
+// with " - ": a search holding neither character lies within one of them.
+struct IndexedLabels {
+    std::string_view table;
+    std::string_view records;
+    std::string_view unless;
+};
+
+constexpr std::array<IndexedLabels, 2> kIndexedLabels { {
+    { .table = "delivery_documents",
+      .records = "SELECT rowid FROM delivery_number_search WHERE delivery_number_search MATCH search_trigrams(?1)",
+      .unless = "" },
+    { .table = kLots,
+      .records = "SELECT rowid FROM lot_number_search WHERE lot_number_search MATCH search_trigrams(?1) "
+                 "UNION ALL SELECT l.id FROM lots l WHERE l.food_id IN "
+                 "(SELECT f.id FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\')",
+      .unless = "?1 GLOB '*[ -]*'" },
+} };
+
+bool has_indexed_labels(std::string_view table)
+{
+    return std::ranges::find(kIndexedLabels, table, &IndexedLabels::table) != kIndexedLabels.end();
+}
+
+} // namespace
+
+std::string documents_possibly_labelled_sql()
+{
+    std::vector<std::string> every_document_of;
+    auto const add_unindexed = [&](std::string_view table) {
+        if (!has_indexed_labels(table))
+            every_document_of.push_back(fmt::format("'{}'", table));
+    };
+    for (auto const& kind : kKinds)
+        add_unindexed(kind.table);
+    for (auto const& record : kOtherNamedRecords)
+        add_unindexed(record.table);
+    auto sql = fmt::format("SELECT r.id FROM documents r WHERE r.reference_table IN ({})",
+                           fmt::join(every_document_of, ", "));
+    // The labelled records are looked for only while some document refers
+    // to one of their kind.
+    for (auto const& labels : kIndexedLabels) {
+        auto const referred = fmt::format("EXISTS (SELECT 1 FROM documents k WHERE k.reference_table = '{}')",
+                                          labels.table);
+        sql += fmt::format(" UNION ALL SELECT r.id FROM {} WHERE r.reference_table = '{}' AND r.reference_id IN ({})",
+                           db::gated(referred, "documents r"), labels.table, labels.records);
+        if (!labels.unless.empty())
+            sql += fmt::format(" UNION ALL SELECT r.id FROM documents r WHERE {} AND r.reference_table = '{}'",
+                               labels.unless, labels.table);
+    }
+    return sql;
 }
 
 } // namespace quorbel::document_reference_repository

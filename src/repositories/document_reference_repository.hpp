@@ -37,4 +37,11 @@ Result<std::vector<ReferenceOption>> find_options(db::Connection& connection, st
 // gone or a table of no known kind.
 std::string label_sql(std::string_view table_column, std::string_view id_column);
 
+// A query of the ids of the documents (table `documents`) whose label by
+// `label_sql` may contain the search bound as ?1 (one with index trigrams),
+// and maybe others: a delivery document's by its number's text search index,
+// a lot's by its number's and by its food's name, found without reading
+// every document that refers to one; the documents of any other kind all.
+std::string documents_possibly_labelled_sql();
+
 } // namespace quorbel::document_reference_repository

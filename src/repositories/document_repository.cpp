@@ -44,6 +44,60 @@ std::string const& matching_sql()
     return sql;
 }
 
+// Every document a search that has index trigrams may match, found without
+// testing each document: its own texts through their text search index, its
+// category among the few categories, its dates through their indexes, its
+// reference through the labelled records' (document_reference_repository).
+// The search itself then picks among these.
+std::string const& candidates_sql()
+{
+    static std::string const sql
+        = "SELECT rowid FROM document_text_search WHERE document_text_search MATCH search_trigrams(?1) "
+          "UNION ALL SELECT k.id FROM documents k WHERE k.category_id IN "
+          "(SELECT g.id FROM document_categories g WHERE g.name LIKE ?1 ESCAPE '\\') UNION ALL "
+        + db::rows_with_shown_date("SELECT i.id FROM documents i", "i.issue_date") + " UNION ALL "
+        + db::rows_with_shown_date("SELECT e.id FROM documents e", "e.expiry_date") + " UNION ALL "
+        + document_reference_repository::documents_possibly_labelled_sql();
+    return sql;
+}
+
+std::string matching_documents(bool from_candidates)
+{
+    return from_candidates ? matching_sql() + " AND d.id IN (" + candidates_sql() + ")" : matching_sql();
+}
+
+constexpr char const* kLatestFirst = " ORDER BY d.created_at DESC, d.id DESC";
+
+// A window read from the candidates, which are few: sorted from those
+// documents, not walked in the index's order, which would read every
+// document before the few were found; counted in the same pass, and
+// labelled only for the window's rows.
+std::string const& candidates_window_sql()
+{
+    static std::string const sql = "WITH window_documents AS (SELECT d.id, COUNT(*) OVER () AS "
+        + std::string(db::kMatchingRowsColumn) + matching_documents(true)
+        + " ORDER BY +d.created_at DESC, +d.id DESC LIMIT ?2 OFFSET ?3) "
+        + document_columns("c.name", reference_label_sql()) + ", w." + db::kMatchingRowsColumn
+        + " FROM window_documents w JOIN documents d ON d.id = w.id "
+          "LEFT JOIN document_categories c ON c.id = d.category_id ORDER BY +d.created_at DESC, +d.id DESC";
+    return sql;
+}
+
+std::string const& found_among_latest_sql()
+{
+    static std::string const sql = db::found_among_latest_sql(
+        matching_sql(), "d.id", std::string("SELECT d.id FROM documents d WHERE d.active = 1") + kLatestFirst);
+    return sql;
+}
+
+// Whether a window is read from the search's candidates rather than by
+// testing the documents latest first.
+Result<bool> reads_candidates(db::Connection& connection, ListWindow const& window)
+{
+    return db::reads_candidates_of(connection, window, candidates_sql(), found_among_latest_sql(), "documents",
+                                   window.search_pattern());
+}
+
 std::int64_t set_at_desktop(PathSetBy path_set_by) { return path_set_by == PathSetBy::Desktop ? 1 : 0; }
 
 std::string const& by_id_sql()
@@ -79,16 +133,27 @@ Result<std::vector<DocumentRow>> list_active(db::Connection& connection)
         document_columns("c.name") + kListed + " ORDER BY d.created_at DESC, d.id DESC", db::read<DocumentRow>);
 }
 
-Result<std::vector<DocumentRow>> list_window(db::Connection& connection, ListWindow const& window)
+Result<DocumentWindowRows> get_window(db::Connection& connection, ListWindow const& window)
 {
-    return connection.query<DocumentRow>(document_columns("c.name", reference_label_sql()) + matching_sql()
-                                             + " ORDER BY d.created_at DESC, d.id DESC LIMIT ?2 OFFSET ?3",
-                                         db::read<DocumentRow>, window.search_pattern(), window.limit, window.offset);
-}
-
-Result<WindowCount> count_matching(db::Connection& connection, ListWindow const& window, std::size_t rows)
-{
-    return db::count_window(connection, "SELECT 1" + matching_sql(), window, rows, window.search_pattern());
+    auto const pattern = window.search_pattern();
+    DocumentWindowRows answer;
+    auto const keep = [&](db::Row const& row) { answer.rows.push_back(db::read<DocumentRow>(row)); };
+    if (TRY(reads_candidates(connection, window))) {
+        auto const count_empty = [&](std::size_t none) {
+            return db::count_window(connection, "SELECT 1" + matching_documents(true), window, none, pattern);
+        };
+        answer.count = TRY(db::for_each_counted_row(connection, candidates_window_sql(), keep, window, count_empty,
+                                                    pattern, window.limit, window.offset));
+        return answer;
+    }
+    TRY(connection.for_each_row(document_columns("c.name", reference_label_sql()) + matching_sql() + kLatestFirst
+                                    + " LIMIT ?2 OFFSET ?3",
+                                keep, pattern, window.limit, window.offset));
+    // Without a search every active document counts, its category unread.
+    answer.count = TRY(
+        pattern ? db::count_window(connection, "SELECT 1" + matching_sql(), window, answer.rows.size(), pattern)
+                : db::count_window(connection, "SELECT 1 FROM documents WHERE active = 1", window, answer.rows.size()));
+    return answer;
 }
 
 Result<std::int64_t> insert(db::WriteTransaction& transaction, CreateDocument const& fields, std::int64_t user_id,

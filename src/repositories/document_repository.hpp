@@ -19,10 +19,12 @@ Result<std::optional<DocumentRow>> find_document_by_id(db::Connection& connectio
 // The active documents, newest filing first, each with its category's name.
 Result<std::vector<DocumentRow>> list_active(db::Connection& connection);
 // A window of them, with the label of each reference the reference choice
-// still offers.
-Result<std::vector<DocumentRow>> list_window(db::Connection& connection, ListWindow const& window);
-// How many active documents match the window's search.
-Result<WindowCount> count_matching(db::Connection& connection, ListWindow const& window, std::size_t rows);
+// still offers, and how many active documents match the window's search.
+struct DocumentWindowRows {
+    std::vector<DocumentRow> rows;
+    WindowCount count;
+};
+Result<DocumentWindowRows> get_window(db::Connection& connection, ListWindow const& window);
 // Whether documents, withdrawn or not, hold exactly this path as set by a LAN
 // client and none holds it as set at the desktop.
 Result<bool> holds_only_lan_client_path(db::Connection& connection, std::string const& file_path);

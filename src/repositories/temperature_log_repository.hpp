@@ -16,8 +16,11 @@ Result<std::vector<TemperatureLogRow>> list_temperature_logs(db::Connection& con
 // One window of the readings whose time (as stored or as shown), unit code
 // or name, recorder's name or notes contain the search: newest `recorded_at`
 // first, then newest id; and the count of every such reading.
-Result<std::vector<TemperatureLogRow>> list_window(db::Connection& connection, ListWindow const& window);
-Result<WindowCount> count_matching(db::Connection& connection, ListWindow const& window, std::size_t rows);
+struct TemperatureLogWindowRows {
+    std::vector<TemperatureLogRow> rows;
+    WindowCount count;
+};
+Result<TemperatureLogWindowRows> get_window(db::Connection& connection, ListWindow const& window);
 // Answers the new id.
 Result<std::int64_t> insert(db::WriteTransaction& transaction, TemperatureLogFromFE const& log);
 // Rewrites every column of the reading `log.id`; both answer the rows changed.

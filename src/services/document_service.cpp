@@ -122,22 +122,29 @@ std::optional<std::filesystem::path> resolved_path(std::filesystem::path const& 
 // LAN client's path only when, with links and ".." resolved, it lies inside
 // the archive folder. Its facts (whether it exists, its size) are read only
 // where it may be reached, so that no client learns what lies elsewhere.
+// The archive is given resolved (`resolved_path`), once for every path
+// tested against it; none when it cannot be, and then no LAN client's path
+// is reached.
 std::optional<std::filesystem::path> reachable_path(std::string const& file_path, PathSetBy set_by,
-                                                    std::filesystem::path const& archive_dir)
+                                                    std::optional<std::filesystem::path> const& archive)
 {
     std::filesystem::path const stored(file_path);
     if (set_by == PathSetBy::Desktop)
         return stored;
     auto const resolved = resolved_path(stored);
-    if (!resolved || !lies_in_archive(*resolved, archive_dir))
+    if (!resolved || !archive || !lies_inside(*resolved, *archive))
         return std::nullopt;
     return resolved;
 }
 
 PathSetBy set_by(DocumentRow const& row) { return row.path_set_at_desktop ? PathSetBy::Desktop : PathSetBy::LanClient; }
 
-// The archive folder of the documents of this database: "documents" beside it.
-std::filesystem::path archive_of(db::Pool const& pool) { return archive_dir(pool.database_path().parent_path()); }
+// The archive folder of the documents of this database, "documents" beside
+// it, resolved.
+std::optional<std::filesystem::path> archive_of(db::Pool const& pool)
+{
+    return resolved_path(archive_dir(pool.database_path().parent_path()));
+}
 
 template <class Record>
 FileFacts file_facts(Record const& document, std::string const& trimmed_path,
@@ -172,7 +179,7 @@ Result<TitleAndPath> validated(std::string_view title, std::string_view file_pat
 
 template <class Record>
 CreateDocument fields_of(Record const& document, TitleAndPath valid, PathSetBy path_set_by,
-                         std::filesystem::path const& archive)
+                         std::optional<std::filesystem::path> const& archive)
 {
     auto facts = file_facts(document, valid.file_path, reachable_path(valid.file_path, path_set_by, archive));
     return CreateDocument {
@@ -191,7 +198,7 @@ CreateDocument fields_of(Record const& document, TitleAndPath valid, PathSetBy p
     };
 }
 
-Document with_file_presence(DocumentRow const& row, std::filesystem::path const& archive)
+Document with_file_presence(DocumentRow const& row, std::optional<std::filesystem::path> const& archive)
 {
     auto document = row.document;
     auto const reachable = reachable_path(document.file_path, set_by(row), archive);
@@ -199,7 +206,8 @@ Document with_file_presence(DocumentRow const& row, std::filesystem::path const&
     return document;
 }
 
-std::vector<Document> with_file_presence(std::vector<DocumentRow> const& rows, std::filesystem::path const& archive)
+std::vector<Document> with_file_presence(std::vector<DocumentRow> const& rows,
+                                         std::optional<std::filesystem::path> const& archive)
 {
     std::vector<Document> documents;
     documents.reserve(rows.size());
@@ -258,9 +266,9 @@ Result<DocumentWindow> get_document_window(db::Pool& pool, DocumentListQuery con
     auto const rows = TRY(service_support::logged_list(
         [&]() -> Result<std::vector<DocumentRow>> {
             auto connection = TRY(pool.acquire());
-            auto window_rows = TRY(document_repository::list_window(*connection, window));
-            count = TRY(document_repository::count_matching(*connection, window, window_rows.size()));
-            return window_rows;
+            auto window_rows = TRY(document_repository::get_window(*connection, window));
+            count = window_rows.count;
+            return std::move(window_rows.rows);
         }(),
         kTarget, "documents"));
     return DocumentWindow { count, with_file_presence(rows, archive_of(pool)) };
@@ -318,7 +326,8 @@ Result<DocumentFile> get_document_file(db::Pool& pool, std::int64_t id, std::fil
         return document_repository::get_document_by_id(*connection, id);
     }());
     return DocumentFile { .document = row.document,
-                          .reachable_path = reachable_path(row.document.file_path, set_by(row), archive_dir) };
+                          .reachable_path = reachable_path(row.document.file_path, set_by(row),
+                                                           resolved_path(archive_dir)) };
 }
 
 std::string resolve_file_name(std::string_view file_path, std::string_view file_name)

@@ -99,9 +99,9 @@ Result<TemperatureLogWindow> list_temperature_log_window(db::Pool& pool, Tempera
                                                          ListWindow const& window)
 {
     auto connection = TRY(pool.acquire());
-    auto rows = TRY(describe_logs(*connection, TRY(temperature_log_repository::list_window(*connection, window))));
-    auto const count = TRY(temperature_log_repository::count_matching(*connection, window, rows.size()));
-    return TemperatureLogWindow { count, std::move(rows) };
+    auto window_rows = TRY(temperature_log_repository::get_window(*connection, window));
+    auto rows = TRY(describe_logs(*connection, std::move(window_rows.rows)));
+    return TemperatureLogWindow { window_rows.count, std::move(rows) };
 }
 
 Result<std::string> insert_temperature(db::Pool& pool, TemperatureLogFromFE const& record, std::int64_t user_id)

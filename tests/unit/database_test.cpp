@@ -394,6 +394,13 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
           "DROP INDEX idx_quality_control_lots_outcome" },
         { "before the foods' names were indexed",
           "DROP TRIGGER foods_name_search_after_insert; DROP TABLE food_name_search" },
+        { "before the documents' and readings' texts were indexed",
+          "DROP TRIGGER documents_text_search_after_insert; DROP TRIGGER documents_text_search_after_delete; "
+          "DROP TRIGGER documents_text_search_after_update; DROP TRIGGER temperature_logs_note_search_after_insert; "
+          "DROP TRIGGER temperature_logs_note_search_after_delete; "
+          "DROP TRIGGER temperature_logs_note_search_after_update; "
+          "DROP TABLE document_text_search; DROP TABLE temperature_note_search; "
+          "DROP INDEX idx_documents_reference; DROP INDEX idx_temperature_logs_recorded_at_undated" },
     };
     for (auto const& made : cases) {
         SCOPED_TRACE(made.name);
@@ -422,8 +429,8 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
         for (auto const* index :
              { "idx_delivery_documents_received", "idx_sanitization_logs_plan", "idx_sanitization_logs_target",
                "idx_maintenance_logs_target", "idx_lot_groups_listed", "idx_lot_groups_awaiting",
-               "idx_lots_rejected_document_date", "idx_quality_controls_inspector",
-               "idx_quality_control_lots_outcome" })
+               "idx_lots_rejected_document_date", "idx_quality_controls_inspector", "idx_quality_control_lots_outcome",
+               "idx_documents_reference", "idx_temperature_logs_recorded_at_undated" })
             EXPECT_TRUE(
                 db.execAndGet(std::string("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name = '")
                               + index + "'")

@@ -396,7 +396,8 @@ TEST_F(DocumentTest, TheArchiveComesInWindowsNewestFirstSearchedInTheDatabase)
         ASSERT_TRUE(create(fields));
     // Documents 4 and 5 were filed in the same second; document 3 expires.
     execute_sql("UPDATE documents SET created_at = '2024-0' || min(id, 4) || '-01 10:00:00', "
-                "issue_date = '2023-1' || id || '-05', expiry_date = CASE id WHEN 3 THEN '2025-06-30' END");
+                "issue_date = CASE id WHEN 5 THEN 'in attesa' ELSE '2023-1' || id || '-05' END, "
+                "expiry_date = CASE id WHEN 3 THEN '2025-06-30' END");
     ok("delete_document", { { "documentId", 6 } });
 
     auto const first = ok("get_documents", { { "limit", 2 } });
@@ -421,7 +422,10 @@ TEST_F(DocumentTest, TheArchiveComesInWindowsNewestFirstSearchedInTheDatabase)
         { "2023-12", { 2 } },
         { "05/12/2023", { 2 } },
         { "30/06/2025", { 3 } },
+        { "IN ATTESA", { 5 } },
         { "Mozzarella - L240312", { 2 } },
+        { "MOZZARELLA", { 2 } },
+        { "lla - L2", { 2 } },
         { "L2403", { 3, 2 } },
         { "cella calda", { 4 } },
         { "[P20240312-01] Imballo", { 5 } },
@@ -481,6 +485,13 @@ TEST_F(DocumentTest, TheArchiveNamesEveryRecordADocumentRefersTo)
         auto const index = row["id"].get<std::size_t>() - 1;
         EXPECT_EQ(row["reference_label"], cases[index].label) << cases[index].table << " " << cases[index].id;
     }
+    // Each is found by the label it shows.
+    std::pair<char const*, std::vector<std::int64_t>> const searches[] = {
+        { "CASEIFICIO SOLE", { 1 } }, { "ddt 112", { 2 } }, { "T 1", { 2 } },
+        { "RICOTTA", { 3 } },         { "risolta", { 4 } }, { "UNKNOWN_TABLE", { 6 } },
+    };
+    for (auto const& [search, expected] : searches)
+        EXPECT_EQ(ids(ok("get_documents", { { "search", search }, { "limit", 50 } })["rows"]), expected) << search;
 }
 
 TEST_F(DocumentTest, TheReferenceChoiceSuggestsAFewRecordsOfOneKindAsTheUserTypes)

@@ -42,8 +42,8 @@ std::string query_escaped(std::string_view text)
 // control, a recall and a production batch of that lot, each on a date of
 // its own; a temperature reading (17/12/2026 at 08:30, 4.5 °C) of a unit
 // kept between 0 and 4 °C and an incident there (05/11/2026 at 10:15,
-// 7.25 °C). Every list is asked at both doors: the desktop command and the
-// REST route over TLS. The desktop language starts Italian.
+// 7.25 °C); a document "Scheda Società" of 17/12/2026 filed under the lot. Every list is asked at both doors: the
+// desktop command and the REST route over TLS. The desktop language starts Italian.
 class ListSearchTest : public testing::LanRoutesOn<testing::DeliveryFixture> {
 protected:
     void SetUp() override
@@ -90,7 +90,13 @@ protected:
             + ", '2026-12-17T08:30', 4.5);"
               "INSERT INTO temperature_incidents (storage_unit_id, detected_at, detected_temperature, description, "
               "responsible_user_id) VALUES (50, '2026-11-05 10:15:00', 7.25, 'Porta aperta', "
-            + user + ");");
+            + user
+            + ");"
+              "INSERT INTO document_categories (id, code, name) VALUES (1, 'CERT', 'Certificati');"
+              "INSERT INTO documents (category_id, title, file_name, file_path, issue_date, reference_table, "
+              "reference_id, created_by) VALUES (1, 'Scheda Società', 'scheda.pdf', 'archivio/scheda.pdf', "
+              "'2026-12-17', 'lots', "
+            + lot + ", " + user + ");");
     }
 
     // How many rows a window of the list holds for the search, at the
@@ -245,6 +251,14 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
           { { "it", { "17/12/2026, 08:30", "2026, 08", "08:30", "4.5 °C", "[min: 0°C - max: 4°C]", "CELLA" } },
             { "en", { "12/17/2026", "12/17", "08:30", "12/17/2026, 08:30 AM", "8:30 am", "4.5 °C" } },
             { "de", { "17.12.2026, 08:30", "2026, 08", "4.5 °C" } } } },
+        // The document's title, category, date and the label of its lot
+        // ("Caffè Società - CS1").
+        { "get_documents",
+          "/api/documents",
+          { { "it",
+              { "17/12/2026", "12/2026", "SCHEDA SOCIETÀ", "CERTIFICATI", "CAFFÈ SOCIETÀ - CS1", "CAFFÈ", "CS1" } },
+            { "en", { "12/17/2026", "12/17" } },
+            { "de", { "17.12.2026", "12.2026" } } } },
         { "get_temperature_incidents",
           "/api/temperature-incidents",
           { { "it", { "05/11/2026, 10:15", "10:15", "7.25 °C", "CELLA" } },
@@ -325,6 +339,8 @@ TEST_F(ListSearchTest, ADateStoredAsSentIsFoundAsShown)
         { "get_recalls", "/api/recalls", "recalls", "opened_at", "1" },
         { "get_production_history", "/api/own-foods/productions", "production_batches", "production_date", "1" },
         { "get_production_history", "/api/own-foods/productions", "lots", "expiration_date", lot },
+        { "get_temperatures", "/api/temperatures", "temperature_logs", "recorded_at", "storage_unit_id = 50" },
+        { "get_documents", "/api/documents", "documents", "issue_date", "1" },
     };
     for (auto const& [command, route, table, column, row] : cases) {
         SCOPED_TRACE(table + "." + column);
@@ -1103,6 +1119,15 @@ TEST_F(ListSearchTest, SearchFunctionsFoldLettersAndReadShownForms)
         { "may_be_in_date('%31234/24%')", "0" },
         { "may_be_in_date('%12.2026%')", "1" },
         { "may_be_in_date('%12.2026%')", "0", "en" },
+        // The stretches of stored times a shown date and time names: none
+        // known for a time alone, none at all for a text no time holds.
+        { "stored_date_time_ranges('%19/12/2021, 07:00%')", R"([["2021-12-19","2021-12-1:"]])" },
+        { "stored_date_time_ranges('%2026-01-01T07%')", R"([["2026-01-01","2026-01-02"]])" },
+        { "stored_date_time_ranges('%12/2026%')", R"([["2026-12-","2026-12."]])" },
+        { "stored_date_time_ranges('%12/17/2026, 08:30 PM%')", R"([["2026-12-17","2026-12-18"]])", "en" },
+        { "ifnull(stored_date_time_ranges('%08:30%'), 'unknown')", "unknown" },
+        { "ifnull(stored_date_time_ranges('%17/12%'), 'unknown')", "unknown" },
+        { "stored_date_time_ranges('%Cella%')", "[]" },
         // English: month/day/year, a decimal point, so "." parts no date.
         { "shown_date_like('%12/17/2026%', '2026-12-17')", "1", "en" },
         { "shown_date_like('%12/17%', '2026-12-17')", "1", "en" },

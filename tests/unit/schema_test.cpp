@@ -194,8 +194,10 @@ TEST_F(SchemaTest, EveryTableExistsAfterMigration)
         "rejected_lot_text_search",
         "quality_control_refused_lots",
         "food_name_search",
+        "document_text_search",
+        "temperature_note_search",
     };
-    ASSERT_EQ(expected.size(), 78U);
+    ASSERT_EQ(expected.size(), 80U);
     // A search index's own (shadow) tables are made by the index.
     EXPECT_EQ(column_values(db(),
                             "SELECT name FROM sqlite_master AS t WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "

@@ -11,6 +11,12 @@ CREATE TABLE temperature_logs (
 );
 
 CREATE INDEX idx_temperature_logs_recorded_at ON temperature_logs(recorded_at);
+-- A search finds the readings of the units and recorders whose names hold
+-- it, and the times stored as sent (no date, shown as they are), here.
+CREATE INDEX idx_temperature_logs_unit ON temperature_logs(storage_unit_id);
+CREATE INDEX idx_temperature_logs_recorder ON temperature_logs(recorded_by_user_id);
+CREATE INDEX idx_temperature_logs_recorded_at_undated ON temperature_logs(recorded_at)
+    WHERE recorded_at <> '' AND recorded_at NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*';
 
 -- The deletion of an incident removes its audit rows by id, so an id must
 -- never come back for another incident.

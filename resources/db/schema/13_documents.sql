@@ -42,3 +42,12 @@ CREATE TABLE documents (
 CREATE INDEX idx_documents_category ON documents(category_id);
 -- The list shows the latest recorded first, a window at a time.
 CREATE INDEX idx_documents_created ON documents(created_at, id);
+-- A search finds the documents that refer to the records whose labels hold
+-- it, and those whose dates (as stored or shown) hold it, here.
+CREATE INDEX idx_documents_reference ON documents(reference_table, reference_id);
+CREATE INDEX idx_documents_issue_date ON documents(issue_date);
+CREATE INDEX idx_documents_expiry_date ON documents(expiry_date);
+CREATE INDEX idx_documents_issue_date_undated ON documents(issue_date)
+    WHERE issue_date <> '' AND issue_date NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*';
+CREATE INDEX idx_documents_expiry_date_undated ON documents(expiry_date)
+    WHERE expiry_date <> '' AND expiry_date NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*';
