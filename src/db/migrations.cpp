@@ -42,6 +42,10 @@ std::string_view text_of(SchemaFile file)
         return
 #include "db/19_quality_text_search.sql.inc"
             ;
+    case SchemaFile::FoodTextSearch:
+        return
+#include "db/20_psa_food_search.sql.inc"
+            ;
     }
     std::unreachable();
 }

@@ -108,7 +108,8 @@ enum class SchemaFile {
     WarehouseLotTotals,
     LotNumberLetters,
     NonConformitySearch,
-    QualityTextSearch
+    QualityTextSearch,
+    FoodTextSearch
 };
 
 struct AddedTable {
@@ -117,7 +118,7 @@ struct AddedTable {
     SchemaFile made_by;
 };
 
-inline constexpr std::array<AddedTable, 13> kAddedTables { {
+inline constexpr std::array<AddedTable, 14> kAddedTables { {
     { "lot_groups", "earliest_expiry", SchemaFile::LotGroups },
     { "lot_number_search", "number", SchemaFile::TextSearch },
     { "sale_number_search", "document_number", SchemaFile::TextSearch },
@@ -131,6 +132,7 @@ inline constexpr std::array<AddedTable, 13> kAddedTables { {
     { "non_conformity_label_letters", "letters", SchemaFile::NonConformitySearch },
     { "quality_control_text_search", "notes", SchemaFile::QualityTextSearch },
     { "rejected_lot_text_search", "description", SchemaFile::QualityTextSearch },
+    { "food_text_search", "gtin", SchemaFile::FoodTextSearch },
 } };
 
 Result<void> run_migrations(Pool& pool);

@@ -3,6 +3,7 @@
 #include "db/row_reading.hpp"
 #include "db/search_functions.hpp"
 #include "db/window_count.hpp"
+#include "repositories/food_repository.hpp"
 
 #include <fmt/format.h>
 
@@ -22,10 +23,6 @@ constexpr char const* kBatchJoins = R"(
     LEFT JOIN inventory_movements im ON im.lot_id = l.id AND im.movement_type = 'production_output'
     LEFT JOIN units_of_measure um ON um.id = l.unit_of_measure_id
 )";
-
-// The foods whose name or GTIN contains the search (?1).
-constexpr char const* kFoodsFound
-    = "SELECT f.id FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\'";
 
 // The batch `batch`'s output quantity as shown contains the search (?1), for
 // a search made of what a shown number is written with (escaped "%" and "_"
@@ -50,14 +47,16 @@ std::string lot_texts_test(LotTexts lot_texts)
     if (lot_texts == LotTexts::kReadWithFood)
         return "EXISTS (SELECT 1 FROM lots l JOIN foods f ON f.id = l.food_id WHERE l.id = pb.output_lot_id "
                "AND (l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\'))";
-    std::string const found_lot = lot_texts == LotTexts::kIndexed
+    bool const indexed = lot_texts == LotTexts::kIndexed;
+    std::string const found_lot = indexed
         ? "pb.output_lot_id IN (" + db::rows_with_text(true, "lot_number_search", "lots", "number") + ") AND "
         : "";
+    auto const foods_found = food_repository::foods_found_sql(indexed);
     return "(" + found_lot
         + "EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND l.number LIKE ?1 ESCAPE '\\')) "
           "OR (EXISTS ("
-        + kFoodsFound + ") AND EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND l.food_id IN ("
-        + kFoodsFound + ")))";
+        + foods_found + ") AND EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND l.food_id IN ("
+        + foods_found + ")))";
 }
 
 // The listed batches that match the search (?1; none matches all). The keys
@@ -94,7 +93,7 @@ std::string const kSearchCandidates = "AND pb.id IN ("
     + " UNION ALL SELECT o.id FROM production_batches o WHERE o.output_lot_id IN ("
     + db::rows_with_text(true, "lot_number_search", "lots", "number") + " UNION ALL SELECT u.id FROM lots u WHERE "
     + db::undated_text_test("u.expiration_date") + " UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN ("
-    + kFoodsFound
+    + food_repository::foods_found_sql(true)
     + ")) UNION ALL SELECT e.id FROM production_batches e JOIN lots l ON l.id = e.output_lot_id "
       "WHERE may_be_in_date(?1) AND "
     + db::stored_date_test("l.expiration_date") + " UNION ALL SELECT q.id FROM production_batches q WHERE "

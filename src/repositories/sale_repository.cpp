@@ -5,6 +5,7 @@
 #include "db/row_reading.hpp"
 #include "db/window_count.hpp"
 #include "ground/local_time.hpp"
+#include "repositories/food_repository.hpp"
 #include "repositories/inventory_repository.hpp"
 
 namespace quorbel::sale_repository {
@@ -85,8 +86,9 @@ std::string const kCertainSales = std::string("SELECT 1 FROM ")
 // statement, so that a walk over the sales skips every item when none can.
 std::string items_may_match(bool indexed)
 {
-    return "(SELECT EXISTS (SELECT 1 FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\') "
-           "OR EXISTS ("
+    return "(SELECT EXISTS (" + food_repository::foods_found_sql(indexed)
+        + ") "
+          "OR EXISTS ("
         + db::rows_with_text(indexed, "lot_number_search", "lots", "number") + ") OR " + db::shown_quantity_possible("")
         + ")";
 }
@@ -140,8 +142,8 @@ std::string candidates_beside_customers(bool indexed)
         + ") "
           "UNION SELECT si.sale_id FROM sale_items si WHERE si.lot_id IN ("
         + db::rows_with_text(indexed, "lot_number_search", "lots", "number")
-        + " UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN "
-          "(SELECT f.id FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\')) "
+        + " UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN (" + food_repository::foods_found_sql(indexed)
+        + ")) "
           "UNION SELECT q.sale_id FROM "
         + db::gated(db::shown_quantity_possible(""), "sale_items q") + " WHERE "
         + db::shown_quantity_test("q.quantity", "q.unit_of_measure_id", "");

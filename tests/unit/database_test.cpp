@@ -388,6 +388,9 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
           "DROP TABLE quality_control_text_search; DROP TABLE rejected_lot_text_search; "
           "DROP INDEX idx_lots_rejected_document_date; DROP INDEX idx_lots_rejected_document_date_undated; "
           "DROP INDEX idx_quality_controls_date_undated; DROP INDEX idx_quality_controls_inspector" },
+        { "before the foods' texts were indexed",
+          "DROP TRIGGER foods_text_search_after_insert; DROP TRIGGER foods_text_search_after_delete; "
+          "DROP TRIGGER foods_text_search_after_update; DROP TABLE food_text_search" },
     };
     for (auto const& made : cases) {
         SCOPED_TRACE(made.name);

@@ -388,6 +388,14 @@ TEST_F(ListSearchTest, AnOlderBatchIsFoundByWhatItShows)
     for (auto const& [text, rows] : cases)
         EXPECT_EQ(found("get_production_history", "/api/own-foods/productions", text), std::make_pair(rows, rows))
             << "\"" << text << "\"";
+    // The food renamed, and given another GTIN, after the index was made.
+    execute_sql("UPDATE foods SET name = 'Zucchina Tonda', gtin = '8882' WHERE gtin = '7771'");
+    std::pair<std::string, std::int64_t> const renamed[] = {
+        { "ZUCCHINA", 1 }, { "888", 1 }, { "Zucca Gialla", 0 }, { "7771", 0 }
+    };
+    for (auto const& [text, rows] : renamed)
+        EXPECT_EQ(found("get_production_history", "/api/own-foods/productions", text), std::make_pair(rows, rows))
+            << "\"" << text << "\" renamed";
 }
 
 // The fixture's control and rejected lot lie behind 300 newer ones (of

@@ -134,6 +134,7 @@ TEST_F(SchemaTest, EveryTableExistsAfterMigration)
         "food_allergens",
         "food_categories",
         "food_components",
+        "food_text_search",
         "foods",
         "inventory_movements",
         "issue_categories",
@@ -193,7 +194,7 @@ TEST_F(SchemaTest, EveryTableExistsAfterMigration)
         "quality_control_text_search",
         "rejected_lot_text_search",
     };
-    ASSERT_EQ(expected.size(), 76U);
+    ASSERT_EQ(expected.size(), 77U);
     // A search index's own (shadow) tables are made by the index.
     EXPECT_EQ(column_values(db(),
                             "SELECT name FROM sqlite_master AS t WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
