@@ -116,16 +116,6 @@ std::string batches_named_by(std::string const& window_batches)
 // The latest batches, by id.
 constexpr char const* kLatestBatches = "SELECT id FROM production_batches pb ORDER BY pb.created_at DESC, pb.id DESC";
 
-// One in a hundred of as many latest batches as a bounded count reads when
-// a search matches kDenseShare % of them, by id (which follows when batches
-// were recorded closely enough): found each by its id, where walking the
-// time index to them would read every one of those batches.
-std::string const kCountedBatchesSample = fmt::format(
-    "WITH RECURSIVE sampled (id) AS (SELECT max(id) FROM production_batches UNION ALL SELECT id - 100 FROM sampled "
-    "WHERE id > (SELECT max(id) FROM production_batches) - {}) "
-    "SELECT b.id FROM sampled JOIN production_batches b ON b.id = sampled.id",
-    kCountedRowsPastOffset * 100 / db::kDenseShare);
-
 // A window's statements, by whether its search has index trigrams.
 struct WindowStatements {
     // Whether the search matches a quarter of the latest 200 batches (50 of
@@ -159,7 +149,8 @@ WindowStatements window_statements(bool indexed)
     auto const scanned = indexed ? matching + kSearchCandidates : matching;
     return {
         .often_among_latest = db::matching_share_sql(sampled, "pb.id", std::string(kLatestBatches) + " LIMIT 200", 25),
-        .dense_among_latest = db::matching_share_sql(sampled, "pb.id", kCountedBatchesSample, db::kDenseShare),
+        .dense_among_latest = db::matching_share_sql(
+            sampled, "pb.id", db::counted_rows_sample_by_id("production_batches"), db::kDenseShare),
         .walked_rows = batches_named_by("SELECT pb.id " + matching + kLatestFirst + " LIMIT ?2 OFFSET ?3"),
         .scanned_rows = "WITH window_batches AS (SELECT pb.id, COUNT(*) OVER () AS matching_rows " + scanned
             + "ORDER BY +pb.created_at DESC, +pb.id DESC LIMIT ?2 OFFSET ?3) " + kBatchColumns + ", w.matching_rows "

@@ -22,7 +22,7 @@ constexpr char const* kSaleableLotFilter = "l.lot_type = 'internal' AND l.number
 
 std::string today() { return local_time::date_text(local_time::today()); }
 
-// The share of matches in a bounded count's sample (db::counted_rows_sample)
+// The share of matches in a bounded count's sample (db::counted_rows_sample_by_id)
 // from which a search that no item can match counts in the list's order:
 // there a row costs about a microsecond, the bound at 8 % some 60,000 rows,
 // where the candidates' union reads every sale of the customers found (a
@@ -234,7 +234,7 @@ struct SaleWindowStatements {
 SaleWindowStatements sale_window_statements(bool indexed)
 {
     auto const matching = matching_sales(indexed);
-    auto const sample = db::counted_rows_sample(kLatestSales);
+    auto const sample = db::counted_rows_sample_by_id("sales");
     return {
         .window = sale_window_sql(matching),
         .searched_window = searched_window_sql(indexed),
