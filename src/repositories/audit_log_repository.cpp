@@ -171,14 +171,16 @@ Result<std::vector<AuditLog>> window_of(db::Connection& connection, AuditLogQuer
                                       query.operation, query.userId, window.limit, window.offset);
 }
 
-// How many of the latest rows match.
-Result<std::int64_t> count_matching_latest(db::Connection& connection, AuditLogQuery const& query,
-                                           ListWindow const& window)
+// Whether kOftenFound of the latest rows match: the rows are tested until
+// that many are found.
+Result<bool> often_among_latest(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window)
 {
-    return db::count_rows(connection,
-                          std::string(kJournalTables) + "SELECT COUNT(*) AS total FROM " + std::string(kLatestRows)
-                              + matching_sql(query, window),
-                          window.search_pattern(), query.tableName, query.recordId, query.operation, query.userId);
+    auto const found = TRY(db::count_rows(
+        connection,
+        std::string(kJournalTables) + "SELECT COUNT(*) AS total FROM (SELECT 1 FROM " + std::string(kLatestRows)
+            + matching_sql(query, window) + " LIMIT " + std::to_string(kOftenFound) + ")",
+        window.search_pattern(), query.tableName, query.recordId, query.operation, query.userId));
+    return found >= kOftenFound;
 }
 
 // How many rows match, for a window that came with `rows` rows.
@@ -286,8 +288,7 @@ Result<AuditLogWindow> get_window(db::Connection& connection, AuditLogQuery cons
         return walked_window(connection, query, window);
     // Read from its range, a time's beginning costs what its window and
     // count read, wherever the range lies: judging it first would cost more.
-    if (!searched_columns(window.search).time_range_only()
-        && TRY(count_matching_latest(connection, query, window)) >= kOftenFound)
+    if (!searched_columns(window.search).time_range_only() && TRY(often_among_latest(connection, query, window)))
         return walked_window(connection, query, window);
     return sorted_window(connection, query, window);
 }
