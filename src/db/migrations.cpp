@@ -46,6 +46,10 @@ std::string_view text_of(SchemaFile file)
         return
 #include "db/20_document_text_search.sql.inc"
             ;
+    case SchemaFile::FoodTextSearch:
+        return
+#include "db/21_food_text_search.sql.inc"
+            ;
     }
     std::unreachable();
 }

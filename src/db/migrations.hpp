@@ -126,7 +126,8 @@ enum class SchemaFile {
     LotNumberLetters,
     NonConformitySearch,
     QualityTextSearch,
-    DocumentTextSearch
+    DocumentTextSearch,
+    FoodTextSearch
 };
 
 struct AddedTable {
@@ -150,9 +151,9 @@ inline constexpr std::array<AddedTable, 17> kAddedTables { {
     { "quality_control_text_search", "notes", SchemaFile::QualityTextSearch },
     { "rejected_lot_text_search", "description", SchemaFile::QualityTextSearch },
     { "quality_control_refused_lots", "quality_control_id", SchemaFile::QualityTextSearch },
-    { "food_name_search", "name", SchemaFile::QualityTextSearch },
     { "document_text_search", "issuer_name", SchemaFile::DocumentTextSearch },
     { "temperature_note_search", "notes", SchemaFile::DocumentTextSearch },
+    { "food_text_search", "gtin", SchemaFile::FoodTextSearch },
 } };
 
 Result<void> run_migrations(Pool& pool);

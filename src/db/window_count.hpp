@@ -188,4 +188,17 @@ inline std::string counted_rows_sample(std::string_view ordered)
         + std::to_string(kCountedRowsPastOffset * 100 / kDenseShare) + ") WHERE id % 100 = 0";
 }
 
+// The same sample of the latest rows of `table` by their ids alone, for a
+// list whose order follows the ids closely (rows recorded as they came):
+// every hundredth id down from the largest, each row found by its id, where
+// walking the list's order to them reads every row between.
+inline std::string counted_rows_sample_by_id(std::string_view table)
+{
+    std::string const name(table);
+    return "WITH RECURSIVE sampled (id) AS (SELECT max(id) FROM " + name
+        + " UNION ALL SELECT id - 100 FROM sampled WHERE id > (SELECT max(id) FROM " + name + ") - "
+        + std::to_string(kCountedRowsPastOffset * 100 / kDenseShare) + ") SELECT sampled_row.id FROM sampled JOIN "
+        + name + " sampled_row ON sampled_row.id = sampled.id";
+}
+
 } // namespace quorbel::db

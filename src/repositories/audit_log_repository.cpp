@@ -39,6 +39,11 @@ struct SearchedColumns {
     bool created_at_range = false;
     // The search may lie further within a stored time: every time is tested.
     bool created_at = false;
+
+    // A time's beginning that holds more than digits ("2024-05-0") is no
+    // record id, and no table's or operation's name holds its "-": its rows
+    // lie in one range of the time index alone.
+    bool time_range_only() const { return created_at_range && !record_id; }
 };
 
 SearchedColumns searched_columns(std::string_view search)
@@ -166,14 +171,16 @@ Result<std::vector<AuditLog>> window_of(db::Connection& connection, AuditLogQuer
                                       query.operation, query.userId, window.limit, window.offset);
 }
 
-// How many of the latest rows match.
-Result<std::int64_t> count_matching_latest(db::Connection& connection, AuditLogQuery const& query,
-                                           ListWindow const& window)
+// Whether kOftenFound of the latest rows match: the rows are tested until
+// that many are found.
+Result<bool> often_among_latest(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window)
 {
-    return db::count_rows(connection,
-                          std::string(kJournalTables) + "SELECT COUNT(*) AS total FROM " + std::string(kLatestRows)
-                              + matching_sql(query, window),
-                          window.search_pattern(), query.tableName, query.recordId, query.operation, query.userId);
+    auto const found = TRY(db::count_rows(
+        connection,
+        std::string(kJournalTables) + "SELECT COUNT(*) AS total FROM (SELECT 1 FROM " + std::string(kLatestRows)
+            + matching_sql(query, window) + " LIMIT " + std::to_string(kOftenFound) + ")",
+        window.search_pattern(), query.tableName, query.recordId, query.operation, query.userId));
+    return found >= kOftenFound;
 }
 
 // How many rows match, for a window that came with `rows` rows.
@@ -203,7 +210,8 @@ Result<AuditLogWindow> walked_window(db::Connection& connection, AuditLogQuery c
 // time index's order and no further than each needs: its latest offset +
 // limit matches for the window, and as many as a count reads by their ids
 // alone, so that the window sorts no more of its times than it may show;
-// when the range alone holds that many, the count needs no other column.
+// they are counted beside the other columns' matches that lie outside the
+// range, which are few, instead of merged with them.
 // The window is the latest of them, each row carrying how many there are.
 Result<AuditLogWindow> sorted_window(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window)
 {
@@ -216,10 +224,9 @@ Result<AuditLogWindow> sorted_window(db::Connection& connection, AuditLogQuery c
         if (column.time_range) {
             range_latest = fmt::format(" UNION SELECT * FROM (SELECT id, created_at {}{} LIMIT ?6 + ?7)", read,
                                        kLatestFirst);
-            counted = fmt::format("(SELECT CASE WHEN (SELECT COUNT(*) FROM (SELECT id {0} LIMIT ?7 + {1})) = ?7 + {1} "
-                                  "THEN ?7 + {1} ELSE (SELECT COUNT(*) FROM (SELECT id FROM found UNION "
-                                  "SELECT * FROM (SELECT id {0} LIMIT ?7 + {1}))) END)",
-                                  read, kCountedRowsPastOffset + 1);
+            counted = fmt::format("((SELECT COUNT(*) FROM (SELECT id {} LIMIT ?7 + {})) "
+                                  "+ (SELECT COUNT(*) FROM found WHERE NOT ({})))",
+                                  read, kCountedRowsPastOffset + 1, column.test);
         } else {
             gathered.push_back(fmt::format("SELECT * FROM (SELECT id, created_at {} "
                                            "ORDER BY +created_at DESC, id DESC LIMIT ?7 + {})",
@@ -277,7 +284,11 @@ Result<std::vector<AuditLog>> get_all(db::Connection& connection)
 
 Result<AuditLogWindow> get_window(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window)
 {
-    if (window.search.empty() || TRY(count_matching_latest(connection, query, window)) >= kOftenFound)
+    if (window.search.empty())
+        return walked_window(connection, query, window);
+    // Read from its range, a time's beginning costs what its window and
+    // count read, wherever the range lies: judging it first would cost more.
+    if (!searched_columns(window.search).time_range_only() && TRY(often_among_latest(connection, query, window)))
         return walked_window(connection, query, window);
     return sorted_window(connection, query, window);
 }

@@ -3,8 +3,11 @@
 #include "db/row_reading.hpp"
 #include "db/search_functions.hpp"
 #include "db/window_count.hpp"
+#include "repositories/food_repository.hpp"
 
 #include <fmt/format.h>
+
+#include <algorithm>
 
 namespace quorbel::production_batch_repository {
 
@@ -22,10 +25,6 @@ constexpr char const* kBatchJoins = R"(
     LEFT JOIN inventory_movements im ON im.lot_id = l.id AND im.movement_type = 'production_output'
     LEFT JOIN units_of_measure um ON um.id = l.unit_of_measure_id
 )";
-
-// The foods whose name or GTIN contains the search (?1).
-constexpr char const* kFoodsFound
-    = "SELECT f.id FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\'";
 
 // The batch `batch`'s output quantity as shown contains the search (?1), for
 // a search made of what a shown number is written with (escaped "%" and "_"
@@ -50,14 +49,16 @@ std::string lot_texts_test(LotTexts lot_texts)
     if (lot_texts == LotTexts::kReadWithFood)
         return "EXISTS (SELECT 1 FROM lots l JOIN foods f ON f.id = l.food_id WHERE l.id = pb.output_lot_id "
                "AND (l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\'))";
-    std::string const found_lot = lot_texts == LotTexts::kIndexed
+    bool const indexed = lot_texts == LotTexts::kIndexed;
+    std::string const found_lot = indexed
         ? "pb.output_lot_id IN (" + db::rows_with_text(true, "lot_number_search", "lots", "number") + ") AND "
         : "";
+    auto const foods_found = food_repository::foods_found_sql(indexed);
     return "(" + found_lot
         + "EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND l.number LIKE ?1 ESCAPE '\\')) "
           "OR (EXISTS ("
-        + kFoodsFound + ") AND EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND l.food_id IN ("
-        + kFoodsFound + ")))";
+        + foods_found + ") AND EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND l.food_id IN ("
+        + foods_found + ")))";
 }
 
 // The listed batches that match the search (?1; none matches all). The keys
@@ -94,7 +95,7 @@ std::string const kSearchCandidates = "AND pb.id IN ("
     + " UNION ALL SELECT o.id FROM production_batches o WHERE o.output_lot_id IN ("
     + db::rows_with_text(true, "lot_number_search", "lots", "number") + " UNION ALL SELECT u.id FROM lots u WHERE "
     + db::undated_text_test("u.expiration_date") + " UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN ("
-    + kFoodsFound
+    + food_repository::foods_found_sql(true)
     + ")) UNION ALL SELECT e.id FROM production_batches e JOIN lots l ON l.id = e.output_lot_id "
       "WHERE may_be_in_date(?1) AND "
     + db::stored_date_test("l.expiration_date") + " UNION ALL SELECT q.id FROM production_batches q WHERE "
@@ -114,16 +115,6 @@ std::string batches_named_by(std::string const& window_batches)
 
 // The latest batches, by id.
 constexpr char const* kLatestBatches = "SELECT id FROM production_batches pb ORDER BY pb.created_at DESC, pb.id DESC";
-
-// One in a hundred of as many latest batches as a bounded count reads when
-// a search matches kDenseShare % of them, by id (which follows when batches
-// were recorded closely enough): found each by its id, where walking the
-// time index to them would read every one of those batches.
-std::string const kCountedBatchesSample = fmt::format(
-    "WITH RECURSIVE sampled (id) AS (SELECT max(id) FROM production_batches UNION ALL SELECT id - 100 FROM sampled "
-    "WHERE id > (SELECT max(id) FROM production_batches) - {}) "
-    "SELECT b.id FROM sampled JOIN production_batches b ON b.id = sampled.id",
-    kCountedRowsPastOffset * 100 / db::kDenseShare);
 
 // A window's statements, by whether its search has index trigrams.
 struct WindowStatements {
@@ -158,7 +149,8 @@ WindowStatements window_statements(bool indexed)
     auto const scanned = indexed ? matching + kSearchCandidates : matching;
     return {
         .often_among_latest = db::matching_share_sql(sampled, "pb.id", std::string(kLatestBatches) + " LIMIT 200", 25),
-        .dense_among_latest = db::matching_share_sql(sampled, "pb.id", kCountedBatchesSample, db::kDenseShare),
+        .dense_among_latest = db::matching_share_sql(
+            sampled, "pb.id", db::counted_rows_sample_by_id("production_batches"), db::kDenseShare),
         .walked_rows = batches_named_by("SELECT pb.id " + matching + kLatestFirst + " LIMIT ?2 OFFSET ?3"),
         .scanned_rows = "WITH window_batches AS (SELECT pb.id, COUNT(*) OVER () AS matching_rows " + scanned
             + "ORDER BY +pb.created_at DESC, +pb.id DESC LIMIT ?2 OFFSET ?3) " + kBatchColumns + ", w.matching_rows "
@@ -192,12 +184,48 @@ Result<ProductionHistoryWindow> scanned_window(db::Connection& connection, Windo
     return answer;
 }
 
-// Counted in the list's order when the search is dense there, else in the
-// table's order (which reads no further than the bound either way).
+// How many of the latest `?2` batch codes, read from their index alone,
+// contain the search (?1), up to `?3`: each batch listed whose code holds
+// the search matches it.
+constexpr char const* kLatestCodesFound
+    = "SELECT COUNT(*) AS total FROM (SELECT 1 FROM (SELECT batch_code FROM production_batches "
+      "INDEXED BY idx_production_batches_code ORDER BY batch_code DESC LIMIT ?2) "
+      "WHERE batch_code LIKE ?1 ESCAPE '\\' LIMIT ?3)";
+
+// Whether most of a full window's batches show the search in their code.
+bool codes_hold_search(ListWindow const& window, std::vector<ProductionBatch> const& rows)
+{
+    if (static_cast<std::int64_t>(rows.size()) < window.limit)
+        return false;
+    auto const search = db::folded_text(window.search);
+    auto const held = std::ranges::count_if(
+        rows, [&](ProductionBatch const& batch) { return db::folded_text(batch.batch_code).contains(search); });
+    return held * 2 >= static_cast<std::int64_t>(rows.size());
+}
+
+// Whether the codes alone reach a count's bound: a search that most of the
+// window's codes hold (a year's or a digit's) is counted from the codes'
+// index among twice as many of the latest codes as the bound, which is
+// smaller than the batches and needs no batch's other texts; where it falls
+// short, the batches themselves are counted.
+Result<bool> codes_reach_bound(db::Connection& connection, ListWindow const& window,
+                               std::vector<ProductionBatch> const& rows)
+{
+    if (!codes_hold_search(window, rows))
+        return false;
+    auto const bound = window.counted_rows_at_most();
+    return TRY(db::count_rows(connection, kLatestCodesFound, window.search_pattern(), bound * 2, bound)) == bound;
+}
+
+// Counted from the codes where they reach the bound, else in the list's
+// order when the search is dense there, else in the table's order (which
+// reads no further than the bound either way).
 Result<WindowCount> count_of_walked(db::Connection& connection, WindowStatements const& statements,
                                     ListWindow const& window, std::vector<ProductionBatch> const& rows)
 {
     auto const pattern = window.search_pattern();
+    if (pattern && TRY(codes_reach_bound(connection, window, rows)))
+        return window.count_of(window.counted_rows_at_most());
     if (pattern && TRY(db::count_rows(connection, statements.dense_among_latest, pattern)) == 0)
         return db::count_window(connection, statements.matches, window, rows.size(), pattern);
     auto const last = rows.empty() ? ProductionBatch {} : rows.back();

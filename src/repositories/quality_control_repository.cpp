@@ -53,8 +53,8 @@ std::string const kMatchingControls = "FROM quality_controls qc JOIN users u ON 
       "OR (?1 GLOB '*[0-9]*' AND (SELECT COUNT(*) FROM quality_control_lots n "
       "WHERE n.quality_control_id = qc.id) LIKE ?1 ESCAPE '\\') "
       "OR ((search_trigrams(?1) IS NULL OR EXISTS (SELECT 1 FROM lot_number_search "
-      "WHERE lot_number_search MATCH search_trigrams(?1)) OR EXISTS (SELECT 1 FROM food_name_search "
-      "WHERE food_name_search MATCH search_trigrams(?1))) "
+      "WHERE lot_number_search MATCH search_trigrams(?1)) OR EXISTS (SELECT 1 FROM food_text_search "
+      "WHERE food_text_search MATCH search_trigrams(?1))) "
       "AND EXISTS (SELECT 1 FROM quality_control_lots qcl JOIN lots l ON l.id = qcl.lot_id "
       "JOIN foods f ON f.id = l.food_id WHERE qcl.quality_control_id = qc.id "
       "AND (l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\')))) "
@@ -146,7 +146,7 @@ std::string const kSearchCandidates = "AND qc.id IN (SELECT rowid FROM quality_c
     + db::rows_with_text(true, "lot_number_search", "lots", "number")
     + ") UNION ALL SELECT fl.quality_control_id FROM foods ff CROSS JOIN lots fll ON fll.food_id = ff.id "
       "CROSS JOIN quality_control_lots fl ON fl.lot_id = fll.id WHERE ff.id IN ("
-    + db::rows_with_text(true, "food_name_search", "foods", "name")
+    + db::rows_with_text(true, "food_text_search", "foods", "name")
     + ") AND ff.name LIKE ?1 ESCAPE '\\' "
       "UNION ALL SELECT bl.quality_control_id FROM quality_control_lots bl WHERE bl.outcome <> 'accepted' "
       "AND (shown_word('qc-outcome-rejected') LIKE ?1 ESCAPE '\\' OR shown_word('qc-outcome-partial') LIKE ?1 "

@@ -5,6 +5,7 @@
 #include "db/row_reading.hpp"
 #include "db/window_count.hpp"
 #include "ground/local_time.hpp"
+#include "repositories/food_repository.hpp"
 #include "repositories/inventory_repository.hpp"
 
 namespace quorbel::sale_repository {
@@ -21,7 +22,7 @@ constexpr char const* kSaleableLotFilter = "l.lot_type = 'internal' AND l.number
 
 std::string today() { return local_time::date_text(local_time::today()); }
 
-// The share of matches in a bounded count's sample (db::counted_rows_sample)
+// The share of matches in a bounded count's sample (db::counted_rows_sample_by_id)
 // from which a search that no item can match counts in the list's order:
 // there a row costs about a microsecond, the bound at 8 % some 60,000 rows,
 // where the candidates' union reads every sale of the customers found (a
@@ -85,8 +86,9 @@ std::string const kCertainSales = std::string("SELECT 1 FROM ")
 // statement, so that a walk over the sales skips every item when none can.
 std::string items_may_match(bool indexed)
 {
-    return "(SELECT EXISTS (SELECT 1 FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\') "
-           "OR EXISTS ("
+    return "(SELECT EXISTS (" + food_repository::foods_found_sql(indexed)
+        + ") "
+          "OR EXISTS ("
         + db::rows_with_text(indexed, "lot_number_search", "lots", "number") + ") OR " + db::shown_quantity_possible("")
         + ")";
 }
@@ -119,7 +121,7 @@ std::string sale_search(bool indexed)
 // sales the customers have.
 std::string latest_sales_of_customers_found(std::string_view bound)
 {
-    return "SELECT c.id FROM companies customer CROSS JOIN sales c ON c.customer_id = customer.id "
+    return "SELECT c.id, c.sale_date FROM companies customer CROSS JOIN sales c ON c.customer_id = customer.id "
            "AND c.sale_date >= COALESCE((SELECT nth.sale_date FROM sales nth WHERE nth.customer_id = customer.id "
            "ORDER BY nth.sale_date DESC, nth.id DESC LIMIT 1 OFFSET "
         + std::string(bound) + " - 1), '') WHERE customer.legal_name LIKE ?1 ESCAPE '\\'";
@@ -140,8 +142,8 @@ std::string candidates_beside_customers(bool indexed)
         + ") "
           "UNION SELECT si.sale_id FROM sale_items si WHERE si.lot_id IN ("
         + db::rows_with_text(indexed, "lot_number_search", "lots", "number")
-        + " UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN "
-          "(SELECT f.id FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\')) "
+        + " UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN (" + food_repository::foods_found_sql(indexed)
+        + ")) "
           "UNION SELECT q.sale_id FROM "
         + db::gated(db::shown_quantity_possible(""), "sale_items q") + " WHERE "
         + db::shown_quantity_test("q.quantity", "q.unit_of_measure_id", "");
@@ -153,24 +155,28 @@ std::string matching_sales(bool indexed)
     return std::string(kListedSales) + "AND (?1 IS NULL OR " + sale_search(indexed) + ") ";
 }
 
-// The same for a search, picked among its candidates: of each customer found
-// only the `bound` latest sales.
-std::string searched_sales(bool indexed, std::string_view bound)
+// Every sale of a customer the search (?1) finds, read from their index
+// without a test: each matches.
+constexpr char const* kSalesOfCustomersFound
+    = "SELECT 1 FROM companies customer CROSS JOIN sales s ON s.customer_id = customer.id "
+      "WHERE customer.legal_name LIKE ?1 ESCAPE '\\'";
+
+// The sales the search (?1) matches that are not found by their customer:
+// its other candidates, each tested.
+std::string matching_candidates_beside_customers(bool indexed)
 {
-    return std::string(kListedSales) + "AND s.id IN (" + latest_sales_of_customers_found(bound) + " UNION "
-        + candidates_beside_customers(indexed) + ") AND " + sale_search(indexed);
+    return std::string(kListedSales) + "AND s.id IN (" + candidates_beside_customers(indexed) + ") AND "
+        + sale_search(indexed);
 }
 
 // One row for each sale the search (?1) matches: every sale of a customer
-// found, read from their index without a test, then the other candidates
-// that match. Read in this order, a count bounded by its LIMIT stops within
-// the first when the customers found have many sales.
+// found, then the other candidates that match. Read in this order, a count
+// bounded by its LIMIT stops within the first when the customers found have
+// many sales.
 std::string searched_matches(bool indexed)
 {
-    return std::string("SELECT 1 FROM companies customer CROSS JOIN sales s ON s.customer_id = customer.id "
-                       "WHERE customer.legal_name LIKE ?1 ESCAPE '\\' UNION ALL SELECT 1 ")
-        + kListedSales + "AND s.id IN (" + candidates_beside_customers(indexed) + ") AND s.customer_id NOT IN ("
-        + kCustomersFound + ") AND " + sale_search(indexed);
+    return std::string(kSalesOfCustomersFound) + " UNION ALL SELECT 1 " + matching_candidates_beside_customers(indexed)
+        + " AND s.customer_id NOT IN (" + kCustomersFound + ")";
 }
 
 // The sales of a window (?2 rows from ?3) of those `matching` picks, with their items.
@@ -180,14 +186,31 @@ std::string sale_window_sql(std::string const& matching)
         + kSaleColumns + "FROM window_sales w JOIN sales s ON s.id = w.id " + kSaleJoins + kSaleOrder;
 }
 
+// The same for a search found through its candidates, whose other
+// candidates are read once, for the window and for its count: of each
+// customer found only as many latest sales as the window reaches, beside
+// those other candidates; each row carries how many sales match (every
+// sale of the customers found, up to ?4, and the other candidates of no
+// customer found).
+std::string searched_window_sql(bool indexed)
+{
+    return "WITH others AS MATERIALIZED (SELECT s.id, s.sale_date, s.customer_id "
+        + matching_candidates_beside_customers(indexed) + "), window_sales AS (SELECT id FROM ("
+        + latest_sales_of_customers_found("?2 + ?3")
+        + " UNION SELECT id, sale_date FROM others) ORDER BY sale_date DESC, id DESC LIMIT ?2 OFFSET ?3) "
+        + kSaleColumns + ", (SELECT COUNT(*) FROM (" + kSalesOfCustomersFound
+        + " LIMIT ?4)) + (SELECT COUNT(*) FROM others WHERE customer_id NOT IN (" + kCustomersFound + ")) AS "
+        + db::kMatchingRowsColumn + " FROM window_sales w JOIN sales s ON s.id = w.id " + kSaleJoins + kSaleOrder;
+}
+
 constexpr char const* kLatestSales = "SELECT id FROM sales ORDER BY sale_date DESC, id DESC";
 
 // A window's statements, by whether the search has index trigrams.
 struct SaleWindowStatements {
     std::string window;
     // A search matches few sales, found through its candidates: the window
-    // reads as many of each customer's sales as it reaches, the count up to
-    // its bound.
+    // reads as many of each customer's sales as it reaches and carries its
+    // count; a window of no row counts its matches alone.
     std::string searched_window;
     std::string searched_matches;
     // Read latest first, as the list is: a search found densely among the
@@ -211,10 +234,10 @@ struct SaleWindowStatements {
 SaleWindowStatements sale_window_statements(bool indexed)
 {
     auto const matching = matching_sales(indexed);
-    auto const sample = db::counted_rows_sample(kLatestSales);
+    auto const sample = db::counted_rows_sample_by_id("sales");
     return {
         .window = sale_window_sql(matching),
-        .searched_window = sale_window_sql(searched_sales(indexed, "?2 + ?3")),
+        .searched_window = searched_window_sql(indexed),
         .searched_matches = searched_matches(indexed),
         .matches = "SELECT 1 " + matching + "ORDER BY s.sale_date DESC, s.id DESC",
         .matches_after = "SELECT 1 " + matching
@@ -347,8 +370,12 @@ Result<SaleWindow> get_sale_window(db::Connection& connection, ListWindow const&
     if (pattern
         && !db::fills_soon_in_order(TRY(db::count_rows(connection, sql.found_among_latest, pattern)), window,
                                     TRY(db::rows_about(connection, "sales")))) {
-        TRY(connection.for_each_row(sql.searched_window, folding_into(rows), pattern, window.limit, window.offset));
-        auto const count = TRY(db::count_window(connection, sql.searched_matches, window, rows.size(), pattern));
+        auto const count_empty = [&](std::size_t none) {
+            return db::count_window(connection, sql.searched_matches, window, none, pattern);
+        };
+        auto const count = TRY(db::for_each_counted_row(connection, sql.searched_window, folding_into(rows), window,
+                                                        count_empty, pattern, window.limit, window.offset,
+                                                        window.counted_rows_at_most()));
         return SaleWindow { count, std::move(rows) };
     }
     TRY(connection.for_each_row(sql.window, folding_into(rows), pattern, window.limit, window.offset));

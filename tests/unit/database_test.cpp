@@ -392,8 +392,6 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
           "DROP TRIGGER quality_control_refused_lots_after_insert; "
           "DROP TRIGGER quality_control_refused_lots_lot_after_update; DROP TABLE quality_control_refused_lots; "
           "DROP INDEX idx_quality_control_lots_outcome" },
-        { "before the foods' names were indexed",
-          "DROP TRIGGER foods_name_search_after_insert; DROP TABLE food_name_search" },
         { "before the documents' and readings' texts were indexed",
           "DROP TRIGGER documents_text_search_after_insert; DROP TRIGGER documents_text_search_after_delete; "
           "DROP TRIGGER documents_text_search_after_update; DROP TRIGGER temperature_logs_note_search_after_insert; "
@@ -401,6 +399,9 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
           "DROP TRIGGER temperature_logs_note_search_after_update; "
           "DROP TABLE document_text_search; DROP TABLE temperature_note_search; "
           "DROP INDEX idx_documents_reference; DROP INDEX idx_temperature_logs_recorded_at_undated" },
+        { "before the foods' texts were indexed",
+          "DROP TRIGGER foods_text_search_after_insert; DROP TRIGGER foods_text_search_after_delete; "
+          "DROP TRIGGER foods_text_search_after_update; DROP TABLE food_text_search" },
     };
     for (auto const& made : cases) {
         SCOPED_TRACE(made.name);

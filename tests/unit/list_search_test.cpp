@@ -404,6 +404,52 @@ TEST_F(ListSearchTest, AnOlderBatchIsFoundByWhatItShows)
     for (auto const& [text, rows] : cases)
         EXPECT_EQ(found("get_production_history", "/api/own-foods/productions", text), std::make_pair(rows, rows))
             << "\"" << text << "\"";
+    // The food renamed, and given another GTIN, after the index was made.
+    execute_sql("UPDATE foods SET name = 'Zucchina Tonda', gtin = '8882' WHERE gtin = '7771'");
+    std::pair<std::string, std::int64_t> const renamed[] = {
+        { "ZUCCHINA", 1 }, { "888", 1 }, { "Zucca Gialla", 0 }, { "7771", 0 }
+    };
+    for (auto const& [text, rows] : renamed)
+        EXPECT_EQ(found("get_production_history", "/api/own-foods/productions", text), std::make_pair(rows, rows))
+            << "\"" << text << "\" renamed";
+}
+
+// 12,000 batches, coded "PB-00001" on in the order they were made: the
+// latest 100 coded "PBX-…" instead, the latest 60 of those "PBX-K7-…", and
+// 6,000 older batches noted "K7" too. A search that the window's codes hold
+// counts past the bound through the codes alone only where they reach it:
+// "PBX" exactly, "K7" past the bound through the notes. Asked at both doors.
+TEST_F(ListSearchTest, ASearchOnTheLatestCodesCountsAsEveryBatch)
+{
+    auto const lot = std::to_string(lot_numbered("CS1"));
+    execute_sql("WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
+                "INSERT INTO production_batches (batch_code, output_lot_id, production_date, responsible_user_id, "
+                "notes, created_at) SELECT CASE WHEN i > 11940 THEN printf('PBX-K7-%05d', i) WHEN i > 11900 "
+                "THEN printf('PBX-%05d', i) ELSE printf('PB-%05d', i) END, "
+                + lot + ", '2026-01-01', " + std::to_string(m_user)
+                + ", CASE WHEN i <= 6000 THEN 'K7' END, strftime('%Y-%m-%d %H:%M:%S', '2090-01-01', '+' || i || "
+                  "' minutes') FROM n");
+    struct Case {
+        char const* search;
+        std::int64_t offset;
+        std::string count;
+    };
+    auto const bound = std::to_string(kCountedRowsPastOffset);
+    Case const cases[] = {
+        { "pb-", 0, "more than " + bound },
+        { "PB-", 1000, "more than " + std::to_string(1000 + kCountedRowsPastOffset) },
+        { "PBX", 0, "100" },
+        { "K7", 0, "more than " + bound },
+    };
+    for (auto const& [search, offset, count] : cases) {
+        auto const answer = answered("get_production_history", "/api/own-foods/productions",
+                                     { { "offset", offset }, { "limit", 50 }, { "search", search } });
+        EXPECT_EQ(answer.value("rows", Json::array()).size(), 50U) << search;
+        EXPECT_EQ(fmt::format("{}{}", answer.value("total_is_lower_bound", false) ? "more than " : "",
+                              answer.value("total", std::int64_t { -1 })),
+                  count)
+            << search << " " << offset;
+    }
 }
 
 // The fixture's control and rejected lot lie behind 300 newer ones (of

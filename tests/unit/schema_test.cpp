@@ -134,6 +134,7 @@ TEST_F(SchemaTest, EveryTableExistsAfterMigration)
         "food_allergens",
         "food_categories",
         "food_components",
+        "food_text_search",
         "foods",
         "inventory_movements",
         "issue_categories",
@@ -193,7 +194,6 @@ TEST_F(SchemaTest, EveryTableExistsAfterMigration)
         "quality_control_text_search",
         "rejected_lot_text_search",
         "quality_control_refused_lots",
-        "food_name_search",
         "document_text_search",
         "temperature_note_search",
     };

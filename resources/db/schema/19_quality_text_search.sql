@@ -1,8 +1,7 @@
 -- Text search over the quality controls and the rejected lots: a trigram
 -- index of the texts each list shows of its own rows (a control's protocol
 -- and notes; a rejected lot's protocol, document number, supplier's lot,
--- barcode, food name and description) and of the foods' names (which a
--- control shows for its lots), so that a search whose text appears on few
+-- barcode, food name and description), so that a search whose text appears on few
 -- rows finds its candidates here instead of testing every row. The
 -- indexes only narrow: each candidate is then tested by the list's own
 -- search. Folded as 15_text_search.sql folds.
@@ -27,10 +26,6 @@ DROP TRIGGER IF EXISTS lots_rejected_text_search_after_delete;
 DROP TRIGGER IF EXISTS lots_rejected_text_search_after_update;
 DROP TABLE IF EXISTS quality_control_text_search;
 DROP TABLE IF EXISTS rejected_lot_text_search;
-DROP TRIGGER IF EXISTS foods_name_search_after_insert;
-DROP TRIGGER IF EXISTS foods_name_search_after_delete;
-DROP TRIGGER IF EXISTS foods_name_search_after_update;
-DROP TABLE IF EXISTS food_name_search;
 DROP TRIGGER IF EXISTS quality_control_refused_lots_after_insert;
 DROP TRIGGER IF EXISTS quality_control_refused_lots_after_delete;
 DROP TRIGGER IF EXISTS quality_control_refused_lots_after_update;
@@ -48,23 +43,6 @@ CREATE VIRTUAL TABLE quality_control_text_search USING fts5(
 CREATE VIRTUAL TABLE rejected_lot_text_search USING fts5(
     protocol_number, delivery_document_number, supplier_lot_number, supplier_food_barcode, supplier_food_name,
     description, content='', detail=none, columnsize=0, tokenize='trigram case_sensitive 0');
-
-CREATE VIRTUAL TABLE food_name_search USING fts5(
-    name, content='', detail=none, columnsize=0, tokenize='trigram case_sensitive 0');
-
-CREATE TRIGGER foods_name_search_after_insert AFTER INSERT ON foods
-BEGIN
-    INSERT INTO food_name_search (rowid, name) VALUES (NEW.id, NEW.name);
-END;
-CREATE TRIGGER foods_name_search_after_delete AFTER DELETE ON foods
-BEGIN
-    INSERT INTO food_name_search (food_name_search, rowid, name) VALUES ('delete', OLD.id, OLD.name);
-END;
-CREATE TRIGGER foods_name_search_after_update AFTER UPDATE OF id, name ON foods
-BEGIN
-    INSERT INTO food_name_search (food_name_search, rowid, name) VALUES ('delete', OLD.id, OLD.name);
-    INSERT INTO food_name_search (rowid, name) VALUES (NEW.id, NEW.name);
-END;
 
 CREATE TRIGGER quality_controls_text_search_after_insert AFTER INSERT ON quality_controls
 BEGIN
@@ -195,7 +173,5 @@ INSERT INTO rejected_lot_text_search (rowid, protocol_number, delivery_document_
     SELECT id, protocol_number, delivery_document_number, supplier_lot_number, supplier_food_barcode,
            supplier_food_name, description FROM lots_rejected;
 -- Filled in one pass, each index is left in one piece.
-INSERT INTO food_name_search (rowid, name) SELECT id, name FROM foods;
-INSERT INTO food_name_search (food_name_search) VALUES ('optimize');
 INSERT INTO quality_control_text_search (quality_control_text_search) VALUES ('optimize');
 INSERT INTO rejected_lot_text_search (rejected_lot_text_search) VALUES ('optimize');
