@@ -223,8 +223,8 @@ std::string among(std::string_view ids) { return fmt::format("AND l.id IN ({})",
 
 // Whether the offered lots are fewer than the index's candidates (`ids`),
 // bound as `every`: their own numbers are then tested, which reads fewer
-// lots than the candidates would. The offered lots are counted only as far as the candidates
-// go, which an index counts without reading a lot.
+// lots than the candidates would. The offered lots are counted only as far
+// as the candidates go, which an index counts without reading a lot.
 std::string fewer_than_candidates_sql(OfferedLots const& offered, std::string_view ids)
 {
     return fmt::format("WITH candidates (lots) AS (SELECT COUNT(*) FROM ({})) "
@@ -284,7 +284,7 @@ Result<std::vector<TraceLot>> found_lots(db::Connection& connection, OfferedLots
         // the offered lots twice; the first stops where it fills.
         if (seldom_among_newest && walked && window.offset > 0)
             return ranked_candidates_sql(offered, "");
-        if (seldom_among_newest && indexed == kNumbersWithLetters)
+        if (seldom_among_newest && !walked && indexed == kNumbersWithLetters)
             return ranked_candidates_sql(offered,
                                          among(fmt::format(fmt::runtime(offered.candidates), kNumbersWithLetters)));
         return ranked_lots_sql(offered, beginning, seldom_among_newest && !walked ? among(indexed) : "");

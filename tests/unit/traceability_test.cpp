@@ -340,6 +340,8 @@ TEST_F(TraceabilityTest, ASuppliersSuggestionsAreItsOwnWhicheverIndexFindsThem)
         { "walked, fewer than the candidates", "kp5", 10, 0, { "kp5", "KP50", "AKP5" } },
         { "walked, fewer than the candidates, a window past the first", "kp5", 10, 1, { "KP50", "AKP5" } },
         { "walked, fewer than the candidates, the last rank", "kp5", 1, 2, { "AKP5" } },
+        { "walked, fewer than the letters' candidates", "kp", 10, 0, { "KP50", "kp5", "AKP5" } },
+        { "walked, fewer than the letters' candidates, a window past the first", "kp", 10, 1, { "kp5", "AKP5" } },
     };
     for (auto const& c : walked_cases)
         EXPECT_EQ(suggested(c.search, c.limit, c.offset), c.expected) << c.label;
