@@ -232,18 +232,18 @@ std::string fewer_than_candidates_sql(OfferedLots const& offered, std::string_vi
                        ids, offered.every);
 }
 
-// The offered lots a search finds when it is seldom among the newest of
-// them, and they are read either from the letters index, for a search of one
-// or two characters, or on their own, when fewer than an index's candidates
-// (`narrowing` empty): it is on few of them, so that neither rank fills
-// soon, and each lot is read and tested once, for both ranks.
-// (A longer text through the trigram index may begin many older numbers:
-// its beginning rank, read on its own, stops at the window's last.)
-std::string ranked_candidates_sql(OfferedLots const& offered, std::string_view narrowing)
+// The offered lots a search of one or two characters finds when it is
+// seldom among the newest of them: it is on few of them, so that neither
+// rank fills soon, and each lot the letters index names (narrowed to the
+// offered ones) is read and tested once, for both ranks.
+// (A longer text may begin many older numbers: its beginning rank, read on
+// its own, stops at the window's last.)
+std::string ranked_short_search_lots_sql(OfferedLots const& offered)
 {
     auto const candidates = fmt::format("candidates AS MATERIALIZED (SELECT l.id, l.number FROM lots l "
                                         "WHERE l.number LIKE ?1 ESCAPE '\\' AND {} {}), ",
-                                        offered.test, narrowing);
+                                        offered.test,
+                                        among(fmt::format(fmt::runtime(offered.candidates), kNumbersWithLetters)));
     return ranked_window_sql(candidates, exact_rank(offered), rank_sql(1, "candidates", kBeginsWithSearch),
                              rank_sql(2, "candidates", kHoldsSearchFurtherIn, kWantedAfterAhead));
 }
@@ -275,20 +275,18 @@ Result<std::vector<TraceLot>> found_lots(db::Connection& connection, OfferedLots
         && TRY(db::count_rows(connection, fewer_than_candidates_sql(offered, indexed), pattern, args...)) != 0;
     auto const seldom_among_newest = indexed
         && TRY(db::count_rows(connection, often_among_newest_sql(offered), pattern, args...)) == 0;
+    // A window past the first of a search seldom among the offered lots
+    // walked reads most of its matches, which the ranks walked on their own
+    // would read twice: they are ranked in one pass instead. The first
+    // window's ranks stop where it fills.
+    if (walked && seldom_among_newest && window.offset > 0)
+        return suggested_lots(connection, "AND " + offered.test, window, args...);
     auto const beginning = begins_only_as_typed(window.search) ? kBeginsAsTyped
         : indexed && !walked                                   ? among(indexed)
                                                                : "";
-    auto const sql = [&] {
-        // A window past the first of a search seldom among the newest reads
-        // most of its matches, and the ranks walked on their own would read
-        // the offered lots twice; the first stops where it fills.
-        if (seldom_among_newest && walked && window.offset > 0)
-            return ranked_candidates_sql(offered, "");
-        if (seldom_among_newest && !walked && indexed == kNumbersWithLetters)
-            return ranked_candidates_sql(offered,
-                                         among(fmt::format(fmt::runtime(offered.candidates), kNumbersWithLetters)));
-        return ranked_lots_sql(offered, beginning, seldom_among_newest && !walked ? among(indexed) : "");
-    }();
+    auto const sql = seldom_among_newest && !walked && indexed == kNumbersWithLetters
+        ? ranked_short_search_lots_sql(offered)
+        : ranked_lots_sql(offered, beginning, seldom_among_newest && !walked ? among(indexed) : "");
     return connection.query<TraceLot>(sql, db::read<TraceLot>, pattern, window.search,
                                       starts_with_pattern(window.search), window.limit, window.offset, args...);
 }
