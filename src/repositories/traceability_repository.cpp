@@ -268,18 +268,19 @@ Result<std::vector<TraceLot>> found_lots(db::Connection& connection, OfferedLots
     // The numbers that may begin with the search: by their index for a search
     // without letters, else through the text search index that serves it,
     // else every offered lot; those that may contain it through that index
-    // too unless the search is often among the newest lots. Offered lots
-    // fewer than the index's candidates are read on their own instead.
+    // too unless the search is often among the newest lots.
+    // A window past the first reads more of the matches: there, offered lots
+    // fewer than the index's candidates are read on their own instead, rank
+    // by rank newest first for a search often among the newest, else ranked
+    // in one pass over them (the ranks walked on their own would read them
+    // twice). The first window, what is typed first, keeps to the index
+    // without counting the lots.
     auto const indexed = indexed_numbers(window.search);
-    auto const walked = indexed && !offered.every.empty()
+    auto const walked = window.offset > 0 && indexed && !offered.every.empty()
         && TRY(db::count_rows(connection, fewer_than_candidates_sql(offered, indexed), pattern, args...)) != 0;
     auto const seldom_among_newest = indexed
         && TRY(db::count_rows(connection, often_among_newest_sql(offered), pattern, args...)) == 0;
-    // A window past the first of a search seldom among the offered lots
-    // walked reads most of its matches, which the ranks walked on their own
-    // would read twice: they are ranked in one pass instead. The first
-    // window's ranks stop where it fills.
-    if (walked && seldom_among_newest && window.offset > 0)
+    if (walked && seldom_among_newest)
         return suggested_lots(connection, "AND " + offered.test, window, args...);
     auto const beginning = begins_only_as_typed(window.search) ? kBeginsAsTyped
         : indexed && !walked                                   ? among(indexed)

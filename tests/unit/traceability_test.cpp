@@ -337,10 +337,10 @@ TEST_F(TraceabilityTest, ASuppliersSuggestionsAreItsOwnWhicheverIndexFindsThem)
                 "('k41', 11, 'kp5', 1, 'incoming', '', 1, 1, 1), ('k42', 11, 'AKP5', 1, 'incoming', '', 1, 1, 1), "
                 "('k43', 11, 'KP50', 1, 'incoming', '', 1, 1, 1), ('k44', 11, 'KP5', 1, 'internal', '', 1, 1, 1);");
     std::vector<Case> const walked_cases {
-        { "walked, fewer than the candidates", "kp5", 10, 0, { "kp5", "KP50", "AKP5" } },
+        { "fewer than the candidates, the first window", "kp5", 10, 0, { "kp5", "KP50", "AKP5" } },
         { "walked, fewer than the candidates, a window past the first", "kp5", 10, 1, { "KP50", "AKP5" } },
         { "walked, fewer than the candidates, the last rank", "kp5", 1, 2, { "AKP5" } },
-        { "walked, fewer than the letters' candidates", "kp", 10, 0, { "KP50", "kp5", "AKP5" } },
+        { "fewer than the letters' candidates, the first window", "kp", 10, 0, { "KP50", "kp5", "AKP5" } },
         { "walked, fewer than the letters' candidates, a window past the first", "kp", 10, 1, { "kp5", "AKP5" } },
     };
     for (auto const& c : walked_cases)
