@@ -136,7 +136,7 @@ struct AddedTable {
     SchemaFile made_by;
 };
 
-inline constexpr std::array<AddedTable, 17> kAddedTables { {
+inline constexpr std::array<AddedTable, 18> kAddedTables { {
     { "lot_groups", "earliest_expiry", SchemaFile::LotGroups },
     { "lot_number_search", "number", SchemaFile::TextSearch },
     { "sale_number_search", "document_number", SchemaFile::TextSearch },
@@ -145,6 +145,7 @@ inline constexpr std::array<AddedTable, 17> kAddedTables { {
     { "batch_text_search", "notes", SchemaFile::TextSearch },
     { "audit_record_search", "record_id", SchemaFile::TextSearch },
     { "warehouse_lot_totals", "available_change", SchemaFile::WarehouseLotTotals },
+    { "warehouse_food_totals", "quantity_available", SchemaFile::WarehouseLotTotals },
     { "lot_number_letters", "letters", SchemaFile::LotNumberLetters },
     { "non_conformity_label_search", "label", SchemaFile::NonConformitySearch },
     { "non_conformity_label_letters", "letters", SchemaFile::NonConformitySearch },

@@ -232,26 +232,6 @@ Result<double> get_lot_entered_quantity(db::Connection& connection, std::int64_t
 
 namespace {
 
-// A food's quantities in, out and available: the kept totals of its bought
-// lots added in lot order, as the lots' own totals add up. Every food at once
-// is one walk over the kept rows in their order, with no sorting.
-std::string const kFoodSums = "SELECT t.food_id, TOTAL(t.quantity_in) AS quantity_in, "
-                              "TOTAL(t.quantity_out) AS quantity_out, TOTAL(t.available_change) AS quantity_available "
-                              "FROM warehouse_lot_totals t GROUP BY t.food_id";
-
-// The same figures for the window's food `w` alone, each a walk over its own
-// range of kept rows: grouping the window's rows instead sorts them all.
-std::string window_food_sums()
-{
-    std::string sums;
-    for (auto const& [column, shown] :
-         { std::pair { "quantity_in", "quantity_in" }, std::pair { "quantity_out", "quantity_out" },
-           std::pair { "available_change", "quantity_available" } })
-        sums += fmt::format("{}(SELECT TOTAL(t.{}) FROM warehouse_lot_totals t WHERE t.food_id = w.id) AS {}",
-                            sums.empty() ? "" : ", ", column, shown);
-    return sums;
-}
-
 // The foods that have a bought lot, with an incoming total, received from a
 // company whose name is exactly the text bound to `parameter`.
 std::string foods_of_supplier(std::string_view parameter)
@@ -262,46 +242,21 @@ std::string foods_of_supplier(std::string_view parameter)
         + std::string(parameter) + ")) ";
 }
 
-} // namespace
-
-Result<std::vector<WarehouseSituationRow>> get_warehouse_situation(db::Connection& connection,
-                                                                   std::optional<std::string> const& supplier)
-{
-    // Summed per food first and named after, so the grouping keys on one
-    // integer instead of five columns of every total; foods of one name come
-    // in the windows' order.
-    return connection.query<WarehouseSituationRow>(
-        "SELECT f.id AS food_id, f.gtin, f.name AS food_name, f.producer_id, comp.legal_name AS producer_name, "
-        "s.quantity_in, s.quantity_out, s.quantity_available FROM ("
-            + kFoodSums
-            + ") s "
-              "JOIN foods f ON f.id = s.food_id "
-              "JOIN companies comp ON comp.id = f.producer_id "
-              "WHERE ?1 IS NULL OR s.food_id IN "
-            + foods_of_supplier("?1") + "ORDER BY f.name, f.id",
-        db::read<WarehouseSituationRow>, supplier);
-}
-
-namespace {
-
 // The foods the summary lists (those with a bought lot that has totals, and
-// an existing producer) that match the search (?1), the exact producer name
-// (?2) and the supplier (?3); none of the three narrows when NULL. Each food
-// is found through its first kept total. Only a search that holds a decimal
-// mark and may be a piece of a quantity as the row shows it sums every food:
-// a barcode typed or scanned into the search stays a look-up by index.
+// an existing producer) with their kept figures, that match the search (?1),
+// the exact producer name (?2) and the supplier (?3); none of the three
+// narrows when NULL. Only a search that holds a decimal mark and may be a
+// piece of a quantity as the row shows it tests the figures.
 std::string const& warehouse_foods()
 {
-    static std::string const sql = "SELECT f.id, f.gtin, f.name, f.producer_id, comp.legal_name FROM foods f "
-                                   "JOIN companies comp ON comp.id = f.producer_id "
-                                   "WHERE EXISTS (SELECT 1 FROM warehouse_lot_totals t WHERE t.food_id = f.id) "
-                                   "AND (?1 IS NULL OR f.gtin LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' "
-                                   "  OR comp.legal_name LIKE ?1 ESCAPE '\\' "
-                                   "  OR (?1 GLOB '*[0-9]*' AND ?1 GLOB '*[,.]*' AND ?1 NOT GLOB '*[^0-9,.%-]*' AND "
-                                   "f.id IN (SELECT s.food_id FROM ("
-        + kFoodSums
-        + ") s "
-          "    WHERE shown_number_like(?1, s.quantity_in) OR shown_number_like(?1, s.quantity_out) "
+    static std::string const sql
+        = "SELECT f.id AS food_id, f.gtin, f.name AS food_name, f.producer_id, comp.legal_name AS producer_name, "
+          "s.quantity_in, s.quantity_out, s.quantity_available FROM warehouse_food_totals s "
+          "JOIN foods f ON f.id = s.food_id JOIN companies comp ON comp.id = f.producer_id "
+          "WHERE (?1 IS NULL OR f.gtin LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' "
+          "  OR comp.legal_name LIKE ?1 ESCAPE '\\' "
+          "  OR (?1 GLOB '*[0-9]*' AND ?1 GLOB '*[,.]*' AND ?1 NOT GLOB '*[^0-9,.%-]*' AND "
+          "    (shown_number_like(?1, s.quantity_in) OR shown_number_like(?1, s.quantity_out) "
           "    OR shown_number_like(?1, s.quantity_available)))) "
           "AND (?2 IS NULL OR comp.legal_name = ?2) "
           "AND (?3 IS NULL OR f.id IN "
@@ -309,17 +264,23 @@ std::string const& warehouse_foods()
     return sql;
 }
 
+// Foods of one name come in the order of their ids.
+constexpr char const* kByName = "ORDER BY f.name, f.id ";
+
 } // namespace
+
+Result<std::vector<WarehouseSituationRow>> get_warehouse_situation(db::Connection& connection,
+                                                                   std::optional<std::string> const& supplier)
+{
+    return connection.query<WarehouseSituationRow>(warehouse_foods() + kByName, db::read<WarehouseSituationRow>,
+                                                   nullptr, nullptr, supplier);
+}
 
 Result<std::vector<WarehouseSituationRow>> list_warehouse_window(db::Connection& connection,
                                                                  WarehouseFilter const& filter,
                                                                  ListWindow const& window)
 {
-    // Only the window's foods are summed.
-    static std::string const sql
-        = "SELECT w.id AS food_id, w.gtin, w.name AS food_name, w.producer_id, w.legal_name AS producer_name, "
-        + window_food_sums() + " FROM (" + warehouse_foods()
-        + "ORDER BY f.name, f.id LIMIT ?4 OFFSET ?5) w ORDER BY w.name, w.id";
+    static std::string const sql = warehouse_foods() + kByName + "LIMIT ?4 OFFSET ?5";
     return connection.query<WarehouseSituationRow>(sql, db::read<WarehouseSituationRow>, window.search_pattern(),
                                                    filter.producer, filter.supplier, window.limit, window.offset);
 }

@@ -102,21 +102,31 @@ constexpr char const* kIsInternalLot = "EXISTS (SELECT 1 FROM production_batches
 // The lots a pick list offers: those named l that pass `test` (bound as
 // suggested_lots binds, the list's own arguments from ?6), and a query of the
 // newest 200 of them by id (bound with the list's own arguments from ?2), on
-// which a search is judged.
+// which a search is judged. `candidates` narrows the ids the letters index
+// names for a short search (the query `{}`) to offered ones from an index
+// alone, before a lot is read; `every` is a query of the ids of them all
+// (bound as `newest`), when they may be few enough to walk rather than an
+// index's candidates.
 struct OfferedLots {
     std::string test;
     std::string newest;
+    std::string candidates;
+    std::string every;
 };
 
 // The internal lots' newest are read from the batches' output index, where
-// walking the lots to them would test every newer bought lot too.
+// walking the lots to them would test every newer bought lot too; so are
+// the short search's candidates that are internal lots, where reading each
+// candidate lot first would read the many bought ones too.
 OfferedLots const kOfferedInternalLots {
-    kIsInternalLot, "SELECT DISTINCT output_lot_id FROM production_batches ORDER BY output_lot_id DESC LIMIT 200"
+    kIsInternalLot, "SELECT DISTINCT output_lot_id FROM production_batches ORDER BY output_lot_id DESC LIMIT 200",
+    "SELECT pb.output_lot_id FROM production_batches pb WHERE pb.output_lot_id IN ({})", ""
 };
 // A supplier's, read from the lots' supplier index in the order of their ids.
 OfferedLots const kOfferedSupplierLots {
     "l.supplier_id = ?6 AND l.lot_type = 'incoming' ",
-    "SELECT id FROM lots WHERE supplier_id = ?2 AND lot_type = 'incoming' ORDER BY id DESC LIMIT 200"
+    "SELECT id FROM lots WHERE supplier_id = ?2 AND lot_type = 'incoming' ORDER BY id DESC LIMIT 200", "{}",
+    "SELECT id FROM lots WHERE supplier_id = ?2 AND lot_type = 'incoming'"
 };
 
 // Whether every lot number that begins with the search, as LIKE folds it,
@@ -189,17 +199,16 @@ std::string ranked_lots_sql(OfferedLots const& offered, std::string_view beginni
 constexpr char const* kBeginsAsTyped
     = "AND l.id IN (SELECT id FROM lots WHERE number >= ?2 AND number < ?2 || CAST(x'FF' AS TEXT))";
 
-std::string const kIndexedNumbers = "AND l.id IN (" + db::rows_with_text(true, "lot_number_search", "lots", "number")
-    + ")";
+std::string const kIndexedNumbers = db::rows_with_text(true, "lot_number_search", "lots", "number");
 
 // The same for a search of one or two characters, from the numbers' letters.
 constexpr char const* kNumbersWithLetters
-    = "AND l.id IN (SELECT rowid FROM lot_number_letters WHERE lot_number_letters MATCH search_letters(?1))";
+    = "SELECT rowid FROM lot_number_letters WHERE lot_number_letters MATCH search_letters(?1)";
 
-// The candidates of the lots whose number may hold the search, through the
-// index that serves it, if any. One or two digits or marks are on most
-// numbers: they are tested newest first, as judging them on the newest lots
-// would choose, without the cost of judging.
+// The ids of the lots whose number may hold the search, through the index
+// that serves it, if any. One or two digits or marks are on most numbers:
+// they are tested newest first, as judging them on the newest lots would
+// choose, without the cost of judging.
 char const* indexed_numbers(std::string_view search)
 {
     if (db::search_trigrams_of(search))
@@ -209,17 +218,32 @@ char const* indexed_numbers(std::string_view search)
     return nullptr;
 }
 
+// The lots named l among the index query `ids`.
+std::string among(std::string_view ids) { return fmt::format("AND l.id IN ({})", ids); }
+
+// Whether the offered lots are fewer than the index's candidates (`ids`),
+// bound as `every`: their own numbers are then tested, which reads fewer
+// lots than the candidates would. The offered lots are counted only as far
+// as the candidates go, which an index counts without reading a lot.
+std::string fewer_than_candidates_sql(OfferedLots const& offered, std::string_view ids)
+{
+    return fmt::format("WITH candidates (lots) AS (SELECT COUNT(*) FROM ({})) "
+                       "SELECT (SELECT COUNT(*) FROM ({} LIMIT (SELECT lots FROM candidates))) < lots FROM candidates",
+                       ids, offered.every);
+}
+
 // The offered lots a search of one or two characters finds when it is
 // seldom among the newest of them: it is on few of them, so that neither
-// rank fills soon, and each lot the letters index names is read and tested
-// once, for both ranks.
+// rank fills soon, and each lot the letters index names (narrowed to the
+// offered ones) is read and tested once, for both ranks.
 // (A longer text may begin many older numbers: its beginning rank, read on
 // its own, stops at the window's last.)
 std::string ranked_short_search_lots_sql(OfferedLots const& offered)
 {
     auto const candidates = fmt::format("candidates AS MATERIALIZED (SELECT l.id, l.number FROM lots l "
                                         "WHERE l.number LIKE ?1 ESCAPE '\\' AND {} {}), ",
-                                        offered.test, kNumbersWithLetters);
+                                        offered.test,
+                                        among(fmt::format(fmt::runtime(offered.candidates), kNumbersWithLetters)));
     return ranked_window_sql(candidates, exact_rank(offered), rank_sql(1, "candidates", kBeginsWithSearch),
                              rank_sql(2, "candidates", kHoldsSearchFurtherIn, kWantedAfterAhead));
 }
@@ -243,15 +267,27 @@ Result<std::vector<TraceLot>> found_lots(db::Connection& connection, OfferedLots
         return suggested_lots(connection, "AND " + offered.test, window, args...);
     // The numbers that may begin with the search: by their index for a search
     // without letters, else through the text search index that serves it,
-    // else every lot; those that may contain it through that index too unless
-    // the search is often among the newest lots.
+    // else every offered lot; those that may contain it through that index
+    // too unless the search is often among the newest lots.
+    // A window past the first reads more of the matches: there, offered lots
+    // fewer than the index's candidates are read on their own instead, rank
+    // by rank newest first for a search often among the newest, else ranked
+    // in one pass over them (the ranks walked on their own would read them
+    // twice). The first window, what is typed first, keeps to the index
+    // without counting the lots.
     auto const indexed = indexed_numbers(window.search);
-    auto const containing_indexed = indexed
+    auto const walked = window.offset > 0 && indexed && !offered.every.empty()
+        && TRY(db::count_rows(connection, fewer_than_candidates_sql(offered, indexed), pattern, args...)) != 0;
+    auto const seldom_among_newest = indexed
         && TRY(db::count_rows(connection, often_among_newest_sql(offered), pattern, args...)) == 0;
-    auto const beginning = begins_only_as_typed(window.search) ? kBeginsAsTyped : indexed ? indexed : "";
-    auto const sql = containing_indexed && indexed == kNumbersWithLetters
+    if (walked && seldom_among_newest)
+        return suggested_lots(connection, "AND " + offered.test, window, args...);
+    auto const beginning = begins_only_as_typed(window.search) ? kBeginsAsTyped
+        : indexed && !walked                                   ? among(indexed)
+                                                               : "";
+    auto const sql = seldom_among_newest && !walked && indexed == kNumbersWithLetters
         ? ranked_short_search_lots_sql(offered)
-        : ranked_lots_sql(offered, beginning, containing_indexed ? indexed : "");
+        : ranked_lots_sql(offered, beginning, seldom_among_newest && !walked ? among(indexed) : "");
     return connection.query<TraceLot>(sql, db::read<TraceLot>, pattern, window.search,
                                       starts_with_pattern(window.search), window.limit, window.offset, args...);
 }

@@ -83,9 +83,18 @@ inline constexpr char const* kWithoutNonConformitySearch
       "DROP INDEX idx_delivery_controls_protocol";
 
 // Brings a database back to what the template made before it kept the
-// warehouse's lot totals: no table, view or triggers of theirs.
+// warehouse's foods' totals: no table, view or triggers of theirs.
+inline constexpr char const* kWithoutWarehouseFoodTotals
+    = "DROP TRIGGER warehouse_lot_totals_food_after_insert; DROP TRIGGER warehouse_lot_totals_food_after_delete; "
+      "DROP TRIGGER warehouse_lot_totals_food_after_update; DROP VIEW warehouse_food_totals_by_rows; "
+      "DROP TABLE warehouse_food_totals";
+
+// The same before it kept the warehouse's lot totals.
 inline constexpr char const* kWithoutWarehouseLotTotals
-    = "DROP TRIGGER lot_movement_totals_warehouse_after_insert; "
+    = "DROP TRIGGER warehouse_lot_totals_food_after_insert; DROP TRIGGER warehouse_lot_totals_food_after_delete; "
+      "DROP TRIGGER warehouse_lot_totals_food_after_update; DROP VIEW warehouse_food_totals_by_rows; "
+      "DROP TABLE warehouse_food_totals; "
+      "DROP TRIGGER lot_movement_totals_warehouse_after_insert; "
       "DROP TRIGGER lot_movement_totals_warehouse_after_delete; "
       "DROP TRIGGER lot_movement_totals_warehouse_after_update; DROP TRIGGER lots_warehouse_after_update; "
       "DROP TRIGGER lots_warehouse_after_delete; DROP VIEW warehouse_lot_totals_by_rows; "

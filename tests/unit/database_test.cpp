@@ -378,6 +378,7 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
           std::string(testing::kWithoutLotGroups) + "; " + testing::kEarlierLotGroups },
         { "before the text search indexes", std::string(testing::kWithoutTextSearch) },
         { "before the warehouse lot totals were kept", std::string(testing::kWithoutWarehouseLotTotals) },
+        { "before the warehouse food totals were kept", std::string(testing::kWithoutWarehouseFoodTotals) },
         { "before the non-conformities' labels were indexed", std::string(testing::kWithoutNonConformitySearch) },
         { "before the controls' and rejected lots' texts were indexed",
           "DROP TRIGGER quality_controls_text_search_after_insert; "

@@ -182,6 +182,7 @@ TEST_F(SchemaTest, EveryTableExistsAfterMigration)
         "units_of_measure",
         "users",
         "warehouse_lot_totals",
+        "warehouse_food_totals",
         "lot_number_search",
         "sale_number_search",
         "delivery_number_search",
@@ -197,7 +198,7 @@ TEST_F(SchemaTest, EveryTableExistsAfterMigration)
         "document_text_search",
         "temperature_note_search",
     };
-    ASSERT_EQ(expected.size(), 80U);
+    ASSERT_EQ(expected.size(), 81U);
     // A search index's own (shadow) tables are made by the index.
     EXPECT_EQ(column_values(db(),
                             "SELECT name FROM sqlite_master AS t WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
@@ -353,6 +354,9 @@ TEST_F(SchemaTest, BalanceAndTraceStatementsUseThePlannedIndexes)
         { "SELECT * FROM warehouse_lot_totals_by_rows WHERE lot_id = ? AND movement_type = ?",
           { "SEARCH t USING PRIMARY KEY (lot_id=? AND movement_type=?)",
             "SEARCH l USING INTEGER PRIMARY KEY (rowid=?)" } },
+        // A change of a food's lot rows sums that food's range alone.
+        { "SELECT * FROM warehouse_food_totals_by_rows WHERE food_id = ?",
+          { "SEARCH warehouse_lot_totals USING PRIMARY KEY (food_id=?)" } },
     };
     for (auto const& [sql, indexes] : cases) {
         auto const detail = plan(sql);

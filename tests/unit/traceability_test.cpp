@@ -199,7 +199,7 @@ TEST_F(TraceabilityTest, PickListsSuggestAFewLotsMatchingWhatIsTyped)
         "unit_of_measure_id, status_id, created_by) VALUES "
         "(20, 'u20', 11, 'A-00', 2, 'incoming', '', 1, 5, 1), (21, 'u21', 13, 'L44', 4, 'internal', '', 1, 1, 1),"
         "(22, 'u22', 13, 'XL4', 4, 'internal', '', 1, 1, 1), (23, 'u23', 13, 'P%1', 4, 'internal', '', 1, 1, 1),"
-        "(24, 'u24', 13, 'L4-unmade', 4, 'internal', '', 1, 1, 1);"
+        "(24, 'u24', 13, 'L4-unmade', 4, 'internal', '', 1, 1, 1), (25, 'u25', 13, 'XL9', 4, 'incoming', '', 1, 1, 1);"
         "INSERT INTO production_batches (id, batch_code, output_lot_id, production_date) VALUES "
         "(5, 'B5', 21, '2026-03-04'), (6, 'B6', 22, '2026-03-04'), (7, 'B7', 23, '2026-03-04');");
     struct Case {
@@ -221,6 +221,10 @@ TEST_F(TraceabilityTest, PickListsSuggestAFewLotsMatchingWhatIsTyped)
           { "L4" } },
         { "a wildcard is a character", "get_internal_lots", { { "limit", 10 }, { "search", "%" } }, { "P%1" } },
         { "no match", "get_internal_lots", { { "limit", 10 }, { "search", "_" } }, {} },
+        { "by letters seldom among the newest, only lots made here",
+          "get_internal_lots",
+          { { "limit", 10 }, { "search", "xl" } },
+          { "XL4" } },
         { "a supplier's newest", "get_supplier_lots", { { "supplierId", 11 }, { "limit", 1 } }, { "A-00" } },
         { "a supplier's, any case",
           "get_supplier_lots",
@@ -277,8 +281,9 @@ TEST_F(TraceabilityTest, PickListsSuggestAFewLotsMatchingWhatIsTyped)
 // A supplier's suggestions keep the ranks whichever index finds the lots:
 // the text search index (three characters or more), the letters index (one
 // or two with a letter), the numbers' own index (digits), or the supplier's
-// lots walked newest first (a text on most of them). Another supplier's lot
-// and an internal lot of the same company, numbered alike, are never offered.
+// lots walked newest first (a text on most of them, or on more lots than the
+// supplier has). Another supplier's lot and an internal lot of the same
+// company, numbered alike, are never offered.
 TEST_F(TraceabilityTest, ASuppliersSuggestionsAreItsOwnWhicheverIndexFindsThem)
 {
     execute_sql(
@@ -319,6 +324,26 @@ TEST_F(TraceabilityTest, ASuppliersSuggestionsAreItsOwnWhicheverIndexFindsThem)
         { "nothing", "QZ8", 10, 0, {} },
     };
     for (auto const& c : cases)
+        EXPECT_EQ(suggested(c.search, c.limit, c.offset), c.expected) << c.label;
+
+    // "KP5" is on more lots of another supplier than this one has in all,
+    // and seldom among its newest.
+    execute_sql("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+                "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+                "unit_of_measure_id, status_id, created_by) "
+                "SELECT 'k' || i, 10, 'KP5-' || i, 1, 'incoming', '', 1, 1, 1 FROM n;"
+                "INSERT INTO lots (lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, "
+                "unit_of_measure_id, status_id, created_by) VALUES "
+                "('k41', 11, 'kp5', 1, 'incoming', '', 1, 1, 1), ('k42', 11, 'AKP5', 1, 'incoming', '', 1, 1, 1), "
+                "('k43', 11, 'KP50', 1, 'incoming', '', 1, 1, 1), ('k44', 11, 'KP5', 1, 'internal', '', 1, 1, 1);");
+    std::vector<Case> const walked_cases {
+        { "fewer than the candidates, the first window", "kp5", 10, 0, { "kp5", "KP50", "AKP5" } },
+        { "walked, fewer than the candidates, a window past the first", "kp5", 10, 1, { "KP50", "AKP5" } },
+        { "walked, fewer than the candidates, the last rank", "kp5", 1, 2, { "AKP5" } },
+        { "fewer than the letters' candidates, the first window", "kp", 10, 0, { "KP50", "kp5", "AKP5" } },
+        { "walked, fewer than the letters' candidates, a window past the first", "kp", 10, 1, { "kp5", "AKP5" } },
+    };
+    for (auto const& c : walked_cases)
         EXPECT_EQ(suggested(c.search, c.limit, c.offset), c.expected) << c.label;
 }
 

@@ -54,15 +54,19 @@ protected:
                         rows));
     }
 
-    // "food:in/out/available" of every food as the warehouse sums its kept
-    // rows, to the last bit.
-    std::string food_totals() const
+    // "food:in/out/available" of every food as the warehouse keeps it, or as
+    // its kept lot rows add up, to the last bit.
+    std::string food_totals(std::string_view rows = "SELECT * FROM warehouse_food_totals ORDER BY food_id") const
     {
-        return query_text(
+        return query_text(fmt::format(
             "SELECT COALESCE(group_concat(food_id || ':' || printf('%!.17g', quantity_in) || '/' "
-            "|| printf('%!.17g', quantity_out) || '/' || printf('%!.17g', quantity_available), ' '), '') "
-            "FROM (SELECT food_id, TOTAL(quantity_in) AS quantity_in, TOTAL(quantity_out) AS quantity_out, "
-            "TOTAL(available_change) AS quantity_available FROM warehouse_lot_totals GROUP BY food_id)");
+            "|| printf('%!.17g', quantity_out) || '/' || printf('%!.17g', quantity_available), ' '), '') FROM ({})",
+            rows));
+    }
+    std::string summed_lot_rows() const
+    {
+        return food_totals("SELECT food_id, TOTAL(quantity_in) AS quantity_in, TOTAL(quantity_out) AS quantity_out, "
+                           "TOTAL(available_change) AS quantity_available FROM warehouse_lot_totals GROUP BY food_id");
     }
 
     // The same, summed afresh from the per-lot totals of every bought lot, in
@@ -239,22 +243,25 @@ TEST_F(WarehouseTest, KeptLotTotalsFollowEveryChangeOfTheMovementsAndTheLots)
         EXPECT_EQ(kept_lot_totals("warehouse_lot_totals"), kept_lot_totals("warehouse_lot_totals_by_rows"))
             << step.label;
         EXPECT_EQ(food_totals(), step.totals) << step.label;
+        EXPECT_EQ(summed_lot_rows(), step.totals) << step.label;
         EXPECT_EQ(food_totals(), recomputed_food_totals()) << step.label;
     }
 }
 
 // A file made before the template kept the warehouse's lot totals, or that
-// keeps them in an earlier shape, gets them filled from its lots when it is
-// upgraded.
+// keeps them in an earlier shape, or keeps them but not the foods' totals,
+// gets them filled from its lots when it is upgraded.
 TEST_F(WarehouseTest, AnOlderFileGetsItsWarehouseLotTotalsFilled)
 {
     execute_sql(kLedger);
     auto const kept = kept_lot_totals("warehouse_lot_totals");
-    for (std::string const earlier : { "",
-                                       "; CREATE TABLE warehouse_lot_totals (food_id INTEGER, quantity_in REAL); "
-                                       "INSERT INTO warehouse_lot_totals VALUES (999, 1.0)" }) {
+    for (std::string const earlier : { std::string(testing::kWithoutWarehouseLotTotals),
+                                       std::string(testing::kWithoutWarehouseLotTotals)
+                                           + "; CREATE TABLE warehouse_lot_totals (food_id INTEGER, quantity_in REAL); "
+                                             "INSERT INTO warehouse_lot_totals VALUES (999, 1.0)",
+                                       std::string(testing::kWithoutWarehouseFoodTotals) }) {
         SCOPED_TRACE(earlier);
-        execute_sql(testing::kWithoutWarehouseLotTotals + earlier);
+        execute_sql(earlier);
         auto connection = pool().acquire();
         ASSERT_TRUE(connection) << connection.error().debug();
         ASSERT_TRUE(db::migrations::upgrade_schema(**connection, db::migrations::kSchemaVersion));
