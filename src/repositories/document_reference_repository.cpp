@@ -307,8 +307,11 @@ Result<std::vector<ReferenceOption>> find(db::Connection& connection, ReferenceK
         else
             found = TRY(judged(connection, kind, window, db::id_array(*all), 0, 2, wanted));
     } else {
-        auto const beginning = TRY(candidates(connection, text, Reach::beginning, most_judged + 1));
-        if (few(beginning))
+        // A text on more records than a deep window judges fills it soon
+        // walked: those that begin with it are judged at once only as many
+        // as at the head.
+        auto const beginning = TRY(candidates(connection, text, Reach::beginning, head_judged + 1));
+        if (beginning && std::ssize(*beginning) <= head_judged)
             found = TRY(judged(connection, kind, window, db::id_array(*beginning), 0, 1, wanted));
         else
             TRY(by_closeness(std::nullopt, 1));
