@@ -1,6 +1,7 @@
 #include "repositories/delivery_repository.hpp"
 
 #include "db/search_functions.hpp"
+#include "repositories/food_repository.hpp"
 
 #include "db/row_reading.hpp"
 #include "db/window_count.hpp"
@@ -78,30 +79,49 @@ std::string const kLotsOfFound = std::string("SELECT s.id FROM lots s WHERE s.su
 // document, control (dates stored or shown), sender, inspector and every
 // line's food, producer, supplier, lot, expiry, received and accepted
 // quantities with their unit ("7,65 l"). Tested on every row a window or a
-// count walks, so the likeliest and cheapest tests come first: companies,
-// inspectors and the found foods are looked up once, as a set, dates are
-// tested only for a search a date may hold (texts that are no date only
-// while the table holds one) and quantities only for one that holds a
-// digit, with the unit of the line's lot after a space (`kLotUnitShown`).
+// count walks, so the likeliest and cheapest tests come first: companies and
+// inspectors are looked up once, as a set, and so are the foods a search
+// with index trigrams finds (`indexed`) through the foods' text index (one
+// probe a line, where testing each line's food costs its texts' tests; a
+// shorter search may be on most foods, whose set would cost more than the
+// lines a window tests), dates are tested only for a search a date may hold
+// (texts that are no date only while the table holds one) and quantities
+// only for one that holds a digit, with the unit of the line's lot after a
+// space (`kLotUnitShown`).
 constexpr char const* kLotUnitShown
     = "' ' || ifnull((SELECT um.symbol FROM units_of_measure um WHERE um.id = l.unit_of_measure_id), '')";
-std::string const kDeliveryLinesSearch
-    = "EXISTS (SELECT 1 FROM delivery_document_items i JOIN lots l ON l.id = i.lot_id "
-      "WHERE i.delivery_document_id = dd.id AND (l.food_id IN ("
-    + kFoodsFound + ") OR l.supplier_id IN (" + kCompaniesFound + ") OR l.number LIKE ?1 ESCAPE '\\' OR "
-    + db::shown_date_test_of("lots", "l.expiration_date")
-    + " OR (?1 GLOB '*[0-9]*' AND (shown_number_like(?1, i.quantity, " + kLotUnitShown
-    + ") "
-      "OR shown_number_like(?1, (SELECT SUM(im.quantity) FROM inventory_movements im "
-      "WHERE im.lot_id = l.id AND im.movement_type = 'incoming' AND im.origin_id = dd.id "
-      "AND im.origin_kind = 'delivery_document'), "
-    + kLotUnitShown + ")))))";
-std::string const kDeliverySearch
-    = std::string("(dd.document_number LIKE ?1 ESCAPE '\\' OR dc.protocol_number LIKE ?1 ESCAPE '\\' "
-                  "OR dd.sender_id IN (")
-    + kCompaniesFound + ") OR dc.inspector_user_id IN (" + kInspectorsFound + ") OR "
-    + db::shown_date_test_of("delivery_documents", "dd.document_date") + " OR "
-    + db::shown_date_test_of("delivery_controls", "dc.inspection_date") + " OR " + kDeliveryLinesSearch + ") ";
+std::string line_food_found(bool indexed)
+{
+    if (indexed)
+        return "l.food_id IN (" + food_repository::foods_found_sql(true) + " UNION ALL SELECT p.id FROM "
+            + db::gated(std::string("EXISTS (") + kCompaniesFound + ")", "foods p") + " WHERE p.producer_id IN ("
+            + kCompaniesFound + "))";
+    return std::string("EXISTS (SELECT 1 FROM foods f WHERE f.id = l.food_id AND (f.name LIKE ?1 ESCAPE '\\' "
+                       "OR f.producer_id IN (")
+        + kCompaniesFound + ") OR f.gtin LIKE ?1 ESCAPE '\\'))";
+}
+std::string delivery_lines_search(bool indexed)
+{
+    return "EXISTS (SELECT 1 FROM delivery_document_items i JOIN lots l ON l.id = i.lot_id "
+           "WHERE i.delivery_document_id = dd.id AND ("
+        + line_food_found(indexed) + " OR l.supplier_id IN (" + kCompaniesFound
+        + ") OR l.number LIKE ?1 ESCAPE '\\' OR " + db::shown_date_test_of("lots", "l.expiration_date")
+        + " OR (?1 GLOB '*[0-9]*' AND (shown_number_like(?1, i.quantity, " + kLotUnitShown
+        + ") "
+          "OR shown_number_like(?1, (SELECT SUM(im.quantity) FROM inventory_movements im "
+          "WHERE im.lot_id = l.id AND im.movement_type = 'incoming' AND im.origin_id = dd.id "
+          "AND im.origin_kind = 'delivery_document'), "
+        + kLotUnitShown + ")))))";
+}
+std::string delivery_search(bool indexed)
+{
+    return std::string("(dd.document_number LIKE ?1 ESCAPE '\\' OR dc.protocol_number LIKE ?1 ESCAPE '\\' "
+                       "OR dd.sender_id IN (")
+        + kCompaniesFound + ") OR dc.inspector_user_id IN (" + kInspectorsFound + ") OR "
+        + db::shown_date_test_of("delivery_documents", "dd.document_date") + " OR "
+        + db::shown_date_test_of("delivery_controls", "dc.inspection_date") + " OR " + delivery_lines_search(indexed)
+        + ") ";
+}
 
 // Every delivery the search may match, found from the few rows whose own
 // text contains it instead of by testing each delivery: a document, a
@@ -201,13 +221,13 @@ std::string const kDeliveryFilters
                   "AND (?4 IS NULL OR ?4 NOT IN ('compliant', 'not_compliant') OR (?4 = 'not_compliant') = ")
     + kNotCompliant + ") AND " + kStockFilter;
 
-// The listed deliveries that match the search (?1, none matching all) and
-// the filters; `candidates` first narrows them to the few that a search or
-// a date range can match.
-std::string matching_deliveries_sql(std::string_view candidates = "")
+// The listed deliveries that match the search (?1, none matching all; with
+// index trigrams when `indexed`) and the filters; `candidates` first narrows
+// them to the few that a search or a date range can match.
+std::string matching_deliveries_sql(bool indexed, std::string_view candidates = "")
 {
-    return std::string(kListedDeliveries) + std::string(candidates) + "AND (?1 IS NULL OR " + kDeliverySearch + ") "
-        + kDeliveryFilters;
+    return std::string(kListedDeliveries) + std::string(candidates) + "AND (?1 IS NULL OR " + delivery_search(indexed)
+        + ") " + kDeliveryFilters;
 }
 
 // The lines of a window (?6 rows from ?7) of the deliveries `matching` picks.
@@ -246,13 +266,13 @@ std::string narrowing_candidates(Narrowing search, int filters)
 // from one match.
 std::string narrowed_delivery_window_sql(Narrowing search, int filters)
 {
-    return delivery_window_sql(matching_deliveries_sql(narrowing_candidates(search, filters)),
+    return delivery_window_sql(matching_deliveries_sql(search == kIndexedSearch, narrowing_candidates(search, filters)),
                                ", COUNT(*) OVER () AS matching_rows");
 }
 
 std::string narrowed_delivery_matches_sql(Narrowing search, int filters)
 {
-    return "SELECT 1 " + matching_deliveries_sql(narrowing_candidates(search, filters));
+    return "SELECT 1 " + matching_deliveries_sql(search == kIndexedSearch, narrowing_candidates(search, filters));
 }
 
 // Both statements for every narrowing, with every set of narrowing filters.
@@ -268,12 +288,6 @@ std::string const& narrowed_sql(Narrowing search, int filters)
     }();
     return made[search][filters];
 }
-
-std::string const kDeliveryWindowRows = delivery_window_sql(matching_deliveries_sql());
-// Read latest first, as the list is: a search found densely among the latest
-// deliveries reaches the count's bound there.
-std::string const kDeliveryMatches = "SELECT 1 " + matching_deliveries_sql()
-    + "ORDER BY dd.received_date DESC, dd.id DESC";
 
 // The deliveries of `deliveries` (a table or a query of ids, named dd) that
 // the list shows when no search or filter narrows them, as kListedDeliveries
@@ -333,21 +347,42 @@ bool narrows_by_outcome(DeliveryListQuery const& query)
     return query.compliance == "compliant" || query.compliance == "not_compliant";
 }
 
-// Whether the search and filters match at least `percent` % of the
-// deliveries `sample` (a query of their ids) names.
-std::string matching_share_sql(std::string_view sample, int percent)
-{
-    return db::matching_share_sql(matching_deliveries_sql(), "dd.id", sample, percent);
-}
-
 // A search that matches many of the latest deliveries finds its window by
 // testing them latest first, as a list without search does; when it matches
 // them densely, its bounded count soon ends that way too. Fewer are found
 // through their candidates. Judged on the latest deliveries and on a
 // sample of the rows a bounded count reads.
 constexpr char const* kLatestDeliveries = "SELECT id FROM delivery_documents ORDER BY received_date DESC, id DESC";
-std::string const kFoundAmongLatest = db::found_among_latest_sql(matching_deliveries_sql(), "dd.id", kLatestDeliveries);
-std::string const kDenseAmongLatest = matching_share_sql(db::counted_rows_sample(kLatestDeliveries), db::kDenseShare);
+
+// The statements of a search tested on the deliveries in the list's order,
+// with index trigrams or without.
+struct InOrderStatements {
+    std::string window_rows;
+    // Read latest first, as the list is: a search found densely among the
+    // latest deliveries reaches the count's bound there.
+    std::string matches;
+    std::string found_among_latest;
+    std::string dense_among_latest;
+};
+
+InOrderStatements const& in_order(bool indexed)
+{
+    static auto const made = [] {
+        std::array<InOrderStatements, 2> statements;
+        for (bool const with_trigrams : { false, true }) {
+            auto const matching = matching_deliveries_sql(with_trigrams);
+            statements[with_trigrams] = {
+                .window_rows = delivery_window_sql(matching),
+                .matches = "SELECT 1 " + matching + "ORDER BY dd.received_date DESC, dd.id DESC",
+                .found_among_latest = db::found_among_latest_sql(matching, "dd.id", kLatestDeliveries),
+                .dense_among_latest = db::matching_share_sql(
+                    matching, "dd.id", db::counted_rows_sample(kLatestDeliveries), db::kDenseShare),
+            };
+        }
+        return statements;
+    }();
+    return made[indexed];
+}
 
 // How many deliveries the lines of a window hold: a delivery's lines come
 // together.
@@ -381,6 +416,7 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
         : db::search_trigrams_of(window.search).has_value() ? kIndexedSearch
                                                             : kScannedSearch;
     auto const narrowed = narrowed_sql<narrowed_delivery_window_sql>;
+    auto const& ordered = in_order(search == kIndexedSearch);
     auto const narrowed_matches = narrowed_sql<narrowed_delivery_matches_sql>;
     auto const dates = query.dateFrom.has_value() || query.dateTo.has_value();
     auto const filters_narrowing = (dates ? kByDates : 0) | (query.compliance == "not_compliant" ? kByOutcome : 0);
@@ -404,18 +440,18 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
             return DeliveryWindowRows { .rows = std::move(rows), .count = count };
         }
         auto const often = search != kNoSearch
-            && db::fills_soon_in_order(TRY(db::count_rows(connection, kFoundAmongLatest, filters...)), window,
+            && db::fills_soon_in_order(TRY(db::count_rows(connection, ordered.found_among_latest, filters...)), window,
                                        TRY(db::rows_about(connection, "delivery_documents")));
         if (often || (search == kNoSearch && filters_narrowing == 0)) {
-            auto rows = TRY(lines_of(kDeliveryWindowRows));
+            auto rows = TRY(lines_of(ordered.window_rows));
             if (often && !dates && !narrows_by_outcome(query)) {
                 auto const certain = TRY(
                     db::count_window(connection, kCertainDeliveries, window, deliveries_in(rows), filters...));
                 if (certain.total_is_lower_bound)
                     return DeliveryWindowRows { .rows = std::move(rows), .count = certain };
             }
-            if (!often || TRY(db::count_rows(connection, kDenseAmongLatest, filters...)) != 0)
-                return counted(std::move(rows), kDeliveryMatches);
+            if (!often || TRY(db::count_rows(connection, ordered.dense_among_latest, filters...)) != 0)
+                return counted(std::move(rows), ordered.matches);
             return counted(std::move(rows), narrowed_matches(search, filters_narrowing));
         }
         DeliveryWindowRows answer;
