@@ -99,6 +99,21 @@ Result<WindowCount> for_each_counted_row(Connection& connection, std::string con
     return count_empty(std::size_t { 0 });
 }
 
+// Runs the window of a search read from its candidates: `window_sql`, bound
+// with the search's pattern, the window's limit and offset, whose rows carry
+// how many match in all (for_each_counted_row); `matches`, bound with the
+// pattern, counts them for a window that came empty.
+inline Result<WindowCount> for_each_candidate_row(Connection& connection, std::string const& window_sql,
+                                                  std::string const& matches,
+                                                  std::function<void(Row const&)> const& visit,
+                                                  ListWindow const& window)
+{
+    auto const pattern = window.search_pattern();
+    auto const count_empty = [&](std::size_t none) { return count_window(connection, matches, window, none, pattern); };
+    return for_each_counted_row(connection, window_sql, visit, window, count_empty, pattern, window.limit,
+                                window.offset);
+}
+
 // A statement answering whether the rows `matching` picks ("FROM ... WHERE
 // ...", bound as the list binds it; `id` names a row's id) are at least
 // `percent` % of the rows `sample` (a query of ids) names: how often a

@@ -139,11 +139,8 @@ Result<DocumentWindowRows> get_window(db::Connection& connection, ListWindow con
     DocumentWindowRows answer;
     auto const keep = [&](db::Row const& row) { answer.rows.push_back(db::read<DocumentRow>(row)); };
     if (TRY(reads_candidates(connection, window))) {
-        auto const count_empty = [&](std::size_t none) {
-            return db::count_window(connection, "SELECT 1" + matching_documents(true), window, none, pattern);
-        };
-        answer.count = TRY(db::for_each_counted_row(connection, candidates_window_sql(), keep, window, count_empty,
-                                                    pattern, window.limit, window.offset));
+        answer.count = TRY(db::for_each_candidate_row(connection, candidates_window_sql(),
+                                                      "SELECT 1" + matching_documents(true), keep, window));
         return answer;
     }
     TRY(connection.for_each_row(document_columns("c.name", reference_label_sql()) + matching_sql() + kLatestFirst

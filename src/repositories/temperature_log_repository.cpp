@@ -98,11 +98,8 @@ Result<TemperatureLogWindowRows> get_window(db::Connection& connection, ListWind
     TemperatureLogWindowRows answer;
     auto const keep = [&](db::Row const& row) { answer.rows.push_back(db::read<TemperatureLogRow>(row)); };
     if (TRY(reads_candidates(connection, window))) {
-        auto const count_empty = [&](std::size_t none) {
-            return db::count_window(connection, "SELECT 1 " + kMatchingCandidates, window, none, pattern);
-        };
-        answer.count = TRY(db::for_each_counted_row(connection, kCandidatesWindow, keep, window, count_empty, pattern,
-                                                    window.limit, window.offset));
+        answer.count = TRY(
+            db::for_each_candidate_row(connection, kCandidatesWindow, "SELECT 1 " + kMatchingCandidates, keep, window));
         return answer;
     }
     TRY(connection.for_each_row(kLogColumns + " " + kMatchingLogs + kLatestFirst + "LIMIT ?2 OFFSET ?3", keep, pattern,
