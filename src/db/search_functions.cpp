@@ -552,10 +552,15 @@ std::optional<std::string> search_letters_of(std::string_view search)
     return query;
 }
 
+std::string rows_found_by(std::string_view index)
+{
+    return fmt::format("SELECT rowid FROM {0} WHERE {0} MATCH search_trigrams(?1)", index);
+}
+
 std::string rows_with_text(bool indexed, std::string_view index, std::string_view table, std::string_view column)
 {
     if (indexed)
-        return fmt::format("SELECT rowid FROM {0} WHERE {0} MATCH search_trigrams(?1)", index);
+        return rows_found_by(index);
     return fmt::format("SELECT id FROM {} WHERE {} LIKE ?1 ESCAPE '\\'", table, column);
 }
 

@@ -132,6 +132,10 @@ std::optional<std::string> search_trigrams_of(std::string_view search);
 // character that index folds otherwise.
 std::optional<std::string> search_letters_of(std::string_view search);
 
+// The ids (rowids) of the rows that the text search index `index` finds for
+// the search bound as ?1, through its trigrams (`search_trigrams_of`).
+std::string rows_found_by(std::string_view index);
+
 // The ids of the rows whose text column may contain the search bound as ?1:
 // when `indexed` (the search has `search_trigrams_of`), the rows the table's
 // text search index `index` finds, else every row of `table` whose `column`

@@ -67,9 +67,8 @@ constexpr char const* kInspectorsFound
     = "SELECT u.id FROM users u WHERE (u.first_name || ' ' || u.last_name) LIKE ?1 ESCAPE '\\'";
 
 // The foods whose name, GTIN or producer contains the search (?1).
-std::string const kFoodsFound = std::string("SELECT f.id FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\' "
-                                            "OR f.gtin LIKE ?1 ESCAPE '\\' OR f.producer_id IN (")
-    + kCompaniesFound + ")";
+std::string const kFoodsFound = food_repository::foods_found_sql(false) + " OR f.producer_id IN (" + kCompaniesFound
+    + ")";
 
 // The lots whose supplier or food is found.
 std::string const kLotsOfFound = std::string("SELECT s.id FROM lots s WHERE s.supplier_id IN (") + kCompaniesFound

@@ -51,9 +51,8 @@ std::string const& matching_sql()
 // The search itself then picks among these.
 std::string const& candidates_sql()
 {
-    static std::string const sql
-        = "SELECT rowid FROM document_text_search WHERE document_text_search MATCH search_trigrams(?1) "
-          "UNION ALL SELECT k.id FROM documents k WHERE k.category_id IN "
+    static std::string const sql = db::rows_found_by("document_text_search")
+        + " UNION ALL SELECT k.id FROM documents k WHERE k.category_id IN "
           "(SELECT g.id FROM document_categories g WHERE g.name LIKE ?1 ESCAPE '\\') UNION ALL "
         + db::rows_with_shown_date("SELECT i.id FROM documents i", "i.issue_date") + " UNION ALL "
         + db::rows_with_shown_date("SELECT e.id FROM documents e", "e.expiry_date") + " UNION ALL "

@@ -37,9 +37,7 @@ constexpr char const* kMayBeShownQuantity
 // through the dates' indexes; only a search that may lie within a shown
 // quantity (a test the same for every row, which SQLite tests once) reads
 // every row's quantities. The search itself then picks among these.
-std::string const kSearchCandidates
-    = "AND id IN ("
-      "SELECT rowid FROM rejected_lot_text_search WHERE rejected_lot_text_search MATCH search_trigrams(?1) UNION ALL "
+std::string const kSearchCandidates = "AND id IN (" + db::rows_found_by("rejected_lot_text_search") + " UNION ALL "
     + db::rows_with_shown_date("SELECT d.id FROM lots_rejected d", "d.delivery_document_date")
     + " UNION ALL SELECT q.id FROM lots_rejected q WHERE " + kMayBeShownQuantity
     + " AND (shown_number_like(?1, q.received_quantity) OR shown_number_like(?1, q.rejected_quantity))) ";

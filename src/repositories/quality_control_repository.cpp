@@ -52,9 +52,9 @@ std::string const kMatchingControls = "FROM quality_controls qc JOIN users u ON 
       "WHERE o.quality_control_id = qc.id AND o.outcome IN ('rejected', 'partially_accepted'))) "
       "OR (?1 GLOB '*[0-9]*' AND (SELECT COUNT(*) FROM quality_control_lots n "
       "WHERE n.quality_control_id = qc.id) LIKE ?1 ESCAPE '\\') "
-      "OR ((search_trigrams(?1) IS NULL OR EXISTS (SELECT 1 FROM lot_number_search "
-      "WHERE lot_number_search MATCH search_trigrams(?1)) OR EXISTS (SELECT 1 FROM food_text_search "
-      "WHERE food_text_search MATCH search_trigrams(?1))) "
+      "OR ((search_trigrams(?1) IS NULL OR EXISTS ("
+    + db::rows_found_by("lot_number_search") + ") OR EXISTS (" + db::rows_found_by("food_text_search")
+    + ")) "
       "AND EXISTS (SELECT 1 FROM quality_control_lots qcl JOIN lots l ON l.id = qcl.lot_id "
       "JOIN foods f ON f.id = l.food_id WHERE qcl.quality_control_id = qc.id "
       "AND (l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\')))) "
@@ -137,9 +137,8 @@ Result<std::vector<QualityControl>> read_controls(db::Connection& connection, st
 // controlled lots, counted by control for the number of lots shown. Each
 // gate is the same for every row, which SQLite tests once. The search itself
 // then picks among these.
-std::string const kSearchCandidates = "AND qc.id IN (SELECT rowid FROM quality_control_text_search "
-                                      "WHERE quality_control_text_search MATCH search_trigrams(?1) UNION ALL "
-    + db::rows_with_shown_date("SELECT d.id FROM quality_controls d", "d.inspection_date")
+std::string const kSearchCandidates = "AND qc.id IN (" + db::rows_found_by("quality_control_text_search")
+    + " UNION ALL " + db::rows_with_shown_date("SELECT d.id FROM quality_controls d", "d.inspection_date")
     + " UNION ALL SELECT i.id FROM quality_controls i WHERE i.inspector_user_id IN (SELECT iu.id FROM users iu "
       "WHERE (iu.first_name || ' ' || iu.last_name) LIKE ?1 ESCAPE '\\') "
       "UNION ALL SELECT nl.quality_control_id FROM quality_control_lots nl WHERE nl.lot_id IN ("

@@ -56,9 +56,7 @@ std::string const kSearchCandidates = "SELECT d.id FROM json_each(stored_date_ti
       "AND NOT trim(?1, '%') GLOB '*[^0-9.° Cc-]*' "
       "UNION ALL SELECT k.id FROM temperature_logs k WHERE k.storage_unit_id IN ("
     + kUnitsShowingSearch + ") UNION ALL SELECT w.id FROM temperature_logs w WHERE w.recorded_by_user_id IN ("
-    + kRecordersShowingSearch
-    + ") UNION ALL SELECT rowid FROM temperature_note_search WHERE temperature_note_search MATCH "
-      "search_trigrams(?1)";
+    + kRecordersShowingSearch + ") UNION ALL " + db::rows_found_by("temperature_note_search");
 
 std::string const kMatchingCandidates = kMatchingLogs + "AND t.id IN (" + kSearchCandidates + ") ";
 
