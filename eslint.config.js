@@ -36,6 +36,22 @@ export default [
     },
   },
   {
+    // The page tests, benchmarks and build scripts run under Node.js; the
+    // functions they hand to the browser run in a page, so both sets of names
+    // are known there.
+    files: ["**/*.mjs", "eslint.config.js", "tests/**/*.js", "bench/**/*.js", "scripts/**/*.js"],
+    languageOptions: {
+      ecmaVersion: 2024,
+      sourceType: "module",
+      globals: { ...globals.node, ...globals.browser },
+    },
+    rules: {
+      ...js.configs.recommended.rules,
+      "no-unused-vars": ["error", { args: "after-used" }],
+      "no-restricted-syntax": ["error", ...MARKUP_FROM_DATA],
+    },
+  },
+  {
     // The page interface the shell puts into every page before its own scripts.
     files: ["src/shell/resources/*.js"],
     languageOptions: {

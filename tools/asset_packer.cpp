@@ -52,8 +52,8 @@ std::string compress(std::string const& input)
     std::string output(BrotliEncoderMaxCompressedSize(input.size()) + 16, '\0');
     std::size_t size = output.size();
     auto const* data = reinterpret_cast<uint8_t const*>(input.data());
-    if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, input.size(), data, &size,
-                               reinterpret_cast<uint8_t*>(output.data())))
+    if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, input.size(), data,
+                               &size, reinterpret_cast<uint8_t*>(output.data())))
         throw std::runtime_error("brotli compression failed");
     output.resize(size);
     return output;
@@ -101,7 +101,8 @@ void write_table(std::ostream& out, Options const& options, std::map<std::string
         for (std::size_t i = 0; i < packed.size(); ++i)
             out << (i % 24 == 0 ? "\n" : "") << static_cast<unsigned>(static_cast<unsigned char>(packed[i])) << ',';
         out << "\n};\n";
-        entries.push_back("{ \"" + escaped_key(key) + "\", " + std::to_string(bytes.size()) + ", k" + std::to_string(index) + " },");
+        entries.push_back("{ \"" + escaped_key(key) + "\", " + std::to_string(bytes.size()) + ", k"
+                          + std::to_string(index) + " },");
         ++index;
     }
     if (!entries.empty()) {

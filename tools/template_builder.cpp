@@ -70,8 +70,9 @@ void build(std::map<std::string, std::string> const& options, fs::path const& ou
             }
         }
     }
-    SQLite::Statement owner(database, "INSERT INTO users (nick_name, password_hash, first_name, last_name, role, active) "
-                                      "VALUES (?, ?, 'Owner', 'Owner', 'owner', 1)");
+    SQLite::Statement owner(database,
+                            "INSERT INTO users (nick_name, password_hash, first_name, last_name, role, active) "
+                            "VALUES (?, ?, 'Owner', 'Owner', 'owner', 1)");
     owner.bind(1, options.at("--owner-nick"));
     owner.bind(2, *password_hash);
     owner.exec();

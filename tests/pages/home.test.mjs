@@ -63,7 +63,7 @@ test('the home page shows the live figures, alerts and charts', async () => {
 
   const charts = await page.evaluate(() => Object.fromEntries(
     ['chartSales', 'chartDeliveries', 'chartProductions', 'chartWarehouseCat', 'chartTemp'].map((id) => {
-      const chart = Chart.getChart(document.getElementById(id));
+      const chart = window.Chart.getChart(document.getElementById(id));
       return [id, { labels: chart.data.labels.length, data: chart.data.datasets[0].data }];
     })));
   assert.equal(charts.chartSales.labels, 12);

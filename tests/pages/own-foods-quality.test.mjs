@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
-import { confirmed, notice, openAsOwner, producedLotRows, sql, tableRows, recorded, whilePrinting } from './registry_support.mjs';
+import { confirmed, notice, openAsOwner, producedLotRows, sql, tableRows, whilePrinting } from './registry_support.mjs';
 
 // The owner, bread lot L1 put out by a production run (10 kg) and an issue type.
 const rows = `

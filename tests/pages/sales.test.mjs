@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { openPage, screenshot } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
-import { confirmed, notice, openAsOwner, sql, tableRows, recorded, whilePrinting } from './registry_support.mjs';
+import { confirmed, notice, openAsOwner, sql, tableRows, whilePrinting } from './registry_support.mjs';
 
 // Bread lots L1 (10 kg) and L2 (4 kg) and biscuit lot L3 (6 pz) of own
 // production, each with its stock as a production output.

@@ -26,7 +26,7 @@ async function settledHome() {
 // What each chart box shows: its empty-chart texts, or the colour of its axis labels.
 function chartBoxes() {
   return page.$$eval('.dash-chart', (boxes) => boxes.map((box) => {
-    const chart = Chart.getChart(box.querySelector('canvas'));
+    const chart = window.Chart.getChart(box.querySelector('canvas'));
     const empty = [...box.querySelectorAll('.chart-empty')].map((element) => element.textContent);
     return chart ? { ticks: chart.options.scales?.x?.ticks?.color ?? null } : { empty };
   }));
