@@ -16,7 +16,8 @@ struct WriteFrame;
 // takes one, so a write on a pooled connection in autocommit, outside the
 // write queue, does not compile. Reads take the `Connection&` it converts
 // to, and see the transaction's own writes on it; the writes' statements run
-// through `execute`.
+// through `execute`. The tables that triggers rewrite inside the same
+// transaction, and from which writes, are listed in `db/kept_tables.hpp`.
 class WriteTransaction {
 public:
     WriteTransaction(WriteTransaction const&) = delete;

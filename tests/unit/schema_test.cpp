@@ -1,5 +1,6 @@
 #include "db/connection.hpp"
 #include "db/database_file.hpp"
+#include "db/kept_tables.hpp"
 #include "db/search_functions.hpp"
 #include "repositories/dashboard_repository.hpp"
 #include "repositories/inventory_repository.hpp"
@@ -12,7 +13,9 @@
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,6 +46,30 @@ TEST(SchemaTemplateTest, TemplateIsConsistentAndUnversioned)
     EXPECT_EQ(db.execAndGet("PRAGMA integrity_check").getString(), "ok");
     EXPECT_TRUE(column_values(db, "PRAGMA foreign_key_check").empty());
     EXPECT_FALSE(db.tableExists("access_tokens"));
+}
+
+// Every trigger of the schema, the table it fires on and the tables its body
+// writes, against the one map of kept tables: a trigger added, renamed or
+// pointed at another table without the map fails here.
+TEST(SchemaTemplateTest, KeptTablesMapHoldsEveryTrigger)
+{
+    SQLite::Database db((testing::built_resource_dir() / db::connection::kTemplateResource).string());
+    using Firing = std::pair<std::string, std::string>;
+    std::map<Firing, std::set<std::string>> in_schema;
+    std::regex const write_into(R"((?:INSERT\s+(?:OR\s+\w+\s+)?INTO|UPDATE|DELETE\s+FROM)\s+(\w+))", std::regex::icase);
+    SQLite::Statement triggers(db, "SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'trigger'");
+    while (triggers.executeStep()) {
+        auto const sql = triggers.getColumn(2).getString();
+        auto const body = sql.substr(sql.find("BEGIN"));
+        auto& written = in_schema[{ triggers.getColumn(0).getString(), triggers.getColumn(1).getString() }];
+        for (std::sregex_iterator match(body.begin(), body.end(), write_into), end; match != end; ++match)
+            written.insert((*match)[1].str());
+    }
+    std::map<Firing, std::set<std::string>> in_map;
+    for (auto const& keeping : db::kKeepingTriggers)
+        in_map[{ std::string(keeping.trigger), std::string(keeping.on) }].insert(std::string(keeping.kept));
+
+    EXPECT_EQ(in_schema, in_map);
 }
 
 // The migrated database of a first start, opened beside the pool with
