@@ -131,16 +131,17 @@ SaleableStock saleable_stock(db::Pool& pool)
 // statement, then the header, items, movements and audit row.
 Result<void> record_by_hand(db::Pool& pool, NewSaleDto const& sale)
 {
-    return db::with_write_transaction(pool, [&](db::Connection& connection) -> Result<void> {
+    return db::with_write_transaction(pool, [&](db::WriteTransaction& connection) -> Result<void> {
         std::string ids;
         for (auto const& item : sale.items)
             ids += (ids.empty() ? "" : ",") + std::to_string(item.lot_id);
-        TRY(connection.query<int>(
-            "SELECT l.id, l.status_id, l.lot_type, l.number, l.expiration_date, "
-            "(SELECT SUM(CASE WHEN t.movement_type IN ('incoming', 'production_output') "
-            "THEN t.quantity ELSE -t.quantity END) FROM lot_movement_totals t "
-            "WHERE t.lot_id = l.id) FROM lots l WHERE l.id IN (SELECT value FROM json_each(?))",
-            [](db::Row const&) { return 0; }, "[" + ids + "]"));
+        TRY(static_cast<db::Connection&>(connection)
+                .query<int>(
+                    "SELECT l.id, l.status_id, l.lot_type, l.number, l.expiration_date, "
+                    "(SELECT SUM(CASE WHEN t.movement_type IN ('incoming', 'production_output') "
+                    "THEN t.quantity ELSE -t.quantity END) FROM lot_movement_totals t "
+                    "WHERE t.lot_id = l.id) FROM lots l WHERE l.id IN (SELECT value FROM json_each(?))",
+                    [](db::Row const&) { return 0; }, "[" + ids + "]"));
         TRY(connection.execute("INSERT INTO sales (customer_id, sale_date) VALUES (?, ?)", sale.customer_id,
                                sale.sale_date));
         auto const sale_id = connection.last_insert_id();

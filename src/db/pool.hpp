@@ -126,63 +126,70 @@ private:
 // longer than the pool's time-out.
 AppError timed_out_error();
 
+template <class F>
+auto with_write_transaction(Pool& pool, F&& work) -> decltype(work(std::declval<WriteTransaction&>()));
+
 namespace detail {
 
 // The one maker of a `WriteTransaction`: it hands the work the connection of
-// the transaction that the write queue, or a joined write, holds open.
-struct WriteFrame {
+// the transaction that the write queue, or a joined write, holds open. Only
+// `with_write_transaction` reaches it, so no other code can make one.
+class WriteFrame {
+    template <class F>
+    friend auto db::with_write_transaction(Pool& pool, F&& work) -> decltype(work(std::declval<WriteTransaction&>()));
+
     template <class F>
     static auto run(Connection& transaction, F& work) -> decltype(work(std::declval<WriteTransaction&>()))
     {
         WriteTransaction open { transaction };
         return work(open);
     }
-};
 
-// A caller's work and its result, kept on the caller's stack while the write
-// queue runs it, possibly on another thread.
-template <class F, class R>
-class QueuedWork final : public WriteJob {
-public:
-    explicit QueuedWork(F& work)
-        : m_work(work)
-    {
-    }
-
-    bool run(Connection& transaction) noexcept override
-    {
-        try {
-            m_result.emplace(WriteFrame::run(transaction, m_work));
-            return m_result->has_value();
-        } catch (...) {
-            m_exception = std::current_exception();
-            return false;
+    // A caller's work and its result, kept on the caller's stack while the
+    // write queue runs it, possibly on another thread.
+    template <class F, class R>
+    class QueuedWork final : public WriteJob {
+    public:
+        explicit QueuedWork(F& work)
+            : m_work(work)
+        {
         }
-    }
 
-    void fail(AppError const& error) noexcept override { m_result.emplace(std::unexpect, error); }
+        bool run(Connection& transaction) noexcept override
+        {
+            try {
+                m_result.emplace(WriteFrame::run(transaction, m_work));
+                return m_result->has_value();
+            } catch (...) {
+                m_exception = std::current_exception();
+                return false;
+            }
+        }
 
-    R take_result()
+        void fail(AppError const& error) noexcept override { m_result.emplace(std::unexpect, error); }
+
+        R take_result()
+        {
+            if (m_exception)
+                std::rethrow_exception(m_exception);
+            return std::move(*m_result);
+        }
+
+    private:
+        F& m_work;
+        std::optional<R> m_result;
+        std::exception_ptr m_exception;
+    };
+
+    template <class F>
+    static auto run_joined(Connection& transaction, F& work) -> decltype(work(std::declval<WriteTransaction&>()))
     {
-        if (m_exception)
-            std::rethrow_exception(m_exception);
-        return std::move(*m_result);
+        TRY(open_savepoint(transaction, kJoinedWriteSavepoint));
+        auto result = run(transaction, work);
+        TRY(close_savepoint(transaction, kJoinedWriteSavepoint, result ? KeepWork::Yes : KeepWork::No));
+        return result;
     }
-
-private:
-    F& m_work;
-    std::optional<R> m_result;
-    std::exception_ptr m_exception;
 };
-
-template <class F>
-auto run_joined(Connection& transaction, F& work) -> decltype(work(std::declval<WriteTransaction&>()))
-{
-    TRY(open_savepoint(transaction, kJoinedWriteSavepoint));
-    auto result = WriteFrame::run(transaction, work);
-    TRY(close_savepoint(transaction, kJoinedWriteSavepoint, result ? KeepWork::Yes : KeepWork::No));
-    return result;
-}
 
 } // namespace detail
 
@@ -198,10 +205,10 @@ auto with_write_transaction(Pool& pool, F&& work) -> decltype(work(std::declval<
 {
     using WorkResult = decltype(work(std::declval<WriteTransaction&>()));
     if (auto* joined = WriteQueue::joined_transaction(pool))
-        return detail::run_joined(*joined, work);
+        return detail::WriteFrame::run_joined(*joined, work);
     if (pool.refuses_writes())
         return std::unexpected(damaged_file_error());
-    detail::QueuedWork<std::remove_reference_t<F>, WorkResult> job(work);
+    detail::WriteFrame::QueuedWork<std::remove_reference_t<F>, WorkResult> job(work);
     pool.write_queue().submit(pool, job);
     return job.take_result();
 }

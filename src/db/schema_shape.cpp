@@ -10,6 +10,14 @@
 
 namespace quorbel::db::schema_shape {
 
+// One object's statement, on the scratch copy a shape is rebuilt in: the
+// first statement of the text alone runs.
+Result<void> replay_statement(Connection& scratch, std::string const& sql)
+{
+    TRY(scratch.execute(sql));
+    return {};
+}
+
 namespace {
 
 struct SchemaObject {
@@ -78,7 +86,7 @@ std::expected<void, std::string> replay(Connection& memory, std::vector<SchemaOb
         for (auto const& object : objects) {
             if (object.type != type)
                 continue;
-            if (auto const made = memory.execute(object.sql); !made)
+            if (auto const made = replay_statement(memory, object.sql); !made)
                 return std::unexpected(fmt::format("{} {}: {}", object.type, object.name, made.error().description()));
         }
     }

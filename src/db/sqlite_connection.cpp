@@ -283,6 +283,30 @@ Result<void> Connection::execute_batch(std::string const& sql)
     return guarded([&] { m_database.exec(sql); });
 }
 
+Result<void> Connection::begin_immediate() { return execute_batch("BEGIN IMMEDIATE"); }
+
+Result<void> Connection::commit() { return execute_batch("COMMIT"); }
+
+Result<void> Connection::rollback() { return execute_batch("ROLLBACK"); }
+
+Result<void> Connection::open_savepoint(std::string_view name)
+{
+    TRY(execute(fmt::format("SAVEPOINT {}", name)));
+    return {};
+}
+
+Result<void> Connection::release_savepoint(std::string_view name)
+{
+    TRY(execute(fmt::format("RELEASE {}", name)));
+    return {};
+}
+
+Result<void> Connection::rollback_to_savepoint(std::string_view name)
+{
+    TRY(execute(fmt::format("ROLLBACK TO {}", name)));
+    return {};
+}
+
 bool Connection::is_usable()
 {
     try {

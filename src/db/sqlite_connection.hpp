@@ -17,10 +17,34 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 namespace quorbel::db {
+class Connection;
+}
+
+namespace quorbel::database_repository {
+Result<void> write_snapshot(db::Connection& connection, std::filesystem::path const& file);
+}
+
+namespace quorbel::db {
+
+class WriteTransaction;
+
+// The upkeep steps of the file itself that may run a statement outside a
+// write transaction: they change settings, the schema or a copy, never a
+// record.
+namespace migrations {
+Result<void> execute_sql(Connection& connection, std::string_view sql);
+}
+namespace database_file {
+Result<void> mark_ours(Connection& connection);
+}
+namespace schema_shape {
+Result<void> replay_statement(Connection& scratch, std::string const& sql);
+}
 
 // Raised inside the database layer when a stored value does not fit the field
 // it is read into; it never leaves a Connection method.
@@ -133,10 +157,6 @@ public:
     static std::expected<std::unique_ptr<Connection>, DatabaseFailure> open_as_it_lies(
         std::filesystem::path const& path);
 
-    // Runs one statement; answers the number of changed rows.
-    template <class... Args>
-    Result<int> execute(std::string const& sql, Args const&... args);
-
     template <class T, class... Args>
     Result<std::vector<T>> query(std::string const& sql, std::function<T(Row const&)> const& map, Args const&... args);
 
@@ -150,9 +170,14 @@ public:
     Result<std::optional<T>> query_optional(std::string const& sql, std::function<T(Row const&)> const& map,
                                             Args const&... args);
 
-    // Runs a text of several statements, outside any transaction; statements
-    // before a failing one stay done.
-    Result<void> execute_batch(std::string const& sql);
+    // The statements that frame a transaction, which change no record by
+    // themselves. A savepoint's name is one of the program's own.
+    Result<void> begin_immediate();
+    Result<void> commit();
+    Result<void> rollback();
+    Result<void> open_savepoint(std::string_view name);
+    Result<void> release_savepoint(std::string_view name);
+    Result<void> rollback_to_savepoint(std::string_view name);
 
     std::int64_t last_insert_id() const { return m_database.getLastInsertRowid(); }
     bool in_transaction() const { return sqlite3_get_autocommit(m_database.getHandle()) == 0; }
@@ -167,6 +192,23 @@ public:
     Connection& operator=(Connection const&) = delete;
 
 private:
+    // A statement that can change the file runs only through a write
+    // transaction, which only the write queue's frame makes, or in one of the
+    // file's upkeep steps named here: a service holding a `Connection&`, or a
+    // connection from the pool, can only read.
+    friend class WriteTransaction;
+    friend Result<void> migrations::execute_sql(Connection& connection, std::string_view sql);
+    friend Result<void> database_file::mark_ours(Connection& connection);
+    friend Result<void> schema_shape::replay_statement(Connection& scratch, std::string const& sql);
+    friend Result<void> database_repository::write_snapshot(Connection& connection, std::filesystem::path const& file);
+
+    // Runs one statement; answers the number of changed rows.
+    template <class... Args>
+    Result<int> execute(std::string const& sql, Args const&... args);
+    // Runs a text of several statements, outside any transaction; statements
+    // before a failing one stay done.
+    Result<void> execute_batch(std::string const& sql);
+
     static void note_changed_row(void* self, int operation, char const* database, char const* table, sqlite3_int64 row);
     // Reports the tables changed by a transaction that has just ended.
     void report_changes() noexcept;

@@ -2,8 +2,6 @@
 
 #include "db/pool.hpp"
 
-#include <fmt/format.h>
-
 #include <algorithm>
 
 namespace quorbel::db {
@@ -46,7 +44,7 @@ AppError transaction_lost_error()
 Result<PooledConnection> begin_write(Pool& pool)
 {
     auto connection = TRY(pool.acquire());
-    TRY(connection->execute_batch("BEGIN IMMEDIATE"));
+    TRY(connection->begin_immediate());
     return connection;
 }
 
@@ -54,7 +52,7 @@ Result<PooledConnection> begin_write(Pool& pool)
 void abandon_group(Connection& transaction, std::vector<WriteJob*> const& kept, AppError const& error)
 {
     if (transaction.in_transaction())
-        (void)transaction.execute_batch("ROLLBACK");
+        (void)transaction.rollback();
     for (auto* job : kept)
         job->fail(error);
 }
@@ -93,26 +91,21 @@ std::size_t run_group(Pool const& pool, Connection& transaction, std::vector<Wri
     // A savepoint rolled back still leaves its pages to be written: with
     // nothing kept, the group ends without a commit and its sync.
     if (kept.empty())
-        (void)transaction.execute_batch("ROLLBACK");
-    else if (auto committed = transaction.execute_batch("COMMIT"); !committed)
+        (void)transaction.rollback();
+    else if (auto committed = transaction.commit(); !committed)
         abandon_group(transaction, kept, committed.error());
     return group.size();
 }
 
 } // namespace
 
-Result<void> open_savepoint(Connection& transaction, std::string_view name)
-{
-    TRY(transaction.execute(fmt::format("SAVEPOINT {}", name)));
-    return {};
-}
+Result<void> open_savepoint(Connection& transaction, std::string_view name) { return transaction.open_savepoint(name); }
 
 Result<void> close_savepoint(Connection& transaction, std::string_view name, KeepWork keep)
 {
     if (keep == KeepWork::No)
-        TRY(transaction.execute(fmt::format("ROLLBACK TO {}", name)));
-    TRY(transaction.execute(fmt::format("RELEASE {}", name)));
-    return {};
+        TRY(transaction.rollback_to_savepoint(name));
+    return transaction.release_savepoint(name);
 }
 
 void WriteQueue::submit(Pool& pool, WriteJob& job)

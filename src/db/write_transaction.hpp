@@ -8,7 +8,7 @@
 namespace quorbel::db {
 
 namespace detail {
-struct WriteFrame;
+class WriteFrame;
 }
 
 // The connection of a write transaction that `with_write_transaction` holds
@@ -34,7 +34,7 @@ public:
     std::int64_t last_insert_id() const { return m_connection.last_insert_id(); }
 
 private:
-    friend struct detail::WriteFrame;
+    friend class detail::WriteFrame;
 
     explicit WriteTransaction(Connection& connection)
         : m_connection(connection)

@@ -117,7 +117,7 @@ TEST_F(DatabaseBackupTest, BackupHoldsEveryCommittedChangeAndNothingElse)
 TEST_F(DatabaseBackupTest, FailedBackupLeavesNoFile)
 {
     // Everything committed folded into the file, so that its bytes say it all.
-    ASSERT_TRUE((*pool().acquire())->execute_batch("PRAGMA wal_checkpoint(TRUNCATE)"));
+    ASSERT_TRUE((*pool().acquire())->for_each_row("PRAGMA wal_checkpoint(TRUNCATE)", [](db::Row const&) {}));
     auto const database = testing::read_file(database_path());
     fs::permissions(folder(), fs::perms::owner_read | fs::perms::owner_exec);
     {

@@ -768,8 +768,10 @@ TEST_F(LeftoverLogTest, DamageFoundAfterTheStartIsToldAndStopsWrites)
     {
         auto connection = pool().acquire();
         ASSERT_TRUE(connection);
-        auto const written = (*connection)->execute("INSERT INTO configurations (key, value) VALUES ('x', 'y')");
-        ASSERT_FALSE(written) << "writes that do not queue are refused too";
+        auto const written = (*connection)
+                                 ->for_each_row("INSERT INTO configurations (key, value) VALUES ('x', 'y')",
+                                                [](db::Row const&) {});
+        ASSERT_FALSE(written) << "a write slipped into a read is refused too";
         EXPECT_THAT(error_message(written.error()), ::testing::HasSubstr("Il database è danneggiato"));
     }
     pool().close();
@@ -852,9 +854,10 @@ TEST_F(DatabaseStartTest, DataFolderAndItsFilesAreTheUsersAloneUnderUmask022)
         }
         auto const state = restart();
         ASSERT_TRUE(state);
-        EXPECT_TRUE(
-            state->pool->acquire().value()->execute("INSERT INTO configurations (key, value) VALUES ('theme', 'x') "
-                                                    "ON CONFLICT (key) DO UPDATE SET value = excluded.value"));
+        EXPECT_TRUE(db::with_write_transaction(*state->pool, [](db::WriteTransaction& transaction) {
+            return transaction.execute("INSERT INTO configurations (key, value) VALUES ('theme', 'x') "
+                                       "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
+        }));
         EXPECT_EQ(mode_of(data_dir), folder);
         EXPECT_EQ(mode_of(m_shell.log_dir()), folder);
         EXPECT_EQ(mode_of(log_file), file);

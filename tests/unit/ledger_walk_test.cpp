@@ -125,7 +125,7 @@ protected:
         for (std::size_t opened = 0; opened < db::PoolSettings {}.max_connections; ++opened) {
             auto connection = pool().acquire();
             ASSERT_TRUE(connection);
-            ASSERT_TRUE((*connection)->execute_batch("PRAGMA synchronous = OFF"));
+            ASSERT_TRUE((*connection)->for_each_row("PRAGMA synchronous = OFF", [](db::Row const&) {}));
             held.push_back(std::move(*connection));
         }
     }

@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Result<void> insert_note(db::Connection& transaction, std::string const& name)
+Result<void> insert_note(db::WriteTransaction& transaction, std::string const& name)
 {
     TRY(transaction.execute("INSERT INTO notes (name) VALUES (?)", name));
     return {};
@@ -80,7 +80,7 @@ public:
     {
         std::promise<void> running;
         m_holder = std::async(std::launch::async, [&, opened = m_opened.get_future()] {
-            return db::with_write_transaction(m_pool, [&](db::Connection&) -> Result<void> {
+            return db::with_write_transaction(m_pool, [&](db::WriteTransaction&) -> Result<void> {
                 running.set_value();
                 opened.wait();
                 return {};
@@ -96,7 +96,7 @@ public:
     }
 
     template <class F>
-    auto queue(F work) -> std::future<decltype(work(std::declval<db::Connection&>()))>
+    auto queue(F work) -> std::future<decltype(work(std::declval<db::WriteTransaction&>()))>
     {
         auto const before = m_pool.write_queue().waiting();
         auto writer = std::async(std::launch::async, [this, work] { return db::with_write_transaction(m_pool, work); });
@@ -131,7 +131,7 @@ TEST_F(WriteTransactionTest, ConcurrentWritersAreAllCommittedAndVisibleWhenTheyR
             for (int write = 0; write < kWritesEach; ++write) {
                 auto const name = std::to_string(writer) + "-" + std::to_string(write);
                 auto const written = db::with_write_transaction(
-                    shared, [&](db::Connection& transaction) { return insert_note(transaction, name); });
+                    shared, [&](db::WriteTransaction& transaction) { return insert_note(transaction, name); });
                 if (!written)
                     ++failed;
                 SQLite::Statement seen(reader, "SELECT count(*) FROM notes WHERE name = ?");
@@ -151,20 +151,20 @@ TEST_F(WriteTransactionTest, ConcurrentWritersAreAllCommittedAndVisibleWhenTheyR
 TEST_F(WriteTransactionTest, WriteThatFailsInAGroupIsRolledBackAloneAndOnlyItsCallerHearsOfIt)
 {
     HeldGroup held(pool());
-    auto kept_first = held.queue([](db::Connection& transaction) { return insert_note(transaction, "a"); });
-    auto refused_write = held.queue([](db::Connection& transaction) -> Result<void> {
+    auto kept_first = held.queue([](db::WriteTransaction& transaction) { return insert_note(transaction, "a"); });
+    auto refused_write = held.queue([](db::WriteTransaction& transaction) -> Result<void> {
         TRY(insert_note(transaction, "refused"));
         return refused("Quantità non disponibile");
     });
-    auto failed_statement = held.queue([](db::Connection& transaction) -> Result<void> {
+    auto failed_statement = held.queue([](db::WriteTransaction& transaction) -> Result<void> {
         TRY(insert_note(transaction, "partial"));
         return insert_note(transaction, "a");
     });
-    auto thrown = held.queue([](db::Connection& transaction) -> Result<void> {
+    auto thrown = held.queue([](db::WriteTransaction& transaction) -> Result<void> {
         TRY(insert_note(transaction, "thrown"));
         throw std::runtime_error("broken work");
     });
-    auto kept_last = held.queue([](db::Connection& transaction) { return insert_note(transaction, "z"); });
+    auto kept_last = held.queue([](db::WriteTransaction& transaction) { return insert_note(transaction, "z"); });
     held.release();
 
     EXPECT_TRUE(kept_first.get());
@@ -184,7 +184,7 @@ TEST_F(WriteTransactionTest, GroupWhoseWritesAllFailedCommitsNothing)
     SQLite::Database observer(path().string(), SQLite::OPEN_READONLY);
     auto const commits_seen = [&] { return observer.execAndGet("PRAGMA data_version").getInt64(); };
     auto const before = commits_seen();
-    auto const failed = db::with_write_transaction(pool(), [](db::Connection& transaction) -> Result<void> {
+    auto const failed = db::with_write_transaction(pool(), [](db::WriteTransaction& transaction) -> Result<void> {
         TRY(insert_note(transaction, "refused"));
         return refused("no");
     });
@@ -195,13 +195,13 @@ TEST_F(WriteTransactionTest, GroupWhoseWritesAllFailedCommitsNothing)
 TEST_F(WriteTransactionTest, FailedCommitFailsEveryWriteOfItsGroupAndLeavesNothing)
 {
     HeldGroup held(pool());
-    auto before = held.queue([](db::Connection& transaction) { return insert_note(transaction, "before"); });
+    auto before = held.queue([](db::WriteTransaction& transaction) { return insert_note(transaction, "before"); });
     // Accepted by its statement; only the commit finds the parent missing.
-    auto orphan = held.queue([](db::Connection& transaction) -> Result<void> {
+    auto orphan = held.queue([](db::WriteTransaction& transaction) -> Result<void> {
         TRY(transaction.execute("INSERT INTO children (parent_id) VALUES (7)"));
         return {};
     });
-    auto after = held.queue([](db::Connection& transaction) { return insert_note(transaction, "after"); });
+    auto after = held.queue([](db::WriteTransaction& transaction) { return insert_note(transaction, "after"); });
     held.release();
 
     for (auto* writer : { &before, &orphan, &after }) {
@@ -214,23 +214,24 @@ TEST_F(WriteTransactionTest, FailedCommitFailsEveryWriteOfItsGroupAndLeavesNothi
 
     // The connection was not left inside the failed transaction.
     EXPECT_TRUE(db::with_write_transaction(
-        pool(), [](db::Connection& transaction) { return insert_note(transaction, "later"); }));
+        pool(), [](db::WriteTransaction& transaction) { return insert_note(transaction, "later"); }));
     EXPECT_EQ(committed_notes(), (std::vector<std::string> { "later" }));
 }
 
 TEST_F(WriteTransactionTest, WriteAfterWhichTheTransactionWasGoneFailsTheGroupSoFarAndTheNextRunInANewOne)
 {
     HeldGroup held(pool());
-    auto earlier = held.queue([](db::Connection& transaction) { return insert_note(transaction, "earlier"); });
+    auto earlier = held.queue([](db::WriteTransaction& transaction) { return insert_note(transaction, "earlier"); });
     // Stands for SQLite rolling the transaction back on its own, as after a
     // full disk or an I/O error.
-    auto ending = held.queue([](db::Connection& transaction) -> Result<void> {
+    auto ending = held.queue([](db::WriteTransaction& transaction) -> Result<void> {
         TRY(insert_note(transaction, "ending"));
-        return transaction.execute_batch("ROLLBACK");
+        TRY(transaction.execute("ROLLBACK"));
+        return {};
     });
     bool next_in_transaction = false;
-    auto next = held.queue([&](db::Connection& transaction) {
-        next_in_transaction = transaction.in_transaction();
+    auto next = held.queue([&](db::WriteTransaction& transaction) {
+        next_in_transaction = static_cast<db::Connection&>(transaction).in_transaction();
         return insert_note(transaction, "next");
     });
     held.release();
@@ -248,13 +249,15 @@ TEST_F(WriteTransactionTest, WriteAfterWhichTheTransactionWasGoneFailsTheGroupSo
 TEST_F(WriteTransactionTest, WriteStartedInsideAnotherJoinsItsTransaction)
 {
     std::string joined_refusal;
-    auto const kept = db::with_write_transaction(pool(), [&](db::Connection& transaction) -> Result<void> {
+    auto const kept = db::with_write_transaction(pool(), [&](db::WriteTransaction& transaction) -> Result<void> {
         TRY(insert_note(transaction, "outer"));
-        TRY(db::with_write_transaction(pool(), [](db::Connection& joined) { return insert_note(joined, "inner"); }));
-        auto const refused_inside = db::with_write_transaction(pool(), [](db::Connection& joined) -> Result<void> {
-            TRY(insert_note(joined, "refused"));
-            return refused("no");
-        });
+        TRY(db::with_write_transaction(pool(),
+                                       [](db::WriteTransaction& joined) { return insert_note(joined, "inner"); }));
+        auto const refused_inside = db::with_write_transaction(pool(),
+                                                               [](db::WriteTransaction& joined) -> Result<void> {
+                                                                   TRY(insert_note(joined, "refused"));
+                                                                   return refused("no");
+                                                               });
         joined_refusal = refused_inside ? "" : refused_inside.error().payload();
         return {};
     });
@@ -263,10 +266,10 @@ TEST_F(WriteTransactionTest, WriteStartedInsideAnotherJoinsItsTransaction)
     EXPECT_EQ(committed_notes(), (std::vector<std::string> { "inner", "outer" }));
 
     // A joined write that succeeded goes when the write it joined fails.
-    auto const failed = db::with_write_transaction(pool(), [&](db::Connection& transaction) -> Result<void> {
+    auto const failed = db::with_write_transaction(pool(), [&](db::WriteTransaction& transaction) -> Result<void> {
         TRY(insert_note(transaction, "second outer"));
-        TRY(db::with_write_transaction(pool(),
-                                       [](db::Connection& joined) { return insert_note(joined, "second inner"); }));
+        TRY(db::with_write_transaction(
+            pool(), [](db::WriteTransaction& joined) { return insert_note(joined, "second inner"); }));
         return refused("outer");
     });
     EXPECT_FALSE(failed);
@@ -278,7 +281,7 @@ TEST_F(WriteTransactionTest, WriterThatWaitsLongerThanThePoolTimeOutFailsWithout
     m_settings.acquire_timeout = 200ms;
     HeldGroup held(pool());
     bool ran = false;
-    auto const timed_out = db::with_write_transaction(pool(), [&](db::Connection& transaction) {
+    auto const timed_out = db::with_write_transaction(pool(), [&](db::WriteTransaction& transaction) {
         ran = true;
         return insert_note(transaction, "late");
     });
@@ -289,7 +292,7 @@ TEST_F(WriteTransactionTest, WriterThatWaitsLongerThanThePoolTimeOutFailsWithout
     held.release();
 
     EXPECT_TRUE(db::with_write_transaction(
-        pool(), [](db::Connection& transaction) { return insert_note(transaction, "on time"); }));
+        pool(), [](db::WriteTransaction& transaction) { return insert_note(transaction, "on time"); }));
     EXPECT_EQ(committed_notes(), (std::vector<std::string> { "on time" }));
 }
 
