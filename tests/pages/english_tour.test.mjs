@@ -62,7 +62,8 @@ INSERT INTO issue_types (issue_category_id, code, name, created_by)
   SELECT id, 'DU', 'Dust', 1 FROM issue_categories WHERE code = 'HY';
 INSERT INTO sanitization_logs (id, area, sanitization_type, performed_by, performed_at) VALUES (901, 'Hall', 'daily', 1, '2026-03-01');
 INSERT INTO sanitization_issues (sanitization_log_id, issue_type_id, description)
-  SELECT 901, id, 'Dust' FROM issue_types WHERE code = 'DU';`;
+  SELECT 901, id, 'Dust' FROM issue_types WHERE code = 'DU';
+INSERT INTO menus (name, menu_type, created_by) VALUES ('Winter', 'carta', 1);`;
 
 usePageFrame({
   async prepare() {

@@ -7,11 +7,11 @@ import { iconCell, removeEditCells, textCell, yesNoText } from "../../scripts/ta
 import { loadInto, money, priceOf } from "./menu-shared.js";
 import { showKey } from "../../scripts/i18n.js";
 
-const MENU_TYPES = { carta: "Carta", fisso: "Fisso", degustazione: "Degustazione", stagionale: "Stagionale",
-  evento: "Evento" };
+const MENU_TYPES = ["carta", "fisso", "degustazione", "stagionale", "evento"];
 
+// A code the program does not know is shown as it is stored.
 function typeText(code) {
-  return MENU_TYPES[code] ?? code;
+  return MENU_TYPES.includes(code) ? window.t(`menu-type-${code}`) : code;
 }
 
 function validity(menu) {
@@ -61,7 +61,7 @@ export function openMenusTab({ state }) {
     section: "menus",
     focus: "gastMenuName",
     wire() {
-      el("gastMenuType").replaceChildren(...Object.entries(MENU_TYPES).map(([code, text]) => new Option(text, code)));
+      el("gastMenuType").replaceChildren(...MENU_TYPES.map((code) => new Option(typeText(code), code)));
       el("gastMenuAddButton").addEventListener("click", saveMenu);
       el("gastMenuAddItem").addEventListener("click", addItem);
       el("gastMenuDetailModal").addEventListener("click", (event) => {
@@ -177,7 +177,7 @@ export function openMenusTab({ state }) {
 
   function menuRow(menu) {
     const row = document.createElement("tr");
-    const link = textCell("Vedi", "gast-link");
+    const link = textCell(window.t("menu-view"), "gast-link");
     link.addEventListener("click", () => showDetail(menu));
     const [remove, edit] = removeEditCells({});
     remove.addEventListener("click", () => deleteMenu(menu));

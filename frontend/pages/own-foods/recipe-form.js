@@ -158,8 +158,8 @@ export function openRecipeForm({ wireAllergenField, rebuildAllergenChips, loadSt
     el("selectedIngredientName").value = `${ingredient.food_name} [${textOrEmpty(ingredient.um_symbol)}]`;
     el("selectedIngredientUm").value = String(ingredient.unit_of_measure_id);
     const hint = el("selectedIngredientHint");
-    hint.textContent = `Disponibile in magazzino: ${formatQuantity(ingredient.quantity_available)} `
-      + textOrEmpty(ingredient.um_symbol);
+    hint.textContent = window.t("recipe-ingredient-available",
+      { quantity: formatQuantity(ingredient.quantity_available), unit: textOrEmpty(ingredient.um_symbol) });
     hint.classList.toggle("hint-empty", ingredient.quantity_available <= 0);
     el("selectedIngredientQt").focus();
   }
