@@ -1,6 +1,7 @@
-// In English every page and tab speaks English: a tour of them all finds no
-// word of the Italian texts that English does not share, outside the data
-// of a new database and the few literals kept in Italian in every language.
+// In English and in German every page and tab speaks that language: a tour of
+// them all finds no word of the Italian texts that the language does not
+// share, outside the data of a new database and the few literals kept in
+// Italian in every language.
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
 import { test } from 'node:test';
@@ -31,12 +32,27 @@ function vocabulary(texts) {
   return new Set(Object.values(texts).flatMap(words));
 }
 
-const english = vocabulary(await localeTexts('en'));
-const italian = new Set([...vocabulary(await localeTexts('it'))].filter((word) => !english.has(word) && !ALLOWED.has(word)));
+const italianVocabulary = vocabulary(await localeTexts('it'));
+
+// The Italian words that `language` does not share.
+async function italianOnlyIn(language) {
+  const own = vocabulary(await localeTexts(language));
+  return new Set([...italianVocabulary].filter((word) => !own.has(word) && !ALLOWED.has(word)));
+}
+
+const italianBesideEnglish = await italianOnlyIn('en');
+
+// An address shown as a link is no text of any language.
+const withoutAddresses = (text) => text.replace(/https?:\/\/\S+/g, ' ');
 
 // The Italian-only words of `text`, once each.
-function italianWordsIn(text) {
-  return [...new Set(words(withoutSeedValues(text)))].filter((word) => italian.has(word));
+function italianWordsIn(text, italian = italianBesideEnglish) {
+  return [...new Set(words(withoutAddresses(withoutSeedValues(text))))].filter((word) => italian.has(word));
+}
+
+async function useLanguage(locale) {
+  await call(page, 'set_locale', { locale });
+  await page.waitForFunction((wanted) => document.documentElement.lang === wanted, locale);
 }
 
 // A few rows behind the row actions, the question boxes, the transfer panel,
@@ -69,8 +85,7 @@ usePageFrame({
   async prepare() {
     await logInToEveryPage(frame);
     await sql(frame, fixtures);
-    await call(page, 'set_locale', { locale: 'en' });
-    await page.waitForFunction(() => document.documentElement.lang === 'en');
+    await useLanguage('en');
   },
   async cleanUp() {
     await call(page, 'set_locale', { locale: 'it' });
@@ -102,12 +117,17 @@ function shownTexts(shown = page) {
   });
 }
 
-test('every page and tab in English shows no Italian-only word', async () => {
+test('every page and tab in English and in German shows no Italian-only word', async () => {
   const found = [];
-  await tourEveryPage(page, async (stop) => {
-    const shown = italianWordsIn(await shownTexts());
-    if (shown.length > 0) found.push(`${stop}: ${shown.join(' ')}`);
-  });
+  for (const language of ['en', 'de']) {
+    await useLanguage(language);
+    const italian = await italianOnlyIn(language);
+    await tourEveryPage(page, async (stop) => {
+      const shown = italianWordsIn(await shownTexts(), italian);
+      if (shown.length > 0) found.push(`${language} ${stop}: ${shown.join(' ')}`);
+    });
+  }
+  await useLanguage('en');
   assert.deepEqual(found, []);
 });
 

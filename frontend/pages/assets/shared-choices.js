@@ -14,9 +14,9 @@ export function userName(user) {
 }
 
 export function targetReference(row) {
-  if (row.equipment_name) return "Attrezz.: " + row.equipment_name;
-  if (row.storage_name) return "Conserv.: " + row.storage_name;
-  if (row.area) return "Area: " + row.area;
+  if (row.equipment_name) return window.t("target-label-equipment", { name: row.equipment_name });
+  if (row.storage_name) return window.t("target-label-storage", { name: row.storage_name });
+  if (row.area) return window.t("target-label-area", { name: row.area });
   return "";
 }
 
