@@ -2,6 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { sql } from './registry_support.mjs';
 import { axeFindings, trackCommands } from './support/axe.mjs';
+import { delivery, deliveryPartiesSql, line } from './support/deliveries.mjs';
 import {
   call, clearMessage, localeTexts, logIn, openMainPage, openPage, ownerNick, ownerPassword, recordOwnerCompany,
 } from './support/frame.mjs';
@@ -14,23 +15,10 @@ let commands;
 // and row actions.
 async function recordBusiness() {
   await recordOwnerCompany(page, { company_category: '3' });
-  await sql(frame, "INSERT INTO units_of_measure (id, code, name, symbol, unit_type) VALUES (100, 'k', 'Chilogrammo', 'kg', 'weight');"
-    + "INSERT INTO companies (id, company_type, legal_name, created_by) VALUES (100, 'supplier', 'Molino Rossi', 1),"
-    + " (101, 'manufacturer', 'Pastificio', 1), (102, 'customer', 'Bar Centrale', 1)");
+  await sql(frame, deliveryPartiesSql);
   await call(page, 'login', { nick: ownerNick, password: ownerPassword });
-  const line = (gtin, name, lot) => ({
-    lot_id: 0, supplier_id: 100, lot_number: lot, production_date: null, expiration_date: '2030-06-30',
-    received_quantity: 5, controlled_quantity: 5, accepted_quantity: 5, unit_of_measure_id: 100, temp_detected: null,
-    temp_expected_min: null, temp_expected_max: null, outcome: 'accepted', notes: '', issues: [], status_code: null,
-    food: { id: 0, gtin, name, default_unit_of_measure_id: 100, category_id: 1, producer_id: 101, country: 'IT',
-      description: '', shelf_life_days: 0, storage_min_temp: null, storage_max_temp: null, allergens: [] },
-  });
-  await call(page, 'receive_delivery', { data: {
-    document: { id: 0, document_number: 'DDT-1', document_date: '2029-01-10', sender_id: 100, carrier_id: 0,
-      received_date: '2029-01-10', notes: '' },
-    control: { id: 0, protocol_number: 'P1', inspector_user_id: 1, inspection_date: '2029-01-10', notes: '' },
-    items: [line('8001', 'Farina', 'A-1'), line('8002', 'Zucchero', 'A-2')],
-  } });
+  await call(page, 'receive_delivery',
+    { data: delivery('DDT-1', '2029-01-10', 'P1', [line('8001', 'Farina', 'A-1'), line('8002', 'Zucchero', 'A-2')]) });
   await call(page, 'create_department', { department: { code: 'CUC', name: 'Cucina', description: null } });
   await call(page, 'create_equipment', { equipment: { code: 'M1', name: 'Impastatrice', equipment_type: 'mixer' } });
 }

@@ -2,31 +2,13 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { call, openMainPageWithOwnerCompany, openPage, ownerNick, ownerPassword } from './support/frame.mjs';
 import { notice, recorded, sql, tableRows, waitForDialog, waitForRecorded, whilePrinting } from './registry_support.mjs';
+import { delivery, line } from './support/deliveries.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
 // Three deliveries received through the back end: DDT-1 (flour A-1 whole,
 // sugar A-2 partly accepted, salt X-1 refused, which stays among the refused
 // goods only), DDT-2 (oil B-1, which went
 // into production batch PB1 making lot L-300) and DDT-3 (milk C-1).
-const food = (gtin, name) => ({
-  id: 0, gtin, name, default_unit_of_measure_id: 100, category_id: 1, producer_id: 101, country: 'IT',
-  description: '', shelf_life_days: 0, storage_min_temp: null, storage_max_temp: null, allergens: [],
-});
-const line = (gtin, name, lot, received, accepted, outcome = 'accepted', issue = null) => ({
-  lot_id: 0, food: food(gtin, name), supplier_id: 100, lot_number: lot, production_date: null,
-  expiration_date: '2030-06-30', received_quantity: received, controlled_quantity: received, accepted_quantity: accepted,
-  unit_of_measure_id: 100, temp_detected: null, temp_expected_min: null, temp_expected_max: null, outcome, notes: '',
-  issues: issue === null ? [] : [{ id: 0, issue_type_id: 300, description: issue, affected_quantity: received - accepted,
-    corrective_action: '' }],
-  status_code: null,
-});
-const delivery = (number, day, protocol, items) => ({
-  document: { id: 0, document_number: number, document_date: day, sender_id: 100, carrier_id: 0, received_date: day,
-    notes: '' },
-  control: { id: 0, protocol_number: protocol, inspector_user_id: 1, inspection_date: day, notes: '' },
-  items,
-});
-
 usePageFrame({
   async prepare() {
     await openMainPageWithOwnerCompany(frame);
