@@ -66,6 +66,7 @@ export class WindowedList {
     this.total = 0;
     this.totalIsLowerBound = false;
     this.asked = 0;
+    this.printing = false;
     this.count = document.createElement("span");
     this.count.className = "window-count";
     this.more = document.createElement("button");
@@ -78,6 +79,57 @@ export class WindowedList {
     this.footer = footer;
     if (searchInput) {
       searchInput.addEventListener("input", pauseThen(() => this.reload(), TYPING_PAUSE_MS));
+    } else if (container.tagName === "TBODY") {
+      this.readOnScroll();
+    }
+  }
+
+  // A table shown whole, with no search to narrow it, is reached by scrolling
+  // alone: below the rows read so far a spacer stands for the rows still
+  // unread, so the scroll bar has the whole list's length, and whatever part
+  // of it comes into view is read, window after window, down to there.
+  readOnScroll() {
+    this.spacer = document.createElement("div");
+    this.spacer.className = "window-spacer not-print";
+    this.footer.before(this.spacer);
+    this.readingIntoView = false;
+    new IntersectionObserver((entries) => {
+      if (entries.some((entry) => entry.isIntersecting)) this.readIntoView();
+    }).observe(this.spacer);
+    // A list drawn while its tab was hidden has no height to measure yet.
+    new ResizeObserver(() => this.sizeSpacer()).observe(this.container);
+  }
+
+  rowHeight() {
+    return this.rows.length === 0 ? 0 : this.container.getBoundingClientRect().height / this.rows.length;
+  }
+
+  sizeSpacer(shown = this.rows.length) {
+    if (!this.spacer) return;
+    this.spacer.style.height = `${Math.max(this.total - shown, 0) * this.rowHeight()}px`;
+  }
+
+  // How far the spacer reaches into view, in px; 0 when it is out of it.
+  spacerInView() {
+    if (!this.spacer.isConnected || this.spacer.offsetParent === null) return 0;
+    const { top, bottom } = this.spacer.getBoundingClientRect();
+    const seen = Math.min(bottom, window.innerHeight) - Math.max(top, 0);
+    return seen > 0 ? Math.min(bottom, window.innerHeight) - top : 0;
+  }
+
+  // Never while a print reads the list: a window read meanwhile would stop it.
+  async readIntoView() {
+    if (this.readingIntoView || this.printing) return;
+    this.readingIntoView = true;
+    try {
+      for (let reach = this.spacerInView(); reach > 0 && this.rows.length < this.total; reach = this.spacerInView()) {
+        const before = this.rows.length;
+        const rows = Math.ceil(reach / Math.max(this.rowHeight(), 1)) + this.windowRows;
+        await this.nextWindow(Math.min(rows, MOST_ROWS_PER_CALL));
+        if (this.rows.length === before) return;
+      }
+    } finally {
+      this.readingIntoView = false;
     }
   }
 
@@ -125,6 +177,7 @@ export class WindowedList {
     this.counted(result);
     this.onAnswer(result.answer);
     this.draw();
+    if (this.spacer) this.readIntoView();
   }
 
   // The first window of the current search and filters.
@@ -137,11 +190,11 @@ export class WindowedList {
     return this.show(() => this.fetchFirst(Math.max(inView, this.windowRows)));
   }
 
-  async nextWindow() {
+  async nextWindow(rows = this.windowRows) {
     const ask = ++this.asked;
     let next;
     try {
-      next = await this.fetch(this.rows.length, this.windowRows);
+      next = await this.fetch(this.rows.length, rows);
     } catch (error) {
       showError("msg-unexpected-error", error);
       return;
@@ -207,10 +260,12 @@ export class WindowedList {
     const ask = ++this.asked;
     const { container } = this.printTarget;
     container.classList.add("print-reading");
+    this.printing = true;
     try {
       await this.printInParts(print, ask);
       if (ask === this.asked) await this.refresh(inView);
     } finally {
+      this.printing = false;
       container.classList.remove("print-reading");
       // Rows drawn only for paper are let go once printed.
       if (container !== this.container) container.replaceChildren();
@@ -261,6 +316,7 @@ export class WindowedList {
     const total = this.totalIsLowerBound ? window.t("list-window-over", { count: this.total }) : this.total;
     this.count.textContent = window.t("list-window-shown", { shown, total });
     this.more.style.display = this.rows.length < this.total ? "" : "none";
+    this.sizeSpacer(shown);
   }
 }
 

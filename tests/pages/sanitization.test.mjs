@@ -193,3 +193,25 @@ test('the logs come latest first a window at a time, and a save reads the window
   await count('60 di 60');
   assert.equal(await sql(frame, "SELECT notes FROM sanitization_logs WHERE area = 'Zona 03'"), 'rivista');
 });
+
+test('scrolling alone reaches the oldest log, the scroll bar sized to the whole list from the first window', async () => {
+  await sql(frame, `DELETE FROM sanitization_logs;
+    WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 900)
+    INSERT INTO sanitization_logs (area, sanitization_type, performed_by, performed_at, notes)
+    SELECT printf('Zona %03d', i), 'daily', 1, date('2020-01-01', '+' || i || ' days'), 'serie' FROM n;`);
+  await openAssets('sanitization-log');
+  const count = (text) => page.locator('#sanitizationLogPager .window-count', { hasText: new RegExp(`^${text}$`) }).waitFor();
+  await count('50 di 900');
+  const { listHeight, rowHeight } = await page.evaluate(() => {
+    const body = document.getElementById('sanitizationLogTableBody');
+    const spacer = body.closest('table').nextElementSibling;
+    return { listHeight: body.getBoundingClientRect().height + spacer.getBoundingClientRect().height,
+      rowHeight: body.getBoundingClientRect().height / body.rows.length };
+  });
+  assert.ok(Math.abs(listHeight - 900 * rowHeight) < rowHeight, `${listHeight} px for 900 rows of ${rowHeight} px`);
+
+  await page.evaluate(() => document.getElementById('sanitizationLogPager').scrollIntoView({ block: 'end' }));
+  await count('900 di 900');
+  assert.equal((await rows('sanitizationLogTableBody')).at(-1)[0], 'Area: Zona 001');
+  assert.equal(await page.locator('#sanitizationLogPager .window-more').isVisible(), false);
+});
