@@ -161,8 +161,10 @@ TEST_F(DocumentRoutesTest, ABadUploadWritesNothing)
         { good.substr(0, good.size() - 12), multipart, 500, "Error parsing `multipart/form-data` request" },
         { good, "application/json", 400, "Invalid `boundary` for `multipart/form-data` request" },
         { good, "multipart/form-data", 400, "Invalid `boundary` for `multipart/form-data` request" },
-        { file_form("a.pdf", std::string(2 * 1024 * 1024, 'x')), multipart, 500,
-          "Error parsing `multipart/form-data` request" },
+        { file_form("a.pdf", std::string(2 * 1024 * 1024, 'x')), multipart, 413,
+          "Failed to buffer the request body: length limit exceeded" },
+        // Too long a name for the file system; the answer names no folder of the server.
+        { file_form("a." + std::string(300, 'x'), "dati"), multipart, 500, "The uploaded file could not be stored" },
     };
     for (auto const& c : cases) {
         auto const reply = upload(c.body, c.content_type);
