@@ -6,15 +6,12 @@
 // the back end in one call.
 import { option } from "./dom.js";
 import { askDialog, errorText, invoke } from "./bridge.js";
+import { csvRecords, restored } from "./csv.js";
 import { message } from "./message.js";
 
 export const MAX_IMPORT_BYTES = 2 * 1024 * 1024;
 
 const NOT_MAPPED = "";
-
-function stripQuotes(text) {
-  return text.trim().replace(/"/g, "");
-}
 
 // Entries of a JSON file: a non-empty array of objects, all shaped like the
 // first one. Null for anything else.
@@ -26,19 +23,21 @@ export function parseJsonEntries(text) {
   return { fileFields: Object.keys(first), entries: parsed };
 }
 
-// Entries of a CSV file: a header line and at least one line of values. A
-// comma always separates values; an empty or missing value is null. Null when
-// there is no line of values.
+// Entries of a CSV file: a header line and at least one line of values,
+// read as the list exports write them (`csvRecords`), so that a company
+// exported and imported again comes back with the texts it had: quoted
+// values keep their commas, quotes, line breaks and blanks, and the
+// apostrophes the export put before formula signs are taken off. An empty or
+// missing value is null. Null when there is no line of values.
 export function parseCsvEntries(text) {
-  const lines = text.trim().split("\n");
-  if (lines.length < 2) return null;
-  const fileFields = lines[0].split(",").map(stripQuotes);
-  const entries = lines.slice(1).map((line) => {
-    const values = line.split(",").map(stripQuotes);
+  const records = csvRecords(text.trim());
+  if (records.length < 2) return null;
+  const fileFields = records[0].map((name) => name ?? "");
+  const entries = records.slice(1).map((values) => {
     const entry = {};
     fileFields.forEach((name, index) => {
       const value = values[index];
-      entry[name] = value === undefined || value === "" ? null : value;
+      entry[name] = value === undefined || value === null ? null : restored(value);
     });
     return entry;
   });

@@ -385,6 +385,7 @@ std::string open_failure_text(std::filesystem::path const& database_path, Databa
 
 std::expected<void, std::string> quick_check(Connection& connection)
 {
+    Connection::WholeFileWalk const walk { connection };
     auto const verdict = connection.query_optional<std::string>("SELECT quick_check AS value FROM pragma_quick_check",
                                                                 [](Row const& row) { return row.text("value"); });
     if (!verdict)

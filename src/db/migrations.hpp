@@ -37,8 +37,9 @@ struct AddedColumn {
     std::string_view declaration;
 };
 
-inline constexpr std::array<AddedColumn, 1> kAddedColumns { {
+inline constexpr std::array<AddedColumn, 2> kAddedColumns { {
     { "temperature_incident_placements", "wasted", "REAL" },
+    { "documents", "desktop_file_path", "TEXT" },
 } };
 
 // Indexes the template gained the same way: `on` is the table and its

@@ -46,12 +46,20 @@ std::expected<std::shared_ptr<Pool>, DatabaseFailure> Pool::create(std::filesyst
                                                                    PoolSettings settings)
 {
     auto pool = std::make_shared<Pool>(std::move(database_path), settings);
-    auto first = Connection::open(pool->m_database_path, pool->m_changes, pool->m_alarm);
+    auto first = pool->open_connection();
     if (!first)
         return std::unexpected(std::move(first).error());
     pool->m_open = 1;
     pool->m_idle.push_back({ std::move(*first), std::chrono::steady_clock::now() });
     return pool;
+}
+
+std::expected<std::unique_ptr<Connection>, DatabaseFailure> Pool::open_connection() const
+{
+    auto opened = Connection::open(m_database_path, m_changes, m_alarm);
+    if (opened)
+        (*opened)->limit_statement_time(m_settings.statement_time_limit);
+    return opened;
 }
 
 bool Pool::is_stale(IdleConnection const& idle, std::chrono::steady_clock::time_point now) const
@@ -133,7 +141,7 @@ Result<Pool::Reserved> Pool::reserve()
 
 Result<PooledConnection> Pool::open_reserved()
 {
-    auto opened = Connection::open(m_database_path, m_changes, m_alarm);
+    auto opened = open_connection();
     if (!opened) {
         discard(nullptr);
         return std::unexpected(AppError::from_db_error(std::move(opened).error()));
@@ -177,7 +185,7 @@ void Pool::close()
 
 std::expected<void, DatabaseFailure> Pool::reopen()
 {
-    auto first = Connection::open(m_database_path, m_changes, m_alarm);
+    auto first = open_connection();
     if (!first)
         return std::unexpected(std::move(first).error());
     std::lock_guard lock(m_mutex);

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <utility>
 #include <sqlite3.h>
 
 namespace quorbel::db {
@@ -13,6 +14,10 @@ namespace quorbel::db {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+// How many virtual-machine steps pass between two looks at a statement's
+// clock: often enough to stop within a few milliseconds, rare enough to cost
+// nothing measurable.
+constexpr int kStepsBetweenClockChecks = 10000;
 
 // SQLite's memory statistics take one process-wide lock on every allocation
 // of every connection, and nothing here reads them. The setting only takes
@@ -278,6 +283,35 @@ void Connection::report_changes() noexcept
     m_changed_tables.clear();
 }
 
+void Connection::limit_statement_time(std::chrono::milliseconds limit)
+{
+    m_statement_time_limit = limit;
+    sqlite3_progress_handler(m_database.getHandle(), kStepsBetweenClockChecks, &Connection::is_past_deadline, this);
+}
+
+void Connection::start_statement_clock()
+{
+    if (m_statement_time_limit)
+        m_statement_deadline = std::chrono::steady_clock::now() + *m_statement_time_limit;
+}
+
+int Connection::is_past_deadline(void* self)
+{
+    auto const& connection = *static_cast<Connection const*>(self);
+    if (!connection.m_statement_time_limit
+        || sqlite3_txn_state(connection.m_database.getHandle(), nullptr) == SQLITE_TXN_WRITE)
+        return 0;
+    return std::chrono::steady_clock::now() > connection.m_statement_deadline ? 1 : 0;
+}
+
+Connection::WholeFileWalk::WholeFileWalk(Connection& connection)
+    : m_connection(connection)
+    , m_lifted(std::exchange(connection.m_statement_time_limit, std::nullopt))
+{
+}
+
+Connection::WholeFileWalk::~WholeFileWalk() { m_connection.m_statement_time_limit = m_lifted; }
+
 Result<void> Connection::execute_batch(std::string const& sql)
 {
     return guarded([&] { m_database.exec(sql); });
@@ -309,6 +343,7 @@ Result<void> Connection::rollback_to_savepoint(std::string_view name)
 
 bool Connection::is_usable()
 {
+    start_statement_clock();
     try {
         m_database.exec("SELECT 1");
         return true;

@@ -186,6 +186,26 @@ public:
     Result<void> refuse_writes();
     std::chrono::steady_clock::time_point opened_at() const { return m_opened_at; }
 
+    // From now on a statement that runs longer than `limit` outside a write
+    // transaction is interrupted and fails: a runaway read gives its
+    // connection back instead of holding it for minutes. A write is never
+    // cut short, since its transaction holds work that must end whole.
+    void limit_statement_time(std::chrono::milliseconds limit);
+
+    // Lifts the statement time limit while it lives, for the few reads that
+    // walk the whole file on purpose (the integrity check, a snapshot).
+    class WholeFileWalk {
+    public:
+        explicit WholeFileWalk(Connection& connection);
+        ~WholeFileWalk();
+        WholeFileWalk(WholeFileWalk const&) = delete;
+        WholeFileWalk& operator=(WholeFileWalk const&) = delete;
+
+    private:
+        Connection& m_connection;
+        std::optional<std::chrono::milliseconds> m_lifted;
+    };
+
     Connection(std::string const& name, int flags, std::shared_ptr<ChangeCounters> changes,
                std::shared_ptr<DamageAlarm> alarm);
     Connection(Connection const&) = delete;
@@ -210,6 +230,8 @@ private:
     Result<void> execute_batch(std::string const& sql);
 
     static void note_changed_row(void* self, int operation, char const* database, char const* table, sqlite3_int64 row);
+    static int is_past_deadline(void* self);
+    void start_statement_clock();
     // Reports the tables changed by a transaction that has just ended.
     void report_changes() noexcept;
 
@@ -234,6 +256,8 @@ private:
     std::vector<std::string> m_changed_tables;
     std::shared_ptr<DamageAlarm> m_alarm;
     bool m_refuses_writes { false };
+    std::optional<std::chrono::milliseconds> m_statement_time_limit;
+    std::chrono::steady_clock::time_point m_statement_deadline;
 };
 
 namespace detail {
@@ -275,6 +299,7 @@ template <class F>
 auto Connection::guarded(F&& body) -> Result<decltype(body())>
 {
     ReportOnExit const report { *this };
+    start_statement_clock();
     try {
         if constexpr (std::is_void_v<decltype(body())>) {
             body();

@@ -1,6 +1,7 @@
 #include "handlers/document_handlers.hpp"
 
 #include "ground/atomic_file.hpp"
+#include "ground/logging.hpp"
 #include "handlers/service_reply.hpp"
 #include "services/document_service.hpp"
 #include "web/utf8.hpp"
@@ -20,6 +21,8 @@ constexpr std::string_view kNoFile = "Nessun file ricevuto";
 constexpr std::string_view kFileMissing = "File non presente sul server";
 constexpr std::string_view kInvalidHeader = "failed to parse header value";
 constexpr std::string_view kDefaultExtension = "bin";
+constexpr std::string_view kNotStored = "The uploaded file could not be stored";
+constexpr std::string_view kTarget = "quorbel_lib::web::handlers";
 
 bool is_ascii_letter_or_digit(char c)
 {
@@ -135,8 +138,11 @@ web::Response upload_document_file(WebState const& state, auth::AuthUser const&,
         return web::reply::text(web::http::status::bad_request, std::string(kNoFile));
     auto const stored = store_new_file(document_service::archive_dir(state.data_dir),
                                        upload_extension((*part)->file_name), (*part)->data);
-    if (!stored)
-        return server_error(stored.error());
+    // The reason names the server's folders: it goes to the log, not to the client.
+    if (!stored) {
+        logging::error(kTarget, "Upload non salvato: " + stored.error());
+        return server_error(std::string(kNotStored));
+    }
     return json_value_reply(UploadedFile { .file_path = stored->string(), .file_name = stored->filename().string() });
 }
 

@@ -62,8 +62,10 @@ struct DocumentRow {
     // Whether the path was filed or last changed at the desktop by a
     // logged-in user rather than sent by a LAN client.
     bool path_set_at_desktop {};
+    // The path a desktop user last set, if any (see `PathOrigin`).
+    std::optional<std::string> desktop_file_path;
 };
-QUORBEL_RECORD(DocumentRow, (document, created_by, path_set_at_desktop))
+QUORBEL_RECORD(DocumentRow, (document, created_by, path_set_at_desktop, desktop_file_path))
 
 // Who set a document's file path: a user at the desktop, whose paths are
 // files they picked, or a LAN client, whose paths are only trusted inside the
@@ -71,6 +73,13 @@ QUORBEL_RECORD(DocumentRow, (document, created_by, path_set_at_desktop))
 enum class PathSetBy {
     Desktop,
     LanClient,
+};
+
+// Who set the path a document holds, and the path a desktop user last set
+// for it.
+struct PathOrigin {
+    PathSetBy set_by {};
+    std::optional<std::string> desktop_file_path;
 };
 
 struct CreateDocument {

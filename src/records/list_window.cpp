@@ -42,10 +42,14 @@ AskedWindow window_from(std::optional<std::int64_t> offset, std::optional<std::i
         return std::unexpected(fmt::format("invalid value: integer `{}`, expected a `limit` of at least 1", *limit));
     if (offset && *offset < 0)
         return std::unexpected(fmt::format("invalid value: integer `{}`, expected an `offset` of at least 0", *offset));
+    auto const trimmed = search ? text::trim(*search) : std::string_view();
+    if (auto const characters = text::character_count(trimmed); characters > kMostSearchCharacters)
+        return std::unexpected(fmt::format("invalid length {}, expected a `search` of at most {} characters",
+                                           characters, kMostSearchCharacters));
     return ListWindow {
         .offset = offset.value_or(0),
         .limit = std::min(*limit, kMaxWindowRows),
-        .search = search ? std::string(text::trim(*search)) : std::string(),
+        .search = std::string(trimmed),
     };
 }
 

@@ -28,6 +28,12 @@ inline constexpr std::int64_t kMaxWindowRows = 200;
 // reading the whole table costs; past the bound the count only says "more".
 inline constexpr std::int64_t kCountedRowsPastOffset = 5000;
 
+// The most characters a search may hold: more than any cell a list shows. A
+// contains-match costs in proportion to the search's length times each
+// text's, so a pasted page of text would keep a pooled connection busy for
+// minutes while it matches nothing anyway.
+inline constexpr std::size_t kMostSearchCharacters = 500;
+
 // How many rows match a window's search and filters: exactly `total`, or,
 // when `total_is_lower_bound`, more than `total` (the list stopped counting
 // at the window's offset plus kCountedRowsPastOffset). A list's window
@@ -63,7 +69,8 @@ struct ListWindow {
 // window) when it gives no `limit`. Refused, with the reason as the caller is
 // told it: a `limit` below 1, an `offset` below 0, and without a `limit` any
 // `offset`, `search` or filter the whole list does not keep, which it would
-// otherwise drop unseen. A limit above kMaxWindowRows is held to it.
+// otherwise drop unseen, and a search longer than kMostSearchCharacters. A
+// limit above kMaxWindowRows is held to it.
 using AskedWindow = std::expected<std::optional<ListWindow>, std::string>;
 
 // `unkept` names a key the query gives that the whole list would drop, if any.

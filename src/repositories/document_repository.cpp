@@ -19,7 +19,8 @@ std::string document_columns(std::string_view category_name = "NULL", std::strin
         + " AS category_name, d.title, d.description, d.file_name, d.file_path, d.file_size, d.mime_type, "
           "d.issue_date, d.expiry_date, d.issuer_name, d.reference_table, d.reference_id, "
         + std::string(reference_label)
-        + " AS reference_label, 0 AS file_exists, d.active, d.created_at, d.created_by, d.path_set_at_desktop";
+        + " AS reference_label, 0 AS file_exists, d.active, d.created_at, d.created_by, d.path_set_at_desktop, "
+          "d.desktop_file_path";
 }
 
 constexpr char const* kListed = " FROM documents d LEFT JOIN document_categories c ON c.id = d.category_id "
@@ -157,26 +158,27 @@ Result<std::int64_t> insert(db::WriteTransaction& transaction, CreateDocument co
 {
     TRY(transaction.execute(
         "INSERT INTO documents (category_id, title, description, file_name, file_path, file_size, mime_type, "
-        "issue_date, expiry_date, issuer_name, reference_table, reference_id, active, created_by, path_set_at_desktop) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)",
+        "issue_date, expiry_date, issuer_name, reference_table, reference_id, active, created_by, path_set_at_desktop, "
+        "desktop_file_path) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?)",
         fields.category_id, fields.title, fields.description, fields.file_name, fields.file_path, fields.file_size,
         fields.mime_type, fields.issue_date, fields.expiry_date, fields.issuer_name, fields.reference_table,
-        fields.reference_id, user_id, set_at_desktop(path_set_by)));
+        fields.reference_id, user_id, set_at_desktop(path_set_by),
+        path_set_by == PathSetBy::Desktop ? std::optional(fields.file_path) : std::nullopt));
     return transaction.last_insert_id();
 }
 
 Result<int> update(db::WriteTransaction& transaction, std::int64_t id, CreateDocument const& fields,
-                   std::int64_t active, std::int64_t user_id, PathSetBy path_set_by)
+                   std::int64_t active, std::int64_t user_id, PathOrigin const& origin)
 {
     return transaction.execute(
         "UPDATE documents SET category_id = ?, title = ?, description = ?, file_name = ?, file_path = ?, "
         "file_size = ?, mime_type = ?, issue_date = ?, expiry_date = ?, issuer_name = ?, reference_table = ?, "
-        "reference_id = ?, active = ?, updated_at = ?, updated_by = ?, "
-        "path_set_at_desktop = CASE WHEN file_path = ? THEN path_set_at_desktop ELSE ? END WHERE id = ?",
+        "reference_id = ?, active = ?, updated_at = ?, updated_by = ?, path_set_at_desktop = ?, "
+        "desktop_file_path = ? WHERE id = ?",
         fields.category_id, fields.title, fields.description, fields.file_name, fields.file_path, fields.file_size,
         fields.mime_type, fields.issue_date, fields.expiry_date, fields.issuer_name, fields.reference_table,
-        fields.reference_id, active, local_time::utc_timestamp(), user_id, fields.file_path,
-        set_at_desktop(path_set_by), id);
+        fields.reference_id, active, local_time::utc_timestamp(), user_id, set_at_desktop(origin.set_by),
+        origin.desktop_file_path, id);
 }
 
 Result<int> deactivate(db::WriteTransaction& transaction, std::int64_t id)

@@ -35,11 +35,10 @@ Result<bool> holds_only_lan_client_path(db::Connection& connection, std::string 
 // Files an active document; answers its id.
 Result<std::int64_t> insert(db::WriteTransaction& transaction, CreateDocument const& fields, std::int64_t user_id,
                             PathSetBy path_set_by);
-// Rewrites every field. The path keeps its origin when it is sent unchanged,
-// so re-saving a document never turns a LAN client's path into a trusted one.
-// Answers the number of rows changed.
+// Rewrites every field, the path's origin as given. Answers the number of
+// rows changed.
 Result<int> update(db::WriteTransaction& transaction, std::int64_t id, CreateDocument const& fields,
-                   std::int64_t active, std::int64_t user_id, PathSetBy path_set_by);
+                   std::int64_t active, std::int64_t user_id, PathOrigin const& origin);
 Result<int> deactivate(db::WriteTransaction& transaction, std::int64_t id);
 
 } // namespace quorbel::document_repository

@@ -139,6 +139,24 @@ std::optional<std::filesystem::path> reachable_path(std::string const& file_path
 
 PathSetBy set_by(DocumentRow const& row) { return row.path_set_at_desktop ? PathSetBy::Desktop : PathSetBy::LanClient; }
 
+// Whose a changed document's path is. A path sent unchanged keeps its
+// origin, so re-saving a document never turns a LAN client's path into a
+// trusted one. A new path from the desktop is the file the user picked. A
+// new path from a LAN client is the client's own unless it is the one a
+// desktop user set: put back after a move, it is trusted again, so no client
+// takes the desktop's right to open it.
+PathOrigin origin_after_change(DocumentRow const& current, std::string const& path, PathSetBy changed_by)
+{
+    auto const current_desktop_path = current.path_set_at_desktop ? std::optional(current.document.file_path)
+                                                                  : current.desktop_file_path;
+    if (path == current.document.file_path)
+        return { .set_by = set_by(current), .desktop_file_path = current_desktop_path };
+    if (changed_by == PathSetBy::Desktop)
+        return { .set_by = PathSetBy::Desktop, .desktop_file_path = path };
+    return { .set_by = current_desktop_path == path ? PathSetBy::Desktop : PathSetBy::LanClient,
+             .desktop_file_path = current_desktop_path };
+}
+
 // The archive folder of the documents of this database, "documents" beside
 // it, resolved.
 std::optional<std::filesystem::path> archive_of(db::Pool const& pool)
@@ -239,13 +257,12 @@ Result<Document> update_document(db::Pool& pool, UpdateDocument const& document,
     auto const valid = TRY(validated(document.title, document.file_path, kFileMissingAtChange));
     auto const archive = archive_of(pool);
     auto const change = [&](db::WriteTransaction& transaction) -> Result<int> {
-        // A path kept as it was keeps who set it.
         auto const current = TRY(document_repository::find_document_by_id(transaction, document.id));
         if (!current)
             return 0;
-        auto const kept_by = current->document.file_path == valid.file_path ? set_by(*current) : path_set_by;
-        auto const fields = fields_of(document, valid, kept_by, archive);
-        return document_repository::update(transaction, document.id, fields, document.active, user_id, path_set_by);
+        auto const origin = origin_after_change(*current, valid.file_path, path_set_by);
+        auto const fields = fields_of(document, valid, origin.set_by, archive);
+        return document_repository::update(transaction, document.id, fields, document.active, user_id, origin);
     };
     auto const updated = TRY(
         audited_write::update(pool, { kTable, user_id }, document.id, change, document_repository::get_document_by_id));

@@ -23,7 +23,9 @@ std::expected<std::string, std::string> read_text(std::filesystem::path const& p
     std::ifstream file(path, std::ios::binary);
     std::ostringstream content;
     if (!file || !(content << file.rdbuf()))
-        return std::unexpected(fmt::format("cannot read {}", path.string()));
+        // Named without its folder: the text reaches LAN clients, which learn
+        // nothing of where the program lies.
+        return std::unexpected(fmt::format("cannot read {}", path.filename().string()));
     return content.str();
 }
 

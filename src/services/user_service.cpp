@@ -129,7 +129,8 @@ Result<void> check_new_password(std::string_view password)
 {
     if (text::character_count(password) < kShortestPassword || text::trim(password).empty())
         return refused(std::string(kPasswordTooWeak));
-    if (password == kBuiltInPassword)
+    // Blanks around it are easily typed and easily guessed alike.
+    if (text::trim(password) == kBuiltInPassword)
         return refused(std::string(kPasswordIsBuiltIn));
     return {};
 }

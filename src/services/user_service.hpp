@@ -22,7 +22,7 @@ bool verify_password(std::string_view password, std::string_view stored_hash);
 Result<std::vector<UserInfo>> get_users(db::Pool& pool);
 Result<UserInfo> get_user_by_id(db::Pool& pool, std::int64_t id);
 // A password a user may choose: at least 8 characters, not only blanks and
-// not the built-in starting password.
+// not the built-in starting password, with or without blanks around it.
 Result<void> check_new_password(std::string_view password);
 
 // An empty password is stored as an empty hash: such a user cannot log in.

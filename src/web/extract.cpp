@@ -103,11 +103,6 @@ TextResponse body_too_large()
     return reply::text(http::status::payload_too_large, "Failed to buffer the request body: length limit exceeded");
 }
 
-TextResponse unreadable_form()
-{
-    return reply::text(http::status::internal_server_error, std::string(kUnreadableForm));
-}
-
 } // namespace quorbel::web::detail
 
 namespace quorbel::web {
@@ -126,6 +121,8 @@ std::expected<MultipartBody, Response> Extractor<MultipartBody>::from_body(Reque
     return MultipartBody { std::move(body), std::move(boundary).value_or(std::string()) };
 }
 
-Response Extractor<MultipartBody>::too_large() { return detail::unreadable_form(); }
+// An upload over the limit is the client's to shrink, as a JSON body is; it
+// says nothing about whether the form could be read.
+Response Extractor<MultipartBody>::too_large() { return detail::body_too_large(); }
 
 } // namespace quorbel::web

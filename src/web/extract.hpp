@@ -168,7 +168,6 @@ TextResponse json_body_refusal(records::JsonTextRefusal const& refusal);
 TextResponse shape_refusal(std::string const& detail);
 TextResponse multipart_refusal(std::string_view detail);
 TextResponse body_too_large();
-TextResponse unreadable_form();
 
 } // namespace detail
 

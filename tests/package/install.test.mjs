@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import { existsSync, lstatSync, readdirSync } from 'node:fs';
-import { mkdtemp, readdir } from 'node:fs/promises';
+import { mkdtemp, readdir, readFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -67,6 +67,9 @@ test('the package installs, its program starts from the PATH, and purging it lea
       // tree an update swaps in does.
       assert.deepEqual((await readdir(installTree)).sort(), ['bin', 'share']);
       assert.deepEqual(await readdir(path.join(installTree, 'share')), ['quorbel']);
+      // The release's signing time, the updater's record of the newest
+      // release the tree holds: one signed before it is refused here too.
+      assert.match(await readFile(path.join(installTree, 'share/quorbel/update-signed-at'), 'utf8'), /^\d+\n$/);
 
       const started = await startInstalled(home);
       try {

@@ -1,4 +1,5 @@
 import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
 import { beforeEach, test } from 'node:test';
 import { messageText } from './support/frame.mjs';
 import { importFile, openAsOwner, recorded, sql, tableRows, waitForDialog } from './registry_support.mjs';
@@ -80,4 +81,45 @@ test('files that cannot be imported are refused with an alert and nothing is sen
   }
   assert.equal(await page.locator('#importJsonSection *').count(), 0);
   assert.equal(await sql(frame, 'SELECT COUNT(*) FROM companies'), '0');
+});
+
+test('companies exported to CSV and imported again keep every text as it was stored', async () => {
+  const tricky = ['+39 045 1234567', '-18 °C in cella', '@mario', '=1+1', ' =1+1', 'x =1+1', 'a|=1+1', "'=già",
+    "l'osteria", 'Molino, Rossi', 'Caffè "Il Molo"', 'riga uno\nriga =due', '  spazi  ', 'Via Roma 1 - piano 2',
+    'a;=b', '\t-1', 'mario@molo.it', '0/+4 °C', '＝1', 'fine,'];
+  const columns = ['vat_number', 'legal_name', 'address', 'postal_code', 'city', 'province', 'country', 'email', 'pec',
+    'phone', 'notes'];
+  const quoted = (text) => `'${text.replace(/'/g, "''")}'`;
+  // Each text in every column once, turned round so that no two rows are alike.
+  const rows = tricky.map((_, row) => columns.map((column, at) => {
+    const text = tricky[(row + at) % tricky.length];
+    return column === 'vat_number' ? `${text} ${String(row).padStart(11, '0')}` : text;
+  }));
+  await sql(frame, rows.map((values) => `INSERT INTO companies (company_type, ${columns.join(', ')}, created_by) `
+    + `VALUES ('customer', ${values.map(quoted).join(', ')}, 1);`).join(''));
+  const stored = async () => JSON.parse(await sql(frame, `SELECT json_group_array(json_array(${columns.join(', ')})) `
+    + 'FROM (SELECT * FROM companies ORDER BY vat_number)'));
+  const before = await stored();
+  assert.equal(before.length, tricky.length);
+
+  await openAsOwner(frame, 'customers');
+  await page.locator('#customerVAT').waitFor();
+  const file = await importFile(frame, 'clienti.csv', '');
+  const shown = (await recorded(frame, 'message')).length;
+  await frame.host.scriptDialogs([file]);
+  await page.click('[data-divToShow="listCustomer"]');
+  await page.click('#csv_export_btn');
+  await waitForDialog(frame, 'message', texts['customers-alert-export-csv-ok'], shown);
+  assert.match(await readFile(file, 'utf8'), /^id,vat_number,legal_name,/);
+
+  await sql(frame, 'DELETE FROM companies;');
+  await page.click('[data-divToShow="newCustomer"]');
+  await offerFile('clienti.csv', await readFile(file), '#importCsvButton');
+  await page.locator('#csvMappingTable').waitFor();
+  for (const column of columns) await page.selectOption(`#map_${column}`, column);
+  await frame.host.scriptDialogs([true]);
+  await page.click('#applyAndImport');
+  await page.locator('#importReport').waitFor();
+  assert.equal(await page.inputValue('#importReport'), `Importati ${tricky.length} RECORD con successo.`);
+  assert.deepEqual(await stored(), before);
 });

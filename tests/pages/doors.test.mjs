@@ -159,7 +159,12 @@ test('no stored text becomes a formula, whichever separator the spreadsheet spli
     ['-2+3', "'-2+3"],
     ['@SUM(A1:A9)', "'@SUM(A1:A9)"],
     ['\uFF1D1+1', "'\uFF1D1+1"],
-    ['  "=1+1', '\'  "=1+1'],
+    ['  "=1+1', '  \'"=1+1'],
+    [' =1+1', " '=1+1"],
+    ['x =1+1', "x '=1+1"],
+    ['a|=1+1', "a|'=1+1"],
+    ['a==-b', "a='='-b"],
+    ["'=1", "''=1"],
     ['\t=1+1', "\t'=1+1"],
     ['\r\n-1+1', "\r\n'-1+1"],
     ['x;=COLLEGAMENTO.IPERTESTUALE("http://x.example")', 'x;\'=COLLEGAMENTO.IPERTESTUALE("http://x.example")'],
@@ -167,7 +172,7 @@ test('no stored text becomes a formula, whichever separator the spreadsheet spli
     ['a\tb', 'a\tb'],
     ['Molino, Rossi', 'Molino, Rossi'],
     ['Caffè "Il Molo"', 'Caffè "Il Molo"'],
-    ['Via Roma 1 - piano 2', 'Via Roma 1 - piano 2'],
+    ['Via Roma 1 - piano 2', "Via Roma 1 '- piano 2"],
     ['mario@molo.it', 'mario@molo.it'],
   ];
   const records = cases.flatMap(([stored]) => [{ name: 'n', note: stored }, { name: stored, note: 'n' }]);
@@ -179,7 +184,14 @@ test('no stored text becomes a formula, whichever separator the spreadsheet spli
 
   assert.deepEqual(spreadsheetRows(csv, ','), [['name', 'note'],
     ...cases.flatMap(([, cell]) => [['n', cell], [cell, 'n']]), ['n', '-5']]);
-  for (const separator of [',', ';', '\t']) {
+  // Read back as the company import reads it, every text is as stored.
+  const back = await page.evaluate(async (text) => {
+    const { csvRecords, restored } = await import('/scripts/csv.js');
+    return csvRecords(text.trim()).map((fields) => fields.map((field) => (field === null ? null : restored(field))));
+  }, csv);
+  assert.deepEqual(back, [['name', 'note'], ...records.map((record) => [record.name, String(record.note)])]);
+  // The separators LibreOffice's import dialog offers, "other" as "|".
+  for (const separator of [',', ';', '\t', ' ', '|']) {
     const formulas = spreadsheetRows(csv, separator).flat().filter(isFormula);
     assert.deepEqual(formulas, [], `split on ${JSON.stringify(separator)}`);
   }

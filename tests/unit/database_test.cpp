@@ -369,6 +369,8 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
         { "with the token table", "PRAGMA user_version = 2; " + std::string(db::migrations::kMigrations[1]) },
         { "before the incidents recorded what they wasted",
           "ALTER TABLE temperature_incident_placements DROP COLUMN wasted" },
+        { "before the documents kept the path a desktop user set",
+          "ALTER TABLE documents DROP COLUMN desktop_file_path" },
         { "before the deliveries were listed by their received date", "DROP INDEX idx_delivery_documents_received" },
         { "before the latest logs were looked up by index",
           "DROP INDEX idx_sanitization_logs_plan; DROP INDEX idx_sanitization_logs_target; "
@@ -417,6 +419,9 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
         EXPECT_EQ(db.execAndGet("PRAGMA application_id").getInt(), db::database_file::kApplicationId);
         EXPECT_EQ(db.execAndGet("SELECT count(*) FROM pragma_table_info('temperature_incident_placements') "
                                 "WHERE name = 'wasted'")
+                      .getInt(),
+                  1);
+        EXPECT_EQ(db.execAndGet("SELECT count(*) FROM pragma_table_info('documents') WHERE name = 'desktop_file_path'")
                       .getInt(),
                   1);
         EXPECT_EQ(db.execAndGet("SELECT count(*) FROM pragma_table_info('lot_groups') WHERE name = 'earliest_expiry'")

@@ -161,8 +161,10 @@ TEST_F(DocumentRoutesTest, ABadUploadWritesNothing)
         { good.substr(0, good.size() - 12), multipart, 500, "Error parsing `multipart/form-data` request" },
         { good, "application/json", 400, "Invalid `boundary` for `multipart/form-data` request" },
         { good, "multipart/form-data", 400, "Invalid `boundary` for `multipart/form-data` request" },
-        { file_form("a.pdf", std::string(2 * 1024 * 1024, 'x')), multipart, 500,
-          "Error parsing `multipart/form-data` request" },
+        { file_form("a.pdf", std::string(2 * 1024 * 1024, 'x')), multipart, 413,
+          "Failed to buffer the request body: length limit exceeded" },
+        // Too long a name for the file system; the answer names no folder of the server.
+        { file_form("a." + std::string(300, 'x'), "dati"), multipart, 500, "The uploaded file could not be stored" },
     };
     for (auto const& c : cases) {
         auto const reply = upload(c.body, c.content_type);
@@ -259,6 +261,22 @@ TEST_F(DocumentRoutesTest, APathALanClientSetIsServedOnlyInsideTheArchive)
     auto const moved = send(Verb::put, "/api/documents/" + std::to_string(id), change.dump());
     EXPECT_EQ(Json::parse(moved.body)["title"], Json("Rinominato")) << "the path's id names the document";
     EXPECT_EQ(served(id), missing);
+    // Put back as the desktop set it, the path is the desktop's again; another one stays the client's.
+    for (auto const& [path, expected] :
+         std::vector<std::pair<std::filesystem::path, std::string>> { { secret, "segreto" },
+                                                                      { archive() / "vero.pdf", "vero" },
+                                                                      { database_path(), missing },
+                                                                      { secret, "segreto" },
+                                                                      { secret, "segreto" } }) {
+        change["file_path"] = path.string();
+        EXPECT_EQ(send(Verb::put, "/api/documents/" + std::to_string(id), change.dump()).status, 200U);
+        EXPECT_EQ(served(id), expected) << path;
+    }
+    // A client's own document never takes a desktop path as trusted.
+    auto const own = file_over_lan((archive() / "vero.pdf").string());
+    change["file_path"] = secret.string();
+    EXPECT_EQ(send(Verb::put, "/api/documents/" + std::to_string(own), change.dump()).status, 200U);
+    EXPECT_EQ(served(own), missing);
 }
 
 // Whether a file exists, and its size, tell a LAN client as much as the file's

@@ -75,6 +75,10 @@ TEST_F(I18nTest, OneBadFileFailsTheLoadAndKeepsThePreviousTable)
     write_locale("fr.json", R"({"a": )");
     EXPECT_FALSE(call("load_translations"));
     std::filesystem::remove(locales() / "fr.json");
+    // The text reaches LAN clients too: it names the file, not where it lies.
+    std::filesystem::create_directory(locales() / "fr.json");
+    EXPECT_EQ(translation_service::read_locale_dir(locales()).error(), "cannot read fr.json");
+    std::filesystem::remove(locales() / "fr.json");
     std::filesystem::remove(locales() / "it.json");
     std::filesystem::remove(locales() / "en.json");
     EXPECT_EQ(call("load_translations"), Json::object());

@@ -12,6 +12,7 @@
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <map>
 #include <string>
 #include <tuple>
@@ -34,6 +35,14 @@ std::string query_escaped(std::string_view text)
             escaped += fmt::format("%{:02X}", byte);
     }
     return escaped;
+}
+
+std::string repeated(std::string_view text, std::size_t times)
+{
+    std::string whole;
+    for (std::size_t time = 0; time < times; ++time)
+        whole += text;
+    return whole;
 }
 
 // One delivery of "Caffè Società" from "Molino Rossi", checked by Àngela
@@ -1262,6 +1271,13 @@ TEST(WindowArgumentsTest, OneRuleForEveryList)
         { { { "offset", 0 } }, "`offset` needs a `limit`: without one the whole list is answered" },
         { { { "notAccepted", true } }, "`notAccepted` needs a `limit`: without one the whole list is answered" },
         { { { "limit", 5 }, { "notAccepted", true } }, "0+5 " },
+        // The bound counts characters of the trimmed search, not bytes.
+        { { { "limit", 5 }, { "search", " " + std::string(kMostSearchCharacters, 'x') + " " } },
+          "0+5 " + std::string(kMostSearchCharacters, 'x') },
+        { { { "limit", 5 }, { "search", repeated("è", kMostSearchCharacters) } },
+          "0+5 " + repeated("è", kMostSearchCharacters) },
+        { { { "limit", 5 }, { "search", std::string(kMostSearchCharacters + 1, 'x') } },
+          "invalid length 501, expected a `search` of at most 500 characters" },
     };
     for (auto const& c : cases) {
         auto const query = records::read_json<QualityControlListQuery>(c.arguments);
@@ -1333,6 +1349,49 @@ TEST_F(ListSearchTest, BothDoorsKeepTheWindowRule)
         { Verb::get, "/api/sales?limit=5&search=V1", {}, 200, R"({"rows":[{"id":1,)" },
         { Verb::get, "/api/sales", {}, 200, R"([{"id":1,)" },
     });
+}
+
+// A pasted page of text as a search is refused at both doors before it
+// costs the database anything, however many such calls come at once, while
+// the reads of other callers go on answered: at the desktop with the reason,
+// over the LAN with the reason in a 400 when the request fits the server's
+// head limit and with 431 when it does not.
+TEST_F(ListSearchTest, ALongSearchIsRefusedAtBothDoorsWhileOtherReadsGoOn)
+{
+    auto const pasted = std::string(64 * 1024, 'a');
+    auto const fits_a_head = std::string(15 * 1024, 'a');
+    auto const refusal = [](std::size_t characters) {
+        return fmt::format("invalid length {}, expected a `search` of at most 500 characters", characters);
+    };
+    auto const lan_refusal = [&](std::string const& search) {
+        auto const reply = testing::HttpsClient(m_port).get("/api/deliveries?limit=50&search=" + search, m_token);
+        return reply ? fmt::format("{} {}", reply->status, reply->body) : std::string("no reply");
+    };
+    constexpr int kCallsPerDoor = 5;
+    std::vector<std::future<std::vector<std::string>>> long_searches;
+    for (int caller = 0; caller < 3; ++caller) {
+        long_searches.push_back(std::async(std::launch::async, [&] {
+            std::vector<std::string> answers;
+            for (int time = 0; time < kCallsPerDoor; ++time) {
+                auto const desktop = call("get_deliveries", { { "limit", 50 }, { "search", pasted } });
+                answers.push_back(desktop ? std::string("answered") : desktop.error().get<std::string>());
+                answers.push_back(lan_refusal(fits_a_head));
+                answers.push_back(lan_refusal(pasted));
+            }
+            return answers;
+        }));
+    }
+    for (int time = 0; time < kCallsPerDoor; ++time)
+        EXPECT_EQ(found("get_deliveries", "/api/deliveries", "Caffè"),
+                  std::make_pair(std::int64_t { 1 }, std::int64_t { 1 }));
+    for (auto& caller : long_searches) {
+        auto const answers = caller.get();
+        for (std::size_t at = 0; at < answers.size(); at += 3) {
+            EXPECT_EQ(answers[at], "invalid args for command `get_deliveries`: " + refusal(pasted.size()));
+            EXPECT_EQ(answers[at + 1], "400 Failed to deserialize query string: " + refusal(fits_a_head.size()));
+            EXPECT_EQ(answers[at + 2], "431 ");
+        }
+    }
 }
 
 } // namespace

@@ -534,6 +534,32 @@ TEST_F(UpdateTest, ReleaseSignedBeforeTheInstalledOneIsRefused)
     EXPECT_TRUE(call("install_update")) << "the same release again is no replay";
 }
 
+// The package of a release build carries the release's signing time, and the
+// tool signs it with that time, so that a tree unpacked from it, or installed
+// from the Debian package of the same build, refuses what was signed before.
+TEST(UpdateSigningTest, APackageIsSignedWithTheTimeItsTreeCarries)
+{
+    TempDir dir;
+    run(fmt::format("{} keygen {}", signing_tool(), quoted(dir.path() / "keys")));
+    auto const signed_comment = [&](std::string const& name, std::optional<std::string> const& record) {
+        auto const tree = dir.path() / name;
+        write_file(tree / "bin/quorbel", "program\n");
+        if (record)
+            write_file(tree / "share/quorbel/update-signed-at", *record);
+        auto const archive = dir.path() / (name + ".tar.gz");
+        run(fmt::format("tar -czf {} -C {} .", quoted(archive), quoted(tree)));
+        sign(dir.path() / "keys", archive);
+        return run(fmt::format("sed -n 's/^trusted comment: //p' {}.sig", quoted(archive)));
+    };
+    EXPECT_THAT(signed_comment("release", "1750000000\n"), ::testing::EndsWith("\ttimestamp:1750000000"));
+    auto const now = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch());
+    auto const unrecorded = signed_comment("unrecorded", std::nullopt);
+    auto const signed_at = std::stoll(unrecorded.substr(unrecorded.rfind(':') + 1));
+    EXPECT_GE(signed_at, now.count()) << unrecorded;
+    EXPECT_THROW(signed_comment("garbled", "soon\n"), std::runtime_error);
+}
+
 // A server that sends more than the signed size is cut off there, whether it
 // announces the size or streams a chunked body.
 TEST_F(UpdateTest, DownloadTakesNoMoreThanTheSignedSize)

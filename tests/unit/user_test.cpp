@@ -168,8 +168,16 @@ TEST_F(UserTest, FirstLoginWithTheBuiltInPasswordChoosesAnotherFirst)
         return answer ? *answer : answer.error();
     };
     std::string const weak = "La password deve avere almeno 8 caratteri, non solo spazi";
+    // Blanks around the built-in password leave it as easy to guess.
+    std::string const built_in = "La nuova password non può essere quella iniziale";
     for (auto const& [new_password, refusal] : std::vector<std::pair<std::string, std::string>> {
-             { "a", weak }, { "        ", weak }, { "àèìòù12", weak }, { testing::kBuiltInPassword, weak } }) {
+             { "a", weak },
+             { "        ", weak },
+             { "àèìòù12", weak },
+             { testing::kBuiltInPassword, weak },
+             { testing::kBuiltInPassword + std::string(" "), built_in },
+             { "  " + std::string(testing::kBuiltInPassword) + "\t\n", built_in },
+             { "\u00A0" + std::string(testing::kBuiltInPassword) + "\u3000", built_in } }) {
         EXPECT_EQ(with_new(testing::kBuiltInPassword, new_password), Json(refusal)) << new_password;
         EXPECT_EQ(call("get_logged_user").error(), Json("Nessun utente loggato")) << new_password;
     }

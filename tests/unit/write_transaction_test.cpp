@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -294,6 +295,50 @@ TEST_F(WriteTransactionTest, WriterThatWaitsLongerThanThePoolTimeOutFailsWithout
     EXPECT_TRUE(db::with_write_transaction(
         pool(), [](db::WriteTransaction& transaction) { return insert_note(transaction, "on time"); }));
     EXPECT_EQ(committed_notes(), (std::vector<std::string> { "on time" }));
+}
+
+// Counts to `last` the slow way: a statement that runs as long as asked.
+std::string counting_to(std::int64_t last)
+{
+    return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(last)
+        + ") SELECT count(*) AS counted FROM n";
+}
+
+// The count, or the failure as the log tells it.
+std::string count_on(db::Connection& connection, std::string const& sql)
+{
+    auto const counted = connection.query_optional<std::int64_t>(
+        sql, [](db::Row const& row) { return row.integer("counted"); });
+    return counted ? std::to_string(counted->value_or(-1)) : counted.error().debug();
+}
+
+// A read that would run for ever is stopped with an error and its
+// connection serves the next caller; a write, and a walk through the whole
+// file, run as long as they take.
+TEST_F(WriteTransactionTest, ARunawayReadIsInterruptedWhileWritesAndWholeFileWalksRunOn)
+{
+    m_settings.statement_time_limit = 20ms;
+    m_settings.max_connections = 1;
+    constexpr std::int64_t kLongCount = 3'000'000;
+    {
+        auto connection = pool().acquire();
+        ASSERT_TRUE(connection);
+        EXPECT_EQ(count_on(**connection, counting_to(std::numeric_limits<std::int64_t>::max())),
+                  "Database(SqliteError { code: 9, message: \"interrupted\" })");
+        db::Connection::WholeFileWalk const walk { **connection };
+        EXPECT_EQ(count_on(**connection, counting_to(kLongCount)), std::to_string(kLongCount));
+    }
+    {
+        auto const next = pool().acquire();
+        ASSERT_TRUE(next);
+        EXPECT_EQ(count_on(**next, counting_to(3)), "3");
+    }
+    auto const written = db::with_write_transaction(pool(), [&](db::Connection& transaction) -> Result<void> {
+        TRY(transaction.execute("INSERT INTO notes (name) SELECT counted FROM (" + counting_to(kLongCount) + ")"));
+        return {};
+    });
+    ASSERT_TRUE(written) << written.error().description();
+    EXPECT_EQ(committed_notes(), (std::vector<std::string> { std::to_string(kLongCount) }));
 }
 
 } // namespace

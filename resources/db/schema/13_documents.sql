@@ -22,6 +22,10 @@ CREATE TABLE documents (
     -- user; a path sent over the LAN (0) is served and opened only inside the
     -- archive's own folder.
     path_set_at_desktop INTEGER NOT NULL DEFAULT 0,
+    -- The path a logged-in user last set at the desktop, kept while a LAN
+    -- client's path stands in for it: put back, it is trusted again. NULL
+    -- when no desktop user set one.
+    desktop_file_path TEXT,
     file_size       INTEGER,
     mime_type       TEXT,
     issue_date      TEXT,
