@@ -333,7 +333,7 @@ TEST_F(WriteTransactionTest, ARunawayReadIsInterruptedWhileWritesAndWholeFileWal
         ASSERT_TRUE(next);
         EXPECT_EQ(count_on(**next, counting_to(3)), "3");
     }
-    auto const written = db::with_write_transaction(pool(), [&](db::Connection& transaction) -> Result<void> {
+    auto const written = db::with_write_transaction(pool(), [&](db::WriteTransaction& transaction) -> Result<void> {
         TRY(transaction.execute("INSERT INTO notes (name) SELECT counted FROM (" + counting_to(kLongCount) + ")"));
         return {};
     });
