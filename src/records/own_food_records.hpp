@@ -206,8 +206,9 @@ struct ProductionRequestDto {
     bool manual_lot_selection {};
     std::vector<ProductionIngredientDto> selected_lots;
     // The number the form showed and the user may already have written on
-    // the product; none lets the run make one.
-    std::optional<std::string> lot_number;
+    // the product; none lets the run make one. Tablets that send the request
+    // as an array of its first 11 values leave it out.
+    records::AppendedField<std::optional<std::string>> lot_number;
 };
 QUORBEL_RECORD(ProductionRequestDto,
                (recipe_id, food_type, food_name, quantity, unit_of_measure_id, production_date, expiration_date,

@@ -313,7 +313,7 @@ Result<ProductionResult> run(db::WriteTransaction& transaction, ProductionReques
     TRY(check_request(transaction, request));
     Run run { .transaction = transaction, .timestamp = local_time::timestamp(), .user_id = user_id };
     auto const lot_number = TRY(
-        output_lot_number(transaction, request.lot_number, semi_finished ? "S" : "L", run.timestamp));
+        output_lot_number(transaction, request.lot_number.value, semi_finished ? "S" : "L", run.timestamp));
 
     auto const trimmed = text::trim(request.food_name);
     std::string const product_name = trimmed.empty() ? recipe->name : std::string(trimmed);

@@ -564,6 +564,31 @@ TEST_F(ProductionTest, TheLotNumberShownAtOpeningIsTheOneStoredOrTheRunIsRefused
     EXPECT_EQ(produce(request(id, 1))["output_lot_number"], Json("L20261219100107-2")) << "none: made at saving";
 }
 
+// The request as an array of its values: the 11 that every client knows,
+// then the lot number shown.
+TEST_F(ProductionTest, TheRequestIsReadAsAnArrayOfElevenOrTwelveValues)
+{
+    auto const id = recipe(Json::array());
+    Json const eleven = Json::array(
+        { id, "alimento", "", 1, 1, "2025-03-01", "2025-03-10", 1, 5, false, Json::array() });
+    auto with = [&](std::initializer_list<Json> more) {
+        auto values = eleven;
+        for (auto const& value : more)
+            values.push_back(value);
+        return values;
+    };
+    EXPECT_TRUE(std::regex_match(produce(eleven)["output_lot_number"].get<std::string>(), std::regex("L[0-9]{14}")));
+    EXPECT_TRUE(produce(with({ nullptr }))["output_lot_number"].get<std::string>().starts_with("L"));
+    EXPECT_EQ(produce(with({ "L20250301120000" }))["output_lot_number"], Json("L20250301120000"));
+
+    auto ten = eleven;
+    ten.erase(ten.size() - 1);
+    for (auto const& bad : { ten, with({ nullptr, 1 }), with({ 5 }) })
+        EXPECT_TRUE(
+            refuse(bad).get<std::string>().starts_with("invalid args `request` for command `execute_production`"))
+            << bad.dump();
+}
+
 TEST_F(ProductionTest, DesktopRunNeedsTheCachedOwnerCompany)
 {
     state().owner_company.set(std::nullopt);
