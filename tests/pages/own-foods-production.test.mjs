@@ -2,7 +2,9 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { call, openPage } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
-import { notice, openAsOwner, recorded, sql, tableRows, waitForDialog, whilePrinting } from './registry_support.mjs';
+import {
+  checkDialogKeys, notice, openAsOwner, recorded, sql, tableRows, waitForDialog, whilePrinting,
+} from './registry_support.mjs';
 
 // The owner, a fridge, flour (20 kg) and milk (5 l, with the milk allergen).
 const rows = `
@@ -115,6 +117,8 @@ test('a production is listed with its movements and detail, shown in the warehou
   assert.deepEqual(await tableRows(page, 'productionDetailTableBody'), [['F1', 'Farina', '6,00', 'kg'], ['M1', 'Latte', '1,50', 'l']]);
   await page.click('#productionDetailModal', { position: { x: 5, y: 5 } });
   await page.locator('#productionDetailModal.hide').waitFor({ state: 'attached' });
+  await checkDialogKeys(page, '#productionDetailModal', page.locator('#historyTableBody .fa-eye'));
+  await checkDialogKeys(page, '#productionMovementsModal', page.locator('#historyTableBody .fa-arrow-right-left'));
 
   await page.click('.tablinks[data-divToShow="productionWarehouse"]');
   await page.locator('#productionWarehouseTableBody tr').first().waitFor();
@@ -236,7 +240,9 @@ test('a lot chosen in the picker is the one consumed, an expired one only once t
   assert.equal(await consumed(), '42:2.0', 'the chosen lot is the consumed one');
 
   // Clearing the box puts every picker back on first-expiring first, which
-  // passes over the expired lot.
+  // passes over the expired lot. The next lot number is made in a later
+  // second than the last one.
+  await new Promise((resolve) => setTimeout(resolve, 1100));
   await requirements();
   await page.selectOption(picker, '42');
   await page.uncheck('#manualLotToggle');
