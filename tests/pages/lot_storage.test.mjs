@@ -1,7 +1,9 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { openMainPageWithOwnerCompany, openPage } from './support/frame.mjs';
-import { notice, openAsOwner, sql, tableRows, waitForRecorded, whilePrinting } from './registry_support.mjs';
+import {
+  checkDialogKeys, notice, openAsOwner, sql, tableRows, waitForRecorded, whilePrinting,
+} from './registry_support.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
 // Flour lot A-1 (10 kg) came from Molino Rossi, sugar lot B-1 from Zucchero
@@ -113,6 +115,7 @@ test('the warehouse filters by producer and supplier and opens a food\'s movemen
   ]);
   await page.click('#warehouseDetailClose');
   await page.locator('#warehouseDetailModal').waitFor({ state: 'hidden' });
+  await checkDialogKeys(page, '#warehouseDetailModal', page.locator('#warehouseTableBody td[data-action="detail"] button'));
 });
 
 test('the warehouse comes by food name a window at a time, searched and printed in the back end', async () => {

@@ -123,14 +123,9 @@ ${each((lot, index) => `  (${lot.id}, 'production_output', ${lot.quantity}, 1, '
 'production_batch', 1, '${lot.day} 08:00:00', 1)`)};`;
 }
 
-// Opens the dialog `dialog` (a selector; shown while it lacks the class
-// "hide") from the control `opener` with the keyboard, and checks that the
-// focus starts inside it and stays there through Tab and Shift+Tab, and that
-// Escape closes it and gives the focus back to the opener.
-export async function checkDialogKeys(page, dialog, opener) {
-  await opener.focus();
-  await page.keyboard.press('Enter');
-  await page.locator(`${dialog}:not(.hide)`).waitFor();
+// Checks that the open dialog `dialog` (a selector) holds the focus through
+// Tab and Shift+Tab and that Escape closes it.
+export async function checkDialogHoldsKeys(page, dialog) {
   const inside = () => page.evaluate((selector) => document.querySelector(selector).contains(document.activeElement),
     dialog);
   assert.ok(await inside(), `the focus opens inside ${dialog}`);
@@ -139,6 +134,16 @@ export async function checkDialogKeys(page, dialog, opener) {
     assert.ok(await inside(), `the focus stays inside ${dialog} after ${key}`);
   }
   await page.keyboard.press('Escape');
-  await page.locator(`${dialog}.hide`).waitFor({ state: 'attached' });
+  await page.locator(dialog).waitFor({ state: 'hidden' });
+}
+
+// Opens the dialog `dialog` from the control `opener` with the keyboard, then
+// checks that it holds the focus, closes with Escape and gives the focus back
+// to the opener.
+export async function checkDialogKeys(page, dialog, opener) {
+  await opener.focus();
+  await page.keyboard.press('Enter');
+  await page.locator(dialog).waitFor({ state: 'visible' });
+  await checkDialogHoldsKeys(page, dialog);
   assert.ok(await opener.evaluate((element) => element === document.activeElement), 'the focus is back on the opener');
 }
