@@ -241,10 +241,15 @@ export function openProductionRun() {
     };
   }
 
-  // The chosen lots that expired before the production date.
+  // The chosen lots that expired before the production date, each once (a
+  // recipe may list a food twice).
   function expiredChoices(day) {
-    return requirements.ingredients.flatMap((ingredient) => ingredient.available_lots
-      .filter((lot) => lot.lot_id === selectedLots.get(ingredient.food_id) && expiredBy(lot, day)));
+    const expired = new Map();
+    for (const ingredient of requirements.ingredients) {
+      const lot = ingredient.available_lots.find((candidate) => candidate.lot_id === selectedLots.get(ingredient.food_id));
+      if (lot && expiredBy(lot, day)) expired.set(lot.lot_id, lot);
+    }
+    return [...expired.values()];
   }
 
   // Answers whether the run may go on: with no expired lot chosen, or once
