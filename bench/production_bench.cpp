@@ -363,7 +363,8 @@ int main(int argc, char** argv)
                                    .storage_unit_id = 0,
                                    .manual_lot_selection = false,
                                    .selected_lots = {},
-                                   .lot_number = {} };
+                                   .lot_number = {},
+                                   .expired_lots_confirmed = {} };
     report("production run (service)",
            [&] { (void)must(own_food_service::execute_production(*pool, request, user_id, company_id), "run"); });
     int round = 0;

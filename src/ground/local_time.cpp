@@ -63,6 +63,8 @@ std::string date_text(std::chrono::year_month_day date)
 
 bool is_calendar_date(std::string_view text) { return parse_date(text).has_value(); }
 
+bool expired_by(std::string_view expiry, std::string_view day) { return expiry < day && is_calendar_date(expiry); }
+
 std::optional<std::chrono::year_month_day> parse_date(std::string_view text)
 {
     if (text.size() != 10 || text[4] != '-' || text[7] != '-')

@@ -35,4 +35,9 @@ bool is_calendar_date(std::string_view text);
 // That date, or none for any other text.
 std::optional<std::chrono::year_month_day> parse_date(std::string_view text);
 
+// Whether an expiry date has passed by `day` ("%Y-%m-%d"): only a calendar
+// date before it has. Any other text, "" (no expiry) included, has not, and
+// what expires on `day` may still be used that day.
+bool expired_by(std::string_view expiry, std::string_view day);
+
 } // namespace quorbel::local_time

@@ -43,12 +43,17 @@ concept Record = std::is_class_v<T> && boost::describe::has_describe_members<T>:
 template <class T>
 concept DescribedEnum = std::is_enum_v<T> && boost::describe::has_describe_enumerators<T>::value;
 
-// A field that may be left out, and then takes T's default, but is never
-// null: an explicit null is refused like any value of the wrong kind.
-template <class T>
+// A field that may be left out, and then takes T's default; a present value
+// is read as T, so null is refused unless T is optional. `kMayEndArray`: the
+// array form of the record may also end before it, for a field added after
+// clients began sending the record as an array of its values.
+template <class T, bool kMayEndArray = false>
 struct DefaultWhenMissing {
     T value {};
 };
+
+template <class T>
+using AppendedField = DefaultWhenMissing<T, true>;
 
 template <class T>
 std::expected<T, std::string> read_json(nlohmann::ordered_json const& value);
@@ -97,8 +102,13 @@ inline constexpr bool is_optional_v<std::optional<T>> = true;
 
 template <class T>
 inline constexpr bool is_default_when_missing_v = false;
+template <class T, bool kMayEndArray>
+inline constexpr bool is_default_when_missing_v<DefaultWhenMissing<T, kMayEndArray>> = true;
+
 template <class T>
-inline constexpr bool is_default_when_missing_v<DefaultWhenMissing<T>> = true;
+inline constexpr bool is_appended_field_v = false;
+template <class T>
+inline constexpr bool is_appended_field_v<AppendedField<T>> = true;
 
 template <class T>
 inline constexpr bool is_vector_v = false;
@@ -310,12 +320,14 @@ std::expected<T, std::string> read_record_from_array(nlohmann::ordered_json cons
         if (failure) {
             return;
         }
+        using Field = std::remove_cvref_t<decltype(record.*member.pointer)>;
         if (index >= value.size()) {
-            // Every field takes a position here, optional ones included.
-            failure = too_few_elements(index, record_name<T>(), field_count);
+            // Every field takes a position here, optional ones included, but
+            // the array may end before the fields appended later.
+            if constexpr (!is_appended_field_v<Field>)
+                failure = too_few_elements(index, record_name<T>(), field_count);
             return;
         }
-        using Field = std::remove_cvref_t<decltype(record.*member.pointer)>;
         if (auto field = records::read_json<Field>(value[index])) {
             record.*member.pointer = std::move(*field);
         } else {

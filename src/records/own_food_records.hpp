@@ -206,12 +206,16 @@ struct ProductionRequestDto {
     bool manual_lot_selection {};
     std::vector<ProductionIngredientDto> selected_lots;
     // The number the form showed and the user may already have written on
-    // the product; none lets the run make one.
-    std::optional<std::string> lot_number;
+    // the product; none lets the run make one. Tablets that send the request
+    // as an array of its first 11 values leave this and the next out.
+    records::AppendedField<std::optional<std::string>> lot_number;
+    // The user was asked and agreed to use chosen lots that expired before
+    // the production date; without it such a lot is refused.
+    records::AppendedField<bool> expired_lots_confirmed;
 };
 QUORBEL_RECORD(ProductionRequestDto,
                (recipe_id, food_type, food_name, quantity, unit_of_measure_id, production_date, expiration_date,
-                status_id, storage_unit_id, manual_lot_selection, selected_lots, lot_number))
+                status_id, storage_unit_id, manual_lot_selection, selected_lots, lot_number, expired_lots_confirmed))
 
 struct UsedIngredient {
     std::int64_t food_id {};

@@ -105,6 +105,7 @@ Result<PlannedRun> planned_run(db::Connection& transaction, ProduceDishDto const
                             .manual_lot_selection = false,
                             .selected_lots = {},
                             .lot_number = {},
+                            .expired_lots_confirmed = {},
                         } };
 }
 

@@ -12,8 +12,6 @@
 #include "steps/production_run.hpp"
 
 #include <algorithm>
-#include <charconv>
-#include <chrono>
 #include <unordered_map>
 
 namespace quorbel::own_food_service {
@@ -49,26 +47,6 @@ IngredientRequirement requirement_of(RecipeComponentRow const& component, double
     return requirement;
 }
 
-// A "%Y-%m-%d" calendar date before `today`. Any other text, "" (no expiry)
-// included, has not expired: a lot that expires today is still usable.
-bool has_expired(std::string_view expiry, std::string_view today)
-{
-    if (expiry.size() != 10 || expiry[4] != '-' || expiry[7] != '-' || expiry >= today)
-        return false;
-    auto const number = [&](std::size_t start, std::size_t length) -> std::optional<int> {
-        int value = 0;
-        auto const [end, error] = std::from_chars(expiry.data() + start, expiry.data() + start + length, value);
-        return error == std::errc() && end == expiry.data() + start + length ? std::optional(value) : std::nullopt;
-    };
-    auto const year = number(0, 4);
-    auto const month = number(5, 2);
-    auto const day = number(8, 2);
-    return year && month && day
-        && std::chrono::year_month_day(std::chrono::year(*year), std::chrono::month(static_cast<unsigned>(*month)),
-                                       std::chrono::day(static_cast<unsigned>(*day)))
-               .ok();
-}
-
 // A food's lots that are active and hold stock; the unexpired ones make its
 // quantity and nearest expiry.
 struct UsableStock {
@@ -86,7 +64,7 @@ std::unordered_map<std::int64_t, UsableStock> stock_by_food(std::vector<LotBalan
             continue;
         auto& food = stock[lot.food_id];
         ++food.lots;
-        if (has_expired(lot.expiration_date, today))
+        if (local_time::expired_by(lot.expiration_date, today))
             continue;
         ++food.unexpired_lots;
         food.quantity += lot.balance;

@@ -39,14 +39,44 @@ struct Run {
     std::int64_t output_lot_id {};
     std::string timestamp;
     std::int64_t user_id {};
+    // The day the ingredients go into the product: a lot expired by then
+    // is never taken unasked.
+    std::string use_day;
 };
+
+std::string shortfall_text(RecipeComponentRow const& component, double required, double available)
+{
+    auto const symbol = component.um_symbol.value_or("");
+    return fmt::format("Fabbisogno non coperto per '{}': servono {:.2f} {}, disponibile {:.2f} {}, "
+                       "mancano {:.2f} {}. Produzione bloccata.",
+                       component.food_name, required, symbol, available, symbol, required - available, symbol);
+}
 
 std::unexpected<AppError> shortfall(RecipeComponentRow const& component, double required, double available)
 {
-    auto const symbol = component.um_symbol.value_or("");
-    return refused(fmt::format("Fabbisogno non coperto per '{}': servono {:.2f} {}, disponibile {:.2f} {}, "
-                               "mancano {:.2f} {}. Produzione bloccata.",
-                               component.food_name, required, symbol, available, symbol, required - available, symbol));
+    return refused(shortfall_text(component, required, available));
+}
+
+// The shortfall of a component whose food has stock in lots expired by the
+// production date, naming those lots so the user sees why they were left.
+std::unexpected<AppError> shortfall_beside_expired(Run const& run, RecipeComponentRow const& component, double required,
+                                                   double available, std::vector<SaleableLot> const& expired)
+{
+    auto text = shortfall_text(component, required, available);
+    if (!expired.empty()) {
+        text += fmt::format(" Lotti non usati perché scaduti alla data di produzione ({}):", run.use_day);
+        for (std::size_t index = 0; index < expired.size(); ++index)
+            text += fmt::format("{} {} (scad. {}, {:.2f} {})", index == 0 ? "" : ",", expired[index].lot_number,
+                                expired[index].expiration_date.value_or(""), expired[index].quantity_available,
+                                component.um_symbol.value_or(""));
+        text += ".";
+    }
+    return refused(std::move(text));
+}
+
+bool expired_on_use_day(Run const& run, SaleableLot const& lot)
+{
+    return local_time::expired_by(lot.expiration_date.value_or(""), run.use_day);
 }
 
 // The lots a run may consume, read on its own transaction so that each read
@@ -58,12 +88,29 @@ Result<std::vector<SaleableLot>> usable_lots(Run const& run, std::int64_t food_i
     return lots;
 }
 
-// 0 for a lot that is not usable: unknown, inactive, empty or of another food.
-Result<double> available_in_lot(Run const& run, std::int64_t food_id, std::int64_t lot_id)
+// None for a lot that is not usable: unknown, inactive, empty or of another
+// food.
+Result<std::optional<SaleableLot>> chosen_lot(Run const& run, std::int64_t food_id, std::int64_t lot_id)
 {
     auto const lots = TRY(usable_lots(run, food_id));
     auto const found = std::ranges::find(lots, lot_id, &SaleableLot::lot_id);
-    return found == lots.end() ? 0.0 : found->quantity_available;
+    return found == lots.end() ? std::nullopt : std::optional(*found);
+}
+
+// What a chosen lot can give; an expired one only once the user confirmed
+// its use.
+Result<double> available_in_lot(Run const& run, RecipeComponentRow const& component, std::int64_t lot_id,
+                                ProductionRequestDto const& request)
+{
+    auto const lot = TRY(chosen_lot(run, component.food_id, lot_id));
+    if (!lot)
+        return 0.0;
+    if (expired_on_use_day(run, *lot) && !request.expired_lots_confirmed.value)
+        return refused(fmt::format("Il lotto '{}' di '{}' è scaduto il {}, prima della data di produzione {}: "
+                                   "conferma l'uso del lotto scaduto o scegline un altro. Produzione bloccata.",
+                                   lot->lot_number, component.food_name, lot->expiration_date.value_or(""),
+                                   run.use_day));
+    return lot->quantity_available;
 }
 
 Result<void> consume(Run const& run, std::int64_t lot_id, double quantity, std::int64_t unit_of_measure_id)
@@ -119,7 +166,7 @@ Result<void> check_chosen_lots(Run const& run, std::vector<RecipeComponentRow> c
                 fmt::format("Fabbisogno non coperto per '{}': nessun lotto selezionato. Produzione bloccata.",
                             component.food_name));
         auto const wanted = quantity_to_take(*entry, needed);
-        auto const available = TRY(available_in_lot(run, component.food_id, entry->lot_id));
+        auto const available = TRY(available_in_lot(run, component, entry->lot_id, request));
         if (wanted > available + kTolerance)
             return shortfall(component, wanted, available);
     }
@@ -144,7 +191,7 @@ Result<std::vector<UsedIngredient>> consume_chosen_lots(Run const& run,
             return refused(
                 fmt::format("Il lotto selezionato (id {}) non è di un ingrediente della ricetta. Produzione bloccata.",
                             choice.lot_id));
-        auto const available = TRY(available_in_lot(run, choice.food_id, choice.lot_id));
+        auto const available = TRY(available_in_lot(run, *component, choice.lot_id, request));
         if (quantity > available + kTolerance)
             return shortfall(*component, quantity, available);
         TRY(consume(run, choice.lot_id, quantity, component->default_unit_of_measure_id));
@@ -161,7 +208,8 @@ Result<std::vector<UsedIngredient>> consume_chosen_lots(Run const& run,
     return used;
 }
 
-// Takes each component from its food's lots, earliest expiry first.
+// Takes each component from its food's lots, earliest expiry first, passing
+// over those expired by the production date.
 Result<std::vector<UsedIngredient>> consume_first_expiring(Run const& run,
                                                            std::vector<RecipeComponentRow> const& components,
                                                            double quantity)
@@ -172,7 +220,15 @@ Result<std::vector<UsedIngredient>> consume_first_expiring(Run const& run,
         if (needed <= 0)
             continue;
         auto remaining = needed;
-        for (auto const& lot : TRY(usable_lots(run, component.food_id))) {
+        auto lots = TRY(usable_lots(run, component.food_id));
+        std::vector<SaleableLot> expired;
+        std::erase_if(lots, [&](SaleableLot const& lot) {
+            if (!expired_on_use_day(run, lot))
+                return false;
+            expired.push_back(lot);
+            return true;
+        });
+        for (auto const& lot : lots) {
             if (remaining <= kNegligible)
                 break;
             auto const taken = std::min(remaining, lot.quantity_available);
@@ -189,7 +245,7 @@ Result<std::vector<UsedIngredient>> consume_first_expiring(Run const& run,
             remaining -= taken;
         }
         if (remaining > kTolerance)
-            return shortfall(component, needed, needed - remaining);
+            return shortfall_beside_expired(run, component, needed, needed - remaining, expired);
     }
     return used;
 }
@@ -244,6 +300,13 @@ Result<void> check_request(db::Connection& transaction, ProductionRequestDto con
     if (!TRY(storage_unit_repository::get_storage_unit_by_id(transaction, request.storage_unit_id)))
         return refused(std::string(kUnknownStorageUnit));
     return {};
+}
+
+// The production date, or today for a date the run cannot read as one.
+std::string use_day_of(ProductionRequestDto const& request)
+{
+    return local_time::is_calendar_date(request.production_date) ? request.production_date
+                                                                 : local_time::date_text(local_time::today());
 }
 
 bool is_stamped_number(std::string_view number, std::string_view prefix)
@@ -311,9 +374,12 @@ Result<ProductionResult> run(db::WriteTransaction& transaction, ProductionReques
         return refused(
             fmt::format("Categoria '{}' non trovata nel sistema. Verifica le categorie alimentari.", category));
     TRY(check_request(transaction, request));
-    Run run { .transaction = transaction, .timestamp = local_time::timestamp(), .user_id = user_id };
+    Run run { .transaction = transaction,
+              .timestamp = local_time::timestamp(),
+              .user_id = user_id,
+              .use_day = use_day_of(request) };
     auto const lot_number = TRY(
-        output_lot_number(transaction, request.lot_number, semi_finished ? "S" : "L", run.timestamp));
+        output_lot_number(transaction, request.lot_number.value, semi_finished ? "S" : "L", run.timestamp));
 
     auto const trimmed = text::trim(request.food_name);
     std::string const product_name = trimmed.empty() ? recipe->name : std::string(trimmed);

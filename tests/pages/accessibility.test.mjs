@@ -198,3 +198,28 @@ test("the document's language and the controls' names follow the desktop languag
   await page.waitForFunction(() => document.documentElement.lang === 'it');
   assert.equal(await page.getAttribute('#home', 'title'), 'DASHBOARD');
 });
+
+// The navigation bar scrolls on its own, which cuts whatever is drawn past
+// its edges: the ring of the entry the keyboard is on lies inside the entry.
+test('the navigation entry the keyboard is on shows its whole ring on a lit background', async () => {
+  await openMainPage(frame);
+  await logIn(page, ownerNick, ownerPassword);
+  await page.locator('#page_title').filter({ hasNotText: /^$/ }).waitFor();
+  await pressTabUntil(() => document.activeElement.matches('#navbar button[data-page="assets"]'), 'the assets entry');
+  const ring = await page.evaluate(() => {
+    const entry = document.activeElement;
+    const style = getComputedStyle(entry);
+    const accent = document.createElement('div');
+    accent.style.color = 'var(--ck-accent)';
+    document.body.append(accent);
+    const accentColour = getComputedStyle(accent).color;
+    accent.remove();
+    const box = entry.getBoundingClientRect();
+    const bar = document.getElementById('navbar').getBoundingClientRect();
+    const offset = Number.parseFloat(style.outlineOffset);
+    const reach = Number.parseFloat(style.outlineWidth) + offset;
+    return { colour: style.outlineColor === accentColour, lit: style.backgroundColor !== 'rgba(0, 0, 0, 0)',
+      inside: box.left - reach >= bar.left && box.right + reach <= bar.right };
+  });
+  assert.deepEqual(ring, { colour: true, lit: true, inside: true });
+});

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { openMainPageWithOwnerCompany } from './support/frame.mjs';
+import { openMainPageWithOwnerCompany, openPage } from './support/frame.mjs';
 import { notice, openAsOwner, sql, tableRows } from './registry_support.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
@@ -179,4 +179,29 @@ test('a received delivery reopened from the list is edited: a line refused in pa
   assert.equal(await sql(frame, "SELECT COUNT(*) FROM lots WHERE number = 'L-80099999'"), '0');
   assert.equal(await sql(frame, `SELECT group_concat(supplier_lot_number || ':' || rejected_quantity || ':' || issue_type_id)
     FROM lots_rejected WHERE delivery_document_id = ${documentId}`), 'M-1:3.0:1');
+});
+
+// A food set over the LAN, imported, or whose company changed type may name a
+// supplier as its producer: its GTIN fills and locks that producer, which the
+// line is received under.
+test('a known food whose producer is a supplier is received again under that producer', async () => {
+  await sql(frame, "INSERT INTO foods (id, food_uuid, gtin, name, default_unit_of_measure_id, category_id, producer_id,"
+    + " country, created_by) VALUES (150, 'f-yogurt', '80055555', 'Yogurt', 100, 1, 100, 'IT', 1)");
+  await openPage(page, 'lots-in');
+  await page.locator('#deliveryGtinList option[value="80055555"]').waitFor({ state: 'attached' });
+  await fillDocument('DDT-3');
+  await page.fill('#lotFoodBarCode', '80055555');
+  await page.dispatchEvent('#lotFoodBarCode', 'change');
+  assert.equal(await page.inputValue('#producerName'), 'Latteria Blu');
+  assert.equal(await page.getAttribute('#producerName', 'readonly'), '');
+  await page.fill('#supplierName', 'Latteria Blu');
+  await page.fill('#lotNumber', 'Y-1');
+  await page.fill('#lotExpirationDate', EXPIRY);
+  await page.fill('#foodQT', '2');
+  await page.click('#btn_add_row_to_ddt');
+  assert.deepEqual((await tableRows(page, 'foodsInlotTableBody')).map((row) => row[1]), ['Y-1']);
+  await frame.host.scriptDialogs([true]);
+  assert.equal(await notice(page, () => page.click('#saveButton')), SAVED);
+  assert.equal(await sql(frame, "SELECT l.number || '|' || f.producer_id || '|' || m.quantity FROM lots l"
+    + " JOIN foods f ON f.id = l.food_id JOIN inventory_movements m ON m.lot_id = l.id WHERE l.number = 'Y-1'"), 'Y-1|100|2.0');
 });

@@ -1,7 +1,9 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { openMainPageWithOwnerCompany } from './support/frame.mjs';
-import { notice, openAsOwner, sql, tableRows, waitForRecorded, whilePrinting } from './registry_support.mjs';
+import { openMainPageWithOwnerCompany, openPage } from './support/frame.mjs';
+import {
+  checkDialogKeys, notice, openAsOwner, sql, tableRows, waitForRecorded, whilePrinting,
+} from './registry_support.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
 
 // Flour lot A-1 (10 kg) came from Molino Rossi, sugar lot B-1 from Zucchero
@@ -113,6 +115,7 @@ test('the warehouse filters by producer and supplier and opens a food\'s movemen
   ]);
   await page.click('#warehouseDetailClose');
   await page.locator('#warehouseDetailModal').waitFor({ state: 'hidden' });
+  await checkDialogKeys(page, '#warehouseDetailModal', page.locator('#warehouseTableBody td[data-action="detail"] button'));
 });
 
 test('the warehouse comes by food name a window at a time, searched and printed in the back end', async () => {
@@ -203,4 +206,23 @@ test('the storage print holds every lot group the search finds, each with its ba
   const cancelled = await nextPrint(() => whilePrinting(page, () => page.click('#storagePrintButton'), () => {}, { answer: false }));
   await windowShown();
   assert.deepEqual(cancelled, ['end'], 'a part printed after the dialog was closed');
+});
+
+// The bars fill a moment after their rows are drawn: a page left before that
+// takes its bars with it, and no fill reaches the page opened next.
+test('leaving the storage tab before its bars fill leaves no fill behind', async () => {
+  const errors = [];
+  const heard = (error) => errors.push(error.message);
+  page.on('pageerror', heard);
+  try {
+    await openPage(page, 'lots-in');
+    await page.click('.tablinks[data-divToShow="storage"]');
+    await page.locator('#storageTableBody .progress').first().waitFor();
+    assert.equal(await page.locator('#storageTableBody .progress[data-state]').count(), 0, 'left before the fill');
+    await openPage(page, 'own-foods');
+    await page.waitForTimeout(1500);
+  } finally {
+    page.off('pageerror', heard);
+  }
+  assert.deepEqual(errors, []);
 });

@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { call } from './support/frame.mjs';
 import { frame, page, usePageFrame } from './support/page_frame.mjs';
-import { notice, openAsOwner, sql, tableRows, waitForDialog, recorded } from './registry_support.mjs';
+import { checkDialogHoldsKeys, notice, openAsOwner, sql, tableRows, waitForDialog, recorded } from './registry_support.mjs';
 
 // A catering owner, beef at 10 a kg in stock, and a roast of 2 kg of beef for
 // 4 servings sold at 12, in the seeded course "Secondi piatti".
@@ -76,6 +76,9 @@ test('a menu is saved, then edited to list its dishes', async () => {
   await page.locator('#gastMenuDetailModal:not(.hide)').waitFor();
   assert.deepEqual(await tableRows(page, 'gastMenuDetailItems'), [['Secondi piatti', 'Arrosto', '1', '18,50 €'],
     ['Secondi piatti', 'Arrosto', '1', '—']]);
+  await checkDialogHoldsKeys(page, '#gastMenuDetailModal');
+  await page.click('#gastMenusBody .gast-link');
+  await page.locator('#gastMenuDetailModal:not(.hide)').waitFor();
   await page.click('#gastMenuDetailModal .modal-close');
 
   assert.equal(await answerYes(() => page.click('#gastMenusBody .fa-trash')), 'Menù eliminato.');

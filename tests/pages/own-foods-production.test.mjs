@@ -2,7 +2,9 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { call, openPage } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
-import { notice, openAsOwner, recorded, sql, tableRows, waitForDialog, whilePrinting } from './registry_support.mjs';
+import {
+  checkDialogKeys, notice, openAsOwner, recorded, sql, tableRows, waitForDialog, whilePrinting,
+} from './registry_support.mjs';
 
 // The owner, a fridge, flour (20 kg) and milk (5 l, with the milk allergen).
 const rows = `
@@ -115,6 +117,8 @@ test('a production is listed with its movements and detail, shown in the warehou
   assert.deepEqual(await tableRows(page, 'productionDetailTableBody'), [['F1', 'Farina', '6,00', 'kg'], ['M1', 'Latte', '1,50', 'l']]);
   await page.click('#productionDetailModal', { position: { x: 5, y: 5 } });
   await page.locator('#productionDetailModal.hide').waitFor({ state: 'attached' });
+  await checkDialogKeys(page, '#productionDetailModal', page.locator('#historyTableBody .fa-eye'));
+  await checkDialogKeys(page, '#productionMovementsModal', page.locator('#historyTableBody .fa-arrow-right-left'));
 
   await page.click('.tablinks[data-divToShow="productionWarehouse"]');
   await page.locator('#productionWarehouseTableBody tr').first().waitFor();
@@ -185,4 +189,68 @@ test('the production history comes a window at a time, searched and printed in t
   await count('50 di 70');
   await whilePrinting(page, () => page.click('#historyPrint'), () => count('70 di 70'));
   await count('50 di 70');
+});
+
+// Flour also in a lot that expired in 2022, which the picker lists first.
+test('a lot chosen in the picker is the one consumed, an expired one only once the user agrees', async () => {
+  await sql(frame, `INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date,
+      unit_of_measure_id, status_id, created_by) VALUES (42, 'd', 20, 'F-OLD', 30, 'incoming', '2022-06-30', 1, 1, 1);
+    INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, origin_id,
+      origin_kind, created_by, updated_at, updated_by) VALUES
+      (42, 'incoming', 10, 1, '2022-01-01 08:00:00', 1, 'delivery_document', 1, '2022-01-01 08:00:00', 1);`);
+  const recipe = await call(page, 'create_recipe', { recipe: { id: 0, name: 'Pane', gtin: '', default_unit_of_measure_id: 1,
+    components: [{ food_id: 30, quantity: 1, unit_of_measure_id: 1 }], allergen_ids: [] } });
+  const [today, todayShown] = await page.evaluate(async () => {
+    const { formatDate, getTodayYMD } = await import('/scripts/formats.js');
+    return [getTodayYMD(), formatDate(getTodayYMD())];
+  });
+  await openOwnFoods();
+  await page.click('.tablinks[data-divToShow="productionExecution"]');
+  await page.selectOption('#prodRecipeSelect', String(recipe.id));
+  const picker = '#requirementsTableBody tr:nth-child(1) select';
+  const requirements = async () => {
+    await page.fill('#prodQuantity', '2');
+    await page.fill('#prodDate', today);
+    await page.fill('#prodExpiration', '2099-03-10');
+    await page.selectOption('#prodStorageUnit', '5');
+    await page.click('#calcRequirementsBtn');
+    await page.locator(picker).waitFor();
+  };
+  const consumed = () => sql(frame, `SELECT group_concat(source_lot_id || ':' || quantity) FROM production_batch_ingredients
+    WHERE production_batch_id = (SELECT MAX(id) FROM production_batches)`);
+  await requirements();
+  assert.deepEqual(await page.$$eval(`${picker} option`, (options) => options.map((choice) => choice.textContent)), [
+    'Auto (FEFO)', `F-OLD - disp: 10,00 (scad: 30/06/2022) ${texts['ownfood-lot-expired-mark']}`,
+    'F1 - disp: 20,00 (scad: 01/01/2099)']);
+
+  // Choosing a lot switches to manual selection; the expired one is asked about.
+  assert.equal(await page.isChecked('#manualLotToggle'), false);
+  await page.selectOption(picker, '42');
+  assert.equal(await page.isChecked('#manualLotToggle'), true);
+  const batches = await sql(frame, 'SELECT COUNT(*) FROM production_batches');
+  const asked = (await recorded(frame, 'ask')).length;
+  const question = texts['ownfood-ask-use-expired-lots'].replace('{lots}', 'F-OLD (scad: 30/06/2022)')
+    .replace('{date}', todayShown);
+  await frame.host.scriptDialogs([false]);
+  await page.click('#executeProductionBtn');
+  await waitForDialog(frame, 'ask', question, asked);
+  assert.equal(await sql(frame, 'SELECT COUNT(*) FROM production_batches'), batches, 'refused: nothing produced');
+  await frame.host.scriptDialogs([true, true]);
+  assert.match(await notice(page, () => page.click('#executeProductionBtn')), /^Produzione eseguita/);
+  assert.equal(await consumed(), '42:2.0', 'the chosen lot is the consumed one');
+
+  // Clearing the box puts every picker back on first-expiring first, which
+  // passes over the expired lot. The next lot number is made in a later
+  // second than the last one.
+  await new Promise((resolve) => setTimeout(resolve, 1100));
+  await requirements();
+  await page.selectOption(picker, '42');
+  await page.uncheck('#manualLotToggle');
+  assert.equal(await page.inputValue(picker), '0');
+  await frame.host.scriptDialogs([true]);
+  assert.match(await notice(page, () => page.click('#executeProductionBtn')), /^Produzione eseguita/);
+  assert.equal(await consumed(), '40:2.0');
+  assert.equal(await sql(frame, stock), '40:18.0 41:5.0');
+  assert.equal(await sql(frame, "SELECT SUM(CASE movement_type WHEN 'incoming' THEN quantity ELSE -quantity END)"
+    + ' FROM inventory_movements WHERE lot_id = 42'), '8.0');
 });

@@ -22,8 +22,8 @@ usePageFrame({
 let current = 'log-in';
 const where = () => current;
 
-async function openFromMenu(name) {
-  current = name;
+async function openFromMenu(name, round) {
+  current = `${name} (${round})`;
   // The mark of the page left behind would otherwise answer for this one (home opens home again).
   await page.evaluate(() => delete document.getElementById('app').dataset.openedPage);
   await page.click(`#navbar button[data-page="${name}"]`);
@@ -31,24 +31,30 @@ async function openFromMenu(name) {
     .catch(() => errors.push(`${name}: the page did not finish its start`));
 }
 
-async function walkTabs(name) {
+async function walkTabs(name, round) {
   const tabs = page.locator('#app .tablinks:visible');
   for (let index = 0; index < (await tabs.count()); index++) {
     const tab = tabs.nth(index);
-    current = `${name} / ${(await tab.textContent()).trim()}`;
+    current = `${name} / ${(await tab.textContent()).trim()} (${round})`;
     await tab.click();
     // A tab may load its rows when opened; give its answers time to arrive.
     await page.waitForTimeout(200);
   }
 }
 
-test('every page and every tab opens without a page error', async () => {
+// Twice: the second round opens each page with the one before it just left,
+// whose timers and listeners must have ended with it.
+test('every page and every tab opens twice without a page error', async () => {
   const pages = await page.$$eval('#navbar button[data-page]', (buttons) => buttons
     .filter((button) => button.offsetParent !== null).map((button) => button.dataset.page));
   assert.ok(pages.includes('temperature') && pages.includes('menu'), `pages shown: ${pages}`);
-  for (const name of pages) {
-    await openFromMenu(name);
-    await walkTabs(name);
+  for (const round of [1, 2]) {
+    for (const name of pages) {
+      await openFromMenu(name, round);
+      await walkTabs(name, round);
+    }
   }
+  // What a page left behind would do late is given the time to do it.
+  await page.waitForTimeout(1500);
   assert.deepEqual(errors, []);
 });

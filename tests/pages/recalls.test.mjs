@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { screenshot } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
-import { notice, openAsOwner, recorded, sql, tableRows, waitForDialog } from './registry_support.mjs';
+import { checkDialogKeys, notice, openAsOwner, recorded, sql, tableRows, waitForDialog } from './registry_support.mjs';
 
 // Bread L1 (10 kg in stock) was made from flour F-01 and went into panettone
 // L2; a control rejected L1, another accepted L2. Beta and <b>alfa</b> bought
@@ -83,6 +83,7 @@ test('a recall from a failed control is previewed, started, shown with its custo
   await screenshot(page, 'recalls-customers.png');
   await page.mouse.click(5, 5);
   assert.equal(await page.isVisible('#recallCustomersOverlay'), false);
+  await checkDialogKeys(page, '#recallCustomersOverlay', page.locator('#recallsTable tbody tr .fa-user-group'));
 
   await frame.host.scriptDialogs([true]);
   assert.equal(await notice(page, () => page.click('#recallsTable tbody tr .fa-trash')), 'Richiamo 1 eliminato.');

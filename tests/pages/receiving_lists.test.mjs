@@ -161,6 +161,14 @@ test('a received lot is blocked with the lots made from it, then reactivated', a
   assert.deepEqual(await tableRows(page, 'lotDescendantsTableBody'), [['L-300', 'Olio']]);
   await page.click('#lotDescendantsClose');
   assert.equal(await page.inputValue('#lotActionReason'), ' Analisi in corso ', 'a cancelled chain keeps the dialog');
+  // Escape cancels the question on top, and only it.
+  await page.click('#lotActionConfirmBtn');
+  await page.locator('#lotDescendantsModal.open').waitFor();
+  await page.keyboard.press('Escape');
+  await page.locator('#lotDescendantsModal').waitFor({ state: 'hidden' });
+  assert.equal(await page.isVisible('#lotActionModal'), true);
+  assert.ok(await page.evaluate(() => document.getElementById('lotActionModal').contains(document.activeElement)),
+    'the focus is back in the dialog below');
   assert.equal(await sql(frame, 'SELECT COUNT(*) FROM lot_status_history'), '0');
 
   await page.click('#lotActionConfirmBtn');

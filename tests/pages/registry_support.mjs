@@ -1,6 +1,7 @@
 // Steps the registry page tests share: an owner session opened through the
 // bridge, SQL on the run's database for rows of later subsystems, and the
 // files a test offers to the open dialog.
+import assert from 'node:assert/strict';
 import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { call, clearMessage, openPage, ownerNick, ownerPassword } from './support/frame.mjs';
@@ -120,4 +121,29 @@ INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measur
                                  origin_kind, created_by, updated_at, updated_by) VALUES
 ${each((lot, index) => `  (${lot.id}, 'production_output', ${lot.quantity}, 1, '${lot.day} 08:00:00', ${index + 1}, \
 'production_batch', 1, '${lot.day} 08:00:00', 1)`)};`;
+}
+
+// Checks that the open dialog `dialog` (a selector) holds the focus through
+// Tab and Shift+Tab and that Escape closes it.
+export async function checkDialogHoldsKeys(page, dialog) {
+  const inside = () => page.evaluate((selector) => document.querySelector(selector).contains(document.activeElement),
+    dialog);
+  assert.ok(await inside(), `the focus opens inside ${dialog}`);
+  for (const key of ['Tab', 'Tab', 'Tab', 'Tab', 'Tab', 'Shift+Tab', 'Shift+Tab', 'Shift+Tab', 'Shift+Tab']) {
+    await page.keyboard.press(key);
+    assert.ok(await inside(), `the focus stays inside ${dialog} after ${key}`);
+  }
+  await page.keyboard.press('Escape');
+  await page.locator(dialog).waitFor({ state: 'hidden' });
+}
+
+// Opens the dialog `dialog` from the control `opener` with the keyboard, then
+// checks that it holds the focus, closes with Escape and gives the focus back
+// to the opener.
+export async function checkDialogKeys(page, dialog, opener) {
+  await opener.focus();
+  await page.keyboard.press('Enter');
+  await page.locator(dialog).waitFor({ state: 'visible' });
+  await checkDialogHoldsKeys(page, dialog);
+  assert.ok(await opener.evaluate((element) => element === document.activeElement), 'the focus is back on the opener');
 }

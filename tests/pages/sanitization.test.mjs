@@ -3,7 +3,7 @@ import { test } from 'node:test';
 import { call, logIn, openMainPage, ownerNick, ownerPassword } from './support/frame.mjs';
 import { asks, clickAnswering, fill, openAssets, row, rows } from './support/assets_page.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
-import { sql } from './registry_support.mjs';
+import { checkDialogHoldsKeys, sql } from './registry_support.mjs';
 
 usePageFrame({
   async prepare() {
@@ -143,6 +143,9 @@ test('a log is recorded with two issues, edited, refused by the back end and del
   assert.deepEqual(detail[1], [['Residui', 'Residui sul piano', 'Ripetuta', 'Aperto'], ['Odore', 'Odore di muffa', '—', 'Risolto']]);
   await page.click('#sanLogDetailClose');
   await page.locator('#sanLogDetailModal.open').waitFor({ state: 'detached' });
+  await row('sanitizationLogTableBody', 'Forno').locator('.issues-cell').click();
+  await page.locator('#sanLogDetailModal.open').waitFor();
+  await checkDialogHoldsKeys(page, '#sanLogDetailModal');
 
   await row('sanitizationLogTableBody', 'Forno').locator('.fa-edit').click();
   assert.equal(await page.textContent('#logSanAddButton'), 'AGGIORNA');

@@ -2,7 +2,9 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { openPage } from './support/frame.mjs';
 import { frame, page, texts, usePageFrame } from './support/page_frame.mjs';
-import { notice, openAsOwner, sql, tableRows, waitForRecorded, whilePrinting } from './registry_support.mjs';
+import {
+  checkDialogKeys, notice, openAsOwner, sql, tableRows, waitForRecorded, whilePrinting,
+} from './registry_support.mjs';
 
 // Two units with their ranges and two lots of a supplier lying in the fridge,
 // 6 kg and 4 kg.
@@ -131,6 +133,7 @@ test('an incident moves one placement split in two and discards the other, then 
   assert.deepEqual([created.label, created.width, created.height], ['stampa-anomalia', 1000, 800]);
   await waitForRecorded(frame, (entry) => entry.print === 'stampa-anomalia');
   await page.click('#anomalyDetailCloseButton');
+  await checkDialogKeys(page, '#anomalyDetailModal', page.locator('#anomaliesTable td[data-action="detail"] button').first());
 
   await page.click('#anomaliesTable td[data-action="edit"]');
   assert.equal(await page.isDisabled('#anomalyDate'), true);

@@ -116,6 +116,20 @@ TEST_F(DeliveryRoutesTest, DeliveriesAndRejectedLots)
 // A list longer than one piece of the streamed answer: the text a tablet
 // receives is exactly the desktop command's answer, over HTTP/1.1 in chunks
 // and over HTTP/1.0 up to the closing of the connection.
+TEST_F(DeliveryRoutesTest, AFoodWhoseProducerIsASupplierIsReceivedAgain)
+{
+    auto const wholesaler = add_company("Grossista Verdi");
+    execute_sql("UPDATE foods SET producer_id = " + std::to_string(wholesaler)
+                + " WHERE id = " + std::to_string(m_food));
+    auto food = food_json(0, "8001", "Farina");
+    food["producer_id"] = wholesaler;
+    expect_replies(
+        { { Verb::post, "/api/deliveries", delivery({ line(food, "A1", 4, 4) }).dump(), 200, "Consegna registrata" } });
+    EXPECT_EQ(balance_of(lot_numbered("A1")), 4.0);
+    EXPECT_EQ(query_text("SELECT group_concat(id || ':' || producer_id) FROM foods"),
+              std::to_string(m_food) + ":" + std::to_string(wholesaler));
+}
+
 TEST_F(DeliveryRoutesTest, LongListsAreSentWholeInPieces)
 {
     receive_long_notes(2);

@@ -247,11 +247,18 @@ TEST_F(LedgerWalkTest, EveryStepKeepsTheLedgerTrue)
         auto const numbers = rows(std::string("SELECT number FROM lots WHERE lot_type = 'incoming' AND food_id = ")
                                   + std::to_string(sugar ? m_sugar : m_food));
         auto const number = !numbers.empty() && chance(0.2) ? pick(numbers) : "R" + std::to_string(++m_serial);
-        if (chance(0.15))
-            return line(food, number, received, received - 1, "partially_accepted", issue(m_issue_type));
-        if (chance(0.05))
-            return line(food, number, received, 0, "rejected", issue(m_issue_type));
-        return line(food, number, received, received);
+        auto const received_line = [&] {
+            if (chance(0.15))
+                return line(food, number, received, received - 1, "partially_accepted", issue(m_issue_type));
+            if (chance(0.05))
+                return line(food, number, received, 0, "rejected", issue(m_issue_type));
+            return line(food, number, received, received);
+        };
+        // Some lots expire before the walk's production date, which no
+        // production takes unasked.
+        auto result = received_line();
+        result["expiration_date"] = chance(0.2) ? "2026-02-28" : "2026-06-30";
+        return result;
     };
     auto const sale_items = [&]() -> std::optional<Json> {
         auto lots = ids("SELECT l.id FROM lots l JOIN lot_stock s ON s.lot_id = l.id WHERE l.lot_type = 'internal' "

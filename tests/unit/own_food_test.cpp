@@ -564,6 +564,63 @@ TEST_F(ProductionTest, TheLotNumberShownAtOpeningIsTheOneStoredOrTheRunIsRefused
     EXPECT_EQ(produce(request(id, 1))["output_lot_number"], Json("L20261219100107-2")) << "none: made at saving";
 }
 
+// Farina (food 1) in a lot expired before the production date of 2025-03-01
+// and, needed 2 per unit, in a lot that expires on that day.
+TEST_F(ProductionTest, ALotExpiredByTheProductionDateIsTakenOnlyWhenChosenAndConfirmed)
+{
+    auto const expired = add_lot(1, "F-OLD", "2025-02-28", 5);
+    auto const usable = add_lot(1, "F-NEW", "2025-03-01", 1);
+    auto const id = recipe({ component(1, 2) });
+    auto const before = written();
+    EXPECT_EQ(refuse(request(id, 1)),
+              Json("Fabbisogno non coperto per 'Farina': servono 2.00 kg, disponibile 1.00 kg, mancano 1.00 kg. "
+                   "Produzione bloccata. Lotti non usati perché scaduti alla data di produzione (2025-03-01): "
+                   "F-OLD (scad. 2025-02-28, 5.00 kg)."));
+    EXPECT_EQ(written(), before);
+
+    auto const automatic = produce(request(id, 0.5))["used_ingredients"];
+    ASSERT_EQ(automatic.size(), 1U);
+    EXPECT_EQ(automatic[0]["lot_id"], usable);
+    EXPECT_EQ(balance(expired), 5.0);
+
+    auto chosen = request(id, 1, Json::array({ choice(1, 2, expired) }));
+    auto const refused_before = written();
+    EXPECT_EQ(refuse(chosen),
+              Json("Il lotto 'F-OLD' di 'Farina' è scaduto il 2025-02-28, prima della data di produzione 2025-03-01: "
+                   "conferma l'uso del lotto scaduto o scegline un altro. Produzione bloccata."));
+    EXPECT_EQ(written(), refused_before);
+    chosen["expired_lots_confirmed"] = true;
+    auto const confirmed = produce(chosen)["used_ingredients"];
+    ASSERT_EQ(confirmed.size(), 1U);
+    EXPECT_EQ(confirmed[0]["lot_id"], expired) << "the chosen lot is the consumed one";
+    EXPECT_EQ(balance(expired), 3.0);
+}
+
+// The request as an array of its values: the 11 that every client knows,
+// then the lot number shown and the confirmation of expired lots.
+TEST_F(ProductionTest, TheRequestIsReadAsAnArrayOfElevenTwelveOrThirteenValues)
+{
+    auto const id = recipe(Json::array());
+    Json const eleven = Json::array(
+        { id, "alimento", "", 1, 1, "2025-03-01", "2025-03-10", 1, 5, false, Json::array() });
+    auto with = [&](std::initializer_list<Json> more) {
+        auto values = eleven;
+        for (auto const& value : more)
+            values.push_back(value);
+        return values;
+    };
+    EXPECT_TRUE(std::regex_match(produce(eleven)["output_lot_number"].get<std::string>(), std::regex("L[0-9]{14}")));
+    EXPECT_TRUE(produce(with({ nullptr }))["output_lot_number"].get<std::string>().starts_with("L"));
+    EXPECT_EQ(produce(with({ "L20250301120000", true }))["output_lot_number"], Json("L20250301120000"));
+
+    auto ten = eleven;
+    ten.erase(ten.size() - 1);
+    for (auto const& bad : { ten, with({ nullptr, false, 1 }), with({ nullptr, nullptr }) })
+        EXPECT_TRUE(
+            refuse(bad).get<std::string>().starts_with("invalid args `request` for command `execute_production`"))
+            << bad.dump();
+}
+
 TEST_F(ProductionTest, DesktopRunNeedsTheCachedOwnerCompany)
 {
     state().owner_company.set(std::nullopt);
@@ -1013,6 +1070,42 @@ TEST_F(OwnFoodRoutesTest, ComponentQuantitiesAndChosenLotsWithoutQuantity)
     });
     EXPECT_EQ(query_text("SELECT source_lot_id || ' ' || quantity FROM production_batch_ingredients"), "40 2.0");
     EXPECT_EQ(query_text("SELECT GROUP_CONCAT(food_quantity) FROM recipe_foods"), "0.5");
+}
+
+// The LAN door: an expired lot beside an unexpired one, the 11 values of
+// the request's array form, and a chosen lot that is the consumed one.
+TEST_F(OwnFoodRoutesTest, ProductionPassesOverExpiredLotsUnlessOneIsChosenAndConfirmed)
+{
+    add_flour_lot();
+    execute_sql(R"(
+        INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, expiration_date, unit_of_measure_id, status_id, created_by)
+        VALUES (41, 'u-41', 1, 'F-41', 1, 'incoming', '2022-06-30', 1, 1, 1);
+        INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, movement_date, origin_id, origin_kind,
+                                         created_by, updated_at, updated_by)
+        VALUES (41, 'incoming', 3, 1, '2022-01-01 08:00:00', 1, 'delivery_document', 1, '2022-01-01 08:00:00', 1);)");
+    ASSERT_TRUE(call("create_recipe", { { "recipe", recipe_record("Pane", { component(1, 0.5) }, Json::array()) } }));
+    auto const array_of = [](double quantity, bool manual, Json chosen) {
+        return Json::array({ 1, "alimento", "Pane", quantity, 1, "2025-03-01", "2025-03-05", 1, 0, manual, chosen });
+    };
+    auto const expired_choice = Json::array({ Json::array({ 1, 0, 41 }) });
+    auto confirmed = array_of(4, true, expired_choice);
+    confirmed.push_back(nullptr);
+    confirmed.push_back(true);
+    expect_replies({
+        { Verb::post, "/api/own-foods/productions", array_of(30, false, Json::array()).dump(), 500,
+          "Validation error: Fabbisogno non coperto per 'Farina': servono 15.00 kg, disponibile 10.00 kg, mancano "
+          "5.00 kg. Produzione bloccata. Lotti non usati perché scaduti alla data di produzione (2025-03-01): F-41 "
+          "(scad. 2022-06-30, 3.00 kg)." },
+        { Verb::post, "/api/own-foods/productions", array_of(4, false, Json::array()).dump(), 200,
+          R"({"batch_id":1,"batch_code":"PROD-)" },
+        { Verb::post, "/api/own-foods/productions", array_of(4, true, expired_choice).dump(), 500,
+          "Validation error: Il lotto 'F-41' di 'Farina' è scaduto il 2022-06-30, prima della data di produzione "
+          "2025-03-01: conferma l'uso del lotto scaduto o scegline un altro. Produzione bloccata." },
+        { Verb::post, "/api/own-foods/productions", confirmed.dump(), 200, R"({"batch_id":2,"batch_code":"PROD-)" },
+    });
+    EXPECT_EQ(query_text("SELECT GROUP_CONCAT(production_batch_id || ':' || source_lot_id || ' ' || quantity, ', ') "
+                         "FROM production_batch_ingredients"),
+              "1:40 2.0, 2:41 2.0");
 }
 
 TEST_F(OwnFoodRoutesTest, HistoryWarehouseAndDeletionRoutes)

@@ -222,6 +222,20 @@ TEST_F(ReceivingTest, AKnownFoodKeepsWhatTheLineLeavesBlank)
               "Integrale|180");
 }
 
+// A food set over the LAN, imported or whose company changed type may name a
+// supplier as its producer: it is received again under that producer.
+TEST_F(ReceivingTest, AFoodWhoseProducerIsASupplierIsReceivedAgain)
+{
+    auto const wholesaler = add_company("Grossista Verdi");
+    sql("UPDATE foods SET producer_id = " + std::to_string(wholesaler) + " WHERE id = " + std::to_string(m_food));
+    auto food = food_json(0, "8001", "Farina");
+    food["producer_id"] = wholesaler;
+    ok_receive(delivery({ line(food, "A1", 4, 4) }));
+    EXPECT_EQ(balance_of(lot_numbered("A1")), 4.0);
+    EXPECT_EQ(column("SELECT group_concat(id || ':' || producer_id) FROM foods"),
+              std::to_string(m_food) + ":" + std::to_string(wholesaler));
+}
+
 TEST_F(ReceivingTest, AllRefusedDeliveryLeavesOnlyRefusedGoods)
 {
     auto const counts_before = table_counts();

@@ -1,6 +1,7 @@
 // The window "Dettaglio sanificazione": one log of the list already loaded,
 // with its issues.
 import { el } from "../../scripts/dom.js";
+import { modalDialog } from "../../scripts/modal-dialog.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { outcomeBadge, typeLabel } from "./sanitization-codes.js";
 import { targetReference } from "./shared-choices.js";
@@ -54,12 +55,15 @@ function issuesPart(issues) {
   ]), ISSUE_HEAD_KEYS.map((key) => window.t(key)));
 }
 
-export function openLogDetail(log) {
+export function openLogDetail(log, dialog) {
   const heading = Object.assign(document.createElement("h3"), { textContent: window.t("sanitization-detail-issues") });
   el("sanLogDetailBody").replaceChildren(tableOf(detailRows(log)), heading, issuesPart(log.issues ?? []));
-  el("sanLogDetailModal").classList.add("open");
+  dialog.open();
 }
 
+// The detail window of one opening of the page.
 export function wireLogDetail() {
-  el("sanLogDetailClose").addEventListener("click", () => el("sanLogDetailModal").classList.remove("open"));
+  const dialog = modalDialog(el("sanLogDetailModal"), { shownClass: "open" });
+  el("sanLogDetailClose").addEventListener("click", dialog.close);
+  return dialog;
 }

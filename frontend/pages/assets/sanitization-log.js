@@ -21,9 +21,9 @@ function issuesSummary(issues) {
   return open === 0 ? String(issues.length) : window.t("sanitization-issues-open-count", { count: issues.length, open });
 }
 
-function issuesCell(log) {
+function issuesCell(log, openDetail) {
   const cell = textCell(issuesSummary(log.issues ?? []), "issues-cell");
-  cell.addEventListener("click", () => openLogDetail(log));
+  cell.addEventListener("click", openDetail);
   return cell;
 }
 
@@ -33,14 +33,14 @@ function badgeCell(log) {
   return cell;
 }
 
-function logCells(row) {
+function logCells(row, openDetail) {
   return [
     textCell(targetReference(row)),
     textCell(typeLabel(row.sanitization_type)),
     textCell(row.performed_by_name),
     textCell(formatDateTime(row.performed_at)),
     badgeCell(row),
-    issuesCell(row),
+    issuesCell(row, openDetail),
   ];
 }
 
@@ -53,19 +53,21 @@ function optionalValue(id) {
 export function openSanitizationLogTab({ state, choices, issueRows }) {
   // Made afresh each time the page opens, on that opening's elements.
   let logs;
+  let detailDialog = null;
   const sanitizationLogTab = {
     section: "sanitization-log",
     focus: "logSanPerformedAt",
     wire() {
       logs = windowedTable({ command: "get_sanitization_logs", bodyId: "sanitizationLogTableBody",
-        pagerId: "sanitizationLogPager", columns: 8, cellsOf: logCells, onDelete: deleteSanitizationLog,
+        pagerId: "sanitizationLogPager", columns: 8,
+        cellsOf: (row) => logCells(row, () => openLogDetail(row, detailDialog)), onDelete: deleteSanitizationLog,
         onEdit: editSanitizationLog });
       fillOptions(el("logSanType"), translated(SANITIZATION_TYPES));
       el("logSanAddButton").addEventListener("click", saveSanitizationLog);
       el("logSanClearButton").addEventListener("click", resetSanitizationLogForm);
       el("logSanAddIssue").addEventListener("click", () => issueRows.addIssueRow());
       el("logSanTargetType").addEventListener("change", () => choices.rebuildTargets("logSan"));
-      wireLogDetail();
+      detailDialog = wireLogDetail();
     },
     loadIssueTypes,
     load: loadSanitizationLogs,

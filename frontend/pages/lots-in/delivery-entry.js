@@ -214,8 +214,10 @@ export class DeliveryEntryTab {
       field("lotExpirationDate").focus();
       return;
     }
-    const { producers, companies } = this.lists();
-    field("producerName").value = nameOf(producers, food.producer_id) || nameOf(companies, food.producer_id);
+    const producer = this.storedProducerName(food);
+    field("producerName").value = producer;
+    // A producer the page cannot name is left for the user to choose.
+    setLocked("producerName", producer !== "");
     field("lotFoodName").value = textOrEmpty(food.name);
     field("lotFoodUM").value = String(food.default_unit_of_measure_id);
     field("foodOriginLot").value = textOrEmpty(food.country);
@@ -226,6 +228,23 @@ export class DeliveryEntryTab {
     field("lotExpirationDate").value = "";
     if (!this.editing) field("supplierName").value = "";
     field("foodQT").focus();
+  }
+
+  // The company a known food names as its producer, which need not be of the
+  // producer type (a food set over the LAN, imported, or whose company
+  // changed type): its own producer is accepted for its lines.
+  storedProducerName(food) {
+    const { producers, companies } = this.lists();
+    return nameOf(producers, food.producer_id) || nameOf(companies, food.producer_id);
+  }
+
+  // The producer the line is received under: the known food's own producer
+  // while the field shows it, else the producer of that name; 0 for none.
+  producerOfLine() {
+    const name = field("producerName").value;
+    const known = this.foodByGtin(value("lotFoodBarCode"));
+    if (known && name !== "" && this.storedProducerName(known) === name) return known.producer_id;
+    return idOf(this.lists().producers, name);
   }
 
   onFoodNameChange() {
@@ -260,7 +279,7 @@ export class DeliveryEntryTab {
 
   // The first check the form fails, as [message key, fields to mark], or null.
   firstFailure() {
-    const { producers, suppliers } = this.lists();
+    const { suppliers } = this.lists();
     const listed = (companies, id) => value(id).length >= MIN_COMPANY
       && companies.some((company) => company.legal_name === field(id).value);
     const expiry = field("lotExpirationDate").value;
@@ -271,7 +290,8 @@ export class DeliveryEntryTab {
       [() => value("ddtCarrier").length < MIN_CARRIER, "lotsin-enter-carrier", ["ddtCarrier"]],
       [() => field("ddtDate").value === "", "lotsin-enter-ddt-date", ["ddtDate"]],
       [() => value("ddtNumber").length < MIN_DOCUMENT_NUMBER, "lotsin-enter-ddt-number", ["ddtNumber"]],
-      [() => !listed(producers, "producerName"), "lotsin-enter-food-producer", ["producerName"]],
+      [() => value("producerName").length < MIN_COMPANY || this.producerOfLine() === 0, "lotsin-enter-food-producer",
+        ["producerName"]],
       [() => !listed(suppliers, "supplierName"), "lotsin-enter-lot-supplier", ["supplierName"]],
       [() => value("lotNumber").length < MIN_LOT_NUMBER, "lotsin-enter-lot-number", ["lotNumber"]],
       [() => field("lotSelFoodBarCode").value === WITH_BARCODE && value("lotFoodBarCode").length < MIN_GTIN,
@@ -315,12 +335,12 @@ export class DeliveryEntryTab {
   }
 
   lineOfForm() {
-    const { producers, suppliers } = this.lists();
+    const { suppliers } = this.lists();
     const gtin = value("lotFoodBarCode");
     const quantity = optionalNumber("foodQT");
     return {
       lot_id: 0,
-      food: this.foodOfLine(gtin, idOf(producers, field("producerName").value)),
+      food: this.foodOfLine(gtin, this.producerOfLine()),
       supplier_id: idOf(suppliers, field("supplierName").value),
       lot_number: value("lotNumber"),
       production_date: field("lotProductionDate").value,

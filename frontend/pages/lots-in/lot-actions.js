@@ -7,6 +7,7 @@ import { message, showError } from "../../scripts/message.js";
 import { consequenceRequest } from "../../scripts/lot-consequence.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
 import { countText } from "../../scripts/formats.js";
+import { modalDialog } from "../../scripts/modal-dialog.js";
 
 const ACTION_LABEL_KEYS = {
   quarantined: "lot-action-label-quarantined",
@@ -27,9 +28,15 @@ export class LotActions {
     this.currentLotActionId = 0;
     this.currentLotActionNum = "";
     this.answerDescendants = null;
+    this.actionDialog = null;
+    this.descendantsDialog = null;
   }
 
   wire() {
+    this.actionDialog = modalDialog(field("lotActionModal"), { shownClass: "open",
+      onEscape: () => this.closeLotActionModal() });
+    this.descendantsDialog = modalDialog(field("lotDescendantsModal"), { shownClass: "open",
+      onEscape: () => this.answerDescendants?.(null) });
     field("lotActionConsequence").addEventListener("change", () => this.onLotActionConsequenceChange());
     field("lotActionConfirmBtn").addEventListener("click", () => this.confirmLotAction());
     for (const id of ["lotActionModalClose", "lotActionCancelBtn"]) {
@@ -51,7 +58,7 @@ export class LotActions {
     field("lotActionAuthority").checked = false;
     field("lotActionSelectedLot").textContent = `Lotto in ingresso: ${this.currentLotActionNum}`;
     this.onLotActionConsequenceChange();
-    field("lotActionModal").classList.add("open");
+    this.actionDialog.open();
   }
 
   onLotActionConsequenceChange() {
@@ -59,7 +66,7 @@ export class LotActions {
   }
 
   closeLotActionModal() {
-    field("lotActionModal").classList.remove("open");
+    this.actionDialog.close();
     this.currentLotActionId = 0;
     this.currentLotActionNum = "";
   }
@@ -111,11 +118,11 @@ export class LotActions {
     }));
     const label = window.t(ACTION_LABEL_KEYS[consequence] ?? ACTION_LABEL_KEYS.quarantined);
     field("lotDescendantsYesBtn").textContent = countText("lot-descendants-apply", count, { label });
-    field("lotDescendantsModal").classList.add("open");
+    this.descendantsDialog.open();
     return new Promise((resolve) => {
       this.answerDescendants = (answer) => {
         this.answerDescendants = null;
-        field("lotDescendantsModal").classList.remove("open");
+        this.descendantsDialog.close();
         resolve(answer);
       };
     });

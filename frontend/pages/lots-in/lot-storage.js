@@ -11,6 +11,7 @@ import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-c
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { fillPickList } from "../../scripts/pick-lists.js";
 import { printPage } from "../../scripts/print-page.js";
+import { pauseThen } from "../../scripts/page-visit.js";
 
 const LONG_ALERT = 8000;
 const TOLERANCE = 0.000001;
@@ -157,6 +158,9 @@ export class LotStorageTab {
 
   wire() {
     for (const id of ["storageReceivedQT", "storageStockedQT", "storageQT"]) removeDotFromNumberField(field(id));
+    // The page's teardown takes its rows apart: bars left for a page no longer
+    // on display are never filled.
+    const fillBarsLater = pauseThen(() => this.fillProgressBars(), PROGRESS_DELAY);
     this.window = new WindowedList({
       command: "get_lot_storage",
       container: field("storageTableBody"),
@@ -166,7 +170,7 @@ export class LotStorageTab {
       // Each group of the window comes with the rows of its lots.
       blockOf: (group) => this.row(groupsOf(lotsOf(group.rows))[0]),
       emptyBlock: () => wholeRow("", COLUMNS),
-      onAnswer: () => setTimeout(() => this.fillProgressBars(), PROGRESS_DELAY),
+      onAnswer: fillBarsLater,
     });
     field("storageAwaitingOnly").addEventListener("change", () => this.window.reload());
     // On paper the bars are full at once: the delayed fill is for the eye.

@@ -7,6 +7,7 @@ import { message } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
 import { formatDateTime, formatQuantity } from "../../scripts/formats.js";
+import { modalDialog } from "../../scripts/modal-dialog.js";
 import { pauseThen } from "../../scripts/page-visit.js";
 import { TYPING_PAUSE_MS, WindowedList } from "../../scripts/windowed-list.js";
 
@@ -45,6 +46,7 @@ export class WarehouseTab {
     this.section = "warehouse";
     this.focus = "warehouseSearch";
     this.warehouseSupplierOptions = [];
+    this.detailDialog = null;
   }
 
   // Whether the user narrowed the list: then an empty one says that nothing
@@ -55,6 +57,7 @@ export class WarehouseTab {
   }
 
   wire() {
+    this.detailDialog = modalDialog(field("warehouseDetailModal"), { shownClass: "open" });
     this.window = new WindowedList({
       command: "get_warehouse_situation",
       container: field("warehouseTableBody"),
@@ -113,7 +116,7 @@ export class WarehouseTab {
     field("warehouseDetailTableBody").replaceChildren(...(shown.length === 0
       ? [wholeRow(window.t("lotin-no-movements"), 5)]
       : shown.map((movement) => this.movementRow(movement))));
-    field("warehouseDetailModal").style.display = "flex";
+    this.detailDialog.open();
   }
 
   movementRow(movement) {
@@ -131,6 +134,6 @@ export class WarehouseTab {
   }
 
   closeWarehouseDetail() {
-    field("warehouseDetailModal").style.display = "none";
+    this.detailDialog.close();
   }
 }

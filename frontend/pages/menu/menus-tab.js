@@ -6,6 +6,7 @@ import { message, showError } from "../../scripts/message.js";
 import { iconCell, removeEditCells, textCell, yesNoText } from "../../scripts/table-cells.js";
 import { loadInto, money, priceOf } from "./menu-shared.js";
 import { showKey } from "../../scripts/i18n.js";
+import { modalDialog } from "../../scripts/modal-dialog.js";
 
 const MENU_TYPES = ["carta", "fisso", "degustazione", "stagionale", "evento"];
 
@@ -44,7 +45,7 @@ function detailTable(items) {
   return table;
 }
 
-function showDetail(menu) {
+function showDetail(menu, dialog) {
   const title = document.createElement("b");
   title.textContent = `${menu.name} — ${typeText(menu.menu_type)}`;
   const lines = document.createElement("p");
@@ -52,11 +53,12 @@ function showDetail(menu) {
   if (menu.description) lines.append(document.createElement("br"), menu.description);
   const dishes = menu.items.length > 0 ? detailTable(menu.items) : document.createTextNode(window.t("menu-no-dishes"));
   el("gastMenuDetailBody").replaceChildren(title, lines, dishes);
-  el("gastMenuDetailModal").classList.remove("hide");
+  dialog.open();
 }
 
 // One opening of the page: the menus and the one on the form.
 export function openMenusTab({ state }) {
+  let detailDialog = null;
   const menusTab = {
     section: "menus",
     focus: "gastMenuName",
@@ -64,10 +66,9 @@ export function openMenusTab({ state }) {
       el("gastMenuType").replaceChildren(...MENU_TYPES.map((code) => new Option(typeText(code), code)));
       el("gastMenuAddButton").addEventListener("click", saveMenu);
       el("gastMenuAddItem").addEventListener("click", addItem);
+      detailDialog = modalDialog(el("gastMenuDetailModal"));
       el("gastMenuDetailModal").addEventListener("click", (event) => {
-        if (event.target === el("gastMenuDetailModal") || event.target.closest(".modal-close")) {
-          el("gastMenuDetailModal").classList.add("hide");
-        }
+        if (event.target === el("gastMenuDetailModal") || event.target.closest(".modal-close")) detailDialog.close();
       });
     },
   };
@@ -178,7 +179,7 @@ export function openMenusTab({ state }) {
   function menuRow(menu) {
     const row = document.createElement("tr");
     const link = textCell(window.t("menu-view"), "gast-link");
-    link.addEventListener("click", () => showDetail(menu));
+    link.addEventListener("click", () => showDetail(menu, detailDialog));
     const [remove, edit] = removeEditCells({});
     remove.addEventListener("click", () => deleteMenu(menu));
     edit.addEventListener("click", () => editMenu(menu));

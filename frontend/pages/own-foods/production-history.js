@@ -10,6 +10,7 @@ import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-c
 import { printPage } from "../../scripts/print-page.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { cellOf, colouredBadge } from "./qc-shared.js";
+import { wireModal } from "./own-foods-shared.js";
 import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
 const MINUS = "\u2212";
@@ -26,15 +27,6 @@ const LOADS = new Set(["production_output", "return", "adjustment"]);
 function movementType(code) {
   const type = MOVEMENT_TYPES[code];
   return type ? { ...type, text: window.t(type.key) } : { text: code, colour: "#ef6c00", sign: MINUS };
-}
-
-// A window closes with its ×, its CHIUDI button or a click on the dark area.
-function wireModal(id) {
-  const modal = el(id);
-  const close = () => modal.classList.add("hide");
-  modal.addEventListener("click", (event) => {
-    if (event.target === modal || event.target.closest(".modal-close")) close();
-  });
 }
 
 function movementRow(movement) {
@@ -74,7 +66,7 @@ function movementSummary(batch, movements) {
   return [heading, figures];
 }
 
-async function showMovements(batch) {
+async function showMovements(batch, dialog) {
   try {
     const movements = await invoke("get_production_lot_movements", { lotId: batch.output_lot_id });
     el("productionMovementsTitle").textContent = `${window.t("dettaglio")} — ${textOrEmpty(batch.food_name)}`
@@ -82,7 +74,7 @@ async function showMovements(batch) {
     el("productionMovementsSummary").replaceChildren(...movementSummary(batch, movements));
     el("productionMovementsTableBody").replaceChildren(
       ...(movements.length ? movements.map(movementRow) : [wholeRow(window.t("ownfood-no-movements"), 5)]));
-    el("productionMovementsModal").classList.remove("hide");
+    dialog.open();
   } catch (error) {
     console.error("Errore movimenti lotto:", error);
     showError("ownfood-load-data-error", undefined, 10000);
@@ -104,7 +96,7 @@ function ingredientRow(ingredient) {
   return row;
 }
 
-async function showDetail(batchId) {
+async function showDetail(batchId, dialog) {
   try {
     const detail = await invoke("get_production_detail", { productionId: batchId });
     const batch = detail?.batch;
@@ -119,7 +111,7 @@ async function showDetail(batchId) {
       infoLine("note", batch.notes),
     );
     el("productionDetailTableBody").replaceChildren(...detail.ingredients.map(ingredientRow));
-    el("productionDetailModal").classList.remove("hide");
+    dialog.open();
   } catch (error) {
     console.error("Errore dettaglio produzione:", error);
     showError("ownfood-load-data-error", undefined, 10000);
@@ -129,13 +121,15 @@ async function showDetail(batchId) {
 // One opening of the page: the history of production runs.
 export function openProductionHistory({ startControlFromProduction }) {
   let historyWindow = null;
+  const dialogs = {};
   const historyTab = {
     section: "productionHistory",
     focus: "historySearch",
     wire() {
       el("historyPrint").addEventListener("click", () => historyList().printAll(({ part }) => printPage({ footer: window.t("print-footer-production-history"), part })));
       el("productionDetailPrint").addEventListener("click", () => printPage({ footer: window.t("print-footer-production-detail") }));
-      for (const id of ["productionDetailModal", "productionMovementsModal"]) wireModal(id);
+      dialogs.detail = wireModal("productionDetailModal");
+      dialogs.movements = wireModal("productionMovementsModal");
     },
   };
 
@@ -165,8 +159,8 @@ export function openProductionHistory({ startControlFromProduction }) {
       textCell(batch.um_symbol),
       textCell(formatDate(batch.output_expiration_date)),
       textCell(batch.notes),
-      iconCell("fa-arrow-right-left", {}, { title: window.t("row-movements"), onClick: () => showMovements(batch) }),
-      iconCell("fa-eye", {}, { title: window.t("row-detail"), onClick: () => showDetail(batch.batch_id) }),
+      iconCell("fa-arrow-right-left", {}, { title: window.t("row-movements"), onClick: () => showMovements(batch, dialogs.movements) }),
+      iconCell("fa-eye", {}, { title: window.t("row-detail"), onClick: () => showDetail(batch.batch_id, dialogs.detail) }),
       iconCell("fa-vial-circle-check", {}, { title: window.t("controllo-qualita"), onClick: () => startControlFromProduction(batch) }),
       iconCell("fa-tag", {}, { title: window.t("row-label"), onClick: () => printLabel(batch.output_lot_id, batch.food_name) }),
       iconCell("fa-trash", {}, { onClick: () => deleteBatch(batch) }),

@@ -1,6 +1,9 @@
 // The production tab: a recipe, a quantity and the dates, the ingredients'
 // requirements with a lot chosen per ingredient (or first-expiring first),
-// then the production run.
+// then the production run. Choosing a lot ticks "manual selection", so the
+// run consumes what the pickers show; clearing the box puts every picker back
+// on first-expiring first. A chosen lot that expired before the production
+// date is marked in its picker and used only once the user agrees.
 import { el, option } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { getTodayYMD, formatDate, formatQuantity } from "../../scripts/formats.js";
@@ -19,6 +22,23 @@ export function setStorageUnits(units) {
   fillPickList(el("prodStorageUnit"),
     units.map((unit) => option(unit.id, `${textOrEmpty(unit.code)} - ${textOrEmpty(unit.name)}`)),
     "pick-empty-storage-units", [option("", window.t("choose-placeholder"))]);
+}
+
+// The day the ingredients go into the product.
+function productionDay() {
+  return el("prodDate").value || getTodayYMD();
+}
+
+// A lot whose expiry (as stored, "%Y-%m-%d") is before `day`; one without
+// expiry never expires.
+function expiredBy(lot, day) {
+  return Boolean(lot.expiration_date) && lot.expiration_date < day;
+}
+
+function lotOptionText(lot, day) {
+  const expiry = lot.expiration_date ? ` (scad: ${formatDate(lot.expiration_date)})` : "";
+  const expired = expiredBy(lot, day) ? ` ${window.t("ownfood-lot-expired-mark")}` : "";
+  return `${lot.lot_number} - disp: ${formatQuantity(lot.quantity_available)}${expiry}${expired}`;
 }
 
 function foodType() {
@@ -60,6 +80,10 @@ export function openProductionRun() {
       });
       el("calcRequirementsBtn").addEventListener("click", computeRequirements);
       el("executeProductionBtn").addEventListener("click", produce);
+      el("manualLotToggle").addEventListener("change", () => {
+        if (!el("manualLotToggle").checked) chooseFirstExpiring();
+      });
+      el("prodDate").addEventListener("change", relabelLots);
       const today = getTodayYMD();
       el("prodDate").value = today;
       el("prodDate").max = today;
@@ -98,13 +122,34 @@ export function openProductionRun() {
     discardRequirements();
   }
 
+  function lotPickers() {
+    return el("requirementsTableBody").querySelectorAll("select[data-food-id]");
+  }
+
+  function chooseFirstExpiring() {
+    selectedLots = new Map();
+    for (const select of lotPickers()) select.value = "0";
+  }
+
+  // The marks of expired lots follow the production date.
+  function relabelLots() {
+    if (!requirements) return;
+    const day = productionDay();
+    for (const select of lotPickers()) {
+      const ingredient = requirements.ingredients.find((candidate) => String(candidate.food_id) === select.dataset.foodId);
+      for (const lot of ingredient?.available_lots ?? []) {
+        const choice = select.querySelector(`option[value="${lot.lot_id}"]`);
+        if (choice) choice.textContent = lotOptionText(lot, day);
+      }
+    }
+  }
+
   function lotSelect(ingredient) {
     const select = document.createElement("select");
+    select.dataset.foodId = String(ingredient.food_id);
     select.append(option(0, "Auto (FEFO)"));
-    for (const lot of ingredient.available_lots) {
-      const expiry = lot.expiration_date ? ` (scad: ${formatDate(lot.expiration_date)})` : "";
-      select.append(option(lot.lot_id, `${lot.lot_number} - disp: ${formatQuantity(lot.quantity_available)}${expiry}`));
-    }
+    const day = productionDay();
+    for (const lot of ingredient.available_lots) select.append(option(lot.lot_id, lotOptionText(lot, day)));
     if (!ingredient.available_lots.length) {
       const none = option(0, window.t("ownfood-no-lot-available"));
       none.disabled = true;
@@ -112,8 +157,12 @@ export function openProductionRun() {
     }
     select.addEventListener("change", () => {
       const lotId = Number(select.value);
-      if (lotId > 0) selectedLots.set(ingredient.food_id, lotId);
-      else selectedLots.delete(ingredient.food_id);
+      if (lotId > 0) {
+        selectedLots.set(ingredient.food_id, lotId);
+        el("manualLotToggle").checked = true;
+      } else {
+        selectedLots.delete(ingredient.food_id);
+      }
     });
     const cell = document.createElement("td");
     cell.append(select);
@@ -188,7 +237,31 @@ export function openProductionRun() {
         food_id: ingredient.food_id, quantity: ingredient.quantity_needed, lot_id: selectedLots.get(ingredient.food_id) ?? 0,
       })),
       lot_number: el("prodRecipeLotNumber").value.trim() || null,
+      expired_lots_confirmed: false,
     };
+  }
+
+  // The chosen lots that expired before the production date, each once (a
+  // recipe may list a food twice).
+  function expiredChoices(day) {
+    const expired = new Map();
+    for (const ingredient of requirements.ingredients) {
+      const lot = ingredient.available_lots.find((candidate) => candidate.lot_id === selectedLots.get(ingredient.food_id));
+      if (lot && expiredBy(lot, day)) expired.set(lot.lot_id, lot);
+    }
+    return [...expired.values()];
+  }
+
+  // Answers whether the run may go on: with no expired lot chosen, or once
+  // the user agreed to use those chosen.
+  async function expiredLotsAccepted(request) {
+    const expired = request.manual_lot_selection ? expiredChoices(request.production_date) : [];
+    if (expired.length === 0) return true;
+    const lots = expired.map((lot) => `${lot.lot_number} (scad: ${formatDate(lot.expiration_date)})`).join(", ");
+    const question = window.t("ownfood-ask-use-expired-lots", { lots, date: formatDate(request.production_date) });
+    if (!(await askDialog(question, "Quorbel"))) return false;
+    request.expired_lots_confirmed = true;
+    return true;
   }
 
   async function produce() {
@@ -206,6 +279,7 @@ export function openProductionRun() {
         missing: formatQuantity(ingredient.quantity_needed - available), um: textOrEmpty(ingredient.um_symbol) }),
       message.bkRed, true, 10000);
     }
+    if (!(await expiredLotsAccepted(request))) return;
     const question = window.t("ownfood-ask-start-production", { qty: el("prodQuantity").value });
     if (!(await askDialog(question, "Quorbel"))) return;
     try {

@@ -7,6 +7,7 @@ import { message } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
 import { cellOf, colouredBadge } from "./qc-shared.js";
+import { wireModal } from "./own-foods-shared.js";
 
 const TYPE_BADGES = {
   "semi-food": { key: "food-type-semi", colour: "#6a1b9a" },
@@ -41,7 +42,7 @@ function passesFilters(product, search, type, availability, today) {
   return true;
 }
 
-function productRow(product) {
+function productRow(product, onLots) {
   const row = document.createElement("tr");
   row.append(
     textCell(product.food_name),
@@ -51,7 +52,7 @@ function productRow(product) {
     textCell(formatQuantity(product.total_quantity ?? 0)),
     textCell(product.um_symbol),
     textCell(product.next_expiration ? formatDate(product.next_expiration) : ""),
-    iconCell("fa-circle-info", {}, { title: window.t("ownfood-lots-detail"), onClick: () => showLots(product) }),
+    iconCell("fa-circle-info", {}, { title: window.t("ownfood-lots-detail"), onClick: onLots }),
   );
   return row;
 }
@@ -75,7 +76,7 @@ function lotRow(lot, today) {
   return row;
 }
 
-async function showLots(product) {
+async function showLots(product, dialog) {
   try {
     const lots = await invoke("get_production_warehouse_lots", { foodId: product.food_id });
     const expiry = product.next_expiration
@@ -84,7 +85,7 @@ async function showLots(product) {
       { food: textOrEmpty(product.food_name), quantity: formatQuantity(product.total_quantity ?? 0) }) + expiry;
     const today = getTodayYMD();
     el("productionWarehouseLotsBody").replaceChildren(...lots.map((lot) => lotRow(lot, today)));
-    el("productionWarehouseModal").classList.remove("hide");
+    dialog.open();
   } catch (error) {
     message.loadMessage(window.t("ownfood-load-lots-detail-error", { msg: errorText(error) }), message.bkRed);
   }
@@ -93,6 +94,7 @@ async function showLots(product) {
 // One opening of the page: the stock of own products.
 export function openProductionWarehouse({ setFoodChoices }) {
   let products = [];
+  let lotsDialog = null;
   const warehouseTab = {
     section: "productionWarehouse",
     focus: "productionWarehouseSearch",
@@ -102,10 +104,7 @@ export function openProductionWarehouse({ setFoodChoices }) {
       el("warehouseTypeFilter").addEventListener("change", drawWarehouse);
       el("warehouseAvailFilter").addEventListener("change", drawWarehouse);
       el("warehousePrint").addEventListener("click", () => printPage({ footer: window.t("warehouse-print-footer") }));
-      const modal = el("productionWarehouseModal");
-      modal.addEventListener("click", (event) => {
-        if (event.target === modal || event.target.closest(".modal-close")) modal.classList.add("hide");
-      });
+      lotsDialog = wireModal("productionWarehouseModal");
     },
   };
 
@@ -129,6 +128,6 @@ export function openProductionWarehouse({ setFoodChoices }) {
     const today = getTodayYMD();
     el("productionWarehouseTableBody").replaceChildren(...products
       .filter((product) => passesFilters(product, search, type, availability, today))
-      .map(productRow));
+      .map((product) => productRow(product, () => showLots(product, lotsDialog))));
   }
 }

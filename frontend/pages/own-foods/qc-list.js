@@ -7,6 +7,7 @@ import { message, showError } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { windowedTableBody } from "../../scripts/windowed-list.js";
 import { ASK_TITLE_KEY, badgeCell, rejectedOf } from "./qc-shared.js";
+import { wireModal } from "./own-foods-shared.js";
 import { printPage } from "../../scripts/print-page.js";
 import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
@@ -36,21 +37,18 @@ function detailRow(lot) {
   return row;
 }
 
-function showDetail(control) {
+function showDetail(control, dialog) {
   el("qcDetailTitle").textContent = `CONTROLLO ${textOrEmpty(control.protocol_number)} del ${controlDate(control)}`
     + ` — ${textOrEmpty(control.inspector_name)}`;
   el("qcDetailTableBody").replaceChildren(...control.lots.map(detailRow));
-  el("qcDetailModal").classList.remove("hide");
-}
-
-function closeDetail() {
-  el("qcDetailModal").classList.add("hide");
+  dialog.open();
 }
 
 // One opening of the page: the list of controls.
 export function openQcList() {
   // Made afresh each time the page opens, on that opening's elements.
   let controls;
+  let detailDialog = null;
   // Opens a control in the form. The page connects it: the form refreshes this
   // list after a save, so the list must not import the form.
   let editControl = () => {};
@@ -62,10 +60,7 @@ export function openQcList() {
       controls = windowedTableBody({ command: "get_qcs", bodyId: "qcListTableBody", pagerId: "qcListPager",
         searchId: "qcListSearch", blockOf: controlRow, columns: COLUMNS });
       el("qcListPrint").addEventListener("click", printList);
-      el("qcDetailClose").addEventListener("click", closeDetail);
-      el("qcDetailModal").addEventListener("click", (event) => {
-        if (event.target === el("qcDetailModal")) closeDetail();
-      });
+      detailDialog = wireModal("qcDetailModal");
     },
   };
 
@@ -83,7 +78,7 @@ export function openQcList() {
       textCell(control.inspector_name),
       textCell(control.lots.length),
       badgeCell(overallOutcome(control.lots)),
-      iconCell("fa-eye", {}, { title: window.t("ownfood-lots-detail"), onClick: () => showDetail(control) }),
+      iconCell("fa-eye", {}, { title: window.t("ownfood-lots-detail"), onClick: () => showDetail(control, detailDialog) }),
       iconCell("fa-edit", {}, { onClick: () => editControl(control.id) }),
       iconCell("fa-trash", {}, { onClick: () => deleteControl(control) }),
     );

@@ -9,6 +9,7 @@ import { iconCell, textCell, textOrEmpty, wholeRow, yesNoText } from "../../scri
 import { HEADING_FIXED, wireTabs } from "../../scripts/page-tabs.js";
 import { pageInit } from "../../scripts/page-visit.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
+import { modalDialog } from "../../scripts/modal-dialog.js";
 import { countText, formatDate, formatQuantity } from "../../scripts/formats.js";
 
 const ASK_TITLE_KEY = "recalls-ask-title";
@@ -35,6 +36,7 @@ async function openRecalls() {
 
   el("page_title").textContent = window.t("nav-recalls");
   el("head_page_title").textContent = "QUORBEL | Tracciabilità Alimentare | RICHIAMI";
+  const customersDialog = modalDialog(el("recallCustomersOverlay"));
   controlChoice = new WindowedList({
     command: "get_qcs",
     container: el("recallQc"),
@@ -75,9 +77,9 @@ async function openRecalls() {
     el("recallPreviewButton").addEventListener("click", previewRecall);
     el("recallCancelButton").addEventListener("click", clearForm);
     el("recallConfirmButton").addEventListener("click", confirmRecall);
-    el("recallCustomersClose").addEventListener("click", closeCustomers);
+    el("recallCustomersClose").addEventListener("click", customersDialog.close);
     el("recallCustomersOverlay").addEventListener("click", (event) => {
-      if (event.target === el("recallCustomersOverlay")) closeCustomers();
+      if (event.target === el("recallCustomersOverlay")) customersDialog.close();
     });
   }
 
@@ -172,7 +174,7 @@ async function openRecalls() {
       textCell(recall.lots.length, "centered"),
       textCell(recall.reason),
       textCell(yesNoText(recall.authority_notified === 1).toLocaleUpperCase(), "centered"),
-      iconCell("fa-user-group", {}, { title: window.t("recalls-customers-action"), onClick: () => showCustomers(recall) }),
+      iconCell("fa-user-group", {}, { title: window.t("recalls-customers-action"), onClick: () => showCustomers(recall, customersDialog) }),
       iconCell("fa-trash", {}, { title: window.t("recalls-delete-action"), onClick: () => deleteRecall(recall) }),
     );
     return row;
@@ -280,7 +282,7 @@ function customerRow(customer, lotList) {
   return row;
 }
 
-async function showCustomers(recall) {
+async function showCustomers(recall, dialog) {
   let customers;
   try {
     customers = await invoke("get_recall_customers", { recallId: recall.id });
@@ -292,10 +294,6 @@ async function showCustomers(recall) {
   el("recallCustomersTitle").textContent = window.t("recalls-customers-title", { code: textOrEmpty(recall.recall_code), lots: lotList });
   const rows = customers.length === 0 ? [wholeRow(window.t("recalls-no-customers"), 4)] : customers.map((customer) => customerRow(customer, lotList));
   el("recallCustomersTable").tBodies[0].replaceChildren(...rows);
-  el("recallCustomersOverlay").classList.remove("hide");
-}
-
-function closeCustomers() {
-  el("recallCustomersOverlay").classList.add("hide");
+  dialog.open();
 }
 

@@ -10,6 +10,7 @@ import { windowedTableBody } from "../../scripts/windowed-list.js";
 import { lotRows } from "./anomaly-lots.js";
 import { actionText, ask, green, orange, show, statusText } from "./temperature-shared.js";
 import { formatDateTime, formatQuantity } from "../../scripts/formats.js";
+import { modalDialog } from "../../scripts/modal-dialog.js";
 
 export const listAnomaliesTab = { section: "listAnomalies", focus: "anomalySearch" };
 
@@ -50,6 +51,7 @@ async function openPrintWindow({ label, url, titleKey }, data) {
 
 // One opening of the page: the list of incidents.
 export function openAnomalies({ listedAnomaly, loadAnomalies, state }) {
+  let detailDialog = null;
   return { wireAnomalies };
 
   function wireAnomalies(startCorrection) {
@@ -64,7 +66,8 @@ export function openAnomalies({ listedAnomaly, loadAnomalies, state }) {
       else if (cell.dataset.action === "edit") startCorrection(anomaly.id);
       else showDetail(anomaly);
     });
-    for (const id of ["anomalyDetailClose", "anomalyDetailCloseButton"]) el(id).addEventListener("click", () => show("anomalyDetailModal", false));
+    detailDialog = modalDialog(el("anomalyDetailModal"), { hiddenClass: "hidden" });
+    for (const id of ["anomalyDetailClose", "anomalyDetailCloseButton"]) el(id).addEventListener("click", detailDialog.close);
     el("anomalyDetailPrint").addEventListener("click", printCurrent);
   }
 
@@ -91,7 +94,7 @@ export function openAnomalies({ listedAnomaly, loadAnomalies, state }) {
     el("detailLotsBody").replaceChildren(...lotRows(details, (quantity) => formatQuantity(quantity)));
     show("detailLotsTable", details.length > 0);
     show("detailNoLots", details.length === 0);
-    show("anomalyDetailModal", true);
+    detailDialog.open();
   }
 
   function printCurrent() {
