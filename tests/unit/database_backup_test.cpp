@@ -1,11 +1,13 @@
 #include "db/connection.hpp"
 #include "db/database_file.hpp"
+#include "db/migrations.hpp"
 #include "ground/atomic_file.hpp"
 #include "services/database_backup_service.hpp"
 #include "support/route_test.hpp"
 #include "support/test_database.hpp"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -200,6 +202,25 @@ FileChange sql(std::string statements)
     };
 }
 
+// The stored statement of `object` with `from` replaced by `to`, as a tool
+// that edits the schema in place leaves it; the rows stay as they are.
+FileChange rewritten(std::string const& object, std::string const& from, std::string const& to)
+{
+    return [=](fs::path const& file) {
+        SQLite::Database opened(file.string(), SQLite::OPEN_READWRITE);
+        opened.exec("PRAGMA writable_schema = ON");
+        SQLite::Statement edit(opened,
+                               "UPDATE sqlite_schema SET sql = replace(sql, ?, ?) WHERE name = ? AND "
+                               "instr(sql, ?) > 0");
+        edit.bind(1, from);
+        edit.bind(2, to);
+        edit.bind(3, object);
+        edit.bind(4, from);
+        ASSERT_EQ(edit.exec(), 1) << object << " does not hold " << from;
+        opened.exec("PRAGMA writable_schema = OFF");
+    };
+}
+
 // Only a file whose every table, column, index, trigger and view is the
 // template's takes the records' place: a trigger slipped into a backup would
 // keep an old password working after the owner changed it.
@@ -225,6 +246,12 @@ TEST_F(DatabaseBackupTest, RestoreTakesOnlyTheTemplatesSchemaOrAnEarlierOne)
         { "a backup made before the template gained a column",
           sql("ALTER TABLE temperature_incident_placements DROP COLUMN wasted"), "" },
         { "a backup made before the template gained an index", sql("DROP INDEX idx_sanitization_logs_target"), "" },
+        { "a backup made before the template gained any of its later indexes",
+          [](fs::path const& file) {
+              for (auto const& added : db::migrations::kAddedIndexes)
+                  sql(fmt::format("DROP INDEX {}", added.name))(file);
+          },
+          "" },
         { "a backup with a trigger added on users",
           sql("CREATE TRIGGER keep_password AFTER UPDATE ON users BEGIN "
               "UPDATE users SET password_hash = OLD.password_hash WHERE id = NEW.id; END"),
@@ -242,6 +269,21 @@ TEST_F(DatabaseBackupTest, RestoreTakesOnlyTheTemplatesSchemaOrAnEarlierOne)
               "'localtime'))); "
               "DROP TABLE old_configurations"),
           "table configurations" },
+        { "a backup with a table's statement laid out otherwise",
+          rewritten("users", "CREATE TABLE users (\n    id ", "CREATE TABLE Users( /* who */ -- logs in\n\tID "), "" },
+        { "a backup with a check changed",
+          rewritten("inventory_movements", "CHECK (origin_kind IN (", "CHECK (quantity <> 777.0 AND origin_kind IN ("),
+          "(diversi: table inventory_movements)" },
+        { "a backup with a check removed",
+          rewritten("temperature_incident_placements", "CHECK (role IN ('closed', 'opened'))", ""),
+          "(diversi: table temperature_incident_placements)" },
+        { "a backup whose unique nick name replaces the user holding it",
+          rewritten("users", "NOT NULL UNIQUE COLLATE NOCASE", "NOT NULL UNIQUE ON CONFLICT REPLACE COLLATE NOCASE"),
+          "(diversi: table users)" },
+        { "a backup whose nick names tell capitals apart", rewritten("users", "UNIQUE COLLATE NOCASE", "UNIQUE"),
+          "(diversi: table users)" },
+        { "a backup with an index's order changed", rewritten("idx_sales_customer_date", "sale_date", "sale_date DESC"),
+          "(diversi: index idx_sales_customer_date)" },
         { "a file of two tables with our application id",
           [](fs::path const& file) {
               fs::remove(file);
