@@ -69,6 +69,13 @@ protected:
     fs::path folder() const { return m_temp.path() / "backups"; }
     static fs::path template_file() { return testing::built_resource_dir() / db::connection::kTemplateResource; }
 
+    // What the restore command does, without its pool.
+    static std::expected<void, std::string> replace(fs::path const& backup, fs::path const& database)
+    {
+        auto staged = TRY(backup::stage_restore(backup, database, template_file()));
+        return backup::put_in_place(std::move(staged), database, { .count = 3, .pause = {} });
+    }
+
     static std::string query_text_in(fs::path const& database, std::string const& sql)
     {
         SQLite::Database opened(database.string());
@@ -111,7 +118,7 @@ TEST_F(DatabaseBackupTest, BackupHoldsEveryCommittedChangeAndNothingElse)
     EXPECT_THAT(target.filename().string(),
                 ::testing::MatchesRegex(R"(quorbel_backup_[0-9-]+T[0-9]{2}-[0-9]{2}-[0-9]{2}\.db)"));
     EXPECT_EQ(stored_value(target, "theme"), "dark");
-    EXPECT_TRUE(backup::check_database_file(target, template_file()));
+    EXPECT_TRUE(backup::check_database_file(target, database_path(), template_file()));
     EXPECT_EQ(names_in(folder()), std::vector<std::string> { target.filename().string() }) << "no temporary file left";
     EXPECT_TRUE(call("get_configurations")) << "the pool stays open";
 }
@@ -170,7 +177,7 @@ TEST_F(DatabaseBackupTest, RestoreFileCheck)
     for (auto const& restore : cases) {
         auto const file = folder() / "restore.db";
         write_file(file, restore.content);
-        auto const checked = backup::check_database_file(file, template_file());
+        auto const checked = backup::check_database_file(file, database_path(), template_file());
         if (restore.error.empty()) {
             EXPECT_TRUE(checked) << restore.name << ": " << checked.error();
         } else {
@@ -178,7 +185,7 @@ TEST_F(DatabaseBackupTest, RestoreFileCheck)
             EXPECT_THAT(checked.error(), StartsWith(restore.error)) << restore.name;
         }
     }
-    auto const missing = backup::check_database_file(folder() / "missing.db", template_file());
+    auto const missing = backup::check_database_file(folder() / "missing.db", database_path(), template_file());
     ASSERT_FALSE(missing);
     EXPECT_THAT(missing.error(), StartsWith("cannot read "));
 }
@@ -299,7 +306,7 @@ TEST_F(DatabaseBackupTest, RestoreTakesOnlyTheTemplatesSchemaOrAnEarlierOne)
         auto const file = backup_named(pool(), folder(), "restore.db");
         restore.change(file);
         auto const before = testing::read_file(file);
-        auto const checked = backup::check_database_file(file, template_file());
+        auto const checked = backup::check_database_file(file, database_path(), template_file());
         EXPECT_EQ(testing::read_file(file), before) << "the check only reads";
         if (restore.refused.empty()) {
             EXPECT_TRUE(checked) << checked.error();
@@ -322,35 +329,80 @@ TEST_F(DatabaseBackupTest, RestoreTakesOnlyTheTemplatesSchemaOrAnEarlierOne)
     EXPECT_TRUE(call("get_configurations")) << "the pool stays open";
 }
 
-// A picked file is only looked at: a journal beside it, as a crash in the
-// middle of a write leaves it, is neither rolled back into it nor removed.
-TEST_F(DatabaseBackupTest, CheckLeavesAHotJournalAndItsFileAsTheyWere)
+// A copy of a backup taken while a writer was in the middle of its
+// transaction, with its hot journal beside it: a large write spilled to the
+// file, so the file alone holds half of it.
+void copy_mid_transaction(fs::path const& file, fs::path const& into)
 {
-    auto const file = backup_named(pool(), folder(), "picked.db");
-    sql("PRAGMA journal_mode = DELETE")(file);
-    auto const crashed = folder() / "crashed";
-    fs::create_directories(crashed);
-    {
-        // Spilling a large write to the file mid-transaction, then copying the
-        // file with its journal, is what a crash at that moment leaves.
-        SQLite::Database writing(file.string(), SQLite::OPEN_READWRITE);
-        writing.exec("PRAGMA cache_size = 1; BEGIN; "
-                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-                     "INSERT INTO configurations (key, value) SELECT 'spill' || i, hex(randomblob(200)) FROM n");
-        fs::copy_file(file, crashed / "picked.db");
-        fs::copy_file(file.string() + "-journal", crashed / "picked.db-journal");
+    sql("PRAGMA journal_mode = DELETE; INSERT OR REPLACE INTO configurations (key, value) VALUES ('theme', 'dark')")(
+        file);
+    SQLite::Database writing(file.string(), SQLite::OPEN_READWRITE);
+    writing.exec("PRAGMA cache_size = 1; BEGIN; UPDATE configurations SET value = 'light' WHERE key = 'theme'; "
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                 "INSERT INTO configurations (key, value) SELECT 'spill' || i, hex(randomblob(200)) FROM n");
+    fs::copy_file(file, into);
+    fs::copy_file(file.string() + "-journal", into.string() + "-journal");
+}
+
+// A copy of a backup in write-ahead-log mode whose last commits are in its
+// log alone, as a copy taken while a program had it open holds them.
+void copy_with_unfolded_log(fs::path const& file, fs::path const& into)
+{
+    sql("PRAGMA journal_mode = WAL")(file);
+    SQLite::Database writing(file.string(), SQLite::OPEN_READWRITE);
+    writing.exec(
+        "PRAGMA wal_autocheckpoint = 0; INSERT OR REPLACE INTO configurations (key, value) VALUES ('theme', 'dark'); "
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+        "INSERT INTO configurations (key, value) SELECT 'logged' || i, hex(randomblob(200)) FROM n");
+    fs::copy_file(file, into);
+    fs::copy_file(file.string() + "-wal", into.string() + "-wal");
+}
+
+// A picked file is taken as SQLite reads it where it lies, on a private copy:
+// its hot journal rolled back, or its log applied. The picked file and what
+// lies beside it are only read.
+TEST_F(DatabaseBackupTest, RestoreTakesAFileWithItsJournalOrLogAsSQLiteReadsIt)
+{
+    struct Case {
+        std::string name;
+        std::function<void(fs::path const&, fs::path const&)> copy;
+        std::string log_suffix;
+        std::string rows_kept; // how many of the rows the writer added the restore holds
+    };
+    std::vector<Case> const cases {
+        { "a rollback-mode copy taken mid-transaction with its journal", copy_mid_transaction, "-journal",
+          "SELECT count(*) FROM configurations WHERE key LIKE 'spill%'" },
+        { "a write-ahead-log copy with its log", copy_with_unfolded_log, "-wal",
+          "SELECT count(*) - 3000 FROM configurations WHERE key LIKE 'logged%'" },
+    };
+    for (auto const& restore : cases) {
+        SCOPED_TRACE(restore.name);
+        auto const file = backup_named(pool(), folder(), "picked.db");
+        auto const copied = folder() / "copied";
+        fs::create_directories(copied);
+        auto const picked = copied / "picked.db";
+        restore.copy(file, picked);
+        auto const bytes = testing::read_file(picked);
+        auto const log = testing::read_file(picked.string() + restore.log_suffix);
+        ASSERT_FALSE(log.empty());
+
+        EXPECT_TRUE(backup::check_database_file(picked, database_path(), template_file()));
+        EXPECT_EQ(call("check_database_file", { { "path", picked.string() } }), Json(nullptr));
+        ASSERT_TRUE(call("close_db_pool"));
+        EXPECT_EQ(call("restore_database", { { "path", picked.string() } }), Json(nullptr));
+        pool().close();
+
+        EXPECT_EQ(testing::read_file(picked), bytes);
+        EXPECT_EQ(testing::read_file(picked.string() + restore.log_suffix), log);
+        EXPECT_EQ(names_in(copied), (std::vector<std::string> { "picked.db", "picked.db" + restore.log_suffix }));
+        EXPECT_EQ(names_in(database_path().parent_path()), (std::vector<std::string> { "logs", "quorbel.db" }));
+        EXPECT_EQ(query_text_in(database_path(), "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(query_text_in(database_path(), restore.rows_kept), "0");
+        EXPECT_EQ(stored_value(database_path(), "theme"), "dark");
+        fs::remove_all(copied);
+        fs::remove(file);
+        ASSERT_TRUE(pool().reopen());
     }
-    auto const picked = crashed / "picked.db";
-    auto const bytes = testing::read_file(picked);
-    auto const journal = testing::read_file(picked.string() + "-journal");
-    ASSERT_FALSE(journal.empty());
-
-    (void)backup::check_database_file(picked, template_file());
-    (void)call("check_database_file", { { "path", picked.string() } });
-
-    EXPECT_EQ(testing::read_file(picked), bytes);
-    EXPECT_EQ(testing::read_file(picked.string() + "-journal"), journal);
-    EXPECT_EQ(names_in(crashed), (std::vector<std::string> { "picked.db", "picked.db-journal" }));
 }
 
 TEST_F(DatabaseBackupTest, RestorePutsTheBackupInPlaceOfTheClosedDatabase)
@@ -364,9 +416,9 @@ TEST_F(DatabaseBackupTest, RestorePutsTheBackupInPlaceOfTheClosedDatabase)
     EXPECT_EQ(call("close_db_pool"), Json("Pool SQLite chiuso correttamente.")) << "a second call answers the same";
     EXPECT_FALSE(call("get_configurations")) << "the pool stays closed";
 
-    ASSERT_TRUE(backup::replace_database(*saved, database_path(), template_file(), { .count = 3, .pause = {} }));
-    EXPECT_EQ(stored_value(database_path(), "theme"), "dark");
+    ASSERT_TRUE(replace(*saved, database_path()));
     EXPECT_EQ(names_in(database_path().parent_path()), (std::vector<std::string> { "logs", "quorbel.db" }));
+    EXPECT_EQ(stored_value(database_path(), "theme"), "dark");
 }
 
 // The database runs with a write-ahead log: a backup taken while writers
@@ -404,12 +456,12 @@ TEST_F(DatabaseBackupTest, BackupThenRestoreUnderConcurrentWritesKeepsEveryCommi
     auto const in_backup = std::stoi(query_text_in(*saved, "SELECT count(*) FROM configurations WHERE key LIKE 'w%'"));
     EXPECT_GE(in_backup, before_backup);
     EXPECT_LE(in_backup, after_backup);
-    EXPECT_TRUE(backup::check_database_file(*saved, template_file()));
+    EXPECT_TRUE(backup::check_database_file(*saved, database_path(), template_file()));
 
     // A log left beside the database, as a crash would leave it.
     ASSERT_TRUE(call("close_db_pool"));
     write_file(database_path().string() + "-wal", testing::read_file(*saved));
-    ASSERT_TRUE(backup::replace_database(*saved, database_path(), template_file(), { .count = 3, .pause = {} }));
+    ASSERT_TRUE(replace(*saved, database_path()));
     for (auto const* suffix : { "-wal", "-shm", "-journal" })
         EXPECT_FALSE(fs::exists(database_path().string() + suffix)) << suffix;
     EXPECT_EQ(query_text_in(database_path(), "SELECT count(*) FROM configurations WHERE key LIKE 'w%'"),
@@ -426,8 +478,7 @@ TEST_F(DatabaseBackupTest, FailedRestoreKeepsTheCurrentDatabase)
     auto const text = folder() / "notes.db";
     write_file(text, "hello");
     for (auto const& bad : { truncated, text }) {
-        auto const replaced = backup::replace_database(bad, database_path(), template_file(),
-                                                       { .count = 3, .pause = {} });
+        auto const replaced = replace(bad, database_path());
         ASSERT_FALSE(replaced);
         EXPECT_THAT(replaced.error(), StartsWith(backup::kNotADatabaseText));
         EXPECT_EQ(testing::read_file(database_path()), database);
@@ -437,8 +488,7 @@ TEST_F(DatabaseBackupTest, FailedRestoreKeepsTheCurrentDatabase)
     auto const in_use = m_temp.path() / "in-use";
     fs::create_directories(in_use / "inside");
     ASSERT_TRUE(atomic_file::copy(database_path(), folder() / "good.db"));
-    auto const replaced = backup::replace_database(folder() / "good.db", in_use, template_file(),
-                                                   { .count = 3, .pause = {} });
+    auto const replaced = replace(folder() / "good.db", in_use);
     ASSERT_FALSE(replaced);
     EXPECT_EQ(replaced.error(), backup::kStillInUseText);
     EXPECT_EQ(names_in(m_temp.path()), (std::vector<std::string> { "backups", "data", "in-use" }));
