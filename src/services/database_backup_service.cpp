@@ -150,8 +150,12 @@ std::expected<std::filesystem::path, std::string> backup_database(db::Pool& pool
             auto const connection = TRY(pool.acquire());
             return database_repository::write_snapshot(*connection, file);
         }();
-        if (!written)
+        if (!written) {
+            // A snapshot cut short (a full disk) may leave its journal.
+            std::error_code ignored;
+            std::filesystem::remove(with_suffix(file, "-journal"), ignored);
             return std::unexpected(error_message(written.error()));
+        }
         return {};
     }));
     return target;

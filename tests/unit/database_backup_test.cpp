@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -599,6 +600,135 @@ TEST_F(RestoreRouteTest, LanClientsWaitDuringARestoreAndAreThenServedTheRestored
     auto const theme = call("get_configurations");
     ASSERT_TRUE(theme) << "the desktop is served again too";
     EXPECT_THAT(theme->dump(), ::testing::HasSubstr("\"dark\""));
+}
+
+} // namespace
+} // namespace quorbel
+
+namespace quorbel {
+namespace {
+
+// A file system of a few megabytes of its own at `at`, for a disk that
+// fills up; mounting needs root, so the tests that use it skip without.
+class SmallDisk {
+public:
+    SmallDisk(fs::path at, std::string const& size)
+        : m_at(std::move(at))
+    {
+        fs::create_directories(m_at);
+        m_mounted = ::mount("tmpfs", m_at.c_str(), "tmpfs", 0, ("mode=0700,size=" + size).c_str()) == 0;
+    }
+    ~SmallDisk()
+    {
+        // Lazily: the program may still hold the file open.
+        if (m_mounted)
+            ::umount2(m_at.c_str(), MNT_DETACH);
+    }
+    SmallDisk(SmallDisk const&) = delete;
+    SmallDisk& operator=(SmallDisk const&) = delete;
+    bool mounted() const { return m_mounted; }
+
+    // Takes up the disk's room, all of it or all but `left` bytes.
+    void fill(std::uintmax_t left = 0) const
+    {
+        std::ofstream filler(m_at / "filler", std::ios::binary);
+        std::string const chunk(4096, 'x');
+        while (fs::space(m_at).available > left + chunk.size() && filler.write(chunk.data(), chunk.size()))
+            filler.flush();
+        if (left == 0) {
+            filler.write(chunk.data(), chunk.size());
+            filler.write(chunk.data(), chunk.size());
+        }
+    }
+    void free_room() const { fs::remove(m_at / "filler"); }
+
+private:
+    fs::path m_at;
+    bool m_mounted { false };
+};
+
+class FullDiskTest : public testing::RouteTest {
+protected:
+    void SetUp() override
+    {
+        if (!m_disk.mounted())
+            GTEST_SKIP() << "mounting a small file system needs root";
+        RouteTest::SetUp();
+        fs::create_directories(backups());
+        // Every commit so far in the file: the next needs new room in the log.
+        ASSERT_TRUE((*pool().acquire())->execute_batch("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+
+    void TearDown() override
+    {
+        if (m_disk.mounted())
+            RouteTest::TearDown();
+    }
+
+    fs::path backups() const { return m_temp.path() / "data" / "backups"; }
+
+    SmallDisk m_disk { m_temp.path() / "data", "16m" };
+};
+
+constexpr std::string_view kDiskFullText
+    = "Il disco è pieno: i dati non sono stati salvati. Liberare spazio sul disco e riprovare.";
+
+// A full disk is said to be full at both doors and for a backup, which
+// leaves nothing behind; once room is freed the same writes go through, as
+// nothing took the full disk for a damaged file.
+TEST_F(FullDiskTest, AFullDiskIsNamedAtBothDoorsAndTheBackupLeavesNothing)
+{
+    m_disk.fill();
+    auto const refused = send({ testing::http::verb::post, "/api/departments", R"({"code":"FD","name":"Pieno"})" });
+    EXPECT_EQ(refused.status, 500U);
+    EXPECT_EQ(refused.body, "Database error: disk full");
+    auto const desktop = call("set_configuration", { { "key", "theme" }, { "value", "dark" } });
+    ASSERT_FALSE(desktop);
+    EXPECT_EQ(desktop.error(), Json(kDiskFullText));
+    auto const backup = call("backup_database", { { "folder", backups().string() } });
+    ASSERT_FALSE(backup);
+    EXPECT_EQ(backup.error(), Json(kDiskFullText));
+    EXPECT_TRUE(names_in(backups()).empty());
+
+    m_disk.free_room();
+    EXPECT_EQ(send({ testing::http::verb::post, "/api/departments", R"({"code":"FD","name":"Pieno"})" }).status, 200U);
+    EXPECT_TRUE(call("set_configuration", { { "key", "theme" }, { "value", "dark" } }));
+    EXPECT_TRUE(call("backup_database", { { "folder", backups().string() } }));
+    EXPECT_EQ(query_text("PRAGMA integrity_check"), "ok");
+}
+
+// A log left by a crash is checked on a copy of the file with it; without
+// the room for that copy the start is refused, saying how much to free.
+TEST(FullDiskStart, TheRefusedStartSaysHowMuchRoomItNeeds)
+{
+    testing::TempDir temp;
+    SmallDisk const disk(temp.path() / "disk", "4m");
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small file system needs root";
+    auto const database = temp.path() / "disk" / "quorbel.db";
+    fs::copy_file(testing::built_resource_dir() / db::connection::kTemplateResource, database);
+    {
+        SQLite::Database writing(database.string(), SQLite::OPEN_READWRITE);
+        writing.exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; "
+                     "INSERT INTO configurations (key, value) VALUES ('theme', 'dark')");
+        // As a crash leaves it: the log, never folded into the file.
+        fs::copy_file(database, temp.path() / "crashed.db");
+        fs::copy_file(database.string() + "-wal", temp.path() / "crashed.db-wal");
+    }
+    fs::copy_file(temp.path() / "crashed.db", database, fs::copy_options::overwrite_existing);
+    fs::copy_file(temp.path() / "crashed.db-wal", database.string() + "-wal", fs::copy_options::overwrite_existing);
+    fs::remove(database.string() + "-shm");
+    auto const bytes = testing::read_file(database);
+    auto const log = testing::read_file(database.string() + "-wal");
+    disk.fill(512 * 1024);
+
+    auto const settled = db::database_file::settle_leftover_log(database);
+    ASSERT_FALSE(settled);
+    EXPECT_THAT(settled.error(),
+                ::testing::HasSubstr("spazio su disco insufficiente: servono 1 MB liberi nella "
+                                     "cartella dei dati, disponibili 0 MB"));
+    EXPECT_EQ(testing::read_file(database), bytes);
+    EXPECT_EQ(testing::read_file(database.string() + "-wal"), log);
 }
 
 } // namespace
