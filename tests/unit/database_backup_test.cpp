@@ -22,6 +22,9 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <future>
 #include <thread>
 
@@ -600,6 +603,67 @@ TEST_F(RestoreRouteTest, LanClientsWaitDuringARestoreAndAreThenServedTheRestored
     auto const theme = call("get_configurations");
     ASSERT_TRUE(theme) << "the desktop is served again too";
     EXPECT_THAT(theme->dump(), ::testing::HasSubstr("\"dark\""));
+}
+
+// Tablets reading and writing all through a restore: each is answered
+// either from a file ready for it or told to come back, never with a
+// failure, and the LAN serves the restored file at the end. A write sent
+// once the pool had closed is refused or in the restored file.
+TEST_F(RestoreRouteTest, ARestoreUnderLanTrafficEndsWithTheLanServingTheRestoredFile)
+{
+    fs::create_directories(m_temp.path() / "backups");
+    auto const saved = call("backup_database", { { "folder", (m_temp.path() / "backups").string() } });
+    ASSERT_TRUE(saved);
+
+    std::atomic<bool> stop { false };
+    std::atomic<bool> restore_begun { false };
+    std::mutex mutex;
+    std::set<unsigned> statuses;
+    std::vector<std::string> acknowledged_since_restore;
+    auto const tablet = [&](int number, bool writes) {
+        std::optional<testing::HttpsClient> client;
+        for (int i = 0; !stop; ++i) {
+            if (!client)
+                client.emplace(m_port);
+            bool const after_restore_began = restore_begun;
+            auto const code = fmt::format("T{}-{}", number, i);
+            auto const reply = writes
+                ? client->post_json("/api/departments", fmt::format(R"({{"code":"{}","name":"Reparto"}})", code),
+                                    m_token)
+                : client->get("/api/departments", m_token);
+            if (!reply) {
+                client.reset();
+                continue;
+            }
+            std::lock_guard lock(mutex);
+            statuses.insert(reply->status);
+            if (writes && reply->status == 200 && after_restore_began)
+                acknowledged_since_restore.push_back(code);
+        }
+    };
+    std::vector<std::thread> tablets;
+    for (int number = 0; number < 3; ++number)
+        tablets.emplace_back(tablet, number, number < 2);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Writes acknowledged before the pool closed went to the file the
+    // restore replaces, as the user asked.
+    ASSERT_TRUE(call("close_db_pool"));
+    restore_begun = true;
+    EXPECT_EQ(call("restore_database", { { "path", saved->get<std::string>() } }), Json(nullptr));
+    // Writes go on a moment on the restored file.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    stop = true;
+    for (auto& running : tablets)
+        running.join();
+
+    EXPECT_EQ(statuses, (std::set<unsigned> { 200, 503 })) << "a tablet was answered otherwise than served or asked "
+                                                              "to come back";
+    EXPECT_FALSE(acknowledged_since_restore.empty()) << "the LAN serves writes again after the restore";
+    for (auto const& code : acknowledged_since_restore)
+        EXPECT_EQ(query_text(fmt::format("SELECT count(*) FROM departments WHERE code = '{}'", code)), "1") << code;
+    EXPECT_EQ(query_text("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(query_text("PRAGMA integrity_check"), "ok");
 }
 
 } // namespace
