@@ -103,7 +103,7 @@ std::vector<Token> tokens_of(std::string_view sql)
             tokens.push_back({ .text = std::string(sql.substr(at, end - at)) });
             at = end;
         } else if (c == '"' || c == '`' || c == '[') {
-            // Identifiers are the same in any case, quoted or not.
+            // An identifier is the same in any case.
             auto const end = end_of_quoted(sql, at, c == '[' ? ']' : c);
             tokens.push_back({ .text = lowered(sql.substr(at, end - at)) });
             at = end;

@@ -8,16 +8,16 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <fmt/ranges.h>
 
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <thread>
+#include <utility>
 
 namespace quorbel::database_backup_service {
 
@@ -186,6 +186,8 @@ std::expected<StagedRestore, std::string> stage_restore(std::filesystem::path co
                                                         std::filesystem::path const& template_path)
 {
     TRY(check_header(backup));
+    // The copy is what takes the database's place: checked, it cannot change
+    // between the check and the move, whoever can write the picked file.
     StagedRestore staged(TRY(atomic_file::stage_copy(backup, database)));
     // The copy took the picked file's permissions, often readable by all.
     private_files::keep_private(staged.path());
