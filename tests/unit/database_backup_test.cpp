@@ -605,6 +605,20 @@ TEST_F(RestoreRouteTest, LanClientsWaitDuringARestoreAndAreThenServedTheRestored
     EXPECT_THAT(theme->dump(), ::testing::HasSubstr("\"dark\""));
 }
 
+// A file refused once the pool is closed leaves the current file in place,
+// and the LAN is served it again rather than left waiting for a restart.
+TEST_F(RestoreRouteTest, ARefusedRestoreServesTheKeptFileAgain)
+{
+    auto const text = m_temp.path() / "notes.db";
+    write_file(text, "not a database, only its name ends in .db\n");
+    ASSERT_TRUE(call("close_db_pool"));
+    auto const refused = call("restore_database", { { "path", text.string() } });
+    ASSERT_FALSE(refused);
+    EXPECT_THAT(refused.error().get<std::string>(), StartsWith(backup::kNotADatabaseText));
+    EXPECT_EQ(status_with(m_token), 200U);
+    EXPECT_TRUE(call("get_configurations"));
+}
+
 // Tablets reading and writing all through a restore: each is answered
 // either from a file ready for it or told to come back, never with a
 // failure, and the LAN serves the restored file at the end. A write sent
