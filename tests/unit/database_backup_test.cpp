@@ -334,14 +334,16 @@ TEST_F(DatabaseBackupTest, RestoreTakesOnlyTheTemplatesSchemaOrAnEarlierOne)
 }
 
 // A copy of a backup taken while a writer was in the middle of its
-// transaction, with its hot journal beside it: a large write spilled to the
-// file, so the file alone holds half of it.
+// transaction, with its hot journal beside it: a large rewrite of committed
+// rows spilled to the file, so the file alone holds half of it.
 void copy_mid_transaction(fs::path const& file, fs::path const& into)
 {
-    sql("PRAGMA journal_mode = DELETE; INSERT OR REPLACE INTO configurations (key, value) VALUES ('theme', 'dark')")(
-        file);
+    sql("PRAGMA journal_mode = DELETE; INSERT OR REPLACE INTO configurations (key, value) VALUES ('theme', 'dark'); "
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+        "INSERT OR REPLACE INTO configurations (key, value) SELECT 'row' || i, 'committed' FROM n")(file);
     SQLite::Database writing(file.string(), SQLite::OPEN_READWRITE);
     writing.exec("PRAGMA cache_size = 1; BEGIN; UPDATE configurations SET value = 'light' WHERE key = 'theme'; "
+                 "UPDATE configurations SET value = hex(randomblob(300)) WHERE key LIKE 'row%'; "
                  "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
                  "INSERT INTO configurations (key, value) SELECT 'spill' || i, hex(randomblob(200)) FROM n");
     fs::copy_file(file, into);
@@ -371,11 +373,12 @@ TEST_F(DatabaseBackupTest, RestoreTakesAFileWithItsJournalOrLogAsSQLiteReadsIt)
         std::string name;
         std::function<void(fs::path const&, fs::path const&)> copy;
         std::string log_suffix;
-        std::string rows_kept; // how many of the rows the writer added the restore holds
+        std::string rows_differing; // how many rows the restore holds otherwise than committed
     };
     std::vector<Case> const cases {
         { "a rollback-mode copy taken mid-transaction with its journal", copy_mid_transaction, "-journal",
-          "SELECT count(*) FROM configurations WHERE key LIKE 'spill%'" },
+          "SELECT count(*) FILTER (WHERE key LIKE 'spill%' OR (key LIKE 'row%' AND value <> 'committed')) "
+          "+ 3000 - count(*) FILTER (WHERE key LIKE 'row%') FROM configurations" },
         { "a write-ahead-log copy with its log", copy_with_unfolded_log, "-wal",
           "SELECT count(*) - 3000 FROM configurations WHERE key LIKE 'logged%'" },
     };
@@ -401,12 +404,21 @@ TEST_F(DatabaseBackupTest, RestoreTakesAFileWithItsJournalOrLogAsSQLiteReadsIt)
         EXPECT_EQ(names_in(copied), (std::vector<std::string> { "picked.db", "picked.db" + restore.log_suffix }));
         EXPECT_EQ(names_in(database_path().parent_path()), (std::vector<std::string> { "logs", "quorbel.db" }));
         EXPECT_EQ(query_text_in(database_path(), "PRAGMA integrity_check"), "ok");
-        EXPECT_EQ(query_text_in(database_path(), restore.rows_kept), "0");
+        EXPECT_EQ(query_text_in(database_path(), restore.rows_differing), "0");
         EXPECT_EQ(stored_value(database_path(), "theme"), "dark");
         fs::remove_all(copied);
         fs::remove(file);
         ASSERT_TRUE(pool().reopen());
     }
+
+    // The same copy without its journal is torn, and refused.
+    auto const file = backup_named(pool(), folder(), "picked.db");
+    auto const torn = folder() / "torn.db";
+    copy_mid_transaction(file, torn);
+    fs::remove(torn.string() + "-journal");
+    auto const refused = call("check_database_file", { { "path", torn.string() } });
+    ASSERT_FALSE(refused);
+    EXPECT_THAT(refused.error().get<std::string>(), StartsWith(backup::kNotADatabaseText));
 }
 
 TEST_F(DatabaseBackupTest, RestorePutsTheBackupInPlaceOfTheClosedDatabase)
