@@ -3,6 +3,7 @@
 #include "commands/application.hpp"
 #include "commands/domain_commands.hpp"
 #include "db/connection.hpp"
+#include "db/database_file.hpp"
 #include "db/opening.hpp"
 #include "ground/logging.hpp"
 #include "ground/clock.hpp"
@@ -49,6 +50,14 @@ std::expected<std::filesystem::path, std::string> template_path(CommandContext c
     return *resources / db::connection::kTemplateResource;
 }
 
+std::expected<std::filesystem::path, std::string> database_path(CommandContext const& context)
+{
+    auto const data_dir = context.application().shell().app_data_dir();
+    if (!data_dir)
+        return std::unexpected(data_dir.error());
+    return *data_dir / db::connection::kDatabaseFileName;
+}
+
 // Checks a restore file whole while the database is still open, so that a
 // bad pick is refused before anything is closed.
 CommandResult check_database_file(CommandContext const& context)
@@ -57,9 +66,28 @@ CommandResult check_database_file(CommandContext const& context)
     auto const model = template_path(context);
     if (!model)
         return kDomain.rejected(model.error());
-    if (auto const checked = backup::check_database_file(path, *model); !checked)
+    auto const database = database_path(context);
+    if (!database)
+        return kDomain.rejected(database.error());
+    if (auto const checked = backup::check_database_file(path, *database, *model); !checked)
         return kDomain.rejected(checked.error());
     return Json(nullptr);
+}
+
+// What a start runs on the file, on a pool of its own: until it is done the
+// shared pool stays closed and LAN clients are told to come back, rather
+// than reaching a file not yet checked, marked, in write-ahead-log mode and
+// migrated (the switch of mode needs the file to itself).
+std::expected<void, std::string> make_ready_alone(std::filesystem::path const& database)
+{
+    auto own = db::Pool::create(database);
+    if (!own)
+        return std::unexpected(db::database_file::open_failure_text(database, own.error()));
+    auto const ready = db::opening::make_ready(**own, database);
+    (*own)->close();
+    if (!ready)
+        return std::unexpected(ready.error());
+    return {};
 }
 
 // A whole file lies at the database path again, the restored one or the
@@ -68,36 +96,38 @@ CommandResult check_database_file(CommandContext const& context)
 // fails the pool stays closed, as before, until the next start.
 void serve_again(db::Pool& pool, std::filesystem::path const& database)
 {
-    if (auto const reopened = pool.reopen(); !reopened) {
-        logging::warn(kTarget, "Database non riaperto dopo il ripristino: " + reopened.error().description);
+    if (auto const ready = make_ready_alone(database); !ready) {
+        logging::warn(kTarget, "Database non riaperto dopo il ripristino: " + ready.error());
         return;
     }
-    if (auto const ready = db::opening::make_ready(pool, database); !ready) {
-        logging::warn(kTarget, "Database non riaperto dopo il ripristino: " + ready.error());
-        pool.close();
-    }
+    if (auto const reopened = pool.reopen(); !reopened)
+        logging::warn(kTarget, "Database non riaperto dopo il ripristino: " + reopened.error().description);
 }
 
-// The current file stays in place until its checked replacement is whole
-// beside it. A bad file is refused with the pool still open; otherwise the
-// pool is closed first, whoever closed it before: a file replaced under open
-// connections would take their later writes nowhere.
+// The picked file is staged and checked beside the database while the pool
+// is as the caller left it: a bad file is refused without closing anything.
+// The page closes the pool first, so that no write is acknowledged on the
+// file about to be replaced. The current file stays in place until its
+// checked replacement moves over it in one step.
 CommandResult restore_database(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const path = TRY(context.args().required<std::string>("path"));
-    auto const data_dir = context.application().shell().app_data_dir();
-    if (!data_dir)
-        return kDomain.rejected(data_dir.error());
     auto const model = template_path(context);
     if (!model)
         return kDomain.rejected(model.error());
-    if (auto const checked = backup::check_database_file(path, *model); !checked)
-        return kDomain.rejected(checked.error());
+    auto const database = database_path(context);
+    if (!database)
+        return kDomain.rejected(database.error());
+    auto staged = backup::stage_restore(path, *database, *model);
+    if (!staged) {
+        if (state->pool->is_closed())
+            serve_again(*state->pool, *database);
+        return kDomain.rejected(staged.error());
+    }
     state->pool->close();
-    auto const database = *data_dir / db::connection::kDatabaseFileName;
-    auto const replaced = backup::replace_database(path, database, *model);
-    serve_again(*state->pool, database);
+    auto const replaced = backup::put_in_place(std::move(*staged), *database);
+    serve_again(*state->pool, *database);
     if (!replaced)
         return kDomain.rejected(replaced.error());
     return Json(nullptr);

@@ -282,6 +282,36 @@ private:
     std::filesystem::path m_path;
 };
 
+std::uintmax_t size_or_nothing(std::filesystem::path const& path)
+{
+    std::error_code ec;
+    auto const size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
+// Megabytes rounded up, so that freeing what the text says is enough.
+std::uintmax_t megabytes(std::uintmax_t bytes)
+{
+    constexpr std::uintmax_t kMegabyte = 1024 * 1024;
+    return (bytes + kMegabyte - 1) / kMegabyte;
+}
+
+// The copy of the file and its log needs their size free beside them: the
+// user is told how much to free rather than left to guess.
+std::expected<void, std::string> check_room_for_copy(std::filesystem::path const& database_path)
+{
+    auto needed = size_or_nothing(database_path);
+    for (auto const suffix : { "-wal", "-journal" })
+        needed += size_or_nothing(with_suffix(database_path, suffix));
+    std::error_code ec;
+    auto const room = std::filesystem::space(database_path.parent_path(), ec);
+    if (ec || room.available >= needed)
+        return {};
+    return std::unexpected(fmt::format("spazio su disco insufficiente: servono {} MB liberi nella cartella dei dati, "
+                                       "disponibili {} MB",
+                                       megabytes(needed), room.available / (1024 * 1024)));
+}
+
 // The file and its log copied into `scratch`, as SQLite would find them;
 // the copy's path, or why no copy could be made.
 std::expected<std::filesystem::path, std::string> copy_with_log(std::filesystem::path const& database_path,
@@ -289,6 +319,7 @@ std::expected<std::filesystem::path, std::string> copy_with_log(std::filesystem:
 {
     if (scratch.path().empty())
         return std::unexpected(fmt::format("mkdtemp: {}", std::strerror(errno)));
+    TRY(check_room_for_copy(database_path));
     auto const copy = scratch.path() / database_path.filename();
     std::error_code ec;
     std::filesystem::copy_file(database_path, copy, ec);

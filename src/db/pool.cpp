@@ -12,8 +12,9 @@ constexpr auto kProbeAfterIdle = std::chrono::seconds(1);
 
 AppError closed_pool_error()
 {
-    return AppError::from_db_error(
-        { .description = "attempted to acquire a connection on a closed pool", .debug = "PoolClosed" });
+    return AppError::from_db_error({ .description = "attempted to acquire a connection on a closed pool",
+                                     .debug = "PoolClosed",
+                                     .cause = DatabaseFailure::Cause::Closed });
 }
 
 } // namespace

@@ -3,10 +3,12 @@
 #include "db/migrations.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <span>
 
 namespace quorbel::db::schema_shape {
 
@@ -56,22 +58,127 @@ Result<std::vector<SchemaObject>> read_objects(Connection& connection)
     });
 }
 
-// Line breaks and indentation say nothing about what an object does.
-std::string collapsed_blanks(std::string_view sql)
+// One word of an object's statement: how it is written says nothing about
+// what it does (case, blanks, line breaks, comments), except inside quotes.
+struct Token {
+    std::string text;
+    // A bare word: a keyword or an identifier, the same in any case.
+    bool bare_word { false };
+};
+
+bool is_word_byte(char c)
 {
-    std::string collapsed;
-    bool blank = false;
-    for (char const c : sql) {
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            blank = !collapsed.empty();
-            continue;
-        }
-        if (blank)
-            collapsed += ' ';
-        collapsed += c;
-        blank = false;
+    auto const byte = static_cast<unsigned char>(c);
+    return std::isalnum(byte) || c == '_' || c == '$' || byte >= 0x80;
+}
+
+std::string lowered(std::string_view text)
+{
+    std::string lower(text);
+    for (auto& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+// Where the quoted text opened at `from` ends, doubled quotes included.
+std::size_t end_of_quoted(std::string_view sql, std::size_t from, char closing)
+{
+    auto at = from + 1;
+    while (at < sql.size()) {
+        if (sql[at] == closing && (at + 1 == sql.size() || sql[at + 1] != closing || closing == ']'))
+            return at + 1;
+        at += sql[at] == closing ? 2 : 1;
     }
-    return collapsed;
+    return sql.size();
+}
+
+std::vector<Token> tokens_of(std::string_view sql)
+{
+    std::vector<Token> tokens;
+    std::size_t at = 0;
+    while (at < sql.size()) {
+        char const c = sql[at];
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++at;
+        } else if (sql.substr(at, 2) == "--") {
+            auto const line_end = sql.find('\n', at);
+            at = line_end == std::string_view::npos ? sql.size() : line_end;
+        } else if (sql.substr(at, 2) == "/*") {
+            auto const comment_end = sql.find("*/", at + 2);
+            at = comment_end == std::string_view::npos ? sql.size() : comment_end + 2;
+        } else if (c == '\'') {
+            auto const end = end_of_quoted(sql, at, c);
+            tokens.push_back({ .text = std::string(sql.substr(at, end - at)) });
+            at = end;
+        } else if (c == '"' || c == '`' || c == '[') {
+            // An identifier is the same in any case.
+            auto const end = end_of_quoted(sql, at, c == '[' ? ']' : c);
+            tokens.push_back({ .text = lowered(sql.substr(at, end - at)) });
+            at = end;
+        } else if (is_word_byte(c)) {
+            auto end = at;
+            while (end < sql.size() && is_word_byte(sql[end]))
+                ++end;
+            tokens.push_back({ .text = lowered(sql.substr(at, end - at)), .bare_word = true });
+            at = end;
+        } else {
+            tokens.push_back({ .text = std::string(1, c) });
+            ++at;
+        }
+    }
+    return tokens;
+}
+
+std::string joined(std::span<Token const> tokens)
+{
+    std::string text;
+    for (auto const& token : tokens) {
+        if (!text.empty())
+            text += ' ';
+        text += token.text;
+    }
+    return text;
+}
+
+// What the statement says, whatever its layout.
+std::string normalised(std::string_view sql) { return joined(tokens_of(sql)); }
+
+bool opens_constraint(Token const& first)
+{
+    static constexpr std::array<std::string_view, 5> kConstraintWords { "constraint", "primary", "unique", "check",
+                                                                        "foreign" };
+    return first.bare_word && std::ranges::find(kConstraintWords, first.text) != kConstraintWords.end();
+}
+
+// A table's columns in their order, each with its type, default, collation,
+// keys, conflict clauses and checks, then the table's own constraints and
+// options. A column added to a table later is written after the table's
+// constraints, while the template declares it before them: the two say the
+// same, so columns and constraints are compared apart.
+std::string table_definition(std::string_view sql)
+{
+    auto const tokens = tokens_of(sql);
+    auto const open = std::ranges::find(tokens, "(", &Token::text);
+    bool const is_virtual = tokens.size() > 1 && tokens[1].bare_word && tokens[1].text == "virtual";
+    if (open == tokens.end() || is_virtual)
+        return joined(tokens);
+    std::vector<std::string> columns;
+    std::vector<std::string> constraints;
+    auto element_start = open + 1;
+    int depth = 1;
+    auto at = open + 1;
+    for (; at != tokens.end() && depth > 0; ++at) {
+        depth += at->text == "(" ? 1 : at->text == ")" ? -1 : 0;
+        if ((depth == 1 && at->text == ",") || depth == 0) {
+            std::span<Token const> const element(element_start, at);
+            if (!element.empty())
+                (opens_constraint(element.front()) ? constraints : columns).push_back(joined(element));
+            element_start = at + 1;
+        }
+    }
+    return fmt::format("{} | columns: {} | constraints: {} | options: {}",
+                       joined(std::span<Token const>(tokens.begin(), open)), fmt::join(columns, ", "),
+                       fmt::join(constraints, ", "), joined(std::span<Token const>(at, tokens.end())));
 }
 
 // Only the statement SQLite stores for an object of that type replays: a
@@ -93,58 +200,13 @@ std::expected<void, std::string> replay(Connection& memory, std::vector<SchemaOb
     return {};
 }
 
-// Every row of `sql` about `name`, its columns joined by "|", rows by "; ".
-Result<std::string> rows_text(Connection& connection, std::string const& sql, std::string const& name)
-{
-    std::string text;
-    TRY(connection.for_each_row(
-        sql,
-        [&](Row const& row) {
-            if (!text.empty())
-                text += "; ";
-            for (int index = 0; index < row.column_count(); ++index) {
-                auto const value = row.optional_text(row.column_name(index));
-                text += (index ? "|" : "") + value.value_or("NULL");
-            }
-        },
-        name));
-    return text;
-}
-
-// Columns with their types, defaults and keys, the foreign keys and the
-// unique constraints: what a table holds and refuses.
-Result<std::string> table_description(Connection& connection, std::string const& table)
-{
-    auto const kind = TRY(rows_text(connection,
-                                    "SELECT type, CAST(wr AS TEXT) AS wr, CAST(strict AS TEXT) AS strict "
-                                    "FROM pragma_table_list WHERE schema = 'main' AND name = ?",
-                                    table));
-    auto const columns = TRY(
-        rows_text(connection,
-                  "SELECT name, type, CAST(\"notnull\" AS TEXT) AS nn, dflt_value, CAST(pk AS TEXT) AS pk, "
-                  "CAST(hidden AS TEXT) AS hidden FROM pragma_table_xinfo(?) ORDER BY cid",
-                  table));
-    auto const foreign_keys = TRY(
-        rows_text(connection,
-                  "SELECT CAST(id AS TEXT) AS id, \"table\", \"from\", \"to\", on_update, on_delete, "
-                  "\"match\" FROM pragma_foreign_key_list(?) ORDER BY id, seq",
-                  table));
-    auto const unique = TRY(rows_text(connection,
-                                      "SELECT l.origin, group_concat(c.name, ',') AS columns "
-                                      "FROM pragma_index_list(?1) AS l, pragma_index_info(l.name) AS c "
-                                      "WHERE l.origin <> 'c' GROUP BY l.name ORDER BY l.origin, columns",
-                                      table));
-    return fmt::format("{} | columns: {} | foreign keys: {} | unique: {}", kind, columns, foreign_keys, unique);
-}
-
 Result<Shape> shape_of(Connection& connection)
 {
     Shape shape;
     auto const objects = TRY(read_objects(connection));
     for (auto const& object : objects) {
-        auto description = object.type == "table" ? TRY(table_description(connection, object.name))
-                                                  : collapsed_blanks(object.sql);
-        shape.emplace(fmt::format("{} {}", object.type, object.name), std::move(description));
+        auto description = object.type == "table" ? table_definition(object.sql) : normalised(object.sql);
+        shape.emplace(fmt::format("{} {}", object.type, lowered(object.name)), std::move(description));
     }
     return shape;
 }

@@ -7,11 +7,12 @@
 #include <string>
 #include <vector>
 
-// A database's schema in a form two files can be compared by: every table
-// with its columns, keys and unique constraints, every index, trigger and
-// view. A file is this program's only when its shape is the template's once
-// the start has brought both up to date, so a trigger or a table slipped into
-// a backup never reaches the records.
+// A database's schema in a form two files can be compared by: the whole
+// definition of every table (each column's type, default, collation, keys,
+// conflict clauses and checks, and the table's constraints), index, trigger
+// and view, as its statement says it whatever its layout. A file is this program's only when its shape is the
+// template's once the start has brought both up to date, so a trigger or a table slipped into a backup never reaches
+// the records.
 namespace quorbel::db::schema_shape {
 
 // "<type> <name>" -> what the object is made of.

@@ -74,6 +74,8 @@ DatabaseFailure database_failure(std::exception const& error)
             .debug = fmt::format("SqliteError {{ code: {}, message: {} }}", sqlite->getExtendedErrorCode(),
                                  debug_quoted(sqlite->what())),
             .code = sqlite->getExtendedErrorCode(),
+            .cause = (sqlite->getErrorCode() == SQLITE_FULL) ? DatabaseFailure::Cause::DiskFull
+                                                             : DatabaseFailure::Cause::Other,
         };
     }
     if (dynamic_cast<DecodeError const*>(&error))

@@ -52,7 +52,7 @@ std::string AppError::description() const
 {
     switch (m_kind) {
     case Kind::Database:
-        return "Database error";
+        return m_database.cause == DatabaseFailure::Cause::DiskFull ? "Database error: disk full" : "Database error";
     case Kind::UserNotFound:
         return "User not found";
     case Kind::InvalidCredentials:
@@ -86,6 +86,8 @@ std::string error_message(AppError const& error)
 {
     switch (error.kind()) {
     case AppError::Kind::Database:
+        if (error.has_cause(DatabaseFailure::Cause::DiskFull))
+            return "Il disco è pieno: i dati non sono stati salvati. Liberare spazio sul disco e riprovare.";
         return "Si è verificato un errore di lettura nella base di dati";
     case AppError::Kind::UserNotFound:
         return "User not found";

@@ -14,6 +14,10 @@ struct DatabaseFailure {
     std::string debug;
     // SQLite's extended result code; 0 when the failure did not come from SQLite.
     int code { 0 };
+    // The causes the user can do something about: wait while the file is
+    // replaced, or free space on the disk.
+    enum class Cause { Other, Closed, DiskFull };
+    Cause cause { Cause::Other };
 };
 
 class [[nodiscard]] AppError {
@@ -39,10 +43,14 @@ public:
     static AppError not_found() { return AppError(Kind::NotFound); }
 
     Kind kind() const { return m_kind; }
+    // A database failure of one of the causes the user can act on.
+    bool has_cause(DatabaseFailure::Cause cause) const { return m_kind == Kind::Database && m_database.cause == cause; }
     // The text a Validation or PasswordHash error carries; empty for the others.
     std::string const& payload() const { return m_payload; }
 
     // English one-line description; LAN clients receive it with status 500.
+    // A full disk is named, so that someone frees space rather than looks for
+    // a fault in the data.
     std::string description() const;
     // Variant name with its payload, for the log lines of failed commands.
     std::string debug() const;

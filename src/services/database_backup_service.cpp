@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <thread>
+#include <utility>
 
 namespace quorbel::database_backup_service {
 
@@ -58,18 +60,71 @@ Outcome check_header(std::filesystem::path const& file)
     return {};
 }
 
-// A truncated copy passes the header but not SQLite's check, and another
-// program's file, or a backup given a trigger or a table of someone else's,
-// would pass both and replace the user's records. The file is opened as it
-// lies: a journal beside it is never rolled back into it.
-Outcome check_intact_and_ours(std::filesystem::path const& file, std::filesystem::path const& template_path)
+// The files SQLite keeps beside a database while it is open or after a
+// crash: a journal or log holds changes the file alone lacks, or must lose.
+constexpr std::array<std::string_view, 2> kLogSuffixes { "-journal", "-wal" };
+constexpr std::array<std::string_view, 3> kCompanionSuffixes { "-journal", "-wal", "-shm" };
+
+std::filesystem::path with_suffix(std::filesystem::path path, std::string_view suffix)
 {
-    auto const connection = db::Connection::open_as_it_lies(file);
-    if (!connection)
-        return std::unexpected(fmt::format("{}: {}", kNotADatabaseText, connection.error().description));
-    if (auto const intact = db::database_file::check_intact(**connection, file); !intact)
-        return std::unexpected(fmt::format("{}: {}", kNotADatabaseText, intact.error()));
-    return db::database_file::check_same_schema(**connection, file, template_path);
+    path += suffix;
+    return path;
+}
+
+// The picked file's journal or log beside the staged copy, where SQLite
+// looks for them, private as the copy is.
+Outcome copy_logs(std::filesystem::path const& backup, std::filesystem::path const& staged)
+{
+    for (auto const suffix : kLogSuffixes) {
+        auto const log = with_suffix(backup, suffix);
+        std::error_code ec;
+        if (!std::filesystem::exists(log, ec))
+            continue;
+        std::filesystem::copy_file(log, with_suffix(staged, suffix), std::filesystem::copy_options::overwrite_existing,
+                                   ec);
+        if (ec)
+            return std::unexpected(fmt::format("cannot copy {}: {}", log.string(), ec.message()));
+        private_files::keep_private(with_suffix(staged, suffix));
+    }
+    return {};
+}
+
+Outcome check_whole(db::Connection& connection, std::filesystem::path const& backup)
+{
+    auto const problems = database_repository::integrity_problems(connection);
+    if (!problems)
+        return std::unexpected(fmt::format("{}: {}", kNotADatabaseText, error_message(problems.error())));
+    if (!problems->empty())
+        return std::unexpected(fmt::format("{}: il database {} è danneggiato ({}).", kNotADatabaseText,
+                                           debug_quoted(backup.string()), fmt::join(*problems, "; ")));
+    return {};
+}
+
+// Opening the copy normally is what rolls its hot journal back or reads its
+// log; the switch to the write-ahead log and the close then fold everything
+// into the file alone. A truncated copy passes the header but not SQLite's
+// full check, and another program's file, or a backup given a trigger or a
+// table of someone else's, would pass both and replace the user's records.
+Outcome settle_and_check(std::filesystem::path const& staged, std::filesystem::path const& backup,
+                         std::filesystem::path const& template_path)
+{
+    {
+        auto const connection = db::Connection::open(staged);
+        if (!connection)
+            return std::unexpected(fmt::format("{}: {}", kNotADatabaseText, connection.error().description));
+        TRY(check_whole(**connection, backup));
+        TRY(db::database_file::check_same_schema(**connection, backup, template_path));
+        if (auto const switched = db::database_file::use_write_ahead_log(**connection); !switched)
+            return std::unexpected(fmt::format("{}: {}", kNotADatabaseText, error_message(switched.error())));
+    }
+    for (auto const suffix : kCompanionSuffixes) {
+        std::error_code ec;
+        if (std::filesystem::file_size(with_suffix(staged, suffix), ec) > 0 && !ec)
+            return std::unexpected(fmt::format("cannot fold {} into the copy of {}",
+                                               with_suffix(staged, suffix).string(), backup.string()));
+        std::filesystem::remove(with_suffix(staged, suffix), ec);
+    }
+    return {};
 }
 
 } // namespace
@@ -95,49 +150,72 @@ std::expected<std::filesystem::path, std::string> backup_database(db::Pool& pool
             auto const connection = TRY(pool.acquire());
             return database_repository::write_snapshot(*connection, file);
         }();
-        if (!written)
+        if (!written) {
+            // A snapshot cut short (a full disk) may leave its journal.
+            std::error_code ignored;
+            std::filesystem::remove(with_suffix(file, "-journal"), ignored);
             return std::unexpected(error_message(written.error()));
+        }
         return {};
     }));
     return target;
 }
 
-std::expected<void, std::string> check_database_file(std::filesystem::path const& file,
-                                                     std::filesystem::path const& template_path)
+StagedRestore::StagedRestore(std::filesystem::path path)
+    : m_path(std::move(path))
 {
-    TRY(check_header(file));
-    return check_intact_and_ours(file, template_path);
 }
 
-std::expected<void, std::string> replace_database(std::filesystem::path const& backup,
-                                                  std::filesystem::path const& database,
-                                                  std::filesystem::path const& template_path, ReplaceAttempts attempts)
+StagedRestore::StagedRestore(StagedRestore&& other) noexcept
+    : m_path(std::exchange(other.m_path, {}))
+{
+}
+
+StagedRestore::~StagedRestore()
+{
+    if (m_path.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove(m_path, ignored);
+    for (auto const suffix : kCompanionSuffixes)
+        std::filesystem::remove(with_suffix(m_path, suffix), ignored);
+}
+
+std::expected<StagedRestore, std::string> stage_restore(std::filesystem::path const& backup,
+                                                        std::filesystem::path const& database,
+                                                        std::filesystem::path const& template_path)
 {
     TRY(check_header(backup));
-    auto const staged = TRY(atomic_file::stage_copy(backup, database));
     // The copy is what takes the database's place: checked, it cannot change
     // between the check and the move, whoever can write the picked file.
-    if (auto const checked = check_intact_and_ours(staged, template_path); !checked) {
-        std::error_code ignored;
-        std::filesystem::remove(staged, ignored);
-        return checked;
-    }
+    StagedRestore staged(TRY(atomic_file::stage_copy(backup, database)));
     // The copy took the picked file's permissions, often readable by all.
-    private_files::keep_private(staged);
-    // A log left beside the old file would be read into the new one.
-    if (auto moved = db::database_file::move_aside_companions(database); !moved) {
-        std::error_code ignored;
-        std::filesystem::remove(staged, ignored);
-        return std::unexpected(std::move(moved).error());
-    }
+    private_files::keep_private(staged.path());
+    TRY(copy_logs(backup, staged.path()));
+    TRY(settle_and_check(staged.path(), backup, template_path));
+    return staged;
+}
+
+std::expected<void, std::string> check_database_file(std::filesystem::path const& file,
+                                                     std::filesystem::path const& database,
+                                                     std::filesystem::path const& template_path)
+{
+    TRY(stage_restore(file, database, template_path));
+    return {};
+}
+
+std::expected<void, std::string> put_in_place(StagedRestore staged, std::filesystem::path const& database,
+                                              ReplaceAttempts attempts)
+{
+    TRY(db::database_file::move_aside_companions(database));
     for (int attempt = 1; attempt <= attempts.count; ++attempt) {
-        if (atomic_file::put_in_place(staged, database))
+        if (atomic_file::put_in_place(staged.m_path, database)) {
+            staged.m_path.clear();
             return {};
+        }
         if (attempt < attempts.count)
             std::this_thread::sleep_for(attempts.pause);
     }
-    std::error_code ignored;
-    std::filesystem::remove(staged, ignored);
     return std::unexpected(std::string(kStillInUseText));
 }
 

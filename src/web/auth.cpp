@@ -40,6 +40,8 @@ std::expected<AuthUser, web::Response> AuthUser::extract(web::RequestHead const&
         return std::unexpected(unauthorized("Accesso non autorizzato"));
     auto const owner = state.tokens->validate(*token);
     if (!owner) {
+        if (owner.error().has_cause(DatabaseFailure::Cause::Closed))
+            return std::unexpected(web::reply::database_unavailable());
         logging::error(kTarget, "Errore validazione token: " + owner.error().description());
         return std::unexpected(web::reply::text(web::http::status::internal_server_error, "Errore server"));
     }

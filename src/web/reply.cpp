@@ -6,6 +6,9 @@ namespace quorbel::web::reply {
 
 namespace {
 
+// Seconds a client is asked to wait while the records' file is closed.
+constexpr std::string_view kRetryAfterSeconds = "5";
+
 TextResponse with_body(http::status status, std::string_view content_type, std::string body)
 {
     TextResponse response { status, 11 };
@@ -46,12 +49,25 @@ TextResponse empty(http::status status)
     return response;
 }
 
+// A client is told to come back rather than given a failure that reads like
+// a fault in its request or in the data.
+TextResponse database_unavailable()
+{
+    auto response = text(http::status::service_unavailable,
+                         "Database momentaneamente non disponibile (sostituzione in corso): riprovare tra "
+                         "qualche secondo.");
+    response.set(http::field::retry_after, kRetryAfterSeconds);
+    return response;
+}
+
 } // namespace quorbel::web::reply
 
 namespace quorbel::handlers {
 
 web::TextResponse internal_error(AppError error)
 {
+    if (error.has_cause(DatabaseFailure::Cause::Closed))
+        return web::reply::database_unavailable();
     return web::reply::text(web::http::status::internal_server_error, error.description());
 }
 

@@ -39,6 +39,9 @@ TextResponse empty(http::status status);
 // PiecewiseBody::kPieceSize) while the first ones are sent (see
 // AnswerPieces).
 PiecewiseResponse json_pieces(AnswerPieces::Make make);
+// 503 with a Retry-After: the records' file is closed while a restored file
+// takes its place (and at exit).
+TextResponse database_unavailable();
 
 } // namespace reply
 
@@ -47,7 +50,8 @@ PiecewiseResponse json_pieces(AnswerPieces::Make make);
 namespace quorbel::handlers {
 
 // Status 500 with the error's English description: how every REST handler
-// answers a failed service call.
+// answers a failed service call; the 503 of `database_unavailable` when it
+// failed because the records' file was closed.
 web::TextResponse internal_error(AppError error);
 
 } // namespace quorbel::handlers

@@ -35,21 +35,6 @@ std::optional<std::string_view> parameter_name(std::string_view segment)
     return std::nullopt;
 }
 
-// Seconds a client is asked to wait while the records' file is closed.
-constexpr std::string_view kRetryAfterSeconds = "5";
-
-// The pool is closed while a restored file takes the database's place (and
-// at exit): a client is told to come back rather than given a failure that
-// reads like a fault in its request or in the data.
-Response database_unavailable()
-{
-    auto response = reply::text(http::status::service_unavailable,
-                                "Database momentaneamente non disponibile (sostituzione in corso): riprovare tra "
-                                "qualche secondo.");
-    response.set(http::field::retry_after, kRetryAfterSeconds);
-    return response;
-}
-
 Response method_not_allowed(std::string_view allowed)
 {
     auto response = reply::empty(http::status::method_not_allowed);
@@ -130,7 +115,7 @@ Step Router::begin(RequestHead const& head, TokenProof& proof) const
     auto const found = match(m_root, segments, {});
     if (found) {
         if (m_state.pool && m_state.pool->is_closed())
-            return database_unavailable();
+            return reply::database_unavailable();
         auto const& route = m_routes[found->route];
         return dispatch(route, RequestParts { head, *target, m_state, found->param, route.param_name, proof });
     }

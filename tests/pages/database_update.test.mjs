@@ -208,7 +208,8 @@ test('a restore puts the backup in place of the database and ends the program', 
 
   const question = (await dialogs('ask')).at(-1);
   assert.deepEqual([question.title, question.text], [texts['configurations-restore-title'], texts['configurations-restore-irreversible-warning']]);
-  assert.equal(await page.locator('#database .progress').count(), 1);
+  assert.equal(await page.locator('#database .progress').count(), 1, 'the check\'s bar is gone, the restore\'s stays');
+  assert.equal(await page.locator('#database .progress.done').count(), 1, 'and stops running once the file is in place');
   assert.equal(await page.locator('#app').isVisible(), false);
   assert.equal(storedValue(databasePath(), 'theme'), 'dark');
   // The pool serves the restored file again, with a log of its own.

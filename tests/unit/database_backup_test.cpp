@@ -1,11 +1,13 @@
 #include "db/connection.hpp"
 #include "db/database_file.hpp"
+#include "db/migrations.hpp"
 #include "ground/atomic_file.hpp"
 #include "services/database_backup_service.hpp"
 #include "support/route_test.hpp"
 #include "support/test_database.hpp"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,11 +16,15 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <optional>
+#include <set>
 #include <future>
 #include <thread>
 
@@ -67,6 +73,13 @@ protected:
     fs::path folder() const { return m_temp.path() / "backups"; }
     static fs::path template_file() { return testing::built_resource_dir() / db::connection::kTemplateResource; }
 
+    // What the restore command does, without its pool.
+    static std::expected<void, std::string> replace(fs::path const& backup, fs::path const& database)
+    {
+        auto staged = TRY(backup::stage_restore(backup, database, template_file()));
+        return backup::put_in_place(std::move(staged), database, { .count = 3, .pause = {} });
+    }
+
     static std::string query_text_in(fs::path const& database, std::string const& sql)
     {
         SQLite::Database opened(database.string());
@@ -109,7 +122,7 @@ TEST_F(DatabaseBackupTest, BackupHoldsEveryCommittedChangeAndNothingElse)
     EXPECT_THAT(target.filename().string(),
                 ::testing::MatchesRegex(R"(quorbel_backup_[0-9-]+T[0-9]{2}-[0-9]{2}-[0-9]{2}\.db)"));
     EXPECT_EQ(stored_value(target, "theme"), "dark");
-    EXPECT_TRUE(backup::check_database_file(target, template_file()));
+    EXPECT_TRUE(backup::check_database_file(target, database_path(), template_file()));
     EXPECT_EQ(names_in(folder()), std::vector<std::string> { target.filename().string() }) << "no temporary file left";
     EXPECT_TRUE(call("get_configurations")) << "the pool stays open";
 }
@@ -168,7 +181,7 @@ TEST_F(DatabaseBackupTest, RestoreFileCheck)
     for (auto const& restore : cases) {
         auto const file = folder() / "restore.db";
         write_file(file, restore.content);
-        auto const checked = backup::check_database_file(file, template_file());
+        auto const checked = backup::check_database_file(file, database_path(), template_file());
         if (restore.error.empty()) {
             EXPECT_TRUE(checked) << restore.name << ": " << checked.error();
         } else {
@@ -176,7 +189,7 @@ TEST_F(DatabaseBackupTest, RestoreFileCheck)
             EXPECT_THAT(checked.error(), StartsWith(restore.error)) << restore.name;
         }
     }
-    auto const missing = backup::check_database_file(folder() / "missing.db", template_file());
+    auto const missing = backup::check_database_file(folder() / "missing.db", database_path(), template_file());
     ASSERT_FALSE(missing);
     EXPECT_THAT(missing.error(), StartsWith("cannot read "));
 }
@@ -197,6 +210,25 @@ FileChange sql(std::string statements)
     return [statements](fs::path const& file) {
         if (!statements.empty())
             SQLite::Database(file.string(), SQLite::OPEN_READWRITE).exec(statements);
+    };
+}
+
+// The stored statement of `object` with `from` replaced by `to`, as a tool
+// that edits the schema in place leaves it; the rows stay as they are.
+FileChange rewritten(std::string const& object, std::string const& from, std::string const& to)
+{
+    return [=](fs::path const& file) {
+        SQLite::Database opened(file.string(), SQLite::OPEN_READWRITE);
+        opened.exec("PRAGMA writable_schema = ON");
+        SQLite::Statement edit(opened,
+                               "UPDATE sqlite_schema SET sql = replace(sql, ?, ?) WHERE name = ? AND "
+                               "instr(sql, ?) > 0");
+        edit.bind(1, from);
+        edit.bind(2, to);
+        edit.bind(3, object);
+        edit.bind(4, from);
+        ASSERT_EQ(edit.exec(), 1) << object << " does not hold " << from;
+        opened.exec("PRAGMA writable_schema = OFF");
     };
 }
 
@@ -225,6 +257,12 @@ TEST_F(DatabaseBackupTest, RestoreTakesOnlyTheTemplatesSchemaOrAnEarlierOne)
         { "a backup made before the template gained a column",
           sql("ALTER TABLE temperature_incident_placements DROP COLUMN wasted"), "" },
         { "a backup made before the template gained an index", sql("DROP INDEX idx_sanitization_logs_target"), "" },
+        { "a backup made before the template gained any of its later indexes",
+          [](fs::path const& file) {
+              for (auto const& added : db::migrations::kAddedIndexes)
+                  sql(fmt::format("DROP INDEX {}", added.name))(file);
+          },
+          "" },
         { "a backup with a trigger added on users",
           sql("CREATE TRIGGER keep_password AFTER UPDATE ON users BEGIN "
               "UPDATE users SET password_hash = OLD.password_hash WHERE id = NEW.id; END"),
@@ -242,6 +280,21 @@ TEST_F(DatabaseBackupTest, RestoreTakesOnlyTheTemplatesSchemaOrAnEarlierOne)
               "'localtime'))); "
               "DROP TABLE old_configurations"),
           "table configurations" },
+        { "a backup with a table's statement laid out otherwise",
+          rewritten("users", "CREATE TABLE users (\n    id ", "CREATE TABLE Users( /* who */ -- logs in\n\tID "), "" },
+        { "a backup with a check changed",
+          rewritten("inventory_movements", "CHECK (origin_kind IN (", "CHECK (quantity <> 777.0 AND origin_kind IN ("),
+          "(diversi: table inventory_movements)" },
+        { "a backup with a check removed",
+          rewritten("temperature_incident_placements", "CHECK (role IN ('closed', 'opened'))", ""),
+          "(diversi: table temperature_incident_placements)" },
+        { "a backup whose unique nick name replaces the user holding it",
+          rewritten("users", "NOT NULL UNIQUE COLLATE NOCASE", "NOT NULL UNIQUE ON CONFLICT REPLACE COLLATE NOCASE"),
+          "(diversi: table users)" },
+        { "a backup whose nick names tell capitals apart", rewritten("users", "UNIQUE COLLATE NOCASE", "UNIQUE"),
+          "(diversi: table users)" },
+        { "a backup with an index's order changed", rewritten("idx_sales_customer_date", "sale_date", "sale_date DESC"),
+          "(diversi: index idx_sales_customer_date)" },
         { "a file of two tables with our application id",
           [](fs::path const& file) {
               fs::remove(file);
@@ -257,7 +310,7 @@ TEST_F(DatabaseBackupTest, RestoreTakesOnlyTheTemplatesSchemaOrAnEarlierOne)
         auto const file = backup_named(pool(), folder(), "restore.db");
         restore.change(file);
         auto const before = testing::read_file(file);
-        auto const checked = backup::check_database_file(file, template_file());
+        auto const checked = backup::check_database_file(file, database_path(), template_file());
         EXPECT_EQ(testing::read_file(file), before) << "the check only reads";
         if (restore.refused.empty()) {
             EXPECT_TRUE(checked) << checked.error();
@@ -280,35 +333,92 @@ TEST_F(DatabaseBackupTest, RestoreTakesOnlyTheTemplatesSchemaOrAnEarlierOne)
     EXPECT_TRUE(call("get_configurations")) << "the pool stays open";
 }
 
-// A picked file is only looked at: a journal beside it, as a crash in the
-// middle of a write leaves it, is neither rolled back into it nor removed.
-TEST_F(DatabaseBackupTest, CheckLeavesAHotJournalAndItsFileAsTheyWere)
+// A copy of a backup taken while a writer was in the middle of its
+// transaction, with its hot journal beside it: a large rewrite of committed
+// rows spilled to the file, so the file alone holds half of it.
+void copy_mid_transaction(fs::path const& file, fs::path const& into)
 {
-    auto const file = backup_named(pool(), folder(), "picked.db");
-    sql("PRAGMA journal_mode = DELETE")(file);
-    auto const crashed = folder() / "crashed";
-    fs::create_directories(crashed);
-    {
-        // Spilling a large write to the file mid-transaction, then copying the
-        // file with its journal, is what a crash at that moment leaves.
-        SQLite::Database writing(file.string(), SQLite::OPEN_READWRITE);
-        writing.exec("PRAGMA cache_size = 1; BEGIN; "
-                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-                     "INSERT INTO configurations (key, value) SELECT 'spill' || i, hex(randomblob(200)) FROM n");
-        fs::copy_file(file, crashed / "picked.db");
-        fs::copy_file(file.string() + "-journal", crashed / "picked.db-journal");
+    sql("PRAGMA journal_mode = DELETE; INSERT OR REPLACE INTO configurations (key, value) VALUES ('theme', 'dark'); "
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+        "INSERT OR REPLACE INTO configurations (key, value) SELECT 'row' || i, 'committed' FROM n")(file);
+    SQLite::Database writing(file.string(), SQLite::OPEN_READWRITE);
+    writing.exec("PRAGMA cache_size = 1; BEGIN; UPDATE configurations SET value = 'light' WHERE key = 'theme'; "
+                 "UPDATE configurations SET value = hex(randomblob(300)) WHERE key LIKE 'row%'; "
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                 "INSERT INTO configurations (key, value) SELECT 'spill' || i, hex(randomblob(200)) FROM n");
+    fs::copy_file(file, into);
+    fs::copy_file(file.string() + "-journal", into.string() + "-journal");
+}
+
+// A copy of a backup in write-ahead-log mode whose last commits are in its
+// log alone, as a copy taken while a program had it open holds them.
+void copy_with_unfolded_log(fs::path const& file, fs::path const& into)
+{
+    sql("PRAGMA journal_mode = WAL")(file);
+    SQLite::Database writing(file.string(), SQLite::OPEN_READWRITE);
+    writing.exec(
+        "PRAGMA wal_autocheckpoint = 0; INSERT OR REPLACE INTO configurations (key, value) VALUES ('theme', 'dark'); "
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+        "INSERT INTO configurations (key, value) SELECT 'logged' || i, hex(randomblob(200)) FROM n");
+    fs::copy_file(file, into);
+    fs::copy_file(file.string() + "-wal", into.string() + "-wal");
+}
+
+// A picked file is taken as SQLite reads it where it lies, on a private copy:
+// its hot journal rolled back, or its log applied. The picked file and what
+// lies beside it are only read.
+TEST_F(DatabaseBackupTest, RestoreTakesAFileWithItsJournalOrLogAsSQLiteReadsIt)
+{
+    struct Case {
+        std::string name;
+        std::function<void(fs::path const&, fs::path const&)> copy;
+        std::string log_suffix;
+        std::string rows_differing; // how many rows the restore holds otherwise than committed
+    };
+    std::vector<Case> const cases {
+        { "a rollback-mode copy taken mid-transaction with its journal", copy_mid_transaction, "-journal",
+          "SELECT count(*) FILTER (WHERE key LIKE 'spill%' OR (key LIKE 'row%' AND value <> 'committed')) "
+          "+ 3000 - count(*) FILTER (WHERE key LIKE 'row%') FROM configurations" },
+        { "a write-ahead-log copy with its log", copy_with_unfolded_log, "-wal",
+          "SELECT count(*) - 3000 FROM configurations WHERE key LIKE 'logged%'" },
+    };
+    for (auto const& restore : cases) {
+        SCOPED_TRACE(restore.name);
+        auto const file = backup_named(pool(), folder(), "picked.db");
+        auto const copied = folder() / "copied";
+        fs::create_directories(copied);
+        auto const picked = copied / "picked.db";
+        restore.copy(file, picked);
+        auto const bytes = testing::read_file(picked);
+        auto const log = testing::read_file(picked.string() + restore.log_suffix);
+        ASSERT_FALSE(log.empty());
+
+        EXPECT_TRUE(backup::check_database_file(picked, database_path(), template_file()));
+        EXPECT_EQ(call("check_database_file", { { "path", picked.string() } }), Json(nullptr));
+        ASSERT_TRUE(call("close_db_pool"));
+        EXPECT_EQ(call("restore_database", { { "path", picked.string() } }), Json(nullptr));
+        pool().close();
+
+        EXPECT_EQ(testing::read_file(picked), bytes);
+        EXPECT_EQ(testing::read_file(picked.string() + restore.log_suffix), log);
+        EXPECT_EQ(names_in(copied), (std::vector<std::string> { "picked.db", "picked.db" + restore.log_suffix }));
+        EXPECT_EQ(names_in(database_path().parent_path()), (std::vector<std::string> { "logs", "quorbel.db" }));
+        EXPECT_EQ(query_text_in(database_path(), "PRAGMA integrity_check"), "ok");
+        EXPECT_EQ(query_text_in(database_path(), restore.rows_differing), "0");
+        EXPECT_EQ(stored_value(database_path(), "theme"), "dark");
+        fs::remove_all(copied);
+        fs::remove(file);
+        ASSERT_TRUE(pool().reopen());
     }
-    auto const picked = crashed / "picked.db";
-    auto const bytes = testing::read_file(picked);
-    auto const journal = testing::read_file(picked.string() + "-journal");
-    ASSERT_FALSE(journal.empty());
 
-    (void)backup::check_database_file(picked, template_file());
-    (void)call("check_database_file", { { "path", picked.string() } });
-
-    EXPECT_EQ(testing::read_file(picked), bytes);
-    EXPECT_EQ(testing::read_file(picked.string() + "-journal"), journal);
-    EXPECT_EQ(names_in(crashed), (std::vector<std::string> { "picked.db", "picked.db-journal" }));
+    // The same copy without its journal is torn, and refused.
+    auto const file = backup_named(pool(), folder(), "picked.db");
+    auto const torn = folder() / "torn.db";
+    copy_mid_transaction(file, torn);
+    fs::remove(torn.string() + "-journal");
+    auto const refused = call("check_database_file", { { "path", torn.string() } });
+    ASSERT_FALSE(refused);
+    EXPECT_THAT(refused.error().get<std::string>(), StartsWith(backup::kNotADatabaseText));
 }
 
 TEST_F(DatabaseBackupTest, RestorePutsTheBackupInPlaceOfTheClosedDatabase)
@@ -322,9 +432,9 @@ TEST_F(DatabaseBackupTest, RestorePutsTheBackupInPlaceOfTheClosedDatabase)
     EXPECT_EQ(call("close_db_pool"), Json("Pool SQLite chiuso correttamente.")) << "a second call answers the same";
     EXPECT_FALSE(call("get_configurations")) << "the pool stays closed";
 
-    ASSERT_TRUE(backup::replace_database(*saved, database_path(), template_file(), { .count = 3, .pause = {} }));
-    EXPECT_EQ(stored_value(database_path(), "theme"), "dark");
+    ASSERT_TRUE(replace(*saved, database_path()));
     EXPECT_EQ(names_in(database_path().parent_path()), (std::vector<std::string> { "logs", "quorbel.db" }));
+    EXPECT_EQ(stored_value(database_path(), "theme"), "dark");
 }
 
 // The database runs with a write-ahead log: a backup taken while writers
@@ -362,12 +472,12 @@ TEST_F(DatabaseBackupTest, BackupThenRestoreUnderConcurrentWritesKeepsEveryCommi
     auto const in_backup = std::stoi(query_text_in(*saved, "SELECT count(*) FROM configurations WHERE key LIKE 'w%'"));
     EXPECT_GE(in_backup, before_backup);
     EXPECT_LE(in_backup, after_backup);
-    EXPECT_TRUE(backup::check_database_file(*saved, template_file()));
+    EXPECT_TRUE(backup::check_database_file(*saved, database_path(), template_file()));
 
     // A log left beside the database, as a crash would leave it.
     ASSERT_TRUE(call("close_db_pool"));
     write_file(database_path().string() + "-wal", testing::read_file(*saved));
-    ASSERT_TRUE(backup::replace_database(*saved, database_path(), template_file(), { .count = 3, .pause = {} }));
+    ASSERT_TRUE(replace(*saved, database_path()));
     for (auto const* suffix : { "-wal", "-shm", "-journal" })
         EXPECT_FALSE(fs::exists(database_path().string() + suffix)) << suffix;
     EXPECT_EQ(query_text_in(database_path(), "SELECT count(*) FROM configurations WHERE key LIKE 'w%'"),
@@ -384,8 +494,7 @@ TEST_F(DatabaseBackupTest, FailedRestoreKeepsTheCurrentDatabase)
     auto const text = folder() / "notes.db";
     write_file(text, "hello");
     for (auto const& bad : { truncated, text }) {
-        auto const replaced = backup::replace_database(bad, database_path(), template_file(),
-                                                       { .count = 3, .pause = {} });
+        auto const replaced = replace(bad, database_path());
         ASSERT_FALSE(replaced);
         EXPECT_THAT(replaced.error(), StartsWith(backup::kNotADatabaseText));
         EXPECT_EQ(testing::read_file(database_path()), database);
@@ -395,8 +504,7 @@ TEST_F(DatabaseBackupTest, FailedRestoreKeepsTheCurrentDatabase)
     auto const in_use = m_temp.path() / "in-use";
     fs::create_directories(in_use / "inside");
     ASSERT_TRUE(atomic_file::copy(database_path(), folder() / "good.db"));
-    auto const replaced = backup::replace_database(folder() / "good.db", in_use, template_file(),
-                                                   { .count = 3, .pause = {} });
+    auto const replaced = replace(folder() / "good.db", in_use);
     ASSERT_FALSE(replaced);
     EXPECT_EQ(replaced.error(), backup::kStillInUseText);
     EXPECT_EQ(names_in(m_temp.path()), (std::vector<std::string> { "backups", "data", "in-use" }));
@@ -507,6 +615,210 @@ TEST_F(RestoreRouteTest, LanClientsWaitDuringARestoreAndAreThenServedTheRestored
     auto const theme = call("get_configurations");
     ASSERT_TRUE(theme) << "the desktop is served again too";
     EXPECT_THAT(theme->dump(), ::testing::HasSubstr("\"dark\""));
+}
+
+// A file refused once the pool is closed leaves the current file in place,
+// and the LAN is served it again rather than left waiting for a restart.
+TEST_F(RestoreRouteTest, ARefusedRestoreServesTheKeptFileAgain)
+{
+    auto const text = m_temp.path() / "notes.db";
+    write_file(text, "not a database, only its name ends in .db\n");
+    ASSERT_TRUE(call("close_db_pool"));
+    auto const refused = call("restore_database", { { "path", text.string() } });
+    ASSERT_FALSE(refused);
+    EXPECT_THAT(refused.error().get<std::string>(), StartsWith(backup::kNotADatabaseText));
+    EXPECT_EQ(status_with(m_token), 200U);
+    EXPECT_TRUE(call("get_configurations"));
+}
+
+// Tablets reading and writing all through a restore: each is answered
+// either from a file ready for it or told to come back, never with a
+// failure, and the LAN serves the restored file at the end. A write sent
+// once the pool had closed is refused or in the restored file.
+TEST_F(RestoreRouteTest, ARestoreUnderLanTrafficEndsWithTheLanServingTheRestoredFile)
+{
+    fs::create_directories(m_temp.path() / "backups");
+    auto const saved = call("backup_database", { { "folder", (m_temp.path() / "backups").string() } });
+    ASSERT_TRUE(saved);
+
+    std::atomic<bool> stop { false };
+    std::atomic<bool> restore_begun { false };
+    std::mutex mutex;
+    std::set<unsigned> statuses;
+    std::vector<std::string> acknowledged_since_restore;
+    auto const tablet = [&](int number, bool writes) {
+        std::optional<testing::HttpsClient> client;
+        for (int i = 0; !stop; ++i) {
+            if (!client)
+                client.emplace(m_port);
+            bool const after_restore_began = restore_begun;
+            auto const code = fmt::format("T{}-{}", number, i);
+            auto const reply = writes
+                ? client->post_json("/api/departments", fmt::format(R"({{"code":"{}","name":"Reparto"}})", code),
+                                    m_token)
+                : client->get("/api/departments", m_token);
+            if (!reply) {
+                client.reset();
+                continue;
+            }
+            std::lock_guard lock(mutex);
+            statuses.insert(reply->status);
+            if (writes && reply->status == 200 && after_restore_began)
+                acknowledged_since_restore.push_back(code);
+        }
+    };
+    std::vector<std::thread> tablets;
+    for (int number = 0; number < 3; ++number)
+        tablets.emplace_back(tablet, number, number < 2);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Writes acknowledged before the pool closed went to the file the
+    // restore replaces, as the user asked.
+    ASSERT_TRUE(call("close_db_pool"));
+    restore_begun = true;
+    EXPECT_EQ(call("restore_database", { { "path", saved->get<std::string>() } }), Json(nullptr));
+    // Writes go on a moment on the restored file.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    stop = true;
+    for (auto& running : tablets)
+        running.join();
+
+    EXPECT_EQ(statuses, (std::set<unsigned> { 200, 503 })) << "a tablet was answered otherwise than served or asked "
+                                                              "to come back";
+    EXPECT_FALSE(acknowledged_since_restore.empty()) << "the LAN serves writes again after the restore";
+    for (auto const& code : acknowledged_since_restore)
+        EXPECT_EQ(query_text(fmt::format("SELECT count(*) FROM departments WHERE code = '{}'", code)), "1") << code;
+    EXPECT_EQ(query_text("PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(query_text("PRAGMA integrity_check"), "ok");
+}
+
+} // namespace
+} // namespace quorbel
+
+namespace quorbel {
+namespace {
+
+// A file system of a few megabytes of its own at `at`, for a disk that
+// fills up; mounting needs root, so the tests that use it skip without.
+class SmallDisk {
+public:
+    SmallDisk(fs::path at, std::string const& size)
+        : m_at(std::move(at))
+    {
+        fs::create_directories(m_at);
+        m_mounted = ::mount("tmpfs", m_at.c_str(), "tmpfs", 0, ("mode=0700,size=" + size).c_str()) == 0;
+    }
+    ~SmallDisk()
+    {
+        // Lazily: the program may still hold the file open.
+        if (m_mounted)
+            ::umount2(m_at.c_str(), MNT_DETACH);
+    }
+    SmallDisk(SmallDisk const&) = delete;
+    SmallDisk& operator=(SmallDisk const&) = delete;
+    bool mounted() const { return m_mounted; }
+
+    // Takes up the disk's room, all of it or all but `left` bytes.
+    void fill(std::uintmax_t left = 0) const
+    {
+        std::ofstream filler(m_at / "filler", std::ios::binary);
+        std::string const chunk(4096, 'x');
+        while (fs::space(m_at).available > left + chunk.size() && filler.write(chunk.data(), chunk.size()))
+            filler.flush();
+        if (left == 0) {
+            filler.write(chunk.data(), chunk.size());
+            filler.write(chunk.data(), chunk.size());
+        }
+    }
+    void free_room() const { fs::remove(m_at / "filler"); }
+
+private:
+    fs::path m_at;
+    bool m_mounted { false };
+};
+
+class FullDiskTest : public testing::RouteTest {
+protected:
+    void SetUp() override
+    {
+        if (!m_disk.mounted())
+            GTEST_SKIP() << "mounting a small file system needs root";
+        RouteTest::SetUp();
+        fs::create_directories(backups());
+        // Every commit so far in the file: the next needs new room in the log.
+        ASSERT_TRUE((*pool().acquire())->execute_batch("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+
+    void TearDown() override
+    {
+        if (m_disk.mounted())
+            RouteTest::TearDown();
+    }
+
+    fs::path backups() const { return m_temp.path() / "data" / "backups"; }
+
+    SmallDisk m_disk { m_temp.path() / "data", "16m" };
+};
+
+constexpr std::string_view kDiskFullText
+    = "Il disco è pieno: i dati non sono stati salvati. Liberare spazio sul disco e riprovare.";
+
+// A full disk is said to be full at both doors and for a backup, which
+// leaves nothing behind; once room is freed the same writes go through, as
+// nothing took the full disk for a damaged file.
+TEST_F(FullDiskTest, AFullDiskIsNamedAtBothDoorsAndTheBackupLeavesNothing)
+{
+    m_disk.fill();
+    auto const refused = send({ testing::http::verb::post, "/api/departments", R"({"code":"FD","name":"Pieno"})" });
+    EXPECT_EQ(refused.status, 500U);
+    EXPECT_EQ(refused.body, "Database error: disk full");
+    auto const desktop = call("set_configuration", { { "key", "theme" }, { "value", "dark" } });
+    ASSERT_FALSE(desktop);
+    EXPECT_EQ(desktop.error(), Json(kDiskFullText));
+    auto const backup = call("backup_database", { { "folder", backups().string() } });
+    ASSERT_FALSE(backup);
+    EXPECT_EQ(backup.error(), Json(kDiskFullText));
+    EXPECT_TRUE(names_in(backups()).empty());
+
+    m_disk.free_room();
+    EXPECT_EQ(send({ testing::http::verb::post, "/api/departments", R"({"code":"FD","name":"Pieno"})" }).status, 200U);
+    EXPECT_TRUE(call("set_configuration", { { "key", "theme" }, { "value", "dark" } }));
+    EXPECT_TRUE(call("backup_database", { { "folder", backups().string() } }));
+    EXPECT_EQ(query_text("PRAGMA integrity_check"), "ok");
+}
+
+// A log left by a crash is checked on a copy of the file with it; without
+// the room for that copy the start is refused, saying how much to free.
+TEST(FullDiskStart, TheRefusedStartSaysHowMuchRoomItNeeds)
+{
+    testing::TempDir temp;
+    SmallDisk const disk(temp.path() / "disk", "4m");
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small file system needs root";
+    auto const database = temp.path() / "disk" / "quorbel.db";
+    fs::copy_file(testing::built_resource_dir() / db::connection::kTemplateResource, database);
+    {
+        SQLite::Database writing(database.string(), SQLite::OPEN_READWRITE);
+        writing.exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0; "
+                     "INSERT INTO configurations (key, value) VALUES ('theme', 'dark')");
+        // As a crash leaves it: the log, never folded into the file.
+        fs::copy_file(database, temp.path() / "crashed.db");
+        fs::copy_file(database.string() + "-wal", temp.path() / "crashed.db-wal");
+    }
+    fs::copy_file(temp.path() / "crashed.db", database, fs::copy_options::overwrite_existing);
+    fs::copy_file(temp.path() / "crashed.db-wal", database.string() + "-wal", fs::copy_options::overwrite_existing);
+    fs::remove(database.string() + "-shm");
+    auto const bytes = testing::read_file(database);
+    auto const log = testing::read_file(database.string() + "-wal");
+    disk.fill(512 * 1024);
+
+    auto const settled = db::database_file::settle_leftover_log(database);
+    ASSERT_FALSE(settled);
+    EXPECT_THAT(settled.error(),
+                ::testing::HasSubstr("spazio su disco insufficiente: servono 1 MB liberi nella "
+                                     "cartella dei dati, disponibili 0 MB"));
+    EXPECT_EQ(testing::read_file(database), bytes);
+    EXPECT_EQ(testing::read_file(database.string() + "-wal"), log);
 }
 
 } // namespace

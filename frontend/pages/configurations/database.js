@@ -84,10 +84,17 @@ function confirmRestore() {
   });
 }
 
-function showRestoreProgress() {
+// The back end copies the picked file and checks it whole, which takes
+// seconds on a database of some years: the bar runs until it answers.
+function showRunningProgress() {
   const bar = document.createElement("div");
-  bar.className = "progress";
+  bar.className = "progress running";
   field("database").append(bar);
+  return bar;
+}
+
+function showProgressDone(bar) {
+  bar.className = "progress done";
 }
 
 // Leaves only the message on screen until the program ends.
@@ -105,26 +112,32 @@ async function restoreDatabase() {
     showError("configurations-restore-file-hint");
     return;
   }
+  const checking = showRunningProgress();
   try {
     await invoke("check_database_file", { path });
   } catch (error) {
     showError("configurations-file-validate-error", error);
     return;
+  } finally {
+    checking.remove();
   }
+  let restoring;
   try {
     if (!(await confirmRestore())) {
       message.loadMessage(window.t("configurations-restore-cancelled"), message.bkOrange);
       return;
     }
-    showRestoreProgress();
+    restoring = showRunningProgress();
     await invoke("close_db_pool");
     await wait(1000);
     await invoke("restore_database", { path });
+    showProgressDone(restoring);
     message.loadMessage(window.t("configurations-restore-done"), message.bkGreen);
     hidePageForExit();
     await wait(6000);
     await window.shell.process.exit(0);
   } catch (error) {
+    restoring?.remove();
     showError("configurations-restore-error", error);
   }
 }
