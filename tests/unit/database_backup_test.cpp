@@ -746,7 +746,7 @@ protected:
         RouteTest::SetUp();
         fs::create_directories(backups());
         // Every commit so far in the file: the next needs new room in the log.
-        ASSERT_TRUE((*pool().acquire())->execute_batch("PRAGMA wal_checkpoint(TRUNCATE)"));
+        ASSERT_TRUE((*pool().acquire())->for_each_row("PRAGMA wal_checkpoint(TRUNCATE)", [](db::Row const&) {}));
     }
 
     void TearDown() override
