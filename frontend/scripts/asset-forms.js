@@ -1,7 +1,7 @@
 // What the register forms of the assets and documents pages share: reading
 // the form fields, the lists' tables and the save and delete steps every form
 // goes through.
-import { el } from "./dom.js";
+import { el, option } from "./dom.js";
 import { askDialog } from "./bridge.js";
 import { field_alert } from "./fields.js";
 import { message, showError } from "./message.js";
@@ -50,8 +50,8 @@ export function labelOf(pairs, code) {
 
 export function fillOptions(select, entries, emptyLabel) {
   const options = [];
-  if (emptyLabel !== undefined) options.push(new Option(emptyLabel, ""));
-  for (const [value, text] of entries) options.push(new Option(text, String(value)));
+  if (emptyLabel !== undefined) options.push(option("", emptyLabel));
+  for (const [value, text] of entries) options.push(option(String(value), text));
   select.replaceChildren(...options);
 }
 
@@ -68,10 +68,8 @@ export function choose(select, value) {
 // again keeps what the record holds instead of dropping it unseen.
 export function chooseKeeping(select, value, label) {
   const wanted = textOrEmpty(value);
-  if (wanted !== "" && ![...select.options].some((option) => option.value === wanted)) {
-    const kept = new Option(textOrEmpty(label) || "#" + wanted, wanted);
-    kept.dataset.kept = "";
-    select.append(kept);
+  if (wanted !== "" && ![...select.options].some((offered) => offered.value === wanted)) {
+    select.append(option(wanted, textOrEmpty(label) || "#" + wanted, { kept: "" }));
   }
   select.value = wanted;
 }

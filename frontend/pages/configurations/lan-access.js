@@ -1,6 +1,6 @@
 // The LAN-access section of the settings page: the server the tablets reach,
 // its start at launch, and the access tokens handed to them as links.
-import { el as field } from "../../scripts/dom.js";
+import { el as field, option } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { message, showError } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
@@ -34,7 +34,7 @@ function lanUserLabel(user) {
 async function loadLanTokenUsers() {
   try {
     const list = await invoke("get_users");
-    field("lanTokenUser").replaceChildren(...list.map((user) => new Option(lanUserLabel(user), String(user.id))));
+    field("lanTokenUser").replaceChildren(...list.map((user) => option(String(user.id), lanUserLabel(user))));
   } catch (error) {
     console.error("get_users err", error);
   }

@@ -1,4 +1,5 @@
 // The desktop-language choice of the settings page.
+import { option } from "../../scripts/dom.js";
 import { showError } from "../../scripts/message.js";
 import I18n from "../../scripts/i18n.js";
 
@@ -20,7 +21,7 @@ export async function loadLanguageSelector() {
     return;
   }
   const select = document.getElementById("companyLanguage");
-  select.replaceChildren(...codes.map((code) => new Option(LANGUAGE_LABELS[code] ?? code.toUpperCase(), code)));
+  select.replaceChildren(...codes.map((code) => option(code, LANGUAGE_LABELS[code] ?? code.toUpperCase())));
   if (codes.includes(current)) select.value = current;
 }
 

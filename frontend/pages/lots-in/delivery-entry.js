@@ -1,7 +1,7 @@
 // The entry tab of the receiving page: a delivery document with its lines
 // (one lot of one food each) and their receiving control, saved as one
 // delivery; a received delivery is reopened here to be edited.
-import { el as field } from "../../scripts/dom.js";
+import { el as field, option } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { getTodayYMD, decimalCommaText, formatDate, formatQuantity } from "../../scripts/formats.js";
 import { field_alert, removeDotFromNumberField } from "../../scripts/fields.js";
@@ -164,7 +164,7 @@ export class DeliveryEntryTab {
   showLists() {
     const { units, producers, suppliers, allergens } = this.lists();
     const unitValue = field("lotFoodUM").value;
-    fillPickList(field("lotFoodUM"), units.map((unit) => new Option(unitText(unit), String(unit.id))), "pick-empty-units");
+    fillPickList(field("lotFoodUM"), units.map((unit) => option(String(unit.id), unitText(unit))), "pick-empty-units");
     if (unitValue) field("lotFoodUM").value = unitValue;
     const companyOptions = (companies) => companies.map((company) => listOption(company.legal_name, company.id));
     field("deliveryProducersList").replaceChildren(...companyOptions(producers));

@@ -1,7 +1,7 @@
 // The food-list tab of the receiving page: the bought foods, read in windows
 // with the search in the back end, with print, exports, the change of a food
 // and the deletion of one nothing uses.
-import { el as field } from "../../scripts/dom.js";
+import { el as field, option } from "../../scripts/dom.js";
 import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { message, showError } from "../../scripts/message.js";
@@ -53,7 +53,7 @@ export class FoodList {
 
   show(lists) {
     this.lists = lists;
-    field("foodUM").replaceChildren(...lists.units.map((unit) => new Option(unitText(unit), String(unit.id))));
+    field("foodUM").replaceChildren(...lists.units.map((unit) => option(String(unit.id), unitText(unit))));
     field("foodUM").value = "";
     field("producersList").replaceChildren(...lists.producers.map((producer) => listOption(producer.legal_name,
       producer.id)));

@@ -2,7 +2,7 @@
 // in storage units, read in windows of lot groups (all of them, or those
 // awaiting storage) with the search in the back end, and the panel that
 // splits a lot over units.
-import { el as field } from "../../scripts/dom.js";
+import { el as field, option } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { field_alert, removeDotFromNumberField } from "../../scripts/fields.js";
 import { formatNumberIT, formatDate, formatQuantity } from "../../scripts/formats.js";
@@ -209,11 +209,8 @@ export class LotStorageTab {
     }
     this.closePanel();
     await this.window.reload();
-    fillPickList(field("storage_units"), this.units.map((unit) => {
-      const option = new Option(textOrEmpty(unit.name), textOrEmpty(unit.code));
-      option.dataset.id = String(unit.id);
-      return option;
-    }), "pick-empty-storage-units");
+    fillPickList(field("storage_units"), this.units.map((unit) =>
+      option(textOrEmpty(unit.code), textOrEmpty(unit.name), { id: String(unit.id) })), "pick-empty-storage-units");
   }
 
   supplierName(id) {
@@ -271,10 +268,10 @@ export class LotStorageTab {
   }
 
   addLotToStorage() {
-    const option = field("storage_units").selectedOptions[0];
-    if (!option || option.value === "") return this.refuse("lotsin-select-storage-unit");
+    const chosen = field("storage_units").selectedOptions[0];
+    if (!chosen || chosen.value === "") return this.refuse("lotsin-select-storage-unit");
     const rows = [...field("lotStorageTableBody").rows];
-    if (rows.some((row) => row.dataset.storageUnitId === option.dataset.id)) {
+    if (rows.some((row) => row.dataset.storageUnitId === chosen.dataset.id)) {
       return this.refuse("lotsin-storage-allocated-again", "storage_units");
     }
     const quantity = quantityOf("storageQT");
@@ -283,7 +280,7 @@ export class LotStorageTab {
     const allocated = quantityOf("storageStockedQT");
     if (quantity > received - allocated + TOLERANCE) return this.refuse("lotsin-alloc-overflow", "storageQT");
     field("storageStockedQT").value = formatNumberIT(allocated + quantity);
-    field("lotStorageTableBody").append(this.panelRow(this.active.lot_number, option.dataset.id, option.value, quantity));
+    field("lotStorageTableBody").append(this.panelRow(this.active.lot_number, chosen.dataset.id, chosen.value, quantity));
     field("storageQT").value = "";
     field("storageQT").focus();
     field("save_allocate_lot_button").style.display = "";

@@ -1,7 +1,7 @@
 // The warehouse tab of the receiving page: the stock of each purchased food,
 // read in windows with the search and filters in the back end, and the
 // movements of one food in a window.
-import { el as field } from "../../scripts/dom.js";
+import { el as field, option } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { message } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
@@ -14,7 +14,7 @@ import { TYPING_PAUSE_MS, WindowedList } from "../../scripts/windowed-list.js";
 const PLUS_TYPES = new Set(["incoming", "return", "adjustment"]);
 
 function fillDatalist(id, names) {
-  field(id).replaceChildren(...names.map((name) => new Option("", textOrEmpty(name))));
+  field(id).replaceChildren(...names.map((name) => option(textOrEmpty(name), "")));
 }
 
 // One name per id, the last name met for an id, in order of first appearance.

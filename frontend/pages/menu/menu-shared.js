@@ -1,6 +1,7 @@
 // What the tabs of the menu page share: the page state, money and the
 // numbers typed with a decimal comma.
 import { invoke } from "../../scripts/bridge.js";
+import { option } from "../../scripts/dom.js";
 import { formatQuantity } from "../../scripts/formats.js";
 
 // The page's state, new for each opening; each tab reads and replaces its own lists.
@@ -22,8 +23,8 @@ export function priceOf(text) {
 }
 
 export function fillSelect(select, entries) {
-  const none = new Option("—", "");
-  select.replaceChildren(none, ...entries.map((entry) => new Option(entry.name, String(entry.id))));
+  const none = option("", "—");
+  select.replaceChildren(none, ...entries.map((entry) => option(String(entry.id), entry.name)));
 }
 
 // Loads one list of the page and hands it to `show`; a failure leaves the

@@ -1,6 +1,6 @@
 // The menus tab: the menu form, the dishes of the menu being edited, the list
 // of menus and a menu's detail window.
-import { el } from "../../scripts/dom.js";
+import { el, option } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { message, showError } from "../../scripts/message.js";
 import { iconCell, removeEditCells, textCell, yesNoText } from "../../scripts/table-cells.js";
@@ -63,7 +63,7 @@ export function openMenusTab({ state }) {
     section: "menus",
     focus: "gastMenuName",
     wire() {
-      el("gastMenuType").replaceChildren(...MENU_TYPES.map((code) => new Option(typeText(code), code)));
+      el("gastMenuType").replaceChildren(...MENU_TYPES.map((code) => option(code, typeText(code))));
       el("gastMenuAddButton").addEventListener("click", saveMenu);
       el("gastMenuAddItem").addEventListener("click", addItem);
       detailDialog = modalDialog(el("gastMenuDetailModal"));

@@ -4,7 +4,7 @@
 // the page only composes the record the back end carries out.
 import { refuseField } from "../../scripts/fields.js";
 import { showError } from "../../scripts/message.js";
-import { el } from "../../scripts/dom.js";
+import { el, option } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { getTodayYMDHM, formatNumberIT, formatDate, formatQuantity } from "../../scripts/formats.js";
 import { iconCell, textCell } from "../../scripts/table-cells.js";
@@ -94,10 +94,8 @@ function chooseStoredAction(action) {
   const select = el("anomalyCorrectiveActions");
   select.querySelector("option[data-stored]")?.remove();
   const wanted = action || OTHER;
-  if (![...select.options].some((option) => option.value === wanted)) {
-    const option = new Option(wanted, wanted);
-    option.dataset.stored = "";
-    select.append(option);
+  if (![...select.options].some((offered) => offered.value === wanted)) {
+    select.append(option(wanted, wanted, { stored: "" }));
   }
   select.value = wanted;
 }
