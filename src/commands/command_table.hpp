@@ -10,9 +10,10 @@
 
 namespace quorbel::commands {
 
-// How long a call must wait before its command runs, decided as it arrives.
-// The dispatcher waits on a timer, so a held call holds no worker thread.
-using HoldBack = std::function<std::chrono::steady_clock::duration(CommandContext const&)>;
+// How long a call must wait before its command runs, decided as it arrives,
+// or the rejection it gets at once instead. The dispatcher waits on a timer,
+// so a held call holds no worker thread.
+using HoldBack = std::function<std::expected<std::chrono::steady_clock::duration, Json>(CommandContext const&)>;
 
 struct TableCommand {
     Command run;

@@ -57,15 +57,32 @@ CommandResult logged_in(AppState& state, user_service::LoginAttempt attempt)
     return answer(std::move(attempt.user), kDomain.shape, failure);
 }
 
-// Counts a log-in as it arrives; its check waits for the nick's turn. A call
-// without a state or a nick runs at once, to be refused by the command.
-std::chrono::steady_clock::duration login_turn(CommandContext const& context)
+// The bytes of the texts a held log-in keeps while it waits.
+std::size_t typed_bytes(CommandArgs const& args)
+{
+    std::size_t bytes = 0;
+    for (auto const key : { "nick", "password", "new_password" }) {
+        if (auto const text = args.optional<std::string>(key); text && *text)
+            bytes += (*text)->size();
+    }
+    return bytes;
+}
+
+// Counts a log-in as it arrives; its check waits for the user's turn, unless
+// the throttle refuses to queue it. A call without a state or a nick runs at
+// once, to be refused by the command.
+std::expected<std::chrono::steady_clock::duration, Json> login_turn(CommandContext const& context)
 {
     auto const state = context.app_state();
     auto const nick = context.args().required<std::string>("nick");
     if (!state || !nick)
         return std::chrono::steady_clock::duration::zero();
-    return user_service::start_login((*state)->login_attempts, *nick);
+    auto const turn = user_service::start_login(*(*state)->pool, (*state)->login_attempts, *nick,
+                                                typed_bytes(context.args()));
+    if (turn)
+        return *turn;
+    log_failure({ kDomain.target, "Login failed: ", LogLevel::Warn }, turn.error());
+    return std::unexpected(rejection(kDomain.shape, error_message(turn.error())));
 }
 
 CommandResult login(CommandContext const& context)

@@ -34,6 +34,7 @@ constexpr std::string_view kPasswordTooWeak = "La password deve avere almeno 8 c
 constexpr std::string_view kPasswordIsBuiltIn = "La nuova password non può essere quella iniziale";
 constexpr std::string_view kWrongCurrentPassword = "La password attuale non è corretta";
 constexpr std::string_view kNobodyLoggedIn = "Nessun utente loggato";
+constexpr std::string_view kTooManyAttempts = "Troppi tentativi di accesso: riprova tra qualche minuto";
 
 std::optional<argon2_type> argon2_type_of(std::string_view phc)
 {
@@ -88,8 +89,6 @@ Result<DbUser> checked_credentials(db::Pool& pool, std::string_view nick, std::s
     return std::move(*user);
 }
 
-std::string attempt_key(std::string_view nick) { return "nick " + std::string(nick); }
-
 // Runs a log-in whose turn has come: checks the credentials, lets `accept`
 // finish the log-in of the user they prove, and clears the nick's count when
 // they do.
@@ -101,7 +100,7 @@ LoginAttempt checked_login(db::Pool& pool, AttemptThrottle& attempts, std::strin
     auto user = checked_credentials(pool, nick, password, user_id);
     if (!user)
         return { std::unexpected(std::move(user).error()), user_id };
-    attempts.succeeded({ attempt_key(nick) });
+    attempts.succeeded({ attempt_key(user->id) });
     if (auto accepted = accept(*user); !accepted)
         return { std::unexpected(std::move(accepted).error()), user_id };
     return { UserInfo::from(std::move(*user)), user_id };
@@ -210,9 +209,20 @@ Result<void> update_user_data(db::Pool& pool, UpdateUserRequest const& user, std
     });
 }
 
-AttemptThrottle::Clock::duration start_login(AttemptThrottle& attempts, std::string_view nick)
+std::string attempt_key(std::optional<std::int64_t> user_id)
 {
-    return attempts.start_attempt({ attempt_key(nick) }, AttemptThrottle::Clock::now());
+    return user_id ? "user " + std::to_string(*user_id) : std::string("unknown nick");
+}
+
+Result<AttemptThrottle::Clock::duration> start_login(db::Pool& pool, AttemptThrottle& attempts, std::string_view nick,
+                                                     std::size_t typed_bytes)
+{
+    auto const user = TRY(user_by_nick(pool, nick));
+    auto const key = attempt_key(user ? std::optional(user->id) : std::nullopt);
+    auto const wait = attempts.start_attempt({ key }, typed_bytes, AttemptThrottle::Clock::now());
+    if (!wait)
+        return refused(std::string(kTooManyAttempts));
+    return *wait;
 }
 
 LoginAttempt login(db::Pool& pool, AttemptThrottle& attempts, std::string_view nick, std::string_view password)
