@@ -36,6 +36,8 @@ bool Application::dispatch(std::string_view name, Json arguments, Settle settle)
          settle = std::move(settle)]() mutable {
             auto context = std::make_shared<CommandContext const>(*this,
                                                                   CommandArgs(std::move(name), std::move(arguments)));
+            if (auto refusal = refused_access(*command, *context))
+                return settle(std::unexpected(std::move(*refusal)));
             auto const hold = command->hold_back ? command->hold_back(*context)
                                                  : std::chrono::steady_clock::duration::zero();
             if (!hold)

@@ -36,9 +36,7 @@ CommandResult update_user_data(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const user = TRY(context.args().required<UpdateUserRequest>("user"));
-    auto const acting_user = state->current_user.get();
-    auto const updated = user_service::update_user_data(*state->pool, user,
-                                                        acting_user ? std::optional(acting_user->id) : std::nullopt);
+    auto const updated = user_service::update_user_data(*state->pool, user, state->current_user.get());
     if (updated)
         logging::info(kDomain.target, fmt::format("Aggiornato utente: {}", user.id));
     return confirm(updated, "Dati utente aggiornati correttamente", kDomain.logging_as("Update user failed!: "),
@@ -123,8 +121,8 @@ void register_user_commands(CommandTable& table)
     commands.add("get_user_by_id", get_user_by_id);
     commands.add("insert_user", insert_user);
     commands.add("update_user_data", update_user_data);
-    table.add_held("login", login_turn, login);
-    table.add_held("login_with_new_password", login_turn, login_with_new_password);
+    table.add_held("login", kDomain.shape, login_turn, login);
+    table.add_held("login_with_new_password", kDomain.shape, login_turn, login_with_new_password);
     commands.add("get_logged_user", get_logged_user);
 }
 

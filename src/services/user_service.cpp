@@ -106,14 +106,18 @@ LoginAttempt checked_login(db::Pool& pool, AttemptThrottle& attempts, std::strin
     return { UserInfo::from(std::move(*user)), user_id };
 }
 
-// Only a logged-in user changes a password; their own only with the current one.
+// Only a logged-in user changes a password: their own with the current one,
+// another's only when they are the owner.
 Result<void> check_password_change(db::Pool& pool, UpdateUserRequest const& user,
-                                   std::optional<std::int64_t> acting_user_id)
+                                   std::optional<UserInfo> const& acting_user)
 {
-    if (!acting_user_id)
+    if (!acting_user)
         return refused(std::string(kNobodyLoggedIn));
+    bool const own = acting_user->id == user.id;
+    if (!own && !acting_user->is_owner())
+        return refused(std::string(kOwnerOnlyText));
     TRY(check_new_password(*user.new_password));
-    if (*acting_user_id != user.id)
+    if (!own)
         return {};
     auto connection = TRY(pool.acquire());
     auto const stored = TRY(user_repository::get_user_by_id(*connection, user.id));
@@ -193,11 +197,11 @@ Result<void> insert_user(db::Pool& pool, DbUser const& user)
         pool, [&](db::WriteTransaction& transaction) { return user_repository::insert_user(transaction, user, hash); });
 }
 
-Result<void> update_user_data(db::Pool& pool, UpdateUserRequest const& user, std::optional<std::int64_t> acting_user_id)
+Result<void> update_user_data(db::Pool& pool, UpdateUserRequest const& user, std::optional<UserInfo> const& acting_user)
 {
     bool const changes_password = user.new_password && !user.new_password->empty();
     if (changes_password)
-        TRY(check_password_change(pool, user, acting_user_id));
+        TRY(check_password_change(pool, user, acting_user));
     // Hashing is slow: do it before taking the write lock.
     std::string const hash = changes_password ? TRY(hash_password(*user.new_password)) : std::string();
     return db::with_write_transaction(pool, [&](db::WriteTransaction& transaction) -> Result<void> {

@@ -29,10 +29,11 @@ Result<void> check_new_password(std::string_view password);
 // An empty password is stored as an empty hash: such a user cannot log in.
 Result<void> insert_user(db::Pool& pool, DbUser const& user);
 // Data and, when a new password is given, the hash change together or not at
-// all. Only a logged-in user (`acting_user_id`) changes a password, and one's
-// own only with the current one in `current_password`.
+// all. Only a logged-in user (`acting_user`) changes a password: one's own
+// only with the current one in `current_password`, another's only as the
+// owner.
 Result<void> update_user_data(db::Pool& pool, UpdateUserRequest const& user,
-                              std::optional<std::int64_t> acting_user_id);
+                              std::optional<UserInfo> const& acting_user);
 
 // A log-in's outcome, with the id of the user the nick named, when it named
 // one, so that a refusal can be logged without anything that was typed.

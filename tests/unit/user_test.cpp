@@ -47,7 +47,11 @@ protected:
                           { "active", active },
                           { "failed_login_attempts", 0 },
                           { "created_at", "" } };
+        // As the owner makes users, leaving whoever was logged in as they were.
+        auto const logged_in = state().current_user.get();
+        act_as_owner();
         auto const answer = call("insert_user", { { "user", user } });
+        state().current_user.set(logged_in);
         ASSERT_TRUE(answer) << answer.error().dump();
         EXPECT_EQ(*answer, Json("Utente inserito correttamente"));
     }
@@ -187,12 +191,16 @@ TEST_F(UserTest, ChangingOnesOwnPasswordAsksTheCurrentOne)
 {
     insert("amy", "amy-password", "Amato");
     auto const change = [&](std::int64_t id, Json changes) {
-        Json user { { "id", id }, { "first_name", "Ada" }, { "last_name", "Rossi" }, { "active", 1 } };
+        Json user { { "id", id },
+                    { "first_name", "Ada" },
+                    { "last_name", "Rossi" },
+                    { "role", id == 1 ? "owner" : "" },
+                    { "active", 1 } };
         user.update(changes);
         auto const answer = call("update_user_data", { { "user", user } });
         return answer ? *answer : answer.error();
     };
-    EXPECT_EQ(change(2, { { "new_password", "changed-by-nobody" } }), Json("Nessun utente loggato"));
+    EXPECT_EQ(change(2, { { "new_password", "changed-by-nobody" } }), Json("Nessun utente autenticato"));
 
     login_as_owner();
     std::string const wrong_current = "La password attuale non è corretta";
