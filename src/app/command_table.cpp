@@ -36,6 +36,7 @@
 #include "commands/update_commands.hpp"
 #include "commands/user_commands.hpp"
 #include "commands/warehouse_commands.hpp"
+#include "services/configuration_service.hpp"
 
 #include <array>
 #include <string_view>
@@ -125,7 +126,7 @@ constexpr std::array kOwnerCommands {
 commands::Access setting_access(commands::CommandArgs const& args)
 {
     auto const key = args.required<std::string>("key");
-    return key && *key == "lan_server_autostart" ? commands::Access::Owner : commands::Access::Anyone;
+    return key && *key == configuration_service::kLanAutostartKey ? commands::Access::Owner : commands::Access::Anyone;
 }
 
 void restrict_access(commands::CommandTable& table)

@@ -29,10 +29,7 @@ protected:
                     "'cuoco')");
     }
 
-    void act_as_staff()
-    {
-        state().current_user.set(UserInfo { .id = 2, .nick_name = "staff", .role = "cuoco" });
-    }
+    void act_as_staff() { state().current_user.set(UserInfo { .id = 2, .nick_name = "staff", .role = "cuoco" }); }
 
     // The rejection text of a call, or "" when it was answered.
     std::string refusal(std::string_view name, Json arguments)
@@ -181,17 +178,13 @@ TEST_F(CommandAccessTest, EachCommandIsOpenToItsLevelOnly)
 TEST_F(CommandAccessTest, RefusedCallsChangeNothingAndAreLogged)
 {
     Json const token { { "userId", 1 }, { "name", "tablet" }, { "daysValid", 30 } };
-    Json const owner_user { { "id", 0 },
-                            { "nick_name", "boss2" },
-                            { "password_hash", "una-password-lunga" },
-                            { "first_name", "B" },
-                            { "last_name", "B" },
-                            { "role", "owner" },
-                            { "active", 1 },
-                            { "failed_login_attempts", 0 },
-                            { "created_at", "" } };
-    Json const owners_password { { "id", 1 },   { "first_name", "O" }, { "last_name", "O" },
-                                 { "role", "owner" }, { "active", 1 }, { "new_password", "presa-da-altri" } };
+    Json const owner_user {
+        { "id", 0 },           { "nick_name", "boss2" },       { "password_hash", "una-password-lunga" },
+        { "first_name", "B" }, { "last_name", "B" },           { "role", "owner" },
+        { "active", 1 },       { "failed_login_attempts", 0 }, { "created_at", "" }
+    };
+    Json const owners_password { { "id", 1 },         { "first_name", "O" }, { "last_name", "O" },
+                                 { "role", "owner" }, { "active", 1 },       { "new_password", "presa-da-altri" } };
 
     EXPECT_EQ(refusal("lan_access_token_create", token), kNobody);
     EXPECT_EQ(refusal("insert_user", { { "user", owner_user } }), kNobody);
@@ -239,9 +232,10 @@ TEST_F(CommandAccessTest, TheForcedPasswordChangeComesBeforeAnyRight)
               user_service::kPasswordChangeRequired);
     EXPECT_EQ(refusal("lan_access_tokens_list", Json::object()), kNobody);
     EXPECT_EQ(refusal("create_sale", { { "data", Json::object() } }), kNobody);
-    EXPECT_EQ(refusal("login_with_new_password", { { "nick", testing::kOwnerNick },
-                                                   { "password", testing::kBuiltInPassword },
-                                                   { "new_password", "scelta-al-primo-accesso" } }),
+    EXPECT_EQ(refusal("login_with_new_password",
+                      { { "nick", testing::kOwnerNick },
+                        { "password", testing::kBuiltInPassword },
+                        { "new_password", "scelta-al-primo-accesso" } }),
               "");
     EXPECT_EQ(refusal("lan_access_tokens_list", Json::object()), "");
 }
