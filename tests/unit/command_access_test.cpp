@@ -14,6 +14,15 @@ using commands::Json;
 std::string const kNobody = "Nessun utente autenticato";
 std::string const kOwnerOnly = "Operazione riservata al titolare";
 
+UserInfo staff_user()
+{
+    UserInfo staff;
+    staff.id = 2;
+    staff.nick_name = "staff";
+    staff.role = "cuoco";
+    return staff;
+}
+
 // The text of a rejection in either shape.
 std::string rejection_text(Json const& rejection)
 {
@@ -29,7 +38,7 @@ protected:
                     "'cuoco')");
     }
 
-    void act_as_staff() { state().current_user.set(UserInfo { .id = 2, .nick_name = "staff", .role = "cuoco" }); }
+    void act_as_staff() { state().current_user.set(staff_user()); }
 
     // The rejection text of a call, or "" when it was answered.
     std::string refusal(std::string_view name, Json arguments)
@@ -157,8 +166,9 @@ TEST_F(CommandAccessTest, EachCommandIsOpenToItsLevelOnly)
     for (auto const& [command, level] : cases)
         named.insert(command);
     for (auto const& name : table.names()) {
-        if (!named.contains(name))
+        if (!named.contains(name)) {
             EXPECT_EQ(refused(name), std::nullopt) << name << " is anyone's";
+        }
     }
     EXPECT_EQ(refused("set_configuration", { { "key", "lan_server_autostart" }, { "value", "1" } }), kNobody);
     EXPECT_EQ(refused("set_configuration", { { "key", "theme" }, { "value", "dark" } }), std::nullopt);
@@ -210,10 +220,14 @@ TEST_F(CommandAccessTest, RefusedCallsChangeNothingAndAreLogged)
 // reaches the service without the bridge's check.
 TEST_F(CommandAccessTest, OnlyTheOwnerSetsAnotherUsersPassword)
 {
-    UpdateUserRequest request { .id = 1, .first_name = "O", .last_name = "O", .role = "owner", .active = 1 };
+    UpdateUserRequest request;
+    request.id = 1;
+    request.first_name = "O";
+    request.last_name = "O";
+    request.role = "owner";
+    request.active = 1;
     request.new_password = "presa-da-altri";
-    UserInfo const staff { .id = 2, .nick_name = "staff", .role = "cuoco" };
-    auto const changed = user_service::update_user_data(pool(), request, staff);
+    auto const changed = user_service::update_user_data(pool(), request, staff_user());
     ASSERT_FALSE(changed);
     EXPECT_EQ(error_message(changed.error()), kOwnerOnly);
 
