@@ -90,8 +90,8 @@ Result<DbUser> checked_credentials(db::Pool& pool, std::string_view nick, std::s
 }
 
 // Runs a log-in whose turn has come: checks the credentials, lets `accept`
-// finish the log-in of the user they prove, and clears the nick's count when
-// they do.
+// finish the log-in of the user they prove, and clears that user's count
+// when they do.
 template <class Accept>
 LoginAttempt checked_login(db::Pool& pool, AttemptThrottle& attempts, std::string_view nick, std::string_view password,
                            Accept const& accept)
