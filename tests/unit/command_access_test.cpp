@@ -158,9 +158,16 @@ TEST_F(CommandAccessTest, EachCommandIsOpenToItsLevelOnly)
         return refusal ? std::optional(rejection_text(*refusal)) : std::nullopt;
     };
     std::set<std::string_view> named;
+    // Each refusal is checked through the bridge too, where it runs nothing;
+    // a call let through is only judged, so that none of them runs here.
     auto const check_all = [&](std::string_view who, auto const& expected) {
-        for (auto const& [command, level] : cases)
-            EXPECT_EQ(refused(command), expected(level)) << command << " for " << who;
+        for (auto const& [command, level] : cases) {
+            auto const refusal_expected = expected(level);
+            EXPECT_EQ(refused(command), refusal_expected) << command << " for " << who;
+            if (refusal_expected) {
+                EXPECT_EQ(refusal(command, Json::object()), *refusal_expected) << command << " for " << who;
+            }
+        }
     };
     check_all("nobody", [](Level level) { return level == Level::Anyone ? std::nullopt : std::optional(kNobody); });
     for (auto const& [command, level] : cases)
