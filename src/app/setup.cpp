@@ -16,7 +16,7 @@ namespace quorbel::app {
 
 namespace {
 
-constexpr std::string_view kLanAutostartKey = "lan_server_autostart";
+using configuration_service::kLanAutostartKey;
 
 void lan_autostart_task(commands::Application& application)
 {

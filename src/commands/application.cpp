@@ -36,14 +36,18 @@ bool Application::dispatch(std::string_view name, Json arguments, Settle settle)
          settle = std::move(settle)]() mutable {
             auto context = std::make_shared<CommandContext const>(*this,
                                                                   CommandArgs(std::move(name), std::move(arguments)));
-            auto run = [command, context, settle = std::move(settle)] { settle(command->run(*context)); };
+            if (auto refusal = refused_access(*command, *context))
+                return settle(std::unexpected(std::move(*refusal)));
             auto const hold = command->hold_back ? command->hold_back(*context)
                                                  : std::chrono::steady_clock::duration::zero();
-            if (hold <= std::chrono::steady_clock::duration::zero())
+            if (!hold)
+                return settle(std::unexpected(hold.error()));
+            auto run = [command, context, settle = std::move(settle)] { settle(command->run(*context)); };
+            if (*hold <= std::chrono::steady_clock::duration::zero())
                 return run();
             // The timer lives in its own handler; a runtime stopping meanwhile
             // drops both, as it drops queued calls.
-            auto timer = std::make_shared<boost::asio::steady_timer>(m_runtime, hold);
+            auto timer = std::make_shared<boost::asio::steady_timer>(m_runtime, *hold);
             timer->async_wait([timer, run = std::move(run)](boost::system::error_code const&) mutable { run(); });
         });
     return true;

@@ -25,7 +25,7 @@ public:
     // shapes otherwise.
     DomainCommands in(CommandDomain domain) const { return { m_table, domain }; }
 
-    void add(std::string name, Command command) { m_table.add(std::move(name), std::move(command)); }
+    void add(std::string name, Command command) { m_table.add(std::move(name), m_domain.shape, std::move(command)); }
 
     // Answers what `list(pool)` returns, as JSON text written straight from it.
     template <class List>

@@ -36,9 +36,7 @@ CommandResult update_user_data(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
     auto const user = TRY(context.args().required<UpdateUserRequest>("user"));
-    auto const acting_user = state->current_user.get();
-    auto const updated = user_service::update_user_data(*state->pool, user,
-                                                        acting_user ? std::optional(acting_user->id) : std::nullopt);
+    auto const updated = user_service::update_user_data(*state->pool, user, state->current_user.get());
     if (updated)
         logging::info(kDomain.target, fmt::format("Aggiornato utente: {}", user.id));
     return confirm(updated, "Dati utente aggiornati correttamente", kDomain.logging_as("Update user failed!: "),
@@ -57,15 +55,32 @@ CommandResult logged_in(AppState& state, user_service::LoginAttempt attempt)
     return answer(std::move(attempt.user), kDomain.shape, failure);
 }
 
-// Counts a log-in as it arrives; its check waits for the nick's turn. A call
-// without a state or a nick runs at once, to be refused by the command.
-std::chrono::steady_clock::duration login_turn(CommandContext const& context)
+// The bytes of the texts a held log-in keeps while it waits.
+std::size_t typed_bytes(CommandArgs const& args)
+{
+    std::size_t bytes = 0;
+    for (auto const key : { "nick", "password", "new_password" }) {
+        if (auto const text = args.optional<std::string>(key); text && *text)
+            bytes += (*text)->size();
+    }
+    return bytes;
+}
+
+// Counts a log-in as it arrives; its check waits for the user's turn, unless
+// the throttle refuses to queue it. A call without a state or a nick runs at
+// once, to be refused by the command.
+std::expected<std::chrono::steady_clock::duration, Json> login_turn(CommandContext const& context)
 {
     auto const state = context.app_state();
     auto const nick = context.args().required<std::string>("nick");
     if (!state || !nick)
         return std::chrono::steady_clock::duration::zero();
-    return user_service::start_login((*state)->login_attempts, *nick);
+    auto const turn = user_service::start_login(*(*state)->pool, (*state)->login_attempts, *nick,
+                                                typed_bytes(context.args()));
+    if (turn)
+        return *turn;
+    log_failure({ kDomain.target, "Login failed: ", LogLevel::Warn }, turn.error());
+    return std::unexpected(rejection(kDomain.shape, error_message(turn.error())));
 }
 
 CommandResult login(CommandContext const& context)
@@ -106,8 +121,8 @@ void register_user_commands(CommandTable& table)
     commands.add("get_user_by_id", get_user_by_id);
     commands.add("insert_user", insert_user);
     commands.add("update_user_data", update_user_data);
-    table.add_held("login", login_turn, login);
-    table.add_held("login_with_new_password", login_turn, login_with_new_password);
+    table.add_held("login", kDomain.shape, login_turn, login);
+    table.add_held("login_with_new_password", kDomain.shape, login_turn, login_with_new_password);
     commands.add("get_logged_user", get_logged_user);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace quorbel {
 
@@ -56,7 +57,12 @@ struct UserInfo {
     std::int64_t failed_login_attempts {};
 
     static UserInfo from(DbUser user);
+    // The owner alone manages users, the LAN access and the installation.
+    bool is_owner() const { return role == "owner"; }
 };
+
+// The refusal of an act only the owner may do.
+inline constexpr std::string_view kOwnerOnlyText = "Operazione riservata al titolare";
 QUORBEL_RECORD(UserInfo,
                (id, nick_name, first_name, last_name, role, email, phone, last_login_at, failed_login_attempts))
 

@@ -10,6 +10,7 @@
 namespace quorbel::configuration_service {
 
 inline constexpr std::string_view kDesktopLanguageKey = "quorbel_language_desktop";
+inline constexpr std::string_view kLanAutostartKey = "lan_server_autostart";
 inline constexpr std::string_view kFallbackLanguage = "it";
 
 Result<std::vector<Configuration>> get_configurations(db::Pool& pool);

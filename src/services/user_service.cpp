@@ -34,6 +34,7 @@ constexpr std::string_view kPasswordTooWeak = "La password deve avere almeno 8 c
 constexpr std::string_view kPasswordIsBuiltIn = "La nuova password non può essere quella iniziale";
 constexpr std::string_view kWrongCurrentPassword = "La password attuale non è corretta";
 constexpr std::string_view kNobodyLoggedIn = "Nessun utente loggato";
+constexpr std::string_view kTooManyAttempts = "Troppi tentativi di accesso: riprova tra qualche minuto";
 
 std::optional<argon2_type> argon2_type_of(std::string_view phc)
 {
@@ -88,11 +89,9 @@ Result<DbUser> checked_credentials(db::Pool& pool, std::string_view nick, std::s
     return std::move(*user);
 }
 
-std::string attempt_key(std::string_view nick) { return "nick " + std::string(nick); }
-
 // Runs a log-in whose turn has come: checks the credentials, lets `accept`
-// finish the log-in of the user they prove, and clears the nick's count when
-// they do.
+// finish the log-in of the user they prove, and clears that user's count
+// when they do.
 template <class Accept>
 LoginAttempt checked_login(db::Pool& pool, AttemptThrottle& attempts, std::string_view nick, std::string_view password,
                            Accept const& accept)
@@ -101,20 +100,24 @@ LoginAttempt checked_login(db::Pool& pool, AttemptThrottle& attempts, std::strin
     auto user = checked_credentials(pool, nick, password, user_id);
     if (!user)
         return { std::unexpected(std::move(user).error()), user_id };
-    attempts.succeeded({ attempt_key(nick) });
+    attempts.succeeded({ attempt_key(user->id) });
     if (auto accepted = accept(*user); !accepted)
         return { std::unexpected(std::move(accepted).error()), user_id };
     return { UserInfo::from(std::move(*user)), user_id };
 }
 
-// Only a logged-in user changes a password; their own only with the current one.
+// Only a logged-in user changes a password: their own with the current one,
+// another's only when they are the owner.
 Result<void> check_password_change(db::Pool& pool, UpdateUserRequest const& user,
-                                   std::optional<std::int64_t> acting_user_id)
+                                   std::optional<UserInfo> const& acting_user)
 {
-    if (!acting_user_id)
+    if (!acting_user)
         return refused(std::string(kNobodyLoggedIn));
+    bool const own = acting_user->id == user.id;
+    if (!own && !acting_user->is_owner())
+        return refused(std::string(kOwnerOnlyText));
     TRY(check_new_password(*user.new_password));
-    if (*acting_user_id != user.id)
+    if (!own)
         return {};
     auto connection = TRY(pool.acquire());
     auto const stored = TRY(user_repository::get_user_by_id(*connection, user.id));
@@ -195,11 +198,11 @@ Result<void> insert_user(db::Pool& pool, DbUser const& user)
         pool, [&](db::WriteTransaction& transaction) { return user_repository::insert_user(transaction, user, hash); });
 }
 
-Result<void> update_user_data(db::Pool& pool, UpdateUserRequest const& user, std::optional<std::int64_t> acting_user_id)
+Result<void> update_user_data(db::Pool& pool, UpdateUserRequest const& user, std::optional<UserInfo> const& acting_user)
 {
     bool const changes_password = user.new_password && !user.new_password->empty();
     if (changes_password)
-        TRY(check_password_change(pool, user, acting_user_id));
+        TRY(check_password_change(pool, user, acting_user));
     // Hashing is slow: do it before taking the write lock.
     std::string const hash = changes_password ? TRY(hash_password(*user.new_password)) : std::string();
     return db::with_write_transaction(pool, [&](db::WriteTransaction& transaction) -> Result<void> {
@@ -211,9 +214,20 @@ Result<void> update_user_data(db::Pool& pool, UpdateUserRequest const& user, std
     });
 }
 
-AttemptThrottle::Clock::duration start_login(AttemptThrottle& attempts, std::string_view nick)
+std::string attempt_key(std::optional<std::int64_t> user_id)
 {
-    return attempts.start_attempt({ attempt_key(nick) }, AttemptThrottle::Clock::now());
+    return user_id ? "user " + std::to_string(*user_id) : std::string("unknown nick");
+}
+
+Result<AttemptThrottle::Clock::duration> start_login(db::Pool& pool, AttemptThrottle& attempts, std::string_view nick,
+                                                     std::size_t typed_bytes)
+{
+    auto const user = TRY(user_by_nick(pool, nick));
+    auto const key = attempt_key(user ? std::optional(user->id) : std::nullopt);
+    auto const wait = attempts.start_attempt({ key }, typed_bytes, AttemptThrottle::Clock::now());
+    if (!wait)
+        return refused(std::string(kTooManyAttempts));
+    return *wait;
 }
 
 LoginAttempt login(db::Pool& pool, AttemptThrottle& attempts, std::string_view nick, std::string_view password)

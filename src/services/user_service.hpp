@@ -4,6 +4,7 @@
 #include "ground/attempt_throttle.hpp"
 #include "records/user_records.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,10 +29,11 @@ Result<void> check_new_password(std::string_view password);
 // An empty password is stored as an empty hash: such a user cannot log in.
 Result<void> insert_user(db::Pool& pool, DbUser const& user);
 // Data and, when a new password is given, the hash change together or not at
-// all. Only a logged-in user (`acting_user_id`) changes a password, and one's
-// own only with the current one in `current_password`.
+// all. Only a logged-in user (`acting_user`) changes a password: one's own
+// only with the current one in `current_password`, another's only as the
+// owner.
 Result<void> update_user_data(db::Pool& pool, UpdateUserRequest const& user,
-                              std::optional<std::int64_t> acting_user_id);
+                              std::optional<UserInfo> const& acting_user);
 
 // A log-in's outcome, with the id of the user the nick named, when it named
 // one, so that a refusal can be logged without anything that was typed.
@@ -44,12 +46,18 @@ struct LoginAttempt {
 // choose another first, through `login_with_new_password`.
 inline constexpr std::string_view kPasswordChangeRequired = "Cambio password obbligatorio al primo accesso";
 
-// Counts a log-in attempt under `nick` and answers how long it must wait
-// before `login` checks it: attempts under a nick that failed often wait for
-// their turn (`AttemptThrottle`). The caller waits without holding a thread.
-AttemptThrottle::Clock::duration start_login(AttemptThrottle& attempts, std::string_view nick);
+// The key log-in attempts are counted under: the user the nick names,
+// whatever its letter case, or one key shared by every nick that names none.
+std::string attempt_key(std::optional<std::int64_t> user_id);
+// Counts a log-in attempt under the user `nick` names and answers how long it
+// must wait before `login` checks it: attempts for a user who failed often
+// wait for their turn (`AttemptThrottle`), keeping `typed_bytes` meanwhile.
+// An attempt the throttle will not queue is refused with the delay's message.
+// The caller waits without holding a thread.
+Result<AttemptThrottle::Clock::duration> start_login(db::Pool& pool, AttemptThrottle& attempts, std::string_view nick,
+                                                     std::size_t typed_bytes);
 // Checks the credentials of an attempt started with `start_login` once its
-// turn has come; a success clears the nick's count. An unknown nick costs the
+// turn has come; a success clears the user's count. An unknown nick costs the
 // same time as a wrong password. The answer carries the values read before
 // this log-in (the previous log-in time).
 LoginAttempt login(db::Pool& pool, AttemptThrottle& attempts, std::string_view nick, std::string_view password);

@@ -27,7 +27,8 @@ struct AppState {
 
     std::shared_ptr<db::Pool> pool;
     Guarded<std::optional<UserInfo>> current_user;
-    // Failed log-ins by nick name, which slow down the next attempts.
+    // Failed log-ins by the user their nick names, which slow down the next
+    // attempts.
     AttemptThrottle login_attempts;
     Guarded<std::optional<OwnerDtoCompany>> owner_company;
     // Held for a whole LAN start, so starts and stops follow one another;
@@ -53,6 +54,8 @@ namespace app_state {
 
 // The logged-in user's id, or "Nessun utente autenticato" (logged as a warning).
 std::expected<std::int64_t, std::string> current_user_id(AppState const& state);
+// The same with the whole user, as it was when they logged in.
+std::expected<UserInfo, std::string> current_user(AppState const& state);
 // The cached owner company's id, or "Nessuna company memorizzata" (logged as a
 // warning). Answers from the cache alone, never from the database.
 std::expected<std::int64_t, std::string> current_company_id(AppState const& state);

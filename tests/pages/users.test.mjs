@@ -109,6 +109,8 @@ test('editing a user locks the nick name, keeps the password when left empty, an
   assert.deepEqual((await rowOf('chef')).slice(1, 7), ['Verdi', 'Carla', 'chef', 'cuoco', 'chef@example.com', '0511234567']);
   assert.equal(await page.locator('#userCancelButton').isVisible(), false);
   assert.equal((await call(page, 'login', { nick: 'chef', password: 'password1' })).first_name, 'Carla');
+  // The page goes on as the owner, who alone manages users.
+  await call(page, 'login', { nick: ownerNick, password: ownerPassword });
 
   await page.locator('#usersTableBody tr', { hasText: ownerNick }).locator('td[data-action="edit"]').click();
   assert.equal(await page.locator('#userRole').isDisabled(), true);

@@ -34,6 +34,9 @@ protected:
     void SetUp() override
     {
         start();
+        // The owner starts the server and hands out the token; the desktop
+        // is then left with nobody logged in, as it was.
+        act_as_owner();
         auto const url = call("lan_server_start", { { "port", 0 } });
         ASSERT_TRUE(url) << url.error().dump();
         m_port = static_cast<std::uint16_t>(
@@ -41,9 +44,14 @@ protected:
         auto const token = call("lan_access_token_create", { { "userId", 1 }, { "daysValid", 30 } });
         ASSERT_TRUE(token) << token.error().dump();
         m_token = (*token)["token"].get<std::string>();
+        state().current_user.set(std::nullopt);
     }
 
-    void TearDown() override { (void)call("lan_server_stop"); }
+    void TearDown() override
+    {
+        act_as_owner();
+        (void)call("lan_server_stop");
+    }
 
     HttpReply send(RouteCase const& route)
     {

@@ -133,6 +133,13 @@ void CoreTest::login_as_owner()
     ASSERT_TRUE(user) << user.error().dump();
 }
 
+void CoreTest::act_as_owner()
+{
+    auto owner = user_service::get_user_by_id(pool(), 1);
+    ASSERT_TRUE(owner);
+    state().current_user.set(*owner);
+}
+
 void CoreTest::execute_sql(std::string const& sql) const
 {
     open_beside_the_program(database_path(), SQLite::OPEN_READWRITE).exec(sql);

@@ -129,6 +129,9 @@ protected:
     CallResult call(std::string_view name, nlohmann::ordered_json arguments = nlohmann::ordered_json::object());
     // Logs in as the template's owner.
     void login_as_owner();
+    // Makes the template's owner the logged-in user without a log-in's slow
+    // password check, for tests of what the owner does.
+    void act_as_owner();
     // Gives the owner `password`; `start` gives them `kOwnerPassword`.
     void set_owner_password(std::string const& password) const;
 

@@ -16,7 +16,11 @@ using testing::CoreTest;
 
 class AccessTokenTest : public CoreTest {
 protected:
-    void SetUp() override { start(); }
+    void SetUp() override
+    {
+        start();
+        act_as_owner();
+    }
 
     Json create(Json const& arguments)
     {

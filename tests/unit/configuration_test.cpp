@@ -110,6 +110,7 @@ TEST_F(ConfigurationTest, SetupRegistersTheDesktopLanguage)
 TEST_F(ConfigurationTest, AutostartValueIsReadAsStored)
 {
     start();
+    act_as_owner();
     EXPECT_EQ(app::read_lan_autostart(pool()), "");
     ASSERT_TRUE(call("set_configuration", { { "key", "lan_server_autostart" }, { "value", " 1" } }));
     EXPECT_EQ(app::read_lan_autostart(pool()), " 1");

@@ -67,6 +67,7 @@ protected:
     void SetUp() override
     {
         start();
+        act_as_owner();
         fs::create_directories(folder());
     }
 
@@ -592,6 +593,7 @@ protected:
 // a token issued after the backup no longer opens it.
 TEST_F(RestoreRouteTest, LanClientsWaitDuringARestoreAndAreThenServedTheRestoredFile)
 {
+    act_as_owner();
     ASSERT_TRUE(call("set_configuration", { { "key", "theme" }, { "value", "dark" } }));
     fs::create_directories(m_temp.path() / "backups");
     auto const saved = call("backup_database", { { "folder", (m_temp.path() / "backups").string() } });

@@ -42,7 +42,10 @@ TEST_F(DepartmentTest, WritesNeedALoggedInUserAndListsDoNot)
     EXPECT_EQ(call("delete_department", { { "departmentId", 1 } }).error(), message("Nessun utente autenticato"));
     EXPECT_EQ(call("get_departments"), Json::array());
     EXPECT_EQ(call("get_departments_active"), Json::array());
-    // The bridge reads the arguments before anyone is asked for.
+    // Without a user a call is refused before its arguments are read; a
+    // logged-in user's faulty arguments get the bridge's plain text.
+    EXPECT_EQ(call("delete_department", { { "departmentId", "1" } }).error(), message("Nessun utente autenticato"));
+    act_as_owner();
     EXPECT_TRUE(call("delete_department", { { "departmentId", "1" } }).error().is_string());
     EXPECT_EQ(query_text("SELECT COUNT(*) FROM departments"), "0");
 }

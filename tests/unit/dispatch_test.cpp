@@ -55,6 +55,7 @@ TEST_F(CoreTest, PlatformIsAnsweredAtOnceWhateverTheArguments)
 TEST_F(CoreTest, BridgeRefusesUnknownNamesAndUnreadableArguments)
 {
     start();
+    act_as_owner();
     std::string const bad_id = "invalid args `id` for command `get_user_by_id`: ";
     std::vector<RefusedCall> const cases {
         { "Login", Json::object(), "Command Login not found" },

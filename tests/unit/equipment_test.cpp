@@ -143,12 +143,16 @@ TEST_F(EquipmentTest, ListHoldsInactiveItemsInNameOrder)
     EXPECT_EQ(listed[1]["name"], Json("Bilancia"));
 }
 
-TEST_F(EquipmentTest, WritesNeedALoggedInUserAndTheBridgeComesFirst)
+TEST_F(EquipmentTest, WritesNeedALoggedInUserBeforeTheirArgumentsAreRead)
 {
     log_out();
     EXPECT_EQ(ok("get_equipment"), Json::array());
     EXPECT_EQ(refused("create_equipment", { { "equipment", item("F1") } }), message("Nessun utente autenticato"));
     EXPECT_EQ(refused("delete_equipment", { { "equipmentId", 1 } }), message("Nessun utente autenticato"));
+    // Without a user a call is refused before its arguments are read; a
+    // logged-in user's faulty arguments get the bridge's plain text.
+    EXPECT_EQ(refused("delete_equipment", { { "equipmentId", "1" } }), message("Nessun utente autenticato"));
+    act_as_owner();
     auto const bridge = refused("delete_equipment", { { "equipmentId", "1" } });
     EXPECT_TRUE(bridge.is_string()) << "argument errors are plain texts: " << bridge.dump();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM equipment"), 0);

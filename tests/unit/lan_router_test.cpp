@@ -118,6 +118,7 @@ protected:
     void SetUp() override
     {
         start();
+        act_as_owner();
         auto const root = m_temp.path() / "static";
         std::filesystem::create_directories(root / "sub");
         std::ofstream(root / "index.html") << "<p>start</p>";

@@ -34,7 +34,11 @@ constexpr char const* kRunning = "running";
 
 class LanServerTest : public testing::CoreTest {
 protected:
-    void SetUp() override { start(); }
+    void SetUp() override
+    {
+        start();
+        act_as_owner();
+    }
     void TearDown() override
     {
         if (m_application)
@@ -623,6 +627,7 @@ TEST_F(LanAutostartTest, OneStartsTheServerOnTheDefaultPort)
     EXPECT_EQ(wait_for_status(), running("https://127.0.0.1:8787"));
     HttpsClient client(8787);
     EXPECT_EQ(client.get("/api/i18n/locale")->status, 401U);
+    act_as_owner();
     EXPECT_EQ(call("lan_server_stop"), Json("Server Accesso LAN fermato"));
 }
 

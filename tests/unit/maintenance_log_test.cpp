@@ -228,6 +228,10 @@ TEST_F(MaintenanceLogTest, WritesNeedALoggedInUserButTheListDoesNot)
     EXPECT_EQ(refused("delete_maintenance_log", { { "logId", 1 } }), message("Nessun utente autenticato"));
     auto missing_date = entry();
     missing_date.erase("performed_at");
+    // Without a user a call is refused before its arguments are read; a
+    // logged-in user's faulty arguments get the bridge's plain text.
+    EXPECT_EQ(refused("create_maintenance_log", { { "log", missing_date } }), message("Nessun utente autenticato"));
+    act_as_owner();
     EXPECT_TRUE(refused("create_maintenance_log", { { "log", missing_date } }).is_string());
 }
 

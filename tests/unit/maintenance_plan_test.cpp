@@ -143,6 +143,10 @@ TEST_F(MaintenancePlanTest, WritesNeedALoggedInUserButTheListDoesNot)
     EXPECT_EQ(refused("create_maintenance_plan", { { "plan", plan({ { "equipment_id", m_equipment } }) } }),
               message("Nessun utente autenticato"));
     EXPECT_EQ(refused("delete_maintenance_plan", { { "planId", 1 } }), message("Nessun utente autenticato"));
+    // Without a user a call is refused before its arguments are read; a
+    // logged-in user's faulty arguments get the bridge's plain text.
+    EXPECT_EQ(refused("delete_maintenance_plan", { { "planId", "1" } }), message("Nessun utente autenticato"));
+    act_as_owner();
     for (Json const& id : { Json("1"), Json(nullptr), Json(1.0) })
         EXPECT_TRUE(refused("delete_maintenance_plan", { { "planId", id } }).is_string()) << id.dump();
 }

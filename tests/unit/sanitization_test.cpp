@@ -385,6 +385,10 @@ TEST_F(SanitizationTest, WritesNeedALoggedInUserButReadsDoNot)
     EXPECT_EQ(refused("delete_sanitization_plan", { { "planId", 1 } }), message("Nessun utente autenticato"));
     EXPECT_EQ(refused("update_sanitization_log", { { "log", entry() } }), message("Nessun utente autenticato"));
     EXPECT_EQ(refused("delete_sanitization_log", { { "logId", 1 } }), message("Nessun utente autenticato"));
+    // Without a user a call is refused before its arguments are read; a
+    // logged-in user's faulty arguments get the bridge's plain text.
+    EXPECT_EQ(refused("delete_sanitization_log", { { "logId", "1" } }), message("Nessun utente autenticato"));
+    act_as_owner();
     EXPECT_TRUE(refused("delete_sanitization_log", { { "logId", "1" } }).is_string());
 }
 

@@ -216,7 +216,7 @@ TEST_F(StorageUnitTest, WritesNeedALoggedInUserButListsDoNot)
     EXPECT_EQ(refused("create_storage_type", { { "data", { { "name", "Altro" } } } }),
               Json("Nessun utente autenticato"));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM storage_units") + scalar("SELECT COUNT(*) FROM storage_types"), 1);
-    EXPECT_NE(log_text().find("[ERROR] delete_storage_type: Nessun utente autenticato"), std::string::npos);
+    EXPECT_NE(log_text().find("[quorbel_lib::state::app_state][WARN] Nessun utente autenticato"), std::string::npos);
     EXPECT_EQ(log_text().find("save_storage_unit: Nessun"), std::string::npos);
 
     // The bridge reads the arguments before anyone is asked for.

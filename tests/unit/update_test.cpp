@@ -276,6 +276,7 @@ protected:
         offer({ { "version", "9.1.0" }, { "notes", "Correzioni" } });
         m_server.answer("/quorbel.tar.gz", TestResponse::ok(g_files->package));
         start();
+        act_as_owner();
     }
 
     fs::path install_dir() const { return m_temp.path() / "opt" / "quorbel"; }

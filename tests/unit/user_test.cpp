@@ -7,6 +7,7 @@
 
 #include <future>
 #include <memory>
+#include <thread>
 
 namespace quorbel {
 namespace {
@@ -46,7 +47,11 @@ protected:
                           { "active", active },
                           { "failed_login_attempts", 0 },
                           { "created_at", "" } };
+        // As the owner makes users, leaving whoever was logged in as they were.
+        auto const logged_in = state().current_user.get();
+        act_as_owner();
         auto const answer = call("insert_user", { { "user", user } });
+        state().current_user.set(logged_in);
         ASSERT_TRUE(answer) << answer.error().dump();
         EXPECT_EQ(*answer, Json("Utente inserito correttamente"));
     }
@@ -194,12 +199,16 @@ TEST_F(UserTest, ChangingOnesOwnPasswordAsksTheCurrentOne)
 {
     insert("amy", "amy-password", "Amato");
     auto const change = [&](std::int64_t id, Json changes) {
-        Json user { { "id", id }, { "first_name", "Ada" }, { "last_name", "Rossi" }, { "active", 1 } };
+        Json user { { "id", id },
+                    { "first_name", "Ada" },
+                    { "last_name", "Rossi" },
+                    { "role", id == 1 ? "owner" : "" },
+                    { "active", 1 } };
         user.update(changes);
         auto const answer = call("update_user_data", { { "user", user } });
         return answer ? *answer : answer.error();
     };
-    EXPECT_EQ(change(2, { { "new_password", "changed-by-nobody" } }), Json("Nessun utente loggato"));
+    EXPECT_EQ(change(2, { { "new_password", "changed-by-nobody" } }), Json("Nessun utente autenticato"));
 
     login_as_owner();
     std::string const wrong_current = "La password attuale non è corretta";
@@ -218,7 +227,7 @@ TEST_F(UserTest, ChangingOnesOwnPasswordAsksTheCurrentOne)
     EXPECT_EQ(login("amy", "amy-new-password")["id"], Json(2));
 }
 
-// After five failed attempts under one nick, each attempt waits for its turn
+// After five failed attempts for one user, each attempt waits for its turn
 // before it is checked, even with the right password; a success clears the
 // count.
 TEST_F(UserTest, RepeatedFailuresSlowTheNextAttemptDown)
@@ -229,11 +238,76 @@ TEST_F(UserTest, RepeatedFailuresSlowTheNextAttemptDown)
     EXPECT_EQ(login(testing::kOwnerNick, "wrong"), Json("Invalid credentials"));
     EXPECT_TRUE(login(testing::kOwnerNick, testing::kOwnerPassword).is_object());
     EXPECT_GE(std::chrono::steady_clock::now() - fifth_started, AttemptThrottle::kFirstWait);
-    EXPECT_EQ(state().login_attempts.start_attempt({ "nick owner" }, AttemptThrottle::Clock::now()),
+    EXPECT_EQ(state().login_attempts.start_attempt({ user_service::attempt_key(1) }, 0, AttemptThrottle::Clock::now()),
               AttemptThrottle::Clock::duration::zero());
 }
 
-// A log-in waiting for its turn holds no worker thread: with more nicks held
+// The nick names a user whatever its letter case, as the table compares it:
+// every spelling of one user's nick counts under that user, and every nick
+// that names nobody under one shared key.
+TEST_F(UserTest, EverySpellingOfANickSharesItsUsersDelay)
+{
+    for (auto const nick : { "owner", "Owner", "OWNER", "oWnEr", "ownER" })
+        EXPECT_EQ(login(nick, "wrong"), Json("Invalid credentials")) << nick;
+    EXPECT_EQ(failed_attempts(testing::kOwnerNick), AttemptThrottle::kFreeAttempts);
+    auto const next = user_service::start_login(*state().pool, state().login_attempts, "OwNeR", 0);
+    ASSERT_TRUE(next);
+    EXPECT_GT(*next, AttemptThrottle::Clock::duration::zero()) << "a sixth spelling waits its turn";
+
+    for (auto const nick : { "nobody-1", "nobody-2", "nobody-3", "nobody-4", "nobody-5" })
+        EXPECT_EQ(login(nick, "wrong"), Json("User not found")) << nick;
+    auto const unknown = user_service::start_login(*state().pool, state().login_attempts, "nobody-6", 0);
+    ASSERT_TRUE(unknown);
+    EXPECT_GT(*unknown, AttemptThrottle::Clock::duration::zero()) << "nicks of nobody share one delay";
+}
+
+// Hundreds of wrong log-ins sent at once for the owner queue only a few turns;
+// the rest, and the owner's own log-in behind them, are answered at once with
+// the delay's message instead of waiting hours for their turn.
+TEST_F(UserTest, AFloodOfLoginsQueuesFewTurnsAndAnswersTheRestAtOnce)
+{
+    using namespace std::chrono_literals;
+    std::string const too_many = "Troppi tentativi di accesso: riprova tra qualche minuto";
+    std::vector<std::future<commands::CommandResult>> flood;
+    auto dispatch_login = [this](std::string const& password) {
+        auto answer = std::make_shared<std::promise<commands::CommandResult>>();
+        auto future = answer->get_future();
+        EXPECT_TRUE(m_application->dispatch(
+            "login", { { "nick", "Owner" }, { "password", password } },
+            [answer](commands::CommandResult result) { answer->set_value(std::move(result)); }));
+        return future;
+    };
+    for (int i = 0; i < 300; ++i)
+        flood.push_back(dispatch_login("wrong-" + std::to_string(i)));
+    auto owner = dispatch_login(testing::kOwnerPassword);
+    ASSERT_EQ(owner.wait_for(60s), std::future_status::ready) << "the owner's log-in waits behind the flood";
+    auto const answer = owner.get();
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), Json(too_many));
+
+    // The flood's calls run on several threads: some may still be on their
+    // way to the throttle when the owner's is answered.
+    auto refused_at_once = [&, counted = std::vector<bool>(flood.size()), count = 0]() mutable {
+        for (std::size_t i = 0; i < flood.size(); ++i) {
+            if (!counted[i] && flood[i].wait_for(0s) == std::future_status::ready) {
+                counted[i] = true;
+                count += flood[i].get() == std::unexpected(Json(too_many)) ? 1 : 0;
+            }
+        }
+        return count;
+    };
+    // Five free attempts and two minutes of turns, give or take the one
+    // whose turn falls on the bound as time goes on.
+    int const most_answered_otherwise = AttemptThrottle::kFreeAttempts + 8;
+    auto const deadline = std::chrono::steady_clock::now() + 60s;
+    while (refused_at_once() < 300 - most_answered_otherwise && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_GE(refused_at_once(), 300 - most_answered_otherwise);
+    EXPECT_LE(state().login_attempts.waiting(AttemptThrottle::Clock::now()), 8U);
+    EXPECT_NE(log_text().find("[WARN] Login failed: Validation(\"" + too_many), std::string::npos);
+}
+
+// A log-in waiting for its turn holds no worker thread: with more users held
 // back than the runtime has threads, other calls still answer at once.
 TEST_F(UserTest, LoginsWaitingForTheirTurnHoldNoThread)
 {
@@ -242,9 +316,13 @@ TEST_F(UserTest, LoginsWaitingForTheirTurnHoldNoThread)
     std::vector<std::future<commands::CommandResult>> held;
     for (int i = 0; i < 12; ++i) {
         std::string const nick = "guess-" + std::to_string(i);
-        // Ten attempts already made: the next one's turn is a minute away.
+        execute_sql("INSERT INTO users (nick_name, first_name, last_name) VALUES ('" + nick + "', 'G', 'G')");
+        auto const id = std::stoll(query_text("SELECT id FROM users WHERE nick_name = '" + nick + "'"));
+        // Ten attempts already made, each at its turn, the last just now: the
+        // next one's turn is half a minute away.
+        auto at = now - 31s;
         for (int attempt = 0; attempt < 10; ++attempt)
-            state().login_attempts.start_attempt({ "nick " + nick }, now);
+            at += state().login_attempts.start_attempt({ user_service::attempt_key(id) }, 0, at).value();
         auto answer = std::make_shared<std::promise<commands::CommandResult>>();
         held.push_back(answer->get_future());
         ASSERT_TRUE(m_application->dispatch(
@@ -268,23 +346,73 @@ TEST(AttemptThrottleTest, TurnsGrowAfterFiveAttemptsPerKeyQueueAndEnd)
     AttemptThrottle in_a_row;
     auto now = start;
     for (auto const wait : waits) {
-        EXPECT_EQ(in_a_row.start_attempt({ "nick owner", "address 10.0.0.7" }, now), wait);
+        EXPECT_EQ(in_a_row.start_attempt({ "user 1", "address 10.0.0.7" }, 0, now), wait);
         now += wait;
     }
-    EXPECT_EQ(in_a_row.start_attempt({ "nick other", "address 10.0.0.7" }, now), 30s) << "the address waits too";
-    EXPECT_EQ(in_a_row.start_attempt({ "nick third", "address 10.0.0.8" }, now), 0s);
+    EXPECT_EQ(in_a_row.start_attempt({ "user 2", "address 10.0.0.7" }, 0, now), 30s) << "the address waits too";
+    EXPECT_EQ(in_a_row.start_attempt({ "user 3", "address 10.0.0.8" }, 0, now), 0s);
     // Never for good: a key left quiet is forgotten.
-    EXPECT_EQ(in_a_row.start_attempt({ "nick owner" }, now + 30s + AttemptThrottle::kForgetAfter + 1s), 0s);
+    EXPECT_EQ(in_a_row.start_attempt({ "user 1" }, 0, now + 30s + AttemptThrottle::kForgetAfter + 1s), 0s);
 
     // Made all at once, the same attempts queue: each turn follows the last.
     AttemptThrottle at_once;
     auto turn = 0s;
     for (auto const wait : waits) {
         turn += wait;
-        EXPECT_EQ(at_once.start_attempt({ "nick owner" }, start), turn);
+        EXPECT_EQ(at_once.start_attempt({ "user 1" }, 0, start), turn);
     }
-    at_once.succeeded({ "nick owner" });
-    EXPECT_EQ(at_once.start_attempt({ "nick owner" }, start), 0s);
+    at_once.succeeded({ "user 1" });
+    EXPECT_EQ(at_once.start_attempt({ "user 1" }, 0, start), 0s);
+}
+
+// A key queues turns at most two minutes ahead: attempts beyond are refused
+// uncounted, so once the queued turns have passed the key's owner gets a turn
+// within the longest wait, however many attempts were refused meanwhile.
+TEST(AttemptThrottleTest, AKeyQueuesBoundedTurnsAndRefusesTheRestUncounted)
+{
+    using namespace std::chrono_literals;
+    auto const start = AttemptThrottle::Clock::time_point {} + 1h;
+    AttemptThrottle throttle;
+    std::vector<std::optional<std::chrono::seconds>> const turns { 0s, 0s,  0s,  0s,  0s,  1s,           3s,
+                                                                   7s, 15s, 31s, 61s, 91s, std::nullopt, std::nullopt };
+    for (auto const& turn : turns)
+        EXPECT_EQ(throttle.start_attempt({ "user 1" }, 0, start), turn);
+    EXPECT_EQ(throttle.waiting(start), 7U);
+    for (int i = 0; i < 1000; ++i)
+        EXPECT_FALSE(throttle.start_attempt({ "user 1" }, 0, start));
+    EXPECT_EQ(throttle.waiting(start + 92s), 0U);
+    EXPECT_EQ(throttle.start_attempt({ "user 1" }, 0, start + 92s), 29s) << "the 91 s turn plus the longest wait";
+    EXPECT_EQ(throttle.start_attempt({ "user 2" }, 0, start), 0s) << "other keys are not held back";
+}
+
+// The attempts waiting at once are bounded in number and in what they keep.
+TEST(AttemptThrottleTest, WaitingAttemptsAreBoundedInNumberAndBytes)
+{
+    using namespace std::chrono_literals;
+    auto const start = AttemptThrottle::Clock::time_point {} + 1h;
+    auto const make_waiting = [&](AttemptThrottle& throttle, std::string const& key) {
+        for (int i = 0; i < AttemptThrottle::kFreeAttempts; ++i)
+            EXPECT_EQ(throttle.start_attempt({ key }, 0, start), 0s);
+    };
+    AttemptThrottle by_number;
+    for (std::size_t i = 0; i < AttemptThrottle::kMostWaiting; ++i) {
+        auto const key = "user " + std::to_string(i);
+        make_waiting(by_number, key);
+        EXPECT_EQ(by_number.start_attempt({ key }, 10, start), 1s);
+    }
+    make_waiting(by_number, "user last");
+    EXPECT_FALSE(by_number.start_attempt({ "user last" }, 10, start));
+    EXPECT_EQ(by_number.waiting(start), AttemptThrottle::kMostWaiting);
+    EXPECT_EQ(by_number.waiting(start + 1s), 0U) << "room again once their turns have come";
+
+    AttemptThrottle by_bytes;
+    make_waiting(by_bytes, "user 1");
+    make_waiting(by_bytes, "user 2");
+    EXPECT_EQ(by_bytes.start_attempt({ "user 1" }, AttemptThrottle::kMostWaitingBytes - 10, start), 1s);
+    EXPECT_FALSE(by_bytes.start_attempt({ "user 2" }, 11, start));
+    EXPECT_EQ(by_bytes.start_attempt({ "user 2" }, 10, start), 1s);
+    EXPECT_EQ(by_bytes.start_attempt({ "user 3" }, AttemptThrottle::kMostWaitingBytes * 2, start), 0s)
+        << "an attempt that need not wait keeps nothing";
 }
 
 TEST(PasswordHashTest, FreshSaltPerHashAndStoredParametersAreHonoured)

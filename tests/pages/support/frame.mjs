@@ -93,7 +93,10 @@ export function watchCommands(page) {
   };
 }
 
-export function createUser(page, user) {
+// A user made as the owner makes one: the owner logs in through the bridge
+// first, while the page's own log-in form stays as it is.
+export async function createUser(page, user) {
+  await call(page, 'login', { nick: ownerNick, password: ownerPassword });
   return call(page, 'insert_user', {
     user: {
       id: 0,
