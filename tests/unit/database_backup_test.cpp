@@ -576,8 +576,15 @@ TEST_F(DatabaseBackupTest, RestoreCommandReplacesTheDatabaseAndServesItAgain)
 namespace quorbel {
 namespace {
 
+// The owner at the desktop restores while tablets use the LAN.
 class RestoreRouteTest : public testing::RouteTest {
 protected:
+    void SetUp() override
+    {
+        RouteTest::SetUp();
+        act_as_owner();
+    }
+
     unsigned status_with(std::string const& token)
     {
         testing::HttpsClient client(m_port);
@@ -593,7 +600,6 @@ protected:
 // a token issued after the backup no longer opens it.
 TEST_F(RestoreRouteTest, LanClientsWaitDuringARestoreAndAreThenServedTheRestoredFile)
 {
-    act_as_owner();
     ASSERT_TRUE(call("set_configuration", { { "key", "theme" }, { "value", "dark" } }));
     fs::create_directories(m_temp.path() / "backups");
     auto const saved = call("backup_database", { { "folder", (m_temp.path() / "backups").string() } });
@@ -746,6 +752,7 @@ protected:
         if (!m_disk.mounted())
             GTEST_SKIP() << "mounting a small file system needs root";
         RouteTest::SetUp();
+        act_as_owner();
         fs::create_directories(backups());
         // Every commit so far in the file: the next needs new room in the log.
         ASSERT_TRUE((*pool().acquire())->for_each_row("PRAGMA wal_checkpoint(TRUNCATE)", [](db::Row const&) {}));
