@@ -92,6 +92,11 @@ export function showError(key, error, shownMs = 5000) {
   message.loadMessage(window.t(key, values), message.bkRed, true, shownMs);
 }
 
+// The red notice of a failure nobody foresaw, with what the back end said.
+export function showUnexpectedError(error, shownMs) {
+  showError("msg-unexpected-error", error, shownMs);
+}
+
 // Plays a sound once; a sound that cannot be played is not worth reporting.
 export function playSound(path) {
   try {

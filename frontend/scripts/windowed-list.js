@@ -11,7 +11,7 @@
 import { invoke } from "./bridge.js";
 import { countText, formatCount } from "./formats.js";
 import { pauseThen } from "./page-visit.js";
-import { showError } from "./message.js";
+import { showUnexpectedError } from "./message.js";
 import { wholeRow } from "./table-cells.js";
 
 // Rows of one window.
@@ -169,7 +169,7 @@ export class WindowedList {
     try {
       result = await load();
     } catch (error) {
-      showError("msg-unexpected-error", error);
+      showUnexpectedError(error);
       return;
     }
     if (ask !== this.asked) return;
@@ -196,7 +196,7 @@ export class WindowedList {
     try {
       next = await this.fetch(this.rows.length, rows);
     } catch (error) {
-      showError("msg-unexpected-error", error);
+      showUnexpectedError(error);
       return;
     }
     if (ask !== this.asked) return;
@@ -221,7 +221,7 @@ export class WindowedList {
       try {
         next = await this.fetch(offset + this.rows.length, Math.min(most - this.rows.length, MOST_ROWS_PER_CALL), query);
       } catch (error) {
-        showError("msg-unexpected-error", error);
+        showUnexpectedError(error);
         return null;
       }
       if (ask !== this.asked) return null;
@@ -278,7 +278,7 @@ export class WindowedList {
     try {
       await this.printEachPart(print, ask);
     } finally {
-      await window.shell.window.endPrint().catch((error) => showError("msg-unexpected-error", error));
+      await window.shell.window.endPrint().catch((error) => showUnexpectedError(error));
     }
   }
 

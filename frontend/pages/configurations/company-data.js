@@ -4,7 +4,7 @@ import { el as field } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { onlyNumberKey } from "../../scripts/fields.js";
 import { isValidVatNumber } from "../../scripts/vat-number.js";
-import { message, showError } from "../../scripts/message.js";
+import { message, showError, showUnexpectedError } from "../../scripts/message.js";
 import { FunctionManager } from "../../scripts/function-manager.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
 
@@ -102,7 +102,7 @@ export function openCompanyData() {
       FunctionManager.loadMenu();
       document.getElementById("navbar").style.display = "flex";
     } catch (error) {
-      showError("msg-unexpected-error", error);
+      showUnexpectedError(error);
       return;
     }
     onSaved();

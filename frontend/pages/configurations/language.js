@@ -1,6 +1,6 @@
 // The desktop-language choice of the settings page.
 import { option } from "../../scripts/dom.js";
-import { showError } from "../../scripts/message.js";
+import { showUnexpectedError } from "../../scripts/message.js";
 import I18n from "../../scripts/i18n.js";
 
 const LANGUAGE_LABELS = { it: "Italiano", en: "English", de: "Deutsch", fr: "Français", es: "Español" };
@@ -32,6 +32,6 @@ export async function changeLanguage(event) {
     window.openPage("configurations");
   } catch (error) {
     console.error("cambio lingua err", error);
-    showError("msg-unexpected-error", error, 10000);
+    showUnexpectedError(error, 10000);
   }
 }

@@ -5,7 +5,7 @@ import { el as field, option } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { getTodayYMD, decimalCommaText, formatDate, formatQuantity } from "../../scripts/formats.js";
 import { field_alert, removeDotFromNumberField } from "../../scripts/fields.js";
-import { message, showError } from "../../scripts/message.js";
+import { message, showError, showUnexpectedError } from "../../scripts/message.js";
 import { FunctionManager } from "../../scripts/function-manager.js";
 import { listenOnVisit } from "../../scripts/page-visit.js";
 import { fillPickList } from "../../scripts/pick-lists.js";
@@ -133,7 +133,7 @@ export class DeliveryEntryTab {
       this.issueTypes = await invoke("get_issue_types");
       this.carriers = await invoke("get_companies_by_type", { companyType: "carrier" });
     } catch (error) {
-      showError("msg-unexpected-error", error);
+      showUnexpectedError(error);
       return false;
     }
     this.showLists();
@@ -471,7 +471,7 @@ export class DeliveryEntryTab {
     try {
       answer = await invoke(command, { data: this.request() });
     } catch (error) {
-      showError("msg-unexpected-error", error);
+      showUnexpectedError(error);
       return;
     }
     message.loadMessage(textOrEmpty(answer), message.bkGreen);

@@ -4,7 +4,7 @@
 import { el as field, option } from "../../scripts/dom.js";
 import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
-import { message, showError } from "../../scripts/message.js";
+import { message, showError, showUnexpectedError } from "../../scripts/message.js";
 import { csvText } from "../../scripts/csv.js";
 import { exportTextFile } from "../../scripts/file-export.js";
 import { removeEditCells, textCell, textOrEmpty } from "../../scripts/table-cells.js";
@@ -189,7 +189,7 @@ export class FoodList {
     try {
       await invoke("update_outer_food", { food: this.foodRequest(loaded, producer.id) });
     } catch (error) {
-      showError("msg-unexpected-error", error, LONG_MESSAGE);
+      showUnexpectedError(error, LONG_MESSAGE);
       return;
     }
     message.loadMessage(window.t("lotsin-saved-ok"), message.bkGreen);

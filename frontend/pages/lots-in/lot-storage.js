@@ -6,7 +6,7 @@ import { el as field, option } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { field_alert, removeDotFromNumberField } from "../../scripts/fields.js";
 import { formatNumberIT, formatDate, formatQuantity } from "../../scripts/formats.js";
-import { message, showError } from "../../scripts/message.js";
+import { message, showError, showUnexpectedError } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { fillPickList } from "../../scripts/pick-lists.js";
@@ -333,7 +333,7 @@ export class LotStorageTab {
       await invoke("set_lot_storage", { lotStorage });
     } catch (error) {
       console.error("set_lot_storage err", error);
-      showError("msg-unexpected-error", error);
+      showUnexpectedError(error);
       return;
     }
     message.loadMessage(window.t("lotsin-lot-allocated"), message.bkGreen);

@@ -1,7 +1,7 @@
 // The receiving page: the delivery entry, food list, lot storage and
 // warehouse tabs, one module a tab, over the lists the page loads once.
 import { invoke } from "../../scripts/bridge.js";
-import { message, showError } from "../../scripts/message.js";
+import { message, showUnexpectedError } from "../../scripts/message.js";
 import { wireTabs } from "../../scripts/page-tabs.js";
 import { DeliveryEntryTab } from "./delivery-entry.js";
 import { FoodList } from "./food-list.js";
@@ -64,7 +64,7 @@ async function openReceiving() {
       foodList.show(lists);
       return true;
     } catch (error) {
-      showError("msg-unexpected-error", error, 10000);
+      showUnexpectedError(error, 10000);
       return false;
     }
   }

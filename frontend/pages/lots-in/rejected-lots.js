@@ -3,7 +3,7 @@
 // deletion.
 import { el as field } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
-import { message, showError } from "../../scripts/message.js";
+import { message, showUnexpectedError } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { printLandscape } from "./delivery-source.js";
@@ -50,7 +50,7 @@ export class RejectedLotsTab extends WindowedTab {
     try {
       message.loadMessage(textOrEmpty(await invoke("delete_rejected_lot", { id: lot.id })), message.bkGreen);
     } catch (error) {
-      showError("msg-unexpected-error", error);
+      showUnexpectedError(error);
       return;
     }
     await this.refresh();

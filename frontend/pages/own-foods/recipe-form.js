@@ -5,7 +5,7 @@
 import { el, option } from "../../scripts/dom.js";
 import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
-import { message, showError } from "../../scripts/message.js";
+import { message, showError, showUnexpectedError } from "../../scripts/message.js";
 import { iconCell, iconMarkCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { fillPickList } from "../../scripts/pick-lists.js";
 import { clockStamp } from "../../scripts/clock-stamp.js";
@@ -289,7 +289,7 @@ export function openRecipeForm({ wireAllergenField, rebuildAllergenChips, loadSt
     try {
       await learnComposition(recipe.components);
     } catch (error) {
-      showError("msg-unexpected-error", error);
+      showUnexpectedError(error);
       return;
     }
     editRecipeId = recipe.id;

@@ -3,7 +3,7 @@
 // correction of a recorded incident. Nothing is moved or thrown away here:
 // the page only composes the record the back end carries out.
 import { refuseField } from "../../scripts/fields.js";
-import { showError } from "../../scripts/message.js";
+import { showError, showUnexpectedError } from "../../scripts/message.js";
 import { el, option } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { getTodayYMDHM, formatNumberIT, formatDate, formatQuantity } from "../../scripts/formats.js";
@@ -72,7 +72,7 @@ async function send(command, data, question) {
     green(await invoke(command, { data }));
     return true;
   } catch (error) {
-    showError("msg-unexpected-error", error);
+    showUnexpectedError(error);
     return false;
   }
 }
@@ -145,7 +145,7 @@ export function openAnomalyForm({ listedAnomaly, loadAnomalies, namedUnit, state
     try {
       placements = await invoke("get_lot_storage_by_storage_id", { storageId: unit.id });
     } catch (error) {
-      return showError("msg-unexpected-error", error);
+      return showUnexpectedError(error);
     }
     el("corrective_action_device").textContent = unit.name;
     el("device_foods_body").replaceChildren(...placements.map((placement) => placementRow(placement, unit.name)));

@@ -5,7 +5,7 @@ import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { getTodayYMDHM, formatDateTime } from "../../scripts/formats.js";
 import { field_alert, refuseField } from "../../scripts/fields.js";
-import { message, showError } from "../../scripts/message.js";
+import { message, showError, showUnexpectedError } from "../../scripts/message.js";
 import { removeEditCells, textCell } from "../../scripts/table-cells.js";
 import { windowedTableBody } from "../../scripts/windowed-list.js";
 import { ask, commaNumber, green, limitText, show, userName } from "./temperature-shared.js";
@@ -103,7 +103,7 @@ export function openReadings({ namedUnit, state }) {
       } });
       green(answer);
     } catch (error) {
-      return showError("msg-unexpected-error", error);
+      return showUnexpectedError(error);
     }
     await readings.refresh();
     clearReadingForm();
