@@ -311,24 +311,6 @@ std::string const kStockDeliveries = std::string(kEveryListedDelivery) + "AND " 
 std::string const kStockDeliveryWindowRows = delivery_window_sql(kStockDeliveries);
 std::string const kStockDeliveryMatches = "SELECT 1 " + kStockDeliveries;
 
-// The listed deliveries that the search (?1) certainly matches, as no date
-// or outcome filter narrows them (?5 does): those whose sender (among the
-// latest deliveries, db::among_latest_rows), or a line's supplier or food,
-// is among the few companies and foods found, each once and in no order. A
-// search on many deliveries counts them up to the bound there, without
-// testing any delivery's own texts; each still decides what it matches when
-// they are fewer. None for a search that a date may hold: the deliveries'
-// dates, which these never include, then match it far more often. A
-// delivery found through a line's lot has a line with a lot: only one found
-// through its sender is asked.
-std::string const kCertainDeliveries = "SELECT 1 FROM (SELECT DISTINCT id FROM (SELECT d.id FROM "
-    + db::gated(std::string("EXISTS (") + kCompaniesFound + ")", "delivery_documents d") + " WHERE "
-    + db::among_latest_rows("delivery_documents", "d.id") + " AND d.sender_id IN (" + kCompaniesFound + ") AND "
-    + has_lot_line("d.id")
-    + "UNION ALL SELECT i.delivery_document_id FROM delivery_document_items i "
-      "WHERE i.lot_id IN ("
-    + kLotsOfFound + "))) dd WHERE " + kHasControl + "AND NOT may_be_in_date(?1) AND " + kStockFilter;
-
 // The matches of `listed` that follow the delivery ?1 names by its received
 // date and ?2 by its id, in the list's order.
 std::string listed_after(std::string const& listed)
@@ -443,12 +425,6 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
                                        TRY(db::rows_about(connection, "delivery_documents")));
         if (often || (search == kNoSearch && filters_narrowing == 0)) {
             auto rows = TRY(lines_of(ordered.window_rows));
-            if (often && !dates && !narrows_by_outcome(query)) {
-                auto const certain = TRY(
-                    db::count_window(connection, kCertainDeliveries, window, deliveries_in(rows), filters...));
-                if (certain.total_is_lower_bound)
-                    return DeliveryWindowRows { .rows = std::move(rows), .count = certain };
-            }
             if (!often || TRY(db::count_rows(connection, ordered.dense_among_latest, filters...)) != 0)
                 return counted(std::move(rows), ordered.matches);
             return counted(std::move(rows), narrowed_matches(search, filters_narrowing));
@@ -459,8 +435,8 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
         };
         answer.count = TRY(db::for_each_counted_row(
             connection, narrowed(search, filters_narrowing),
-            [&](db::Row const& row) { answer.rows.push_back(db::read<DeliveryRow>(row)); }, window, count_empty,
-            filters..., window.limit, window.offset));
+            [&](db::Row const& row) { answer.rows.push_back(db::read<DeliveryRow>(row)); }, count_empty, filters...,
+            window.limit, window.offset));
         return answer;
     });
 }

@@ -71,15 +71,6 @@ constexpr char const* kCustomersFound
 constexpr char const* kChannelsFound
     = "SELECT channel.id FROM sale_channels channel WHERE channel.name LIKE ?1 ESCAPE '\\'";
 
-// The listed sales that the search (?1) certainly matches: those of a
-// customer found, among the latest sales (db::among_latest_rows), in no
-// order. A search on many sales counts them up to the bound there, without
-// testing any sale's own texts; each still decides what it matches when
-// they are fewer.
-std::string const kCertainSales = std::string("SELECT 1 FROM ")
-    + db::gated(std::string("EXISTS (") + kCustomersFound + ")", "sales s") + " WHERE "
-    + db::among_latest_rows("sales", "s.id") + " AND s.customer_id IN (" + kCustomersFound + ")";
-
 // Whether any item could match the search (?1): some food or lot number
 // contains it (lot numbers through their text search index when the search
 // has trigrams, `indexed`), or a quantity shown with a unit may. One read per
@@ -170,9 +161,7 @@ std::string matching_candidates_beside_customers(bool indexed)
 }
 
 // One row for each sale the search (?1) matches: every sale of a customer
-// found, then the other candidates that match. Read in this order, a count
-// bounded by its LIMIT stops within the first when the customers found have
-// many sales.
+// found, then the other candidates that match.
 std::string searched_matches(bool indexed)
 {
     return std::string(kSalesOfCustomersFound) + " UNION ALL SELECT 1 " + matching_candidates_beside_customers(indexed)
@@ -190,8 +179,8 @@ std::string sale_window_sql(std::string const& matching)
 // candidates are read once, for the window and for its count: of each
 // customer found only as many latest sales as the window reaches, beside
 // those other candidates; each row carries how many sales match (every
-// sale of the customers found, up to ?4, and the other candidates of no
-// customer found).
+// sale of the customers found, counted from their index, and the other
+// candidates of no customer found).
 std::string searched_window_sql(bool indexed)
 {
     return "WITH others AS MATERIALIZED (SELECT s.id, s.sale_date, s.customer_id "
@@ -199,7 +188,7 @@ std::string searched_window_sql(bool indexed)
         + latest_sales_of_customers_found("?2 + ?3")
         + " UNION SELECT id, sale_date FROM others) ORDER BY sale_date DESC, id DESC LIMIT ?2 OFFSET ?3) "
         + kSaleColumns + ", (SELECT COUNT(*) FROM (" + kSalesOfCustomersFound
-        + " LIMIT ?4)) + (SELECT COUNT(*) FROM others WHERE customer_id NOT IN (" + kCustomersFound + ")) AS "
+        + ")) + (SELECT COUNT(*) FROM others WHERE customer_id NOT IN (" + kCustomersFound + ")) AS "
         + db::kMatchingRowsColumn + " FROM window_sales w JOIN sales s ON s.id = w.id " + kSaleJoins + kSaleOrder;
 }
 
@@ -373,17 +362,11 @@ Result<SaleWindow> get_sale_window(db::Connection& connection, ListWindow const&
         auto const count_empty = [&](std::size_t none) {
             return db::count_window(connection, sql.searched_matches, window, none, pattern);
         };
-        auto const count = TRY(db::for_each_counted_row(connection, sql.searched_window, folding_into(rows), window,
-                                                        count_empty, pattern, window.limit, window.offset,
-                                                        window.counted_rows_at_most()));
+        auto const count = TRY(db::for_each_counted_row(connection, sql.searched_window, folding_into(rows),
+                                                        count_empty, pattern, window.limit, window.offset));
         return SaleWindow { count, std::move(rows) };
     }
     TRY(connection.for_each_row(sql.window, folding_into(rows), pattern, window.limit, window.offset));
-    if (pattern) {
-        auto const certain = TRY(db::count_window(connection, kCertainSales, window, rows.size(), pattern));
-        if (certain.total_is_lower_bound)
-            return SaleWindow { certain, std::move(rows) };
-    }
     auto const dense = !pattern || TRY(db::count_rows(connection, sql.dense_among_latest, pattern)) != 0
         || (TRY(db::count_rows(connection, sql.items_may_match, pattern)) == 0
             && TRY(db::count_rows(connection, sql.dense_without_items, pattern)) != 0);

@@ -488,7 +488,7 @@ TEST_F(RecallRoutesTest, RoutesAnswerLikeTheCommands)
         { Verb::get, "/api/recalls", std::nullopt, 200, R"([{"id":)" },
         { Verb::get, "/api/recalls?offset=0&limit=1&search=f2", std::nullopt, 200, R"({"rows":[{"id":2,)" },
         { Verb::get, "/api/recalls?limit=5&search=nothing", std::nullopt, 200,
-          R"({"rows":[],"total":0,"total_is_lower_bound":false})" },
+          R"({"rows":[],"total":0})" },
         { Verb::get, "/api/recalls?limit=many", std::nullopt, 400,
           "Failed to deserialize query string: invalid digit found in string" },
         { Verb::get, "/api/recalls/1/customers", std::nullopt, 200, R"([{"customer_id":)" },

@@ -36,7 +36,7 @@ TEST_F(TemperatureRoutesTest, ReadingsAndIncidents)
           "/api/temperatures?limit=1&search=nothing",
           {},
           200,
-          R"({"rows":[],"total":0,"total_is_lower_bound":false})" },
+          R"({"rows":[],"total":0})" },
         { Verb::delete_, "/api/temperatures/1", {}, 200, "Dati eliminati correttamente" },
         { Verb::delete_, "/api/temperatures/1", {}, 500, "Record not found" },
         { Verb::delete_, "/api/temperatures/x", {}, 400, "Invalid URL: " },
