@@ -182,16 +182,13 @@ Result<bool> often_among_latest(db::Connection& connection, AuditLogQuery const&
 }
 
 // How many rows match, for a window that came with `rows` rows.
-// `matching` is matching_sql, or matching_ids_sql with the window's limit
-// and offset (?6, ?7) as `window_parameters`.
-template <class... WindowParameters>
+// `matching` is matching_sql or matching_ids_sql.
 Result<WindowCount> count_of_window(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window,
-                                    std::size_t rows, std::string const& matching,
-                                    WindowParameters const&... window_parameters)
+                                    std::size_t rows, std::string const& matching)
 {
     return db::count_window(connection, std::string(kJournalTables) + "SELECT 1 FROM audit_logs" + matching, window,
                             rows, window.search_pattern(), query.tableName, query.recordId, query.operation,
-                            query.userId, window_parameters...);
+                            query.userId);
 }
 
 Result<AuditLogWindow> walked_window(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window)
@@ -236,8 +233,7 @@ Result<AuditLogWindow> sorted_window(db::Connection& connection, AuditLogQuery c
                                  db::columns_of<AuditLog>("a"), counted, db::kMatchingRowsColumn);
     AuditLogWindow answer;
     auto const count_empty = [&](std::size_t none) {
-        return count_of_window(connection, query, window, none, matching_ids_sql(query, window), window.limit,
-                               window.offset);
+        return count_of_window(connection, query, window, none, matching_ids_sql(query, window));
     };
     static_cast<WindowCount&>(answer) = TRY(db::for_each_counted_row(
         connection, sql, [&](db::Row const& row) { answer.rows.push_back(db::read<AuditLog>(row)); }, count_empty,

@@ -329,21 +329,16 @@ bool narrows_by_outcome(DeliveryListQuery const& query)
 }
 
 // A search that matches many of the latest deliveries finds its window by
-// testing them latest first, as a list without search does; when it matches
-// them densely, its bounded count soon ends that way too. Fewer are found
-// through their candidates. Judged on the latest deliveries and on a
-// sample of the rows a bounded count reads.
+// testing them latest first, as a list without search does. Fewer are found
+// through their candidates. Judged on the latest deliveries.
 constexpr char const* kLatestDeliveries = "SELECT id FROM delivery_documents ORDER BY received_date DESC, id DESC";
 
 // The statements of a search tested on the deliveries in the list's order,
 // with index trigrams or without.
 struct InOrderStatements {
     std::string window_rows;
-    // Read latest first, as the list is: a search found densely among the
-    // latest deliveries reaches the count's bound there.
     std::string matches;
     std::string found_among_latest;
-    std::string dense_among_latest;
 };
 
 InOrderStatements const& in_order(bool indexed)
@@ -354,10 +349,8 @@ InOrderStatements const& in_order(bool indexed)
             auto const matching = matching_deliveries_sql(with_trigrams);
             statements[with_trigrams] = {
                 .window_rows = delivery_window_sql(matching),
-                .matches = "SELECT 1 " + matching + "ORDER BY dd.received_date DESC, dd.id DESC",
+                .matches = "SELECT 1 " + matching,
                 .found_among_latest = db::found_among_latest_sql(matching, "dd.id", kLatestDeliveries),
-                .dense_among_latest = db::matching_share_sql(
-                    matching, "dd.id", db::counted_rows_sample(kLatestDeliveries), db::kDenseShare),
             };
         }
         return statements;
@@ -424,10 +417,10 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
             && db::fills_soon_in_order(TRY(db::count_rows(connection, ordered.found_among_latest, filters...)), window,
                                        TRY(db::rows_about(connection, "delivery_documents")));
         if (often || (search == kNoSearch && filters_narrowing == 0)) {
+            // Every match is counted: through the search's candidates, which
+            // are never more than the deliveries a walk in order would test.
             auto rows = TRY(lines_of(ordered.window_rows));
-            if (!often || TRY(db::count_rows(connection, ordered.dense_among_latest, filters...)) != 0)
-                return counted(std::move(rows), ordered.matches);
-            return counted(std::move(rows), narrowed_matches(search, filters_narrowing));
+            return counted(std::move(rows), often ? narrowed_matches(search, filters_narrowing) : ordered.matches);
         }
         DeliveryWindowRows answer;
         auto const count_empty = [&](std::size_t none) {

@@ -65,6 +65,11 @@ std::string const kSalesWithItemsSql = std::string(kSaleColumns) + "FROM sales s
 constexpr char const* kListedSales
     = "FROM sales s WHERE +s.customer_id IN (SELECT customer.id FROM companies customer) ";
 
+// Every listed sale, in no order: counted from the index of sales by
+// customer alone, where the list's order walks every sale.
+constexpr char const* kEveryListedSale
+    = "SELECT 1 FROM sales s WHERE s.customer_id IN (SELECT customer.id FROM companies customer)";
+
 // The customers and channels whose name contains the search (?1).
 constexpr char const* kCustomersFound
     = "SELECT customer.id FROM companies customer WHERE customer.legal_name LIKE ?1 ESCAPE '\\'";
@@ -367,7 +372,9 @@ Result<SaleWindow> get_sale_window(db::Connection& connection, ListWindow const&
         return SaleWindow { count, std::move(rows) };
     }
     TRY(connection.for_each_row(sql.window, folding_into(rows), pattern, window.limit, window.offset));
-    auto const dense = !pattern || TRY(db::count_rows(connection, sql.dense_among_latest, pattern)) != 0
+    if (!pattern)
+        return SaleWindow { TRY(db::count_window(connection, kEveryListedSale, window, rows.size())), std::move(rows) };
+    auto const dense = TRY(db::count_rows(connection, sql.dense_among_latest, pattern)) != 0
         || (TRY(db::count_rows(connection, sql.items_may_match, pattern)) == 0
             && TRY(db::count_rows(connection, sql.dense_without_items, pattern)) != 0);
     if (!dense) {

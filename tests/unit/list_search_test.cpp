@@ -603,7 +603,7 @@ TEST_F(ListSearchTest, TheRegisterCountsAndPrintsEveryControlOfARange)
         { with({ { "search", "RP" } }), controls },
     };
     for (auto const& [filter, count] : cases) {
-        for (std::int64_t const offset : { 0, 3000 }) {
+        for (std::int64_t const offset : { std::int64_t { 0 }, count / 2 }) {
             auto arguments = filter;
             arguments.update(Json { { "offset", offset }, { "limit", 50 } });
             auto const answer = answered("get_deliveries", "/api/deliveries", arguments);
