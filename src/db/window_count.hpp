@@ -172,16 +172,21 @@ Result<bool> reads_candidates_of(Connection& connection, ListWindow const& windo
     return reads_candidates(connection, window, found_among_latest, table, args...);
 }
 
-// The share of a sample's rows (counted_rows_sample_by_id) on which a search
-// counts as dense: kJudgedRows matches lie among the first rows of the list.
+// About one in a hundred of the first rows `ordered` names (a query of ids,
+// in the list's order, without LIMIT): as many rows as hold kJudgedRows
+// matches of a search on at least kDenseShare % of them, at the head of the
+// list. Picked by id, which follows the order closely enough.
 inline constexpr int kDenseShare = 30;
+inline std::string counted_rows_sample(std::string_view ordered)
+{
+    return "SELECT id FROM (" + std::string(ordered) + " LIMIT " + std::to_string(kJudgedRows * 100 / kDenseShare)
+        + ") WHERE id % 100 = 0";
+}
 
-// About one in a hundred of the latest rows of `table` by their ids alone,
-// for a list whose order follows the ids closely (rows recorded as they
-// came): as many rows as hold kJudgedRows matches of a search on at least
-// kDenseShare % of them. Every hundredth id down from the largest, each row
-// found by its id, where walking the list's order to them reads every row
-// between.
+// The same sample of the latest rows of `table` by their ids alone, for a
+// list whose order follows the ids closely (rows recorded as they came):
+// every hundredth id down from the largest, each row found by its id, where
+// walking the list's order to them reads every row between.
 inline std::string counted_rows_sample_by_id(std::string_view table)
 {
     std::string const name(table);

@@ -312,11 +312,10 @@ std::string const kStockDeliveryWindowRows = delivery_window_sql(kStockDeliverie
 std::string const kStockDeliveryMatches = "SELECT 1 " + kStockDeliveries;
 
 // The matches of `listed` that follow the delivery ?1 names by its received
-// date and ?2 by its id, in the list's order.
+// date and ?2 by its id, in the list's order, to be counted in no order.
 std::string listed_after(std::string const& listed)
 {
-    return "SELECT 1 " + listed + "AND dd.received_date <= ?1 AND (dd.received_date < ?1 OR dd.id < ?2) "
-        + "ORDER BY dd.received_date DESC, dd.id DESC";
+    return "SELECT 1 " + listed + "AND dd.received_date <= ?1 AND (dd.received_date < ?1 OR dd.id < ?2)";
 }
 std::string const kEveryDeliveryMatchesAfter = listed_after(kEveryListedDelivery);
 std::string const kStockDeliveryMatchesAfter = listed_after(kStockDeliveries);
@@ -329,8 +328,11 @@ bool narrows_by_outcome(DeliveryListQuery const& query)
 }
 
 // A search that matches many of the latest deliveries finds its window by
-// testing them latest first, as a list without search does. Fewer are found
-// through their candidates. Judged on the latest deliveries.
+// testing them latest first, as a list without search does; when it matches
+// them densely, it is counted that way too, as its candidates would be most
+// deliveries, each tested after their union. Fewer are found and counted
+// through their candidates. Judged on the latest deliveries and on a sample
+// of the first deliveries of the list.
 constexpr char const* kLatestDeliveries = "SELECT id FROM delivery_documents ORDER BY received_date DESC, id DESC";
 
 // The statements of a search tested on the deliveries in the list's order,
@@ -339,6 +341,7 @@ struct InOrderStatements {
     std::string window_rows;
     std::string matches;
     std::string found_among_latest;
+    std::string dense_among_latest;
 };
 
 InOrderStatements const& in_order(bool indexed)
@@ -351,6 +354,8 @@ InOrderStatements const& in_order(bool indexed)
                 .window_rows = delivery_window_sql(matching),
                 .matches = "SELECT 1 " + matching,
                 .found_among_latest = db::found_among_latest_sql(matching, "dd.id", kLatestDeliveries),
+                .dense_among_latest = db::matching_share_sql(
+                    matching, "dd.id", db::counted_rows_sample(kLatestDeliveries), db::kDenseShare),
             };
         }
         return statements;
@@ -417,10 +422,10 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
             && db::fills_soon_in_order(TRY(db::count_rows(connection, ordered.found_among_latest, filters...)), window,
                                        TRY(db::rows_about(connection, "delivery_documents")));
         if (often || (search == kNoSearch && filters_narrowing == 0)) {
-            // Every match is counted: through the search's candidates, which
-            // are never more than the deliveries a walk in order would test.
             auto rows = TRY(lines_of(ordered.window_rows));
-            return counted(std::move(rows), often ? narrowed_matches(search, filters_narrowing) : ordered.matches);
+            if (!often || TRY(db::count_rows(connection, ordered.dense_among_latest, filters...)) != 0)
+                return counted(std::move(rows), ordered.matches);
+            return counted(std::move(rows), narrowed_matches(search, filters_narrowing));
         }
         DeliveryWindowRows answer;
         auto const count_empty = [&](std::size_t none) {

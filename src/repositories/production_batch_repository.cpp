@@ -133,10 +133,9 @@ struct WindowStatements {
     // those matches alone.
     std::string scanned_rows;
     std::string scanned_matches;
-    // The matches in the table's order, and in the list's order; then those
-    // after the batch ?2 names by when it was recorded and ?3 by its id.
+    // The matches, and those after the batch ?2 names by when it was
+    // recorded and ?3 by its id, to be counted in no order.
     std::string matches;
-    std::string matches_latest_first;
     std::string matches_after;
 };
 
@@ -155,9 +154,7 @@ WindowStatements window_statements(bool indexed)
             + kBatchJoins + " JOIN window_batches w ON w.id = pb.id ORDER BY +pb.created_at DESC, +pb.id DESC",
         .scanned_matches = "SELECT 1 " + scanned,
         .matches = "SELECT 1 " + matching,
-        .matches_latest_first = "SELECT 1 " + matching + kLatestFirst,
-        .matches_after = "SELECT 1 " + matching + "AND pb.created_at <= ?2 AND (pb.created_at < ?2 OR pb.id < ?3) "
-            + kLatestFirst,
+        .matches_after = "SELECT 1 " + matching + "AND pb.created_at <= ?2 AND (pb.created_at < ?2 OR pb.id < ?3)",
     };
 }
 
@@ -182,8 +179,9 @@ Result<ProductionHistoryWindow> scanned_window(db::Connection& connection, Windo
     return answer;
 }
 
-// Counted in the list's order when the search is dense there, else in the
-// table's order; a window deep in the list counts only the rows past it.
+// Counted among every batch when the search is not dense among the latest,
+// else among those past the window (a window deep in the list counts only
+// the rows past it).
 Result<WindowCount> count_of_walked(db::Connection& connection, WindowStatements const& statements,
                                     ListWindow const& window, std::vector<ProductionBatch> const& rows)
 {
@@ -191,8 +189,8 @@ Result<WindowCount> count_of_walked(db::Connection& connection, WindowStatements
     if (pattern && TRY(db::count_rows(connection, statements.dense_among_latest, pattern)) == 0)
         return db::count_window(connection, statements.matches, window, rows.size(), pattern);
     auto const last = rows.empty() ? ProductionBatch {} : rows.back();
-    return db::count_window_past(connection, statements.matches_after, statements.matches_latest_first,
-                                 std::tuple { pattern }, window, rows.size(), pattern, last.created_at, last.batch_id);
+    return db::count_window_past(connection, statements.matches_after, statements.matches, std::tuple { pattern },
+                                 window, rows.size(), pattern, last.created_at, last.batch_id);
 }
 
 } // namespace

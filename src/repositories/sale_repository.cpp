@@ -207,18 +207,18 @@ struct SaleWindowStatements {
     // count; a window of no row counts its matches alone.
     std::string searched_window;
     std::string searched_matches;
-    // Read latest first, as the list is: a search found densely among the
-    // latest sales reaches the count's bound there.
+    // The matches, and those after the sale ?2 names by its date and ?3 by
+    // its id, to be counted in no order.
     std::string matches;
-    // Those after the sale ?2 names by its date and ?3 by its id, in the list's order.
     std::string matches_after;
     // A search that matches many of the latest sales finds its window by
     // testing them latest first, as a list without search does; when it
-    // matches them densely, its bounded count soon ends that way too. Fewer
-    // are found through their candidates. Judged on the latest sales and on
-    // a sample of the rows a bounded count reads, where a search that no
-    // item can match is dense at a lower share: each row's test then costs
-    // a few lookups, as the candidates' union costs per candidate.
+    // matches them densely, it is counted that way too, as its candidates
+    // would be most sales. Fewer are found and counted through their
+    // candidates. Judged on the latest sales and on a sample of the latest
+    // sales by id, where a search that no item can match is dense at a lower
+    // share: each row's test then costs a few lookups, as the candidates'
+    // union costs per candidate.
     std::string found_among_latest;
     std::string dense_among_latest;
     std::string dense_without_items;
@@ -233,9 +233,8 @@ SaleWindowStatements sale_window_statements(bool indexed)
         .window = sale_window_sql(matching),
         .searched_window = searched_window_sql(indexed),
         .searched_matches = searched_matches(indexed),
-        .matches = "SELECT 1 " + matching + "ORDER BY s.sale_date DESC, s.id DESC",
-        .matches_after = "SELECT 1 " + matching
-            + "AND s.sale_date <= ?2 AND (s.sale_date < ?2 OR s.id < ?3) ORDER BY s.sale_date DESC, s.id DESC",
+        .matches = "SELECT 1 " + matching,
+        .matches_after = "SELECT 1 " + matching + "AND s.sale_date <= ?2 AND (s.sale_date < ?2 OR s.id < ?3)",
         .found_among_latest = db::found_among_latest_sql(matching, "s.id", kLatestSales),
         .dense_among_latest = db::matching_share_sql(matching, "s.id", sample, db::kDenseShare),
         .dense_without_items = db::matching_share_sql(matching, "s.id", sample, kDenseShareWithoutItems),
