@@ -305,20 +305,17 @@ std::string listed_deliveries_of(std::string_view deliveries)
 std::string const kEveryListedDelivery = listed_deliveries_of("delivery_documents");
 
 std::string const kEveryDeliveryWindowRows = delivery_window_sql(kEveryListedDelivery);
-std::string const kEveryDeliveryMatches = std::string("SELECT 1 ") + kEveryListedDelivery;
 // The same, of those that brought stock in.
 std::string const kStockDeliveries = std::string(kEveryListedDelivery) + "AND " + kBroughtStock + " ";
 std::string const kStockDeliveryWindowRows = delivery_window_sql(kStockDeliveries);
-std::string const kStockDeliveryMatches = "SELECT 1 " + kStockDeliveries;
 
-// The matches of `listed` that follow the delivery ?1 names by its received
-// date and ?2 by its id, in the list's order, to be counted in no order.
-std::string listed_after(std::string const& listed)
-{
-    return "SELECT 1 " + listed + "AND dd.received_date <= ?1 AND (dd.received_date < ?1 OR dd.id < ?2)";
-}
-std::string const kEveryDeliveryMatchesAfter = listed_after(kEveryListedDelivery);
-std::string const kStockDeliveryMatchesAfter = listed_after(kStockDeliveries);
+// Every listed delivery (or of those, every one that brought stock in),
+// counted from the controls' index: each delivery with a control once, where
+// the deliveries' order probes the controls for each.
+std::string const kEveryDeliveryCounted
+    = "SELECT DISTINCT dd.id FROM (SELECT delivery_document_id AS id FROM delivery_controls) dd WHERE "
+    + has_lot_line("dd.id");
+std::string const kStockDeliveryCounted = kEveryDeliveryCounted + "AND " + kBroughtStock;
 
 // Whether the outcome filter keeps only some deliveries: any
 // other outcome than these two lists both.
@@ -411,11 +408,8 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
         if (search == kNoSearch && !dates && !narrows_by_outcome(query)) {
             auto const stock = query.inStock.value_or(false);
             auto rows = TRY(lines_of(stock ? kStockDeliveryWindowRows : kEveryDeliveryWindowRows));
-            auto const last = rows.empty() ? DeliveryRow {} : rows.back();
-            auto const count = TRY(
-                db::count_window_past(connection, stock ? kStockDeliveryMatchesAfter : kEveryDeliveryMatchesAfter,
-                                      stock ? kStockDeliveryMatches : kEveryDeliveryMatches, std::tuple {}, window,
-                                      deliveries_in(rows), last.received_date, last.delivery_id));
+            auto const count = TRY(db::count_window(connection, stock ? kStockDeliveryCounted : kEveryDeliveryCounted,
+                                                    window, deliveries_in(rows)));
             return DeliveryWindowRows { .rows = std::move(rows), .count = count };
         }
         auto const often = search != kNoSearch
