@@ -98,8 +98,9 @@ inline Result<WindowCount> for_each_candidate_row(Connection& connection, std::s
 // ...", bound as the list binds it; `id` names a row's id) are at least
 // `percent` % of the rows `sample` (a query of ids) names: how often a
 // search finds its text, judged on a few rows, tells whether testing the
-// rows in the list's order soon fills a window or a bounded count. The
-// sample is read once, each of its rows tested by its id.
+// rows in the list's order soon fills a window, and whether testing every
+// row counts its matches for less than gathering its candidates. The sample
+// is read once, each of its rows tested by its id.
 inline std::string matching_share_sql(std::string_view matching, std::string_view id, std::string_view sample,
                                       int percent)
 {

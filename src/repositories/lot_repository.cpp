@@ -210,7 +210,7 @@ std::string group_share_sql(std::string const& sample, int percent)
 
 // A search that matches many of the first groups finds its window by testing
 // the groups in their order, as a list without search does; and when it
-// matches most groups, its bounded count soon ends that way too. Fewer are
+// matches most groups, it is counted that way too. Fewer are
 // found by grouping the lots the search may match. Judged on 200 groups of
 // the list (every group, or those with a lot awaiting storage), the first
 // and those of 200 lots spread over all (picked by id, not by a scan).

@@ -120,8 +120,8 @@ constexpr char const* kLatestBatches = "SELECT id FROM production_batches pb ORD
 struct WindowStatements {
     // Whether the search matches a quarter of the latest 200 batches (50 of
     // 200 fill a window there), and at least kDenseShare % of a sample of the
-    // rows a bounded count reads. So few rows each read their own lot: the
-    // text index's matches of a common text cost more to gather.
+    // latest batches. So few rows each read their own lot: the text index's
+    // matches of a common text cost more to gather.
     std::string often_among_latest;
     std::string dense_among_latest;
     // The window's rows (?2 of them from ?3), walked latest first.

@@ -22,11 +22,11 @@ constexpr char const* kSaleableLotFilter = "l.lot_type = 'internal' AND l.number
 
 std::string today() { return local_time::date_text(local_time::today()); }
 
-// The share of matches in a bounded count's sample (db::counted_rows_sample_by_id)
-// from which a search that no item can match counts in the list's order:
-// there a row costs about a microsecond, the bound at 8 % some 60,000 rows,
-// where the candidates' union reads every sale of the customers found (a
-// scan of the sales) and grows with the years.
+// The share of matches in a sample of the latest sales
+// (db::counted_rows_sample_by_id) from which a search that no item can match
+// counts by testing every sale: there a row costs about a microsecond, where
+// the candidates' union reads every sale of the customers found (a scan of
+// the sales) and grows with the years.
 constexpr int kDenseShareWithoutItems = 8;
 
 constexpr char const* kSaleHeaderFrom = "FROM sales s "
