@@ -6,8 +6,9 @@
 // before a call, the resident memory after them and, for a whole list, 10 s
 // after its last answer beside where it stood before its first call. The
 // registries are searched with a common, a rare, an absent and a
-// one-character text of the file's shape (QUORBEL_BENCH_SHAPE=kitchen for the
-// generator's kitchen shape, plain otherwise); given a lot, its forward trace
+// one-character text of the file's shape (QUORBEL_BENCH_SHAPE=kitchen or
+// wholesale for the generator's shape of that name, plain otherwise); given a
+// lot, its forward trace
 // is timed too. Run by hand on a copy of a large database, with a host built
 // in release:
 //   cmake --preset release -DQUORBEL_BUILD_TESTS=ON
@@ -16,9 +17,12 @@
 import { readFile, writeFile } from 'node:fs/promises';
 import { owner, startHost } from './page_host.mjs';
 
-const searchTexts = process.env.QUORBEL_BENCH_SHAPE === 'kitchen'
-  ? ['Farina', 'Crème fraîche a km 0', 'Zafferano', 'a']
-  : ['Latte', 'Materia prima 1556', 'Zafferano', 'a'];
+const SEARCH_TEXTS = {
+  plain: ['Latte', 'Materia prima 1556', 'Zafferano', 'a'],
+  kitchen: ['Farina', 'Crème fraîche a km 0', 'Zafferano', 'a'],
+  wholesale: ['Gruyère', 'cod. art. 01556', 'Zafferano', 'a'],
+};
+const searchTexts = SEARCH_TEXTS[process.env.QUORBEL_BENCH_SHAPE] ?? SEARCH_TEXTS.plain;
 const searched = [
   ['get_foods', { limit: 50 }],
   ['get_warehouse_situation', { limit: 50 }],

@@ -5,7 +5,7 @@
 // rows (the columns the database itself stamps with the current time aside).
 //
 //   quorbel_bench_dataset <new database path> [seed] [last day YYYY-MM-DD]
-//                         [--shape plain|kitchen] [--years N]
+//                         [--shape plain|kitchen|wholesale] [--years N]
 //
 // The years end yesterday unless a last day is given. The shapes are
 // described in dataset_shapes.hpp; "--years 10" is the same business over ten
@@ -566,6 +566,23 @@ private:
             }
     }
 
+    // How many of `total` records crowded into the old years (or evenly, as
+    // the shape has them) are written by the end of `day`.
+    int until_in_old_years(int total, int day) const
+    {
+        if (!m_shape.old_years_dense())
+            return static_cast<int>(static_cast<std::int64_t>(total) * (day + 1) / g_days);
+        return static_cast<int>(total * std::sqrt(static_cast<double>(day + 1) / g_days));
+    }
+    // The day of the `n`-th of `total` such records.
+    int day_in_old_years(int n, int total) const
+    {
+        if (!m_shape.old_years_dense())
+            return static_cast<int>(std::int64_t { g_days } * n / total);
+        double const share = static_cast<double>(n) / total;
+        return static_cast<int>(g_days * share * share);
+    }
+
     void days()
     {
         int delivery = 0, batch = 0, sale = 0, control = 0, reading = 0, incident = 0;
@@ -581,7 +598,7 @@ private:
                 sell(day, 15 * 3600 + n * 60 + m_random.between(0, 59), sale);
             for (; control < until(m_counts.quality_controls); ++control)
                 quality_control(day, control);
-            for (; reading < until(m_counts.temperature_readings); ++reading)
+            for (; reading < until_in_old_years(m_counts.temperature_readings, day); ++reading)
                 temperature_reading(day, reading);
             for (; incident < until(m_counts.temperature_incidents); ++incident)
                 temperature_incident(day);
@@ -646,7 +663,7 @@ private:
         m_audit.run("delivery_documents", document_id, inspector, when);
         for (auto const food_index : lines) {
             auto& food = m_foods[food_index];
-            double const received = std::round(food.lot_mean * m_random.real(0.5, 1.5) * 100) / 100;
+            double const received = m_shape.quantity(food.lot_mean * m_random.real(0.5, 1.5), 100);
             auto const lot_number = m_shape.supplier_lot(supplier_index, m_lots.size(), today, m_random);
             double const roll = m_random.real(0, 1);
             Id const type_id = pick(m_issue_types);
@@ -663,7 +680,7 @@ private:
                 continue;
             }
             bool const partly = roll < 0.03;
-            double const accepted = partly ? std::round(received * m_random.real(0.5, 0.95) * 100) / 100 : received;
+            double const accepted = partly ? m_shape.quantity(received * m_random.real(0.5, 0.95), 100) : received;
             // The same supplier lot delivered again within three weeks.
             bool const again = food.last_lot != 0 && day - food.last_lot_day <= 21 && m_random.chance(0.08);
             Id const lot = again
@@ -780,7 +797,7 @@ private:
         Id const responsible = user();
         Id const batch_id = m_produce_batch.run("PROD-" + compact(when).insert(8, "-"), lot, date_of(day), responsible,
                                                 when);
-        double const quantity = std::round(food.lot_mean * m_random.real(0.7, 1.3) * 10) / 10;
+        double const quantity = m_shape.quantity(food.lot_mean * m_random.real(0.7, 1.3), 10);
         movement(lot, "production_output", quantity, when, batch_id, "production_batch");
         for (auto const& component : food.recipe) {
             auto const takes = take_first_in(component.food, component.per_unit * quantity, day,
@@ -818,8 +835,7 @@ private:
                 }
                 Id const lot = food.stock.front();
                 double const quantity = std::min(m_lots[static_cast<std::size_t>(lot)].balance,
-                                                 std::round(food.lot_mean * m_random.real(0.025, 0.13) * 100) / 100
-                                                     + 0.01);
+                                                 m_shape.sold(food.lot_mean * m_random.real(0.025, 0.13)));
                 take_stock(lot, quantity);
                 m_sell_item.run(sale_id, lot, quantity, food.unit);
                 movement(lot, "sale", quantity, when, sale_id, "sale");
@@ -854,12 +870,12 @@ private:
             if (lot == 0)
                 continue;
             auto const balance = m_lots[static_cast<std::size_t>(lot)].balance;
-            double const checked = std::round(balance * 0.5 * 100) / 100;
+            double const checked = m_shape.quantity(balance * 0.5, 100);
             if (!m_random.chance(0.1) || checked <= 0.01) {
                 m_quality_control_controlled.run(control_id, lot, checked, checked, "accepted");
                 continue;
             }
-            double const wasted = std::round(checked * m_random.real(0.2, 1.0) * 100) / 100;
+            double const wasted = m_shape.quantity(checked * m_random.real(0.2, 1.0), 100);
             Id const row = m_quality_control_controlled.run(control_id, lot, checked, checked - wasted,
                                                             "partially_accepted");
             Id const issue_type = pick(m_issue_types);
@@ -995,7 +1011,7 @@ private:
                         "reference_id, created_at, created_by) "
                         "VALUES (?, ?, ?, ?, ?, ?, 'application/pdf', ?, ?, ?, ?, ?, ?, 1)");
         for (int n = 0; n < m_counts.documents; ++n) {
-            int const day = static_cast<int>(std::int64_t { g_days } * n / m_counts.documents);
+            int const day = day_in_old_years(n, m_counts.documents);
             int const category = 1 + n % 5;
             auto const file = fmt::format("documento-{:05}.pdf", n + 1);
             bool const of_delivery = category == 1;
@@ -1029,6 +1045,8 @@ std::unique_ptr<Shape> shape_named(std::string const& name)
         return std::make_unique<quorbel::bench::PlainShape>();
     if (name == "kitchen")
         return std::make_unique<quorbel::bench::KitchenShape>();
+    if (name == "wholesale")
+        return std::make_unique<quorbel::bench::WholesaleShape>();
     return nullptr;
 }
 
@@ -1069,7 +1087,8 @@ int main(int argc, char** argv)
     auto options = read_options(argc, argv);
     if (!options) {
         std::fprintf(stderr,
-                     "usage: %s <new database path> [seed] [last day YYYY-MM-DD] [--shape plain|kitchen] [--years N]\n",
+                     "usage: %s <new database path> [seed] [last day YYYY-MM-DD] [--shape plain|kitchen|wholesale] "
+                     "[--years N]\n",
                      argv[0]);
         return 2;
     }

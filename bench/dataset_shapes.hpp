@@ -9,10 +9,16 @@
 // more customers, and staples bought in large lots whose lots go into
 // hundreds of batches, through semi-finished products made of other
 // semi-finished ones: a raw lot with hundreds of descendant lots.
+// "wholesale" is a distributor's years: long names with accents, quotes and
+// punctuation, hundreds of suppliers and of customers, quantities weighed in
+// eighths and counted in thirds (ties when rounded to two decimals), and
+// documents and temperature readings crowded into the first years, when
+// paper and probes were kept most thoroughly.
 
 #include <fmt/format.h>
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <random>
@@ -101,6 +107,14 @@ public:
     virtual std::string damage(Random&) const = 0;
     virtual std::string control_notes(Random&) const = 0;
     virtual std::string control_finding(Random&) const = 0;
+    // A quantity as the business writes it down: `raw` to 1/`per_unit`.
+    virtual double quantity(double raw, int per_unit) const { return std::round(raw * per_unit) / per_unit; }
+    // What one sale's item takes, never nothing.
+    virtual double sold(double raw) const { return std::round(raw * 100) / 100 + 0.01; }
+    // Whether documents and temperature readings crowd the first years
+    // (their share done by a share of the days is its square root) rather
+    // than coming evenly.
+    virtual bool old_years_dense() const { return false; }
 };
 
 class PlainShape final : public Shape {
@@ -485,6 +499,192 @@ private:
     static constexpr Words<5> kFindings { "Alterazione visiva", "Consistenza non conforme allo standard",
                                           "Presenza di muffa in superficie", "Peso inferiore al dichiarato",
                                           "Sapore anomalo al controllo" };
+};
+
+class WholesaleShape final : public Shape {
+public:
+    Counts counts() const override
+    {
+        return { .suppliers = 640,
+                 .customers = 860,
+                 .bought_foods = 3'200,
+                 .semi_foods = 90,
+                 .finished_foods = 260,
+                 .storage_units = 48,
+                 .deliveries = 48'000,
+                 .batches = 18'000,
+                 .sales = 150'000,
+                 .quality_controls = 2'400,
+                 .recalls = 12,
+                 .temperature_readings = 24'000,
+                 .temperature_incidents = 160,
+                 .sanitization_logs = 2'400,
+                 .maintenance_logs = 500,
+                 .documents = 14'000 };
+    }
+    Lineage lineage() const override
+    {
+        return { .staples = 4,
+                 .staple_chance = 0.1,
+                 .staple_lots = 8,
+                 .semi_components = 1,
+                 .semi_in_semi = 1,
+                 .semi_chance = 0.4,
+                 .semi_share = 0.2,
+                 .semi_lot_low = 20,
+                 .semi_lot_high = 90 };
+    }
+    std::string supplier(int number, Random& random) const override
+    {
+        auto const& place = random.pick(kPlaces);
+        auto const& person = random.pick(kPeople);
+        switch (number % 4) {
+        case 0:
+            return fmt::format("Società Cooperativa Agricola «{}» di {} & C. S.a.s. — sede di {}",
+                               random.pick(kEstates), person, place);
+        case 1:
+            return fmt::format("{} {} S.r.l. unipersonale (già «{}»)", random.pick(kTrades), place,
+                               random.pick(kEstates));
+        case 2:
+            return fmt::format("Azienda Agrìcola {} — {} ({})", person, random.pick(kEstates), place);
+        default:
+            return fmt::format("Établissements {} & Fils S.A.R.L. – dépôt de {}", random.pick(kFrenchNames), place);
+        }
+    }
+    std::string customer(int number, Random& random) const override
+    {
+        auto const& place = random.pick(kPlaces);
+        switch (number % 5) {
+        case 0:
+            return fmt::format("Ristorante «{}» di {} — {}", random.pick(kEstates), random.pick(kPeople), place);
+        case 1:
+            return fmt::format("Gastronomia & Rosticceria {} S.n.c. di {}", place, random.pick(kPeople));
+        case 2:
+            return fmt::format("Hôtel-Restaurant «{}» ★★★★ – {}", random.pick(kEstates), place);
+        case 3:
+            return fmt::format("Mensa aziendale «{}» c/o {}", random.pick(kTrades), place);
+        default:
+            return fmt::format("Bottega dell'Ètna di {} (punto vendita n. {})", random.pick(kPeople), number);
+        }
+    }
+    std::string city(std::string const&, Random& random) const override { return random.pick(kPlaces); }
+    std::string bought_food(int number, Random& random) const override
+    {
+        return fmt::format("{} {} — {}, cod. art. {:05}", random.pick(kGoods), random.pick(kOrigins),
+                           random.pick(kPacks), number);
+    }
+    std::string semi_finished(int number, Random& random) const override
+    {
+        return fmt::format("Semilavorato «{}» n. {} — lavorazione à la minute", random.pick(kGoods), number);
+    }
+    std::string finished(int number, Random& random) const override
+    {
+        return fmt::format("Specialità della casa «{}» {} — confezione n. {}", random.pick(kGoods),
+                           random.pick(kOrigins), number);
+    }
+    std::string description(std::string const& name, Random& random) const override
+    {
+        return fmt::format("{}. Provenienza certificata; pezzatura e calibro «{}»; conservare fra 0 °C e 4 °C. "
+                           "Può contenere tracce di frutta a guscio, sèdano e senape.",
+                           name, random.pick(kOrigins));
+    }
+    std::string supplier_lot(std::size_t supplier, std::size_t serial, Day const& day, Random&) const override
+    {
+        auto const yy = day.iso.substr(2, 2);
+        switch (supplier % 4) {
+        case 0:
+            return fmt::format("LÒTTO {}/{:07}", day.iso.substr(0, 4), serial);
+        case 1:
+            return fmt::format("{}-{:06}-{}", yy, serial, static_cast<char>('A' + supplier % 26));
+        case 2:
+            return fmt::format("N° {} del {}/{}/{}", serial, day.iso.substr(8, 2), day.iso.substr(5, 2),
+                               day.iso.substr(0, 4));
+        default:
+            return fmt::format("É{:09}", serial);
+        }
+    }
+    std::string delivery_number(std::size_t supplier, int index, Day const& day) const override
+    {
+        if (supplier % 3 == 0)
+            return fmt::format("Documento di trasporto n° {} del {}/{}/{}", index + 1, day.iso.substr(8, 2),
+                               day.iso.substr(5, 2), day.iso.substr(0, 4));
+        if (supplier % 3 == 1)
+            return fmt::format("BL-{}-{:07}", day.iso.substr(0, 4), index + 1);
+        return fmt::format("Fattura accompagnatoria {}/{}", index + 1, day.iso.substr(2, 2));
+    }
+    std::string sale_number(int index, Day const& day, Random&) const override
+    {
+        return fmt::format("Fattura n° {}/{} – {}", index + 1, day.iso.substr(0, 4), index % 7 == 0 ? "ç" : "è");
+    }
+    std::string refusal(Random& random) const override { return random.pick(kRefusals); }
+    std::string damage(Random&) const override { return "Confezioni ammaccate; pallet non conforme (EPAL «rotto»)"; }
+    std::string control_notes(Random&) const override { return "Verifica a campione — peso netto e integrità"; }
+    std::string control_finding(Random&) const override { return "Calibro non conforme al capitolato d'acquisto"; }
+    // Weighed goods go in eighths, counted ones in thirds; never nothing.
+    double quantity(double raw, int) const override
+    {
+        int const parts = static_cast<long long>(std::floor(raw)) % 2 == 0 ? 8 : 3;
+        return std::max(1.0, std::round(raw * parts)) / parts;
+    }
+    double sold(double raw) const override { return quantity(raw, 0); }
+    bool old_years_dense() const override { return true; }
+
+private:
+    template <std::size_t N>
+    using Words = std::array<char const*, N>;
+    static constexpr Words<8> kTrades { "Distribuzione Alimentare", "Ortofrutta all'ingrosso",
+                                        "Ittica del Tirreno",       "Salumificio artigiano",
+                                        "Caseificio sociale",       "Import-Export Gastronomia",
+                                        "Forniture alberghiere",    "Molino e pastificio" };
+    static constexpr Words<10> kEstates {
+        "Fattoria Sant'Antìoco",       "Poggio all'Olmo",     "Cà de' Frati",       "Masseria Lù Curtigghiu",
+        "Tenuta Château-Gaillard",     "Corte dell'Abbazìa",  "Podere San Niccolò", "Borgo Übersee",
+        "Mulino di Città della Pieve", "Cascina «La Quercia»"
+    };
+    static constexpr Words<12> kPeople {
+        "Nicolò Ferrè",      "Attilio D'Urso",           "Sebastiano Citterio",    "Lucrezia Sforzà",
+        "Ludovico Bärtschi", "Gennaro Esposito",         "Maria Grazia Lo Cascio", "Pierluigi Dell'Acqua",
+        "Zoë Martelli",      "Raffaella Boscolo Marchi", "Gian Battista Pozzò",    "Ștefan Ionescu"
+    };
+    static constexpr Words<12> kPlaces { "Forlì",
+                                         "Canicattì",
+                                         "Città di Castello",
+                                         "Sant'Agata de' Goti",
+                                         "Castelnuovo Berardenga",
+                                         "Paternò",
+                                         "Bressanone/Brixen",
+                                         "Cefalù",
+                                         "Scandiano",
+                                         "Aosta/Aoste",
+                                         "Santa Maria Capua Vetere",
+                                         "Tolè" };
+    static constexpr Words<6> kFrenchNames { "Dubois-Lefèvre",  "Bénédicte Moreau", "Gérard Pâtissier",
+                                             "Hélène Crémieux", "François Noël",    "Renée Châtelain" };
+    static constexpr Words<16> kGoods { "Pecorino Toscano DOP stagionato",
+                                        "Prosciutto crudo di San Daniele",
+                                        "Farina di grano tenero tipo «0»",
+                                        "Olio extravergine d'oliva",
+                                        "Crème fraîche d'Isigny",
+                                        "Caffè torrefatto in grani",
+                                        "Pomodorino del Piènnolo",
+                                        "Liquirizia di Calabria",
+                                        "Cioccolato fondente 72% «Grand Cru»",
+                                        "Burro di montagna",
+                                        "Acciughe di Cetàra sotto sale",
+                                        "Nocciole Piemonte IGP tostate",
+                                        "Riso Carnaroli «Acquerello»",
+                                        "Pistacchio verde di Bronte",
+                                        "Speck dell'Alto Adige IGP",
+                                        "Gruyère d'alpage" };
+    static constexpr Words<8> kOrigins { "(origine: Italia)",         "(origine: Francia – Jura)",
+                                         "(agricoltura UE/non UE)",   "(filiera «corta»)",
+                                         "(Presìdio Slow Food)",      "(biologico – IT-BIO-006)",
+                                         "(montagna, oltre 1.000 m)", "(qualità «extra»)" };
+    static constexpr Words<6> kPacks { "cartone da 6 × 1,5 kg", "sacco da 12,5 kg",        "vaschetta da 3/4 kg",
+                                       "latta da 2 ⅓ l",        "forma intera ca. 2,8 kg", "collo da 24 pezzi" };
+    static constexpr Words<3> kRefusals { "Temperatura all'arrivo oltre il limite (+7,5 °C rilevati)",
+                                          "Etichettatura non conforme — lotto e scadenza illeggibili",
+                                          "Documento di trasporto privo di firma e timbro del vettore" };
 };
 
 } // namespace quorbel::bench

@@ -9,6 +9,12 @@
 // (QUORBEL_BENCH_RUNS calls of each after a warm-up, 21 unless set; see
 // list_window_cases.hpp for QUORBEL_BENCH_SHAPE):
 //   quorbel_list_window_bench [case name | --routes]
+// With --print-read it times instead how a page reads the whole of one list
+// for a print (a year's register of controls unless a command and its
+// arguments are given), once in windows of 200 rows each with its count, as
+// the pages read a print before, and once in parts of the list read without
+// a count, as they read it now:
+//   quorbel_list_window_bench --print-read [command arguments-json]
 
 #include "commands/application.hpp"
 #include "repositories/audit_log_repository.hpp"
@@ -183,7 +189,7 @@ std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase cons
 }
 
 // The command as the bridge runs it, answered as the text the page receives.
-std::size_t bridged(commands::Application& application, bench::WindowCase const& item)
+std::string bridged(commands::Application& application, bench::WindowCase const& item)
 {
     std::promise<commands::CommandResult> settled;
     auto answer = settled.get_future();
@@ -194,7 +200,62 @@ std::size_t bridged(commands::Application& application, bench::WindowCase const&
         fmt::print(stderr, "{} refused: {}\n", item.name, result.error().dump());
         std::exit(1);
     }
-    return commands::settled_call_text(std::move(result)).size();
+    return commands::settled_call_text(std::move(result));
+}
+
+// One call of `command` with `arguments`, its answer as JSON.
+commands::Json called(commands::Application& application, std::string const& command, commands::Json const& arguments)
+{
+    auto const settled = commands::Json::parse(
+        bridged(application, WindowCase { .name = command, .command = command, .arguments = arguments, .route = "" }));
+    return settled.value("value", commands::Json::object());
+}
+
+// What one read of a print asks for (frontend/scripts/windowed-list.js).
+constexpr std::int64_t kPrintPartRows = 1000;
+
+struct PrintRead {
+    std::size_t rows {};
+    std::size_t calls {};
+    std::size_t bytes {};
+};
+
+// Every row of the list, `limit` a call from the first: `print_part` reads
+// as a print does now, else each window goes with its count.
+PrintRead print_read(commands::Application& application, std::string const& command, commands::Json arguments,
+                     std::int64_t limit, bool print_part)
+{
+    PrintRead read;
+    for (;;) {
+        arguments["offset"] = static_cast<std::int64_t>(read.rows);
+        arguments["limit"] = limit;
+        if (print_part)
+            arguments["printPart"] = true;
+        auto const answer = called(application, command, arguments);
+        auto const rows = answer.value("rows", commands::Json::array()).size();
+        read.rows += rows;
+        read.bytes += answer.dump().size();
+        ++read.calls;
+        auto const last = print_part ? rows < static_cast<std::size_t>(limit)
+                                     : rows == 0 || read.rows >= answer.value("total", std::size_t { 0 });
+        if (last)
+            return read;
+    }
+}
+
+int print_reads(commands::Application& application, int argc, char** argv)
+{
+    std::string const command = argc > 3 ? argv[2] : "get_deliveries";
+    auto const arguments = argc > 3 ? commands::Json::parse(argv[3])
+                                    : commands::Json { { "dateFrom", "2025-01-01" }, { "dateTo", "2025-12-31" } };
+    for (auto const& [print_part, limit] :
+         { std::pair { false, std::int64_t { 200 } }, std::pair { true, kPrintPartRows } }) {
+        PrintRead read;
+        auto const ms = elapsed_ms([&] { read = print_read(application, command, arguments, limit, print_part); });
+        fmt::print("{} {} {}: {:.0f} ms, {} rows in {} calls, {} bytes\n", command, arguments.dump(),
+                   print_part ? "in print parts" : "in counted windows", ms, read.rows, read.calls, read.bytes);
+    }
+    return 0;
 }
 
 } // namespace
@@ -209,6 +270,8 @@ int main(int argc, char** argv)
     }
     LoopbackProgram program;
     auto& application = program.application();
+    if (argc > 1 && std::string_view(argv[1]) == "--print-read")
+        return print_reads(application, argc, argv);
     auto& pool = *program.state().pool;
     for (auto const& item : bench::window_cases()) {
         if (argc > 1 && item.name != argv[1])
@@ -219,7 +282,7 @@ int main(int argc, char** argv)
         std::size_t bytes = 0;
         std::size_t rows = 0;
         for (int run = 0, last = runs(); run <= last; ++run) {
-            auto const bridge = elapsed_ms([&] { bytes = bridged(application, item); });
+            auto const bridge = elapsed_ms([&] { bytes = bridged(application, item).size(); });
             auto connection = must(pool.acquire(), "acquire");
             auto const statement = elapsed_ms([&] { rows = statements(*connection); });
             if (run > 0) {

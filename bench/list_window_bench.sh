@@ -6,7 +6,7 @@
 # (curl against quorbel_lan_bench_server), median and 95th percentile of 21
 # calls after one warm-up (QUORBEL_BENCH_RUNS calls if set). Needs a release
 # build (scripts/build); the copy is written to (the bench token). For a file
-# of the generator's kitchen shape set QUORBEL_BENCH_SHAPE=kitchen.
+# of the generator's kitchen or wholesale shape set QUORBEL_BENCH_SHAPE to its name.
 #
 #   bench/list_window_bench.sh <copy of the database> [case name...]
 set -euo pipefail

@@ -6,8 +6,8 @@
 // search that finds nothing); the "-page" cases are the calls the receiving
 // page makes. Then every searched list with a common, a rare, an absent and a
 // one-character text, chosen for the generator's shape of the file:
-// QUORBEL_BENCH_SHAPE=kitchen for a file of the kitchen shape, the plain
-// shape otherwise.
+// QUORBEL_BENCH_SHAPE=kitchen or wholesale for a file of that shape, the
+// plain shape otherwise.
 
 #include <nlohmann/json.hpp>
 
@@ -43,6 +43,7 @@ struct SearchedList {
     char const* route;
     SearchTexts plain;
     SearchTexts kitchen;
+    SearchTexts wholesale;
 };
 
 inline std::vector<SearchedList> searched_lists()
@@ -54,53 +55,62 @@ inline std::vector<SearchedList> searched_lists()
           Json { { "limit", 50 } },
           "/api/deliveries?limit=50",
           { "Fornitore", "DDT-1235/2022", "Zafferano", "a" },
-          { "Farina", "31234/24", "Zafferano", "a" } },
+          { "Farina", "31234/24", "Zafferano", "a" },
+          { "Fattura", "31234/25", "Zafferano", "a" } },
         { "rejected",
           "get_rejected_lots",
           Json { { "limit", 50 } },
           "/api/rejected-lots?limit=50",
           { "Materia prima", "K0002622", "Zafferano", "a" },
-          { "Materia prima", "260222.10776", "Zafferano", "a" } },
+          { "Materia prima", "260222.10776", "Zafferano", "a" },
+          { "Confezioni", "N° 17375 del 12/05/2022", "Zafferano", "a" } },
         { "storage",
           "get_lot_storage",
           Json { { "limit", 50 } },
           "/api/lot-storage?limit=50",
           { "Fornitore", "A0156629", "Zafferano", "1" },
-          { "Mozzarella", "190824.150001", "Zafferano", "1" } },
+          { "Mozzarella", "190824.150001", "Zafferano", "1" },
+          { "Gruyère", "N° 156629 del 09/06/2025", "Zafferano", "1" } },
         { "sales",
           "get_sales",
           Json { { "limit", 50 } },
           "/api/sales?limit=50",
           { "Cliente", "V-77777", "Zafferano", "1" },
-          { "Bar Caffè", "SC 24-077777", "Zafferano", "1" } },
+          { "Bar Caffè", "SC 24-077777", "Zafferano", "1" },
+          { "Hôtel", "Fattura n° 77777/2024", "Zafferano", "1" } },
         { "internal-lots",
           "get_internal_lots",
           Json { { "limit", 30 } },
           "/api/traceability/internal-lots?limit=30",
           { "L2025", "L20240618", "X9999", "5" },
-          { "L2025", "L20250709110717", "X9999", "5" } },
+          { "L2025", "L20250709110717", "X9999", "5" },
+          { "L2025", "L20220124112340", "X9999", "5" } },
         { "supplier-lots",
           "get_supplier_lots",
           Json { { "supplierId", 2 }, { "limit", 30 } },
           "/api/traceability/supplier-lots?supplier_id=2&limit=30",
           { "A01", "A0156629", "Z9", "7" },
-          { "L25", "L23063-065939", "Z9", "7" } },
+          { "L25", "L23063-065939", "Z9", "7" },
+          { "LÒTTO 2025", "LÒTTO 2025/0154807", "Z9", "7" } },
         { "qcs",
           "get_qcs",
           Json { { "limit", 50 }, { "notAccepted", true } },
           "/api/own-foods/qcs?limit=50&notAccepted=true",
           { "QC-2024", "QC-20221126", "Zafferano", "a" },
-          { "QC-2024", "QC-20240506093322", "Zafferano", "a" } },
+          { "QC-2024", "QC-20240506093322", "Zafferano", "a" },
+          { "QC-2024", "QC-20230609091139", "Zafferano", "a" } },
         { "recalls",
           "get_recalls",
           Json { { "limit", 50 } },
           "/api/recalls?limit=50",
           { "RCL", "G0032315", "Zafferano", "1" },
-          { "RCL", "ID088944-23", "Zafferano", "1" } },
+          { "RCL", "ID088944-23", "Zafferano", "1" },
+          { "RCL", "N° 13573 del 12/04/2022", "Zafferano", "1" } },
         { "documents",
           "get_documents",
           Json { { "limit", 50 } },
           "/api/documents?limit=50",
+          { "Documento", "Documento 1717", "Zafferano", "d" },
           { "Documento", "Documento 1717", "Zafferano", "d" },
           { "Documento", "Documento 1717", "Zafferano", "d" } },
         { "audit",
@@ -108,44 +118,57 @@ inline std::vector<SearchedList> searched_lists()
           Json { { "limit", 50 } },
           "",
           { "sales", "2024-05-0", "Zafferano", "s" },
+          { "sales", "2024-05-0", "Zafferano", "s" },
           { "sales", "2024-05-0", "Zafferano", "s" } },
         { "production",
           "get_production_history",
           Json { { "limit", 50 } },
           "/api/own-foods/productions?limit=50",
           { "PROD-2026", "PROD-20220809-121532", "Zafferano", "1" },
-          { "PROD-2026", "PROD-20220710-113902", "Zafferano", "1" } },
+          { "PROD-2026", "PROD-20220710-113902", "Zafferano", "1" },
+          { "PROD-2026", "PROD-20240623-113745", "Zafferano", "1" } },
         { "warehouse",
           "get_warehouse_situation",
           Json { { "limit", 50 } },
           "/api/warehouse?limit=50",
           { "Materia prima", "8000001000123", "Zafferano", "1" },
-          { "Parmigiano", "8000001000123", "Zafferano", "1" } },
+          { "Parmigiano", "8000001000123", "Zafferano", "1" },
+          { "Gruyère", "8000001000122", "Zafferano", "1" } },
         { "reference-lots",
           "get_document_reference_options",
           Json { { "referenceTable", "lots" }, { "limit", 30 } },
           "/api/documents/reference-options?referenceTable=lots&limit=30",
           { "Materia prima", "D0001000", "Zafferano", "7" },
-          { "Parmigiano", "L24051-120000", "Zafferano", "7" } },
+          { "Parmigiano", "L24051-120000", "Zafferano", "7" },
+          { "Gruyère", "É000002622", "Zafferano", "7" } },
         { "reference-ncs",
           "get_document_reference_options",
           Json { { "referenceTable", "delivery_control_issues" }, { "limit", 30 } },
           "/api/documents/reference-options?referenceTable=delivery_control_issues&limit=30",
           { "Confezioni", "RC-20240609", "Zafferano", "7" },
-          { "Colli", "RC-20240609", "Zafferano", "7" } },
+          { "Colli", "RC-20240609", "Zafferano", "7" },
+          { "Confezioni", "RC-20220525", "Zafferano", "7" } },
         { "temperatures",
           "get_temperatures",
           Json { { "limit", 50 } },
           "/api/temperatures?limit=50",
           { "Cella", "19/12/2021, 07:00", "Zafferano", "1" },
-          { "Cella", "19/12/2021, 07:00", "Zafferano", "1" } },
+          { "Cella", "19/12/2021, 07:00", "Zafferano", "1" },
+          { "Cella", "31/12/2021, 07:24", "Zafferano", "1" } },
     };
 }
 
-inline bool kitchen_shape()
+// The generator's shape of the file (QUORBEL_BENCH_SHAPE), plain unless set.
+inline std::string_view bench_shape()
 {
     char const* shape = std::getenv("QUORBEL_BENCH_SHAPE");
-    return shape != nullptr && std::string_view(shape) == "kitchen";
+    return shape != nullptr ? std::string_view(shape) : std::string_view("plain");
+}
+
+inline SearchTexts const& texts_of_shape(SearchedList const& list)
+{
+    auto const shape = bench_shape();
+    return shape == "kitchen" ? list.kitchen : shape == "wholesale" ? list.wholesale : list.plain;
 }
 
 inline std::string url_encoded(std::string_view text)
@@ -174,9 +197,8 @@ inline constexpr int kDeepSearchOffset = 1000;
 inline std::vector<WindowCase> search_cases()
 {
     std::vector<WindowCase> cases;
-    bool const kitchen = kitchen_shape();
     for (auto const& list : searched_lists()) {
-        auto const& texts = kitchen ? list.kitchen : list.plain;
+        auto const& texts = texts_of_shape(list);
         for (auto const& [kind, text] : { std::pair { "common", texts.common }, std::pair { "rare", texts.rare },
                                           std::pair { "absent", texts.absent }, std::pair { "one", texts.one } }) {
             auto arguments = list.arguments;
@@ -198,7 +220,7 @@ inline std::vector<WindowCase> search_cases()
 inline std::vector<WindowCase> window_cases()
 {
     using Json = nlohmann::ordered_json;
-    char const* const short_rare_lot_text = kitchen_shape() ? "Qz" : "q";
+    char const* const short_rare_lot_text = bench_shape() == "plain" ? "q" : "Qz";
     std::vector<WindowCase> cases {
         { "deliveries-first", "get_deliveries", Json { { "limit", 50 }, { "inStock", true } },
           "/api/deliveries?limit=50&inStock=true" },

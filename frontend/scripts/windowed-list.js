@@ -2,23 +2,23 @@
 // the page never asks for nor holds the whole table. The first window comes
 // on `reload`, the next one when the user asks for it; the search box and
 // the list's filters go to the back end, which answers the rows of the
-// window and `total`, the count of the matching rows (and any other totals
-// the list shows). A common text matches most of a large table: past a few
-// thousand rows from the window the back end stops counting and answers
-// `total_is_lower_bound`, and the count reads "oltre N"; more rows are there
-// to ask for. After a save `refresh` reads again the rows the user had in
-// view, not the table.
+// window and `total`, the exact count of the matching rows (and any other
+// totals the list shows). After a save `refresh` reads again the rows the
+// user had in view, not the table. A print reads the rows in the list's
+// order a part at a time, each part one read with no count.
 import { invoke } from "./bridge.js";
-import { countText, formatCount } from "./formats.js";
+import { countText } from "./formats.js";
 import { pauseThen } from "./page-visit.js";
 import { showUnexpectedError } from "./message.js";
 import { wholeRow } from "./table-cells.js";
 
 // Rows of one window.
 export const WINDOW_ROWS = 50;
-// What one call may ask for; the back end holds every window to this. A
-// print reads the whole list in windows of this size.
+// What one call may ask for; the back end holds every window to this.
 const MOST_ROWS_PER_CALL = 200;
+// What one read of a print may ask for: the back end holds a print's reads
+// to this.
+const MOST_PRINT_ROWS_PER_CALL = 1000;
 // How long the typing must pause before the back end is asked.
 export const TYPING_PAUSE_MS = 300;
 // Rows of one part of a print. WebKit keeps every sheet of a print in memory
@@ -32,12 +32,9 @@ function printPartRows() {
   return window.shell?.window?.printPartRows ?? PRINT_PART_ROWS;
 }
 
-// The count of an answer in the text of `key` (its "-one" and "-other"
-// forms): "oltre N" in the "-other" form when the back end stopped counting.
+// The count of an answer in the text of `key` (its "-one" and "-other" forms).
 export function windowCountText(key, answer) {
-  const total = answer?.total ?? 0;
-  if (!answer?.total_is_lower_bound) return countText(key, total);
-  return window.t(`${key}-other`, { count: window.t("list-window-over", { count: formatCount(total) }) });
+  return countText(key, answer?.total ?? 0);
 }
 
 export class WindowedList {
@@ -64,7 +61,8 @@ export class WindowedList {
     this.windowRows = windowRows;
     this.rows = [];
     this.total = 0;
-    this.totalIsLowerBound = false;
+    // The search and filters the count was read for, as text.
+    this.countedQuery = null;
     this.asked = 0;
     this.printing = false;
     this.count = document.createElement("span");
@@ -142,13 +140,13 @@ export class WindowedList {
   // One call; an answer to a call that a later one replaced is dropped.
   async fetch(offset, limit, query = this.query()) {
     const answer = await invoke(this.command, { ...query, offset, limit });
-    return { rows: answer?.rows ?? [], total: answer?.total ?? 0, answer };
+    return { rows: answer?.rows ?? [], total: answer?.total ?? 0, answer, query };
   }
 
   // Keeps the count an answer gives.
-  counted({ total, answer }) {
+  counted({ total, query }) {
     this.total = total;
-    this.totalIsLowerBound = answer?.total_is_lower_bound === true;
+    this.countedQuery = JSON.stringify(query);
   }
 
   // `count` rows from the first one, in as many calls as the back end's
@@ -160,7 +158,7 @@ export class WindowedList {
       last = await this.fetch(rows.length, Math.min(count - rows.length, MOST_ROWS_PER_CALL), query);
       rows = rows.concat(last.rows);
     } while (rows.length < count && rows.length < last.total && last.rows.length > 0);
-    return { rows, total: last.total, answer: last.answer };
+    return { rows, total: last.total, answer: last.answer, query };
   }
 
   async show(load) {
@@ -207,30 +205,30 @@ export class WindowedList {
     this.drawFooter();
   }
 
-  // Rows of a print from `offset`, at most `most`, read a window at a time
-  // and drawn as they come in place of those drawn before: the count under
-  // the list tells how far the reading has got, and the page takes events
-  // between windows. Answers whether rows lie past those read, or null when
-  // the reading stopped (a failure, or a later `ask`: a new search or filter).
+  // Rows of a print from `offset`, at most `most`, read in the list's order
+  // a part at a time, without a count, and drawn as they come in place of
+  // those drawn before: the count under the list tells how far the reading
+  // has got, and the page takes events between reads. Answers whether rows
+  // lie past those read, or null when the reading stopped (a failure, or a
+  // later `ask`: a new search or filter).
   async readForPrint(ask, query, offset, most) {
     const { container, blockOf } = this.printTarget;
     this.rows = [];
     container.replaceChildren();
     while (this.rows.length < most) {
+      const limit = Math.min(most - this.rows.length, MOST_PRINT_ROWS_PER_CALL);
       let next;
       try {
-        next = await this.fetch(offset + this.rows.length, Math.min(most - this.rows.length, MOST_ROWS_PER_CALL), query);
+        next = await this.fetch(offset + this.rows.length, limit, { ...query, printPart: true });
       } catch (error) {
         showUnexpectedError(error);
         return null;
       }
       if (ask !== this.asked) return null;
       this.rows.push(...next.rows);
-      this.counted(next);
-      this.onAnswer(next.answer);
       this.append(next.rows, container, blockOf);
       this.drawFooter(offset + this.rows.length);
-      if (next.rows.length === 0 || offset + this.rows.length >= this.total) return { more: false };
+      if (next.rows.length < limit) return { more: false };
     }
     return { more: true };
   }
@@ -240,12 +238,23 @@ export class WindowedList {
     if (this.rows.length === 0 && this.printTarget.container === this.container) this.draw();
   }
 
-  // Every row of the current search and filters, whatever their number, for
-  // a print of one part. Answers whether every row was drawn.
-  async showAllForPrint(ask = ++this.asked) {
-    const read = await this.readForPrint(ask, this.query(), 0, Infinity);
-    if (read) this.drawEmptyForPrint();
-    return read !== null;
+  // Every row of the list's filters, whatever the search box hides, in the
+  // list's order, for a print drawn elsewhere (a print window): the rows in
+  // view stay as they are. Null when the reading failed.
+  async everyRowForPrint() {
+    const query = { ...this.filters(), search: "", printPart: true };
+    const rows = [];
+    for (;;) {
+      let next;
+      try {
+        next = await this.fetch(rows.length, MOST_PRINT_ROWS_PER_CALL, query);
+      } catch (error) {
+        showError("msg-unexpected-error", error);
+        return null;
+      }
+      rows.push(...next.rows);
+      if (next.rows.length < MOST_PRINT_ROWS_PER_CALL) return rows;
+    }
   }
 
   // Prints every row of the current search and filters through
@@ -256,6 +265,8 @@ export class WindowedList {
   // meanwhile: laying out again, at every window, a table that grows by a
   // window costs more with each one, and a large print never ended.
   async printAll(print) {
+    // The count the print goes with is that of the search and filters it prints.
+    if (this.countedQuery !== JSON.stringify(this.query())) await this.reload();
     const inView = this.rows.length;
     const ask = ++this.asked;
     const { container } = this.printTarget;
@@ -310,11 +321,8 @@ export class WindowedList {
     container.append(fragment);
   }
 
-  // A bounded count lies past every row read so far (the back end counts
-  // beyond the window it answers), so "more" shows while the count is one.
   drawFooter(shown = this.rows.length) {
-    const total = this.totalIsLowerBound ? window.t("list-window-over", { count: this.total }) : this.total;
-    this.count.textContent = window.t("list-window-shown", { shown, total });
+    this.count.textContent = window.t("list-window-shown", { shown, total: this.total });
     this.more.style.display = this.rows.length < this.total ? "" : "none";
     this.sizeSpacer(shown);
   }

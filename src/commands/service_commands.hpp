@@ -5,6 +5,7 @@
 #include "records/list_window.hpp"
 #include "state/app_state.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,13 +26,22 @@ Command listing_command(RejectAs shape, std::optional<FailureLog> log, List list
 }
 
 // The window a list command's query asks for (see `window_of`), or why its
-// arguments are refused.
+// arguments are refused. A page printing the list reads it a part at a time
+// with the desktop argument `printPart`: each part up to kMaxPrintPartRows
+// rows from its `offset`, in the list's order, read without a count.
 template <class Query>
 AskedWindow asked_window(CommandContext const& context, Query const& query)
 {
     auto asked = window_of(query);
     if (!asked)
         return std::unexpected("invalid args for command `" + context.args().command_name() + "`: " + asked.error());
+    auto const print_part = context.args().template optional<bool>("printPart");
+    if (!print_part)
+        return std::unexpected(print_part.error());
+    if (*asked && print_part->value_or(false)) {
+        (*asked)->uncounted = true;
+        (*asked)->limit = std::min(*query.limit, kMaxPrintPartRows);
+    }
     return asked;
 }
 

@@ -1,12 +1,11 @@
 #pragma once
 
-// The count of a window's matches, bounded (records/list_window.hpp).
+// The exact count of a window's matches (records/list_window.hpp).
 
 #include "db/row_reading.hpp"
 #include "db/search_functions.hpp"
 #include "records/list_window.hpp"
 
-#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,29 +15,24 @@
 namespace quorbel::db {
 
 // How many rows match a window that came with `rows` rows: told by them when
-// the window is short, else counted by `matches` (a statement answering one
-// row per match, its parameters `args`) reading at most
-// window.counted_rows_at_most() of them, so that a text on most of the table
-// costs what a few thousand of its rows cost. `matches` takes that bound as
-// its last parameter, after `args`.
+// the window is short (or a part of a print), else counted by `matches` (a
+// statement answering one row per match, its parameters `args`).
 template <class... Args>
 Result<WindowCount> count_window(Connection& connection, std::string_view matches, ListWindow const& window,
                                  std::size_t rows, Args const&... args)
 {
     if (auto const told = window.count_told_by(rows))
         return *told;
-    auto const counted = TRY(count_rows(connection,
-                                        "SELECT COUNT(*) AS total FROM (" + std::string(matches) + " LIMIT ?)", args...,
-                                        window.counted_rows_at_most()));
-    return window.count_of(counted);
+    return WindowCount { .total = TRY(count_rows(
+                             connection, "SELECT COUNT(*) AS total FROM (" + std::string(matches) + ")", args...)) };
 }
 
 // The same for a window read from the head of its list in the list's
 // order, through `matches_after`: the matches that follow the window's last
-// row, bound with `args` (which name that row) and then the bound. A full
-// window's matches up to its last row are offset + rows, so a window deep in
-// the list counts no more than the rows past it. A window of no row names
-// none: it is counted from the head by `matches` (bound with `head_args`).
+// row, bound with `args` (which name that row). A full window's matches up
+// to its last row are offset + rows, so a window deep in the list counts
+// only the rows past it. A window of no row names none: it is counted from
+// the head by `matches` (bound with `head_args`).
 template <class HeadArgs, class... Args>
 Result<WindowCount> count_window_past(Connection& connection, std::string_view matches_after, std::string_view matches,
                                       HeadArgs const& head_args, ListWindow const& window, std::size_t rows,
@@ -50,26 +44,14 @@ Result<WindowCount> count_window_past(Connection& connection, std::string_view m
         return std::apply([&](auto const&... head) { return count_window(connection, matches, window, rows, head...); },
                           head_args);
     auto const before = window.offset + static_cast<std::int64_t>(rows);
-    auto const after = TRY(count_rows(connection,
-                                      "SELECT COUNT(*) AS total FROM (" + std::string(matches_after) + " LIMIT ?)",
-                                      args..., window.counted_rows_at_most() - before));
-    return window.count_of(before + after);
+    auto const after = TRY(
+        count_rows(connection, "SELECT COUNT(*) AS total FROM (" + std::string(matches_after) + ")", args...));
+    return WindowCount { .total = before + after };
 }
 
-// How many rows a count of the rows that a search certainly matches reads
-// at most: as many as a count reaching its bound from the head reads among
-// rows matched on 5 % of them (the share fills_soon_in_order asks), so that
-// a search matching too few of them costs that much and no more, whatever
-// the size of the table.
-inline constexpr std::int64_t kCertainRowsScanned = kCountedRowsPastOffset * 20;
-
-// Whether the row of `table` whose id is `id` is among the table's latest
-// kCertainRowsScanned rows (by id): a range of ids such a count scans.
-inline std::string among_latest_rows(std::string_view table, std::string_view id)
-{
-    return std::string(id) + " > (SELECT max(id) FROM " + std::string(table) + ") - "
-        + std::to_string(kCertainRowsScanned);
-}
+// How many rows the judgements below read to tell a dense search from a
+// sparse one: the latest few thousand rows of a list.
+inline constexpr std::int64_t kJudgedRows = 5000;
 
 // The column a window's rows may carry last with how many rows match in all;
 // the record readers allow it (row_reading.cpp).
@@ -78,13 +60,12 @@ inline constexpr char const* kMatchingRowsColumn = "matching_rows";
 // Runs a window's statement whose rows also carry how many rows match in all
 // (column kMatchingRowsColumn, a COUNT(*) OVER () taken before the window is
 // cut): a search whose matches are all gathered to be sorted is then counted
-// in the same pass. `visit` sees each row. The carried count is bounded as
-// count_window bounds it; a window that came empty carries none, and
-// `count_empty(0)` (count_window for a window of no row) answers.
+// in the same pass. `visit` sees each row. A window that came empty carries
+// none, and `count_empty(0)` (count_window for a window of no row) answers.
 template <class CountEmpty, class... Args>
 Result<WindowCount> for_each_counted_row(Connection& connection, std::string const& sql,
-                                         std::function<void(Row const&)> const& visit, ListWindow const& window,
-                                         CountEmpty const& count_empty, Args const&... args)
+                                         std::function<void(Row const&)> const& visit, CountEmpty const& count_empty,
+                                         Args const&... args)
 {
     std::optional<std::int64_t> carried;
     TRY(connection.for_each_row(
@@ -95,7 +76,7 @@ Result<WindowCount> for_each_counted_row(Connection& connection, std::string con
         },
         args...));
     if (carried)
-        return window.count_of(std::min(*carried, window.counted_rows_at_most()));
+        return WindowCount { .total = *carried };
     return count_empty(std::size_t { 0 });
 }
 
@@ -110,16 +91,16 @@ inline Result<WindowCount> for_each_candidate_row(Connection& connection, std::s
 {
     auto const pattern = window.search_pattern();
     auto const count_empty = [&](std::size_t none) { return count_window(connection, matches, window, none, pattern); };
-    return for_each_counted_row(connection, window_sql, visit, window, count_empty, pattern, window.limit,
-                                window.offset);
+    return for_each_counted_row(connection, window_sql, visit, count_empty, pattern, window.limit, window.offset);
 }
 
 // A statement answering whether the rows `matching` picks ("FROM ... WHERE
 // ...", bound as the list binds it; `id` names a row's id) are at least
 // `percent` % of the rows `sample` (a query of ids) names: how often a
 // search finds its text, judged on a few rows, tells whether testing the
-// rows in the list's order soon fills a window or a bounded count. The
-// sample is read once, each of its rows tested by its id.
+// rows in the list's order soon fills a window, and whether testing every
+// row counts its matches for less than gathering its candidates. The sample
+// is read once, each of its rows tested by its id.
 inline std::string matching_share_sql(std::string_view matching, std::string_view id, std::string_view sample,
                                       int percent)
 {
@@ -193,14 +174,14 @@ Result<bool> reads_candidates_of(Connection& connection, ListWindow const& windo
 }
 
 // About one in a hundred of the first rows `ordered` names (a query of ids,
-// in the list's order, without LIMIT): as many rows as a bounded count reads
-// when a search matches at least kDenseShare % of them, at the head of the
+// in the list's order, without LIMIT): as many rows as hold kJudgedRows
+// matches of a search on at least kDenseShare % of them, at the head of the
 // list. Picked by id, which follows the order closely enough.
 inline constexpr int kDenseShare = 30;
 inline std::string counted_rows_sample(std::string_view ordered)
 {
-    return "SELECT id FROM (" + std::string(ordered) + " LIMIT "
-        + std::to_string(kCountedRowsPastOffset * 100 / kDenseShare) + ") WHERE id % 100 = 0";
+    return "SELECT id FROM (" + std::string(ordered) + " LIMIT " + std::to_string(kJudgedRows * 100 / kDenseShare)
+        + ") WHERE id % 100 = 0";
 }
 
 // The same sample of the latest rows of `table` by their ids alone, for a
@@ -212,8 +193,8 @@ inline std::string counted_rows_sample_by_id(std::string_view table)
     std::string const name(table);
     return "WITH RECURSIVE sampled (id) AS (SELECT max(id) FROM " + name
         + " UNION ALL SELECT id - 100 FROM sampled WHERE id > (SELECT max(id) FROM " + name + ") - "
-        + std::to_string(kCountedRowsPastOffset * 100 / kDenseShare) + ") SELECT sampled_row.id FROM sampled JOIN "
-        + name + " sampled_row ON sampled_row.id = sampled.id";
+        + std::to_string(kJudgedRows * 100 / kDenseShare) + ") SELECT sampled_row.id FROM sampled JOIN " + name
+        + " sampled_row ON sampled_row.id = sampled.id";
 }
 
 } // namespace quorbel::db

@@ -39,6 +39,6 @@ QUORBEL_RECORD(AuditLogQuery, (offset, limit, search, tableName, recordId, opera
 struct AuditLogWindow : WindowCount {
     std::vector<AuditLog> rows;
 };
-QUORBEL_RECORD(AuditLogWindow, (rows, total, total_is_lower_bound))
+QUORBEL_RECORD(AuditLogWindow, (rows, total))
 
 } // namespace quorbel

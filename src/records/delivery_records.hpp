@@ -115,7 +115,7 @@ QUORBEL_RECORD(DeliveryListQuery, (offset, limit, search, dateFrom, dateTo, comp
 struct DeliveryWindow : WindowCount {
     std::vector<DeliveryDto> rows;
 };
-QUORBEL_RECORD(DeliveryWindow, (rows, total, total_is_lower_bound))
+QUORBEL_RECORD(DeliveryWindow, (rows, total))
 
 // One stored delivery document, without its lines.
 struct DeliveryDocument {

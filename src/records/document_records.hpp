@@ -52,7 +52,7 @@ QUORBEL_RECORD(DocumentListQuery, (offset, limit, search))
 struct DocumentWindow : WindowCount {
     std::vector<Document> rows;
 };
-QUORBEL_RECORD(DocumentWindow, (rows, total, total_is_lower_bound))
+QUORBEL_RECORD(DocumentWindow, (rows, total))
 
 // One row of `documents` as the repository reads it. `file_exists` is left
 // for the service, which looks at the disk.

@@ -18,16 +18,9 @@ std::optional<std::string> ListWindow::search_pattern() const
 std::optional<WindowCount> ListWindow::count_told_by(std::size_t rows) const
 {
     auto const held = static_cast<std::int64_t>(rows);
-    if (held >= limit || (held == 0 && offset > 0))
+    if (!uncounted && (held >= limit || (held == 0 && offset > 0)))
         return std::nullopt;
-    return WindowCount { .total = offset + held, .total_is_lower_bound = false };
-}
-
-WindowCount ListWindow::count_of(std::int64_t counted) const
-{
-    if (counted < counted_rows_at_most())
-        return WindowCount { .total = counted, .total_is_lower_bound = false };
-    return WindowCount { .total = counted_rows_at_most() - 1, .total_is_lower_bound = true };
+    return WindowCount { .total = offset + held };
 }
 
 AskedWindow window_from(std::optional<std::int64_t> offset, std::optional<std::int64_t> limit,

@@ -23,26 +23,23 @@ namespace quorbel {
 // The most rows one window holds, whatever the caller asks.
 inline constexpr std::int64_t kMaxWindowRows = 200;
 
-// How far past a window's first row a list counts its matches. A common
-// text matches most of a large table, and counting every match costs what
-// reading the whole table costs; past the bound the count only says "more".
-inline constexpr std::int64_t kCountedRowsPastOffset = 5000;
-
 // The most characters a search may hold: more than any cell a list shows. A
 // contains-match costs in proportion to the search's length times each
 // text's, so a pasted page of text would keep a pooled connection busy for
 // minutes while it matches nothing anyway.
 inline constexpr std::size_t kMostSearchCharacters = 500;
 
-// How many rows match a window's search and filters: exactly `total`, or,
-// when `total_is_lower_bound`, more than `total` (the list stopped counting
-// at the window's offset plus kCountedRowsPastOffset). A list's window
-// record extends it and names its fields after `rows`, so that its JSON reads
-// {"rows": [...], "total": N, "total_is_lower_bound": false}.
+// How many rows match a window's search and filters, exactly: the count a
+// list shows ("di N", "N controlli") and prints is one a user acts on. A
+// list's window record extends it and names its fields after `rows`, so
+// that its JSON reads {"rows": [...], "total": N}.
 struct WindowCount {
     std::int64_t total {};
-    bool total_is_lower_bound {};
 };
+
+// The most rows one part of a print reads at once: a print reads its rows in
+// the list's order a part at a time, each part one window no count goes with.
+inline constexpr std::int64_t kMaxPrintPartRows = 1000;
 
 struct ListWindow {
     std::int64_t offset {};
@@ -54,15 +51,15 @@ struct ListWindow {
     // search, or none (bound as NULL) when there is no search.
     std::optional<std::string> search_pattern() const;
 
-    // The most matches a count of this window reads: one more than it
-    // would answer exactly.
-    std::int64_t counted_rows_at_most() const { return offset + kCountedRowsPastOffset + 1; }
+    // Whether the window is one part of a print, whose rows alone are asked:
+    // the page knows the count from the list it shows, so none is read.
+    bool uncounted {};
+
     // The count, when the window's own `rows` tell it: a window shorter than
     // its limit holds the last matches (unless it is empty past the first
-    // row, where the offset may lie beyond the last match).
+    // row, where the offset may lie beyond the last match); a part of a
+    // print answers the rows it holds.
     std::optional<WindowCount> count_told_by(std::size_t rows) const;
-    // The count from `counted` matches, read at most counted_rows_at_most().
-    WindowCount count_of(std::int64_t counted) const;
 };
 
 // How a list's query asked to be answered: one window, or the whole list (no

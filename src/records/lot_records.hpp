@@ -126,7 +126,7 @@ QUORBEL_RECORD(RejectedLotQuery, (offset, limit, search))
 struct RejectedLotWindow : WindowCount {
     std::vector<RejectedLot> rows;
 };
-QUORBEL_RECORD(RejectedLotWindow, (rows, total, total_is_lower_bound))
+QUORBEL_RECORD(RejectedLotWindow, (rows, total))
 
 // The values of a refused-goods row about to be written.
 struct NewRejectedLot {
@@ -215,6 +215,6 @@ QUORBEL_RECORD(LotStorageGroup, (rows))
 struct LotStorageWindow : WindowCount {
     std::vector<LotStorageGroup> rows;
 };
-QUORBEL_RECORD(LotStorageWindow, (rows, total, total_is_lower_bound))
+QUORBEL_RECORD(LotStorageWindow, (rows, total))
 
 } // namespace quorbel

@@ -45,7 +45,7 @@ QUORBEL_RECORD(MaintenanceLogQuery, (offset, limit, search))
 struct MaintenanceLogWindow : WindowCount {
     std::vector<MaintenanceLog> rows;
 };
-QUORBEL_RECORD(MaintenanceLogWindow, (rows, total, total_is_lower_bound))
+QUORBEL_RECORD(MaintenanceLogWindow, (rows, total))
 
 struct MaintenanceLogRow {
     MaintenanceLog log;

@@ -391,7 +391,7 @@ QUORBEL_RECORD(ProductionHistoryQuery, (offset, limit, search))
 struct ProductionHistoryWindow : WindowCount {
     std::vector<ProductionBatch> rows;
 };
-QUORBEL_RECORD(ProductionHistoryWindow, (rows, total, total_is_lower_bound))
+QUORBEL_RECORD(ProductionHistoryWindow, (rows, total))
 
 // One lot a batch consumed; the unit is the one the batch recorded.
 struct ProductionIngredient {

@@ -104,6 +104,6 @@ QUORBEL_RECORD(QualityControlListQuery, (offset, limit, search, notAccepted))
 struct QualityControlWindow : WindowCount {
     std::vector<QualityControl> rows;
 };
-QUORBEL_RECORD(QualityControlWindow, (rows, total, total_is_lower_bound))
+QUORBEL_RECORD(QualityControlWindow, (rows, total))
 
 } // namespace quorbel

@@ -129,7 +129,7 @@ QUORBEL_RECORD(RecallQuery, (offset, limit, search))
 struct RecallWindow : WindowCount {
     std::vector<Recall> rows;
 };
-QUORBEL_RECORD(RecallWindow, (rows, total, total_is_lower_bound))
+QUORBEL_RECORD(RecallWindow, (rows, total))
 
 // A customer who bought lots of a recall, with everything they bought of them.
 struct RecallCustomer {

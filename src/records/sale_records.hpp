@@ -71,7 +71,7 @@ QUORBEL_RECORD(SaleListQuery, (offset, limit, search))
 struct SaleWindow : WindowCount {
     std::vector<SaleSummary> rows;
 };
-QUORBEL_RECORD(SaleWindow, (rows, total, total_is_lower_bound))
+QUORBEL_RECORD(SaleWindow, (rows, total))
 
 struct SaleDetailItem {
     std::int64_t id {};

@@ -138,6 +138,6 @@ QUORBEL_RECORD(SanitizationLogQuery, (offset, limit, search))
 struct SanitizationLogWindow : WindowCount {
     std::vector<SanitizationLog> rows;
 };
-QUORBEL_RECORD(SanitizationLogWindow, (rows, total, total_is_lower_bound))
+QUORBEL_RECORD(SanitizationLogWindow, (rows, total))
 
 } // namespace quorbel

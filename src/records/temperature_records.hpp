@@ -62,7 +62,7 @@ QUORBEL_RECORD(TemperatureLogQuery, (offset, limit, search))
 struct TemperatureLogWindow : WindowCount {
     std::vector<TemperatureLog> rows;
 };
-QUORBEL_RECORD(TemperatureLogWindow, (rows, total, total_is_lower_bound))
+QUORBEL_RECORD(TemperatureLogWindow, (rows, total))
 
 // One move of a placement's stock (or part of it) to another unit.
 struct TemperatureIncidentTransferDto {
@@ -185,7 +185,7 @@ QUORBEL_RECORD(TemperatureIncidentQuery, (offset, limit, search))
 struct TemperatureIncidentWindow : WindowCount {
     std::vector<TemperatureIncident> rows;
 };
-QUORBEL_RECORD(TemperatureIncidentWindow, (rows, total, total_is_lower_bound))
+QUORBEL_RECORD(TemperatureIncidentWindow, (rows, total))
 
 // One row of the incident list query: the incident with one touched
 // placement (lot fields empty and `lot_id` 0 when it touched none).

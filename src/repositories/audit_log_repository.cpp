@@ -139,15 +139,13 @@ std::string matching_sql(AuditLogQuery const& query, ListWindow const& window)
 }
 
 // The same by the ids of the matching rows, each column's found through its
-// own index or scan, no more of them than a count reads (?7 is the offset):
-// for a search whose matches are gathered. Every column's matches are read
-// whole when they are fewer.
+// own index or scan: for a search whose matches are gathered.
 std::string matching_ids_sql(AuditLogQuery const& query, ListWindow const& window)
 {
     std::vector<std::string> sources;
     for (auto const& column : column_tests(window.search))
-        sources.push_back(fmt::format("SELECT * FROM (SELECT id FROM {} WHERE {} AND {} LIMIT ?7 + {})", column.from,
-                                      column.gathered_test(), filters_sql(query), kCountedRowsPastOffset + 1));
+        sources.push_back(
+            fmt::format("SELECT id FROM {} WHERE {} AND {}", column.from, column.gathered_test(), filters_sql(query)));
     return fmt::format(" WHERE id IN ({})", fmt::join(sources, " UNION "));
 }
 
@@ -184,16 +182,13 @@ Result<bool> often_among_latest(db::Connection& connection, AuditLogQuery const&
 }
 
 // How many rows match, for a window that came with `rows` rows.
-// `matching` is matching_sql, or matching_ids_sql with the window's limit
-// and offset (?6, ?7) as `window_parameters`.
-template <class... WindowParameters>
+// `matching` is matching_sql or matching_ids_sql.
 Result<WindowCount> count_of_window(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window,
-                                    std::size_t rows, std::string const& matching,
-                                    WindowParameters const&... window_parameters)
+                                    std::size_t rows, std::string const& matching)
 {
     return db::count_window(connection, std::string(kJournalTables) + "SELECT 1 FROM audit_logs" + matching, window,
                             rows, window.search_pattern(), query.tableName, query.recordId, query.operation,
-                            query.userId, window_parameters...);
+                            query.userId);
 }
 
 Result<AuditLogWindow> walked_window(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window)
@@ -204,14 +199,12 @@ Result<AuditLogWindow> walked_window(db::Connection& connection, AuditLogQuery c
 }
 
 // A search that finds its text seldom reads each column's matches through
-// its own index or scan, once: the latest offset + kCountedRowsPastOffset + 1
-// matches of each, which hold the window's rows and, together, as many
-// matches as a count reads. A range of times is read twice instead, in the
-// time index's order and no further than each needs: its latest offset +
-// limit matches for the window, and as many as a count reads by their ids
-// alone, so that the window sorts no more of its times than it may show;
-// they are counted beside the other columns' matches that lie outside the
-// range, which are few, instead of merged with them.
+// its own index or scan, once: together they hold the window's rows and
+// tell how many rows match. A range of times is read twice instead, in the
+// time index's order: its latest offset + limit matches for the window, so
+// that the window sorts no more of its times than it may show, and all of
+// them by their ids alone for the count, beside the other columns' matches
+// that lie outside the range, which are few, instead of merged with them.
 // The window is the latest of them, each row carrying how many there are.
 Result<AuditLogWindow> sorted_window(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window)
 {
@@ -224,13 +217,10 @@ Result<AuditLogWindow> sorted_window(db::Connection& connection, AuditLogQuery c
         if (column.time_range) {
             range_latest = fmt::format(" UNION SELECT * FROM (SELECT id, created_at {}{} LIMIT ?6 + ?7)", read,
                                        kLatestFirst);
-            counted = fmt::format("((SELECT COUNT(*) FROM (SELECT id {} LIMIT ?7 + {})) "
-                                  "+ (SELECT COUNT(*) FROM found WHERE NOT ({})))",
-                                  read, kCountedRowsPastOffset + 1, column.test);
+            counted = fmt::format("((SELECT COUNT(*) {}) + (SELECT COUNT(*) FROM found WHERE NOT ({})))", read,
+                                  column.test);
         } else {
-            gathered.push_back(fmt::format("SELECT * FROM (SELECT id, created_at {} "
-                                           "ORDER BY +created_at DESC, id DESC LIMIT ?7 + {})",
-                                           read, kCountedRowsPastOffset + 1));
+            gathered.push_back(fmt::format("SELECT id, created_at {}", read));
         }
     }
     auto const sql = fmt::format("{}, found AS MATERIALIZED (SELECT id, created_at FROM ({})), "
@@ -243,13 +233,12 @@ Result<AuditLogWindow> sorted_window(db::Connection& connection, AuditLogQuery c
                                  db::columns_of<AuditLog>("a"), counted, db::kMatchingRowsColumn);
     AuditLogWindow answer;
     auto const count_empty = [&](std::size_t none) {
-        return count_of_window(connection, query, window, none, matching_ids_sql(query, window), window.limit,
-                               window.offset);
+        return count_of_window(connection, query, window, none, matching_ids_sql(query, window));
     };
     static_cast<WindowCount&>(answer) = TRY(db::for_each_counted_row(
-        connection, sql, [&](db::Row const& row) { answer.rows.push_back(db::read<AuditLog>(row)); }, window,
-        count_empty, window.search_pattern(), query.tableName, query.recordId, query.operation, query.userId,
-        window.limit, window.offset));
+        connection, sql, [&](db::Row const& row) { answer.rows.push_back(db::read<AuditLog>(row)); }, count_empty,
+        window.search_pattern(), query.tableName, query.recordId, query.operation, query.userId, window.limit,
+        window.offset));
     return answer;
 }
 

@@ -305,39 +305,17 @@ std::string listed_deliveries_of(std::string_view deliveries)
 std::string const kEveryListedDelivery = listed_deliveries_of("delivery_documents");
 
 std::string const kEveryDeliveryWindowRows = delivery_window_sql(kEveryListedDelivery);
-std::string const kEveryDeliveryMatches = std::string("SELECT 1 ") + kEveryListedDelivery;
 // The same, of those that brought stock in.
 std::string const kStockDeliveries = std::string(kEveryListedDelivery) + "AND " + kBroughtStock + " ";
 std::string const kStockDeliveryWindowRows = delivery_window_sql(kStockDeliveries);
-std::string const kStockDeliveryMatches = "SELECT 1 " + kStockDeliveries;
 
-// The listed deliveries that the search (?1) certainly matches, as no date
-// or outcome filter narrows them (?5 does): those whose sender (among the
-// latest deliveries, db::among_latest_rows), or a line's supplier or food,
-// is among the few companies and foods found, each once and in no order. A
-// search on many deliveries counts them up to the bound there, without
-// testing any delivery's own texts; each still decides what it matches when
-// they are fewer. None for a search that a date may hold: the deliveries'
-// dates, which these never include, then match it far more often. A
-// delivery found through a line's lot has a line with a lot: only one found
-// through its sender is asked.
-std::string const kCertainDeliveries = "SELECT 1 FROM (SELECT DISTINCT id FROM (SELECT d.id FROM "
-    + db::gated(std::string("EXISTS (") + kCompaniesFound + ")", "delivery_documents d") + " WHERE "
-    + db::among_latest_rows("delivery_documents", "d.id") + " AND d.sender_id IN (" + kCompaniesFound + ") AND "
-    + has_lot_line("d.id")
-    + "UNION ALL SELECT i.delivery_document_id FROM delivery_document_items i "
-      "WHERE i.lot_id IN ("
-    + kLotsOfFound + "))) dd WHERE " + kHasControl + "AND NOT may_be_in_date(?1) AND " + kStockFilter;
-
-// The matches of `listed` that follow the delivery ?1 names by its received
-// date and ?2 by its id, in the list's order.
-std::string listed_after(std::string const& listed)
-{
-    return "SELECT 1 " + listed + "AND dd.received_date <= ?1 AND (dd.received_date < ?1 OR dd.id < ?2) "
-        + "ORDER BY dd.received_date DESC, dd.id DESC";
-}
-std::string const kEveryDeliveryMatchesAfter = listed_after(kEveryListedDelivery);
-std::string const kStockDeliveryMatchesAfter = listed_after(kStockDeliveries);
+// Every listed delivery (or of those, every one that brought stock in),
+// counted from the controls' index: each delivery with a control once, where
+// the deliveries' order probes the controls for each.
+std::string const kEveryDeliveryCounted
+    = "SELECT DISTINCT dd.id FROM (SELECT delivery_document_id AS id FROM delivery_controls) dd WHERE "
+    + has_lot_line("dd.id");
+std::string const kStockDeliveryCounted = kEveryDeliveryCounted + "AND " + kBroughtStock;
 
 // Whether the outcome filter keeps only some deliveries: any
 // other outcome than these two lists both.
@@ -348,17 +326,16 @@ bool narrows_by_outcome(DeliveryListQuery const& query)
 
 // A search that matches many of the latest deliveries finds its window by
 // testing them latest first, as a list without search does; when it matches
-// them densely, its bounded count soon ends that way too. Fewer are found
-// through their candidates. Judged on the latest deliveries and on a
-// sample of the rows a bounded count reads.
+// them densely, it is counted that way too, as its candidates would be most
+// deliveries, each tested after their union. Fewer are found and counted
+// through their candidates. Judged on the latest deliveries and on a sample
+// of the first deliveries of the list.
 constexpr char const* kLatestDeliveries = "SELECT id FROM delivery_documents ORDER BY received_date DESC, id DESC";
 
 // The statements of a search tested on the deliveries in the list's order,
 // with index trigrams or without.
 struct InOrderStatements {
     std::string window_rows;
-    // Read latest first, as the list is: a search found densely among the
-    // latest deliveries reaches the count's bound there.
     std::string matches;
     std::string found_among_latest;
     std::string dense_among_latest;
@@ -372,7 +349,7 @@ InOrderStatements const& in_order(bool indexed)
             auto const matching = matching_deliveries_sql(with_trigrams);
             statements[with_trigrams] = {
                 .window_rows = delivery_window_sql(matching),
-                .matches = "SELECT 1 " + matching + "ORDER BY dd.received_date DESC, dd.id DESC",
+                .matches = "SELECT 1 " + matching,
                 .found_among_latest = db::found_among_latest_sql(matching, "dd.id", kLatestDeliveries),
                 .dense_among_latest = db::matching_share_sql(
                     matching, "dd.id", db::counted_rows_sample(kLatestDeliveries), db::kDenseShare),
@@ -431,11 +408,8 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
         if (search == kNoSearch && !dates && !narrows_by_outcome(query)) {
             auto const stock = query.inStock.value_or(false);
             auto rows = TRY(lines_of(stock ? kStockDeliveryWindowRows : kEveryDeliveryWindowRows));
-            auto const last = rows.empty() ? DeliveryRow {} : rows.back();
-            auto const count = TRY(
-                db::count_window_past(connection, stock ? kStockDeliveryMatchesAfter : kEveryDeliveryMatchesAfter,
-                                      stock ? kStockDeliveryMatches : kEveryDeliveryMatches, std::tuple {}, window,
-                                      deliveries_in(rows), last.received_date, last.delivery_id));
+            auto const count = TRY(db::count_window(connection, stock ? kStockDeliveryCounted : kEveryDeliveryCounted,
+                                                    window, deliveries_in(rows)));
             return DeliveryWindowRows { .rows = std::move(rows), .count = count };
         }
         auto const often = search != kNoSearch
@@ -443,12 +417,6 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
                                        TRY(db::rows_about(connection, "delivery_documents")));
         if (often || (search == kNoSearch && filters_narrowing == 0)) {
             auto rows = TRY(lines_of(ordered.window_rows));
-            if (often && !dates && !narrows_by_outcome(query)) {
-                auto const certain = TRY(
-                    db::count_window(connection, kCertainDeliveries, window, deliveries_in(rows), filters...));
-                if (certain.total_is_lower_bound)
-                    return DeliveryWindowRows { .rows = std::move(rows), .count = certain };
-            }
             if (!often || TRY(db::count_rows(connection, ordered.dense_among_latest, filters...)) != 0)
                 return counted(std::move(rows), ordered.matches);
             return counted(std::move(rows), narrowed_matches(search, filters_narrowing));
@@ -459,8 +427,8 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
         };
         answer.count = TRY(db::for_each_counted_row(
             connection, narrowed(search, filters_narrowing),
-            [&](db::Row const& row) { answer.rows.push_back(db::read<DeliveryRow>(row)); }, window, count_empty,
-            filters..., window.limit, window.offset));
+            [&](db::Row const& row) { answer.rows.push_back(db::read<DeliveryRow>(row)); }, count_empty, filters...,
+            window.limit, window.offset));
         return answer;
     });
 }

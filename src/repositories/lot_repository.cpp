@@ -210,7 +210,7 @@ std::string group_share_sql(std::string const& sample, int percent)
 
 // A search that matches many of the first groups finds its window by testing
 // the groups in their order, as a list without search does; and when it
-// matches most groups, its bounded count soon ends that way too. Fewer are
+// matches most groups, it is counted that way too. Fewer are
 // found by grouping the lots the search may match. Judged on 200 groups of
 // the list (every group, or those with a lot awaiting storage), the first
 // and those of 200 lots spread over all (picked by id, not by a scan).
@@ -230,15 +230,6 @@ std::string most_among_all_groups_sql(bool awaiting)
                            "AND g.number = l.number WHERE g.received <> 0 "
                                + std::string(awaiting ? "AND g.short_lots > 0" : ""),
                            75);
-}
-
-// How many listed groups (with a lot awaiting storage when `awaiting`) the
-// search (?1) certainly matches, up to the bound (?2): those whose supplier
-// or food is found, counted without testing any group's number, quantity or
-// expiry.
-std::string certain_groups_count_sql(bool awaiting)
-{
-    return "SELECT COUNT(*) AS total FROM (" + groups_of_found_sql(awaiting) + "LIMIT ?2)";
 }
 
 // How many groups the rows of a window hold: a group's rows come together.
@@ -496,13 +487,6 @@ std::string const& kept_lot_group_matches_statement(bool awaiting)
     return awaiting ? short_of_placement : every;
 }
 
-std::string const& certain_lot_group_count_statement(bool awaiting)
-{
-    static std::string const every = certain_groups_count_sql(false);
-    static std::string const short_of_placement = certain_groups_count_sql(true);
-    return awaiting ? short_of_placement : every;
-}
-
 namespace {
 
 // Every statement a search of the list (every group, or those with a lot
@@ -530,14 +514,13 @@ struct SearchedLotGroupStatements {
 
 } // namespace
 
-// A search found often among the first groups (often_among_first_groups_sql),
-// or whose certain matches alone reach the bound, tests the groups in their
-// order for its window: it matches too many groups to gather and sort them
-// all, and enough that a window near the head comes within a few thousand
-// groups tested. Its count is then those certain matches when they reach
-// the bound, else as most_among_all_groups_sql tells, in that order or
-// grouped. Any other search groups the lots it may match (through the text
-// search index when it has trigrams), for its window and its count at once.
+// A search found often among the first groups (often_among_first_groups_sql)
+// tests the groups in their order for its window: it matches too many
+// groups to gather and sort them all, and enough that a window near the
+// head comes within a few thousand groups tested. Its count is then as
+// most_among_all_groups_sql tells, in that order or grouped. Any other
+// search groups the lots it may match (through the text search index when
+// it has trigrams), for its window and its count at once.
 Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, ListWindow const& window, bool awaiting)
 {
     auto const pattern = window.search_pattern();
@@ -557,23 +540,18 @@ Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, Lis
     auto const count_of_groups = [&](std::string const& matches, std::size_t groups) {
         return db::count_window(connection, matches, window, groups, pattern);
     };
-    auto const certain = TRY(db::count_rows(connection, certain_lot_group_count_statement(awaiting), pattern,
-                                            window.counted_rows_at_most()));
-    auto const certain_reach_bound = certain >= window.counted_rows_at_most();
-    if (!certain_reach_bound && TRY(db::count_rows(connection, statements.often_among_first, pattern)) == 0) {
+    if (TRY(db::count_rows(connection, statements.often_among_first, pattern)) == 0) {
         auto const count_empty = [&](std::size_t none) {
             return count_of_groups(statements.grouped_matches[indexed], none);
         };
-        answer.count = TRY(db::for_each_counted_row(connection, statements.grouped_windows[indexed], keep, window,
-                                                    count_empty, pattern, window.limit, window.offset));
+        answer.count = TRY(db::for_each_counted_row(connection, statements.grouped_windows[indexed], keep, count_empty,
+                                                    pattern, window.limit, window.offset));
         return answer;
     }
     TRY(connection.for_each_row(statements.walked_window, keep, pattern, window.limit, window.offset));
     auto const groups = groups_in(answer.rows);
     if (auto const told = window.count_told_by(groups))
         answer.count = *told;
-    else if (certain_reach_bound)
-        answer.count = window.count_of(certain);
     else {
         auto const most = TRY(db::count_rows(connection, statements.most_among_all, pattern)) != 0;
         answer.count = TRY(

@@ -131,9 +131,6 @@ Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, Lis
 // awaiting storage, without a search, and of their matches (one row each).
 std::string const& kept_lot_group_window_statement(bool awaiting);
 std::string const& kept_lot_group_matches_statement(bool awaiting);
-// The statement counting, up to a bound, the groups a search certainly
-// matches through the suppliers and foods it finds.
-std::string const& certain_lot_group_count_statement(bool awaiting);
 // The same rows restricted to the open placements in one storage unit; the
 // totals still cover the lot's placements in every unit.
 Result<std::vector<LotStorageOverview>> list_lots_in_storage_unit(db::Connection& connection,

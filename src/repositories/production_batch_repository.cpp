@@ -120,8 +120,8 @@ constexpr char const* kLatestBatches = "SELECT id FROM production_batches pb ORD
 struct WindowStatements {
     // Whether the search matches a quarter of the latest 200 batches (50 of
     // 200 fill a window there), and at least kDenseShare % of a sample of the
-    // rows a bounded count reads. So few rows each read their own lot: the
-    // text index's matches of a common text cost more to gather.
+    // latest batches. So few rows each read their own lot: the text index's
+    // matches of a common text cost more to gather.
     std::string often_among_latest;
     std::string dense_among_latest;
     // The window's rows (?2 of them from ?3), walked latest first.
@@ -133,12 +133,9 @@ struct WindowStatements {
     // those matches alone.
     std::string scanned_rows;
     std::string scanned_matches;
-    // The matches in the table's order, and in the list's order: so that a
-    // search found on most of the latest batches soon reaches the count's
-    // bound; then those after the batch ?2 names by when it was recorded and
-    // ?3 by its id.
+    // The matches, and those after the batch ?2 names by when it was
+    // recorded and ?3 by its id, to be counted in no order.
     std::string matches;
-    std::string matches_latest_first;
     std::string matches_after;
 };
 
@@ -157,9 +154,7 @@ WindowStatements window_statements(bool indexed)
             + kBatchJoins + " JOIN window_batches w ON w.id = pb.id ORDER BY +pb.created_at DESC, +pb.id DESC",
         .scanned_matches = "SELECT 1 " + scanned,
         .matches = "SELECT 1 " + matching,
-        .matches_latest_first = "SELECT 1 " + matching + kLatestFirst,
-        .matches_after = "SELECT 1 " + matching + "AND pb.created_at <= ?2 AND (pb.created_at < ?2 OR pb.id < ?3) "
-            + kLatestFirst,
+        .matches_after = "SELECT 1 " + matching + "AND pb.created_at <= ?2 AND (pb.created_at < ?2 OR pb.id < ?3)",
     };
 }
 
@@ -179,58 +174,23 @@ Result<ProductionHistoryWindow> scanned_window(db::Connection& connection, Windo
     };
     static_cast<WindowCount&>(answer) = TRY(db::for_each_counted_row(
         connection, statements.scanned_rows,
-        [&](db::Row const& row) { answer.rows.push_back(db::read<ProductionBatch>(row)); }, window, count_empty,
-        pattern, window.limit, window.offset));
+        [&](db::Row const& row) { answer.rows.push_back(db::read<ProductionBatch>(row)); }, count_empty, pattern,
+        window.limit, window.offset));
     return answer;
 }
 
-// How many of the latest `?2` batch codes, read from their index alone,
-// contain the search (?1), up to `?3`: each batch listed whose code holds
-// the search matches it.
-constexpr char const* kLatestCodesFound
-    = "SELECT COUNT(*) AS total FROM (SELECT 1 FROM (SELECT batch_code FROM production_batches "
-      "INDEXED BY idx_production_batches_code ORDER BY batch_code DESC LIMIT ?2) "
-      "WHERE batch_code LIKE ?1 ESCAPE '\\' LIMIT ?3)";
-
-// Whether most of a full window's batches show the search in their code.
-bool codes_hold_search(ListWindow const& window, std::vector<ProductionBatch> const& rows)
-{
-    if (static_cast<std::int64_t>(rows.size()) < window.limit)
-        return false;
-    auto const search = db::folded_text(window.search);
-    auto const held = std::ranges::count_if(
-        rows, [&](ProductionBatch const& batch) { return db::folded_text(batch.batch_code).contains(search); });
-    return held * 2 >= static_cast<std::int64_t>(rows.size());
-}
-
-// Whether the codes alone reach a count's bound: a search that most of the
-// window's codes hold (a year's or a digit's) is counted from the codes'
-// index among twice as many of the latest codes as the bound, which is
-// smaller than the batches and needs no batch's other texts; where it falls
-// short, the batches themselves are counted.
-Result<bool> codes_reach_bound(db::Connection& connection, ListWindow const& window,
-                               std::vector<ProductionBatch> const& rows)
-{
-    if (!codes_hold_search(window, rows))
-        return false;
-    auto const bound = window.counted_rows_at_most();
-    return TRY(db::count_rows(connection, kLatestCodesFound, window.search_pattern(), bound * 2, bound)) == bound;
-}
-
-// Counted from the codes where they reach the bound, else in the list's
-// order when the search is dense there, else in the table's order (which
-// reads no further than the bound either way).
+// Counted among every batch when the search is not dense among the latest,
+// else among those past the window (a window deep in the list counts only
+// the rows past it).
 Result<WindowCount> count_of_walked(db::Connection& connection, WindowStatements const& statements,
                                     ListWindow const& window, std::vector<ProductionBatch> const& rows)
 {
     auto const pattern = window.search_pattern();
-    if (pattern && TRY(codes_reach_bound(connection, window, rows)))
-        return window.count_of(window.counted_rows_at_most());
     if (pattern && TRY(db::count_rows(connection, statements.dense_among_latest, pattern)) == 0)
         return db::count_window(connection, statements.matches, window, rows.size(), pattern);
     auto const last = rows.empty() ? ProductionBatch {} : rows.back();
-    return db::count_window_past(connection, statements.matches_after, statements.matches_latest_first,
-                                 std::tuple { pattern }, window, rows.size(), pattern, last.created_at, last.batch_id);
+    return db::count_window_past(connection, statements.matches_after, statements.matches, std::tuple { pattern },
+                                 window, rows.size(), pattern, last.created_at, last.batch_id);
 }
 
 } // namespace

@@ -309,7 +309,7 @@ Result<ControlWindowRows> get_control_window(db::Connection& connection, ListWin
     };
     answer.count = TRY(db::for_each_counted_row(
         connection, counted_candidate_window(not_accepted),
-        [&](db::Row const& row) { add_control_row(answer.rows, row); }, window, count_empty, pattern, not_accepted,
+        [&](db::Row const& row) { add_control_row(answer.rows, row); }, count_empty, pattern, not_accepted,
         window.limit, window.offset));
     return answer;
 }

@@ -22,11 +22,11 @@ constexpr char const* kSaleableLotFilter = "l.lot_type = 'internal' AND l.number
 
 std::string today() { return local_time::date_text(local_time::today()); }
 
-// The share of matches in a bounded count's sample (db::counted_rows_sample_by_id)
-// from which a search that no item can match counts in the list's order:
-// there a row costs about a microsecond, the bound at 8 % some 60,000 rows,
-// where the candidates' union reads every sale of the customers found (a
-// scan of the sales) and grows with the years.
+// The share of matches in a sample of the latest sales
+// (db::counted_rows_sample_by_id) from which a search that no item can match
+// counts by testing every sale: there a row costs about a microsecond, where
+// the candidates' union reads every sale of the customers found (a scan of
+// the sales) and grows with the years.
 constexpr int kDenseShareWithoutItems = 8;
 
 constexpr char const* kSaleHeaderFrom = "FROM sales s "
@@ -65,20 +65,16 @@ std::string const kSalesWithItemsSql = std::string(kSaleColumns) + "FROM sales s
 constexpr char const* kListedSales
     = "FROM sales s WHERE +s.customer_id IN (SELECT customer.id FROM companies customer) ";
 
+// Every listed sale, in no order: counted from the index of sales by
+// customer alone, where the list's order walks every sale.
+constexpr char const* kEveryListedSale
+    = "SELECT 1 FROM sales s WHERE s.customer_id IN (SELECT customer.id FROM companies customer)";
+
 // The customers and channels whose name contains the search (?1).
 constexpr char const* kCustomersFound
     = "SELECT customer.id FROM companies customer WHERE customer.legal_name LIKE ?1 ESCAPE '\\'";
 constexpr char const* kChannelsFound
     = "SELECT channel.id FROM sale_channels channel WHERE channel.name LIKE ?1 ESCAPE '\\'";
-
-// The listed sales that the search (?1) certainly matches: those of a
-// customer found, among the latest sales (db::among_latest_rows), in no
-// order. A search on many sales counts them up to the bound there, without
-// testing any sale's own texts; each still decides what it matches when
-// they are fewer.
-std::string const kCertainSales = std::string("SELECT 1 FROM ")
-    + db::gated(std::string("EXISTS (") + kCustomersFound + ")", "sales s") + " WHERE "
-    + db::among_latest_rows("sales", "s.id") + " AND s.customer_id IN (" + kCustomersFound + ")";
 
 // Whether any item could match the search (?1): some food or lot number
 // contains it (lot numbers through their text search index when the search
@@ -170,9 +166,7 @@ std::string matching_candidates_beside_customers(bool indexed)
 }
 
 // One row for each sale the search (?1) matches: every sale of a customer
-// found, then the other candidates that match. Read in this order, a count
-// bounded by its LIMIT stops within the first when the customers found have
-// many sales.
+// found, then the other candidates that match.
 std::string searched_matches(bool indexed)
 {
     return std::string(kSalesOfCustomersFound) + " UNION ALL SELECT 1 " + matching_candidates_beside_customers(indexed)
@@ -190,8 +184,8 @@ std::string sale_window_sql(std::string const& matching)
 // candidates are read once, for the window and for its count: of each
 // customer found only as many latest sales as the window reaches, beside
 // those other candidates; each row carries how many sales match (every
-// sale of the customers found, up to ?4, and the other candidates of no
-// customer found).
+// sale of the customers found, counted from their index, and the other
+// candidates of no customer found).
 std::string searched_window_sql(bool indexed)
 {
     return "WITH others AS MATERIALIZED (SELECT s.id, s.sale_date, s.customer_id "
@@ -199,7 +193,7 @@ std::string searched_window_sql(bool indexed)
         + latest_sales_of_customers_found("?2 + ?3")
         + " UNION SELECT id, sale_date FROM others) ORDER BY sale_date DESC, id DESC LIMIT ?2 OFFSET ?3) "
         + kSaleColumns + ", (SELECT COUNT(*) FROM (" + kSalesOfCustomersFound
-        + " LIMIT ?4)) + (SELECT COUNT(*) FROM others WHERE customer_id NOT IN (" + kCustomersFound + ")) AS "
+        + ")) + (SELECT COUNT(*) FROM others WHERE customer_id NOT IN (" + kCustomersFound + ")) AS "
         + db::kMatchingRowsColumn + " FROM window_sales w JOIN sales s ON s.id = w.id " + kSaleJoins + kSaleOrder;
 }
 
@@ -213,18 +207,18 @@ struct SaleWindowStatements {
     // count; a window of no row counts its matches alone.
     std::string searched_window;
     std::string searched_matches;
-    // Read latest first, as the list is: a search found densely among the
-    // latest sales reaches the count's bound there.
+    // The matches, and those after the sale ?2 names by its date and ?3 by
+    // its id, to be counted in no order.
     std::string matches;
-    // Those after the sale ?2 names by its date and ?3 by its id, in the list's order.
     std::string matches_after;
     // A search that matches many of the latest sales finds its window by
     // testing them latest first, as a list without search does; when it
-    // matches them densely, its bounded count soon ends that way too. Fewer
-    // are found through their candidates. Judged on the latest sales and on
-    // a sample of the rows a bounded count reads, where a search that no
-    // item can match is dense at a lower share: each row's test then costs
-    // a few lookups, as the candidates' union costs per candidate.
+    // matches them densely, it is counted that way too, as its candidates
+    // would be most sales. Fewer are found and counted through their
+    // candidates. Judged on the latest sales and on a sample of the latest
+    // sales by id, where a search that no item can match is dense at a lower
+    // share: each row's test then costs a few lookups, as the candidates'
+    // union costs per candidate.
     std::string found_among_latest;
     std::string dense_among_latest;
     std::string dense_without_items;
@@ -239,9 +233,8 @@ SaleWindowStatements sale_window_statements(bool indexed)
         .window = sale_window_sql(matching),
         .searched_window = searched_window_sql(indexed),
         .searched_matches = searched_matches(indexed),
-        .matches = "SELECT 1 " + matching + "ORDER BY s.sale_date DESC, s.id DESC",
-        .matches_after = "SELECT 1 " + matching
-            + "AND s.sale_date <= ?2 AND (s.sale_date < ?2 OR s.id < ?3) ORDER BY s.sale_date DESC, s.id DESC",
+        .matches = "SELECT 1 " + matching,
+        .matches_after = "SELECT 1 " + matching + "AND s.sale_date <= ?2 AND (s.sale_date < ?2 OR s.id < ?3)",
         .found_among_latest = db::found_among_latest_sql(matching, "s.id", kLatestSales),
         .dense_among_latest = db::matching_share_sql(matching, "s.id", sample, db::kDenseShare),
         .dense_without_items = db::matching_share_sql(matching, "s.id", sample, kDenseShareWithoutItems),
@@ -373,18 +366,14 @@ Result<SaleWindow> get_sale_window(db::Connection& connection, ListWindow const&
         auto const count_empty = [&](std::size_t none) {
             return db::count_window(connection, sql.searched_matches, window, none, pattern);
         };
-        auto const count = TRY(db::for_each_counted_row(connection, sql.searched_window, folding_into(rows), window,
-                                                        count_empty, pattern, window.limit, window.offset,
-                                                        window.counted_rows_at_most()));
+        auto const count = TRY(db::for_each_counted_row(connection, sql.searched_window, folding_into(rows),
+                                                        count_empty, pattern, window.limit, window.offset));
         return SaleWindow { count, std::move(rows) };
     }
     TRY(connection.for_each_row(sql.window, folding_into(rows), pattern, window.limit, window.offset));
-    if (pattern) {
-        auto const certain = TRY(db::count_window(connection, kCertainSales, window, rows.size(), pattern));
-        if (certain.total_is_lower_bound)
-            return SaleWindow { certain, std::move(rows) };
-    }
-    auto const dense = !pattern || TRY(db::count_rows(connection, sql.dense_among_latest, pattern)) != 0
+    if (!pattern)
+        return SaleWindow { TRY(db::count_window(connection, kEveryListedSale, window, rows.size())), std::move(rows) };
+    auto const dense = TRY(db::count_rows(connection, sql.dense_among_latest, pattern)) != 0
         || (TRY(db::count_rows(connection, sql.items_may_match, pattern)) == 0
             && TRY(db::count_rows(connection, sql.dense_without_items, pattern)) != 0);
     if (!dense) {

@@ -1,8 +1,7 @@
 // The real window on a database of twenty thousand deliveries and sales:
 // the receiving and sales pages open without a freeze and show the first
-// window of their lists, newest first, with a count that stops past five
-// thousand rows. The
-// window is driven with xdotool as a user would (log-in, menu, tabs) and the
+// window of their lists, newest first, with the exact count of their rows.
+// The window is driven with xdotool as a user would (log-in, menu, tabs) and the
 // page's text is read through the clipboard.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
@@ -50,7 +49,7 @@ test('the receiving and sales pages show the first window of a large database', 
       await xdotool('key', 'Escape');
       await xdotool('mousemove', '275', '147', 'click', '1');
     }, 690, 470, new RegExp(`DDT-${ROWS}`));
-    assert.match(receiving, /50 di oltre 5000/);
+    assert.match(receiving, new RegExp(`50 di ${ROWS}`));
     assert.ok(receiving.indexOf(`DDT-${ROWS}`) >= 0 && receiving.indexOf(`DDT-${ROWS}`) < receiving.indexOf(`DDT-${ROWS - 1}`),
       'newest delivery first');
     assert.ok(!receiving.includes(`DDT-${ROWS - 50}`), 'only the first window');
@@ -61,7 +60,7 @@ test('the receiving and sales pages show the first window of a large database', 
       await pause(1500);
       await xdotool('mousemove', '260', '147', 'click', '1');
     }, 600, 470, new RegExp(`V-${ROWS}`));
-    assert.match(sales, /50 di oltre 5000/);
+    assert.match(sales, new RegExp(`50 di ${ROWS}`));
     assert.ok(sales.indexOf(`V-${ROWS}`) >= 0 && sales.indexOf(`V-${ROWS}`) < sales.indexOf(`V-${ROWS - 1}`), 'newest sale first');
 
     assert.deepEqual(await stopProgram(started), { code: 0, signal: null });

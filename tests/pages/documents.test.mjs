@@ -207,7 +207,7 @@ INSERT INTO documents (category_id, title, file_name, file_path, reference_table
   assert.equal(await reference('Azienda cancellata'), `${texts['documents-ref-companies']} #99`);
 });
 
-test('past a few thousand matches the count reads "oltre N", and the next window still comes', async () => {
+test('past a few thousand matches the count is exact, and the next window still comes', async () => {
   await sql(frame, `UPDATE documents SET active = 0;
     WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5060)
     INSERT INTO documents (category_id, title, file_name, file_path, created_at, created_by, path_set_at_desktop)
@@ -215,12 +215,11 @@ test('past a few thousand matches the count reads "oltre N", and the next window
   await openAsOwner(frame, 'documents');
   await page.click('.tablinks[data-divToShow="documents"]');
   const count = (text) => page.locator('#documentsPager .window-count', { hasText: new RegExp(`^${text}$`) }).waitFor();
-  await count(`50 di ${texts['list-window-over'].replace('{count}', '5000')}`);
+  await count('50 di 5060');
   assert.ok(await page.isVisible('#documentsPager .window-more'));
   await page.click('#documentsPager .window-more');
-  await count(`100 di ${texts['list-window-over'].replace('{count}', '5050')}`);
+  await count('100 di 5060');
   assert.equal((await tableRows(page, 'documentsTable')).at(-1)[0], 'Massa 4961');
-  // Fewer matches than the bound are counted exactly.
   await page.fill('#docSearch', 'Massa 00');
   await count('50 di 99');
   await sql(frame, "UPDATE documents SET active = 0 WHERE title GLOB 'Massa *'");

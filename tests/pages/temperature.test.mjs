@@ -191,7 +191,7 @@ test('a partial discard is refused, a cancelled panel forgets its discards, and 
   assert.equal(await page.$eval('#transfer_all_foods_btn', (button) => button.classList.contains('hidden')), false);
 });
 
-test('the list print gets every incident of the search, with its summary and one card each', async () => {
+test('the list print gets every incident, with its summary and one card each', async () => {
   // One incident left open, as a LAN device may record it; the page records every incident resolved.
   await sql(frame, 'UPDATE temperature_incidents SET resolved_at = NULL');
   await openTab('newAnomaly');
@@ -319,13 +319,16 @@ test('readings and incidents come newest first a window at a time, searched and 
   await anomaliesCount('1 di 1');
   assert.deepEqual(await firstCells('anomaliesTable', 3), ['5 °C']);
 
-  // The list print window receives every incident of the search.
-  await page.fill('#anomalySearch', 'evento');
-  await anomaliesCount('50 di 60');
+  // The list print window receives every incident, newest first, whatever the search hides; the list
+  // keeps showing what the search finds.
   const opened = frame.context.waitForEvent('page');
   await page.click('#list_anomalies_print_btn');
   const printed = await opened;
   await printed.locator('#cards .card').nth(59).waitFor();
   assert.equal(await printed.textContent('#sumTotal'), '60');
-  await anomaliesCount('60 di 60');
+  const printedTemperatures = await printed.$$eval('#cards .card p', (lines) => lines
+    .map((line) => line.textContent).filter((text) => text.startsWith('Temp. rilevata:')));
+  assert.deepEqual(printedTemperatures, Array.from({ length: 60 }, (_, index) => `Temp. rilevata: ${60 - index}°C`));
+  await anomaliesCount('1 di 1');
+  assert.deepEqual(await firstCells('anomaliesTable', 3), ['5 °C']);
 });

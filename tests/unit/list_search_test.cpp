@@ -24,6 +24,10 @@ namespace {
 using commands::Json;
 using Verb = testing::http::verb;
 
+// More matches than a few thousand, where a count once stopped: every count
+// is exact however many rows match.
+constexpr std::int64_t kManyRows = 5000;
+
 std::string query_escaped(std::string_view text)
 {
     std::string escaped;
@@ -147,8 +151,7 @@ protected:
         EXPECT_TRUE(reply && reply->status == 200) << target << " " << (reply ? reply->body : "");
         auto const lan = reply && reply->status == 200 ? Json::parse(reply->body) : Json::object();
         auto const answer = desktop ? *desktop : Json::object();
-        for (auto const* key : { "total", "total_is_lower_bound" })
-            EXPECT_EQ(lan.value(key, Json()), answer.value(key, Json())) << target << " " << key;
+        EXPECT_EQ(lan.value("total", Json()), answer.value("total", Json())) << target;
         EXPECT_EQ(lan.value("rows", Json::array()).size(), answer.value("rows", Json::array()).size()) << target;
         return answer;
     }
@@ -426,9 +429,9 @@ TEST_F(ListSearchTest, AnOlderBatchIsFoundByWhatItShows)
 // 12,000 batches, coded "PB-00001" on in the order they were made: the
 // latest 100 coded "PBX-…" instead, the latest 60 of those "PBX-K7-…", and
 // 6,000 older batches noted "K7" too. A search that the window's codes hold
-// counts past the bound through the codes alone only where they reach it:
-// "PBX" exactly, "K7" past the bound through the notes. Asked at both doors.
-TEST_F(ListSearchTest, ASearchOnTheLatestCodesCountsAsEveryBatch)
+// counts every batch it matches, through the codes and through the notes.
+// Asked at both doors.
+TEST_F(ListSearchTest, ASearchOnTheLatestCodesCountsEveryBatch)
 {
     auto const lot = std::to_string(lot_numbered("CS1"));
     execute_sql("WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
@@ -443,21 +446,17 @@ TEST_F(ListSearchTest, ASearchOnTheLatestCodesCountsAsEveryBatch)
         std::int64_t offset;
         std::string count;
     };
-    auto const bound = std::to_string(kCountedRowsPastOffset);
     Case const cases[] = {
-        { "pb-", 0, "more than " + bound },
-        { "PB-", 1000, "more than " + std::to_string(1000 + kCountedRowsPastOffset) },
+        { "pb-", 0, "11900" },
+        { "PB-", 1000, "11900" },
         { "PBX", 0, "100" },
-        { "K7", 0, "more than " + bound },
+        { "K7", 0, "6060" },
     };
     for (auto const& [search, offset, count] : cases) {
         auto const answer = answered("get_production_history", "/api/own-foods/productions",
                                      { { "offset", offset }, { "limit", 50 }, { "search", search } });
         EXPECT_EQ(answer.value("rows", Json::array()).size(), 50U) << search;
-        EXPECT_EQ(fmt::format("{}{}", answer.value("total_is_lower_bound", false) ? "more than " : "",
-                              answer.value("total", std::int64_t { -1 })),
-                  count)
-            << search << " " << offset;
+        EXPECT_EQ(std::to_string(answer.value("total", std::int64_t { -1 })), count) << search << " " << offset;
     }
 }
 
@@ -527,54 +526,123 @@ TEST_F(ListSearchTest, AnOlderControlOrRejectedLotIsFoundByWhatItShows)
         auto const answer = answered(command, route, { { "limit", 2 }, { "search", "CAFFÈ" } });
         EXPECT_EQ(answer.value("rows", Json::array()).size(), 2U) << command;
         EXPECT_EQ(answer.value("total", std::int64_t { -1 }), 4) << command;
-        EXPECT_FALSE(answer.value("total_is_lower_bound", true)) << command;
     }
 }
 
-// Past the bound a window's count says "more than": 5,000 rows dated
-// 1/1/2026 are added to each list beside the fixture's own, so that a first
-// window counts no further than the bound while a window further on, a
-// short window and a search on exactly the bound's number of rows count
-// exactly. Asked at both doors.
-TEST_F(ListSearchTest, CountsStopPastTheBound)
+// Counts are exact however many rows match: kManyRows rows dated 1/1/2026
+// are added to each list beside the fixture's own, and a first window, a
+// window further on, a short window and a search on exactly those rows
+// count every match. Asked at both doors.
+TEST_F(ListSearchTest, CountsAreExactPastAFewThousandMatches)
 {
     auto const lists = growing_lists();
-    auto const bound = kCountedRowsPastOffset;
     for (auto const& list : lists) {
-        auto const before = answered(list.command, list.route, { { "limit", 50 } });
-        ASSERT_FALSE(before.value("total_is_lower_bound", true)) << list.command;
-        auto const listed = before.value("total", std::int64_t { 0 });
-        add_rows(list, bound);
-        auto const all = listed + bound;
+        auto const listed = answered(list.command, list.route, { { "limit", 50 } }).value("total", std::int64_t { 0 });
+        add_rows(list, kManyRows);
+        auto const all = listed + kManyRows;
         struct Case {
             Json arguments;
             std::size_t rows;
-            // The count as "N" or "more than N".
-            std::string count;
+            std::int64_t count;
         };
         std::vector<Case> const cases {
-            { { { "limit", 50 } }, 50, fmt::format("more than {}", bound) },
-            { { { "offset", listed }, { "limit", 50 } }, 50, std::to_string(all) },
-            { { { "offset", all - 10 }, { "limit", 50 } }, 10, std::to_string(all) },
-            { { { "offset", all }, { "limit", 50 } }, 0, std::to_string(all) },
-            { { { "limit", 50 }, { "search", "01/01/2026" } }, 50, std::to_string(bound) },
+            { { { "limit", 50 } }, 50, all },
+            { { { "offset", listed }, { "limit", 50 } }, 50, all },
+            { { { "offset", all - 10 }, { "limit", 50 } }, 10, all },
+            { { { "offset", all }, { "limit", 50 } }, 0, all },
+            { { { "limit", 50 }, { "search", "01/01/2026" } }, 50, kManyRows },
         };
         for (auto const& c : cases) {
             auto const answer = answered(list.command, list.route, c.arguments);
-            auto const count = fmt::format("{}{}", answer.value("total_is_lower_bound", false) ? "more than " : "",
-                                           answer.value("total", std::int64_t { -1 }));
             EXPECT_EQ(answer.value("rows", Json::array()).size(), c.rows) << list.command << " " << c.arguments.dump();
-            EXPECT_EQ(count, c.count) << list.command << " " << c.arguments.dump();
+            EXPECT_EQ(answer.value("total", std::int64_t { -1 }), c.count) << list.command << " " << c.arguments.dump();
         }
     }
 }
 
+// The register of controls over a range of years holds more controls than
+// a count once stopped at: 7,000 deliveries, three a day from 2020 on, one
+// in ten not accepted whole. The count of a date range is every control in
+// it, with the outcome filter and with a text too; and a print, read a part
+// at a time without a count, holds every control of the range once, in the
+// list's order. Counts asked at both doors, the print at the desktop's.
+TEST_F(ListSearchTest, TheRegisterCountsAndPrintsEveryControlOfARange)
+{
+    auto const user = std::to_string(m_user);
+    auto const lot = std::to_string(lot_numbered("CS1"));
+    execute_sql("WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 7000) "
+                "INSERT INTO delivery_documents (document_number, document_date, sender_id, received_date) SELECT "
+                "'R' || i, date('2020-01-01', '+' || (i / 3) || ' days'), "
+                + std::to_string(m_supplier)
+                + ", date('2020-01-01', '+' || (i / 3) || ' days') FROM n; "
+                  "INSERT INTO delivery_controls (delivery_document_id, protocol_number, inspector_user_id, "
+                  "inspection_date) SELECT id, 'RP' || id, "
+                + user
+                + ", received_date || ' 08:00:00' FROM delivery_documents WHERE document_number GLOB 'R*'; "
+                  "INSERT INTO delivery_document_items (delivery_document_id, lot_id, quantity, unit_of_measure_id) "
+                  "SELECT id, "
+                + lot + ", 1, " + std::to_string(m_kg)
+                + " FROM delivery_documents WHERE document_number GLOB 'R*'; "
+                  "INSERT INTO delivery_control_issues (delivery_control_id, lot_id, controlled_quantity, "
+                  "accepted_quantity, rejected_quantity, outcome, created_by) SELECT c.id, "
+                + lot
+                + ", 1, CASE WHEN c.id % 10 = 0 THEN 0.5 ELSE 1 END, CASE WHEN c.id % 10 = 0 THEN 0.5 ELSE 0 END, "
+                  "CASE WHEN c.id % 10 = 0 THEN 'partially_accepted' ELSE 'accepted' END, "
+                + user + " FROM delivery_controls c WHERE c.protocol_number GLOB 'RP*'");
+    auto const in_range = "FROM delivery_controls c WHERE c.protocol_number GLOB 'RP*' "
+                          "AND substr(c.inspection_date, 1, 10) BETWEEN '2020-03-01' AND '2024-12-31'";
+    auto const controls = scalar(std::string("SELECT COUNT(*) ") + in_range);
+    ASSERT_GT(controls, kManyRows);
+    Json const range { { "dateFrom", "2020-03-01" }, { "dateTo", "2024-12-31" } };
+    struct Case {
+        Json filter;
+        std::int64_t count;
+    };
+    auto with = [&](Json const& more) {
+        auto filter = range;
+        filter.update(more);
+        return filter;
+    };
+    std::vector<Case> const cases {
+        { range, controls },
+        { with({ { "compliance", "not_compliant" } }),
+          scalar(std::string("SELECT COUNT(*) ") + in_range + " AND c.id % 10 = 0") },
+        { with({ { "compliance", "compliant" } }),
+          scalar(std::string("SELECT COUNT(*) ") + in_range + " AND c.id % 10 <> 0") },
+        { with({ { "search", "RP" } }), controls },
+    };
+    for (auto const& [filter, count] : cases) {
+        for (std::int64_t const offset : { std::int64_t { 0 }, count / 2 }) {
+            auto arguments = filter;
+            arguments.update(Json { { "offset", offset }, { "limit", 50 } });
+            auto const answer = answered("get_deliveries", "/api/deliveries", arguments);
+            EXPECT_EQ(answer.value("rows", Json::array()).size(), 50U) << arguments.dump();
+            EXPECT_EQ(answer.value("total", std::int64_t { -1 }), count) << arguments.dump();
+        }
+    }
+    std::vector<std::int64_t> printed;
+    for (std::size_t part = 0;; ++part) {
+        auto arguments = range;
+        arguments.update(Json { { "offset", printed.size() }, { "limit", 1000 }, { "printPart", true } });
+        auto const answer = call("get_deliveries", arguments);
+        ASSERT_TRUE(answer) << answer.error().dump();
+        auto const rows = answer->value("rows", Json::array());
+        for (auto const& row : rows)
+            printed.push_back(row.value("document", Json::object()).value("id", std::int64_t { -1 }));
+        if (rows.size() < 1000U)
+            break;
+        ASSERT_LT(part, 10U);
+    }
+    EXPECT_EQ(fmt::format("{}", fmt::join(printed, ",")),
+              query_text(std::string("SELECT group_concat(id) FROM (SELECT c.delivery_document_id AS id ") + in_range
+                         + " ORDER BY substr(c.inspection_date, 1, 10) DESC, c.delivery_document_id DESC)"));
+}
+
 // A search on one sale in seven, of a customer ("Bar Prova") or of an item
 // ("Caffè"), fills its window from the latest sales and counts either there
-// or through its candidates, but counts alike: more than the bound from the
-// head, exactly from a window the bound reaches past the last match, and a
-// sale matched by neither its customer nor its items never. Asked at both
-// doors.
+// or through its candidates, but counts alike: every match from the head and
+// from a window further on, and a sale matched by neither its customer nor
+// its items never. Asked at both doors.
 TEST_F(ListSearchTest, SalesOnAShareOfTheLatestCountAlike)
 {
     auto const lot = std::to_string(lot_numbered("CS1"));
@@ -589,22 +657,15 @@ TEST_F(ListSearchTest, SalesOnAShareOfTheLatestCountAlike)
                   "INSERT INTO sale_items (sale_id, lot_id, quantity) SELECT id, "
                 + lot + ", 1 FROM sales WHERE customer_id = " + bar);
     auto const matching = scalar("SELECT COUNT(*) FROM sales WHERE customer_id = " + bar);
-    ASSERT_GT(matching, kCountedRowsPastOffset);
+    ASSERT_GT(matching, kManyRows);
     for (std::string const search : { "BAR PROVA", "Caffè" }) {
         // "Caffè" also finds the fixture's own sale.
         auto const all = matching + (search == "Caffè" ? 1 : 0);
-        struct Case {
-            std::int64_t offset;
-            std::int64_t total;
-            bool lower_bound;
-        };
-        for (auto const& [offset, total, lower_bound] :
-             { Case { 0, kCountedRowsPastOffset, true }, Case { 1000, all, false } }) {
+        for (std::int64_t const offset : { 0, 1000 }) {
             auto const answer = answered("get_sales", "/api/sales",
                                          { { "offset", offset }, { "limit", 50 }, { "search", search } });
             EXPECT_EQ(answer.value("rows", Json::array()).size(), 50U) << search << " " << offset;
-            EXPECT_EQ(answer.value("total", std::int64_t { -1 }), total) << search << " " << offset;
-            EXPECT_EQ(answer.value("total_is_lower_bound", !lower_bound), lower_bound) << search << " " << offset;
+            EXPECT_EQ(answer.value("total", std::int64_t { -1 }), all) << search << " " << offset;
         }
     }
 }
@@ -632,10 +693,7 @@ TEST_F(ListSearchTest, EveryWindowOfACommonSearchHoldsItsOwnSales)
         ASSERT_EQ(rows.size(), 50U) << offset;
         EXPECT_EQ(rows.front().value("id", std::int64_t { -1 }), expected) << offset;
         EXPECT_EQ(rows.back().value("id", std::int64_t { -1 }), expected - 49 * 5) << offset;
-        auto const past_bound = matching > offset + kCountedRowsPastOffset;
-        EXPECT_EQ(answer.value("total", std::int64_t { -1 }), past_bound ? offset + kCountedRowsPastOffset : matching)
-            << offset;
-        EXPECT_EQ(answer.value("total_is_lower_bound", !past_bound), past_bound) << offset;
+        EXPECT_EQ(answer.value("total", std::int64_t { -1 }), matching) << offset;
     }
 }
 
@@ -696,11 +754,7 @@ TEST_F(ListSearchTest, EveryWindowOfACommonSearchHoldsItsOwnDeliveries)
             ASSERT_EQ(rows.size(), 50U) << way.shown << " " << offset;
             EXPECT_EQ(id_of(rows.front()), expected) << way.shown << " " << offset;
             EXPECT_EQ(id_of(rows.back()), expected - 49 * 5) << way.shown << " " << offset;
-            auto const past_bound = matching > offset + kCountedRowsPastOffset;
-            EXPECT_EQ(answer.value("total", std::int64_t { -1 }),
-                      past_bound ? offset + kCountedRowsPastOffset : matching)
-                << way.shown << " " << offset;
-            EXPECT_EQ(answer.value("total_is_lower_bound", !past_bound), past_bound) << way.shown << " " << offset;
+            EXPECT_EQ(answer.value("total", std::int64_t { -1 }), matching) << way.shown << " " << offset;
         }
     }
 }
@@ -741,19 +795,16 @@ TEST_F(ListSearchTest, EveryWindowOfAFewCustomersSalesHoldsItsOwnSales)
                              + " ORDER BY sale_date DESC, id DESC LIMIT 50 OFFSET " + std::to_string(offset) + ")"))
             << offset;
         EXPECT_EQ(answer.value("total", std::int64_t { -1 }), matching) << offset;
-        EXPECT_FALSE(answer.value("total_is_lower_bound", true)) << offset;
     }
 }
 
 // A search on many deliveries through their sender, on many sales through
 // their customer, or on many lot groups through their supplier ("Zeta
-// Bianchi"), counts them from that company's rows, testing none of their
-// texts, once they alone pass the bound; short of it every match counts: a
-// row found by its number only, and never a row the list does not show (a
-// delivery without a control, a lot that received nothing). Counted exactly
-// at the bound, past it, and from a window the bound reaches past the last
-// match, as more rows are added. Lot storage with and without "awaiting";
-// asked at both doors.
+// Bianchi"), counts every match, a few thousand of them: a row found by its
+// number only too, and never a row the list does not show (a delivery
+// without a control, a lot that received nothing). Counted exactly from the
+// head and from a window further on, as more rows are added. Lot storage
+// with and without "awaiting"; asked at both doors.
 TEST_F(ListSearchTest, ACountThroughTheCompanyFoundCountsAlike)
 {
     auto const company = std::to_string(add_company("Zeta Bianchi"));
@@ -761,7 +812,7 @@ TEST_F(ListSearchTest, ACountThroughTheCompanyFoundCountsAlike)
     auto const user = std::to_string(m_user);
     auto const lot = std::to_string(lot_numbered("CS1"));
     auto const kg = std::to_string(m_kg);
-    auto const bound = kCountedRowsPastOffset;
+    auto const bound = kManyRows;
     struct List {
         std::string command;
         std::string route;
@@ -829,18 +880,16 @@ TEST_F(ListSearchTest, ACountThroughTheCompanyFoundCountsAlike)
     };
     struct Step {
         std::string added;
-        // The count from the head and from offset 1,000, as "N" or "more than N".
-        std::string from_head;
-        std::string from_offset;
+        std::int64_t count;
     };
     for (auto const& list : lists) {
         rows_numbered(list.company_rows, 1, bound);
         if (!list.unlisted.empty())
             rows_numbered(list.unlisted, 1, 1);
         std::vector<Step> const steps {
-            { "the company's rows", std::to_string(bound), std::to_string(bound) },
-            { "a row found by its number", fmt::format("more than {}", bound), std::to_string(bound + 1) },
-            { "one more of the company's rows", fmt::format("more than {}", bound), std::to_string(bound + 2) },
+            { "the company's rows", bound },
+            { "a row found by its number", bound + 1 },
+            { "one more of the company's rows", bound + 2 },
         };
         for (std::size_t step = 0; step < steps.size(); ++step) {
             if (step == 1)
@@ -848,16 +897,12 @@ TEST_F(ListSearchTest, ACountThroughTheCompanyFoundCountsAlike)
             if (step == 2)
                 rows_numbered(list.company_rows, bound + 1, bound + 1);
             for (auto const& filter : list.filters) {
-                for (auto const& [offset, count] : { std::pair { std::int64_t { 0 }, steps[step].from_head },
-                                                     std::pair { std::int64_t { 1000 }, steps[step].from_offset } }) {
+                for (std::int64_t const offset : { 0, 1000 }) {
                     auto arguments = filter;
                     arguments.update(Json { { "offset", offset }, { "limit", 50 }, { "search", "BIANCHI" } });
                     auto const answer = answered(list.command, list.route, arguments);
-                    auto const counted = fmt::format("{}{}",
-                                                     answer.value("total_is_lower_bound", false) ? "more than " : "",
-                                                     answer.value("total", std::int64_t { -1 }));
                     EXPECT_EQ(answer.value("rows", Json::array()).size(), 50U) << list.command << " " << offset;
-                    EXPECT_EQ(counted, count)
+                    EXPECT_EQ(answer.value("total", std::int64_t { -1 }), steps[step].count)
                         << list.command << filter.dump() << " after " << steps[step].added << ", offset " << offset;
                 }
             }
@@ -898,10 +943,9 @@ TEST_F(ListSearchTest, GroupsTestedInOrderMatchAsGathered)
 
 // Lot groups of a supplier and a food both found ("Zeta Bianchi", "Ricotta
 // Bianchi"), none among the first 300 groups of the list: each is counted
-// once, exactly while they are fewer than the bound, and past it from the
-// head as more than the bound, with the window still their first 50 in the
-// list's order; from a window the bound reaches past the last match, exactly
-// again. Every group and those awaiting storage; asked at both doors.
+// once, exactly, however many they are, with the window still their first
+// 50 in the list's order. Every group and those awaiting storage; asked at
+// both doors.
 TEST_F(ListSearchTest, GroupsOfTheFoundCountOnceWhereverTheyLie)
 {
     auto const fixture_lot = std::to_string(lot_numbered("CS1"));
@@ -929,34 +973,22 @@ TEST_F(ListSearchTest, GroupsOfTheFoundCountOnceWhereverTheyLie)
     };
     add_groups("E", std::to_string(m_supplier), "(SELECT food_id FROM lots WHERE id = " + fixture_lot + ")",
                "2024-01-01", 1, 300);
-    auto const bound = kCountedRowsPastOffset;
-    struct Step {
-        std::int64_t groups;
-        // The count from the head and from offset 1,000, as "N" or "more than N".
-        std::string from_head;
-        std::string from_offset;
-    };
     std::int64_t added = 0;
-    for (auto const& step : { Step { 3000, "3000", "3000" },
-                              Step { bound + 1, fmt::format("more than {}", bound), std::to_string(bound + 1) } }) {
-        add_groups("N", company, food, "2026-01-01", added + 1, step.groups);
-        added = step.groups;
+    for (std::int64_t const groups : { std::int64_t { 3000 }, kManyRows + 1 }) {
+        add_groups("N", company, food, "2026-01-01", added + 1, groups);
+        added = groups;
         for (auto const& filter : { Json::object(), Json { { "awaiting", true } } }) {
-            for (auto const& [offset, count] : { std::pair { std::int64_t { 0 }, step.from_head },
-                                                 std::pair { std::int64_t { 1000 }, step.from_offset } }) {
+            for (std::int64_t const offset : { 0, 1000 }) {
                 auto arguments = filter;
                 arguments.update(Json { { "offset", offset }, { "limit", 50 }, { "search", "BIANCHI" } });
                 auto const answer = answered("get_lot_storage", "/api/lot-storage", arguments);
-                auto const counted = fmt::format("{}{}",
-                                                 answer.value("total_is_lower_bound", false) ? "more than " : "",
-                                                 answer.value("total", std::int64_t { -1 }));
                 auto const rows = answer.value("rows", Json::array());
-                EXPECT_EQ(counted, count) << step.groups << " groups " << filter.dump() << " offset " << offset;
-                ASSERT_EQ(rows.size(), 50U) << step.groups << " groups " << filter.dump() << " offset " << offset;
+                EXPECT_EQ(answer.value("total", std::int64_t { -1 }), groups)
+                    << groups << " groups " << filter.dump() << " offset " << offset;
+                ASSERT_EQ(rows.size(), 50U) << groups << " groups " << filter.dump() << " offset " << offset;
                 // The groups come by expiry, food name and number: N1, N10, N100, ...
                 if (offset == 0)
-                    EXPECT_EQ(rows.front()["rows"][0].value("lot_number", ""), "N1")
-                        << step.groups << " " << filter.dump();
+                    EXPECT_EQ(rows.front()["rows"][0].value("lot_number", ""), "N1") << groups << " " << filter.dump();
             }
         }
     }

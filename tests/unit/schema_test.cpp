@@ -356,13 +356,6 @@ TEST_F(SchemaTest, BalanceAndTraceStatementsUseThePlannedIndexes)
         // Their counts need no order: any of the partial indexes will do.
         { lot_repository::kept_lot_group_matches_statement(false), { "SCAN g USING COVERING INDEX idx_lot_groups_" } },
         { lot_repository::kept_lot_group_matches_statement(true), { "SCAN g USING COVERING INDEX idx_lot_groups_" } },
-        // A search's groups of the suppliers and foods it finds come from
-        // their keys, of a supplier from its partial index alone.
-        { lot_repository::certain_lot_group_count_statement(false),
-          { "SEARCH g USING PRIMARY KEY (food_id=?)", "COVERING INDEX idx_lot_groups_supplier (supplier_id=?)" } },
-        { lot_repository::certain_lot_group_count_statement(true),
-          { "SEARCH g USING PRIMARY KEY (food_id=?)",
-            "COVERING INDEX idx_lot_groups_supplier_awaiting (supplier_id=?)" } },
         // A date stored as sent that is no date is read from the few such rows.
         { "SELECT 1 WHERE 1 IN (" + db::rows_with_shown_date("SELECT e.id FROM lots e", "e.expiration_date") + ")",
           { "idx_lots_expiry_undated" } },

@@ -102,10 +102,10 @@ export function openAnomalies({ listedAnomaly, loadAnomalies, state }) {
     openPrintWindow(SINGLE_PRINT, { anomaly: state.currentAnomaly });
   }
 
-  // Prints every incident of the current search, not only the window.
+  // Prints every incident, whatever the search field hides.
   async function printList() {
-    if (!(await state.anomalyList.showAllForPrint())) return;
-    const anomalies = state.anomalyList.rows;
+    const anomalies = await state.anomalyList.everyRowForPrint();
+    if (!anomalies) return;
     if (anomalies.length === 0) return orange("temperature-no-anomaly-to-print");
     openPrintWindow(LIST_PRINT, { anomalies });
   }
