@@ -2,6 +2,7 @@
 // with the file import and a list tab with search, print and exports. Each
 // page passes what sets it apart; everything else lives here.
 import { askDialog, errorText, invoke } from "./bridge.js";
+import { el } from "./dom.js";
 import { field_alert, onlyNumberKey } from "./fields.js";
 import { filterTable } from "./table-filter.js";
 import { isValidVatNumber } from "./vat-number.js";
@@ -27,10 +28,6 @@ function digitsOnly(text) {
   return textOrEmpty(text).replace(/\D/g, "");
 }
 
-function element(id) {
-  return document.getElementById(id);
-}
-
 export function mailCell(address) {
   const td = document.createElement("td");
   const link = document.createElement("a");
@@ -52,7 +49,7 @@ export class CompanyRegistry {
   }
 
   async init() {
-    element("page_title").textContent = element("page_title_hidden").textContent;
+    el("page_title").textContent = el("page_title_hidden").textContent;
     drawRegistry(this.page);
     this.wireControls();
     try {
@@ -60,26 +57,26 @@ export class CompanyRegistry {
     } catch (error) {
       console.error("get_logged_user err", error);
     }
-    this.openTab(element("defaultOpen"));
+    this.openTab(el("defaultOpen"));
     await this.loadList();
   }
 
   field(name) {
-    return element(this.page.fields[name]);
+    return el(this.page.fields[name]);
   }
 
   wireControls() {
     const ids = this.page.ids;
     for (const button of this.tabButtons()) button.addEventListener("click", () => this.openTab(button));
-    element("saveButton").addEventListener("click", () => this.save());
-    element(ids.cancel).addEventListener("click", () => this.clearForm());
-    element("importJsonButton").addEventListener("click", () => this.importFile("json"));
-    element("importCsvButton").addEventListener("click", () => this.importFile("csv"));
-    element(ids.search).addEventListener("input", () => filterTable(ids.search, ids.body));
-    element(ids.body).addEventListener("click", (event) => this.onTableClick(event));
-    element("printButton").addEventListener("click", () => printPage({ footer: window.t(this.page.printFooterKey) }));
-    element("json_export_btn").addEventListener("click", () => this.exportJson());
-    element("csv_export_btn").addEventListener("click", () => this.exportCsv());
+    el("saveButton").addEventListener("click", () => this.save());
+    el(ids.cancel).addEventListener("click", () => this.clearForm());
+    el("importJsonButton").addEventListener("click", () => this.importFile("json"));
+    el("importCsvButton").addEventListener("click", () => this.importFile("csv"));
+    el(ids.search).addEventListener("input", () => filterTable(ids.search, ids.body));
+    el(ids.body).addEventListener("click", (event) => this.onTableClick(event));
+    el("printButton").addEventListener("click", () => printPage({ footer: window.t(this.page.printFooterKey) }));
+    el("json_export_btn").addEventListener("click", () => this.exportJson());
+    el("csv_export_btn").addEventListener("click", () => this.exportCsv());
     this.field("postal_code").addEventListener("keypress", (event) => {
       if (!onlyNumberKey(event)) event.preventDefault();
     });
@@ -91,14 +88,14 @@ export class CompanyRegistry {
 
   openTab(clicked) {
     for (const button of this.tabButtons()) {
-      element(button.getAttribute("data-divToShow")).style.display = "none";
+      el(button.getAttribute("data-divToShow")).style.display = "none";
       button.classList.add("inactive");
     }
     clicked.classList.remove("inactive");
     const section = clicked.getAttribute("data-divToShow");
-    element(section).style.display = "block";
-    element("importJsonSection").replaceChildren();
-    if (section === this.page.ids.listSection) element(this.page.ids.search).focus();
+    el(section).style.display = "block";
+    el("importJsonSection").replaceChildren();
+    if (section === this.page.ids.listSection) el(this.page.ids.search).focus();
     else this.field("vat_number").focus();
   }
 
@@ -114,8 +111,8 @@ export class CompanyRegistry {
       if (this.page.listFailureKey) message.loadMessage(window.t(this.page.listFailureKey), message.bkRed);
       return;
     }
-    element(this.page.ids.body).replaceChildren(...this.companies.map((company) => this.row(company)));
-    if (this.page.ids.count) element(this.page.ids.count).textContent = window.t("companies-count", { count: this.companies.length });
+    el(this.page.ids.body).replaceChildren(...this.companies.map((company) => this.row(company)));
+    if (this.page.ids.count) el(this.page.ids.count).textContent = window.t("companies-count", { count: this.companies.length });
   }
 
   row(company) {
@@ -140,10 +137,10 @@ export class CompanyRegistry {
   edit(company) {
     try {
       for (const name of FORM_FIELDS) this.field(name).value = textOrEmpty(company[name]);
-      if (this.page.ids.type) element(this.page.ids.type).value = company.company_type;
+      if (this.page.ids.type) el(this.page.ids.type).value = company.company_type;
       this.editingId = company.id;
       this.showImportButtons(false);
-      this.openTab(element("defaultOpen"));
+      this.openTab(el("defaultOpen"));
       this.field("vat_number").focus();
     } catch (error) {
       message.loadMessage(window.t(this.page.texts.editFailed, { msg: errorText(error) }), message.bkRed);
@@ -151,9 +148,9 @@ export class CompanyRegistry {
   }
 
   showImportButtons(shown) {
-    element("importJsonButton").style.display = shown ? "" : "none";
-    element("importCsvButton").style.display = shown ? "" : "none";
-    element(this.page.ids.cancel).style.display = shown ? "none" : "inline-block";
+    el("importJsonButton").style.display = shown ? "" : "none";
+    el("importCsvButton").style.display = shown ? "" : "none";
+    el(this.page.ids.cancel).style.display = shown ? "none" : "inline-block";
   }
 
   clearForm() {
@@ -205,7 +202,7 @@ export class CompanyRegistry {
     for (const name of FORM_FIELDS) values[name] = this.page.normalize(name, this.field(name).value.trim());
     return {
       id: this.editingId,
-      company_type: this.page.ids.type ? element(this.page.ids.type).value : this.page.newCompanyType,
+      company_type: this.page.ids.type ? el(this.page.ids.type).value : this.page.newCompanyType,
       ...values,
       vat_number: vat,
       tax_code: vat,
@@ -231,7 +228,7 @@ export class CompanyRegistry {
 
   importFile(kind) {
     return startImport(kind, {
-      area: element("importJsonSection"),
+      area: el("importJsonSection"),
       fields: this.page.importFields,
       texts: this.page.importTexts,
       appName: APP_NAME,

@@ -249,7 +249,7 @@ export class WindowedList {
       try {
         next = await this.fetch(rows.length, MOST_PRINT_ROWS_PER_CALL, query);
       } catch (error) {
-        showError("msg-unexpected-error", error);
+        showUnexpectedError(error);
         return null;
       }
       rows.push(...next.rows);

@@ -1,15 +1,11 @@
 // The issue rows of the sanitization-log form. Each row remembers the stored
 // issue it was built from, so that a resolution recorded earlier keeps its
 // resolver and time when the log is saved again.
-import { el } from "../../scripts/dom.js";
+import { el, element } from "../../scripts/dom.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
 import { fillOptions } from "../../scripts/asset-forms.js";
 
 const CONTAINER = "logSanIssuesContainer";
-
-function element(tag, properties) {
-  return Object.assign(document.createElement(tag), properties);
-}
 
 // The current time in UTC as the resolution time of an issue ticked now.
 function utcNow() {
@@ -29,19 +25,16 @@ export function openSanitizationIssues({ state }) {
   return { addIssueRow, showIssues, collectIssues };
 
   function addIssueRow(issue = null) {
-    const type = element("select", { className: "issue-type" });
+    const type = element("select", "issue-type");
     fillOptions(type, state.issueTypes.map((row) => [row.id, row.name]), window.t("sanitization-issue-type-choice"));
-    const description = element("input", {
-      type: "text", className: "issue-description", placeholder: window.t("sanitization-issue-description"), maxLength: 255,
-    });
-    const action = element("input", {
-      type: "text", className: "issue-action", placeholder: window.t("sanitization-issue-action"), maxLength: 255,
-    });
-    const resolved = element("input", { type: "checkbox", className: "issue-resolved" });
-    const resolvedLabel = element("label");
-    resolvedLabel.append(resolved, ` ${window.t("sanitization-issue-resolved")}`);
-    const remove = element("span", { className: "issue-remove", textContent: "✕", title: window.t("sanitization-remove-issue") });
-    const row = element("div", { className: "issue-row" });
+    const description = Object.assign(element("input", "issue-description"),
+      { type: "text", placeholder: window.t("sanitization-issue-description"), maxLength: 255 });
+    const action = Object.assign(element("input", "issue-action"),
+      { type: "text", placeholder: window.t("sanitization-issue-action"), maxLength: 255 });
+    const resolved = Object.assign(element("input", "issue-resolved"), { type: "checkbox" });
+    const resolvedLabel = element("label", "", resolved, ` ${window.t("sanitization-issue-resolved")}`);
+    const remove = Object.assign(element("span", "issue-remove", "✕"), { title: window.t("sanitization-remove-issue") });
+    const row = element("div", "issue-row");
     row.append(type, description, action, resolvedLabel, remove);
     remove.addEventListener("click", () => row.remove());
 

@@ -1,3 +1,4 @@
+import { element } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { loadUserDataInNotificationContainer } from "../../scripts/user-panel.js";
 import { FunctionManager } from "../../scripts/function-manager.js";
@@ -72,13 +73,6 @@ async function greet() {
   } catch {
     // The greeting simply stays without a name.
   }
-}
-
-function element(tag, className, text) {
-  const created = document.createElement(tag);
-  if (className) created.className = className;
-  if (text !== undefined) created.textContent = text;
-  return created;
 }
 
 function kpiCard(definition, value) {

@@ -1,7 +1,7 @@
 // The label print window: it receives a lot's label data and the label
 // formats with the event "init", draws the chosen number of labels at the
 // format's size in millimetres and prints them through the shell.
-import { el } from "../../scripts/dom.js";
+import { el, element } from "../../scripts/dom.js";
 import { formatDate } from "../../scripts/formats.js";
 
 const MAX_COPIES = 50;
@@ -12,13 +12,6 @@ const FIT_STEP = 0.05;
 const DEFAULT_FORMAT = { id: 0, name: "60x40", paper_width_mm: 60, paper_height_mm: 40, orientation: "portrait" };
 
 const state = { data: null, templates: [] };
-
-function element(tag, className, text) {
-  const created = document.createElement(tag);
-  if (className) created.className = className;
-  if (text !== undefined) created.textContent = text;
-  return created;
-}
 
 function fmtTemp(value) {
   return value === null || value === undefined ? "" : String(value).replace(".", ",");

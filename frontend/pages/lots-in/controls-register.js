@@ -1,7 +1,7 @@
 // The register of receiving controls: one card per delivery's control with
 // every line checked, read in windows filtered by date, outcome and text in
 // the back end, and printed as a table.
-import { el as field } from "../../scripts/dom.js";
+import { el as field, element } from "../../scripts/dom.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { WindowedList, windowCountText } from "../../scripts/windowed-list.js";
 import { namesOf, printLandscape } from "./delivery-source.js";
@@ -12,13 +12,6 @@ const COMPLIANCE = { conformi: "compliant", nonconformi: "not_compliant" };
 const OUTCOME_KEYS = { accepted: "checks-outcome-accepted", partially_accepted: "checks-outcome-partially-accepted",
   rejected: "checks-outcome-rejected" };
 const OUTCOME_TONES = { accepted: "check-lot--accepted", partially_accepted: "check-lot--partial", rejected: "check-lot--rejected" };
-
-function element(tag, className, ...children) {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  node.append(...children);
-  return node;
-}
 
 // The label of a key and its stored value, the value inserted as text.
 function labelled(key, value) {
