@@ -2,6 +2,7 @@
 // every page. The printout starts with the program's name and ends with the
 // list's name: WebKitGTK's print settings carry no header or footer, so both
 // are put in the document, shown only on paper.
+import { showError } from "./message.js";
 
 const PRINT_HEADER = "QUORBEL";
 
@@ -30,7 +31,7 @@ export async function printPage({ footer = "", orientation = "portrait", part } 
   try {
     return (await window.shell.window.print({ header: PRINT_HEADER, footer, orientation, ...(part ? { part } : {}) })) !== false;
   } catch (error) {
-    console.error("Errore stampa:", error);
+    showError("print-failed", error, 10000);
     return false;
   } finally {
     document.body.classList.remove("print-continued");

@@ -111,10 +111,14 @@ void set_output_file(GtkPrintSettings* settings, std::filesystem::path const& fi
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri_of(file).c_str());
 }
 
+// GTK names its file printer in the desktop's language ("Stampa su file"),
+// from its own translations: the name is looked up there, not written out.
+char const* file_printer_name() { return g_dgettext("gtk30", "Print to File"); }
+
 GtkPrintSettings* new_file_settings(std::filesystem::path const& file)
 {
     auto* settings = gtk_print_settings_new();
-    gtk_print_settings_set_printer(settings, "Print to File");
+    gtk_print_settings_set_printer(settings, file_printer_name());
     gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
     set_output_file(settings, file);
     return settings;

@@ -92,7 +92,9 @@ test('a label printed from the real window carries every field whole', { timeout
   await mkdir(printed, { recursive: true });
   const { xvfb, display } = startDisplay();
   try {
-    const env = { ...sanitizerEnv, DISPLAY: await display, XDG_DATA_HOME: dataHome, LANG: 'it_IT.UTF-8',
+    // GTK in Italian, as on an Italian desktop, without the Italian locale
+    // installed: its file printer is then "Stampa su file".
+    const env = { ...sanitizerEnv, DISPLAY: await display, XDG_DATA_HOME: dataHome, LANG: 'C.UTF-8', LANGUAGE: 'it',
       QUORBEL_PRINT_TO_FOLDER: printed };
     const xdotool = (...args) => run('xdotool', args, { env: { ...process.env, ...env } });
     const artefacts = path.join(buildDir, 'test-artifacts');

@@ -226,6 +226,12 @@ test('a long list comes a window at a time, searched in the back end and read ag
   });
   await windowCount('50 di 60');
   assert.equal(await rows(), 50);
+
+  // A print the system could not make is said, and the list is shown again.
+  const failed = notice(page, () => whilePrinting(page, () => page.click('#lotInPrintButton'), async () => {},
+    { failure: 'Stampante non trovata' }));
+  assert.equal(await failed, texts['print-failed'].replace('{msg}', 'Stampante non trovata'));
+  await windowCount('50 di 60');
   await page.click('#allLotInPager .window-more');
   await windowCount('60 di 60');
   await page.fill('#lotInSearch', '');

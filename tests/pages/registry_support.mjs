@@ -67,9 +67,9 @@ export async function notice(page, action) {
 // Clicks through `click` to a print and runs `check(args, part)` while each
 // of its first `parts` parts is on (the shell has not answered yet), then
 // lets that part go through to the host, or answers it `answer` when given
-// (false: the user closed the dialog without printing); what the page drew
-// for paper can be read in `check`.
-export async function whilePrinting(page, click, check, { parts = 1, answer } = {}) {
+// (false: the user closed the dialog without printing), or fails it with the
+// shell's `failure` text; what the page drew for paper can be read in `check`.
+export async function whilePrinting(page, click, check, { parts = 1, answer, failure } = {}) {
   const asked = [];
   let heard = () => {};
   const hold = (route) => {
@@ -87,7 +87,8 @@ export async function whilePrinting(page, click, check, { parts = 1, answer } = 
     for (let part = 1; part <= parts; part++) {
       const route = await print(part);
       await check(route.request().postDataJSON().args, part);
-      if (answer === undefined) await route.fallback();
+      if (failure !== undefined) await route.fulfill({ json: { ok: false, error: failure } });
+      else if (answer === undefined) await route.fallback();
       else await route.fulfill({ json: { ok: true, value: answer } });
     }
   } finally {
