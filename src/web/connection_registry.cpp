@@ -14,6 +14,7 @@ namespace quorbel::lan_server {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using asio::ip::tcp;
 
 // However small the table, this many displaced connections may be closing
 // at once, so that a burst of new ones is not refused for them.
@@ -26,6 +27,16 @@ void close_socket(asio::ip::tcp::socket& socket)
 {
     beast::error_code ignored;
     socket.close(ignored);
+}
+
+// Whether the descriptor is still the socket of this client: a time-out
+// closes a connection's socket on its own thread a moment before the
+// connection leaves the table, and the system may hand the number on.
+bool still_connected_to(int socket, tcp::endpoint const& peer)
+{
+    tcp::endpoint connected;
+    auto length = static_cast<socklen_t>(connected.capacity());
+    return ::getpeername(socket, connected.data(), &length) == 0 && connected == peer;
 }
 
 } // namespace
@@ -46,8 +57,9 @@ ConnectionRegistry::ConnectionRegistry(asio::strand<asio::any_io_executor> serve
 {
 }
 
-Admission ConnectionRegistry::add(asio::ip::tcp::socket socket, asio::ip::address const& peer)
+Admission ConnectionRegistry::add(asio::ip::tcp::socket socket, tcp::endpoint const& remote)
 {
+    auto const peer = remote.address();
     std::lock_guard lock(m_mutex);
     if (m_stopping) {
         close_socket(socket);
@@ -69,7 +81,8 @@ Admission ConnectionRegistry::add(asio::ip::tcp::socket socket, asio::ip::addres
     }
     auto& from = m_peers[peer];
     auto const entry = m_untrusted.insert(
-        m_untrusted.end(), Entry { .peer = peer, .accepted_at = Clock::now(), .waiting = std::move(socket) });
+        m_untrusted.end(),
+        Entry { .peer = peer, .remote = remote, .accepted_at = Clock::now(), .waiting = std::move(socket) });
     m_at_peer[&*entry] = from.untrusted.insert(from.untrusted.end(), entry);
     ++from.waiting;
     if (!from.in_rotation) {
@@ -178,7 +191,8 @@ void ConnectionRegistry::displace(Entries::iterator entry)
     if (entry->waiting) {
         close_socket(*entry->waiting);
     } else {
-        ::shutdown(entry->socket, SHUT_RDWR);
+        if (still_connected_to(entry->socket, entry->remote))
+            ::shutdown(entry->socket, SHUT_RDWR);
         end_handshake(*entry);
         m_closing.insert(entry->key);
     }

@@ -71,7 +71,7 @@ public:
     ConnectionRegistry(asio::strand<asio::any_io_executor> serve_strand, ConnectionCaps caps, Start start);
 
     // On the serve strand.
-    Admission add(asio::ip::tcp::socket socket, asio::ip::address const& peer);
+    Admission add(asio::ip::tcp::socket socket, asio::ip::tcp::endpoint const& remote);
     // From the connection's thread, once its handshake has ended either way.
     void handshake_ended(Connection const* connection);
     // From the connection's thread, just before it closes its socket.
@@ -98,6 +98,7 @@ public:
 private:
     struct Entry {
         asio::ip::address peer;
+        asio::ip::tcp::endpoint remote;
         std::chrono::steady_clock::time_point accepted_at;
         // Until its turn to handshake comes.
         std::optional<asio::ip::tcp::socket> waiting;

@@ -153,13 +153,14 @@ asio::awaitable<void> serve(asio::strand<asio::any_io_executor> strand, tcp::acc
                 break;
             continue;
         }
-        auto const peer = socket.remote_endpoint(ec).address();
+        auto const remote = socket.remote_endpoint(ec);
         if (ec)
             continue;
+        auto const peer = remote.address();
         // An answer ends with a short TLS record; held back for the client's
         // delayed acknowledgement, it would add 40 ms to every mid-sized answer.
         socket.set_option(tcp::no_delay(true), ec);
-        auto const admission = registry->add(std::move(socket), peer);
+        auto const admission = registry->add(std::move(socket), remote);
         if (admission.refusal != Refusal::None) {
             if (auto const line = refused_connections.line(refusal_text(admission.refusal, caps, peer)))
                 logging::warn(kServeLogTarget, *line);
