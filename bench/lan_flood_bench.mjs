@@ -173,7 +173,7 @@ async function measureTablet(token, serverPid) {
     const seconds = (performance.now() - began) / 1000;
     const answeredNew = newTablets.filter((took) => took !== null);
     console.log(`answered ${times.length}/${asked}  p50 ${percentile(times, 0.5)} ms  p99 ${percentile(times, 0.99)} ms`
-                + `  new tablets ${answeredNew.length}/${newAsked} first answer p50 ${percentile(answeredNew, 0.5)}`
+                + `  new tablets ${answeredNew.length}/${newTablets.length} first answer p50 ${percentile(answeredNew, 0.5)}`
                 + ` max ${percentile(answeredNew, 1)} ms  ${serverFigures(serverPid, cpuBefore, seconds, mostFiles)}`);
     agent.destroy();
     process.exit(0);

@@ -98,11 +98,10 @@ bool is_http2_preface(beast::flat_buffer const& received)
 
 } // namespace
 
-Connection::Connection(asio::ip::tcp::socket socket, asio::ip::address peer, asio::ssl::context& tls,
-                       std::shared_ptr<web::Router const> router, std::shared_ptr<ConnectionRegistry> registry,
-                       std::shared_ptr<RequestLanes> lanes, std::chrono::steady_clock::time_point handshake_deadline)
+Connection::Connection(asio::ip::tcp::socket socket, asio::ssl::context& tls, std::shared_ptr<web::Router const> router,
+                       std::shared_ptr<ConnectionRegistry> registry, std::shared_ptr<RequestLanes> lanes,
+                       std::chrono::steady_clock::time_point handshake_deadline)
     : m_stream(std::move(socket), tls)
-    , m_peer(std::move(peer))
     , m_router(std::move(router))
     , m_registry(std::move(registry))
     , m_lanes(std::move(lanes))

@@ -36,9 +36,9 @@ struct BodyRead {
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
     // The handshake must end by `handshake_deadline`.
-    Connection(asio::ip::tcp::socket socket, asio::ip::address peer, asio::ssl::context& tls,
-               std::shared_ptr<web::Router const> router, std::shared_ptr<ConnectionRegistry> registry,
-               std::shared_ptr<RequestLanes> lanes, std::chrono::steady_clock::time_point handshake_deadline);
+    Connection(asio::ip::tcp::socket socket, asio::ssl::context& tls, std::shared_ptr<web::Router const> router,
+               std::shared_ptr<ConnectionRegistry> registry, std::shared_ptr<RequestLanes> lanes,
+               std::chrono::steady_clock::time_point handshake_deadline);
 
     asio::any_io_executor get_executor() { return m_stream.get_executor(); }
 
@@ -86,7 +86,6 @@ private:
     static constexpr std::chrono::seconds kStalledReaderTimeout { 5 };
 
     beast::ssl_stream<beast::tcp_stream> m_stream;
-    asio::ip::address m_peer;
     beast::flat_buffer m_buffer;
     std::shared_ptr<web::Router const> m_router;
     std::shared_ptr<ConnectionRegistry> m_registry;

@@ -76,14 +76,14 @@ Admission ConnectionRegistry::add(asio::ip::tcp::socket socket, tcp::endpoint co
             close_socket(socket);
             return { .refusal = Refusal::AllTaken };
         }
-        displace(m_untrusted.begin());
+        displace(most_held_oldest());
         admission.displaced = true;
     }
     auto& from = m_peers[peer];
     auto const entry = m_untrusted.insert(
         m_untrusted.end(),
         Entry { .peer = peer, .remote = remote, .accepted_at = Clock::now(), .waiting = std::move(socket) });
-    m_at_peer[&*entry] = from.untrusted.insert(from.untrusted.end(), entry);
+    attach_to_peer(entry, from, from.untrusted.end());
     ++from.waiting;
     if (!from.in_rotation) {
         from.in_rotation = true;
@@ -134,8 +134,7 @@ void ConnectionRegistry::trust(Connection& connection, std::string const& token_
         m_trusted.splice(m_trusted.end(), m_trusted, entry);
     } else {
         auto const peer = m_peers.find(entry->peer);
-        peer->second.untrusted.erase(m_at_peer.at(&*entry));
-        m_at_peer.erase(&*entry);
+        detach_from_peer(entry, peer->second);
         forget_peer_if_unused(peer);
         m_trusted.splice(m_trusted.end(), m_untrusted, entry);
     }
@@ -204,8 +203,7 @@ void ConnectionRegistry::erase_untrusted(Entries::iterator entry)
     auto const peer = m_peers.find(entry->peer);
     if (entry->waiting)
         --peer->second.waiting;
-    peer->second.untrusted.erase(m_at_peer.at(&*entry));
-    m_at_peer.erase(&*entry);
+    detach_from_peer(entry, peer->second);
     forget_peer_if_unused(peer);
     m_places.erase(entry->key);
     m_untrusted.erase(entry);
@@ -243,11 +241,36 @@ void ConnectionRegistry::demote(Entries::iterator entry)
     entry->token.reset();
     auto& peer = m_peers[entry->peer];
     m_untrusted.splice(m_untrusted.begin(), m_trusted, entry);
-    m_at_peer[&*entry] = peer.untrusted.insert(peer.untrusted.begin(), entry);
+    attach_to_peer(entry, peer, peer.untrusted.begin());
     if (auto const connection = entry->connection.lock()) {
         connection->set_trusted(false);
         connection->request_stop();
     }
+}
+
+// The address holding the most connections without a token gives its
+// oldest up: a flood from a few addresses, however fast, never displaces a
+// tablet's connection waiting on an address of its own.
+ConnectionRegistry::Entries::iterator ConnectionRegistry::most_held_oldest()
+{
+    return m_peers.at(std::prev(m_by_holding.end())->second).untrusted.front();
+}
+
+void ConnectionRegistry::attach_to_peer(Entries::iterator entry, Peer& peer,
+                                        std::list<Entries::iterator>::iterator before)
+{
+    m_by_holding.erase({ peer.untrusted.size(), entry->peer });
+    m_at_peer[&*entry] = peer.untrusted.insert(before, entry);
+    m_by_holding.insert({ peer.untrusted.size(), entry->peer });
+}
+
+void ConnectionRegistry::detach_from_peer(Entries::iterator entry, Peer& peer)
+{
+    m_by_holding.erase({ peer.untrusted.size(), entry->peer });
+    peer.untrusted.erase(m_at_peer.at(&*entry));
+    m_at_peer.erase(&*entry);
+    if (!peer.untrusted.empty())
+        m_by_holding.insert({ peer.untrusted.size(), entry->peer });
 }
 
 void ConnectionRegistry::forget_peer_if_unused(std::map<asio::ip::address, Peer>::iterator peer)
@@ -303,8 +326,7 @@ bool ConnectionRegistry::start_oldest_waiting(Peer& peer)
         entry->waiting.reset();
         --peer.waiting;
         entry->socket = socket.native_handle();
-        auto connection = m_start(std::move(socket), entry->peer, entry->accepted_at + kHandshakeBudget,
-                                  shared_from_this());
+        auto connection = m_start(std::move(socket), entry->accepted_at + kHandshakeBudget, shared_from_this());
         entry->key = connection.get();
         entry->connection = connection;
         entry->handshaking = true;

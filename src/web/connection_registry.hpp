@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -58,13 +59,13 @@ inline constexpr std::chrono::seconds kHandshakeBudget { 5 };
 // per token at most, the oldest giving its trust up to a newer one.
 // Connections without a token may fill only part of the table, a few per
 // address, and a new connection that finds no room displaces the oldest of
-// them: a waiting one is closed at once, a running one has its socket shut
-// down.
+// those of the address holding the most: a waiting one is closed at once, a
+// running one has its socket shut down.
 class ConnectionRegistry : public std::enable_shared_from_this<ConnectionRegistry> {
 public:
     // Makes the connection of an accepted socket whose turn to handshake has
     // come and starts its task; the handshake must end by the deadline.
-    using Start = std::function<std::shared_ptr<Connection>(asio::ip::tcp::socket socket, asio::ip::address peer,
+    using Start = std::function<std::shared_ptr<Connection>(asio::ip::tcp::socket socket,
                                                             std::chrono::steady_clock::time_point deadline,
                                                             std::shared_ptr<ConnectionRegistry> registry)>;
 
@@ -126,6 +127,9 @@ private:
     void end_handshake(Entry& entry);
     void demote(Entries::iterator entry);
     void forget_peer_if_unused(std::map<asio::ip::address, Peer>::iterator peer);
+    Entries::iterator most_held_oldest();
+    void attach_to_peer(Entries::iterator entry, Peer& peer, std::list<Entries::iterator>::iterator before);
+    void detach_from_peer(Entries::iterator entry, Peer& peer);
     void start_handshakes();
     bool start_oldest_waiting(Peer& peer);
     void refill_allowance(std::chrono::steady_clock::time_point now);
@@ -144,6 +148,8 @@ private:
     // Displaced, their sockets shut down but not yet closed.
     std::unordered_set<Connection const*> m_closing;
     std::map<asio::ip::address, Peer> m_peers;
+    // The addresses by how many connections without a token they hold.
+    std::set<std::pair<std::size_t, asio::ip::address>> m_by_holding;
     // The addresses with a connection waiting for a handshake, in turn.
     std::deque<asio::ip::address> m_rotation;
     std::unordered_map<std::string, std::size_t> m_per_token;

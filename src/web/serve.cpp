@@ -80,11 +80,11 @@ std::string refusal_text(Refusal refusal, ConnectionCaps caps, asio::ip::address
 ConnectionRegistry::Start starter(std::shared_ptr<asio::ssl::context> tls, std::shared_ptr<web::Router const> router,
                                   std::shared_ptr<RequestLanes> lanes)
 {
-    return [tls = std::move(tls), router = std::move(router), lanes = std::move(lanes)](
-               tcp::socket socket, asio::ip::address peer, std::chrono::steady_clock::time_point deadline,
-               std::shared_ptr<ConnectionRegistry> registry) {
-        auto connection = std::make_shared<Connection>(std::move(socket), std::move(peer), *tls, router,
-                                                       std::move(registry), lanes, deadline);
+    return [tls = std::move(tls), router = std::move(router),
+            lanes = std::move(lanes)](tcp::socket socket, std::chrono::steady_clock::time_point deadline,
+                                      std::shared_ptr<ConnectionRegistry> registry) {
+        auto connection = std::make_shared<Connection>(std::move(socket), *tls, router, std::move(registry), lanes,
+                                                       deadline);
         // Posted: the registry starts connections while it holds its lock,
         // which the new task takes too, perhaps on this very thread.
         asio::post(connection->get_executor(), [connection] {

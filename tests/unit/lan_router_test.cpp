@@ -600,20 +600,21 @@ TEST_F(LanRouterTest, ManySilentConnectionsFromOneAddressLeaveOthersServed)
 }
 
 // Connections that proved no token may fill only part of the table; a new
-// connection that finds no room closes the oldest of them instead of being
-// refused, so a flood from many addresses cannot lock a tablet out. The
-// tablet's connection stays, and its address brings in new ones as trusted.
-TEST_F(LanRouterTest, NewConnectionsDisplaceTheOldestWithoutATokenAndTrustedOnesStay)
+// connection that finds no room closes the oldest of those of the address
+// holding the most instead of being refused, so a flood from many addresses
+// cannot lock a tablet out. The tablet's connection stays, and its new ones
+// are trusted once they prove the token.
+TEST_F(LanRouterTest, NewConnectionsDisplaceTheOldestOfTheLargestHolderAndTrustedOnesStay)
 {
     stop(m_task);
     m_task = serve(make_router(), { .total = 8, .per_address = 8 });
     HttpsClient tablet(m_port, from("127.0.0.3"));
     ASSERT_EQ(tablet.send({ Verb::delete_, "/items/1", authorized() })->status, 200U);
     // Seven of the eight places are open to connections without a token.
-    SilentConnections oldest("127.0.0.2", m_port, 4);
-    SilentConnections older("127.0.0.4", m_port, 3);
-    SilentConnections newest("127.0.0.5", m_port, 3);
-    EXPECT_LT(wait_until([&] { return oldest.closed() == 3; }, std::chrono::seconds(3)), std::chrono::seconds(2));
+    SilentConnections oldest("127.0.0.2", m_port, 5);
+    SilentConnections older("127.0.0.4", m_port, 2);
+    SilentConnections newest("127.0.0.5", m_port, 2);
+    EXPECT_LT(wait_until([&] { return oldest.closed() == 2; }, std::chrono::seconds(3)), std::chrono::seconds(2));
     EXPECT_EQ(older.closed(), 0U);
     EXPECT_EQ(newest.closed(), 0U);
 
@@ -628,7 +629,7 @@ TEST_F(LanRouterTest, NewConnectionsDisplaceTheOldestWithoutATokenAndTrustedOnes
     ASSERT_TRUE(trusted);
     EXPECT_EQ(trusted->body, "deleted 3");
     EXPECT_TRUE(trusted->keep_alive) << "it proved a token";
-    EXPECT_LT(wait_until([&] { return oldest.closed() == 4; }, std::chrono::seconds(3)), std::chrono::seconds(2));
+    EXPECT_LT(wait_until([&] { return oldest.closed() == 3; }, std::chrono::seconds(3)), std::chrono::seconds(2));
     EXPECT_EQ(older.closed() + newest.closed(), 0U);
     EXPECT_NE(log_text().find("[WARN] Accesso LAN: posti per connessioni senza token esauriti, chiusa la meno recente"),
               std::string::npos);
