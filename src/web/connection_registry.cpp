@@ -85,10 +85,8 @@ Admission ConnectionRegistry::add(asio::ip::tcp::socket socket, tcp::endpoint co
         Entry { .peer = peer, .remote = remote, .accepted_at = Clock::now(), .waiting = std::move(socket) });
     attach_to_peer(entry, from, from.untrusted.end());
     ++from.waiting;
-    if (!from.in_rotation) {
-        from.in_rotation = true;
-        m_rotation.push_back(peer);
-    }
+    if (!from.in_rotation)
+        enqueue(peer, from);
     start_handshakes();
     return admission;
 }
@@ -225,11 +223,17 @@ void ConnectionRegistry::end_handshake(Entry& entry)
     --m_handshaking;
     auto const peer = m_peers.find(entry.peer);
     --peer->second.handshaking;
-    if (peer->second.waiting > 0 && !peer->second.in_rotation) {
-        peer->second.in_rotation = true;
-        m_rotation.push_back(entry.peer);
-    }
+    if (peer->second.waiting > 0 && !peer->second.in_rotation)
+        enqueue(entry.peer, peer->second);
     forget_peer_if_unused(peer);
+}
+
+// Addresses with no handshake running come first: a tablet's first
+// connection is handshaken at the next turn, whatever runs for a flood.
+void ConnectionRegistry::enqueue(asio::ip::address const& address, Peer& peer)
+{
+    peer.in_rotation = true;
+    (peer.handshaking == 0 ? m_fresh : m_rotation).push_back(address);
 }
 
 // A trusted connection becomes the first to give its place up, and is asked
@@ -287,9 +291,10 @@ void ConnectionRegistry::start_handshakes()
     if (m_stopping)
         return;
     refill_allowance(Clock::now());
-    while (m_handshaking < m_caps.handshakes && m_allowance >= 1 && !m_rotation.empty()) {
-        auto const address = m_rotation.front();
-        m_rotation.pop_front();
+    while (m_handshaking < m_caps.handshakes && m_allowance >= 1 && (!m_fresh.empty() || !m_rotation.empty())) {
+        auto& queue = m_fresh.empty() ? m_rotation : m_fresh;
+        auto const address = queue.front();
+        queue.pop_front();
         auto const peer = m_peers.find(address);
         if (peer == m_peers.end())
             continue;
@@ -299,13 +304,13 @@ void ConnectionRegistry::start_handshakes()
         if (has_room() && start_oldest_waiting(turn))
             m_allowance -= 1;
         if (has_room()) {
-            m_rotation.push_back(address);
+            enqueue(address, turn);
         } else {
             turn.in_rotation = false;
             forget_peer_if_unused(peer);
         }
     }
-    if (m_allowance < 1 && !m_rotation.empty())
+    if (m_allowance < 1 && (!m_fresh.empty() || !m_rotation.empty()))
         schedule_refill();
 }
 
@@ -380,6 +385,7 @@ asio::awaitable<void> ConnectionRegistry::close_all()
                 displace(entry);
             entry = next;
         }
+        m_fresh.clear();
         m_rotation.clear();
         for (auto const* entries : { &m_trusted, &m_untrusted }) {
             for (auto const& entry : *entries) {

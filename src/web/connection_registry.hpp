@@ -50,7 +50,8 @@ inline constexpr std::chrono::seconds kHandshakeBudget { 5 };
 //
 // A new connection waits here, as a bare socket, for its turn to handshake:
 // a bounded number of handshakes run at once, a few per address, started in
-// turn among the addresses waiting and no faster than a set rate, so that a
+// turn among the addresses waiting (those with none running first) and no
+// faster than a set rate, so that a
 // flood of hellos from many addresses neither takes the server's CPU nor
 // keeps a tablet on a fresh address waiting behind it.
 //
@@ -130,6 +131,7 @@ private:
     Entries::iterator most_held_oldest();
     void attach_to_peer(Entries::iterator entry, Peer& peer, std::list<Entries::iterator>::iterator before);
     void detach_from_peer(Entries::iterator entry, Peer& peer);
+    void enqueue(asio::ip::address const& address, Peer& peer);
     void start_handshakes();
     bool start_oldest_waiting(Peer& peer);
     void refill_allowance(std::chrono::steady_clock::time_point now);
@@ -150,7 +152,9 @@ private:
     std::map<asio::ip::address, Peer> m_peers;
     // The addresses by how many connections without a token they hold.
     std::set<std::pair<std::size_t, asio::ip::address>> m_by_holding;
-    // The addresses with a connection waiting for a handshake, in turn.
+    // The addresses with a connection waiting for a handshake, in turn:
+    // those with none running, then the others.
+    std::deque<asio::ip::address> m_fresh;
     std::deque<asio::ip::address> m_rotation;
     std::unordered_map<std::string, std::size_t> m_per_token;
     std::size_t m_handshaking { 0 };
