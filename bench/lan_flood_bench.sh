@@ -8,6 +8,15 @@
 #   bench/lan_flood_bench.sh [build dir, default build/release] [seconds per flood, default 20]
 #                            [addresses, default 40] [connections per address, default 128]
 #
+# The floods (QUORBEL_FLOODS chooses among them): "none", those of
+# quorbel_lan_flooder (replayed hellos with an X25519 or a P-384 share, half
+# hellos, silent TCP, slow heads, slow 2 MiB bodies, KeyUpdate storms, one
+# greedy token) and those of lan_flood_bench.mjs (kept-alive tokenless
+# connections, a trickled token check). Each line gives the token client's
+# small GET on its kept-alive connection, a new tablet's first answer, and
+# the server's CPU, memory and open descriptors during the flood; the next
+# line the same for the 10 s after it.
+#
 # With QUORBEL_FLOOD_DATASET naming a database made by quorbel_bench_dataset,
 # the server works on a copy of it and two last floods follow: 20 clients that
 # ask for the whole list of deliveries and read none of it, then 20 that ask
@@ -30,7 +39,9 @@ server="$build/bench/quorbel_lan_bench_server"
 # Room for every flood connection on both ends.
 ulimit -n "$(ulimit -Hn)"
 
-floods="none silent kept-alive trickle${QUORBEL_FLOOD_DATASET:+ unread unread-lists}"
+flooder="$build/bench/quorbel_lan_flooder"
+flooder_kinds=" hello hello-p384 half-hello silent slow-head slow-body key-updates greedy-token "
+floods="none${flooder_kinds}kept-alive trickle${QUORBEL_FLOOD_DATASET:+ unread unread-lists}"
 source bench/scratch_work.sh
 for flood in ${QUORBEL_FLOODS:-$floods}; do
   rm -rf "$work/data"
@@ -49,15 +60,20 @@ for flood in ${QUORBEL_FLOODS:-$floods}; do
   flood_addresses="$addresses"
   flood_per_address="$per_address"
   [[ "$flood" = unread* ]] && flood_addresses=20 && flood_per_address=1
-  QUORBEL_FLOOD_TOKEN="$token" node bench/lan_flood_bench.mjs flood "$port" "$flood" "$flood_addresses" "$flood_per_address" \
-    "$(( duration + 3 ))" &
+  if [[ "$flooder_kinds" = *" $flood "* ]]; then
+    "$flooder" "$port" "$flood" "$flood_addresses" "$flood_per_address" "$(( duration + 3 ))" "$token" > /dev/null &
+  else
+    QUORBEL_FLOOD_TOKEN="$token" node bench/lan_flood_bench.mjs flood "$port" "$flood" "$flood_addresses" \
+      "$flood_per_address" "$(( duration + 3 ))" &
+  fi
   flood_pid="$!"
   pids+=("$flood_pid")
   # The flood takes a moment to fill the table before the tablet is measured.
   sleep 3
-  printf '%-10s ' "$flood"
+  printf '%-12s ' "$flood"
   node bench/lan_flood_bench.mjs tablet "$port" "$duration" "$token" "$server_pid"
   wait "$flood_pid" || true
+  node bench/lan_flood_bench.mjs after "$port" 10 "$server_pid"
   kill "$server_pid"
   wait "$server_pid" 2>/dev/null || true
 done

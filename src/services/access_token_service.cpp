@@ -147,7 +147,11 @@ TokenCache::TokenCache(std::shared_ptr<db::Pool> pool)
 
 Result<std::optional<std::int64_t>> TokenCache::validate(std::string_view token)
 {
-    auto token_hash = hash_token(token);
+    return validate_hash(hash_token(token));
+}
+
+Result<std::optional<std::int64_t>> TokenCache::validate_hash(std::string token_hash)
+{
     // Read before the rows: a change committed during the read makes what
     // was read count as stale.
     auto const changes = m_changes->load(std::memory_order_acquire);

@@ -54,6 +54,8 @@ public:
 
     // The same answer as validate_token.
     Result<std::optional<std::int64_t>> validate(std::string_view token);
+    // The same for the token whose hash_token this is.
+    Result<std::optional<std::int64_t>> validate_hash(std::string token_hash);
 
 private:
     struct Usable {

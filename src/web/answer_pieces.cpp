@@ -26,6 +26,7 @@ void AnswerPieces::make()
     {
         std::lock_guard lock(m_mutex);
         abandoned = m_abandoned;
+        m_begun = !abandoned;
     }
     auto made = abandoned ? Result<void> {} : m_make([this](std::string piece) { return hand_on(std::move(piece)); });
     // The maker's rows go with it, before their memory is given back.
@@ -76,19 +77,30 @@ void AnswerPieces::wake_sender(std::unique_lock<std::mutex>& lock)
 
 // The wake-up is posted to the sender's own thread, so it runs only once the
 // sender's wait has begun, however soon after the check the maker calls it.
-asio::awaitable<void> AnswerPieces::wait_for_piece()
+asio::awaitable<bool> AnswerPieces::wait_for_piece(std::chrono::steady_clock::time_point until)
 {
     auto const executor = co_await asio::this_coro::executor;
     for (;;) {
-        auto const timer = std::make_shared<asio::steady_timer>(executor, asio::steady_timer::time_point::max());
+        auto const timer = std::make_shared<asio::steady_timer>(executor, until);
         {
             std::lock_guard lock(m_mutex);
             if (!m_pieces.empty() || m_ended)
-                co_return;
+                co_return true;
+            if (std::chrono::steady_clock::now() >= until)
+                co_return false;
             m_wake = [timer] { asio::post(timer->get_executor(), [timer] { timer->cancel(); }); };
         }
         co_await timer->async_wait(asio::as_tuple(asio::use_awaitable));
     }
+}
+
+bool AnswerPieces::give_up_unless_begun()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_begun)
+        return false;
+    m_abandoned = true;
+    return true;
 }
 
 bool AnswerPieces::take(std::string& text)

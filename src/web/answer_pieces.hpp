@@ -5,6 +5,8 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <chrono>
+
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -41,8 +43,12 @@ public:
     void abandon();
 
     // For the sender, on its connection's thread: waits until a piece is there
-    // or the maker has ended.
-    boost::asio::awaitable<void> wait_for_piece();
+    // or the maker has ended (true), or until `until` (false).
+    boost::asio::awaitable<bool> wait_for_piece(std::chrono::steady_clock::time_point until
+                                                = std::chrono::steady_clock::time_point::max());
+    // For the sender whose answer waited too long for its turn: gives the
+    // answer up unless its maker has begun (true when given up).
+    bool give_up_unless_begun();
     // Appends the next piece, if one is there, to the text; answers whether
     // more may follow.
     bool take(std::string& text);
@@ -61,6 +67,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_room;
     std::deque<std::string> m_pieces;
+    bool m_begun { false };
     bool m_ended { false };
     bool m_any_made { false };
     bool m_abandoned { false };

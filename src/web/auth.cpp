@@ -50,6 +50,11 @@ std::expected<AuthUser, web::Response> AuthUser::extract(web::RequestHead const&
     return AuthUser { .user_id = **owner };
 }
 
+std::string token_hash_of(web::RequestHead const& head)
+{
+    return access_token_service::hash_token(bearer_token(head).value_or(std::string_view()));
+}
+
 web::TextResponse unauthorized(std::string message)
 {
     return web::reply::text(web::http::status::unauthorized, std::move(message));

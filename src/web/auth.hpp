@@ -20,4 +20,7 @@ struct AuthUser {
 
 web::TextResponse unauthorized(std::string message);
 
+// The hash_token of the Bearer token of a request that extract accepted.
+std::string token_hash_of(web::RequestHead const& head);
+
 } // namespace quorbel::auth

@@ -3,6 +3,7 @@
 #include "ground/logging.hpp"
 #include "web/connection_registry.hpp"
 #include "web/request_lanes.hpp"
+#include "web/tls.hpp"
 
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/beast/http/empty_body.hpp>
@@ -16,17 +17,27 @@ namespace {
 
 using std::chrono_literals::operator""s;
 
-// A client that has not finished its handshake, or the head of a request it
-// began, within these few seconds holds a place another client may need. A
-// client that has proved no token gets these few seconds for its handshake
-// and its one request head together, and as few for its body.
-constexpr auto kHandshakeTimeout = 5s;
+// A client that has not finished the head of a request it began within these
+// few seconds holds a place another client may need. A client that has
+// proved no token gets its handshake's few seconds (kHandshakeBudget) for its
+// handshake and its one request head together, and as few for its body.
 constexpr auto kRequestHeadTimeout = 5s;
 constexpr auto kUntrustedBodyTimeout = 5s;
 // How long a kept-alive connection may wait for the next request to begin.
 constexpr auto kKeepAliveTimeout = 30s;
 constexpr auto kBodyTimeout = 60s;
 constexpr std::uint32_t kHeaderLimit = 16 * 1024;
+// How long a long answer may wait for its turn to be made.
+constexpr auto kLongAnswerTurnWait = 10s;
+constexpr std::string_view kRetryAfterSeconds = "5";
+
+web::TextResponse every_turn_taken()
+{
+    auto response = web::reply::text(http::status::service_unavailable,
+                                     "Server occupato da altre richieste: riprovare tra qualche secondo.");
+    response.set(http::field::retry_after, kRetryAfterSeconds);
+    return response;
+}
 
 // Gives up the long answer it holds when it goes, so that the answer's maker
 // stops however the request ended.
@@ -87,22 +98,38 @@ bool is_http2_preface(beast::flat_buffer const& received)
 
 } // namespace
 
+Connection::Connection(asio::ip::tcp::socket socket, asio::ssl::context& tls, std::shared_ptr<web::Router const> router,
+                       std::shared_ptr<ConnectionRegistry> registry, std::shared_ptr<RequestLanes> lanes,
+                       std::chrono::steady_clock::time_point handshake_deadline)
+    : m_stream(std::move(socket), tls)
+    , m_router(std::move(router))
+    , m_registry(std::move(registry))
+    , m_lanes(std::move(lanes))
+    , m_handshake_deadline(handshake_deadline)
+{
+    bound_key_updates(m_stream.native_handle(), beast::get_lowest_layer(m_stream).socket().native_handle());
+}
+
+// The registry lets go of the socket before it is closed, so that it never
+// shuts down a number the system has given to another file meanwhile.
 asio::awaitable<void> Connection::run(std::shared_ptr<Connection> self)
 {
-    if (co_await self->handshake()) {
+    bool const handshaken = co_await self->handshake();
+    self->m_registry->handshake_ended(self.get());
+    if (handshaken) {
         while (co_await self->serve_request()) { }
         co_await self->close();
     }
+    self->m_registry->remove(self.get());
     beast::error_code ignored;
     beast::get_lowest_layer(self->m_stream).socket().close(ignored);
-    self->m_registry->remove(self.get());
 }
 
 asio::awaitable<bool> Connection::handshake()
 {
     if (m_registry->stopping())
         co_return false;
-    beast::get_lowest_layer(m_stream).expires_after(kHandshakeTimeout);
+    beast::get_lowest_layer(m_stream).expires_at(m_handshake_deadline);
     auto const [ec] = co_await m_stream.async_handshake(asio::ssl::stream_base::server, kTupled);
     if (ec) {
         logging::debug(kServeLogTarget, "Accesso LAN: handshake TLS rifiutato: " + ec.message());
@@ -122,7 +149,7 @@ asio::awaitable<bool> Connection::serve_request()
     if (!co_await wait_for_next_request())
         co_return false;
     // An untrusted client's head must come within the time its handshake had.
-    if (m_trusted)
+    if (trusted())
         beast::get_lowest_layer(m_stream).expires_after(kRequestHeadTimeout);
     auto const [ec, bytes] = co_await http::async_read_header(m_stream, m_buffer, parser, kTupled);
     m_idle = false;
@@ -198,7 +225,7 @@ asio::awaitable<bool> Connection::answer(Parser& parser)
     }
     // A client that proved no token gets one answer: kept alive, its
     // connection would hold a place for nothing.
-    keep_alive = keep_alive && m_trusted && !m_unread_input && !m_registry->stopping();
+    keep_alive = keep_alive && trusted() && !m_unread_input && !m_registry->stopping();
     std::visit(
         [&](auto& message) {
             message.version(head.version());
@@ -221,22 +248,24 @@ asio::awaitable<bool> Connection::answer(Parser& parser)
     co_return keep_alive;
 }
 
-// Every accepted token renews its address's trust.
+// An accepted token makes the connection trusted for it.
 void Connection::note_proof(web::TokenProof const& proof)
 {
-    if (!proof.accepted())
-        return;
-    m_trusted = true;
-    m_registry->trust(this, m_peer);
+    if (proof.accepted())
+        m_registry->trust(*this, proof.token_hash());
 }
 
 // A long answer is made on a thread of its own while it is sent from here.
 // Its status waits for the first piece: a maker that fails before making any
-// answers the 500 of internal_error.
+// answers the 500 of internal_error. One whose turn does not come within a
+// few seconds is given up, and its client asked to come back.
 asio::awaitable<web::Response> Connection::begin_making(std::shared_ptr<web::AnswerPieces> pieces,
                                                         web::Response response)
 {
     asio::post(m_lanes->long_answers(), [pieces] { pieces->make(); });
+    if (!co_await pieces->wait_for_piece(std::chrono::steady_clock::now() + kLongAnswerTurnWait)
+        && pieces->give_up_unless_begun())
+        co_return every_turn_taken();
     co_await pieces->wait_for_piece();
     if (auto failure = pieces->failed_before_any_piece())
         co_return handlers::internal_error(std::move(*failure));
@@ -300,6 +329,6 @@ asio::awaitable<bool> Connection::send_continue(Parser& parser)
     co_return !ec;
 }
 
-std::chrono::seconds Connection::body_timeout() const { return m_trusted ? kBodyTimeout : kUntrustedBodyTimeout; }
+std::chrono::seconds Connection::body_timeout() const { return trusted() ? kBodyTimeout : kUntrustedBodyTimeout; }
 
 } // namespace quorbel::lan_server

@@ -13,6 +13,7 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -34,21 +35,16 @@ struct BodyRead {
 
 class Connection : public std::enable_shared_from_this<Connection> {
 public:
-    Connection(asio::ip::tcp::socket socket, asio::ip::address peer, asio::ssl::context& tls,
-               std::shared_ptr<web::Router const> router, std::shared_ptr<ConnectionRegistry> registry,
-               std::shared_ptr<RequestLanes> lanes)
-        : m_stream(std::move(socket), tls)
-        , m_peer(std::move(peer))
-        , m_router(std::move(router))
-        , m_registry(std::move(registry))
-        , m_lanes(std::move(lanes))
-    {
-    }
+    // The handshake must end by `handshake_deadline`.
+    Connection(asio::ip::tcp::socket socket, asio::ssl::context& tls, std::shared_ptr<web::Router const> router,
+               std::shared_ptr<ConnectionRegistry> registry, std::shared_ptr<RequestLanes> lanes,
+               std::chrono::steady_clock::time_point handshake_deadline);
 
     asio::any_io_executor get_executor() { return m_stream.get_executor(); }
 
-    // Before the connection runs: whether its address has proved a token.
-    void set_trusted(bool trusted) { m_trusted = trusted; }
+    // From any thread (the registry): whether the connection holds the trust
+    // of a token it showed.
+    void set_trusted(bool trusted) { m_trusted.store(trusted, std::memory_order_relaxed); }
 
     // The frame holds the connection, so it lives exactly as long as its task.
     static asio::awaitable<void> run(std::shared_ptr<Connection> self);
@@ -61,14 +57,6 @@ public:
             if (self->m_idle)
                 beast::get_lowest_layer(self->m_stream).cancel();
         });
-    }
-
-    // From any thread: the connection gives its place up at once, whatever
-    // it is doing.
-    void displace()
-    {
-        asio::post(m_stream.get_executor(),
-                   [self = shared_from_this()] { beast::get_lowest_layer(self->m_stream).close(); });
     }
 
 private:
@@ -90,11 +78,14 @@ private:
     asio::awaitable<void> linger();
     void note_proof(web::TokenProof const& proof);
     std::chrono::seconds body_timeout() const;
+    bool trusted() const { return m_trusted.load(std::memory_order_relaxed); }
 
     static constexpr std::chrono::seconds kWriteTimeout { 60 };
+    // A long answer holds one of a few turns: a client that takes none of it
+    // for these few seconds is closed, and its turn goes to the next.
+    static constexpr std::chrono::seconds kStalledReaderTimeout { 5 };
 
     beast::ssl_stream<beast::tcp_stream> m_stream;
-    asio::ip::address m_peer;
     beast::flat_buffer m_buffer;
     std::shared_ptr<web::Router const> m_router;
     std::shared_ptr<ConnectionRegistry> m_registry;
@@ -104,8 +95,9 @@ private:
     bool m_answered_one { false };
     // The client may still be sending a body nobody read.
     bool m_unread_input { false };
-    // The client proved a token, on this connection or from its address.
-    bool m_trusted { false };
+    std::chrono::steady_clock::time_point m_handshake_deadline;
+    // A request on this connection showed a token that is still usable.
+    std::atomic<bool> m_trusted { false };
 };
 
 } // namespace quorbel::lan_server

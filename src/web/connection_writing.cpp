@@ -10,6 +10,7 @@ namespace quorbel::lan_server {
 namespace {
 
 using std::chrono_literals::operator""s;
+using std::chrono_literals::operator""ms;
 
 constexpr auto kShutdownTimeout = 5s;
 // How long a closing connection keeps discarding a client's unread upload, so
@@ -30,22 +31,30 @@ asio::awaitable<bool> Connection::write(web::Response& response, bool head_only)
 // The time limit runs again while the client keeps taking the answer, so
 // that a long answer to a slow but steady client is not cut off. It is
 // re-armed at most once a second: a write covers one TLS record, and
-// re-arming the timer for each would cost more than the record.
+// re-arming the timer for each would cost more than the record. The time a
+// long answer waits for its maker does not count against its client.
 template <class Body>
 asio::awaitable<bool> Connection::write_message(http::response<Body>& message, bool head_only)
 {
+    constexpr bool kPiecewise = std::is_same_v<Body, web::PiecewiseBody>;
+    auto const timeout = kPiecewise ? kStalledReaderTimeout : kWriteTimeout;
     http::serializer<false, Body> serializer(message);
-    beast::get_lowest_layer(m_stream).expires_after(kWriteTimeout);
+    auto& stream = beast::get_lowest_layer(m_stream);
+    stream.expires_after(timeout);
     if (head_only) {
         auto const [ec, bytes] = co_await http::async_write_header(m_stream, serializer, kTupled);
         co_return !ec;
     }
     auto armed = std::chrono::steady_clock::now();
     while (!serializer.is_done()) {
-        if constexpr (std::is_same_v<Body, web::PiecewiseBody>)
+        if constexpr (kPiecewise) {
+            auto const asked = std::chrono::steady_clock::now();
             co_await message.body()->wait_for_piece();
+            if (std::chrono::steady_clock::now() - asked >= 100ms)
+                armed = {};
+        }
         if (auto const now = std::chrono::steady_clock::now(); now - armed >= 1s) {
-            beast::get_lowest_layer(m_stream).expires_after(kWriteTimeout);
+            stream.expires_after(timeout);
             armed = now;
         }
         auto const [ec, bytes] = co_await http::async_write_some(m_stream, serializer, kTupled);

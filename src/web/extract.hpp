@@ -182,7 +182,7 @@ struct Extractor<auth::AuthUser> {
     {
         auto user = auth::AuthUser::extract(parts.head, parts.state);
         if (user)
-            parts.proof.accept();
+            parts.proof.accept(auth::token_hash_of(parts.head));
         return user;
     }
 };

@@ -64,6 +64,7 @@ std::expected<std::string, std::string> start_server(Host const& host, AppState&
     auto url = fmt::format("https://{}:{}", prepared->address.to_string(), bound.port());
     auto router = std::make_shared<web::Router const>(
         host.build_router(web_state(shell, state, std::move(prepared->data_dir))));
+    fit_open_file_limit();
     std::optional<ServeTask> spawned;
     try {
         spawned = spawn_serve(runtime, std::move(*listener), std::move(prepared->tls), std::move(router));

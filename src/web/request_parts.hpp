@@ -14,15 +14,23 @@
 
 namespace quorbel::web {
 
-// Whether a request's Bearer token was accepted: its connection, and for a
-// while its address, then count as a client that proved a token. Set by the
-// token check, which may run on another thread than the connection's.
+// Whether a request's Bearer token was accepted, and which (its hash_token):
+// its connection then counts as a client that proved that token, as long as
+// the token stays usable. Set by the token check, which may run on another
+// thread than the connection's.
 class TokenProof {
 public:
-    void accept() { m_accepted.store(true, std::memory_order_release); }
+    void accept(std::string token_hash)
+    {
+        m_token_hash = std::move(token_hash);
+        m_accepted.store(true, std::memory_order_release);
+    }
     bool accepted() const { return m_accepted.load(std::memory_order_acquire); }
+    // Only once accepted.
+    std::string const& token_hash() const { return m_token_hash; }
 
 private:
+    std::string m_token_hash;
     std::atomic<bool> m_accepted { false };
 };
 

@@ -8,6 +8,7 @@
 #include "web/request_lanes.hpp"
 #include "web/serving.hpp"
 #include "web/throttled_log.hpp"
+#include "services/access_token_service.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -29,6 +30,7 @@ using asio::ip::tcp;
 using std::chrono_literals::operator""ms;
 
 constexpr auto kAcceptRetryPause = 50ms;
+constexpr auto kTrustCheckPeriod = std::chrono::seconds(1);
 // Far more than the tablets of a business open; the open-file limit may lower
 // it. One address gets a quarter at most: a browser opens a handful.
 constexpr std::size_t kMostConnections = 4096;
@@ -42,9 +44,11 @@ constexpr std::size_t kMostConnectionsPerAddress = 128;
 constexpr std::size_t kReadThreads = 32;
 constexpr std::size_t kChangeThreads = 64;
 // Long answers are made this many at once; each holds its whole list while
-// its client takes it, so more would let a few clients that read slowly, or
-// not at all, fill the memory. The others wait their turn unread.
-constexpr std::size_t kMostLongAnswers = 2;
+// its client takes it, so more would let a few clients that read slowly
+// fill the memory. A client that stops reading loses its turn within
+// seconds (see Connection), so a few such cannot hold up the others' lists;
+// the others wait their turn unread, for a limited time.
+constexpr std::size_t kMostLongAnswers = 4;
 constexpr std::size_t kMostIoThreads = 8;
 
 std::size_t io_thread_count()
@@ -72,14 +76,66 @@ std::string refusal_text(Refusal refusal, ConnectionCaps caps, asio::ip::address
                        peer.to_string());
 }
 
+// The maker of the registry's connections.
+ConnectionRegistry::Start starter(std::shared_ptr<asio::ssl::context> tls, std::shared_ptr<web::Router const> router,
+                                  std::shared_ptr<RequestLanes> lanes)
+{
+    return [tls = std::move(tls), router = std::move(router),
+            lanes = std::move(lanes)](tcp::socket socket, std::chrono::steady_clock::time_point deadline,
+                                      std::shared_ptr<ConnectionRegistry> registry) {
+        auto connection = std::make_shared<Connection>(std::move(socket), *tls, router, std::move(registry), lanes,
+                                                       deadline);
+        // Posted: the registry starts connections while it holds its lock,
+        // which the new task takes too, perhaps on this very thread.
+        asio::post(connection->get_executor(), [connection] {
+            asio::co_spawn(connection->get_executor(), Connection::run(connection), log_connection_failure);
+        });
+        return connection;
+    };
+}
+
+// Once a second: sockets that waited past their handshake budget are closed,
+// and connections trusted for a token that is no longer usable (revoked,
+// expired, its user deactivated) lose their trust. A token that cannot be
+// checked just now (the database closed for a restore) keeps its trust.
+asio::awaitable<void> keep_trust_current(asio::strand<asio::any_io_executor> strand,
+                                         std::shared_ptr<ConnectionRegistry> registry,
+                                         std::shared_ptr<RequestLanes> lanes,
+                                         std::shared_ptr<access_token_service::TokenCache> tokens,
+                                         std::shared_ptr<ShutdownSignal> shutdown)
+{
+    for (;;) {
+        asio::steady_timer pause(strand, kTrustCheckPeriod);
+        if ((co_await (pause.async_wait(kTupled) || shutdown->wait())).index() == 1)
+            co_return;
+        registry->close_overdue();
+        auto held = registry->trusted_tokens();
+        if (held.empty())
+            continue;
+        auto unusable = co_await on_lane(lanes->lane_for(http::verb::get), [&] {
+            std::vector<std::string> found;
+            for (auto& token : held) {
+                if (auto const owner = tokens->validate_hash(token); owner && !*owner)
+                    found.push_back(std::move(token));
+            }
+            return found;
+        });
+        registry->withdraw(unusable);
+    }
+}
+
 asio::awaitable<void> serve(asio::strand<asio::any_io_executor> strand, tcp::acceptor listener,
                             std::shared_ptr<asio::ssl::context> tls, std::shared_ptr<web::Router const> router,
                             std::shared_ptr<ShutdownSignal> shutdown, ConnectionCaps caps,
                             std::unique_ptr<IoThreads> io_threads)
 {
     memory::bound_kept_free();
-    auto const registry = std::make_shared<ConnectionRegistry>(strand, caps);
     auto const lanes = std::make_shared<RequestLanes>(kReadThreads, kChangeThreads, kMostLongAnswers);
+    auto const tokens = router->state().tokens;
+    auto const registry = std::make_shared<ConnectionRegistry>(strand, caps, starter(tls, router, lanes));
+    auto const trust_checked = ShutdownSignal::create(strand);
+    asio::co_spawn(strand, keep_trust_current(strand, registry, lanes, tokens, shutdown),
+                   [trust_checked](std::exception_ptr) { trust_checked->notify(); });
     ThrottledLog accept_failures;
     ThrottledLog refused_connections;
     for (;;) {
@@ -97,32 +153,27 @@ asio::awaitable<void> serve(asio::strand<asio::any_io_executor> strand, tcp::acc
                 break;
             continue;
         }
-        auto const peer = socket.remote_endpoint(ec).address();
+        auto const remote = socket.remote_endpoint(ec);
         if (ec)
             continue;
+        auto const peer = remote.address();
         // An answer ends with a short TLS record; held back for the client's
         // delayed acknowledgement, it would add 40 ms to every mid-sized answer.
         socket.set_option(tcp::no_delay(true), ec);
-        auto connection = std::make_shared<Connection>(std::move(socket), peer, *tls, router, registry, lanes);
-        auto const admission = registry->add(connection, peer);
+        auto const admission = registry->add(std::move(socket), remote);
         if (admission.refusal != Refusal::None) {
             if (auto const line = refused_connections.line(refusal_text(admission.refusal, caps, peer)))
                 logging::warn(kServeLogTarget, *line);
-            continue;
-        }
-        if (admission.displaced) {
-            admission.displaced->displace();
+        } else if (admission.displaced) {
             if (auto const line = refused_connections.line(
                     "Accesso LAN: posti per connessioni senza token esauriti, chiusa la meno recente"))
                 logging::warn(kServeLogTarget, *line);
         }
-        connection->set_trusted(admission.trusted);
-        auto const executor = connection->get_executor();
-        asio::co_spawn(executor, Connection::run(std::move(connection)), log_connection_failure);
     }
     beast::error_code ignored;
     listener.close(ignored);
     co_await registry->close_all();
+    co_await trust_checked->wait();
     io_threads->finish();
 }
 
@@ -136,6 +187,18 @@ ConnectionCaps default_connection_caps()
     if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
         total = std::min<std::size_t>(limit.rlim_cur / 2, kMostConnections);
     return { .total = total, .per_address = std::clamp<std::size_t>(total / 4, 1, kMostConnectionsPerAddress) };
+}
+
+void fit_open_file_limit()
+{
+    rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return;
+    auto const wanted = static_cast<rlim_t>(2 * kMostConnections);
+    if (limit.rlim_cur >= wanted)
+        return;
+    limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 std::shared_ptr<ShutdownSignal> ShutdownSignal::create(asio::strand<asio::any_io_executor> strand)

@@ -50,16 +50,26 @@ std::expected<boost::asio::ip::tcp::acceptor, std::string> bind_listener(boost::
                                                                          boost::asio::ip::address_v4 address,
                                                                          std::uint16_t port);
 
-// How many LAN connections may be open at once: in all, well below the
-// open-file limit, so that a flood of them leaves the program its own files;
-// and from one client address, well below that, so that one client cannot
-// take them all. Connections of clients that proved no token may take 7/8
-// of the total at most.
+// How many LAN connections may be open at once: in all, within the open-file
+// limit, so that a flood of them leaves the program its own files; from one
+// client address without a token, and for one token, well below that, so
+// that one client cannot take them all. Connections of clients that proved
+// no token may take 7/8 of the total at most. How many TLS handshakes may
+// run at once, in all and from one address, and how many may start in a
+// second: a handshake costs the server a key agreement and a signature.
 struct ConnectionCaps {
     std::size_t total;
     std::size_t per_address;
+    std::size_t per_token { 64 };
+    std::size_t handshakes { 1024 };
+    std::size_t handshakes_per_address { 4 };
+    double handshakes_per_second { 500 };
 };
 ConnectionCaps default_connection_caps();
+
+// Raises the process's soft limit of open files, as far as the hard limit
+// lets it, to fit a full table of connections beside the program's own files.
+void fit_open_file_limit();
 
 // Serves HTTPS on the listener until the signal: each connection does its TLS
 // handshake and its requests on a task of its own, so a slow or silent client
@@ -67,14 +77,16 @@ ConnectionCaps default_connection_caps();
 // connections close at once, requests in progress are answered first, and
 // the task ends when the last connection has closed. A client that proved no
 // token gets one answer per connection and a few seconds for each step; once
-// a request's token is accepted, its connection, and for an hour its
-// address, are trusted. A connection that finds no room takes the place of
-// the oldest untrusted one; one beyond the cap of its address, or with every
-// place trusted, is closed as soon as it is accepted. Long answers are made
-// at the pace their clients read them, a few at once. The runtime only accepts:
-// the connections run on I/O threads of the server's own, and the handlers
-// that may wait on the database off those. Throws std::system_error when the
-// threads or their descriptors cannot be had.
+// a request's token is accepted, its connection is trusted for that token
+// until the token is revoked or expires (checked every second). Handshakes
+// take their turns as ConnectionRegistry says. A connection that finds no
+// room takes the place of the oldest untrusted one; one beyond the cap of its
+// address, or with every place trusted, is closed as soon as it is accepted.
+// Long answers are made at the pace their clients read them, a few at once.
+// The runtime only accepts: the connections run on I/O threads of the
+// server's own, and the handlers that may wait on the database off those.
+// Throws std::system_error when the threads or their descriptors cannot be
+// had.
 ServeTask spawn_serve(boost::asio::any_io_executor runtime, boost::asio::ip::tcp::acceptor listener,
                       std::shared_ptr<boost::asio::ssl::context> tls, std::shared_ptr<web::Router const> router,
                       ConnectionCaps caps = default_connection_caps());

@@ -7,10 +7,13 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <cstring>
@@ -240,19 +243,64 @@ std::expected<void, std::string> install_chain(SSL_CTX* context, std::vector<Cer
     return {};
 }
 
+// What one session has received of KeyUpdates, and the socket it came on.
+struct KeyUpdates {
+    int received { 0 };
+    int socket { -1 };
+};
+
+void free_key_updates(void*, void* counted, CRYPTO_EX_DATA*, int, long, void*)
+{
+    delete static_cast<KeyUpdates*>(counted);
+}
+
+int key_updates_index()
+{
+    static int const index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, free_key_updates);
+    return index;
+}
+
+KeyUpdates& key_updates_of(SSL* session)
+{
+    auto* counted = static_cast<KeyUpdates*>(SSL_get_ex_data(session, key_updates_index()));
+    if (counted == nullptr) {
+        counted = new KeyUpdates;
+        SSL_set_ex_data(session, key_updates_index(), counted);
+    }
+    return *counted;
+}
+
+// Each KeyUpdate a client sends costs the server a key derivation, and one
+// asking for an update in return a message too: a client may send a few in
+// the life of a connection, past which its socket is shut down, so that the
+// read in progress ends there.
+void count_key_updates(int write_p, int, int content_type, void const* message, std::size_t length, SSL* session, void*)
+{
+    if (write_p != 0 || content_type != SSL3_RT_HANDSHAKE || length == 0
+        || *static_cast<unsigned char const*>(message) != SSL3_MT_KEY_UPDATE)
+        return;
+    auto& counted = key_updates_of(session);
+    if (++counted.received > kMostKeyUpdates && counted.socket >= 0)
+        ::shutdown(counted.socket, SHUT_RDWR);
+}
+
 // Only elliptic-curve key exchange and AEAD suites. A finite-field group
 // costs the server hundreds of milliseconds of CPU per handshake, so any
 // device on the network could keep the I/O threads busy with a few hellos;
-// the CBC suites are open to padding attacks. The server picks, so a client
-// that lists a weaker choice first still gets the strongest both know.
+// P-384 costs nearly six times X25519, and every browser a tablet runs
+// offers X25519 and P-256 as well, so a hello that brings only a P-384 share
+// is asked again for one of those. The CBC suites are open to padding
+// attacks. The server picks, so a client that lists a weaker choice first
+// still gets the strongest both know.
 bool limit_key_exchange(SSL_CTX* context)
 {
-    constexpr char const* kGroups = "X25519:P-256:P-384";
+    constexpr char const* kGroups = "X25519:P-256";
     constexpr char const* kTls12Suites = "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:"
                                          "ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-RSA-AES256-GCM-SHA384:"
                                          "ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
     constexpr char const* kTls13Suites = "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256";
     SSL_CTX_set_options(context, SSL_OP_CIPHER_SERVER_PREFERENCE);
+    SSL_CTX_set_msg_callback(context, count_key_updates);
     return SSL_CTX_set1_groups_list(context, kGroups) == 1 && SSL_CTX_set_cipher_list(context, kTls12Suites) == 1
         && SSL_CTX_set_ciphersuites(context, kTls13Suites) == 1;
 }
@@ -323,6 +371,10 @@ std::expected<std::shared_ptr<boost::asio::ssl::context>, std::string> load_tls_
         return std::unexpected(installed.error());
     return context;
 }
+
+void bound_key_updates(SSL* session, int socket) { key_updates_of(session).socket = socket; }
+
+int key_updates_received(SSL* session) { return key_updates_of(session).received; }
 
 std::filesystem::path resolve_static_dir(Shell const& shell)
 {

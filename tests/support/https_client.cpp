@@ -16,7 +16,6 @@ namespace {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 
-constexpr auto kTimeout = std::chrono::seconds(5);
 constexpr std::uint64_t kReplyLimit = 64 * 1024 * 1024;
 
 } // namespace
@@ -25,7 +24,7 @@ template <class Operation>
 beast::error_code HttpsClient::run(Operation&& operation)
 {
     beast::error_code result = asio::error::would_block;
-    beast::get_lowest_layer(m_stream).expires_after(kTimeout);
+    beast::get_lowest_layer(m_stream).expires_after(m_timeout);
     operation([&result](beast::error_code ec, auto&&...) { result = ec; });
     m_io.restart();
     m_io.run();
@@ -34,6 +33,7 @@ beast::error_code HttpsClient::run(Operation&& operation)
 
 HttpsClient::HttpsClient(std::uint16_t port, ClientSide side)
     : m_stream(m_io, m_tls)
+    , m_timeout(side.timeout)
 {
     asio::ip::tcp::endpoint const server(asio::ip::address_v4::loopback(), port);
     auto& socket = beast::get_lowest_layer(m_stream).socket();

@@ -9,6 +9,7 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -47,11 +48,12 @@ struct HttpRequest {
     bool chunked { false };
 };
 
-// Where a client connects from, and how much its system takes in for it
-// unread (the system's own choice when none).
+// Where a client connects from, how much its system takes in for it unread
+// (the system's own choice when none), and how long it waits for each step.
 struct ClientSide {
     boost::asio::ip::address_v4 from { boost::asio::ip::address_v4::loopback() };
     std::optional<int> receive_buffer {};
+    std::chrono::seconds timeout { 5 };
 };
 
 // A TLS client of 127.0.0.1 that keeps its connection between requests.
@@ -88,6 +90,7 @@ private:
     boost::asio::ssl::context m_tls { boost::asio::ssl::context::tls_client };
     boost::beast::ssl_stream<boost::beast::tcp_stream> m_stream;
     boost::beast::flat_buffer m_buffer;
+    std::chrono::seconds m_timeout;
     bool m_connected { false };
     std::string m_received_before_close;
 };

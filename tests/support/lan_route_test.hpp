@@ -28,9 +28,6 @@ protected:
         auto const token = this->call("lan_access_token_create", { { "userId", 1 }, { "daysValid", 1 } });
         ASSERT_TRUE(token) << token.error().dump();
         m_token = (*token)["token"].template get<std::string>();
-        // Once this address has proved a token, its connections are kept
-        // alive between requests, tokenless ones among them.
-        ASSERT_EQ(HttpsClient(m_port).get("/api/i18n/locale", m_token)->status, 200U);
     }
 
     void TearDown() override { (void)this->call("lan_server_stop"); }
@@ -46,10 +43,13 @@ protected:
         std::string content_type { "application/json" };
     };
 
-    // Runs the cases in order on one connection; each may rely on the ones before.
+    // Runs the cases in order on one connection; each may rely on the ones
+    // before. The connection first proves the token, so that it is kept
+    // alive between requests, tokenless ones among them.
     void expect_replies(std::vector<Exchange> const& cases)
     {
         HttpsClient client(m_port);
+        ASSERT_EQ(client.get("/api/i18n/locale", m_token)->status, 200U);
         for (auto const& c : cases) {
             auto const label = std::string(http::to_string(c.method)) + " " + c.target + " " + c.body.value_or("");
             Headers headers;

@@ -1,16 +1,20 @@
 #include "ground/logging.hpp"
 #include "support/https_client.hpp"
+#include "support/piped_tls.hpp"
 #include "support/test_database.hpp"
 #include "web/serve.hpp"
 #include "web/tls.hpp"
 
 #include <fmt/format.h>
+#include <boost/asio/write.hpp>
 #include <gtest/gtest.h>
+#include <openssl/bio.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <condition_variable>
 #include <fstream>
 #include <future>
@@ -39,6 +43,8 @@ using Verb = testing::http::verb;
 using Field = testing::http::field;
 
 constexpr std::size_t kBodyLimit = 2 * 1024 * 1024;
+// The server's turns for long answers.
+constexpr int kLongAnswerTurns = 4;
 
 testing::ClientSide from(char const* address) { return { .from = boost::asio::ip::make_address_v4(address) }; }
 
@@ -101,6 +107,29 @@ web::Response long_answer()
     });
 }
 
+// A list short enough for one piece.
+web::Response short_list()
+{
+    return web::reply::json_pieces([](records::PieceReader const& hand_on) -> Result<void> {
+        hand_on("[1,2,3]");
+        return {};
+    });
+}
+
+// A long answer whose maker waits at the gate before its first piece, as one
+// reading a list from a busy database.
+web::Response gated_list()
+{
+    return web::reply::json_pieces([](records::PieceReader const& hand_on) -> Result<void> {
+        std::unique_lock lock(g_gate.mutex);
+        ++g_gate.inside;
+        g_gate.changed.notify_all();
+        g_gate.changed.wait(lock, [] { return g_gate.released; });
+        hand_on("[]");
+        return {};
+    });
+}
+
 // Stands for a handler that waits on the database, which it reaches through
 // the state it takes.
 web::Response slow(WebState const&)
@@ -132,15 +161,26 @@ protected:
         auto const token = call("lan_access_token_create", { { "userId", 1 }, { "daysValid", 1 } });
         ASSERT_TRUE(token);
         m_token = (*token)["token"].get<std::string>();
-        prove_token_from_loopback();
     }
 
-    // Once this address has proved a token, its connections are kept alive
-    // between requests, tokenless ones among them.
-    void prove_token_from_loopback() const
+    // Once a request on it has shown a usable token, the connection is kept
+    // alive between requests, tokenless ones among them.
+    void prove(HttpsClient& client, std::string const& token) const
     {
-        HttpsClient client(m_port);
-        ASSERT_EQ(client.send({ Verb::delete_, "/items/1", authorized() })->status, 200U);
+        auto const reply = client.send({ Verb::delete_, "/items/1", { { "Authorization", testing::bearer(token) } } });
+        ASSERT_TRUE(reply);
+        ASSERT_EQ(reply->status, 200U);
+        ASSERT_TRUE(reply->keep_alive);
+    }
+    void prove(HttpsClient& client) const { prove(client, m_token); }
+
+    std::string new_token(std::int64_t* id = nullptr)
+    {
+        auto const token = call("lan_access_token_create", { { "userId", 1 }, { "daysValid", 1 } });
+        EXPECT_TRUE(token);
+        if (id != nullptr)
+            *id = (*token)["id"].get<std::int64_t>();
+        return (*token)["token"].get<std::string>();
     }
 
     void TearDown() override
@@ -169,6 +209,8 @@ protected:
         router.post("/upload", upload);
         router.add_public(Verb::get, "/slow", slow);
         router.add_public(Verb::get, "/long", long_answer);
+        router.add_public(Verb::get, "/short-list", short_list);
+        router.add_public(Verb::get, "/gated-list", gated_list);
         return router;
     }
 
@@ -228,6 +270,7 @@ void expect_replies(HttpsClient& client, std::vector<Exchange> const& cases, Hea
 TEST_F(LanRouterTest, PathsMatchExactlyAndALiteralSegmentWins)
 {
     HttpsClient client(m_port);
+    prove(client);
     expect_replies(client,
                    {
                        { Verb::get, "/items/5", 200, "item 5" },
@@ -257,6 +300,7 @@ TEST_F(LanRouterTest, PathsMatchExactlyAndALiteralSegmentWins)
 TEST_F(LanRouterTest, HeadRunsTheGetRouteAndSendsNoBody)
 {
     HttpsClient client(m_port);
+    prove(client);
     for (std::string const target : { "/items/5", "/style.css" }) {
         auto const got = client.get(target);
         auto const head = client.send({ Verb::head, target });
@@ -343,6 +387,7 @@ TEST_F(LanRouterTest, BodiesOverTwoMebibytesAreRefusedAfterTheBearerCheck)
 TEST_F(LanRouterTest, ARejectedRequestsSmallBodyIsReadSoTheConnectionCarriesOn)
 {
     HttpsClient client(m_port);
+    prove(client);
     Headers const json { { "Content-Type", "application/json" } };
     for (auto const& request :
          { HttpRequest(Verb::post, "/items/1/notes", json, R"({"text":"unread"})"),
@@ -556,20 +601,21 @@ TEST_F(LanRouterTest, ManySilentConnectionsFromOneAddressLeaveOthersServed)
 }
 
 // Connections that proved no token may fill only part of the table; a new
-// connection that finds no room closes the oldest of them instead of being
-// refused, so a flood from many addresses cannot lock a tablet out. The
-// tablet's connection stays, and its address brings in new ones as trusted.
-TEST_F(LanRouterTest, NewConnectionsDisplaceTheOldestWithoutATokenAndTrustedOnesStay)
+// connection that finds no room closes the oldest of those of the address
+// holding the most instead of being refused, so a flood from many addresses
+// cannot lock a tablet out. The tablet's connection stays, and its new ones
+// are trusted once they prove the token.
+TEST_F(LanRouterTest, NewConnectionsDisplaceTheOldestOfTheLargestHolderAndTrustedOnesStay)
 {
     stop(m_task);
     m_task = serve(make_router(), { .total = 8, .per_address = 8 });
     HttpsClient tablet(m_port, from("127.0.0.3"));
     ASSERT_EQ(tablet.send({ Verb::delete_, "/items/1", authorized() })->status, 200U);
     // Seven of the eight places are open to connections without a token.
-    SilentConnections oldest("127.0.0.2", m_port, 4);
-    SilentConnections older("127.0.0.4", m_port, 3);
-    SilentConnections newest("127.0.0.5", m_port, 3);
-    EXPECT_LT(wait_until([&] { return oldest.closed() == 3; }, std::chrono::seconds(3)), std::chrono::seconds(2));
+    SilentConnections oldest("127.0.0.2", m_port, 5);
+    SilentConnections older("127.0.0.4", m_port, 2);
+    SilentConnections newest("127.0.0.5", m_port, 2);
+    EXPECT_LT(wait_until([&] { return oldest.closed() == 2; }, std::chrono::seconds(3)), std::chrono::seconds(2));
     EXPECT_EQ(older.closed(), 0U);
     EXPECT_EQ(newest.closed(), 0U);
 
@@ -580,11 +626,11 @@ TEST_F(LanRouterTest, NewConnectionsDisplaceTheOldestWithoutATokenAndTrustedOnes
 
     // The table is full now: the tablet's new connection takes the place of the oldest without a token.
     HttpsClient second_tablet(m_port, from("127.0.0.3"));
-    auto const trusted = second_tablet.get("/items/3");
+    auto const trusted = second_tablet.send({ Verb::delete_, "/items/3", authorized() });
     ASSERT_TRUE(trusted);
-    EXPECT_EQ(trusted->body, "item 3");
-    EXPECT_TRUE(trusted->keep_alive) << "its address proved a token";
-    EXPECT_LT(wait_until([&] { return oldest.closed() == 4; }, std::chrono::seconds(3)), std::chrono::seconds(2));
+    EXPECT_EQ(trusted->body, "deleted 3");
+    EXPECT_TRUE(trusted->keep_alive) << "it proved a token";
+    EXPECT_LT(wait_until([&] { return oldest.closed() == 3; }, std::chrono::seconds(3)), std::chrono::seconds(2));
     EXPECT_EQ(older.closed() + newest.closed(), 0U);
     EXPECT_NE(log_text().find("[WARN] Accesso LAN: posti per connessioni senza token esauriti, chiusa la meno recente"),
               std::string::npos);
@@ -592,8 +638,8 @@ TEST_F(LanRouterTest, NewConnectionsDisplaceTheOldestWithoutATokenAndTrustedOnes
 
 // A connection of a client that proved no token carries one answer and is
 // closed; a refused token proves nothing, an accepted one keeps the
-// connection, and later ones from its address.
-TEST_F(LanRouterTest, AConnectionWithoutATokenGetsOneAnswerUntilItsAddressProvesOne)
+// connection, but not later ones from its address.
+TEST_F(LanRouterTest, AConnectionWithoutATokenGetsOneAnswerUntilItProvesOne)
 {
     HttpsClient stranger(m_port, from("127.0.0.2"));
     auto reply = stranger.get("/items/2");
@@ -618,7 +664,7 @@ TEST_F(LanRouterTest, AConnectionWithoutATokenGetsOneAnswerUntilItsAddressProves
     HttpsClient later(m_port, from("127.0.0.2"));
     reply = later.get("/items/3");
     ASSERT_TRUE(reply);
-    EXPECT_TRUE(reply->keep_alive);
+    EXPECT_FALSE(reply->keep_alive);
 }
 
 // Without a token, a body trickled in cannot hold a place for a minute.
@@ -640,19 +686,20 @@ TEST_F(LanRouterTest, ABodyWithoutATokenMustComeWithinSeconds)
 TEST_F(LanRouterTest, ALongAnswerIsMadeNoFasterThanItsClientReads)
 {
     std::vector<std::unique_ptr<HttpsClient>> unread;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i <= kLongAnswerTurns; ++i) {
         unread.push_back(std::make_unique<HttpsClient>(m_port, testing::ClientSide { .receive_buffer = 4096 }));
         ASSERT_TRUE(unread.back()->send_unread({ Verb::get, "/long", authorized() }));
     }
-    ASSERT_LT(wait_until([] { return g_long.running == 2; }, std::chrono::seconds(5)), std::chrono::seconds(5));
+    ASSERT_LT(wait_until([] { return g_long.running == kLongAnswerTurns; }, std::chrono::seconds(5)),
+              std::chrono::seconds(5));
     auto const made = [] { return g_long.pieces.load(); };
     int settled = -1;
     wait_until([&] { return std::exchange(settled, made()) == settled; }, std::chrono::seconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(made(), settled) << "the makers wait for their clients";
-    // Two pieces queued and what the system buffers; the whole answers are 2 x 200.
-    EXPECT_LT(made(), 2 * 40);
-    EXPECT_EQ(g_long.running, 2) << "the third answer waits its turn";
+    // Two pieces queued and what the system buffers; the whole answers are 200 each.
+    EXPECT_LT(made(), kLongAnswerTurns * 40);
+    EXPECT_EQ(g_long.running, kLongAnswerTurns) << "the last answer waits its turn";
 
     auto const asked = std::chrono::steady_clock::now();
     auto const other = HttpsClient(m_port).get("/items/2");
@@ -662,13 +709,210 @@ TEST_F(LanRouterTest, ALongAnswerIsMadeNoFasterThanItsClientReads)
 
     for (auto& client : unread)
         client->reset();
-    EXPECT_LT(wait_until([] { return g_long.ended == 3; }, std::chrono::seconds(10)), std::chrono::seconds(5));
+    EXPECT_LT(wait_until([] { return g_long.ended == kLongAnswerTurns + 1; }, std::chrono::seconds(10)),
+              std::chrono::seconds(5));
     EXPECT_EQ(g_long.running, 0);
-    EXPECT_LT(made(), 3 * 40) << "a maker whose client went away stops early";
+    EXPECT_LT(made(), (kLongAnswerTurns + 1) * 40) << "a maker whose client went away stops early";
 }
 
 // Handlers run off the I/O threads: more slow handlers than the runtime has
 // threads still leave another client's request answered at once.
+// The first flight of a TLS 1.3 client, saved once: a flooder sends it again
+// and again without any cryptography of its own, and each costs the server a
+// key agreement and a signature.
+std::string saved_client_hello()
+{
+    auto const context = testing::client_offering(TLS1_3_VERSION, "X25519");
+    testing::Ssl client(SSL_new(context.get()), SSL_free);
+    BIO* const received = BIO_new(BIO_s_mem());
+    BIO* const sent = BIO_new(BIO_s_mem());
+    SSL_set_bio(client.get(), received, sent);
+    SSL_set_connect_state(client.get());
+    SSL_do_handshake(client.get());
+    char* data = nullptr;
+    auto const size = BIO_get_mem_data(sent, &data);
+    return std::string(data, static_cast<std::size_t>(size));
+}
+
+// Connections from many addresses that send the saved hello and nothing
+// more; the server may close any of them.
+class HelloFlood {
+public:
+    HelloFlood(std::uint16_t port, int addresses, int per_address)
+    {
+        auto const hello = saved_client_hello();
+        for (int i = 0; i < per_address; ++i) {
+            for (int a = 0; a < addresses; ++a) {
+                boost::asio::ip::tcp::socket socket(m_io);
+                boost::system::error_code ec;
+                socket.open(boost::asio::ip::tcp::v4());
+                socket.bind({ boost::asio::ip::make_address_v4(fmt::format("127.0.1.{}", 1 + a)), 0 });
+                socket.connect({ boost::asio::ip::address_v4::loopback(), port }, ec);
+                if (!ec)
+                    boost::asio::write(socket, boost::asio::buffer(hello), ec);
+                m_sockets.push_back(std::move(socket));
+            }
+        }
+    }
+
+    std::size_t size() const { return m_sockets.size(); }
+    void stop() { m_sockets.clear(); }
+
+private:
+    boost::asio::io_context m_io;
+    std::vector<boost::asio::ip::tcp::socket> m_sockets;
+};
+
+std::size_t open_files()
+{
+    return static_cast<std::size_t>(
+        std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+}
+
+// A flood of hellos that never finish their handshakes, from many addresses
+// and far more than the table holds: the token client's kept-alive
+// connection is answered, a tablet on a fresh address is handshaken and
+// answered, and the server holds no more sockets than its table (and a few
+// closing) however many come; once the flood stops they are given back.
+TEST_F(LanRouterTest, AFloodOfUnfinishedHandshakesLeavesTokenClientsAnswered)
+{
+    stop(m_task);
+    lan_server::ConnectionCaps const caps { .total = 256, .per_address = 16, .handshakes = 64 };
+    m_task = serve(make_router(), caps);
+    HttpsClient token_client(m_port, from("127.0.0.3"));
+    prove(token_client);
+    auto const before = open_files();
+
+    HelloFlood flood(m_port, 40, 25);
+    auto const kept = token_client.get("/items/2");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->body, "item 2");
+    EXPECT_TRUE(kept->keep_alive);
+    HttpsClient tablet(m_port, from("127.0.0.200"));
+    ASSERT_TRUE(tablet.handshake_succeeded());
+    auto const first = tablet.send({ Verb::delete_, "/items/4", authorized() });
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->body, "deleted 4");
+    auto const held_by_server = open_files() - before - flood.size() - 1;
+    EXPECT_LE(held_by_server, caps.total + caps.total / 8 + 16);
+
+    flood.stop();
+    auto const flood_gone = [&] { return open_files() <= before + 1 + 8; };
+    wait_until(flood_gone, std::chrono::seconds(30));
+    EXPECT_TRUE(flood_gone()) << open_files() << " open, " << before << " before the flood";
+    EXPECT_EQ(token_client.get("/items/3")->body, "item 3");
+}
+
+// One token holds only a few places: each connection it proves beyond them
+// takes the trust of its oldest, which is closed, so that another token's
+// client and a new tablet still find room.
+TEST_F(LanRouterTest, OneTokenCannotFillTheTable)
+{
+    stop(m_task);
+    m_task = serve(make_router(), { .total = 8, .per_address = 8, .per_token = 3 });
+    std::vector<std::unique_ptr<HttpsClient>> greedy;
+    for (int i = 0; i < 7; ++i) {
+        greedy.push_back(std::make_unique<HttpsClient>(m_port, from(fmt::format("127.0.0.{}", 10 + i).c_str())));
+        prove(*greedy.back());
+    }
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(greedy[i]->closed_by_server()) << i;
+    for (int i = 4; i < 7; ++i)
+        EXPECT_EQ(greedy[i]->get("/items/2")->body, "item 2") << i;
+
+    auto const other_token = new_token();
+    HttpsClient other(m_port, from("127.0.0.30"));
+    prove(other, other_token);
+    HttpsClient tablet(m_port, from("127.0.0.31"));
+    prove(tablet, other_token);
+    EXPECT_EQ(other.get("/items/3")->body, "item 3");
+}
+
+// Trust is held by a connection for the token it showed, never by its
+// address: a client sharing the tablet's address without a token gets one
+// answer per connection; once the token is revoked the tablet's connection
+// is closed, and the token opens nothing from that address.
+TEST_F(LanRouterTest, TrustFollowsTheTokenAndEndsWithItsRevocation)
+{
+    std::int64_t id = 0;
+    auto const token = new_token(&id);
+    HttpsClient tablet(m_port, from("127.0.0.2"));
+    prove(tablet, token);
+
+    HttpsClient neighbour(m_port, from("127.0.0.2"));
+    auto reply = neighbour.get("/items/2");
+    ASSERT_TRUE(reply);
+    EXPECT_FALSE(reply->keep_alive);
+    reply = tablet.get("/items/3");
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(reply->keep_alive) << "a tokenless request on a trusted connection";
+
+    ASSERT_TRUE(call("lan_access_token_revoke", { { "id", id } }));
+    bool closed = false;
+    wait_until([&] { return closed = closed || tablet.closed_by_server(); }, std::chrono::seconds(30));
+    EXPECT_TRUE(closed);
+    HttpsClient again(m_port, from("127.0.0.2"));
+    reply = again.send({ Verb::delete_, "/items/1", { { "Authorization", testing::bearer(token) } } });
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 401U);
+    EXPECT_FALSE(reply->keep_alive);
+}
+
+// Two clients that asked for long answers and read nothing leave another
+// client's list answered; clients that stop reading lose their turns within
+// seconds, so even with every turn taken by them a list is answered.
+TEST_F(LanRouterTest, StalledLongAnswersYieldTheirTurns)
+{
+    std::vector<std::unique_ptr<HttpsClient>> unread;
+    auto const stall = [&] {
+        unread.push_back(std::make_unique<HttpsClient>(m_port, testing::ClientSide { .receive_buffer = 4096 }));
+        ASSERT_TRUE(unread.back()->send_unread({ Verb::get, "/long", authorized() }));
+    };
+    stall();
+    stall();
+    wait_until([] { return g_long.running == 2; }, std::chrono::seconds(30));
+    ASSERT_EQ(g_long.running, 2);
+    auto listed = HttpsClient(m_port).get("/short-list");
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->body, "[1,2,3]");
+
+    for (int i = 2; i <= kLongAnswerTurns; ++i)
+        stall();
+    wait_until([] { return g_long.ended >= kLongAnswerTurns; }, std::chrono::seconds(60));
+    EXPECT_GE(g_long.ended, kLongAnswerTurns) << "a client that reads nothing is closed";
+    listed = HttpsClient(m_port).get("/short-list");
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->body, "[1,2,3]");
+}
+
+// A long answer that finds every turn taken for long is refused with a
+// request to come back, and the turns' makers are not disturbed.
+TEST_F(LanRouterTest, AWaitForATurnEndsInARequestToComeBack)
+{
+    std::vector<std::future<std::optional<testing::HttpReply>>> gated;
+    for (int i = 0; i < kLongAnswerTurns; ++i)
+        gated.push_back(std::async(std::launch::async, [this] {
+            return HttpsClient(m_port, { .timeout = std::chrono::seconds(60) }).get("/gated-list");
+        }));
+    {
+        std::unique_lock lock(g_gate.mutex);
+        ASSERT_TRUE(
+            g_gate.changed.wait_for(lock, std::chrono::seconds(30), [] { return g_gate.inside == kLongAnswerTurns; }));
+    }
+    auto const refused = HttpsClient(m_port, { .timeout = std::chrono::seconds(60) }).get("/short-list");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 503U);
+    EXPECT_EQ(refused->body, "Server occupato da altre richieste: riprovare tra qualche secondo.");
+    EXPECT_EQ(refused->header(Field::retry_after), "5");
+    {
+        std::lock_guard lock(g_gate.mutex);
+        g_gate.released = true;
+    }
+    g_gate.changed.notify_all();
+    for (auto& reply : gated)
+        EXPECT_EQ(reply.get()->body, "[]");
+}
+
 TEST_F(LanRouterTest, SlowHandlersDoNotDelayOtherClients)
 {
     constexpr int kSlow = 12;
@@ -741,6 +985,7 @@ TEST_F(LanRouterTest, AcceptFailuresAreLoggedAtMostOnceASecondWithACount)
 TEST_F(LanRouterTest, QueryStringsAreReadIntoTheRecord)
 {
     HttpsClient client(m_port);
+    prove(client);
     expect_replies(client,
                    {
                        { Verb::get, "/search?food_id=7&type=dry+goods", 200, "7 dry goods" },
@@ -755,6 +1000,7 @@ TEST_F(LanRouterTest, QueryStringsAreReadIntoTheRecord)
 TEST_F(LanRouterTest, StaticFilesNeverLeaveTheirDirectory)
 {
     HttpsClient client(m_port);
+    prove(client);
     expect_replies(client,
                    {
                        { Verb::get, "/", 200, "<p>start</p>" },

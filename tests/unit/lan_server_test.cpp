@@ -20,7 +20,11 @@
 #include <thread>
 #include <fstream>
 #include <future>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace quorbel {
 namespace {
@@ -285,7 +289,10 @@ TEST(LanTls, OnlyCurvesAndAeadSuitesAreAgreedInTheServersOrder)
         { { TLS1_3_VERSION, "P-521" }, std::nullopt },
         { { TLS1_3_VERSION, "X25519" }, "x25519", "TLS_AES_128_GCM_SHA256" },
         { { TLS1_3_VERSION, "P-256" }, "secp256r1", "TLS_AES_128_GCM_SHA256" },
-        { { TLS1_3_VERSION, "ffdhe8192:P-384" }, "secp384r1", "TLS_AES_128_GCM_SHA256" },
+        // P-384 costs several times X25519; a client offering it is asked for a cheaper share.
+        { { TLS1_3_VERSION, "ffdhe8192:P-384" }, std::nullopt },
+        { { TLS1_3_VERSION, "P-384:X25519" }, "x25519", "TLS_AES_128_GCM_SHA256" },
+        { { TLS1_3_VERSION, "P-384:P-256" }, "secp256r1", "TLS_AES_128_GCM_SHA256" },
         { { TLS1_2_VERSION, "ffdhe8192" }, std::nullopt },
         { { TLS1_2_VERSION, "X25519", "ECDHE-ECDSA-AES128-SHA:ECDHE-ECDSA-AES256-SHA384" }, std::nullopt },
         // A TLS 1.2 client must name the certificate's curve too.
@@ -303,6 +310,50 @@ TEST(LanTls, OnlyCurvesAndAeadSuitesAreAgreedInTheServersOrder)
             EXPECT_EQ(agreed->suite, suite) << description;
         }
     }
+}
+
+// Sends `count` KeyUpdates from the client, each asking for one back, and
+// lets the server read them; answers whether the server still answers.
+bool storm_key_updates(testing::PipedSessions const& sessions, int count)
+{
+    char byte = 0;
+    for (int i = 0; i < count; ++i) {
+        if (SSL_key_update(sessions.client.get(), SSL_KEY_UPDATE_REQUESTED) != 1
+            || SSL_do_handshake(sessions.client.get()) != 1)
+            return false;
+        SSL_read(sessions.server.get(), &byte, 1);
+        SSL_read(sessions.client.get(), &byte, 1);
+    }
+    return true;
+}
+
+// Each KeyUpdate costs the server a key derivation: past a few on one
+// connection its socket is shut down, which ends the read in progress.
+TEST(LanTls, KeyUpdatesPastTheBoundShutTheSocketDown)
+{
+    auto const pair = lan_server::generate_certificate(boost::asio::ip::address_v4::loopback());
+    auto const server = lan_server::load_tls_config(pair->certificate_pem, pair->key_pem);
+    ASSERT_TRUE(server);
+    auto const client = testing::client_offering(TLS1_3_VERSION, "X25519");
+    auto const sessions = testing::piped_sessions((*server)->native_handle(), client.get());
+    ASSERT_TRUE(testing::shake_hands(sessions));
+    int sockets[2] = { -1, -1 };
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sockets), 0);
+    lan_server::bound_key_updates(sessions.server.get(), sockets[0]);
+    auto const still_open = [&] {
+        char byte = 0;
+        return ::recv(sockets[1], &byte, 1, MSG_DONTWAIT) < 0 && errno == EAGAIN;
+    };
+
+    ASSERT_TRUE(storm_key_updates(sessions, lan_server::kMostKeyUpdates));
+    EXPECT_EQ(lan_server::key_updates_received(sessions.server.get()), lan_server::kMostKeyUpdates);
+    EXPECT_TRUE(still_open()) << "a client may send a few";
+
+    storm_key_updates(sessions, 1);
+    EXPECT_EQ(lan_server::key_updates_received(sessions.server.get()), lan_server::kMostKeyUpdates + 1);
+    EXPECT_FALSE(still_open()) << "one more shuts the socket down";
+    ::close(sockets[0]);
+    ::close(sockets[1]);
 }
 
 TEST(LanAddress, DefaultRoutesNameTheirInterfaces)
@@ -494,9 +545,10 @@ TEST_F(LanRequestTest, ATokenThatStopsBeingUsableIsRefusedAtTheNextRequest)
     // Usable now, expired two seconds later.
     auto const expiry = local_time::timestamp(std::chrono::system_clock::now() + std::chrono::seconds(2));
     auto const expiring = stored_token(expiry);
-    HttpsClient client(m_port);
+    // A connection's trust ends with its token's, which closes it: each
+    // request comes on a connection of its own.
     auto const status_of = [&](std::string const& token) {
-        auto const reply = client.get("/api/i18n/locale", token);
+        auto const reply = HttpsClient(m_port).get("/api/i18n/locale", token);
         EXPECT_TRUE(reply);
         return reply ? reply->status : 0U;
     };
@@ -533,7 +585,7 @@ TEST_F(LanRequestTest, ATokenThatStopsBeingUsableIsRefusedAtTheNextRequest)
     execute_sql("DELETE FROM access_tokens WHERE user_id = 3; DELETE FROM users WHERE id = 3");
     std::this_thread::sleep_for(access_token_service::TokenCache::kConfirmedFor + std::chrono::milliseconds(100));
     EXPECT_EQ(status_of(removed), 401U);
-    auto const auth = client.post_json("/api/auth", Json { { "token", removed } }.dump());
+    auto const auth = HttpsClient(m_port).post_json("/api/auth", Json { { "token", removed } }.dump());
     ASSERT_TRUE(auth);
     EXPECT_EQ(auth->status, 401U);
     EXPECT_EQ(auth->body, "Token non valido");
