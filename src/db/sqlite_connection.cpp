@@ -229,6 +229,9 @@ Connection::Connection(std::string const& name, int flags, std::shared_ptr<Chang
     , m_alarm(std::move(alarm))
 {
     m_database.exec("PRAGMA foreign_keys = ON");
+    // An answered write must survive a power cut: every commit syncs the log,
+    // whatever default the library was built with.
+    m_database.exec("PRAGMA synchronous = FULL");
     add_search_functions(m_database.getHandle());
     // Reads the header, so a file that is not a database fails here.
     m_database.exec("PRAGMA schema_version");

@@ -122,7 +122,7 @@ public:
     static constexpr std::size_t kCachedStatements = 100;
 
     // Opens an existing database file for reading and writing, with foreign
-    // keys enforced and a 5 s busy time-out. Its changes are reported to
+    // keys enforced, every commit synced to disk and a 5 s busy time-out. Its changes are reported to
     // `changes` when given.
     static std::expected<std::unique_ptr<Connection>, DatabaseFailure> open(
         std::filesystem::path const& path, std::shared_ptr<ChangeCounters> changes = nullptr,

@@ -914,6 +914,29 @@ TEST_F(CoreTest, ClosedPoolRefusesEveryHolderAndWaitsForLentConnections)
     EXPECT_NE(log_text().find("attempted to acquire a connection on a closed pool"), std::string::npos);
 }
 
+// An answered write survives a power cut only when its commit synced the
+// log; the library's built-in default must not decide that.
+TEST_F(CoreTest, EveryConnectionSyncsEachCommit)
+{
+    start();
+    constexpr std::int64_t kFull = 2;
+    auto const synchronous = [](db::Connection& connection) {
+        auto const mode = connection.query_optional<std::int64_t>(
+            "SELECT synchronous AS mode FROM pragma_synchronous",
+            [](db::Row const& row) { return row.integer("mode"); });
+        return mode && *mode ? **mode : -1;
+    };
+    std::vector<db::PooledConnection> readers;
+    for (int i = 0; i < 3; ++i) {
+        readers.push_back(*pool().acquire());
+        EXPECT_EQ(synchronous(*readers.back()), kFull) << "reader " << i;
+    }
+    auto const writer = db::with_write_transaction(
+        pool(), [&](db::WriteTransaction& transaction) -> Result<std::int64_t> { return synchronous(transaction); });
+    ASSERT_TRUE(writer);
+    EXPECT_EQ(*writer, kFull);
+}
+
 TEST_F(CoreTest, ForeignKeysAreEnforcedAndFailedTransactionsRollBack)
 {
     start();
