@@ -245,8 +245,10 @@ std::expected<std::unique_ptr<Connection>, DatabaseFailure> Connection::open(std
 {
     turn_off_memory_statistics_once();
     try {
-        return std::make_unique<Connection>(path.string(), SQLite::OPEN_READWRITE, std::move(changes),
-                                            std::move(alarm));
+        auto opened = std::make_unique<Connection>(path.string(), SQLite::OPEN_READWRITE, std::move(changes),
+                                                   std::move(alarm));
+        opened->m_fold_watch = std::make_unique<write_ahead_log::FoldWatch>(path);
+        return opened;
     } catch (std::exception const& error) {
         return std::unexpected(database_failure(error));
     }
@@ -262,6 +264,12 @@ std::expected<std::unique_ptr<Connection>, DatabaseFailure> Connection::open_as_
     } catch (std::exception const& error) {
         return std::unexpected(database_failure(error));
     }
+}
+
+Connection::~Connection()
+{
+    if (m_fold_watch)
+        m_fold_watch->before_close();
 }
 
 void Connection::note_changed_row(void* self, int, char const*, char const* table, sqlite3_int64)

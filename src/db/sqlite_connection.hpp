@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/write_ahead_log.hpp"
 #include "ground/errors.hpp"
 
 #include <SQLiteCpp/Database.h>
@@ -163,6 +164,7 @@ public:
 
     Connection(std::string const& name, int flags, std::shared_ptr<ChangeCounters> changes,
                std::shared_ptr<DamageAlarm> alarm);
+    ~Connection();
     Connection(Connection const&) = delete;
     Connection& operator=(Connection const&) = delete;
 
@@ -184,6 +186,8 @@ private:
     template <class F>
     auto guarded(F&& body) -> Result<decltype(body())>;
 
+    // Before the database, so that it outlives the close it watches.
+    std::unique_ptr<write_ahead_log::FoldWatch> m_fold_watch;
     SQLite::Database m_database;
     std::chrono::steady_clock::time_point m_opened_at;
     std::list<std::pair<std::string, std::unique_ptr<SQLite::Statement>>> m_statements;

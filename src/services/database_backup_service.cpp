@@ -74,6 +74,15 @@ Outcome check_intact_and_ours(std::filesystem::path const& file, std::filesystem
 
 } // namespace
 
+bool is_backup_file_name(std::string_view name)
+{
+    constexpr std::string_view kPrefix = "quorbel_backup_";
+    constexpr std::string_view kSuffix = ".db";
+    constexpr std::size_t kStampLength = std::string_view("YYYY-MM-DDTHH-MM-SS").size();
+    return name.size() == kPrefix.size() + kStampLength + kSuffix.size() && name.starts_with(kPrefix)
+        && name.ends_with(kSuffix);
+}
+
 std::string backup_file_name(std::chrono::system_clock::time_point now)
 {
     std::time_t const seconds = std::chrono::system_clock::to_time_t(now);

@@ -324,7 +324,8 @@ TEST_F(DatabaseBackupTest, RestorePutsTheBackupInPlaceOfTheClosedDatabase)
 
     ASSERT_TRUE(backup::replace_database(*saved, database_path(), template_file(), { .count = 3, .pause = {} }));
     EXPECT_EQ(stored_value(database_path(), "theme"), "dark");
-    EXPECT_EQ(names_in(database_path().parent_path()), (std::vector<std::string> { "logs", "quorbel.db" }));
+    EXPECT_EQ(names_in(database_path().parent_path()),
+              (std::vector<std::string> { "logs", "quorbel.db", "quorbel.db-folded-logs" }));
 }
 
 // The database runs with a write-ahead log: a backup taken while writers
@@ -401,7 +402,8 @@ TEST_F(DatabaseBackupTest, FailedRestoreKeepsTheCurrentDatabase)
     EXPECT_EQ(replaced.error(), backup::kStillInUseText);
     EXPECT_EQ(names_in(m_temp.path()), (std::vector<std::string> { "backups", "data", "in-use" }));
     EXPECT_TRUE(fs::is_directory(in_use / "inside"));
-    EXPECT_EQ(names_in(database_path().parent_path()), (std::vector<std::string> { "logs", "quorbel.db" }));
+    EXPECT_EQ(names_in(database_path().parent_path()),
+              (std::vector<std::string> { "logs", "quorbel.db", "quorbel.db-folded-logs" }));
 }
 
 TEST_F(DatabaseBackupTest, RestoreCommandsRefuseABadFileWithTheDatabaseOpen)
@@ -457,7 +459,8 @@ TEST_F(DatabaseBackupTest, RestoreCommandReplacesTheDatabaseAndServesItAgain)
     ASSERT_TRUE(served) << "the pool is open again, on the restored file";
     EXPECT_THAT(served->dump(), ::testing::HasSubstr("\"dark\""));
     pool().close();
-    EXPECT_EQ(names_in(database_path().parent_path()), (std::vector<std::string> { "logs", "quorbel.db" }));
+    EXPECT_EQ(names_in(database_path().parent_path()),
+              (std::vector<std::string> { "logs", "quorbel.db", "quorbel.db-folded-logs" }));
     EXPECT_EQ(stored_value(database_path(), "theme"), "dark");
 }
 
