@@ -136,6 +136,10 @@ Result<PooledConnection> Pool::open_reserved()
     auto opened = Connection::open(m_database_path, m_changes, m_alarm);
     if (!opened) {
         discard(nullptr);
+        // A file that went bad under the running program shows first here
+        // when every open connection still holds the pages it read before.
+        if (is_damage(opened.error().code))
+            m_alarm->raise(opened.error().description);
         return std::unexpected(AppError::from_db_error(std::move(opened).error()));
     }
     return PooledConnection(shared_from_this(), std::move(*opened));

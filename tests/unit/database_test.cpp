@@ -1032,6 +1032,128 @@ TEST_F(LeftoverLogTest, ASecondStartOnTheSameDataFolderIsRefused)
     EXPECT_EQ(rows_named(database_path(), "after"), 1);
 }
 
+// The header damaged while every open connection still holds the pages it
+// read before: the first new connection meets it, and it is reported.
+TEST_F(LeftoverLogTest, DamageMetByANewConnectionRaisesTheAlarm)
+{
+    make_current_database();
+    auto pool = db::Pool::create(database_path());
+    ASSERT_TRUE(pool);
+    std::vector<std::string> heard;
+    (*pool)->damage_alarm().listen([&](std::string const& detail) { heard.push_back(detail); });
+    auto const held = (*pool)->acquire();
+    ASSERT_TRUE(held);
+    {
+        std::fstream file(database_path(), std::ios::in | std::ios::out | std::ios::binary);
+        file.write("not a database!!", 16);
+    }
+    EXPECT_FALSE((*pool)->acquire());
+    ASSERT_EQ(heard.size(), 1U);
+    EXPECT_TRUE((*pool)->refuses_writes());
+}
+
+// Writers waiting together are committed together; once one of them meets
+// the damage, the others' writes are refused too, not committed with it.
+TEST_F(LeftoverLogTest, AWriteGroupStopsAtTheDamageOneOfItsWritesMeets)
+{
+    make_current_database();
+    damage_table(database_path(), "documents");
+    auto created = db::Pool::create(database_path());
+    ASSERT_TRUE(created);
+    auto& pool = **created;
+    std::promise<void> holding;
+    std::promise<void> release;
+    auto holder = std::async(std::launch::async, [&] {
+        return db::with_write_transaction(pool, [&](db::WriteTransaction&) -> Result<void> {
+            holding.set_value();
+            release.get_future().wait();
+            return {};
+        });
+    });
+    holding.get_future().wait();
+    auto const queue_behind = [&](std::size_t waiting, auto write) {
+        auto queued = std::async(std::launch::async,
+                                 [&pool, write] { return db::with_write_transaction(pool, write); });
+        while (pool.write_queue().waiting() < waiting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return queued;
+    };
+    auto meets_damage = queue_behind(1, [](db::WriteTransaction& transaction) -> Result<void> {
+        TRY(static_cast<db::Connection&>(transaction)
+                .query<std::int64_t>("SELECT count(*) AS rows FROM documents NOT INDEXED",
+                                     [](db::Row const& row) { return row.integer("rows"); }));
+        return {};
+    });
+    auto plain = queue_behind(2, [](db::WriteTransaction& transaction) -> Result<void> {
+        TRY(transaction.execute("INSERT INTO configurations (key, value) VALUES ('after', '1')"));
+        return {};
+    });
+    release.set_value();
+    EXPECT_TRUE(holder.get());
+    EXPECT_FALSE(meets_damage.get());
+    auto const refused = plain.get();
+    ASSERT_FALSE(refused);
+    EXPECT_THAT(error_message(refused.error()), ::testing::HasSubstr("Il database è danneggiato"));
+    pool.close();
+    EXPECT_EQ(rows_named(database_path(), "after"), 0);
+}
+
+// A leaf page of `table` overwritten in place, as a failing disk or another
+// program would, while the program has the file open; then another
+// program's write, after which every connection reads the file again
+// instead of the pages it keeps in memory.
+void damage_page_in_place(std::filesystem::path const& database, std::string const& table)
+{
+    std::int64_t page = 0;
+    std::int64_t page_size = 0;
+    {
+        SQLite::Database db(database.string(), SQLite::OPEN_READWRITE);
+        db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        page = db.execAndGet("SELECT pageno FROM dbstat WHERE name = '" + table
+                             + "' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET 3")
+                   .getInt64();
+        page_size = db.execAndGet("PRAGMA page_size").getInt64();
+    }
+    {
+        std::fstream file(database, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp((page - 1) * page_size);
+        auto const damage = random_bytes(static_cast<std::size_t>(page_size));
+        file.write(damage.data(), static_cast<std::streamsize>(damage.size()));
+    }
+    SQLite::Database(database.string(), SQLite::OPEN_READWRITE).exec("UPDATE users SET first_name = first_name");
+}
+
+// A page damaged under the running program, after its background check
+// passed: the first statement that reads it tells the user, as a damaged
+// file is told at start, logs it and stops every write.
+TEST_F(LeftoverLogTest, DamageMetWhileRunningIsToldAndStopsWrites)
+{
+    make_current_database();
+    start_again(OwnerPassword::AsBuilt);
+    for (auto waited = std::chrono::milliseconds(0);
+         log_text().find("Controllo di integrità in background: ok") == std::string::npos
+         && waited < std::chrono::seconds(60);
+         waited += std::chrono::milliseconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(log_text().find("Controllo di integrità in background: ok"), std::string::npos);
+    damage_page_in_place(database_path(), "configurations");
+    ASSERT_TRUE(m_shell.alerts().empty());
+
+    auto const read = call("get_configurations");
+
+    ASSERT_FALSE(read);
+    auto const alerts = m_shell.alerts();
+    ASSERT_EQ(alerts.size(), 1U);
+    EXPECT_THAT(alerts.front(),
+                ::testing::StartsWith("Database danneggiato: Il database \"" + database_path().string()
+                                      + "\" è danneggiato ("));
+    EXPECT_NE(log_text().find("[quorbel_lib][ERROR] Database \"" + database_path().string() + "\" danneggiato ("),
+              std::string::npos);
+    auto const refused = call("set_configuration", { { "key", "theme" }, { "value", "dark" } });
+    ASSERT_FALSE(refused);
+    EXPECT_THAT(refused.error().dump(), ::testing::HasSubstr("Il database è danneggiato"));
+}
+
 std::filesystem::perms mode_of(std::filesystem::path const& path)
 {
     return std::filesystem::status(path).permissions() & std::filesystem::perms::mask;
