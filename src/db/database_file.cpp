@@ -405,7 +405,7 @@ std::expected<SettledLog, std::string> settle_leftover_log(std::filesystem::path
     if (!holds_a_log(database_path) || open_elsewhere(database_path))
         return SettledLog {};
     auto const log = write_ahead_log::scan(write_ahead_log::log_of(database_path));
-    if (log && write_ahead_log::was_folded(database_path, log->header))
+    if (log && log->header_whole && write_ahead_log::was_folded(database_path, log->header))
         return open_without_log(database_path);
     // A crash in the middle of a checkpoint leaves the file alone unreadable
     // and the log completing it; a log that makes the file another program's

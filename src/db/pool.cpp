@@ -46,12 +46,20 @@ std::expected<std::shared_ptr<Pool>, DatabaseFailure> Pool::create(std::filesyst
                                                                    PoolSettings settings)
 {
     auto pool = std::make_shared<Pool>(std::move(database_path), settings);
-    auto first = Connection::open(pool->m_database_path, pool->m_changes, pool->m_alarm);
+    auto first = pool->open_connection();
     if (!first)
         return std::unexpected(std::move(first).error());
     pool->m_open = 1;
     pool->m_idle.push_back({ std::move(*first), std::chrono::steady_clock::now() });
     return pool;
+}
+
+std::expected<std::unique_ptr<Connection>, DatabaseFailure> Pool::open_connection() const
+{
+    auto opened = Connection::open(m_database_path, m_changes, m_alarm);
+    if (opened)
+        (*opened)->watch_log_folds(m_database_path);
+    return opened;
 }
 
 bool Pool::is_stale(IdleConnection const& idle, std::chrono::steady_clock::time_point now) const
@@ -133,7 +141,7 @@ Result<Pool::Reserved> Pool::reserve()
 
 Result<PooledConnection> Pool::open_reserved()
 {
-    auto opened = Connection::open(m_database_path, m_changes, m_alarm);
+    auto opened = open_connection();
     if (!opened) {
         discard(nullptr);
         // A file that went bad under the running program shows first here
@@ -179,9 +187,21 @@ void Pool::close()
     m_returned.wait(lock, [&] { return m_open == 0; });
 }
 
+void Pool::close_idle_but_last()
+{
+    std::vector<IdleConnection> closing;
+    std::lock_guard lock(m_mutex);
+    if (m_idle.size() < 2)
+        return;
+    closing.assign(std::make_move_iterator(m_idle.begin()), std::make_move_iterator(m_idle.end() - 1));
+    m_idle.erase(m_idle.begin(), m_idle.end() - 1);
+    m_open -= closing.size();
+    m_returned.notify_all();
+}
+
 std::expected<void, DatabaseFailure> Pool::reopen()
 {
-    auto first = Connection::open(m_database_path, m_changes, m_alarm);
+    auto first = open_connection();
     if (!first)
         return std::unexpected(std::move(first).error());
     std::lock_guard lock(m_mutex);

@@ -228,10 +228,10 @@ Connection::Connection(std::string const& name, int flags, std::shared_ptr<Chang
     , m_changes(std::move(changes))
     , m_alarm(std::move(alarm))
 {
-    m_database.exec("PRAGMA foreign_keys = ON");
     // An answered write must survive a power cut: every commit syncs the log,
     // whatever default the library was built with.
     m_database.exec("PRAGMA synchronous = FULL");
+    m_database.exec("PRAGMA foreign_keys = ON");
     add_search_functions(m_database.getHandle());
     // Reads the header, so a file that is not a database fails here.
     m_database.exec("PRAGMA schema_version");
@@ -245,10 +245,8 @@ std::expected<std::unique_ptr<Connection>, DatabaseFailure> Connection::open(std
 {
     turn_off_memory_statistics_once();
     try {
-        auto opened = std::make_unique<Connection>(path.string(), SQLite::OPEN_READWRITE, std::move(changes),
-                                                   std::move(alarm));
-        opened->m_fold_watch = std::make_unique<write_ahead_log::FoldWatch>(path);
-        return opened;
+        return std::make_unique<Connection>(path.string(), SQLite::OPEN_READWRITE, std::move(changes),
+                                            std::move(alarm));
     } catch (std::exception const& error) {
         return std::unexpected(database_failure(error));
     }
@@ -264,6 +262,11 @@ std::expected<std::unique_ptr<Connection>, DatabaseFailure> Connection::open_as_
     } catch (std::exception const& error) {
         return std::unexpected(database_failure(error));
     }
+}
+
+void Connection::watch_log_folds(std::filesystem::path const& database_path)
+{
+    m_fold_watch = std::make_unique<write_ahead_log::FoldWatch>(database_path);
 }
 
 Connection::~Connection()

@@ -161,6 +161,9 @@ public:
     // Makes every later write of this connection fail; once is enough.
     Result<void> refuse_writes();
     std::chrono::steady_clock::time_point opened_at() const { return m_opened_at; }
+    // Notes the lineage of the write-ahead log beside `database_path` when
+    // this connection's close folds it into the file (`write_ahead_log`).
+    void watch_log_folds(std::filesystem::path const& database_path);
 
     Connection(std::string const& name, int flags, std::shared_ptr<ChangeCounters> changes,
                std::shared_ptr<DamageAlarm> alarm);

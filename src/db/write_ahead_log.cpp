@@ -106,11 +106,13 @@ void note_folded(std::filesystem::path const& database_path, Header const& heade
     (void)atomic_file::write(notes_of(database_path), atomic_file::bytes_writer(text));
 }
 
-// A header SQLite accepts, with the checksum its first frame continues.
+// A header of SQLite's log format, with the checksum its first frame
+// continues. SQLite ignores the whole log when the header is not whole.
 struct ReadHeader {
     Header header;
     std::uint32_t page_size;
     Checksum checksum;
+    bool whole;
 };
 
 std::optional<ReadHeader> read_header(std::ifstream& in)
@@ -124,13 +126,15 @@ std::optional<ReadHeader> read_header(std::ifstream& in)
         return std::nullopt;
     Checksum checksum { .big_endian_words = (magic & 1U) != 0 };
     checksum.add(bytes.data(), kHeaderBytes - 8);
-    if (!checksum.matches(bytes.data() + kHeaderBytes - 8))
-        return std::nullopt;
+    bool const whole = checksum.matches(bytes.data() + kHeaderBytes - 8);
     return ReadHeader { .header = { .checkpoint_sequence = big_endian(bytes.data() + 12),
                                     .salt1 = big_endian(bytes.data() + 16),
                                     .salt2 = big_endian(bytes.data() + 20) },
                         .page_size = page_size,
-                        .checksum = checksum };
+                        .checksum = { .big_endian_words = checksum.big_endian_words,
+                                      .s1 = big_endian(bytes.data() + 24),
+                                      .s2 = big_endian(bytes.data() + 28) },
+                        .whole = whole };
 }
 
 bool carries_salts(Bytes const& frame, Header const& header)
@@ -160,9 +164,9 @@ std::optional<Scan> scan(std::filesystem::path const& log_path)
     auto const& header = read->header;
     auto const page_size = read->page_size;
     auto& checksum = read->checksum;
-    Scan scanned { .header = header };
+    Scan scanned { .header = header, .header_whole = read->whole };
     Bytes frame(kFrameHeaderBytes + page_size);
-    bool replaying = true;
+    bool replaying = read->whole;
     std::uint64_t frames = 0;
     std::uint64_t commits = 0;
     while (in.read(reinterpret_cast<char*>(frame.data()), static_cast<std::streamsize>(frame.size()))
@@ -213,7 +217,7 @@ FoldWatch::FoldWatch(std::filesystem::path database_path)
 void FoldWatch::before_close()
 {
     std::ifstream in(log_of(m_database_path), std::ios::binary);
-    if (auto const read = read_header(in))
+    if (auto const read = read_header(in); read && read->whole)
         m_header = read->header;
 }
 

@@ -22,6 +22,9 @@ std::uint32_t lineage(Header const& header);
 
 struct Scan {
     Header header;
+    // SQLite replays nothing of a log whose header fails its checksum; its
+    // frames may still carry the header's salts.
+    bool header_whole { false };
     // What SQLite replays: the frames up to the last commit before the first
     // frame that fails its checksum, and the commits among them.
     std::uint64_t replayed_frames { 0 };
@@ -33,8 +36,8 @@ struct Scan {
     std::uint64_t unread_commits { 0 };
 };
 
-// Empty for a log SQLite would ignore as a whole: a header that is cut,
-// of another format, or fails its checksum.
+// Empty for a file that is not a log of SQLite's format at all: a header
+// that is cut, or of another format or page size.
 std::optional<Scan> scan(std::filesystem::path const& log_path);
 
 // The log beside a database, by SQLite's naming.

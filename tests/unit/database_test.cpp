@@ -867,8 +867,9 @@ TEST_F(LeftoverLogTest, AnEarlierLogOfTheFileIsMovedAsideAndTheLaterRecordStays)
 }
 
 // The log of 25 writes, each of several pages, left by a kill; one byte of a
-// frame in its middle changed, or the log cut there. SQLite replays it up to
-// the last whole write before that point and drops the rest without a word;
+// frame in its middle changed, or the log cut there, or its header spoilt.
+// SQLite replays it up to the last whole write before that point (none for
+// the header) and drops the rest without a word;
 // the start applies what reads, keeps a copy of the log as it found it and
 // tells the user that the writes after the point may be missing.
 TEST_F(LeftoverLogTest, ADamagedOrCutLogIsAppliedAsFarAsItReadsAndKeptAside)
@@ -877,14 +878,20 @@ TEST_F(LeftoverLogTest, ADamagedOrCutLogIsAppliedAsFarAsItReadsAndKeptAside)
     struct Case {
         std::string name;
         std::function<std::string(std::string log, std::size_t frame_start)> spoil;
+        bool replays_some;
+    };
+    auto const flip = [](std::string log, std::size_t at) {
+        log[at] = static_cast<char>(log[at] ^ 0x5a);
+        return log;
     };
     std::vector<Case> const cases {
         { "one byte changed mid-way",
-          [](std::string log, std::size_t frame_start) {
-              log[frame_start + 24 + 100] = static_cast<char>(log[frame_start + 24 + 100] ^ 0x5a);
-              return log;
-          } },
-        { "cut mid-way", [](std::string log, std::size_t frame_start) { return log.substr(0, frame_start + 1000); } },
+          [&](std::string log, std::size_t frame_start) { return flip(std::move(log), frame_start + 24 + 100); },
+          true },
+        { "cut mid-way", [](std::string log, std::size_t frame_start) { return log.substr(0, frame_start + 1000); },
+          true },
+        { "the header's checksum changed", [&](std::string log, std::size_t) { return flip(std::move(log), 24); },
+          false },
     };
     for (auto const& spoiled : cases) {
         SCOPED_TRACE(spoiled.name);
@@ -919,7 +926,7 @@ TEST_F(LeftoverLogTest, ADamagedOrCutLogIsAppliedAsFarAsItReadsAndKeptAside)
         pool().close();
         EXPECT_EQ(integrity_check_of(database_path()), "ok");
         auto const present = rows_named(database_path(), "d");
-        EXPECT_GT(present, 0);
+        EXPECT_EQ(present > 0, spoiled.replays_some) << present;
         EXPECT_LT(present, kWrites);
         EXPECT_THAT(alerts.back(), ::testing::HasSubstr(fmt::format("le prime {} modifiche", present)));
     }
