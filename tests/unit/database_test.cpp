@@ -1294,6 +1294,22 @@ TEST_F(CoreTest, EveryConnectionSyncsEachCommit)
     EXPECT_EQ(*writer, kFull);
 }
 
+// The start's upgrade changes the schema on one connection while another,
+// opened meanwhile, has read it: every connection the pool lends afterwards
+// runs its statements on the upgraded schema.
+TEST_F(CoreTest, EveryConnectionServesTheSchemaTheStartUpgraded)
+{
+    start();
+    std::vector<db::PooledConnection> lent;
+    for (int i = 0; i < 5; ++i) {
+        lent.push_back(*pool().acquire());
+        auto& connection = *lent.back();
+        ASSERT_TRUE(connection.execute_batch("BEGIN IMMEDIATE")) << "connection " << i;
+        EXPECT_TRUE(connection.execute("DELETE FROM lots_rejected WHERE id = 0")) << "connection " << i;
+        ASSERT_TRUE(connection.execute_batch("ROLLBACK"));
+    }
+}
+
 TEST_F(CoreTest, ForeignKeysAreEnforcedAndFailedTransactionsRollBack)
 {
     start();
