@@ -3,12 +3,15 @@
 #include "db/connection.hpp"
 #include "db/database_file.hpp"
 #include "db/opening.hpp"
+#include "ground/folder_lock.hpp"
 #include "ground/logging.hpp"
 #include "ground/private_files.hpp"
 
 #include <fmt/format.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -43,8 +46,6 @@ std::expected<void, std::string> create_from_template(Shell const& shell, std::f
     for (auto const& aside : *moved)
         logging::warn(kTarget, "File rimasto accanto al database spostato in " + quoted_path(aside));
 
-    if (auto made = private_files::make_private_directory(database_path.parent_path()); !made)
-        return std::unexpected(made.error());
     std::error_code ec;
     std::filesystem::copy_file(template_path, database_path, std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) {
@@ -57,11 +58,55 @@ std::expected<void, std::string> create_from_template(Shell const& shell, std::f
     return {};
 }
 
+bool is_database_name(std::string_view name) { return name == db::connection::kDatabaseFileName; }
+
+// One program per data folder: a second one would judge the first's log as
+// a leftover, and its LAN autostart would meet the first's port. Where the
+// file system takes no lock, the start goes on unguarded.
+std::expected<void, std::string> lock_data_folder(std::filesystem::path const& data_dir)
+{
+    if (auto made = private_files::make_private_directory(data_dir); !made)
+        return std::unexpected(made.error());
+    auto const held = folder_lock::hold_for_process(data_dir);
+    if (held)
+        return {};
+    if (held.error() == folder_lock::Refusal::Held)
+        return std::unexpected(fmt::format("Quorbel è già in esecuzione con la cartella dei dati {}: usare la "
+                                           "finestra già aperta.",
+                                           quoted_path(data_dir)));
+    logging::warn(
+        kTarget,
+        fmt::format("Impossibile bloccare la cartella dei dati {}: {}", quoted_path(data_dir), std::strerror(errno)));
+    return {};
+}
+
+void log_what_the_log_check_did(db::database_file::SettledLog const& settled)
+{
+    for (auto const& aside : settled.moved_aside)
+        logging::warn(kTarget, "Registro che non appartiene al database spostato in " + quoted_path(aside));
+    if (auto const& unread = settled.unread)
+        logging::warn(kTarget,
+                      fmt::format("Registro del database danneggiato o interrotto: applicate {} modifiche, "
+                                  "non lette {} pagine ({} modifiche complete) dopo l'ultima registrazione "
+                                  "del {}; copia del registro conservata in {}",
+                                  unread->replayed_commits, unread->unread_frames, unread->unread_commits,
+                                  unread->last_audit_time, quoted_path(unread->kept_copy)));
+}
+
 } // namespace
+
+void remove_stale_staged_copies(std::filesystem::path const& folder,
+                                std::function<bool(std::string_view)> const& staged_for,
+                                std::filesystem::file_time_type started)
+{
+    for (auto const& gone : db::database_file::remove_stale_staged_copies(folder, staged_for, started))
+        logging::info(kTarget, "Copia provvisoria di un'operazione interrotta rimossa: " + quoted_path(gone));
+}
 
 std::expected<std::shared_ptr<AppState>, std::string> init_db(Shell const& shell, db::PoolSettings settings,
                                                               StartFindings* findings)
 {
+    auto const started = std::filesystem::file_time_type::clock::now();
     auto const data_dir = shell.app_data_dir();
     if (!data_dir)
         return std::unexpected("Impossibile ottenere data dir: " + data_dir.error());
@@ -72,6 +117,9 @@ std::expected<std::shared_ptr<AppState>, std::string> init_db(Shell const& shell
     auto const found = db::database_file::inspect(database_path);
     if (!found)
         return std::unexpected(found.error());
+    if (auto locked = lock_data_folder(*data_dir); !locked)
+        return std::unexpected(locked.error());
+    remove_stale_staged_copies(*data_dir, is_database_name, started);
     if (*found != Found::File) {
         if (auto created = create_from_template(shell, database_path, *found); !created)
             return std::unexpected(created.error());
@@ -79,8 +127,7 @@ std::expected<std::shared_ptr<AppState>, std::string> init_db(Shell const& shell
     auto const settled = db::database_file::settle_leftover_log(database_path);
     if (!settled)
         return std::unexpected(settled.error());
-    for (auto const& aside : settled->moved_aside)
-        logging::warn(kTarget, "Registro che non appartiene al database spostato in " + quoted_path(aside));
+    log_what_the_log_check_did(*settled);
     db::database_file::keep_files_private(database_path);
 
     auto const url = fmt::format("{}{}", db::connection::kUrlScheme, database_path.string());
@@ -95,7 +142,9 @@ std::expected<std::shared_ptr<AppState>, std::string> init_db(Shell const& shell
     // it stands for the one the start skipped.
     auto const whole_file_check = settled->walked_whole ? db::opening::WholeFileCheck::Done : *ready;
     if (findings)
-        *findings = { .moved_aside = settled->moved_aside, .whole_file_check = whole_file_check };
+        *findings = { .moved_aside = settled->moved_aside,
+                      .unread = settled->unread,
+                      .whole_file_check = whole_file_check };
     return std::make_shared<AppState>(std::move(*pool));
 }
 

@@ -8,6 +8,7 @@
 #include "ground/logging.hpp"
 #include "repositories/configuration_repository.hpp"
 #include "services/configuration_service.hpp"
+#include "services/database_backup_service.hpp"
 #include "updater/updater.hpp"
 
 #include <boost/asio/post.hpp>
@@ -17,6 +18,7 @@ namespace quorbel::app {
 namespace {
 
 using configuration_service::kLanAutostartKey;
+constexpr std::string_view kLastBackupPathKey = "last_db_backup_path";
 
 void lan_autostart_task(commands::Application& application)
 {
@@ -28,9 +30,9 @@ void lan_autostart_task(commands::Application& application)
         return;
     logging::warn(kLibTarget, "Autostart Accesso LAN negato: " + started.error());
     state->lan_autostart_error.set(started.error());
-    // Best effort: when the setting cannot be stored, the next start tries the
-    // server again, and the database failure is already in the log.
-    (void)configuration_service::set_configuration(*state->pool, kLanAutostartKey, "0");
+    // The setting stays as the user chose it: a cause that passes (the port
+    // taken for a while, no network yet) must not turn the server off for
+    // good, nor for another program sharing the file.
 }
 
 // An update cut short (a power cut, the program killed) leaves its staging
@@ -44,6 +46,20 @@ void spawn_leftover_update_removal(commands::Application& application)
     boost::asio::post(application.runtime(), [dir = *install_dir] { updater::remove_interrupted_updates(dir); });
 }
 
+// A backup cut short leaves its staged copy in the folder it was going to,
+// which is known only as the folder of the last backup.
+void remove_stale_backup_copies(db::Pool& pool, std::filesystem::file_time_type started)
+{
+    auto connection = pool.acquire();
+    if (!connection)
+        return;
+    auto const last = configuration_repository::get_value(**connection, kLastBackupPathKey);
+    if (!last || !*last || (*last)->empty())
+        return;
+    remove_stale_staged_copies(std::filesystem::path(**last).parent_path(),
+                               database_backup_service::is_backup_file_name, started);
+}
+
 // After setup, so that the alert speaks the desktop language.
 void tell_what_the_opening_found(commands::Application& application, StartFindings const& findings)
 {
@@ -54,6 +70,15 @@ void tell_what_the_opening_found(commands::Application& application, StartFindin
             moved += (moved.empty() ? "" : ", ") + debug_quoted(aside.string());
         alert_user(application, "database-log-moved",
                    { { "path", debug_quoted(database.string()) }, { "moved", moved } });
+    }
+    if (auto const& unread = findings.unread) {
+        alert_user(application, "database-log-unread",
+                   { { "path", debug_quoted(database.string()) },
+                     { "copy", debug_quoted(unread->kept_copy.string()) },
+                     { "replayed", std::to_string(unread->replayed_commits) },
+                     { "frames", std::to_string(unread->unread_frames) },
+                     { "commits", std::to_string(unread->unread_commits) },
+                     { "last", unread->last_audit_time.empty() ? "-" : unread->last_audit_time } });
     }
     if (findings.whole_file_check == db::opening::WholeFileCheck::Skipped)
         spawn_integrity_check(application, database);
@@ -95,6 +120,7 @@ std::expected<void, std::string> begin_setup(commands::Application& application)
 
 std::expected<void, std::string> finish_setup(commands::Application& application, db::PoolSettings pool_settings)
 {
+    auto const started = std::filesystem::file_time_type::clock::now();
     StartFindings findings;
     auto state = init_db(application.shell(), pool_settings, &findings);
     if (!state)
@@ -112,6 +138,7 @@ std::expected<void, std::string> finish_setup(commands::Application& application
     application.shell().set_page_language(language);
     logging::info(kLibTarget, "Setup completato correttamente! Lingua desktop: " + language);
     tell_what_the_opening_found(application, findings);
+    remove_stale_backup_copies(*pool, started);
     spawn_leftover_update_removal(application);
     return {};
 }

@@ -26,8 +26,8 @@ std::expected<void, std::string> finish_setup(commands::Application& application
 std::string read_lan_autostart(db::Pool& pool);
 
 // Starts the LAN server on its default port as a task of the runtime and
-// returns at once. On failure the task logs a warning, keeps the reason in
-// `AppState.lan_autostart_error` and turns the automatic start off.
+// returns at once. On failure the task logs a warning and keeps the reason
+// in `AppState.lan_autostart_error`; the setting is left as it is.
 void spawn_lan_autostart(commands::Application& application);
 
 // The LAN server's place in the program: the application's shell and

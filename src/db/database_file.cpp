@@ -2,6 +2,8 @@
 
 #include "db/migrations.hpp"
 #include "db/schema_shape.hpp"
+#include "db/write_ahead_log.hpp"
+#include "ground/atomic_file.hpp"
 #include "ground/local_time.hpp"
 #include "ground/private_files.hpp"
 
@@ -187,15 +189,25 @@ bool matches_template(TableColumns const& found)
 
 // A name beside `companion` that nothing holds yet, so that an earlier file
 // moved aside is never overwritten.
-std::filesystem::path free_name(std::filesystem::path const& companion, std::string_view stamp)
+std::filesystem::path free_name(std::filesystem::path const& companion, std::string_view label, std::string_view stamp)
 {
     for (int attempt = 1;; ++attempt) {
         auto candidate = companion;
-        candidate += attempt == 1 ? fmt::format(".stale-{}", stamp) : fmt::format(".stale-{}-{}", stamp, attempt);
+        candidate += attempt == 1 ? fmt::format(".{}-{}", label, stamp)
+                                  : fmt::format(".{}-{}-{}", label, stamp, attempt);
         std::error_code ec;
         if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)))
             return candidate;
     }
+}
+
+// The time in a form that a file name can hold.
+std::string file_stamp()
+{
+    auto stamp = local_time::timestamp();
+    std::ranges::replace(stamp, ' ', '_');
+    std::ranges::replace(stamp, ':', '-');
+    return stamp;
 }
 
 std::filesystem::path with_suffix(std::filesystem::path path, std::string_view suffix)
@@ -249,9 +261,11 @@ bool open_elsewhere(std::filesystem::path const& database_path)
 
 // quick_check's verdict and the application id, as the connection sees the
 // file: the id of a whole file, or what is wrong with it.
-std::expected<std::int64_t, std::string> whole_file_id(Connection& connection)
+using Check = std::expected<void, std::string> (*)(Connection&);
+
+std::expected<std::int64_t, std::string> whole_file_id(Connection& connection, Check check = quick_check)
 {
-    TRY(quick_check(connection));
+    TRY(check(connection));
     auto const id = read_integer(connection, "SELECT application_id AS value FROM pragma_application_id");
     if (!id)
         return std::unexpected(id.error().description());
@@ -260,11 +274,13 @@ std::expected<std::int64_t, std::string> whole_file_id(Connection& connection)
 
 // A folder of the user's alone beside the database, gone with its content
 // at the end of the scope.
+constexpr std::string_view kScratchPrefix = ".quorbel-check-";
+
 class ScratchFolder {
 public:
     explicit ScratchFolder(std::filesystem::path const& beside)
     {
-        auto pattern = (beside.parent_path() / ".quorbel-check-XXXXXX").string();
+        auto pattern = (beside.parent_path() / fmt::format("{}XXXXXX", kScratchPrefix)).string();
         if (::mkdtemp(pattern.data()))
             m_path = pattern;
     }
@@ -337,7 +353,48 @@ std::expected<std::int64_t, std::string> id_of_copy(std::filesystem::path const&
     auto const connection = Connection::open(copy);
     if (!connection)
         return std::unexpected(connection.error().description);
-    return whole_file_id(**connection);
+    return whole_file_id(**connection, integrity_check);
+}
+
+std::string last_audit_time(std::filesystem::path const& file)
+{
+    auto const connection = Connection::open_as_it_lies(file);
+    if (!connection)
+        return {};
+    auto const newest = (*connection)
+                            ->query_optional<std::optional<std::string>>(
+                                "SELECT max(created_at) AS newest FROM audit_logs",
+                                [](Row const& row) { return row.optional_text("newest"); });
+    return newest && *newest && **newest ? ***newest : std::string();
+}
+
+// A copy of the log beside it, for what SQLite will not replay of it.
+std::expected<std::filesystem::path, std::string> keep_copy_of_log(std::filesystem::path const& database_path)
+{
+    auto const log = write_ahead_log::log_of(database_path);
+    auto const copy = free_name(log, "unread", file_stamp());
+    std::error_code ec;
+    std::filesystem::copy_file(log, copy, ec);
+    if (ec)
+        return refused(fmt::format("Impossibile conservare una copia del registro {}: {}", quoted(log), ec.message()));
+    private_files::keep_private(copy);
+    return copy;
+}
+
+std::expected<std::optional<UnreadLog>, std::string> what_stays_unread(std::filesystem::path const& database_path,
+                                                                       std::optional<write_ahead_log::Scan> const& log,
+                                                                       std::filesystem::path const& replayed_copy)
+{
+    if (!log || log->unread_frames == 0)
+        return std::nullopt;
+    auto kept = keep_copy_of_log(database_path);
+    if (!kept)
+        return std::unexpected(std::move(kept).error());
+    return UnreadLog { .kept_copy = std::move(*kept),
+                       .replayed_commits = log->replayed_commits,
+                       .unread_commits = log->unread_commits,
+                       .unread_frames = log->unread_frames,
+                       .last_audit_time = last_audit_time(replayed_copy) };
 }
 
 enum class Walk { Whole, HeaderOnly };
@@ -358,10 +415,29 @@ std::expected<std::int64_t, std::string> id_without_log(std::filesystem::path co
 
 } // namespace
 
+namespace {
+
+// The file opens without its log, which goes aside; refused when the file
+// alone is damaged too, since no choice then keeps the records whole.
+std::expected<SettledLog, std::string> open_without_log(std::filesystem::path const& database_path)
+{
+    if (auto const alone = id_without_log(database_path, Walk::Whole); !alone)
+        return refused(damaged_text(database_path, alone.error()));
+    auto moved = move_aside_companions(database_path);
+    if (!moved)
+        return std::unexpected(std::move(moved).error());
+    return SettledLog { .moved_aside = std::move(*moved), .walked_whole = true };
+}
+
+} // namespace
+
 std::expected<SettledLog, std::string> settle_leftover_log(std::filesystem::path const& database_path)
 {
     if (!holds_a_log(database_path) || open_elsewhere(database_path))
         return SettledLog {};
+    auto const log = write_ahead_log::scan(write_ahead_log::log_of(database_path));
+    if (log && log->header_whole && write_ahead_log::was_folded(database_path, log->header))
+        return open_without_log(database_path);
     // A crash in the middle of a checkpoint leaves the file alone unreadable
     // and the log completing it; a log that makes the file another program's
     // belongs to another file.
@@ -374,15 +450,14 @@ std::expected<SettledLog, std::string> settle_leftover_log(std::filesystem::path
                                    quoted(database_path), copy.error(), kLeftAlone));
     if (auto const with_log = id_of_copy(*copy)) {
         auto const header = id_without_log(database_path, Walk::HeaderOnly);
-        if (!header || *header == *with_log)
-            return SettledLog { .walked_whole = true };
+        if (!header || *header == *with_log) {
+            auto unread = what_stays_unread(database_path, log, *copy);
+            if (!unread)
+                return std::unexpected(std::move(unread).error());
+            return SettledLog { .unread = std::move(*unread), .walked_whole = true };
+        }
     }
-    if (auto const alone = id_without_log(database_path, Walk::Whole); !alone)
-        return refused(damaged_text(database_path, alone.error()));
-    auto moved = move_aside_companions(database_path);
-    if (!moved)
-        return std::unexpected(std::move(moved).error());
-    return SettledLog { .moved_aside = std::move(*moved), .walked_whole = true };
+    return open_without_log(database_path);
 }
 
 std::expected<Found, std::string> inspect(std::filesystem::path const& database_path)
@@ -419,6 +494,18 @@ std::expected<void, std::string> quick_check(Connection& connection)
     Connection::WholeFileWalk const walk { connection };
     auto const verdict = connection.query_optional<std::string>("SELECT quick_check AS value FROM pragma_quick_check",
                                                                 [](Row const& row) { return row.text("value"); });
+    if (!verdict)
+        return refused(verdict.error().description());
+    if (verdict->value_or("") != "ok")
+        return refused(verdict->value_or(""));
+    return {};
+}
+
+std::expected<void, std::string> integrity_check(Connection& connection)
+{
+    auto const verdict = connection.query_optional<std::string>(
+        "SELECT integrity_check AS value FROM pragma_integrity_check",
+        [](Row const& row) { return row.text("value"); });
     if (!verdict)
         return refused(verdict.error().description());
     if (verdict->value_or("") != "ok")
@@ -513,6 +600,48 @@ Result<bool> use_write_ahead_log(Connection& connection)
     return mode == "wal";
 }
 
+namespace {
+
+bool is_scratch_folder_name(std::string_view name)
+{
+    return name.starts_with(kScratchPrefix) && name.size() == kScratchPrefix.size() + 6;
+}
+
+// A staged copy, or what SQLite kept beside one while it wrote it.
+bool is_staged_copy_name(std::string_view name, std::function<bool(std::string_view)> const& staged_for)
+{
+    auto const staged = atomic_file::staged_name(name);
+    if (!staged || !staged_for(staged->target))
+        return false;
+    return staged->rest.empty() || std::ranges::find(kCompanionSuffixes, staged->rest) != kCompanionSuffixes.end();
+}
+
+} // namespace
+
+std::vector<std::filesystem::path> remove_stale_staged_copies(
+    std::filesystem::path const& folder, std::function<bool(std::string_view target)> const& staged_for,
+    std::filesystem::file_time_type started)
+{
+    std::vector<std::filesystem::path> removed;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator entry(folder, ec), end; !ec && entry != end; entry.increment(ec)) {
+        auto const& path = entry->path();
+        auto const name = path.filename().string();
+        std::error_code unreadable;
+        auto const type = std::filesystem::symlink_status(path, unreadable).type();
+        bool const ours = (type == std::filesystem::file_type::regular && is_staged_copy_name(name, staged_for))
+            || (type == std::filesystem::file_type::directory && is_scratch_folder_name(name));
+        if (!ours)
+            continue;
+        auto const changed = std::filesystem::last_write_time(path, unreadable);
+        if (unreadable || changed >= started)
+            continue;
+        if (std::filesystem::remove_all(path, unreadable) > 0 && !unreadable)
+            removed.push_back(path);
+    }
+    return removed;
+}
+
 void keep_files_private(std::filesystem::path const& database_path)
 {
     private_files::keep_private(database_path.parent_path());
@@ -527,9 +656,7 @@ void keep_files_private(std::filesystem::path const& database_path)
 std::expected<std::vector<std::filesystem::path>, std::string> move_aside_companions(
     std::filesystem::path const& database_path)
 {
-    auto stamp = local_time::timestamp();
-    std::ranges::replace(stamp, ' ', '_');
-    std::ranges::replace(stamp, ':', '-');
+    auto const stamp = file_stamp();
     std::vector<std::filesystem::path> moved;
     for (auto const suffix : kCompanionSuffixes) {
         auto companion = database_path;
@@ -537,7 +664,7 @@ std::expected<std::vector<std::filesystem::path>, std::string> move_aside_compan
         std::error_code ec;
         if (!std::filesystem::exists(std::filesystem::symlink_status(companion, ec)))
             continue;
-        auto aside = free_name(companion, stamp);
+        auto aside = free_name(companion, "stale", stamp);
         std::filesystem::rename(companion, aside, ec);
         if (ec)
             return refused(fmt::format("Impossibile spostare il file {} rimasto accanto al database: {}",

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorbel::db::database_file {
@@ -32,6 +35,10 @@ std::string open_failure_text(std::filesystem::path const& database_path, Databa
 // SQLite's walk through the whole file (`PRAGMA quick_check`): what it
 // found wrong, or nothing.
 std::expected<void, std::string> quick_check(Connection& connection);
+
+// SQLite's full check (`PRAGMA integrity_check`): quick_check's walk, and
+// every index compared with its table. What it found wrong, or nothing.
+std::expected<void, std::string> integrity_check(Connection& connection);
 
 // Refuses a file that SQLite finds damaged anywhere (`PRAGMA quick_check`),
 // before anything writes to it.
@@ -76,14 +83,45 @@ Result<bool> use_write_ahead_log(Connection& connection);
 // log is first applied to a copy in a private folder beside it: kept when
 // the copy comes out whole and still ours; moved aside when the file alone is
 // whole; and the start refused, with nothing written, when neither is.
+//
+// A log belongs to the file only while it continues it: one whose lineage
+// was already folded into the file (a copy of an earlier log put back) is
+// moved aside without being applied, and the copy it is applied to must
+// pass `PRAGMA integrity_check`, which also compares every index with its
+// table.
+//
+// A log whose frames past a damaged one, or past the point where it was
+// cut, still carry its own salts loses those changes: SQLite replays only
+// up to the last whole commit before them. The log is then applied as far
+// as it reads, and a copy of it kept aside as the evidence of what is lost.
+struct UnreadLog {
+    std::filesystem::path kept_copy;
+    std::uint64_t replayed_commits { 0 };
+    std::uint64_t unread_commits { 0 };
+    std::uint64_t unread_frames { 0 };
+    // The newest row of the audit log the file holds once the log is
+    // applied: records made after it may be missing. Empty when none.
+    std::string last_audit_time;
+};
 struct SettledLog {
     // The logs that did not belong to the file, where they went.
     std::vector<std::filesystem::path> moved_aside {};
+    std::optional<UnreadLog> unread {};
     // Whether SQLite walked the whole file as the start opens it: the copy
     // that kept its log, or the file alone once its log went aside.
     bool walked_whole { false };
 };
 std::expected<SettledLog, std::string> settle_leftover_log(std::filesystem::path const& database_path);
+
+// Removes from `folder` what the program's own staging left there when a
+// kill or a power cut stopped it: staged copies (`atomic_file::stage`) of a
+// file whose name `staged_for` accepts, with the journal, log and shared
+// memory that SQLite kept beside them, and the private folders in which a
+// start checked a leftover log. Only what was last changed before
+// `started`: nothing that a staging still running writes. Answers what went.
+std::vector<std::filesystem::path> remove_stale_staged_copies(
+    std::filesystem::path const& folder, std::function<bool(std::string_view target)> const& staged_for,
+    std::filesystem::file_time_type started);
 
 // Takes the group's and others' access off the data folder, the database
 // and the files SQLite keeps beside it, which it makes with the database's

@@ -64,6 +64,10 @@ std::expected<WholeFileCheck, std::string> make_ready(Pool& pool, std::filesyste
         return std::unexpected(switched.error());
     if (auto migrated = migrations::run_migrations(pool); !migrated)
         return std::unexpected(migrated.error().description());
+    // A connection that read the schema before the upgrade changed it fails
+    // its next statements ("no such table") instead of reading it again; the
+    // one that ran the upgrade was given back last.
+    pool.close_idle_but_last();
     return checked;
 }
 

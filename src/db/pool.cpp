@@ -58,8 +58,10 @@ std::expected<std::shared_ptr<Pool>, DatabaseFailure> Pool::create(std::filesyst
 std::expected<std::unique_ptr<Connection>, DatabaseFailure> Pool::open_connection() const
 {
     auto opened = Connection::open(m_database_path, m_changes, m_alarm);
-    if (opened)
+    if (opened) {
         (*opened)->limit_statement_time(m_settings.statement_time_limit);
+        (*opened)->watch_log_folds(m_database_path);
+    }
     return opened;
 }
 
@@ -145,6 +147,10 @@ Result<PooledConnection> Pool::open_reserved()
     auto opened = open_connection();
     if (!opened) {
         discard(nullptr);
+        // A file that went bad under the running program shows first here
+        // when every open connection still holds the pages it read before.
+        if (is_damage(opened.error().code))
+            m_alarm->raise(opened.error().description);
         return std::unexpected(AppError::from_db_error(std::move(opened).error()));
     }
     return PooledConnection(shared_from_this(), std::move(*opened));
@@ -182,6 +188,18 @@ void Pool::close()
     for (auto* waiter : m_waiting)
         waiter->turn.notify_one();
     m_returned.wait(lock, [&] { return m_open == 0; });
+}
+
+void Pool::close_idle_but_last()
+{
+    std::vector<IdleConnection> closing;
+    std::lock_guard lock(m_mutex);
+    if (m_idle.size() < 2)
+        return;
+    closing.assign(std::make_move_iterator(m_idle.begin()), std::make_move_iterator(m_idle.end() - 1));
+    m_idle.erase(m_idle.begin(), m_idle.end() - 1);
+    m_open -= closing.size();
+    m_returned.notify_all();
 }
 
 std::expected<void, DatabaseFailure> Pool::reopen()

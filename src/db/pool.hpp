@@ -61,6 +61,11 @@ public:
     // Blocks until every lent connection has come back, closing each.
     void close();
     bool is_closed() const;
+    // Closes the idle connections but the one given back last: after a
+    // schema change, those that read the schema before it would fail their
+    // next statements. The one kept holds the file open, so that closing
+    // the others folds no log into it.
+    void close_idle_but_last();
     // Opens a closed pool again on the file now at its path (a restored
     // one): one connection proves that it opens, the damage alarm is reset,
     // and every watcher of changes hears that any table may have changed.
@@ -103,6 +108,8 @@ private:
         bool needs_probe { false };
     };
 
+    // Every connection of the pool notes the logs its close folds into the
+    // file.
     std::expected<std::unique_ptr<Connection>, DatabaseFailure> open_connection() const;
     Result<PooledConnection> lend();
     Result<Reserved> reserve();

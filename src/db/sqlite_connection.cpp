@@ -235,6 +235,9 @@ Connection::Connection(std::string const& name, int flags, std::shared_ptr<Chang
     , m_changes(std::move(changes))
     , m_alarm(std::move(alarm))
 {
+    // An answered write must survive a power cut: every commit syncs the log,
+    // whatever default the library was built with.
+    m_database.exec("PRAGMA synchronous = FULL");
     m_database.exec("PRAGMA foreign_keys = ON");
     add_search_functions(m_database.getHandle());
     // Reads the header, so a file that is not a database fails here.
@@ -266,6 +269,17 @@ std::expected<std::unique_ptr<Connection>, DatabaseFailure> Connection::open_as_
     } catch (std::exception const& error) {
         return std::unexpected(database_failure(error));
     }
+}
+
+void Connection::watch_log_folds(std::filesystem::path const& database_path)
+{
+    m_fold_watch = std::make_unique<write_ahead_log::FoldWatch>(database_path);
+}
+
+Connection::~Connection()
+{
+    if (m_fold_watch)
+        m_fold_watch->before_close();
 }
 
 void Connection::note_changed_row(void* self, int, char const*, char const* table, sqlite3_int64)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/write_ahead_log.hpp"
 #include "ground/errors.hpp"
 
 #include <SQLiteCpp/Database.h>
@@ -146,7 +147,7 @@ public:
     static constexpr std::size_t kCachedStatements = 100;
 
     // Opens an existing database file for reading and writing, with foreign
-    // keys enforced and a 5 s busy time-out. Its changes are reported to
+    // keys enforced, every commit synced to disk and a 5 s busy time-out. Its changes are reported to
     // `changes` when given.
     static std::expected<std::unique_ptr<Connection>, DatabaseFailure> open(
         std::filesystem::path const& path, std::shared_ptr<ChangeCounters> changes = nullptr,
@@ -185,6 +186,9 @@ public:
     // Makes every later write of this connection fail; once is enough.
     Result<void> refuse_writes();
     std::chrono::steady_clock::time_point opened_at() const { return m_opened_at; }
+    // Notes the lineage of the write-ahead log beside `database_path` when
+    // this connection's close folds it into the file (`write_ahead_log`).
+    void watch_log_folds(std::filesystem::path const& database_path);
 
     // From now on a statement that runs longer than `limit` outside a write
     // transaction is interrupted and fails: a runaway read gives its
@@ -208,6 +212,7 @@ public:
 
     Connection(std::string const& name, int flags, std::shared_ptr<ChangeCounters> changes,
                std::shared_ptr<DamageAlarm> alarm);
+    ~Connection();
     Connection(Connection const&) = delete;
     Connection& operator=(Connection const&) = delete;
 
@@ -248,6 +253,8 @@ private:
     template <class F>
     auto guarded(F&& body) -> Result<decltype(body())>;
 
+    // Before the database, so that it outlives the close it watches.
+    std::unique_ptr<write_ahead_log::FoldWatch> m_fold_watch;
     SQLite::Database m_database;
     std::chrono::steady_clock::time_point m_opened_at;
     std::list<std::pair<std::string, std::unique_ptr<SQLite::Statement>>> m_statements;

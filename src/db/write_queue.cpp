@@ -59,8 +59,14 @@ void abandon_group(Connection& transaction, std::vector<WriteJob*> const& kept, 
 
 // Adds `job` to `kept` when its work succeeded. Fails when the transaction
 // can no longer hold the group's writes.
-Result<void> run_in_savepoint(Connection& transaction, WriteJob& job, std::vector<WriteJob*>& kept)
+Result<void> run_in_savepoint(Pool const& pool, Connection& transaction, WriteJob& job, std::vector<WriteJob*>& kept)
 {
+    // Damage met by an earlier job of the group, or by any statement since
+    // the group began: nothing more is written, not even what came before.
+    if (pool.refuses_writes()) {
+        job.fail(damaged_file_error());
+        return std::unexpected(damaged_file_error());
+    }
     if (auto opened = open_savepoint(transaction, kJobSavepoint); !opened) {
         job.fail(opened.error());
         return opened;
@@ -83,14 +89,16 @@ std::size_t run_group(Pool const& pool, Connection& transaction, std::vector<Wri
     JoinScope const joined(pool, transaction);
     std::vector<WriteJob*> kept;
     for (std::size_t next = 0; next < group.size(); ++next) {
-        if (auto ran = run_in_savepoint(transaction, *group[next], kept); !ran) {
+        if (auto ran = run_in_savepoint(pool, transaction, *group[next], kept); !ran) {
             abandon_group(transaction, kept, ran.error());
             return next + 1;
         }
     }
     // A savepoint rolled back still leaves its pages to be written: with
     // nothing kept, the group ends without a commit and its sync.
-    if (kept.empty())
+    if (pool.refuses_writes())
+        abandon_group(transaction, kept, damaged_file_error());
+    else if (kept.empty())
         (void)transaction.rollback();
     else if (auto committed = transaction.commit(); !committed)
         abandon_group(transaction, kept, committed.error());

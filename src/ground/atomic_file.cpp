@@ -6,6 +6,8 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -57,12 +59,37 @@ Writer copying(std::filesystem::path const& source, std::filesystem::path const&
     };
 }
 
+constexpr std::string_view kStagedMark = ".part-";
+// What mkstemp puts in place of the pattern's six X.
+constexpr std::size_t kUniqueLetters = 6;
+
+std::string staging_pattern(std::filesystem::path const& directory, std::filesystem::path const& target)
+{
+    return (directory
+            / fmt::format(".{}{}{}", target.filename().string(), kStagedMark, std::string(kUniqueLetters, 'X')))
+        .string();
+}
+
 } // namespace
+
+std::optional<StagedName> staged_name(std::string_view file_name)
+{
+    if (!file_name.starts_with('.'))
+        return std::nullopt;
+    auto const mark = file_name.rfind(kStagedMark);
+    if (mark == std::string_view::npos || mark < 2)
+        return std::nullopt;
+    auto const unique = file_name.substr(mark + kStagedMark.size());
+    if (unique.size() < kUniqueLetters
+        || !std::ranges::all_of(unique.substr(0, kUniqueLetters), [](unsigned char c) { return std::isalnum(c) != 0; }))
+        return std::nullopt;
+    return StagedName { .target = file_name.substr(1, mark - 1), .rest = unique.substr(kUniqueLetters) };
+}
 
 std::expected<std::filesystem::path, std::string> stage(std::filesystem::path const& target, Writer const& writer)
 {
     auto const directory = directory_of(target);
-    auto pattern = (directory / fmt::format(".{}.part-XXXXXX", target.filename().string())).string();
+    auto pattern = staging_pattern(directory, target);
     int const fd = ::mkstemp(pattern.data());
     if (fd < 0)
         return os_failure("cannot create a file in", directory);

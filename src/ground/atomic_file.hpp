@@ -3,7 +3,9 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 // Files that appear at their path whole or not at all: written beside the
 // target, flushed to disk and then renamed over it, so a failed write or a
@@ -40,5 +42,14 @@ using Writer = std::function<Outcome(std::filesystem::path const& staged)>;
 Writer bytes_writer(std::string_view bytes);
 
 [[nodiscard]] Outcome copy(std::filesystem::path const& source, std::filesystem::path const& target);
+
+// A file name that `stage` makes (".<target>.part-" and six letters or
+// digits), split into the target's name and what follows the staged name
+// (a companion's suffix, or nothing).
+struct StagedName {
+    std::string_view target;
+    std::string_view rest;
+};
+std::optional<StagedName> staged_name(std::string_view file_name);
 
 } // namespace quorbel::atomic_file

@@ -129,6 +129,15 @@ Outcome settle_and_check(std::filesystem::path const& staged, std::filesystem::p
 
 } // namespace
 
+bool is_backup_file_name(std::string_view name)
+{
+    constexpr std::string_view kPrefix = "quorbel_backup_";
+    constexpr std::string_view kSuffix = ".db";
+    constexpr std::size_t kStampLength = std::string_view("YYYY-MM-DDTHH-MM-SS").size();
+    return name.size() == kPrefix.size() + kStampLength + kSuffix.size() && name.starts_with(kPrefix)
+        && name.ends_with(kSuffix);
+}
+
 std::string backup_file_name(std::chrono::system_clock::time_point now)
 {
     std::time_t const seconds = std::chrono::system_clock::to_time_t(now);

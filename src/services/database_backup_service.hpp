@@ -64,6 +64,9 @@ std::expected<void, std::string> check_database_file(std::filesystem::path const
 // between hours, minutes and seconds + ".db".
 std::string backup_file_name(std::chrono::system_clock::time_point now);
 
+// Whether `name` is one that `backup_file_name` gives.
+bool is_backup_file_name(std::string_view name);
+
 // Writes a consistent snapshot of the open database into `folder` under the
 // backup name of `now`, through a temporary file beside it (a failed backup
 // leaves no partial file), while the pool keeps serving; answers its path.

@@ -212,8 +212,9 @@ test('a restore puts the backup in place of the database and ends the program', 
   assert.equal(await page.locator('#database .progress.done').count(), 1, 'and stops running once the file is in place');
   assert.equal(await page.locator('#app').isVisible(), false);
   assert.equal(storedValue(databasePath(), 'theme'), 'dark');
-  // The pool serves the restored file again, with a log of its own.
-  const ownLog = ['quorbel.db-shm', 'quorbel.db-wal'];
-  assert.deepEqual((await readdir(frame.host.dataDir)).filter((name) => !ownLog.includes(name)), ['logs', 'quorbel.db'].sort());
+  // The pool serves the restored file again, with a log of its own; the
+  // earlier file's log, folded in at the close, is noted.
+  const ownFiles = ['quorbel.db-folded-logs', 'quorbel.db-shm', 'quorbel.db-wal'];
+  assert.deepEqual((await readdir(frame.host.dataDir)).filter((name) => !ownFiles.includes(name)), ['logs', 'quorbel.db'].sort());
   assert.deepEqual(await recordedOnce((entry) => 'exit' in entry), [{ exit: 0 }]);
 });

@@ -434,8 +434,9 @@ TEST_F(DatabaseBackupTest, RestorePutsTheBackupInPlaceOfTheClosedDatabase)
     EXPECT_FALSE(call("get_configurations")) << "the pool stays closed";
 
     ASSERT_TRUE(replace(*saved, database_path()));
-    EXPECT_EQ(names_in(database_path().parent_path()), (std::vector<std::string> { "logs", "quorbel.db" }));
     EXPECT_EQ(stored_value(database_path(), "theme"), "dark");
+    EXPECT_EQ(names_in(database_path().parent_path()),
+              (std::vector<std::string> { "logs", "quorbel.db", "quorbel.db-folded-logs" }));
 }
 
 // The database runs with a write-ahead log: a backup taken while writers
@@ -510,7 +511,8 @@ TEST_F(DatabaseBackupTest, FailedRestoreKeepsTheCurrentDatabase)
     EXPECT_EQ(replaced.error(), backup::kStillInUseText);
     EXPECT_EQ(names_in(m_temp.path()), (std::vector<std::string> { "backups", "data", "in-use" }));
     EXPECT_TRUE(fs::is_directory(in_use / "inside"));
-    EXPECT_EQ(names_in(database_path().parent_path()), (std::vector<std::string> { "logs", "quorbel.db" }));
+    EXPECT_EQ(names_in(database_path().parent_path()),
+              (std::vector<std::string> { "logs", "quorbel.db", "quorbel.db-folded-logs" }));
 }
 
 TEST_F(DatabaseBackupTest, RestoreCommandsRefuseABadFileWithTheDatabaseOpen)
@@ -566,7 +568,8 @@ TEST_F(DatabaseBackupTest, RestoreCommandReplacesTheDatabaseAndServesItAgain)
     ASSERT_TRUE(served) << "the pool is open again, on the restored file";
     EXPECT_THAT(served->dump(), ::testing::HasSubstr("\"dark\""));
     pool().close();
-    EXPECT_EQ(names_in(database_path().parent_path()), (std::vector<std::string> { "logs", "quorbel.db" }));
+    EXPECT_EQ(names_in(database_path().parent_path()),
+              (std::vector<std::string> { "logs", "quorbel.db", "quorbel.db-folded-logs" }));
     EXPECT_EQ(stored_value(database_path(), "theme"), "dark");
 }
 

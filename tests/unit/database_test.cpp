@@ -12,6 +12,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
@@ -811,6 +813,361 @@ TEST_F(LeftoverLogTest, DamageMetByAStatementRaisesTheAlarmOnce)
     EXPECT_THAT(error_message(write.error()), ::testing::HasSubstr("Il database è danneggiato"));
 }
 
+// What a kill -9 of the program in the middle of its work leaves: `sql` run
+// on a connection of the program's own, in a child process that then ends
+// without closing it, so that its log stays as it was written.
+void write_then_die(std::filesystem::path const& database, std::string const& sql)
+{
+    auto const child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto connection = db::Connection::open(database);
+        ::_exit(connection && (*connection)->execute_batch(sql) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+std::string integrity_check_of(std::filesystem::path const& database)
+{
+    try {
+        SQLite::Database db(database.string());
+        return db.execAndGet("PRAGMA integrity_check").getString();
+    } catch (std::exception const& error) {
+        return error.what();
+    }
+}
+
+// One write, a kill that keeps its log, a start that applies it and one more
+// write, a clean stop: the file then holds both. A copy of the first log put
+// back beside it would replay its older pages over the later write's, and
+// the later record would be gone without a word.
+TEST_F(LeftoverLogTest, AnEarlierLogOfTheFileIsMovedAsideAndTheLaterRecordStays)
+{
+    make_current_database();
+    write_then_die(database_path(), "INSERT INTO configurations (key, value) VALUES ('first', '1')");
+    auto const wal = database_path().string() + "-wal";
+    auto const earlier_log = testing::read_file(wal);
+    start_again();
+    ASSERT_TRUE(m_shell.alerts().empty()) << "its own log is kept";
+    ASSERT_TRUE(call("set_configuration", { { "key", "later" }, { "value", "2" } }));
+    pool().close();
+    ASSERT_FALSE(std::filesystem::exists(wal)) << "the clean stop folded the log into the file";
+    write_file(wal, earlier_log);
+
+    start_again();
+
+    auto const moved = names_starting(folder(), "quorbel.db-wal.stale-");
+    ASSERT_EQ(moved.size(), 1U);
+    EXPECT_EQ(testing::read_file(folder() / moved.front()), earlier_log);
+    auto const alerts = m_shell.alerts();
+    ASSERT_EQ(alerts.size(), 1U);
+    EXPECT_THAT(alerts.front(), ::testing::StartsWith("Registro del database spostato: "));
+    EXPECT_NE(
+        log_text().find("Registro che non appartiene al database spostato in \"" + (folder() / moved.front()).string()),
+        std::string::npos);
+    pool().close();
+    EXPECT_EQ(integrity_check_of(database_path()), "ok");
+    EXPECT_EQ(rows_named(database_path(), "first"), 1);
+    EXPECT_EQ(rows_named(database_path(), "later"), 1);
+}
+
+// The log of 25 writes, each of several pages, left by a kill; one byte of a
+// frame in its middle changed, or the log cut there, or its header spoilt.
+// SQLite replays it up to the last whole write before that point (none for
+// the header) and drops the rest without a word;
+// the start applies what reads, keeps a copy of the log as it found it and
+// tells the user that the writes after the point may be missing.
+TEST_F(LeftoverLogTest, ADamagedOrCutLogIsAppliedAsFarAsItReadsAndKeptAside)
+{
+    constexpr int kWrites = 25;
+    struct Case {
+        std::string name;
+        std::function<std::string(std::string log, std::size_t frame_start)> spoil;
+        bool replays_some;
+    };
+    auto const flip = [](std::string log, std::size_t at) {
+        log[at] = static_cast<char>(log[at] ^ 0x5a);
+        return log;
+    };
+    std::vector<Case> const cases {
+        { "one byte changed mid-way",
+          [&](std::string log, std::size_t frame_start) { return flip(std::move(log), frame_start + 24 + 100); },
+          true },
+        { "cut mid-way", [](std::string log, std::size_t frame_start) { return log.substr(0, frame_start + 1000); },
+          true },
+        { "the header's checksum changed", [&](std::string log, std::size_t) { return flip(std::move(log), 24); },
+          false },
+    };
+    for (auto const& spoiled : cases) {
+        SCOPED_TRACE(spoiled.name);
+        remake_current_database();
+        std::string writes = "PRAGMA wal_autocheckpoint = 0;";
+        for (int write = 1; write <= kWrites; ++write)
+            writes += fmt::format("INSERT INTO configurations (key, value) VALUES ('d{}', hex(randomblob(8000)));",
+                                  write);
+        write_then_die(database_path(), writes);
+        auto const wal = database_path().string() + "-wal";
+        auto const log = testing::read_file(wal);
+        auto const page_size = (static_cast<std::size_t>(static_cast<unsigned char>(log[10])) << 8)
+            | static_cast<unsigned char>(log[11]);
+        auto const frames = (log.size() - 32) / (24 + page_size);
+        ASSERT_GT(frames, 3U * kWrites) << "each write spans several frames";
+        auto const bad = spoiled.spoil(log, 32 + (frames / 2) * (24 + page_size));
+        write_file(wal, bad);
+        auto const alerts_before = m_shell.alerts().size();
+
+        start_again();
+
+        auto const kept = names_starting(folder(), "quorbel.db-wal.unread-");
+        ASSERT_EQ(kept.size(), 1U);
+        EXPECT_EQ(testing::read_file(folder() / kept.front()), bad);
+        EXPECT_TRUE(names_starting(folder(), "quorbel.db-wal.stale-").empty());
+        auto const alerts = m_shell.alerts();
+        ASSERT_EQ(alerts.size(), alerts_before + 1);
+        EXPECT_THAT(alerts.back(), ::testing::StartsWith("Registro del database incompleto: "));
+        EXPECT_THAT(alerts.back(), ::testing::HasSubstr((folder() / kept.front()).string()));
+        EXPECT_NE(log_text().find("[WARN] Registro del database danneggiato o interrotto: applicate "),
+                  std::string::npos);
+        pool().close();
+        EXPECT_EQ(integrity_check_of(database_path()), "ok");
+        auto const present = rows_named(database_path(), "d");
+        EXPECT_EQ(present > 0, spoiled.replays_some) << present;
+        EXPECT_LT(present, kWrites);
+        EXPECT_THAT(alerts.back(), ::testing::HasSubstr(fmt::format("le prime {} modifiche", present)));
+    }
+}
+
+// A log that reads whole to its end is applied without a word.
+TEST_F(LeftoverLogTest, AWholeLogOfAKilledProgramIsAppliedSilently)
+{
+    make_current_database();
+    write_then_die(database_path(), "INSERT INTO configurations (key, value) VALUES ('whole', '1')");
+    start_again();
+    EXPECT_TRUE(m_shell.alerts().empty());
+    EXPECT_TRUE(names_starting(folder(), "quorbel.db-wal.").empty());
+    pool().close();
+    EXPECT_EQ(rows_named(database_path(), "whole"), 1);
+}
+
+// A restore or a backup killed half-way leaves its staged copy, as large as
+// the records, beside its target. The next start removes what is of the
+// program's own naming and older than the start, and nothing else.
+TEST_F(LeftoverLogTest, StagedCopiesLeftByAnInterruptedRestoreOrBackupAreRemovedAtStart)
+{
+    start();
+    auto const backups = m_temp.path() / "backups";
+    std::filesystem::create_directories(backups);
+    ASSERT_TRUE(call("set_configuration",
+                     { { "key", "last_db_backup_path" },
+                       { "value", (backups / "quorbel_backup_2026-01-01T00-00-00.db").string() } }));
+    pool().close();
+    auto const an_hour_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    auto const place = [&](std::filesystem::path const& path, std::filesystem::file_time_type changed) {
+        write_file(path, "left");
+        std::filesystem::last_write_time(path, changed);
+    };
+    std::vector<std::filesystem::path> const gone {
+        folder() / ".quorbel.db.part-a1B2c3",
+        folder() / ".quorbel.db.part-a1B2c3-journal",
+        folder() / ".quorbel.db.part-Zz9Yy8-wal",
+        backups / ".quorbel_backup_2026-12-24T10-00-00.db.part-Q1w2E3",
+        backups / ".quorbel_backup_2026-12-24T10-00-00.db.part-Q1w2E3-journal",
+    };
+    std::vector<std::filesystem::path> const kept {
+        folder() / "quorbel.db.part-a1B2c3",
+        folder() / ".quorbel.db.part-a1B2",
+        folder() / ".quorbel.db.part-a1B2c3.notes",
+        folder() / ".other.db.part-a1B2c3",
+        backups / "quorbel_backup_2026-01-01T00-00-00.db",
+        backups / ".quorbel_backup_mine.db.part-Q1w2E3",
+        backups / ".quorbel.db.part-Q1w2E3",
+    };
+    for (auto const& path : gone)
+        place(path, an_hour_ago);
+    for (auto const& path : kept)
+        place(path, an_hour_ago);
+    auto const check_folder = folder() / ".quorbel-check-Ab12Cd";
+    std::filesystem::create_directories(check_folder);
+    place(check_folder / "quorbel.db", an_hour_ago);
+    std::filesystem::last_write_time(check_folder, an_hour_ago);
+    auto const being_written = folder() / ".quorbel.db.part-n0w123";
+    place(being_written, std::filesystem::file_time_type::clock::now() + std::chrono::hours(1));
+    auto const linked = folder() / ".quorbel.db.part-L1nk00";
+    std::filesystem::create_symlink(backups / "quorbel_backup_2026-01-01T00-00-00.db", linked);
+
+    start_again();
+
+    for (auto const& path : gone) {
+        EXPECT_FALSE(std::filesystem::exists(path)) << path;
+        EXPECT_NE(log_text().find("Copia provvisoria di un'operazione interrotta rimossa: \"" + path.string()),
+                  std::string::npos)
+            << path;
+    }
+    EXPECT_FALSE(std::filesystem::exists(check_folder));
+    for (auto const& path : kept)
+        EXPECT_EQ(testing::read_file(path), "left") << path;
+    EXPECT_TRUE(std::filesystem::exists(being_written)) << "not older than the start";
+    EXPECT_TRUE(std::filesystem::is_symlink(linked));
+    EXPECT_TRUE(std::filesystem::exists(database_path()));
+}
+
+// A second program on the same data folder would judge the first's log as
+// a leftover and share its records behind its back: it is refused before it
+// touches anything, and the first goes on.
+TEST_F(LeftoverLogTest, ASecondStartOnTheSameDataFolderIsRefused)
+{
+    start();
+    ASSERT_TRUE(call("set_configuration", { { "key", "first" }, { "value", "1" } }));
+    auto const wal = database_path().string() + "-wal";
+    auto const log = testing::read_file(wal);
+    auto const entries = testing::names_in(folder());
+
+    // The second program: another process, as a second start of the program is.
+    auto const expected = "Quorbel è già in esecuzione con la cartella dei dati \"" + folder().string()
+        + "\": usare la finestra già aperta.";
+    auto const child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        commands::Application second(m_shell, app::build_command_table());
+        auto const refused = app::setup(second);
+        ::_exit(refused ? 1 : refused.error() == expected ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: it started, 2: it failed otherwise";
+    EXPECT_EQ(testing::names_in(folder()), entries);
+    EXPECT_EQ(testing::read_file(wal), log);
+    ASSERT_TRUE(call("set_configuration", { { "key", "after" }, { "value", "2" } })) << "the first goes on";
+    pool().close();
+    EXPECT_EQ(rows_named(database_path(), "first"), 1);
+    EXPECT_EQ(rows_named(database_path(), "after"), 1);
+}
+
+// The header damaged while every open connection still holds the pages it
+// read before: the first new connection meets it, and it is reported.
+TEST_F(LeftoverLogTest, DamageMetByANewConnectionRaisesTheAlarm)
+{
+    make_current_database();
+    auto pool = db::Pool::create(database_path());
+    ASSERT_TRUE(pool);
+    std::vector<std::string> heard;
+    (*pool)->damage_alarm().listen([&](std::string const& detail) { heard.push_back(detail); });
+    auto const held = (*pool)->acquire();
+    ASSERT_TRUE(held);
+    {
+        std::fstream file(database_path(), std::ios::in | std::ios::out | std::ios::binary);
+        file.write("not a database!!", 16);
+    }
+    EXPECT_FALSE((*pool)->acquire());
+    ASSERT_EQ(heard.size(), 1U);
+    EXPECT_TRUE((*pool)->refuses_writes());
+}
+
+// Writers waiting together are committed together; once one of them meets
+// the damage, the others' writes are refused too, not committed with it.
+TEST_F(LeftoverLogTest, AWriteGroupStopsAtTheDamageOneOfItsWritesMeets)
+{
+    make_current_database();
+    damage_table(database_path(), "documents");
+    auto created = db::Pool::create(database_path());
+    ASSERT_TRUE(created);
+    auto& pool = **created;
+    std::promise<void> holding;
+    std::promise<void> release;
+    auto holder = std::async(std::launch::async, [&] {
+        return db::with_write_transaction(pool, [&](db::WriteTransaction&) -> Result<void> {
+            holding.set_value();
+            release.get_future().wait();
+            return {};
+        });
+    });
+    holding.get_future().wait();
+    auto const queue_behind = [&](std::size_t waiting, auto write) {
+        auto queued = std::async(std::launch::async,
+                                 [&pool, write] { return db::with_write_transaction(pool, write); });
+        while (pool.write_queue().waiting() < waiting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return queued;
+    };
+    auto meets_damage = queue_behind(1, [](db::WriteTransaction& transaction) -> Result<void> {
+        TRY(static_cast<db::Connection&>(transaction)
+                .query<std::int64_t>("SELECT count(*) AS rows FROM documents NOT INDEXED",
+                                     [](db::Row const& row) { return row.integer("rows"); }));
+        return {};
+    });
+    auto plain = queue_behind(2, [](db::WriteTransaction& transaction) -> Result<void> {
+        TRY(transaction.execute("INSERT INTO configurations (key, value) VALUES ('after', '1')"));
+        return {};
+    });
+    release.set_value();
+    EXPECT_TRUE(holder.get());
+    EXPECT_FALSE(meets_damage.get());
+    auto const refused = plain.get();
+    ASSERT_FALSE(refused);
+    EXPECT_THAT(error_message(refused.error()), ::testing::HasSubstr("Il database è danneggiato"));
+    pool.close();
+    EXPECT_EQ(rows_named(database_path(), "after"), 0);
+}
+
+// A leaf page of `table` overwritten in place, as a failing disk or another
+// program would, while the program has the file open; then another
+// program's write, after which every connection reads the file again
+// instead of the pages it keeps in memory.
+void damage_page_in_place(std::filesystem::path const& database, std::string const& table)
+{
+    std::int64_t page = 0;
+    std::int64_t page_size = 0;
+    {
+        SQLite::Database db(database.string(), SQLite::OPEN_READWRITE);
+        db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        page = db.execAndGet("SELECT pageno FROM dbstat WHERE name = '" + table
+                             + "' AND pagetype = 'leaf' ORDER BY pageno LIMIT 1 OFFSET 3")
+                   .getInt64();
+        page_size = db.execAndGet("PRAGMA page_size").getInt64();
+    }
+    {
+        std::fstream file(database, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp((page - 1) * page_size);
+        auto const damage = random_bytes(static_cast<std::size_t>(page_size));
+        file.write(damage.data(), static_cast<std::streamsize>(damage.size()));
+    }
+    SQLite::Database(database.string(), SQLite::OPEN_READWRITE).exec("UPDATE users SET first_name = first_name");
+}
+
+// A page damaged under the running program, after its background check
+// passed: the first statement that reads it tells the user, as a damaged
+// file is told at start, logs it and stops every write.
+TEST_F(LeftoverLogTest, DamageMetWhileRunningIsToldAndStopsWrites)
+{
+    make_current_database();
+    start_again(OwnerPassword::AsBuilt);
+    for (auto waited = std::chrono::milliseconds(0);
+         log_text().find("Controllo di integrità in background: ok") == std::string::npos
+         && waited < std::chrono::seconds(60);
+         waited += std::chrono::milliseconds(20))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(log_text().find("Controllo di integrità in background: ok"), std::string::npos);
+    damage_page_in_place(database_path(), "configurations");
+    ASSERT_TRUE(m_shell.alerts().empty());
+
+    auto const read = call("get_configurations");
+
+    ASSERT_FALSE(read);
+    auto const alerts = m_shell.alerts();
+    ASSERT_EQ(alerts.size(), 1U);
+    EXPECT_THAT(alerts.front(),
+                ::testing::StartsWith("Database danneggiato: Il database \"" + database_path().string()
+                                      + "\" è danneggiato ("));
+    EXPECT_NE(log_text().find("[quorbel_lib][ERROR] Database \"" + database_path().string() + "\" danneggiato ("),
+              std::string::npos);
+    auto const refused = call("set_configuration", { { "key", "theme" }, { "value", "dark" } });
+    ASSERT_FALSE(refused);
+    EXPECT_THAT(refused.error().dump(), ::testing::HasSubstr("Il database è danneggiato"));
+}
+
 std::filesystem::perms mode_of(std::filesystem::path const& path)
 {
     return std::filesystem::status(path).permissions() & std::filesystem::perms::mask;
@@ -920,6 +1277,45 @@ TEST_F(CoreTest, ClosedPoolRefusesEveryHolderAndWaitsForLentConnections)
     auto const refused = pool().acquire();
     ASSERT_FALSE(refused);
     EXPECT_NE(log_text().find("attempted to acquire a connection on a closed pool"), std::string::npos);
+}
+
+// An answered write survives a power cut only when its commit synced the
+// log; the library's built-in default must not decide that.
+TEST_F(CoreTest, EveryConnectionSyncsEachCommit)
+{
+    start();
+    constexpr std::int64_t kFull = 2;
+    auto const synchronous = [](db::Connection& connection) {
+        auto const mode = connection.query_optional<std::int64_t>(
+            "SELECT synchronous AS mode FROM pragma_synchronous",
+            [](db::Row const& row) { return row.integer("mode"); });
+        return mode && *mode ? **mode : -1;
+    };
+    std::vector<db::PooledConnection> readers;
+    for (int i = 0; i < 3; ++i) {
+        readers.push_back(*pool().acquire());
+        EXPECT_EQ(synchronous(*readers.back()), kFull) << "reader " << i;
+    }
+    auto const writer = db::with_write_transaction(
+        pool(), [&](db::WriteTransaction& transaction) -> Result<std::int64_t> { return synchronous(transaction); });
+    ASSERT_TRUE(writer);
+    EXPECT_EQ(*writer, kFull);
+}
+
+// The start's upgrade changes the schema on one connection while another,
+// opened meanwhile, has read it: every connection the pool lends afterwards
+// runs its statements on the upgraded schema.
+TEST_F(CoreTest, EveryConnectionServesTheSchemaTheStartUpgraded)
+{
+    start();
+    std::vector<db::PooledConnection> lent;
+    for (int i = 0; i < 5; ++i) {
+        lent.push_back(*pool().acquire());
+        auto& connection = *lent.back();
+        ASSERT_TRUE(connection.execute_batch("BEGIN IMMEDIATE")) << "connection " << i;
+        EXPECT_TRUE(connection.execute("DELETE FROM lots_rejected WHERE id = 0")) << "connection " << i;
+        ASSERT_TRUE(connection.execute_batch("ROLLBACK"));
+    }
 }
 
 TEST_F(CoreTest, ForeignKeysAreEnforcedAndFailedTransactionsRollBack)

@@ -655,6 +655,23 @@ protected:
         insert.exec();
     }
 
+    // Why the automatic start failed, once it has, after checking that it
+    // was told and that the setting stayed.
+    std::string failed_start_reason()
+    {
+        auto const status = wait_for_status();
+        EXPECT_TRUE(status.contains("error")) << status.dump();
+        if (!status.contains("error"))
+            return {};
+        auto const reason = status["error"]["message"].get<std::string>();
+        for (int i = 0; i < 500 && !state().lan_autostart_error.get(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(state().lan_autostart_error.get(), std::optional<std::string>(reason));
+        EXPECT_NE(log_text().find("[quorbel_lib][WARN] Autostart Accesso LAN negato: " + reason), std::string::npos);
+        EXPECT_EQ(app::read_lan_autostart(pool()), "1");
+        return reason;
+    }
+
     Json wait_for_status()
     {
         for (int i = 0; i < 500 && m_shell.events().empty(); ++i)
@@ -683,18 +700,24 @@ TEST_F(LanAutostartTest, OneStartsTheServerOnTheDefaultPort)
     EXPECT_EQ(call("lan_server_stop"), Json("Server Accesso LAN fermato"));
 }
 
-TEST_F(LanAutostartTest, AFailedAutostartTurnsItselfOff)
+// A start that fails for a cause that passes (no network yet, the port taken
+// for a while, by another program) tells why, and leaves the setting as the
+// user chose it: the next start tries again.
+TEST_F(LanAutostartTest, AFailedAutostartWithoutARouteLeavesTheSetting)
 {
     prepare_database("1");
     m_shell.set_lan_address(std::unexpected(std::string("nessuna rotta")));
     start();
-    EXPECT_EQ(wait_for_status(), failed("Rilevamento IP: nessuna rotta"));
-    for (int i = 0; i < 500 && app::read_lan_autostart(pool()) != "0"; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(app::read_lan_autostart(pool()), "0");
-    EXPECT_NE(log_text().find("[quorbel_lib][WARN] Autostart Accesso LAN negato: Rilevamento IP: nessuna rotta"),
-              std::string::npos);
-    EXPECT_EQ(state().lan_autostart_error.get(), std::optional<std::string>("Rilevamento IP: nessuna rotta"));
+    EXPECT_EQ(failed_start_reason(), "Rilevamento IP: nessuna rotta");
+}
+
+TEST_F(LanAutostartTest, AFailedAutostartOnATakenPortLeavesTheSetting)
+{
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor holder(io, boost::asio::ip::tcp::endpoint(boost::asio::ip::address_v4::any(), 8787));
+    prepare_database("1");
+    start();
+    EXPECT_FALSE(failed_start_reason().empty());
 }
 
 } // namespace
