@@ -403,7 +403,8 @@ TEST_F(DatabaseBackupTest, RestoreTakesAFileWithItsJournalOrLogAsSQLiteReadsIt)
         EXPECT_EQ(testing::read_file(picked), bytes);
         EXPECT_EQ(testing::read_file(picked.string() + restore.log_suffix), log);
         EXPECT_EQ(names_in(copied), (std::vector<std::string> { "picked.db", "picked.db" + restore.log_suffix }));
-        EXPECT_EQ(names_in(database_path().parent_path()), (std::vector<std::string> { "logs", "quorbel.db" }));
+        EXPECT_EQ(names_in(database_path().parent_path()),
+                  (std::vector<std::string> { "logs", "quorbel.db", "quorbel.db-folded-logs" }));
         EXPECT_EQ(query_text_in(database_path(), "PRAGMA integrity_check"), "ok");
         EXPECT_EQ(query_text_in(database_path(), restore.rows_differing), "0");
         EXPECT_EQ(stored_value(database_path(), "theme"), "dark");
@@ -434,9 +435,9 @@ TEST_F(DatabaseBackupTest, RestorePutsTheBackupInPlaceOfTheClosedDatabase)
     EXPECT_FALSE(call("get_configurations")) << "the pool stays closed";
 
     ASSERT_TRUE(replace(*saved, database_path()));
-    EXPECT_EQ(stored_value(database_path(), "theme"), "dark");
     EXPECT_EQ(names_in(database_path().parent_path()),
               (std::vector<std::string> { "logs", "quorbel.db", "quorbel.db-folded-logs" }));
+    EXPECT_EQ(stored_value(database_path(), "theme"), "dark");
 }
 
 // The database runs with a write-ahead log: a backup taken while writers

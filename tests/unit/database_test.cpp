@@ -822,7 +822,7 @@ void write_then_die(std::filesystem::path const& database, std::string const& sq
     ASSERT_GE(child, 0);
     if (child == 0) {
         auto connection = db::Connection::open(database);
-        ::_exit(connection && (*connection)->execute_batch(sql) ? 0 : 1);
+        ::_exit(connection && db::migrations::execute_sql(**connection, sql) ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -1312,9 +1312,10 @@ TEST_F(CoreTest, EveryConnectionServesTheSchemaTheStartUpgraded)
     for (int i = 0; i < 5; ++i) {
         lent.push_back(*pool().acquire());
         auto& connection = *lent.back();
-        ASSERT_TRUE(connection.execute_batch("BEGIN IMMEDIATE")) << "connection " << i;
-        EXPECT_TRUE(connection.execute("DELETE FROM lots_rejected WHERE id = 0")) << "connection " << i;
-        ASSERT_TRUE(connection.execute_batch("ROLLBACK"));
+        ASSERT_TRUE(connection.begin_immediate()) << "connection " << i;
+        EXPECT_TRUE(connection.for_each_row("DELETE FROM lots_rejected WHERE id = 0", [](db::Row const&) {}))
+            << "connection " << i;
+        ASSERT_TRUE(connection.rollback());
     }
 }
 
