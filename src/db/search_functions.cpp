@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
+#include <iterator>
 #include <functional>
 #include <span>
 
@@ -632,11 +635,55 @@ std::vector<std::string> stored_date_time_patterns(std::string_view search, Show
     return stored_patterns(shown_date_times(language), search, language);
 }
 
+namespace {
+
+// The value in hundredths, as the pages' number formats round it: the
+// shortest decimal that reads back as the value ("1.005" for the double
+// nearest it), rounded half away from zero. Rounding the binary value, as
+// fmt does, would write 1.00 there and, at an exact tie, round to even
+// ("25.12" for 25.125) where a row shows "25,13".
+std::string hundredths_of(double magnitude)
+{
+    std::array<char, 40> buffer {};
+    auto const written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
+                                       std::chars_format::scientific);
+    std::string_view const shortest(buffer.data(), written.ptr);
+    auto const mark = shortest.find('e');
+    std::string digits;
+    std::ranges::copy_if(shortest.substr(0, mark), std::back_inserter(digits), is_digit);
+    auto exponent_text = shortest.substr(mark + 1);
+    if (exponent_text.starts_with('+'))
+        exponent_text.remove_prefix(1);
+    int exponent = 0;
+    std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
+    // The digits of the whole hundredths: the leading digit is in units of
+    // 10^exponent, so 10^exponent hundredths has exponent + 3 digits.
+    auto const whole = exponent + 3;
+    auto const kept = static_cast<std::size_t>(std::max(whole, 0));
+    std::string hundredths = digits.substr(0, kept);
+    hundredths.resize(std::max<std::size_t>(kept, 1), '0');
+    if (whole >= 0 && kept < digits.size() && digits[kept] >= '5') {
+        auto carry = std::find_if(hundredths.rbegin(), hundredths.rend(), [](char digit) { return digit != '9'; });
+        std::fill(hundredths.rbegin(), carry, '0');
+        if (carry == hundredths.rend())
+            hundredths.insert(hundredths.begin(), '1');
+        else
+            ++*carry;
+    }
+    return hundredths;
+}
+
+} // namespace
+
 std::string shown_number(double value, char decimal_mark)
 {
-    auto shown = fmt::format("{:.2f}", value);
-    std::ranges::replace(shown, '.', decimal_mark);
-    return shown;
+    if (!std::isfinite(value))
+        return fmt::format("{:.2f}", value);
+    auto hundredths = hundredths_of(std::abs(value));
+    if (hundredths.size() < 3)
+        hundredths.insert(0, 3 - hundredths.size(), '0');
+    hundredths.insert(hundredths.end() - 2, decimal_mark);
+    return (std::signbit(value) ? "-" : "") + hundredths;
 }
 
 std::string shown_quantity_possible(std::string_view separator)

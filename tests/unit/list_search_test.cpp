@@ -12,6 +12,7 @@
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <string>
 #include <tuple>
@@ -206,6 +207,23 @@ protected:
         ASSERT_TRUE(call("set_locale", { { "locale", language } })) << language;
     }
 };
+
+// The numbers the page tests hold the pages' own format to
+// (shared_utils.test.mjs): the search writes each as the row shows it, a
+// half away from zero.
+TEST(ShownNumberTest, EveryNumberOfTheSharedTableIsWrittenAsTheRowsShowIt)
+{
+    std::ifstream file(QUORBEL_SHOWN_NUMBERS);
+    auto const cases = Json::parse(file);
+    ASSERT_FALSE(cases.empty());
+    for (std::string const language : { "it", "en", "de" }) {
+        auto const forms = db::shown_language_of(language, {});
+        for (auto const& shown : cases)
+            EXPECT_EQ(db::shown_number(shown.at("value").get<double>(), forms.decimal_mark),
+                      shown.at(language).get<std::string>())
+                << language << " " << shown.at("value").dump();
+    }
+}
 
 TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
 {
