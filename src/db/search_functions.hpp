@@ -25,6 +25,9 @@
 //  - `plain_number_like(pattern, value [, after])`: the same for the number
 //    as a page writes a bare number ("4.5", "-18") in every language, which
 //    the SQL `plain_number(value)` gives as text (text::plain_number);
+//  - `shown_date(stored)`, `shown_date_time(stored)`, `shown_number(value)`:
+//    the text a list shows for the value in the desktop language
+//    (`shown_date_text`, `shown_number`), NULL for NULL;
 //  - `shown_word(key)`: the text a page shows for that locale key
 //    (db/shown_language.hpp);
 //  - `search_trigrams(pattern)`: the text search index query
@@ -66,6 +69,13 @@ std::vector<std::string> stored_date_time_patterns(std::string_view search, Show
 
 // The number as a list shows it: two decimals, the decimal mark, no grouping.
 std::string shown_number(double value, char decimal_mark);
+
+// A stored date or time ("YYYY-MM-DD", a time "HH:MM" after a blank or a
+// "T" or not) as the lists show it in `language`: the date alone
+// ("17/12/2026", "12/17/2026", "17.12.2026"), or, `with_time`, followed by
+// the time when one is stored ("17/12/2026, 08:30", "12/17/2026, 08:30 PM").
+// Any other text is shown as it is.
+std::string shown_date_text(std::string_view stored, ShownLanguage const& language, bool with_time);
 
 // The SQL test of a row whose quantity column, shown with its unit (by the
 // unit's id column, after `separator`), may contain the search bound as ?1.

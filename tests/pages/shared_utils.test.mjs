@@ -50,6 +50,33 @@ test("formatQuantity writes every number of the shared table as the search reads
   }
 });
 
+// The cells of every kind a list describes, as the back end's search reads
+// them (list_description_test): a date, a time, a quantity with its unit and
+// a percentage found by a search are what the page draws.
+test("the pages write every cell of the shared table as the search reads it", () => {
+  const cases = JSON.parse(readFileSync(new URL("../support/shown_cells.json", import.meta.url), "utf8"));
+  const quantity = (value) => utils("formatQuantity")(value);
+  const shownBy = {
+    date: ({ value }) => utils("formatDate")(value),
+    date_time: ({ value }) => utils("formatDateTime")(value),
+    quantity: ({ value }) => quantity(value),
+    quantity_with_unit: ({ value, unit }) => (unit === "" ? quantity(value) : `${quantity(value)} ${unit}`),
+    quantity_with_joined_unit: ({ value, unit }) => `${quantity(value)}${unit}`,
+    percentage: ({ value }) => `${quantity(value)}%`,
+  };
+  const page = globalThis.document;
+  try {
+    for (const language of ["it", "en", "de"]) {
+      globalThis.document = { documentElement: { lang: language } };
+      for (const cell of cases) {
+        assert.equal(shownBy[cell.kind](cell), cell[language], `${language} ${cell.kind} ${cell.value}`);
+      }
+    }
+  } finally {
+    globalThis.document = page;
+  }
+});
+
 test("isValidVatNumber: country rules, separators and case", () => {
   const cases = [
     ["IT00743110157", true],

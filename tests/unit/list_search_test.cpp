@@ -1,3 +1,4 @@
+#include "db/list_description.hpp"
 #include "db/migrations.hpp"
 #include "db/row_reading.hpp"
 #include "db/search_functions.hpp"
@@ -6,13 +7,18 @@
 #include "records/list_window.hpp"
 #include "records/quality_control_records.hpp"
 #include "records/warehouse_records.hpp"
+#include "repositories/inventory_repository.hpp"
+#include "repositories/recipe_lookup_repository.hpp"
 #include "support/delivery_fixture.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <fstream>
+#include <memory>
 #include <map>
 #include <string>
 #include <tuple>
@@ -213,7 +219,7 @@ protected:
 // half away from zero.
 TEST(ShownNumberTest, EveryNumberOfTheSharedTableIsWrittenAsTheRowsShowIt)
 {
-    std::ifstream file(QUORBEL_SHOWN_NUMBERS);
+    std::ifstream file(QUORBEL_TEST_SUPPORT_DIR "/shown_numbers.json");
     auto const cases = Json::parse(file);
     ASSERT_FALSE(cases.empty());
     for (std::string const language : { "it", "en", "de" }) {
@@ -223,6 +229,76 @@ TEST(ShownNumberTest, EveryNumberOfTheSharedTableIsWrittenAsTheRowsShowIt)
                       shown.at(language).get<std::string>())
                 << language << " " << shown.at("value").dump();
     }
+}
+
+// The text of a cell of the shared table (its value ?2, its unit ?3) that
+// `sql` reads, with the search ?1.
+std::string evaluated(sqlite3* handle, std::string const& sql, std::string const& search, Json const& cell)
+{
+    sqlite3_stmt* raw = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(handle, sql.c_str(), -1, &raw, nullptr), SQLITE_OK) << sql;
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(raw, sqlite3_finalize);
+    auto const pattern = contains_pattern(search);
+    sqlite3_bind_text(raw, 1, pattern.c_str(), -1, SQLITE_TRANSIENT);
+    auto const& value = cell.at("value");
+    if (value.is_string())
+        sqlite3_bind_text(raw, 2, value.get<std::string>().c_str(), -1, SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_double(raw, 2, value.get<double>());
+    sqlite3_bind_text(raw, 3, cell.value("unit", "").c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(raw) != SQLITE_ROW)
+        return "no row";
+    auto const* text = reinterpret_cast<char const*>(sqlite3_column_text(raw, 0));
+    return text ? text : "";
+}
+
+// Every cell of the shared table that the pages are held to
+// (shared_utils.test.mjs), in every language: a list's description shows it
+// as the page draws it, and its search finds the cell by every piece of that
+// text, in either letter case, and not by the stored form the row does not
+// show ("2026-05-21", "08:17:19", "14943.875").
+TEST(ShownCellTest, EveryCellOfTheSharedTableIsSearchedAsThePageDrawsIt)
+{
+    std::map<std::string, db::CellKind> const kinds {
+        { "date", db::CellKind::date },
+        { "date_time", db::CellKind::date_time },
+        { "quantity", db::CellKind::quantity },
+        { "quantity_with_unit", db::CellKind::quantity_with_unit },
+        { "quantity_with_joined_unit", db::CellKind::quantity_with_joined_unit },
+        { "percentage", db::CellKind::percentage },
+    };
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &raw), SQLITE_OK);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> handle(raw, sqlite3_close);
+    db::add_search_functions(raw);
+    std::ifstream file(QUORBEL_TEST_SUPPORT_DIR "/shown_cells.json");
+    auto const cases = Json::parse(file);
+    for (std::string const language : { "it", "en", "de" }) {
+        db::set_shown_language(db::shown_language_of(language, {}));
+        for (auto const& cell : cases) {
+            db::ListColumn const column {
+                .heading = "", .kind = kinds.at(cell.at("kind")), .source = "?2", .unit = "?3"
+            };
+            auto const shown = cell.at(language).get<std::string>();
+            auto const trace = language + " " + cell.dump();
+            EXPECT_EQ(evaluated(raw, "SELECT " + db::shown_cell_sql(column), "", cell), shown) << trace;
+            auto const found = [&](std::string const& search) {
+                return evaluated(raw, "SELECT " + db::shown_cell_test(column), search, cell) == "1";
+            };
+            for (std::size_t from = 0; from < shown.size(); ++from) {
+                for (std::size_t length = 1; from + length <= shown.size(); ++length) {
+                    EXPECT_TRUE(found(db::folded_text(shown.substr(from, length))))
+                        << trace << " " << from << "+" << length;
+                }
+            }
+            auto const stored = cell.at("value").is_string() ? cell.at("value").get<std::string>()
+                                                             : cell.at("value").dump();
+            if (shown.find(stored) == std::string::npos) {
+                EXPECT_FALSE(found(stored)) << trace;
+            }
+        }
+    }
+    db::set_shown_language(db::shown_language_of("it", {}));
 }
 
 TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
@@ -257,11 +333,10 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
             { "en", { "06/30/2025", "06/30", "5.00 kg" } },
             { "de", { "30.06.2025", "06.2025", "5,00 kg" } } },
           { Json::object(), { { "awaiting", true } } } },
+        // Its barcode, name and producer only (EveryDescribedColumnIsSearchedAsItsListSays).
         { "get_warehouse_situation",
           "/api/warehouse",
-          { { "it", { "5,00", "0,00", "8009", "CAFFÈ" } },
-            { "en", { "5.00", "0.00", "8009" } },
-            { "de", { "5,00", "0,00" } } } },
+          { { "it", { "8009", "CAFFÈ", "MOLINO ROSSI" } }, { "en", { "8009" } }, { "de", { "SOCIETÀ" } } } },
         // The time keeps the Italian form in every language; a temperature
         // is a bare number with a point in every language.
         { "get_temperatures",
@@ -328,6 +403,52 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
                               std::make_pair(std::int64_t { 0 }, std::int64_t { 0 }))
                         << language << " " << list.command << filter.dump() << " \"" << text << "\"";
             }
+        }
+    }
+}
+
+// Each column of a described list, by a text its cell shows on the
+// fixture's row (a field searched though not shown, by its text): the
+// list's search finds the row by it exactly where the list looks at that
+// column, at both doors. A column the description adds needs a case here.
+TEST_F(ListSearchTest, EveryDescribedColumnIsSearchedAsItsListSays)
+{
+    struct Cell {
+        std::string text;
+        bool found;
+    };
+    struct DescribedList {
+        db::ListDescription const* list;
+        std::string command;
+        std::string route;
+        std::map<std::string, Cell, std::less<>> cells;
+    };
+    std::vector<DescribedList> const lists {
+        // The row: 5 kg in, none out, 5 kg left. A text found only in a
+        // quantity keeps nothing.
+        { &inventory_repository::warehouse_list,
+          "get_warehouse_situation",
+          "/api/warehouse",
+          { { "lotin-food-in-list-barcode-th", { "800", true } },
+            { "companies-new-company-name-th", { "FFÈ SOC", true } },
+            { "anomaly-label-producer", { "LINO RO", true } },
+            { "lotin-list-warehouse-food-in-th", { "5,00", false } },
+            { "lotin-list-warehouse-food-out-th", { "0,00", false } },
+            { "lotin-list-warehouse-food-stock-th", { ",0", false } } } },
+        { &recipe_lookup_repository::ingredient_list,
+          "get_available_ingredients",
+          "/api/own-foods/available-ingredients",
+          { { "nome", { "caffè", true } },
+            { "lotin-food-in-list-barcode-th", { "009", true } },
+            { "lotin-food-in-list-um-th", { "kg", false } } } },
+    };
+    for (auto const& [list, command, route, cells] : lists) {
+        for (auto const& column : list->columns) {
+            auto const cell = cells.find(column.heading);
+            ASSERT_NE(cell, cells.end()) << command << " " << column.heading;
+            auto const rows = std::int64_t { cell->second.found ? 1 : 0 };
+            EXPECT_EQ(found(command, route, cell->second.text), std::make_pair(rows, rows))
+                << command << " " << column.heading << " \"" << cell->second.text << "\"";
         }
     }
 }
@@ -1137,7 +1258,10 @@ TEST_F(ListSearchTest, SearchFunctionsFoldLettersAndReadShownForms)
         { "shown_number_like('%1500,00%', 1500)", "1" },
         { "shown_number_like('%1.500%', 1500)", "0" },
         { "shown_number_like('%765%', 7.65)", "0" },
-        { "shown_number_like('%kg%', 7.65, ' kg')", "0" },
+        // A unit alone lies in what the row shows; a mark alone too.
+        { "shown_number_like('%kg%', 7.65, ' kg')", "1" },
+        { "shown_number_like('%l%', 7.65, ' kg')", "0" },
+        { "shown_number_like('%,%', 7.65)", "1" },
         { "shown_date_time_like('%17/12/2026, 08:30%', '2026-12-17 08:30:00')", "1" },
         { "shown_date_time_like('%08:30%', '2026-12-17T08:30')", "1" },
         { "shown_date_time_like('%2026, 0%', '2026-12-17')", "0" },
