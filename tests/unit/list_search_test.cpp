@@ -318,7 +318,7 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
         { "get_deliveries",
           "/api/deliveries",
           { { "it",
-              { "10/01/2025", "11/01/2025", "01/2025", "30/06/2025", "7,65 kg", "5,00 kg", "CAFFÈ SOCIETÀ", "CS1",
+              { "10/01/2025", "11/01/2025", "01/2025", "30/06/2025", "7,65 kg", "5,00 kg", "kg", "CAFFÈ SOCIETÀ", "CS1",
                 "MOLINO ROSSI", "ÀNGELA VERDI" } },
             { "en", { "01/10/2025", "01/11/2025", "06/30", "7.65 kg", "5.00 kg" } },
             { "de", { "10.01.2025", "30.06.2025", "01.2025", "7,65 kg", "5,00 kg" } } } },
@@ -450,6 +450,36 @@ TEST_F(ListSearchTest, EveryDescribedColumnIsSearchedAsItsListSays)
             EXPECT_EQ(found(command, route, cell->second.text), std::make_pair(rows, rows))
                 << command << " " << column.heading << " \"" << cell->second.text << "\"";
         }
+    }
+}
+
+// The delivery list and the register of controls ask the same deliveries:
+// the list's search looks at what its rows show, the register's at the
+// fields it names (protocol, control date, operator, sender, document
+// number, and each line's lot, food and GTIN). The delivery's sender is a
+// company of its own here. Asked at both doors.
+TEST_F(ListSearchTest, TheDeliveryListAndTheRegisterSearchTheirOwnFields)
+{
+    auto const sender = add_company("Trasporti Bianchi");
+    execute_sql("UPDATE delivery_documents SET sender_id = " + std::to_string(sender));
+    struct Case {
+        std::string text;
+        std::int64_t in_list;
+        std::int64_t in_register;
+    };
+    std::vector<Case> const cases {
+        { "P2025011", 0, 1 },   { "8009", 0, 1 },       { "BIANCHI", 0, 1 }, { "10/01/2025", 1, 0 },
+        { "11/01/2025", 1, 1 }, { "30/06/2025", 1, 0 }, { "7,65 kg", 1, 0 }, { "kg", 1, 0 },
+        { "MOLINO", 1, 0 },     { "CS1", 1, 1 },        { "CAFFÈ", 1, 1 },   { "ÀNGELA VERDI", 1, 1 },
+        { "DDT1", 1, 1 },       { "Zafferano", 0, 0 },
+    };
+    for (auto const& [text, in_list, in_register] : cases) {
+        EXPECT_EQ(found("get_deliveries", "/api/deliveries", text, { { "inStock", true } }),
+                  std::make_pair(in_list, in_list))
+            << "list \"" << text << "\"";
+        EXPECT_EQ(found("get_deliveries", "/api/deliveries", text, { { "controlsRegister", true } }),
+                  std::make_pair(in_register, in_register))
+            << "register \"" << text << "\"";
     }
 }
 
@@ -936,9 +966,13 @@ TEST_F(ListSearchTest, ACountThroughTheCompanyFoundCountsAlike)
               "WHERE i.delivery_document_id = d.id)";
     };
     std::vector<List> const lists {
-        { "get_deliveries", "/api/deliveries", delivery_of("'N' || i", company, "2026-01-01", true),
+        // The register of controls searches the deliveries' senders.
+        { "get_deliveries",
+          "/api/deliveries",
+          delivery_of("'N' || i", company, "2026-01-01", true),
           delivery_of("'Bolla Bianchi'", other, "2020-01-01", true),
-          delivery_of("'U1'", company, "2026-01-01", false) },
+          delivery_of("'U1'", company, "2026-01-01", false),
+          { { { "controlsRegister", true } } } },
         { "get_sales", "/api/sales",
           "INSERT INTO sales (customer_id, document_number, sale_date) SELECT " + company
               + ", 'W' || i, '2026-01-01' FROM n",
@@ -1126,6 +1160,12 @@ TEST_F(ListSearchTest, NumbersAreFoundThroughTheTextIndex)
         std::int64_t internal_lots = -1;
     };
     auto const awaiting = Json { { "awaiting", true } };
+    auto const expect_protocol_in_register = [&](std::string const& when) {
+        for (auto const& [text, rows] : { std::pair { "ÑANDÚ-44", std::int64_t { 1 } }, { "andú-4421", 0 } })
+            EXPECT_EQ(found("get_deliveries", "/api/deliveries", text, { { "controlsRegister", true } }),
+                      std::make_pair(rows, rows))
+                << when << ": register \"" << text << "\"";
+    };
     auto const expect_found = [&](std::vector<Case> const& cases, std::string const& when) {
         for (auto const& c : cases) {
             for (auto const& [command, route, rows, filter] :
@@ -1168,7 +1208,8 @@ TEST_F(ListSearchTest, NumbersAreFoundThroughTheTextIndex)
         { "épico-77", 1, 0, -1 },
         { "ÉPI", 1, 0, -1 },
         { "über-33", 0, 1, -1 },
-        { "ÑANDÚ-44", 0, 1, -1 },
+        // A protocol: the register names it, the delivery list does not show it.
+        { "ÑANDÚ-44", 0, 0, -1 },
         { "andú-4421", 0, 0, -1 },
         // Dates and quantities as shown, found past the skipped scans.
         { "17/12/2026", 1, 0, 0 },
@@ -1179,6 +1220,7 @@ TEST_F(ListSearchTest, NumbersAreFoundThroughTheTextIndex)
         { "5,00 kg", 0, -1, 1 },
     };
     expect_found(numbers, "as made");
+    expect_protocol_in_register("as made");
 
     execute_sql("INSERT INTO sales (id, customer_id, document_number, sale_date) VALUES (9999, "
                 + std::to_string(m_supplier) + ", 'Ricevuta ZÜRICH-5521', '2026-12-18')");
@@ -1225,6 +1267,7 @@ TEST_F(ListSearchTest, NumbersAreFoundThroughTheTextIndex)
     }
     ASSERT_TRUE(db::migrations::run_migrations(pool()));
     expect_found(numbers, "in a file opened from before the index");
+    expect_protocol_in_register("in a file opened from before the index");
 }
 
 // The search functions themselves, on a connection of the program's pool,
