@@ -764,10 +764,17 @@ std::string shown_quantity_possible(std::string_view separator)
 
 std::string stored_date_test(std::string_view date)
 {
-    return fmt::format("({0} LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, {0}))", date);
+    return fmt::format("(shown_date_like(?1, {0}) OR (?1 NOT GLOB '*[^0-9%]*' AND substr({0}, 1, 10) LIKE ?1))", date);
 }
 
 // Each term as the partial indexes of such texts hold it.
+std::string shown_date_time_test(std::string_view time)
+{
+    return fmt::format("(shown_date_time_like(?1, {0}) OR (?1 NOT GLOB '*[^0-9%]*' "
+                       "AND substr(replace({0}, 'T', ' '), 1, 16) LIKE ?1) OR ({1} AND {0} LIKE ?1 ESCAPE '\\'))",
+                       time, undated_text(time));
+}
+
 std::string undated_text_test(std::string_view date)
 {
     return fmt::format("{} AND {} LIKE ?1 ESCAPE '\\'", undated_text(date), date);

@@ -88,12 +88,19 @@ std::string shown_quantity_test(std::string_view quantity, std::string_view unit
 
 // The SQL test of a row whose date column `date` contains the search bound
 // as ?1 as the lists show it: a stored date ("YYYY-MM-DD", with a time or
-// not) as stored or as shown (`shown_date_like`), any other text (a column
+// not) as shown (`shown_date_like`; digits alone lie in the same runs of
+// digits of the stored date as of the shown one, its time left out), never
+// as stored ("2026-05-21" is no text a row shows); any other text (a column
 // stored as sent) as it is.
 std::string shown_date_test(std::string_view date);
 
+// The same for a column a list shows with its time ("17/12/2026, 08:30"):
+// never its seconds, nor the stored form. Digits alone are read in the
+// stored hour, which a 12-hour clock shows otherwise ("08" of 20:30).
+std::string shown_date_time_test(std::string_view time);
+
 // The two halves of that test, each alone: a stored date contains the search
-// as stored or as shown, for a statement that tests `may_be_in_date(?1)`
+// as shown, for a statement that tests `may_be_in_date(?1)`
 // itself, once; a text that is no stored date contains it as it is.
 std::string stored_date_test(std::string_view date);
 std::string undated_text_test(std::string_view date);

@@ -378,7 +378,7 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
         // the lot; a piece of the food's GTIN.
         { "get_production_history",
           "/api/own-foods/productions",
-          { { "it", { "04/05/2026", "05/2026", "2026-05", "30/06/2025", "SOCIETÀ", "b1", "CS1", "s1", "800" } },
+          { { "it", { "04/05/2026", "05/2026", "30/06/2025", "SOCIETÀ", "b1", "CS1", "s1", "800" } },
             { "en", { "05/04/2026", "05/04", "06/30/2025" } },
             { "de", { "04.05.2026", "05.2026", "30.06.2025" } } } },
     };
@@ -386,7 +386,7 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
     // order, a badge the row does not show or shows in another language, the
     // quantity with the other decimal mark.
     Texts const not_shown {
-        { "it", { "18/12/2026", "RESPINTO", "7.65 kg" } },
+        { "it", { "18/12/2026", "RESPINTO", "7.65 kg", "2026-05", "2026-12-17", "08:30:00" } },
         { "en", { "17/12/2026", "01/2025", "REFUSED", "PARZIALE", "7,65 kg", "08:30 PM", "12/17/2026 08:30" } },
         { "de", { "18.12.2026", "ABGELEHNT", "PARZIALE", "7.65 kg" } },
     };
@@ -565,7 +565,7 @@ TEST_F(ListSearchTest, AnOlderBatchIsFoundByWhatItShows)
                   "responsible_user_id, created_at) SELECT 'Z1', id, '2025-02-03', "
                 + user + ", '2001-01-01 00:00:00' FROM lots WHERE number = 'ZG9'");
     std::pair<std::string, std::int64_t> const cases[] = {
-        { "b1", 1 },         { "àlba-b", 1 }, { "RNO NU", 1 },    { "04/05/2026", 1 }, { "2026-05", 1 },
+        { "b1", 1 },         { "àlba-b", 1 }, { "RNO NU", 1 },    { "04/05/2026", 1 }, { "2026-05", 0 },
         { "30/06/2025", 1 }, { "CS1", 1 },    { "s1", 1 },        { "12,50", 1 },      { "12,5", 1 },
         { "ZUCCA", 1 },      { "777", 1 },    { "FINE STAG", 1 }, { "zg9", 1 },        { "03/02/2025", 1 },
         { "2025", 2 },       { "W7", 11 },    { "SOCIETÀ", 50 },  { "Zafferano", 0 },  { "12.50", 0 },

@@ -303,7 +303,8 @@ TEST_F(SaleTest, ListAndDetailCarryTheItemsInWritingOrder)
              { "l2", 0, { 3, 1 }, 2 },
              { "8002", 1, { 1 }, 2 },
              { "bar centrale", 0, { 3, 2, 1 }, 3 },
-             { "2026-03-11", 0, { 3 }, 1 },
+             { "11/03/2026", 0, { 3 }, 1 },
+             { "2026-03-11", 0, {}, 0 },
              { "pane", 5, {}, 2 },
          }) {
         auto const answer = ok("get_sales", { { "limit", 50 }, { "offset", offset }, { "search", search } });
