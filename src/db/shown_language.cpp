@@ -32,6 +32,10 @@ ShownLanguage italian()
                                { "qc-outcome-rejected", "RESPINTO" },
                                { "qc-outcome-partial", "PARZIALE" },
                                { "yes", "Sì" },
+                               { "recalls-control-option", "{protocol} del {date}" },
+                               { "documents-ref-delivery-documents", "DDT" },
+                               { "documents-ref-companies", "Azienda" },
+                               { "documents-ref-foods", "Alimento" },
                                { "no", "No" },
                            } };
 }

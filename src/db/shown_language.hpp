@@ -24,7 +24,8 @@ struct ShownLanguage {
     // What parts a date's fields where the pages write it.
     char date_mark = '/';
     // The shown text of each locale key a search statement matches
-    // (`shown_word`): the QC outcome badges and yes/no.
+    // (`shown_word`): the QC outcome badges, yes/no, the form of a recall's
+    // control choice and the kinds of a document's reference.
     std::map<std::string, std::string, std::less<>> words;
 };
 

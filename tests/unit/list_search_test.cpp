@@ -344,14 +344,16 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
           { { "it", { "17/12/2026, 08:30", "2026, 08", "08:30", "4.5 °C", "[min: 0°C - max: 4°C]", "CELLA" } },
             { "en", { "12/17/2026", "12/17", "08:30", "12/17/2026, 08:30 AM", "8:30 am", "4.5 °C" } },
             { "de", { "17.12.2026, 08:30", "2026, 08", "4.5 °C" } } } },
-        // The document's title, category, date and the label of its lot
-        // ("Caffè Società - CS1").
+        // The document's title, category and reference, its kind and the
+        // label of its lot ("Lotto: Caffè Società - CS1"); not its date,
+        // which the row does not show.
         { "get_documents",
           "/api/documents",
           { { "it",
-              { "17/12/2026", "12/2026", "SCHEDA SOCIETÀ", "CERTIFICATI", "CAFFÈ SOCIETÀ - CS1", "CAFFÈ", "CS1" } },
-            { "en", { "12/17/2026", "12/17" } },
-            { "de", { "17.12.2026", "12.2026" } } } },
+              { "SCHEDA SOCIETÀ", "CERTIFICATI", "LOTTO: CAFFÈ SOCIETÀ - CS1", "CAFFÈ SOCIETÀ - CS1", "CAFFÈ",
+                "CS1" } },
+            { "en", { "SCHEDA" } },
+            { "de", { "LOTTO" } } } },
         { "get_temperature_incidents",
           "/api/temperature-incidents",
           { { "it", { "05/11/2026, 10:15", "10:15", "7.25 °C", "CELLA" } },
@@ -366,7 +368,7 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
             { "de", { "17.12.2026", "12.2026", "7,65kg" } } } },
         { "get_qcs",
           "/api/own-foods/qcs",
-          { { "it", { "10/03/2026", "03/2026", "PARZIALE", "CAFFÈ", "CS1", "QC-1", "ÀNGELA VERDI" } },
+          { { "it", { "10/03/2026", "03/2026", "PARZIALE", "QC-1", "ÀNGELA VERDI" } },
             { "en", { "03/10/2026", "03/10", "PARTIAL" } },
             { "de", { "10.03.2026", "03.2026", "TEILWEISE" } } },
           { Json::object(), { { "notAccepted", true } } } },
@@ -485,6 +487,41 @@ TEST_F(ListSearchTest, TheDeliveryListAndTheRegisterSearchTheirOwnFields)
     }
 }
 
+// The list of quality controls is found by what its rows show, not by
+// their lots' numbers or foods; a recall's control choice by its option
+// ("QC-1 del 10/03/2026", in English "QC-1 of 03/10/2026") alone, not by the
+// outcome or the inspector the list shows. Asked at both doors.
+TEST_F(ListSearchTest, TheControlsAndTheRecallChoiceSearchWhatTheyShow)
+{
+    Json const choice { { "notAccepted", true }, { "recallChoice", true } };
+    struct Case {
+        std::string language;
+        std::string text;
+        std::int64_t in_list;
+        std::int64_t in_choice;
+    };
+    std::vector<Case> const cases {
+        { "it", "QC-1 DEL 10/03/2026", 0, 1 },
+        { "it", "1 del 10", 0, 1 },
+        { "it", "QC-1", 1, 1 },
+        { "it", "10/03/2026", 1, 1 },
+        { "it", "PARZIALE", 1, 0 },
+        { "it", "ÀNGELA", 1, 0 },
+        { "it", "CS1", 0, 0 },
+        { "it", "CAFFÈ", 0, 0 },
+        { "it", "2026-03-10", 0, 0 },
+        { "en", "QC-1 of 03/10/2026", 0, 1 },
+        { "en", "QC-1 del", 0, 0 },
+    };
+    for (auto const& [language, text, in_list, in_choice] : cases) {
+        set_desktop_language(language);
+        EXPECT_EQ(found("get_qcs", "/api/own-foods/qcs", text), std::make_pair(in_list, in_list))
+            << language << " list \"" << text << "\"";
+        EXPECT_EQ(found("get_qcs", "/api/own-foods/qcs", text, choice), std::make_pair(in_choice, in_choice))
+            << language << " choice \"" << text << "\"";
+    }
+}
+
 // A date column holds what was sent, and a text that is no date is shown as
 // it is: a search finds it so, though no date could hold the search. Each
 // list is asked for the text of each of its dates, the others kept as dates.
@@ -511,7 +548,6 @@ TEST_F(ListSearchTest, ADateStoredAsSentIsFoundAsShown)
         { "get_production_history", "/api/own-foods/productions", "production_batches", "production_date", "1" },
         { "get_production_history", "/api/own-foods/productions", "lots", "expiration_date", lot },
         { "get_temperatures", "/api/temperatures", "temperature_logs", "recorded_at", "storage_unit_id = 50" },
-        { "get_documents", "/api/documents", "documents", "issue_date", "1" },
     };
     for (auto const& [command, route, table, column, row] : cases) {
         SCOPED_TRACE(table + "." + column);
@@ -625,20 +661,21 @@ TEST_F(ListSearchTest, ASearchOnTheLatestCodesCountsAsEveryBatch)
 
 // The fixture's control and rejected lot lie behind 300 newer ones (of
 // other protocols, numbers, texts and dates, the controls without lots;
-// every hundredth names "Caffè" too): a search found on few of the latest
-// rows reads only the rows its texts of three characters or more find
-// through the indexes, and still finds the older row by each text it shows,
-// and counts a full window alike; a text on the newer rows finds them too.
-// Asked at both doors.
+// every hundredth names "Caffè" too, a control in its protocol): a search
+// found on few of the latest rows reads only the rows its texts of three
+// characters or more find through the indexes, and still finds the older
+// row by each text it shows, and never by one it does not (a control's
+// notes, its lots), and counts a full window alike; a text on the newer rows
+// finds them too. Asked at both doors.
 TEST_F(ListSearchTest, AnOlderControlOrRejectedLotIsFoundByWhatItShows)
 {
     auto const user = std::to_string(m_user);
     execute_sql("UPDATE quality_controls SET notes = 'Verifica mensile' WHERE id = 1; "
                 "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
                 "INSERT INTO quality_controls (protocol_number, inspector_user_id, inspection_date, notes) "
-                "SELECT 'QN' || i, "
+                "SELECT CASE WHEN i % 100 = 0 THEN 'Caffè ' || i ELSE 'QN' || i END, "
                 + user
-                + ", '2099-01-01', CASE WHEN i % 100 = 0 THEN 'Caffè' END FROM n; "
+                + ", '2099-01-01', NULL FROM n; "
                   "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
                   "INSERT INTO lots_rejected (delivery_document_number, delivery_document_date, supplier_id, "
                   "supplier_food_barcode, supplier_food_name, supplier_lot_number, received_quantity, "
@@ -657,14 +694,14 @@ TEST_F(ListSearchTest, AnOlderControlOrRejectedLotIsFoundByWhatItShows)
     Json const not_accepted { { "notAccepted", true } };
     std::vector<Case> const cases {
         { "get_qcs", "/api/own-foods/qcs", Json::object(), "QC-1", 1 },
-        { "get_qcs", "/api/own-foods/qcs", Json::object(), "MENSILE", 1 },
+        { "get_qcs", "/api/own-foods/qcs", Json::object(), "MENSILE", 0 },
         { "get_qcs", "/api/own-foods/qcs", Json::object(), "10/03/2026", 1 },
         { "get_qcs", "/api/own-foods/qcs", Json::object(), "PARZIALE", 1 },
-        { "get_qcs", "/api/own-foods/qcs", Json::object(), "CAFFÈ", 4 },
-        { "get_qcs", "/api/own-foods/qcs", Json::object(), "CS1", 1 },
-        { "get_qcs", "/api/own-foods/qcs", Json::object(), "S1", 1 },
+        { "get_qcs", "/api/own-foods/qcs", Json::object(), "CAFFÈ", 3 },
+        { "get_qcs", "/api/own-foods/qcs", Json::object(), "CS1", 0 },
+        { "get_qcs", "/api/own-foods/qcs", Json::object(), "S1", 0 },
         { "get_qcs", "/api/own-foods/qcs", Json::object(), "2026", 1 },
-        { "get_qcs", "/api/own-foods/qcs", not_accepted, "CAFFÈ", 1 },
+        { "get_qcs", "/api/own-foods/qcs", not_accepted, "CAFFÈ", 0 },
         { "get_qcs", "/api/own-foods/qcs", not_accepted, "QN7", 0 },
         { "get_qcs", "/api/own-foods/qcs", Json::object(), "QN7", 11 },
         { "get_qcs", "/api/own-foods/qcs", Json::object(), "ÀNGELA", 50 },
@@ -684,11 +721,11 @@ TEST_F(ListSearchTest, AnOlderControlOrRejectedLotIsFoundByWhatItShows)
     for (auto const& [command, route, filter, text, rows] : cases)
         EXPECT_EQ(found(command, route, text, filter), std::make_pair(rows, rows))
             << command << filter.dump() << " \"" << text << "\"";
-    for (auto const& [command, route] :
-         { std::pair { "get_qcs", "/api/own-foods/qcs" }, std::pair { "get_rejected_lots", "/api/rejected-lots" } }) {
+    for (auto const& [command, route, total] : { std::tuple { "get_qcs", "/api/own-foods/qcs", 3 },
+                                                 std::tuple { "get_rejected_lots", "/api/rejected-lots", 4 } }) {
         auto const answer = answered(command, route, { { "limit", 2 }, { "search", "CAFFÈ" } });
         EXPECT_EQ(answer.value("rows", Json::array()).size(), 2U) << command;
-        EXPECT_EQ(answer.value("total", std::int64_t { -1 }), 4) << command;
+        EXPECT_EQ(answer.value("total", std::int64_t { -1 }), total) << command;
         EXPECT_FALSE(answer.value("total_is_lower_bound", true)) << command;
     }
 }
