@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/list_description.hpp"
 #include "db/sqlite_connection.hpp"
 #include "db/write_transaction.hpp"
 #include "records/food_records.hpp"
@@ -19,6 +20,9 @@ namespace quorbel::food_repository {
 Result<Food> get_food_by_id(db::Connection& connection, std::int64_t id);
 // Bought and own foods alike, by name.
 Result<std::vector<Food>> get_all_foods(db::Connection& connection);
+// The food list's description: its cells, all searched, the filter of a
+// producer left out (?2) and its order.
+extern db::ListDescription const food_list;
 // One window of the foods that match the search (see `FoodListQuery`), by
 // name, and the count of every match.
 Result<std::vector<Food>> list_food_window(db::Connection& connection, ListWindow const& window,

@@ -7,6 +7,7 @@
 #include "records/list_window.hpp"
 #include "records/quality_control_records.hpp"
 #include "records/warehouse_records.hpp"
+#include "repositories/food_repository.hpp"
 #include "repositories/inventory_repository.hpp"
 #include "repositories/recipe_lookup_repository.hpp"
 #include "support/delivery_fixture.hpp"
@@ -379,10 +380,10 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
             { "de", { "21.08.2026", "08.2026", "JA" } } } },
         // The batch's own code and date, then what its lot shows: the lot's
         // number through the text index and, too short for it, by reading
-        // the lot; a piece of the food's GTIN.
+        // the lot; its unit (the row shows no GTIN).
         { "get_production_history",
           "/api/own-foods/productions",
-          { { "it", { "04/05/2026", "05/2026", "30/06/2025", "SOCIETÀ", "b1", "CS1", "s1", "800" } },
+          { { "it", { "04/05/2026", "05/2026", "30/06/2025", "SOCIETÀ", "b1", "CS1", "s1", "kg" } },
             { "en", { "05/04/2026", "05/04", "06/30/2025" } },
             { "de", { "04.05.2026", "05.2026", "30.06.2025" } } } },
     };
@@ -417,6 +418,15 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
 // column, at both doors. A column the description adds needs a case here.
 TEST_F(ListSearchTest, EveryDescribedColumnIsSearchedAsItsListSays)
 {
+    // The fixture's food apart from the others: a producer, a unit, a
+    // country and an allergen of its own.
+    auto const producer = add_company("Torrefazione Nera");
+    execute_sql("INSERT INTO units_of_measure (id, code, name, symbol, unit_type) VALUES (90, 'lb', 'Libbra', 'lb', "
+                "'weight'); INSERT INTO allergens (id, name, category) VALUES (90, 'Senape', 'Altro'); "
+                "UPDATE foods SET producer_id = "
+                + std::to_string(producer)
+                + ", default_unit_of_measure_id = 90, country = 'Perù' WHERE gtin = '8009'; "
+                  "INSERT INTO food_allergens (food_id, allergen_id) SELECT id, 90 FROM foods WHERE gtin = '8009'");
     struct Cell {
         std::string text;
         bool found;
@@ -435,16 +445,27 @@ TEST_F(ListSearchTest, EveryDescribedColumnIsSearchedAsItsListSays)
           "/api/warehouse",
           { { "lotin-food-in-list-barcode-th", { "800", true } },
             { "companies-new-company-name-th", { "FFÈ SOC", true } },
-            { "anomaly-label-producer", { "LINO RO", true } },
+            { "anomaly-label-producer", { "FAZIONE N", true } },
             { "lotin-list-warehouse-food-in-th", { "5,00", false } },
             { "lotin-list-warehouse-food-out-th", { "0,00", false } },
             { "lotin-list-warehouse-food-stock-th", { ",0", false } } } },
+        // Every cell, the unit as written ("Libbra (lb)"), the producer by
+        // name.
+        { &food_repository::food_list,
+          "get_foods",
+          "/api/foods",
+          { { "lotin-food-list-barcode-th", { "8009", true } },
+            { "companies-new-company-name-th", { "società", true } },
+            { "lotin-food-list-um-th", { "a (lb)", true } },
+            { "lotin-food-list-country-th", { "PERÙ", true } },
+            { "lotin-food-list-producer-th", { "torrefazione", true } },
+            { "lotin-food-list-allergens-th", { "senape", true } } } },
         { &recipe_lookup_repository::ingredient_list,
           "get_available_ingredients",
           "/api/own-foods/available-ingredients",
           { { "nome", { "caffè", true } },
             { "lotin-food-in-list-barcode-th", { "009", true } },
-            { "lotin-food-in-list-um-th", { "kg", false } } } },
+            { "lotin-food-in-list-um-th", { "lb", false } } } },
     };
     for (auto const& [list, command, route, cells] : lists) {
         for (auto const& column : list->columns) {
@@ -568,8 +589,8 @@ TEST_F(ListSearchTest, ADateStoredAsSentIsFoundAsShown)
 // of three characters or more find through the indexes, else every batch
 // once) instead of walking them latest first, and still finds each batch by
 // each text its row shows, its lot's read only where the search may be among
-// them. A text on every batch fills a window walked latest first. Asked at
-// both doors.
+// them, and by no GTIN, which the row does not show. A text on every batch
+// fills a window walked latest first. Asked at both doors.
 TEST_F(ListSearchTest, AnOlderBatchIsFoundByWhatItShows)
 {
     auto const lot = std::to_string(lot_numbered("CS1"));
@@ -605,16 +626,17 @@ TEST_F(ListSearchTest, AnOlderBatchIsFoundByWhatItShows)
     std::pair<std::string, std::int64_t> const cases[] = {
         { "b1", 1 },         { "àlba-b", 1 }, { "RNO NU", 1 },    { "04/05/2026", 1 }, { "2026-05", 0 },
         { "30/06/2025", 1 }, { "CS1", 1 },    { "s1", 1 },        { "12,50", 1 },      { "12,5", 1 },
-        { "ZUCCA", 1 },      { "777", 1 },    { "FINE STAG", 1 }, { "zg9", 1 },        { "03/02/2025", 1 },
+        { "ZUCCA", 1 },      { "777", 0 },    { "FINE STAG", 1 }, { "zg9", 1 },        { "03/02/2025", 1 },
         { "2025", 2 },       { "W7", 11 },    { "SOCIETÀ", 50 },  { "Zafferano", 0 },  { "12.50", 0 },
     };
     for (auto const& [text, rows] : cases)
         EXPECT_EQ(found("get_production_history", "/api/own-foods/productions", text), std::make_pair(rows, rows))
             << "\"" << text << "\"";
-    // The food renamed, and given another GTIN, after the index was made.
+    // The food renamed, and given another GTIN (shown by none), after the
+    // index was made.
     execute_sql("UPDATE foods SET name = 'Zucchina Tonda', gtin = '8882' WHERE gtin = '7771'");
     std::pair<std::string, std::int64_t> const renamed[] = {
-        { "ZUCCHINA", 1 }, { "888", 1 }, { "Zucca Gialla", 0 }, { "7771", 0 }
+        { "ZUCCHINA", 1 }, { "CHINA TO", 1 }, { "888", 0 }, { "Zucca Gialla", 0 }, { "7771", 0 }
     };
     for (auto const& [text, rows] : renamed)
         EXPECT_EQ(found("get_production_history", "/api/own-foods/productions", text), std::make_pair(rows, rows))
