@@ -31,6 +31,13 @@ constexpr std::array kFoodColumns {
                                "JOIN allergens a ON a.id = fa.allergen_id WHERE fa.food_id = foods.id)" },
 };
 
+// The menu's purchase prices: the name, then the price in a field.
+constexpr std::array kPriceColumns {
+    db::ListColumn { .heading = "ingrediente", .kind = db::CellKind::text, .source = "foods.name" },
+    db::ListColumn {
+        .heading = "prezzo-acq", .kind = db::CellKind::quantity, .source = "foods.purchase_price", .searched = false },
+};
+
 std::string const kFoodRecord = db::columns_of<Food>();
 
 } // namespace
@@ -40,6 +47,15 @@ db::ListDescription const food_list {
     .record = kFoodRecord,
     .from = "FROM foods",
     .columns = kFoodColumns,
+    .filters = "?2 IS NULL OR producer_id IS NOT ?2",
+    .order = "ORDER BY name, id",
+    .next_parameter = 3,
+};
+
+db::ListDescription const price_list {
+    .record = kFoodRecord,
+    .from = "FROM foods",
+    .columns = kPriceColumns,
     .filters = "?2 IS NULL OR producer_id IS NOT ?2",
     .order = "ORDER BY name, id",
     .next_parameter = 3,
@@ -56,18 +72,19 @@ Result<std::vector<Food>> get_all_foods(db::Connection& connection)
 }
 
 Result<std::vector<Food>> list_food_window(db::Connection& connection, ListWindow const& window,
-                                           std::optional<std::int64_t> except_producer_id)
+                                           std::optional<std::int64_t> except_producer_id, FoodRows rows)
 {
-    static std::string const sql = db::window_sql(food_list);
-    return connection.query<Food>(sql, db::read<Food>, window.search_pattern(), except_producer_id, window.limit,
-                                  window.offset);
+    static std::array const sql { db::window_sql(food_list), db::window_sql(price_list) };
+    return connection.query<Food>(sql.at(static_cast<std::size_t>(rows)), db::read<Food>, window.search_pattern(),
+                                  except_producer_id, window.limit, window.offset);
 }
 
 Result<std::int64_t> count_matching_foods(db::Connection& connection, ListWindow const& window,
-                                          std::optional<std::int64_t> except_producer_id)
+                                          std::optional<std::int64_t> except_producer_id, FoodRows rows)
 {
-    static std::string const sql = db::count_sql(food_list);
-    return db::count_rows(connection, sql, window.search_pattern(), except_producer_id);
+    static std::array const sql { db::count_sql(food_list), db::count_sql(price_list) };
+    return db::count_rows(connection, sql.at(static_cast<std::size_t>(rows)), window.search_pattern(),
+                          except_producer_id);
 }
 
 Result<std::optional<Food>> get_food_by_gtin(db::Connection& connection, std::string_view gtin)

@@ -23,12 +23,17 @@ Result<std::vector<Food>> get_all_foods(db::Connection& connection);
 // The food list's description: its cells, all searched, the filter of a
 // producer left out (?2) and its order.
 extern db::ListDescription const food_list;
+// The menu's purchase prices: the name alone is searched.
+extern db::ListDescription const price_list;
 // One window of the foods that match the search (see `FoodListQuery`), by
 // name, and the count of every match.
+// How the window's rows are shown, which its search looks at: the food
+// list, or the menu's purchase prices.
+enum class FoodRows { kFoodList, kPrices };
 Result<std::vector<Food>> list_food_window(db::Connection& connection, ListWindow const& window,
-                                           std::optional<std::int64_t> except_producer_id);
+                                           std::optional<std::int64_t> except_producer_id, FoodRows rows);
 Result<std::int64_t> count_matching_foods(db::Connection& connection, ListWindow const& window,
-                                          std::optional<std::int64_t> except_producer_id);
+                                          std::optional<std::int64_t> except_producer_id, FoodRows rows);
 // The food with exactly this barcode and the lowest id, if any.
 Result<std::optional<Food>> get_food_by_gtin(db::Connection& connection, std::string_view gtin);
 Result<bool> food_exists(db::Connection& connection, std::int64_t id);

@@ -436,6 +436,7 @@ TEST_F(ListSearchTest, EveryDescribedColumnIsSearchedAsItsListSays)
         std::string command;
         std::string route;
         std::map<std::string, Cell, std::less<>> cells;
+        Json filter = Json::object();
     };
     std::vector<DescribedList> const lists {
         // The row: 5 kg in, none out, 5 kg left. A text found only in a
@@ -460,6 +461,12 @@ TEST_F(ListSearchTest, EveryDescribedColumnIsSearchedAsItsListSays)
             { "lotin-food-list-country-th", { "PERÙ", true } },
             { "lotin-food-list-producer-th", { "torrefazione", true } },
             { "lotin-food-list-allergens-th", { "senape", true } } } },
+        // The menu's purchase prices show the name, then the price in a field.
+        { &food_repository::price_list,
+          "get_foods",
+          "/api/foods",
+          { { "ingrediente", { "SOCIETÀ", true } }, { "prezzo-acq", { "12,50", false } } },
+          { { "prices", true } } },
         { &recipe_lookup_repository::ingredient_list,
           "get_available_ingredients",
           "/api/own-foods/available-ingredients",
@@ -467,12 +474,13 @@ TEST_F(ListSearchTest, EveryDescribedColumnIsSearchedAsItsListSays)
             { "lotin-food-in-list-barcode-th", { "009", true } },
             { "lotin-food-in-list-um-th", { "lb", false } } } },
     };
-    for (auto const& [list, command, route, cells] : lists) {
+    execute_sql("UPDATE foods SET purchase_price = 12.5 WHERE gtin = '8009'");
+    for (auto const& [list, command, route, cells, filter] : lists) {
         for (auto const& column : list->columns) {
             auto const cell = cells.find(column.heading);
             ASSERT_NE(cell, cells.end()) << command << " " << column.heading;
             auto const rows = std::int64_t { cell->second.found ? 1 : 0 };
-            EXPECT_EQ(found(command, route, cell->second.text), std::make_pair(rows, rows))
+            EXPECT_EQ(found(command, route, cell->second.text, filter), std::make_pair(rows, rows))
                 << command << " " << column.heading << " \"" << cell->second.text << "\"";
         }
     }
