@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <cmath>
+#include <iterator>
 #include <functional>
 #include <span>
 
@@ -290,14 +293,13 @@ struct PlainNumberForm {
     static std::string write(double value, char) { return text::plain_number(value); }
 };
 
-// What a number's test keeps of its pattern: the folded pattern, whether it
-// holds a digit at all, without which no shown number can match, and
+// What a number's test keeps of its pattern: the folded pattern and
 // whether it holds only what a number is written with, without which the
-// number alone cannot match: none is written when it cannot. The decimal
-// mark is the one in force when the statement began.
+// number alone cannot match: none is written when it cannot. With what
+// follows the number (a unit) any search may match, the unit alone
+// included. The decimal mark is the one in force when the statement began.
 struct NumberSearch {
     FoldedPattern pattern;
-    bool has_digit {};
     bool number_only {};
     char decimal_mark {};
 };
@@ -315,11 +317,10 @@ void number_like(sqlite3_context* context, int argument_count, sqlite3_value** a
         auto const text = searched_text(pattern);
         char const decimal_mark = Form::decimal_mark();
         return NumberSearch { .pattern = folded_pattern(pattern),
-                              .has_digit = std::ranges::any_of(pattern, is_digit),
                               .number_only = number_length(text, decimal_mark) == text.size(),
                               .decimal_mark = decimal_mark };
     });
-    if (!search.has_digit || (argument_count == 2 && !search.number_only)) {
+    if (argument_count == 2 && !search.number_only) {
         sqlite3_result_int(context, 0);
         return;
     }
@@ -384,6 +385,28 @@ void plain_number_text(sqlite3_context* context, int, sqlite3_value** arguments)
         return;
     auto const written = text::plain_number(sqlite3_value_double(arguments[0]));
     sqlite3_result_text(context, written.data(), static_cast<int>(written.size()), SQLITE_TRANSIENT);
+}
+
+// shown_date(stored), shown_date_time(stored), shown_number(value): the
+// text a list shows in the desktop language; NULL for NULL.
+void result_text(sqlite3_context* context, std::string const& text)
+{
+    sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+template <bool with_time>
+void shown_date_function(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL)
+        return;
+    result_text(context, shown_date_text(text_of(arguments[0]), *shown_language(), with_time));
+}
+
+void shown_number_function(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL)
+        return;
+    result_text(context, shown_number(sqlite3_value_double(arguments[0]), shown_language()->decimal_mark));
 }
 
 // shown_word(key): the text the pages show for the locale key in the
@@ -632,10 +655,97 @@ std::vector<std::string> stored_date_time_patterns(std::string_view search, Show
     return stored_patterns(shown_date_times(language), search, language);
 }
 
+namespace {
+
+// The value in hundredths, as the pages' number formats round it: the
+// shortest decimal that reads back as the value ("1.005" for the double
+// nearest it), rounded half away from zero. Rounding the binary value, as
+// fmt does, would write 1.00 there and, at an exact tie, round to even
+// ("25.12" for 25.125) where a row shows "25,13".
+std::string hundredths_of(double magnitude)
+{
+    std::array<char, 40> buffer {};
+    auto const written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
+                                       std::chars_format::scientific);
+    std::string_view const shortest(buffer.data(), written.ptr);
+    auto const mark = shortest.find('e');
+    std::string digits;
+    std::ranges::copy_if(shortest.substr(0, mark), std::back_inserter(digits), is_digit);
+    auto exponent_text = shortest.substr(mark + 1);
+    if (exponent_text.starts_with('+'))
+        exponent_text.remove_prefix(1);
+    int exponent = 0;
+    std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
+    // The digits of the whole hundredths: the leading digit is in units of
+    // 10^exponent, so 10^exponent hundredths has exponent + 3 digits.
+    auto const whole = exponent + 3;
+    auto const kept = static_cast<std::size_t>(std::max(whole, 0));
+    std::string hundredths = digits.substr(0, kept);
+    hundredths.resize(std::max<std::size_t>(kept, 1), '0');
+    if (whole >= 0 && kept < digits.size() && digits[kept] >= '5') {
+        auto carry = std::find_if(hundredths.rbegin(), hundredths.rend(), [](char digit) { return digit != '9'; });
+        std::fill(hundredths.rbegin(), carry, '0');
+        if (carry == hundredths.rend())
+            hundredths.insert(hundredths.begin(), '1');
+        else
+            ++*carry;
+    }
+    return hundredths;
+}
+
+} // namespace
+
 std::string shown_number(double value, char decimal_mark)
 {
-    auto shown = fmt::format("{:.2f}", value);
-    std::ranges::replace(shown, '.', decimal_mark);
+    if (!std::isfinite(value))
+        return fmt::format("{:.2f}", value);
+    auto hundredths = hundredths_of(std::abs(value));
+    if (hundredths.size() < 3)
+        hundredths.insert(0, 3 - hundredths.size(), '0');
+    hundredths.insert(hundredths.end() - 2, decimal_mark);
+    return (std::signbit(value) ? "-" : "") + hundredths;
+}
+
+namespace {
+
+bool digits_at(std::string_view text, std::size_t at, std::size_t count)
+{
+    return text.size() >= at + count && std::ranges::all_of(text.substr(at, count), is_digit);
+}
+
+bool holds_stored_date(std::string_view text)
+{
+    return digits_at(text, 0, 4) && text[4] == '-' && digits_at(text, 5, 2) && text[7] == '-' && digits_at(text, 8, 2);
+}
+
+bool holds_stored_time(std::string_view text)
+{
+    return text.size() >= 16 && (text[10] == ' ' || text[10] == 'T') && digits_at(text, 11, 2) && text[13] == ':'
+        && digits_at(text, 14, 2);
+}
+
+std::string shown_time(std::string_view stored, ShownLanguage const& language)
+{
+    auto const minutes = stored.substr(14, 2);
+    if (!language.twelve_hour_clock)
+        return fmt::format("{}:{}", stored.substr(11, 2), minutes);
+    int const hour = (stored[11] - '0') * 10 + (stored[12] - '0');
+    return fmt::format("{:02}:{} {}", hour % 12 == 0 ? 12 : hour % 12, minutes, hour < 12 ? "AM" : "PM");
+}
+
+} // namespace
+
+std::string shown_date_text(std::string_view stored, ShownLanguage const& language, bool with_time)
+{
+    if (!holds_stored_date(stored))
+        return std::string(stored);
+    auto const day = stored.substr(8, 2);
+    auto const month = stored.substr(5, 2);
+    bool const month_first = language.date_order == ShownLanguage::DateOrder::MonthDayYear;
+    auto shown = fmt::format("{1}{0}{2}{0}{3}", language.date_mark, month_first ? month : day,
+                             month_first ? day : month, stored.substr(0, 4));
+    if (with_time && holds_stored_time(stored))
+        shown += fmt::format("{}{}", language.time_lead, shown_time(stored, language));
     return shown;
 }
 
@@ -654,10 +764,17 @@ std::string shown_quantity_possible(std::string_view separator)
 
 std::string stored_date_test(std::string_view date)
 {
-    return fmt::format("({0} LIKE ?1 ESCAPE '\\' OR shown_date_like(?1, {0}))", date);
+    return fmt::format("(shown_date_like(?1, {0}) OR (?1 NOT GLOB '*[^0-9%]*' AND substr({0}, 1, 10) LIKE ?1))", date);
 }
 
 // Each term as the partial indexes of such texts hold it.
+std::string shown_date_time_test(std::string_view time)
+{
+    return fmt::format("(shown_date_time_like(?1, {0}) OR (?1 NOT GLOB '*[^0-9%]*' "
+                       "AND substr(replace({0}, 'T', ' '), 1, 16) LIKE ?1) OR ({1} AND {0} LIKE ?1 ESCAPE '\\'))",
+                       time, undated_text(time));
+}
+
 std::string undated_text_test(std::string_view date)
 {
     return fmt::format("{} AND {} LIKE ?1 ESCAPE '\\'", undated_text(date), date);
@@ -737,6 +854,9 @@ void add_search_functions(sqlite3* handle)
         sqlite3_create_function(handle, "plain_number_like", arguments, kSameAlways, nullptr,
                                 number_like<PlainNumberForm>, nullptr, nullptr);
     }
+    sqlite3_create_function(handle, "shown_date", 1, kFlags, nullptr, shown_date_function<false>, nullptr, nullptr);
+    sqlite3_create_function(handle, "shown_date_time", 1, kFlags, nullptr, shown_date_function<true>, nullptr, nullptr);
+    sqlite3_create_function(handle, "shown_number", 1, kFlags, nullptr, shown_number_function, nullptr, nullptr);
     sqlite3_create_function(handle, "shown_word", 1, kSameAlways, nullptr, shown_word, nullptr, nullptr);
     // Read once at the start of each run as well, so that a statement skips
     // a scan the search cannot match (and gives FTS5 its query once).

@@ -25,6 +25,9 @@
 //  - `plain_number_like(pattern, value [, after])`: the same for the number
 //    as a page writes a bare number ("4.5", "-18") in every language, which
 //    the SQL `plain_number(value)` gives as text (text::plain_number);
+//  - `shown_date(stored)`, `shown_date_time(stored)`, `shown_number(value)`:
+//    the text a list shows for the value in the desktop language
+//    (`shown_date_text`, `shown_number`), NULL for NULL;
 //  - `shown_word(key)`: the text a page shows for that locale key
 //    (db/shown_language.hpp);
 //  - `search_trigrams(pattern)`: the text search index query
@@ -67,6 +70,13 @@ std::vector<std::string> stored_date_time_patterns(std::string_view search, Show
 // The number as a list shows it: two decimals, the decimal mark, no grouping.
 std::string shown_number(double value, char decimal_mark);
 
+// A stored date or time ("YYYY-MM-DD", a time "HH:MM" after a blank or a
+// "T" or not) as the lists show it in `language`: the date alone
+// ("17/12/2026", "12/17/2026", "17.12.2026"), or, `with_time`, followed by
+// the time when one is stored ("17/12/2026, 08:30", "12/17/2026, 08:30 PM").
+// Any other text is shown as it is.
+std::string shown_date_text(std::string_view stored, ShownLanguage const& language, bool with_time);
+
 // The SQL test of a row whose quantity column, shown with its unit (by the
 // unit's id column, after `separator`), may contain the search bound as ?1.
 // Made for a scan over every row of a table: a search without digits skips
@@ -78,12 +88,19 @@ std::string shown_quantity_test(std::string_view quantity, std::string_view unit
 
 // The SQL test of a row whose date column `date` contains the search bound
 // as ?1 as the lists show it: a stored date ("YYYY-MM-DD", with a time or
-// not) as stored or as shown (`shown_date_like`), any other text (a column
+// not) as shown (`shown_date_like`; digits alone lie in the same runs of
+// digits of the stored date as of the shown one, its time left out), never
+// as stored ("2026-05-21" is no text a row shows); any other text (a column
 // stored as sent) as it is.
 std::string shown_date_test(std::string_view date);
 
+// The same for a column a list shows with its time ("17/12/2026, 08:30"):
+// never its seconds, nor the stored form. Digits alone are read in the
+// stored hour, which a 12-hour clock shows otherwise ("08" of 20:30).
+std::string shown_date_time_test(std::string_view time);
+
 // The two halves of that test, each alone: a stored date contains the search
-// as stored or as shown, for a statement that tests `may_be_in_date(?1)`
+// as shown, for a statement that tests `may_be_in_date(?1)`
 // itself, once; a text that is no stored date contains it as it is.
 std::string stored_date_test(std::string_view date);
 std::string undated_text_test(std::string_view date);

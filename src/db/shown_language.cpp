@@ -13,13 +13,16 @@ struct LanguageForms {
     char decimal_mark;
     std::string_view time_lead;
     bool twelve_hour_clock;
+    char date_mark = '/';
 };
 
 // What the pages' Intl formats write where it differs from the Italian
-// "17/12/2026, 08:30" and "7,65": German and Spanish write those too.
+// "17/12/2026, 08:30" and "7,65": Spanish writes those too, German parts
+// the date by points ("17.12.2026, 08:30").
 constexpr std::array kFormsUnlikeItalian {
     LanguageForms { "en", ShownLanguage::DateOrder::MonthDayYear, '.', ", ", true },
     LanguageForms { "fr", ShownLanguage::DateOrder::DayMonthYear, ',', " ", false },
+    LanguageForms { "de", ShownLanguage::DateOrder::DayMonthYear, ',', ", ", false, '.' },
 };
 
 ShownLanguage italian()
@@ -29,6 +32,10 @@ ShownLanguage italian()
                                { "qc-outcome-rejected", "RESPINTO" },
                                { "qc-outcome-partial", "PARZIALE" },
                                { "yes", "Sì" },
+                               { "recalls-control-option", "{protocol} del {date}" },
+                               { "documents-ref-delivery-documents", "DDT" },
+                               { "documents-ref-companies", "Azienda" },
+                               { "documents-ref-foods", "Alimento" },
                                { "no", "No" },
                            } };
 }
@@ -52,6 +59,7 @@ ShownLanguage shown_language_of(std::string_view code, std::map<std::string, std
             language.decimal_mark = forms.decimal_mark;
             language.time_lead = forms.time_lead;
             language.twelve_hour_clock = forms.twelve_hour_clock;
+            language.date_mark = forms.date_mark;
         }
     }
     for (auto& [key, word] : language.words) {

@@ -21,8 +21,11 @@ struct ShownLanguage {
     // whether the time is on a 12-hour clock ("12/17/2026, 08:30 AM").
     std::string_view time_lead = ", ";
     bool twelve_hour_clock = false;
+    // What parts a date's fields where the pages write it.
+    char date_mark = '/';
     // The shown text of each locale key a search statement matches
-    // (`shown_word`): the QC outcome badges and yes/no.
+    // (`shown_word`): the QC outcome badges, yes/no, the form of a recall's
+    // control choice and the kinds of a document's reference.
     std::map<std::string, std::string, std::less<>> words;
 };
 

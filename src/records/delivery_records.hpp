@@ -107,8 +107,11 @@ struct DeliveryListQuery {
     std::optional<std::string> compliance;
     // Only deliveries that brought some stock in.
     std::optional<bool> inStock;
+    // The register of controls asks: the search looks at the fields it
+    // names, not at what the delivery list's rows show.
+    std::optional<bool> controlsRegister;
 };
-QUORBEL_RECORD(DeliveryListQuery, (offset, limit, search, dateFrom, dateTo, compliance, inStock))
+QUORBEL_RECORD(DeliveryListQuery, (offset, limit, search, dateFrom, dateTo, compliance, inStock, controlsRegister))
 
 // One window of received deliveries, latest received first, with the count
 // of the deliveries that match the search and filters.

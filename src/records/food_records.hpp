@@ -31,15 +31,18 @@ QUORBEL_RECORD(FoodDto,
                 shelf_life_days, storage_min_temp, storage_max_temp, purchase_price, allergens))
 
 // A window of the foods, by name: those whose barcode, name, origin,
-// producer, unit or allergens contain `search`, leaving out the foods of
-// `exceptProducerId` (the owner's own products) when it is given.
+// producer, unit or allergens contain `search`, or, for the menu's purchase
+// prices (`prices`), whose name does, the only text their rows show;
+// leaving out the foods of `exceptProducerId` (the owner's own products)
+// when it is given.
 struct FoodListQuery {
     std::optional<std::int64_t> offset;
     std::optional<std::int64_t> limit;
     std::optional<std::string> search;
     std::optional<std::int64_t> exceptProducerId;
+    std::optional<bool> prices;
 };
-QUORBEL_RECORD(FoodListQuery, (offset, limit, search, exceptProducerId))
+QUORBEL_RECORD(FoodListQuery, (offset, limit, search, exceptProducerId, prices))
 
 // `total` counts every matching food.
 struct FoodWindow {

@@ -88,17 +88,19 @@ struct QualityControl {
 QUORBEL_RECORD(QualityControl, (id, protocol_number, inspection_date, inspector_user_id, inspector_name, notes, lots))
 
 // How the quality controls are asked for: a window (see list_window.hpp)
-// whose search matches a control's protocol, date (as stored or as
-// DD/MM/YYYY), inspector or notes, or the number or food of one of its lots.
-// `notAccepted` keeps the controls that did not accept one of their listed
-// lots, those a recall may start from.
+// whose search matches what the list's row shows: a control's protocol,
+// date as shown, inspector, number of lots and outcome badge; or, for the
+// control choice of a recall (`recallChoice`), its option ("QC-1 del
+// 10/03/2026"). `notAccepted` keeps the controls that did not accept one of
+// their listed lots, those a recall may start from.
 struct QualityControlListQuery {
     std::optional<std::int64_t> offset;
     std::optional<std::int64_t> limit;
     std::optional<std::string> search;
     std::optional<bool> notAccepted;
+    std::optional<bool> recallChoice;
 };
-QUORBEL_RECORD(QualityControlListQuery, (offset, limit, search, notAccepted))
+QUORBEL_RECORD(QualityControlListQuery, (offset, limit, search, notAccepted, recallChoice))
 
 // One window of controls in the list's order; with the count of its matches.
 struct QualityControlWindow : WindowCount {

@@ -70,63 +70,110 @@ constexpr char const* kInspectorsFound
 std::string const kFoodsFound = food_repository::foods_found_sql(false) + " OR f.producer_id IN (" + kCompaniesFound
     + ")";
 
-// The lots whose supplier or food is found.
+// The lots whose supplier or food is found: those either list finds.
 std::string const kLotsOfFound = std::string("SELECT s.id FROM lots s WHERE s.supplier_id IN (") + kCompaniesFound
     + ") UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN (" + kFoodsFound + ")";
 
-// A delivery matches the search (?1) when what it shows contains it: its
-// document, control (dates stored or shown), sender, inspector and every
-// line's food, producer, supplier, lot, expiry, received and accepted
-// quantities with their unit ("7,65 l"). Tested on every row a window or a
-// count walks, so the likeliest and cheapest tests come first: companies and
-// inspectors are looked up once, as a set, and so are the foods a search
-// with index trigrams finds (`indexed`) through the foods' text index (one
-// probe a line, where testing each line's food costs its texts' tests; a
-// shorter search may be on most foods, whose set would cost more than the
-// lines a window tests), dates are tested only for a search a date may hold
-// (texts that are no date only while the table holds one) and quantities
-// only for one that holds a digit, with the unit of the line's lot after a
-// space (`kLotUnitShown`).
+// What a delivery's search looks at. The delivery list: what its rows show,
+// the document's date and number, the control's date and inspector, and
+// every line's lot, expiry, food, producer, supplier, and received and
+// accepted quantities with their unit ("7,65 kg", "kg" alone). The register
+// of controls: the fields it names, the protocol, the control's date, the
+// inspector, the document's sender and number, and every line's lot, food
+// and GTIN.
+enum Fields { kListFields, kRegisterFields };
+constexpr std::array kEveryFields { kListFields, kRegisterFields };
+
+// The foods and the lots a list's lines show and the search finds (certainly,
+// as a set): by name or producer in the list, by name or GTIN in the
+// register; lots by those foods, and in the list by their supplier.
+std::string shown_foods_found(Fields fields)
+{
+    if (fields == kRegisterFields)
+        return food_repository::foods_found_sql(false);
+    return food_repository::foods_found_sql(false, food_repository::FoodTexts::kName) + " OR f.producer_id IN ("
+        + kCompaniesFound + ")";
+}
+std::string shown_lots_found(Fields fields)
+{
+    auto const of_foods = "SELECT fl.id FROM lots fl WHERE fl.food_id IN (" + shown_foods_found(fields) + ")";
+    if (fields == kRegisterFields)
+        return of_foods;
+    return std::string("SELECT s.id FROM lots s WHERE s.supplier_id IN (") + kCompaniesFound + ") UNION ALL "
+        + of_foods;
+}
+
+// A delivery matches the search (?1) when a field its list looks at
+// contains it. Tested on every row a window or a count walks, so the
+// likeliest and cheapest tests come first: companies and inspectors are
+// looked up once, as a set, and so are the foods a search with index
+// trigrams finds (`indexed`) through the foods' text index (one probe a
+// line, where testing each line's food costs its texts' tests; a shorter
+// search may be on most foods, whose set would cost more than the lines a
+// window tests), dates are tested only for a search a date may hold (texts
+// that are no date only while the table holds one) and quantities only for
+// one that some number or unit may hold, with the unit of the line's lot
+// after a space (`kLotUnitShown`).
 constexpr char const* kLotUnitShown
     = "' ' || ifnull((SELECT um.symbol FROM units_of_measure um WHERE um.id = l.unit_of_measure_id), '')";
-std::string line_food_found(bool indexed)
+constexpr char const* kQuantityMayHold
+    = "(?1 GLOB '*[0-9,.-]*' OR EXISTS (SELECT 1 FROM units_of_measure s WHERE ' ' || s.symbol LIKE ?1 ESCAPE '\\'))";
+std::string line_food_found(bool indexed, Fields fields)
 {
-    if (indexed)
-        return "l.food_id IN (" + food_repository::foods_found_sql(true) + " UNION ALL SELECT p.id FROM "
-            + db::gated(std::string("EXISTS (") + kCompaniesFound + ")", "foods p") + " WHERE p.producer_id IN ("
-            + kCompaniesFound + "))";
-    return std::string("EXISTS (SELECT 1 FROM foods f WHERE f.id = l.food_id AND (f.name LIKE ?1 ESCAPE '\\' "
-                       "OR f.producer_id IN (")
-        + kCompaniesFound + ") OR f.gtin LIKE ?1 ESCAPE '\\'))";
+    auto const texts = fields == kRegisterFields ? food_repository::FoodTexts::kNameAndGtin
+                                                 : food_repository::FoodTexts::kName;
+    if (indexed) {
+        auto const by_producer = fields == kRegisterFields
+            ? std::string()
+            : " UNION ALL SELECT p.id FROM " + db::gated(std::string("EXISTS (") + kCompaniesFound + ")", "foods p")
+                + " WHERE p.producer_id IN (" + kCompaniesFound + ")";
+        return "l.food_id IN (" + food_repository::foods_found_sql(true, texts) + by_producer + ")";
+    }
+    auto const other = fields == kRegisterFields ? std::string("f.gtin LIKE ?1 ESCAPE '\\'")
+                                                 : std::string("f.producer_id IN (") + kCompaniesFound + ")";
+    return "EXISTS (SELECT 1 FROM foods f WHERE f.id = l.food_id AND (f.name LIKE ?1 ESCAPE '\\' OR " + other + "))";
 }
-std::string delivery_lines_search(bool indexed)
+std::string shown_line_texts(Fields fields)
 {
-    return "EXISTS (SELECT 1 FROM delivery_document_items i JOIN lots l ON l.id = i.lot_id "
-           "WHERE i.delivery_document_id = dd.id AND ("
-        + line_food_found(indexed) + " OR l.supplier_id IN (" + kCompaniesFound
-        + ") OR l.number LIKE ?1 ESCAPE '\\' OR " + db::shown_date_test_of("lots", "l.expiration_date")
-        + " OR (?1 GLOB '*[0-9]*' AND (shown_number_like(?1, i.quantity, " + kLotUnitShown
+    if (fields == kRegisterFields)
+        return "";
+    return std::string(" OR l.supplier_id IN (") + kCompaniesFound + ") OR "
+        + db::shown_date_test_of("lots", "l.expiration_date") + " OR (" + kQuantityMayHold
+        + " AND (shown_number_like(?1, i.quantity, " + kLotUnitShown
         + ") "
           "OR shown_number_like(?1, (SELECT SUM(im.quantity) FROM inventory_movements im "
           "WHERE im.lot_id = l.id AND im.movement_type = 'incoming' AND im.origin_id = dd.id "
           "AND im.origin_kind = 'delivery_document'), "
-        + kLotUnitShown + ")))))";
+        + kLotUnitShown + ")))";
 }
-std::string delivery_search(bool indexed)
+std::string delivery_lines_search(bool indexed, Fields fields)
 {
-    return std::string("(dd.document_number LIKE ?1 ESCAPE '\\' OR dc.protocol_number LIKE ?1 ESCAPE '\\' "
-                       "OR dd.sender_id IN (")
-        + kCompaniesFound + ") OR dc.inspector_user_id IN (" + kInspectorsFound + ") OR "
-        + db::shown_date_test_of("delivery_documents", "dd.document_date") + " OR "
-        + db::shown_date_test_of("delivery_controls", "dc.inspection_date") + " OR " + delivery_lines_search(indexed)
-        + ") ";
+    return "EXISTS (SELECT 1 FROM delivery_document_items i JOIN lots l ON l.id = i.lot_id "
+           "WHERE i.delivery_document_id = dd.id AND ("
+        + line_food_found(indexed, fields) + " OR l.number LIKE ?1 ESCAPE '\\'" + shown_line_texts(fields) + "))";
 }
+std::string delivery_search(bool indexed, Fields fields)
+{
+    auto const own = fields == kRegisterFields
+        ? std::string("dc.protocol_number LIKE ?1 ESCAPE '\\' OR dd.sender_id IN (") + kCompaniesFound + ") OR "
+        : db::shown_date_test_of("delivery_documents", "dd.document_date") + " OR ";
+    return "(dd.document_number LIKE ?1 ESCAPE '\\' OR " + own + "dc.inspector_user_id IN (" + kInspectorsFound
+        + ") OR " + db::shown_date_test_of("delivery_controls", "dc.inspection_date") + " OR "
+        + delivery_lines_search(indexed, fields) + ") ";
+}
+
+// The units whose symbol, after the blank a quantity shows before it,
+// contains the search; and whether a search without a digit is such a unit
+// alone.
+constexpr char const* kUnitsFound = "SELECT s.id FROM units_of_measure s WHERE ' ' || s.symbol LIKE ?1 ESCAPE '\\'";
+std::string const kUnitAloneFound = std::string("NOT ?1 GLOB '*[0-9]*' AND EXISTS (") + kUnitsFound + ")";
 
 // Every delivery the search may match, found from the few rows whose own
 // text contains it instead of by testing each delivery: a document, a
 // control, a line whose lot, food, producer or supplier contains it, or
 // whose received or accepted quantity as shown does (what one delivery
-// brought of one lot, read in the movements' index order). The search
+// brought of one lot, read in the movements' index order), or whose lot's
+// unit alone does. Made for the fields of either list. The search
 // itself then picks among these. Document, protocol and lot numbers come
 // from their text search index when the search has one (`indexed`); a scan
 // the search cannot match (of dates, senders, inspectors) is skipped whole.
@@ -157,7 +204,8 @@ std::string delivery_search_candidates(bool indexed)
           "GROUP BY a.lot_id, a.origin_id HAVING "
         + db::shown_quantity_test("TOTAL(a.quantity)",
                                   "(SELECT u.unit_of_measure_id FROM lots u WHERE u.id = a.lot_id)", " ")
-        + ") ";
+        + " UNION SELECT w.delivery_document_id FROM " + db::gated(kUnitAloneFound, "delivery_document_items w")
+        + " JOIN lots wl ON wl.id = w.lot_id WHERE wl.unit_of_measure_id IN (" + kUnitsFound + ")) ";
 }
 
 // The controls (c) whose date may fall in the range (?2 .. ?3), as a range
@@ -221,12 +269,13 @@ std::string const kDeliveryFilters
     + kNotCompliant + ") AND " + kStockFilter;
 
 // The listed deliveries that match the search (?1, none matching all; with
-// index trigrams when `indexed`) and the filters; `candidates` first narrows
-// them to the few that a search or a date range can match.
-std::string matching_deliveries_sql(bool indexed, std::string_view candidates = "")
+// index trigrams when `indexed`) in the list's `fields` and the filters;
+// `candidates` first narrows them to the few that a search or a date range
+// can match.
+std::string matching_deliveries_sql(bool indexed, Fields fields, std::string_view candidates = "")
 {
-    return std::string(kListedDeliveries) + std::string(candidates) + "AND (?1 IS NULL OR " + delivery_search(indexed)
-        + ") " + kDeliveryFilters;
+    return std::string(kListedDeliveries) + std::string(candidates) + "AND (?1 IS NULL OR "
+        + delivery_search(indexed, fields) + ") " + kDeliveryFilters;
 }
 
 // The lines of a window (?6 rows from ?7) of the deliveries `matching` picks.
@@ -263,29 +312,33 @@ std::string narrowing_candidates(Narrowing search, int filters)
 // The window of the deliveries that a search or the filters pick: they are
 // few, found through their candidates, and the window and the count come
 // from one match.
-std::string narrowed_delivery_window_sql(Narrowing search, int filters)
+std::string narrowed_delivery_window_sql(Narrowing search, int filters, Fields fields)
 {
-    return delivery_window_sql(matching_deliveries_sql(search == kIndexedSearch, narrowing_candidates(search, filters)),
-                               ", COUNT(*) OVER () AS matching_rows");
+    return delivery_window_sql(
+        matching_deliveries_sql(search == kIndexedSearch, fields, narrowing_candidates(search, filters)),
+        ", COUNT(*) OVER () AS matching_rows");
 }
 
-std::string narrowed_delivery_matches_sql(Narrowing search, int filters)
+std::string narrowed_delivery_matches_sql(Narrowing search, int filters, Fields fields)
 {
-    return "SELECT 1 " + matching_deliveries_sql(search == kIndexedSearch, narrowing_candidates(search, filters));
+    return "SELECT 1 "
+        + matching_deliveries_sql(search == kIndexedSearch, fields, narrowing_candidates(search, filters));
 }
 
-// Both statements for every narrowing, with every set of narrowing filters.
-template <std::string (*sql_of)(Narrowing, int)>
-std::string const& narrowed_sql(Narrowing search, int filters)
+// Both statements for every narrowing, with every set of narrowing filters,
+// for either list's fields.
+template <std::string (*sql_of)(Narrowing, int, Fields)>
+std::string const& narrowed_sql(Narrowing search, int filters, Fields fields)
 {
     static auto const made = [] {
-        std::array<std::array<std::string, kEveryNarrowingFilter + 1>, 3> statements;
+        std::array<std::array<std::array<std::string, kEveryFields.size()>, kEveryNarrowingFilter + 1>, 3> statements;
         for (auto const narrowing : { kNoSearch, kScannedSearch, kIndexedSearch })
             for (int set = 0; set <= kEveryNarrowingFilter; ++set)
-                statements[narrowing][set] = sql_of(narrowing, set);
+                for (auto const listed : kEveryFields)
+                    statements[narrowing][set][listed] = sql_of(narrowing, set, listed);
         return statements;
     }();
-    return made[search][filters];
+    return made[search][filters][fields];
 }
 
 // The deliveries of `deliveries` (a table or a query of ids, named dd) that
@@ -341,23 +394,25 @@ struct InOrderStatements {
     std::string dense_among_latest;
 };
 
-InOrderStatements const& in_order(bool indexed)
+InOrderStatements const& in_order(bool indexed, Fields fields)
 {
     static auto const made = [] {
-        std::array<InOrderStatements, 2> statements;
+        std::array<std::array<InOrderStatements, kEveryFields.size()>, 2> statements;
         for (bool const with_trigrams : { false, true }) {
-            auto const matching = matching_deliveries_sql(with_trigrams);
-            statements[with_trigrams] = {
-                .window_rows = delivery_window_sql(matching),
-                .matches = "SELECT 1 " + matching,
-                .found_among_latest = db::found_among_latest_sql(matching, "dd.id", kLatestDeliveries),
-                .dense_among_latest = db::matching_share_sql(
-                    matching, "dd.id", db::counted_rows_sample(kLatestDeliveries), db::kDenseShare),
-            };
+            for (auto const listed : kEveryFields) {
+                auto const matching = matching_deliveries_sql(with_trigrams, listed);
+                statements[with_trigrams][listed] = {
+                    .window_rows = delivery_window_sql(matching),
+                    .matches = "SELECT 1 " + matching,
+                    .found_among_latest = db::found_among_latest_sql(matching, "dd.id", kLatestDeliveries),
+                    .dense_among_latest = db::matching_share_sql(
+                        matching, "dd.id", db::counted_rows_sample(kLatestDeliveries), db::kDenseShare),
+                };
+            }
         }
         return statements;
     }();
-    return made[indexed];
+    return made[indexed][fields];
 }
 
 // How many deliveries the lines of a window hold: a delivery's lines come
@@ -391,9 +446,14 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
     auto const search = window.search.empty()               ? kNoSearch
         : db::search_trigrams_of(window.search).has_value() ? kIndexedSearch
                                                             : kScannedSearch;
-    auto const narrowed = narrowed_sql<narrowed_delivery_window_sql>;
-    auto const& ordered = in_order(search == kIndexedSearch);
-    auto const narrowed_matches = narrowed_sql<narrowed_delivery_matches_sql>;
+    auto const fields = query.controlsRegister.value_or(false) ? kRegisterFields : kListFields;
+    auto const narrowed = [fields](Narrowing narrowing, int filters) -> std::string const& {
+        return narrowed_sql<narrowed_delivery_window_sql>(narrowing, filters, fields);
+    };
+    auto const& ordered = in_order(search == kIndexedSearch, fields);
+    auto const narrowed_matches = [fields](Narrowing narrowing, int filters) -> std::string const& {
+        return narrowed_sql<narrowed_delivery_matches_sql>(narrowing, filters, fields);
+    };
     auto const dates = query.dateFrom.has_value() || query.dateTo.has_value();
     auto const filters_narrowing = (dates ? kByDates : 0) | (query.compliance == "not_compliant" ? kByOutcome : 0);
     return with_delivery_filters(query, window, [&](auto const&... filters) -> Result<DeliveryWindowRows> {

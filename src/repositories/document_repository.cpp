@@ -6,6 +6,8 @@
 #include "ground/local_time.hpp"
 #include "repositories/document_reference_repository.hpp"
 
+#include <fmt/format.h>
+
 namespace quorbel::document_repository {
 
 namespace {
@@ -32,32 +34,66 @@ std::string const& reference_label_sql()
     return sql;
 }
 
-// The documents whose shown texts contain the search (?1; none matches all).
+// The kind of record a document refers to, as its reference cell names it:
+// the reference choice's own kinds by a fixed prefix, those set over the LAN
+// by their name in the desktop language, another table by its name.
+std::string reference_kind_sql(std::string_view table)
+{
+    return fmt::format("CASE {0} WHEN 'delivery_control_issues' THEN 'NC' WHEN 'lots' THEN 'Lotto' "
+                       "WHEN 'temperature_incidents' THEN 'Anomalia' "
+                       "WHEN 'delivery_documents' THEN shown_word('documents-ref-delivery-documents') "
+                       "WHEN 'companies' THEN shown_word('documents-ref-companies') "
+                       "WHEN 'foods' THEN shown_word('documents-ref-foods') ELSE {0} END",
+                       table);
+}
+
+// The reference cell: the kind and the record's label ("Lotto: Mozzarella -
+// L240312"), or the kind and the id of a record that is gone ("DDT #12");
+// nothing without a reference.
+std::string const& shown_reference_sql()
+{
+    static std::string const sql = fmt::format(
+        "CASE WHEN ifnull(d.reference_table, '') = '' OR ifnull(d.reference_id, 0) = 0 THEN NULL "
+        "ELSE {0} || ifnull(': ' || {1}, ' #' || d.reference_id) END",
+        reference_kind_sql("d.reference_table"), reference_label_sql());
+    return sql;
+}
+
+// Whether the search (?1) may lie in a reference cell beyond its label: in
+// a kind's name, or across the mark after it.
+std::string const& may_name_reference_kind_sql()
+{
+    static std::string const sql = "(?1 GLOB '*[#:]*' OR EXISTS (SELECT 1 FROM (SELECT DISTINCT reference_table AS t "
+                                   "FROM documents WHERE ifnull(reference_table, '') <> '') k WHERE "
+        + reference_kind_sql("k.t") + " LIKE ?1 ESCAPE '\\'))";
+    return sql;
+}
+
+// The documents whose shown texts contain the search (?1; none matches all):
+// title, category, path, reference; not their dates, description or issuer,
+// which the row does not show.
 std::string const& matching_sql()
 {
     static std::string const sql = std::string(kListed)
         + " AND (?1 IS NULL OR d.title LIKE ?1 ESCAPE '\\' OR c.name LIKE ?1 ESCAPE '\\' "
-          "OR d.file_name LIKE ?1 ESCAPE '\\' OR d.file_path LIKE ?1 ESCAPE '\\' "
-          "OR d.description LIKE ?1 ESCAPE '\\' OR d.issuer_name LIKE ?1 ESCAPE '\\' "
-          "OR "
-        + db::shown_date_test("d.issue_date") + " OR " + db::shown_date_test("d.expiry_date") + " OR "
-        + reference_label_sql() + " LIKE ?1 ESCAPE '\\')";
+          "OR d.file_name LIKE ?1 ESCAPE '\\' OR d.file_path LIKE ?1 ESCAPE '\\' OR "
+        + shown_reference_sql() + " LIKE ?1 ESCAPE '\\')";
     return sql;
 }
 
 // Every document a search that has index trigrams may match, found without
 // testing each document: its own texts through their text search index, its
-// category among the few categories, its dates through their indexes, its
-// reference through the labelled records' (document_reference_repository).
-// The search itself then picks among these.
+// category among the few categories, its reference's label through the
+// labelled records' (document_reference_repository), and only for a search
+// that may name a reference's kind every referring document. The search
+// itself then picks among these.
 std::string const& candidates_sql()
 {
     static std::string const sql = db::rows_found_by("document_text_search")
         + " UNION ALL SELECT k.id FROM documents k WHERE k.category_id IN "
           "(SELECT g.id FROM document_categories g WHERE g.name LIKE ?1 ESCAPE '\\') UNION ALL "
-        + db::rows_with_shown_date("SELECT i.id FROM documents i", "i.issue_date") + " UNION ALL "
-        + db::rows_with_shown_date("SELECT e.id FROM documents e", "e.expiry_date") + " UNION ALL "
-        + document_reference_repository::documents_possibly_labelled_sql();
+        + document_reference_repository::documents_possibly_labelled_sql() + " UNION ALL SELECT r.id FROM "
+        + db::gated(may_name_reference_kind_sql(), "documents r") + " WHERE ifnull(r.reference_table, '') <> ''";
     return sql;
 }
 

@@ -1,8 +1,11 @@
 #include "repositories/food_repository.hpp"
 
+#include "db/list_description.hpp"
 #include "db/row_reading.hpp"
 #include "db/search_functions.hpp"
 #include "ground/text.hpp"
+
+#include <array>
 
 namespace quorbel::food_repository {
 
@@ -10,18 +13,53 @@ namespace {
 
 std::string select_foods() { return "SELECT " + db::columns_of<Food>() + " FROM foods "; }
 
-// The foods of no excluded producer (?2; none excludes nothing) whose shown
-// texts contain the search (?1; none matches all).
-constexpr char const* kMatchingFoods
-    = "WHERE (?2 IS NULL OR producer_id IS NOT ?2) AND (?1 IS NULL OR gtin LIKE ?1 ESCAPE '\\' "
-      "OR name LIKE ?1 ESCAPE '\\' OR country LIKE ?1 ESCAPE '\\' "
-      "OR EXISTS (SELECT 1 FROM companies c WHERE c.id = foods.producer_id AND c.legal_name LIKE ?1 ESCAPE '\\') "
-      "OR EXISTS (SELECT 1 FROM units_of_measure u WHERE u.id = foods.default_unit_of_measure_id "
-      "  AND (u.name LIKE ?1 ESCAPE '\\' OR u.symbol LIKE ?1 ESCAPE '\\')) "
-      "OR EXISTS (SELECT 1 FROM food_allergens fa JOIN allergens a ON a.id = fa.allergen_id "
-      "  WHERE fa.food_id = foods.id AND a.name LIKE ?1 ESCAPE '\\')) ";
+// The food list of the receiving page: every cell is searched, the unit as
+// the row writes it ("Chilogrammo (kg)"), the allergens one per line.
+constexpr std::array kFoodColumns {
+    db::ListColumn { .heading = "lotin-food-list-barcode-th", .kind = db::CellKind::text, .source = "foods.gtin" },
+    db::ListColumn { .heading = "companies-new-company-name-th", .kind = db::CellKind::text, .source = "foods.name" },
+    db::ListColumn { .heading = "lotin-food-list-um-th",
+                     .kind = db::CellKind::composite,
+                     .source = "(SELECT u.name || ' (' || u.symbol || ')' FROM units_of_measure u "
+                               "WHERE u.id = foods.default_unit_of_measure_id)" },
+    db::ListColumn { .heading = "lotin-food-list-country-th", .kind = db::CellKind::text, .source = "foods.country" },
+    db::ListColumn {
+        .heading = "lotin-food-list-producer-th", .kind = db::CellKind::company, .source = "foods.producer_id" },
+    db::ListColumn { .heading = "lotin-food-list-allergens-th",
+                     .kind = db::CellKind::composite,
+                     .source = "(SELECT group_concat(a.name, char(10)) FROM food_allergens fa "
+                               "JOIN allergens a ON a.id = fa.allergen_id WHERE fa.food_id = foods.id)" },
+};
+
+// The menu's purchase prices: the name, then the price in a field.
+constexpr std::array kPriceColumns {
+    db::ListColumn { .heading = "ingrediente", .kind = db::CellKind::text, .source = "foods.name" },
+    db::ListColumn {
+        .heading = "prezzo-acq", .kind = db::CellKind::quantity, .source = "foods.purchase_price", .searched = false },
+};
+
+std::string const kFoodRecord = db::columns_of<Food>();
 
 } // namespace
+
+// The filter ?2 leaves out the foods of one producer (the owner company's).
+db::ListDescription const food_list {
+    .record = kFoodRecord,
+    .from = "FROM foods",
+    .columns = kFoodColumns,
+    .filters = "?2 IS NULL OR producer_id IS NOT ?2",
+    .order = "ORDER BY name, id",
+    .next_parameter = 3,
+};
+
+db::ListDescription const price_list {
+    .record = kFoodRecord,
+    .from = "FROM foods",
+    .columns = kPriceColumns,
+    .filters = "?2 IS NULL OR producer_id IS NOT ?2",
+    .order = "ORDER BY name, id",
+    .next_parameter = 3,
+};
 
 Result<Food> get_food_by_id(db::Connection& connection, std::int64_t id)
 {
@@ -34,18 +72,19 @@ Result<std::vector<Food>> get_all_foods(db::Connection& connection)
 }
 
 Result<std::vector<Food>> list_food_window(db::Connection& connection, ListWindow const& window,
-                                           std::optional<std::int64_t> except_producer_id)
+                                           std::optional<std::int64_t> except_producer_id, FoodRows rows)
 {
-    return connection.query<Food>(select_foods() + kMatchingFoods + "ORDER BY name, id LIMIT ?3 OFFSET ?4",
-                                  db::read<Food>, window.search_pattern(), except_producer_id, window.limit,
-                                  window.offset);
+    static std::array const sql { db::window_sql(food_list), db::window_sql(price_list) };
+    return connection.query<Food>(sql.at(static_cast<std::size_t>(rows)), db::read<Food>, window.search_pattern(),
+                                  except_producer_id, window.limit, window.offset);
 }
 
 Result<std::int64_t> count_matching_foods(db::Connection& connection, ListWindow const& window,
-                                          std::optional<std::int64_t> except_producer_id)
+                                          std::optional<std::int64_t> except_producer_id, FoodRows rows)
 {
-    return db::count_rows(connection, std::string("SELECT COUNT(*) AS total FROM foods ") + kMatchingFoods,
-                          window.search_pattern(), except_producer_id);
+    static std::array const sql { db::count_sql(food_list), db::count_sql(price_list) };
+    return db::count_rows(connection, sql.at(static_cast<std::size_t>(rows)), window.search_pattern(),
+                          except_producer_id);
 }
 
 Result<std::optional<Food>> get_food_by_gtin(db::Connection& connection, std::string_view gtin)
@@ -103,12 +142,13 @@ Result<int> update_purchase_price(db::WriteTransaction& transaction, std::option
     return transaction.execute("UPDATE foods SET purchase_price = ? WHERE id = ?", purchase_price, id);
 }
 
-std::string foods_found_sql(bool indexed)
+std::string foods_found_sql(bool indexed, FoodTexts texts)
 {
     std::string const found = indexed
         ? "f.id IN (" + db::rows_with_text(true, "food_text_search", "foods", "name") + ") AND "
         : "";
-    return "SELECT f.id FROM foods f WHERE " + found + "(f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\')";
+    return "SELECT f.id FROM foods f WHERE " + found + "(f.name LIKE ?1 ESCAPE '\\'"
+        + (texts == FoodTexts::kNameAndGtin ? " OR f.gtin LIKE ?1 ESCAPE '\\')" : ")");
 }
 
 Result<bool> food_exists(db::Connection& connection, std::int64_t id)

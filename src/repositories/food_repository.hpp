@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/list_description.hpp"
 #include "db/sqlite_connection.hpp"
 #include "db/write_transaction.hpp"
 #include "records/food_records.hpp"
@@ -19,21 +20,31 @@ namespace quorbel::food_repository {
 Result<Food> get_food_by_id(db::Connection& connection, std::int64_t id);
 // Bought and own foods alike, by name.
 Result<std::vector<Food>> get_all_foods(db::Connection& connection);
+// The food list's description: its cells, all searched, the filter of a
+// producer left out (?2) and its order.
+extern db::ListDescription const food_list;
+// The menu's purchase prices: the name alone is searched.
+extern db::ListDescription const price_list;
 // One window of the foods that match the search (see `FoodListQuery`), by
 // name, and the count of every match.
+// How the window's rows are shown, which its search looks at: the food
+// list, or the menu's purchase prices.
+enum class FoodRows { kFoodList, kPrices };
 Result<std::vector<Food>> list_food_window(db::Connection& connection, ListWindow const& window,
-                                           std::optional<std::int64_t> except_producer_id);
+                                           std::optional<std::int64_t> except_producer_id, FoodRows rows);
 Result<std::int64_t> count_matching_foods(db::Connection& connection, ListWindow const& window,
-                                          std::optional<std::int64_t> except_producer_id);
+                                          std::optional<std::int64_t> except_producer_id, FoodRows rows);
 // The food with exactly this barcode and the lowest id, if any.
 Result<std::optional<Food>> get_food_by_gtin(db::Connection& connection, std::string_view gtin);
 Result<bool> food_exists(db::Connection& connection, std::int64_t id);
 
-// The ids of the foods whose name or GTIN contains the search bound as ?1,
-// for a list that shows its rows' foods: when `indexed` (the search has
-// `db::search_trigrams_of`), only the foods their text search index finds
-// are tested, else every food is.
-std::string foods_found_sql(bool indexed);
+// The ids of the foods whose name, or name or GTIN (as the list shows or
+// names them), contains the search bound as ?1, for a list that shows its
+// rows' foods: when `indexed` (the search has `db::search_trigrams_of`),
+// only the foods their text search index finds are tested, else every food
+// is.
+enum class FoodTexts { kName, kNameAndGtin };
+std::string foods_found_sql(bool indexed, FoodTexts texts = FoodTexts::kNameAndGtin);
 
 // Creates an active bought food with a new random UUID from what a delivery
 // line says of it; its allergen links are added apart. Answers its id.

@@ -1,9 +1,12 @@
 #include "repositories/inventory_repository.hpp"
 
+#include "db/list_description.hpp"
 #include "db/row_reading.hpp"
 #include "ground/local_time.hpp"
 
 #include <fmt/format.h>
+
+#include <array>
 
 namespace quorbel::inventory_repository {
 
@@ -242,45 +245,59 @@ std::string foods_of_supplier(std::string_view parameter)
         + std::string(parameter) + ")) ";
 }
 
-// The foods the summary lists (those with a bought lot that has totals, and
-// an existing producer) with their kept figures, that match the search (?1),
-// the exact producer name (?2) and the supplier (?3); none of the three
-// narrows when NULL. Only a search that holds a decimal mark and may be a
-// piece of a quantity as the row shows it tests the figures.
-std::string const& warehouse_foods()
-{
-    static std::string const sql
-        = "SELECT f.id AS food_id, f.gtin, f.name AS food_name, f.producer_id, comp.legal_name AS producer_name, "
-          "s.quantity_in, s.quantity_out, s.quantity_available FROM warehouse_food_totals s "
-          "JOIN foods f ON f.id = s.food_id JOIN companies comp ON comp.id = f.producer_id "
-          "WHERE (?1 IS NULL OR f.gtin LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' "
-          "  OR comp.legal_name LIKE ?1 ESCAPE '\\' "
-          "  OR (?1 GLOB '*[0-9]*' AND ?1 GLOB '*[,.]*' AND ?1 NOT GLOB '*[^0-9,.%-]*' AND "
-          "    (shown_number_like(?1, s.quantity_in) OR shown_number_like(?1, s.quantity_out) "
-          "    OR shown_number_like(?1, s.quantity_available)))) "
-          "AND (?2 IS NULL OR comp.legal_name = ?2) "
-          "AND (?3 IS NULL OR f.id IN "
-        + foods_of_supplier("?3") + ") ";
-    return sql;
-}
+// The foods the summary lists: those with a bought lot that has totals, and
+// an existing producer, with their kept figures. The search looks at the
+// barcode, the name and the producer's name (which the row does not show)
+// only: a text found only in a quantity keeps nothing. The filters are the
+// exact producer name (?2) and the supplier (?3); neither narrows when NULL.
+constexpr std::array kWarehouseColumns {
+    db::ListColumn { .heading = "lotin-food-in-list-barcode-th", .kind = db::CellKind::text, .source = "f.gtin" },
+    db::ListColumn { .heading = "companies-new-company-name-th", .kind = db::CellKind::text, .source = "f.name" },
+    db::ListColumn {
+        .heading = "anomaly-label-producer", .kind = db::CellKind::text, .source = "comp.legal_name", .shown = false },
+    db::ListColumn { .heading = "lotin-list-warehouse-food-in-th",
+                     .kind = db::CellKind::quantity,
+                     .source = "s.quantity_in",
+                     .searched = false },
+    db::ListColumn { .heading = "lotin-list-warehouse-food-out-th",
+                     .kind = db::CellKind::quantity,
+                     .source = "s.quantity_out",
+                     .searched = false },
+    db::ListColumn { .heading = "lotin-list-warehouse-food-stock-th",
+                     .kind = db::CellKind::quantity,
+                     .source = "s.quantity_available",
+                     .searched = false },
+};
 
-// Foods of one name come in the order of their ids.
-constexpr char const* kByName = "ORDER BY f.name, f.id ";
+std::string const kWarehouseFilters = "(?2 IS NULL OR comp.legal_name = ?2) AND (?3 IS NULL OR f.id IN "
+    + foods_of_supplier("?3") + ")";
 
 } // namespace
+
+// Foods of one name come in the order of their ids.
+db::ListDescription const warehouse_list {
+    .record = "f.id AS food_id, f.gtin, f.name AS food_name, f.producer_id, comp.legal_name AS producer_name, "
+              "s.quantity_in, s.quantity_out, s.quantity_available",
+    .from = "FROM warehouse_food_totals s JOIN foods f ON f.id = s.food_id "
+            "JOIN companies comp ON comp.id = f.producer_id",
+    .columns = kWarehouseColumns,
+    .filters = kWarehouseFilters,
+    .order = "ORDER BY f.name, f.id",
+    .next_parameter = 4,
+};
 
 Result<std::vector<WarehouseSituationRow>> get_warehouse_situation(db::Connection& connection,
                                                                    std::optional<std::string> const& supplier)
 {
-    return connection.query<WarehouseSituationRow>(warehouse_foods() + kByName, db::read<WarehouseSituationRow>,
-                                                   nullptr, nullptr, supplier);
+    static std::string const sql = db::rows_sql(warehouse_list);
+    return connection.query<WarehouseSituationRow>(sql, db::read<WarehouseSituationRow>, nullptr, nullptr, supplier);
 }
 
 Result<std::vector<WarehouseSituationRow>> list_warehouse_window(db::Connection& connection,
                                                                  WarehouseFilter const& filter,
                                                                  ListWindow const& window)
 {
-    static std::string const sql = warehouse_foods() + kByName + "LIMIT ?4 OFFSET ?5";
+    static std::string const sql = db::window_sql(warehouse_list);
     return connection.query<WarehouseSituationRow>(sql, db::read<WarehouseSituationRow>, window.search_pattern(),
                                                    filter.producer, filter.supplier, window.limit, window.offset);
 }
@@ -288,8 +305,8 @@ Result<std::vector<WarehouseSituationRow>> list_warehouse_window(db::Connection&
 Result<std::int64_t> count_warehouse_foods(db::Connection& connection, WarehouseFilter const& filter,
                                            ListWindow const& window)
 {
-    return db::count_rows(connection, "SELECT COUNT(*) AS total FROM (" + warehouse_foods() + ")",
-                          window.search_pattern(), filter.producer, filter.supplier);
+    static std::string const sql = db::count_sql(warehouse_list);
+    return db::count_rows(connection, sql, window.search_pattern(), filter.producer, filter.supplier);
 }
 
 Result<std::vector<WarehouseMovementRow>> get_movements_by_gtin(db::Connection& connection, std::string_view gtin)

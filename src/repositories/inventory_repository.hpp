@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/list_description.hpp"
 #include "db/sqlite_connection.hpp"
 #include "db/write_transaction.hpp"
 #include "records/list_window.hpp"
@@ -179,6 +180,9 @@ Result<std::vector<WarehouseSituationRow>> get_warehouse_situation(db::Connectio
 // The foods the summary would list, narrowed by a search (barcode, name or
 // producer) and an exact producer name: one window of their rows by name,
 // and the count of every match.
+// The summary's description: its cells, what its search looks at, its
+// filters (the producer, then the supplier) and its order.
+extern db::ListDescription const warehouse_list;
 struct WarehouseFilter {
     std::optional<std::string> supplier;
     std::optional<std::string> producer;

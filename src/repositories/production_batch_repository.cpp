@@ -48,18 +48,24 @@ std::string lot_texts_test(LotTexts lot_texts)
 {
     if (lot_texts == LotTexts::kReadWithFood)
         return "EXISTS (SELECT 1 FROM lots l JOIN foods f ON f.id = l.food_id WHERE l.id = pb.output_lot_id "
-               "AND (l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\'))";
+               "AND (l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\'))";
     bool const indexed = lot_texts == LotTexts::kIndexed;
     std::string const found_lot = indexed
         ? "pb.output_lot_id IN (" + db::rows_with_text(true, "lot_number_search", "lots", "number") + ") AND "
         : "";
-    auto const foods_found = food_repository::foods_found_sql(indexed);
+    auto const foods_found = food_repository::foods_found_sql(indexed, food_repository::FoodTexts::kName);
     return "(" + found_lot
         + "EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND l.number LIKE ?1 ESCAPE '\\')) "
           "OR (EXISTS ("
         + foods_found + ") AND EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND l.food_id IN ("
         + foods_found + ")))";
 }
+
+// The units whose symbol contains the search (?1); a batch shows its lot's.
+constexpr char const* kUnitsFound = "SELECT s.id FROM units_of_measure s WHERE s.symbol LIKE ?1 ESCAPE '\\'";
+std::string const kLotOfUnitFound = std::string("EXISTS (") + kUnitsFound
+    + ") AND EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND l.unit_of_measure_id IN (" + kUnitsFound
+    + "))";
 
 // The listed batches that match the search (?1; none matches all). The keys
 // hold every batch's output lot and that lot's food, so the batches alone
@@ -78,7 +84,7 @@ std::string matching_batches(LotTexts lot_texts)
         + db::stored_date_test("l.expiration_date") + ")) OR (" + db::holds_undated_text("lots", "expiration_date")
         + " AND EXISTS (SELECT 1 FROM lots l WHERE l.id = pb.output_lot_id AND "
         + db::undated_text_test("l.expiration_date") + ")) OR " + lot_texts_test(lot_texts) + " OR ("
-        + shown_quantity_test("pb") + ")) ";
+        + shown_quantity_test("pb") + ") OR (" + kLotOfUnitFound + ")) ";
 }
 
 // Every batch a search that has index trigrams may match, found from the few
@@ -86,7 +92,7 @@ std::string matching_batches(LotTexts lot_texts)
 // or notes through their text search index, its date through the dates'
 // indexes, its output lot by the lot's number (through its text search
 // index), by an expiry stored as sent (through its partial index) or by the
-// lot's food. Only a search a date may hold reads every batch's expiry, and
+// lot's food or unit. Only a search a date may hold reads every batch's expiry, and
 // only one made of what a number is written with every batch's quantity.
 // The search itself then picks among these.
 std::string const kSearchCandidates = "AND pb.id IN ("
@@ -95,7 +101,9 @@ std::string const kSearchCandidates = "AND pb.id IN ("
     + " UNION ALL SELECT o.id FROM production_batches o WHERE o.output_lot_id IN ("
     + db::rows_with_text(true, "lot_number_search", "lots", "number") + " UNION ALL SELECT u.id FROM lots u WHERE "
     + db::undated_text_test("u.expiration_date") + " UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN ("
-    + food_repository::foods_found_sql(true)
+    + food_repository::foods_found_sql(true, food_repository::FoodTexts::kName) + ") UNION ALL SELECT w.id FROM "
+    + db::gated(std::string("EXISTS (") + kUnitsFound + ")", "lots w") + " WHERE w.unit_of_measure_id IN ("
+    + kUnitsFound
     + ")) UNION ALL SELECT e.id FROM production_batches e JOIN lots l ON l.id = e.output_lot_id "
       "WHERE may_be_in_date(?1) AND "
     + db::stored_date_test("l.expiration_date") + " UNION ALL SELECT q.id FROM production_batches q WHERE "

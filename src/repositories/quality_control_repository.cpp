@@ -4,6 +4,8 @@
 #include "db/search_functions.hpp"
 #include "db/window_count.hpp"
 
+#include <fmt/format.h>
+
 namespace quorbel::quality_control_repository {
 
 namespace {
@@ -32,16 +34,12 @@ std::string const kControlSelect = std::string("SELECT ") + kControlColumns + "F
 
 constexpr char const* kControlOrder = "ORDER BY qc.inspection_date DESC, qc.id DESC, cl.id, i.id";
 
-// The controls that match the search bound as ?1 (NULL for every control)
-// and, when ?2 is true, did not accept one of their listed lots. The texts a
-// row holds itself are tested first, so that a control found by one of them
-// reads none of its lots; a control's lots are read only when some lot's
-// number or some food's name may hold the search (through their text search
-// indexes, once for the statement).
-std::string const kMatchingControls = "FROM quality_controls qc JOIN users u ON u.id = qc.inspector_user_id "
-                                      "WHERE (?1 IS NULL OR qc.protocol_number LIKE ?1 ESCAPE '\\' "
-                                      "OR qc.notes LIKE ?1 ESCAPE '\\' "
-                                      "OR (u.first_name || ' ' || u.last_name) LIKE ?1 ESCAPE '\\' OR "
+// A control as the list shows it: protocol, date as shown, inspector, the
+// number of its lots and the outcome badge of them all. The texts a row
+// holds itself are tested first, so that a control found by one of them
+// reads none of its lots.
+std::string const kListShown = "qc.protocol_number LIKE ?1 ESCAPE '\\' "
+                               "OR (u.first_name || ' ' || u.last_name) LIKE ?1 ESCAPE '\\' OR "
     + db::shown_date_test("qc.inspection_date")
     + " OR (shown_word('qc-outcome-rejected') LIKE ?1 ESCAPE '\\' AND EXISTS (SELECT 1 FROM quality_control_lots o "
       "WHERE o.quality_control_id = qc.id AND o.outcome = 'rejected')) "
@@ -51,14 +49,25 @@ std::string const kMatchingControls = "FROM quality_controls qc JOIN users u ON 
       "OR (shown_word('qc-outcome-accepted') LIKE ?1 ESCAPE '\\' AND NOT EXISTS (SELECT 1 FROM quality_control_lots o "
       "WHERE o.quality_control_id = qc.id AND o.outcome IN ('rejected', 'partially_accepted'))) "
       "OR (?1 GLOB '*[0-9]*' AND (SELECT COUNT(*) FROM quality_control_lots n "
-      "WHERE n.quality_control_id = qc.id) LIKE ?1 ESCAPE '\\') "
-      "OR ((search_trigrams(?1) IS NULL OR EXISTS ("
-    + db::rows_found_by("lot_number_search") + ") OR EXISTS (" + db::rows_found_by("food_text_search")
-    + ")) "
-      "AND EXISTS (SELECT 1 FROM quality_control_lots qcl JOIN lots l ON l.id = qcl.lot_id "
-      "JOIN foods f ON f.id = l.food_id WHERE qcl.quality_control_id = qc.id "
-      "AND (l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\')))) "
-      "AND (NOT ?2 OR EXISTS (SELECT 1 FROM quality_control_refused_lots r WHERE r.quality_control_id = qc.id)) ";
+      "WHERE n.quality_control_id = qc.id) LIKE ?1 ESCAPE '\\')";
+
+// A control as a recall's control choice offers it ("QC-1 del 10/03/2026").
+std::string choice_option(std::string_view control)
+{
+    return fmt::format("replace(replace(shown_word('recalls-control-option'), '{{protocol}}', {0}.protocol_number), "
+                       "'{{date}}', ifnull(shown_date({0}.inspection_date), ''))",
+                       control);
+}
+
+// The controls that match the search bound as ?1 (NULL for every control)
+// as they are `shown` and, when ?2 is true, did not accept one of their
+// listed lots.
+std::string matching_controls(ShownAs shown)
+{
+    auto const search = shown == ShownAs::kList ? kListShown : choice_option("qc") + " LIKE ?1 ESCAPE '\\'";
+    return "FROM quality_controls qc JOIN users u ON u.id = qc.inspector_user_id WHERE (?1 IS NULL OR " + search
+        + ") AND (NOT ?2 OR EXISTS (SELECT 1 FROM quality_control_refused_lots r WHERE r.quality_control_id = qc.id)) ";
+}
 
 QualityControl map_control(db::Row const& row)
 {
@@ -126,27 +135,19 @@ Result<std::vector<QualityControl>> read_controls(db::Connection& connection, st
 }
 
 // Every control a search that has index trigrams may match, found without
-// testing each control: its protocol and notes through their text search
-// index, its date through the dates' indexes, its inspector among the users
-// and then the controls by inspector, its lots by their numbers or foods
-// (through their text search indexes; the foods first, then their lots by
-// food, in that order: SQLite would rather test every controlled lot) and
-// then the controls by lot. Only a badge's word reads the controls of that
+// testing each control: its protocol through its text search index, its
+// date through the dates' indexes, its inspector among the users and then
+// the controls by inspector. Only a badge's word reads the controls of that
 // outcome (the accepted ones: every control, or, for a list of the controls
-// that refused a lot, those), and only a search of digits alone the
-// controlled lots, counted by control for the number of lots shown. Each
-// gate is the same for every row, which SQLite tests once. The search itself
-// then picks among these.
+// that refused a lot, those), only a search of digits alone the controlled
+// lots, counted by control for the number of lots shown, and only a search
+// with a blank, which may span a choice's parts, every control's option.
+// Each gate is the same for every row, which SQLite tests once. The search
+// itself then picks among these.
 std::string const kSearchCandidates = "AND qc.id IN (" + db::rows_found_by("quality_control_text_search")
     + " UNION ALL " + db::rows_with_shown_date("SELECT d.id FROM quality_controls d", "d.inspection_date")
     + " UNION ALL SELECT i.id FROM quality_controls i WHERE i.inspector_user_id IN (SELECT iu.id FROM users iu "
       "WHERE (iu.first_name || ' ' || iu.last_name) LIKE ?1 ESCAPE '\\') "
-      "UNION ALL SELECT nl.quality_control_id FROM quality_control_lots nl WHERE nl.lot_id IN ("
-    + db::rows_with_text(true, "lot_number_search", "lots", "number")
-    + ") UNION ALL SELECT fl.quality_control_id FROM foods ff CROSS JOIN lots fll ON fll.food_id = ff.id "
-      "CROSS JOIN quality_control_lots fl ON fl.lot_id = fll.id WHERE ff.id IN ("
-    + db::rows_with_text(true, "food_text_search", "foods", "name")
-    + ") AND ff.name LIKE ?1 ESCAPE '\\' "
       "UNION ALL SELECT bl.quality_control_id FROM quality_control_lots bl WHERE bl.outcome <> 'accepted' "
       "AND (shown_word('qc-outcome-rejected') LIKE ?1 ESCAPE '\\' OR shown_word('qc-outcome-partial') LIKE ?1 "
       "ESCAPE '\\') UNION ALL SELECT b.id FROM quality_controls b WHERE NOT ?2 "
@@ -155,7 +156,8 @@ std::string const kSearchCandidates = "AND qc.id IN (" + db::rows_found_by("qual
       "AND shown_word('qc-outcome-accepted') LIKE ?1 ESCAPE '\\' "
       "UNION ALL SELECT n.quality_control_id FROM quality_control_lots n WHERE NOT trim(?1, '%') GLOB '*[^0-9]*' "
       "GROUP BY n.quality_control_id HAVING length(COUNT(*)) >= length(trim(?1, '%')) "
-      "AND COUNT(*) LIKE ?1 ESCAPE '\\') ";
+      "AND COUNT(*) LIKE ?1 ESCAPE '\\' UNION ALL SELECT o.id FROM quality_controls o WHERE ?1 GLOB '* *' AND "
+    + choice_option("o") + " LIKE ?1 ESCAPE '\\') ";
 
 // The controls that did not accept one of their listed lots, read from the
 // kept table of such lots: a count of them reads those few controls, not
@@ -165,30 +167,36 @@ constexpr char const* kNotAcceptedCandidates
 
 // The controls the window names, in the list's order, walked through the
 // date index.
-std::string const kWalkedWindow = kControlSelect + "WHERE qc.id IN (SELECT qc.id " + kMatchingControls
-    + "ORDER BY qc.inspection_date DESC, qc.id DESC LIMIT ?3 OFFSET ?4) " + kControlOrder;
+std::string walked_window(ShownAs shown)
+{
+    return kControlSelect + "WHERE qc.id IN (SELECT qc.id " + matching_controls(shown)
+        + "ORDER BY qc.inspection_date DESC, qc.id DESC LIMIT ?3 OFFSET ?4) " + kControlOrder;
+}
 
 // The same read from its candidates, sorted from those few rows: as they
 // are all gathered to be sorted, each row also carries how many match in
 // all.
-std::string counted_candidate_window(bool not_accepted)
+std::string counted_candidate_window(bool not_accepted, ShownAs shown)
 {
     return std::string("SELECT ") + kControlColumns + ", w." + db::kMatchingRowsColumn
-        + " FROM (SELECT qc.id, COUNT(*) OVER () AS " + db::kMatchingRowsColumn + " " + kMatchingControls
+        + " FROM (SELECT qc.id, COUNT(*) OVER () AS " + db::kMatchingRowsColumn + " " + matching_controls(shown)
         + kSearchCandidates + (not_accepted ? kNotAcceptedCandidates : "")
         + "ORDER BY +qc.inspection_date DESC, +qc.id DESC LIMIT ?3 OFFSET ?4) w "
           "CROSS JOIN quality_controls qc ON qc.id = w.id "
         + kControlJoins + kControlOrder;
 }
 
-std::string control_matches(bool from_candidates, bool not_accepted)
+std::string control_matches(bool from_candidates, bool not_accepted, ShownAs shown)
 {
-    return "SELECT 1 " + kMatchingControls + (from_candidates ? kSearchCandidates : "")
+    return "SELECT 1 " + matching_controls(shown) + (from_candidates ? kSearchCandidates : "")
         + (not_accepted ? kNotAcceptedCandidates : "");
 }
 
-std::string const kFoundAmongLatest = db::found_among_latest_sql(
-    kMatchingControls, "qc.id", "SELECT id FROM quality_controls ORDER BY inspection_date DESC, id DESC");
+std::string found_among_latest(ShownAs shown)
+{
+    return db::found_among_latest_sql(matching_controls(shown), "qc.id",
+                                      "SELECT id FROM quality_controls ORDER BY inspection_date DESC, id DESC");
+}
 
 } // namespace
 
@@ -292,23 +300,26 @@ Result<std::optional<QualityControl>> find_control(db::Connection& connection, s
     return std::move(controls.front());
 }
 
-Result<ControlWindowRows> get_control_window(db::Connection& connection, ListWindow const& window, bool not_accepted)
+Result<ControlWindowRows> get_control_window(db::Connection& connection, ListWindow const& window, bool not_accepted,
+                                             ShownAs shown)
 {
     auto const pattern = window.search_pattern();
     auto const from_candidates = TRY(
-        db::reads_candidates(connection, window, kFoundAmongLatest, "quality_controls", pattern, not_accepted));
+        db::reads_candidates(connection, window, found_among_latest(shown), "quality_controls", pattern, not_accepted));
     ControlWindowRows answer;
     if (!from_candidates) {
-        answer.rows = TRY(read_controls(connection, kWalkedWindow, pattern, not_accepted, window.limit, window.offset));
-        answer.count = TRY(db::count_window(connection, control_matches(false, not_accepted), window,
+        answer.rows = TRY(
+            read_controls(connection, walked_window(shown), pattern, not_accepted, window.limit, window.offset));
+        answer.count = TRY(db::count_window(connection, control_matches(false, not_accepted, shown), window,
                                             answer.rows.size(), pattern, not_accepted));
         return answer;
     }
     auto const count_empty = [&](std::size_t none) {
-        return db::count_window(connection, control_matches(true, not_accepted), window, none, pattern, not_accepted);
+        return db::count_window(connection, control_matches(true, not_accepted, shown), window, none, pattern,
+                                not_accepted);
     };
     answer.count = TRY(db::for_each_counted_row(
-        connection, counted_candidate_window(not_accepted),
+        connection, counted_candidate_window(not_accepted, shown),
         [&](db::Row const& row) { add_control_row(answer.rows, row); }, count_empty, pattern, not_accepted,
         window.limit, window.offset));
     return answer;

@@ -73,6 +73,10 @@ struct ControlWindowRows {
     std::vector<QualityControl> rows;
     WindowCount count;
 };
-Result<ControlWindowRows> get_control_window(db::Connection& connection, ListWindow const& window, bool not_accepted);
+// How the window's rows are shown, which its search looks at: as the list
+// of controls, or as the options of a recall's control choice.
+enum class ShownAs { kList, kRecallChoice };
+Result<ControlWindowRows> get_control_window(db::Connection& connection, ListWindow const& window, bool not_accepted,
+                                             ShownAs shown);
 
 } // namespace quorbel::quality_control_repository

@@ -2,6 +2,8 @@
 
 #include "db/row_reading.hpp"
 
+#include <array>
+
 namespace quorbel::recipe_lookup_repository {
 
 namespace {
@@ -37,37 +39,48 @@ Result<std::vector<FoodCategory>> get_food_categories(db::Connection& connection
 
 namespace {
 
-constexpr char const* kIngredientFoods = R"(
-        SELECT f.id AS food_id, f.name AS food_name, f.gtin, f.default_unit_of_measure_id AS unit_of_measure_id,
-               um.name AS um_name, um.symbol AS um_symbol
-        FROM foods f
-        LEFT JOIN units_of_measure um ON um.id = f.default_unit_of_measure_id )";
-
-// The search (?1) and the one food (?2); NULL narrows nothing.
-constexpr char const* kMatchingIngredientFoods
-    = " WHERE (?2 IS NULL OR f.id = ?2) AND (?1 IS NULL OR f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\') ";
+// The ingredients as the recipe form's table shows them; the search looks
+// at the name and the barcode only. The nearest expiry and the stock come
+// from the foods' lots afterwards (own_food_service).
+constexpr std::array kIngredientColumns {
+    db::ListColumn { .heading = "nome", .kind = db::CellKind::text, .source = "f.name" },
+    db::ListColumn { .heading = "lotin-food-in-list-barcode-th", .kind = db::CellKind::text, .source = "f.gtin" },
+    db::ListColumn {
+        .heading = "lotin-food-in-list-um-th", .kind = db::CellKind::text, .source = "um.symbol", .searched = false },
+};
 
 } // namespace
 
+// Every food with its default unit; the filter ?2 keeps one food.
+db::ListDescription const ingredient_list {
+    .record = "f.id AS food_id, f.name AS food_name, f.gtin, f.default_unit_of_measure_id AS unit_of_measure_id, "
+              "um.name AS um_name, um.symbol AS um_symbol",
+    .from = "FROM foods f LEFT JOIN units_of_measure um ON um.id = f.default_unit_of_measure_id",
+    .columns = kIngredientColumns,
+    .filters = "?2 IS NULL OR f.id = ?2",
+    .order = "ORDER BY f.name, f.id",
+    .next_parameter = 3,
+};
+
 Result<std::vector<IngredientFoodRow>> get_ingredient_foods(db::Connection& connection)
 {
-    return connection.query<IngredientFoodRow>(std::string(kIngredientFoods) + "ORDER BY f.name",
-                                               db::read<IngredientFoodRow>);
+    static std::string const sql = db::rows_sql(ingredient_list);
+    return connection.query<IngredientFoodRow>(sql, db::read<IngredientFoodRow>, nullptr, nullptr);
 }
 
 Result<std::vector<IngredientFoodRow>> get_ingredient_food_window(db::Connection& connection, ListWindow const& window,
                                                                   std::optional<std::int64_t> food_id)
 {
-    return connection.query<IngredientFoodRow>(
-        std::string(kIngredientFoods) + kMatchingIngredientFoods + "ORDER BY f.name, f.id LIMIT ?3 OFFSET ?4",
-        db::read<IngredientFoodRow>, window.search_pattern(), food_id, window.limit, window.offset);
+    static std::string const sql = db::window_sql(ingredient_list);
+    return connection.query<IngredientFoodRow>(sql, db::read<IngredientFoodRow>, window.search_pattern(), food_id,
+                                               window.limit, window.offset);
 }
 
 Result<std::int64_t> count_ingredient_foods(db::Connection& connection, ListWindow const& window,
                                             std::optional<std::int64_t> food_id)
 {
-    return db::count_rows(connection, std::string("SELECT COUNT(*) AS total FROM foods f") + kMatchingIngredientFoods,
-                          window.search_pattern(), food_id);
+    static std::string const sql = db::count_sql(ingredient_list);
+    return db::count_rows(connection, sql, window.search_pattern(), food_id);
 }
 
 } // namespace quorbel::recipe_lookup_repository

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/list_description.hpp"
 #include "db/sqlite_connection.hpp"
 #include "records/list_window.hpp"
 #include "records/own_food_records.hpp"
@@ -16,6 +17,10 @@ Result<std::vector<LookupRow>> get_menu_categories(db::Connection& connection);
 Result<std::vector<LookupRow>> get_cooking_techniques(db::Connection& connection);
 // By name.
 Result<std::vector<FoodCategory>> get_food_categories(db::Connection& connection);
+
+// The ingredients a recipe can use: their cells, what the search looks at,
+// the filter of one food (?2) and their order.
+extern db::ListDescription const ingredient_list;
 
 // Every food with its default unit, by name: the ingredients a recipe can use.
 Result<std::vector<IngredientFoodRow>> get_ingredient_foods(db::Connection& connection);

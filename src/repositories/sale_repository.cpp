@@ -76,26 +76,37 @@ constexpr char const* kCustomersFound
 constexpr char const* kChannelsFound
     = "SELECT channel.id FROM sale_channels channel WHERE channel.name LIKE ?1 ESCAPE '\\'";
 
-// Whether any item could match the search (?1): some food or lot number
-// contains it (lot numbers through their text search index when the search
-// has trigrams, `indexed`), or a quantity shown with a unit may. One read per
-// statement, so that a walk over the sales skips every item when none can.
+// Whether the search (?1) may span the parts of an item as the row writes
+// it ("CS1 - Caffè [7,65kg]"): it holds a bracket or a side of the dash
+// between lot and food.
+constexpr char const* kSpansItemParts = "(?1 GLOB '*[][]*' OR ?1 GLOB '* -*' OR ?1 GLOB '*- *' OR ?1 = '%-%')";
+
+// Whether any item could match the search (?1): some food's name or lot
+// number contains it (lot numbers through their text search index when the
+// search has trigrams, `indexed`), a quantity shown with a unit may, or it
+// may span an item's parts. One read per statement, so that a walk over the
+// sales skips every item when none can.
 std::string items_may_match(bool indexed)
 {
-    return "(SELECT EXISTS (" + food_repository::foods_found_sql(indexed)
+    return "(SELECT EXISTS (" + food_repository::foods_found_sql(indexed, food_repository::FoodTexts::kName)
         + ") "
           "OR EXISTS ("
         + db::rows_with_text(indexed, "lot_number_search", "lots", "number") + ") OR " + db::shown_quantity_possible("")
-        + ")";
+        + " OR " + kSpansItemParts + ")";
 }
 
+// An item as the row writes it: lot, food and quantity with its unit.
+constexpr char const* kShownItem
+    = "l.number || ' - ' || f.name || ' [' || shown_number(si.quantity) "
+      "|| ifnull((SELECT um.symbol FROM units_of_measure um WHERE um.id = si.unit_of_measure_id), '') || ']'";
+
 // A sale matches the search (?1) when its shown texts contain it: customer,
-// document, channel, date (stored or shown), and each item's food, lot and
-// quantity with its unit as the row writes it ("7,65kg"). Tested on every
-// row a window or a count walks, so the likeliest and cheapest tests come
-// first: the customers and channels are looked up once, as a set, a date is
-// tested only for a search a date may hold, and the items only when some
-// item may match (`items_may_match`).
+// document, channel, date as shown, and each item as the row writes it
+// (`kShownItem`), or the dash of a sale without items. Tested on every row a
+// window or a count walks, so the likeliest and cheapest tests come first:
+// the customers and channels are looked up once, as a set, a date is tested
+// only for a search a date may hold, and the items only when some item may
+// match (`items_may_match`).
 std::string sale_search(bool indexed)
 {
     return std::string("(s.customer_id IN (") + kCustomersFound
@@ -104,10 +115,10 @@ std::string sale_search(bool indexed)
           "OR "
         + db::shown_date_test("s.sale_date") + " OR (" + items_may_match(indexed)
         + " AND EXISTS (SELECT 1 FROM sale_items si JOIN lots l ON l.id = si.lot_id "
-          "JOIN foods f ON f.id = l.food_id "
-          "WHERE si.sale_id = s.id AND (f.name LIKE ?1 ESCAPE '\\' OR l.number LIKE ?1 ESCAPE '\\' "
-          "OR f.gtin LIKE ?1 ESCAPE '\\' OR (?1 GLOB '*[0-9]*' AND shown_number_like(?1, si.quantity, "
-          "ifnull((SELECT um.symbol FROM units_of_measure um WHERE um.id = si.unit_of_measure_id), ''))))))) ";
+          "JOIN foods f ON f.id = l.food_id WHERE si.sale_id = s.id AND "
+        + kShownItem
+        + " LIKE ?1 ESCAPE '\\')) "
+          "OR ('—' LIKE ?1 ESCAPE '\\' AND NOT EXISTS (SELECT 1 FROM sale_items e WHERE e.sale_id = s.id))) ";
 }
 
 // The sales of each customer found by the search (?1), latest first through
@@ -125,7 +136,9 @@ std::string latest_sales_of_customers_found(std::string_view bound)
 
 // Every sale the search may match that is not found by its customer, found
 // from the few rows whose own text contains it instead of by testing each
-// sale's items: the search itself then picks among these. Document and lot
+// sale's items (one spanning an item's parts, or the dash of a sale without
+// items, by reading them all): the search itself then picks among these.
+// Document and lot
 // numbers come from their text search index when the search has one
 // (`indexed`); a scan the search cannot match (of dates, channels,
 // quantities) is skipped whole.
@@ -138,11 +151,16 @@ std::string candidates_beside_customers(bool indexed)
         + ") "
           "UNION SELECT si.sale_id FROM sale_items si WHERE si.lot_id IN ("
         + db::rows_with_text(indexed, "lot_number_search", "lots", "number")
-        + " UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN (" + food_repository::foods_found_sql(indexed)
+        + " UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN ("
+        + food_repository::foods_found_sql(indexed, food_repository::FoodTexts::kName)
         + ")) "
           "UNION SELECT q.sale_id FROM "
         + db::gated(db::shown_quantity_possible(""), "sale_items q") + " WHERE "
-        + db::shown_quantity_test("q.quantity", "q.unit_of_measure_id", "");
+        + db::shown_quantity_test("q.quantity", "q.unit_of_measure_id", "") + " UNION SELECT si.sale_id FROM "
+        + db::gated(kSpansItemParts, "sale_items si")
+        + " JOIN lots l ON l.id = si.lot_id JOIN foods f ON f.id = l.food_id WHERE " + kShownItem
+        + " LIKE ?1 ESCAPE '\\' UNION SELECT e.id FROM " + db::gated("'—' LIKE ?1 ESCAPE '\\'", "sales e")
+        + " WHERE NOT EXISTS (SELECT 1 FROM sale_items n WHERE n.sale_id = e.id)";
 }
 
 // The listed sales that match the search (?1; none matches all).

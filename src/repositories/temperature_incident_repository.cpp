@@ -2,6 +2,7 @@
 
 #include "db/changed_rows.hpp"
 #include "db/row_reading.hpp"
+#include "db/search_functions.hpp"
 #include "db/window_count.hpp"
 
 namespace quorbel::temperature_incident_repository {
@@ -22,14 +23,11 @@ constexpr char const* kListedIncidents = "FROM temperature_incidents ti "
                                          "JOIN storage_units su ON su.id = ti.storage_unit_id "
                                          "JOIN users u ON u.id = ti.responsible_user_id ";
 
-// Those whose time (as stored or as shown), temperature as shown ("4.5 °C"),
-// unit code or name, operator's name, description or corrective action
-// contain the search (?1; none
-// matches all).
-constexpr char const* kMatchingIncidents
-    = "WHERE (?1 IS NULL OR ti.detected_at LIKE ?1 ESCAPE '\\' OR shown_date_time_like(?1, ti.detected_at) "
-      "OR plain_number_like(?1, ti.detected_temperature, ' °C') "
-      "OR replace(ti.detected_at, 'T', ' ') LIKE ?1 ESCAPE '\\' OR su.code LIKE ?1 ESCAPE '\\' "
+// Those whose time as shown, temperature as shown ("4.5 °C"), unit code or
+// name, operator's name, description or corrective action contain the
+// search (?1; none matches all).
+std::string const kMatchingIncidents = "WHERE (?1 IS NULL OR " + db::shown_date_time_test("ti.detected_at")
+    + " OR plain_number_like(?1, ti.detected_temperature, ' °C') OR su.code LIKE ?1 ESCAPE '\\' "
       "OR su.name LIKE ?1 ESCAPE '\\' OR u.first_name || ' ' || u.last_name LIKE ?1 ESCAPE '\\' "
       "OR ti.description LIKE ?1 ESCAPE '\\' OR ti.corrective_action LIKE ?1 ESCAPE '\\') ";
 

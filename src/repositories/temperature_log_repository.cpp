@@ -12,14 +12,8 @@ namespace {
 
 std::string select_logs() { return "SELECT " + db::columns_of<TemperatureLogRow>() + " FROM temperature_logs"; }
 
-// Whether the time `recorded_at` holds the search (?1) as stored, with a
-// space for its "T", or as shown.
-std::string time_test(std::string_view recorded_at)
-{
-    return fmt::format("({0} LIKE ?1 ESCAPE '\\' OR shown_date_time_like(?1, {0}) "
-                       "OR replace({0}, 'T', ' ') LIKE ?1 ESCAPE '\\')",
-                       recorded_at);
-}
+// Whether the time `recorded_at` holds the search (?1) as shown.
+std::string time_test(std::string_view recorded_at) { return db::shown_date_time_test(recorded_at); }
 
 // The units whose code or name with its limits ("Cella 1 [min: 0°C - max:
 // 4°C]") holds the search, and the active recorders whose name does: a

@@ -69,12 +69,14 @@ Result<std::vector<FoodDto>> get_foods(db::Pool& pool)
 Result<FoodWindow> list_food_window(db::Pool& pool, FoodListQuery const& query, ListWindow const& window)
 {
     auto connection = TRY(pool.acquire());
-    auto const foods = TRY(food_repository::list_food_window(*connection, window, query.exceptProducerId));
+    auto const shown = query.prices.value_or(false) ? food_repository::FoodRows::kPrices
+                                                    : food_repository::FoodRows::kFoodList;
+    auto const foods = TRY(food_repository::list_food_window(*connection, window, query.exceptProducerId, shown));
     std::vector<std::int64_t> ids;
     for (auto const& food : foods)
         ids.push_back(food.id);
     auto rows = with_allergens(foods, TRY(allergen_repository::get_food_allergens_of(*connection, ids)));
-    auto const total = TRY(food_repository::count_matching_foods(*connection, window, query.exceptProducerId));
+    auto const total = TRY(food_repository::count_matching_foods(*connection, window, query.exceptProducerId, shown));
     return FoodWindow { .rows = std::move(rows), .total = total };
 }
 

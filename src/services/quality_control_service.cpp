@@ -248,7 +248,9 @@ Result<QualityControlWindow> get_qc_window(db::Pool& pool, QualityControlListQue
 {
     auto connection = TRY(pool.acquire());
     auto const not_accepted = query.notAccepted.value_or(false);
-    auto [rows, count] = TRY(quality_control_repository::get_control_window(*connection, window, not_accepted));
+    auto const shown = query.recallChoice.value_or(false) ? quality_control_repository::ShownAs::kRecallChoice
+                                                          : quality_control_repository::ShownAs::kList;
+    auto [rows, count] = TRY(quality_control_repository::get_control_window(*connection, window, not_accepted, shown));
     return QualityControlWindow { count, std::move(rows) };
 }
 

@@ -120,7 +120,10 @@ test('the archive comes newest first a window at a time, searched in the back en
   await count('60 di 60');
   assert.equal((await titles()).at(-1), 'Doc 01');
 
+  // By what the row shows, its reference's kind and label; not by its issuer, which it does not show.
   await page.fill('#docSearch', 'igiene');
+  await count('0 di 0');
+  await page.fill('#docSearch', 'lotto: mozz');
   await count('1 di 1');
   assert.deepEqual(await tableRows(page, 'documentsTable'),
     [['Doc 03', 'Archivio', '/nessuno/x.pdf', 'Lotto: Mozzarella - L240312', 'MANCANTE', '', '']]);

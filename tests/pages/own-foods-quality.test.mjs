@@ -140,15 +140,18 @@ test('the controls come newest first a window at a time, searched and printed in
   assert.equal(await page.isVisible('#qcListPager .window-more'), false);
 
   // The search runs over every control, not the rows on the page: by protocol,
-  // by the date as shown, by the lot's food.
+  // by the date as shown, by the outcome badge; never by the lots' foods, which
+  // the row does not show.
   await page.fill('#qcListSearch', 'qc-t03');
   await listCount('1 di 1');
   assert.deepEqual(await listedProtocols(), ['QC-T03']);
   await page.fill('#qcListSearch', '02/01/2026');
   await listCount('2 di 2');
   assert.deepEqual(await listedProtocols(), ['QC-T03', 'QC-T02']);
-  await page.fill('#qcListSearch', 'Pane');
+  await page.fill('#qcListSearch', 'accettato');
   await listCount('50 di 60');
+  await page.fill('#qcListSearch', 'Pane');
+  await listCount('0 di 0');
 
   // Printing prints every control of the search, beyond the first window.
   await page.fill('#qcListSearch', 'QC-T0');

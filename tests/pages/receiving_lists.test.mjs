@@ -115,6 +115,11 @@ test('the rejected lots and the register of controls list every delivery\'s cont
 
   await page.selectOption('#checksOutcome', 'conformi');
   await registerShows(['P3', 'P2']);
+  // The register searches the protocol it names, which the delivery list does not show.
+  await page.fill('#checksSearch', 'p3');
+  await registerShows(['P3']);
+  await page.fill('#checksSearch', '');
+  await registerShows(['P3', 'P2']);
   await page.fill('#checksDateFrom', '2029-01-12');
   await page.fill('#checksDateTo', '2029-01-12');
   await page.dispatchEvent('#checksDateTo', 'change');

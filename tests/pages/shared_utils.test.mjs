@@ -1,7 +1,7 @@
 // The pure helpers of the shared page modules, run without a browser.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { cpSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -31,6 +31,50 @@ test("formatNumberIT: two decimals, decimal comma, no grouping, half away from z
     [undefined, ""],
   ];
   for (const [input, expected] of cases) assert.equal(utils("formatNumberIT")(input), expected, `input ${input}`);
+});
+
+// The table the back end's search is held to as well (list_search_test): a
+// quantity found by a search is the quantity the row shows, ties included.
+test("formatQuantity writes every number of the shared table as the search reads it", () => {
+  const cases = JSON.parse(readFileSync(new URL("../support/shown_numbers.json", import.meta.url), "utf8"));
+  const page = globalThis.document;
+  try {
+    for (const language of ["it", "en", "de"]) {
+      globalThis.document = { documentElement: { lang: language } };
+      for (const shown of cases) {
+        assert.equal(utils("formatQuantity")(shown.value), shown[language], `${language} ${shown.value}`);
+      }
+    }
+  } finally {
+    globalThis.document = page;
+  }
+});
+
+// The cells of every kind a list describes, as the back end's search reads
+// them (list_description_test): a date, a time, a quantity with its unit and
+// a percentage found by a search are what the page draws.
+test("the pages write every cell of the shared table as the search reads it", () => {
+  const cases = JSON.parse(readFileSync(new URL("../support/shown_cells.json", import.meta.url), "utf8"));
+  const quantity = (value) => utils("formatQuantity")(value);
+  const shownBy = {
+    date: ({ value }) => utils("formatDate")(value),
+    date_time: ({ value }) => utils("formatDateTime")(value),
+    quantity: ({ value }) => quantity(value),
+    quantity_with_unit: ({ value, unit }) => (unit === "" ? quantity(value) : `${quantity(value)} ${unit}`),
+    quantity_with_joined_unit: ({ value, unit }) => `${quantity(value)}${unit}`,
+    percentage: ({ value }) => `${quantity(value)}%`,
+  };
+  const page = globalThis.document;
+  try {
+    for (const language of ["it", "en", "de"]) {
+      globalThis.document = { documentElement: { lang: language } };
+      for (const cell of cases) {
+        assert.equal(shownBy[cell.kind](cell), cell[language], `${language} ${cell.kind} ${cell.value}`);
+      }
+    }
+  } finally {
+    globalThis.document = page;
+  }
 });
 
 test("isValidVatNumber: country rules, separators and case", () => {

@@ -296,7 +296,7 @@ test('readings and incidents come newest first a window at a time, searched and 
   // Over every reading: by its notes, by the time as shown, by the unit.
   await page.fill('#tempSearch', 'NOTA 03');
   await readingsCount('1 di 1');
-  await page.fill('#tempSearch', '2027-01-02 08');
+  await page.fill('#tempSearch', '02/01/2027, 08');
   await readingsCount('2 di 2');
   assert.deepEqual(await firstCells('temperaturesTable', 3), ['3 °C', '2 °C']);
   await page.fill('#tempSearch', 'freezer');

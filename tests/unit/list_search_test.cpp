@@ -1,3 +1,4 @@
+#include "db/list_description.hpp"
 #include "db/migrations.hpp"
 #include "db/row_reading.hpp"
 #include "db/search_functions.hpp"
@@ -6,14 +7,20 @@
 #include "records/list_window.hpp"
 #include "records/quality_control_records.hpp"
 #include "records/warehouse_records.hpp"
+#include "repositories/food_repository.hpp"
+#include "repositories/inventory_repository.hpp"
+#include "repositories/recipe_lookup_repository.hpp"
 #include "support/delivery_fixture.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <fstream>
 #include <future>
 #include <map>
+#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -219,6 +226,93 @@ protected:
     }
 };
 
+// The numbers the page tests hold the pages' own format to
+// (shared_utils.test.mjs): the search writes each as the row shows it, a
+// half away from zero.
+TEST(ShownNumberTest, EveryNumberOfTheSharedTableIsWrittenAsTheRowsShowIt)
+{
+    std::ifstream file(QUORBEL_TEST_SUPPORT_DIR "/shown_numbers.json");
+    auto const cases = Json::parse(file);
+    ASSERT_FALSE(cases.empty());
+    for (std::string const language : { "it", "en", "de" }) {
+        auto const forms = db::shown_language_of(language, {});
+        for (auto const& shown : cases)
+            EXPECT_EQ(db::shown_number(shown.at("value").get<double>(), forms.decimal_mark),
+                      shown.at(language).get<std::string>())
+                << language << " " << shown.at("value").dump();
+    }
+}
+
+// The text of a cell of the shared table (its value ?2, its unit ?3) that
+// `sql` reads, with the search ?1.
+std::string evaluated(sqlite3* handle, std::string const& sql, std::string const& search, Json const& cell)
+{
+    sqlite3_stmt* raw = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(handle, sql.c_str(), -1, &raw, nullptr), SQLITE_OK) << sql;
+    std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)> statement(raw, sqlite3_finalize);
+    auto const pattern = contains_pattern(search);
+    sqlite3_bind_text(raw, 1, pattern.c_str(), -1, SQLITE_TRANSIENT);
+    auto const& value = cell.at("value");
+    if (value.is_string())
+        sqlite3_bind_text(raw, 2, value.get<std::string>().c_str(), -1, SQLITE_TRANSIENT);
+    else
+        sqlite3_bind_double(raw, 2, value.get<double>());
+    sqlite3_bind_text(raw, 3, cell.value("unit", "").c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(raw) != SQLITE_ROW)
+        return "no row";
+    auto const* text = reinterpret_cast<char const*>(sqlite3_column_text(raw, 0));
+    return text ? text : "";
+}
+
+// Every cell of the shared table that the pages are held to
+// (shared_utils.test.mjs), in every language: a list's description shows it
+// as the page draws it, and its search finds the cell by every piece of that
+// text, in either letter case, and not by the stored form the row does not
+// show ("2026-05-21", "08:17:19", "14943.875").
+TEST(ShownCellTest, EveryCellOfTheSharedTableIsSearchedAsThePageDrawsIt)
+{
+    std::map<std::string, db::CellKind> const kinds {
+        { "date", db::CellKind::date },
+        { "date_time", db::CellKind::date_time },
+        { "quantity", db::CellKind::quantity },
+        { "quantity_with_unit", db::CellKind::quantity_with_unit },
+        { "quantity_with_joined_unit", db::CellKind::quantity_with_joined_unit },
+        { "percentage", db::CellKind::percentage },
+    };
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &raw), SQLITE_OK);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> handle(raw, sqlite3_close);
+    db::add_search_functions(raw);
+    std::ifstream file(QUORBEL_TEST_SUPPORT_DIR "/shown_cells.json");
+    auto const cases = Json::parse(file);
+    for (std::string const language : { "it", "en", "de" }) {
+        db::set_shown_language(db::shown_language_of(language, {}));
+        for (auto const& cell : cases) {
+            db::ListColumn const column {
+                .heading = "", .kind = kinds.at(cell.at("kind")), .source = "?2", .unit = "?3"
+            };
+            auto const shown = cell.at(language).get<std::string>();
+            auto const trace = language + " " + cell.dump();
+            EXPECT_EQ(evaluated(raw, "SELECT " + db::shown_cell_sql(column), "", cell), shown) << trace;
+            auto const found = [&](std::string const& search) {
+                return evaluated(raw, "SELECT " + db::shown_cell_test(column), search, cell) == "1";
+            };
+            for (std::size_t from = 0; from < shown.size(); ++from) {
+                for (std::size_t length = 1; from + length <= shown.size(); ++length) {
+                    EXPECT_TRUE(found(db::folded_text(shown.substr(from, length))))
+                        << trace << " " << from << "+" << length;
+                }
+            }
+            auto const stored = cell.at("value").is_string() ? cell.at("value").get<std::string>()
+                                                             : cell.at("value").dump();
+            if (shown.find(stored) == std::string::npos) {
+                EXPECT_FALSE(found(stored)) << trace;
+            }
+        }
+    }
+    db::set_shown_language(db::shown_language_of("it", {}));
+}
+
 TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
 {
     using Texts = std::map<std::string, std::vector<std::string>>;
@@ -236,7 +330,7 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
         { "get_deliveries",
           "/api/deliveries",
           { { "it",
-              { "10/01/2025", "11/01/2025", "01/2025", "30/06/2025", "7,65 kg", "5,00 kg", "CAFFÈ SOCIETÀ", "CS1",
+              { "10/01/2025", "11/01/2025", "01/2025", "30/06/2025", "7,65 kg", "5,00 kg", "kg", "CAFFÈ SOCIETÀ", "CS1",
                 "MOLINO ROSSI", "ÀNGELA VERDI" } },
             { "en", { "01/10/2025", "01/11/2025", "06/30", "7.65 kg", "5.00 kg" } },
             { "de", { "10.01.2025", "30.06.2025", "01.2025", "7,65 kg", "5,00 kg" } } } },
@@ -251,11 +345,10 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
             { "en", { "06/30/2025", "06/30", "5.00 kg" } },
             { "de", { "30.06.2025", "06.2025", "5,00 kg" } } },
           { Json::object(), { { "awaiting", true } } } },
+        // Its barcode, name and producer only (EveryDescribedColumnIsSearchedAsItsListSays).
         { "get_warehouse_situation",
           "/api/warehouse",
-          { { "it", { "5,00", "0,00", "8009", "CAFFÈ" } },
-            { "en", { "5.00", "0.00", "8009" } },
-            { "de", { "5,00", "0,00" } } } },
+          { { "it", { "8009", "CAFFÈ", "MOLINO ROSSI" } }, { "en", { "8009" } }, { "de", { "SOCIETÀ" } } } },
         // The time keeps the Italian form in every language; a temperature
         // is a bare number with a point in every language.
         { "get_temperatures",
@@ -263,14 +356,16 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
           { { "it", { "17/12/2026, 08:30", "2026, 08", "08:30", "4.5 °C", "[min: 0°C - max: 4°C]", "CELLA" } },
             { "en", { "12/17/2026", "12/17", "08:30", "12/17/2026, 08:30 AM", "8:30 am", "4.5 °C" } },
             { "de", { "17.12.2026, 08:30", "2026, 08", "4.5 °C" } } } },
-        // The document's title, category, date and the label of its lot
-        // ("Caffè Società - CS1").
+        // The document's title, category and reference, its kind and the
+        // label of its lot ("Lotto: Caffè Società - CS1"); not its date,
+        // which the row does not show.
         { "get_documents",
           "/api/documents",
           { { "it",
-              { "17/12/2026", "12/2026", "SCHEDA SOCIETÀ", "CERTIFICATI", "CAFFÈ SOCIETÀ - CS1", "CAFFÈ", "CS1" } },
-            { "en", { "12/17/2026", "12/17" } },
-            { "de", { "17.12.2026", "12.2026" } } } },
+              { "SCHEDA SOCIETÀ", "CERTIFICATI", "LOTTO: CAFFÈ SOCIETÀ - CS1", "CAFFÈ SOCIETÀ - CS1", "CAFFÈ",
+                "CS1" } },
+            { "en", { "SCHEDA" } },
+            { "de", { "LOTTO" } } } },
         { "get_temperature_incidents",
           "/api/temperature-incidents",
           { { "it", { "05/11/2026, 10:15", "10:15", "7.25 °C", "CELLA" } },
@@ -278,12 +373,14 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
             { "de", { "05.11.2026, 10:15", "7.25 °C" } } } },
         { "get_sales",
           "/api/sales",
-          { { "it", { "17/12/2026", "12/2026", "7,65kg", "CAFFÈ", "CS1", "MOLINO ROSSI" } },
+          { { "it",
+              { "17/12/2026", "12/2026", "7,65kg", "CAFFÈ", "CS1", "MOLINO ROSSI", "CS1 - CAFFÈ SOCIETÀ [7,65KG]",
+                "à [7", "kg]" } },
             { "en", { "12/17/2026", "12/17", "7.65kg" } },
             { "de", { "17.12.2026", "12.2026", "7,65kg" } } } },
         { "get_qcs",
           "/api/own-foods/qcs",
-          { { "it", { "10/03/2026", "03/2026", "PARZIALE", "CAFFÈ", "CS1", "QC-1", "ÀNGELA VERDI" } },
+          { { "it", { "10/03/2026", "03/2026", "PARZIALE", "QC-1", "ÀNGELA VERDI" } },
             { "en", { "03/10/2026", "03/10", "PARTIAL" } },
             { "de", { "10.03.2026", "03.2026", "TEILWEISE" } } },
           { Json::object(), { { "notAccepted", true } } } },
@@ -294,10 +391,10 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
             { "de", { "21.08.2026", "08.2026", "JA" } } } },
         // The batch's own code and date, then what its lot shows: the lot's
         // number through the text index and, too short for it, by reading
-        // the lot; a piece of the food's GTIN.
+        // the lot; its unit (the row shows no GTIN).
         { "get_production_history",
           "/api/own-foods/productions",
-          { { "it", { "04/05/2026", "05/2026", "2026-05", "30/06/2025", "SOCIETÀ", "b1", "CS1", "s1", "800" } },
+          { { "it", { "04/05/2026", "05/2026", "30/06/2025", "SOCIETÀ", "b1", "CS1", "s1", "kg" } },
             { "en", { "05/04/2026", "05/04", "06/30/2025" } },
             { "de", { "04.05.2026", "05.2026", "30.06.2025" } } } },
     };
@@ -305,7 +402,7 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
     // order, a badge the row does not show or shows in another language, the
     // quantity with the other decimal mark.
     Texts const not_shown {
-        { "it", { "18/12/2026", "RESPINTO", "7.65 kg" } },
+        { "it", { "18/12/2026", "RESPINTO", "7.65 kg", "2026-05", "2026-12-17", "08:30:00" } },
         { "en", { "17/12/2026", "01/2025", "REFUSED", "PARZIALE", "7,65 kg", "08:30 PM", "12/17/2026 08:30" } },
         { "de", { "18.12.2026", "ABGELEHNT", "PARZIALE", "7.65 kg" } },
     };
@@ -323,6 +420,145 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
                         << language << " " << list.command << filter.dump() << " \"" << text << "\"";
             }
         }
+    }
+}
+
+// Each column of a described list, by a text its cell shows on the
+// fixture's row (a field searched though not shown, by its text): the
+// list's search finds the row by it exactly where the list looks at that
+// column, at both doors. A column the description adds needs a case here.
+TEST_F(ListSearchTest, EveryDescribedColumnIsSearchedAsItsListSays)
+{
+    // The fixture's food apart from the others: a producer, a unit, a
+    // country and an allergen of its own.
+    auto const producer = add_company("Torrefazione Nera");
+    execute_sql("INSERT INTO units_of_measure (id, code, name, symbol, unit_type) VALUES (90, 'lb', 'Libbra', 'lb', "
+                "'weight'); INSERT INTO allergens (id, name, category) VALUES (90, 'Senape', 'Altro'); "
+                "UPDATE foods SET producer_id = "
+                + std::to_string(producer)
+                + ", default_unit_of_measure_id = 90, country = 'Perù' WHERE gtin = '8009'; "
+                  "INSERT INTO food_allergens (food_id, allergen_id) SELECT id, 90 FROM foods WHERE gtin = '8009'");
+    struct Cell {
+        std::string text;
+        bool found;
+    };
+    struct DescribedList {
+        db::ListDescription const* list;
+        std::string command;
+        std::string route;
+        std::map<std::string, Cell, std::less<>> cells;
+        Json filter = Json::object();
+    };
+    std::vector<DescribedList> const lists {
+        // The row: 5 kg in, none out, 5 kg left. A text found only in a
+        // quantity keeps nothing.
+        { &inventory_repository::warehouse_list,
+          "get_warehouse_situation",
+          "/api/warehouse",
+          { { "lotin-food-in-list-barcode-th", { "800", true } },
+            { "companies-new-company-name-th", { "FFÈ SOC", true } },
+            { "anomaly-label-producer", { "FAZIONE N", true } },
+            { "lotin-list-warehouse-food-in-th", { "5,00", false } },
+            { "lotin-list-warehouse-food-out-th", { "0,00", false } },
+            { "lotin-list-warehouse-food-stock-th", { ",0", false } } } },
+        // Every cell, the unit as written ("Libbra (lb)"), the producer by
+        // name.
+        { &food_repository::food_list,
+          "get_foods",
+          "/api/foods",
+          { { "lotin-food-list-barcode-th", { "8009", true } },
+            { "companies-new-company-name-th", { "società", true } },
+            { "lotin-food-list-um-th", { "a (lb)", true } },
+            { "lotin-food-list-country-th", { "PERÙ", true } },
+            { "lotin-food-list-producer-th", { "torrefazione", true } },
+            { "lotin-food-list-allergens-th", { "senape", true } } } },
+        // The menu's purchase prices show the name, then the price in a field.
+        { &food_repository::price_list,
+          "get_foods",
+          "/api/foods",
+          { { "ingrediente", { "SOCIETÀ", true } }, { "prezzo-acq", { "12,50", false } } },
+          { { "prices", true } } },
+        { &recipe_lookup_repository::ingredient_list,
+          "get_available_ingredients",
+          "/api/own-foods/available-ingredients",
+          { { "nome", { "caffè", true } },
+            { "lotin-food-in-list-barcode-th", { "009", true } },
+            { "lotin-food-in-list-um-th", { "lb", false } } } },
+    };
+    execute_sql("UPDATE foods SET purchase_price = 12.5 WHERE gtin = '8009'");
+    for (auto const& [list, command, route, cells, filter] : lists) {
+        for (auto const& column : list->columns) {
+            auto const cell = cells.find(column.heading);
+            ASSERT_NE(cell, cells.end()) << command << " " << column.heading;
+            auto const rows = std::int64_t { cell->second.found ? 1 : 0 };
+            EXPECT_EQ(found(command, route, cell->second.text, filter), std::make_pair(rows, rows))
+                << command << " " << column.heading << " \"" << cell->second.text << "\"";
+        }
+    }
+}
+
+// The delivery list and the register of controls ask the same deliveries:
+// the list's search looks at what its rows show, the register's at the
+// fields it names (protocol, control date, operator, sender, document
+// number, and each line's lot, food and GTIN). The delivery's sender is a
+// company of its own here. Asked at both doors.
+TEST_F(ListSearchTest, TheDeliveryListAndTheRegisterSearchTheirOwnFields)
+{
+    auto const sender = add_company("Trasporti Bianchi");
+    execute_sql("UPDATE delivery_documents SET sender_id = " + std::to_string(sender));
+    struct Case {
+        std::string text;
+        std::int64_t in_list;
+        std::int64_t in_register;
+    };
+    std::vector<Case> const cases {
+        { "P2025011", 0, 1 },   { "8009", 0, 1 },       { "BIANCHI", 0, 1 }, { "10/01/2025", 1, 0 },
+        { "11/01/2025", 1, 1 }, { "30/06/2025", 1, 0 }, { "7,65 kg", 1, 0 }, { "kg", 1, 0 },
+        { "MOLINO", 1, 0 },     { "CS1", 1, 1 },        { "CAFFÈ", 1, 1 },   { "ÀNGELA VERDI", 1, 1 },
+        { "DDT1", 1, 1 },       { "Zafferano", 0, 0 },
+    };
+    for (auto const& [text, in_list, in_register] : cases) {
+        EXPECT_EQ(found("get_deliveries", "/api/deliveries", text, { { "inStock", true } }),
+                  std::make_pair(in_list, in_list))
+            << "list \"" << text << "\"";
+        EXPECT_EQ(found("get_deliveries", "/api/deliveries", text, { { "controlsRegister", true } }),
+                  std::make_pair(in_register, in_register))
+            << "register \"" << text << "\"";
+    }
+}
+
+// The list of quality controls is found by what its rows show, not by
+// their lots' numbers or foods; a recall's control choice by its option
+// ("QC-1 del 10/03/2026", in English "QC-1 of 03/10/2026") alone, not by the
+// outcome or the inspector the list shows. Asked at both doors.
+TEST_F(ListSearchTest, TheControlsAndTheRecallChoiceSearchWhatTheyShow)
+{
+    Json const choice { { "notAccepted", true }, { "recallChoice", true } };
+    struct Case {
+        std::string language;
+        std::string text;
+        std::int64_t in_list;
+        std::int64_t in_choice;
+    };
+    std::vector<Case> const cases {
+        { "it", "QC-1 DEL 10/03/2026", 0, 1 },
+        { "it", "1 del 10", 0, 1 },
+        { "it", "QC-1", 1, 1 },
+        { "it", "10/03/2026", 1, 1 },
+        { "it", "PARZIALE", 1, 0 },
+        { "it", "ÀNGELA", 1, 0 },
+        { "it", "CS1", 0, 0 },
+        { "it", "CAFFÈ", 0, 0 },
+        { "it", "2026-03-10", 0, 0 },
+        { "en", "QC-1 of 03/10/2026", 0, 1 },
+        { "en", "QC-1 del", 0, 0 },
+    };
+    for (auto const& [language, text, in_list, in_choice] : cases) {
+        set_desktop_language(language);
+        EXPECT_EQ(found("get_qcs", "/api/own-foods/qcs", text), std::make_pair(in_list, in_list))
+            << language << " list \"" << text << "\"";
+        EXPECT_EQ(found("get_qcs", "/api/own-foods/qcs", text, choice), std::make_pair(in_choice, in_choice))
+            << language << " choice \"" << text << "\"";
     }
 }
 
@@ -352,7 +588,6 @@ TEST_F(ListSearchTest, ADateStoredAsSentIsFoundAsShown)
         { "get_production_history", "/api/own-foods/productions", "production_batches", "production_date", "1" },
         { "get_production_history", "/api/own-foods/productions", "lots", "expiration_date", lot },
         { "get_temperatures", "/api/temperatures", "temperature_logs", "recorded_at", "storage_unit_id = 50" },
-        { "get_documents", "/api/documents", "documents", "issue_date", "1" },
     };
     for (auto const& [command, route, table, column, row] : cases) {
         SCOPED_TRACE(table + "." + column);
@@ -373,8 +608,8 @@ TEST_F(ListSearchTest, ADateStoredAsSentIsFoundAsShown)
 // of three characters or more find through the indexes, else every batch
 // once) instead of walking them latest first, and still finds each batch by
 // each text its row shows, its lot's read only where the search may be among
-// them. A text on every batch fills a window walked latest first. Asked at
-// both doors.
+// them, and by no GTIN, which the row does not show. A text on every batch
+// fills a window walked latest first. Asked at both doors.
 TEST_F(ListSearchTest, AnOlderBatchIsFoundByWhatItShows)
 {
     auto const lot = std::to_string(lot_numbered("CS1"));
@@ -408,18 +643,19 @@ TEST_F(ListSearchTest, AnOlderBatchIsFoundByWhatItShows)
                   "responsible_user_id, created_at) SELECT 'Z1', id, '2025-02-03', "
                 + user + ", '2001-01-01 00:00:00' FROM lots WHERE number = 'ZG9'");
     std::pair<std::string, std::int64_t> const cases[] = {
-        { "b1", 1 },         { "àlba-b", 1 }, { "RNO NU", 1 },    { "04/05/2026", 1 }, { "2026-05", 1 },
+        { "b1", 1 },         { "àlba-b", 1 }, { "RNO NU", 1 },    { "04/05/2026", 1 }, { "2026-05", 0 },
         { "30/06/2025", 1 }, { "CS1", 1 },    { "s1", 1 },        { "12,50", 1 },      { "12,5", 1 },
-        { "ZUCCA", 1 },      { "777", 1 },    { "FINE STAG", 1 }, { "zg9", 1 },        { "03/02/2025", 1 },
+        { "ZUCCA", 1 },      { "777", 0 },    { "FINE STAG", 1 }, { "zg9", 1 },        { "03/02/2025", 1 },
         { "2025", 2 },       { "W7", 11 },    { "SOCIETÀ", 50 },  { "Zafferano", 0 },  { "12.50", 0 },
     };
     for (auto const& [text, rows] : cases)
         EXPECT_EQ(found("get_production_history", "/api/own-foods/productions", text), std::make_pair(rows, rows))
             << "\"" << text << "\"";
-    // The food renamed, and given another GTIN, after the index was made.
+    // The food renamed, and given another GTIN (shown by none), after the
+    // index was made.
     execute_sql("UPDATE foods SET name = 'Zucchina Tonda', gtin = '8882' WHERE gtin = '7771'");
     std::pair<std::string, std::int64_t> const renamed[] = {
-        { "ZUCCHINA", 1 }, { "888", 1 }, { "Zucca Gialla", 0 }, { "7771", 0 }
+        { "ZUCCHINA", 1 }, { "CHINA TO", 1 }, { "888", 0 }, { "Zucca Gialla", 0 }, { "7771", 0 }
     };
     for (auto const& [text, rows] : renamed)
         EXPECT_EQ(found("get_production_history", "/api/own-foods/productions", text), std::make_pair(rows, rows))
@@ -462,20 +698,21 @@ TEST_F(ListSearchTest, ASearchOnTheLatestCodesCountsEveryBatch)
 
 // The fixture's control and rejected lot lie behind 300 newer ones (of
 // other protocols, numbers, texts and dates, the controls without lots;
-// every hundredth names "Caffè" too): a search found on few of the latest
-// rows reads only the rows its texts of three characters or more find
-// through the indexes, and still finds the older row by each text it shows,
-// and counts a full window alike; a text on the newer rows finds them too.
-// Asked at both doors.
+// every hundredth names "Caffè" too, a control in its protocol): a search
+// found on few of the latest rows reads only the rows its texts of three
+// characters or more find through the indexes, and still finds the older
+// row by each text it shows, and never by one it does not (a control's
+// notes, its lots), and counts a full window alike; a text on the newer rows
+// finds them too. Asked at both doors.
 TEST_F(ListSearchTest, AnOlderControlOrRejectedLotIsFoundByWhatItShows)
 {
     auto const user = std::to_string(m_user);
     execute_sql("UPDATE quality_controls SET notes = 'Verifica mensile' WHERE id = 1; "
                 "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
                 "INSERT INTO quality_controls (protocol_number, inspector_user_id, inspection_date, notes) "
-                "SELECT 'QN' || i, "
+                "SELECT CASE WHEN i % 100 = 0 THEN 'Caffè ' || i ELSE 'QN' || i END, "
                 + user
-                + ", '2099-01-01', CASE WHEN i % 100 = 0 THEN 'Caffè' END FROM n; "
+                + ", '2099-01-01', NULL FROM n; "
                   "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
                   "INSERT INTO lots_rejected (delivery_document_number, delivery_document_date, supplier_id, "
                   "supplier_food_barcode, supplier_food_name, supplier_lot_number, received_quantity, "
@@ -494,14 +731,14 @@ TEST_F(ListSearchTest, AnOlderControlOrRejectedLotIsFoundByWhatItShows)
     Json const not_accepted { { "notAccepted", true } };
     std::vector<Case> const cases {
         { "get_qcs", "/api/own-foods/qcs", Json::object(), "QC-1", 1 },
-        { "get_qcs", "/api/own-foods/qcs", Json::object(), "MENSILE", 1 },
+        { "get_qcs", "/api/own-foods/qcs", Json::object(), "MENSILE", 0 },
         { "get_qcs", "/api/own-foods/qcs", Json::object(), "10/03/2026", 1 },
         { "get_qcs", "/api/own-foods/qcs", Json::object(), "PARZIALE", 1 },
-        { "get_qcs", "/api/own-foods/qcs", Json::object(), "CAFFÈ", 4 },
-        { "get_qcs", "/api/own-foods/qcs", Json::object(), "CS1", 1 },
-        { "get_qcs", "/api/own-foods/qcs", Json::object(), "S1", 1 },
+        { "get_qcs", "/api/own-foods/qcs", Json::object(), "CAFFÈ", 3 },
+        { "get_qcs", "/api/own-foods/qcs", Json::object(), "CS1", 0 },
+        { "get_qcs", "/api/own-foods/qcs", Json::object(), "S1", 0 },
         { "get_qcs", "/api/own-foods/qcs", Json::object(), "2026", 1 },
-        { "get_qcs", "/api/own-foods/qcs", not_accepted, "CAFFÈ", 1 },
+        { "get_qcs", "/api/own-foods/qcs", not_accepted, "CAFFÈ", 0 },
         { "get_qcs", "/api/own-foods/qcs", not_accepted, "QN7", 0 },
         { "get_qcs", "/api/own-foods/qcs", Json::object(), "QN7", 11 },
         { "get_qcs", "/api/own-foods/qcs", Json::object(), "ÀNGELA", 50 },
@@ -521,11 +758,11 @@ TEST_F(ListSearchTest, AnOlderControlOrRejectedLotIsFoundByWhatItShows)
     for (auto const& [command, route, filter, text, rows] : cases)
         EXPECT_EQ(found(command, route, text, filter), std::make_pair(rows, rows))
             << command << filter.dump() << " \"" << text << "\"";
-    for (auto const& [command, route] :
-         { std::pair { "get_qcs", "/api/own-foods/qcs" }, std::pair { "get_rejected_lots", "/api/rejected-lots" } }) {
+    for (auto const& [command, route, total] : { std::tuple { "get_qcs", "/api/own-foods/qcs", 3 },
+                                                 std::tuple { "get_rejected_lots", "/api/rejected-lots", 4 } }) {
         auto const answer = answered(command, route, { { "limit", 2 }, { "search", "CAFFÈ" } });
         EXPECT_EQ(answer.value("rows", Json::array()).size(), 2U) << command;
-        EXPECT_EQ(answer.value("total", std::int64_t { -1 }), 4) << command;
+        EXPECT_EQ(answer.value("total", std::int64_t { -1 }), total) << command;
     }
 }
 
@@ -857,9 +1094,13 @@ TEST_F(ListSearchTest, ACountThroughTheCompanyFoundCountsAlike)
               "WHERE i.delivery_document_id = d.id)";
     };
     std::vector<List> const lists {
-        { "get_deliveries", "/api/deliveries", delivery_of("'N' || i", company, "2026-01-01", true),
+        // The register of controls searches the deliveries' senders.
+        { "get_deliveries",
+          "/api/deliveries",
+          delivery_of("'N' || i", company, "2026-01-01", true),
           delivery_of("'Bolla Bianchi'", other, "2020-01-01", true),
-          delivery_of("'U1'", company, "2026-01-01", false) },
+          delivery_of("'U1'", company, "2026-01-01", false),
+          { { { "controlsRegister", true } } } },
         { "get_sales", "/api/sales",
           "INSERT INTO sales (customer_id, document_number, sale_date) SELECT " + company
               + ", 'W' || i, '2026-01-01' FROM n",
@@ -1028,6 +1269,12 @@ TEST_F(ListSearchTest, NumbersAreFoundThroughTheTextIndex)
         std::int64_t internal_lots = -1;
     };
     auto const awaiting = Json { { "awaiting", true } };
+    auto const expect_protocol_in_register = [&](std::string const& when) {
+        for (auto const& [text, rows] : { std::pair { "ÑANDÚ-44", std::int64_t { 1 } }, { "andú-4421", 0 } })
+            EXPECT_EQ(found("get_deliveries", "/api/deliveries", text, { { "controlsRegister", true } }),
+                      std::make_pair(rows, rows))
+                << when << ": register \"" << text << "\"";
+    };
     auto const expect_found = [&](std::vector<Case> const& cases, std::string const& when) {
         for (auto const& c : cases) {
             for (auto const& [command, route, rows, filter] :
@@ -1070,7 +1317,8 @@ TEST_F(ListSearchTest, NumbersAreFoundThroughTheTextIndex)
         { "épico-77", 1, 0, -1 },
         { "ÉPI", 1, 0, -1 },
         { "über-33", 0, 1, -1 },
-        { "ÑANDÚ-44", 0, 1, -1 },
+        // A protocol: the register names it, the delivery list does not show it.
+        { "ÑANDÚ-44", 0, 0, -1 },
         { "andú-4421", 0, 0, -1 },
         // Dates and quantities as shown, found past the skipped scans.
         { "17/12/2026", 1, 0, 0 },
@@ -1081,6 +1329,7 @@ TEST_F(ListSearchTest, NumbersAreFoundThroughTheTextIndex)
         { "5,00 kg", 0, -1, 1 },
     };
     expect_found(numbers, "as made");
+    expect_protocol_in_register("as made");
 
     execute_sql("INSERT INTO sales (id, customer_id, document_number, sale_date) VALUES (9999, "
                 + std::to_string(m_supplier) + ", 'Ricevuta ZÜRICH-5521', '2026-12-18')");
@@ -1127,6 +1376,7 @@ TEST_F(ListSearchTest, NumbersAreFoundThroughTheTextIndex)
     }
     ASSERT_TRUE(db::migrations::run_migrations(pool()));
     expect_found(numbers, "in a file opened from before the index");
+    expect_protocol_in_register("in a file opened from before the index");
 }
 
 // The search functions themselves, on a connection of the program's pool,
@@ -1160,7 +1410,10 @@ TEST_F(ListSearchTest, SearchFunctionsFoldLettersAndReadShownForms)
         { "shown_number_like('%1500,00%', 1500)", "1" },
         { "shown_number_like('%1.500%', 1500)", "0" },
         { "shown_number_like('%765%', 7.65)", "0" },
-        { "shown_number_like('%kg%', 7.65, ' kg')", "0" },
+        // A unit alone lies in what the row shows; a mark alone too.
+        { "shown_number_like('%kg%', 7.65, ' kg')", "1" },
+        { "shown_number_like('%l%', 7.65, ' kg')", "0" },
+        { "shown_number_like('%,%', 7.65)", "1" },
         { "shown_date_time_like('%17/12/2026, 08:30%', '2026-12-17 08:30:00')", "1" },
         { "shown_date_time_like('%08:30%', '2026-12-17T08:30')", "1" },
         { "shown_date_time_like('%2026, 0%', '2026-12-17')", "0" },

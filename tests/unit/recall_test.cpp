@@ -379,9 +379,10 @@ TEST_F(RecallTest, RecallsComeInWindowsNewestFirstSearchedInTheDatabase)
         std::vector<Json> expected;
     };
     std::vector<Case> const cases {
-        { "50%", { 2 } },      { "a_b", { 2 } },       { "rcl-a", { 1 } }, { "fornitore", { 2 } },
-        { "2026-03", { 4 } },  { "muffa", { 1 } },     { "CELLA", { 3 } }, { "L2", { 2 } },
-        { "basilico", { 4 } }, { "farina", { 2, 1 } }, { "nessuno", {} },  { "  ", { 4, 3, 2, 1 } },
+        { "50%", { 2 } },         { "a_b", { 2 } },      { "rcl-a", { 1 } },     { "fornitore", { 2 } },
+        { "03/2026", { 4 } },     { "2026-03", {} },     { "muffa", { 1 } },     { "CELLA", { 3 } },
+        { "L2", { 2 } },          { "basilico", { 4 } }, { "farina", { 2, 1 } }, { "nessuno", {} },
+        { "  ", { 4, 3, 2, 1 } },
     };
     for (auto const& [search, expected] : cases) {
         auto const answer = ok("get_recalls", { { "search", search }, { "limit", 50 } });

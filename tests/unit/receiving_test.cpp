@@ -580,9 +580,10 @@ TEST_F(ReceivingTest, NarrowedWindowsJudgeEachDeliveryAsTheListShowsIt)
     std::vector<Case> const cases {
         { { { "search", "later-p" } }, {}, 0 },
         { { { "dateFrom", "2025-03-01" } }, {}, 0 },
-        { { { "dateTo", "2025-01-11" }, { "search", "p2025" } }, { "D2", "D1" }, 2 },
+        { { { "dateTo", "2025-01-11" }, { "search", "p2025" }, { "controlsRegister", true } }, { "D2", "D1" }, 2 },
         { { { "search", "Molino" } }, { "D2", "D1" }, 2 },
-        { { { "search", "2025-06" } }, { "D2", "D1" }, 2 },
+        { { { "search", "06/2025" } }, { "D2", "D1" }, 2 },
+        { { { "search", "2025-06" } }, {}, 0 },
         { { { "search", "8001" }, { "compliance", "not_compliant" } }, {}, 0 },
         { { { "compliance", "not_compliant" } }, {}, 0 },
         { { { "compliance", "not_compliant" }, { "dateFrom", "2025-01-01" } }, {}, 0 },

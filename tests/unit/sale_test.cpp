@@ -301,9 +301,12 @@ TEST_F(SaleTest, ListAndDetailCarryTheItemsInWritingOrder)
     for (auto const& [search, offset, ids, total] : std::vector<Case> {
              { "pane", 0, { 2, 1 }, 2 },
              { "l2", 0, { 3, 1 }, 2 },
-             { "8002", 1, { 1 }, 2 },
+             // The row shows no GTIN; an item as written, lot, food and quantity.
+             { "8002", 0, {}, 0 },
+             { "l2 - bisc", 1, { 1 }, 2 },
              { "bar centrale", 0, { 3, 2, 1 }, 3 },
-             { "2026-03-11", 0, { 3 }, 1 },
+             { "11/03/2026", 0, { 3 }, 1 },
+             { "2026-03-11", 0, {}, 0 },
              { "pane", 5, {}, 2 },
          }) {
         auto const answer = ok("get_sales", { { "limit", 50 }, { "offset", offset }, { "search", search } });

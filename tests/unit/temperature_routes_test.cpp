@@ -45,7 +45,7 @@ TEST_F(TemperatureRoutesTest, ReadingsAndIncidents)
           200,
           R"([{"id":1,"detected_at":"2026-03-02T09:00","resolved_at":")" },
         { Verb::get,
-          "/api/temperature-incidents?limit=5&search=2026-03-02%2009",
+          "/api/temperature-incidents?limit=5&search=02%2F03%2F2026%2C%2009",
           {},
           200,
           R"({"rows":[{"id":1,"detected_at":"2026-03-02T09:00","resolved_at":")" },

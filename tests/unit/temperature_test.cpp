@@ -180,8 +180,9 @@ TEST_F(TemperatureTest, ReadingsComeInWindowsNewestFirstSearchedInTheDatabase)
     std::vector<Case> const cases {
         { { { "search", "fz1" } }, { oldest } },
         { { { "search", "Cella" } }, { middle } },
-        { { { "search", "2026-01-03 07:3" } }, { middle } },
-        { { { "search", "2026-01-01T07" } }, { oldest } },
+        // The stored form is no text a reading shows.
+        { { { "search", "2026-01-03 07:3" } }, {} },
+        { { { "search", "2026-01-01T07" } }, {} },
         { { { "search", "03/01/2026, 07:30" } }, { middle } },
         { { { "search", "02/01/2026" } }, { same_time_second, same_time_first } },
         { { { "search", "07:30" } }, { middle } },
@@ -321,7 +322,8 @@ TEST_F(TemperatureTest, IncidentsComeInWindowsNewestFirstSearchedInTheDatabase)
     std::vector<Case> const cases {
         { { { "search", "fr1" } }, { moved } },
         { { { "search", "cella" } }, { same_time_second, same_time_first, oldest } },
-        { { { "search", "2026-01-01 08" } }, { oldest } },
+        { { { "search", "01/01/2026, 08" } }, { oldest } },
+        { { { "search", "2026-01-01 08" } }, {} },
         { { { "search", "50%" } }, { oldest } },
         { { { "search", "%_" } }, {} },
         { { { "search", "TRANSFER_FOOD" } }, { moved } },

@@ -49,6 +49,7 @@ export class ControlsRegisterTab extends WindowedTab {
         dateFrom: field("checksDateFrom").value || null,
         dateTo: field("checksDateTo").value || null,
         compliance: COMPLIANCE[field("checksOutcome").value] ?? null,
+        controlsRegister: true,
       }),
       onAnswer: (answer) => {
         field("checksCount").textContent = windowCountText("checks-count", answer);

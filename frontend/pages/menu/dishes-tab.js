@@ -30,6 +30,7 @@ export function openDishesTab({ state }) {
     wire() {
       prices = new WindowedList({
         command: "get_foods",
+        filters: () => ({ prices: true }),
         container: el("gastIngredientPricesBody"),
         footer: el("gastIngredientPricesPager"),
         searchInput: el("gastIngredientPricesSearch"),

@@ -42,7 +42,7 @@ async function openRecalls() {
     container: el("recallQc"),
     footer: el("recallQcPager"),
     searchInput: el("recallQcSearch"),
-    filters: () => ({ notAccepted: true }),
+    filters: () => ({ notAccepted: true, recallChoice: true }),
     headBlock: () => option("", window.t("choose-control")),
     blockOf: (control) => option(control.id, window.t("recalls-control-option",
       { protocol: textOrEmpty(control.protocol_number), date: formatDate(control.inspection_date) })),

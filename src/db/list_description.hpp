@@ -1,0 +1,97 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+// A list told once: the cells its rows show, each with the SQL it comes from
+// and how it is shown, and which of them its search looks at. The search
+// test, the window's statement and its count all follow from it, so that a
+// row is found by the text it shows and by nothing else, and a column is
+// added to the list by one line of its description. The shown forms are
+// those of db/search_functions.hpp, which the pages' formats are held to by
+// tables of cases (tests/support/shown_numbers.json, shown_cells.json).
+namespace quorbel::db {
+
+enum class CellKind {
+    // The stored text as it is.
+    text,
+    // A stored date ("YYYY-MM-DD", a time after it or not) shown as the
+    // desktop language writes a date alone; any other text as it is.
+    date,
+    // The same, with the time after the date.
+    date_time,
+    // A number with two decimals, then the unit's symbol after a blank
+    // ("7,65 kg").
+    quantity_with_unit,
+    // The same with the symbol right after the number ("7,65kg").
+    quantity_with_joined_unit,
+    // A number with two decimals alone.
+    quantity,
+    // A number with two decimals and "%".
+    percentage,
+    // The legal name of the company whose id the source holds.
+    company,
+    // The word the pages show for the locale key the source gives
+    // (db/shown_language.hpp).
+    badge,
+    // A text the source composes from several parts, as the cell shows it.
+    composite,
+};
+
+struct ListColumn {
+    // The translation key of the column's heading.
+    std::string_view heading;
+    CellKind kind;
+    // The SQL of the stored value, over the list's tables.
+    std::string_view source;
+    // For a quantity with its unit: the SQL of the unit's symbol.
+    std::string_view unit = {};
+    // Whether the search looks at the cell: every shown cell where the list
+    // filters its rows by their whole text, only the fields it names where it
+    // names them.
+    bool searched = true;
+    // Whether the row shows it: a list may search a field it does not show
+    // (the warehouse its foods' producers).
+    bool shown = true;
+};
+
+struct ListDescription {
+    // What a row reads: the columns of its record.
+    std::string_view record;
+    // The tables, from "FROM" on.
+    std::string_view from;
+    std::span<ListColumn const> columns;
+    // The list's own filters, an SQL condition over its parameters from ?2
+    // on; "1" when it has none.
+    std::string_view filters;
+    // The list's order, from "ORDER BY" on.
+    std::string_view order;
+    // The number of the first parameter after the filters'.
+    int next_parameter;
+};
+
+// The SQL of the text the cell shows in the desktop language, NULL for an
+// empty cell.
+std::string shown_cell_sql(ListColumn const& column);
+
+// The SQL test that the cell's shown text contains the search bound as ?1
+// (a `contains_pattern`): the very text it shows, and nothing else, so that
+// the search finds what the row shows.
+std::string shown_cell_test(ListColumn const& column);
+
+// Whether any cell the search looks at contains it; true without a search
+// (?1 NULL).
+std::string search_test(ListDescription const& list);
+
+// Every row that matches the search and the filters, in the list's order.
+std::string rows_sql(ListDescription const& list);
+
+// One window of them: so many (the parameter `next_parameter`) from an
+// offset (the one after it).
+std::string window_sql(ListDescription const& list);
+
+// The statement that counts every row that matches.
+std::string count_sql(ListDescription const& list);
+
+} // namespace quorbel::db
