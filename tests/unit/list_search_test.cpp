@@ -830,7 +830,7 @@ TEST_F(ListSearchTest, TheRegisterCountsAndPrintsEveryControlOfARange)
                           "AND substr(c.inspection_date, 1, 10) BETWEEN '2020-03-01' AND '2024-12-31'";
     auto const controls = scalar(std::string("SELECT COUNT(*) ") + in_range);
     ASSERT_GT(controls, kManyRows);
-    Json const range { { "dateFrom", "2020-03-01" }, { "dateTo", "2024-12-31" } };
+    Json const range { { "dateFrom", "2020-03-01" }, { "dateTo", "2024-12-31" }, { "controlsRegister", true } };
     struct Case {
         Json filter;
         std::int64_t count;
