@@ -489,11 +489,16 @@ std::string open_failure_text(std::filesystem::path const& database_path, Databa
     return fmt::format("Impossibile aprire il database {}: {}", quoted(database_path), failure.description);
 }
 
-std::expected<void, std::string> quick_check(Connection& connection)
+namespace {
+
+// One of SQLite's own checks of the whole file, `check` naming which
+// ("quick_check", "integrity_check"): it walks every page, so the time limit
+// of a pooled connection's statements does not stop it.
+std::expected<void, std::string> file_check(Connection& connection, std::string_view check)
 {
     Connection::WholeFileWalk const walk { connection };
-    auto const verdict = connection.query_optional<std::string>("SELECT quick_check AS value FROM pragma_quick_check",
-                                                                [](Row const& row) { return row.text("value"); });
+    auto const verdict = connection.query_optional<std::string>(
+        fmt::format("SELECT {0} AS value FROM pragma_{0}", check), [](Row const& row) { return row.text("value"); });
     if (!verdict)
         return refused(verdict.error().description());
     if (verdict->value_or("") != "ok")
@@ -501,16 +506,13 @@ std::expected<void, std::string> quick_check(Connection& connection)
     return {};
 }
 
+} // namespace
+
+std::expected<void, std::string> quick_check(Connection& connection) { return file_check(connection, "quick_check"); }
+
 std::expected<void, std::string> integrity_check(Connection& connection)
 {
-    auto const verdict = connection.query_optional<std::string>(
-        "SELECT integrity_check AS value FROM pragma_integrity_check",
-        [](Row const& row) { return row.text("value"); });
-    if (!verdict)
-        return refused(verdict.error().description());
-    if (verdict->value_or("") != "ok")
-        return refused(verdict->value_or(""));
-    return {};
+    return file_check(connection, "integrity_check");
 }
 
 std::expected<void, std::string> check_intact(Connection& connection, std::filesystem::path const& database_path)
