@@ -23,10 +23,10 @@ struct PoolSettings {
     std::chrono::milliseconds acquire_timeout { std::chrono::seconds(30) };
     std::chrono::milliseconds idle_timeout { std::chrono::minutes(10) };
     std::chrono::milliseconds max_lifetime { std::chrono::minutes(30) };
-    // The longest a read statement may run (see
-    // `Connection::limit_statement_time`): far beyond what any list of years
-    // of records takes, well within the time other callers wait for a
-    // connection.
+    // The longest a read statement may work before its first or next row
+    // (see `Connection::limit_statement_time`): far beyond what any search or
+    // count of years of records takes, well within the time other callers
+    // wait for a connection.
     std::chrono::milliseconds statement_time_limit { std::chrono::seconds(10) };
 };
 

@@ -190,10 +190,12 @@ public:
     // this connection's close folds it into the file (`write_ahead_log`).
     void watch_log_folds(std::filesystem::path const& database_path);
 
-    // From now on a statement that runs longer than `limit` outside a write
-    // transaction is interrupted and fails: a runaway read gives its
-    // connection back instead of holding it for minutes. A write is never
-    // cut short, since its transaction holds work that must end whole.
+    // From now on a statement that works longer than `limit` outside a write
+    // transaction before it hands over its first or next row is interrupted
+    // and fails: a runaway read gives its connection back instead of holding
+    // it for minutes, while a whole list that a slow reader takes row by row
+    // is not cut short. A write is never cut short, since its transaction
+    // holds work that must end whole.
     void limit_statement_time(std::chrono::milliseconds limit);
 
     // Lifts the statement time limit while it lives, for the few reads that
@@ -351,8 +353,10 @@ Result<void> Connection::for_each_row(std::string const& sql, std::function<void
         auto& statement = bound(sql, args...);
         detail::ResetOnExit const reset { statement };
         Row const row(statement);
-        while (statement.executeStep())
+        while (statement.executeStep()) {
             visit(row);
+            start_statement_clock();
+        }
     });
 }
 

@@ -332,6 +332,18 @@ TEST_F(WriteTransactionTest, ARunawayReadIsInterruptedWhileWritesAndWholeFileWal
         auto const next = pool().acquire();
         ASSERT_TRUE(next);
         EXPECT_EQ(count_on(**next, counting_to(3)), "3");
+        // A reader that takes each row slower than the limit still gets
+        // them all: only the statement's own work between rows counts.
+        int rows = 0;
+        auto const read = (*next)->for_each_row(
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 8000) "
+            "SELECT i FROM n WHERE i % 2000 = 0",
+            [&](db::Row const&) {
+                std::this_thread::sleep_for(40ms);
+                ++rows;
+            });
+        EXPECT_TRUE(read) << read.error().description();
+        EXPECT_EQ(rows, 4);
     }
     auto const written = db::with_write_transaction(pool(), [&](db::WriteTransaction& transaction) -> Result<void> {
         TRY(transaction.execute("INSERT INTO notes (name) SELECT counted FROM (" + counting_to(kLongCount) + ")"));
