@@ -6,6 +6,7 @@
 #include "ground/text.hpp"
 
 #include <array>
+#include <span>
 
 namespace quorbel::food_repository {
 
@@ -40,26 +41,25 @@ constexpr std::array kPriceColumns {
 
 std::string const kFoodRecord = db::columns_of<Food>();
 
+// The foods by name, showing `columns`; the filter ?2 leaves out the foods
+// of one producer (the owner company's).
+db::ListDescription foods_showing(std::span<db::ListColumn const> columns)
+{
+    return {
+        .record = kFoodRecord,
+        .from = "FROM foods",
+        .columns = columns,
+        .filters = "?2 IS NULL OR producer_id IS NOT ?2",
+        .order = "ORDER BY name, id",
+        .next_parameter = 3,
+    };
+}
+
 } // namespace
 
-// The filter ?2 leaves out the foods of one producer (the owner company's).
-db::ListDescription const food_list {
-    .record = kFoodRecord,
-    .from = "FROM foods",
-    .columns = kFoodColumns,
-    .filters = "?2 IS NULL OR producer_id IS NOT ?2",
-    .order = "ORDER BY name, id",
-    .next_parameter = 3,
-};
+db::ListDescription const food_list = foods_showing(kFoodColumns);
 
-db::ListDescription const price_list {
-    .record = kFoodRecord,
-    .from = "FROM foods",
-    .columns = kPriceColumns,
-    .filters = "?2 IS NULL OR producer_id IS NOT ?2",
-    .order = "ORDER BY name, id",
-    .next_parameter = 3,
-};
+db::ListDescription const price_list = foods_showing(kPriceColumns);
 
 Result<Food> get_food_by_id(db::Connection& connection, std::int64_t id)
 {
