@@ -84,25 +84,6 @@ std::string const kLotsOfFound = std::string("SELECT s.id FROM lots s WHERE s.su
 enum Fields { kListFields, kRegisterFields };
 constexpr std::array kEveryFields { kListFields, kRegisterFields };
 
-// The foods and the lots a list's lines show and the search finds (certainly,
-// as a set): by name or producer in the list, by name or GTIN in the
-// register; lots by those foods, and in the list by their supplier.
-std::string shown_foods_found(Fields fields)
-{
-    if (fields == kRegisterFields)
-        return food_repository::foods_found_sql(false);
-    return food_repository::foods_found_sql(false, food_repository::FoodTexts::kName) + " OR f.producer_id IN ("
-        + kCompaniesFound + ")";
-}
-std::string shown_lots_found(Fields fields)
-{
-    auto const of_foods = "SELECT fl.id FROM lots fl WHERE fl.food_id IN (" + shown_foods_found(fields) + ")";
-    if (fields == kRegisterFields)
-        return of_foods;
-    return std::string("SELECT s.id FROM lots s WHERE s.supplier_id IN (") + kCompaniesFound + ") UNION ALL "
-        + of_foods;
-}
-
 // A delivery matches the search (?1) when a field its list looks at
 // contains it. Tested on every row a window or a count walks, so the
 // likeliest and cheapest tests come first: companies and inspectors are
