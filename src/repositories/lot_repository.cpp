@@ -1,12 +1,12 @@
 #include "repositories/lot_repository.hpp"
 
 #include "db/row_reading.hpp"
-#include "db/search_functions.hpp"
-#include "db/window_count.hpp"
 #include "ground/text.hpp"
 #include "repositories/inventory_repository.hpp"
 
 #include <fmt/format.h>
+
+#include <array>
 
 namespace quorbel::lot_repository {
 
@@ -48,188 +48,82 @@ std::string lots_to_allocate_sql(std::string_view filter,
         + std::string(order);
 }
 
-// A lot group is the lots of one food, supplier and number; it is listed
-// when what its lots received is not 0.
-constexpr char const* kLotGroupColumns = "SELECT l.food_id, l.supplier_id, l.number ";
-constexpr char const* kGroupedLotJoins
-    = "JOIN foods f ON f.id = l.food_id JOIN lot_placement_totals p ON p.lot_id = l.id ";
-constexpr char const* kLotGroupsEnd = "GROUP BY l.food_id, l.supplier_id, l.number HAVING SUM(p.received) <> 0 ";
-
-// The suppliers and the foods whose texts contain the search (?1).
-constexpr char const* kSuppliersFound = "SELECT c.id FROM companies c WHERE c.legal_name LIKE ?1 ESCAPE '\\'";
-constexpr char const* kFoodsFound
-    = "SELECT f.id FROM foods f WHERE f.name LIKE ?1 ESCAPE '\\' OR f.gtin LIKE ?1 ESCAPE '\\'";
-
-// A lot matches the search (?1) when its supplier, food, number or expiry
-// (stored or shown) contains it; the suppliers and foods are looked up
-// once, as a set.
-std::string const kLotSearch = std::string("(l.supplier_id IN (") + kSuppliersFound + ") OR l.food_id IN ("
-    + kFoodsFound + ") OR l.number LIKE ?1 ESCAPE '\\' OR " + db::shown_date_test("l.expiration_date") + ") ";
-
-// Every lot the search may match by its number or expiry, found through the
-// lots' number (their text search index when the search has one:
-// `indexed`) and expiry indexes instead of by testing each lot: the search
-// itself then picks among these. A scan of expiry dates the search cannot
-// match is skipped whole.
-std::string lot_search_candidates(bool indexed)
+// A lot group is the incoming lots of one food, supplier and number, kept
+// in lot_groups g; `lot` names one of its lots.
+std::string in_group(std::string_view lot)
 {
-    return "l.id IN (" + db::rows_with_text(indexed, "lot_number_search", "lots", "number") + " UNION ALL "
-        + db::rows_with_shown_date("SELECT e.id FROM lots e", "e.expiration_date") + ") ";
+    return fmt::format("{0}.food_id = g.food_id AND {0}.supplier_id = g.supplier_id AND {0}.number = g.number "
+                       "AND {0}.lot_type = 'incoming'",
+                       lot);
 }
 
-// The listed groups, or those with a lot awaiting storage when `awaiting`.
-std::string listed_groups_test(bool awaiting)
+// The group's lots that the list's rows show: those received; `join` joins
+// more to each.
+std::string received_lots_of_group(std::string_view lot, std::string_view join = "")
 {
-    return std::string("g.received <> 0 ") + (awaiting ? "AND g.short_lots > 0 " : "");
+    return fmt::format("FROM lots {0} JOIN lot_movement_totals {0}_received ON {0}_received.lot_id = {0}.id "
+                       "AND {0}_received.movement_type = 'incoming' {1} WHERE {2}",
+                       lot, join, in_group(lot));
 }
 
-// The listed groups whose supplier or food is found, each once, read from
-// the groups' keys by food and by supplier: the search (?1) matches all
-// their lots, so what those received, the group's own total, is not 0.
-std::string groups_of_found_sql(bool awaiting)
-{
-    auto const listed = listed_groups_test(awaiting);
-    return std::string("SELECT g.food_id, g.supplier_id, g.number FROM lot_groups g WHERE g.food_id IN (") + kFoodsFound
-        + ") AND " + listed
-        + "UNION ALL SELECT g.food_id, g.supplier_id, g.number FROM lot_groups g WHERE g.supplier_id IN ("
-        + kSuppliersFound + ") AND g.food_id NOT IN (" + kFoodsFound + ") AND " + listed;
-}
+// The tab draws a group from its lots' rows: the earliest expiry that is not
+// empty; the unit of its first row's lot (rows come by expiry, then by the
+// name of the unit that holds them, a lot without a placement first, then
+// by lot); and the share placed, 0 to 100.
+std::string const kGroupExpiry = "(SELECT MIN(NULLIF(e.expiration_date, '')) " + received_lots_of_group("e") + ")";
+std::string const kGroupUnitSymbol = "(SELECT um.symbol "
+    + received_lots_of_group("u",
+                             "LEFT JOIN units_of_measure um ON um.id = (SELECT im.unit_of_measure_id "
+                             "FROM inventory_movements im WHERE im.lot_id = u.id AND im.movement_type = 'incoming' "
+                             "ORDER BY im.id LIMIT 1)")
+    + " ORDER BY u.expiration_date, (SELECT MIN(su.name) FROM lot_storage ls "
+      "JOIN storage_units su ON su.id = ls.storage_unit_id WHERE ls.lot_id = u.id AND ls.end_date IS NULL), u.id "
+      "LIMIT 1)";
+std::string const kGroupPlacedShare = "max(0.0, min(100.0, 100.0 * (SELECT TOTAL(p.placed) FROM lots a "
+                                      "JOIN lot_placement_totals p ON p.lot_id = a.id WHERE "
+    + in_group("a") + ") / g.received))";
 
-// Whether the received total of the kept group `group`, as the list shows
-// it with the unit of a lot of theirs ("7,65 kg"), contains the search (?1).
-std::string shown_received_test(std::string_view group)
-{
-    auto const key = fmt::format(
-        "u.food_id = {0}.food_id AND u.supplier_id = {0}.supplier_id AND u.number = {0}.number", group);
-    return db::shown_quantity_test(std::string(group) + ".received",
-                                   "(SELECT u.unit_of_measure_id FROM lots u WHERE " + key + " LIMIT 1)", " ");
-}
-
-// The kept groups whose received total as shown contains the search (?1).
-std::string groups_by_shown_received(bool awaiting)
-{
-    return "UNION SELECT k.food_id, k.supplier_id, k.number FROM "
-        + db::gated(db::shown_quantity_possible(" "), "lot_groups k") + " WHERE k.received <> 0 "
-        + (awaiting ? "AND k.short_lots > 0 " : "") + "AND " + shown_received_test("k");
-}
-
-// The lot groups that match the search (?1): those of the suppliers and
-// foods found, the matching lots of each other group, grouped, and the
-// groups whose received total matches; only those with a lot awaiting
-// storage when `awaiting`. The lots are those the search may match by
-// number or expiry (through the text search index when `indexed`).
-std::string searched_lot_groups_sql(bool awaiting, bool indexed)
-{
-    auto const awaiting_join = awaiting
-        ? "JOIN lot_groups a ON a.food_id = l.food_id AND a.supplier_id = l.supplier_id "
-          "AND a.number = l.number AND a.short_lots > 0 "
-        : "";
-    return groups_of_found_sql(awaiting) + "UNION " + kLotGroupColumns + "FROM lots l " + awaiting_join
-        + kGroupedLotJoins + "WHERE l.lot_type = 'incoming' AND " + lot_search_candidates(indexed) + "AND " + kLotSearch
-        + kLotGroupsEnd + groups_by_shown_received(awaiting);
-}
-
-// Every listed lot group, or those with a lot awaiting storage, from the
-// group rows the schema keeps, named g (each read from its own partial
-// index).
-std::string kept_lot_groups_sql(bool awaiting, std::string_view columns)
-{
-    return std::string("SELECT ") + std::string(columns) + " FROM lot_groups g WHERE " + listed_groups_test(awaiting);
-}
-
-// What a window of groups carries to order its rows, from the kept group g.
-constexpr char const* kLotGroupOrderColumns = "g.food_id, g.supplier_id, g.number, g.earliest_expiry, g.food_name ";
+// The storage tab's row of a group; the tab filters its rows by their whole
+// text, so every cell is searched.
+std::array const kLotGroupColumns {
+    db::ListColumn { .heading = "lotin-storage-lot-num-th", .kind = db::CellKind::text, .source = "g.number" },
+    db::ListColumn { .heading = "checks-check-food-expir-th", .kind = db::CellKind::date, .source = kGroupExpiry },
+    db::ListColumn { .heading = "checks-list-supplier-th", .kind = db::CellKind::company, .source = "g.supplier_id" },
+    db::ListColumn { .heading = "lotin-storage-food-name-th", .kind = db::CellKind::text, .source = "g.food_name" },
+    db::ListColumn { .heading = "lotin-storage-food-qt-th",
+                     .kind = db::CellKind::quantity_with_unit,
+                     .source = "g.received",
+                     .unit = kGroupUnitSymbol },
+    db::ListColumn {
+        .heading = "lotin-storage-perc-storage", .kind = db::CellKind::percentage, .source = kGroupPlacedShare },
+};
 
 // A group comes where its first lot comes in the list of every lot by
 // expiry, food and number; groups alike in all three follow their key, so
-// that windows neither skip nor repeat a group.
-constexpr char const* kLotGroupOrder = "ORDER BY g.earliest_expiry, g.food_name, g.number, g.food_id, g.supplier_id ";
+// that windows neither skip nor repeat a group. A group is listed when what
+// its lots received is not 0; `filters` may keep fewer.
+db::ListDescription lot_groups_where(std::string_view filters)
+{
+    return {
+        .record = "g.food_id, g.supplier_id, g.number, g.earliest_expiry, g.food_name",
+        .from = "FROM lot_groups g",
+        .columns = kLotGroupColumns,
+        .filters = filters,
+        .order = "ORDER BY g.earliest_expiry, g.food_name, g.number, g.food_id, g.supplier_id",
+        .next_parameter = 2,
+    };
+}
 
-// The rows of one window of lot groups (?2 limit, ?3 offset), in the groups'
-// order, each group's lots by expiry. Every window statement is bound the
-// same way: ?1 the search (NULL for the kept groups, which have none), ?2
-// and ?3.
-std::string lot_group_window_sql(std::string const& groups, std::string_view columns = "")
+// The rows of the groups that `groups` (a window of them, the search bound
+// as ?1, the window as ?2 and ?3) names, in the groups' order, each group's
+// lots by expiry.
+std::string lot_group_rows_sql(std::string const& groups)
 {
     return lots_to_allocate_sql(
         "",
         "w.earliest_expiry, w.food_name, w.number, w.food_id, w.supplier_id, l.expiration_date, su.name, l.id, ls.id",
-        "WITH window_groups AS (" + groups + kLotGroupOrder + "LIMIT ?2 OFFSET ?3) ",
-        "JOIN window_groups w ON w.food_id = l.food_id AND w.supplier_id = l.supplier_id AND w.number = l.number ",
-        columns);
-}
-
-std::string kept_lot_group_window_sql(bool awaiting)
-{
-    return lot_group_window_sql(kept_lot_groups_sql(awaiting, kLotGroupOrderColumns));
-}
-
-// A window of the groups a search picks, with how many groups they are,
-// from one grouping.
-std::string searched_lot_group_window_sql(bool awaiting, bool indexed)
-{
-    return lot_group_window_sql(
-        std::string("SELECT ") + kLotGroupOrderColumns + ", COUNT(*) OVER () AS matching_rows FROM ("
-            + searched_lot_groups_sql(awaiting, indexed)
-            + ") s JOIN lot_groups g ON g.food_id = s.food_id AND g.supplier_id = s.supplier_id "
-              "AND g.number = s.number ",
-        ", w.matching_rows ");
-}
-
-// Whether the supplier or the food of the kept group g is found.
-std::string const kGroupOfFound = std::string("g.supplier_id IN (") + kSuppliersFound + ") OR g.food_id IN ("
-    + kFoodsFound + ")";
-
-// Whether the kept group g matches the search (?1) as grouping its lots
-// does. Its supplier, food and number are those of every lot of its, so
-// that one of them matching matches them all: what they received, g's own
-// received total, is not 0, as the group is listed. Else its received total
-// as shown, or what its lots whose expiry matches received, not 0.
-std::string const kKeptGroupMatches = "(" + kGroupOfFound + " OR g.number LIKE ?1 ESCAPE '\\' OR "
-    + shown_received_test("g") + " OR ((may_be_in_date(?1) OR " + db::holds_undated_text("lots", "expiration_date")
-    + ") AND (SELECT SUM(p.received) FROM lots l " + kGroupedLotJoins
-    + "WHERE l.food_id = g.food_id AND l.supplier_id = g.supplier_id AND l.number = g.number "
-      "AND l.lot_type = 'incoming' AND "
-    + db::shown_date_test("l.expiration_date") + ") <> 0)) ";
-
-// Every listed group that matches the search (with a lot awaiting storage
-// when `awaiting`), tested in the groups' order.
-std::string walked_lot_groups_sql(bool awaiting, std::string_view columns)
-{
-    return kept_lot_groups_sql(awaiting, columns) + "AND " + kKeptGroupMatches;
-}
-
-// Whether the search matches at least `percent` % of the listed groups
-// `sample` (a query of their keys and received totals) names, the sample
-// read once.
-std::string group_share_sql(std::string const& sample, int percent)
-{
-    return "WITH g AS (" + sample + ") SELECT COUNT(*) FILTER (WHERE " + kKeptGroupMatches + ") * 100 >= COUNT(*) * "
-        + std::to_string(percent) + " FROM g";
-}
-
-// A search that matches many of the first groups finds its window by testing
-// the groups in their order, as a list without search does; and when it
-// matches most groups, it is counted that way too. Fewer are
-// found by grouping the lots the search may match. Judged on 200 groups of
-// the list (every group, or those with a lot awaiting storage), the first
-// and those of 200 lots spread over all (picked by id, not by a scan).
-std::string often_among_first_groups_sql(bool awaiting)
-{
-    return group_share_sql(kept_lot_groups_sql(awaiting, "g.food_id, g.supplier_id, g.number, g.received")
-                               + kLotGroupOrder + "LIMIT 200",
-                           25);
-}
-
-std::string most_among_all_groups_sql(bool awaiting)
-{
-    return group_share_sql("WITH RECURSIVE k (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 200) "
-                           "SELECT DISTINCT g.food_id, g.supplier_id, g.number, g.received FROM k "
-                           "JOIN lots l ON l.id = k.i * max(1, (SELECT max(id) FROM lots) / 200) "
-                           "JOIN lot_groups g ON g.food_id = l.food_id AND g.supplier_id = l.supplier_id "
-                           "AND g.number = l.number WHERE g.received <> 0 "
-                               + std::string(awaiting ? "AND g.short_lots > 0" : ""),
-                           75);
+        "WITH window_groups AS (" + groups + ") ",
+        "JOIN window_groups w ON w.food_id = l.food_id AND w.supplier_id = l.supplier_id AND w.number = l.number ");
 }
 
 // How many groups the rows of a window hold: a group's rows come together.
@@ -251,6 +145,10 @@ Result<std::int64_t> count(db::Connection& connection, std::string const& sql, s
 }
 
 } // namespace
+
+db::ListDescription const lot_storage_list = lot_groups_where("g.received <> 0");
+
+db::ListDescription const lots_to_allocate_list = lot_groups_where("g.received <> 0 AND g.short_lots > 0");
 
 Result<Lot> get_lot_by_id(db::Connection& connection, std::int64_t lot_id)
 {
@@ -473,90 +371,32 @@ Result<std::vector<LotStorageOverview>> get_lots_to_allocate_of(db::Connection& 
     return connection.query<LotStorageOverview>(sql, db::read<LotStorageOverview>, db::id_array(lot_ids));
 }
 
-std::string const& kept_lot_group_window_statement(bool awaiting)
+std::string const& lot_group_window_statement(bool awaiting)
 {
-    static std::string const every = kept_lot_group_window_sql(false);
-    static std::string const short_of_placement = kept_lot_group_window_sql(true);
+    static std::string const every = lot_group_rows_sql(db::window_sql(lot_storage_list));
+    static std::string const short_of_placement = lot_group_rows_sql(db::window_sql(lots_to_allocate_list));
     return awaiting ? short_of_placement : every;
 }
 
-std::string const& kept_lot_group_matches_statement(bool awaiting)
+std::string const& lot_group_count_statement(bool awaiting)
 {
-    static std::string const every = kept_lot_groups_sql(false, "1");
-    static std::string const short_of_placement = kept_lot_groups_sql(true, "1");
+    static std::string const every = db::count_sql(lot_storage_list);
+    static std::string const short_of_placement = db::count_sql(lots_to_allocate_list);
     return awaiting ? short_of_placement : every;
 }
 
-namespace {
-
-// Every statement a search of the list (every group, or those with a lot
-// awaiting storage) may take.
-struct SearchedLotGroupStatements {
-    explicit SearchedLotGroupStatements(bool awaiting)
-        : grouped_windows { searched_lot_group_window_sql(awaiting, false),
-                            searched_lot_group_window_sql(awaiting, true) }
-        , grouped_matches { "SELECT 1 FROM (" + searched_lot_groups_sql(awaiting, false) + ")",
-                            "SELECT 1 FROM (" + searched_lot_groups_sql(awaiting, true) + ")" }
-        , walked_window(lot_group_window_sql(walked_lot_groups_sql(awaiting, kLotGroupOrderColumns)))
-        , walked_matches(walked_lot_groups_sql(awaiting, "1") + kLotGroupOrder)
-        , often_among_first(often_among_first_groups_sql(awaiting))
-        , most_among_all(most_among_all_groups_sql(awaiting))
-    {
-    }
-
-    std::string grouped_windows[2];
-    std::string grouped_matches[2];
-    std::string walked_window;
-    std::string walked_matches;
-    std::string often_among_first;
-    std::string most_among_all;
-};
-
-} // namespace
-
-// A search found often among the first groups (often_among_first_groups_sql)
-// tests the groups in their order for its window: it matches too many
-// groups to gather and sort them all, and enough that a window near the
-// head comes within a few thousand groups tested. Its count is then as
-// most_among_all_groups_sql tells, in that order or grouped. Any other
-// search groups the lots it may match (through the text search index when
-// it has trigrams), for its window and its count at once.
 Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, ListWindow const& window, bool awaiting)
 {
     auto const pattern = window.search_pattern();
     LotGroupWindowRows answer;
-    auto const keep = [&](db::Row const& row) { answer.rows.push_back(db::read<LotStorageOverview>(row)); };
-    if (!pattern) {
-        TRY(connection.for_each_row(kept_lot_group_window_statement(awaiting), keep, pattern, window.limit,
-                                    window.offset));
-        answer.count = TRY(
-            db::count_window(connection, kept_lot_group_matches_statement(awaiting), window, groups_in(answer.rows)));
-        return answer;
-    }
-    static SearchedLotGroupStatements const of_list[2] { SearchedLotGroupStatements(false),
-                                                         SearchedLotGroupStatements(true) };
-    auto const& statements = of_list[awaiting];
-    auto const indexed = db::search_trigrams_of(window.search).has_value();
-    auto const count_of_groups = [&](std::string const& matches, std::size_t groups) {
-        return db::count_window(connection, matches, window, groups, pattern);
-    };
-    if (TRY(db::count_rows(connection, statements.often_among_first, pattern)) == 0) {
-        auto const count_empty = [&](std::size_t none) {
-            return count_of_groups(statements.grouped_matches[indexed], none);
-        };
-        answer.count = TRY(db::for_each_counted_row(connection, statements.grouped_windows[indexed], keep, count_empty,
-                                                    pattern, window.limit, window.offset));
-        return answer;
-    }
-    TRY(connection.for_each_row(statements.walked_window, keep, pattern, window.limit, window.offset));
-    auto const groups = groups_in(answer.rows);
-    if (auto const told = window.count_told_by(groups))
+    TRY(connection.for_each_row(
+        lot_group_window_statement(awaiting),
+        [&](db::Row const& row) { answer.rows.push_back(db::read<LotStorageOverview>(row)); }, pattern, window.limit,
+        window.offset));
+    if (auto const told = window.count_told_by(groups_in(answer.rows)))
         answer.count = *told;
-    else {
-        auto const most = TRY(db::count_rows(connection, statements.most_among_all, pattern)) != 0;
-        answer.count = TRY(
-            count_of_groups(most ? statements.walked_matches : statements.grouped_matches[indexed], groups));
-    }
+    else
+        answer.count.total = TRY(db::count_rows(connection, lot_group_count_statement(awaiting), pattern));
     return answer;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/list_description.hpp"
 #include "db/sqlite_connection.hpp"
 #include "db/write_transaction.hpp"
 #include "records/list_window.hpp"
@@ -118,19 +119,22 @@ Result<void> for_each_lot_to_allocate(db::Connection& connection, records::RowVi
 // The same rows of these lots only.
 Result<std::vector<LotStorageOverview>> get_lots_to_allocate_of(db::Connection& connection,
                                                                 std::vector<std::int64_t> const& lot_ids);
-// The same rows for one window of lot groups (lots of one food, supplier and
-// number) that match the search, in the groups' order, group by group,
-// optionally only the groups with a lot awaiting storage; and how many
-// groups match.
+// The storage tab's lot groups (the lots of one food, supplier and number):
+// every group that received anything, and those with a lot awaiting
+// storage. Their cells, search and order.
+extern db::ListDescription const lot_storage_list;
+extern db::ListDescription const lots_to_allocate_list;
+// The same rows for one window of those groups that match the search, in
+// the groups' order, group by group, and how many groups match.
 struct LotGroupWindowRows {
     std::vector<LotStorageOverview> rows;
     WindowCount count;
 };
 Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, ListWindow const& window, bool awaiting);
-// The statements of a window of every listed lot group, or of those
-// awaiting storage, without a search, and of their matches (one row each).
-std::string const& kept_lot_group_window_statement(bool awaiting);
-std::string const& kept_lot_group_matches_statement(bool awaiting);
+// Its statements: the rows of a window (bound as the search, the limit and
+// the offset) and the count of the groups that match (the search).
+std::string const& lot_group_window_statement(bool awaiting);
+std::string const& lot_group_count_statement(bool awaiting);
 // The same rows restricted to the open placements in one storage unit; the
 // totals still cover the lot's placements in every unit.
 Result<std::vector<LotStorageOverview>> list_lots_in_storage_unit(db::Connection& connection,

@@ -1,8 +1,8 @@
 #include "repositories/lots_rejected_repository.hpp"
 
 #include "db/row_reading.hpp"
-#include "db/search_functions.hpp"
-#include "db/window_count.hpp"
+
+#include <array>
 
 namespace quorbel::lots_rejected_repository {
 
@@ -10,49 +10,39 @@ namespace {
 
 std::string select_rejected_lots() { return "SELECT " + db::columns_of<RejectedLot>() + " FROM lots_rejected "; }
 
-// The rows whose shown texts contain the search (?1; none matches all). The
-// texts come first, the food's name before the others as a search names it
-// most often, so that a row found by it is tested no further; the numbers
-// only for a search with a digit and the date's texts that are no stored
-// date only while some row holds one (tests the same for every row, which
-// SQLite makes once).
-std::string const kMatchingRejectedLots
-    = "WHERE (?1 IS NULL OR supplier_food_name LIKE ?1 ESCAPE '\\' OR description LIKE ?1 ESCAPE '\\' "
-      "OR supplier_lot_number LIKE ?1 ESCAPE '\\' OR delivery_document_number LIKE ?1 ESCAPE '\\' "
-      "OR supplier_food_barcode LIKE ?1 ESCAPE '\\' OR protocol_number LIKE ?1 ESCAPE '\\' "
-      "OR (?1 GLOB '*[0-9]*' AND (shown_number_like(?1, received_quantity) "
-      "OR shown_number_like(?1, rejected_quantity))) OR "
-    + db::shown_date_test_of("lots_rejected", "delivery_document_date") + ") ";
+// The tab's row: the document's date and the copied texts, then both
+// quantities without their unit. The list is filtered by its rows' whole
+// text, so every cell is searched.
+constexpr std::array kRejectedLotColumns {
+    db::ListColumn {
+        .heading = "lotin-list-ddt-date-th", .kind = db::CellKind::date, .source = "delivery_document_date" },
+    db::ListColumn {
+        .heading = "lotin-rejected-lot-protocol-th", .kind = db::CellKind::text, .source = "protocol_number" },
+    db::ListColumn {
+        .heading = "lotin-list-ddt-number-th", .kind = db::CellKind::text, .source = "delivery_document_number" },
+    db::ListColumn { .heading = "checks-list-lot-num-th", .kind = db::CellKind::text, .source = "supplier_lot_number" },
+    db::ListColumn {
+        .heading = "lotin-food-list-barcode-th", .kind = db::CellKind::text, .source = "supplier_food_barcode" },
+    db::ListColumn { .heading = "checks-check-food-th", .kind = db::CellKind::text, .source = "supplier_food_name" },
+    db::ListColumn {
+        .heading = "lotin-list-received-qt-th", .kind = db::CellKind::quantity, .source = "received_quantity" },
+    db::ListColumn {
+        .heading = "lotin-list-rejected-qt-th", .kind = db::CellKind::quantity, .source = "rejected_quantity" },
+    db::ListColumn { .heading = "lotin-list-description-th", .kind = db::CellKind::text, .source = "description" },
+};
 
-// Whether the search may lie within a quantity as the list shows it (in any
-// language: digits, one decimal mark and two decimals, a minus first): made
-// of those characters alone, with no second mark, no third decimal and no
-// minus within.
-constexpr char const* kMayBeShownQuantity
-    = "NOT trim(?1, '%') GLOB '*[^0-9,.-]*' AND NOT trim(?1, '%') GLOB '*[.,]*[.,]*' "
-      "AND NOT trim(?1, '%') GLOB '*[.,][0-9][0-9][0-9]*' AND NOT trim(?1, '%') GLOB '?*-*'";
-
-// Every row a search that has index trigrams may match, found without
-// testing each row: its texts through their text search index, its date
-// through the dates' indexes; only a search that may lie within a shown
-// quantity (a test the same for every row, which SQLite tests once) reads
-// every row's quantities. The search itself then picks among these.
-std::string const kSearchCandidates = "AND id IN (" + db::rows_found_by("rejected_lot_text_search") + " UNION ALL "
-    + db::rows_with_shown_date("SELECT d.id FROM lots_rejected d", "d.delivery_document_date")
-    + " UNION ALL SELECT q.id FROM lots_rejected q WHERE " + kMayBeShownQuantity
-    + " AND (shown_number_like(?1, q.received_quantity) OR shown_number_like(?1, q.rejected_quantity))) ";
-
-constexpr char const* kLatestFirst = "ORDER BY created_at DESC, id DESC ";
-
-std::string const kFoundAmongLatest = db::found_among_latest_sql(
-    "FROM lots_rejected " + kMatchingRejectedLots, "id", std::string("SELECT id FROM lots_rejected ") + kLatestFirst);
-
-std::string matching_rows(bool from_candidates)
-{
-    return from_candidates ? kMatchingRejectedLots + kSearchCandidates : kMatchingRejectedLots;
-}
+std::string const kRejectedLotRecord = db::columns_of<RejectedLot>();
 
 } // namespace
+
+db::ListDescription const rejected_lot_list {
+    .record = kRejectedLotRecord,
+    .from = "FROM lots_rejected",
+    .columns = kRejectedLotColumns,
+    .filters = "1",
+    .order = "ORDER BY created_at DESC, id DESC",
+    .next_parameter = 2,
+};
 
 Result<std::int64_t> insert(db::WriteTransaction& transaction, NewRejectedLot const& rejected)
 {
@@ -83,18 +73,16 @@ Result<std::vector<RejectedLot>> get_all(db::Connection& connection)
 
 Result<RejectedLotWindowRows> get_window(db::Connection& connection, ListWindow const& window)
 {
+    static std::string const window_sql = db::window_sql(rejected_lot_list);
+    static std::string const count_sql = db::count_sql(rejected_lot_list);
     auto const pattern = window.search_pattern();
-    // The candidates are few: sorted from those rows, not walked in the
-    // index's order, which would read every row before the few were found.
-    auto const from_candidates = TRY(
-        db::reads_candidates(connection, window, kFoundAmongLatest, "lots_rejected", pattern));
-    auto const order = from_candidates ? "ORDER BY +created_at DESC, +id DESC " : kLatestFirst;
     RejectedLotWindowRows answer;
-    answer.rows = TRY(connection.query<RejectedLot>(select_rejected_lots() + matching_rows(from_candidates) + order
-                                                        + "LIMIT ?2 OFFSET ?3",
-                                                    db::read<RejectedLot>, pattern, window.limit, window.offset));
-    answer.count = TRY(db::count_window(connection, "SELECT 1 FROM lots_rejected " + matching_rows(from_candidates),
-                                        window, answer.rows.size(), pattern));
+    answer.rows = TRY(
+        connection.query<RejectedLot>(window_sql, db::read<RejectedLot>, pattern, window.limit, window.offset));
+    if (auto const told = window.count_told_by(answer.rows.size()))
+        answer.count = *told;
+    else
+        answer.count.total = TRY(db::count_rows(connection, count_sql, pattern));
     return answer;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/list_description.hpp"
 #include "db/sqlite_connection.hpp"
 #include "db/write_transaction.hpp"
 #include "records/list_window.hpp"
@@ -12,6 +13,9 @@
 // editing a delivery, by removing a received lot and on request; never
 // updated, never journalled in the audit log.
 namespace quorbel::lots_rejected_repository {
+
+// The rejected lots tab: its cells, its search and its order, newest first.
+extern db::ListDescription const rejected_lot_list;
 
 // Answers the new row's id; `created_at` is filled by the table.
 Result<std::int64_t> insert(db::WriteTransaction& transaction, NewRejectedLot const& rejected);

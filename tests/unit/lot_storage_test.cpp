@@ -252,7 +252,9 @@ TEST_F(LotStorageTest, ListShowsEachReceivedLotOncePerOpenPlacement)
              { { { "offset", 3 }, { "limit", 2 } }, {}, 3 },
              { { { "offset", 5 }, { "limit", 5 }, { "search", "molino" } }, {}, 3 },
              { { { "limit", 5 }, { "search", "c-1" }, { "awaiting", true } }, { "C-1 x1" }, 1 },
-             { { { "offset", 1 }, { "limit", 5 }, { "search", "8001" }, { "awaiting", true } }, { "A-1 x2" }, 2 },
+             { { { "offset", 1 }, { "limit", 5 }, { "search", "farina" }, { "awaiting", true } }, { "A-1 x2" }, 2 },
+             // The GTIN is no cell of the tab's row.
+             { { { "limit", 5 }, { "search", "8001" } }, {}, 0 },
              { { { "limit", 5 }, { "search", "zucch" }, { "awaiting", true } }, {}, 0 },
              { { { "limit", 5 }, { "search", "nessuno" } }, {}, 0 },
              { { { "offset", 2 }, { "limit", 5 }, { "awaiting", true } }, {}, 2 },

@@ -351,11 +351,11 @@ TEST_F(SchemaTest, BalanceAndTraceStatementsUseThePlannedIndexes)
         { lot_repository::available_lots_statement(), { "SEARCH l USING INDEX idx_lots_food" } },
         // The storage list's windows and counts read the kept lot groups from
         // their partial indexes alone, not the rows.
-        { lot_repository::kept_lot_group_window_statement(false), { "COVERING INDEX idx_lot_groups_listed" } },
-        { lot_repository::kept_lot_group_window_statement(true), { "COVERING INDEX idx_lot_groups_awaiting" } },
+        { lot_repository::lot_group_window_statement(false), { "COVERING INDEX idx_lot_groups_listed" } },
+        { lot_repository::lot_group_window_statement(true), { "COVERING INDEX idx_lot_groups_awaiting" } },
         // Their counts need no order: any of the partial indexes will do.
-        { lot_repository::kept_lot_group_matches_statement(false), { "SCAN g USING COVERING INDEX idx_lot_groups_" } },
-        { lot_repository::kept_lot_group_matches_statement(true), { "SCAN g USING COVERING INDEX idx_lot_groups_" } },
+        { lot_repository::lot_group_count_statement(false), { "SCAN g USING COVERING INDEX idx_lot_groups_" } },
+        { lot_repository::lot_group_count_statement(true), { "SCAN g USING COVERING INDEX idx_lot_groups_" } },
         // A date stored as sent that is no date is read from the few such rows.
         { "SELECT 1 WHERE 1 IN (" + db::rows_with_shown_date("SELECT e.id FROM lots e", "e.expiration_date") + ")",
           { "idx_lots_expiry_undated" } },
