@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/list_description.hpp"
 #include "db/sqlite_connection.hpp"
 #include "records/list_window.hpp"
 #include "records/row_stream.hpp"
@@ -61,6 +62,9 @@ Result<std::vector<TraceLot>> get_internal_lots_of(db::Connection& connection,
 // its search, newest first; while searching, the lot numbered exactly as
 // typed comes first and those whose number begins with it next, so a number
 // typed in full is always among the suggestions.
+// Their cells, search and order.
+extern db::ListDescription const supplier_lot_picks;
+extern db::ListDescription const internal_lot_picks;
 Result<std::vector<TraceLot>> find_supplier_lots(db::Connection& connection, std::int64_t supplier_id,
                                                  ListWindow const& window);
 Result<std::vector<TraceLot>> find_internal_lots(db::Connection& connection, ListWindow const& window);
