@@ -217,6 +217,45 @@ inline std::vector<WindowCase> search_cases()
     return cases;
 }
 
+// The lot lists (rejected lots, lot storage and the lots to allocate, a
+// supplier's and the internal lots) at the texts every shape holds: two
+// characters, a year, a date and a number as the rows show them; and each
+// list's window 1,000 deep without a search. Named "<list>-<kind>".
+inline std::vector<WindowCase> lot_list_cases()
+{
+    using Json = nlohmann::ordered_json;
+    struct LotList {
+        char const* name;
+        char const* command;
+        Json arguments;
+        char const* route;
+    };
+    std::vector<LotList> const lists {
+        { "rejected", "get_rejected_lots", Json { { "limit", 50 } }, "/api/rejected-lots?limit=50" },
+        { "storage", "get_lot_storage", Json { { "limit", 50 } }, "/api/lot-storage?limit=50" },
+        { "to-allocate", "get_lot_storage", Json { { "limit", 50 }, { "awaiting", true } },
+          "/api/lot-storage?limit=50&awaiting=true" },
+        { "supplier-lots", "get_supplier_lots", Json { { "supplierId", 2 }, { "limit", 30 } },
+          "/api/traceability/supplier-lots?supplier_id=2&limit=30" },
+        { "internal-lots", "get_internal_lots", Json { { "limit", 30 } }, "/api/traceability/internal-lots?limit=30" },
+    };
+    std::vector<WindowCase> cases;
+    for (auto const& list : lists) {
+        for (auto const& [kind, text] : { std::pair { "two", "02" }, std::pair { "year", "2024" },
+                                          std::pair { "date", "15/03/2024" }, std::pair { "number", "10,00" } }) {
+            auto arguments = list.arguments;
+            arguments["search"] = text;
+            cases.push_back({ std::string(list.name) + "-" + kind, list.command, arguments,
+                              std::string(list.route) + "&search=" + url_encoded(text) });
+        }
+        auto deep = list.arguments;
+        deep["offset"] = kDeepSearchOffset;
+        cases.push_back({ std::string(list.name) + "-deep", list.command, deep,
+                          std::string(list.route) + "&offset=" + std::to_string(kDeepSearchOffset) });
+    }
+    return cases;
+}
+
 inline std::vector<WindowCase> window_cases()
 {
     using Json = nlohmann::ordered_json;
@@ -323,6 +362,8 @@ inline std::vector<WindowCase> window_cases()
     };
     for (auto& searched : search_cases())
         cases.push_back(std::move(searched));
+    for (auto& lot_list : lot_list_cases())
+        cases.push_back(std::move(lot_list));
     return cases;
 }
 
