@@ -48,46 +48,18 @@ std::string lots_to_allocate_sql(std::string_view filter,
         + std::string(order);
 }
 
-// A lot group is the incoming lots of one food, supplier and number, kept
-// in lot_groups g; `lot` names one of its lots.
-std::string in_group(std::string_view lot)
-{
-    return fmt::format("{0}.food_id = g.food_id AND {0}.supplier_id = g.supplier_id AND {0}.number = g.number "
-                       "AND {0}.lot_type = 'incoming'",
-                       lot);
-}
-
-// The group's lots that the list's rows show: those received; `join` joins
-// more to each.
-std::string received_lots_of_group(std::string_view lot, std::string_view join = "")
-{
-    return fmt::format("FROM lots {0} JOIN lot_movement_totals {0}_received ON {0}_received.lot_id = {0}.id "
-                       "AND {0}_received.movement_type = 'incoming' {1} WHERE {2}",
-                       lot, join, in_group(lot));
-}
-
-// The tab draws a group from its lots' rows: the earliest expiry that is not
-// empty; the unit of its first row's lot (rows come by expiry, then by the
-// name of the unit that holds them, a lot without a placement first, then
-// by lot); and the share placed, 0 to 100.
-std::string const kGroupExpiry = "(SELECT MIN(NULLIF(e.expiration_date, '')) " + received_lots_of_group("e") + ")";
-std::string const kGroupUnitSymbol = "(SELECT um.symbol "
-    + received_lots_of_group("u",
-                             "LEFT JOIN units_of_measure um ON um.id = (SELECT im.unit_of_measure_id "
-                             "FROM inventory_movements im WHERE im.lot_id = u.id AND im.movement_type = 'incoming' "
-                             "ORDER BY im.id LIMIT 1)")
-    + " ORDER BY u.expiration_date, (SELECT MIN(su.name) FROM lot_storage ls "
-      "JOIN storage_units su ON su.id = ls.storage_unit_id WHERE ls.lot_id = u.id AND ls.end_date IS NULL), u.id "
-      "LIMIT 1)";
-std::string const kGroupPlacedShare = "max(0.0, min(100.0, 100.0 * (SELECT TOTAL(p.placed) FROM lots a "
-                                      "JOIN lot_placement_totals p ON p.lot_id = a.id WHERE "
-    + in_group("a") + ") / g.received))";
+// The tab draws a group from its lots' rows, as lot_groups keeps it
+// (resources/db/schema/14_lot_groups.sql): the earliest expiry that is not
+// empty, the unit of its first row's lot, and the share placed, 0 to 100.
+constexpr char const* kGroupUnitSymbol
+    = "(SELECT um.symbol FROM units_of_measure um WHERE um.id = g.unit_of_measure_id)";
+constexpr char const* kGroupPlacedShare = "max(0.0, min(100.0, 100.0 * g.placed / g.received))";
 
 // The storage tab's row of a group; the tab filters its rows by their whole
 // text, so every cell is searched.
-std::array const kLotGroupColumns {
+constexpr std::array kLotGroupColumns {
     db::ListColumn { .heading = "lotin-storage-lot-num-th", .kind = db::CellKind::text, .source = "g.number" },
-    db::ListColumn { .heading = "checks-check-food-expir-th", .kind = db::CellKind::date, .source = kGroupExpiry },
+    db::ListColumn { .heading = "checks-check-food-expir-th", .kind = db::CellKind::date, .source = "g.shown_expiry" },
     db::ListColumn { .heading = "checks-list-supplier-th", .kind = db::CellKind::company, .source = "g.supplier_id" },
     db::ListColumn { .heading = "lotin-storage-food-name-th", .kind = db::CellKind::text, .source = "g.food_name" },
     db::ListColumn { .heading = "lotin-storage-food-qt-th",

@@ -75,16 +75,15 @@ protected:
         auto const dairy = add_company("Caseificio Àlto");
         auto const mozzarella = add_food("8002", "Mozzarella Bùfala");
         auto const first = received_lot("GA-1", "2026-04-09", m_food, m_supplier, 60, m_kg);
-        auto const second = received_lot("GA-1", "2026-02-01", m_food, m_supplier, 40, m_kg);
+        m_second = received_lot("GA-1", "2026-02-01", m_food, m_supplier, 40, m_kg);
         auto const whole = received_lot("GB-2", "", mozzarella, dairy, 25.125, m_kg);
-        received_lot("GC-3", "2025-12-31", m_food, dairy, 7, m_pieces);
+        m_unplaced = received_lot("GC-3", "2025-12-31", m_food, dairy, 7, m_pieces);
         execute_sql("INSERT INTO storage_units (id, code, name, min_temperature, max_temperature, created_by) "
                     "VALUES (50, 'CX1', 'Cella Prova', 0, 4, "
-                    + user
-                    + "); INSERT INTO lot_storage (lot_id, storage_unit_id, quantity, start_date) VALUES "
+                    + user + "); INSERT INTO lot_storage (lot_id, storage_unit_id, quantity, start_date) VALUES "
                     + fmt::format("({}, 50, 29.625, '2026-01-01 08:00:00'), ({}, 50, 20, '2026-01-01 08:00:00'), "
                                   "({}, 50, 25.125, '2026-01-01 08:00:00')",
-                                  first, second, whole));
+                                  first, m_second, whole));
 
         auto const internal = received_lot("L20240618-A", "2024-07-18", m_food, m_supplier, 3, m_kg);
         execute_sql("UPDATE lots SET lot_type = 'internal' WHERE id = " + std::to_string(internal)
@@ -128,10 +127,12 @@ protected:
         return {
             { "rejected", "get_rejected_lots", Json::object(), "/api/rejected-lots?", protocol_of },
             { "storage", "get_lot_storage", Json::object(), "/api/lot-storage?", group_of },
-            { "to-allocate", "get_lot_storage", { { "awaiting", true } }, "/api/lot-storage?awaiting=true&",
-              group_of },
-            { "supplier-lots", "get_supplier_lots", { { "supplierId", m_supplier } },
-              fmt::format("/api/traceability/supplier-lots?supplier_id={}&", m_supplier), number_of },
+            { "to-allocate", "get_lot_storage", { { "awaiting", true } }, "/api/lot-storage?awaiting=true&", group_of },
+            { "supplier-lots",
+              "get_supplier_lots",
+              { { "supplierId", m_supplier } },
+              fmt::format("/api/traceability/supplier-lots?supplier_id={}&", m_supplier),
+              number_of },
             { "internal-lots", "get_internal_lots", Json::object(), "/api/traceability/internal-lots?", number_of },
         };
     }
@@ -182,6 +183,10 @@ protected:
     {
         ASSERT_TRUE(call("set_locale", { { "locale", language } })) << language;
     }
+
+    // GA-1's lot expiring on 01/02/2026, and GC-3's lot.
+    std::int64_t m_second {};
+    std::int64_t m_unplaced {};
 };
 
 // Each list finds by a piece of what its rows show, as shown in the desktop
@@ -339,6 +344,30 @@ TEST_F(LotListsTest, EveryDescribedColumnIsSearched)
                 << list_name << " " << column.heading << " \"" << cell->second.text << "\"";
         }
     }
+}
+
+// What a group shows follows its lots: a placement fills its share, a lot's
+// expiry removed leaves the other lot's shown.
+TEST_F(LotListsTest, WhatAGroupShowsFollowsItsLots)
+{
+    auto const placed = call("set_lot_storage",
+                             { { "lotStorage",
+                                 { { { "id", 0 },
+                                     { "lot_id", m_unplaced },
+                                     { "storage_unit_id", 50 },
+                                     { "quantity", 7 },
+                                     { "start_date", "" },
+                                     { "end_date", nullptr } } } } });
+    ASSERT_TRUE(placed) << placed.error().dump();
+    execute_sql("UPDATE lots SET expiration_date = '' WHERE id = " + std::to_string(m_second));
+    for (auto const& [list, search, expected] : std::vector<std::tuple<std::string, std::string, Keys>> {
+             { "storage", "100,00%", { "GB-2", "GC-3" } },
+             { "storage", "0,00%", { "GB-2", "GC-3" } },
+             { "to-allocate", "farina", { "GA-1" } },
+             { "storage", "09/04/2026", { "GA-1" } },
+             { "storage", "01/02/2026", {} },
+         })
+        expect_found("it", list, search, expected);
 }
 
 // A window past the first holds the groups that follow, each once, with

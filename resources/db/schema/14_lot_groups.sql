@@ -6,7 +6,14 @@
 -- without expiry comes first), `food_name` the name of their food,
 -- `received` what its lots received, `short_lots` how many of them await
 -- storage (received passes what is placed by more than the placement
--- tolerance).
+-- tolerance). What the storage tab shows of a group and its search looks
+-- at: `shown_expiry` the earliest expiry that is not empty (NULL when
+-- none), `placed` what its lots' open placements hold, `unit_of_measure_id`
+-- the unit of the first incoming movement of its first lot as the list's
+-- rows come (by expiry, then by the name of the unit holding them, a lot
+-- without a placement first, then by lot). A storage unit renamed later
+-- leaves that choice as it was until the group changes again; it differs
+-- only for a group of lots of one expiry received in different units.
 --
 -- Kept by the triggers below in the same transaction as every change of the
 -- placement totals, of a lot's food, supplier, number, type or expiry and of
@@ -31,22 +38,26 @@ CREATE TABLE lot_groups (
     supplier_id INTEGER NOT NULL,
     number      TEXT    NOT NULL,
     earliest_expiry TEXT NOT NULL,
+    shown_expiry TEXT,
     food_name   TEXT    NOT NULL,
     received    REAL    NOT NULL,
+    placed      REAL    NOT NULL,
     short_lots  INTEGER NOT NULL,
+    unit_of_measure_id INTEGER,
     PRIMARY KEY (food_id, supplier_id, number)
 ) WITHOUT ROWID;
 
 -- The listed groups (what their lots received is not 0), and the groups
 -- with a lot awaiting storage, in the storage list's order. The entries
--- carry the whole order and the filtered columns, so a window, however deep,
--- and its count read the index alone: without them SQLite looks up every row
--- to sort it or to test the filter again.
+-- carry the whole order, the filtered columns and what the search looks at,
+-- so a window, however deep, and its count read the index alone: without
+-- them SQLite looks up every row to sort it or to test it again.
 CREATE INDEX idx_lot_groups_listed
-    ON lot_groups(earliest_expiry, food_name, number, food_id, supplier_id, received) WHERE received <> 0;
+    ON lot_groups(earliest_expiry, food_name, number, food_id, supplier_id, received, shown_expiry, placed,
+                  unit_of_measure_id) WHERE received <> 0;
 CREATE INDEX idx_lot_groups_awaiting
-    ON lot_groups(earliest_expiry, food_name, number, food_id, supplier_id, received, short_lots)
-    WHERE short_lots > 0;
+    ON lot_groups(earliest_expiry, food_name, number, food_id, supplier_id, received, short_lots, shown_expiry, placed,
+                  unit_of_measure_id) WHERE short_lots > 0;
 -- The listed groups and those awaiting storage of one supplier, for a
 -- search that finds suppliers by name; each entry carries the filtered
 -- columns, so that counting them reads the index alone.
@@ -55,9 +66,18 @@ CREATE INDEX idx_lot_groups_supplier_awaiting ON lot_groups(supplier_id, receive
 
 -- The tolerance is the program's placement tolerance.
 CREATE VIEW lot_groups_by_rows AS
-    SELECT l.food_id, l.supplier_id, l.number, MIN(l.expiration_date) AS earliest_expiry, f.name AS food_name,
-           SUM(p.received) AS received,
-           SUM(p.received > p.placed AND p.received > p.placed + 0.000001) AS short_lots
+    SELECT l.food_id, l.supplier_id, l.number, MIN(l.expiration_date) AS earliest_expiry,
+           MIN(NULLIF(l.expiration_date, '')) AS shown_expiry, f.name AS food_name,
+           SUM(p.received) AS received, TOTAL(p.placed) AS placed,
+           SUM(p.received > p.placed AND p.received > p.placed + 0.000001) AS short_lots,
+           (SELECT im.unit_of_measure_id FROM lots u JOIN lot_placement_totals up ON up.lot_id = u.id
+              JOIN inventory_movements im ON im.lot_id = u.id AND im.movement_type = 'incoming'
+             WHERE u.food_id = l.food_id AND u.supplier_id = l.supplier_id AND u.number = l.number
+               AND u.lot_type = 'incoming'
+             ORDER BY u.expiration_date,
+                      (SELECT MIN(su.name) FROM lot_storage ls JOIN storage_units su ON su.id = ls.storage_unit_id
+                        WHERE ls.lot_id = u.id AND ls.end_date IS NULL), u.id, im.id
+             LIMIT 1) AS unit_of_measure_id
       FROM lots l JOIN foods f ON f.id = l.food_id JOIN lot_placement_totals p ON p.lot_id = l.id
      WHERE l.lot_type = 'incoming'
      GROUP BY l.food_id, l.supplier_id, l.number;
@@ -66,8 +86,16 @@ CREATE VIEW lot_groups_by_rows AS
 -- trigger that knows only the lot reads its group without grouping them all.
 CREATE VIEW lot_group_of_lot AS
     SELECT k.id AS lot_id, l.food_id, l.supplier_id, l.number, MIN(l.expiration_date) AS earliest_expiry,
-           f.name AS food_name, SUM(p.received) AS received,
-           SUM(p.received > p.placed AND p.received > p.placed + 0.000001) AS short_lots
+           MIN(NULLIF(l.expiration_date, '')) AS shown_expiry, f.name AS food_name, SUM(p.received) AS received,
+           TOTAL(p.placed) AS placed, SUM(p.received > p.placed AND p.received > p.placed + 0.000001) AS short_lots,
+           (SELECT im.unit_of_measure_id FROM lots u JOIN lot_placement_totals up ON up.lot_id = u.id
+              JOIN inventory_movements im ON im.lot_id = u.id AND im.movement_type = 'incoming'
+             WHERE u.food_id = k.food_id AND u.supplier_id = k.supplier_id AND u.number = k.number
+               AND u.lot_type = 'incoming'
+             ORDER BY u.expiration_date,
+                      (SELECT MIN(su.name) FROM lot_storage ls JOIN storage_units su ON su.id = ls.storage_unit_id
+                        WHERE ls.lot_id = u.id AND ls.end_date IS NULL), u.id, im.id
+             LIMIT 1) AS unit_of_measure_id
       FROM lots k
       JOIN lots l ON l.food_id = k.food_id AND l.supplier_id = k.supplier_id AND l.number = k.number
       JOIN foods f ON f.id = l.food_id JOIN lot_placement_totals p ON p.lot_id = l.id
@@ -78,8 +106,10 @@ CREATE TRIGGER lot_placement_totals_group_after_insert AFTER INSERT ON lot_place
 BEGIN
     DELETE FROM lot_groups
      WHERE (food_id, supplier_id, number) = (SELECT food_id, supplier_id, number FROM lots WHERE id = NEW.lot_id);
-    INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots)
-        SELECT food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots FROM lot_group_of_lot
+    INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed,
+                            short_lots, unit_of_measure_id)
+        SELECT food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed, short_lots,
+               unit_of_measure_id FROM lot_group_of_lot
          WHERE lot_id = NEW.lot_id;
 END;
 
@@ -87,8 +117,10 @@ CREATE TRIGGER lot_placement_totals_group_after_delete AFTER DELETE ON lot_place
 BEGIN
     DELETE FROM lot_groups
      WHERE (food_id, supplier_id, number) = (SELECT food_id, supplier_id, number FROM lots WHERE id = OLD.lot_id);
-    INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots)
-        SELECT food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots FROM lot_group_of_lot
+    INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed,
+                            short_lots, unit_of_measure_id)
+        SELECT food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed, short_lots,
+               unit_of_measure_id FROM lot_group_of_lot
          WHERE lot_id = OLD.lot_id;
 END;
 
@@ -97,8 +129,10 @@ BEGIN
     DELETE FROM lot_groups
      WHERE (food_id, supplier_id, number) IN (SELECT food_id, supplier_id, number FROM lots
                                                WHERE id IN (OLD.lot_id, NEW.lot_id));
-    INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots)
-        SELECT DISTINCT food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots FROM lot_group_of_lot
+    INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed,
+                            short_lots, unit_of_measure_id)
+        SELECT DISTINCT food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed, short_lots,
+               unit_of_measure_id FROM lot_group_of_lot
          WHERE lot_id IN (OLD.lot_id, NEW.lot_id);
 END;
 
@@ -108,12 +142,16 @@ END;
 CREATE TRIGGER lots_group_after_update AFTER UPDATE OF food_id, supplier_id, number, lot_type, expiration_date ON lots
 BEGIN
     DELETE FROM lot_groups WHERE food_id = OLD.food_id AND supplier_id = OLD.supplier_id AND number = OLD.number;
-    INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots)
-        SELECT food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots FROM lot_groups_by_rows
+    INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed,
+                            short_lots, unit_of_measure_id)
+        SELECT food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed, short_lots,
+               unit_of_measure_id FROM lot_groups_by_rows
          WHERE food_id = OLD.food_id AND supplier_id = OLD.supplier_id AND number = OLD.number;
     DELETE FROM lot_groups WHERE food_id = NEW.food_id AND supplier_id = NEW.supplier_id AND number = NEW.number;
-    INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots)
-        SELECT food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots FROM lot_groups_by_rows
+    INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed,
+                            short_lots, unit_of_measure_id)
+        SELECT food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed, short_lots,
+               unit_of_measure_id FROM lot_groups_by_rows
          WHERE food_id = NEW.food_id AND supplier_id = NEW.supplier_id AND number = NEW.number;
 END;
 
@@ -121,18 +159,24 @@ END;
 CREATE TRIGGER foods_group_after_update AFTER UPDATE OF name ON foods
 BEGIN
     DELETE FROM lot_groups WHERE food_id = OLD.id;
-    INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots)
-        SELECT food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots FROM lot_groups_by_rows
+    INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed,
+                            short_lots, unit_of_measure_id)
+        SELECT food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed, short_lots,
+               unit_of_measure_id FROM lot_groups_by_rows
          WHERE food_id = NEW.id;
 END;
 
 CREATE TRIGGER lots_group_after_delete AFTER DELETE ON lots
 BEGIN
     DELETE FROM lot_groups WHERE food_id = OLD.food_id AND supplier_id = OLD.supplier_id AND number = OLD.number;
-    INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots)
-        SELECT food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots FROM lot_groups_by_rows
+    INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed,
+                            short_lots, unit_of_measure_id)
+        SELECT food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed, short_lots,
+               unit_of_measure_id FROM lot_groups_by_rows
          WHERE food_id = OLD.food_id AND supplier_id = OLD.supplier_id AND number = OLD.number;
 END;
 
-INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots)
-    SELECT food_id, supplier_id, number, earliest_expiry, food_name, received, short_lots FROM lot_groups_by_rows;
+INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed,
+                            short_lots, unit_of_measure_id)
+    SELECT food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed, short_lots,
+               unit_of_measure_id FROM lot_groups_by_rows;
