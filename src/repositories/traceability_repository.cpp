@@ -33,12 +33,33 @@ db::ListDescription lots_offered(std::string_view filters, int next_parameter)
     };
 }
 
-// A window of such a list (`sql`, its window statement), with the list's
-// own arguments (`args`) after the search's.
+// Without a search no lot ranks before another: the newest come first,
+// read so from the lots' own order.
+db::ListDescription unranked(db::ListDescription list)
+{
+    list.order = "ORDER BY l.id DESC";
+    return list;
+}
+
+// The window statements of `list`, without a search and with one.
+struct OfferedWindows {
+    explicit OfferedWindows(db::ListDescription const& list)
+        : unsearched(db::window_sql(unranked(list)))
+        , searched(db::window_sql(list))
+    {
+    }
+
+    std::string unsearched;
+    std::string searched;
+};
+
+// A window of such a list, with the list's own arguments (`args`) after the
+// search's.
 template <class... Args>
-Result<std::vector<TraceLot>> offered_window(db::Connection& connection, std::string const& sql,
+Result<std::vector<TraceLot>> offered_window(db::Connection& connection, OfferedWindows const& windows,
                                              ListWindow const& window, Args const&... args)
 {
+    auto const& sql = window.search.empty() ? windows.unsearched : windows.searched;
     auto const typed = window.search.empty() ? std::nullopt : std::optional(window.search);
     auto const beginning = typed ? std::optional(starts_with_pattern(window.search)) : std::nullopt;
     return connection.query<TraceLot>(sql, db::read<TraceLot>, window.search_pattern(), typed, beginning, args...,
@@ -111,14 +132,14 @@ db::ListDescription const internal_lot_picks = lots_offered(
 Result<std::vector<TraceLot>> find_supplier_lots(db::Connection& connection, std::int64_t supplier_id,
                                                  ListWindow const& window)
 {
-    static std::string const sql = db::window_sql(supplier_lot_picks);
-    return offered_window(connection, sql, window, supplier_id);
+    static OfferedWindows const windows(supplier_lot_picks);
+    return offered_window(connection, windows, window, supplier_id);
 }
 
 Result<std::vector<TraceLot>> find_internal_lots(db::Connection& connection, ListWindow const& window)
 {
-    static std::string const sql = db::window_sql(internal_lot_picks);
-    return offered_window(connection, sql, window);
+    static OfferedWindows const windows(internal_lot_picks);
+    return offered_window(connection, windows, window);
 }
 
 } // namespace quorbel::traceability_repository
