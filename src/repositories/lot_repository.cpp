@@ -4,8 +4,6 @@
 #include "ground/text.hpp"
 #include "repositories/inventory_repository.hpp"
 
-#include <fmt/format.h>
-
 #include <array>
 
 namespace quorbel::lot_repository {
