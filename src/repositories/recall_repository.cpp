@@ -1,9 +1,11 @@
 #include "repositories/recall_repository.hpp"
 
 #include "db/row_reading.hpp"
-#include "db/search_functions.hpp"
-#include "db/window_count.hpp"
 #include "repositories/inventory_repository.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
 
 namespace quorbel::recall_repository {
 
@@ -68,23 +70,28 @@ Result<std::int64_t> count_customers_of_lots(db::Connection& connection, std::ve
 
 namespace {
 
-constexpr char const* kRecallColumns = "SELECT r.id, r.recall_code, rt.name AS recall_type_name, r.opened_at, "
-                                       "r.closed_at, r.reason, r.authority_notified, r.notes ";
+constexpr char const* kRecallRecord = "r.id, r.recall_code, rt.name AS recall_type_name, r.opened_at, "
+                                      "r.closed_at, r.reason, r.authority_notified, r.notes";
 // A recall of an unknown type is not listed.
-constexpr char const* kRecallJoins = "FROM recalls r JOIN recall_types rt ON rt.id = r.recall_type";
-constexpr char const* kRecallOrder = " ORDER BY r.opened_at DESC, r.id DESC";
+constexpr char const* kRecallFrom = "FROM recalls r JOIN recall_types rt ON rt.id = r.recall_type";
+constexpr char const* kRecallOrder = "ORDER BY r.opened_at DESC, r.id DESC";
 
-// The recalls whose shown texts, or the number or food of one of their
-// listed lots, contain the search (?1; none matches all).
-std::string const kMatchingRecalls
-    = " WHERE (?1 IS NULL OR r.recall_code LIKE ?1 ESCAPE '\\' OR rt.name LIKE ?1 ESCAPE '\\' OR "
-    + db::shown_date_test("r.opened_at")
-    + " OR (CASE WHEN r.authority_notified = 1 THEN shown_word('yes') ELSE shown_word('no') END) LIKE ?1 ESCAPE '\\' "
-      "OR (?1 GLOB '*[0-9]*' AND (SELECT COUNT(*) FROM recall_lots n JOIN lots l ON l.id = n.lot_id "
-      "JOIN foods f ON f.id = l.food_id WHERE n.recall_id = r.id) LIKE ?1 ESCAPE '\\') "
-      "OR r.reason LIKE ?1 ESCAPE '\\' OR r.notes LIKE ?1 ESCAPE '\\' "
-      "OR EXISTS (SELECT 1 FROM recall_lots rl JOIN lots l ON l.id = rl.lot_id JOIN foods f ON f.id = l.food_id "
-      "  WHERE rl.recall_id = r.id AND (l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\')))";
+// The cells of the recalls page's list, every one searched: code, opening
+// date, type, the number of its lots the row counts (those whose lot and
+// food exist), reason and whether the authorities were notified.
+constexpr std::array kRecallListColumns {
+    db::ListColumn { .heading = "codice-2", .kind = db::CellKind::text, .source = "r.recall_code" },
+    db::ListColumn { .heading = "checks-list-date-th", .kind = db::CellKind::date, .source = "r.opened_at" },
+    db::ListColumn { .heading = "foods-list-type-th", .kind = db::CellKind::text, .source = "rt.name" },
+    db::ListColumn { .heading = "n-lotti",
+                     .kind = db::CellKind::composite,
+                     .source = "(SELECT COUNT(*) FROM recall_lots n JOIN lots l ON l.id = n.lot_id "
+                               "JOIN foods f ON f.id = l.food_id WHERE n.recall_id = r.id)" },
+    db::ListColumn { .heading = "motivo-2", .kind = db::CellKind::text, .source = "r.reason" },
+    db::ListColumn { .heading = "autorita",
+                     .kind = db::CellKind::badge,
+                     .source = "CASE WHEN r.authority_notified = 1 THEN 'yes' ELSE 'no' END" },
+};
 
 // A lot whose row or food is gone is not listed.
 constexpr char const* kRecallLotRows
@@ -95,22 +102,33 @@ constexpr char const* kRecallLotOrder = " ORDER BY rl.recall_id, rl.lot_id";
 
 } // namespace
 
+db::ListDescription const recall_list {
+    .record = kRecallRecord,
+    .from = kRecallFrom,
+    .columns = kRecallListColumns,
+    .filters = "1",
+    .order = kRecallOrder,
+    .next_parameter = 2,
+};
+
 Result<std::vector<Recall>> list_recalls(db::Connection& connection)
 {
-    return connection.query<Recall>(std::string(kRecallColumns) + kRecallJoins + kRecallOrder, db::read<Recall>);
+    static std::string const sql = fmt::format("SELECT {} {} {}", kRecallRecord, kRecallFrom, kRecallOrder);
+    return connection.query<Recall>(sql, db::read<Recall>);
 }
 
 Result<std::vector<Recall>> list_recall_window(db::Connection& connection, ListWindow const& window)
 {
-    return connection.query<Recall>(std::string(kRecallColumns) + kRecallJoins + kMatchingRecalls + kRecallOrder
-                                        + " LIMIT ?2 OFFSET ?3",
-                                    db::read<Recall>, window.search_pattern(), window.limit, window.offset);
+    static std::string const sql = db::window_sql(recall_list);
+    return connection.query<Recall>(sql, db::read<Recall>, window.search_pattern(), window.limit, window.offset);
 }
 
 Result<WindowCount> count_matching_recalls(db::Connection& connection, ListWindow const& window, std::size_t rows)
 {
-    return db::count_window(connection, std::string("SELECT 1 ") + kRecallJoins + kMatchingRecalls, window, rows,
-                            window.search_pattern());
+    if (auto const told = window.count_told_by(rows))
+        return *told;
+    static std::string const sql = db::count_sql(recall_list);
+    return WindowCount { .total = TRY(db::count_rows(connection, sql, window.search_pattern())) };
 }
 
 Result<std::vector<RecallLotRow>> get_all_recall_lots(db::Connection& connection)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/list_description.hpp"
 #include "db/sqlite_connection.hpp"
 #include "db/write_transaction.hpp"
 #include "records/list_window.hpp"
@@ -51,8 +52,10 @@ Result<std::int64_t> count_customers_of_lots(db::Connection& connection, std::ve
 // Newest opening first, then the higher id; a recall of an unknown type is
 // left out. Lots are left empty.
 Result<std::vector<Recall>> list_recalls(db::Connection& connection);
-// One window of them (see list_window.hpp), searched in their texts and in
-// the numbers and foods of their lots; lots left empty.
+// The recalls page's list of list_recalls, each searched by the cells its
+// row shows.
+extern db::ListDescription const recall_list;
+// One window of that list (see list_window.hpp); lots left empty.
 Result<std::vector<Recall>> list_recall_window(db::Connection& connection, ListWindow const& window);
 Result<WindowCount> count_matching_recalls(db::Connection& connection, ListWindow const& window, std::size_t rows);
 // The lots of every recall whose lot and food exist, by recall and lot id.
