@@ -260,6 +260,8 @@ inline std::vector<WindowCase> window_cases()
 {
     using Json = nlohmann::ordered_json;
     char const* const short_rare_lot_text = bench_shape() == "plain" ? "q" : "Qz";
+    // A quantity as a sale's item shows it (in the wholesale file a tie of eighths).
+    char const* const sold_quantity_text = bench_shape() == "wholesale" ? "2,38" : "1,25";
     std::vector<WindowCase> cases {
         { "deliveries-first", "get_deliveries", Json { { "limit", 50 }, { "inStock", true } },
           "/api/deliveries?limit=50&inStock=true" },
@@ -305,6 +307,18 @@ inline std::vector<WindowCase> window_cases()
           "/api/sales?offset=60000&limit=50" },
         { "sales-search", "get_sales", Json { { "limit", 50 }, { "search", "Cliente 042" } },
           "/api/sales?limit=50&search=Cliente%20042" },
+        // Two letters, a year (first and 1,000 deep), a date and a quantity
+        // as the rows show them.
+        { "sales-search-two", "get_sales", Json { { "limit", 50 }, { "search", "ol" } },
+          "/api/sales?limit=50&search=ol" },
+        { "sales-search-year", "get_sales", Json { { "limit", 50 }, { "search", "2024" } },
+          "/api/sales?limit=50&search=2024" },
+        { "sales-search-year-deep", "get_sales", Json { { "offset", 1000 }, { "limit", 50 }, { "search", "2024" } },
+          "/api/sales?offset=1000&limit=50&search=2024" },
+        { "sales-search-date", "get_sales", Json { { "limit", 50 }, { "search", "12/05/2024" } },
+          "/api/sales?limit=50&search=12%2F05%2F2024" },
+        { "sales-search-number", "get_sales", Json { { "limit", 50 }, { "search", sold_quantity_text } },
+          std::string("/api/sales?limit=50&search=") + url_encoded(sold_quantity_text) },
         { "internal-lots-first", "get_internal_lots", Json { { "limit", 30 } },
           "/api/traceability/internal-lots?limit=30" },
         { "internal-lots-search", "get_internal_lots", Json { { "limit", 30 }, { "search", "L20240618" } },
@@ -324,9 +338,25 @@ inline std::vector<WindowCase> window_cases()
         { "qcs-not-accepted-search", "get_qcs",
           Json { { "limit", 50 }, { "notAccepted", true }, { "search", "QC-20221126" } },
           "/api/own-foods/qcs?limit=50&notAccepted=true&search=QC-20221126" },
+        // A recall's control choice: its options, and a text across their parts.
+        { "recall-choice-first", "get_qcs", Json { { "limit", 50 }, { "notAccepted", true }, { "recallChoice", true } },
+          "/api/own-foods/qcs?limit=50&notAccepted=true&recallChoice=true" },
+        { "recall-choice-search", "get_qcs",
+          Json { { "limit", 50 }, { "notAccepted", true }, { "recallChoice", true }, { "search", "QC-2024" } },
+          "/api/own-foods/qcs?limit=50&notAccepted=true&recallChoice=true&search=QC-2024" },
+        { "recall-choice-parts", "get_qcs",
+          Json { { "limit", 50 }, { "notAccepted", true }, { "recallChoice", true }, { "search", "del 1" } },
+          "/api/own-foods/qcs?limit=50&notAccepted=true&recallChoice=true&search=del%201" },
+        { "recall-choice-one", "get_qcs",
+          Json { { "limit", 50 }, { "notAccepted", true }, { "recallChoice", true }, { "search", "7" } },
+          "/api/own-foods/qcs?limit=50&notAccepted=true&recallChoice=true&search=7" },
         { "recalls-first", "get_recalls", Json { { "limit", 50 } }, "/api/recalls?limit=50" },
         { "recalls-search", "get_recalls", Json { { "limit", 50 }, { "search", "G0032315" } },
           "/api/recalls?limit=50&search=G0032315" },
+        { "recalls-search-year", "get_recalls", Json { { "limit", 50 }, { "search", "2024" } },
+          "/api/recalls?limit=50&search=2024" },
+        { "recalls-search-two", "get_recalls", Json { { "limit", 50 }, { "search", "co" } },
+          "/api/recalls?limit=50&search=co" },
         { "documents-first", "get_documents", Json { { "limit", 50 } }, "/api/documents?limit=50" },
         { "documents-search", "get_documents", Json { { "limit", 50 }, { "search", "Documento 17" } },
           "/api/documents?limit=50&search=Documento%2017" },

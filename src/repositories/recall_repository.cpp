@@ -1,9 +1,11 @@
 #include "repositories/recall_repository.hpp"
 
 #include "db/row_reading.hpp"
-#include "db/search_functions.hpp"
-#include "db/window_count.hpp"
 #include "repositories/inventory_repository.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
 
 namespace quorbel::recall_repository {
 
@@ -68,23 +70,28 @@ Result<std::int64_t> count_customers_of_lots(db::Connection& connection, std::ve
 
 namespace {
 
-constexpr char const* kRecallColumns = "SELECT r.id, r.recall_code, rt.name AS recall_type_name, r.opened_at, "
-                                       "r.closed_at, r.reason, r.authority_notified, r.notes ";
+constexpr char const* kRecallRecord = "r.id, r.recall_code, rt.name AS recall_type_name, r.opened_at, "
+                                      "r.closed_at, r.reason, r.authority_notified, r.notes";
 // A recall of an unknown type is not listed.
-constexpr char const* kRecallJoins = "FROM recalls r JOIN recall_types rt ON rt.id = r.recall_type";
-constexpr char const* kRecallOrder = " ORDER BY r.opened_at DESC, r.id DESC";
+constexpr char const* kRecallFrom = "FROM recalls r JOIN recall_types rt ON rt.id = r.recall_type";
+constexpr char const* kRecallOrder = "ORDER BY r.opened_at DESC, r.id DESC";
 
-// The recalls whose shown texts, or the number or food of one of their
-// listed lots, contain the search (?1; none matches all).
-std::string const kMatchingRecalls
-    = " WHERE (?1 IS NULL OR r.recall_code LIKE ?1 ESCAPE '\\' OR rt.name LIKE ?1 ESCAPE '\\' OR "
-    + db::shown_date_test("r.opened_at")
-    + " OR (CASE WHEN r.authority_notified = 1 THEN shown_word('yes') ELSE shown_word('no') END) LIKE ?1 ESCAPE '\\' "
-      "OR (?1 GLOB '*[0-9]*' AND (SELECT COUNT(*) FROM recall_lots n JOIN lots l ON l.id = n.lot_id "
-      "JOIN foods f ON f.id = l.food_id WHERE n.recall_id = r.id) LIKE ?1 ESCAPE '\\') "
-      "OR r.reason LIKE ?1 ESCAPE '\\' OR r.notes LIKE ?1 ESCAPE '\\' "
-      "OR EXISTS (SELECT 1 FROM recall_lots rl JOIN lots l ON l.id = rl.lot_id JOIN foods f ON f.id = l.food_id "
-      "  WHERE rl.recall_id = r.id AND (l.number LIKE ?1 ESCAPE '\\' OR f.name LIKE ?1 ESCAPE '\\')))";
+// The cells of the recalls page's list, every one searched: code, opening
+// date, type, the number of its lots the row counts (those whose lot and
+// food exist), reason and whether the authorities were notified.
+constexpr std::array kRecallListColumns {
+    db::ListColumn { .heading = "codice-2", .kind = db::CellKind::text, .source = "r.recall_code" },
+    db::ListColumn { .heading = "checks-list-date-th", .kind = db::CellKind::date, .source = "r.opened_at" },
+    db::ListColumn { .heading = "foods-list-type-th", .kind = db::CellKind::text, .source = "rt.name" },
+    db::ListColumn { .heading = "n-lotti",
+                     .kind = db::CellKind::composite,
+                     .source = "(SELECT COUNT(*) FROM recall_lots n JOIN lots l ON l.id = n.lot_id "
+                               "JOIN foods f ON f.id = l.food_id WHERE n.recall_id = r.id)" },
+    db::ListColumn { .heading = "motivo-2", .kind = db::CellKind::text, .source = "r.reason" },
+    db::ListColumn { .heading = "autorita",
+                     .kind = db::CellKind::badge,
+                     .source = "CASE WHEN r.authority_notified = 1 THEN 'yes' ELSE 'no' END" },
+};
 
 // A lot whose row or food is gone is not listed.
 constexpr char const* kRecallLotRows
@@ -93,24 +100,69 @@ constexpr char const* kRecallLotRows
       "JOIN foods f ON f.id = l.food_id LEFT JOIN lot_status ls ON ls.id = l.status_id ";
 constexpr char const* kRecallLotOrder = " ORDER BY rl.recall_id, rl.lot_id";
 
+// The recall's control choice: one option per control, "QC-1 del
+// 10/03/2026" as the desktop language writes it, which is all its search
+// looks at.
+constexpr std::array kRecallChoiceColumns {
+    db::ListColumn { .heading = "controllo-qualita-solo-qc-non-accettati",
+                     .kind = db::CellKind::composite,
+                     .source = "replace(replace(shown_word('recalls-control-option'), '{protocol}', "
+                               "qc.protocol_number), '{date}', ifnull(shown_date(qc.inspection_date), ''))" },
+};
+
 } // namespace
+
+db::ListDescription const recall_list {
+    .record = kRecallRecord,
+    .from = kRecallFrom,
+    .columns = kRecallListColumns,
+    .filters = "1",
+    .order = kRecallOrder,
+    .next_parameter = 2,
+};
+
+db::ListDescription const recall_choice {
+    .record = "qc.id",
+    .from = "FROM quality_controls qc JOIN users u ON u.id = qc.inspector_user_id",
+    .columns = kRecallChoiceColumns,
+    .filters = "NOT ?2 OR qc.id IN (SELECT refused.quality_control_id FROM quality_control_refused_lots refused)",
+    .order = "ORDER BY qc.inspection_date DESC, qc.id DESC",
+    .next_parameter = 3,
+};
 
 Result<std::vector<Recall>> list_recalls(db::Connection& connection)
 {
-    return connection.query<Recall>(std::string(kRecallColumns) + kRecallJoins + kRecallOrder, db::read<Recall>);
+    static std::string const sql = fmt::format("SELECT {} {} {}", kRecallRecord, kRecallFrom, kRecallOrder);
+    return connection.query<Recall>(sql, db::read<Recall>);
 }
 
 Result<std::vector<Recall>> list_recall_window(db::Connection& connection, ListWindow const& window)
 {
-    return connection.query<Recall>(std::string(kRecallColumns) + kRecallJoins + kMatchingRecalls + kRecallOrder
-                                        + " LIMIT ?2 OFFSET ?3",
-                                    db::read<Recall>, window.search_pattern(), window.limit, window.offset);
+    static std::string const sql = db::window_sql(recall_list);
+    return connection.query<Recall>(sql, db::read<Recall>, window.search_pattern(), window.limit, window.offset);
 }
 
 Result<WindowCount> count_matching_recalls(db::Connection& connection, ListWindow const& window, std::size_t rows)
 {
-    return db::count_window(connection, std::string("SELECT 1 ") + kRecallJoins + kMatchingRecalls, window, rows,
-                            window.search_pattern());
+    if (auto const told = window.count_told_by(rows))
+        return *told;
+    static std::string const sql = db::count_sql(recall_list);
+    return WindowCount { .total = TRY(db::count_rows(connection, sql, window.search_pattern())) };
+}
+
+Result<ChoiceWindow> get_recall_choice_window(db::Connection& connection, ListWindow const& window, bool not_accepted)
+{
+    static std::string const window_sql = db::window_sql(recall_choice);
+    static std::string const count_sql = db::count_sql(recall_choice);
+    auto const pattern = window.search_pattern();
+    ChoiceWindow choice;
+    choice.control_ids = TRY(connection.query<std::int64_t>(window_sql, db::read<std::int64_t>, pattern, not_accepted,
+                                                            window.limit, window.offset));
+    if (auto const told = window.count_told_by(choice.control_ids.size()))
+        choice.count = *told;
+    else
+        choice.count.total = TRY(db::count_rows(connection, count_sql, pattern, not_accepted));
+    return choice;
 }
 
 Result<std::vector<RecallLotRow>> get_all_recall_lots(db::Connection& connection)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/list_description.hpp"
 #include "db/sqlite_connection.hpp"
 #include "db/write_transaction.hpp"
 #include "records/list_window.hpp"
@@ -51,10 +52,24 @@ Result<std::int64_t> count_customers_of_lots(db::Connection& connection, std::ve
 // Newest opening first, then the higher id; a recall of an unknown type is
 // left out. Lots are left empty.
 Result<std::vector<Recall>> list_recalls(db::Connection& connection);
-// One window of them (see list_window.hpp), searched in their texts and in
-// the numbers and foods of their lots; lots left empty.
+// The recalls page's list of list_recalls, each searched by the cells its
+// row shows.
+extern db::ListDescription const recall_list;
+// One window of that list (see list_window.hpp); lots left empty.
 Result<std::vector<Recall>> list_recall_window(db::Connection& connection, ListWindow const& window);
 Result<WindowCount> count_matching_recalls(db::Connection& connection, ListWindow const& window, std::size_t rows);
+// The controls a recall may be started from, as the recalls page's control
+// choice offers them: every listed control (its inspector exists) or, when
+// `not_accepted`, those that did not accept one of their lots, newest
+// inspection first, each searched by its option alone.
+extern db::ListDescription const recall_choice;
+struct ChoiceWindow {
+    std::vector<std::int64_t> control_ids;
+    WindowCount count;
+};
+// One window of that choice: its controls' ids in its order, and how many
+// match.
+Result<ChoiceWindow> get_recall_choice_window(db::Connection& connection, ListWindow const& window, bool not_accepted);
 // The lots of every recall whose lot and food exist, by recall and lot id.
 Result<std::vector<RecallLotRow>> get_all_recall_lots(db::Connection& connection);
 // The same for the given recalls only.

@@ -1,12 +1,10 @@
 #include "repositories/sale_repository.hpp"
 
-#include "db/search_functions.hpp"
-
 #include "db/row_reading.hpp"
-#include "db/window_count.hpp"
 #include "ground/local_time.hpp"
-#include "repositories/food_repository.hpp"
 #include "repositories/inventory_repository.hpp"
+
+#include <array>
 
 namespace quorbel::sale_repository {
 
@@ -21,13 +19,6 @@ constexpr char const* kSaleableLotFilter = "l.lot_type = 'internal' AND l.number
                                            "AND l.expiration_date >= ? ";
 
 std::string today() { return local_time::date_text(local_time::today()); }
-
-// The share of matches in a sample of the latest sales
-// (db::counted_rows_sample_by_id) from which a search that no item can match
-// counts by testing every sale: there a row costs about a microsecond, where
-// the candidates' union reads every sale of the customers found (a scan of
-// the sales) and grows with the years.
-constexpr int kDenseShareWithoutItems = 8;
 
 constexpr char const* kSaleHeaderFrom = "FROM sales s "
                                         "JOIN companies c ON c.id = s.customer_id "
@@ -59,212 +50,47 @@ constexpr char const* kSaleOrder = "ORDER BY s.sale_date DESC, s.id DESC, si.id"
 
 std::string const kSalesWithItemsSql = std::string(kSaleColumns) + "FROM sales s " + kSaleJoins + kSaleOrder;
 
-// The listed sales: those whose customer exists. The customer is tested on
-// each sale read (`+`): through the index of sales by customer every sale
-// would be read, to be sorted, where the list reads its window in date order.
-constexpr char const* kListedSales
-    = "FROM sales s WHERE +s.customer_id IN (SELECT customer.id FROM companies customer) ";
+// A sale's items as its row writes them, one per line in item order: lot,
+// food and quantity with its unit ("CS1 - Caffè [7,65kg]"), or "—" for a
+// sale without items. An item whose lot or food is gone is not shown.
+constexpr char const* kShownItems
+    = "ifnull((SELECT group_concat(shown.item, char(10)) FROM (SELECT ifnull(l.number, '') || ' - ' "
+      "|| ifnull(f.name, '') || ' [' || shown_number(ifnull(si.quantity, 0)) || ifnull(um.symbol, '') || ']' AS item "
+      "FROM sale_items si JOIN lots l ON l.id = si.lot_id JOIN foods f ON f.id = l.food_id "
+      "LEFT JOIN units_of_measure um ON um.id = si.unit_of_measure_id WHERE si.sale_id = s.id ORDER BY si.id) shown), "
+      "'—')";
 
-// Every listed sale, in no order: counted from the index of sales by
-// customer alone, where the list's order walks every sale.
-constexpr char const* kEveryListedSale
-    = "SELECT 1 FROM sales s WHERE s.customer_id IN (SELECT customer.id FROM companies customer)";
-
-// The customers and channels whose name contains the search (?1).
-constexpr char const* kCustomersFound
-    = "SELECT customer.id FROM companies customer WHERE customer.legal_name LIKE ?1 ESCAPE '\\'";
-constexpr char const* kChannelsFound
-    = "SELECT channel.id FROM sale_channels channel WHERE channel.name LIKE ?1 ESCAPE '\\'";
-
-// Whether the search (?1) may span the parts of an item as the row writes
-// it ("CS1 - Caffè [7,65kg]"): it holds a bracket or a side of the dash
-// between lot and food.
-constexpr char const* kSpansItemParts = "(?1 GLOB '*[][]*' OR ?1 GLOB '* -*' OR ?1 GLOB '*- *' OR ?1 = '%-%')";
-
-// Whether any item could match the search (?1): some food's name or lot
-// number contains it (lot numbers through their text search index when the
-// search has trigrams, `indexed`), a quantity shown with a unit may, or it
-// may span an item's parts. One read per statement, so that a walk over the
-// sales skips every item when none can.
-std::string items_may_match(bool indexed)
-{
-    return "(SELECT EXISTS (" + food_repository::foods_found_sql(indexed, food_repository::FoodTexts::kName)
-        + ") "
-          "OR EXISTS ("
-        + db::rows_with_text(indexed, "lot_number_search", "lots", "number") + ") OR " + db::shown_quantity_possible("")
-        + " OR " + kSpansItemParts + ")";
-}
-
-// An item as the row writes it: lot, food and quantity with its unit.
-constexpr char const* kShownItem
-    = "l.number || ' - ' || f.name || ' [' || shown_number(si.quantity) "
-      "|| ifnull((SELECT um.symbol FROM units_of_measure um WHERE um.id = si.unit_of_measure_id), '') || ']'";
-
-// A sale matches the search (?1) when its shown texts contain it: customer,
-// document, channel, date as shown, and each item as the row writes it
-// (`kShownItem`), or the dash of a sale without items. Tested on every row a
-// window or a count walks, so the likeliest and cheapest tests come first:
-// the customers and channels are looked up once, as a set, a date is tested
-// only for a search a date may hold, and the items only when some item may
-// match (`items_may_match`).
-std::string sale_search(bool indexed)
-{
-    return std::string("(s.customer_id IN (") + kCustomersFound
-        + ") OR s.document_number LIKE ?1 ESCAPE '\\' OR s.sale_channel_id IN (" + kChannelsFound
-        + ") "
-          "OR "
-        + db::shown_date_test("s.sale_date") + " OR (" + items_may_match(indexed)
-        + " AND EXISTS (SELECT 1 FROM sale_items si JOIN lots l ON l.id = si.lot_id "
-          "JOIN foods f ON f.id = l.food_id WHERE si.sale_id = s.id AND "
-        + kShownItem
-        + " LIKE ?1 ESCAPE '\\')) "
-          "OR ('—' LIKE ?1 ESCAPE '\\' AND NOT EXISTS (SELECT 1 FROM sale_items e WHERE e.sale_id = s.id))) ";
-}
-
-// The sales of each customer found by the search (?1), latest first through
-// its index of sales by customer and date, as far as the `bound` latest
-// (with those of the same date as the last): a window of the matches needs
-// no more of any one customer, so it costs what its rows cost, however many
-// sales the customers have.
-std::string latest_sales_of_customers_found(std::string_view bound)
-{
-    return "SELECT c.id, c.sale_date FROM companies customer CROSS JOIN sales c ON c.customer_id = customer.id "
-           "AND c.sale_date >= COALESCE((SELECT nth.sale_date FROM sales nth WHERE nth.customer_id = customer.id "
-           "ORDER BY nth.sale_date DESC, nth.id DESC LIMIT 1 OFFSET "
-        + std::string(bound) + " - 1), '') WHERE customer.legal_name LIKE ?1 ESCAPE '\\'";
-}
-
-// Every sale the search may match that is not found by its customer, found
-// from the few rows whose own text contains it instead of by testing each
-// sale's items (one spanning an item's parts, or the dash of a sale without
-// items, by reading them all): the search itself then picks among these.
-// Document and lot
-// numbers come from their text search index when the search has one
-// (`indexed`); a scan the search cannot match (of dates, channels,
-// quantities) is skipped whole.
-std::string candidates_beside_customers(bool indexed)
-{
-    return db::rows_with_text(indexed, "sale_number_search", "sales", "document_number") + " UNION "
-        + db::rows_with_shown_date("SELECT c.id FROM sales c", "c.sale_date") + " UNION SELECT c.id FROM "
-        + db::gated(std::string("EXISTS (") + kChannelsFound + ")", "sales c") + " WHERE c.sale_channel_id IN ("
-        + kChannelsFound
-        + ") "
-          "UNION SELECT si.sale_id FROM sale_items si WHERE si.lot_id IN ("
-        + db::rows_with_text(indexed, "lot_number_search", "lots", "number")
-        + " UNION ALL SELECT fl.id FROM lots fl WHERE fl.food_id IN ("
-        + food_repository::foods_found_sql(indexed, food_repository::FoodTexts::kName)
-        + ")) "
-          "UNION SELECT q.sale_id FROM "
-        + db::gated(db::shown_quantity_possible(""), "sale_items q") + " WHERE "
-        + db::shown_quantity_test("q.quantity", "q.unit_of_measure_id", "") + " UNION SELECT si.sale_id FROM "
-        + db::gated(kSpansItemParts, "sale_items si")
-        + " JOIN lots l ON l.id = si.lot_id JOIN foods f ON f.id = l.food_id WHERE " + kShownItem
-        + " LIKE ?1 ESCAPE '\\' UNION SELECT e.id FROM " + db::gated("'—' LIKE ?1 ESCAPE '\\'", "sales e")
-        + " WHERE NOT EXISTS (SELECT 1 FROM sale_items n WHERE n.sale_id = e.id)";
-}
-
-// The listed sales that match the search (?1; none matches all).
-std::string matching_sales(bool indexed)
-{
-    return std::string(kListedSales) + "AND (?1 IS NULL OR " + sale_search(indexed) + ") ";
-}
-
-// Every sale of a customer the search (?1) finds, read from their index
-// without a test: each matches.
-constexpr char const* kSalesOfCustomersFound
-    = "SELECT 1 FROM companies customer CROSS JOIN sales s ON s.customer_id = customer.id "
-      "WHERE customer.legal_name LIKE ?1 ESCAPE '\\'";
-
-// The sales the search (?1) matches that are not found by their customer:
-// its other candidates, each tested.
-std::string matching_candidates_beside_customers(bool indexed)
-{
-    return std::string(kListedSales) + "AND s.id IN (" + candidates_beside_customers(indexed) + ") AND "
-        + sale_search(indexed);
-}
-
-// One row for each sale the search (?1) matches: every sale of a customer
-// found, then the other candidates that match.
-std::string searched_matches(bool indexed)
-{
-    return std::string(kSalesOfCustomersFound) + " UNION ALL SELECT 1 " + matching_candidates_beside_customers(indexed)
-        + " AND s.customer_id NOT IN (" + kCustomersFound + ")";
-}
-
-// The sales of a window (?2 rows from ?3) of those `matching` picks, with their items.
-std::string sale_window_sql(std::string const& matching)
-{
-    return "WITH window_sales AS (SELECT s.id " + matching + "ORDER BY s.sale_date DESC, s.id DESC LIMIT ?2 OFFSET ?3) "
-        + kSaleColumns + "FROM window_sales w JOIN sales s ON s.id = w.id " + kSaleJoins + kSaleOrder;
-}
-
-// The same for a search found through its candidates, whose other
-// candidates are read once, for the window and for its count: of each
-// customer found only as many latest sales as the window reaches, beside
-// those other candidates; each row carries how many sales match (every
-// sale of the customers found, counted from their index, and the other
-// candidates of no customer found).
-std::string searched_window_sql(bool indexed)
-{
-    return "WITH others AS MATERIALIZED (SELECT s.id, s.sale_date, s.customer_id "
-        + matching_candidates_beside_customers(indexed) + "), window_sales AS (SELECT id FROM ("
-        + latest_sales_of_customers_found("?2 + ?3")
-        + " UNION SELECT id, sale_date FROM others) ORDER BY sale_date DESC, id DESC LIMIT ?2 OFFSET ?3) "
-        + kSaleColumns + ", (SELECT COUNT(*) FROM (" + kSalesOfCustomersFound
-        + ")) + (SELECT COUNT(*) FROM others WHERE customer_id NOT IN (" + kCustomersFound + ")) AS "
-        + db::kMatchingRowsColumn + " FROM window_sales w JOIN sales s ON s.id = w.id " + kSaleJoins + kSaleOrder;
-}
-
-constexpr char const* kLatestSales = "SELECT id FROM sales ORDER BY sale_date DESC, id DESC";
-
-// A window's statements, by whether the search has index trigrams.
-struct SaleWindowStatements {
-    std::string window;
-    // A search matches few sales, found through its candidates: the window
-    // reads as many of each customer's sales as it reaches and carries its
-    // count; a window of no row counts its matches alone.
-    std::string searched_window;
-    std::string searched_matches;
-    // The matches, and those after the sale ?2 names by its date and ?3 by
-    // its id, to be counted in no order.
-    std::string matches;
-    std::string matches_after;
-    // A search that matches many of the latest sales finds its window by
-    // testing them latest first, as a list without search does; when it
-    // matches them densely, it is counted that way too, as its candidates
-    // would be most sales. Fewer are found and counted through their
-    // candidates. Judged on the latest sales and on a sample of the latest
-    // sales by id, where a search that no item can match is dense at a lower
-    // share: each row's test then costs a few lookups, as the candidates'
-    // union costs per candidate.
-    std::string found_among_latest;
-    std::string dense_among_latest;
-    std::string dense_without_items;
-    std::string items_may_match;
+// The cells of the sales page's list, every one searched. The sales are read
+// in date order, each customer looked up from its sale (CROSS JOIN), so that
+// a window reads no further than its rows; a sale whose customer is gone is
+// not listed.
+constexpr std::array kSaleListColumns {
+    db::ListColumn { .heading = "canale", .kind = db::CellKind::text, .source = "sc.name" },
+    db::ListColumn { .heading = "checks-list-date-th", .kind = db::CellKind::date, .source = "s.sale_date" },
+    db::ListColumn { .heading = "n-documento", .kind = db::CellKind::text, .source = "s.document_number" },
+    db::ListColumn { .heading = "cliente-2", .kind = db::CellKind::text, .source = "c.legal_name" },
+    db::ListColumn { .heading = "alimenti", .kind = db::CellKind::composite, .source = kShownItems },
 };
 
-SaleWindowStatements sale_window_statements(bool indexed)
-{
-    auto const matching = matching_sales(indexed);
-    auto const sample = db::counted_rows_sample_by_id("sales");
-    return {
-        .window = sale_window_sql(matching),
-        .searched_window = searched_window_sql(indexed),
-        .searched_matches = searched_matches(indexed),
-        .matches = "SELECT 1 " + matching,
-        .matches_after = "SELECT 1 " + matching + "AND s.sale_date <= ?2 AND (s.sale_date < ?2 OR s.id < ?3)",
-        .found_among_latest = db::found_among_latest_sql(matching, "s.id", kLatestSales),
-        .dense_among_latest = db::matching_share_sql(matching, "s.id", sample, db::kDenseShare),
-        .dense_without_items = db::matching_share_sql(matching, "s.id", sample, kDenseShareWithoutItems),
-        .items_may_match = "SELECT " + items_may_match(indexed),
-    };
-}
+} // namespace
 
-SaleWindowStatements const& statements_for(bool indexed)
-{
-    static SaleWindowStatements const made[2] = { sale_window_statements(false), sale_window_statements(true) };
-    return made[indexed];
-}
+db::ListDescription const sale_list {
+    .record = "s.id",
+    .from = "FROM sales s CROSS JOIN companies c ON c.id = s.customer_id "
+            "LEFT JOIN sale_channels sc ON sc.id = s.sale_channel_id",
+    .columns = kSaleListColumns,
+    .filters = "1",
+    .order = "ORDER BY s.sale_date DESC, s.id DESC",
+    .next_parameter = 2,
+};
+
+namespace {
+
+// One window of the list (?2 sales from ?3), each sale with its items.
+std::string const kSaleWindowSql = "WITH window_sales AS (" + db::window_sql(sale_list) + ") " + kSaleColumns
+    + "FROM window_sales w JOIN sales s ON s.id = w.id " + kSaleJoins + kSaleOrder;
+
+std::string const kSaleCountSql = db::count_sql(sale_list);
 
 SaleSummaryItem map_summary_item(db::Row const& row)
 {
@@ -376,32 +202,12 @@ Result<std::vector<SaleSummary>> get_sales_with_items(db::Connection& connection
 Result<SaleWindow> get_sale_window(db::Connection& connection, ListWindow const& window)
 {
     auto const pattern = window.search_pattern();
-    auto const& sql = statements_for(pattern && db::search_trigrams_of(window.search).has_value());
     std::vector<SaleSummary> rows;
-    if (pattern
-        && !db::fills_soon_in_order(TRY(db::count_rows(connection, sql.found_among_latest, pattern)), window,
-                                    TRY(db::rows_about(connection, "sales")))) {
-        auto const count_empty = [&](std::size_t none) {
-            return db::count_window(connection, sql.searched_matches, window, none, pattern);
-        };
-        auto const count = TRY(db::for_each_counted_row(connection, sql.searched_window, folding_into(rows),
-                                                        count_empty, pattern, window.limit, window.offset));
-        return SaleWindow { count, std::move(rows) };
-    }
-    TRY(connection.for_each_row(sql.window, folding_into(rows), pattern, window.limit, window.offset));
-    if (!pattern)
-        return SaleWindow { TRY(db::count_window(connection, kEveryListedSale, window, rows.size())), std::move(rows) };
-    auto const dense = TRY(db::count_rows(connection, sql.dense_among_latest, pattern)) != 0
-        || (TRY(db::count_rows(connection, sql.items_may_match, pattern)) == 0
-            && TRY(db::count_rows(connection, sql.dense_without_items, pattern)) != 0);
-    if (!dense) {
-        auto const count = TRY(db::count_window(connection, sql.searched_matches, window, rows.size(), pattern));
-        return SaleWindow { count, std::move(rows) };
-    }
-    auto const last = rows.empty() ? SaleSummary {} : rows.back();
-    auto const count = TRY(db::count_window_past(connection, sql.matches_after, sql.matches, std::tuple { pattern },
-                                                 window, rows.size(), pattern, last.sale_date, last.id));
-    return SaleWindow { count, std::move(rows) };
+    TRY(connection.for_each_row(kSaleWindowSql, folding_into(rows), pattern, window.limit, window.offset));
+    if (auto const told = window.count_told_by(rows.size()))
+        return SaleWindow { *told, std::move(rows) };
+    auto const total = TRY(db::count_rows(connection, kSaleCountSql, pattern));
+    return SaleWindow { WindowCount { .total = total }, std::move(rows) };
 }
 
 Result<std::optional<SaleDetail>> find_sale_header(db::Connection& connection, std::int64_t sale_id)

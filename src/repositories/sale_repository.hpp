@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/list_description.hpp"
 #include "db/sqlite_connection.hpp"
 #include "db/write_transaction.hpp"
 #include "records/list_window.hpp"
@@ -41,8 +42,11 @@ struct SaleListKey {
 // first without one), in its order.
 Result<std::vector<SaleSummary>> get_sales_after(db::Connection& connection, std::optional<SaleListKey> const& after,
                                                  std::int64_t sales);
-// One window of the same list, of the sales whose texts contain the search,
-// and how many sales match.
+// The sales page's list: the sales of get_sales_with_items, each searched by
+// the cells its row shows.
+extern db::ListDescription const sale_list;
+// One window of that list, each sale with its items as get_sales_with_items
+// reads them, and how many sales match.
 Result<SaleWindow> get_sale_window(db::Connection& connection, ListWindow const& window);
 
 // The sale with its customer, items left empty; none when the sale or its

@@ -194,9 +194,9 @@ test('the recalls come newest first a window at a time, searched in the back end
   await count('60 di 60');
   assert.equal((await codes()).at(-1), 'RCL-001');
 
-  await page.fill('#recallsSearch', 'f-01');
+  await page.fill('#recallsSearch', 'motivo 01');
   await count('1 di 1');
-  assert.deepEqual(await codes(), ['RCL-001'], 'found by its lot, far beyond the first window');
+  assert.deepEqual(await codes(), ['RCL-001'], 'found by its reason, far beyond the first window');
   await page.fill('#recallsSearch', '');
   await count('50 di 60');
   await page.click('#recallsFooter .window-more');

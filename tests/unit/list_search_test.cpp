@@ -386,7 +386,7 @@ TEST_F(ListSearchTest, ARowIsFoundByWhatItShows)
           { Json::object(), { { "notAccepted", true } } } },
         { "get_recalls",
           "/api/recalls",
-          { { "it", { "21/08/2026", "08/2026", "sì", "CAFFÈ" } },
+          { { "it", { "21/08/2026", "08/2026", "sì", "RA", "PROVA" } },
             { "en", { "08/21/2026", "08/21", "YES" } },
             { "de", { "21.08.2026", "08.2026", "JA" } } } },
         // The batch's own code and date, then what its lot shows: the lot's

@@ -352,16 +352,17 @@ std::vector<Json> ids_of(Json const& recalls)
 }
 
 // Windows come newest first (ties on the opening time by newest id); the
-// search runs in the database over every recall, its texts and its lots'
-// numbers and foods, with `%` and `_` taken literally; without a limit the
-// whole list as before.
+// search runs in the database over every recall's cells as its row shows
+// them (not its notes, nor its lots' numbers and foods, which the row does
+// not show), with `%` and `_` taken literally; without a limit the whole
+// list as before.
 TEST_F(RecallTest, RecallsComeInWindowsNewestFirstSearchedInTheDatabase)
 {
     auto const basil = add_lot("B-7", std::string(), add_food("8002", "Basilico"));
     execute_sql(
         "INSERT INTO recalls (id, recall_code, recall_type, opened_at, reason, authority_notified, notes) VALUES "
         "  (1, 'RCL-A', 1, '2026-01-01 08:00:00', 'Muffa sul lotto 500 g', 1, NULL),"
-        "  (2, 'RCL-B', 2, '2026-02-01 08:00:00', 'Sconto 50%', 0, 'vedi a_b'),"
+        "  (2, 'RCL-B', 2, '2026-02-01 08:00:00', 'Sconto 50% a_b', 0, 'vedi b_c'),"
         "  (3, 'RCL-C', 1, '2026-02-01 08:00:00', 'Odore', 0, 'cella A1B'),"
         "  (4, 'RCL-D', 1, '2026-03-01 09:00:00', 'Etichetta', 0, NULL),"
         "  (5, 'RCL-E', 99, '2026-04-01 09:00:00', 'Muffa', 0, NULL);"
@@ -379,10 +380,9 @@ TEST_F(RecallTest, RecallsComeInWindowsNewestFirstSearchedInTheDatabase)
         std::vector<Json> expected;
     };
     std::vector<Case> const cases {
-        { "50%", { 2 } },         { "a_b", { 2 } },      { "rcl-a", { 1 } },     { "fornitore", { 2 } },
-        { "03/2026", { 4 } },     { "2026-03", {} },     { "muffa", { 1 } },     { "CELLA", { 3 } },
-        { "L2", { 2 } },          { "basilico", { 4 } }, { "farina", { 2, 1 } }, { "nessuno", {} },
-        { "  ", { 4, 3, 2, 1 } },
+        { "50%", { 2 } },   { "a_b", { 2 } },   { "rcl-a", { 1 } }, { "fornitore", { 2 } },   { "03/2026", { 4 } },
+        { "2026-03", {} },  { "muffa", { 1 } }, { "b_c", {} },      { "CELLA", {} },          { "L2", {} },
+        { "basilico", {} }, { "farina", {} },   { "nessuno", {} },  { "  ", { 4, 3, 2, 1 } },
     };
     for (auto const& [search, expected] : cases) {
         auto const answer = ok("get_recalls", { { "search", search }, { "limit", 50 } });
@@ -487,7 +487,7 @@ TEST_F(RecallRoutesTest, RoutesAnswerLikeTheCommands)
         { Verb::post, "/api/traceability/apply-consequence", R"({"lot_ids":[5],"consequence":"quarantined"})", 422,
           "" },
         { Verb::get, "/api/recalls", std::nullopt, 200, R"([{"id":)" },
-        { Verb::get, "/api/recalls?offset=0&limit=1&search=f2", std::nullopt, 200, R"({"rows":[{"id":2,)" },
+        { Verb::get, "/api/recalls?offset=0&limit=1&search=x", std::nullopt, 200, R"({"rows":[{"id":2,)" },
         { Verb::get, "/api/recalls?limit=5&search=nothing", std::nullopt, 200, R"({"rows":[],"total":0})" },
         { Verb::get, "/api/recalls?limit=many", std::nullopt, 400,
           "Failed to deserialize query string: invalid digit found in string" },
