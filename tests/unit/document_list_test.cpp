@@ -84,8 +84,9 @@ protected:
 
     std::int64_t file(Json fields)
     {
-        Json document { { "category_id", 1 }, { "title", "Documento" }, { "file_name", "" },
-                        { "file_path", "/tmp/x.pdf" } };
+        Json document {
+            { "category_id", 1 }, { "title", "Documento" }, { "file_name", "" }, { "file_path", "/tmp/x.pdf" }
+        };
         document.update(fields);
         auto const filed = ok("create_document", { { "document", document } });
         return filed["id"].get<std::int64_t>();
@@ -114,8 +115,9 @@ protected:
         EXPECT_TRUE(connection);
         auto const sql = fmt::format("SELECT ifnull({}, '') AS shown {} WHERE d.id = ?3 AND ?1 IS NULL AND ?2 IS NULL",
                                      db::shown_cell_sql(column), document_repository::document_list.from);
-        auto const shown = (*connection)->query<std::string>(
-            sql, [](db::Row const& row) { return row.text("shown"); }, nullptr, nullptr, id);
+        auto const shown = (*connection)
+                               ->query<std::string>(
+                                   sql, [](db::Row const& row) { return row.text("shown"); }, nullptr, nullptr, id);
         EXPECT_TRUE(shown && shown->size() == 1) << sql;
         return shown && shown->size() == 1 ? shown->front() : std::string("?");
     }
@@ -130,8 +132,8 @@ protected:
 
     Json lan_window(std::string const& search, int offset, int limit)
     {
-        auto const target
-            = fmt::format("/api/documents?offset={}&limit={}&search={}", offset, limit, query_escaped(search));
+        auto const target = fmt::format("/api/documents?offset={}&limit={}&search={}", offset, limit,
+                                        query_escaped(search));
         auto const reply = testing::HttpsClient(m_port).get(target, m_token);
         EXPECT_TRUE(reply && reply->status == 200) << target;
         return reply && reply->status == 200 ? Json::parse(reply->body) : Json::object();
@@ -159,9 +161,8 @@ TEST_F(DocumentListTest, EveryPathAndReferenceIsSearchedAsThePageDrawsIt)
         EXPECT_EQ(ids(found["rows"]), showing) << shown;
     }
     for (auto const& c : cells["references"]) {
-        auto const id = file({ { "title", "Riferito" },
-                               { "reference_table", c["table"] },
-                               { "reference_id", c["id"] } });
+        auto const id = file(
+            { { "title", "Riferito" }, { "reference_table", c["table"] }, { "reference_id", c["id"] } });
         EXPECT_EQ(shown_cell(column_headed("riferimento"), id), c["shown"].get<std::string>()) << c.dump();
         auto const listed = ok("get_documents", { { "limit", 50 } });
         auto const& rows = listed["rows"];
@@ -231,12 +232,24 @@ TEST_F(DocumentListTest, ASearchFindsTheDocumentsThatShowItAtBothDoorsAndEveryDe
         return found;
     };
     std::string const searches[] = {
-        "piano",           "certificati",    "CHIMICHE",    "archivio\\ana", "c:\\",         "scheda.pdf\\alt",
-        "lotto: mozz",     "lla - L2",       "azienda",     "azienda: case", "Caseificio",   "ddt #9",
-        "#99",             "lotto #",        "tto #999",    "mancante",      "MANC",         "ok",
-        "OK",              "k",              "società",     "SOCIETÀ",       "bolla.pdf",    "documents/bolla",
-        "fattura.pdf",     "a",              "an",          "consulente",    "asl",          "2023-12-05",
-        "05/12/2023",      "30/06/2025",     "ritirato",    "%",             "_",            "e - l",
+        "piano",       "certificati",
+        "CHIMICHE",    "archivio\\ana",
+        "c:\\",        "scheda.pdf\\alt",
+        "lotto: mozz", "lla - L2",
+        "azienda",     "azienda: case",
+        "Caseificio",  "ddt #9",
+        "#99",         "lotto #",
+        "tto #999",    "mancante",
+        "MANC",        "ok",
+        "OK",          "k",
+        "società",     "SOCIETÀ",
+        "bolla.pdf",   "documents/bolla",
+        "fattura.pdf", "a",
+        "an",          "consulente",
+        "asl",         "2023-12-05",
+        "05/12/2023",  "30/06/2025",
+        "ritirato",    "%",
+        "_",           "e - l",
     };
     for (auto const& search : searches) {
         auto const expected = showing(search);
