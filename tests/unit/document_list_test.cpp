@@ -49,8 +49,8 @@ db::ListColumn const& column_headed(std::string_view heading)
 
 // Every document row as the archive's table shows it: title, category, the
 // path with its file name, the reference and the file's badge. Documents
-// 4 and 5 hold a LAN client's paths: one inside the archive folder, one to
-// a file outside it, which is not looked at.
+// 4 to 6 hold a LAN client's paths: inside the archive folder, to a file
+// outside it, which is not looked at, and one that climbs back into it.
 class DocumentListTest : public testing::LanRouteTest {
 protected:
     void SetUp() override
@@ -178,6 +178,7 @@ TEST_F(DocumentListTest, ASearchFindsTheDocumentsThatShowItAtBothDoorsAndEveryDe
     auto const desktop_file = write_file(m_temp.path() / "piano.pdf").string();
     auto const archived = write_file(data / "documents" / "bolla.pdf").string();
     auto const outside = write_file(m_temp.path() / "fattura.pdf").string();
+    auto const climbing = (data / "documents" / "nuovo" / ".." / "bolla.pdf").string();
     struct Shown {
         std::int64_t id;
         std::vector<std::string> cells;
@@ -216,8 +217,12 @@ TEST_F(DocumentListTest, ASearchFindsTheDocumentsThatShowItAtBothDoorsAndEveryDe
                  { "reference_table", "lots" },
                  { "reference_id", 999 } }),
           { "Fattura", "Certificati", outside, "Lotto #999", "MANCANTE" } },
+        // Resolved, through a folder that is not there, it is the archived
+        // file.
+        { file({ { "title", "Bolla copia" }, { "file_path", climbing } }),
+          { "Bolla copia", "Certificati", climbing, "", "OK" } },
     };
-    execute_sql("UPDATE documents SET path_set_at_desktop = 0, desktop_file_path = NULL WHERE id IN (4, 5)");
+    execute_sql("UPDATE documents SET path_set_at_desktop = 0, desktop_file_path = NULL WHERE id IN (4, 5, 6)");
     auto const withdrawn = file({ { "title", "Piano ritirato OK" }, { "file_path", "C:\\Archivio\\analisi.pdf" } });
     ok("delete_document", { { "documentId", withdrawn } });
 
@@ -244,12 +249,13 @@ TEST_F(DocumentListTest, ASearchFindsTheDocumentsThatShowItAtBothDoorsAndEveryDe
         "OK",          "k",
         "società",     "SOCIETÀ",
         "bolla.pdf",   "documents/bolla",
-        "fattura.pdf", "a",
-        "an",          "consulente",
-        "asl",         "2023-12-05",
-        "05/12/2023",  "30/06/2025",
-        "ritirato",    "%",
-        "_",           "e - l",
+        "nuovo/..",    "fattura.pdf",
+        "a",           "an",
+        "consulente",  "asl",
+        "2023-12-05",  "05/12/2023",
+        "30/06/2025",  "ritirato",
+        "%",           "_",
+        "e - l",
     };
     for (auto const& search : searches) {
         auto const expected = showing(search);
@@ -258,7 +264,7 @@ TEST_F(DocumentListTest, ASearchFindsTheDocumentsThatShowItAtBothDoorsAndEveryDe
         EXPECT_EQ(whole["total"], expected.size()) << search;
         EXPECT_EQ(lan_window(search, 0, 50), whole) << search;
         std::vector<std::int64_t> paged;
-        for (int offset = 0; offset < 6; offset += 2) {
+        for (int offset = 0; offset < 8; offset += 2) {
             auto const window = ok("get_documents", { { "search", search }, { "offset", offset }, { "limit", 2 } });
             EXPECT_EQ(window["total"], expected.size()) << search << " from " << offset;
             for (auto const id : ids(window["rows"]))
