@@ -17,6 +17,7 @@
 //   quorbel_list_window_bench --print-read [command arguments-json]
 
 #include "commands/application.hpp"
+#include "ground/reachable_file.hpp"
 #include "repositories/audit_log_repository.hpp"
 #include "repositories/delivery_repository.hpp"
 #include "repositories/document_reference_repository.hpp"
@@ -31,6 +32,7 @@
 #include "repositories/temperature_incident_repository.hpp"
 #include "repositories/temperature_log_repository.hpp"
 #include "repositories/traceability_repository.hpp"
+#include "services/document_service.hpp"
 
 #include "bench_support.hpp"
 #include "list_window_cases.hpp"
@@ -75,7 +77,8 @@ std::pair<Query, ListWindow> query_of(commands::Json const& arguments)
 // The statements of one window: its rows and its bounded count, on one
 // connection (a pick list's suggestions are one statement: they are not
 // counted).
-std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase const& item)
+std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase const& item,
+                                                          std::optional<std::string> const& archive)
 {
     auto const& arguments = item.arguments;
     if (item.command == "get_deliveries") {
@@ -140,9 +143,9 @@ std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase cons
         };
     }
     if (item.command == "get_documents") {
-        return [arguments](db::Connection& connection) {
+        return [arguments, archive](db::Connection& connection) {
             auto const [query, window] = query_of<DocumentListQuery>(arguments);
-            return must(document_repository::get_window(connection, window), "window").rows.size();
+            return must(document_repository::get_window(connection, window, archive), "window").rows.size();
         };
     }
     if (item.command == "get_document_reference_options") {
@@ -282,10 +285,15 @@ int main(int argc, char** argv)
     if (argc > 1 && std::string_view(argv[1]) == "--print-read")
         return print_reads(application, argc, argv);
     auto& pool = *program.state().pool;
+    // Where the documents' search looks for a LAN client's files, as the
+    // service finds it.
+    auto const archive = reachable_file::resolved_path(
+        document_service::archive_dir(pool.database_path().parent_path()));
+    auto const archive_text = archive ? std::optional(archive->string()) : std::nullopt;
     for (auto const& item : bench::window_cases()) {
         if (argc > 1 && item.name != argv[1])
             continue;
-        auto const statements = statements_of(item);
+        auto const statements = statements_of(item, archive_text);
         std::vector<double> bridge_times;
         std::vector<double> statement_times;
         std::size_t bytes = 0;

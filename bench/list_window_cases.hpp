@@ -256,6 +256,57 @@ inline std::vector<WindowCase> lot_list_cases()
     return cases;
 }
 
+// The archive and its reference choice beyond the four searches: a window
+// 1,000 rows deep, two characters, a year, a date, a number as shown, and
+// the file badges, which the search looks for on the disk.
+inline std::vector<WindowCase> archive_cases()
+{
+    using Json = nlohmann::ordered_json;
+    struct Archived {
+        char const* name;
+        char const* command;
+        Json arguments;
+        char const* route;
+        std::vector<std::pair<char const*, char const*>> texts;
+    };
+    Archived const lists[] = {
+        { "documents",
+          "get_documents",
+          Json { { "limit", 50 } },
+          "/api/documents?limit=50",
+          { { "two", "an" },
+            { "year", "2022" },
+            { "date", "05/12/2023" },
+            { "number", "1717" },
+            { "missing", "MANCANTE" },
+            { "ok", "OK" } } },
+        { "reference-lots",
+          "get_document_reference_options",
+          Json { { "referenceTable", "lots" }, { "limit", 30 } },
+          "/api/documents/reference-options?referenceTable=lots&limit=30",
+          { { "two", "01" }, { "year", "2024" }, { "number", "1556" } } },
+        { "reference-ncs",
+          "get_document_reference_options",
+          Json { { "referenceTable", "delivery_control_issues" }, { "limit", 30 } },
+          "/api/documents/reference-options?referenceTable=delivery_control_issues&limit=30",
+          { { "two", "RC" }, { "year", "2024" }, { "number", "0609" } } },
+    };
+    std::vector<WindowCase> cases;
+    for (auto const& list : lists) {
+        auto deep = list.arguments;
+        deep["offset"] = kDeepSearchOffset;
+        cases.push_back({ std::string(list.name) + "-deep", list.command, deep,
+                          std::string(list.route) + "&offset=" + std::to_string(kDeepSearchOffset) });
+        for (auto const& [kind, text] : list.texts) {
+            auto arguments = list.arguments;
+            arguments["search"] = text;
+            cases.push_back({ std::string(list.name) + "-search-" + kind, list.command, arguments,
+                              std::string(list.route) + "&search=" + url_encoded(text) });
+        }
+    }
+    return cases;
+}
+
 inline std::vector<WindowCase> window_cases()
 {
     using Json = nlohmann::ordered_json;
@@ -394,6 +445,8 @@ inline std::vector<WindowCase> window_cases()
         cases.push_back(std::move(searched));
     for (auto& lot_list : lot_list_cases())
         cases.push_back(std::move(lot_list));
+    for (auto& archived : archive_cases())
+        cases.push_back(std::move(archived));
     return cases;
 }
 

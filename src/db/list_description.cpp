@@ -28,13 +28,33 @@ std::string shown_cell_sql(ListColumn const& column)
                            column.source);
     case CellKind::badge:
         return fmt::format("shown_word({})", column.source);
+    case CellKind::two_words:
+        return fmt::format("CASE WHEN {} THEN '{}' ELSE '{}' END", column.source, column.when_true, column.when_false);
     }
     return "NULL";
 }
 
+namespace {
+
+std::string contains_search(std::string_view shown) { return fmt::format("{} LIKE ?1 ESCAPE '\\'", shown); }
+
+// Each word's test is the same for every row, and SQLite makes it once per
+// run: only a search found in one word alone asks the row's source.
+std::string two_words_test(ListColumn const& column)
+{
+    auto const in_true = contains_search(fmt::format("'{}'", column.when_true));
+    auto const in_false = contains_search(fmt::format("'{}'", column.when_false));
+    return fmt::format("CASE WHEN {0} THEN ({1} OR ({2}) IS TRUE) WHEN {1} THEN ({2}) IS NOT TRUE ELSE 0 END", in_true,
+                       in_false, column.source);
+}
+
+} // namespace
+
 std::string shown_cell_test(ListColumn const& column)
 {
-    return fmt::format("{} LIKE ?1 ESCAPE '\\'", shown_cell_sql(column));
+    if (column.kind == CellKind::two_words)
+        return two_words_test(column);
+    return contains_search(shown_cell_sql(column));
 }
 
 std::string search_test(ListDescription const& list)

@@ -37,6 +37,12 @@ enum class CellKind {
     badge,
     // A text the source composes from several parts, as the cell shows it.
     composite,
+    // One of two fixed words: `when_true` where the source (a condition)
+    // holds, `when_false` where it does not. The search asks the source only
+    // for a text that lies in one word and not in the other, so that a
+    // costly source (one that looks at the disk) is asked no more than the
+    // search needs.
+    two_words,
 };
 
 struct ListColumn {
@@ -54,6 +60,9 @@ struct ListColumn {
     // Whether the row shows it: a list may search a field it does not show
     // (the warehouse its foods' producers).
     bool shown = true;
+    // For two words: the words, as the program writes them (no quote).
+    std::string_view when_true = {};
+    std::string_view when_false = {};
 };
 
 struct ListDescription {

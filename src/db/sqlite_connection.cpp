@@ -1,5 +1,6 @@
 #include "db/sqlite_connection.hpp"
 
+#include "db/file_functions.hpp"
 #include "db/search_functions.hpp"
 
 #include <SQLiteCpp/Exception.h>
@@ -240,6 +241,7 @@ Connection::Connection(std::string const& name, int flags, std::shared_ptr<Chang
     m_database.exec("PRAGMA synchronous = FULL");
     m_database.exec("PRAGMA foreign_keys = ON");
     add_search_functions(m_database.getHandle());
+    add_file_functions(m_database.getHandle());
     // Reads the header, so a file that is not a database fails here.
     m_database.exec("PRAGMA schema_version");
     if (m_changes)

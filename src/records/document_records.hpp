@@ -54,8 +54,9 @@ struct DocumentWindow : WindowCount {
 };
 QUORBEL_RECORD(DocumentWindow, (rows, total))
 
-// One row of `documents` as the repository reads it. `file_exists` is left
-// for the service, which looks at the disk.
+// One row of `documents` as the repository reads it. `file_exists` is the
+// disk's answer in a window of the archive, which its search looks at too;
+// elsewhere it is left for the service.
 struct DocumentRow {
     Document document;
     std::int64_t created_by {};

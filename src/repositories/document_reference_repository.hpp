@@ -23,10 +23,11 @@ Result<std::vector<ReferenceOption>> list_active_lots(db::Connection& connection
 // latest detection first.
 Result<std::vector<ReferenceOption>> list_open_temperature_incidents(db::Connection& connection);
 
-// A few records of one kind (`reference_table`) whose label contains the
-// search, newest first: with a search, a record whose label or key (lot
-// number, protocol number) is the typed text comes first, then those that
-// begin with it. An unknown kind offers none.
+// A window of one kind's records (`reference_table`) whose label contains
+// the search: without a search newest first; with one, a record whose label
+// or key (lot number, protocol number) is the typed text first, then those
+// that begin with it, then the others, each newest first. An unknown kind
+// offers none.
 Result<std::vector<ReferenceOption>> find_options(db::Connection& connection, std::string_view reference_table,
                                                   ListWindow const& window);
 
@@ -36,12 +37,5 @@ Result<std::vector<ReferenceOption>> find_options(db::Connection& connection, st
 // delivery document or food by its name or number. NULL for a record that is
 // gone or a table of no known kind.
 std::string label_sql(std::string_view table_column, std::string_view id_column);
-
-// A query of the ids of the documents (table `documents`) whose label by
-// `label_sql` may contain the search bound as ?1 (one with index trigrams),
-// and maybe others: a delivery document's by its number's text search index,
-// a lot's by its number's and by its food's name, found without reading
-// every document that refers to one; the documents of any other kind all.
-std::string documents_possibly_labelled_sql();
 
 } // namespace quorbel::document_reference_repository

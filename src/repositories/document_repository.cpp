@@ -2,31 +2,29 @@
 
 #include "db/row_reading.hpp"
 #include "db/search_functions.hpp"
-#include "db/window_count.hpp"
 #include "ground/local_time.hpp"
 #include "repositories/document_reference_repository.hpp"
 
 #include <fmt/format.h>
 
+#include <array>
+
 namespace quorbel::document_repository {
 
 namespace {
 
-// The columns of a DocumentRow, with the category name and the reference
-// label where the statement joins them in (NULL where it does not). Whether
-// the file exists is left for the service, which looks at the disk.
-std::string document_columns(std::string_view category_name = "NULL", std::string_view reference_label = "NULL")
+// The columns of a DocumentRow, with the category name, the reference
+// label and whether the file exists where the statement gives them (NULL,
+// 0 where it does not).
+std::string document_record(std::string_view category_name = "NULL", std::string_view reference_label = "NULL",
+                            std::string_view file_exists = "0")
 {
-    return "SELECT d.id, d.document_code, d.category_id, " + std::string(category_name)
-        + " AS category_name, d.title, d.description, d.file_name, d.file_path, d.file_size, d.mime_type, "
-          "d.issue_date, d.expiry_date, d.issuer_name, d.reference_table, d.reference_id, "
-        + std::string(reference_label)
-        + " AS reference_label, 0 AS file_exists, d.active, d.created_at, d.created_by, d.path_set_at_desktop, "
-          "d.desktop_file_path";
+    return fmt::format("d.id, d.document_code, d.category_id, {} AS category_name, d.title, d.description, "
+                       "d.file_name, d.file_path, d.file_size, d.mime_type, d.issue_date, d.expiry_date, "
+                       "d.issuer_name, d.reference_table, d.reference_id, {} AS reference_label, {} AS file_exists, "
+                       "d.active, d.created_at, d.created_by, d.path_set_at_desktop, d.desktop_file_path",
+                       category_name, reference_label, file_exists);
 }
-
-constexpr char const* kListed = " FROM documents d LEFT JOIN document_categories c ON c.id = d.category_id "
-                                "WHERE d.active = 1";
 
 std::string const& reference_label_sql()
 {
@@ -50,95 +48,62 @@ std::string reference_kind_sql(std::string_view table)
 // The reference cell: the kind and the record's label ("Lotto: Mozzarella -
 // L240312"), or the kind and the id of a record that is gone ("DDT #12");
 // nothing without a reference.
-std::string const& shown_reference_sql()
-{
-    static std::string const sql = fmt::format(
-        "CASE WHEN ifnull(d.reference_table, '') = '' OR ifnull(d.reference_id, 0) = 0 THEN NULL "
-        "ELSE {0} || ifnull(': ' || {1}, ' #' || d.reference_id) END",
-        reference_kind_sql("d.reference_table"), reference_label_sql());
-    return sql;
-}
+std::string const shown_reference = fmt::format(
+    "CASE WHEN ifnull(d.reference_table, '') = '' OR ifnull(d.reference_id, 0) = 0 THEN NULL "
+    "ELSE {0} || ifnull(': ' || {1}, ' #' || d.reference_id) END",
+    reference_kind_sql("d.reference_table"), reference_label_sql());
 
-// Whether the search (?1) may lie in a reference cell beyond its label: in
-// a kind's name, or across the mark after it.
-std::string const& may_name_reference_kind_sql()
-{
-    static std::string const sql = "(?1 GLOB '*[#:]*' OR EXISTS (SELECT 1 FROM (SELECT DISTINCT reference_table AS t "
-                                   "FROM documents WHERE ifnull(reference_table, '') <> '') k WHERE "
-        + reference_kind_sql("k.t") + " LIKE ?1 ESCAPE '\\'))";
-    return sql;
-}
+// The path cell: the path, and "\" and the file name after it unless its
+// last name (after the last "\" or "/", trailing ones dropped) is the file
+// name already. `rtrim` by every character of the path but the separators
+// leaves what comes before its last name.
+std::string const shown_path = fmt::format(
+    R"(CASE WHEN ifnull(d.file_name, '') = '' THEN ifnull(d.file_path, '') )"
+    R"(WHEN ifnull(d.file_path, '') = '' THEN d.file_name )"
+    R"(WHEN substr({0}, length(rtrim({0}, replace(replace({0}, '\', ''), '/', ''))) + 1) = d.file_name THEN {0} )"
+    R"(ELSE {0} || '\' || d.file_name END)",
+    R"(rtrim(d.file_path, '\/'))");
 
-// The documents whose shown texts contain the search (?1; none matches all):
-// title, category, path, reference; not their dates, description or issuer,
-// which the row does not show.
-std::string const& matching_sql()
-{
-    static std::string const sql = std::string(kListed)
-        + " AND (?1 IS NULL OR d.title LIKE ?1 ESCAPE '\\' OR c.name LIKE ?1 ESCAPE '\\' "
-          "OR d.file_name LIKE ?1 ESCAPE '\\' OR d.file_path LIKE ?1 ESCAPE '\\' OR "
-        + shown_reference_sql() + " LIKE ?1 ESCAPE '\\')";
-    return sql;
-}
+// Whether the document's file is there, looked at on the disk when asked:
+// a LAN client's path only inside the archive folder, bound as ?2.
+constexpr std::string_view kFilePresent = "reaches_regular_file(d.file_path, d.path_set_at_desktop, ?2)";
 
-// Every document a search that has index trigrams may match, found without
-// testing each document: its own texts through their text search index, its
-// category among the few categories, its reference's label through the
-// labelled records' (document_reference_repository), and only for a search
-// that may name a reference's kind every referring document. The search
-// itself then picks among these.
-std::string const& candidates_sql()
-{
-    static std::string const sql = db::rows_found_by("document_text_search")
-        + " UNION ALL SELECT k.id FROM documents k WHERE k.category_id IN "
-          "(SELECT g.id FROM document_categories g WHERE g.name LIKE ?1 ESCAPE '\\') UNION ALL "
-        + document_reference_repository::documents_possibly_labelled_sql() + " UNION ALL SELECT r.id FROM "
-        + db::gated(may_name_reference_kind_sql(), "documents r") + " WHERE ifnull(r.reference_table, '') <> ''";
-    return sql;
-}
+// The columns of the documents' table; the badge is looked at on the disk
+// only for a search that lies in "OK" or "MANCANTE" alone, and last, for
+// the rows no other cell holds it for.
+std::array const kDocumentColumns {
+    db::ListColumn { .heading = "titolo-2", .kind = db::CellKind::text, .source = "d.title" },
+    db::ListColumn { .heading = "categoria-2", .kind = db::CellKind::text, .source = "c.name" },
+    db::ListColumn { .heading = "file-2", .kind = db::CellKind::composite, .source = shown_path },
+    db::ListColumn { .heading = "riferimento", .kind = db::CellKind::composite, .source = shown_reference },
+    db::ListColumn { .heading = "file-3",
+                     .kind = db::CellKind::two_words,
+                     .source = kFilePresent,
+                     .when_true = "OK",
+                     .when_false = "MANCANTE" },
+};
 
-std::string matching_documents(bool from_candidates)
-{
-    return from_candidates ? matching_sql() + " AND d.id IN (" + candidates_sql() + ")" : matching_sql();
-}
+std::string const kWindowRecord = document_record("c.name", reference_label_sql(), kFilePresent);
 
-constexpr char const* kLatestFirst = " ORDER BY d.created_at DESC, d.id DESC";
+} // namespace
 
-// A window read from the candidates, which are few: sorted from those
-// documents, not walked in the index's order, which would read every
-// document before the few were found; counted in the same pass, and
-// labelled only for the window's rows.
-std::string const& candidates_window_sql()
-{
-    static std::string const sql = "WITH window_documents AS (SELECT d.id, COUNT(*) OVER () AS "
-        + std::string(db::kMatchingRowsColumn) + matching_documents(true)
-        + " ORDER BY +d.created_at DESC, +d.id DESC LIMIT ?2 OFFSET ?3) "
-        + document_columns("c.name", reference_label_sql()) + ", w." + db::kMatchingRowsColumn
-        + " FROM window_documents w JOIN documents d ON d.id = w.id "
-          "LEFT JOIN document_categories c ON c.id = d.category_id ORDER BY +d.created_at DESC, +d.id DESC";
-    return sql;
-}
+// The active documents, newest filing first; ?2 the archive folder.
+db::ListDescription const document_list {
+    .record = kWindowRecord,
+    .from = "FROM documents d LEFT JOIN document_categories c ON c.id = d.category_id",
+    .columns = kDocumentColumns,
+    .filters = "d.active = 1",
+    .order = "ORDER BY d.created_at DESC, d.id DESC",
+    .next_parameter = 3,
+};
 
-std::string const& found_among_latest_sql()
-{
-    static std::string const sql = db::found_among_latest_sql(
-        matching_sql(), "d.id", std::string("SELECT d.id FROM documents d WHERE d.active = 1") + kLatestFirst);
-    return sql;
-}
-
-// Whether a window is read from the search's candidates rather than by
-// testing the documents latest first.
-Result<bool> reads_candidates(db::Connection& connection, ListWindow const& window)
-{
-    return db::reads_candidates_of(connection, window, candidates_sql(), found_among_latest_sql(), "documents",
-                                   window.search_pattern());
-}
+namespace {
 
 std::int64_t set_at_desktop(PathSetBy path_set_by) { return path_set_by == PathSetBy::Desktop ? 1 : 0; }
 
 std::string const& by_id_sql()
 {
-    static std::string const sql = document_columns() + " FROM documents d WHERE d.id = ?";
+    static std::string const sql = "SELECT " + document_record() + " FROM documents d WHERE d.id = ?";
     return sql;
 }
 
@@ -165,27 +130,24 @@ Result<bool> holds_only_lan_client_path(db::Connection& connection, std::string 
 
 Result<std::vector<DocumentRow>> list_active(db::Connection& connection)
 {
-    return connection.query<DocumentRow>(
-        document_columns("c.name") + kListed + " ORDER BY d.created_at DESC, d.id DESC", db::read<DocumentRow>);
+    static std::string const sql = fmt::format("SELECT {} {} WHERE {} {}", document_record("c.name"),
+                                               document_list.from, document_list.filters, document_list.order);
+    return connection.query<DocumentRow>(sql, db::read<DocumentRow>);
 }
 
-Result<DocumentWindowRows> get_window(db::Connection& connection, ListWindow const& window)
+Result<DocumentWindowRows> get_window(db::Connection& connection, ListWindow const& window,
+                                      std::optional<std::string> const& archive)
 {
+    static std::string const rows = db::window_sql(document_list);
+    static std::string const count = db::count_sql(document_list);
     auto const pattern = window.search_pattern();
     DocumentWindowRows answer;
-    auto const keep = [&](db::Row const& row) { answer.rows.push_back(db::read<DocumentRow>(row)); };
-    if (TRY(reads_candidates(connection, window))) {
-        answer.count = TRY(db::for_each_candidate_row(connection, candidates_window_sql(),
-                                                      "SELECT 1" + matching_documents(true), keep, window));
-        return answer;
-    }
-    TRY(connection.for_each_row(document_columns("c.name", reference_label_sql()) + matching_sql() + kLatestFirst
-                                    + " LIMIT ?2 OFFSET ?3",
-                                keep, pattern, window.limit, window.offset));
-    // Without a search every active document counts, its category unread.
-    answer.count = TRY(
-        pattern ? db::count_window(connection, "SELECT 1" + matching_sql(), window, answer.rows.size(), pattern)
-                : db::count_window(connection, "SELECT 1 FROM documents WHERE active = 1", window, answer.rows.size()));
+    answer.rows = TRY(
+        connection.query<DocumentRow>(rows, db::read<DocumentRow>, pattern, archive, window.limit, window.offset));
+    if (auto const told = window.count_told_by(answer.rows.size()))
+        answer.count = *told;
+    else
+        answer.count.total = TRY(db::count_rows(connection, count, pattern, archive));
     return answer;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/list_description.hpp"
 #include "db/sqlite_connection.hpp"
 #include "db/write_transaction.hpp"
 #include "records/document_records.hpp"
@@ -7,6 +8,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace quorbel::document_repository {
@@ -16,15 +18,25 @@ namespace quorbel::document_repository {
 Result<DocumentRow> get_document_by_id(db::Connection& connection, std::int64_t id);
 // The same, or none for a missing one.
 Result<std::optional<DocumentRow>> find_document_by_id(db::Connection& connection, std::int64_t id);
-// The active documents, newest filing first, each with its category's name.
+// The active documents as the archive's table shows them: title, category,
+// the path with its file name, the reference ("Lotto: Mozzarella -
+// L240312", "DDT #12" for a record that is gone) and whether the file is
+// there ("OK", "MANCANTE"), every cell searched as shown; newest filing
+// first. ?2 binds the archive folder, resolved, inside which alone a LAN
+// client's path is looked at (NULL: nowhere).
+extern db::ListDescription const document_list;
+
+// The active documents, newest filing first, each with its category's name;
+// whether each file exists is left for the service.
 Result<std::vector<DocumentRow>> list_active(db::Connection& connection);
-// A window of them, with the label of each reference the reference choice
-// still offers, and how many active documents match the window's search.
+// A window of them, with the label of each reference and whether its file
+// exists, and how many active documents match the window's search.
 struct DocumentWindowRows {
     std::vector<DocumentRow> rows;
     WindowCount count;
 };
-Result<DocumentWindowRows> get_window(db::Connection& connection, ListWindow const& window);
+Result<DocumentWindowRows> get_window(db::Connection& connection, ListWindow const& window,
+                                      std::optional<std::string> const& archive);
 // Whether documents, withdrawn or not, hold exactly this path as set by a LAN
 // client and none holds it as set at the desktop.
 Result<bool> holds_only_lan_client_path(db::Connection& connection, std::string const& file_path);

@@ -1,6 +1,7 @@
 #include "services/document_service.hpp"
 
 #include "ground/logging.hpp"
+#include "ground/reachable_file.hpp"
 #include "ground/text.hpp"
 #include "repositories/document_reference_repository.hpp"
 #include "repositories/document_repository.hpp"
@@ -88,53 +89,24 @@ struct FileFacts {
     std::string mime_type;
 };
 
-bool names_regular_file(std::filesystem::path const& path)
-{
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
-}
-
 std::optional<std::int64_t> size_on_disk(std::filesystem::path const& path)
 {
-    if (!names_regular_file(path))
+    if (!reachable_file::names_regular_file(path))
         return std::nullopt;
     std::error_code ec;
     auto const size = std::filesystem::file_size(path, ec);
     return ec ? std::nullopt : std::optional(static_cast<std::int64_t>(size));
 }
 
-bool lies_inside(std::filesystem::path const& path, std::filesystem::path const& directory)
-{
-    auto const relative = path.lexically_relative(directory);
-    return !relative.empty() && relative != "." && *relative.begin() != "..";
-}
-
-std::optional<std::filesystem::path> resolved_path(std::filesystem::path const& path)
-{
-    std::error_code ec;
-    auto resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ec), ec);
-    if (ec)
-        return std::nullopt;
-    return resolved;
-}
-
 // A desktop user's path is the file they picked and is reached as stored; a
-// LAN client's path only when, with links and ".." resolved, it lies inside
-// the archive folder. Its facts (whether it exists, its size) are read only
-// where it may be reached, so that no client learns what lies elsewhere.
-// The archive is given resolved (`resolved_path`), once for every path
-// tested against it; none when it cannot be, and then no LAN client's path
-// is reached.
+// LAN client's path only inside the archive folder (ground/reachable_file).
+// Its facts (whether it exists, its size) are read only where it may be
+// reached. The archive is given resolved, once for every path tested against
+// it; none when it cannot be, and then no LAN client's path is reached.
 std::optional<std::filesystem::path> reachable_path(std::string const& file_path, PathSetBy set_by,
                                                     std::optional<std::filesystem::path> const& archive)
 {
-    std::filesystem::path const stored(file_path);
-    if (set_by == PathSetBy::Desktop)
-        return stored;
-    auto const resolved = resolved_path(stored);
-    if (!resolved || !archive || !lies_inside(*resolved, *archive))
-        return std::nullopt;
-    return resolved;
+    return reachable_file::reachable_path(file_path, set_by == PathSetBy::Desktop, archive);
 }
 
 PathSetBy set_by(DocumentRow const& row) { return row.path_set_at_desktop ? PathSetBy::Desktop : PathSetBy::LanClient; }
@@ -161,7 +133,7 @@ PathOrigin origin_after_change(DocumentRow const& current, std::string const& pa
 // it, resolved.
 std::optional<std::filesystem::path> archive_of(db::Pool const& pool)
 {
-    return resolved_path(archive_dir(pool.database_path().parent_path()));
+    return reachable_file::resolved_path(archive_dir(pool.database_path().parent_path()));
 }
 
 template <class Record>
@@ -219,8 +191,7 @@ CreateDocument fields_of(Record const& document, TitleAndPath valid, PathSetBy p
 Document with_file_presence(DocumentRow const& row, std::optional<std::filesystem::path> const& archive)
 {
     auto document = row.document;
-    auto const reachable = reachable_path(document.file_path, set_by(row), archive);
-    document.file_exists = reachable && names_regular_file(*reachable);
+    document.file_exists = reachable_file::reaches_regular_file(document.file_path, row.path_set_at_desktop, archive);
     return document;
 }
 
@@ -279,16 +250,16 @@ Result<std::vector<Document>> get_documents(db::Pool& pool)
 
 Result<DocumentWindow> get_document_window(db::Pool& pool, DocumentListQuery const&, ListWindow const& window)
 {
-    WindowCount count;
-    auto const rows = TRY(service_support::logged_list(
-        [&]() -> Result<std::vector<DocumentRow>> {
+    auto const archive = archive_of(pool);
+    auto const archive_text = archive ? std::optional(archive->string()) : std::nullopt;
+    auto found = TRY(service_support::logged_list(
+        [&]() -> Result<document_repository::DocumentWindowRows> {
             auto connection = TRY(pool.acquire());
-            auto window_rows = TRY(document_repository::get_window(*connection, window));
-            count = window_rows.count;
-            return std::move(window_rows.rows);
+            return document_repository::get_window(*connection, window, archive_text);
         }(),
         kTarget, "documents"));
-    return DocumentWindow { count, with_file_presence(rows, archive_of(pool)) };
+    return DocumentWindow { found.count,
+                            service_support::records_of<Document>(std::move(found.rows), &DocumentRow::document) };
 }
 
 Result<void> delete_document(db::Pool& pool, std::int64_t id, std::int64_t user_id)
@@ -323,9 +294,9 @@ std::filesystem::path archive_dir(std::filesystem::path const& data_dir) { retur
 
 bool lies_in_archive(std::filesystem::path const& path, std::filesystem::path const& archive_dir)
 {
-    auto const resolved = resolved_path(path);
-    auto const archive = resolved_path(archive_dir);
-    return resolved && archive && lies_inside(*resolved, *archive);
+    auto const resolved = reachable_file::resolved_path(path);
+    auto const archive = reachable_file::resolved_path(archive_dir);
+    return resolved && archive && reachable_file::lies_inside(*resolved, *archive);
 }
 
 Result<bool> may_open_path(db::Pool& pool, std::filesystem::path const& path, std::filesystem::path const& archive_dir)
@@ -344,7 +315,7 @@ Result<DocumentFile> get_document_file(db::Pool& pool, std::int64_t id, std::fil
     }());
     return DocumentFile { .document = row.document,
                           .reachable_path = reachable_path(row.document.file_path, set_by(row),
-                                                           resolved_path(archive_dir)) };
+                                                           reachable_file::resolved_path(archive_dir)) };
 }
 
 std::string resolve_file_name(std::string_view file_path, std::string_view file_name)

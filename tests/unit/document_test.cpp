@@ -428,7 +428,8 @@ TEST_F(DocumentTest, TheArchiveComesInWindowsNewestFirstSearchedInTheDatabase)
         // The reference cell: its kind, then the record's label.
         { "Lotto: Mozzarella - L240312", { 2 } },
         { "anomalia: ", { 4 } },
-        { "nc", { 5 } },
+        // "NC" of the reference, and "MANCANTE" of each file not there.
+        { "nc", { 5, 4, 3, 2 } },
         { "Mozzarella - L240312", { 2 } },
         { "MOZZARELLA", { 2 } },
         { "lla - L2", { 2 } },
