@@ -190,8 +190,8 @@ TEST_F(OwnFoodListsTest, TheControlsFindWhatTheirRowOrOptionShows)
     };
     for (auto const& [language, text, in_list, refused, in_choice] : cases) {
         set_desktop_language(language);
-        EXPECT_EQ(found("get_qcs", "/api/own-foods/qcs", "id", text), in_list) << language << " list \"" << text
-                                                                                << "\"";
+        EXPECT_EQ(found("get_qcs", "/api/own-foods/qcs", "id", text), in_list)
+            << language << " list \"" << text << "\"";
         EXPECT_EQ(found("get_qcs", "/api/own-foods/qcs", "id", text, not_accepted), refused)
             << language << " not accepted \"" << text << "\"";
         EXPECT_EQ(found("get_qcs", "/api/own-foods/qcs", "id", text, choice), in_choice)
