@@ -49,13 +49,11 @@ constexpr std::array kListColumns {
                                "JOIN foods n_food ON n_food.id = n_lot.food_id WHERE n.quality_control_id = qc.id)" },
     db::ListColumn { .heading = "esito-2",
                      .kind = db::CellKind::badge,
-                     .source = "CASE WHEN EXISTS (SELECT 1 FROM quality_control_refused_lots r "
+                     .source = "(SELECT CASE WHEN max(o.outcome = 'rejected') THEN 'qc-outcome-rejected' "
+                               "WHEN max(o.outcome = 'partially_accepted') THEN 'qc-outcome-partial' "
+                               "ELSE 'qc-outcome-accepted' END FROM quality_control_refused_lots r "
                                "JOIN quality_control_lots o ON o.id = r.quality_control_lot_id "
-                               "WHERE r.quality_control_id = qc.id AND o.outcome = 'rejected') "
-                               "THEN 'qc-outcome-rejected' WHEN EXISTS (SELECT 1 FROM quality_control_refused_lots r "
-                               "JOIN quality_control_lots o ON o.id = r.quality_control_lot_id "
-                               "WHERE r.quality_control_id = qc.id AND o.outcome = 'partially_accepted') "
-                               "THEN 'qc-outcome-partial' ELSE 'qc-outcome-accepted' END" },
+                               "WHERE r.quality_control_id = qc.id)" },
 };
 
 // A recall's control choice shows each control as one option ("QC-1 del
