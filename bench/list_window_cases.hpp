@@ -15,6 +15,8 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace quorbel::bench {
@@ -441,6 +443,32 @@ inline std::vector<WindowCase> window_cases()
         { "audit-search-often", "get_audit_logs", Json { { "limit", 50 }, { "search", "sales" } }, "" },
         { "audit-search-old-year", "get_audit_logs", Json { { "limit", 50 }, { "search", "2022" } }, "" },
     };
+    // The production history, the list of controls and the journal: the
+    // first window and one 1,000 rows deep, then texts of two characters,
+    // an old year, a date and a number as their rows show them.
+    for (auto const& [name, command, route, shown_texts] : {
+             std::tuple { "production", "get_production_history", "/api/own-foods/productions",
+                          std::vector<std::pair<char const*, char const*>> {
+                              { "two", "Se" }, { "year", "2023" }, { "date", "15/03/2024" }, { "number", "12,50" } } },
+             std::tuple {
+                 "qcs-list", "get_qcs", "/api/own-foods/qcs",
+                 std::vector<std::pair<char const*, char const*>> {
+                     { "two", "QC" }, { "year", "2023" }, { "date", "15/03/2024" }, { "badge", "RESPINTO" } } },
+             std::tuple { "journal", "get_audit_logs", "",
+                          std::vector<std::pair<char const*, char const*>> {
+                              { "two", "12" }, { "date", "2024-03-15" }, { "number", "777" } } },
+         }) {
+        auto const route_of = [&](std::string const& query) {
+            return *route ? std::string(route) + "?limit=50" + query : std::string();
+        };
+        cases.push_back({ std::string(name) + "-first", command, Json { { "limit", 50 } }, route_of("") });
+        cases.push_back({ std::string(name) + "-deep", command,
+                          Json { { "offset", kDeepSearchOffset }, { "limit", 50 } },
+                          route_of("&offset=" + std::to_string(kDeepSearchOffset)) });
+        for (auto const& [kind, text] : shown_texts)
+            cases.push_back({ std::string(name) + "-search-" + kind, command,
+                              Json { { "limit", 50 }, { "search", text } }, route_of("&search=" + url_encoded(text)) });
+    }
     for (auto& searched : search_cases())
         cases.push_back(std::move(searched));
     for (auto& lot_list : lot_list_cases())

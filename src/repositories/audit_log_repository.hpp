@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/list_description.hpp"
 #include "db/sqlite_connection.hpp"
 #include "db/write_transaction.hpp"
 #include "records/audit_log_records.hpp"
@@ -34,6 +35,9 @@ Result<std::int64_t> insert(db::WriteTransaction& transaction, std::string_view 
                             std::string_view operation, std::int64_t user_id);
 Result<void> delete_for_record(db::WriteTransaction& transaction, std::string_view table_name, std::int64_t record_id);
 Result<std::vector<AuditLog>> get_all(db::Connection& connection);
+// The journal as its window reads it: each row's table, record, operation
+// and time searched as stored.
+extern db::ListDescription const journal_list;
 // The rows that match the query's filters and the window's search, latest
 // first (`id` breaks ties), with the count of every match.
 Result<AuditLogWindow> get_window(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window);

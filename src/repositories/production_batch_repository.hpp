@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/list_description.hpp"
 #include "db/sqlite_connection.hpp"
 #include "db/write_transaction.hpp"
 #include "records/list_window.hpp"
@@ -39,8 +40,11 @@ struct ProductionBatchKey {
 Result<std::vector<ProductionBatch>> get_production_batches_after(db::Connection& connection,
                                                                   std::optional<ProductionBatchKey> const& after,
                                                                   std::int64_t batches);
-// One window of the same list, of the batches whose code, date, notes, lot
-// or food contain the search, and how many batches match.
+// The production history as its page shows it, latest recorded first.
+extern db::ListDescription const history_list;
+
+// One window of the same list, of the batches whose shown cells contain the
+// search, and how many batches match.
 Result<ProductionHistoryWindow> get_production_batch_window(db::Connection& connection, ListWindow const& window);
 // An id without a listed batch is the row-not-found database error.
 Result<ProductionBatch> get_production_batch(db::Connection& connection, std::int64_t batch_id);

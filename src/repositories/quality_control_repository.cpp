@@ -1,10 +1,9 @@
 #include "repositories/quality_control_repository.hpp"
 
 #include "db/row_reading.hpp"
-#include "db/search_functions.hpp"
-#include "db/window_count.hpp"
 
-#include <fmt/format.h>
+#include <array>
+#include <span>
 
 namespace quorbel::quality_control_repository {
 
@@ -34,39 +33,51 @@ std::string const kControlSelect = std::string("SELECT ") + kControlColumns + "F
 
 constexpr char const* kControlOrder = "ORDER BY qc.inspection_date DESC, qc.id DESC, cl.id, i.id";
 
-// A control as the list shows it: protocol, date as shown, inspector, the
-// number of its lots and the outcome badge of them all. The texts a row
-// holds itself are tested first, so that a control found by one of them
-// reads none of its lots.
-std::string const kListShown = "qc.protocol_number LIKE ?1 ESCAPE '\\' "
-                               "OR (u.first_name || ' ' || u.last_name) LIKE ?1 ESCAPE '\\' OR "
-    + db::shown_date_test("qc.inspection_date")
-    + " OR (shown_word('qc-outcome-rejected') LIKE ?1 ESCAPE '\\' AND EXISTS (SELECT 1 FROM quality_control_lots o "
-      "WHERE o.quality_control_id = qc.id AND o.outcome = 'rejected')) "
-      "OR (shown_word('qc-outcome-partial') LIKE ?1 ESCAPE '\\' AND NOT EXISTS (SELECT 1 FROM quality_control_lots o "
-      "WHERE o.quality_control_id = qc.id AND o.outcome = 'rejected') AND EXISTS (SELECT 1 FROM quality_control_lots o "
-      "WHERE o.quality_control_id = qc.id AND o.outcome = 'partially_accepted')) "
-      "OR (shown_word('qc-outcome-accepted') LIKE ?1 ESCAPE '\\' AND NOT EXISTS (SELECT 1 FROM quality_control_lots o "
-      "WHERE o.quality_control_id = qc.id AND o.outcome IN ('rejected', 'partially_accepted'))) "
-      "OR (?1 GLOB '*[0-9]*' AND (SELECT COUNT(*) FROM quality_control_lots n "
-      "WHERE n.quality_control_id = qc.id) LIKE ?1 ESCAPE '\\')";
+// The controls as the list tab shows them: protocol, date, inspector, the
+// number of the lots it lists and the badge of their worst outcome; each
+// cell searched as shown, the page filtering its rows by their whole text.
+// The lots it lists are those whose lot and food still exist; the kept
+// table of refused lots holds just those that were not accepted.
+constexpr std::array kListColumns {
+    db::ListColumn { .heading = "protocollo", .kind = db::CellKind::text, .source = "qc.protocol_number" },
+    db::ListColumn { .heading = "checks-list-date-th", .kind = db::CellKind::date, .source = "qc.inspection_date" },
+    db::ListColumn {
+        .heading = "operatore", .kind = db::CellKind::text, .source = "(u.first_name || ' ' || u.last_name)" },
+    db::ListColumn { .heading = "n-lotti",
+                     .kind = db::CellKind::composite,
+                     .source = "(SELECT COUNT(*) FROM quality_control_lots n JOIN lots n_lot ON n_lot.id = n.lot_id "
+                               "JOIN foods n_food ON n_food.id = n_lot.food_id WHERE n.quality_control_id = qc.id)" },
+    db::ListColumn { .heading = "esito-2",
+                     .kind = db::CellKind::badge,
+                     .source = "(SELECT CASE WHEN max(o.outcome = 'rejected') THEN 'qc-outcome-rejected' "
+                               "WHEN max(o.outcome = 'partially_accepted') THEN 'qc-outcome-partial' "
+                               "ELSE 'qc-outcome-accepted' END FROM quality_control_refused_lots r "
+                               "JOIN quality_control_lots o ON o.id = r.quality_control_lot_id "
+                               "WHERE r.quality_control_id = qc.id)" },
+};
 
-// A control as a recall's control choice offers it ("QC-1 del 10/03/2026").
-std::string choice_option(std::string_view control)
-{
-    return fmt::format("replace(replace(shown_word('recalls-control-option'), '{{protocol}}', {0}.protocol_number), "
-                       "'{{date}}', ifnull(shown_date({0}.inspection_date), ''))",
-                       control);
-}
+// A recall's control choice shows each control as one option ("QC-1 del
+// 10/03/2026") and searches that alone.
+constexpr std::array kChoiceColumns {
+    db::ListColumn { .heading = "controllo-qualita-solo-qc-non-accettati",
+                     .kind = db::CellKind::composite,
+                     .source = "replace(replace(shown_word('recalls-control-option'), '{protocol}', "
+                               "qc.protocol_number), '{date}', ifnull(shown_date(qc.inspection_date), ''))" },
+};
 
-// The controls that match the search bound as ?1 (NULL for every control)
-// as they are `shown` and, when ?2 is true, did not accept one of their
-// listed lots.
-std::string matching_controls(ShownAs shown)
+// The controls whose inspector exists, newest inspection first, showing
+// `columns`; the filter ?2, when true, keeps those that did not accept one
+// of their listed lots.
+db::ListDescription controls_showing(std::span<db::ListColumn const> columns)
 {
-    auto const search = shown == ShownAs::kList ? kListShown : choice_option("qc") + " LIKE ?1 ESCAPE '\\'";
-    return "FROM quality_controls qc JOIN users u ON u.id = qc.inspector_user_id WHERE (?1 IS NULL OR " + search
-        + ") AND (NOT ?2 OR EXISTS (SELECT 1 FROM quality_control_refused_lots r WHERE r.quality_control_id = qc.id)) ";
+    return {
+        .record = "qc.id",
+        .from = "FROM quality_controls qc JOIN users u ON u.id = qc.inspector_user_id",
+        .columns = columns,
+        .filters = "NOT ?2 OR EXISTS (SELECT 1 FROM quality_control_refused_lots r WHERE r.quality_control_id = qc.id)",
+        .order = "ORDER BY qc.inspection_date DESC, qc.id DESC",
+        .next_parameter = 3,
+    };
 }
 
 QualityControl map_control(db::Row const& row)
@@ -134,71 +145,17 @@ Result<std::vector<QualityControl>> read_controls(db::Connection& connection, st
     return controls;
 }
 
-// Every control a search that has index trigrams may match, found without
-// testing each control: its protocol through its text search index, its
-// date through the dates' indexes, its inspector among the users and then
-// the controls by inspector. Only a badge's word reads the controls of that
-// outcome (the accepted ones: every control, or, for a list of the controls
-// that refused a lot, those), only a search of digits alone the controlled
-// lots, counted by control for the number of lots shown, and only a search
-// with a blank, which may span a choice's parts, every control's option.
-// Each gate is the same for every row, which SQLite tests once. The search
-// itself then picks among these.
-std::string const kSearchCandidates = "AND qc.id IN (" + db::rows_found_by("quality_control_text_search")
-    + " UNION ALL " + db::rows_with_shown_date("SELECT d.id FROM quality_controls d", "d.inspection_date")
-    + " UNION ALL SELECT i.id FROM quality_controls i WHERE i.inspector_user_id IN (SELECT iu.id FROM users iu "
-      "WHERE (iu.first_name || ' ' || iu.last_name) LIKE ?1 ESCAPE '\\') "
-      "UNION ALL SELECT bl.quality_control_id FROM quality_control_lots bl WHERE bl.outcome <> 'accepted' "
-      "AND (shown_word('qc-outcome-rejected') LIKE ?1 ESCAPE '\\' OR shown_word('qc-outcome-partial') LIKE ?1 "
-      "ESCAPE '\\') UNION ALL SELECT b.id FROM quality_controls b WHERE NOT ?2 "
-      "AND shown_word('qc-outcome-accepted') LIKE ?1 ESCAPE '\\' "
-      "UNION ALL SELECT r.quality_control_id FROM quality_control_refused_lots r WHERE ?2 "
-      "AND shown_word('qc-outcome-accepted') LIKE ?1 ESCAPE '\\' "
-      "UNION ALL SELECT n.quality_control_id FROM quality_control_lots n WHERE NOT trim(?1, '%') GLOB '*[^0-9]*' "
-      "GROUP BY n.quality_control_id HAVING length(COUNT(*)) >= length(trim(?1, '%')) "
-      "AND COUNT(*) LIKE ?1 ESCAPE '\\' UNION ALL SELECT o.id FROM quality_controls o WHERE ?1 GLOB '* *' AND "
-    + choice_option("o") + " LIKE ?1 ESCAPE '\\') ";
-
-// The controls that did not accept one of their listed lots, read from the
-// kept table of such lots: a count of them reads those few controls, not
-// every control to test each.
-constexpr char const* kNotAcceptedCandidates
-    = "AND qc.id IN (SELECT na.quality_control_id FROM quality_control_refused_lots na) ";
-
-// The controls the window names, in the list's order, walked through the
-// date index.
-std::string walked_window(ShownAs shown)
+// The rows of the controls a window of `list` names, in the list's order.
+std::string controls_of_window(db::ListDescription const& list)
 {
-    return kControlSelect + "WHERE qc.id IN (SELECT qc.id " + matching_controls(shown)
-        + "ORDER BY qc.inspection_date DESC, qc.id DESC LIMIT ?3 OFFSET ?4) " + kControlOrder;
-}
-
-// The same read from its candidates, sorted from those few rows: as they
-// are all gathered to be sorted, each row also carries how many match in
-// all.
-std::string counted_candidate_window(bool not_accepted, ShownAs shown)
-{
-    return std::string("SELECT ") + kControlColumns + ", w." + db::kMatchingRowsColumn
-        + " FROM (SELECT qc.id, COUNT(*) OVER () AS " + db::kMatchingRowsColumn + " " + matching_controls(shown)
-        + kSearchCandidates + (not_accepted ? kNotAcceptedCandidates : "")
-        + "ORDER BY +qc.inspection_date DESC, +qc.id DESC LIMIT ?3 OFFSET ?4) w "
-          "CROSS JOIN quality_controls qc ON qc.id = w.id "
-        + kControlJoins + kControlOrder;
-}
-
-std::string control_matches(bool from_candidates, bool not_accepted, ShownAs shown)
-{
-    return "SELECT 1 " + matching_controls(shown) + (from_candidates ? kSearchCandidates : "")
-        + (not_accepted ? kNotAcceptedCandidates : "");
-}
-
-std::string found_among_latest(ShownAs shown)
-{
-    return db::found_among_latest_sql(matching_controls(shown), "qc.id",
-                                      "SELECT id FROM quality_controls ORDER BY inspection_date DESC, id DESC");
+    return kControlSelect + "WHERE qc.id IN (" + db::window_sql(list) + ") " + kControlOrder;
 }
 
 } // namespace
+
+db::ListDescription const control_list = controls_showing(kListColumns);
+
+db::ListDescription const recall_choice_list = controls_showing(kChoiceColumns);
 
 Result<std::int64_t> insert_control(db::WriteTransaction& transaction, std::string const& protocol_number,
                                     InternalQcDto const& control)
@@ -303,25 +260,16 @@ Result<std::optional<QualityControl>> find_control(db::Connection& connection, s
 Result<ControlWindowRows> get_control_window(db::Connection& connection, ListWindow const& window, bool not_accepted,
                                              ShownAs shown)
 {
+    static std::array const rows_sql { controls_of_window(control_list), controls_of_window(recall_choice_list) };
+    static std::array const count_sql { db::count_sql(control_list), db::count_sql(recall_choice_list) };
+    auto const described = static_cast<std::size_t>(shown);
     auto const pattern = window.search_pattern();
-    auto const from_candidates = TRY(
-        db::reads_candidates(connection, window, found_among_latest(shown), "quality_controls", pattern, not_accepted));
     ControlWindowRows answer;
-    if (!from_candidates) {
-        answer.rows = TRY(
-            read_controls(connection, walked_window(shown), pattern, not_accepted, window.limit, window.offset));
-        answer.count = TRY(db::count_window(connection, control_matches(false, not_accepted, shown), window,
-                                            answer.rows.size(), pattern, not_accepted));
-        return answer;
-    }
-    auto const count_empty = [&](std::size_t none) {
-        return db::count_window(connection, control_matches(true, not_accepted, shown), window, none, pattern,
-                                not_accepted);
-    };
-    answer.count = TRY(db::for_each_counted_row(
-        connection, counted_candidate_window(not_accepted, shown),
-        [&](db::Row const& row) { add_control_row(answer.rows, row); }, count_empty, pattern, not_accepted,
-        window.limit, window.offset));
+    answer.rows = TRY(
+        read_controls(connection, rows_sql.at(described), pattern, not_accepted, window.limit, window.offset));
+    auto const told = window.count_told_by(answer.rows.size());
+    answer.count.total = told ? told->total
+                              : TRY(db::count_rows(connection, count_sql.at(described), pattern, not_accepted));
     return answer;
 }
 

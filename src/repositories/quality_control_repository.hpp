@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/list_description.hpp"
 #include "db/sqlite_connection.hpp"
 #include "db/write_transaction.hpp"
 #include "records/list_window.hpp"
@@ -74,8 +75,11 @@ struct ControlWindowRows {
     WindowCount count;
 };
 // How the window's rows are shown, which its search looks at: as the list
-// of controls, or as the options of a recall's control choice.
+// of controls, or as the options of a recall's control choice; each
+// described below.
 enum class ShownAs { kList, kRecallChoice };
+extern db::ListDescription const control_list;
+extern db::ListDescription const recall_choice_list;
 Result<ControlWindowRows> get_control_window(db::Connection& connection, ListWindow const& window, bool not_accepted,
                                              ShownAs shown);
 
