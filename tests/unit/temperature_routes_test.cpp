@@ -28,7 +28,7 @@ TEST_F(TemperatureRoutesTest, ReadingsAndIncidents)
           500, "Unauthorized" },
         { Verb::get, "/api/temperatures", {}, 200, R"([{"id":1,"storage_unit_id":1,"storage_code":"FR1",)" },
         { Verb::get,
-          "/api/temperatures?offset=0&limit=1&search=fr1",
+          "/api/temperatures?offset=0&limit=1&search=frigo%20uno%20%5Bmin",
           {},
           200,
           R"({"rows":[{"id":1,"storage_unit_id":1,"storage_code":"FR1",)" },
