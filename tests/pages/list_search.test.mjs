@@ -2,7 +2,7 @@
 // searches it: what the page finds is what its rows show (support/list_search.mjs).
 // A list is one entry of LISTS. QUORBEL_LIST_SEARCH_SEED picks other
 // samples; QUORBEL_LIST_SEARCH_DB names a file made by
-// quorbel_bench_dataset to use instead of making one.
+// quorbel_bench_dataset to use instead of making one (the run writes to it).
 import { execFile } from 'node:child_process';
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';

@@ -100,10 +100,10 @@ export async function searchOnPage(page, list, search, depth = Infinity) {
 export async function readWholeList(page, list) {
   const { rows, records } = await searchOnPage(page, list, '');
   assert.equal(rows.length, records.length, `${list.name}: one row a record`);
-  return rows.map((cells, at) => ({
-    cells,
-    searched: [...searchedCells(list, cells), ...(list.hidden?.(records[at]) ?? [])].map((text) => text.toLowerCase()),
-  }));
+  return rows.map((cells, at) => {
+    const hidden = list.hidden?.(records[at]) ?? [];
+    return { cells, hidden, searched: [...searchedCells(list, cells), ...hidden].map((text) => text.toLowerCase()) };
+  });
 }
 
 function searchedCells(list, cells) {
@@ -133,12 +133,13 @@ export function samplesOfCell(text, random) {
 
 // `count` rows picked by `random`, each with every cell it shows (not only
 // those searched: a text found only in a cell the search does not look at
-// keeps nothing), and each cell's samples.
+// keeps nothing) and every field it searches unshown, and the samples of
+// each.
 export function sampleSearches(rows, count, random) {
   const searches = new Set();
   for (let n = 0; n < Math.min(count, rows.length); n++) {
     const row = rows[Math.floor(random() * rows.length)];
-    for (const cell of row.cells) for (const sample of samplesOfCell(cell, random)) searches.add(sample);
+    for (const text of [...row.cells, ...row.hidden]) for (const sample of samplesOfCell(text, random)) searches.add(sample);
   }
   return [...searches];
 }
