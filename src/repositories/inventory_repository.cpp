@@ -309,18 +309,50 @@ Result<std::int64_t> count_warehouse_foods(db::Connection& connection, Warehouse
     return db::count_rows(connection, sql, window.search_pattern(), filter.producer, filter.supplier);
 }
 
+namespace {
+
+// A movement's row: the supplier, the lot, the date, the type as stored and
+// the quantity signed by its type. The detail has no search: the page
+// narrows it by dates alone.
+constexpr std::array kMovementColumns {
+    db::ListColumn { .heading = "checks-check-supplier-th",
+                     .kind = db::CellKind::text,
+                     .source = "sup.legal_name",
+                     .searched = false },
+    db::ListColumn {
+        .heading = "checks-check-lot-th", .kind = db::CellKind::text, .source = "l.number", .searched = false },
+    db::ListColumn { .heading = "checks-list-date-th",
+                     .kind = db::CellKind::date_time,
+                     .source = "im.movement_date",
+                     .searched = false },
+    db::ListColumn {
+        .heading = "foods-list-type-th", .kind = db::CellKind::text, .source = "im.movement_type", .searched = false },
+    db::ListColumn { .heading = "q-ta-2",
+                     .kind = db::CellKind::composite,
+                     .source = "CASE WHEN im.movement_type IN ('incoming', 'return', 'adjustment') THEN '+' ELSE '-' "
+                               "END || shown_number(im.quantity)",
+                     .searched = false },
+};
+
+} // namespace
+
+// Every food that shares the GTIN (?2) gives its movements; those of one
+// date come newest id first.
+db::ListDescription const warehouse_detail_list {
+    .record = "l.id AS lot_id, l.number AS lot_number, sup.id AS supplier_id, sup.legal_name AS supplier_name, "
+              "im.movement_type, im.quantity, im.movement_date",
+    .from = "FROM foods f JOIN lots l ON l.food_id = f.id JOIN inventory_movements im ON im.lot_id = l.id "
+            "JOIN companies sup ON sup.id = l.supplier_id",
+    .columns = kMovementColumns,
+    .filters = "f.gtin = ?2 AND l.lot_type = 'incoming'",
+    .order = "ORDER BY im.movement_date DESC, im.id DESC",
+    .next_parameter = 3,
+};
+
 Result<std::vector<WarehouseMovementRow>> get_movements_by_gtin(db::Connection& connection, std::string_view gtin)
 {
-    return connection.query<WarehouseMovementRow>(
-        "SELECT l.id AS lot_id, l.number AS lot_number, sup.id AS supplier_id, sup.legal_name AS supplier_name, "
-        "im.movement_type, im.quantity, im.movement_date "
-        "FROM foods f "
-        "JOIN lots l ON l.food_id = f.id "
-        "JOIN inventory_movements im ON im.lot_id = l.id "
-        "JOIN companies sup ON sup.id = l.supplier_id "
-        "WHERE f.gtin = ? AND l.lot_type = 'incoming' "
-        "ORDER BY im.movement_date DESC, im.id DESC",
-        db::read<WarehouseMovementRow>, gtin);
+    static std::string const sql = db::rows_sql(warehouse_detail_list);
+    return connection.query<WarehouseMovementRow>(sql, db::read<WarehouseMovementRow>, nullptr, gtin);
 }
 
 std::string signed_quantity_sql(std::string_view type_column, std::string_view quantity_column)

@@ -192,6 +192,9 @@ Result<std::vector<WarehouseSituationRow>> list_warehouse_window(db::Connection&
                                                                  ListWindow const& window);
 Result<std::int64_t> count_warehouse_foods(db::Connection& connection, WarehouseFilter const& filter,
                                            ListWindow const& window);
+// The detail's description: the cells a movement's row shows, its filter
+// (the GTIN) and its order.
+extern db::ListDescription const warehouse_detail_list;
 // Every movement of the incoming lots of the foods whose GTIN is exactly
 // `gtin`, newest first; lots whose supplier does not exist are left out.
 Result<std::vector<WarehouseMovementRow>> get_movements_by_gtin(db::Connection& connection, std::string_view gtin);

@@ -2,8 +2,8 @@
 
 #include "db/changed_rows.hpp"
 #include "db/row_reading.hpp"
-#include "db/search_functions.hpp"
-#include "db/window_count.hpp"
+
+#include <array>
 
 namespace quorbel::temperature_incident_repository {
 
@@ -22,14 +22,6 @@ constexpr char const* kLinkedPlacements = "(SELECT link.incident_id, link.wasted
 constexpr char const* kListedIncidents = "FROM temperature_incidents ti "
                                          "JOIN storage_units su ON su.id = ti.storage_unit_id "
                                          "JOIN users u ON u.id = ti.responsible_user_id ";
-
-// Those whose time as shown, temperature as shown ("4.5 °C"), unit code or
-// name, operator's name, description or corrective action contain the
-// search (?1; none matches all).
-std::string const kMatchingIncidents = "WHERE (?1 IS NULL OR " + db::shown_date_time_test("ti.detected_at")
-    + " OR plain_number_like(?1, ti.detected_temperature, ' °C') OR su.code LIKE ?1 ESCAPE '\\' "
-      "OR su.name LIKE ?1 ESCAPE '\\' OR u.first_name || ' ' || u.last_name LIKE ?1 ESCAPE '\\' "
-      "OR ti.description LIKE ?1 ESCAPE '\\' OR ti.corrective_action LIKE ?1 ESCAPE '\\') ";
 
 // Every listed incident with each placement it touched; the caller adds
 // which incidents and their order.
@@ -91,7 +83,33 @@ TemperatureIncidentListRow map_list_row(db::Row const& row)
     };
 }
 
+// What an incident's row shows, each cell searched as it is shown: the
+// time, the operator, the unit with its code ("Cella 1 [CR1]") and the
+// temperature as recorded ("4.5 °C"). The description and the action are
+// not shown.
+constexpr std::array kIncidentColumns {
+    db::ListColumn { .heading = "data-e-ora", .kind = db::CellKind::date_time, .source = "ti.detected_at" },
+    db::ListColumn {
+        .heading = "operatore", .kind = db::CellKind::composite, .source = "u.first_name || ' ' || u.last_name" },
+    db::ListColumn {
+        .heading = "dispositivo", .kind = db::CellKind::composite, .source = "su.name || ' [' || su.code || ']'" },
+    db::ListColumn { .heading = "temp-rilevata",
+                     .kind = db::CellKind::composite,
+                     .source = "plain_number(ti.detected_temperature) || ' °C'" },
+};
+
 } // namespace
+
+// Incidents of one time come newest id first; a window is of incidents,
+// each then read with its placements.
+db::ListDescription const incident_list {
+    .record = "ti.id",
+    .from = kListedIncidents,
+    .columns = kIncidentColumns,
+    .filters = "1",
+    .order = "ORDER BY ti.detected_at DESC, ti.id DESC",
+    .next_parameter = 2,
+};
 
 Result<std::int64_t> insert(db::WriteTransaction& transaction, NewTemperatureIncident const& incident)
 {
@@ -134,18 +152,18 @@ Result<std::vector<TemperatureIncidentListRow>> list_with_lot_details(db::Connec
 
 Result<std::vector<TemperatureIncidentListRow>> list_window(db::Connection& connection, ListWindow const& window)
 {
-    return connection.query<TemperatureIncidentListRow>(
-        kListRows + "WHERE ti.id IN (SELECT ti.id " + kListedIncidents + kMatchingIncidents
-            + "ORDER BY ti.detected_at DESC, ti.id DESC LIMIT ?2 OFFSET ?3) "
-              "ORDER BY ti.detected_at DESC, ti.id DESC, "
-            + kPlacementOrder,
-        map_list_row, window.search_pattern(), window.limit, window.offset);
+    static std::string const sql = kListRows + "WHERE ti.id IN (" + db::window_sql(incident_list)
+        + ") ORDER BY ti.detected_at DESC, ti.id DESC, " + kPlacementOrder;
+    return connection.query<TemperatureIncidentListRow>(sql, map_list_row, window.search_pattern(), window.limit,
+                                                        window.offset);
 }
 
 Result<WindowCount> count_matching(db::Connection& connection, ListWindow const& window, std::size_t rows)
 {
-    return db::count_window(connection, std::string("SELECT 1 ") + kListedIncidents + kMatchingIncidents, window, rows,
-                            window.search_pattern());
+    static std::string const sql = db::count_sql(incident_list);
+    if (auto const told = window.count_told_by(rows))
+        return *told;
+    return WindowCount { .total = TRY(db::count_rows(connection, sql, window.search_pattern())) };
 }
 
 } // namespace quorbel::temperature_incident_repository

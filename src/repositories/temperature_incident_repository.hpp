@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/list_description.hpp"
 #include "db/pool.hpp"
 #include "records/list_window.hpp"
 #include "records/temperature_records.hpp"
@@ -26,10 +27,12 @@ Result<int> remove(db::WriteTransaction& transaction, std::int64_t id);
 // incident id, then lot number. An incident that closed none gives one row
 // with `lot_id` 0.
 Result<std::vector<TemperatureIncidentListRow>> list_with_lot_details(db::Connection& connection);
-// The same rows for one window of the incidents whose time (as stored or as
-// shown), unit code or name, operator's name, description or action contain
-// the search: newest `detected_at` first, then newest id; and the count of
-// every such incident.
+// The incidents list's description: the cells an incident's row shows,
+// each of which its search looks at as shown, and its order (newest
+// `detected_at` first, then newest id).
+extern db::ListDescription const incident_list;
+// The same rows for one window of the incidents whose shown text contains
+// the search, and the count of every such incident.
 Result<std::vector<TemperatureIncidentListRow>> list_window(db::Connection& connection, ListWindow const& window);
 Result<WindowCount> count_matching(db::Connection& connection, ListWindow const& window, std::size_t rows);
 

@@ -1,10 +1,9 @@
 #include "repositories/temperature_log_repository.hpp"
 
+#include "db/list_description.hpp"
 #include "db/row_reading.hpp"
-#include "db/search_functions.hpp"
-#include "db/window_count.hpp"
 
-#include <fmt/format.h>
+#include <array>
 
 namespace quorbel::temperature_log_repository {
 
@@ -12,71 +11,35 @@ namespace {
 
 std::string select_logs() { return "SELECT " + db::columns_of<TemperatureLogRow>() + " FROM temperature_logs"; }
 
-// Whether the time `recorded_at` holds the search (?1) as shown.
-std::string time_test(std::string_view recorded_at) { return db::shown_date_time_test(recorded_at); }
-
-// The units whose code or name with its limits ("Cella 1 [min: 0°C - max:
-// 4°C]") holds the search, and the active recorders whose name does: a
-// reading shows the recorder's name only while the recorder is active.
-constexpr char const* kUnitsShowingSearch
-    = "SELECT r.id FROM storage_units r WHERE r.code LIKE ?1 ESCAPE '\\' OR r.name || ' [min: ' "
-      "|| ifnull(plain_number(r.min_temperature), '') || '°C - max: ' "
-      "|| ifnull(plain_number(r.max_temperature), '') || '°C]' LIKE ?1 ESCAPE '\\'";
-constexpr char const* kRecordersShowingSearch
-    = "SELECT u.id FROM users u WHERE u.active = 1 AND u.first_name || ' ' || u.last_name LIKE ?1 ESCAPE '\\'";
-
-// The readings whose shown texts contain the search (?1; none matches all):
-// the time, the reading ("4.5 °C"), the unit, the recorder, the notes.
-std::string const kMatchingLogs = "FROM temperature_logs t WHERE (?1 IS NULL OR " + time_test("t.recorded_at")
-    + " OR plain_number_like(?1, t.temperature, ' °C') OR t.storage_unit_id IN (" + kUnitsShowingSearch
-    + ") OR t.recorded_by_user_id IN (" + kRecordersShowingSearch + ") OR t.notes LIKE ?1 ESCAPE '\\') ";
-
-// Every reading a search that has index trigrams may match, found without
-// testing each reading: the times through their index, only the stretches
-// of it that the search names (a shown date names one day) or, for a
-// search that names none, the whole index; the times stored as sent through
-// their partial index; the units' and recorders' readings through theirs;
-// the notes through their text search index. Only a search made of what a
-// reading is written with ("-18", "4.5 °C", a test the same for every row)
-// reads every reading. The search itself then picks among these.
-std::string const kSearchCandidates = "SELECT d.id FROM json_each(stored_date_time_ranges(?1)) AS s "
-                                      "JOIN temperature_logs d ON d.recorded_at >= (s.value ->> 0) "
-                                      "AND d.recorded_at < (s.value ->> 1) "
-                                      "UNION ALL SELECT a.id FROM temperature_logs a "
-                                      "WHERE stored_date_time_ranges(?1) IS NULL AND "
-    + time_test("a.recorded_at") + " UNION ALL SELECT n.id FROM temperature_logs n WHERE "
-    + db::undated_text("n.recorded_at") + " AND " + time_test("n.recorded_at")
-    + " UNION ALL SELECT v.id FROM temperature_logs v WHERE trim(?1, '%') GLOB '*[0-9]*' "
-      "AND NOT trim(?1, '%') GLOB '*[^0-9.° Cc-]*' "
-      "UNION ALL SELECT k.id FROM temperature_logs k WHERE k.storage_unit_id IN ("
-    + kUnitsShowingSearch + ") UNION ALL SELECT w.id FROM temperature_logs w WHERE w.recorded_by_user_id IN ("
-    + kRecordersShowingSearch + ") UNION ALL " + db::rows_found_by("temperature_note_search");
-
-std::string const kMatchingCandidates = kMatchingLogs + "AND t.id IN (" + kSearchCandidates + ") ";
-
-constexpr char const* kLatestFirst = "ORDER BY t.recorded_at DESC, t.id DESC ";
-
-std::string const kFoundAmongLatest = db::found_among_latest_sql(
-    kMatchingLogs, "t.id", std::string("SELECT t.id FROM temperature_logs t ") + kLatestFirst);
-
-std::string const kLogColumns
-    = "SELECT t.id, t.storage_unit_id, t.recorded_by_user_id, t.recorded_at, t.temperature, t.notes";
-
-// A window read from the candidates, which are few: sorted from those
-// readings, not walked in the index's order, which would read every reading
-// before the few were found; counted in the same pass.
-std::string const kCandidatesWindow = kLogColumns + ", COUNT(*) OVER () AS " + db::kMatchingRowsColumn + " "
-    + kMatchingCandidates + "ORDER BY +t.recorded_at DESC, +t.id DESC LIMIT ?2 OFFSET ?3";
-
-// Whether a window is read from the search's candidates rather than by
-// testing the readings latest first.
-Result<bool> reads_candidates(db::Connection& connection, ListWindow const& window)
-{
-    return db::reads_candidates_of(connection, window, kSearchCandidates, kFoundAmongLatest, "temperature_logs",
-                                   window.search_pattern());
-}
+// What a reading's row shows, each cell searched as it is shown: the time,
+// the recorder ("?" once no longer an active user), the unit with its limits
+// ("Cella 1 [min: 0°C - max: 4°C]", "?" for a unit since deleted) and the
+// reading as sent ("4.5 °C"). The unit's code and the notes are not shown.
+constexpr std::array kReadingColumns {
+    db::ListColumn { .heading = "data-e-ora", .kind = db::CellKind::date_time, .source = "t.recorded_at" },
+    db::ListColumn { .heading = "operatore",
+                     .kind = db::CellKind::composite,
+                     .source = "ifnull(u.first_name || ' ' || u.last_name, '?')" },
+    db::ListColumn { .heading = "dispositivo",
+                     .kind = db::CellKind::composite,
+                     .source = "ifnull(su.name, '?') || ' [min: ' || ifnull(plain_number(su.min_temperature), '') "
+                               "|| '°C - max: ' || ifnull(plain_number(su.max_temperature), '') || '°C]'" },
+    db::ListColumn {
+        .heading = "temp-rilevata", .kind = db::CellKind::composite, .source = "plain_number(t.temperature) || ' °C'" },
+};
 
 } // namespace
+
+// Readings of one time come newest id first.
+db::ListDescription const reading_list {
+    .record = "t.id, t.storage_unit_id, t.recorded_by_user_id, t.recorded_at, t.temperature, t.notes",
+    .from = "FROM temperature_logs t LEFT JOIN storage_units su ON su.id = t.storage_unit_id "
+            "LEFT JOIN users u ON u.id = t.recorded_by_user_id AND u.active = 1",
+    .columns = kReadingColumns,
+    .filters = "1",
+    .order = "ORDER BY t.recorded_at DESC, t.id DESC",
+    .next_parameter = 2,
+};
 
 Result<std::vector<TemperatureLogRow>> list_temperature_logs(db::Connection& connection)
 {
@@ -86,20 +49,18 @@ Result<std::vector<TemperatureLogRow>> list_temperature_logs(db::Connection& con
 
 Result<TemperatureLogWindowRows> get_window(db::Connection& connection, ListWindow const& window)
 {
+    static std::string const window_sql = db::window_sql(reading_list);
+    static std::string const count_sql = db::count_sql(reading_list);
     auto const pattern = window.search_pattern();
     TemperatureLogWindowRows answer;
-    auto const keep = [&](db::Row const& row) { answer.rows.push_back(db::read<TemperatureLogRow>(row)); };
-    if (TRY(reads_candidates(connection, window))) {
-        answer.count = TRY(
-            db::for_each_candidate_row(connection, kCandidatesWindow, "SELECT 1 " + kMatchingCandidates, keep, window));
-        return answer;
-    }
-    TRY(connection.for_each_row(kLogColumns + " " + kMatchingLogs + kLatestFirst + "LIMIT ?2 OFFSET ?3", keep, pattern,
-                                window.limit, window.offset));
-    answer.count = TRY(db::count_window(connection, "SELECT 1 " + kMatchingLogs, window, answer.rows.size(), pattern));
+    answer.rows = TRY(connection.query<TemperatureLogRow>(window_sql, db::read<TemperatureLogRow>, pattern,
+                                                          window.limit, window.offset));
+    if (auto const told = window.count_told_by(answer.rows.size()))
+        answer.count = *told;
+    else
+        answer.count.total = TRY(db::count_rows(connection, count_sql, pattern));
     return answer;
 }
-
 Result<std::int64_t> insert(db::WriteTransaction& transaction, TemperatureLogFromFE const& log)
 {
     TRY(transaction.execute("INSERT INTO temperature_logs (storage_unit_id, recorded_by_user_id, recorded_at, "

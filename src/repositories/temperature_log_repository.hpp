@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/list_description.hpp"
 #include "db/sqlite_connection.hpp"
 #include "db/write_transaction.hpp"
 #include "records/list_window.hpp"
@@ -13,9 +14,12 @@ namespace quorbel::temperature_log_repository {
 
 // Newest `recorded_at` first, compared as text.
 Result<std::vector<TemperatureLogRow>> list_temperature_logs(db::Connection& connection);
-// One window of the readings whose time (as stored or as shown), unit code
-// or name, recorder's name or notes contain the search: newest `recorded_at`
-// first, then newest id; and the count of every such reading.
+// The readings list's description: the cells a row shows, each of which
+// its search looks at as shown, and its order (newest `recorded_at` first,
+// then newest id).
+extern db::ListDescription const reading_list;
+// One window of the readings whose shown text contains the search, and the
+// count of every such reading.
 struct TemperatureLogWindowRows {
     std::vector<TemperatureLogRow> rows;
     WindowCount count;

@@ -293,8 +293,11 @@ test('readings and incidents come newest first a window at a time, searched and 
   assert.equal((await firstCells('temperaturesTable', 3)).at(-1), '1 °C');
   assert.equal(await page.isVisible('#temperaturesPager .window-more'), false);
 
-  // Over every reading: by its notes, by the time as shown, by the unit.
+  // Over every reading, by what its row shows: the reading, the time as
+  // shown, the unit; not by its notes, which the row does not show.
   await page.fill('#tempSearch', 'NOTA 03');
+  await readingsCount('0 di 0');
+  await page.fill('#tempSearch', '53 °C');
   await readingsCount('1 di 1');
   await page.fill('#tempSearch', '02/01/2027, 08');
   await readingsCount('2 di 2');
@@ -303,7 +306,7 @@ test('readings and incidents come newest first a window at a time, searched and 
   await readingsCount('30 di 30');
 
   // Printing prints every reading of the search, beyond the first window.
-  await page.fill('#tempSearch', 'nota');
+  await page.fill('#tempSearch', 'max: ');
   await readingsCount('50 di 60');
   await whilePrinting(page, () => page.click('#temperatures_print_btn'), () => readingsCount('60 di 60'));
   await readingsCount('50 di 60');
@@ -316,8 +319,11 @@ test('readings and incidents come newest first a window at a time, searched and 
   await page.click('#anomaliesPager .window-more');
   await anomaliesCount('60 di 60');
   await page.fill('#anomalySearch', 'evento 05');
-  await anomaliesCount('1 di 1');
-  assert.deepEqual(await firstCells('anomaliesTable', 3), ['5 °C']);
+  await anomaliesCount('0 di 0');
+  await page.fill('#anomalySearch', '5 °C');
+  await anomaliesCount('6 di 6');
+  const fives = ['55 °C', '45 °C', '35 °C', '25 °C', '15 °C', '5 °C'];
+  assert.deepEqual(await firstCells('anomaliesTable', 3), fives);
 
   // The list print window receives every incident, newest first, whatever the search hides; the list
   // keeps showing what the search finds.
@@ -329,6 +335,6 @@ test('readings and incidents come newest first a window at a time, searched and 
   const printedTemperatures = await printed.$$eval('#cards .card p', (lines) => lines
     .map((line) => line.textContent).filter((text) => text.startsWith('Temp. rilevata:')));
   assert.deepEqual(printedTemperatures, Array.from({ length: 60 }, (_, index) => `Temp. rilevata: ${60 - index}°C`));
-  await anomaliesCount('1 di 1');
-  assert.deepEqual(await firstCells('anomaliesTable', 3), ['5 °C']);
+  await anomaliesCount('6 di 6');
+  assert.deepEqual(await firstCells('anomaliesTable', 3), fives);
 });

@@ -178,7 +178,11 @@ TEST_F(TemperatureTest, ReadingsComeInWindowsNewestFirstSearchedInTheDatabase)
         Ids expected;
     };
     std::vector<Case> const cases {
-        { { { "search", "fz1" } }, { oldest } },
+        // The unit as the row shows it, its limits included; not its code.
+        { { { "search", "fz1" } }, {} },
+        { { { "search", "freezer [min: -22" } }, { oldest } },
+        { { { "search", "-22°C - max: -18°C]" } }, { middle, oldest } },
+        { { { "search", "frigo uno [min: °C" } }, { newest, same_time_second, same_time_first } },
         { { { "search", "Cella" } }, { middle } },
         // The stored form is no text a reading shows.
         { { { "search", "2026-01-03 07:3" } }, {} },
@@ -189,9 +193,11 @@ TEST_F(TemperatureTest, ReadingsComeInWindowsNewestFirstSearchedInTheDatabase)
         { { { "search", "3 °C" } }, { newest, middle, same_time_second, same_time_first, oldest } },
         { { { "search", "03/01/2026, 07:00" } }, {} },
         { { { "search", "mario rossi" } }, { newest, middle, same_time_second, same_time_first, oldest } },
-        { { { "search", "PORTA" } }, { middle } },
-        { { { "search", "%" } }, { oldest } },
-        { { { "search", "_p" } }, { oldest } },
+        // The notes are not shown; wildcards are taken literally.
+        { { { "search", "PORTA" } }, {} },
+        { { { "search", "%" } }, {} },
+        { { { "search", "_p" } }, {} },
+        { { { "search", "°_" } }, {} },
         { { { "search", "nothing" } }, {} },
     };
     for (auto const& [arguments, expected] : cases) {
@@ -321,12 +327,16 @@ TEST_F(TemperatureTest, IncidentsComeInWindowsNewestFirstSearchedInTheDatabase)
     };
     std::vector<Case> const cases {
         { { { "search", "fr1" } }, { moved } },
+        { { { "search", "frigo uno [fr1]" } }, { moved } },
         { { { "search", "cella" } }, { same_time_second, same_time_first, oldest } },
+        { { { "search", "a [cr" } }, { same_time_second, same_time_first, oldest } },
+        { { { "search", "12 °C" } }, { same_time_second, same_time_first, oldest } },
         { { { "search", "01/01/2026, 08" } }, { oldest } },
         { { { "search", "2026-01-01 08" } }, {} },
-        { { { "search", "50%" } }, { oldest } },
+        // The description and the action are not shown.
+        { { { "search", "50%" } }, {} },
         { { { "search", "%_" } }, {} },
-        { { { "search", "TRANSFER_FOOD" } }, { moved } },
+        { { { "search", "TRANSFER_FOOD" } }, {} },
         { { { "search", "responsabile" } }, {} },
     };
     for (auto const& [arguments, expected] : cases) {

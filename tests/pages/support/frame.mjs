@@ -32,8 +32,8 @@ export async function sql(frame, statement) {
   return stdout.trim();
 }
 
-export async function startFrame() {
-  const host = await startHost();
+export async function startFrame(options) {
+  const host = await startHost(options);
   await sql({ host }, ownerPasswordSql);
   const { browser, context, page } = await openBrowser(host);
   return {

@@ -1,7 +1,7 @@
 // Starts the page test host on a fresh data dir and opens Debian's Chromium
 // on it; every request of the browser carries the run's secret.
 import { spawn } from 'node:child_process';
-import { mkdtemp, readFile, rm } from 'node:fs/promises';
+import { mkdir, mkdtemp, readFile, rm, symlink } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { createInterface } from 'node:readline';
@@ -31,8 +31,15 @@ function firstLineMatching(stream, pattern) {
   });
 }
 
-export async function startHost() {
+// `database`, when given, is the run's database, which the host then opens
+// (and migrates) instead of making a fresh one: it is written to, not copied
+// (a generated file is large).
+export async function startHost({ database } = {}) {
   const dataHome = await mkdtemp(path.join(tmpdir(), 'quorbel-pages-'));
+  if (database) {
+    await mkdir(path.join(dataHome, 'it.dalvenor.quorbel'));
+    await symlink(path.resolve(database), path.join(dataHome, 'it.dalvenor.quorbel', 'quorbel.db'));
+  }
   const child = spawn(path.join(buildDir, 'tests/pages/host/quorbel_page_host'), [], {
     env: { ...process.env, ...sanitizerEnv, XDG_DATA_HOME: dataHome, LANG: 'it_IT.UTF-8' },
     stdio: ['ignore', 'pipe', 'inherit'],

@@ -1,0 +1,82 @@
+// Every described list searched in Chromium on a generated file, as a user
+// searches it: what the page finds is what its rows show (support/list_search.mjs).
+// A list is one entry of LISTS. QUORBEL_LIST_SEARCH_SEED picks other
+// samples; QUORBEL_LIST_SEARCH_DB names a file made by
+// quorbel_bench_dataset to use instead of making one (the run writes to it).
+import { execFile } from 'node:child_process';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+import { promisify } from 'node:util';
+import { call, ownerNick, ownerPassword, startFrame } from './support/frame.mjs';
+import { buildDir } from './support/host.mjs';
+import { checkSearches, openLanDoor, openList, readWholeList, sampleSearches, seededRandom } from './support/list_search.mjs';
+
+const LISTS = [
+  { name: 'foods', page: 'lots-in', tab: 'listFoodIN', body: 'allFoodInTableBody', pager: 'allFoodInPager',
+    search: 'foodsInSearch', command: 'get_foods', route: '/api/foods', searched: 'row' },
+  // Its barcode, name and producer, which the row does not show.
+  { name: 'warehouse', page: 'lots-in', tab: 'warehouse', body: 'warehouseTableBody', pager: 'warehousePager',
+    search: 'warehouseSearch', command: 'get_warehouse_situation', route: '/api/warehouse', key: 'food_id',
+    searched: [0, 1], hidden: (record) => [record.producer_name] },
+  // Its name and barcode.
+  { name: 'available ingredients', page: 'own-foods', tab: 'newRecipeForm', body: 'ingredientsTableBody',
+    pager: 'ingredientsPager', search: 'ingredientsSearch', command: 'get_available_ingredients',
+    route: '/api/own-foods/available-ingredients', key: 'food_id', searched: [0, 1] },
+  // Its name; the price is a field of the row.
+  { name: 'menu prices', page: 'menu', tab: 'dishes', body: 'gastIngredientPricesBody',
+    pager: 'gastIngredientPricesPager', search: 'gastIngredientPricesSearch', command: 'get_foods',
+    route: '/api/foods', searched: [0] },
+  { name: 'temperature readings', page: 'temperature', tab: 'listChecks', body: 'temperaturesTable',
+    pager: 'temperaturesPager', search: 'tempSearch', command: 'get_temperatures', route: '/api/temperatures',
+    searched: 'row' },
+  { name: 'temperature incidents', page: 'temperature', tab: 'listAnomalies', body: 'anomaliesTable',
+    pager: 'anomaliesPager', search: 'anomalySearch', command: 'get_temperature_incidents',
+    route: '/api/temperature-incidents', searched: 'row' },
+];
+
+const SEED = Number(process.env.QUORBEL_LIST_SEARCH_SEED ?? 20261224);
+// Rows whose cells are sampled, and the depths each search is read to.
+const SAMPLED_ROWS = 4;
+const DEPTHS = [50, 150];
+
+let frame;
+let lan;
+let madeFolder;
+
+// One year of the wholesale shape: long accented names, quantities in
+// eighths and thirds, thousands of rows in each list.
+async function generatedFile() {
+  if (process.env.QUORBEL_LIST_SEARCH_DB) return process.env.QUORBEL_LIST_SEARCH_DB;
+  madeFolder = await mkdtemp(path.join(tmpdir(), 'quorbel-list-search-'));
+  const file = path.join(madeFolder, 'generated.sqlite3');
+  await promisify(execFile)(path.join(buildDir, 'bench/quorbel_bench_dataset'),
+    [file, '7', '2026-06-30', '--shape', 'wholesale', '--years', '1']);
+  return file;
+}
+
+before(async () => {
+  frame = await startFrame({ database: await generatedFile() });
+  await frame.page.goto(frame.host.origin + '/');
+  await frame.page.locator('#login_button').waitFor();
+  await call(frame.page, 'login', { nick: ownerNick, password: ownerPassword });
+  lan = await openLanDoor(frame.page, frame.host.dataDir);
+}, { timeout: 600000 });
+
+after(async () => {
+  await call(frame?.page, 'lan_server_stop').catch(() => {});
+  await frame?.stop();
+  if (madeFolder) await rm(madeFolder, { recursive: true, force: true });
+});
+
+for (const list of LISTS) {
+  test(`the ${list.name} search finds exactly the rows that show the text`, { timeout: 600000 }, async (t) => {
+    const random = seededRandom(SEED);
+    await openList(frame.page, list);
+    const rows = await readWholeList(frame.page, list);
+    const searches = sampleSearches(rows, SAMPLED_ROWS, random);
+    t.diagnostic(`${rows.length} rows, ${searches.length} searches: ${JSON.stringify(searches)}`);
+    await checkSearches(frame.page, list, rows, searches, { depths: DEPTHS, lan });
+  });
+}

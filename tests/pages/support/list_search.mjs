@@ -1,0 +1,206 @@
+// The search of a windowed list checked against what its page shows: the
+// rows the page draws for an empty search, read to the end, are the oracle;
+// for seeded samples of their cells' texts the page must then show exactly
+// the rows whose searched cells contain the search (lower-cased), in the
+// list's order, at every depth it is read to, with the exact count, and the
+// list's LAN route must answer the same rows.
+//
+// A list is one entry of a table (see list_search.test.mjs):
+//   name      how failures name it;
+//   page, tab the page and its tab (`data-divToShow`) the list is on;
+//   body, pager, search   the ids of its table body, its pager and its box;
+//   command   the desktop command its windows come from;
+//   route     its LAN route, if it has one, asked with the filters the page
+//             sent; `key` the field that tells one of its records from
+//             another (default "id");
+//   searched  the indices of the cells its search looks at, or "row" for
+//             every cell the row shows (the table filter); `hidden(record)`
+//             the texts of fields it searches though the row does not show
+//             them.
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { request } from 'node:https';
+import path from 'node:path';
+import { call, openPage } from './frame.mjs';
+
+// A small seeded generator (mulberry32): the same seed gives the same samples.
+export function seededRandom(seed) {
+  let state = seed >>> 0;
+  return () => {
+    state = (state + 0x6d2b79f5) | 0;
+    let mixed = Math.imul(state ^ (state >>> 15), 1 | state);
+    mixed = (mixed + Math.imul(mixed ^ (mixed >>> 7), 61 | mixed)) ^ mixed;
+    return ((mixed ^ (mixed >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+// The rows the body draws, each as its cells' texts (a field's value for a
+// cell that holds one); the row that spans the table for an empty list is
+// none.
+function drawnRows(page, body) {
+  return page.$$eval(`#${body} tr`, (rows) => rows
+    .filter((row) => !(row.cells.length === 1 && row.cells[0].colSpan > 1))
+    .map((row) => Array.from(row.cells, (cell) => {
+      const field = cell.querySelector('input, select, textarea');
+      return field ? field.value : cell.textContent;
+    })));
+}
+
+// Runs `action` and answers the answer to `list.command` for `search` from
+// `offset` it leads to, once the page has drawn it (its rows and its count).
+async function drawnAnswer(page, list, action, { search, offset }) {
+  const answered = page.waitForResponse((response) => {
+    if (!response.url().endsWith('/__shell/invoke')) return false;
+    const { name, args } = response.request().postDataJSON() ?? {};
+    return name === list.command && args?.search === search && args?.offset === offset && !args?.printPart;
+  });
+  await action();
+  const response = await answered;
+  const { value } = await response.json();
+  const drawn = offset + value.rows.length;
+  await page.waitForFunction(({ body, pager, drawn, total }) => {
+    const rows = [...document.querySelectorAll(`#${body} tr`)]
+      .filter((row) => !(row.cells.length === 1 && row.cells[0].colSpan > 1));
+    return rows.length === drawn
+      && document.querySelector(`#${pager} .window-count`)?.textContent === `${drawn} di ${total}`;
+  }, { body: list.body, pager: list.pager, drawn, total: value.total });
+  return { ...value, args: response.request().postDataJSON().args };
+}
+
+// The list's page opened on its tab, its first window drawn.
+export async function openList(page, list) {
+  await openPage(page, list.page);
+  await page.click(`.tablinks[data-divToShow="${list.tab}"]`);
+  await page.locator(`#${list.pager} .window-count`).filter({ hasText: / di / }).waitFor();
+}
+
+// Types `search` and reads the rows the page draws, window after window
+// ("Altri"), down to `depth` rows or the last match; answers the rows drawn,
+// the count shown and the records they came from. The box is first given
+// another text, so that typing the text it holds still asks again; the
+// pause in typing sends only the last.
+export async function searchOnPage(page, list, search, depth = Infinity) {
+  const box = `#${list.search}`;
+  let answer = await drawnAnswer(page, list, async () => {
+    await page.fill(box, `${search}~`);
+    await page.fill(box, search);
+  }, { search, offset: 0 });
+  let records = answer.rows;
+  while (records.length < Math.min(depth, answer.total)) {
+    const offset = records.length;
+    answer = await drawnAnswer(page, list, () => page.click(`#${list.pager} .window-more`), { search, offset });
+    records = records.concat(answer.rows);
+  }
+  const query = Object.fromEntries(Object.entries(answer.args).filter(([name]) => name !== 'offset' && name !== 'limit'));
+  return { rows: await drawnRows(page, list.body), total: answer.total, records, query };
+}
+
+// The whole list as the page shows it for an empty search: each row's
+// cells and the texts its search looks at.
+export async function readWholeList(page, list) {
+  const { rows, records } = await searchOnPage(page, list, '');
+  assert.equal(rows.length, records.length, `${list.name}: one row a record`);
+  return rows.map((cells, at) => {
+    const hidden = list.hidden?.(records[at]) ?? [];
+    return { cells, hidden, searched: [...searchedCells(list, cells), ...hidden].map((text) => text.toLowerCase()) };
+  });
+}
+
+function searchedCells(list, cells) {
+  return list.searched === 'row' ? cells : list.searched.map((at) => cells[at]);
+}
+
+// What a user might type, taken from one cell as the page shows it: the
+// cell whole, one of its dates, times, numbers as shown (a rounding tie
+// included), percentages or words (a unit alone, a badge), a piece spanning
+// two of its parts, one of its lines, and a random stretch of it.
+export function samplesOfCell(text, random) {
+  const samples = new Set();
+  const trimmed = text.trim();
+  if (trimmed === '') return [];
+  samples.add(trimmed);
+  const parts = trimmed.match(/\d{2}\/\d{2}\/\d{4}|\d{2}:\d{2}|-?\d+(?:[,.]\d+)?%?|[\p{L}]+/gu) ?? [];
+  if (parts.length > 0) samples.add(parts[Math.floor(random() * parts.length)]);
+  const lines = trimmed.split('\n');
+  if (lines.length > 1) samples.add(lines[Math.floor(random() * lines.length)].trim());
+  const blank = trimmed.indexOf(' ');
+  if (blank > 0) samples.add(trimmed.slice(Math.max(0, blank - 2), blank + 3));
+  const start = Math.floor(random() * trimmed.length);
+  samples.add(trimmed.slice(start, start + 1 + Math.floor(random() * 6)));
+  // A search box holds one line.
+  return [...samples].filter((sample) => sample.trim() === sample && sample !== '' && !sample.includes('\n'));
+}
+
+// `count` rows picked by `random`, each with every cell it shows (not only
+// those searched: a text found only in a cell the search does not look at
+// keeps nothing) and every field it searches unshown, and the samples of
+// each.
+export function sampleSearches(rows, count, random) {
+  const searches = new Set();
+  for (let n = 0; n < Math.min(count, rows.length); n++) {
+    const row = rows[Math.floor(random() * rows.length)];
+    for (const text of [...row.cells, ...row.hidden]) for (const sample of samplesOfCell(text, random)) searches.add(sample);
+  }
+  return [...searches];
+}
+
+// The rows a search keeps: those of which a searched text contains it.
+export function keptRows(rows, search) {
+  const folded = search.toLowerCase();
+  return rows.filter((row) => row.searched.some((text) => text.includes(folded))).map((row) => row.cells);
+}
+
+// The LAN door of the run: the server started on a free port, a token of
+// the owner, and GET of a route with a query, trusting only the server's
+// own certificate.
+export async function openLanDoor(page, dataDir) {
+  const url = await call(page, 'lan_server_start', { port: 0 });
+  const { token } = await call(page, 'lan_access_token_create', { userId: 1, daysValid: 30, name: 'list search' });
+  const ca = await readFile(path.join(dataDir, 'lan_server', 'cert.pem'));
+  return (route, query) => new Promise((resolve, reject) => {
+    const target = new URL(route, url);
+    for (const [name, value] of Object.entries(query)) target.searchParams.set(name, String(value));
+    const sent = request(target, { ca, headers: { authorization: `Bearer ${token}` } }, (response) => {
+      let body = '';
+      response.setEncoding('utf8');
+      response.on('data', (chunk) => (body += chunk));
+      response.on('end', () => (response.statusCode === 200 ? resolve(JSON.parse(body))
+        : reject(new Error(`${target}: ${response.statusCode} ${body}`))));
+    });
+    sent.on('error', reject);
+    sent.end();
+  });
+}
+
+// The window of the route for the same search, filters (as the page sent
+// them, those it left null apart) and depth: the same records, in the same
+// order, with the same count.
+async function checkRoute(lan, list, found) {
+  const filters = Object.entries(found.query).filter(([, value]) => value !== null);
+  const answer = await lan(list.route, { ...Object.fromEntries(filters), offset: 0, limit: Math.max(found.records.length, 1) });
+  const { search } = found.query;
+  const key = list.key ?? 'id';
+  assert.deepEqual(answer.rows.map((row) => row[key]), found.records.map((row) => row[key]),
+    `${list.name}: the route finds the rows the page shows for "${search}"`);
+  assert.equal(answer.total, found.total, `${list.name}: the route counts "${search}" as the page does`);
+}
+
+// Every sample searched on the page, read down to each of `depths`: the
+// rows drawn are the kept rows' first ones, in order, and the count is
+// theirs (depths are whole windows of 50 rows).
+export async function checkSearches(page, list, rows, searches, { depths, lan }) {
+  for (const search of searches) {
+    const kept = keptRows(rows, search);
+    for (const depth of depths) {
+      const message = `${list.name}: "${search}" read to ${depth} rows`;
+      const found = await searchOnPage(page, list, search, depth).catch((error) => {
+        throw new Error(`${message}: ${error.message}`);
+      });
+      assert.equal(found.total, kept.length, `${message}: the count`);
+      assert.deepEqual(found.rows, kept.slice(0, found.rows.length), `${message}: the rows`);
+      assert.equal(found.rows.length, Math.min(kept.length, depth), `${message}: how many`);
+      if (lan && list.route) await checkRoute(lan, list, found);
+      if (found.rows.length === kept.length) break;
+    }
+  }
+}
