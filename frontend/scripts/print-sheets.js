@@ -6,13 +6,22 @@
 // each with the head and a forced break after it; the print then takes the
 // sheets as they are, and the cut is undone once printed.
 
-// The printable box of an A4 sheet in CSS px, as WebKitGTK lays a print out:
-// the paper less GTK's margins (6.35 mm around, 14.22 mm at the bottom), in
-// points, times 1.25. A few px are kept back against rounding.
-const SHEETS = {
-  portrait: { width: 698, height: 975 },
-  landscape: { width: 1007, height: 666 },
+// The printable box of a sheet in CSS px, as WebKitGTK lays a print out: the
+// paper less GTK's margins, in points, times 1.25. The shell tells it for the
+// desktop's paper; an A4 sheet (6.35 mm margins, 14.22 mm at the bottom)
+// otherwise.
+const A4_SHEETS = {
+  portrait: { width: 698.75, height: 979.6 },
+  landscape: { width: 1007.5, height: 670.9 },
 };
+// Kept back from a sheet's height against rounding.
+const SHEET_SLACK = 4;
+
+function sheetOf(orientation) {
+  const sheets = window.shell?.window?.printSheets ?? A4_SHEETS;
+  const { width, height } = sheets[orientation] ?? sheets.portrait;
+  return { width: Math.floor(width), height: height - SHEET_SLACK };
+}
 // The heading just before a table goes to the sheet of its first rows.
 const HEADINGS = new Set(["H1", "H2", "H3", "H4"]);
 
@@ -162,6 +171,18 @@ function pieceOf(table, blocks, after, undo) {
   return piece;
 }
 
+// A cell of one word (a date, a lot or document number, a barcode, a
+// figure) prints on one line: WebKit would break "DDT-300" after its hyphen
+// in a narrow column.
+function keepWordsWhole(tables, undo) {
+  for (const table of tables) {
+    for (const cell of table.querySelectorAll("td, th")) {
+      const text = cell.textContent.trim();
+      if (text !== "" && !/\s/.test(text)) marked(cell, "print-whole", undo);
+    }
+  }
+}
+
 function applyCut({ measured, breakBefore, before }, undo) {
   const { table, blocks, lead } = measured;
   if (breakBefore) marked(lead, "sheet-start", undo);
@@ -181,18 +202,20 @@ function applyCut({ measured, breakBefore, before }, undo) {
 // Cuts the printed tables into sheets for a print in `orientation`
 // ("portrait" or "landscape"); answers what puts them back.
 export function cutIntoSheets(orientation) {
-  const sheet = SHEETS[orientation] ?? SHEETS.portrait;
+  const sheet = sheetOf(orientation);
   const root = document.documentElement;
   const width = root.style.width;
   const restoreRules = printRulesOnScreen();
   root.style.width = `${sheet.width}px`;
   const undo = [];
   try {
+    const printed = printedTables();
+    keepWordsWhole(printed, undo);
     // A print wider than its sheet is shrunk to fit it, and a sheet then
     // holds more of it.
     const height = sheet.height * Math.max(1, document.body.scrollWidth / sheet.width);
     const origin = root.getBoundingClientRect().top;
-    const tables = printedTables().map((table) => measuredTable(table, origin)).filter(({ blocks }) => blocks.length > 0);
+    const tables = printed.map((table) => measuredTable(table, origin)).filter(({ blocks }) => blocks.length > 0);
     const end = tables.at(-1)?.table.getBoundingClientRect().bottom ?? 0;
     const cuts = cutsOf(tables, height, Math.max(0, document.body.getBoundingClientRect().bottom - end));
     for (const cut of cuts) applyCut(cut, undo);
