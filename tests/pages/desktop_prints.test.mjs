@@ -4,7 +4,10 @@
 // dialog's file format was lost), dates are written as the lists show them,
 // never as stored, and the paper is light whatever the theme on screen; the
 // fourteen columns of the controls register never split a date across lines.
-// The PDFs are kept under the build dir as test artefacts.
+// What an inspector reads is checked on the PDF itself (support/print-check.mjs):
+// every row whole on one sheet, no text over a column's line or over other
+// text, no figure cut, the column headings on every sheet and the footer
+// naming the print. The PDFs are kept under the build dir as test artefacts.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { mkdir, readdir, readFile, rename, stat } from 'node:fs/promises';
