@@ -149,8 +149,9 @@ function keepColumnWidths({ table, width, columns, cols }, undo) {
 
 function marked(element, className, undo) {
   if (element.classList.contains(className)) return;
+  const classes = element.getAttribute("class");
   element.classList.add(className);
-  undo.push(() => element.classList.remove(className));
+  undo.push(() => (classes === null ? element.removeAttribute("class") : element.setAttribute("class", classes)));
 }
 
 // A piece of the table holding `blocks`, with the table's own columns and
