@@ -72,8 +72,23 @@ export class WindowedList {
     this.more.className = "standard-button window-more";
     this.more.textContent = window.t("list-window-more");
     this.more.addEventListener("click", () => this.nextWindow());
+    // A long print (a year's register takes minutes) says it is running
+    // beside the count of the rows read so far, and can be stopped: the
+    // part on its way to the printer ends, no later part follows.
+    this.printingNote = document.createElement("span");
+    this.printingNote.className = "window-printing";
+    this.printingNote.textContent = window.t("print-progress");
+    this.stop = document.createElement("button");
+    this.stop.type = "button";
+    this.stop.className = "standard-button window-print-stop";
+    this.stop.textContent = window.t("print-stop");
+    this.stop.addEventListener("click", () => {
+      this.stopAsked = true;
+      this.stop.disabled = true;
+    });
     footer.classList.add("window-footer", "not-print");
-    footer.replaceChildren(this.count, this.more);
+    footer.replaceChildren(this.printingNote, this.count, this.more, this.stop);
+    this.showPrinting(false);
     this.footer = footer;
     if (searchInput) {
       searchInput.addEventListener("input", pauseThen(() => this.reload(), TYPING_PAUSE_MS));
@@ -272,15 +287,26 @@ export class WindowedList {
     const { container } = this.printTarget;
     container.classList.add("print-reading");
     this.printing = true;
+    this.stopAsked = false;
+    this.showPrinting(true);
     try {
       await this.printInParts(print, ask);
       if (ask === this.asked) await this.refresh(inView);
     } finally {
       this.printing = false;
+      this.showPrinting(false);
+      // "Altri" rests while a print reads the list.
+      this.drawFooter();
       container.classList.remove("print-reading");
       // Rows drawn only for paper are let go once printed.
       if (container !== this.container) container.replaceChildren();
     }
+  }
+
+  showPrinting(printing) {
+    this.printingNote.style.display = printing ? "" : "none";
+    this.stop.style.display = printing ? "" : "none";
+    this.stop.disabled = false;
   }
 
   // The shell joins the parts into one when they go to a file: it hears
@@ -300,7 +326,7 @@ export class WindowedList {
       const read = await this.readForPrint(ask, query, (part - 1) * partRows, partRows);
       if (!read || (part > 1 && this.rows.length === 0)) return;
       this.drawEmptyForPrint();
-      if (!(await print({ part })) || !read.more) return;
+      if (!(await print({ part })) || !read.more || this.stopAsked) return;
     }
   }
 
@@ -323,7 +349,7 @@ export class WindowedList {
 
   drawFooter(shown = this.rows.length) {
     this.count.textContent = window.t("list-window-shown", { shown, total: this.total });
-    this.more.style.display = this.rows.length < this.total ? "" : "none";
+    this.more.style.display = this.rows.length < this.total && !this.printing ? "" : "none";
     this.sizeSpacer(shown);
   }
 }

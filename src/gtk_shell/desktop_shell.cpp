@@ -61,6 +61,37 @@ nlohmann::ordered_json print_part_rows()
     return count > 0 ? nlohmann::ordered_json(count) : nlohmann::ordered_json(nullptr);
 }
 
+// The printable box of a sheet of the desktop's default paper (A4 or Letter,
+// after the locale) in each orientation, as WebKit lays a print out: in CSS
+// px, the points less GTK's default margins times WebKit's 1.25. A page cuts
+// its tables into sheets of this size before printing.
+nlohmann::ordered_json print_sheets()
+{
+    constexpr double kPrintLayoutPerPoint = 1.25;
+    nlohmann::ordered_json sheets;
+    for (auto const& [name, orientation] : { std::pair { "portrait", GTK_PAGE_ORIENTATION_PORTRAIT },
+                                             std::pair { "landscape", GTK_PAGE_ORIENTATION_LANDSCAPE } }) {
+        auto* setup = gtk_page_setup_new();
+        gtk_page_setup_set_orientation(setup, orientation);
+        // WebKit takes the margins as they are named whatever the
+        // orientation, which GTK's own printable size does not.
+        auto const points = [setup](auto paper, auto margin, auto other_margin) {
+            return (paper(setup, GTK_UNIT_POINTS) - margin(setup, GTK_UNIT_POINTS)
+                    - other_margin(setup, GTK_UNIT_POINTS))
+                * kPrintLayoutPerPoint;
+        };
+        sheets[name] = {
+            { "width",
+              points(gtk_page_setup_get_paper_width, gtk_page_setup_get_left_margin, gtk_page_setup_get_right_margin) },
+            { "height",
+              points(gtk_page_setup_get_paper_height, gtk_page_setup_get_top_margin,
+                     gtk_page_setup_get_bottom_margin) },
+        };
+        g_object_unref(setup);
+    }
+    return sheets;
+}
+
 void set_default_icon(assets::AssetTable const& resources)
 {
     auto const png = required_resource(resources, "/quorbel-logo.png");
@@ -260,7 +291,8 @@ WebKitWebView* DesktopShell::new_web_view(Window& window)
     // Each view gets its own content manager, so a message always names the
     // window it came from without the page having a say.
     auto* content = webkit_user_content_manager_new();
-    auto const config = to_text({ { "label", window.label }, { "printPartRows", print_part_rows() } });
+    auto const config = to_text(
+        { { "label", window.label }, { "printPartRows", print_part_rows() }, { "printSheets", print_sheets() } });
     auto const source = fmt::format("({})(({})({}));", m_page_interface, m_webkit_transport, config);
     auto* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);

@@ -4,7 +4,10 @@
 // dialog's file format was lost), dates are written as the lists show them,
 // never as stored, and the paper is light whatever the theme on screen; the
 // fourteen columns of the controls register never split a date across lines.
-// The PDFs are kept under the build dir as test artefacts.
+// What an inspector reads is checked on the PDF itself (support/print-check.mjs):
+// every row whole on one sheet, no text over a column's line or over other
+// text, no figure cut, the column headings on every sheet and the footer
+// naming the print. The PDFs are kept under the build dir as test artefacts.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { mkdir, readdir, readFile, rename, stat } from 'node:fs/promises';
@@ -14,22 +17,57 @@ import { promisify } from 'node:util';
 import { deliveriesAndSalesSql, logInAsOwner, menuY, PRINTABLE_LISTS, removeDataFolder, seededDataHome, startDisplay, startProgram,
   stopProgram, waitForLog, xdotool } from './support/desktop.mjs';
 import { buildDir, sanitizerEnv } from './support/host.mjs';
+import { printFaults, squeezed, wordsOf } from './support/print-check.mjs';
 
 const run = promisify(execFile);
 const readyLine = 'Setup completato correttamente! Lingua desktop: ';
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const ROWS = 300;
 
-const generated = deliveriesAndSalesSql(ROWS);
+// Texts as long as real ones: a fourteen-digit barcode, a food and a supplier
+// named at length; and thirty batches of a cake, each made with the flour of
+// the first delivery, the latest one with sixty lots of it, each cake's lot
+// sold three times: a batch detail and a trace that fill sheets.
+const BATCHES = 30;
+const longTextsAndBatches = `
+UPDATE foods SET gtin = '80012345678952', name = 'Farina di grano tenero tipo 00 macinata a pietra' WHERE id = 900;
+UPDATE companies SET legal_name = 'Molino Rossi e Figli Società Agricola Cooperativa' WHERE id = 901;
+INSERT INTO foods (id, food_uuid, gtin, name, default_unit_of_measure_id, category_id, producer_id, country, created_by)
+  VALUES (910, 'f910', '2000000000015', 'Torta della casa', 900, 1, 900, 'IT', 1);
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ${BATCHES})
+INSERT INTO lots (id, lot_uuid, supplier_id, number, food_id, lot_type, production_date, expiration_date, unit_of_measure_id, status_id, created_by)
+  SELECT 2000 + i, 't' || i, 900, 'T-' || i, 910, 'internal', date('2021-03-01', '+' || i || ' days'), '2030-01-01', 900, 1, 1 FROM n;
+INSERT INTO production_batches (id, batch_code, output_lot_id, production_date, responsible_user_id)
+  SELECT id - 2000, 'B-' || (id - 2000), id, production_date, 1 FROM lots WHERE lot_type = 'internal';
+INSERT INTO production_batch_ingredients (production_batch_id, source_lot_id, quantity, unit_of_measure_id)
+  SELECT id, 1, 2, 900 FROM production_batches;
+WITH RECURSIVE n(i) AS (SELECT 2 UNION ALL SELECT i + 1 FROM n WHERE i < 60)
+INSERT INTO production_batch_ingredients (production_batch_id, source_lot_id, quantity, unit_of_measure_id)
+  SELECT ${BATCHES}, i, 1, 900 FROM n;
+INSERT INTO sale_items (sale_id, lot_id, quantity, unit_of_measure_id)
+  SELECT 3 * (l.id - 2000) - k.k, l.id, 1, 900 FROM lots l, (SELECT 0 AS k UNION ALL SELECT 1 UNION ALL SELECT 2) k
+  WHERE l.lot_type = 'internal';
+`;
+const generated = deliveriesAndSalesSql(ROWS) + longTextsAndBatches;
 
 // What each print is like: its orientation, at least how many sheets it
-// fills, and whether its dates must stay whole.
+// fills, whether its dates must stay whole, the column heading every sheet
+// repeats, headings that must print whole and the footer naming the print.
 const EXPECTED = {
-  'purchases': { landscape: true, pages: 2 },
-  'rejected-lots': { landscape: true },
-  'controls-register': { landscape: true, pages: 2, wholeDates: true },
-  'storage': { pages: 2 },
-  'sales': { pages: 2 },
+  'suppliers': { heading: 'DENOMINAZIONE', whole: ['INDIRIZZO', 'PROVINCIA', 'NAZIONE'], footer: 'ELENCO PRODUTTORI' },
+  'customers': { heading: 'DENOMINAZIONE', whole: ['INDIRIZZO', 'PROVINCIA', 'NAZIONE'], footer: 'ELENCO CLIENTI' },
+  'purchases': { landscape: true, pages: 2, heading: 'OPERATORE', footer: 'ELENCO ACQUISTI' },
+  'rejected-lots': { landscape: true, heading: 'PROTOCOLLO', footer: 'LOTTI RIFIUTATI' },
+  'controls-register': { landscape: true, pages: 2, wholeDates: true, heading: 'PROTOCOLLO', footer: 'REGISTRO CONTROLLI',
+    whole: ['PROTOCOLLO', 'OPERATORE', 'FORNITORE', 'RICEVUTA', 'CONTROLLATA', 'ACCETTATA', 'CONFORME'] },
+  'foods': { heading: 'DENOMINAZIONE', whole: ['NAZIONE'], footer: 'ELENCO INGREDIENTI' },
+  'storage': { pages: 2, heading: 'FORNITORE', footer: 'STOCCAGGIO' },
+  'warehouse': { heading: 'GIACENZA', footer: 'MAGAZZINO' },
+  'recipes': { heading: 'COMPONENTI', footer: 'RICETTE PRODUZIONE INTERNA' },
+  'production-history': { heading: 'SCADENZA', footer: 'STORICO PRODUZIONE' },
+  'quality-controls': { heading: 'PROTOCOLLO', footer: 'CONTROLLI QUALITÀ' },
+  'production-warehouse': { heading: 'GIACENZA', title: 'MAGAZZINO PRODUZIONE', footer: 'MAGAZZINO PRODUZIONE' },
+  'sales': { pages: 2, heading: 'CANALE', footer: 'ELENCO VENDITE' },
 };
 const PRINTS = PRINTABLE_LISTS.map((print) => ({ ...print, ...EXPECTED[print.list] }));
 // GTK's print dialog, titled in the system's language where it has one.
@@ -88,18 +126,27 @@ async function lightness(file) {
 
 const click = (env, [x, y]) => xdotool(env, 'mousemove', String(x), String(y), 'click', '1');
 
-// Opens the list's tab and prints it, choosing "Print to File" in the print
-// dialog, which writes "output.pdf" in the program's folder.
-async function printToFileThroughDialog(env, print) {
-  await click(env, [30, menuY(print.menu)]);
+// Opens the page of menu entry `menu` and its `tab`.
+async function openTab(env, menu, tab) {
+  await click(env, [30, menuY(menu)]);
   await pause(3000);
   // The menu's tooltip would stand over the tabs.
   await xdotool(env, 'key', 'Escape');
-  await click(env, print.tab);
+  await click(env, tab);
   await pause(3000);
+}
+
+// Opens the list's tab and prints it, choosing "Print to File" in the print
+// dialog, which writes "output.pdf" in the program's folder.
+async function printToFileThroughDialog(env, print) {
+  await openTab(env, print.menu, print.tab);
   await click(env, print.button);
+  await printToFile(env, print.list);
+}
+
+async function printToFile(env, what) {
   const dialog = await waitFor(async () => (await xdotool(env, 'search', '--onlyvisible', '--name', PRINT_DIALOG)).trim(),
-    `the print dialog of ${print.list}`);
+    `the print dialog of ${what}`);
   const geometry = await xdotool(env, 'getwindowgeometry', '--shell', dialog);
   const at = ([x, y]) => [Number(/X=(\d+)/.exec(geometry)[1]) + x, Number(/Y=(\d+)/.exec(geometry)[1]) + y];
   await click(env, at(FILE_PRINTER));
@@ -135,6 +182,8 @@ async function withProgram(prefix, extraEnv, body) {
 test('every list prints in the real window with text on every sheet, shown dates and light paper', { timeout: 900000 }, async () => {
   const artefacts = path.join(buildDir, 'test-artifacts', 'prints');
   await mkdir(artefacts, { recursive: true });
+  // What an inspector could not read, by print.
+  const faults = {};
   await withProgram('quorbel-prints-', {}, async (env, dataHome) => {
     for (const print of PRINTS) {
       await printToFileThroughDialog(env, print);
@@ -153,8 +202,12 @@ test('every list prints in the real window with text on every sheet, shown dates
         }
       });
       assert.ok(await lightness(file) > 0.8, `${print.list}: dark paper`);
+      const listFaults = await printFaults(file, print);
+      if (print.title && !squeezed(sheets[0]).includes(squeezed(print.title))) listFaults.push(`not titled ${print.title}`);
+      if (listFaults.length > 0) faults[print.list] = listFaults;
     }
   });
+  assert.deepEqual(faults, {});
 });
 
 // The deliveries a print holds, by their numbers in printed order, and the
@@ -242,4 +295,82 @@ test('a print that fails at its third part leaves one file with the first two', 
     const left = Array.from({ length: ROWS }, (_, at) => at + 1).filter((number) => !printed.has(number));
     assert.ok(Math.max(...left.map((number) => Math.floor(number / 10))) <= days.at(-1), 'not the newest deliveries');
   });
+});
+
+// The prints of a dialog and of a result, in the window's own (dark) theme:
+// the latest batch's detail with its sixty ingredient lots, and the forward
+// trace of the first delivery's lot through the thirty batches to their
+// sales. Each prints light, whole, with its column headings on every sheet,
+// no row cut and no text over a column's line, and its footer closing a
+// sheet that holds rows too.
+const DIALOG_PRINTS = [
+  {
+    print: 'batch-detail',
+    heading: 'ALIMENTO',
+    footer: 'DETTAGLIO PRODUZIONE',
+    holds: Array.from({ length: 60 }, (_, at) => `LOT-${at + 1}`),
+    open: async (env) => {
+      await openTab(env, 5, [604, 148]);
+      // The detail of the first row; the dialog's first control is its close
+      // button, the next one "STAMPA".
+      await click(env, [1063, 367]);
+      await pause(2000);
+      await xdotool(env, 'key', 'Tab');
+      await xdotool(env, 'key', 'Return');
+    },
+  },
+  {
+    print: 'forward-trace',
+    heading: 'LIVELLO',
+    footer: 'ELENCO VENDITE',
+    holds: Array.from({ length: BATCHES }, (_, at) => `T-${at + 1}`),
+    // Each lot's sales line goes on the sheet of the lot's row.
+    detail: { line: 'Vendite:', row: /^T-\d+$/ },
+    open: async (env) => {
+      await openTab(env, 8, [160, 148]);
+      await click(env, [248, 325]);
+      await xdotool(env, 'type', '--delay', '50', 'Molino Rossi');
+      await pause(800);
+      await xdotool(env, 'key', 'Down', 'Return');
+      await click(env, [508, 325]);
+      await xdotool(env, 'type', '--delay', '50', 'LOT-1');
+      await xdotool(env, 'key', 'Escape');
+      await click(env, [694, 313]);
+      await pause(4000);
+      await click(env, [1195, 386]);
+    },
+  },
+];
+
+test('a batch detail and a trace result print whole and readable', { timeout: 300000 }, async () => {
+  const artefacts = path.join(buildDir, 'test-artifacts', 'prints');
+  await mkdir(artefacts, { recursive: true });
+  const faults = {};
+  await withProgram('quorbel-dialog-prints-', {}, async (env, dataHome) => {
+    for (const print of DIALOG_PRINTS) {
+      await print.open(env);
+      await printToFile(env, print.print);
+      const file = path.join(artefacts, `${print.print}.pdf`);
+      await rename(await writtenPdf(path.join(dataHome, 'output.pdf')), file);
+      const { sheets } = await sheetsOf(file);
+      const found = await printFaults(file, print);
+      const words = new Set(sheets.join('\n').split(/\s+/));
+      const missing = print.holds.filter((text) => !words.has(text));
+      if (missing.length > 0) found.push(`missing ${missing.join(' ')}`);
+      if (sheets.some((text) => STORED_DATE.test(text))) found.push('a stored date');
+      if (await lightness(file) <= 0.8) found.push('dark paper');
+      if (!print.holds.some((text) => new Set(sheets.at(-1).split(/\s+/)).has(text))) found.push('a last sheet without rows');
+      if (print.detail) {
+        for (const [at, words] of (await wordsOf(file)).entries()) {
+          const top = (match) => Math.min(...words.filter(({ text }) => match(text)).map((word) => word.top));
+          if (top((text) => text === print.detail.line) < top((text) => print.detail.row.test(text))) {
+            found.push(`sheet ${at + 1} opens with a line of the row before`);
+          }
+        }
+      }
+      if (found.length > 0) faults[print.print] = found;
+      await xdotool(env, 'key', 'Escape');
+    }
+  });
+  assert.deepEqual(faults, {});
 });

@@ -206,6 +206,15 @@ test('the storage print holds every lot group the search finds, each with its ba
   const cancelled = await nextPrint(() => whilePrinting(page, () => page.click('#storagePrintButton'), () => {}, { answer: false }));
   await windowShown();
   assert.deepEqual(cancelled, ['end'], 'a part printed after the dialog was closed');
+
+  // Stopped while its first part prints, the print ends with that part.
+  const stopped = await nextPrint(() => whilePrinting(page, () => page.click('#storagePrintButton'), async () => {
+    assert.equal(await page.textContent('#storagePager .window-printing'), 'Stampa in corso…');
+    await page.click('#storagePager .window-print-stop');
+  }));
+  await windowShown();
+  assert.deepEqual(stopped, ['part', 'end'], 'a part printed after the print was stopped');
+  assert.equal(await page.isVisible('#storagePager .window-print-stop'), false);
 });
 
 // The bars fill a moment after their rows are drawn: a page left before that

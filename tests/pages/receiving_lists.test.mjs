@@ -227,7 +227,10 @@ test('a long list comes a window at a time, searched in the back end and read ag
   // the print is over, the list shows the window the user had again.
   await whilePrinting(page, () => page.click('#lotInPrintButton'), async () => {
     assert.equal(await rows(), 60);
+    // The print tells how far it has got and offers to stop.
     assert.equal(await page.textContent('#allLotInPager .window-count'), '60 di 60');
+    assert.equal(await page.textContent('#allLotInPager .window-printing'), 'Stampa in corso…');
+    assert.equal(await page.isVisible('#allLotInPager .window-print-stop'), true);
   });
   await windowCount('50 di 60');
   assert.equal(await rows(), 50);

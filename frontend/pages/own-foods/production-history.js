@@ -103,11 +103,11 @@ async function showDetail(batchId, dialog) {
     if (!batch) return showError("ownfood-load-data-error", undefined, 10000);
     el("productionDetailInfo").replaceChildren(
       infoLine("codice-batch", batch.batch_code),
-      infoLine("checks-list-date-th", batch.production_date),
+      infoLine("checks-list-date-th", formatDate(batch.production_date)),
       infoLine("companies-new-company-name-th", batch.food_name),
       infoLine("lotto-prodotto", batch.output_lot_number),
       infoLine("quantita", `${formatQuantity(batch.output_quantity ?? 0)} ${textOrEmpty(batch.um_symbol)}`),
-      infoLine("scadenza", batch.output_expiration_date),
+      infoLine("scadenza", formatDate(batch.output_expiration_date)),
       infoLine("note", batch.notes),
     );
     el("productionDetailTableBody").replaceChildren(...detail.ingredients.map(ingredientRow));

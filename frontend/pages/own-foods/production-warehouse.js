@@ -103,7 +103,7 @@ export function openProductionWarehouse({ setFoodChoices }) {
       el("productionWarehouseSearch").addEventListener("input", drawWarehouse);
       el("warehouseTypeFilter").addEventListener("change", drawWarehouse);
       el("warehouseAvailFilter").addEventListener("change", drawWarehouse);
-      el("warehousePrint").addEventListener("click", () => printPage({ footer: window.t("warehouse-print-footer") }));
+      el("warehousePrint").addEventListener("click", () => printPage({ footer: window.t("warehouse-print-footer"), title: window.t("warehouse-print-footer") }));
       lotsDialog = wireModal("productionWarehouseModal");
     },
   };

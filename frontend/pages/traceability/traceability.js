@@ -45,7 +45,8 @@ async function openTraceability() {
     el("producers").addEventListener("change", chooseSupplier);
     el("traceButton").addEventListener("click", traceForward);
     el("retraceButton").addEventListener("click", traceBackward);
-    el("forwardPrint").addEventListener("click", () => printResult(window.t("print-footer-sales")));
+    el("forwardPrint").addEventListener("click",
+      () => printResult(`${window.t("print-footer-sales")} — ${el("forwardTitle").textContent}`));
     el("backwardPrint").addEventListener("click", () => printResult(window.t("trace-print-backward")));
     el("applyActionButton").addEventListener("click", openActionDialog);
     el("lotActionConfirm").addEventListener("click", applyConsequence);
@@ -201,7 +202,8 @@ function nodeRow(node, selectable) {
 
 function salesRow(node, columnCount) {
   const row = document.createElement("tr");
-  row.className = "trace-sales";
+  // Printed on the sheet of its lot's row.
+  row.className = "trace-sales print-with-previous";
   const cell = textCell(window.t("trace-sales", { sales: node.sales.map(saleText).join(" • ") }));
   cell.colSpan = columnCount;
   row.append(cell);

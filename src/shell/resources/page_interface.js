@@ -112,6 +112,9 @@
       endPrint: () => plugin('window.end_print', {}),
       // Rows a list puts in one part of a print, when the shell sets it.
       printPartRows: transport.printPartRows ?? null,
+      // The printable box of a sheet in each orientation, in CSS px, when the
+      // shell knows its paper.
+      printSheets: transport.printSheets ?? null,
     }),
     path: Object.freeze({
       appDataDir: () => plugin('path.app_data_dir', {}),

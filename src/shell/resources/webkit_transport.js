@@ -5,6 +5,7 @@
 (config) => ({
   label: config.label,
   printPartRows: config.printPartRows,
+  printSheets: config.printSheets,
   ready: Promise.resolve(),
   call: async (name, args) =>
     JSON.parse(await window.webkit.messageHandlers.quorbel.postMessage(JSON.stringify({ name, args }))),
