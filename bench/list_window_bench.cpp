@@ -117,15 +117,10 @@ std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase cons
         return [arguments](db::Connection& connection) {
             auto const [query, window] = query_of<QualityControlListQuery>(arguments);
             auto const not_accepted = query.notAccepted.value_or(false);
-            if (query.recallChoice.value_or(false)) {
-                auto const choice = must(recall_repository::get_recall_choice_window(connection, window, not_accepted),
-                                         "choice");
-                for (auto const id : choice.control_ids)
-                    must(quality_control_repository::find_control(connection, id), "control");
-                return choice.control_ids.size();
-            }
-            return must(quality_control_repository::get_control_window(connection, window, not_accepted,
-                                                                       quality_control_repository::ShownAs::kList),
+            auto const shown = query.recallChoice.value_or(false)
+                ? quality_control_repository::ShownAs::kRecallChoice
+                : quality_control_repository::ShownAs::kList;
+            return must(quality_control_repository::get_control_window(connection, window, not_accepted, shown),
                         "rows")
                 .rows.size();
         };

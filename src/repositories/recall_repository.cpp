@@ -100,16 +100,6 @@ constexpr char const* kRecallLotRows
       "JOIN foods f ON f.id = l.food_id LEFT JOIN lot_status ls ON ls.id = l.status_id ";
 constexpr char const* kRecallLotOrder = " ORDER BY rl.recall_id, rl.lot_id";
 
-// The recall's control choice: one option per control, "QC-1 del
-// 10/03/2026" as the desktop language writes it, which is all its search
-// looks at.
-constexpr std::array kRecallChoiceColumns {
-    db::ListColumn { .heading = "controllo-qualita-solo-qc-non-accettati",
-                     .kind = db::CellKind::composite,
-                     .source = "replace(replace(shown_word('recalls-control-option'), '{protocol}', "
-                               "qc.protocol_number), '{date}', ifnull(shown_date(qc.inspection_date), ''))" },
-};
-
 } // namespace
 
 db::ListDescription const recall_list {
@@ -119,15 +109,6 @@ db::ListDescription const recall_list {
     .filters = "1",
     .order = kRecallOrder,
     .next_parameter = 2,
-};
-
-db::ListDescription const recall_choice {
-    .record = "qc.id",
-    .from = "FROM quality_controls qc JOIN users u ON u.id = qc.inspector_user_id",
-    .columns = kRecallChoiceColumns,
-    .filters = "NOT ?2 OR qc.id IN (SELECT refused.quality_control_id FROM quality_control_refused_lots refused)",
-    .order = "ORDER BY qc.inspection_date DESC, qc.id DESC",
-    .next_parameter = 3,
 };
 
 Result<std::vector<Recall>> list_recalls(db::Connection& connection)
@@ -148,21 +129,6 @@ Result<WindowCount> count_matching_recalls(db::Connection& connection, ListWindo
         return *told;
     static std::string const sql = db::count_sql(recall_list);
     return WindowCount { .total = TRY(db::count_rows(connection, sql, window.search_pattern())) };
-}
-
-Result<ChoiceWindow> get_recall_choice_window(db::Connection& connection, ListWindow const& window, bool not_accepted)
-{
-    static std::string const window_sql = db::window_sql(recall_choice);
-    static std::string const count_sql = db::count_sql(recall_choice);
-    auto const pattern = window.search_pattern();
-    ChoiceWindow choice;
-    choice.control_ids = TRY(connection.query<std::int64_t>(window_sql, db::read<std::int64_t>, pattern, not_accepted,
-                                                            window.limit, window.offset));
-    if (auto const told = window.count_told_by(choice.control_ids.size()))
-        choice.count = *told;
-    else
-        choice.count.total = TRY(db::count_rows(connection, count_sql, pattern, not_accepted));
-    return choice;
 }
 
 Result<std::vector<RecallLotRow>> get_all_recall_lots(db::Connection& connection)

@@ -58,18 +58,6 @@ extern db::ListDescription const recall_list;
 // One window of that list (see list_window.hpp); lots left empty.
 Result<std::vector<Recall>> list_recall_window(db::Connection& connection, ListWindow const& window);
 Result<WindowCount> count_matching_recalls(db::Connection& connection, ListWindow const& window, std::size_t rows);
-// The controls a recall may be started from, as the recalls page's control
-// choice offers them: every listed control (its inspector exists) or, when
-// `not_accepted`, those that did not accept one of their lots, newest
-// inspection first, each searched by its option alone.
-extern db::ListDescription const recall_choice;
-struct ChoiceWindow {
-    std::vector<std::int64_t> control_ids;
-    WindowCount count;
-};
-// One window of that choice: its controls' ids in its order, and how many
-// match.
-Result<ChoiceWindow> get_recall_choice_window(db::Connection& connection, ListWindow const& window, bool not_accepted);
 // The lots of every recall whose lot and food exist, by recall and lot id.
 Result<std::vector<RecallLotRow>> get_all_recall_lots(db::Connection& connection);
 // The same for the given recalls only.

@@ -7,7 +7,6 @@
 #include "repositories/inventory_repository.hpp"
 #include "repositories/lot_repository.hpp"
 #include "repositories/quality_control_repository.hpp"
-#include "repositories/recall_repository.hpp"
 #include "repositories/sale_repository.hpp"
 #include "repositories/own_food_codes.hpp"
 #include "services/audited_write.hpp"
@@ -244,33 +243,14 @@ Result<std::vector<QualityControl>> get_qcs(db::Pool& pool)
     return service_support::read_pooled(pool, quality_control_repository::get_controls);
 }
 
-namespace {
-
-// A window of the recall's control choice, each control read whole, as the
-// list reads it, for the lots the choice offers beside it.
-Result<QualityControlWindow> recall_choice_window(db::Connection& connection, ListWindow const& window,
-                                                  bool not_accepted)
-{
-    auto const choice = TRY(recall_repository::get_recall_choice_window(connection, window, not_accepted));
-    QualityControlWindow answer { choice.count, {} };
-    for (auto const id : choice.control_ids) {
-        if (auto control = TRY(quality_control_repository::find_control(connection, id)))
-            answer.rows.push_back(std::move(*control));
-    }
-    return answer;
-}
-
-} // namespace
-
 Result<QualityControlWindow> get_qc_window(db::Pool& pool, QualityControlListQuery const& query,
                                            ListWindow const& window)
 {
     auto connection = TRY(pool.acquire());
     auto const not_accepted = query.notAccepted.value_or(false);
-    if (query.recallChoice.value_or(false))
-        return recall_choice_window(*connection, window, not_accepted);
-    auto [rows, count] = TRY(quality_control_repository::get_control_window(
-        *connection, window, not_accepted, quality_control_repository::ShownAs::kList));
+    auto const shown = query.recallChoice.value_or(false) ? quality_control_repository::ShownAs::kRecallChoice
+                                                          : quality_control_repository::ShownAs::kList;
+    auto [rows, count] = TRY(quality_control_repository::get_control_window(*connection, window, not_accepted, shown));
     return QualityControlWindow { count, std::move(rows) };
 }
 
