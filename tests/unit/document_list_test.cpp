@@ -166,7 +166,7 @@ TEST_F(DocumentListTest, EveryPathAndReferenceIsSearchedAsThePageDrawsIt)
         EXPECT_EQ(shown_cell(column_headed("riferimento"), id), c["shown"].get<std::string>()) << c.dump();
         auto const listed = ok("get_documents", { { "limit", 50 } });
         auto const& rows = listed["rows"];
-        auto const row = std::ranges::find(rows, Json(id), [](Json const& listed) { return listed["id"]; });
+        auto const row = std::ranges::find(rows, Json(id), [](Json const& document) { return document["id"]; });
         ASSERT_NE(row, rows.end());
         EXPECT_EQ((*row)["reference_label"], c["label"]) << c.dump();
     }
