@@ -117,11 +117,9 @@ std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase cons
         return [arguments](db::Connection& connection) {
             auto const [query, window] = query_of<QualityControlListQuery>(arguments);
             auto const not_accepted = query.notAccepted.value_or(false);
-            auto const shown = query.recallChoice.value_or(false)
-                ? quality_control_repository::ShownAs::kRecallChoice
-                : quality_control_repository::ShownAs::kList;
-            return must(quality_control_repository::get_control_window(connection, window, not_accepted, shown),
-                        "rows")
+            auto const shown = query.recallChoice.value_or(false) ? quality_control_repository::ShownAs::kRecallChoice
+                                                                  : quality_control_repository::ShownAs::kList;
+            return must(quality_control_repository::get_control_window(connection, window, not_accepted, shown), "rows")
                 .rows.size();
         };
     }
