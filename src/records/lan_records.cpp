@@ -1,5 +1,7 @@
 #include "records/lan_records.hpp"
 
+#include "records/json_record.hpp"
+
 namespace quorbel {
 
 namespace {
@@ -25,5 +27,7 @@ nlohmann::ordered_json to_json(LanStatus const& status)
                       },
                       status);
 }
+
+QUORBEL_JSON_COMPILED_HERE(QUORBEL_LAN_RECORDS)
 
 } // namespace quorbel
