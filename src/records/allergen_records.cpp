@@ -4,6 +4,7 @@
 
 namespace quorbel {
 
-QUORBEL_JSON_COMPILED_HERE(QUORBEL_ALLERGEN_RECORDS)
+QUORBEL_JSON_READ_HERE(AllergenDto)
+QUORBEL_JSON_WRITTEN_HERE(AllergenDto)
 
 } // namespace quorbel

@@ -4,6 +4,7 @@
 
 namespace quorbel {
 
-QUORBEL_JSON_COMPILED_HERE(QUORBEL_AUDIT_LOG_RECORDS)
+QUORBEL_JSON_READ_HERE(AuditLogQuery)
+QUORBEL_JSON_WRITTEN_HERE(AuditLog, AuditLogWindow)
 
 } // namespace quorbel

@@ -4,6 +4,7 @@
 
 namespace quorbel {
 
-QUORBEL_JSON_COMPILED_HERE(QUORBEL_COMPANY_RECORDS)
+QUORBEL_JSON_READ_HERE(DbCompany, DtoCompany, CompanyPayload, OwnerDtoCompany)
+QUORBEL_JSON_WRITTEN_HERE(DbCompany, OwnerDtoCompany)
 
 } // namespace quorbel

@@ -4,6 +4,6 @@
 
 namespace quorbel {
 
-QUORBEL_JSON_COMPILED_HERE(QUORBEL_CONFIGURATION_RECORDS)
+QUORBEL_JSON_WRITTEN_HERE(Configuration)
 
 } // namespace quorbel

@@ -4,6 +4,6 @@
 
 namespace quorbel {
 
-QUORBEL_JSON_COMPILED_HERE(QUORBEL_DASHBOARD_RECORDS)
+QUORBEL_JSON_WRITTEN_HERE(DashboardKpis, DashboardAlert, MonthCount, CategoryValue, DashboardCharts)
 
 } // namespace quorbel

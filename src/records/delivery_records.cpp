@@ -4,6 +4,9 @@
 
 namespace quorbel {
 
-QUORBEL_JSON_COMPILED_HERE(QUORBEL_DELIVERY_RECORDS)
+QUORBEL_JSON_READ_HERE(DeliveryDocumentDto, DeliveryControlDto, DeliveryControlIssueDto, LotDto, DeliveryDto,
+                       DeliveryListQuery)
+QUORBEL_JSON_WRITTEN_HERE(DeliveryDocumentDto, DeliveryControlDto, DeliveryControlIssueDto, LotDto, DeliveryDto,
+                          DeliveryWindow, DeliveryDocument)
 
 } // namespace quorbel

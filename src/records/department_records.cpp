@@ -4,6 +4,7 @@
 
 namespace quorbel {
 
-QUORBEL_JSON_COMPILED_HERE(QUORBEL_DEPARTMENT_RECORDS)
+QUORBEL_JSON_READ_HERE(CreateDepartment, UpdateDepartment)
+QUORBEL_JSON_WRITTEN_HERE(Department)
 
 } // namespace quorbel

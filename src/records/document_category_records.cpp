@@ -4,6 +4,7 @@
 
 namespace quorbel {
 
-QUORBEL_JSON_COMPILED_HERE(QUORBEL_DOCUMENT_CATEGORY_RECORDS)
+QUORBEL_JSON_READ_HERE(CreateDocumentCategory, UpdateDocumentCategory)
+QUORBEL_JSON_WRITTEN_HERE(DocumentCategory)
 
 } // namespace quorbel

@@ -4,6 +4,7 @@
 
 namespace quorbel {
 
-QUORBEL_JSON_COMPILED_HERE(QUORBEL_DOCUMENT_RECORDS)
+QUORBEL_JSON_READ_HERE(DocumentListQuery, CreateDocument, UpdateDocument, ReferenceOptionQuery)
+QUORBEL_JSON_WRITTEN_HERE(Document, DocumentWindow, UploadedFile, ReferenceOption, DocumentReferenceOptions)
 
 } // namespace quorbel

@@ -4,6 +4,7 @@
 
 namespace quorbel {
 
-QUORBEL_JSON_COMPILED_HERE(QUORBEL_EQUIPMENT_RECORDS)
+QUORBEL_JSON_READ_HERE(CreateEquipment, UpdateEquipment)
+QUORBEL_JSON_WRITTEN_HERE(Equipment)
 
 } // namespace quorbel

@@ -4,6 +4,7 @@
 
 namespace quorbel {
 
-QUORBEL_JSON_COMPILED_HERE(QUORBEL_FOOD_RECORDS)
+QUORBEL_JSON_READ_HERE(FoodDto, FoodListQuery, UpdateFoodPurchasePriceBody)
+QUORBEL_JSON_WRITTEN_HERE(FoodDto, FoodWindow)
 
 } // namespace quorbel

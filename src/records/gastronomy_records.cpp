@@ -4,6 +4,7 @@
 
 namespace quorbel {
 
-QUORBEL_JSON_COMPILED_HERE(QUORBEL_GASTRONOMY_RECORDS)
+QUORBEL_JSON_READ_HERE(MenuItemDto, MenuDto, ProduceDishDto)
+QUORBEL_JSON_WRITTEN_HERE(MenuItem, Menu, DishWithCost)
 
 } // namespace quorbel

@@ -4,6 +4,7 @@
 
 namespace quorbel {
 
-QUORBEL_JSON_COMPILED_HERE(QUORBEL_ISSUE_CATEGORY_RECORDS)
+QUORBEL_JSON_READ_HERE(CreateIssueCategory, UpdateIssueCategory)
+QUORBEL_JSON_WRITTEN_HERE(IssueCategory)
 
 } // namespace quorbel

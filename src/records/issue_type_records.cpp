@@ -4,6 +4,7 @@
 
 namespace quorbel {
 
-QUORBEL_JSON_COMPILED_HERE(QUORBEL_ISSUE_TYPE_RECORDS)
+QUORBEL_JSON_READ_HERE(CreateIssueType, UpdateIssueType)
+QUORBEL_JSON_WRITTEN_HERE(IssueType)
 
 } // namespace quorbel

@@ -2,8 +2,9 @@
 
 // How a record is read from JSON and written as JSON, member by member
 // (records/record.hpp declares it). Only the units that compile a record's
-// JSON include this file, each naming its records with
-// QUORBEL_JSON_COMPILED_HERE; every other unit calls the code they compile.
+// JSON include this file, each naming its records with QUORBEL_JSON_READ_HERE
+// and QUORBEL_JSON_WRITTEN_HERE; every other unit calls the code they
+// compile.
 
 #include "records/record.hpp"
 
@@ -20,10 +21,12 @@
 #include <type_traits>
 #include <utility>
 
-// Compiles the JSON reading and writing of the records listed, which their
-// header declared with QUORBEL_JSON_COMPILED_ELSEWHERE.
-#define QUORBEL_JSON_COMPILED_HERE(...)                                                                                \
-    BOOST_PP_SEQ_FOR_EACH(QUORBEL_JSON_INSTANCES, , BOOST_PP_VARIADIC_TO_SEQ(__VA_ARGS__))
+// Compiles the JSON reading, or the writing, of the records listed, which
+// their header declared with QUORBEL_JSON_COMPILED_ELSEWHERE.
+#define QUORBEL_JSON_READ_HERE(...)                                                                                    \
+    BOOST_PP_SEQ_FOR_EACH(QUORBEL_JSON_READ_INSTANCE, , BOOST_PP_VARIADIC_TO_SEQ(__VA_ARGS__))
+#define QUORBEL_JSON_WRITTEN_HERE(...)                                                                                 \
+    BOOST_PP_SEQ_FOR_EACH(QUORBEL_JSON_WRITTEN_INSTANCE, , BOOST_PP_VARIADIC_TO_SEQ(__VA_ARGS__))
 
 namespace quorbel::records::detail {
 

@@ -28,6 +28,7 @@ nlohmann::ordered_json to_json(LanStatus const& status)
                       status);
 }
 
-QUORBEL_JSON_COMPILED_HERE(QUORBEL_LAN_RECORDS)
+QUORBEL_JSON_READ_HERE(AuthRequest)
+QUORBEL_JSON_WRITTEN_HERE(NewAccessToken, AccessTokenInfo, AuthResponse)
 
 } // namespace quorbel

@@ -4,6 +4,8 @@
 
 namespace quorbel {
 
-QUORBEL_JSON_COMPILED_HERE(QUORBEL_LOT_RECORDS)
+QUORBEL_JSON_READ_HERE(RejectedLotQuery, LotStorage, LotStorageQuery)
+QUORBEL_JSON_WRITTEN_HERE(Lot, SaleableLot, RejectedLot, RejectedLotWindow, LotStorage, LotStorageOverview,
+                          LotStorageGroup, LotStorageWindow)
 
 } // namespace quorbel

@@ -4,6 +4,7 @@
 
 namespace quorbel {
 
-QUORBEL_JSON_COMPILED_HERE(QUORBEL_MAINTENANCE_LOG_RECORDS)
+QUORBEL_JSON_READ_HERE(MaintenanceLogQuery, CreateMaintenanceLog, UpdateMaintenanceLog)
+QUORBEL_JSON_WRITTEN_HERE(MaintenanceLog, MaintenanceLogWindow)
 
 } // namespace quorbel

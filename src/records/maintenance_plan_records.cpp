@@ -4,6 +4,7 @@
 
 namespace quorbel {
 
-QUORBEL_JSON_COMPILED_HERE(QUORBEL_MAINTENANCE_PLAN_RECORDS)
+QUORBEL_JSON_READ_HERE(CreateMaintenancePlan, UpdateMaintenancePlan)
+QUORBEL_JSON_WRITTEN_HERE(MaintenancePlan)
 
 } // namespace quorbel

@@ -4,6 +4,12 @@
 
 namespace quorbel {
 
-QUORBEL_JSON_COMPILED_HERE(QUORBEL_OWN_FOOD_RECORDS)
+QUORBEL_JSON_READ_HERE(RecipeProcessParamsDto, RecipeComponentDto, RecipeDto, ProductionIngredientDto,
+                       ProductionRequestDto, IngredientQuery, ProductionHistoryQuery)
+QUORBEL_JSON_WRITTEN_HERE(LookupItem, RecipeProcessLookups, FoodCategory, AllergenRef, RecipeComponent,
+                          RecipeProcessParams, Recipe, UsedIngredient, ProductionResult, AvailableLot,
+                          IngredientRequirement, ProductionRequirements, AvailableIngredient, IngredientWindow,
+                          ProductionQcLot, ProductionWarehouseItem, ProductionBatch, ProductionHistoryWindow,
+                          ProductionIngredient, ProductionDetail, LotMovement, ProductionWarehouseLot)
 
 } // namespace quorbel

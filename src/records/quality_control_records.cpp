@@ -4,6 +4,7 @@
 
 namespace quorbel {
 
-QUORBEL_JSON_COMPILED_HERE(QUORBEL_QUALITY_CONTROL_RECORDS)
+QUORBEL_JSON_READ_HERE(InternalQcIssueDto, InternalQcLotDto, InternalQcDto, QualityControlListQuery)
+QUORBEL_JSON_WRITTEN_HERE(QualityControlIssue, QualityControlLot, QualityControl, QualityControlWindow)
 
 } // namespace quorbel

@@ -4,6 +4,8 @@
 
 namespace quorbel {
 
-QUORBEL_JSON_COMPILED_HERE(QUORBEL_RECALL_RECORDS)
+QUORBEL_JSON_READ_HERE(NewRecallDto, ApplyConsequenceDto, RecallPreviewParams, RecallReopenParams, RecallQuery)
+QUORBEL_JSON_WRITTEN_HERE(RecallPreviewLot, RecallPreview, LotStatus, RecallLot, Recall, RecallWindow, RecallCustomer,
+                          DescendantLot, BlockedLot)
 
 } // namespace quorbel

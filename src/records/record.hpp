@@ -44,15 +44,19 @@
     [[maybe_unused]] constexpr std::string_view quorbel_record_name(Type const*) noexcept { return #Type; }
 
 // Declares, at the end of a records header, that the JSON reading and
-// writing of the records listed is compiled in one unit, which names them
-// again with QUORBEL_JSON_COMPILED_HERE (records/json_record.hpp): no other
-// unit compiles it.
+// writing of the records listed is compiled in one unit, which names those
+// read with QUORBEL_JSON_READ_HERE and those written with
+// QUORBEL_JSON_WRITTEN_HERE (records/json_record.hpp): no other unit
+// compiles it. A record read or written nowhere yet is missing there, and its
+// first reader or writer then fails to link until it is added.
 #define QUORBEL_JSON_COMPILED_ELSEWHERE(...)                                                                           \
-    BOOST_PP_SEQ_FOR_EACH(QUORBEL_JSON_INSTANCES, extern, BOOST_PP_VARIADIC_TO_SEQ(__VA_ARGS__))
+    BOOST_PP_SEQ_FOR_EACH(QUORBEL_JSON_READ_INSTANCE, extern, BOOST_PP_VARIADIC_TO_SEQ(__VA_ARGS__))                   \
+    BOOST_PP_SEQ_FOR_EACH(QUORBEL_JSON_WRITTEN_INSTANCE, extern, BOOST_PP_VARIADIC_TO_SEQ(__VA_ARGS__))
 
-#define QUORBEL_JSON_INSTANCES(r, extern_or_not, Type)                                                                 \
+#define QUORBEL_JSON_READ_INSTANCE(r, extern_or_not, Type)                                                             \
     extern_or_not template std::expected<Type, std::string> quorbel::records::detail::read_record<Type>(               \
-        nlohmann::ordered_json const&);                                                                                \
+        nlohmann::ordered_json const&);
+#define QUORBEL_JSON_WRITTEN_INSTANCE(r, extern_or_not, Type)                                                          \
     extern_or_not template void quorbel::records::detail::append_record<Type>(std::string&, Type const&);
 
 namespace quorbel::records {
@@ -279,7 +283,7 @@ std::expected<E, std::string> read_enum(nlohmann::ordered_json const& value)
 
 // The reading and writing of one record, member by member: defined in
 // records/json_record.hpp and compiled once per record (see
-// QUORBEL_JSON_COMPILED_HERE), so a unit that reads or writes records
+// QUORBEL_JSON_READ_HERE), so a unit that reads or writes records
 // compiles only the calls.
 template <Record T>
 std::expected<T, std::string> read_record(nlohmann::ordered_json const& value);

@@ -4,6 +4,8 @@
 
 namespace quorbel {
 
-QUORBEL_JSON_COMPILED_HERE(QUORBEL_SALE_RECORDS)
+QUORBEL_JSON_READ_HERE(NewSaleItemDto, NewSaleDto, SaleListQuery)
+QUORBEL_JSON_WRITTEN_HERE(SaleSummaryItem, SaleSummary, SaleWindow, SaleDetailItem, SaleDetail, SaleChannel,
+                          SaleableFood)
 
 } // namespace quorbel

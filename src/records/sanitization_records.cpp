@@ -4,6 +4,7 @@
 
 namespace quorbel {
 
-QUORBEL_JSON_COMPILED_HERE(QUORBEL_SANITIZATION_RECORDS)
+QUORBEL_JSON_READ_HERE(SanitizationPlanDto, SanitizationIssueDto, SanitizationLogDto, SanitizationLogQuery)
+QUORBEL_JSON_WRITTEN_HERE(SanitizationPlan, SanitizationIssue, SanitizationLog, SanitizationLogWindow)
 
 } // namespace quorbel

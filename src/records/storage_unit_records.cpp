@@ -4,6 +4,7 @@
 
 namespace quorbel {
 
-QUORBEL_JSON_COMPILED_HERE(QUORBEL_STORAGE_UNIT_RECORDS)
+QUORBEL_JSON_READ_HERE(StorageUnitPayload, StorageUnitFromFEDto, CreateStorageTypeDto, UpdateStorageTypeDto)
+QUORBEL_JSON_WRITTEN_HERE(StorageType, StorageUnit)
 
 } // namespace quorbel

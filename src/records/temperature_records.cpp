@@ -4,6 +4,10 @@
 
 namespace quorbel {
 
-QUORBEL_JSON_COMPILED_HERE(QUORBEL_TEMPERATURE_RECORDS)
+QUORBEL_JSON_READ_HERE(TemperatureLogFromFE, TemperatureLogQuery, TemperatureIncidentTransferDto,
+                       TemperatureIncidentWasteDto, TemperatureIncidentDto, UpdateTemperatureIncidentDto,
+                       TemperatureIncidentQuery)
+QUORBEL_JSON_WRITTEN_HERE(TemperatureLog, TemperatureLogWindow, IncidentLotDetail, TemperatureIncident,
+                          TemperatureIncidentWindow)
 
 } // namespace quorbel

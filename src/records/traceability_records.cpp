@@ -4,6 +4,7 @@
 
 namespace quorbel {
 
-QUORBEL_JSON_COMPILED_HERE(QUORBEL_TRACEABILITY_RECORDS)
+QUORBEL_JSON_READ_HERE(TraceLotParams, LotPickQuery)
+QUORBEL_JSON_WRITTEN_HERE(TraceSale, TraceNode, TraceLot, SupplierOption)
 
 } // namespace quorbel

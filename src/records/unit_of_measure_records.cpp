@@ -4,6 +4,7 @@
 
 namespace quorbel {
 
-QUORBEL_JSON_COMPILED_HERE(QUORBEL_UNIT_OF_MEASURE_RECORDS)
+QUORBEL_JSON_READ_HERE(CreateUnitOfMeasure, UpdateUnitOfMeasure)
+QUORBEL_JSON_WRITTEN_HERE(UnitOfMeasure)
 
 } // namespace quorbel

@@ -4,6 +4,6 @@
 
 namespace quorbel {
 
-QUORBEL_JSON_COMPILED_HERE(QUORBEL_UPDATE_RECORDS)
+QUORBEL_JSON_WRITTEN_HERE(UpdateCheckResult)
 
 } // namespace quorbel

@@ -4,6 +4,7 @@
 
 namespace quorbel {
 
-QUORBEL_JSON_COMPILED_HERE(QUORBEL_USER_RECORDS)
+QUORBEL_JSON_READ_HERE(DbUser, UpdateUserRequest)
+QUORBEL_JSON_WRITTEN_HERE(UserInfo)
 
 } // namespace quorbel

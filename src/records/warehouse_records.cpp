@@ -4,6 +4,7 @@
 
 namespace quorbel {
 
-QUORBEL_JSON_COMPILED_HERE(QUORBEL_WAREHOUSE_RECORDS)
+QUORBEL_JSON_READ_HERE(WarehouseSituationQuery)
+QUORBEL_JSON_WRITTEN_HERE(WarehouseSituationRow, WarehouseMovementRow, WarehouseSituationWindow)
 
 } // namespace quorbel
