@@ -2,7 +2,6 @@
 // with the file import and a list tab with search, print and exports. Each
 // page passes what sets it apart; everything else lives here.
 import { askDialog, errorText, invoke } from "./bridge.js";
-import { el } from "./dom.js";
 import { field_alert, onlyNumberKey } from "./fields.js";
 import { filterTable } from "./table-filter.js";
 import { isValidVatNumber } from "./vat-number.js";
@@ -41,15 +40,17 @@ export function mailCell(address) {
 
 // One registry page. `page` holds the page's own ids, rules and texts.
 export class CompanyRegistry {
-  constructor(page) {
+  // `root` holds the page's fragment, under which its elements are found.
+  constructor(page, root) {
     this.page = page;
+    this.root = root;
     this.companies = [];
     this.editingId = 0;
     this.user = null;
   }
 
   async init() {
-    el("page_title").textContent = el("page_title_hidden").textContent;
+    document.getElementById("page_title").textContent = this.own("page_title_hidden").textContent;
     drawRegistry(this.page);
     this.wireControls();
     try {
@@ -57,45 +58,50 @@ export class CompanyRegistry {
     } catch (error) {
       console.error("get_logged_user err", error);
     }
-    this.openTab(el("defaultOpen"));
+    this.openTab(this.own("defaultOpen"));
     await this.loadList();
   }
 
+  // The page's element of this id.
+  own(id) {
+    return this.root.querySelector(`#${CSS.escape(id)}`);
+  }
+
   field(name) {
-    return el(this.page.fields[name]);
+    return this.own(this.page.fields[name]);
   }
 
   wireControls() {
     const ids = this.page.ids;
     for (const button of this.tabButtons()) button.addEventListener("click", () => this.openTab(button));
-    el("saveButton").addEventListener("click", () => this.save());
-    el(ids.cancel).addEventListener("click", () => this.clearForm());
-    el("importJsonButton").addEventListener("click", () => this.importFile("json"));
-    el("importCsvButton").addEventListener("click", () => this.importFile("csv"));
-    el(ids.search).addEventListener("input", () => filterTable(ids.search, ids.body));
-    el(ids.body).addEventListener("click", (event) => this.onTableClick(event));
-    el("printButton").addEventListener("click", () => printPage({ footer: window.t(this.page.printFooterKey) }));
-    el("json_export_btn").addEventListener("click", () => this.exportJson());
-    el("csv_export_btn").addEventListener("click", () => this.exportCsv());
+    this.own("saveButton").addEventListener("click", () => this.save());
+    this.own(ids.cancel).addEventListener("click", () => this.clearForm());
+    this.own("importJsonButton").addEventListener("click", () => this.importFile("json"));
+    this.own("importCsvButton").addEventListener("click", () => this.importFile("csv"));
+    this.own(ids.search).addEventListener("input", () => filterTable(ids.search, ids.body));
+    this.own(ids.body).addEventListener("click", (event) => this.onTableClick(event));
+    this.own("printButton").addEventListener("click", () => printPage({ footer: window.t(this.page.printFooterKey) }));
+    this.own("json_export_btn").addEventListener("click", () => this.exportJson());
+    this.own("csv_export_btn").addEventListener("click", () => this.exportCsv());
     this.field("postal_code").addEventListener("keypress", (event) => {
       if (!onlyNumberKey(event)) event.preventDefault();
     });
   }
 
   tabButtons() {
-    return Array.from(document.querySelectorAll(".sectionContainer .tab .tablinks"));
+    return Array.from(this.root.querySelectorAll(".sectionContainer .tab .tablinks"));
   }
 
   openTab(clicked) {
     for (const button of this.tabButtons()) {
-      el(button.getAttribute("data-divToShow")).style.display = "none";
+      this.own(button.getAttribute("data-divToShow")).style.display = "none";
       button.classList.add("inactive");
     }
     clicked.classList.remove("inactive");
     const section = clicked.getAttribute("data-divToShow");
-    el(section).style.display = "block";
-    el("importJsonSection").replaceChildren();
-    if (section === this.page.ids.listSection) el(this.page.ids.search).focus();
+    this.own(section).style.display = "block";
+    this.own("importJsonSection").replaceChildren();
+    if (section === this.page.ids.listSection) this.own(this.page.ids.search).focus();
     else this.field("vat_number").focus();
   }
 
@@ -111,8 +117,8 @@ export class CompanyRegistry {
       if (this.page.listFailureKey) message.loadMessage(window.t(this.page.listFailureKey), message.bkRed);
       return;
     }
-    el(this.page.ids.body).replaceChildren(...this.companies.map((company) => this.row(company)));
-    if (this.page.ids.count) el(this.page.ids.count).textContent = window.t("companies-count", { count: this.companies.length });
+    this.own(this.page.ids.body).replaceChildren(...this.companies.map((company) => this.row(company)));
+    if (this.page.ids.count) this.own(this.page.ids.count).textContent = window.t("companies-count", { count: this.companies.length });
   }
 
   row(company) {
@@ -137,10 +143,10 @@ export class CompanyRegistry {
   edit(company) {
     try {
       for (const name of FORM_FIELDS) this.field(name).value = textOrEmpty(company[name]);
-      if (this.page.ids.type) el(this.page.ids.type).value = company.company_type;
+      if (this.page.ids.type) this.own(this.page.ids.type).value = company.company_type;
       this.editingId = company.id;
       this.showImportButtons(false);
-      this.openTab(el("defaultOpen"));
+      this.openTab(this.own("defaultOpen"));
       this.field("vat_number").focus();
     } catch (error) {
       message.loadMessage(window.t(this.page.texts.editFailed, { msg: errorText(error) }), message.bkRed);
@@ -148,9 +154,9 @@ export class CompanyRegistry {
   }
 
   showImportButtons(shown) {
-    el("importJsonButton").style.display = shown ? "" : "none";
-    el("importCsvButton").style.display = shown ? "" : "none";
-    el(this.page.ids.cancel).style.display = shown ? "none" : "inline-block";
+    this.own("importJsonButton").style.display = shown ? "" : "none";
+    this.own("importCsvButton").style.display = shown ? "" : "none";
+    this.own(this.page.ids.cancel).style.display = shown ? "none" : "inline-block";
   }
 
   clearForm() {
@@ -202,7 +208,7 @@ export class CompanyRegistry {
     for (const name of FORM_FIELDS) values[name] = this.page.normalize(name, this.field(name).value.trim());
     return {
       id: this.editingId,
-      company_type: this.page.ids.type ? el(this.page.ids.type).value : this.page.newCompanyType,
+      company_type: this.page.ids.type ? this.own(this.page.ids.type).value : this.page.newCompanyType,
       ...values,
       vat_number: vat,
       tax_code: vat,
@@ -228,7 +234,7 @@ export class CompanyRegistry {
 
   importFile(kind) {
     return startImport(kind, {
-      area: el("importJsonSection"),
+      area: this.own("importJsonSection"),
       fields: this.page.importFields,
       texts: this.page.importTexts,
       appName: APP_NAME,

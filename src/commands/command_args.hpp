@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -3,7 +3,7 @@
 #include "commands/command_args.hpp"
 #include "ground/errors.hpp"
 #include "ground/logging.hpp"
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 #include "records/row_stream.hpp"
 
 #include <nlohmann/json.hpp>

@@ -4,7 +4,7 @@
 
 #include "db/changed_rows.hpp"
 #include "db/sqlite_connection.hpp"
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 
 #include <cstdint>
 #include <functional>

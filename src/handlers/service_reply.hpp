@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 #include "records/list_window.hpp"
 #include "records/row_stream.hpp"
 #include "records/windowed_rows.hpp"

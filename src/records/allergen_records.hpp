@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -28,5 +28,9 @@ struct FoodAllergenRow {
     AllergenDto allergen() const { return { .id = allergen_id, .name = name, .category = category, .note = note }; }
 };
 QUORBEL_RECORD(FoodAllergenRow, (food_id, allergen_id, name, category, note))
+
+// Their JSON is read and written by code compiled once, in allergen_records.cpp.
+#define QUORBEL_ALLERGEN_RECORDS AllergenDto, FoodAllergenRow
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_ALLERGEN_RECORDS)
 
 } // namespace quorbel

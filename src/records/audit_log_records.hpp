@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 #include "records/list_window.hpp"
 
 #include <cstdint>
@@ -40,5 +40,9 @@ struct AuditLogWindow : WindowCount {
     std::vector<AuditLog> rows;
 };
 QUORBEL_RECORD(AuditLogWindow, (rows, total))
+
+// Their JSON is read and written by code compiled once, in audit_log_records.cpp.
+#define QUORBEL_AUDIT_LOG_RECORDS AuditLog, AuditLogQuery, AuditLogWindow
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_AUDIT_LOG_RECORDS)
 
 } // namespace quorbel

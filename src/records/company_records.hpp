@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 
 #include <boost/preprocessor/seq/enum.hpp>
 #include <boost/preprocessor/seq/for_each.hpp>
@@ -86,5 +86,9 @@ To copy_company_fields(From const& from, To to = {})
 #undef QUORBEL_COPY_COMPANY_FIELD
     return to;
 }
+
+// Their JSON is read and written by code compiled once, in company_records.cpp.
+#define QUORBEL_COMPANY_RECORDS DbCompany, DtoCompany, CompanyPayload, CompanyListQuery, OwnerDtoCompany
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_COMPANY_RECORDS)
 
 } // namespace quorbel

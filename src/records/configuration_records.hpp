@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 
 #include <string>
 
@@ -14,5 +14,9 @@ struct Configuration {
     std::string updated_at;
 };
 QUORBEL_RECORD(Configuration, (key, value, data_type, updated_at))
+
+// Their JSON is read and written by code compiled once, in configuration_records.cpp.
+#define QUORBEL_CONFIGURATION_RECORDS Configuration
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_CONFIGURATION_RECORDS)
 
 } // namespace quorbel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -56,5 +56,9 @@ struct DashboardCharts {
 QUORBEL_RECORD(DashboardCharts,
                (sales_per_month, deliveries_per_month, productions_per_month, warehouse_by_category, temp_in_range,
                 temp_out_of_range))
+
+// Their JSON is read and written by code compiled once, in dashboard_records.cpp.
+#define QUORBEL_DASHBOARD_RECORDS DashboardKpis, DashboardAlert, MonthCount, CategoryValue, DashboardCharts
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_DASHBOARD_RECORDS)
 
 } // namespace quorbel

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "records/food_records.hpp"
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 #include "records/list_window.hpp"
 
 #include <boost/describe/enum.hpp>
@@ -211,5 +211,11 @@ struct ControlIssueRow {
     DeliveryControlIssueDto issue;
 };
 QUORBEL_RECORD(ControlIssueRow, (delivery_control_id, lot_id, issue))
+
+// Their JSON is read and written by code compiled once, in delivery_records.cpp.
+#define QUORBEL_DELIVERY_RECORDS                                                                                       \
+    DeliveryDocumentDto, DeliveryControlDto, DeliveryControlIssueDto, LotDto, DeliveryDto, DeliveryListQuery,          \
+        DeliveryWindow, DeliveryDocument, DeliveryControl, DeliveryRow, ControlIssueRow
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_DELIVERY_RECORDS)
 
 } // namespace quorbel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -42,5 +42,9 @@ struct UpdateDepartment {
     std::int64_t active {};
 };
 QUORBEL_RECORD(UpdateDepartment, (id, code, name, description, active))
+
+// Their JSON is read and written by code compiled once, in department_records.cpp.
+#define QUORBEL_DEPARTMENT_RECORDS Department, DepartmentRow, CreateDepartment, UpdateDepartment
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_DEPARTMENT_RECORDS)
 
 } // namespace quorbel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -36,5 +36,9 @@ struct UpdateDocumentCategory {
     std::optional<std::int64_t> sort_order;
 };
 QUORBEL_RECORD(UpdateDocumentCategory, (id, code, name, description, active, sort_order))
+
+// Their JSON is read and written by code compiled once, in document_category_records.cpp.
+#define QUORBEL_DOCUMENT_CATEGORY_RECORDS DocumentCategory, CreateDocumentCategory, UpdateDocumentCategory
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_DOCUMENT_CATEGORY_RECORDS)
 
 } // namespace quorbel

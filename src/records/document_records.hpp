@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 #include "records/list_window.hpp"
 
 #include <cstdint>
@@ -153,5 +153,11 @@ struct DocumentReferenceOptions {
     std::vector<ReferenceOption> temperature_incidents;
 };
 QUORBEL_RECORD(DocumentReferenceOptions, (ncs, lots, temperature_incidents))
+
+// Their JSON is read and written by code compiled once, in document_records.cpp.
+#define QUORBEL_DOCUMENT_RECORDS                                                                                       \
+    Document, DocumentListQuery, DocumentWindow, DocumentRow, CreateDocument, UpdateDocument, UploadedFile,            \
+        ReferenceOption, ReferenceOptionQuery, DocumentReferenceOptions
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_DOCUMENT_RECORDS)
 
 } // namespace quorbel

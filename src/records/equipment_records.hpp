@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -73,5 +73,9 @@ struct UpdateEquipment {
 QUORBEL_RECORD(UpdateEquipment,
                (id, code, name, equipment_type, department_id, brand, model, serial_number, location, purchase_date,
                 maintenance_interval_days, notes, active))
+
+// Their JSON is read and written by code compiled once, in equipment_records.cpp.
+#define QUORBEL_EQUIPMENT_RECORDS Equipment, EquipmentRow, CreateEquipment, UpdateEquipment
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_EQUIPMENT_RECORDS)
 
 } // namespace quorbel

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "records/allergen_records.hpp"
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -117,5 +117,9 @@ struct UpdateFoodPurchasePriceBody {
     std::optional<double> purchase_price;
 };
 QUORBEL_RECORD(UpdateFoodPurchasePriceBody, (purchase_price))
+
+// Their JSON is read and written by code compiled once, in food_records.cpp.
+#define QUORBEL_FOOD_RECORDS FoodDto, FoodListQuery, FoodWindow, Food, UpdateFoodPurchasePriceBody
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_FOOD_RECORDS)
 
 } // namespace quorbel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -101,5 +101,9 @@ struct ProduceDishDto {
     std::optional<std::string> expiration_date;
 };
 QUORBEL_RECORD(ProduceDishDto, (recipe_id, quantity, food_type, expiration_date))
+
+// Their JSON is read and written by code compiled once, in gastronomy_records.cpp.
+#define QUORBEL_GASTRONOMY_RECORDS MenuItemDto, MenuDto, MenuItem, Menu, DishCost, DishWithCost, ProduceDishDto
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_GASTRONOMY_RECORDS)
 
 } // namespace quorbel

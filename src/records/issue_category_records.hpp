@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -38,5 +38,9 @@ struct UpdateIssueCategory {
     std::int32_t active {};
 };
 QUORBEL_RECORD(UpdateIssueCategory, (id, code, name, description, active))
+
+// Their JSON is read and written by code compiled once, in issue_category_records.cpp.
+#define QUORBEL_ISSUE_CATEGORY_RECORDS IssueCategory, CreateIssueCategory, UpdateIssueCategory
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_ISSUE_CATEGORY_RECORDS)
 
 } // namespace quorbel

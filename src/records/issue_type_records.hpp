@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -47,5 +47,9 @@ struct UpdateIssueType {
     std::int32_t active {};
 };
 QUORBEL_RECORD(UpdateIssueType, (id, issue_category_id, code, name, description, severity_default, active))
+
+// Their JSON is read and written by code compiled once, in issue_type_records.cpp.
+#define QUORBEL_ISSUE_TYPE_RECORDS IssueType, CreateIssueType, UpdateIssueType
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_ISSUE_TYPE_RECORDS)
 
 } // namespace quorbel

@@ -1,4 +1,4 @@
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 
 #include "ground/errors.hpp"
 

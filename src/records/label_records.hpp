@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -40,5 +40,9 @@ struct LabelData {
 QUORBEL_RECORD(LabelData,
                (company_name, food_name, allergens, storage_min_temp, storage_max_temp, lot_number, production_date,
                 expiration_date, lot_state))
+
+// Their JSON is read and written by code compiled once, in label_records.cpp.
+#define QUORBEL_LABEL_RECORDS LabelTemplate, LabelData
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_LABEL_RECORDS)
 
 } // namespace quorbel

@@ -1,5 +1,7 @@
 #include "records/lan_records.hpp"
 
+#include "records/json_record.hpp"
+
 namespace quorbel {
 
 namespace {
@@ -25,5 +27,8 @@ nlohmann::ordered_json to_json(LanStatus const& status)
                       },
                       status);
 }
+
+QUORBEL_JSON_READ_HERE(AuthRequest)
+QUORBEL_JSON_WRITTEN_HERE(NewAccessToken, AccessTokenInfo, AuthResponse)
 
 } // namespace quorbel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -66,5 +66,9 @@ struct AuthResponse {
     std::optional<std::string> role;
 };
 QUORBEL_RECORD(AuthResponse, (user_id, user_name, role))
+
+// Their JSON is read and written by code compiled once, in lan_records.cpp.
+#define QUORBEL_LAN_RECORDS AccessToken, NewAccessToken, AccessTokenInfo, AuthRequest, AuthResponse
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_LAN_RECORDS)
 
 } // namespace quorbel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 #include "records/list_window.hpp"
 
 #include <cstdint>
@@ -216,5 +216,11 @@ struct LotStorageWindow : WindowCount {
     std::vector<LotStorageGroup> rows;
 };
 QUORBEL_RECORD(LotStorageWindow, (rows, total))
+
+// Their JSON is read and written by code compiled once, in lot_records.cpp.
+#define QUORBEL_LOT_RECORDS                                                                                            \
+    Lot, SaleableLot, LotBalance, RejectedLot, RejectedLotQuery, RejectedLotWindow, LotStorage, LotStorageOverview,    \
+        LotStorageQuery, LotStorageGroup, LotStorageWindow
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_LOT_RECORDS)
 
 } // namespace quorbel

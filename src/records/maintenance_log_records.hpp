@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 #include "records/list_window.hpp"
 
 #include <cstdint>
@@ -87,5 +87,11 @@ struct UpdateMaintenanceLog {
 QUORBEL_RECORD(UpdateMaintenanceLog,
                (id, equipment_id, storage_unit_id, maintenance_type, description, performed_by, performed_at,
                 scheduled_date, next_due_date, cost, parts_replaced, notes))
+
+// Their JSON is read and written by code compiled once, in maintenance_log_records.cpp.
+#define QUORBEL_MAINTENANCE_LOG_RECORDS                                                                                \
+    MaintenanceLog, MaintenanceLogQuery, MaintenanceLogWindow, MaintenanceLogRow, CreateMaintenanceLog,                \
+        UpdateMaintenanceLog
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_MAINTENANCE_LOG_RECORDS)
 
 } // namespace quorbel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -61,5 +61,10 @@ struct UpdateMaintenancePlan {
 QUORBEL_RECORD(UpdateMaintenancePlan,
                (id, equipment_id, storage_unit_id, maintenance_type, interval_days, description, responsible_user_id,
                 notes, active))
+
+// Their JSON is read and written by code compiled once, in maintenance_plan_records.cpp.
+#define QUORBEL_MAINTENANCE_PLAN_RECORDS                                                                               \
+    MaintenancePlan, MaintenancePlanRow, CreateMaintenancePlan, UpdateMaintenancePlan
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_MAINTENANCE_PLAN_RECORDS)
 
 } // namespace quorbel

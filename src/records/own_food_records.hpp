@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 #include "records/list_window.hpp"
 
 #include <cstdint>
@@ -436,5 +436,16 @@ struct ProductionWarehouseLot {
 };
 QUORBEL_RECORD(ProductionWarehouseLot,
                (lot_id, lot_number, expiration_date, available, um_symbol, recalled, status_id, status_code))
+
+// Their JSON is read and written by code compiled once, in own_food_records.cpp.
+#define QUORBEL_OWN_FOOD_RECORDS                                                                                       \
+    LookupRow, LookupItem, RecipeProcessLookups, FoodCategory, RecipeProcessParamsDto, RecipeComponentDto, RecipeDto,  \
+        RecipeRow, RecipeComponentRow, AllergenRef, RecipeComponent, RecipeProcessParams, Recipe,                      \
+        ProductionIngredientDto, ProductionRequestDto, UsedIngredient, ProductionResult, AvailableLot,                 \
+        IngredientRequirement, ProductionRequirements, RequirementsQuery, AvailableIngredient, IngredientQuery,        \
+        IngredientWindow, ProductionQcLot, ProductionWarehouseItem, IngredientFoodRow, ProductionBatch,                \
+        ProductionHistoryQuery, ProductionHistoryWindow, ProductionIngredient, ProductionDetail, LotMovement,          \
+        ProductionWarehouseLot
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_OWN_FOOD_RECORDS)
 
 } // namespace quorbel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 #include "records/list_window.hpp"
 
 #include <cstdint>
@@ -107,5 +107,11 @@ struct QualityControlWindow : WindowCount {
     std::vector<QualityControl> rows;
 };
 QUORBEL_RECORD(QualityControlWindow, (rows, total))
+
+// Their JSON is read and written by code compiled once, in quality_control_records.cpp.
+#define QUORBEL_QUALITY_CONTROL_RECORDS                                                                                \
+    InternalQcIssueDto, InternalQcLotDto, InternalQcDto, QualityControlIssue, QualityControlLot, QualityControl,       \
+        QualityControlListQuery, QualityControlWindow
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_QUALITY_CONTROL_RECORDS)
 
 } // namespace quorbel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 #include "records/list_window.hpp"
 
 #include <cstdint>
@@ -157,5 +157,12 @@ struct BlockedLot {
     std::optional<std::string> status_description;
 };
 QUORBEL_RECORD(BlockedLot, (lot_id, lot_number, food_name, status_code, status_description))
+
+// Their JSON is read and written by code compiled once, in recall_records.cpp.
+#define QUORBEL_RECALL_RECORDS                                                                                         \
+    NewRecallDto, ApplyConsequenceDto, RecallPreviewParams, RecallReopenParams, RecallPreviewLot, RecallPreview,       \
+        LotStatus, RecallLot, RecallLotRow, Recall, RecallQuery, RecallWindow, RecallCustomer, DescendantLot,          \
+        BlockedLot
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_RECALL_RECORDS)
 
 } // namespace quorbel

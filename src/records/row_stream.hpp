@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ground/errors.hpp"
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 
 #include <cstddef>
 #include <functional>

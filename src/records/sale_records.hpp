@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 #include "records/list_window.hpp"
 #include "records/lot_records.hpp"
 
@@ -132,5 +132,11 @@ struct SaleableLotsQuery {
     std::optional<std::string> search;
 };
 QUORBEL_RECORD(SaleableLotsQuery, (food_id, offset, limit, search))
+
+// Their JSON is read and written by code compiled once, in sale_records.cpp.
+#define QUORBEL_SALE_RECORDS                                                                                           \
+    NewSaleItemDto, NewSaleDto, SaleSummaryItem, SaleSummary, SaleListQuery, SaleWindow, SaleDetailItem, SaleDetail,   \
+        SaleChannel, SaleableFood, SaleableLotsQuery
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_SALE_RECORDS)
 
 } // namespace quorbel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 #include "records/list_window.hpp"
 
 #include <cstdint>
@@ -139,5 +139,11 @@ struct SanitizationLogWindow : WindowCount {
     std::vector<SanitizationLog> rows;
 };
 QUORBEL_RECORD(SanitizationLogWindow, (rows, total))
+
+// Their JSON is read and written by code compiled once, in sanitization_records.cpp.
+#define QUORBEL_SANITIZATION_RECORDS                                                                                   \
+    SanitizationPlanDto, SanitizationPlan, SanitizationIssueDto, SanitizationLogDto, SanitizationIssue,                \
+        SanitizationLog, SanitizationLogQuery, SanitizationLogWindow
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_SANITIZATION_RECORDS)
 
 } // namespace quorbel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -85,5 +85,11 @@ struct UpdateStorageTypeDto {
     std::string name;
 };
 QUORBEL_RECORD(UpdateStorageTypeDto, (id, name))
+
+// Their JSON is read and written by code compiled once, in storage_unit_records.cpp.
+#define QUORBEL_STORAGE_UNIT_RECORDS                                                                                   \
+    StorageType, StorageUnitRow, StorageUnitTypeLink, StorageUnit, StorageUnitPayload, StorageUnitFromFEDto,           \
+        CreateStorageTypeDto, UpdateStorageTypeDto
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_STORAGE_UNIT_RECORDS)
 
 } // namespace quorbel

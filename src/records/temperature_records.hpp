@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 #include "records/list_window.hpp"
 
 #include <cstdint>
@@ -195,5 +195,13 @@ struct TemperatureIncidentListRow {
     std::string operator_last_name;
     IncidentLotDetail detail;
 };
+
+// Their JSON is read and written by code compiled once, in temperature_records.cpp.
+#define QUORBEL_TEMPERATURE_RECORDS                                                                                    \
+    TemperatureLogFromFE, TemperatureLogRow, TemperatureLog, TemperatureLogQuery, TemperatureLogWindow,                \
+        TemperatureIncidentTransferDto, TemperatureIncidentWasteDto, TemperatureIncidentDto,                           \
+        UpdateTemperatureIncidentDto, TemperatureIncidentRecord, TemperatureIncidentLotRow, IncidentLotDetail,         \
+        TemperatureIncident, TemperatureIncidentQuery, TemperatureIncidentWindow
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_TEMPERATURE_RECORDS)
 
 } // namespace quorbel

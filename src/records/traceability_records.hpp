@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -77,5 +77,10 @@ struct SupplierOption {
     std::string name;
 };
 QUORBEL_RECORD(SupplierOption, (id, name))
+
+// Their JSON is read and written by code compiled once, in traceability_records.cpp.
+#define QUORBEL_TRACEABILITY_RECORDS                                                                                   \
+    TraceLotParams, LotPickQuery, SupplierLotsQuery, TraceSale, TraceNode, TraceLot, SupplierOption
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_TRACEABILITY_RECORDS)
 
 } // namespace quorbel

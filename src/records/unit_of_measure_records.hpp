@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -56,5 +56,9 @@ struct UpdateUnitOfMeasure {
 };
 QUORBEL_RECORD(UpdateUnitOfMeasure,
                (id, code, name, symbol, unit_type, base_unit_id, conversion_factor, decimal_places, active))
+
+// Their JSON is read and written by code compiled once, in unit_of_measure_records.cpp.
+#define QUORBEL_UNIT_OF_MEASURE_RECORDS UnitOfMeasure, UnitOfMeasureRow, CreateUnitOfMeasure, UpdateUnitOfMeasure
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_UNIT_OF_MEASURE_RECORDS)
 
 } // namespace quorbel

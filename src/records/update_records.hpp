@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 
 #include <optional>
 #include <string>
@@ -14,5 +14,9 @@ struct UpdateCheckResult {
     std::string message;
 };
 QUORBEL_RECORD(UpdateCheckResult, (update_available, new_version, notes, message))
+
+// Their JSON is read and written by code compiled once, in update_records.cpp.
+#define QUORBEL_UPDATE_RECORDS UpdateCheckResult
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_UPDATE_RECORDS)
 
 } // namespace quorbel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -80,5 +80,9 @@ inline UserInfo UserInfo::from(DbUser user)
         .failed_login_attempts = user.failed_login_attempts,
     };
 }
+
+// Their JSON is read and written by code compiled once, in user_records.cpp.
+#define QUORBEL_USER_RECORDS DbUser, UpdateUserRequest, UserInfo
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_USER_RECORDS)
 
 } // namespace quorbel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 
 #include <array>
 #include <cstdint>
@@ -73,5 +73,10 @@ struct WarehouseDetailQuery {
     std::string gtin;
 };
 QUORBEL_RECORD(WarehouseDetailQuery, (gtin))
+
+// Their JSON is read and written by code compiled once, in warehouse_records.cpp.
+#define QUORBEL_WAREHOUSE_RECORDS                                                                                      \
+    WarehouseSituationRow, WarehouseMovementRow, WarehouseSituationQuery, WarehouseSituationWindow, WarehouseDetailQuery
+QUORBEL_JSON_COMPILED_ELSEWHERE(QUORBEL_WAREHOUSE_RECORDS)
 
 } // namespace quorbel

@@ -2,6 +2,7 @@
 
 #include "ground/atomic_file.hpp"
 #include "ground/errors.hpp"
+#include "records/json_record.hpp"
 #include "services/document_service.hpp"
 #include "shell/opener.hpp"
 

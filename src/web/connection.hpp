@@ -72,8 +72,6 @@ private:
     asio::awaitable<void> refuse(web::TextResponse refusal);
     asio::awaitable<bool> send_continue(Parser& parser);
     asio::awaitable<bool> write(web::Response& response, bool head_only);
-    template <class Body>
-    asio::awaitable<bool> write_message(http::response<Body>& message, bool head_only);
     asio::awaitable<void> close();
     asio::awaitable<void> linger();
     void note_proof(web::TokenProof const& proof);

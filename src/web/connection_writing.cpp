@@ -1,9 +1,13 @@
 #include "web/connection.hpp"
 
+#include "web/sent_body.hpp"
+
 #include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/write.hpp>
 
 #include <array>
+#include <utility>
+#include <variant>
 
 namespace quorbel::lan_server {
 
@@ -17,28 +21,31 @@ constexpr auto kShutdownTimeout = 5s;
 // that the client reads the reply instead of a connection reset.
 constexpr auto kLingerTimeout = 2s;
 
-} // namespace
-
-asio::awaitable<bool> Connection::write(web::Response& response, bool head_only)
+// The answer as a message of the one body type: its head moves out of
+// `response`, its body stays there.
+http::response<web::SentBody> sent_message(web::Response& response)
 {
-    if (auto* text = std::get_if<web::TextResponse>(&response))
-        co_return co_await write_message(*text, head_only);
-    if (auto* file = std::get_if<web::FileResponse>(&response))
-        co_return co_await write_message(*file, head_only);
-    co_return co_await write_message(std::get<web::PiecewiseResponse>(response), head_only);
+    return std::visit(
+        []<class Body>(http::response<Body>& message) {
+            return http::response<web::SentBody>(std::move(message.base()),
+                                                 web::SentBody::Held<Body> { &message.body() });
+        },
+        response);
 }
+
+} // namespace
 
 // The time limit runs again while the client keeps taking the answer, so
 // that a long answer to a slow but steady client is not cut off. It is
 // re-armed at most once a second: a write covers one TLS record, and
 // re-arming the timer for each would cost more than the record. The time a
 // long answer waits for its maker does not count against its client.
-template <class Body>
-asio::awaitable<bool> Connection::write_message(http::response<Body>& message, bool head_only)
+asio::awaitable<bool> Connection::write(web::Response& response, bool head_only)
 {
-    constexpr bool kPiecewise = std::is_same_v<Body, web::PiecewiseBody>;
-    auto const timeout = kPiecewise ? kStalledReaderTimeout : kWriteTimeout;
-    http::serializer<false, Body> serializer(message);
+    auto message = sent_message(response);
+    auto const* pieces = std::get_if<web::SentBody::Held<web::PiecewiseBody>>(&message.body());
+    auto const timeout = pieces ? kStalledReaderTimeout : kWriteTimeout;
+    http::serializer<false, web::SentBody> serializer(message);
     auto& stream = beast::get_lowest_layer(m_stream);
     stream.expires_after(timeout);
     if (head_only) {
@@ -47,9 +54,9 @@ asio::awaitable<bool> Connection::write_message(http::response<Body>& message, b
     }
     auto armed = std::chrono::steady_clock::now();
     while (!serializer.is_done()) {
-        if constexpr (kPiecewise) {
+        if (pieces) {
             auto const asked = std::chrono::steady_clock::now();
-            co_await message.body()->wait_for_piece();
+            co_await (*pieces->body)->wait_for_piece();
             if (std::chrono::steady_clock::now() - asked >= 100ms)
                 armed = {};
         }

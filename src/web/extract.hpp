@@ -10,7 +10,7 @@
 // request; the handler then does not run, and no body is read before every
 // reader of the head has accepted it.
 
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 #include "web/auth.hpp"
 #include "web/multipart.hpp"
 #include "web/request_parts.hpp"

@@ -1,4 +1,5 @@
 #include "commands/command_args.hpp"
+#include "records/json_record.hpp"
 
 #include <gtest/gtest.h>
 

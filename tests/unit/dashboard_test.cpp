@@ -1,4 +1,4 @@
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 #include "services/dashboard_service.hpp"
 #include "support/asset_test.hpp"
 #include "support/route_test.hpp"

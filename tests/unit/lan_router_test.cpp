@@ -1,4 +1,5 @@
 #include "ground/logging.hpp"
+#include "records/json_record.hpp"
 #include "support/https_client.hpp"
 #include "support/piped_tls.hpp"
 #include "support/test_database.hpp"

@@ -3,7 +3,7 @@
 #include "db/row_reading.hpp"
 #include "db/search_functions.hpp"
 #include "db/shown_language.hpp"
-#include "records/json_record.hpp"
+#include "records/record.hpp"
 #include "records/list_window.hpp"
 #include "records/quality_control_records.hpp"
 #include "records/warehouse_records.hpp"

@@ -79,4 +79,4 @@ const page = {
   },
 };
 
-export const init = pageInit(() => new CompanyRegistry(page).init());
+export const init = pageInit((root) => new CompanyRegistry(page, root).init());

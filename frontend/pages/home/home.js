@@ -35,25 +35,26 @@ function loadChartLibrary() {
   return chartLibrary;
 }
 
-export const init = pageInit(async () => {
-  // The charts drawn on this visit, by name; a chart listens to the window's
-  // size until it is destroyed.
-  const charts = {};
-  onLeave(() => destroyCharts(charts));
-  const loadCharts = () => loadChartsInto(charts);
+// The page's elements are found under `root`, which holds its fragment.
+export const init = pageInit(async (root) => {
+  // The page's root and the charts drawn in it on this visit, by name; a
+  // chart listens to the window's size until it is destroyed.
+  const board = { root, charts: {} };
+  onLeave(() => destroyCharts(board.charts));
+  const loadCharts = () => loadChartsInto(board);
   listenOnVisit(window, "app:theme", loadCharts);
   await FunctionManager.init();
   FunctionManager.loadMenu();
   FunctionManager.loadFields();
   loadUserDataInNotificationContainer();
-  document.getElementById("page_title").textContent = document.getElementById("page_title_hidden").textContent;
-  for (const button of document.querySelectorAll(".dash_action")) {
+  document.getElementById("page_title").textContent = root.querySelector("#page_title_hidden").textContent;
+  for (const button of root.querySelectorAll(".dash_action")) {
     button.addEventListener("click", () => navigateTo(button.dataset.page, button.dataset.tab));
   }
-  greet();
-  document.getElementById("dashDate").textContent = formatLongDate(new Date());
-  loadKpis();
-  loadAlerts();
+  greet(root);
+  root.querySelector("#dashDate").textContent = formatLongDate(new Date());
+  loadKpis(root);
+  loadAlerts(root);
   loadCharts();
 });
 
@@ -65,11 +66,11 @@ function navigateTo(page, tab) {
   document.querySelector(`#navbar button[data-page="${CSS.escape(page)}"]`)?.click();
 }
 
-async function greet() {
+async function greet(root) {
   try {
     const user = await invoke("get_logged_user");
     const fullName = `${user.first_name ?? ""} ${user.last_name ?? ""}`.trim();
-    document.getElementById("dashGreetingUser").textContent = fullName || (user.nick_name ?? "");
+    root.querySelector("#dashGreetingUser").textContent = fullName || (user.nick_name ?? "");
   } catch {
     // The greeting simply stays without a name.
   }
@@ -86,10 +87,10 @@ function kpiCard(definition, value) {
   return card;
 }
 
-async function loadKpis() {
+async function loadKpis(root) {
   try {
     const kpis = await invoke("get_dashboard_kpis");
-    const grid = document.getElementById("dash_kpis");
+    const grid = root.querySelector("#dash_kpis");
     if (!grid) return;
     grid.replaceChildren(...KPI_DEFS.map((definition) => kpiCard(definition, kpis[definition.key])));
   } catch (error) {
@@ -125,10 +126,10 @@ function alertBanner(alert) {
   return banner;
 }
 
-async function loadAlerts() {
+async function loadAlerts(root) {
   try {
     const alerts = await invoke("get_dashboard_alerts");
-    const box = document.getElementById("dash_alerts");
+    const box = root.querySelector("#dash_alerts");
     if (!box) return;
     if (!Array.isArray(alerts) || alerts.length === 0) {
       box.replaceChildren(element("div", "alert-none", window.t("home-no-alerts")));
@@ -163,41 +164,41 @@ function destroyCharts(charts) {
   }
 }
 
-function resetChartBoxes(charts) {
-  destroyCharts(charts);
-  for (const box of document.querySelectorAll(".dash-chart")) {
+function resetChartBoxes(board) {
+  destroyCharts(board.charts);
+  for (const box of board.root.querySelectorAll(".dash-chart")) {
     box.querySelectorAll(".chart-empty").forEach((empty) => empty.remove());
     box.querySelector("canvas").style.display = "";
   }
 }
 
-function showEmptyChart(canvasId, text) {
-  const canvas = document.getElementById(canvasId);
+function showEmptyChart(board, canvasId, text) {
+  const canvas = board.root.querySelector(`#${canvasId}`);
   canvas.style.display = "none";
   canvas.parentElement.append(element("div", "chart-empty", text));
 }
 
-function drawChart(charts, name, canvasId, config) {
-  charts[name] = new window.Chart(document.getElementById(canvasId), config);
+function drawChart(board, name, canvasId, config) {
+  board.charts[name] = new window.Chart(board.root.querySelector(`#${canvasId}`), config);
 }
 
 function values(series) {
   return (series || []).map((entry) => entry.value);
 }
 
-function drawMonthlyCharts(charts, data) {
+function drawMonthlyCharts(board, data) {
   const labels = (data.sales_per_month || []).map((entry) => entry.label);
-  drawChart(charts, "sales", "chartSales", {
+  drawChart(board, "sales", "chartSales", {
     type: "bar",
     data: { labels, datasets: [{ label: window.t("home-chart-sales-label"), data: values(data.sales_per_month), backgroundColor: CHART_COLORS[0] }] },
     options: chartOptions(true),
   });
-  drawChart(charts, "deliveries", "chartDeliveries", {
+  drawChart(board, "deliveries", "chartDeliveries", {
     type: "bar",
     data: { labels, datasets: [{ label: window.t("home-chart-deliveries-label"), data: values(data.deliveries_per_month), backgroundColor: CHART_COLORS[1] }] },
     options: chartOptions(true),
   });
-  drawChart(charts, "productions", "chartProductions", {
+  drawChart(board, "productions", "chartProductions", {
     type: "line",
     data: {
       labels,
@@ -222,12 +223,12 @@ function categoryName(name) {
   return Object.hasOwn(CATEGORY_NAME_KEYS, name) ? window.t(CATEGORY_NAME_KEYS[name]) : name;
 }
 
-function drawWarehouseChart(charts, categories) {
+function drawWarehouseChart(board, categories) {
   if (!categories || categories.length === 0) {
-    showEmptyChart("chartWarehouseCat", window.t("home-chart-warehouse-empty"));
+    showEmptyChart(board, "chartWarehouseCat", window.t("home-chart-warehouse-empty"));
     return;
   }
-  drawChart(charts, "cat", "chartWarehouseCat", {
+  drawChart(board, "cat", "chartWarehouseCat", {
     type: "doughnut",
     data: {
       labels: categories.map((entry) => categoryName(entry.label)),
@@ -237,12 +238,12 @@ function drawWarehouseChart(charts, categories) {
   });
 }
 
-function drawTemperatureChart(charts, inRange = 0, outOfRange = 0) {
+function drawTemperatureChart(board, inRange = 0, outOfRange = 0) {
   if (inRange + outOfRange <= 0) {
-    showEmptyChart("chartTemp", window.t("home-chart-temperature-empty"));
+    showEmptyChart(board, "chartTemp", window.t("home-chart-temperature-empty"));
     return;
   }
-  drawChart(charts, "temp", "chartTemp", {
+  drawChart(board, "temp", "chartTemp", {
     type: "doughnut",
     data: {
       labels: [window.t("home-chart-in-range"), window.t("home-chart-out-of-range")],
@@ -252,14 +253,14 @@ function drawTemperatureChart(charts, inRange = 0, outOfRange = 0) {
   });
 }
 
-async function loadChartsInto(charts) {
+async function loadChartsInto(board) {
   try {
     const [data] = await Promise.all([invoke("get_dashboard_charts"), loadChartLibrary()]);
-    if (!document.getElementById("chartSales")) return;
-    resetChartBoxes(charts);
-    drawMonthlyCharts(charts, data);
-    drawWarehouseChart(charts, data.warehouse_by_category);
-    drawTemperatureChart(charts, data.temp_in_range ?? 0, data.temp_out_of_range ?? 0);
+    if (!board.root.querySelector("#chartSales")) return;
+    resetChartBoxes(board);
+    drawMonthlyCharts(board, data);
+    drawWarehouseChart(board, data.warehouse_by_category);
+    drawTemperatureChart(board, data.temp_in_range ?? 0, data.temp_out_of_range ?? 0);
   } catch (error) {
     console.error("Errore caricamento grafici:", error);
   }
