@@ -56,6 +56,15 @@ struct ListColumn {
     bool shown = true;
 };
 
+// The lines a row of the list shows beneath its own cells (a delivery's
+// lots): the row matches when one of its shown lines does.
+struct ListLines {
+    // The lines' tables, from "FROM" on, with the condition after "WHERE"
+    // that ties a line to its row and keeps the lines the row shows.
+    std::string_view from;
+    std::span<ListColumn const> columns;
+};
+
 struct ListDescription {
     // What a row reads: the columns of its record.
     std::string_view record;
@@ -69,6 +78,8 @@ struct ListDescription {
     std::string_view order;
     // The number of the first parameter after the filters'.
     int next_parameter;
+    // The lines of each row, if it shows any.
+    ListLines lines = {};
 };
 
 // The SQL of the text the cell shows in the desktop language, NULL for an
