@@ -1,5 +1,6 @@
 #include "repositories/delivery_repository.hpp"
 
+#include "db/list_search_index.hpp"
 #include "db/row_reading.hpp"
 
 #include <array>
@@ -145,11 +146,39 @@ constexpr std::array kRegisterLineColumns {
     db::ListColumn { .heading = "gtin", .kind = db::CellKind::text, .source = "f.gtin" },
 };
 
-// The lines of a window of the deliveries `list` picks (?6 of them from
-// ?7), in the order of get_delivery_rows.
-std::string delivery_window_sql(db::ListDescription const& list)
+// The writes that change what a delivery shows or its register names: its
+// document, control and lines, and the lots, foods, companies, users, units
+// and incoming stock they show.
+constexpr std::array kDeliverySources {
+    db::KeptSource { .table = "delivery_documents", .rows = "SELECT {row}.id" },
+    db::KeptSource { .table = "delivery_controls", .rows = "SELECT {row}.delivery_document_id" },
+    db::KeptSource { .table = "delivery_document_items", .rows = "SELECT {row}.delivery_document_id" },
+    db::KeptSource { .table = "lots",
+                     .rows = "SELECT delivery_document_id FROM delivery_document_items WHERE lot_id = {row}.id" },
+    db::KeptSource { .table = "foods",
+                     .rows = "SELECT i.delivery_document_id FROM delivery_document_items i JOIN lots l "
+                             "ON l.id = i.lot_id WHERE l.food_id = {row}.id" },
+    db::KeptSource { .table = "companies",
+                     .rows = "SELECT id FROM delivery_documents WHERE sender_id = {row}.id "
+                             "UNION SELECT i.delivery_document_id FROM delivery_document_items i JOIN lots l "
+                             "ON l.id = i.lot_id WHERE l.supplier_id = {row}.id "
+                             "UNION SELECT i.delivery_document_id FROM delivery_document_items i JOIN lots l "
+                             "ON l.id = i.lot_id JOIN foods f ON f.id = l.food_id WHERE f.producer_id = {row}.id" },
+    db::KeptSource { .table = "users",
+                     .rows = "SELECT delivery_document_id FROM delivery_controls WHERE inspector_user_id = {row}.id" },
+    db::KeptSource { .table = "units_of_measure",
+                     .rows = "SELECT i.delivery_document_id FROM delivery_document_items i JOIN lots l "
+                             "ON l.id = i.lot_id WHERE l.unit_of_measure_id = {row}.id" },
+    db::KeptSource { .table = "inventory_movements",
+                     .rows = "SELECT {row}.origin_id WHERE {row}.origin_kind = 'delivery_document' "
+                             "AND {row}.movement_type = 'incoming'" },
+};
+
+// The lines of a window of deliveries (the statement of their ids), in the
+// order of get_delivery_rows.
+std::string delivery_window_sql(std::string const& deliveries)
 {
-    return "WITH window_deliveries AS (" + db::window_sql(list) + ") " + kDeliveryColumns
+    return "WITH window_deliveries AS (" + deliveries + ") " + kDeliveryColumns
         + "FROM window_deliveries w JOIN delivery_documents dd ON dd.id = w.id " + kDeliveryJoins + kDeliveryOrder;
 }
 
@@ -174,6 +203,7 @@ db::ListDescription const delivery_list {
     .order = "ORDER BY dd.received_date DESC, dd.id DESC",
     .next_parameter = 6,
     .lines = { .from = kShownLines, .columns = kDeliveryLineColumns },
+    .index = { .name = "list_search_deliveries", .id = "dd.id", .sources = kDeliverySources },
 };
 
 db::ListDescription const controls_register {
@@ -184,6 +214,7 @@ db::ListDescription const controls_register {
     .order = "ORDER BY dd.received_date DESC, dd.id DESC",
     .next_parameter = 6,
     .lines = { .from = kEveryLine, .columns = kRegisterLineColumns },
+    .index = { .name = "list_search_register", .id = "dd.id", .sources = kDeliverySources },
 };
 
 Result<std::vector<DeliveryRow>> get_delivery_rows(db::Connection& connection)
@@ -191,24 +222,53 @@ Result<std::vector<DeliveryRow>> get_delivery_rows(db::Connection& connection)
     return connection.query<DeliveryRow>(kDeliveryRows, db::read<DeliveryRow>);
 }
 
+namespace {
+
+// The statements of one list: without a search, and through its kept index
+// with a search of a trigram or more, or shorter.
+struct DeliveryStatements {
+    std::string window;
+    std::string count;
+    std::array<std::string, 2> indexed_window;
+    std::array<std::string, 2> indexed_count;
+
+    explicit DeliveryStatements(db::ListDescription const& list)
+        : window(delivery_window_sql(db::window_sql(list)))
+        , count(db::count_sql(list))
+        , indexed_window { delivery_window_sql(db::indexed_window_sql(list, false)),
+                           delivery_window_sql(db::indexed_window_sql(list, true)) }
+        , indexed_count { db::indexed_count_sql(list, false), db::indexed_count_sql(list, true) }
+    {
+    }
+};
+
+} // namespace
+
 Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, DeliveryListQuery const& query,
                                                ListWindow const& window)
 {
-    static std::string const list_window = delivery_window_sql(delivery_list);
-    static std::string const list_count = db::count_sql(delivery_list);
-    static std::string const register_window = delivery_window_sql(controls_register);
-    static std::string const register_count = db::count_sql(controls_register);
-    auto const in_register = query.controlsRegister.value_or(false);
-    auto const search = window.search_pattern();
-    auto rows = TRY(connection.query<DeliveryRow>(in_register ? register_window : list_window, db::read<DeliveryRow>,
-                                                  search, query.dateFrom, query.dateTo, query.compliance, query.inStock,
-                                                  window.limit, window.offset));
-    auto const told = window.count_told_by(deliveries_in(rows));
-    auto const count = told
-        ? *told
-        : WindowCount { .total = TRY(db::count_rows(connection, in_register ? register_count : list_count, search,
-                                                    query.dateFrom, query.dateTo, query.compliance, query.inStock)) };
-    return DeliveryWindowRows { .rows = std::move(rows), .count = count };
+    static DeliveryStatements const list_statements(delivery_list);
+    static DeliveryStatements const register_statements(controls_register);
+    auto const& statements = query.controlsRegister.value_or(false) ? register_statements : list_statements;
+    auto const search = db::indexed_search(window.search);
+    // An indexed search binds the index's query first and the search
+    // lower-cased after the window (its count skips the window's two).
+    auto const bound = search ? std::optional(search->bound) : std::nullopt;
+    auto const folded = search ? std::optional(search->folded) : std::nullopt;
+    auto const lines_of = [&](std::string const& sql, auto const&... after) {
+        return connection.query<DeliveryRow>(sql, db::read<DeliveryRow>, bound, query.dateFrom, query.dateTo,
+                                             query.compliance, query.inStock, window.limit, window.offset, after...);
+    };
+    auto rows = TRY(search ? lines_of(statements.indexed_window[search->scanned], folded)
+                           : lines_of(statements.window));
+    if (auto const told = window.count_told_by(deliveries_in(rows)))
+        return DeliveryWindowRows { .rows = std::move(rows), .count = *told };
+    auto const total = search
+        ? TRY(db::count_rows(connection, statements.indexed_count[search->scanned], bound, query.dateFrom, query.dateTo,
+                             query.compliance, query.inStock, nullptr, nullptr, folded))
+        : TRY(db::count_rows(connection, statements.count, bound, query.dateFrom, query.dateTo, query.compliance,
+                             query.inStock));
+    return DeliveryWindowRows { .rows = std::move(rows), .count = { .total = total } };
 }
 
 namespace {

@@ -27,6 +27,20 @@ std::string query_escaped(std::string_view text)
     return escaped;
 }
 
+struct Cell {
+    std::string text;
+    bool found;
+};
+
+struct DescribedSearch {
+    db::ListDescription const* list;
+    Json filter;
+    // By the heading of each column of the list and of its lines.
+    std::map<std::string, Cell, std::less<>> cells;
+    // Texts the rows do not show, or that the search does not look at.
+    std::vector<std::string> unfound;
+};
+
 // One delivery "DDT1" of 10/01/2025 from "Trasporti Bianchi", received and
 // checked by Àngela Verdi on 11/01/2025 (protocol P20250111): 25.125 kg of
 // lot CS1 of "Caffè Società" (GTIN 8009, made by "Torrefazione Nera",
@@ -71,26 +85,38 @@ protected:
         EXPECT_EQ(lan.value("total", Json()), desktop ? desktop->value("total", Json()) : Json()) << target;
         return { desktop ? rows(*desktop) : -1, rows(lan) };
     }
-};
 
-struct Cell {
-    std::string text;
-    bool found;
-};
+    void set_desktop_language(std::string const& language)
+    {
+        ASSERT_TRUE(call("set_locale", { { "locale", language } })) << language;
+    }
 
-struct DescribedSearch {
-    db::ListDescription const* list;
-    Json filter;
-    // By the heading of each column of the list and of its lines.
-    std::map<std::string, Cell, std::less<>> cells;
-    // Texts the rows do not show, or that the search does not look at.
-    std::vector<std::string> unfound;
+    // Each column's text finds the row exactly when the list says it does,
+    // and the texts it does not show find nothing.
+    void expect_found_as_described(DescribedSearch const& searched)
+    {
+        auto const& [list, filter, cells, unfound] = searched;
+        for (auto const* columns : { &list->columns, &list->lines.columns }) {
+            for (auto const& column : *columns) {
+                auto const cell = cells.find(column.heading);
+                ASSERT_NE(cell, cells.end()) << filter.dump() << " " << column.heading;
+                auto const rows = std::int64_t { cell->second.found ? 1 : 0 };
+                EXPECT_EQ(found(cell->second.text, filter), std::make_pair(rows, rows))
+                    << filter.dump() << " " << column.heading << " \"" << cell->second.text << "\"";
+            }
+        }
+        for (auto const& text : unfound)
+            EXPECT_EQ(found(text, filter), std::make_pair(std::int64_t { 0 }, std::int64_t { 0 }))
+                << filter.dump() << " \"" << text << "\"";
+    }
 };
 
 // Each column is searched as the row shows it (the delivery list) or as the
 // register names it, at both doors: a column dropped from the search, or
 // shown apart from it, leaves its text unfound; a line the list does not
-// draw (ZR9, nothing accepted) is not searched there.
+// draw (ZR9, nothing accepted) is not searched there. First with the texts
+// the fixture's own writes changed read as they are now, then from the kept
+// index, once a write of the program has written them again.
 TEST_F(DeliveryListTest, EachColumnIsSearchedAsItsListShowsOrNamesIt)
 {
     std::vector<DescribedSearch> const lists {
@@ -121,20 +147,36 @@ TEST_F(DeliveryListTest, EachColumnIsSearchedAsItsListShowsOrNamesIt)
             { "gtin", { "777", true } } },
           { "10/01/2025", "30/06/2025", "25,13", "kg", "TORREFAZIONE", "MOLINO", "2025-01-11", "nota riga" } },
     };
-    for (auto const& [list, filter, cells, unfound] : lists) {
-        for (auto const* columns : { &list->columns, &list->lines.columns }) {
-            for (auto const& column : *columns) {
-                auto const cell = cells.find(column.heading);
-                ASSERT_NE(cell, cells.end()) << filter.dump() << " " << column.heading;
-                auto const rows = std::int64_t { cell->second.found ? 1 : 0 };
-                EXPECT_EQ(found(cell->second.text, filter), std::make_pair(rows, rows))
-                    << filter.dump() << " " << column.heading << " \"" << cell->second.text << "\"";
-            }
-        }
-        for (auto const& text : unfound)
-            EXPECT_EQ(found(text, filter), std::make_pair(std::int64_t { 0 }, std::int64_t { 0 }))
-                << filter.dump() << " \"" << text << "\"";
+    for (bool const kept : { false, true }) {
+        if (kept)
+            set_desktop_language("it");
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM list_search_changed") == 0, kept);
+        for (auto const& searched : lists)
+            expect_found_as_described(searched);
     }
+}
+
+// A write through the program changes the kept texts in its own
+// transaction, and the desktop language makes them again in its forms.
+TEST_F(DeliveryListTest, TheKeptTextsFollowEachWriteAndTheDesktopLanguage)
+{
+    set_desktop_language("it");
+    auto const listed = call("get_deliveries", { { "limit", 1 } });
+    ASSERT_TRUE(listed) << listed.error().dump();
+    auto changed = listed->value("rows", Json::array()).at(0);
+    changed["document"]["document_number"] = "DDT-NUOVO";
+    auto const updated = call("update_delivery", { { "data", changed } });
+    ASSERT_TRUE(updated) << updated.error().dump();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM list_search_changed"), 0);
+    Json const in_list { { "inStock", true } };
+    auto const one = std::make_pair(std::int64_t { 1 }, std::int64_t { 1 });
+    auto const none = std::make_pair(std::int64_t { 0 }, std::int64_t { 0 });
+    EXPECT_EQ(found("ddt-nuovo", in_list), one);
+    EXPECT_EQ(found("DDT1", in_list), none);
+    set_desktop_language("en");
+    EXPECT_EQ(found("01/11/2025", in_list), one);
+    EXPECT_EQ(found("11/01/2025", in_list), none);
+    EXPECT_EQ(found("20.38 kg", in_list), one);
 }
 
 } // namespace
