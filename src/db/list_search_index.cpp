@@ -95,8 +95,7 @@ std::vector<std::string> made_texts(ListDescription const& list)
 {
     return {
         fmt::format("DROP TABLE IF EXISTS {}", list.index.name),
-        fmt::format("CREATE VIRTUAL TABLE {} USING fts5(text, tokenize = 'trigram case_sensitive 1')",
-                    list.index.name),
+        fmt::format("CREATE VIRTUAL TABLE {} USING fts5(text, tokenize = 'trigram case_sensitive 1')", list.index.name),
         fmt::format("DELETE FROM list_search_changed WHERE list = '{}'", list.index.name),
         fmt::format("INSERT INTO {} (rowid, text) SELECT {}, {} {}", list.index.name, list.index.id,
                     searched_text_sql(list), list.from),
@@ -213,15 +212,15 @@ std::vector<KeptTrigger> made_trigger_list(ListDescription const& list)
 
 // Whether the file keeps the list as this program makes it, in the desktop
 // language in force: then a start writes nothing.
-Result<bool> kept_as_made(Connection& connection, ListDescription const& list, std::string const& made,
-                          KeptWhen when)
+Result<bool> kept_as_made(Connection& connection, ListDescription const& list, std::string const& made, KeptWhen when)
 {
-    auto const tables = TRY(count_rows(connection, "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' "
-                                                   "AND name IN ('list_search_changed', 'list_search_made')"));
+    auto const tables = TRY(count_rows(connection,
+                                       "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' "
+                                       "AND name IN ('list_search_changed', 'list_search_made')"));
     if (tables != 2)
         return false;
-    auto const kept = TRY(connection.query_optional<std::string>(
-        "SELECT made FROM list_search_made WHERE list = ?", read<std::string>, std::string(list.index.name)));
+    auto const kept = TRY(connection.query_optional<std::string>("SELECT made FROM list_search_made WHERE list = ?",
+                                                                 read<std::string>, std::string(list.index.name)));
     return kept && (when == KeptWhen::missing || kept == made)
         && TRY(triggers_in_file(connection, list)) == made_trigger_list(list);
 }
@@ -250,14 +249,40 @@ Result<void> keep_list_index(Pool& pool, ListDescription const& list, KeptWhen w
             TRY(transaction.execute("DROP TRIGGER IF EXISTS \"" + trigger.name + "\""));
         for (auto const& statement : made_triggers(list))
             TRY(transaction.execute(statement));
-        auto const kept = TRY(static_cast<Connection&>(transaction).query_optional<std::string>(
-            "SELECT made FROM list_search_made WHERE list = ?", read<std::string>, std::string(list.index.name)));
+        auto const kept = TRY(static_cast<Connection&>(transaction)
+                                  .query_optional<std::string>("SELECT made FROM list_search_made WHERE list = ?",
+                                                               read<std::string>, std::string(list.index.name)));
         if (kept && (when == KeptWhen::missing || kept == made))
             return {};
         for (auto const& statement : made_texts(list))
             TRY(transaction.execute(statement));
         TRY(transaction.execute("INSERT OR REPLACE INTO list_search_made (list, made) VALUES (?, ?)",
                                 std::string(list.index.name), made));
+        return {};
+    });
+}
+
+Result<void> drop_unmade_triggers(Pool& pool, std::span<ListDescription const* const> lists)
+{
+    std::vector<std::string> made;
+    for (auto const* list : lists)
+        for (auto const& trigger : made_trigger_list(*list))
+            made.push_back(trigger.name);
+    auto const unmade = [&](Connection& connection) -> Result<std::vector<std::string>> {
+        auto names = TRY(connection.query<std::string>(
+            "SELECT name FROM sqlite_schema WHERE type = 'trigger' AND name LIKE 'list\\_search\\_%' ESCAPE '\\'",
+            read<std::string>));
+        std::erase_if(names, [&](auto const& name) { return std::ranges::find(made, name) != made.end(); });
+        return names;
+    };
+    {
+        auto connection = TRY(pool.acquire());
+        if (TRY(unmade(*connection)).empty())
+            return {};
+    }
+    return with_write_transaction(pool, [&](WriteTransaction& transaction) -> Result<void> {
+        for (auto const& name : TRY(unmade(transaction)))
+            TRY(transaction.execute("DROP TRIGGER IF EXISTS \"" + name + "\""));
         return {};
     });
 }
@@ -269,8 +294,8 @@ Result<void> rewrite_changed_texts(Connection& transaction)
         transaction, "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name = 'list_search_changed'"));
     if (kept == 0)
         return {};
-    auto const changed = TRY(transaction.query<std::string>("SELECT DISTINCT list FROM list_search_changed",
-                                                           read<std::string>));
+    auto const changed = TRY(
+        transaction.query<std::string>("SELECT DISTINCT list FROM list_search_changed", read<std::string>));
     for (auto const* list : indexed_lists()) {
         auto const& name = list->index.name;
         if (std::find(changed.begin(), changed.end(), name) == changed.end())

@@ -4,6 +4,7 @@
 #include "db/pool.hpp"
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -50,6 +51,11 @@ enum class KeptWhen { missing, stale };
 // Makes the list's triggers and its kept table with its texts, as `when`
 // says; from then on the list's texts are kept.
 Result<void> keep_list_index(Pool& pool, ListDescription const& list, KeptWhen when);
+
+// Drops every trigger of the kept lists' names ("list_search_…") that none
+// of `lists` makes: the file's schema check leaves those names to the
+// program, so a restored file's trigger of such a name never runs.
+Result<void> drop_unmade_triggers(Pool& pool, std::span<ListDescription const* const> lists);
 
 // Writes again the texts of the kept lists' rows that the transaction's
 // writes changed: run by the write queue before it keeps a write, inside

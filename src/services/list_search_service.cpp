@@ -3,11 +3,15 @@
 #include "db/list_search_index.hpp"
 #include "repositories/delivery_repository.hpp"
 
+#include <array>
+
 namespace quorbel::list_search_service {
 
 Result<void> keep_search_indexes(db::Pool& pool, db::KeptWhen when)
 {
-    for (auto const* list : { &delivery_repository::delivery_list, &delivery_repository::controls_register })
+    static std::array const lists { &delivery_repository::delivery_list, &delivery_repository::controls_register };
+    TRY(db::drop_unmade_triggers(pool, lists));
+    for (auto const* list : lists)
         TRY(db::keep_list_index(pool, *list, when));
     return {};
 }

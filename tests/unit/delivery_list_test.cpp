@@ -179,5 +179,16 @@ TEST_F(DeliveryListTest, TheKeptTextsFollowEachWriteAndTheDesktopLanguage)
     EXPECT_EQ(found("20.38 kg", in_list), one);
 }
 
+// The file's schema check leaves the kept lists' names to the program: a
+// trigger of such a name that the program does not make is dropped before
+// the lists are kept.
+TEST_F(DeliveryListTest, ATriggerOfTheKeptListsNamesThatTheProgramDoesNotMakeIsDropped)
+{
+    execute_sql("CREATE TRIGGER list_search_slipped AFTER UPDATE ON lots BEGIN SELECT 1; END");
+    set_desktop_language("en");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_schema WHERE name = 'list_search_slipped'"), 0);
+    EXPECT_GT(scalar("SELECT COUNT(*) FROM sqlite_schema WHERE name LIKE 'list_search_deliveries_%'"), 0);
+}
+
 } // namespace
 } // namespace quorbel
