@@ -1,0 +1,19 @@
+#include "services/list_search_service.hpp"
+
+#include "db/list_search_index.hpp"
+#include "repositories/delivery_repository.hpp"
+
+#include <array>
+
+namespace quorbel::list_search_service {
+
+Result<void> keep_search_indexes(db::Pool& pool, db::KeptWhen when)
+{
+    static std::array const lists { &delivery_repository::delivery_list, &delivery_repository::controls_register };
+    TRY(db::drop_unmade_triggers(pool, lists));
+    for (auto const* list : lists)
+        TRY(db::keep_list_index(pool, *list, when));
+    return {};
+}
+
+} // namespace quorbel::list_search_service
