@@ -102,20 +102,35 @@ std::vector<std::string> made_texts(ListDescription const& list)
     };
 }
 
-// What the kept texts were made from: the statements that make them and the
-// forms the desktop language shows dates, numbers and words in.
+// What the kept texts were made from: the statements that make them, then,
+// after a blank, the forms the desktop language shows dates, numbers and
+// words in.
 std::string made_from(ListDescription const& list)
 {
-    auto const language = shown_language();
-    std::string made;
+    std::string statements;
     for (auto const& statement : made_texts(list))
-        made += statement;
+        statements += statement;
     for (auto const& statement : made_triggers(list))
-        made += statement;
-    made += shown_date_text("2001-02-03 14:05", *language, true) + shown_number(1.5, language->decimal_mark);
+        statements += statement;
+    auto const language = shown_language();
+    std::string forms = shown_date_text("2001-02-03 14:05", *language, true)
+        + shown_number(1.5, language->decimal_mark);
     for (auto const& [key, word] : language->words)
-        made += key + word;
-    return std::to_string(std::hash<std::string> {}(made));
+        forms += key + word;
+    return std::to_string(std::hash<std::string> {}(statements)) + " "
+        + std::to_string(std::hash<std::string> {}(forms));
+}
+
+// Whether texts made as `kept` says serve: made by the same statements
+// and, unless only those count, in the same forms.
+bool made_alike(std::optional<std::string> const& kept, std::string const& made, KeptWhen when)
+{
+    if (!kept)
+        return false;
+    if (when == KeptWhen::stale)
+        return *kept == made;
+    auto const statements = made.substr(0, made.find(' ') + 1);
+    return kept->starts_with(statements);
 }
 
 // The rows whose kept text holds the search (?1), and those whose text a
@@ -221,8 +236,7 @@ Result<bool> kept_as_made(Connection& connection, ListDescription const& list, s
         return false;
     auto const kept = TRY(connection.query_optional<std::string>("SELECT made FROM list_search_made WHERE list = ?",
                                                                  read<std::string>, std::string(list.index.name)));
-    return kept && (when == KeptWhen::missing || kept == made)
-        && TRY(triggers_in_file(connection, list)) == made_trigger_list(list);
+    return made_alike(kept, made, when) && TRY(triggers_in_file(connection, list)) == made_trigger_list(list);
 }
 
 } // namespace
@@ -252,7 +266,7 @@ Result<void> keep_list_index(Pool& pool, ListDescription const& list, KeptWhen w
         auto const kept = TRY(static_cast<Connection&>(transaction)
                                   .query_optional<std::string>("SELECT made FROM list_search_made WHERE list = ?",
                                                                read<std::string>, std::string(list.index.name)));
-        if (kept && (when == KeptWhen::missing || kept == made))
+        if (made_alike(kept, made, when))
             return {};
         for (auto const& statement : made_texts(list))
             TRY(transaction.execute(statement));

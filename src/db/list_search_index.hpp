@@ -43,9 +43,10 @@ std::string searched_text_sql(ListDescription const& list);
 std::string indexed_window_sql(ListDescription const& list, bool scanned);
 std::string indexed_count_sql(ListDescription const& list, bool scanned);
 
-// When a list's kept texts are made again: only where the file lacks them,
-// or also where they were made from another description or in another
-// desktop language than the one in force.
+// When a list's kept texts are made again: where the file lacks them or
+// they were made by other statements (another version of the program), or
+// also where they were made in another desktop language than the one in
+// force.
 enum class KeptWhen { missing, stale };
 
 // Makes the list's triggers and its kept table with its texts, as `when`

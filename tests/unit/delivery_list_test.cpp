@@ -1,4 +1,5 @@
 #include "repositories/delivery_repository.hpp"
+#include "services/list_search_service.hpp"
 #include "support/delivery_fixture.hpp"
 #include "support/lan_route_test.hpp"
 
@@ -188,6 +189,30 @@ TEST_F(DeliveryListTest, ATriggerOfTheKeptListsNamesThatTheProgramDoesNotMakeIsD
     set_desktop_language("en");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_schema WHERE name = 'list_search_slipped'"), 0);
     EXPECT_GT(scalar("SELECT COUNT(*) FROM sqlite_schema WHERE name LIKE 'list_search_deliveries_%'"), 0);
+}
+
+// Texts kept by another version of the program, whose statements differ,
+// are made again when the file opens; texts kept in another desktop
+// language wait for the language to be set.
+TEST_F(DeliveryListTest, TextsKeptByOtherStatementsAreMadeAgainAtOpen)
+{
+    Json const in_list { { "inStock", true } };
+    auto const one = std::make_pair(std::int64_t { 1 }, std::int64_t { 1 });
+    auto const none = std::make_pair(std::int64_t { 0 }, std::int64_t { 0 });
+    auto const open = [&] {
+        auto const kept = list_search_service::keep_search_indexes(pool(), db::KeptWhen::missing);
+        ASSERT_TRUE(kept) << kept.error().description();
+    };
+    execute_sql("UPDATE list_search_deliveries SET text = 'altro'");
+    execute_sql("UPDATE list_search_made SET made = 'altra ' || substr(made, instr(made, ' ') + 1)");
+    open();
+    EXPECT_EQ(found("ddt1", in_list), one);
+    execute_sql("UPDATE list_search_deliveries SET text = 'altro'");
+    execute_sql("UPDATE list_search_made SET made = substr(made, 1, instr(made, ' ')) || 'altra'");
+    open();
+    EXPECT_EQ(found("ddt1", in_list), none);
+    set_desktop_language("it");
+    EXPECT_EQ(found("ddt1", in_list), one);
 }
 
 } // namespace
