@@ -2,6 +2,8 @@
 
 #include "db/list_search_index.hpp"
 #include "repositories/delivery_repository.hpp"
+#include "repositories/document_reference_repository.hpp"
+#include "repositories/document_repository.hpp"
 
 namespace quorbel::list_search_service {
 
@@ -9,6 +11,9 @@ Result<void> keep_search_indexes(db::Pool& pool, db::KeptWhen when)
 {
     for (auto const* list : { &delivery_repository::delivery_list, &delivery_repository::controls_register })
         TRY(db::keep_list_index(pool, *list, when));
+    for (auto const* list : document_reference_repository::kept_labels())
+        TRY(db::keep_list_index(pool, *list, when));
+    TRY(db::keep_list_index(pool, document_repository::document_list, when));
     return {};
 }
 
