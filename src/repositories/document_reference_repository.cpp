@@ -28,6 +28,10 @@ struct ReferenceKind {
     // What a user types in full to name one record.
     std::string_view key;
     std::string_view source;
+    // Where it differs, the same of the records the choice may offer, whose
+    // labels alone are kept: most lines of a control name no issue type and
+    // are never offered.
+    std::string_view offered_source;
     std::string_view offer;
     std::string_view whole_order;
     std::string_view newest_first;
@@ -63,6 +67,8 @@ constexpr std::array<ReferenceKind, 3> kKinds { {
         .label = "'[' || COALESCE(dc.protocol_number, '') || '] ' || COALESCE(dci.description, '')",
         .key = "dc.protocol_number",
         .source = "FROM delivery_control_issues dci INNER JOIN delivery_controls dc ON dc.id = dci.delivery_control_id",
+        .offered_source = "FROM delivery_control_issues dci INNER JOIN delivery_controls dc "
+                          "ON dc.id = dci.delivery_control_id AND dci.issue_type_id IS NOT NULL",
         .offer = "dci.issue_type_id IS NOT NULL",
         .whole_order = "dc.protocol_number, dci.id",
         .newest_first = "dci.id DESC",
@@ -166,7 +172,7 @@ struct ReferenceList {
         , sorted(order_by(kind, order))
         , label { db::ListColumn { .heading = "record", .kind = db::CellKind::composite, .source = kind.label } }
         , description { .record = record,
-                        .from = kind.source,
+                        .from = kind.offered_source.empty() ? kind.source : kind.offered_source,
                         .columns = label,
                         .filters = kind.offer,
                         .order = sorted,
