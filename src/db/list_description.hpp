@@ -63,6 +63,10 @@ struct ListColumn {
     // For two words: the words, as the program writes them (no quote).
     std::string_view when_true = {};
     std::string_view when_false = {};
+    // Whether a kept index of the list's texts (db/list_search_index.hpp)
+    // holds the cell: not one that no write to the file changes (whether a
+    // file is on the disk), which a search tests as the rows are read.
+    bool kept = true;
 };
 
 // The lines a row of the list shows beneath its own cells (a delivery's

@@ -32,7 +32,7 @@ std::string cells_text(std::span<ListColumn const> columns)
 {
     std::string text;
     for (auto const& column : columns) {
-        if (!column.searched)
+        if (!column.searched || !column.kept)
             continue;
         if (!text.empty())
             text += " || char(10) || ";
@@ -146,9 +146,36 @@ std::string matched_rows(ListDescription const& list, bool scanned)
                        list.next_parameter + 2);
 }
 
+// Whether a searched cell that is not kept holds the search lower-cased
+// (?{folded}), as the row is read: one of two words asks its source only
+// for a search that lies in one word and not in the other.
+std::string unkept_cell_test(ListColumn const& column, int folded)
+{
+    auto const in = [folded](std::string_view shown) { return fmt::format("instr({}, ?{}) > 0", shown, folded); };
+    if (column.kind != CellKind::two_words)
+        return in(fmt::format("folded_text({})", shown_cell_sql(column)));
+    auto const in_true = in(fmt::format("'{}'", folded_text(column.when_true)));
+    auto const in_false = in(fmt::format("'{}'", folded_text(column.when_false)));
+    return fmt::format("CASE WHEN {0} THEN ({1} OR ({2}) IS TRUE) WHEN {1} THEN ({2}) IS NOT TRUE ELSE 0 END", in_true,
+                       in_false, column.source);
+}
+
+// The tests of the searched cells the kept texts do not hold, each after
+// " OR ".
+std::string unkept_cells_test(ListDescription const& list)
+{
+    std::string test;
+    for (auto const& column : list.columns)
+        if (column.searched && !column.kept)
+            test += " OR " + unkept_cell_test(column, list.next_parameter + 2);
+    return test;
+}
+
 std::string indexed_rows(ListDescription const& list, bool scanned)
 {
-    return fmt::format("{} WHERE {} IN ({}) AND ({}) ", list.from, list.index.id, matched_rows(list, scanned),
+    auto const matched = fmt::format("{} IN ({})", list.index.id, matched_rows(list, scanned));
+    auto const unkept = unkept_cells_test(list);
+    return fmt::format("{} WHERE {} AND ({}) ", list.from, unkept.empty() ? matched : "(" + matched + unkept + ")",
                        list.filters);
 }
 

@@ -1,6 +1,7 @@
 #include "repositories/document_reference_repository.hpp"
 
 #include "db/list_description.hpp"
+#include "db/list_search_index.hpp"
 #include "db/row_reading.hpp"
 #include "db/search_functions.hpp"
 
@@ -18,7 +19,8 @@ namespace {
 
 // One kind of record a document may refer to: where its records are read
 // (`source`, a FROM clause), those the choice offers (`offer`, a condition)
-// and how each is labelled.
+// and how each is labelled; its search reads the labels kept in `index`,
+// which the writes to `label_sources` change.
 struct ReferenceKind {
     std::string_view table;
     std::string_view id;
@@ -26,14 +28,36 @@ struct ReferenceKind {
     // What a user types in full to name one record.
     std::string_view key;
     std::string_view source;
+    // Where it differs, the same of the records the choice may offer, whose
+    // labels alone are kept: most lines of a control name no issue type and
+    // are never offered.
+    std::string_view offered_source;
     std::string_view offer;
     std::string_view whole_order;
     std::string_view newest_first;
+    std::string_view index;
+    std::span<db::KeptSource const> label_sources;
 };
 
 constexpr std::string_view kNonConformities = "delivery_control_issues";
 constexpr std::string_view kLots = "lots";
 constexpr std::string_view kIncidents = "temperature_incidents";
+
+// What each kind's label is made from: the offer's own condition is tested
+// as a window is read, so the status of a lot or an issue's type changes no
+// kept label.
+constexpr std::array kNonConformityLabels {
+    db::KeptSource { .table = "delivery_control_issues", .rows = "SELECT {row}.id" },
+    db::KeptSource { .table = "delivery_controls",
+                     .rows = "SELECT id FROM delivery_control_issues WHERE delivery_control_id = {row}.id" },
+};
+constexpr std::array kLotLabels {
+    db::KeptSource { .table = "lots", .rows = "SELECT {row}.id" },
+    db::KeptSource { .table = "foods", .rows = "SELECT id FROM lots WHERE food_id = {row}.id" },
+};
+constexpr std::array kIncidentLabels {
+    db::KeptSource { .table = "temperature_incidents", .rows = "SELECT {row}.id" },
+};
 
 // A NULL text is labelled as an empty one.
 constexpr std::array<ReferenceKind, 3> kKinds { {
@@ -43,9 +67,13 @@ constexpr std::array<ReferenceKind, 3> kKinds { {
         .label = "'[' || COALESCE(dc.protocol_number, '') || '] ' || COALESCE(dci.description, '')",
         .key = "dc.protocol_number",
         .source = "FROM delivery_control_issues dci INNER JOIN delivery_controls dc ON dc.id = dci.delivery_control_id",
+        .offered_source = "FROM delivery_control_issues dci INNER JOIN delivery_controls dc "
+                          "ON dc.id = dci.delivery_control_id AND dci.issue_type_id IS NOT NULL",
         .offer = "dci.issue_type_id IS NOT NULL",
         .whole_order = "dc.protocol_number, dci.id",
         .newest_first = "dci.id DESC",
+        .index = "list_search_reference_ncs",
+        .label_sources = kNonConformityLabels,
     },
     {
         .table = kLots,
@@ -56,6 +84,8 @@ constexpr std::array<ReferenceKind, 3> kKinds { {
         .offer = "ls.code = 'active'",
         .whole_order = "l.number",
         .newest_first = "l.id DESC",
+        .index = "list_search_reference_lots",
+        .label_sources = kLotLabels,
     },
     {
         .table = kIncidents,
@@ -66,6 +96,8 @@ constexpr std::array<ReferenceKind, 3> kKinds { {
         .offer = "(ti.resolved_at IS NULL OR ti.resolved_at = '')",
         .whole_order = "ti.detected_at DESC",
         .newest_first = "ti.detected_at DESC, ti.id DESC",
+        .index = "list_search_reference_incidents",
+        .label_sources = kIncidentLabels,
     },
 } };
 
@@ -130,21 +162,25 @@ std::string order_by(ReferenceKind const& kind, Order order)
 }
 
 // A kind's offered records as the choice shows them, in one order: by their
-// label alone, which is all its search looks at. The closest first reads ?2
-// and ?3, the typed text and the pattern of texts that begin with it.
+// label alone, which is all its search looks at, read through the kept
+// labels for a search of a trigram or more, or shorter. The closest first
+// reads ?2 and ?3, the typed text and the pattern of texts that begin with
+// it.
 struct ReferenceList {
     ReferenceList(ReferenceKind const& kind, Order order)
         : record(fmt::format("{} AS id, '{}' AS reference_table, {} AS label", kind.id, kind.table, kind.label))
         , sorted(order_by(kind, order))
         , label { db::ListColumn { .heading = "record", .kind = db::CellKind::composite, .source = kind.label } }
         , description { .record = record,
-                        .from = kind.source,
+                        .from = kind.offered_source.empty() ? kind.source : kind.offered_source,
                         .columns = label,
                         .filters = kind.offer,
                         .order = sorted,
-                        .next_parameter = 4 }
+                        .next_parameter = 4,
+                        .index = { .name = kind.index, .id = kind.id, .sources = kind.label_sources } }
         , rows(db::rows_sql(description))
         , window(db::window_sql(description))
+        , indexed_window { db::indexed_window_sql(description, false), db::indexed_window_sql(description, true) }
     {
     }
     ReferenceList(ReferenceList const&) = delete;
@@ -156,6 +192,7 @@ struct ReferenceList {
     db::ListDescription description;
     std::string rows;
     std::string window;
+    std::array<std::string, 2> indexed_window;
 };
 
 ReferenceList const& reference_list(ReferenceKind const& kind, Order order)
@@ -201,10 +238,21 @@ Result<std::vector<ReferenceOption>> find_options(db::Connection& connection, st
     auto const* kind = kind_of(reference_table);
     if (!kind)
         return std::vector<ReferenceOption> {};
-    auto const& list = reference_list(*kind, window.search.empty() ? Order::newest : Order::closest);
-    return connection.query<ReferenceOption>(list.window, db::read<ReferenceOption>, window.search_pattern(),
-                                             window.search, starts_with_pattern(window.search), window.limit,
-                                             window.offset);
+    auto const search = db::indexed_search(window.search);
+    if (!search)
+        return connection.query<ReferenceOption>(reference_list(*kind, Order::newest).window, db::read<ReferenceOption>,
+                                                 nullptr, nullptr, nullptr, window.limit, window.offset);
+    return connection.query<ReferenceOption>(
+        reference_list(*kind, Order::closest).indexed_window[search->scanned], db::read<ReferenceOption>, search->bound,
+        window.search, starts_with_pattern(window.search), window.limit, window.offset, search->folded);
+}
+
+std::array<db::ListDescription const*, 3> kept_labels()
+{
+    std::array<db::ListDescription const*, 3> lists {};
+    for (std::size_t at = 0; at < kKinds.size(); ++at)
+        lists.at(at) = &reference_list(kKinds.at(at), Order::whole).description;
+    return lists;
 }
 
 std::string label_sql(std::string_view table_column, std::string_view id_column)

@@ -3,10 +3,12 @@
 // The records of other domains that a document may refer to, read for the
 // reference choice and the labels of the archive; nothing here writes.
 
+#include "db/list_description.hpp"
 #include "db/sqlite_connection.hpp"
 #include "records/document_records.hpp"
 #include "records/list_window.hpp"
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +32,10 @@ Result<std::vector<ReferenceOption>> list_open_temperature_incidents(db::Connect
 // offers none.
 Result<std::vector<ReferenceOption>> find_options(db::Connection& connection, std::string_view reference_table,
                                                   ListWindow const& window);
+
+// Each kind's list of labels, whose searched texts are kept
+// (db/list_search_index.hpp).
+std::array<db::ListDescription const*, 3> kept_labels();
 
 // An SQL expression of the label of the record that `table_column` and
 // `id_column` name, as the reference choice labels it, whether or not the

@@ -1,5 +1,6 @@
 #include "repositories/document_repository.hpp"
 
+#include "db/list_search_index.hpp"
 #include "db/row_reading.hpp"
 #include "db/search_functions.hpp"
 #include "ground/local_time.hpp"
@@ -70,7 +71,8 @@ constexpr std::string_view kFilePresent = "reaches_regular_file(d.file_path, d.p
 
 // The columns of the documents' table; the badge is looked at on the disk
 // only for a search that lies in "OK" or "MANCANTE" alone, and last, for
-// the rows no other cell holds it for.
+// the rows no other cell holds it for. No write to the file changes it, so
+// the kept texts hold the other cells alone.
 std::array const kDocumentColumns {
     db::ListColumn { .heading = "titolo-2", .kind = db::CellKind::text, .source = "d.title" },
     db::ListColumn { .heading = "categoria-2", .kind = db::CellKind::text, .source = "c.name" },
@@ -80,7 +82,39 @@ std::array const kDocumentColumns {
                      .kind = db::CellKind::two_words,
                      .source = kFilePresent,
                      .when_true = "OK",
-                     .when_false = "MANCANTE" },
+                     .when_false = "MANCANTE",
+                     .kept = false },
+};
+
+// The writes that change what a document's row shows: the document, its
+// category, and every record its reference label is made from (the
+// reference choice's, document_reference_repository.cpp), or whose loss
+// shows it by its id.
+constexpr std::array kDocumentSources {
+    db::KeptSource { .table = "documents", .rows = "SELECT {row}.id" },
+    db::KeptSource { .table = "document_categories", .rows = "SELECT id FROM documents WHERE category_id = {row}.id" },
+    db::KeptSource { .table = "lots",
+                     .rows = "SELECT id FROM documents WHERE reference_table = 'lots' AND reference_id = {row}.id" },
+    db::KeptSource { .table = "foods",
+                     .rows = "SELECT id FROM documents WHERE reference_table = 'foods' AND reference_id = {row}.id "
+                             "UNION SELECT d.id FROM documents d JOIN lots l ON l.id = d.reference_id "
+                             "WHERE d.reference_table = 'lots' AND l.food_id = {row}.id" },
+    db::KeptSource { .table = "delivery_control_issues",
+                     .rows = "SELECT id FROM documents WHERE reference_table = 'delivery_control_issues' "
+                             "AND reference_id = {row}.id" },
+    db::KeptSource { .table = "delivery_controls",
+                     .rows = "SELECT d.id FROM documents d JOIN delivery_control_issues dci "
+                             "ON dci.id = d.reference_id WHERE d.reference_table = 'delivery_control_issues' "
+                             "AND dci.delivery_control_id = {row}.id" },
+    db::KeptSource { .table = "temperature_incidents",
+                     .rows = "SELECT id FROM documents WHERE reference_table = 'temperature_incidents' "
+                             "AND reference_id = {row}.id" },
+    db::KeptSource {
+        .table = "companies",
+        .rows = "SELECT id FROM documents WHERE reference_table = 'companies' AND reference_id = {row}.id" },
+    db::KeptSource { .table = "delivery_documents",
+                     .rows = "SELECT id FROM documents WHERE reference_table = 'delivery_documents' "
+                             "AND reference_id = {row}.id" },
 };
 
 std::string const kWindowRecord = document_record("c.name", reference_label_sql(), kFilePresent);
@@ -95,6 +129,7 @@ db::ListDescription const document_list {
     .filters = "d.active = 1",
     .order = "ORDER BY d.created_at DESC, d.id DESC",
     .next_parameter = 3,
+    .index = { .name = "list_search_documents", .id = "d.id", .sources = kDocumentSources },
 };
 
 namespace {
@@ -140,14 +175,26 @@ Result<DocumentWindowRows> get_window(db::Connection& connection, ListWindow con
 {
     static std::string const rows = db::window_sql(document_list);
     static std::string const count = db::count_sql(document_list);
-    auto const pattern = window.search_pattern();
+    static std::array<std::string, 2> const indexed_rows { db::indexed_window_sql(document_list, false),
+                                                           db::indexed_window_sql(document_list, true) };
+    static std::array<std::string, 2> const indexed_count { db::indexed_count_sql(document_list, false),
+                                                            db::indexed_count_sql(document_list, true) };
+    auto const search = db::indexed_search(window.search);
+    // An indexed search binds the index's query first and the search
+    // lower-cased after the window (its count skips the window's two).
+    auto const bound = search ? std::optional(search->bound) : std::nullopt;
+    auto const folded = search ? std::optional(search->folded) : std::nullopt;
     DocumentWindowRows answer;
-    answer.rows = TRY(
-        connection.query<DocumentRow>(rows, db::read<DocumentRow>, pattern, archive, window.limit, window.offset));
+    answer.rows = TRY(search ? connection.query<DocumentRow>(indexed_rows[search->scanned], db::read<DocumentRow>,
+                                                             bound, archive, window.limit, window.offset, folded)
+                             : connection.query<DocumentRow>(rows, db::read<DocumentRow>, bound, archive, window.limit,
+                                                             window.offset));
     if (auto const told = window.count_told_by(answer.rows.size()))
         answer.count = *told;
     else
-        answer.count.total = TRY(db::count_rows(connection, count, pattern, archive));
+        answer.count.total = TRY(search ? db::count_rows(connection, indexed_count[search->scanned], bound, archive,
+                                                         nullptr, nullptr, folded)
+                                        : db::count_rows(connection, count, bound, archive));
     return answer;
 }
 

@@ -2,6 +2,8 @@
 
 #include "db/list_search_index.hpp"
 #include "repositories/delivery_repository.hpp"
+#include "repositories/document_reference_repository.hpp"
+#include "repositories/document_repository.hpp"
 
 #include <array>
 
@@ -13,6 +15,9 @@ Result<void> keep_search_indexes(db::Pool& pool, db::KeptWhen when)
     TRY(db::drop_unmade_triggers(pool, lists));
     for (auto const* list : lists)
         TRY(db::keep_list_index(pool, *list, when));
+    for (auto const* list : document_reference_repository::kept_labels())
+        TRY(db::keep_list_index(pool, *list, when));
+    TRY(db::keep_list_index(pool, document_repository::document_list, when));
     return {};
 }
 

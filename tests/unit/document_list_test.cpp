@@ -1,4 +1,5 @@
 #include "db/list_description.hpp"
+#include "db/pool.hpp"
 #include "db/search_functions.hpp"
 #include "repositories/document_repository.hpp"
 #include "support/lan_route_test.hpp"
@@ -278,6 +279,119 @@ TEST_F(DocumentListTest, ASearchFindsTheDocumentsThatShowItAtBothDoorsAndEveryDe
     for (auto const& row : listed["rows"]) {
         auto const& cells = std::ranges::find(shown, row["id"].get<std::int64_t>(), &Shown::id)->cells;
         EXPECT_EQ(row["file_exists"], Json(cells.back() == "OK")) << row["id"];
+    }
+}
+
+// Each write to what a document's row or a reference choice's label shows
+// writes its kept text again in the write's own transaction: the new text
+// finds the rows that show it, the one it replaced none.
+TEST_F(DocumentListTest, EveryWriteToWhatARowShowsKeepsItsSearchExact)
+{
+    execute_sql("INSERT INTO delivery_documents (id, document_number, document_date, sender_id, received_date) "
+                "VALUES (7, 'DDT 112', '2024-03-12', 83, '2024-03-12')");
+    auto const lot = file({ { "title", "Primo" }, { "reference_table", "lots" }, { "reference_id", 1 } });
+    auto const issue = file({ { "title", "Secondo" },
+                              { "category_id", 2 },
+                              { "reference_table", "delivery_control_issues" },
+                              { "reference_id", 1 } });
+    auto const incident = file({ { "title", "Terzo" },
+                                 { "category_id", 2 },
+                                 { "reference_table", "temperature_incidents" },
+                                 { "reference_id", 1 } });
+    auto const company = file(
+        { { "title", "Quarto" }, { "category_id", 2 }, { "reference_table", "companies" }, { "reference_id", 83 } });
+    auto const delivery = file({ { "title", "Quinto" },
+                                 { "category_id", 2 },
+                                 { "reference_table", "delivery_documents" },
+                                 { "reference_id", 7 } });
+    auto const food = file(
+        { { "title", "Sesto" }, { "category_id", 2 }, { "reference_table", "foods" }, { "reference_id", 2 } });
+    ASSERT_EQ(query_text("SELECT COUNT(*) FROM list_search_changed"), "0");
+
+    using Ids = std::vector<std::int64_t>;
+    struct Step {
+        std::string write;
+        std::string found;
+        std::string gone;
+        Ids documents;
+        // The reference choice's kind, and the records it offers for the
+        // text found.
+        std::string choice = {};
+        Ids options = {};
+    };
+    std::vector<Step> const steps {
+        { "UPDATE foods SET name = 'Burrata' WHERE id = 1", "burrata - l2403", "mozzarella", { lot }, "lots", { 1 } },
+        { "UPDATE lots SET number = 'B777' WHERE id = 1", "Burrata - B777", "L240312", { lot }, "lots", { 1 } },
+        { "UPDATE delivery_controls SET protocol_number = 'PX-9' WHERE id = 1",
+          "[PX-9]",
+          "P20240312",
+          { issue },
+          "delivery_control_issues",
+          { 1 } },
+        { "UPDATE delivery_control_issues SET description = 'Etichetta' WHERE id = 1",
+          "] Etichetta",
+          "imballo",
+          { issue },
+          "delivery_control_issues",
+          { 1 } },
+        { "UPDATE temperature_incidents SET description = 'Banco tiepido' WHERE id = 1",
+          "banco tiep",
+          "cella calda",
+          { incident },
+          "temperature_incidents",
+          { 1 } },
+        { "UPDATE companies SET legal_name = 'Latteria Luna' WHERE id = 83",
+          "Azienda: Latteria",
+          "Caseificio",
+          { company } },
+        { "UPDATE delivery_documents SET document_number = 'BOLLA 9' WHERE id = 7",
+          "ddt: bolla 9",
+          "DDT 112",
+          { delivery } },
+        { "UPDATE foods SET name = 'Stracchino' WHERE id = 2", "Alimento: Stracchino", "Ricotta", { food } },
+        { "UPDATE document_categories SET name = 'Referti' WHERE id = 2",
+          "referti",
+          "chimiche",
+          { food, delivery, company, incident, issue } },
+        { "UPDATE documents SET title = 'Quinto bis' WHERE id = " + std::to_string(delivery),
+          "quinto bis",
+          "xyz",
+          { delivery } },
+        { "DELETE FROM lots WHERE id = 1", "Lotto #1", "B777", { lot }, "lots", {} },
+        { "DELETE FROM delivery_control_issues WHERE id = 1",
+          "NC #1",
+          "Etichetta",
+          { issue },
+          "delivery_control_issues",
+          {} },
+        { "DELETE FROM temperature_incidents WHERE id = 1",
+          "Anomalia #1",
+          "tiepido",
+          { incident },
+          "temperature_incidents",
+          {} },
+    };
+    auto const listed = [&](std::string const& search) {
+        return ids(ok("get_documents", { { "search", search }, { "limit", 50 } })["rows"]);
+    };
+    auto const offered = [&](std::string const& table, std::string const& search) {
+        Ids found;
+        for (auto const& option : ok("get_document_reference_options",
+                                     { { "referenceTable", table }, { "limit", 10 }, { "search", search } }))
+            found.push_back(option["id"].get<std::int64_t>());
+        return found;
+    };
+    for (auto const& step : steps) {
+        auto const written = db::with_write_transaction(
+            pool(), [&](db::WriteTransaction& transaction) -> Result<int> { return transaction.execute(step.write); });
+        ASSERT_TRUE(written) << step.write;
+        EXPECT_EQ(query_text("SELECT COUNT(*) FROM list_search_changed"), "0") << step.write;
+        EXPECT_EQ(listed(step.found), step.documents) << step.write;
+        EXPECT_EQ(listed(step.gone), Ids {}) << step.write;
+        if (step.choice.empty())
+            continue;
+        EXPECT_EQ(offered(step.choice, step.found), step.options) << step.write;
+        EXPECT_EQ(offered(step.choice, step.gone), Ids {}) << step.write;
     }
 }
 
