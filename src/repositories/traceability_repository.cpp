@@ -1,6 +1,5 @@
 #include "repositories/traceability_repository.hpp"
 
-#include "db/list_search_index.hpp"
 #include "db/row_reading.hpp"
 
 #include <array>
@@ -21,13 +20,6 @@ constexpr std::array kLotPickColumns {
     db::ListColumn { .heading = "num-lotto", .kind = db::CellKind::text, .source = "l.number" },
 };
 
-// A number is a lot's own: only a write of the lot changes it.
-constexpr std::array kLotPickSources {
-    db::KeptSource { .table = "lots", .rows = "SELECT {row}.id" },
-};
-
-// Every pick list shows the same cell of the same lots, so they share one
-// kept text a lot (list_search_service keeps it once).
 db::ListDescription lots_offered(std::string_view filters, int next_parameter)
 {
     return {
@@ -38,7 +30,6 @@ db::ListDescription lots_offered(std::string_view filters, int next_parameter)
         .order = "ORDER BY CASE WHEN l.number = ?2 THEN 0 WHEN l.number LIKE ?3 ESCAPE '\\' THEN 1 ELSE 2 END, "
                  "l.id DESC",
         .next_parameter = next_parameter,
-        .index = { .name = "list_search_lot_picks", .id = "l.id", .sources = kLotPickSources },
     };
 }
 
@@ -50,17 +41,16 @@ db::ListDescription unranked(db::ListDescription list)
     return list;
 }
 
-// The window statements of `list`, without a search and through the kept
-// texts with a search of a trigram or more, or shorter.
+// The window statements of `list`, without a search and with one.
 struct OfferedWindows {
     explicit OfferedWindows(db::ListDescription const& list)
         : unsearched(db::window_sql(unranked(list)))
-        , searched { db::indexed_window_sql(list, false), db::indexed_window_sql(list, true) }
+        , searched(db::window_sql(list))
     {
     }
 
     std::string unsearched;
-    std::array<std::string, 2> searched;
+    std::string searched;
 };
 
 // A window of such a list, with the list's own arguments (`args`) after the
@@ -69,14 +59,11 @@ template <class... Args>
 Result<std::vector<TraceLot>> offered_window(db::Connection& connection, OfferedWindows const& windows,
                                              ListWindow const& window, Args const&... args)
 {
-    auto const search = db::indexed_search(window.search);
-    if (!search)
-        return connection.query<TraceLot>(windows.unsearched, db::read<TraceLot>, nullptr, nullptr, nullptr, args...,
-                                          window.limit, window.offset);
-    // The index's query first, the search lower-cased after the window.
-    return connection.query<TraceLot>(windows.searched[search->scanned], db::read<TraceLot>, search->bound,
-                                      window.search, starts_with_pattern(window.search), args..., window.limit,
-                                      window.offset, search->folded);
+    auto const& sql = window.search.empty() ? windows.unsearched : windows.searched;
+    auto const typed = window.search.empty() ? std::nullopt : std::optional(window.search);
+    auto const beginning = typed ? std::optional(starts_with_pattern(window.search)) : std::nullopt;
+    return connection.query<TraceLot>(sql, db::read<TraceLot>, window.search_pattern(), typed, beginning, args...,
+                                      window.limit, window.offset);
 }
 
 } // namespace

@@ -4,15 +4,13 @@
 #include "repositories/delivery_repository.hpp"
 #include "repositories/lot_repository.hpp"
 #include "repositories/lots_rejected_repository.hpp"
-#include "repositories/traceability_repository.hpp"
 
 namespace quorbel::list_search_service {
 
 Result<void> keep_search_indexes(db::Pool& pool, db::KeptWhen when)
 {
     for (auto const* list : { &delivery_repository::delivery_list, &delivery_repository::controls_register,
-                              &lot_repository::lot_storage_list, &lots_rejected_repository::rejected_lot_list,
-                              &traceability_repository::internal_lot_picks })
+                              &lot_repository::lot_storage_list, &lots_rejected_repository::rejected_lot_list })
         TRY(db::keep_list_index(pool, *list, when));
     return {};
 }

@@ -389,11 +389,11 @@ TEST_F(LotListsTest, GroupWindowsFollowEachOtherWithTheirCount)
 // The kept texts follow a write to each table the lists show: for the
 // storage tab a food, a supplier or a unit renamed, a quantity received
 // changed, a lot renumbered, its expiry moved, a placement made and a lot
-// deleted; a rejected lot changed or deleted; a made lot renumbered. Each
-// time the new text finds the row and the old one finds nothing, first as
-// the rows are now (the write marked them), then from the kept texts once a
-// write of the program has written them again; the desktop language makes
-// them again in its forms.
+// deleted; a rejected lot changed or deleted. Each time the new text finds
+// the row and the old one finds nothing, first as the rows are now (the
+// write marked them), then from the kept texts once a write of the program
+// has written them again; the desktop language makes them again in its
+// forms.
 TEST_F(LotListsTest, TheKeptTextsFollowEveryWriteTheyShow)
 {
     struct Step {
@@ -433,9 +433,6 @@ TEST_F(LotListsTest, TheKeptTextsFollowEveryWriteTheyShow)
           "rejected",
           { { "muffa", { "PR-77" } }, { "3,00", { "PR-77" } }, { "crosta", {} }, { "2,50", {} } } },
         { "DELETE FROM lots_rejected WHERE protocol_number = 'PR-88'", "rejected", { { "ricotta", {} } } },
-        { "UPDATE lots SET number = 'L20990101-Z' WHERE number = 'L20240618-A'",
-          "internal-lots",
-          { { "l2099", { "L20990101-Z" } }, { "40618", {} } } },
     };
     for (auto const& [write, list, searches] : steps) {
         execute_sql(write);
