@@ -379,16 +379,14 @@ std::string const& lot_group_count_statement(bool awaiting)
 
 namespace {
 
-// The statements of a search through the kept texts, of a trigram or more
-// and shorter, for each list.
+// The statements of a search of a trigram or more, through the kept texts.
 struct IndexedGroupStatements {
-    std::array<std::string, 2> window;
-    std::array<std::string, 2> count;
+    std::string window;
+    std::string count;
 
     explicit IndexedGroupStatements(db::ListDescription const& list)
-        : window { lot_group_rows_sql(db::indexed_window_sql(list, false)),
-                   lot_group_rows_sql(db::indexed_window_sql(list, true)) }
-        , count { db::indexed_count_sql(list, false), db::indexed_count_sql(list, true) }
+        : window(lot_group_rows_sql(db::indexed_window_sql(list, false)))
+        , count(db::indexed_count_sql(list, false))
     {
     }
 };
@@ -404,26 +402,28 @@ IndexedGroupStatements const& indexed_group_statements(bool awaiting)
 
 Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, ListWindow const& window, bool awaiting)
 {
+    // A search shorter than a trigram has no help from the index: on nearly
+    // every group, walking them in order finds a window soonest.
     auto const search = db::indexed_search(window.search);
+    auto const indexed = search && !search->scanned;
     LotGroupWindowRows answer;
     auto const read_row = [&](db::Row const& row) { answer.rows.push_back(db::read<LotStorageOverview>(row)); };
     // An indexed search binds the index's query first and the search
     // lower-cased after the window (its count skips the window's two).
-    if (search) {
-        auto const& statements = indexed_group_statements(awaiting);
-        TRY(connection.for_each_row(statements.window[search->scanned], read_row, search->bound, window.limit,
+    if (indexed)
+        TRY(connection.for_each_row(indexed_group_statements(awaiting).window, read_row, search->bound, window.limit,
                                     window.offset, search->folded));
-    } else {
-        TRY(connection.for_each_row(lot_group_window_statement(awaiting), read_row, nullptr, window.limit,
-                                    window.offset));
-    }
+    else
+        TRY(connection.for_each_row(lot_group_window_statement(awaiting), read_row, window.search_pattern(),
+                                    window.limit, window.offset));
     if (auto const told = window.count_told_by(groups_in(answer.rows)))
         answer.count = *told;
-    else if (search)
-        answer.count.total = TRY(db::count_rows(connection, indexed_group_statements(awaiting).count[search->scanned],
-                                                search->bound, nullptr, nullptr, search->folded));
+    else if (indexed)
+        answer.count.total = TRY(db::count_rows(connection, indexed_group_statements(awaiting).count, search->bound,
+                                                nullptr, nullptr, search->folded));
     else
-        answer.count.total = TRY(db::count_rows(connection, lot_group_count_statement(awaiting), nullptr));
+        answer.count.total = TRY(
+            db::count_rows(connection, lot_group_count_statement(awaiting), window.search_pattern()));
     return answer;
 }
 

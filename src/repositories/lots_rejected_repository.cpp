@@ -83,25 +83,26 @@ Result<RejectedLotWindowRows> get_window(db::Connection& connection, ListWindow 
 {
     static std::string const window_sql = db::window_sql(rejected_lot_list);
     static std::string const count_sql = db::count_sql(rejected_lot_list);
-    static std::array<std::string, 2> const indexed_window { db::indexed_window_sql(rejected_lot_list, false),
-                                                             db::indexed_window_sql(rejected_lot_list, true) };
-    static std::array<std::string, 2> const indexed_count { db::indexed_count_sql(rejected_lot_list, false),
-                                                            db::indexed_count_sql(rejected_lot_list, true) };
+    static std::string const indexed_window = db::indexed_window_sql(rejected_lot_list, false);
+    static std::string const indexed_count = db::indexed_count_sql(rejected_lot_list, false);
+    // A search shorter than a trigram has no help from the index: on nearly
+    // every row, walking them in order finds a window soonest.
     auto const search = db::indexed_search(window.search);
+    auto const indexed = search && !search->scanned;
     RejectedLotWindowRows answer;
     // An indexed search binds the index's query first and the search
     // lower-cased after the window (its count skips the window's two).
-    answer.rows = TRY(search ? connection.query<RejectedLot>(indexed_window[search->scanned], db::read<RejectedLot>,
-                                                             search->bound, window.limit, window.offset, search->folded)
-                             : connection.query<RejectedLot>(window_sql, db::read<RejectedLot>, nullptr, window.limit,
-                                                             window.offset));
+    answer.rows = TRY(indexed ? connection.query<RejectedLot>(indexed_window, db::read<RejectedLot>, search->bound,
+                                                              window.limit, window.offset, search->folded)
+                              : connection.query<RejectedLot>(window_sql, db::read<RejectedLot>,
+                                                              window.search_pattern(), window.limit, window.offset));
     if (auto const told = window.count_told_by(answer.rows.size()))
         answer.count = *told;
-    else if (search)
-        answer.count.total = TRY(db::count_rows(connection, indexed_count[search->scanned], search->bound, nullptr,
-                                                nullptr, search->folded));
+    else if (indexed)
+        answer.count.total = TRY(
+            db::count_rows(connection, indexed_count, search->bound, nullptr, nullptr, search->folded));
     else
-        answer.count.total = TRY(db::count_rows(connection, count_sql, nullptr));
+        answer.count.total = TRY(db::count_rows(connection, count_sql, window.search_pattern()));
     return answer;
 }
 
