@@ -138,7 +138,7 @@ struct AddedTable {
 };
 
 inline constexpr std::array<AddedTable, 18> kAddedTables { {
-    { "lot_groups", "unit_of_measure_id", SchemaFile::LotGroups },
+    { "lot_groups", "first_lot_id", SchemaFile::LotGroups },
     { "lot_number_search", "number", SchemaFile::TextSearch },
     { "sale_number_search", "document_number", SchemaFile::TextSearch },
     { "delivery_number_search", "document_number", SchemaFile::TextSearch },

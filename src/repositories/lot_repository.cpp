@@ -1,5 +1,6 @@
 #include "repositories/lot_repository.hpp"
 
+#include "db/list_search_index.hpp"
 #include "db/row_reading.hpp"
 #include "ground/text.hpp"
 #include "repositories/inventory_repository.hpp"
@@ -68,6 +69,26 @@ constexpr std::array kLotGroupColumns {
         .heading = "lotin-storage-perc-storage", .kind = db::CellKind::percentage, .source = kGroupPlacedShare },
 };
 
+// The writes that change what the tab shows of a group: the kept groups
+// themselves, which their lots, placements and foods move by their own
+// triggers (resources/db/schema/14_lot_groups.sql), and the suppliers and
+// units the rows name. A group the lists leave out (what its lots received
+// is 0) is not marked by them: its row changes, and so marks it, before it
+// is listed again.
+constexpr std::array kLotGroupSources {
+    db::KeptSource { .table = "lot_groups", .rows = "SELECT {row}.first_lot_id" },
+    db::KeptSource { .table = "companies",
+                     .rows = "SELECT first_lot_id FROM lot_groups WHERE supplier_id = {row}.id AND received <> 0" },
+    db::KeptSource { .table = "units_of_measure",
+                     .rows = "SELECT first_lot_id FROM lot_groups WHERE unit_of_measure_id = {row}.id" },
+};
+
+// Both lists show the same cells of the same groups, so they share one kept
+// text a group (list_search_service keeps it once).
+constexpr db::ListIndex kLotGroupIndex { .name = "list_search_lot_groups",
+                                         .id = "g.first_lot_id",
+                                         .sources = kLotGroupSources };
+
 // A group comes where its first lot comes in the list of every lot by
 // expiry, food and number; groups alike in all three follow their key, so
 // that windows neither skip nor repeat a group. A group is listed when what
@@ -81,6 +102,7 @@ db::ListDescription lot_groups_where(std::string_view filters)
         .filters = filters,
         .order = "ORDER BY g.earliest_expiry, g.food_name, g.number, g.food_id, g.supplier_id",
         .next_parameter = 2,
+        .index = kLotGroupIndex,
     };
 }
 
@@ -355,18 +377,53 @@ std::string const& lot_group_count_statement(bool awaiting)
     return awaiting ? short_of_placement : every;
 }
 
+namespace {
+
+// The statements of a search of a trigram or more, through the kept texts.
+struct IndexedGroupStatements {
+    std::string window;
+    std::string count;
+
+    explicit IndexedGroupStatements(db::ListDescription const& list)
+        : window(lot_group_rows_sql(db::indexed_window_sql(list, false)))
+        , count(db::indexed_count_sql(list, false))
+    {
+    }
+};
+
+IndexedGroupStatements const& indexed_group_statements(bool awaiting)
+{
+    static IndexedGroupStatements const every(lot_storage_list);
+    static IndexedGroupStatements const short_of_placement(lots_to_allocate_list);
+    return awaiting ? short_of_placement : every;
+}
+
+} // namespace
+
 Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, ListWindow const& window, bool awaiting)
 {
-    auto const pattern = window.search_pattern();
+    // A search shorter than a trigram has no help from the index: on nearly
+    // every group, walking them in order finds a window soonest.
+    auto const search = db::indexed_search(window.search);
+    auto const indexed = search && !search->scanned;
     LotGroupWindowRows answer;
-    TRY(connection.for_each_row(
-        lot_group_window_statement(awaiting),
-        [&](db::Row const& row) { answer.rows.push_back(db::read<LotStorageOverview>(row)); }, pattern, window.limit,
-        window.offset));
+    auto const read_row = [&](db::Row const& row) { answer.rows.push_back(db::read<LotStorageOverview>(row)); };
+    // An indexed search binds the index's query first and the search
+    // lower-cased after the window (its count skips the window's two).
+    if (indexed)
+        TRY(connection.for_each_row(indexed_group_statements(awaiting).window, read_row, search->bound, window.limit,
+                                    window.offset, search->folded));
+    else
+        TRY(connection.for_each_row(lot_group_window_statement(awaiting), read_row, window.search_pattern(),
+                                    window.limit, window.offset));
     if (auto const told = window.count_told_by(groups_in(answer.rows)))
         answer.count = *told;
+    else if (indexed)
+        answer.count.total = TRY(db::count_rows(connection, indexed_group_statements(awaiting).count, search->bound,
+                                                nullptr, nullptr, search->folded));
     else
-        answer.count.total = TRY(db::count_rows(connection, lot_group_count_statement(awaiting), pattern));
+        answer.count.total = TRY(
+            db::count_rows(connection, lot_group_count_statement(awaiting), window.search_pattern()));
     return answer;
 }
 

@@ -1,5 +1,6 @@
 #include "repositories/lots_rejected_repository.hpp"
 
+#include "db/list_search_index.hpp"
 #include "db/row_reading.hpp"
 
 #include <array>
@@ -33,6 +34,12 @@ constexpr std::array kRejectedLotColumns {
 
 std::string const kRejectedLotRecord = db::columns_of<RejectedLot>();
 
+// A rejected lot shows the texts copied into its own row, nothing it reads
+// elsewhere.
+constexpr std::array kRejectedLotSources {
+    db::KeptSource { .table = "lots_rejected", .rows = "SELECT {row}.id" },
+};
+
 } // namespace
 
 db::ListDescription const rejected_lot_list {
@@ -42,6 +49,7 @@ db::ListDescription const rejected_lot_list {
     .filters = "1",
     .order = "ORDER BY created_at DESC, id DESC",
     .next_parameter = 2,
+    .index = { .name = "list_search_rejected_lots", .id = "id", .sources = kRejectedLotSources },
 };
 
 Result<std::int64_t> insert(db::WriteTransaction& transaction, NewRejectedLot const& rejected)
@@ -75,14 +83,26 @@ Result<RejectedLotWindowRows> get_window(db::Connection& connection, ListWindow 
 {
     static std::string const window_sql = db::window_sql(rejected_lot_list);
     static std::string const count_sql = db::count_sql(rejected_lot_list);
-    auto const pattern = window.search_pattern();
+    static std::string const indexed_window = db::indexed_window_sql(rejected_lot_list, false);
+    static std::string const indexed_count = db::indexed_count_sql(rejected_lot_list, false);
+    // A search shorter than a trigram has no help from the index: on nearly
+    // every row, walking them in order finds a window soonest.
+    auto const search = db::indexed_search(window.search);
+    auto const indexed = search && !search->scanned;
     RejectedLotWindowRows answer;
-    answer.rows = TRY(
-        connection.query<RejectedLot>(window_sql, db::read<RejectedLot>, pattern, window.limit, window.offset));
+    // An indexed search binds the index's query first and the search
+    // lower-cased after the window (its count skips the window's two).
+    answer.rows = TRY(indexed ? connection.query<RejectedLot>(indexed_window, db::read<RejectedLot>, search->bound,
+                                                              window.limit, window.offset, search->folded)
+                              : connection.query<RejectedLot>(window_sql, db::read<RejectedLot>,
+                                                              window.search_pattern(), window.limit, window.offset));
     if (auto const told = window.count_told_by(answer.rows.size()))
         answer.count = *told;
+    else if (indexed)
+        answer.count.total = TRY(
+            db::count_rows(connection, indexed_count, search->bound, nullptr, nullptr, search->folded));
     else
-        answer.count.total = TRY(db::count_rows(connection, count_sql, pattern));
+        answer.count.total = TRY(db::count_rows(connection, count_sql, window.search_pattern()));
     return answer;
 }
 

@@ -4,20 +4,34 @@
 #include "repositories/delivery_repository.hpp"
 #include "repositories/document_reference_repository.hpp"
 #include "repositories/document_repository.hpp"
+#include "repositories/lot_repository.hpp"
+#include "repositories/lots_rejected_repository.hpp"
 
-#include <array>
+#include <vector>
 
 namespace quorbel::list_search_service {
 
+namespace {
+
+std::vector<db::ListDescription const*> kept_lists()
+{
+    std::vector<db::ListDescription const*> lists {
+        &delivery_repository::delivery_list, &delivery_repository::controls_register, &lot_repository::lot_storage_list,
+        &lots_rejected_repository::rejected_lot_list, &document_repository::document_list
+    };
+    for (auto const* list : document_reference_repository::kept_labels())
+        lists.push_back(list);
+    return lists;
+}
+
+} // namespace
+
 Result<void> keep_search_indexes(db::Pool& pool, db::KeptWhen when)
 {
-    static std::array const lists { &delivery_repository::delivery_list, &delivery_repository::controls_register };
+    static auto const lists = kept_lists();
     TRY(db::drop_unmade_triggers(pool, lists));
     for (auto const* list : lists)
         TRY(db::keep_list_index(pool, *list, when));
-    for (auto const* list : document_reference_repository::kept_labels())
-        TRY(db::keep_list_index(pool, *list, when));
-    TRY(db::keep_list_index(pool, document_repository::document_list, when));
     return {};
 }
 

@@ -386,5 +386,70 @@ TEST_F(LotListsTest, GroupWindowsFollowEachOtherWithTheirCount)
     EXPECT_EQ(seen, (std::vector<std::string> { "GB-2 x1", "GC-3 x1", "GA-1 x2" }));
 }
 
+// The kept texts follow a write to each table the lists show: for the
+// storage tab a food, a supplier or a unit renamed, a quantity received
+// changed, a lot renumbered, its expiry moved, a placement made and a lot
+// deleted; a rejected lot changed or deleted. Each time the new text finds
+// the row and the old one finds nothing, first as the rows are now (the
+// write marked them), then from the kept texts once a write of the program
+// has written them again; the desktop language makes them again in its
+// forms.
+TEST_F(LotListsTest, TheKeptTextsFollowEveryWriteTheyShow)
+{
+    struct Step {
+        std::string write;
+        std::string list;
+        std::vector<std::pair<std::string, Keys>> found;
+    };
+    auto const id = [](std::int64_t value) { return std::to_string(value); };
+    std::vector<Step> const steps {
+        { "UPDATE foods SET name = 'Semola' WHERE id = " + id(m_food),
+          "storage",
+          { { "semola", { "GA-1", "GC-3" } }, { "farina", {} } } },
+        { "UPDATE companies SET legal_name = 'Mulino Bianchi' WHERE id = " + id(m_supplier),
+          "storage",
+          { { "mulino bianchi", { "GA-1" } }, { "molino", {} } } },
+        { "UPDATE units_of_measure SET symbol = 'pezzi' WHERE id = " + id(m_pieces),
+          "storage",
+          { { "7,00 pezzi", { "GC-3" } }, { "7,00 pz", {} } } },
+        { "UPDATE inventory_movements SET quantity = 8 WHERE lot_id = " + id(m_unplaced),
+          "storage",
+          { { "8,00 pezzi", { "GC-3" } }, { "7,00", {} } } },
+        { "UPDATE lots SET number = 'GC-4' WHERE id = " + id(m_unplaced),
+          "storage",
+          { { "gc-4", { "GC-4" } }, { "gc-3", {} } } },
+        { "UPDATE lots SET expiration_date = '2027-05-05' WHERE id = " + id(m_unplaced),
+          "storage",
+          { { "05/05/2027", { "GC-4" } }, { "31/12/2025", {} } } },
+        { "INSERT INTO lot_storage (lot_id, storage_unit_id, quantity, start_date) VALUES (" + id(m_unplaced)
+              + ", 50, 2, '2026-01-01 08:00:00')",
+          "storage",
+          { { "25,00%", { "GC-4" } }, { "0,00%", { "GB-2" } } } },
+        { "DELETE FROM lot_storage WHERE lot_id = " + id(m_second) + "; DELETE FROM inventory_movements WHERE lot_id = "
+              + id(m_second) + "; DELETE FROM lots WHERE id = " + id(m_second),
+          "storage",
+          { { "60,00 kg", { "GA-1" } }, { "100,00 kg", {} }, { "01/02/2026", {} }, { "09/04/2026", { "GA-1" } } } },
+        { "UPDATE lots_rejected SET description = 'Muffa', rejected_quantity = 3 WHERE protocol_number = 'PR-77'",
+          "rejected",
+          { { "muffa", { "PR-77" } }, { "3,00", { "PR-77" } }, { "crosta", {} }, { "2,50", {} } } },
+        { "DELETE FROM lots_rejected WHERE protocol_number = 'PR-88'", "rejected", { { "ricotta", {} } } },
+    };
+    for (auto const& [write, list, searches] : steps) {
+        execute_sql(write);
+        for (bool const kept : { false, true }) {
+            if (kept)
+                set_desktop_language("it");
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM list_search_changed") == 0, kept) << write;
+            for (auto const& [search, expected] : searches)
+                expect_found(write, list, search, expected);
+        }
+    }
+    set_desktop_language("en");
+    expect_found("en", "storage", "25.00%", { "GC-4" });
+    expect_found("en", "storage", "25,00%", {});
+    expect_found("en", "storage", "8.00 pezzi", { "GC-4" });
+    expect_found("en", "rejected", "3.00", { "PR-77" });
+}
+
 } // namespace
 } // namespace quorbel

@@ -14,6 +14,8 @@
 -- without a placement first, then by lot). A storage unit renamed later
 -- leaves that choice as it was until the group changes again; it differs
 -- only for a group of lots of one expiry received in different units.
+-- `first_lot_id` is the least id of the group's lots: the group's own id,
+-- which keys its kept search text (db/list_search_index.hpp).
 --
 -- Kept by the triggers below in the same transaction as every change of the
 -- placement totals, of a lot's food, supplier, number, type or expiry and of
@@ -44,6 +46,7 @@ CREATE TABLE lot_groups (
     placed      REAL    NOT NULL,
     short_lots  INTEGER NOT NULL,
     unit_of_measure_id INTEGER,
+    first_lot_id INTEGER NOT NULL,
     PRIMARY KEY (food_id, supplier_id, number)
 ) WITHOUT ROWID;
 
@@ -63,6 +66,8 @@ CREATE INDEX idx_lot_groups_awaiting
 -- columns, so that counting them reads the index alone.
 CREATE INDEX idx_lot_groups_supplier ON lot_groups(supplier_id, received) WHERE received <> 0;
 CREATE INDEX idx_lot_groups_supplier_awaiting ON lot_groups(supplier_id, received, short_lots) WHERE short_lots > 0;
+-- The kept search text of a group is keyed by its first lot.
+CREATE INDEX idx_lot_groups_first_lot ON lot_groups(first_lot_id);
 
 -- The tolerance is the program's placement tolerance.
 CREATE VIEW lot_groups_by_rows AS
@@ -77,7 +82,7 @@ CREATE VIEW lot_groups_by_rows AS
              ORDER BY u.expiration_date,
                       (SELECT MIN(su.name) FROM lot_storage ls JOIN storage_units su ON su.id = ls.storage_unit_id
                         WHERE ls.lot_id = u.id AND ls.end_date IS NULL), u.id, im.id
-             LIMIT 1) AS unit_of_measure_id
+             LIMIT 1) AS unit_of_measure_id, MIN(l.id) AS first_lot_id
       FROM lots l JOIN foods f ON f.id = l.food_id JOIN lot_placement_totals p ON p.lot_id = l.id
      WHERE l.lot_type = 'incoming'
      GROUP BY l.food_id, l.supplier_id, l.number;
@@ -95,7 +100,7 @@ CREATE VIEW lot_group_of_lot AS
              ORDER BY u.expiration_date,
                       (SELECT MIN(su.name) FROM lot_storage ls JOIN storage_units su ON su.id = ls.storage_unit_id
                         WHERE ls.lot_id = u.id AND ls.end_date IS NULL), u.id, im.id
-             LIMIT 1) AS unit_of_measure_id
+             LIMIT 1) AS unit_of_measure_id, MIN(l.id) AS first_lot_id
       FROM lots k
       JOIN lots l ON l.food_id = k.food_id AND l.supplier_id = k.supplier_id AND l.number = k.number
       JOIN foods f ON f.id = l.food_id JOIN lot_placement_totals p ON p.lot_id = l.id
@@ -107,9 +112,9 @@ BEGIN
     DELETE FROM lot_groups
      WHERE (food_id, supplier_id, number) = (SELECT food_id, supplier_id, number FROM lots WHERE id = NEW.lot_id);
     INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed,
-                            short_lots, unit_of_measure_id)
+                            short_lots, unit_of_measure_id, first_lot_id)
         SELECT food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed, short_lots,
-               unit_of_measure_id FROM lot_group_of_lot
+               unit_of_measure_id, first_lot_id FROM lot_group_of_lot
          WHERE lot_id = NEW.lot_id;
 END;
 
@@ -118,9 +123,9 @@ BEGIN
     DELETE FROM lot_groups
      WHERE (food_id, supplier_id, number) = (SELECT food_id, supplier_id, number FROM lots WHERE id = OLD.lot_id);
     INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed,
-                            short_lots, unit_of_measure_id)
+                            short_lots, unit_of_measure_id, first_lot_id)
         SELECT food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed, short_lots,
-               unit_of_measure_id FROM lot_group_of_lot
+               unit_of_measure_id, first_lot_id FROM lot_group_of_lot
          WHERE lot_id = OLD.lot_id;
 END;
 
@@ -130,9 +135,9 @@ BEGIN
      WHERE (food_id, supplier_id, number) IN (SELECT food_id, supplier_id, number FROM lots
                                                WHERE id IN (OLD.lot_id, NEW.lot_id));
     INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed,
-                            short_lots, unit_of_measure_id)
+                            short_lots, unit_of_measure_id, first_lot_id)
         SELECT DISTINCT food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed, short_lots,
-               unit_of_measure_id FROM lot_group_of_lot
+               unit_of_measure_id, first_lot_id FROM lot_group_of_lot
          WHERE lot_id IN (OLD.lot_id, NEW.lot_id);
 END;
 
@@ -143,15 +148,15 @@ CREATE TRIGGER lots_group_after_update AFTER UPDATE OF food_id, supplier_id, num
 BEGIN
     DELETE FROM lot_groups WHERE food_id = OLD.food_id AND supplier_id = OLD.supplier_id AND number = OLD.number;
     INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed,
-                            short_lots, unit_of_measure_id)
+                            short_lots, unit_of_measure_id, first_lot_id)
         SELECT food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed, short_lots,
-               unit_of_measure_id FROM lot_groups_by_rows
+               unit_of_measure_id, first_lot_id FROM lot_groups_by_rows
          WHERE food_id = OLD.food_id AND supplier_id = OLD.supplier_id AND number = OLD.number;
     DELETE FROM lot_groups WHERE food_id = NEW.food_id AND supplier_id = NEW.supplier_id AND number = NEW.number;
     INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed,
-                            short_lots, unit_of_measure_id)
+                            short_lots, unit_of_measure_id, first_lot_id)
         SELECT food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed, short_lots,
-               unit_of_measure_id FROM lot_groups_by_rows
+               unit_of_measure_id, first_lot_id FROM lot_groups_by_rows
          WHERE food_id = NEW.food_id AND supplier_id = NEW.supplier_id AND number = NEW.number;
 END;
 
@@ -160,9 +165,9 @@ CREATE TRIGGER foods_group_after_update AFTER UPDATE OF name ON foods
 BEGIN
     DELETE FROM lot_groups WHERE food_id = OLD.id;
     INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed,
-                            short_lots, unit_of_measure_id)
+                            short_lots, unit_of_measure_id, first_lot_id)
         SELECT food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed, short_lots,
-               unit_of_measure_id FROM lot_groups_by_rows
+               unit_of_measure_id, first_lot_id FROM lot_groups_by_rows
          WHERE food_id = NEW.id;
 END;
 
@@ -170,13 +175,13 @@ CREATE TRIGGER lots_group_after_delete AFTER DELETE ON lots
 BEGIN
     DELETE FROM lot_groups WHERE food_id = OLD.food_id AND supplier_id = OLD.supplier_id AND number = OLD.number;
     INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed,
-                            short_lots, unit_of_measure_id)
+                            short_lots, unit_of_measure_id, first_lot_id)
         SELECT food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed, short_lots,
-               unit_of_measure_id FROM lot_groups_by_rows
+               unit_of_measure_id, first_lot_id FROM lot_groups_by_rows
          WHERE food_id = OLD.food_id AND supplier_id = OLD.supplier_id AND number = OLD.number;
 END;
 
 INSERT INTO lot_groups (food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed,
-                            short_lots, unit_of_measure_id)
+                            short_lots, unit_of_measure_id, first_lot_id)
     SELECT food_id, supplier_id, number, earliest_expiry, shown_expiry, food_name, received, placed, short_lots,
-               unit_of_measure_id FROM lot_groups_by_rows;
+               unit_of_measure_id, first_lot_id FROM lot_groups_by_rows;
