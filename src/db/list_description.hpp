@@ -80,6 +80,10 @@ struct ListIndex {
     std::string_view name;
     std::string_view id;
     std::span<KeptSource const> sources;
+    // Whether an id may come on several rows of the list (a batch once per
+    // output movement of its lot): its kept text is then every such row's
+    // text, one after another, so that the id is found when one of them is.
+    bool several_rows = false;
 };
 
 struct ListDescription {
