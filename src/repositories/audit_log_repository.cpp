@@ -1,6 +1,5 @@
 #include "repositories/audit_log_repository.hpp"
 
-#include "db/list_search_index.hpp"
 #include "db/row_reading.hpp"
 
 #include <array>
@@ -21,15 +20,6 @@ constexpr std::array kJournalColumns {
 
 std::string const kJournalRecord = db::columns_of<AuditLog>();
 
-// Every write journals its change: the kept text is its row's.
-constexpr std::array kJournalSources {
-    db::KeptSource { .table = "audit_logs", .rows = "SELECT {row}.id" },
-};
-
-constexpr db::ListIndex kJournalIndex { .name = "list_search_journal",
-                                        .id = "audit_logs.id",
-                                        .sources = kJournalSources };
-
 // The journal of one record (?2 its table, ?3 its id), read through the
 // index of the records' rows, which a filter that may be NULL keeps the
 // planner from.
@@ -41,7 +31,6 @@ db::ListDescription const journal_of_record {
                "AND (?5 IS NULL OR user_id = ?5)",
     .order = "ORDER BY created_at DESC, id DESC",
     .next_parameter = 6,
-    .index = kJournalIndex,
 };
 
 } // namespace
@@ -56,7 +45,6 @@ db::ListDescription const journal_list {
                "AND (?4 IS NULL OR operation = ?4) AND (?5 IS NULL OR user_id = ?5)",
     .order = "ORDER BY created_at DESC, id DESC",
     .next_parameter = 6,
-    .index = kJournalIndex,
 };
 
 Result<std::int64_t> insert(db::WriteTransaction& transaction, std::string_view table_name, std::int64_t record_id,
@@ -88,29 +76,20 @@ Result<std::vector<AuditLog>> get_all(db::Connection& connection)
 
 Result<AuditLogWindow> get_window(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window)
 {
-    static db::IndexedStatements const every_record(journal_list);
-    static db::IndexedStatements const one_record(journal_of_record);
-    auto const& statements = query.tableName && query.recordId ? one_record : every_record;
-    auto const search = db::indexed_search(window.search);
-    // An indexed search binds the index's query first and the search
-    // lower-cased after the window (its count skips the window's two).
-    auto const bound = search ? std::optional(search->bound) : std::nullopt;
-    auto const filtered = [&](std::string const& sql, auto const&... after) {
-        return connection.query<AuditLog>(sql, db::read<AuditLog>, bound, query.tableName, query.recordId,
-                                          query.operation, query.userId, after...);
-    };
+    static std::string const rows_sql = db::window_sql(journal_list);
+    static std::string const count_sql = db::count_sql(journal_list);
+    static std::string const record_rows_sql = db::window_sql(journal_of_record);
+    static std::string const record_count_sql = db::count_sql(journal_of_record);
+    auto const one_record = query.tableName && query.recordId;
+    auto const pattern = window.search_pattern();
     AuditLogWindow answer;
-    answer.rows = TRY(
-        search ? filtered(statements.indexed_window[search->scanned], window.limit, window.offset, search->folded)
-               : filtered(statements.window, window.limit, window.offset));
-    if (auto const told = window.count_told_by(answer.rows.size()))
-        answer.total = told->total;
-    else
-        answer.total = search
-            ? TRY(db::count_rows(connection, statements.indexed_count[search->scanned], bound, query.tableName,
-                                 query.recordId, query.operation, query.userId, nullptr, nullptr, search->folded))
-            : TRY(db::count_rows(connection, statements.count, bound, query.tableName, query.recordId, query.operation,
-                                 query.userId));
+    answer.rows = TRY(connection.query<AuditLog>(one_record ? record_rows_sql : rows_sql, db::read<AuditLog>, pattern,
+                                                 query.tableName, query.recordId, query.operation, query.userId,
+                                                 window.limit, window.offset));
+    auto const told = window.count_told_by(answer.rows.size());
+    answer.total = told ? told->total
+                        : TRY(db::count_rows(connection, one_record ? record_count_sql : count_sql, pattern,
+                                             query.tableName, query.recordId, query.operation, query.userId));
     return answer;
 }
 

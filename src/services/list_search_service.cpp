@@ -1,7 +1,6 @@
 #include "services/list_search_service.hpp"
 
 #include "db/list_search_index.hpp"
-#include "repositories/audit_log_repository.hpp"
 #include "repositories/delivery_repository.hpp"
 #include "repositories/production_batch_repository.hpp"
 
@@ -10,7 +9,7 @@ namespace quorbel::list_search_service {
 Result<void> keep_search_indexes(db::Pool& pool, db::KeptWhen when)
 {
     for (auto const* list : { &delivery_repository::delivery_list, &delivery_repository::controls_register,
-                              &production_batch_repository::history_list, &audit_log_repository::journal_list })
+                              &production_batch_repository::history_list })
         TRY(db::keep_list_index(pool, *list, when));
     return {};
 }

@@ -1,4 +1,3 @@
-#include "repositories/audit_log_repository.hpp"
 #include "support/lot_fixture.hpp"
 
 #include <fmt/format.h>
@@ -17,8 +16,8 @@ using Names = std::set<std::string>;
 // One batch "Turno-7" of 25.125 kg of lot "AB12" of "Caffè Società", noted
 // "Forno nuovo", a batch "Turno-8" of lot "CD34" without output yet, and one
 // journal row of record 4077 of "production_batches". Every write below runs
-// through the program's write transactions, so that the kept texts it
-// changes are written again before it is kept.
+// through the program's write transactions, so that the kept texts of the
+// history it changes are written again before it is kept.
 class KeptHistoryJournalTest : public testing::LotFixture {
 protected:
     void SetUp() override
@@ -84,7 +83,6 @@ struct KeptCase {
 TEST_F(KeptHistoryJournalTest, AWriteToEachSourceKeepsTheSearchedTextAsTheRowShowsIt)
 {
     std::string const history = "get_production_history";
-    std::string const journal = "get_audit_logs";
     std::vector<KeptCase> const cases {
         { "production_batches",
           "UPDATE production_batches SET notes = 'Forno vecchio' WHERE id = 1",
@@ -154,31 +152,6 @@ TEST_F(KeptHistoryJournalTest, AWriteToEachSourceKeepsTheSearchedTextAsTheRowSho
           { "Turno-7" },
           "cd34",
           {} },
-        { "audit_logs (added)",
-          "INSERT INTO audit_logs (table_name, record_id, operation, user_id, created_at) "
-          "VALUES ('sales', '5188', 'INSERT', 1, '2026-12-18 09:00:00.000')",
-          journal,
-          "record_id",
-          "SALES",
-          { "5188" },
-          "12-17 08:3",
-          { "4077" } },
-        { "audit_logs (changed)",
-          "UPDATE audit_logs SET record_id = '6299' WHERE record_id = '5188'",
-          journal,
-          "record_id",
-          "629",
-          { "6299" },
-          "518",
-          {} },
-        { "audit_logs (removed)",
-          "DELETE FROM audit_logs WHERE record_id = '6299'",
-          journal,
-          "record_id",
-          "sal",
-          {},
-          "4077",
-          { "4077" } },
     };
     for (auto const& [source, write, command, field, now, found_now, before, found_before] : cases) {
         written(write);
