@@ -141,10 +141,12 @@ std::string matched_rows(ListDescription const& list, bool scanned)
                        list.next_parameter + 2);
 }
 
-std::string indexed_rows(ListDescription const& list, bool scanned)
+// A walked list's id is tested as a value ("+"), so that the planner walks
+// the list's order instead of looking up each match.
+std::string indexed_rows(ListDescription const& list, bool scanned, bool walked = false)
 {
-    return fmt::format("{} WHERE {} IN ({}) AND ({}) ", list.from, list.index.id, matched_rows(list, scanned),
-                       list.filters);
+    return fmt::format("{} WHERE {}{} IN ({}) AND ({}) ", list.from, walked ? "+" : "", list.index.id,
+                       matched_rows(list, scanned), list.filters);
 }
 
 std::mutex g_indexed_mutex;
@@ -182,7 +184,8 @@ std::string searched_text_sql(ListDescription const& list)
 
 std::string indexed_window_sql(ListDescription const& list, bool scanned)
 {
-    return fmt::format("SELECT {} {}{} LIMIT ?{} OFFSET ?{}", list.record, indexed_rows(list, scanned), list.order,
+    return fmt::format("SELECT {} {}{} LIMIT ?{} OFFSET ?{}", list.record,
+                       indexed_rows(list, scanned, list.index.walked_in_order), list.order,
                        list.next_parameter, list.next_parameter + 1);
 }
 

@@ -63,8 +63,11 @@ db::ListDescription const history_list {
     .filters = "1",
     .order = kLatestFirst,
     .next_parameter = 2,
-    .index
-    = { .name = "list_search_production_history", .id = "pb.id", .sources = kHistorySources, .several_rows = true },
+    .index = { .name = "list_search_production_history",
+               .id = "pb.id",
+               .sources = kHistorySources,
+               .several_rows = true,
+               .walked_in_order = true },
 };
 
 namespace {
