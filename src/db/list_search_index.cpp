@@ -185,8 +185,8 @@ std::string searched_text_sql(ListDescription const& list)
 std::string indexed_window_sql(ListDescription const& list, bool scanned)
 {
     return fmt::format("SELECT {} {}{} LIMIT ?{} OFFSET ?{}", list.record,
-                       indexed_rows(list, scanned, list.index.walked_in_order), list.order,
-                       list.next_parameter, list.next_parameter + 1);
+                       indexed_rows(list, scanned, list.index.walked_in_order), list.order, list.next_parameter,
+                       list.next_parameter + 1);
 }
 
 std::string indexed_count_sql(ListDescription const& list, bool scanned)
