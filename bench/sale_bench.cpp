@@ -10,6 +10,7 @@
 
 #include "bench_support.hpp"
 #include "list_statements.hpp"
+#include "services/list_search_service.hpp"
 #include "services/sale_service.hpp"
 
 #include <fmt/format.h>
@@ -176,6 +177,8 @@ int main(int argc, char** argv)
     }
     auto const pool = open_pool(argv[1]);
     auto& database = *pool;
+    // A sale writes again the kept search texts it changes, as in the program.
+    must(list_search_service::keep_search_indexes(database, db::KeptWhen::missing), "keep_search_indexes");
 
     auto const sales = must(sale_service::get_sales(database), "get_sales");
     fmt::print("{} sales listed\n", sales.size());

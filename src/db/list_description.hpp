@@ -93,6 +93,16 @@ struct ListIndex {
     std::string_view name;
     std::string_view id;
     std::span<KeptSource const> sources;
+    // Whether an id may come on several rows of the list (a batch once per
+    // output movement of its lot): its kept text is then every such row's
+    // text, one after another, so that the id is found when one of them is.
+    bool several_rows = false;
+    // Whether a window walks the list in its order (an index of the list's
+    // tables holds it) and keeps the rows whose ids match, rather than
+    // sorting every match: a text that most rows hold then costs no more
+    // than a walk to the window's end, one that none holds one walk of the
+    // list.
+    bool walked_in_order = false;
 };
 
 struct ListDescription {

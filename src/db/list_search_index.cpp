@@ -90,6 +90,16 @@ std::vector<std::string> made_triggers(ListDescription const& list)
     return statements;
 }
 
+// The ids and searched texts of the rows the list's tables hold, or those
+// `where` keeps.
+std::string kept_texts_sql(ListDescription const& list, std::string const& where)
+{
+    if (!list.index.several_rows)
+        return fmt::format("SELECT {}, {} {}{}", list.index.id, searched_text_sql(list), list.from, where);
+    return fmt::format("SELECT {0}, group_concat({1}, char(10)) {2}{3} GROUP BY {0}", list.index.id,
+                       searched_text_sql(list), list.from, where);
+}
+
 // Every statement that makes the kept table and its texts.
 std::vector<std::string> made_texts(ListDescription const& list)
 {
@@ -97,8 +107,7 @@ std::vector<std::string> made_texts(ListDescription const& list)
         fmt::format("DROP TABLE IF EXISTS {}", list.index.name),
         fmt::format("CREATE VIRTUAL TABLE {} USING fts5(text, tokenize = 'trigram case_sensitive 1')", list.index.name),
         fmt::format("DELETE FROM list_search_changed WHERE list = '{}'", list.index.name),
-        fmt::format("INSERT INTO {} (rowid, text) SELECT {}, {} {}", list.index.name, list.index.id,
-                    searched_text_sql(list), list.from),
+        fmt::format("INSERT INTO {} (rowid, text) {}", list.index.name, kept_texts_sql(list, "")),
     };
 }
 
@@ -171,9 +180,11 @@ std::string unkept_cells_test(ListDescription const& list)
     return test;
 }
 
-std::string indexed_rows(ListDescription const& list, bool scanned)
+// A walked list's id is tested as a value ("+"), so that the planner walks
+// the list's order instead of looking up each match.
+std::string indexed_rows(ListDescription const& list, bool scanned, bool walked = false)
 {
-    auto const matched = fmt::format("{} IN ({})", list.index.id, matched_rows(list, scanned));
+    auto const matched = fmt::format("{}{} IN ({})", walked ? "+" : "", list.index.id, matched_rows(list, scanned));
     auto const unkept = unkept_cells_test(list);
     return fmt::format("{} WHERE {} AND ({}) ", list.from, unkept.empty() ? matched : "(" + matched + unkept + ")",
                        list.filters);
@@ -214,13 +225,22 @@ std::string searched_text_sql(ListDescription const& list)
 
 std::string indexed_window_sql(ListDescription const& list, bool scanned)
 {
-    return fmt::format("SELECT {} {}{} LIMIT ?{} OFFSET ?{}", list.record, indexed_rows(list, scanned), list.order,
-                       list.next_parameter, list.next_parameter + 1);
+    return fmt::format("SELECT {} {}{} LIMIT ?{} OFFSET ?{}", list.record,
+                       indexed_rows(list, scanned, list.index.walked_in_order), list.order, list.next_parameter,
+                       list.next_parameter + 1);
 }
 
 std::string indexed_count_sql(ListDescription const& list, bool scanned)
 {
     return fmt::format("SELECT COUNT(*) AS total {}", indexed_rows(list, scanned));
+}
+
+IndexedStatements::IndexedStatements(ListDescription const& list)
+    : window(window_sql(list))
+    , count(count_sql(list))
+    , indexed_window { indexed_window_sql(list, false), indexed_window_sql(list, true) }
+    , indexed_count { indexed_count_sql(list, false), indexed_count_sql(list, true) }
+{
 }
 
 namespace {
@@ -343,9 +363,9 @@ Result<void> rewrite_changed_texts(Connection& transaction)
             continue;
         auto const rows = fmt::format("SELECT id FROM list_search_changed WHERE list = '{}'", name);
         TRY(transaction.execute(fmt::format("DELETE FROM {} WHERE rowid IN ({})", name, rows)));
-        TRY(transaction.execute(fmt::format("INSERT INTO {} (rowid, text) SELECT {}, {} {} WHERE {} IN ({})", name,
-                                            list->index.id, searched_text_sql(*list), list->from, list->index.id,
-                                            rows)));
+        TRY(transaction.execute(
+            fmt::format("INSERT INTO {} (rowid, text) {}", name,
+                        kept_texts_sql(*list, fmt::format(" WHERE {} IN ({})", list->index.id, rows)))));
         TRY(transaction.execute(fmt::format("DELETE FROM list_search_changed WHERE list = '{}'", name)));
     }
     return {};

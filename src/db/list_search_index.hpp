@@ -3,6 +3,7 @@
 #include "db/list_description.hpp"
 #include "db/pool.hpp"
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,6 +43,17 @@ std::string searched_text_sql(ListDescription const& list);
 // (`IndexedSearch::folded`).
 std::string indexed_window_sql(ListDescription const& list, bool scanned);
 std::string indexed_count_sql(ListDescription const& list, bool scanned);
+
+// A list's window and count: without a search, and through its kept texts
+// for a search of a trigram or more, or shorter (`IndexedSearch::scanned`).
+struct IndexedStatements {
+    std::string window;
+    std::string count;
+    std::array<std::string, 2> indexed_window;
+    std::array<std::string, 2> indexed_count;
+
+    explicit IndexedStatements(ListDescription const& list);
+};
 
 // When a list's kept texts are made again: where the file lacks them or
 // they were made by other statements (another version of the program), or

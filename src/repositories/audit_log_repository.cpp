@@ -20,6 +20,19 @@ constexpr std::array kJournalColumns {
 
 std::string const kJournalRecord = db::columns_of<AuditLog>();
 
+// The journal of one record (?2 its table, ?3 its id), read through the
+// index of the records' rows, which a filter that may be NULL keeps the
+// planner from.
+db::ListDescription const journal_of_record {
+    .record = kJournalRecord,
+    .from = "FROM audit_logs",
+    .columns = kJournalColumns,
+    .filters = "table_name = ?2 AND record_id = ?3 AND (?4 IS NULL OR operation = ?4) "
+               "AND (?5 IS NULL OR user_id = ?5)",
+    .order = "ORDER BY created_at DESC, id DESC",
+    .next_parameter = 6,
+};
+
 } // namespace
 
 // Latest first, the id breaking ties. The filters, each NULL when not
@@ -65,14 +78,18 @@ Result<AuditLogWindow> get_window(db::Connection& connection, AuditLogQuery cons
 {
     static std::string const rows_sql = db::window_sql(journal_list);
     static std::string const count_sql = db::count_sql(journal_list);
+    static std::string const record_rows_sql = db::window_sql(journal_of_record);
+    static std::string const record_count_sql = db::count_sql(journal_of_record);
+    auto const one_record = query.tableName && query.recordId;
     auto const pattern = window.search_pattern();
     AuditLogWindow answer;
-    answer.rows = TRY(connection.query<AuditLog>(rows_sql, db::read<AuditLog>, pattern, query.tableName, query.recordId,
-                                                 query.operation, query.userId, window.limit, window.offset));
+    answer.rows = TRY(connection.query<AuditLog>(one_record ? record_rows_sql : rows_sql, db::read<AuditLog>, pattern,
+                                                 query.tableName, query.recordId, query.operation, query.userId,
+                                                 window.limit, window.offset));
     auto const told = window.count_told_by(answer.rows.size());
     answer.total = told ? told->total
-                        : TRY(db::count_rows(connection, count_sql, pattern, query.tableName, query.recordId,
-                                             query.operation, query.userId));
+                        : TRY(db::count_rows(connection, one_record ? record_count_sql : count_sql, pattern,
+                                             query.tableName, query.recordId, query.operation, query.userId));
     return answer;
 }
 

@@ -1,5 +1,6 @@
 #include "repositories/production_batch_repository.hpp"
 
+#include "db/list_search_index.hpp"
 #include "db/row_reading.hpp"
 
 #include <fmt/format.h>
@@ -36,6 +37,22 @@ constexpr std::array kHistoryColumns {
 
 constexpr char const* kLatestFirst = "ORDER BY pb.created_at DESC, pb.id DESC";
 
+// The writes that change what a batch's row shows: the batch, its output
+// lot, the lot's food and unit, and the lot's output movements.
+constexpr std::array kHistorySources {
+    db::KeptSource { .table = "production_batches", .rows = "SELECT {row}.id" },
+    db::KeptSource { .table = "lots", .rows = "SELECT id FROM production_batches WHERE output_lot_id = {row}.id" },
+    db::KeptSource { .table = "foods",
+                     .rows = "SELECT pb.id FROM production_batches pb JOIN lots l ON l.id = pb.output_lot_id "
+                             "WHERE l.food_id = {row}.id" },
+    db::KeptSource { .table = "units_of_measure",
+                     .rows = "SELECT pb.id FROM production_batches pb JOIN lots l ON l.id = pb.output_lot_id "
+                             "WHERE l.unit_of_measure_id = {row}.id" },
+    db::KeptSource { .table = "inventory_movements",
+                     .rows = "SELECT id FROM production_batches WHERE output_lot_id = {row}.lot_id "
+                             "AND {row}.movement_type = 'production_output'" },
+};
+
 } // namespace
 
 // The id breaks ties between batches recorded in the same second.
@@ -46,6 +63,11 @@ db::ListDescription const history_list {
     .filters = "1",
     .order = kLatestFirst,
     .next_parameter = 2,
+    .index = { .name = "list_search_production_history",
+               .id = "pb.id",
+               .sources = kHistorySources,
+               .several_rows = true,
+               .walked_in_order = true },
 };
 
 namespace {
@@ -117,14 +139,24 @@ Result<std::vector<ProductionBatch>> get_production_batches_after(db::Connection
 
 Result<ProductionHistoryWindow> get_production_batch_window(db::Connection& connection, ListWindow const& window)
 {
-    static std::string const rows_sql = db::window_sql(history_list);
-    static std::string const count_sql = db::count_sql(history_list);
-    auto const pattern = window.search_pattern();
+    static db::IndexedStatements const statements(history_list);
+    auto const search = db::indexed_search(window.search);
+    // An indexed search binds the index's query first and the search
+    // lower-cased after the window (its count skips the window's two).
+    auto const bound = search ? std::optional(search->bound) : std::nullopt;
+    auto const rows_of = [&](std::string const& sql, auto const&... after) {
+        return connection.query<ProductionBatch>(sql, db::read<ProductionBatch>, bound, window.limit, window.offset,
+                                                 after...);
+    };
     ProductionHistoryWindow answer;
-    answer.rows = TRY(
-        connection.query<ProductionBatch>(rows_sql, db::read<ProductionBatch>, pattern, window.limit, window.offset));
-    auto const told = window.count_told_by(answer.rows.size());
-    answer.total = told ? told->total : TRY(db::count_rows(connection, count_sql, pattern));
+    answer.rows = TRY(search ? rows_of(statements.indexed_window[search->scanned], search->folded)
+                             : rows_of(statements.window));
+    if (auto const told = window.count_told_by(answer.rows.size()))
+        answer.total = told->total;
+    else
+        answer.total = search ? TRY(db::count_rows(connection, statements.indexed_count[search->scanned], bound,
+                                                   nullptr, nullptr, search->folded))
+                              : TRY(db::count_rows(connection, statements.count, bound));
     return answer;
 }
 

@@ -6,6 +6,7 @@
 #include "repositories/document_repository.hpp"
 #include "repositories/lot_repository.hpp"
 #include "repositories/lots_rejected_repository.hpp"
+#include "repositories/production_batch_repository.hpp"
 
 #include <vector>
 
@@ -16,8 +17,9 @@ namespace {
 std::vector<db::ListDescription const*> kept_lists()
 {
     std::vector<db::ListDescription const*> lists {
-        &delivery_repository::delivery_list, &delivery_repository::controls_register, &lot_repository::lot_storage_list,
-        &lots_rejected_repository::rejected_lot_list, &document_repository::document_list
+        &delivery_repository::delivery_list, &delivery_repository::controls_register,
+        &lot_repository::lot_storage_list,   &lots_rejected_repository::rejected_lot_list,
+        &document_repository::document_list, &production_batch_repository::history_list
     };
     for (auto const* list : document_reference_repository::kept_labels())
         lists.push_back(list);
