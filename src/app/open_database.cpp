@@ -6,6 +6,7 @@
 #include "ground/folder_lock.hpp"
 #include "ground/logging.hpp"
 #include "ground/private_files.hpp"
+#include "services/list_search_service.hpp"
 
 #include <fmt/format.h>
 
@@ -138,6 +139,11 @@ std::expected<std::shared_ptr<AppState>, std::string> init_db(Shell const& shell
     auto const ready = db::opening::make_ready(**pool, database_path);
     if (!ready)
         return std::unexpected(ready.error());
+    // Made with the file's upgrade, so that a start of an up-to-date file
+    // writes nothing before its check: a file lacking them gets them in the
+    // forms in force, which the desktop language then sets.
+    if (auto const kept = list_search_service::keep_search_indexes(**pool, db::KeptWhen::missing); !kept)
+        return std::unexpected(kept.error().description());
     // The walk that judged the log went through the file as it now opens:
     // it stands for the one the start skipped.
     auto const whole_file_check = settled->walked_whole ? db::opening::WholeFileCheck::Done : *ready;

@@ -3,6 +3,7 @@
 #include "commands/application.hpp"
 #include "commands/domain_commands.hpp"
 #include "services/configuration_service.hpp"
+#include "services/list_search_service.hpp"
 #include "services/translation_service.hpp"
 
 namespace quorbel::commands {
@@ -87,6 +88,10 @@ void follow_language_in_searches(Application const& application, std::string_vie
                                                                            language);
     if (!followed)
         logging::warn(kDomain.target, "Searches keep the Italian words: " + followed.error());
+    if (auto const state = application.app_state(); state && state->pool) {
+        if (auto const kept = list_search_service::keep_search_indexes(*state->pool, db::KeptWhen::stale); !kept)
+            logging::error(kDomain.target, "Failed to keep the search indexes: " + kept.error().description());
+    }
 }
 
 void register_i18n_commands(CommandTable& table)

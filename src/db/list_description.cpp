@@ -37,13 +37,26 @@ std::string shown_cell_test(ListColumn const& column)
     return fmt::format("{} LIKE ?1 ESCAPE '\\'", shown_cell_sql(column));
 }
 
-std::string search_test(ListDescription const& list)
+namespace {
+
+std::string searched_cells_test(std::span<ListColumn const> columns)
 {
-    std::string test = "(?1 IS NULL";
-    for (auto const& column : list.columns) {
+    std::string test;
+    for (auto const& column : columns) {
         if (column.searched)
             test += " OR " + shown_cell_test(column);
     }
+    return test;
+}
+
+} // namespace
+
+std::string search_test(ListDescription const& list)
+{
+    std::string test = "(?1 IS NULL" + searched_cells_test(list.columns);
+    if (!list.lines.columns.empty())
+        test += fmt::format(" OR EXISTS (SELECT 1 {} AND (0{}))", list.lines.from,
+                            searched_cells_test(list.lines.columns));
     return test + ")";
 }
 

@@ -56,6 +56,32 @@ struct ListColumn {
     bool shown = true;
 };
 
+// The lines a row of the list shows beneath its own cells (a delivery's
+// lots): the row matches when one of its shown lines does.
+struct ListLines {
+    // The lines' tables, from "FROM" on, with the condition after "WHERE"
+    // that ties a line to its row and keeps the lines the row shows.
+    std::string_view from;
+    std::span<ListColumn const> columns;
+};
+
+// A table whose writes change what some rows of an indexed list show: the
+// SQL of those rows' ids, over the written row, named "{row}" (the trigger
+// gives it as NEW or OLD).
+struct KeptSource {
+    std::string_view table;
+    std::string_view rows;
+};
+
+// Where an indexed list keeps each row's searched text
+// (db/list_search_index.hpp): the kept table's name, the row's id in the
+// list's tables, and every table whose writes change that text.
+struct ListIndex {
+    std::string_view name;
+    std::string_view id;
+    std::span<KeptSource const> sources;
+};
+
 struct ListDescription {
     // What a row reads: the columns of its record.
     std::string_view record;
@@ -69,6 +95,10 @@ struct ListDescription {
     std::string_view order;
     // The number of the first parameter after the filters'.
     int next_parameter;
+    // The lines of each row, if it shows any.
+    ListLines lines = {};
+    // The kept index of its searched texts, if it has one.
+    ListIndex index = {};
 };
 
 // The SQL of the text the cell shows in the desktop language, NULL for an

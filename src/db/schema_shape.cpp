@@ -45,10 +45,13 @@ bool opens_as(std::string_view type, std::string_view sql)
 
 // SQLite's own tables (the AUTOINCREMENT counters, statistics) come and go
 // with use and are made by SQLite alone; a search index makes its own
-// ("shadow") tables.
+// ("shadow") tables. The lists' kept search texts and their triggers
+// ("list_search_…", db/list_search_index.hpp) are made by the program on
+// every start, whatever a file holds under those names.
 constexpr std::string_view kObjects
     = "SELECT type, name, sql FROM sqlite_schema AS s "
       "WHERE sql IS NOT NULL AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' "
+      "AND name NOT LIKE 'list\\_search\\_%' ESCAPE '\\' "
       "AND (SELECT l.type FROM pragma_table_list(s.name) AS l WHERE l.schema = 'main') IS NOT 'shadow' ORDER BY rowid";
 
 Result<std::vector<SchemaObject>> read_objects(Connection& connection)

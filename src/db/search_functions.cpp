@@ -409,6 +409,15 @@ void shown_number_function(sqlite3_context* context, int, sqlite3_value** argume
     result_text(context, shown_number(sqlite3_value_double(arguments[0]), shown_language()->decimal_mark));
 }
 
+// folded_text(text): the text lower-cased as `folded_text` does, NULL for
+// NULL.
+void folded_text_function(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL)
+        return;
+    result_text(context, folded_text(text_of(arguments[0])));
+}
+
 // shown_word(key): the text the pages show for the locale key in the
 // desktop language, NULL for a key no search uses.
 void shown_word(sqlite3_context* context, int, sqlite3_value** arguments)
@@ -857,6 +866,7 @@ void add_search_functions(sqlite3* handle)
     sqlite3_create_function(handle, "shown_date", 1, kFlags, nullptr, shown_date_function<false>, nullptr, nullptr);
     sqlite3_create_function(handle, "shown_date_time", 1, kFlags, nullptr, shown_date_function<true>, nullptr, nullptr);
     sqlite3_create_function(handle, "shown_number", 1, kFlags, nullptr, shown_number_function, nullptr, nullptr);
+    sqlite3_create_function(handle, "folded_text", 1, kSameAlways, nullptr, folded_text_function, nullptr, nullptr);
     sqlite3_create_function(handle, "shown_word", 1, kSameAlways, nullptr, shown_word, nullptr, nullptr);
     // Read once at the start of each run as well, so that a statement skips
     // a scan the search cannot match (and gives FTS5 its query once).

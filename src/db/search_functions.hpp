@@ -28,6 +28,7 @@
 //  - `shown_date(stored)`, `shown_date_time(stored)`, `shown_number(value)`:
 //    the text a list shows for the value in the desktop language
 //    (`shown_date_text`, `shown_number`), NULL for NULL;
+//  - `folded_text(text)`: the text lower-cased as `folded_text` does;
 //  - `shown_word(key)`: the text a page shows for that locale key
 //    (db/shown_language.hpp);
 //  - `search_trigrams(pattern)`: the text search index query

@@ -228,6 +228,7 @@ private:
     friend Result<void> database_file::mark_ours(Connection& connection);
     friend Result<void> schema_shape::replay_statement(Connection& scratch, std::string const& sql);
     friend Result<void> database_repository::write_snapshot(Connection& connection, std::filesystem::path const& file);
+    friend Result<void> rewrite_changed_texts(Connection& transaction);
 
     // Runs one statement; answers the number of changed rows.
     template <class... Args>

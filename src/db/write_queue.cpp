@@ -1,5 +1,6 @@
 #include "db/write_queue.hpp"
 
+#include "db/list_search_index.hpp"
 #include "db/pool.hpp"
 
 #include <algorithm>
@@ -71,7 +72,13 @@ Result<void> run_in_savepoint(Pool const& pool, Connection& transaction, WriteJo
         job.fail(opened.error());
         return opened;
     }
-    bool const succeeded = job.run(transaction);
+    bool succeeded = job.run(transaction);
+    if (succeeded) {
+        if (auto rewritten = rewrite_changed_texts(transaction); !rewritten) {
+            job.fail(rewritten.error());
+            succeeded = false;
+        }
+    }
     if (succeeded)
         kept.push_back(&job);
     // After some failures (disk full, I/O error, out of memory, a busy lock)

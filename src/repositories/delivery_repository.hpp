@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/list_description.hpp"
 #include "db/sqlite_connection.hpp"
 #include "records/delivery_records.hpp"
 #include "records/list_window.hpp"
@@ -27,6 +28,11 @@ Result<std::vector<DeliveryRow>> get_delivery_rows(db::Connection& connection);
 Result<std::vector<AllergenRow>> get_food_allergens(db::Connection& connection);
 // Every control result that names an issue type.
 Result<std::vector<ControlIssueRow>> get_control_issues(db::Connection& connection);
+
+// The deliveries as the delivery list shows them, and as the register of
+// controls searches them; either reads the delivery's id.
+extern db::ListDescription const delivery_list;
+extern db::ListDescription const controls_register;
 
 // The lines of one window of the deliveries that match the query's search
 // and filters, in the order of get_delivery_rows, and how many deliveries

@@ -962,7 +962,12 @@ TEST_F(ListSearchTest, EveryWindowOfACommonSearchHoldsItsOwnDeliveries)
                   "INSERT INTO delivery_document_items (delivery_document_id, lot_id, quantity, unit_of_measure_id) "
                   "SELECT id, CASE WHEN id % 5 = 0 THEN "
                 + seen + " ELSE " + lot + " END, 1, " + std::to_string(m_kg)
-                + " FROM delivery_documents WHERE document_number GLOB 'N*'");
+                + " FROM delivery_documents WHERE document_number GLOB 'N*'; "
+                  // The list shows the lines that brought stock in.
+                  "INSERT INTO inventory_movements (lot_id, movement_type, quantity, unit_of_measure_id, "
+                  "movement_date, origin_id, origin_kind, created_by, updated_at, updated_by) SELECT lot_id, "
+                  "'incoming', 1, unit_of_measure_id, '2026-01-01', delivery_document_id, 'delivery_document', "
+                + user + ", '2026-01-01', " + user + " FROM delivery_document_items WHERE lot_id = " + seen);
     auto const matching = scalar("SELECT COUNT(*) FROM delivery_document_items WHERE lot_id = " + seen);
     struct Way {
         char const* shown;

@@ -226,9 +226,11 @@ TEST_F(SchemaTest, EveryTableExistsAfterMigration)
         "temperature_note_search",
     };
     ASSERT_EQ(expected.size(), 81U);
-    // A search index's own (shadow) tables are made by the index.
+    // A search index's own (shadow) tables are made by the index; the lists'
+    // kept search texts by the program on its start (db/list_search_index.hpp).
     EXPECT_EQ(column_values(db(),
                             "SELECT name FROM sqlite_master AS t WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
+                            "AND name NOT LIKE 'list\\_search\\_%' ESCAPE '\\' "
                             "AND (SELECT l.type FROM pragma_table_list(t.name) AS l) IS NOT 'shadow'"),
               expected);
 }

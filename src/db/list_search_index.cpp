@@ -1,0 +1,288 @@
+#include "db/list_search_index.hpp"
+
+#include "db/row_reading.hpp"
+#include "db/search_functions.hpp"
+#include "db/shown_language.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+namespace quorbel::db {
+
+namespace {
+
+// How many characters a trigram holds: a shorter search has none.
+constexpr std::size_t kTrigram = 3;
+
+std::size_t code_points(std::string_view text)
+{
+    std::size_t count = 0;
+    for (char const c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+            ++count;
+    return count;
+}
+
+// The searched cells of `columns`, one a line, as their rows show them.
+std::string cells_text(std::span<ListColumn const> columns)
+{
+    std::string text;
+    for (auto const& column : columns) {
+        if (!column.searched)
+            continue;
+        if (!text.empty())
+            text += " || char(10) || ";
+        text += fmt::format("ifnull({}, '')", shown_cell_sql(column));
+    }
+    return text.empty() ? "''" : text;
+}
+
+// The rows a write to one source changes, for the written row named `row`.
+std::string changed_rows(KeptSource const& source, std::string_view row)
+{
+    std::string rows(source.rows);
+    for (auto at = rows.find("{row}"); at != std::string::npos; at = rows.find("{row}", at + row.size()))
+        rows.replace(at, 5, row);
+    return rows;
+}
+
+std::string trigger_name(ListDescription const& list, KeptSource const& source, std::string_view event)
+{
+    return fmt::format("{}_{}_after_{}", list.index.name, source.table, event);
+}
+
+constexpr std::array<std::string_view, 3> kEvents { "insert", "update", "delete" };
+
+// Marks the rows `rows` names: their texts are written again before the
+// write that changed them is kept (`rewrite_changed_texts`), and read as
+// they are now until then.
+std::string marked_rows(ListDescription const& list, std::string const& rows)
+{
+    // A row without an id (a movement of no delivery) is left out by the
+    // id's NOT NULL.
+    return fmt::format("INSERT OR IGNORE INTO list_search_changed (list, id) SELECT '{}', * FROM ({});",
+                       list.index.name, rows);
+}
+
+std::string trigger_sql(ListDescription const& list, KeptSource const& source, std::string_view event)
+{
+    auto const rows = event == "insert" ? changed_rows(source, "NEW")
+        : event == "delete"             ? changed_rows(source, "OLD")
+                                        : changed_rows(source, "OLD") + " UNION " + changed_rows(source, "NEW");
+    return fmt::format("CREATE TRIGGER {} AFTER {} ON {} BEGIN {} END", trigger_name(list, source, event), event,
+                       source.table, marked_rows(list, rows));
+}
+
+constexpr char const* kChangedTable = "CREATE TABLE IF NOT EXISTS list_search_changed (list TEXT NOT NULL, "
+                                      "id INTEGER NOT NULL, PRIMARY KEY (list, id)) WITHOUT ROWID";
+constexpr char const* kMadeTable = "CREATE TABLE IF NOT EXISTS list_search_made (list TEXT PRIMARY KEY, made TEXT)";
+
+std::vector<std::string> made_triggers(ListDescription const& list)
+{
+    std::vector<std::string> statements;
+    for (auto const& source : list.index.sources)
+        for (auto const event : kEvents)
+            statements.push_back(trigger_sql(list, source, event));
+    return statements;
+}
+
+// Every statement that makes the kept table and its texts.
+std::vector<std::string> made_texts(ListDescription const& list)
+{
+    return {
+        fmt::format("DROP TABLE IF EXISTS {}", list.index.name),
+        fmt::format("CREATE VIRTUAL TABLE {} USING fts5(text, tokenize = 'trigram case_sensitive 1')",
+                    list.index.name),
+        fmt::format("DELETE FROM list_search_changed WHERE list = '{}'", list.index.name),
+        fmt::format("INSERT INTO {} (rowid, text) SELECT {}, {} {}", list.index.name, list.index.id,
+                    searched_text_sql(list), list.from),
+    };
+}
+
+// What the kept texts were made from: the statements that make them and the
+// forms the desktop language shows dates, numbers and words in.
+std::string made_from(ListDescription const& list)
+{
+    auto const language = shown_language();
+    std::string made;
+    for (auto const& statement : made_texts(list))
+        made += statement;
+    for (auto const& statement : made_triggers(list))
+        made += statement;
+    made += shown_date_text("2001-02-03 14:05", *language, true) + shown_number(1.5, language->decimal_mark);
+    for (auto const& [key, word] : language->words)
+        made += key + word;
+    return std::to_string(std::hash<std::string> {}(made));
+}
+
+// The rows whose kept text holds the search (?1), and those whose text a
+// write changed since, by their text as it is now (?{folded}).
+std::string matched_rows(ListDescription const& list, bool scanned)
+{
+    auto const kept = scanned ? fmt::format("SELECT rowid AS id FROM {0} WHERE instr(text, ?1) > 0", list.index.name)
+                              : fmt::format("SELECT rowid AS id FROM {0} WHERE {0} MATCH ?1", list.index.name);
+    return fmt::format("SELECT id FROM ({1} EXCEPT SELECT id FROM list_search_changed WHERE list = '{0}') "
+                       "UNION ALL SELECT changed.id FROM list_search_changed changed WHERE changed.list = '{0}' "
+                       "AND EXISTS (SELECT 1 {2} WHERE {3} = changed.id AND instr({4}, ?{5}) > 0)",
+                       list.index.name, kept, list.from, list.index.id, searched_text_sql(list),
+                       list.next_parameter + 2);
+}
+
+std::string indexed_rows(ListDescription const& list, bool scanned)
+{
+    return fmt::format("{} WHERE {} IN ({}) AND ({}) ", list.from, list.index.id, matched_rows(list, scanned),
+                       list.filters);
+}
+
+std::mutex g_indexed_mutex;
+std::vector<ListDescription const*> g_indexed;
+
+std::vector<ListDescription const*> indexed_lists()
+{
+    std::scoped_lock const lock(g_indexed_mutex);
+    return g_indexed;
+}
+
+} // namespace
+
+std::optional<IndexedSearch> indexed_search(std::string_view search)
+{
+    if (search.empty())
+        return std::nullopt;
+    auto folded = folded_text(search);
+    if (code_points(folded) < kTrigram)
+        return IndexedSearch { .bound = folded, .folded = folded, .scanned = true };
+    std::string phrase = "\"";
+    for (char const c : folded)
+        phrase += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return IndexedSearch { .bound = phrase + "\"", .folded = std::move(folded), .scanned = false };
+}
+
+std::string searched_text_sql(ListDescription const& list)
+{
+    auto text = cells_text(list.columns);
+    if (!list.lines.columns.empty())
+        text += fmt::format(" || char(10) || ifnull((SELECT group_concat({}, char(10)) {}), '')",
+                            cells_text(list.lines.columns), list.lines.from);
+    return fmt::format("folded_text({})", text);
+}
+
+std::string indexed_window_sql(ListDescription const& list, bool scanned)
+{
+    return fmt::format("SELECT {} {}{} LIMIT ?{} OFFSET ?{}", list.record, indexed_rows(list, scanned), list.order,
+                       list.next_parameter, list.next_parameter + 1);
+}
+
+std::string indexed_count_sql(ListDescription const& list, bool scanned)
+{
+    return fmt::format("SELECT COUNT(*) AS total {}", indexed_rows(list, scanned));
+}
+
+namespace {
+
+struct KeptTrigger {
+    std::string name;
+    std::string sql;
+    bool operator==(KeptTrigger const&) const = default;
+};
+
+// The list's triggers as the file holds them.
+constexpr char const* kTriggersOf = "SELECT name, sql FROM sqlite_schema WHERE type = 'trigger' "
+                                    "AND name LIKE ? || '\\_%' ESCAPE '\\' ORDER BY name";
+
+Result<std::vector<KeptTrigger>> triggers_in_file(Connection& connection, ListDescription const& list)
+{
+    return connection.query<KeptTrigger>(
+        kTriggersOf, [](Row const& row) { return KeptTrigger { .name = row.text("name"), .sql = row.text("sql") }; },
+        std::string(list.index.name));
+}
+
+std::vector<KeptTrigger> made_trigger_list(ListDescription const& list)
+{
+    std::vector<KeptTrigger> triggers;
+    for (auto const& source : list.index.sources)
+        for (auto const event : kEvents)
+            triggers.push_back({ .name = trigger_name(list, source, event), .sql = trigger_sql(list, source, event) });
+    std::sort(triggers.begin(), triggers.end(), [](auto const& a, auto const& b) { return a.name < b.name; });
+    return triggers;
+}
+
+// Whether the file keeps the list as this program makes it, in the desktop
+// language in force: then a start writes nothing.
+Result<bool> kept_as_made(Connection& connection, ListDescription const& list, std::string const& made,
+                          KeptWhen when)
+{
+    auto const tables = TRY(count_rows(connection, "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' "
+                                                   "AND name IN ('list_search_changed', 'list_search_made')"));
+    if (tables != 2)
+        return false;
+    auto const kept = TRY(connection.query_optional<std::string>(
+        "SELECT made FROM list_search_made WHERE list = ?", read<std::string>, std::string(list.index.name)));
+    return kept && (when == KeptWhen::missing || kept == made)
+        && TRY(triggers_in_file(connection, list)) == made_trigger_list(list);
+}
+
+} // namespace
+
+Result<void> keep_list_index(Pool& pool, ListDescription const& list, KeptWhen when)
+{
+    {
+        std::scoped_lock const lock(g_indexed_mutex);
+        if (std::find(g_indexed.begin(), g_indexed.end(), &list) == g_indexed.end())
+            g_indexed.push_back(&list);
+    }
+    auto const made = made_from(list);
+    {
+        auto connection = TRY(pool.acquire());
+        if (TRY(kept_as_made(*connection, list, made, when)))
+            return {};
+    }
+    return with_write_transaction(pool, [&](WriteTransaction& transaction) -> Result<void> {
+        TRY(transaction.execute(kChangedTable));
+        TRY(transaction.execute(kMadeTable));
+        // Every trigger of the list's name is made again, so that none of
+        // another body, from a restored file, ever runs.
+        for (auto const& trigger : TRY(triggers_in_file(transaction, list)))
+            TRY(transaction.execute("DROP TRIGGER IF EXISTS \"" + trigger.name + "\""));
+        for (auto const& statement : made_triggers(list))
+            TRY(transaction.execute(statement));
+        auto const kept = TRY(static_cast<Connection&>(transaction).query_optional<std::string>(
+            "SELECT made FROM list_search_made WHERE list = ?", read<std::string>, std::string(list.index.name)));
+        if (kept && (when == KeptWhen::missing || kept == made))
+            return {};
+        for (auto const& statement : made_texts(list))
+            TRY(transaction.execute(statement));
+        TRY(transaction.execute("INSERT OR REPLACE INTO list_search_made (list, made) VALUES (?, ?)",
+                                std::string(list.index.name), made));
+        return {};
+    });
+}
+
+Result<void> rewrite_changed_texts(Connection& transaction)
+{
+    // A file whose lists are not kept (yet) has no marks to write.
+    auto const kept = TRY(count_rows(
+        transaction, "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name = 'list_search_changed'"));
+    if (kept == 0)
+        return {};
+    auto const changed = TRY(transaction.query<std::string>("SELECT DISTINCT list FROM list_search_changed",
+                                                           read<std::string>));
+    for (auto const* list : indexed_lists()) {
+        auto const& name = list->index.name;
+        if (std::find(changed.begin(), changed.end(), name) == changed.end())
+            continue;
+        auto const rows = fmt::format("SELECT id FROM list_search_changed WHERE list = '{}'", name);
+        TRY(transaction.execute(fmt::format("DELETE FROM {} WHERE rowid IN ({})", name, rows)));
+        TRY(transaction.execute(fmt::format("INSERT INTO {} (rowid, text) SELECT {}, {} {} WHERE {} IN ({})", name,
+                                            list->index.id, searched_text_sql(*list), list->from, list->index.id,
+                                            rows)));
+        TRY(transaction.execute(fmt::format("DELETE FROM list_search_changed WHERE list = '{}'", name)));
+    }
+    return {};
+}
+
+} // namespace quorbel::db
