@@ -10,6 +10,7 @@
 
 #include "bench_support.hpp"
 #include "list_statements.hpp"
+#include "services/list_search_service.hpp"
 #include "services/sale_service.hpp"
 
 #include <fmt/format.h>
@@ -176,6 +177,12 @@ int main(int argc, char** argv)
     }
     auto const pool = open_pool(argv[1]);
     auto& database = *pool;
+    // The lists' kept search texts, made (where the file lacks them) as the
+    // program makes them at its start, so that each write keeps them.
+    fmt::print("kept search texts ready in {:.0f} ms\n", elapsed_ms([&] {
+                   must(list_search_service::keep_search_indexes(database, db::KeptWhen::missing),
+                        "keep_search_indexes");
+               }));
 
     auto const sales = must(sale_service::get_sales(database), "get_sales");
     fmt::print("{} sales listed\n", sales.size());
