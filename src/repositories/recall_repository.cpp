@@ -95,15 +95,20 @@ constexpr std::array kRecallListColumns {
 };
 
 // The writes that change what a recall's row shows: the recall, its type,
-// and its lots and their foods, which its number of lots counts.
+// and its lots and their foods, which its number of lots counts, by the
+// columns the row shows or counts by.
 constexpr std::array kRecallSources {
     db::KeptSource { .table = "recalls", .rows = "SELECT {row}.id" },
-    db::KeptSource { .table = "recall_types", .rows = "SELECT id FROM recalls WHERE recall_type = {row}.id" },
+    db::KeptSource {
+        .table = "recall_types", .rows = "SELECT id FROM recalls WHERE recall_type = {row}.id", .columns = "id, name" },
     db::KeptSource { .table = "recall_lots", .rows = "SELECT {row}.recall_id" },
-    db::KeptSource { .table = "lots", .rows = "SELECT recall_id FROM recall_lots WHERE lot_id = {row}.id" },
+    db::KeptSource { .table = "lots",
+                     .rows = "SELECT recall_id FROM recall_lots WHERE lot_id = {row}.id",
+                     .columns = "id, food_id" },
     db::KeptSource { .table = "foods",
                      .rows = "SELECT rl.recall_id FROM recall_lots rl JOIN lots l ON l.id = rl.lot_id "
-                             "WHERE l.food_id = {row}.id" },
+                             "WHERE l.food_id = {row}.id",
+                     .columns = "id" },
 };
 
 // A lot whose row or food is gone is not listed.

@@ -74,18 +74,27 @@ constexpr std::array kSaleListColumns {
 };
 
 // The writes that change what a sale's row shows: the sale, its items, and
-// the customers, channels, lots, foods and units they show.
+// the customers, channels, lots, foods and units they show, by the columns
+// the row shows of them.
 constexpr std::array kSaleSources {
     db::KeptSource { .table = "sales", .rows = "SELECT {row}.id" },
     db::KeptSource { .table = "sale_items", .rows = "SELECT {row}.sale_id" },
-    db::KeptSource { .table = "companies", .rows = "SELECT id FROM sales WHERE customer_id = {row}.id" },
-    db::KeptSource { .table = "sale_channels", .rows = "SELECT id FROM sales WHERE sale_channel_id = {row}.id" },
-    db::KeptSource { .table = "lots", .rows = "SELECT sale_id FROM sale_items WHERE lot_id = {row}.id" },
+    db::KeptSource { .table = "companies",
+                     .rows = "SELECT id FROM sales WHERE customer_id = {row}.id",
+                     .columns = "id, legal_name" },
+    db::KeptSource { .table = "sale_channels",
+                     .rows = "SELECT id FROM sales WHERE sale_channel_id = {row}.id",
+                     .columns = "id, name" },
+    db::KeptSource { .table = "lots",
+                     .rows = "SELECT sale_id FROM sale_items WHERE lot_id = {row}.id",
+                     .columns = "id, number, food_id" },
     db::KeptSource { .table = "foods",
                      .rows = "SELECT si.sale_id FROM sale_items si JOIN lots l ON l.id = si.lot_id "
-                             "WHERE l.food_id = {row}.id" },
+                             "WHERE l.food_id = {row}.id",
+                     .columns = "id, name" },
     db::KeptSource { .table = "units_of_measure",
-                     .rows = "SELECT sale_id FROM sale_items WHERE unit_of_measure_id = {row}.id" },
+                     .rows = "SELECT sale_id FROM sale_items WHERE unit_of_measure_id = {row}.id",
+                     .columns = "id, symbol" },
 };
 
 } // namespace

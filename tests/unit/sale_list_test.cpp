@@ -155,6 +155,11 @@ TEST_F(SaleListTest, TheKeptTextFollowsEachWriteToWhatASaleShows)
           "orzo solubile [",
           { 1 },
           "tostato" },
+        { "lots",
+          "UPDATE lots SET food_id = (SELECT id FROM foods WHERE name = 'Farina') WHERE number = 'CX7'",
+          "cx7 - farina",
+          { 1 },
+          "cx7 - orzo" },
         { "units_of_measure", "UPDATE units_of_measure SET symbol = 'kgm' WHERE code = 'kg'", "kgm]", { 1, 2 }, "kg]" },
         { "sale_items", "DELETE FROM sale_items WHERE sale_id = 1", "—", { 1 }, "orzo" },
         { "sales", "DELETE FROM sales WHERE id = 2", "v77", { 1 }, "molino" },
@@ -170,6 +175,23 @@ TEST_F(SaleListTest, TheKeptTextFollowsEachWriteToWhatASaleShows)
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM list_search_changed"), 0) << write;
         EXPECT_EQ(found(now), now_found) << table << ": " << write;
         EXPECT_EQ(found(before), Ids {}) << table << ": " << write;
+    }
+}
+
+// An update of columns no sale shows, by a connection of its own, marks no
+// sale's text to be written again.
+TEST_F(SaleListTest, AnUpdateOfWhatNoSaleShowsMarksNoSale)
+{
+    set_desktop_language("it");
+    for (auto const* write : {
+             "UPDATE foods SET purchase_price = 9.5",
+             "UPDATE companies SET vat_number = 'IT0001'",
+             "UPDATE lots SET notes = 'Nota'",
+             "UPDATE units_of_measure SET name = 'Chili'",
+             "UPDATE sale_channels SET description = 'Banco'",
+         }) {
+        insert(write);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM list_search_changed WHERE list = 'list_search_sales'"), 0) << write;
     }
 }
 
