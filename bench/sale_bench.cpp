@@ -177,8 +177,12 @@ int main(int argc, char** argv)
     }
     auto const pool = open_pool(argv[1]);
     auto& database = *pool;
-    // A sale writes again the kept search texts it changes, as in the program.
-    must(list_search_service::keep_search_indexes(database, db::KeptWhen::missing), "keep_search_indexes");
+    // The lists' kept search texts, made (where the file lacks them) as the
+    // program makes them at its start, so that each write keeps them.
+    fmt::print("kept search texts ready in {:.0f} ms\n", elapsed_ms([&] {
+                   must(list_search_service::keep_search_indexes(database, db::KeptWhen::missing),
+                        "keep_search_indexes");
+               }));
 
     auto const sales = must(sale_service::get_sales(database), "get_sales");
     fmt::print("{} sales listed\n", sales.size());

@@ -84,6 +84,9 @@ struct ListLines {
 struct KeptSource {
     std::string_view table;
     std::string_view rows;
+    // The table's columns whose updates change those rows' texts ("id,
+    // name"); an update of any column when empty.
+    std::string_view columns = {};
 };
 
 // Where an indexed list keeps each row's searched text

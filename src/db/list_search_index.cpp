@@ -73,7 +73,11 @@ std::string trigger_sql(ListDescription const& list, KeptSource const& source, s
     auto const rows = event == "insert" ? changed_rows(source, "NEW")
         : event == "delete"             ? changed_rows(source, "OLD")
                                         : changed_rows(source, "OLD") + " UNION " + changed_rows(source, "NEW");
-    return fmt::format("CREATE TRIGGER {} AFTER {} ON {} BEGIN {} END", trigger_name(list, source, event), event,
+    // An update of columns the rows do not show marks none of them.
+    std::string written(event);
+    if (event == "update" && !source.columns.empty())
+        written += fmt::format(" of {}", source.columns);
+    return fmt::format("CREATE TRIGGER {} AFTER {} ON {} BEGIN {} END", trigger_name(list, source, event), written,
                        source.table, marked_rows(list, rows));
 }
 

@@ -1,5 +1,6 @@
 #include "repositories/recall_repository.hpp"
 
+#include "db/list_search_index.hpp"
 #include "db/row_reading.hpp"
 #include "repositories/inventory_repository.hpp"
 
@@ -93,6 +94,23 @@ constexpr std::array kRecallListColumns {
                      .source = "CASE WHEN r.authority_notified = 1 THEN 'yes' ELSE 'no' END" },
 };
 
+// The writes that change what a recall's row shows: the recall, its type,
+// and its lots and their foods, which its number of lots counts, by the
+// columns the row shows or counts by.
+constexpr std::array kRecallSources {
+    db::KeptSource { .table = "recalls", .rows = "SELECT {row}.id" },
+    db::KeptSource {
+        .table = "recall_types", .rows = "SELECT id FROM recalls WHERE recall_type = {row}.id", .columns = "id, name" },
+    db::KeptSource { .table = "recall_lots", .rows = "SELECT {row}.recall_id" },
+    db::KeptSource { .table = "lots",
+                     .rows = "SELECT recall_id FROM recall_lots WHERE lot_id = {row}.id",
+                     .columns = "id, food_id" },
+    db::KeptSource { .table = "foods",
+                     .rows = "SELECT rl.recall_id FROM recall_lots rl JOIN lots l ON l.id = rl.lot_id "
+                             "WHERE l.food_id = {row}.id",
+                     .columns = "id" },
+};
+
 // A lot whose row or food is gone is not listed.
 constexpr char const* kRecallLotRows
     = "SELECT rl.recall_id, rl.lot_id, l.number AS lot_number, f.name AS food_name, "
@@ -109,6 +127,7 @@ db::ListDescription const recall_list {
     .filters = "1",
     .order = kRecallOrder,
     .next_parameter = 2,
+    .index = { .name = "list_search_recalls", .id = "r.id", .sources = kRecallSources },
 };
 
 Result<std::vector<Recall>> list_recalls(db::Connection& connection)
@@ -119,16 +138,30 @@ Result<std::vector<Recall>> list_recalls(db::Connection& connection)
 
 Result<std::vector<Recall>> list_recall_window(db::Connection& connection, ListWindow const& window)
 {
-    static std::string const sql = db::window_sql(recall_list);
-    return connection.query<Recall>(sql, db::read<Recall>, window.search_pattern(), window.limit, window.offset);
+    static std::string const plain = db::window_sql(recall_list);
+    static std::array const indexed { db::indexed_window_sql(recall_list, false),
+                                      db::indexed_window_sql(recall_list, true) };
+    // An indexed search binds the index's query first and the search
+    // lower-cased after the window.
+    if (auto const search = db::indexed_search(window.search))
+        return connection.query<Recall>(indexed[search->scanned], db::read<Recall>, search->bound, window.limit,
+                                        window.offset, search->folded);
+    return connection.query<Recall>(plain, db::read<Recall>, nullptr, window.limit, window.offset);
 }
 
 Result<WindowCount> count_matching_recalls(db::Connection& connection, ListWindow const& window, std::size_t rows)
 {
     if (auto const told = window.count_told_by(rows))
         return *told;
-    static std::string const sql = db::count_sql(recall_list);
-    return WindowCount { .total = TRY(db::count_rows(connection, sql, window.search_pattern())) };
+    static std::string const plain = db::count_sql(recall_list);
+    static std::array const indexed { db::indexed_count_sql(recall_list, false),
+                                      db::indexed_count_sql(recall_list, true) };
+    // The count skips the window's two parameters.
+    auto const search = db::indexed_search(window.search);
+    auto const total = search
+        ? TRY(db::count_rows(connection, indexed[search->scanned], search->bound, nullptr, nullptr, search->folded))
+        : TRY(db::count_rows(connection, plain, nullptr));
+    return WindowCount { .total = total };
 }
 
 Result<std::vector<RecallLotRow>> get_all_recall_lots(db::Connection& connection)

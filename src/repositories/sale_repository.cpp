@@ -1,5 +1,6 @@
 #include "repositories/sale_repository.hpp"
 
+#include "db/list_search_index.hpp"
 #include "db/row_reading.hpp"
 #include "ground/local_time.hpp"
 #include "repositories/inventory_repository.hpp"
@@ -72,6 +73,30 @@ constexpr std::array kSaleListColumns {
     db::ListColumn { .heading = "alimenti", .kind = db::CellKind::composite, .source = kShownItems },
 };
 
+// The writes that change what a sale's row shows: the sale, its items, and
+// the customers, channels, lots, foods and units they show, by the columns
+// the row shows of them.
+constexpr std::array kSaleSources {
+    db::KeptSource { .table = "sales", .rows = "SELECT {row}.id" },
+    db::KeptSource { .table = "sale_items", .rows = "SELECT {row}.sale_id" },
+    db::KeptSource { .table = "companies",
+                     .rows = "SELECT id FROM sales WHERE customer_id = {row}.id",
+                     .columns = "id, legal_name" },
+    db::KeptSource { .table = "sale_channels",
+                     .rows = "SELECT id FROM sales WHERE sale_channel_id = {row}.id",
+                     .columns = "id, name" },
+    db::KeptSource { .table = "lots",
+                     .rows = "SELECT sale_id FROM sale_items WHERE lot_id = {row}.id",
+                     .columns = "id, number, food_id" },
+    db::KeptSource { .table = "foods",
+                     .rows = "SELECT si.sale_id FROM sale_items si JOIN lots l ON l.id = si.lot_id "
+                             "WHERE l.food_id = {row}.id",
+                     .columns = "id, name" },
+    db::KeptSource { .table = "units_of_measure",
+                     .rows = "SELECT sale_id FROM sale_items WHERE unit_of_measure_id = {row}.id",
+                     .columns = "id, symbol" },
+};
+
 } // namespace
 
 db::ListDescription const sale_list {
@@ -82,15 +107,29 @@ db::ListDescription const sale_list {
     .filters = "1",
     .order = "ORDER BY s.sale_date DESC, s.id DESC",
     .next_parameter = 2,
+    .index = { .name = "list_search_sales", .id = "s.id", .sources = kSaleSources },
 };
 
 namespace {
 
-// One window of the list (?2 sales from ?3), each sale with its items.
-std::string const kSaleWindowSql = "WITH window_sales AS (" + db::window_sql(sale_list) + ") " + kSaleColumns
-    + "FROM window_sales w JOIN sales s ON s.id = w.id " + kSaleJoins + kSaleOrder;
+// One window of the list (the statement of its sales' ids), each sale with
+// its items.
+std::string sale_window_sql(std::string const& sales)
+{
+    return "WITH window_sales AS (" + sales + ") " + kSaleColumns + "FROM window_sales w JOIN sales s ON s.id = w.id "
+        + kSaleJoins + kSaleOrder;
+}
 
-std::string const kSaleCountSql = db::count_sql(sale_list);
+// The list's statements: without a search, and through its kept index with
+// a search of a trigram or more, or shorter.
+struct SaleStatements {
+    std::string window = sale_window_sql(db::window_sql(sale_list));
+    std::string count = db::count_sql(sale_list);
+    std::array<std::string, 2> indexed_window { sale_window_sql(db::indexed_window_sql(sale_list, false)),
+                                                sale_window_sql(db::indexed_window_sql(sale_list, true)) };
+    std::array<std::string, 2> indexed_count { db::indexed_count_sql(sale_list, false),
+                                               db::indexed_count_sql(sale_list, true) };
+};
 
 SaleSummaryItem map_summary_item(db::Row const& row)
 {
@@ -201,12 +240,22 @@ Result<std::vector<SaleSummary>> get_sales_with_items(db::Connection& connection
 
 Result<SaleWindow> get_sale_window(db::Connection& connection, ListWindow const& window)
 {
-    auto const pattern = window.search_pattern();
+    static SaleStatements const statements;
+    auto const search = db::indexed_search(window.search);
+    // An indexed search binds the index's query first and the search
+    // lower-cased after the window (its count skips the window's two).
+    auto const bound = search ? std::optional(search->bound) : std::nullopt;
     std::vector<SaleSummary> rows;
-    TRY(connection.for_each_row(kSaleWindowSql, folding_into(rows), pattern, window.limit, window.offset));
+    if (search)
+        TRY(connection.for_each_row(statements.indexed_window[search->scanned], folding_into(rows), bound, window.limit,
+                                    window.offset, search->folded));
+    else
+        TRY(connection.for_each_row(statements.window, folding_into(rows), bound, window.limit, window.offset));
     if (auto const told = window.count_told_by(rows.size()))
         return SaleWindow { *told, std::move(rows) };
-    auto const total = TRY(db::count_rows(connection, kSaleCountSql, pattern));
+    auto const total = search ? TRY(db::count_rows(connection, statements.indexed_count[search->scanned], bound,
+                                                   nullptr, nullptr, search->folded))
+                              : TRY(db::count_rows(connection, statements.count, bound));
     return SaleWindow { WindowCount { .total = total }, std::move(rows) };
 }
 

@@ -7,6 +7,8 @@
 #include "repositories/lot_repository.hpp"
 #include "repositories/lots_rejected_repository.hpp"
 #include "repositories/production_batch_repository.hpp"
+#include "repositories/recall_repository.hpp"
+#include "repositories/sale_repository.hpp"
 
 #include <vector>
 
@@ -19,7 +21,8 @@ std::vector<db::ListDescription const*> kept_lists()
     std::vector<db::ListDescription const*> lists {
         &delivery_repository::delivery_list, &delivery_repository::controls_register,
         &lot_repository::lot_storage_list,   &lots_rejected_repository::rejected_lot_list,
-        &document_repository::document_list, &production_batch_repository::history_list
+        &document_repository::document_list, &production_batch_repository::history_list,
+        &sale_repository::sale_list,         &recall_repository::recall_list
     };
     for (auto const* list : document_reference_repository::kept_labels())
         lists.push_back(list);

@@ -67,6 +67,11 @@ protected:
         EXPECT_EQ(reply && reply->status == 200 ? ids(Json::parse(reply->body)) : Ids { -1 }, at_desktop) << search;
         return at_desktop;
     }
+
+    void set_desktop_language(std::string const& language)
+    {
+        ASSERT_TRUE(call("set_locale", { { "locale", language } })) << language;
+    }
 };
 
 // Each cell is found by pieces of the text the row shows, in any letter
@@ -104,6 +109,49 @@ TEST_F(RecallListTest, ARecallIsFoundByWhatItsRowShowsAndNothingElse)
     }
     for (auto const& column : recall_repository::recall_list.columns)
         EXPECT_TRUE(tested.contains(column.heading)) << column.heading;
+}
+
+// Each write to a table whose rows a recall shows writes the recall's kept
+// text again in its own transaction: the new text finds the recall, the old
+// one no longer does. The writes follow one another on the fixture, each
+// after the ones before.
+TEST_F(RecallListTest, TheKeptTextFollowsEachWriteToWhatARecallShows)
+{
+    struct Case {
+        std::string table;
+        std::string write;
+        std::string now;
+        Ids now_found;
+        std::string before;
+    };
+    std::vector<Case> const cases {
+        { "recalls", "UPDATE recalls SET reason = 'Corpo estraneo' WHERE id = 1", "estraneo", { 1 }, "errata" },
+        { "recall_types",
+          "UPDATE recall_types SET name = 'Richiamo volontario' WHERE id = 2",
+          "volontario",
+          { 2 },
+          "fornitore" },
+        { "recall_lots", "DELETE FROM recall_lots WHERE recall_id = 1", "0", { 1, 2 }, "3" },
+        { "recalls", "UPDATE recalls SET authority_notified = 0 WHERE id = 1", "no", { 1, 2 }, "sì" },
+        { "recalls",
+          "INSERT INTO recalls (id, recall_code, recall_type, opened_at, reason, authority_notified) VALUES (3, "
+          "'RCL-C', 1, '2026-09-01 08:00:00', 'Muffa', 0)",
+          "muffa",
+          { 3 },
+          "rcl-d" },
+        { "recalls", "DELETE FROM recalls WHERE id = 2", "rcl-", { 1, 3 }, "allergene" },
+    };
+    set_desktop_language("it");
+    for (auto const& [table, write, now, now_found, before] : cases) {
+        auto const written = in_transaction([&](db::WriteTransaction& transaction) -> Result<void> {
+            TRY(transaction.execute(write));
+            return {};
+        });
+        ASSERT_TRUE(written) << write;
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM list_search_changed"), 0) << write;
+        EXPECT_EQ(found(now), now_found) << table << ": " << write;
+        EXPECT_EQ(found(before), Ids {}) << table << ": " << write;
+    }
 }
 
 } // namespace

@@ -72,6 +72,11 @@ protected:
         EXPECT_EQ(reply && reply->status == 200 ? ids(Json::parse(reply->body)) : Ids { -1 }, at_desktop) << search;
         return at_desktop;
     }
+
+    void set_desktop_language(std::string const& language)
+    {
+        ASSERT_TRUE(call("set_locale", { { "locale", language } })) << language;
+    }
 };
 
 // Each cell is found by pieces of the text the row shows, in any letter
@@ -114,6 +119,80 @@ TEST_F(SaleListTest, ASaleIsFoundByWhatItsRowShowsAndNothingElse)
     for (auto const& column : sale_repository::sale_list.columns)
         EXPECT_TRUE(tested.contains(column.heading)) << column.heading;
     EXPECT_EQ(found(""), (Ids { 1, 2 }));
+}
+
+// Each write to a table whose rows a sale shows writes the sale's kept text
+// again in its own transaction: the new text finds the sale, the old one no
+// longer does. The writes follow one another on the fixture, each after the
+// ones before.
+TEST_F(SaleListTest, TheKeptTextFollowsEachWriteToWhatASaleShows)
+{
+    struct Case {
+        std::string table;
+        std::string write;
+        std::string now;
+        Ids now_found;
+        std::string before;
+    };
+    std::vector<Case> const cases {
+        { "sales", "UPDATE sales SET document_number = 'V77' WHERE id = 1", "v77", { 1 }, "v1" },
+        { "sale_items",
+          "INSERT INTO sale_items (sale_id, lot_id, quantity, unit_of_measure_id) VALUES (2, (SELECT id FROM lots "
+          "WHERE number = 'PZ9'), 1, (SELECT id FROM units_of_measure WHERE code = 'kg'))",
+          "PZ9 - Farina [1,00kg]",
+          { 2 },
+          "—" },
+        { "sale_items", "UPDATE sale_items SET quantity = 3.5 WHERE quantity = 2", "[3,50pz]", { 1 }, "2,00" },
+        { "companies",
+          "UPDATE companies SET legal_name = 'Bar Aurora' WHERE legal_name = 'Bar Società'",
+          "aurora",
+          { 1 },
+          "società" },
+        { "sale_channels", "UPDATE sale_channels SET name = 'Banco Fiera' WHERE id = 70", "fiera", { 1 }, "ùnico" },
+        { "lots", "UPDATE lots SET number = 'CX7' WHERE number = 'CS1'", "cx7 - caffè", { 1 }, "cs1" },
+        { "foods",
+          "UPDATE foods SET name = 'Orzo Solubile' WHERE name = 'Caffè Tostato'",
+          "orzo solubile [",
+          { 1 },
+          "tostato" },
+        { "lots",
+          "UPDATE lots SET food_id = (SELECT id FROM foods WHERE name = 'Farina') WHERE number = 'CX7'",
+          "cx7 - farina",
+          { 1 },
+          "cx7 - orzo" },
+        { "units_of_measure", "UPDATE units_of_measure SET symbol = 'kgm' WHERE code = 'kg'", "kgm]", { 1, 2 }, "kg]" },
+        { "sale_items", "DELETE FROM sale_items WHERE sale_id = 1", "—", { 1 }, "orzo" },
+        { "sales", "DELETE FROM sales WHERE id = 2", "v77", { 1 }, "molino" },
+    };
+    set_desktop_language("it");
+    EXPECT_EQ(found("molino"), Ids { 2 });
+    for (auto const& [table, write, now, now_found, before] : cases) {
+        auto const written = in_transaction([&](db::WriteTransaction& transaction) -> Result<void> {
+            TRY(transaction.execute(write));
+            return {};
+        });
+        ASSERT_TRUE(written) << write;
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM list_search_changed"), 0) << write;
+        EXPECT_EQ(found(now), now_found) << table << ": " << write;
+        EXPECT_EQ(found(before), Ids {}) << table << ": " << write;
+    }
+}
+
+// An update of columns no sale shows, by a connection of its own, marks no
+// sale's text to be written again.
+TEST_F(SaleListTest, AnUpdateOfWhatNoSaleShowsMarksNoSale)
+{
+    set_desktop_language("it");
+    for (auto const* write : {
+             "UPDATE foods SET purchase_price = 9.5",
+             "UPDATE companies SET vat_number = 'IT0001'",
+             "UPDATE lots SET notes = 'Nota'",
+             "UPDATE units_of_measure SET name = 'Chili'",
+             "UPDATE sale_channels SET description = 'Banco'",
+         }) {
+        insert(write);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM list_search_changed WHERE list = 'list_search_sales'"), 0) << write;
+    }
 }
 
 } // namespace
