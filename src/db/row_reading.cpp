@@ -1,7 +1,5 @@
 #include "db/row_reading.hpp"
 
-#include "db/window_count.hpp"
-
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -18,11 +16,7 @@ namespace detail {
 
 void expect_column_count(Row const& row, std::size_t expected, std::string_view reader)
 {
-    auto answered = static_cast<std::size_t>(row.column_count());
-    // A window's rows may carry the count of the whole list as one more,
-    // last column.
-    if (answered == expected + 1 && std::string_view(row.column_name(row.column_count() - 1)) == kMatchingRowsColumn)
-        --answered;
+    auto const answered = static_cast<std::size_t>(row.column_count());
     if (answered != expected)
         throw DecodeError(
             fmt::format("the statement answers {} columns where {} reads {}", answered, reader, expected));
