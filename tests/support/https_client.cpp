@@ -1,5 +1,7 @@
 #include "support/https_client.hpp"
 
+#include <fmt/format.h>
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/http/parser.hpp>
@@ -141,5 +143,18 @@ bool HttpsClient::closed_by_server()
 }
 
 std::string bearer(std::string_view token) { return "Bearer " + std::string(token); }
+
+std::string query_escaped(std::string_view text)
+{
+    std::string escaped;
+    for (char const character : text) {
+        auto const byte = static_cast<unsigned char>(character);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9'))
+            escaped += character;
+        else
+            escaped += fmt::format("%{:02X}", byte);
+    }
+    return escaped;
+}
 
 } // namespace quorbel::testing

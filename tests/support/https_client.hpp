@@ -97,4 +97,8 @@ private:
 
 std::string bearer(std::string_view token);
 
+// A text as a request's query writes it: every byte but letters and digits
+// percent-encoded.
+std::string query_escaped(std::string_view text);
+
 } // namespace quorbel::testing

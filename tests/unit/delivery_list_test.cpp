@@ -14,19 +14,7 @@ namespace quorbel {
 namespace {
 
 using commands::Json;
-
-std::string query_escaped(std::string_view text)
-{
-    std::string escaped;
-    for (char const character : text) {
-        auto const byte = static_cast<unsigned char>(character);
-        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9'))
-            escaped += character;
-        else
-            escaped += fmt::format("%{:02X}", byte);
-    }
-    return escaped;
-}
+using testing::query_escaped;
 
 struct Cell {
     std::string text;

@@ -29,24 +29,12 @@ namespace quorbel {
 namespace {
 
 using commands::Json;
+using testing::query_escaped;
 using Verb = testing::http::verb;
 
 // More matches than a few thousand, where a count once stopped: every count
 // is exact however many rows match.
 constexpr std::int64_t kManyRows = 5000;
-
-std::string query_escaped(std::string_view text)
-{
-    std::string escaped;
-    for (char const character : text) {
-        auto const byte = static_cast<unsigned char>(character);
-        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9'))
-            escaped += character;
-        else
-            escaped += fmt::format("%{:02X}", byte);
-    }
-    return escaped;
-}
 
 std::string repeated(std::string_view text, std::size_t times)
 {

@@ -16,20 +16,8 @@ namespace quorbel {
 namespace {
 
 using commands::Json;
+using testing::query_escaped;
 using Names = std::set<std::string>;
-
-std::string query_escaped(std::string_view text)
-{
-    std::string escaped;
-    for (char const character : text) {
-        auto const byte = static_cast<unsigned char>(character);
-        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9'))
-            escaped += character;
-        else
-            escaped += fmt::format("%{:02X}", byte);
-    }
-    return escaped;
-}
 
 // Three production batches of the own-foods history and three quality
 // controls, all inspected by Àngela Verdi:

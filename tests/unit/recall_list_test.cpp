@@ -13,20 +13,8 @@ namespace quorbel {
 namespace {
 
 using commands::Json;
+using testing::query_escaped;
 using Ids = std::set<std::int64_t>;
-
-std::string query_escaped(std::string_view text)
-{
-    std::string escaped;
-    for (char const character : text) {
-        auto const byte = static_cast<unsigned char>(character);
-        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9'))
-            escaped += character;
-        else
-            escaped += fmt::format("%{:02X}", byte);
-    }
-    return escaped;
-}
 
 // Two recalls. Recall 1, "RCL-A" of type "Richiamo da controllo qualità",
 // opened on 21/08/2026 at 10:15:30 for "Etichetta errata" with the

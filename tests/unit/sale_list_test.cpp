@@ -13,20 +13,8 @@ namespace quorbel {
 namespace {
 
 using commands::Json;
+using testing::query_escaped;
 using Ids = std::set<std::int64_t>;
-
-std::string query_escaped(std::string_view text)
-{
-    std::string escaped;
-    for (char const character : text) {
-        auto const byte = static_cast<unsigned char>(character);
-        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9'))
-            escaped += character;
-        else
-            escaped += fmt::format("%{:02X}", byte);
-    }
-    return escaped;
-}
 
 // Two sales. Sale 1, of 17/12/2026 through the channel "Asporto Ùnico" with
 // document V1, to "Bar Società", shows its items "CS1 - Caffè Tostato
