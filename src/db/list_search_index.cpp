@@ -94,10 +94,31 @@ std::vector<std::string> made_triggers(ListDescription const& list)
     return statements;
 }
 
-// The ids and searched texts of the rows the list's tables hold, or those
-// `where` keeps.
-std::string kept_texts_sql(ListDescription const& list, std::string const& where)
+// Whether the kept texts are those of the listed rows alone, a text a row,
+// so that the rows a search matches are counted in the kept table without
+// reading the list's own tables: a list whose filters take no parameter,
+// that shows an id on one row only, and whose searched cells are all kept.
+bool counted_by_kept_texts(ListDescription const& list)
 {
+    auto const unkept = std::ranges::any_of(list.columns,
+                                            [](auto const& column) { return column.searched && !column.kept; });
+    return list.next_parameter == 2 && !list.index.several_rows && !unkept;
+}
+
+// The condition of the rows whose texts are kept, with `rows` (a condition
+// on the list's tables) or every one.
+std::string kept_rows_where(ListDescription const& list, std::string const& rows)
+{
+    if (counted_by_kept_texts(list))
+        return fmt::format(" WHERE ({}) AND ({})", list.filters, rows.empty() ? "1" : rows);
+    return rows.empty() ? std::string() : " WHERE " + rows;
+}
+
+// The ids and searched texts of the rows the list keeps, or of those of
+// them `rows` names.
+std::string kept_texts_sql(ListDescription const& list, std::string const& rows)
+{
+    auto const where = kept_rows_where(list, rows);
     if (!list.index.several_rows)
         return fmt::format("SELECT {}, {} {}{}", list.index.id, searched_text_sql(list), list.from, where);
     return fmt::format("SELECT {0}, group_concat({1}, char(10)) {2}{3} GROUP BY {0}", list.index.id,
@@ -147,16 +168,21 @@ bool made_alike(std::optional<std::string> const& kept, std::string const& made,
 }
 
 // The rows whose kept text holds the search (?1), and those whose text a
-// write changed since, by their text as it is now (?{folded}).
+// write changed since, by their text as it is now (?{folded}): of these,
+// only the rows the list keeps.
 std::string matched_rows(ListDescription const& list, bool scanned)
 {
+    // A marked row is left out of the kept matches by a look-up of each
+    // match in the marks, which costs less than setting the two apart.
     auto const kept = scanned ? fmt::format("SELECT rowid AS id FROM {0} WHERE instr(text, ?1) > 0", list.index.name)
                               : fmt::format("SELECT rowid AS id FROM {0} WHERE {0} MATCH ?1", list.index.name);
-    return fmt::format("SELECT id FROM ({1} EXCEPT SELECT id FROM list_search_changed WHERE list = '{0}') "
-                       "UNION ALL SELECT changed.id FROM list_search_changed changed WHERE changed.list = '{0}' "
-                       "AND EXISTS (SELECT 1 {2} WHERE {3} = changed.id AND instr({4}, ?{5}) > 0)",
-                       list.index.name, kept, list.from, list.index.id, searched_text_sql(list),
-                       list.next_parameter + 2);
+    auto const unmarked = fmt::format("rowid NOT IN (SELECT id FROM list_search_changed WHERE list = '{}')",
+                                      list.index.name);
+    auto const changed_row = fmt::format("{} = changed.id AND instr({}, ?{}) > 0", list.index.id,
+                                         searched_text_sql(list), list.next_parameter + 2);
+    return fmt::format("{1} AND {2} UNION ALL SELECT changed.id FROM list_search_changed changed "
+                       "WHERE changed.list = '{0}' AND EXISTS (SELECT 1 {3}{4})",
+                       list.index.name, kept, unmarked, list.from, kept_rows_where(list, changed_row));
 }
 
 // Whether a searched cell that is not kept holds the search lower-cased
@@ -236,7 +262,32 @@ std::string indexed_window_sql(ListDescription const& list, bool scanned)
 
 std::string indexed_count_sql(ListDescription const& list, bool scanned)
 {
+    // Where the kept texts are the listed rows', a common text is counted
+    // in the narrow kept table alone, not by a look-up of each match.
+    if (counted_by_kept_texts(list))
+        return fmt::format("SELECT COUNT(*) AS total FROM ({})", matched_rows(list, scanned));
     return fmt::format("SELECT COUNT(*) AS total {}", indexed_rows(list, scanned));
+}
+
+std::string walked_window_sql(ListDescription const& list)
+{
+    auto const folded = list.next_parameter + 2;
+    auto const kept_text_holds = fmt::format(
+        "CASE WHEN {0} IN (SELECT id FROM list_search_changed WHERE list = '{1}') THEN instr({2}, ?{3}) > 0 "
+        "ELSE instr((SELECT text FROM {1} WHERE rowid = {0}), ?{3}) > 0 END",
+        list.index.id, list.index.name, searched_text_sql(list), folded);
+    auto const unkept = unkept_cells_test(list);
+    return fmt::format("SELECT {} {} WHERE ({}{}) AND ({}) {} LIMIT ?{} OFFSET ?{}", list.record, list.from,
+                       kept_text_holds, unkept, list.filters, list.order, list.next_parameter, list.next_parameter + 1);
+}
+
+Result<bool> walk_reads_fewer(Connection& connection, ListDescription const& list, ListWindow const& window,
+                              std::int64_t total)
+{
+    auto const rows = TRY(count_rows(connection, fmt::format("SELECT COUNT(*) FROM {}_docsize", list.index.name)));
+    auto const walked_rows = static_cast<double>(window.offset + window.limit) * static_cast<double>(rows)
+        / static_cast<double>(std::max<std::int64_t>(total, 1));
+    return walked_rows < static_cast<double>(total);
 }
 
 IndexedStatements::IndexedStatements(ListDescription const& list)
@@ -244,6 +295,7 @@ IndexedStatements::IndexedStatements(ListDescription const& list)
     , count(count_sql(list))
     , indexed_window { indexed_window_sql(list, false), indexed_window_sql(list, true) }
     , indexed_count { indexed_count_sql(list, false), indexed_count_sql(list, true) }
+    , walked_window(walked_window_sql(list))
 {
 }
 
@@ -367,9 +419,8 @@ Result<void> rewrite_changed_texts(Connection& transaction)
             continue;
         auto const rows = fmt::format("SELECT id FROM list_search_changed WHERE list = '{}'", name);
         TRY(transaction.execute(fmt::format("DELETE FROM {} WHERE rowid IN ({})", name, rows)));
-        TRY(transaction.execute(
-            fmt::format("INSERT INTO {} (rowid, text) {}", name,
-                        kept_texts_sql(*list, fmt::format(" WHERE {} IN ({})", list->index.id, rows)))));
+        TRY(transaction.execute(fmt::format("INSERT INTO {} (rowid, text) {}", name,
+                                            kept_texts_sql(*list, fmt::format("{} IN ({})", list->index.id, rows)))));
         TRY(transaction.execute(fmt::format("DELETE FROM list_search_changed WHERE list = '{}'", name)));
     }
     return {};

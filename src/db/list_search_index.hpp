@@ -2,8 +2,11 @@
 
 #include "db/list_description.hpp"
 #include "db/pool.hpp"
+#include "db/row_reading.hpp"
+#include "records/list_window.hpp"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,13 +47,49 @@ std::string searched_text_sql(ListDescription const& list);
 std::string indexed_window_sql(ListDescription const& list, bool scanned);
 std::string indexed_count_sql(ListDescription const& list, bool scanned);
 
+// The window of an indexed search by a walk of the list in its order that
+// tests each row's kept text (its text as it is now where a write changed
+// it): the fewer rows it must walk to fill the window, the more rows hold
+// the text. Its parameters are those of `indexed_window_sql`.
+std::string walked_window_sql(ListDescription const& list);
+
+// How a window of an indexed search is read: by a walk of the list
+// (`walked_window_sql`) or through the matches, each looked up
+// (`indexed_window_sql`); and the count, where the choice read it.
+struct IndexedPlan {
+    bool walked {};
+    std::optional<std::int64_t> total;
+};
+
+// Whether a walk of the list reads fewer rows than the look-ups of its
+// `total` matches: it reads about (offset + limit) times rows-per-match
+// rows, as the kept texts tell them, whatever the file's shape.
+Result<bool> walk_reads_fewer(Connection& connection, ListDescription const& list, ListWindow const& window,
+                              std::int64_t total);
+
+// Counts the search's matches first (`count`, the list's
+// `indexed_count_sql`, its filters bound as `filters`), then reads the
+// window the cheaper way. A part of a print, which has no count, is read as
+// the list declares (`walked_in_order`).
+template <class... Filters>
+Result<IndexedPlan> indexed_plan(Connection& connection, ListDescription const& list, std::string const& count,
+                                 IndexedSearch const& search, ListWindow const& window, Filters const&... filters)
+{
+    if (window.uncounted)
+        return IndexedPlan { .walked = list.index.walked_in_order };
+    auto const total = TRY(count_rows(connection, count, search.bound, filters..., nullptr, nullptr, search.folded));
+    return IndexedPlan { .walked = TRY(walk_reads_fewer(connection, list, window, total)), .total = total };
+}
+
 // A list's window and count: without a search, and through its kept texts
-// for a search of a trigram or more, or shorter (`IndexedSearch::scanned`).
+// for a search of a trigram or more, or shorter (`IndexedSearch::scanned`),
+// its matches looked up or the list walked (`IndexedPlan`).
 struct IndexedStatements {
     std::string window;
     std::string count;
     std::array<std::string, 2> indexed_window;
     std::array<std::string, 2> indexed_count;
+    std::string walked_window;
 
     explicit IndexedStatements(ListDescription const& list);
 };

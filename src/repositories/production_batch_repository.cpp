@@ -141,6 +141,9 @@ Result<ProductionHistoryWindow> get_production_batch_window(db::Connection& conn
 {
     static db::IndexedStatements const statements(history_list);
     auto const search = db::indexed_search(window.search);
+    auto const plan = search
+        ? TRY(db::indexed_plan(connection, history_list, statements.indexed_count[search->scanned], *search, window))
+        : db::IndexedPlan {};
     // An indexed search binds the index's query first and the search
     // lower-cased after the window (its count skips the window's two).
     auto const bound = search ? std::optional(search->bound) : std::nullopt;
@@ -149,9 +152,13 @@ Result<ProductionHistoryWindow> get_production_batch_window(db::Connection& conn
                                                  after...);
     };
     ProductionHistoryWindow answer;
-    answer.rows = TRY(search ? rows_of(statements.indexed_window[search->scanned], search->folded)
-                             : rows_of(statements.window));
-    if (auto const told = window.count_told_by(answer.rows.size()))
+    answer.rows = TRY(search
+                          ? rows_of(plan.walked ? statements.walked_window : statements.indexed_window[search->scanned],
+                                    search->folded)
+                          : rows_of(statements.window));
+    if (plan.total)
+        answer.total = *plan.total;
+    else if (auto const told = window.count_told_by(answer.rows.size()))
         answer.total = told->total;
     else
         answer.total = search ? TRY(db::count_rows(connection, statements.indexed_count[search->scanned], bound,

@@ -18,12 +18,15 @@ namespace {
 
 std::vector<db::ListDescription const*> kept_lists()
 {
-    std::vector<db::ListDescription const*> lists {
-        &delivery_repository::delivery_list, &delivery_repository::controls_register,
-        &lot_repository::lot_storage_list,   &lots_rejected_repository::rejected_lot_list,
-        &document_repository::document_list, &production_batch_repository::history_list,
-        &sale_repository::sale_list,         &recall_repository::recall_list
-    };
+    std::vector<db::ListDescription const*> lists { &delivery_repository::delivery_list,
+                                                    &delivery_repository::controls_register,
+                                                    &lot_repository::lot_storage_list,
+                                                    &lot_repository::lots_to_allocate_list,
+                                                    &lots_rejected_repository::rejected_lot_list,
+                                                    &document_repository::document_list,
+                                                    &production_batch_repository::history_list,
+                                                    &sale_repository::sale_list,
+                                                    &recall_repository::recall_list };
     for (auto const* list : document_reference_repository::kept_labels())
         lists.push_back(list);
     return lists;

@@ -107,6 +107,14 @@ protected:
             + lot + ", " + user + ");");
     }
 
+    // A client of the run's LAN server. Its reads are large and sanitized,
+    // and a machine under load may take more than the client's usual few
+    // seconds to answer them: these tests look at what comes back, not when.
+    testing::HttpsClient lan_client() const
+    {
+        return testing::HttpsClient(m_port, { .timeout = std::chrono::seconds(120) });
+    }
+
     // How many rows a window of the list holds for the search, at the
     // desktop and over the LAN, with the list's own `filter` too. A list
     // answered as an array of rows is counted so.
@@ -121,7 +129,7 @@ protected:
         }
         auto const desktop = call(command, arguments);
         EXPECT_TRUE(desktop) << command << " " << search << " " << desktop.error().dump();
-        testing::HttpsClient client(m_port);
+        auto client = lan_client();
         target += "limit=50&search=" + query_escaped(search);
         auto const reply = client.get(target, m_token);
         EXPECT_TRUE(reply && reply->status == 200) << target << " " << (reply ? reply->body : "");
@@ -142,7 +150,7 @@ protected:
         std::string target = route + "?";
         for (auto const& [key, value] : arguments.items())
             target += key + "=" + (value.is_string() ? query_escaped(value.get<std::string>()) : value.dump()) + "&";
-        auto const reply = testing::HttpsClient(m_port).get(target, m_token);
+        auto const reply = lan_client().get(target, m_token);
         EXPECT_TRUE(reply && reply->status == 200) << target << " " << (reply ? reply->body : "");
         auto const lan = reply && reply->status == 200 ? Json::parse(reply->body) : Json::object();
         auto const answer = desktop ? *desktop : Json::object();
@@ -1642,7 +1650,7 @@ TEST_F(ListSearchTest, ALongSearchIsRefusedAtBothDoorsWhileOtherReadsGoOn)
         return fmt::format("invalid length {}, expected a `search` of at most 500 characters", characters);
     };
     auto const lan_refusal = [&](std::string const& search) {
-        auto const reply = testing::HttpsClient(m_port).get("/api/deliveries?limit=50&search=" + search, m_token);
+        auto const reply = lan_client().get("/api/deliveries?limit=50&search=" + search, m_token);
         return reply ? fmt::format("{} {}", reply->status, reply->body) : std::string("no reply");
     };
     constexpr int kCallsPerDoor = 5;
