@@ -51,7 +51,7 @@ export class CompanyRegistry {
 
   async init() {
     document.getElementById("page_title").textContent = this.own("page_title_hidden").textContent;
-    drawRegistry(this.page);
+    drawRegistry(this.page, this.root);
     this.wireControls();
     try {
       this.user = await invoke("get_logged_user");
