@@ -224,12 +224,19 @@ export async function checkSearches(page, list, rows, searches, { depths, lan })
 export async function openGeneratedFile(generatorArgs, given) {
   const madeFolder = given ? null : await mkdtemp(path.join(tmpdir(), 'quorbel-list-search-'));
   const file = given || path.join(madeFolder, 'generated.sqlite3');
-  if (!given) await promisify(execFile)(path.join(buildDir, 'bench/quorbel_bench_dataset'), [file, ...generatorArgs]);
-  const frame = await startFrame({ database: file });
+  const removeMade = () => (madeFolder ? rm(madeFolder, { recursive: true, force: true }) : undefined);
+  let frame;
+  try {
+    if (!given) await promisify(execFile)(path.join(buildDir, 'bench/quorbel_bench_dataset'), [file, ...generatorArgs]);
+    frame = await startFrame({ database: file });
+  } catch (error) {
+    await removeMade();
+    throw error;
+  }
   const close = async () => {
     await call(frame.page, 'lan_server_stop').catch(() => {});
     await frame.stop();
-    if (madeFolder) await rm(madeFolder, { recursive: true, force: true });
+    await removeMade();
   };
   try {
     await frame.page.goto(frame.host.origin + '/');
