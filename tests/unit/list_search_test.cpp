@@ -11,6 +11,7 @@
 #include "repositories/inventory_repository.hpp"
 #include "repositories/recipe_lookup_repository.hpp"
 #include "support/delivery_fixture.hpp"
+#include "support/earlier_search_indexes.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -21,6 +22,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -1242,7 +1244,7 @@ TEST_F(ListSearchTest, GroupsOfTheFoundCountOnceWhereverTheyLie)
 // its words, by accented capitals, or by a piece whose every trigram holds an
 // "i" (which the index folds otherwise: no trigram to look up, so every row
 // is tested); a number written, changed or deleted after the index was made;
-// a file opened from before the index. Dates and quantities as shown are
+// a file of an earlier version, whose trigram indexes its start drops. Dates and quantities as shown are
 // still found where the scans a search cannot match are skipped. 300 rows newer than the fixture's in
 // each list keep the searched rows away from the head of the list, where a
 // search tests rows in the list's order instead. Asked at both doors.
@@ -1367,17 +1369,23 @@ TEST_F(ListSearchTest, NumbersAreFoundThroughTheTextIndex)
     internal_lot(9999, "Xy");
     expect_found({ { "kw", -1, -1, -1, 0 }, { "xY", -1, -1, -1, 1 } }, "deleted and its id given again");
 
-    execute_sql(testing::kWithoutTextSearch);
-    {
+    execute_sql(testing::kEarlierSearchIndexes);
+    auto const is_current = [&]() -> std::optional<bool> {
         auto connection = pool().acquire();
-        ASSERT_TRUE(connection);
+        if (!connection)
+            return std::nullopt;
         auto const current = db::migrations::is_current(**connection);
-        ASSERT_TRUE(current);
-        EXPECT_FALSE(*current);
-    }
+        return current ? std::optional(*current) : std::nullopt;
+    };
+    EXPECT_EQ(is_current(), false);
     ASSERT_TRUE(db::migrations::run_migrations(pool()));
-    expect_found(numbers, "in a file opened from before the index");
-    expect_protocol_in_register("in a file opened from before the index");
+    EXPECT_EQ(is_current(), true) << "the earlier indexes are gone";
+    expect_found(numbers, "in a file of an earlier version");
+    expect_protocol_in_register("in a file of an earlier version");
+    execute_sql("UPDATE lots SET number = 'Zw' WHERE id = 9999; UPDATE sales SET document_number = 'Ricevuta "
+                "OSLO-5521' WHERE id = 1");
+    expect_found({ { "xy", -1, -1, -1, 0 }, { "zW", -1, -1, -1, 1 }, { "oslo-552", 1, -1, -1 } },
+                 "written in a file of an earlier version");
 }
 
 // The search functions themselves, on a connection of the program's pool,
@@ -1433,15 +1441,6 @@ TEST_F(ListSearchTest, SearchFunctionsFoldLettersAndReadShownForms)
         { "shown_word('qc-outcome-partial')", "PARZIALE" },
         { "shown_word('yes')", "Sì" },
         { "quote(shown_word('greeting'))", "NULL" },
-        // The index query: every trigram, folded; none with an "i", none
-        // for fewer than three characters.
-        { "search_trigrams('%CAFFÈ%')", "\"caf\" \"aff\" \"ffè\"" },
-        { "search_trigrams('%a\"bc%')", "\"a\"\"b\" \"\"\"bc\"" },
-        { "search_trigrams('%Cliente 7%')", "\"ent\" \"nte\" \"te \" \"e 7\"" },
-        { "search_trigrams('%50\\%x%')", "\"50%\" \"0%x\"" },
-        { "quote(search_trigrams('%ab%'))", "NULL" },
-        { "quote(search_trigrams('%Ciao%'))", "NULL" },
-        { "quote(search_trigrams('%ΣΟΦΊΑ%'))", "NULL" },
         // What a quantity's unit must begin with, after the search's number.
         { "search_after_number('%5 kg%')", " kg%" },
         { "search_after_number('%31234/24%')", "/24%" },
