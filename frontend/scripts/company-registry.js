@@ -78,7 +78,7 @@ export class CompanyRegistry {
     this.own(ids.cancel).addEventListener("click", () => this.clearForm());
     this.own("importJsonButton").addEventListener("click", () => this.importFile("json"));
     this.own("importCsvButton").addEventListener("click", () => this.importFile("csv"));
-    this.own(ids.search).addEventListener("input", () => filterTable(ids.search, ids.body));
+    this.own(ids.search).addEventListener("input", () => filterTable(this.own(ids.search), this.own(ids.body)));
     this.own(ids.body).addEventListener("click", (event) => this.onTableClick(event));
     this.own("printButton").addEventListener("click", () => printPage({ footer: window.t(this.page.printFooterKey) }));
     this.own("json_export_btn").addEventListener("click", () => this.exportJson());

@@ -14,18 +14,18 @@ function tabButtons(root) {
 }
 
 function openTab(clicked, tabs, heading, root) {
-  const field = within(root);
+  const find = within(root);
   for (const button of tabButtons(root)) {
-    field(button.getAttribute("data-divToShow")).style.display = "none";
+    find(button.getAttribute("data-divToShow")).style.display = "none";
     button.classList.add("inactive");
   }
   clicked.classList.remove("inactive");
   const section = clicked.getAttribute("data-divToShow");
-  field(section).style.display = "block";
+  find(section).style.display = "block";
   if (heading === HEADING_FROM_TAB) document.getElementById("page_title").textContent = clicked.textContent.trim();
   const tab = tabs.find((candidate) => candidate.section === section);
   tab?.onOpen?.();
-  if (tab?.focus) field(tab.focus)?.focus();
+  if (tab?.focus) find(tab.focus)?.focus();
 }
 
 export function wireTabs(tabs, heading = HEADING_FROM_TAB, root = document) {

@@ -358,7 +358,8 @@ export class WindowedList {
 // A table body of `bodyId` listing `command`'s rows, a row each by
 // `blockOf(row)`, with the count and the next window in `pagerId`, searched
 // by what `searchId`'s box holds, if any; an empty list says so across its
-// `columns`. The elements are found under the page's `root`.
+// `columns`. The elements are found under the page's `root` (the whole
+// document when none is given).
 export function windowedTableBody({ command, bodyId, pagerId, searchId = null, blockOf, columns, root = document }) {
   const find = within(root);
   return new WindowedList({
