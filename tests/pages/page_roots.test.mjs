@@ -71,7 +71,8 @@ function touchedDecoys() {
   });
 }
 
-for (const name of ['home', 'lots-in', 'own-foods']) {
+for (const name of ['home', 'lots-in', 'own-foods', 'assets', 'configurations', 'customers', 'documents', 'menu',
+  'producers', 'recalls', 'sales', 'temperature', 'traceability']) {
   test(`the ${name} page finds its elements under its own root`, async () => {
     const tabs = await openWithTabs(name);
     assert.ok(await placeDecoys() > 0, 'the page has elements with an id');
