@@ -179,10 +179,12 @@ Result<DocumentWindowRows> get_window(db::Connection& connection, ListWindow con
                                                            db::indexed_window_sql(document_list, true) };
     static std::array<std::string, 2> const indexed_count { db::indexed_count_sql(document_list, false),
                                                             db::indexed_count_sql(document_list, true) };
-    auto const search = db::indexed_search(window.search);
+    auto const kept = TRY(db::KeptTextsRead::begin(connection, document_list));
+    auto const search = kept.indexed_search(window.search);
     // An indexed search binds the index's query first and the search
-    // lower-cased after the window (its count skips the window's two).
-    auto const bound = search ? std::optional(search->bound) : std::nullopt;
+    // lower-cased after the window (its count skips the window's two); a
+    // plain one binds the search's pattern.
+    auto const bound = search ? std::optional(search->bound) : window.search_pattern();
     auto const folded = search ? std::optional(search->folded) : std::nullopt;
     DocumentWindowRows answer;
     answer.rows = TRY(search ? connection.query<DocumentRow>(indexed_rows[search->scanned], db::read<DocumentRow>,

@@ -87,7 +87,8 @@ Result<RejectedLotWindowRows> get_window(db::Connection& connection, ListWindow 
     static std::string const indexed_count = db::indexed_count_sql(rejected_lot_list, false);
     // A search shorter than a trigram has no help from the index: on nearly
     // every row, walking them in order finds a window soonest.
-    auto const search = db::indexed_search(window.search);
+    auto const kept = TRY(db::KeptTextsRead::begin(connection, rejected_lot_list));
+    auto const search = kept.indexed_search(window.search);
     auto const indexed = search && !search->scanned;
     RejectedLotWindowRows answer;
     // An indexed search binds the index's query first and the search
