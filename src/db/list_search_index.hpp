@@ -24,7 +24,9 @@
 // are written again before the write is kept, in its transaction; until
 // then a search reads a marked row by its text as it is now, so that every
 // window and count is exact. The whole table is made again when the
-// description or the desktop language changes.
+// description or the desktop language changes, a step at a time beside the
+// program's other writes; until it is whole the list is searched by its
+// plain statements, which test the shown cells themselves.
 namespace quorbel::db {
 
 // What a search binds as ?1 of an indexed window or count.
@@ -100,9 +102,65 @@ struct IndexedStatements {
 // force.
 enum class KeptWhen { missing, stale };
 
-// Makes the list's triggers and its kept table with its texts, as `when`
-// says; from then on the list's texts are kept.
+// A list whose kept texts are being made, a bounded number of rows at a
+// time, each step a write of its own, so that other writes come between
+// them. Its triggers are made before it begins, so that a write in between
+// marks its rows and their texts are written again at once.
+struct TextsMaking {
+    ListDescription const* list;
+    // The stamp the texts get once every row is written: what they are made
+    // from, the desktop language included.
+    std::string made;
+    // The id of the last row written so far, none before the first step.
+    std::optional<std::int64_t> after;
+};
+
+// Makes the list's triggers and tables and, where `when` asks for it,
+// begins the making of its texts: their stamp says they are being made, so
+// that until the making ends the list is searched without them
+// (`KeptTextsRead`). Texts of other statements are dropped; those of the
+// same statements, in another language or made in part, are written over
+// by the steps, so that a change of language changes no schema. None where
+// the file keeps the list as this program makes it.
+Result<std::optional<TextsMaking>> begin_making(Pool& pool, ListDescription const& list, KeptWhen when);
+
+// How many rows the list holds, each id once.
+Result<std::int64_t> rows_of(Pool& pool, ListDescription const& list);
+
+// Writes the texts of up to `rows` more rows of the list; answers how many
+// it wrote. The step that finds no row left writes the stamp, unless the
+// desktop language changed since the making began: the texts are then made
+// again.
+Result<std::int64_t> make_next_texts(Pool& pool, TextsMaking& making, std::int64_t rows);
+
+// Makes the list's triggers and kept table with its texts, as `when` says,
+// in one go; from then on the list's texts are kept.
 Result<void> keep_list_index(Pool& pool, ListDescription const& list, KeptWhen when);
+
+// Whether one request may search a list through its kept texts: they are
+// whole and in the desktop language in force. It reads the stamp and the
+// request's statements in one snapshot of the file (a read transaction of
+// the connection, unless one is open), so that a making begun meanwhile
+// never takes the texts from under a window or its count.
+class KeptTextsRead {
+public:
+    [[nodiscard]] static Result<KeptTextsRead> begin(Connection& connection, ListDescription const& list);
+    KeptTextsRead(KeptTextsRead&& other) noexcept;
+    KeptTextsRead& operator=(KeptTextsRead&&) = delete;
+    ~KeptTextsRead();
+
+    // The search as the list's indexed statements bind it; none for an
+    // empty search, and none while its texts are not made: its plain
+    // statements (`window_sql`, `count_sql`) then test the shown cells.
+    std::optional<IndexedSearch> indexed_search(std::string_view search) const;
+
+private:
+    KeptTextsRead(Connection* opened, bool made);
+
+    // The connection whose read transaction this opened, if it did.
+    Connection* m_opened;
+    bool m_made;
+};
 
 // Drops every trigger of the kept lists' names ("list_search_…") that none
 // of `lists` makes: the file's schema check leaves those names to the

@@ -337,6 +337,8 @@ Result<void> Connection::execute_batch(std::string const& sql)
 
 Result<void> Connection::begin_immediate() { return execute_batch("BEGIN IMMEDIATE"); }
 
+Result<void> Connection::begin_read() { return execute_batch("BEGIN DEFERRED"); }
+
 Result<void> Connection::commit() { return execute_batch("COMMIT"); }
 
 Result<void> Connection::rollback() { return execute_batch("ROLLBACK"); }

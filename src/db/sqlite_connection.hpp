@@ -174,6 +174,8 @@ public:
     // The statements that frame a transaction, which change no record by
     // themselves. A savepoint's name is one of the program's own.
     Result<void> begin_immediate();
+    // A read transaction: its statements read one snapshot of the file.
+    Result<void> begin_read();
     Result<void> commit();
     Result<void> rollback();
     Result<void> open_savepoint(std::string_view name);

@@ -253,14 +253,16 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
     static DeliveryStatements const register_statements(controls_register);
     auto const in_register = query.controlsRegister.value_or(false);
     auto const& statements = in_register ? register_statements : list_statements;
-    auto const search = db::indexed_search(window.search);
+    auto const kept = TRY(db::KeptTextsRead::begin(connection, in_register ? controls_register : delivery_list));
+    auto const search = kept.indexed_search(window.search);
     auto const plan = search ? TRY(db::indexed_plan(connection, in_register ? controls_register : delivery_list,
                                                     statements.indexed_count[search->scanned], *search, window,
                                                     query.dateFrom, query.dateTo, query.compliance, query.inStock))
                              : db::IndexedPlan {};
     // An indexed search binds the index's query first and the search
-    // lower-cased after the window (its count skips the window's two).
-    auto const bound = search ? std::optional(search->bound) : std::nullopt;
+    // lower-cased after the window (its count skips the window's two); a
+    // plain one binds the search's pattern.
+    auto const bound = search ? std::optional(search->bound) : window.search_pattern();
     auto const folded = search ? std::optional(search->folded) : std::nullopt;
     auto const lines_of = [&](std::string const& sql, auto const&... after) {
         return connection.query<DeliveryRow>(sql, db::read<DeliveryRow>, bound, query.dateFrom, query.dateTo,

@@ -405,7 +405,8 @@ Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, Lis
 {
     // A search shorter than a trigram has no help from the index: on nearly
     // every group, walking them in order finds a window soonest.
-    auto const search = db::indexed_search(window.search);
+    auto const kept = TRY(db::KeptTextsRead::begin(connection, awaiting ? lots_to_allocate_list : lot_storage_list));
+    auto const search = kept.indexed_search(window.search);
     auto const indexed = search && !search->scanned;
     LotGroupWindowRows answer;
     auto const read_row = [&](db::Row const& row) { answer.rows.push_back(db::read<LotStorageOverview>(row)); };

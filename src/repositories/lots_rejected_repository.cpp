@@ -88,7 +88,8 @@ Result<RejectedLotWindowRows> get_window(db::Connection& connection, ListWindow 
     static std::string const walked_window = db::walked_window_sql(rejected_lot_list);
     // A search shorter than a trigram has no help from the index: on nearly
     // every row, walking them in order finds a window soonest.
-    auto const search = db::indexed_search(window.search);
+    auto const kept = TRY(db::KeptTextsRead::begin(connection, rejected_lot_list));
+    auto const search = kept.indexed_search(window.search);
     auto const indexed = search && !search->scanned;
     auto const plan = indexed ? TRY(db::indexed_plan(connection, rejected_lot_list, indexed_count, *search, window))
                               : db::IndexedPlan {};

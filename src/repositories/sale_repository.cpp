@@ -242,10 +242,12 @@ Result<std::vector<SaleSummary>> get_sales_with_items(db::Connection& connection
 Result<SaleWindow> get_sale_window(db::Connection& connection, ListWindow const& window)
 {
     static SaleStatements const statements;
-    auto const search = db::indexed_search(window.search);
+    auto const kept = TRY(db::KeptTextsRead::begin(connection, sale_list));
+    auto const search = kept.indexed_search(window.search);
     // An indexed search binds the index's query first and the search
-    // lower-cased after the window (its count skips the window's two).
-    auto const bound = search ? std::optional(search->bound) : std::nullopt;
+    // lower-cased after the window (its count skips the window's two); a
+    // plain one binds the search's pattern.
+    auto const bound = search ? std::optional(search->bound) : window.search_pattern();
     auto const plan = search
         ? TRY(db::indexed_plan(connection, sale_list, statements.indexed_count[search->scanned], *search, window))
         : db::IndexedPlan {};

@@ -32,14 +32,32 @@ std::vector<db::ListDescription const*> kept_lists()
     return lists;
 }
 
+std::vector<db::ListDescription const*> const& lists_of_kept_texts()
+{
+    static auto const lists = kept_lists();
+    return lists;
+}
+
 } // namespace
 
 Result<void> keep_search_indexes(db::Pool& pool, db::KeptWhen when)
 {
-    static auto const lists = kept_lists();
+    auto const& lists = lists_of_kept_texts();
     TRY(db::drop_unmade_triggers(pool, lists));
     for (auto const* list : lists)
         TRY(db::keep_list_index(pool, *list, when));
+    return {};
+}
+
+Result<void> begin_keeping_search_indexes(db::Pool& pool, db::ListSearchMaking& making, db::KeptWhen when)
+{
+    auto const& lists = lists_of_kept_texts();
+    TRY(db::drop_unmade_triggers(pool, lists));
+    std::vector<db::TextsMaking> begun;
+    for (auto const* list : lists)
+        if (auto made = TRY(db::begin_making(pool, *list, when)))
+            begun.push_back(std::move(*made));
+    making.make(std::move(begun));
     return {};
 }
 

@@ -100,6 +100,7 @@ void CoreTest::start(OwnerPassword owner_password)
     settings.acquire_timeout = std::chrono::milliseconds(300);
     auto const ready = app::setup(*m_application, settings);
     ASSERT_TRUE(ready) << ready.error();
+    wait_for_search_texts();
     if (owner_password == OwnerPassword::ForTests)
         set_owner_password(kOwnerPassword);
 }

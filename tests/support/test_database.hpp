@@ -103,6 +103,9 @@ protected:
     // Makes the template's owner the logged-in user without a log-in's slow
     // password check, for tests of what the owner does.
     void act_as_owner();
+    // Waits until the lists' search texts are made: `start` does, so that a
+    // test searches them as a file that has long been open does.
+    void wait_for_search_texts() const { state().search_making.wait_until_idle(); }
     // Gives the owner `password`; `start` gives them `kOwnerPassword`.
     void set_owner_password(std::string const& password) const;
 

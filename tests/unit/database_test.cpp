@@ -609,6 +609,8 @@ protected:
         auto const made = app::init_db(m_shell);
         ::testing::internal::GetCapturedStdout();
         ASSERT_TRUE(made) << made.error();
+        // A current file keeps its lists' search texts whole.
+        (*made)->search_making.wait_until_idle();
         (*made)->pool->close();
         insert_rows(database_path(), "a", 3000,
                     "DELETE FROM configurations WHERE key LIKE 'a1%'; "
@@ -1327,8 +1329,8 @@ TEST_F(CoreTest, EveryConnectionServesTheSchemaTheStartUpgraded)
         lent.push_back(*pool().acquire());
         auto& connection = *lent.back();
         ASSERT_TRUE(connection.begin_immediate()) << "connection " << i;
-        EXPECT_TRUE(connection.for_each_row("DELETE FROM lots_rejected WHERE id = 0", [](db::Row const&) {}))
-            << "connection " << i;
+        auto const deleted = connection.for_each_row("DELETE FROM lots_rejected WHERE id = 0", [](db::Row const&) {});
+        EXPECT_TRUE(deleted) << "connection " << i << " " << (deleted ? "" : deleted.error().debug());
         ASSERT_TRUE(connection.rollback());
     }
 }

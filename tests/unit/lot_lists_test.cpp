@@ -170,6 +170,7 @@ protected:
     void set_desktop_language(std::string const& language)
     {
         ASSERT_TRUE(call("set_locale", { { "locale", language } })) << language;
+        wait_for_search_texts();
     }
 
     // GA-1's lot expiring on 01/02/2026, and GC-3's lot.
