@@ -71,16 +71,39 @@ Result<bool> walk_reads_fewer(Connection& connection, ListDescription const& lis
 
 // Counts the search's matches first (`count`, the list's
 // `indexed_count_sql`, its filters bound as `filters`), then reads the
-// window the cheaper way. A part of a print, which has no count, is read as
-// the list declares (`walked_in_order`).
+// window the cheaper way. A part of a print, which has no count, is read
+// through its matches (in the list's order where it declares
+// `walked_in_order`).
 template <class... Filters>
 Result<IndexedPlan> indexed_plan(Connection& connection, ListDescription const& list, std::string const& count,
                                  IndexedSearch const& search, ListWindow const& window, Filters const&... filters)
 {
     if (window.uncounted)
-        return IndexedPlan { .walked = list.index.walked_in_order };
+        return IndexedPlan {};
     auto const total = TRY(count_rows(connection, count, search.bound, filters..., nullptr, nullptr, search.folded));
     return IndexedPlan { .walked = TRY(walk_reads_fewer(connection, list, window, total)), .total = total };
+}
+
+// The steps of SQLite's machine a window read through the matches spends on
+// each (its look-up and its place in the order), as the lists' statements
+// take them. A walk is given the steps the look-ups of the counted matches
+// would take: where the matches crowd at the far end of the list's order,
+// so that the walk reads far more rows than the count foretold, it stops
+// and the look-ups read the window, which then costs about twice theirs.
+inline constexpr std::int64_t kStepsOfALookedUpMatch = 26;
+
+// Reads a window as `plan` chose, `read(walked)` reading it by a walk or
+// through the matches: a walk within the steps the look-ups would take,
+// else the look-ups.
+template <class Read>
+auto read_planned(Connection& connection, IndexedPlan const& plan, Read&& read) -> decltype(read(false))
+{
+    if (plan.walked && plan.total) {
+        auto walked = TRY(connection.within_steps(*plan.total * kStepsOfALookedUpMatch, [&] { return read(true); }));
+        if (walked)
+            return std::move(*walked);
+    }
+    return read(false);
 }
 
 // A list's window and count: without a search, and through its kept texts

@@ -268,9 +268,13 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
         return connection.query<DeliveryRow>(sql, db::read<DeliveryRow>, bound, query.dateFrom, query.dateTo,
                                              query.compliance, query.inStock, window.limit, window.offset, after...);
     };
-    auto rows = TRY(
-        search ? lines_of(plan.walked ? statements.walked_window : statements.indexed_window[search->scanned], folded)
-               : lines_of(statements.window));
+    auto rows = TRY(search ? db::read_planned(connection, plan,
+                                              [&](bool walked) {
+                                                  return lines_of(walked ? statements.walked_window
+                                                                         : statements.indexed_window[search->scanned],
+                                                                  folded);
+                                              })
+                           : lines_of(statements.window));
     if (plan.total)
         return DeliveryWindowRows { .rows = std::move(rows), .count = { .total = *plan.total } };
     if (auto const told = window.count_told_by(deliveries_in(rows)))

@@ -191,11 +191,15 @@ Result<DocumentWindowRows> get_window(db::Connection& connection, ListWindow con
     auto const bound = search ? std::optional(search->bound) : window.search_pattern();
     auto const folded = search ? std::optional(search->folded) : std::nullopt;
     DocumentWindowRows answer;
-    answer.rows = TRY(
-        search
-            ? connection.query<DocumentRow>(plan.walked ? walked_rows : indexed_rows[search->scanned],
-                                            db::read<DocumentRow>, bound, archive, window.limit, window.offset, folded)
-            : connection.query<DocumentRow>(rows, db::read<DocumentRow>, bound, archive, window.limit, window.offset));
+    answer.rows = TRY(search ? db::read_planned(connection, plan,
+                                                [&](bool walked) {
+                                                    return connection.query<DocumentRow>(
+                                                        walked ? walked_rows : indexed_rows[search->scanned],
+                                                        db::read<DocumentRow>, bound, archive, window.limit,
+                                                        window.offset, folded);
+                                                })
+                             : connection.query<DocumentRow>(rows, db::read<DocumentRow>, bound, archive, window.limit,
+                                                             window.offset));
     if (plan.total)
         answer.count.total = *plan.total;
     else if (auto const told = window.count_told_by(answer.rows.size()))

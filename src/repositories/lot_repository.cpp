@@ -416,8 +416,11 @@ Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, Lis
     // An indexed search binds the index's query first and the search
     // lower-cased after the window (its count skips the window's two).
     if (indexed)
-        TRY(connection.for_each_row(plan.walked ? statements.walked_window : statements.window, read_row, search->bound,
-                                    window.limit, window.offset, search->folded));
+        answer.rows = TRY(db::read_planned(connection, plan, [&](bool walked) {
+            return connection.query<LotStorageOverview>(walked ? statements.walked_window : statements.window,
+                                                        db::read<LotStorageOverview>, search->bound, window.limit,
+                                                        window.offset, search->folded);
+        }));
     else
         TRY(connection.for_each_row(lot_group_window_statement(awaiting), read_row, window.search_pattern(),
                                     window.limit, window.offset));

@@ -96,9 +96,12 @@ Result<RejectedLotWindowRows> get_window(db::Connection& connection, ListWindow 
     RejectedLotWindowRows answer;
     // An indexed search binds the index's query first and the search
     // lower-cased after the window (its count skips the window's two).
-    answer.rows = TRY(indexed ? connection.query<RejectedLot>(plan.walked ? walked_window : indexed_window,
-                                                              db::read<RejectedLot>, search->bound, window.limit,
-                                                              window.offset, search->folded)
+    answer.rows = TRY(indexed ? db::read_planned(connection, plan,
+                                                 [&](bool walked) {
+                                                     return connection.query<RejectedLot>(
+                                                         walked ? walked_window : indexed_window, db::read<RejectedLot>,
+                                                         search->bound, window.limit, window.offset, search->folded);
+                                                 })
                               : connection.query<RejectedLot>(window_sql, db::read<RejectedLot>,
                                                               window.search_pattern(), window.limit, window.offset));
     if (plan.total)

@@ -154,10 +154,13 @@ Result<ProductionHistoryWindow> get_production_batch_window(db::Connection& conn
                                                  after...);
     };
     ProductionHistoryWindow answer;
-    answer.rows = TRY(search
-                          ? rows_of(plan.walked ? statements.walked_window : statements.indexed_window[search->scanned],
-                                    search->folded)
-                          : rows_of(statements.window));
+    answer.rows = TRY(search ? db::read_planned(connection, plan,
+                                                [&](bool walked) {
+                                                    return rows_of(walked ? statements.walked_window
+                                                                          : statements.indexed_window[search->scanned],
+                                                                   search->folded);
+                                                })
+                             : rows_of(statements.window));
     if (plan.total)
         answer.total = *plan.total;
     else if (auto const told = window.count_told_by(answer.rows.size()))

@@ -253,8 +253,12 @@ Result<SaleWindow> get_sale_window(db::Connection& connection, ListWindow const&
         : db::IndexedPlan {};
     std::vector<SaleSummary> rows;
     if (search)
-        TRY(connection.for_each_row(plan.walked ? statements.walked_window : statements.indexed_window[search->scanned],
-                                    folding_into(rows), bound, window.limit, window.offset, search->folded));
+        rows = TRY(db::read_planned(connection, plan, [&](bool walked) -> Result<std::vector<SaleSummary>> {
+            std::vector<SaleSummary> read;
+            TRY(connection.for_each_row(walked ? statements.walked_window : statements.indexed_window[search->scanned],
+                                        folding_into(read), bound, window.limit, window.offset, search->folded));
+            return read;
+        }));
     else
         TRY(connection.for_each_row(statements.window, folding_into(rows), bound, window.limit, window.offset));
     if (plan.total)

@@ -15,6 +15,8 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -902,6 +904,47 @@ TEST_F(ListSearchTest, SalesOnAShareOfTheLatestCountAlike)
                                          { { "offset", offset }, { "limit", 50 }, { "search", search } });
             EXPECT_EQ(answer.value("rows", Json::array()).size(), 50U) << search << " " << offset;
             EXPECT_EQ(answer.value("total", std::int64_t { -1 }), all) << search << " " << offset;
+        }
+    }
+}
+
+// A search whose matches all lie at the far end of the list's order: a
+// fifth of 28,000 sales, the oldest ones, beside the same fifth spread
+// evenly. The count foretells a short walk, which for the oldest finds none
+// of them for thousands of rows; the window still holds the very sales it
+// matches, in order, wherever it lies, counted alike. Asked at both doors.
+TEST_F(ListSearchTest, AWindowOfMatchesCrowdedAtTheEndOfTheOrderHoldsItsOwnSales)
+{
+    auto const bar = std::to_string(add_company("Bar Prova"));
+    auto const spread = std::to_string(add_company("Bar Sparso"));
+    execute_sql("WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 28000) "
+                "INSERT INTO sales (customer_id, document_number, sale_date) SELECT "
+                + std::to_string(m_supplier) + ", 'W' || i, '2026-01-01' FROM n; UPDATE sales SET customer_id = " + bar
+                + ", sale_date = '2024-01-01' WHERE id IN (SELECT id FROM sales WHERE document_number GLOB 'W*' "
+                  "ORDER BY id LIMIT 5600); UPDATE sales SET customer_id = "
+                + spread + " WHERE id % 5 = 0 AND document_number GLOB 'W*'");
+    // Texts made again, so that no row is read by its text as it is now.
+    set_desktop_language("en");
+    auto const ids_of = [&](std::string const& query) {
+        SQLite::Database file(database_path().string());
+        SQLite::Statement statement(file, query);
+        std::vector<std::int64_t> ids;
+        while (statement.executeStep())
+            ids.push_back(statement.getColumn(0).getInt64());
+        return ids;
+    };
+    for (auto const& [customer, search] : { std::pair { bar, "Bar Prova" }, std::pair { spread, "Bar Sparso" } }) {
+        auto const matching = scalar("SELECT COUNT(*) FROM sales WHERE customer_id = " + customer);
+        for (std::int64_t const offset : { std::int64_t { 0 }, std::int64_t { 1000 }, matching - 10 }) {
+            auto const answer = answered("get_sales", "/api/sales",
+                                         { { "offset", offset }, { "limit", 50 }, { "search", search } });
+            auto const ids = ids_of("SELECT id FROM sales WHERE customer_id = " + customer
+                                    + " ORDER BY sale_date DESC, id DESC LIMIT 50 OFFSET " + std::to_string(offset));
+            std::vector<std::int64_t> found;
+            for (auto const& row : answer.value("rows", Json::array()))
+                found.push_back(row.value("id", std::int64_t { -1 }));
+            EXPECT_EQ(found, ids) << search << " " << offset;
+            EXPECT_EQ(answer.value("total", std::int64_t { -1 }), matching) << search << " " << offset;
         }
     }
 }
