@@ -121,6 +121,11 @@ struct ListDescription {
     std::string_view order;
     // The number of the first parameter after the filters'.
     int next_parameter;
+    // Where the filters take parameters: the part of them that takes none,
+    // which every row the list can show passes. The kept texts are then
+    // those of such rows alone, and a window whose filters keep every such
+    // row is counted in them.
+    std::string_view fixed_filters = {};
     // The lines of each row, if it shows any.
     ListLines lines = {};
     // The kept index of its searched texts, if it has one.

@@ -99,15 +99,22 @@ std::vector<std::string> made_triggers(ListDescription const& list)
     return statements;
 }
 
+// The filters every row the list can show passes, whatever its parameters:
+// all of them where they take none.
+std::string_view fixed_filters(ListDescription const& list)
+{
+    return list.next_parameter == 2 ? list.filters : list.fixed_filters;
+}
+
 // Whether the kept texts are those of the listed rows alone, a text a row,
 // so that the rows a search matches are counted in the kept table without
-// reading the list's own tables: a list whose filters take no parameter,
-// that shows an id on one row only, and whose searched cells are all kept.
+// reading the list's own tables: a list whose fixed filters are known, that
+// shows an id on one row only, and whose searched cells are all kept.
 bool counted_by_kept_texts(ListDescription const& list)
 {
     auto const unkept = std::ranges::any_of(list.columns,
                                             [](auto const& column) { return column.searched && !column.kept; });
-    return list.next_parameter == 2 && !list.index.several_rows && !unkept;
+    return !fixed_filters(list).empty() && !list.index.several_rows && !unkept;
 }
 
 // The condition of the rows whose texts are kept, with `rows` (a condition
@@ -115,7 +122,7 @@ bool counted_by_kept_texts(ListDescription const& list)
 std::string kept_rows_where(ListDescription const& list, std::string const& rows)
 {
     if (counted_by_kept_texts(list))
-        return fmt::format(" WHERE ({}) AND ({})", list.filters, rows.empty() ? "1" : rows);
+        return fmt::format(" WHERE ({}) AND ({})", fixed_filters(list), rows.empty() ? "1" : rows);
     return rows.empty() ? std::string() : " WHERE " + rows;
 }
 
@@ -322,9 +329,25 @@ std::string indexed_count_sql(ListDescription const& list, bool scanned)
 {
     // Where the kept texts are the listed rows', a common text is counted
     // in the narrow kept table alone, not by a look-up of each match.
-    if (counted_by_kept_texts(list))
-        return fmt::format("SELECT COUNT(*) AS total FROM ({})", matched_rows(list, scanned));
+    if (counted_by_kept_texts(list) && list.next_parameter == 2)
+        return unfiltered_count_sql(list, scanned);
     return fmt::format("SELECT COUNT(*) AS total {}", indexed_rows(list, scanned));
+}
+
+std::string unfiltered_count_sql(ListDescription const& list, std::optional<bool> scanned)
+{
+    if (!counted_by_kept_texts(list))
+        return scanned ? fmt::format("SELECT COUNT(*) AS total {}", indexed_rows(list, *scanned)) : count_sql(list);
+    if (scanned)
+        return fmt::format("SELECT COUNT(*) AS total FROM ({})", matched_rows(list, *scanned));
+    // Every kept row but those a write marked, which count as they are now.
+    // FTS5 keeps one size a text in its "_docsize" table, a count of which
+    // reads no text.
+    return fmt::format("SELECT (SELECT COUNT(*) FROM {0}_docsize WHERE id NOT IN (SELECT id FROM list_search_changed "
+                       "WHERE list = '{0}')) + (SELECT COUNT(*) FROM list_search_changed changed WHERE changed.list = "
+                       "'{0}' AND EXISTS (SELECT 1 {1}{2})) AS total",
+                       list.index.name, list.from,
+                       kept_rows_where(list, fmt::format("{} = changed.id", list.index.id)));
 }
 
 std::string walked_window_sql(ListDescription const& list)

@@ -49,6 +49,13 @@ std::string searched_text_sql(ListDescription const& list);
 std::string indexed_window_sql(ListDescription const& list, bool scanned);
 std::string indexed_count_sql(ListDescription const& list, bool scanned);
 
+// The count of a window whose filters keep every row the list can show
+// (`ListDescription::fixed_filters`), for a search of a trigram or more or
+// shorter (`scanned`), or without one (its parameters then are none); read
+// in the kept texts where they are the listed rows', else as
+// `indexed_count_sql` and `count_sql` read it.
+std::string unfiltered_count_sql(ListDescription const& list, std::optional<bool> scanned);
+
 // The window of an indexed search by a walk of the list in its order that
 // tests each row's kept text (its text as it is now where a write changed
 // it): the fewer rows it must walk to fill the window, the more rows hold
@@ -176,6 +183,8 @@ public:
     // empty search, and none while its texts are not made: its plain
     // statements (`window_sql`, `count_sql`) then test the shown cells.
     std::optional<IndexedSearch> indexed_search(std::string_view search) const;
+    // Whether its texts are made: only then may a count be read in them.
+    bool made() const { return m_made; }
 
 private:
     KeptTextsRead(Connection* opened, bool made);

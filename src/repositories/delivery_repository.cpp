@@ -202,6 +202,7 @@ db::ListDescription const delivery_list {
     .filters = kDeliveryFilters,
     .order = "ORDER BY dd.received_date DESC, dd.id DESC",
     .next_parameter = 6,
+    .fixed_filters = kHasLotLine,
     .lines = { .from = kShownLines, .columns = kDeliveryLineColumns },
     .index = { .name = "list_search_deliveries", .id = "dd.id", .sources = kDeliverySources },
 };
@@ -213,6 +214,7 @@ db::ListDescription const controls_register {
     .filters = kDeliveryFilters,
     .order = "ORDER BY dd.received_date DESC, dd.id DESC",
     .next_parameter = 6,
+    .fixed_filters = kHasLotLine,
     .lines = { .from = kEveryLine, .columns = kRegisterLineColumns },
     .index = { .name = "list_search_register", .id = "dd.id", .sources = kDeliverySources },
 };
@@ -232,6 +234,9 @@ struct DeliveryStatements {
     std::array<std::string, 2> indexed_window;
     std::array<std::string, 2> indexed_count;
     std::string walked_window;
+    // The counts of a window whose filters keep every listed delivery.
+    std::string unfiltered_count;
+    std::array<std::string, 2> unfiltered_indexed_count;
 
     explicit DeliveryStatements(db::ListDescription const& list)
         : window(delivery_window_sql(db::window_sql(list)))
@@ -240,9 +245,20 @@ struct DeliveryStatements {
                            delivery_window_sql(db::indexed_window_sql(list, true)) }
         , indexed_count { db::indexed_count_sql(list, false), db::indexed_count_sql(list, true) }
         , walked_window(delivery_window_sql(db::walked_window_sql(list)))
+        , unfiltered_count(db::unfiltered_count_sql(list, std::nullopt))
+        , unfiltered_indexed_count { db::unfiltered_count_sql(list, false), db::unfiltered_count_sql(list, true) }
     {
     }
 };
+
+// Whether the query's filters keep every delivery the list shows: no
+// dates, no outcome of the two, and not only those with stock left.
+bool keeps_every_delivery(DeliveryListQuery const& query)
+{
+    auto const outcome = query.compliance.value_or("");
+    return !query.dateFrom && !query.dateTo && outcome != "compliant" && outcome != "not_compliant"
+        && !query.inStock.value_or(false);
+}
 
 } // namespace
 
@@ -255,9 +271,12 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
     auto const& statements = in_register ? register_statements : list_statements;
     auto const kept = TRY(db::KeptTextsRead::begin(connection, in_register ? controls_register : delivery_list));
     auto const search = kept.indexed_search(window.search);
+    // Unfiltered, a window is counted in the kept texts alone.
+    auto const unfiltered = kept.made() && keeps_every_delivery(query);
+    auto const& indexed_count = unfiltered ? statements.unfiltered_indexed_count : statements.indexed_count;
     auto const plan = search ? TRY(db::indexed_plan(connection, in_register ? controls_register : delivery_list,
-                                                    statements.indexed_count[search->scanned], *search, window,
-                                                    query.dateFrom, query.dateTo, query.compliance, query.inStock))
+                                                    indexed_count[search->scanned], *search, window, query.dateFrom,
+                                                    query.dateTo, query.compliance, query.inStock))
                              : db::IndexedPlan {};
     // An indexed search binds the index's query first and the search
     // lower-cased after the window (its count skips the window's two); a
@@ -280,10 +299,11 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
     if (auto const told = window.count_told_by(deliveries_in(rows)))
         return DeliveryWindowRows { .rows = std::move(rows), .count = *told };
     auto const total = search
-        ? TRY(db::count_rows(connection, statements.indexed_count[search->scanned], bound, query.dateFrom, query.dateTo,
+        ? TRY(db::count_rows(connection, indexed_count[search->scanned], bound, query.dateFrom, query.dateTo,
                              query.compliance, query.inStock, nullptr, nullptr, folded))
-        : TRY(db::count_rows(connection, statements.count, bound, query.dateFrom, query.dateTo, query.compliance,
-                             query.inStock));
+        : unfiltered ? TRY(db::count_rows(connection, statements.unfiltered_count))
+                     : TRY(db::count_rows(connection, statements.count, bound, query.dateFrom, query.dateTo,
+                                          query.compliance, query.inStock));
     return DeliveryWindowRows { .rows = std::move(rows), .count = { .total = total } };
 }
 

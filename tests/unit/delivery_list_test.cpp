@@ -169,6 +169,43 @@ TEST_F(DeliveryListTest, TheKeptTextsFollowEachWriteAndTheDesktopLanguage)
     EXPECT_EQ(found("20.38 kg", in_list), one);
 }
 
+// A delivery none of whose lines names a lot is not listed, and is counted
+// as it is listed, unfiltered (in the kept texts) and filtered alike: with
+// its lines as they are now while a write's marks stand, then from the
+// texts made again; and counted again once a line names its lot.
+TEST_F(DeliveryListTest, ADeliveryWithoutALotIsCountedAsItIsListed)
+{
+    auto const expect_counted = [&](std::int64_t expected, std::string const& when) {
+        for (auto const& [search, filter] :
+             std::vector<std::pair<std::string, Json>> { { "", Json::object() },
+                                                         { "DDT1", Json::object() },
+                                                         { "", { { "dateFrom", "2025-01-01" } } },
+                                                         { "DDT1", { { "inStock", true } } } }) {
+            Json arguments { { "limit", 50 }, { "search", search } };
+            arguments.update(filter);
+            auto const answer = call("get_deliveries", arguments);
+            ASSERT_TRUE(answer) << answer.error().dump();
+            EXPECT_EQ(answer->value("total", std::int64_t { -1 }), expected)
+                << when << " \"" << search << "\" " << filter.dump();
+            EXPECT_EQ(static_cast<std::int64_t>(answer->value("rows", Json::array()).size()), expected)
+                << when << " \"" << search << "\" " << filter.dump();
+        }
+    };
+    auto const lot = std::to_string(lot_numbered("CS1"));
+    auto const line = std::to_string(scalar("SELECT id FROM delivery_document_items WHERE lot_id = " + lot));
+    auto const other = std::to_string(scalar("SELECT lot_id FROM delivery_document_items WHERE id <> " + line));
+    expect_counted(1, "as received");
+    execute_sql("UPDATE delivery_document_items SET lot_id = NULL");
+    expect_counted(0, "marked without lots");
+    set_desktop_language("en");
+    expect_counted(0, "made again without lots");
+    execute_sql("UPDATE delivery_document_items SET lot_id = " + lot + " WHERE id = " + line
+                + "; UPDATE delivery_document_items SET lot_id = " + other + " WHERE id <> " + line);
+    expect_counted(1, "marked with its lots");
+    set_desktop_language("it");
+    expect_counted(1, "made again with its lots");
+}
+
 // The file's schema check leaves the kept lists' names to the program: a
 // trigger of such a name that the program does not make is dropped before
 // the lists are kept.
