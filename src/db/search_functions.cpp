@@ -4,7 +4,6 @@
 #include "ground/text.hpp"
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 #include <glib.h>
 
 #include <algorithm>
@@ -12,7 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <iterator>
-#include <span>
+#include <optional>
 
 namespace quorbel::db {
 
@@ -251,18 +250,16 @@ std::vector<std::string> stored_patterns(std::vector<ShownForm> const& forms, st
     return patterns;
 }
 
-// shown_date_like(pattern, stored), shown_date_time_like(pattern, stored):
-// whether the stored date or time, shown as the desktop language writes it
-// when the statement began (the patterns `stored_patterns_of` gives),
-// contains the search.
-template <std::vector<std::string> (*stored_patterns_of)(std::string_view, ShownLanguage const&)>
-void shown_like(sqlite3_context* context, int, sqlite3_value** arguments)
+// shown_date_time_like(pattern, stored): whether the stored date or time,
+// shown with its time as the desktop language writes it when the statement
+// began, contains the search.
+void shown_date_time_like(sqlite3_context* context, int, sqlite3_value** arguments)
 {
     if (sqlite3_value_type(arguments[0]) == SQLITE_NULL || sqlite3_value_type(arguments[1]) == SQLITE_NULL)
         return;
     std::vector<std::string> fallback;
     auto const& patterns = kept_for_statement(context, arguments[0], fallback, [](std::string_view pattern) {
-        return stored_patterns_of(searched_text(pattern), *shown_language());
+        return stored_date_time_patterns(searched_text(pattern), *shown_language());
     });
     auto const stored = text_of(arguments[1]);
     auto const found = std::ranges::any_of(
@@ -280,101 +277,36 @@ std::size_t number_length(std::string_view text, char decimal_mark)
     return static_cast<std::size_t>(end - text.begin());
 }
 
-// How a number's test writes the number: as a list shows it in the desktop
-// language, or as a page writes a bare number, with a point in every
-// language.
-struct ShownNumberForm {
-    static char decimal_mark() { return shown_language()->decimal_mark; }
-    static std::string write(double value, char decimal_mark) { return shown_number(value, decimal_mark); }
-};
-struct PlainNumberForm {
-    static char decimal_mark() { return '.'; }
-    static std::string write(double value, char) { return text::plain_number(value); }
-};
-
-// What a number's test keeps of its pattern: the folded pattern and
+// What shown_number_like keeps of its pattern: the folded pattern and
 // whether it holds only what a number is written with, without which the
-// number alone cannot match: none is written when it cannot. With what
-// follows the number (a unit) any search may match, the unit alone
-// included. The decimal mark is the one in force when the statement began.
+// number cannot match: none is written when it cannot. The decimal mark is
+// the one in force when the statement began.
 struct NumberSearch {
     FoldedPattern pattern;
     bool number_only {};
     char decimal_mark {};
 };
 
-// shown_number_like(pattern, value [, after]) and plain_number_like(...):
-// whether the number as `Form` writes it, then `after` (a unit, say),
-// contains the search.
-template <class Form>
-void number_like(sqlite3_context* context, int argument_count, sqlite3_value** arguments)
+// shown_number_like(pattern, value): whether the number as a list shows it
+// in the desktop language contains the search.
+void shown_number_like(sqlite3_context* context, int, sqlite3_value** arguments)
 {
     if (sqlite3_value_type(arguments[0]) == SQLITE_NULL || sqlite3_value_type(arguments[1]) == SQLITE_NULL)
         return;
     NumberSearch fallback;
     auto const& search = kept_for_statement(context, arguments[0], fallback, [](std::string_view pattern) {
         auto const text = searched_text(pattern);
-        char const decimal_mark = Form::decimal_mark();
+        char const decimal_mark = shown_language()->decimal_mark;
         return NumberSearch { .pattern = folded_pattern(pattern),
                               .number_only = number_length(text, decimal_mark) == text.size(),
                               .decimal_mark = decimal_mark };
     });
-    if (argument_count == 2 && !search.number_only) {
+    if (!search.number_only) {
         sqlite3_result_int(context, 0);
         return;
     }
-    auto shown = Form::write(sqlite3_value_double(arguments[1]), search.decimal_mark);
-    if (argument_count == 3)
-        shown += text_of(arguments[2]);
+    auto const shown = shown_number(sqlite3_value_double(arguments[1]), search.decimal_mark);
     sqlite3_result_int(context, folded_match(search.pattern, shown, '\\') ? 1 : 0);
-}
-
-// What number_begins_search keeps of its pattern: the characters of a
-// shown number that begin the search, by the decimal mark in force when the
-// statement began.
-struct LeadingNumber {
-    std::string text;
-    char decimal_mark {};
-};
-
-// number_begins_search(pattern, value): whether the characters a shown
-// number is made of (digits, the decimal mark, a minus) that begin the
-// search end the number as shown. A search that goes on past them can only
-// go on into what follows the number (its unit), so a row whose number
-// fails this needs no unit looked up.
-void number_begins_search(sqlite3_context* context, int, sqlite3_value** arguments)
-{
-    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL || sqlite3_value_type(arguments[1]) == SQLITE_NULL)
-        return;
-    LeadingNumber fallback;
-    auto const& leading = kept_for_statement(context, arguments[0], fallback, [](std::string_view pattern) {
-        auto const search = searched_text(pattern);
-        char const decimal_mark = shown_language()->decimal_mark;
-        return LeadingNumber { .text = search.substr(0, number_length(search, decimal_mark)),
-                               .decimal_mark = decimal_mark };
-    });
-    bool const begins = !leading.text.empty()
-        && shown_number(sqlite3_value_double(arguments[1]), leading.decimal_mark).ends_with(leading.text);
-    sqlite3_result_int(context, begins ? 1 : 0);
-}
-
-// search_after_number(pattern): what follows the characters of a shown
-// number that begin the search (by the decimal mark in force when the
-// statement began), as a pattern of the texts that begin with it: "%5 kg%"
-// gives " kg%". NULL when the search is all such characters. Those
-// characters are never escaped, so the rest of the pattern keeps its
-// escapes.
-void search_after_number(sqlite3_context* context, int, sqlite3_value** arguments)
-{
-    auto const pattern = text_of(arguments[0]);
-    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL || !pattern.starts_with('%'))
-        return;
-    auto const search = searched_text(pattern);
-    auto const leading = number_length(search, shown_language()->decimal_mark);
-    if (leading == search.size())
-        return;
-    auto const rest = pattern.substr(1 + leading);
-    sqlite3_result_text(context, rest.data(), static_cast<int>(rest.size()), SQLITE_TRANSIENT);
 }
 
 // plain_number(value): the number as a page writes it; NULL for NULL.
@@ -428,110 +360,7 @@ void shown_word(sqlite3_context* context, int, sqlite3_value** arguments)
     sqlite3_result_text(context, word->second.data(), static_cast<int>(word->second.size()), SQLITE_TRANSIENT);
 }
 
-// Where every stored date or time lies: a date, then a time after a space or
-// a "T" (either `T`), with seconds and their thousandths; `0` is a digit.
-constexpr std::string_view kStoredDateForm = "0000-00-00T00:00:00.000";
-
 } // namespace
-
-StoredDatePlace place_in_stored_date(std::string_view search)
-{
-    auto const fits_at = [&](std::size_t first) {
-        for (std::size_t index = 0; index < search.size(); ++index) {
-            char const form = kStoredDateForm[first + index];
-            char const character = search[index];
-            bool const fits = form == '0' ? is_digit(character)
-                : form == 'T'             ? character == 'T' || character == 't' || character == ' '
-                                          : character == form;
-            if (!fits)
-                return false;
-        }
-        return true;
-    };
-    auto place = StoredDatePlace::nowhere;
-    for (std::size_t first = 0; first + search.size() <= kStoredDateForm.size(); ++first) {
-        if (!fits_at(first))
-            continue;
-        if (first > 0)
-            return StoredDatePlace::further_in;
-        place = StoredDatePlace::beginning_only;
-    }
-    return place;
-}
-
-namespace {
-
-// stored_date_time_ranges(pattern): each beginning as the stretch of texts
-// from it to the next text of its length, which follows every text that
-// begins with it (its last character, a digit or a dash, raised by one).
-void stored_date_time_ranges(sqlite3_context* context, int, sqlite3_value** arguments)
-{
-    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL)
-        return;
-    auto const beginnings = stored_date_time_beginnings(searched_text(text_of(arguments[0])), *shown_language());
-    if (!beginnings)
-        return;
-    std::vector<std::string> ranges;
-    for (auto const& beginning : *beginnings) {
-        auto past = beginning;
-        ++past.back();
-        ranges.push_back(fmt::format("[\"{}\",\"{}\"]", beginning, past));
-    }
-    auto const json = fmt::format("[{}]", fmt::join(ranges, ","));
-    sqlite3_result_text(context, json.data(), static_cast<int>(json.size()), SQLITE_TRANSIENT);
-}
-
-// may_be_in_date(pattern): 1 when a date may contain the search.
-void may_be_in_date_function(sqlite3_context* context, int, sqlite3_value** arguments)
-{
-    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL)
-        return;
-    sqlite3_result_int(context, may_be_in_date(searched_text(text_of(arguments[0])), *shown_language()) ? 1 : 0);
-}
-
-} // namespace
-
-std::string gated(std::string_view gate, std::string_view from)
-{
-    return fmt::format("(SELECT 1 WHERE {}) AS gate CROSS JOIN {}", gate, from);
-}
-
-bool may_be_in_date(std::string_view search, ShownLanguage const& language)
-{
-    return place_in_stored_date(search) != StoredDatePlace::nowhere || !stored_date_patterns(search, language).empty()
-        || !stored_date_time_patterns(search, language).empty();
-}
-
-std::optional<std::vector<std::string>> stored_date_time_beginnings(std::string_view search,
-                                                                    ShownLanguage const& language)
-{
-    std::vector<std::string> beginnings;
-    // The fixed part a stored text begins with: the digits and dashes before
-    // the first wildcard or letter.
-    auto const add_fixed_part = [&](std::string_view text) {
-        auto const fixed = text.substr(0, text.find_first_not_of("0123456789-"));
-        if (fixed.empty())
-            return false;
-        if (std::ranges::find(beginnings, fixed) == beginnings.end())
-            beginnings.emplace_back(fixed);
-        return true;
-    };
-    switch (place_in_stored_date(search)) {
-    case StoredDatePlace::further_in:
-        return std::nullopt;
-    case StoredDatePlace::beginning_only:
-        if (!add_fixed_part(search))
-            return std::nullopt;
-        break;
-    case StoredDatePlace::nowhere:
-        break;
-    }
-    for (auto const& pattern : stored_date_time_patterns(search, language)) {
-        if (!add_fixed_part(pattern))
-            return std::nullopt;
-    }
-    return beginnings;
-}
 
 std::string folded_text(std::string_view text)
 {
@@ -547,11 +376,6 @@ std::string folded_text(std::string_view text)
         }
     }
     return folded;
-}
-
-std::vector<std::string> stored_date_patterns(std::string_view search, ShownLanguage const& language)
-{
-    return stored_patterns({ shown_date(language.date_order) }, search, language);
 }
 
 std::vector<std::string> stored_date_time_patterns(std::string_view search, ShownLanguage const& language)
@@ -653,87 +477,6 @@ std::string shown_date_text(std::string_view stored, ShownLanguage const& langua
     return shown;
 }
 
-std::string shown_quantity_possible(std::string_view separator)
-{
-    // A search that begins within the number goes on, past its number, into
-    // the unit: what follows must begin some unit's text (or a unit's text
-    // begins as a number does, and the search may go on into it sooner).
-    return fmt::format("(?1 GLOB '*[0-9]*' AND ((?1 GLOB '%[0-9,.-]*' AND (search_after_number(?1) IS NULL "
-                       "OR EXISTS (SELECT 1 FROM units_of_measure s "
-                       "WHERE '{0}' || s.symbol LIKE search_after_number(?1) ESCAPE '\\' "
-                       "OR '{0}' || s.symbol GLOB '[0-9,.-]*'))) "
-                       "OR EXISTS (SELECT 1 FROM units_of_measure s WHERE '{0}' || s.symbol LIKE ?1 ESCAPE '\\')))",
-                       separator);
-}
-
-std::string stored_date_test(std::string_view date)
-{
-    return fmt::format("(shown_date_like(?1, {0}) OR (?1 NOT GLOB '*[^0-9%]*' AND substr({0}, 1, 10) LIKE ?1))", date);
-}
-
-// Each term as the partial indexes of such texts hold it.
-std::string shown_date_time_test(std::string_view time)
-{
-    return fmt::format("(shown_date_time_like(?1, {0}) OR (?1 NOT GLOB '*[^0-9%]*' "
-                       "AND substr(replace({0}, 'T', ' '), 1, 16) LIKE ?1) OR ({1} AND {0} LIKE ?1 ESCAPE '\\'))",
-                       time, undated_text(time));
-}
-
-std::string undated_text_test(std::string_view date)
-{
-    return fmt::format("{} AND {} LIKE ?1 ESCAPE '\\'", undated_text(date), date);
-}
-
-namespace {
-
-std::string dated_text_test(std::string_view date)
-{
-    return fmt::format("(may_be_in_date(?1) AND {})", stored_date_test(date));
-}
-
-} // namespace
-
-std::string undated_text(std::string_view date)
-{
-    // The pages show a text as a date when it begins as one.
-    return fmt::format("{0} <> '' AND {0} NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*'", date);
-}
-
-std::string shown_date_test(std::string_view date)
-{
-    return fmt::format("({} OR ({}))", dated_text_test(date), undated_text_test(date));
-}
-
-std::string shown_date_test_of(std::string_view table, std::string_view date)
-{
-    auto const column = date.substr(date.find('.') + 1);
-    return fmt::format("({} OR ({} AND {}))", dated_text_test(date), holds_undated_text(table, column),
-                       undated_text_test(date));
-}
-
-std::string holds_undated_text(std::string_view table, std::string_view column)
-{
-    return fmt::format("EXISTS (SELECT 1 FROM {} WHERE {})", table, undated_text(column));
-}
-
-std::string rows_with_shown_date(std::string_view select, std::string_view date)
-{
-    return fmt::format("{0} WHERE {1} <> '' AND {2} UNION ALL {0} WHERE {3}", select, date, dated_text_test(date),
-                       undated_text_test(date));
-}
-
-std::string shown_quantity_test(std::string_view quantity, std::string_view unit_id, std::string_view separator)
-{
-    // The unit is looked up for a row whose number begins the search, or
-    // for every row when the search lies within some unit's own text.
-    return fmt::format("({3} AND (shown_number_like(?1, {0}) OR (?1 GLOB '*[^0-9,.%]*' "
-                       "AND (number_begins_search(?1, {0}) OR EXISTS (SELECT 1 FROM units_of_measure s "
-                       "WHERE '{2}' || s.symbol LIKE ?1 ESCAPE '\\')) "
-                       "AND shown_number_like(?1, {0}, '{2}' || ifnull((SELECT u.symbol FROM units_of_measure u "
-                       "WHERE u.id = {1}), '')))))",
-                       quantity, unit_id, separator, shown_quantity_possible(separator));
-}
-
 void add_search_functions(sqlite3* handle)
 {
     constexpr int kFlags = SQLITE_UTF8 | SQLITE_INNOCUOUS;
@@ -746,29 +489,14 @@ void add_search_functions(sqlite3* handle)
     constexpr int kSameAlways = kFlags | SQLITE_DETERMINISTIC;
     sqlite3_create_function(handle, "like", 2, kSameAlways, nullptr, folded_like, nullptr, nullptr);
     sqlite3_create_function(handle, "like", 3, kSameAlways, nullptr, folded_like, nullptr, nullptr);
-    sqlite3_create_function(handle, "shown_date_like", 2, kFlags, nullptr, shown_like<stored_date_patterns>, nullptr,
-                            nullptr);
-    sqlite3_create_function(handle, "shown_date_time_like", 2, kFlags, nullptr, shown_like<stored_date_time_patterns>,
-                            nullptr, nullptr);
+    sqlite3_create_function(handle, "shown_date_time_like", 2, kFlags, nullptr, shown_date_time_like, nullptr, nullptr);
     sqlite3_create_function(handle, "plain_number", 1, kSameAlways, nullptr, plain_number_text, nullptr, nullptr);
-    sqlite3_create_function(handle, "number_begins_search", 2, kFlags, nullptr, number_begins_search, nullptr, nullptr);
-    for (int const arguments : { 2, 3 }) {
-        sqlite3_create_function(handle, "shown_number_like", arguments, kFlags, nullptr, number_like<ShownNumberForm>,
-                                nullptr, nullptr);
-        sqlite3_create_function(handle, "plain_number_like", arguments, kSameAlways, nullptr,
-                                number_like<PlainNumberForm>, nullptr, nullptr);
-    }
+    sqlite3_create_function(handle, "shown_number_like", 2, kFlags, nullptr, shown_number_like, nullptr, nullptr);
     sqlite3_create_function(handle, "shown_date", 1, kFlags, nullptr, shown_date_function<false>, nullptr, nullptr);
     sqlite3_create_function(handle, "shown_date_time", 1, kFlags, nullptr, shown_date_function<true>, nullptr, nullptr);
     sqlite3_create_function(handle, "shown_number", 1, kFlags, nullptr, shown_number_function, nullptr, nullptr);
     sqlite3_create_function(handle, "folded_text", 1, kSameAlways, nullptr, folded_text_function, nullptr, nullptr);
     sqlite3_create_function(handle, "shown_word", 1, kSameAlways, nullptr, shown_word, nullptr, nullptr);
-    sqlite3_create_function(handle, "may_be_in_date", 1, kSameAlways, nullptr, may_be_in_date_function, nullptr,
-                            nullptr);
-    sqlite3_create_function(handle, "stored_date_time_ranges", 1, kSameAlways, nullptr, stored_date_time_ranges,
-                            nullptr, nullptr);
-    sqlite3_create_function(handle, "search_after_number", 1, kSameAlways, nullptr, search_after_number, nullptr,
-                            nullptr);
 }
 
 } // namespace quorbel::db

@@ -1450,82 +1450,38 @@ TEST_F(ListSearchTest, SearchFunctionsFoldLettersAndReadShownForms)
         { "'a_b' LIKE '%\\_%' ESCAPE '\\'", "1" },
         { "'ab' LIKE '%\\_%' ESCAPE '\\'", "0" },
         { "quote('x' LIKE NULL)", "NULL" },
-        { "shown_date_like('%17/12/2026%', '2026-12-17')", "1" },
-        { "shown_date_like('%17.12.2026%', '2026-12-17 10:30:00')", "1" },
-        { "shown_date_like('%12/2026%', '2026-12-03')", "1" },
-        { "shown_date_like('%12/2026%', '2026-11-12')", "0" },
-        { "shown_date_like('%7/12%', '2026-12-17')", "1" },
-        { "shown_date_like('%7/12%', '2026-12-18')", "0" },
-        { "shown_date_like('%/2026%', '2026-01-01')", "1" },
-        { "shown_date_like('%2026-12-17%', '2026-12-17')", "0" },
-        { "shown_number_like('%7,65 kg%', 7.65, ' kg')", "1" },
-        { "shown_number_like('%7,65 KG%', 7.65, ' kg')", "1" },
+        { "shown_date_time_like('%17/12/2026%', '2026-12-17')", "1" },
+        { "shown_date_time_like('%17.12.2026%', '2026-12-17 10:30:00')", "1" },
+        { "shown_date_time_like('%12/2026%', '2026-12-03')", "1" },
+        { "shown_date_time_like('%12/2026%', '2026-11-12')", "0" },
+        { "shown_date_time_like('%7/12%', '2026-12-17')", "1" },
+        { "shown_date_time_like('%7/12%', '2026-12-18')", "0" },
+        { "shown_date_time_like('%/2026%', '2026-01-01')", "1" },
+        { "shown_date_time_like('%2026-12-17%', '2026-12-17')", "0" },
         { "shown_number_like('%1500,00%', 1500)", "1" },
         { "shown_number_like('%1.500%', 1500)", "0" },
         { "shown_number_like('%765%', 7.65)", "0" },
-        // A unit alone lies in what the row shows; a mark alone too.
-        { "shown_number_like('%kg%', 7.65, ' kg')", "1" },
-        { "shown_number_like('%l%', 7.65, ' kg')", "0" },
+        // A mark alone lies in what the row shows.
         { "shown_number_like('%,%', 7.65)", "1" },
         { "shown_date_time_like('%17/12/2026, 08:30%', '2026-12-17 08:30:00')", "1" },
         { "shown_date_time_like('%08:30%', '2026-12-17T08:30')", "1" },
         { "shown_date_time_like('%2026, 0%', '2026-12-17')", "0" },
         { "shown_date_time_like('%30:00%', '2026-12-17 08:30:00')", "0" },
-        { "shown_date_time_like('%17/12/2026%', '2026-12-17')", "1" },
-        { "shown_date_like('%17/12/2026, 08%', '2026-12-17 08:30:00')", "0" },
-        { "plain_number_like('%4.5 °C%', 4.5, ' °C')", "1" },
-        { "plain_number_like('%-18 °C%', -18.0, ' °C')", "1" },
-        { "plain_number_like('%4,5%', 4.5)", "0" },
         { "plain_number(0.1 + 0.2)", "0.30000000000000004" },
         { "quote(plain_number(NULL))", "NULL" },
-        { "number_begins_search('%65 kg%', 7.65)", "1" },
-        { "number_begins_search('%6 kg%', 7.65)", "0" },
-        { "number_begins_search('%A0156%', 7.65)", "0" },
-        { "number_begins_search('%7.65 kg%', 7.65)", "0" },
         { "shown_word('qc-outcome-partial')", "PARZIALE" },
         { "shown_word('yes')", "Sì" },
         { "quote(shown_word('greeting'))", "NULL" },
-        // What a quantity's unit must begin with, after the search's number.
-        { "search_after_number('%5 kg%')", " kg%" },
-        { "search_after_number('%31234/24%')", "/24%" },
-        { "search_after_number('%7.65 kg%')", ".65 kg%" },
-        { "search_after_number('%7.65 kg%')", " kg%", "en" },
-        { "search_after_number('%V-1%')", "V-1%" },
-        { "quote(search_after_number('%-7,65%'))", "NULL" },
-        // Whether a date may hold the search: stored or shown.
-        { "may_be_in_date('%2024-05-0%')", "1" },
-        { "may_be_in_date('%12:30:45.123%')", "1" },
-        { "may_be_in_date('%6 08:3%')", "1" },
-        { "may_be_in_date('%17/12%')", "1" },
-        { "may_be_in_date('%2026, 08%')", "1" },
-        { "may_be_in_date('%V-77777%')", "0" },
-        { "may_be_in_date('%190824.150001%')", "0" },
-        { "may_be_in_date('%31234/24%')", "0" },
-        { "may_be_in_date('%12.2026%')", "1" },
-        { "may_be_in_date('%12.2026%')", "0", "en" },
-        // The stretches of stored times a shown date and time names: none
-        // known for a time alone, none at all for a text no time holds.
-        { "stored_date_time_ranges('%19/12/2021, 07:00%')", R"([["2021-12-19","2021-12-1:"]])" },
-        { "stored_date_time_ranges('%2026-01-01T07%')", R"([["2026-01-01","2026-01-02"]])" },
-        { "stored_date_time_ranges('%12/2026%')", R"([["2026-12-","2026-12."]])" },
-        { "stored_date_time_ranges('%12/17/2026, 08:30 PM%')", R"([["2026-12-17","2026-12-18"]])", "en" },
-        { "ifnull(stored_date_time_ranges('%08:30%'), 'unknown')", "unknown" },
-        { "ifnull(stored_date_time_ranges('%17/12%'), 'unknown')", "unknown" },
-        { "stored_date_time_ranges('%Cella%')", "[]" },
         // English: month/day/year, a decimal point, so "." parts no date.
-        { "shown_date_like('%12/17/2026%', '2026-12-17')", "1", "en" },
-        { "shown_date_like('%12/17%', '2026-12-17')", "1", "en" },
-        { "shown_date_like('%7/2026%', '2026-12-17')", "1", "en" },
-        { "shown_date_like('%17/12/2026%', '2026-12-17')", "0", "en" },
-        { "shown_date_like('%12.17.2026%', '2026-12-17')", "0", "en" },
-        { "shown_number_like('%7.65 kg%', 7.65, ' kg')", "1", "en" },
+        { "shown_date_time_like('%12/17/2026%', '2026-12-17')", "1", "en" },
+        { "shown_date_time_like('%12/17%', '2026-12-17')", "1", "en" },
+        { "shown_date_time_like('%7/2026%', '2026-12-17')", "1", "en" },
+        { "shown_date_time_like('%17/12/2026%', '2026-12-17')", "0", "en" },
+        { "shown_date_time_like('%12.17.2026%', '2026-12-17')", "0", "en" },
         { "shown_number_like('%1500.00%', 1500)", "1", "en" },
         { "shown_number_like('%7,65%', 7.65)", "0", "en" },
         { "shown_date_time_like('%12/17/2026%', '2026-12-17 08:30:00')", "1", "en" },
         { "shown_date_time_like('%17.12.2026%', '2026-12-17 08:30:00')", "0", "en" },
-        { "number_begins_search('%7.65 kg%', 7.65)", "1", "en" },
-        { "number_begins_search('%7,65 kg%', 7.65)", "0", "en" },
-        { "plain_number_like('%4.5 °C%', 4.5, ' °C')", "1", "en" },
         { "shown_date_time_like('%02:05 PM%', '2026-12-17 14:05:00')", "1", "en" },
         { "shown_date_time_like('%12/17/2026, 12:15 am%', '2026-12-17T00:15')", "1", "en" },
         { "shown_date_time_like('%2:05 AM%', '2026-12-17 14:05:00')", "0", "en" },
@@ -1533,29 +1489,26 @@ TEST_F(ListSearchTest, SearchFunctionsFoldLettersAndReadShownForms)
         { "shown_word('qc-outcome-partial')", "PARTIAL", "en" },
         { "shown_word('no')", "No", "en" },
         // German: day.month.year ("/" read too, as in Italian), a decimal comma.
-        { "shown_date_like('%17.12.2026%', '2026-12-17 10:30:00')", "1", "de" },
-        { "shown_date_like('%12.2026%', '2026-12-03')", "1", "de" },
-        { "shown_date_like('%12.2026%', '2026-11-12')", "0", "de" },
-        { "shown_date_like('%17/12/2026%', '2026-12-17')", "1", "de" },
+        { "shown_date_time_like('%17.12.2026%', '2026-12-17 10:30:00')", "1", "de" },
+        { "shown_date_time_like('%12.2026%', '2026-12-03')", "1", "de" },
+        { "shown_date_time_like('%12.2026%', '2026-11-12')", "0", "de" },
+        { "shown_date_time_like('%17/12/2026%', '2026-12-17')", "1", "de" },
         { "shown_number_like('%7,65%', 7.65)", "1", "de" },
         { "shown_number_like('%7.65%', 7.65)", "0", "de" },
         { "shown_date_time_like('%17.12.2026, 08:30%', '2026-12-17 08:30:00')", "1", "de" },
-        { "number_begins_search('%65 kg%', 7.65)", "1", "de" },
-        { "plain_number_like('%4.5 °C%', 4.5, ' °C')", "1", "de" },
-        { "plain_number_like('%4,5%', 4.5)", "0", "de" },
         { "shown_word('qc-outcome-rejected')", "ABGELEHNT", "de" },
         // Spanish and French write dates and numbers as Italian does.
-        { "shown_date_like('%17/12/2026%', '2026-12-17')", "1", "es" },
+        { "shown_date_time_like('%17/12/2026%', '2026-12-17')", "1", "es" },
         { "shown_number_like('%7,65%', 7.65)", "1", "es" },
         { "shown_word('yes')", "Sí", "es" },
-        { "shown_date_like('%12/2026%', '2026-12-03')", "1", "fr" },
+        { "shown_date_time_like('%12/2026%', '2026-12-03')", "1", "fr" },
         { "shown_date_time_like('%17/12/2026 08:30%', '2026-12-17 08:30:00')", "1", "fr" },
         { "shown_date_time_like('%2026, 08%', '2026-12-17 08:30:00')", "0", "fr" },
         { "shown_date_time_like('%08:30 AM%', '2026-12-17 08:30:00')", "0" },
         { "shown_number_like('%7,65%', 7.65)", "1", "fr" },
         { "shown_word('qc-outcome-accepted')", "ACCEPTÉ", "fr" },
         // A language with no locale file keeps the Italian forms and words.
-        { "shown_date_like('%17/12/2026%', '2026-12-17')", "1", "xx" },
+        { "shown_date_time_like('%17/12/2026%', '2026-12-17')", "1", "xx" },
         { "shown_word('qc-outcome-partial')", "PARZIALE", "xx" },
     };
     auto connection = pool().acquire();
@@ -1569,10 +1522,13 @@ TEST_F(ListSearchTest, SearchFunctionsFoldLettersAndReadShownForms)
     }
     auto const italian = db::shown_language_of("it", {});
     auto const english = db::shown_language_of("en", {});
-    EXPECT_EQ(db::stored_date_patterns("12/20", italian), (std::vector<std::string> { "____-20-12%", "20__-12-__%" }));
-    EXPECT_EQ(db::stored_date_patterns("12/20", english), (std::vector<std::string> { "____-12-20%", "20__-__-12%" }));
-    EXPECT_TRUE(db::stored_date_patterns("2026", italian).empty()) << "digits alone match the stored date as they are";
-    EXPECT_TRUE(db::stored_date_patterns("1/2/3/4", italian).empty());
+    EXPECT_EQ(db::stored_date_time_patterns("12/20", italian),
+              (std::vector<std::string> { "____-20-12%", "20__-12-__%" }));
+    EXPECT_EQ(db::stored_date_time_patterns("12/20", english),
+              (std::vector<std::string> { "____-12-20%", "20__-__-12%" }));
+    EXPECT_TRUE(db::stored_date_time_patterns("2026", italian).empty())
+        << "digits alone match the stored text as they are";
+    EXPECT_TRUE(db::stored_date_time_patterns("1/2/3/4", italian).empty());
     EXPECT_EQ(db::stored_date_time_patterns("08:30", italian), (std::vector<std::string> { "____-__-___08:30%" }));
     EXPECT_EQ(db::stored_date_time_patterns("6, 1", italian), (std::vector<std::string> { "___6-__-___1%" }));
 }

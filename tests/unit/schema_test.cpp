@@ -352,20 +352,6 @@ TEST_F(SchemaTest, BalanceAndTraceStatementsUseThePlannedIndexes)
         // Their counts need no order: any of the partial indexes will do.
         { lot_repository::lot_group_count_statement(false), { "SCAN g USING COVERING INDEX idx_lot_groups_" } },
         { lot_repository::lot_group_count_statement(true), { "SCAN g USING COVERING INDEX idx_lot_groups_" } },
-        // A date stored as sent that is no date is read from the few such rows.
-        { "SELECT 1 WHERE 1 IN (" + db::rows_with_shown_date("SELECT e.id FROM lots e", "e.expiration_date") + ")",
-          { "idx_lots_expiry_undated" } },
-        { "SELECT 1 WHERE 1 IN (" + db::rows_with_shown_date("SELECT d.id FROM delivery_documents d", "d.document_date")
-              + ")",
-          { "idx_delivery_documents_date_undated" } },
-        { "SELECT 1 WHERE 1 IN ("
-              + db::rows_with_shown_date("SELECT c.id FROM delivery_controls c", "c.inspection_date") + ")",
-          { "idx_delivery_controls_date_undated" } },
-        { "SELECT 1 WHERE 1 IN (" + db::rows_with_shown_date("SELECT c.id FROM sales c", "c.sale_date") + ")",
-          { "idx_sales_date_undated" } },
-        { "SELECT " + db::holds_undated_text("lots", "expiration_date"), { "idx_lots_expiry_undated" } },
-        { "SELECT " + db::holds_undated_text("production_batches", "production_date"),
-          { "idx_production_batches_date_undated" } },
         // A movement of a bought lot copies its one total.
         { "SELECT * FROM warehouse_lot_totals_by_rows WHERE lot_id = ? AND movement_type = ?",
           { "SEARCH t USING PRIMARY KEY (lot_id=? AND movement_type=?)",
