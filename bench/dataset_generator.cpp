@@ -5,13 +5,13 @@
 // rows (the columns the database itself stamps with the current time aside).
 //
 //   quorbel_bench_dataset <new database path> [seed] [last day YYYY-MM-DD]
-//                         [--shape plain|kitchen|wholesale] [--years N | --months N]
+//                         [--shape plain|kitchen|wholesale] [--years N | --days N]
 //
 // The years end yesterday unless a last day is given. The shapes are
 // described in dataset_shapes.hpp; "--years 10" is the same business over ten
-// years (the same registries, twice the flows), "--months 1" over one month
-// (a sixtieth of them). What the plain shape holds over five years (seed
-// 20260101): 60 suppliers, 90 customers; 2,400 bought foods and 600 own
+// years (the same registries, twice the flows), "--days 30" over its last
+// month (a file small enough to be read whole, row after row, by a test). What the plain shape holds
+// over five years (seed 20260101): 60 suppliers, 90 customers; 2,400 bought foods and 600 own
 // products (150 semi-finished, used by the others: lineages several levels
 // deep) with their recipes; 60,000 deliveries (about 276,000 lines, 257,000
 // lots, 15,000 of them delivered twice, 1 line in 100 refused, 2 in 100
@@ -92,14 +92,15 @@ using quorbel::bench::Lineage;
 using quorbel::bench::Random;
 using quorbel::bench::Shape;
 
-// The same business over more or fewer months: its registries as they are,
-// its flows in proportion.
-Counts over_months(Counts counts, int months)
+// The same business over a longer or shorter time, `share` parts of five
+// years cut into `share_of`: its registries as they are, its flows in
+// proportion.
+Counts in_proportion(Counts counts, int share, int share_of)
 {
     for (int* flow : { &counts.deliveries, &counts.batches, &counts.sales, &counts.quality_controls, &counts.recalls,
                        &counts.temperature_readings, &counts.temperature_incidents, &counts.sanitization_logs,
                        &counts.maintenance_logs, &counts.documents })
-        *flow = static_cast<int>(std::int64_t { *flow } * months / 60);
+        *flow = static_cast<int>(std::int64_t { *flow } * share / share_of);
     return counts;
 }
 
@@ -170,11 +171,11 @@ private:
 
 class Generator {
 public:
-    Generator(SQLite::Database& db, std::uint64_t seed, Shape const& shape, int months)
+    Generator(SQLite::Database& db, std::uint64_t seed, Shape const& shape, Counts const& counts)
         : m_db(db)
         , m_random(seed)
         , m_shape(shape)
-        , m_counts(over_months(shape.counts(), months))
+        , m_counts(counts)
         , m_lineage(shape.lineage())
     {
     }
@@ -1051,12 +1052,20 @@ std::unique_ptr<Shape> shape_named(std::string const& name)
     return nullptr;
 }
 
-// The options "--shape NAME", "--years N" and "--months N" taken out of the
+// The options "--shape NAME", "--years N" and "--days N" taken out of the
 // arguments; the rest stay in order.
 struct Options {
     std::unique_ptr<Shape> shape = shape_named("plain");
-    int months = 60;
+    int years = 5;
+    // When given, the days in place of the years.
+    int days = 0;
     std::vector<char const*> positional;
+
+    int span_days() const { return days > 0 ? days : years * 365 + 1; }
+    Counts counts() const
+    {
+        return days > 0 ? in_proportion(shape->counts(), days, 5 * 365) : in_proportion(shape->counts(), years, 5);
+    }
 };
 
 std::optional<Options> read_options(int argc, char** argv)
@@ -1064,13 +1073,13 @@ std::optional<Options> read_options(int argc, char** argv)
     Options options;
     for (int i = 1; i < argc; ++i) {
         std::string const arg = argv[i];
-        if ((arg == "--shape" || arg == "--years" || arg == "--months") && i + 1 < argc) {
+        if ((arg == "--shape" || arg == "--years" || arg == "--days") && i + 1 < argc) {
             std::string const value = argv[++i];
             if (arg == "--shape")
                 options.shape = shape_named(value);
             else
-                options.months = std::atoi(value.c_str()) * (arg == "--years" ? 12 : 1);
-            if (!options.shape || options.months < 1 || options.months > 480)
+                (arg == "--years" ? options.years : options.days) = std::atoi(value.c_str());
+            if (!options.shape || options.years < 1 || options.years > 40 || (arg == "--days" && options.days < 1))
                 return std::nullopt;
         } else {
             options.positional.push_back(argv[i]);
@@ -1089,7 +1098,7 @@ int main(int argc, char** argv)
     if (!options) {
         std::fprintf(stderr,
                      "usage: %s <new database path> [seed] [last day YYYY-MM-DD] [--shape plain|kitchen|wholesale] "
-                     "[--years N | --months N]\n",
+                     "[--years N | --days N]\n",
                      argv[0]);
         return 2;
     }
@@ -1114,7 +1123,7 @@ int main(int argc, char** argv)
         }
         last_day = std::chrono::sys_days { given };
     }
-    g_days = options->months * 365 / 12 + 1;
+    g_days = options->span_days();
     g_first_day = last_day - std::chrono::days { g_days - 1 };
     auto const started = std::chrono::steady_clock::now();
     try {
@@ -1124,7 +1133,7 @@ int main(int argc, char** argv)
                 "PRAGMA cache_size = -1000000");
         {
             SQLite::Transaction transaction(db);
-            Generator(db, seed, *options->shape, options->months).run();
+            Generator(db, seed, *options->shape, options->counts()).run();
             transaction.commit();
         }
         // No ANALYZE: the program never runs it, so the planner must work

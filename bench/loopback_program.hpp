@@ -3,7 +3,8 @@
 // The program's core as the desktop starts it, on the loopback shell: the
 // log started, every command registered and the database of $XDG_DATA_HOME
 // opened and migrated. The benchmarks that drive the commands or the LAN
-// server start it this way; a failed start stops the benchmark.
+// server start it this way, once the file's search texts are made; a failed
+// start stops the benchmark.
 
 #include "app/command_table.hpp"
 #include "app/setup.hpp"
@@ -31,6 +32,10 @@ public:
             fmt::print(stderr, "setup failed: {}\n", ready.error());
             std::exit(1);
         }
+        // A file opened for the first time, or by another version, makes its
+        // search texts in the background: what is timed is the lists once
+        // they are made.
+        state().search_making.wait_until_idle();
     }
 
     commands::Application& application() { return m_application; }

@@ -2,6 +2,7 @@ import { askDialog, errorText, frameInvoke } from "./scripts/bridge.js";
 import { message } from "./scripts/message.js";
 import I18n, { translator } from "./scripts/i18n.js";
 import { watchDateFields } from "./scripts/date-fields.js";
+import { watchSearchProgress } from "./scripts/search-progress.js";
 
 const i18n = I18n.getInstance();
 const PLATFORM_CLASSES = ["windows", "linux", "macos"];
@@ -166,6 +167,7 @@ async function openStartPage(translated) {
   const themeRow = configurations.find((row) => row.key === "theme");
   applyAppTheme(themeRow ? themeRow.value : "dark");
   await translated;
+  watchSearchProgress(document.getElementById("search_progress"));
   await loadPage("login");
 }
 

@@ -4,7 +4,7 @@
 // numbers, which its report lists).
 // Larger files are refused before they are parsed: the whole list travels to
 // the back end in one call.
-import { option } from "./dom.js";
+import { option, within } from "./dom.js";
 import { askDialog, errorText, invoke } from "./bridge.js";
 import { csvRecords, restored } from "./csv.js";
 import { message } from "./message.js";
@@ -140,10 +140,12 @@ function showMappingTable(kind, parsed, options) {
   options.area.replaceChildren(document.createElement("hr"), heading, table, buttons);
 }
 
-function chosenMapping(fields) {
+// The file field chosen for each field in the mapping table under `area`.
+function chosenMapping(fields, area) {
+  const choice = within(area);
   const mapping = {};
   for (const field of fields) {
-    const value = document.getElementById("map_" + field.name)?.value ?? NOT_MAPPED;
+    const value = choice("map_" + field.name)?.value ?? NOT_MAPPED;
     if (value !== NOT_MAPPED) mapping[field.name] = value;
   }
   return mapping;
@@ -169,7 +171,7 @@ export function buildCompanies(entries, fields, mapping, { createdBy, companyTyp
 
 async function confirmImport(parsed, options) {
   if (!(await askDialog(window.t("customers-ask-import"), options.appName))) return;
-  const mapping = chosenMapping(options.fields);
+  const mapping = chosenMapping(options.fields, options.area);
   const missing = options.fields.filter((field) => field.required && mapping[field.name] === undefined);
   if (missing.length > 0) {
     message.loadMessage(options.texts.missingRequired(missing.map((field) => field.name)), message.bkRed);

@@ -2,6 +2,7 @@
 // form's fields and buttons, and the list's tools and table. Each page's own
 // fragment holds its title, tabs and what only it shows, and marks where
 // these go: `.registry-fields` in the form tab, the list tab's section.
+import { element } from "./dom.js";
 
 // The form's inputs: company field, label key suffix, label, input type, maximum length.
 const FORM_INPUTS = [
@@ -34,10 +35,9 @@ const LIST_COLUMNS = [
 
 // An element with its attributes and children; strings become text nodes.
 function node(tag, attributes = {}, ...children) {
-  const element = document.createElement(tag);
-  for (const [name, value] of Object.entries(attributes)) element.setAttribute(name, value);
-  element.append(...children);
-  return element;
+  const made = element(tag, "", ...children);
+  for (const [name, value] of Object.entries(attributes)) made.setAttribute(name, value);
+  return made;
 }
 
 function translated(tag, key, text, attributes = {}) {
@@ -90,10 +90,10 @@ function listTable(page) {
     node("thead", {}, node("tr", {}, ...heads)), node("tbody", { id: page.ids.body }));
 }
 
-// Puts the shared markup into the page's fragment.
-export function drawRegistry(page) {
-  const fields = document.querySelector(".registry-fields");
+// Puts the shared markup into the page's fragment, which `root` holds.
+export function drawRegistry(page, root) {
+  const fields = root.querySelector(".registry-fields");
   fields.append(...FORM_INPUTS.map((input) => formField(page, input)));
   fields.after(formButtons(page), node("div", { id: "importJsonSection" }));
-  document.getElementById(page.ids.listSection).prepend(listTools(page), listTable(page));
+  root.querySelector(`#${CSS.escape(page.ids.listSection)}`).prepend(listTools(page), listTable(page));
 }

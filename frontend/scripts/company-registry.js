@@ -51,7 +51,7 @@ export class CompanyRegistry {
 
   async init() {
     document.getElementById("page_title").textContent = this.own("page_title_hidden").textContent;
-    drawRegistry(this.page);
+    drawRegistry(this.page, this.root);
     this.wireControls();
     try {
       this.user = await invoke("get_logged_user");
@@ -78,7 +78,7 @@ export class CompanyRegistry {
     this.own(ids.cancel).addEventListener("click", () => this.clearForm());
     this.own("importJsonButton").addEventListener("click", () => this.importFile("json"));
     this.own("importCsvButton").addEventListener("click", () => this.importFile("csv"));
-    this.own(ids.search).addEventListener("input", () => filterTable(ids.search, ids.body));
+    this.own(ids.search).addEventListener("input", () => filterTable(this.own(ids.search), this.own(ids.body)));
     this.own(ids.body).addEventListener("click", (event) => this.onTableClick(event));
     this.own("printButton").addEventListener("click", () => printPage({ footer: window.t(this.page.printFooterKey) }));
     this.own("json_export_btn").addEventListener("click", () => this.exportJson());

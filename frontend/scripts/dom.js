@@ -3,6 +3,13 @@ export function el(id) {
   return document.getElementById(id);
 }
 
+// The finder of the elements under `root` by id: a page looks its own
+// elements up in the fragment its opening was given, never in the whole
+// document.
+export function within(root) {
+  return (id) => root.querySelector("#" + CSS.escape(id));
+}
+
 // An <option> of `value` showing `text` (without one, a suggestion list shows
 // the value), its `data` as data- attributes; a missing value or text is empty.
 export function option(value, text, data = {}) {

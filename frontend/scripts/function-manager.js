@@ -1,5 +1,6 @@
 // Shows or hides the elements bound to a business category of the owner
-// company. Elements of no category class are never touched.
+// company. Elements of no category class are never touched, and none is kept
+// once shown or hidden.
 // The owner company read by `init` serves the pages opened after it (only the
 // home and configurations pages read it).
 import { invoke } from "./bridge.js";
@@ -7,31 +8,31 @@ import { invoke } from "./bridge.js";
 function createFunctionManager() {
   return {
     company: null,
-    ice: [],
-    oven: [],
-    catering: [],
 
     async init() {
       this.company = await invoke("get_owner_company_data");
     },
 
-    loadFields() {
-      this.applyCategory("");
+    // The fields of the page whose fragment `root` holds.
+    loadFields(root = document) {
+      this.applyCategory(root, "");
     },
 
+    // The frame's navigation bar.
     loadMenu() {
-      this.applyCategory("-menu");
+      this.applyCategory(document, "-menu");
     },
 
-    applyCategory(suffix) {
+    applyCategory(root, suffix) {
       const categories = { 1: "ice", 2: "oven", 3: "catering" };
-      for (const name of Object.values(categories)) {
-        this[name] = Array.from(document.getElementsByClassName(name + suffix));
-        for (const element of this[name]) element.style.display = "none";
+      const bound = Object.fromEntries(Object.values(categories).map((name) =>
+        [name, Array.from(root.getElementsByClassName(name + suffix))]));
+      for (const elements of Object.values(bound)) {
+        for (const element of elements) element.style.display = "none";
       }
       const shown = categories[this.company ? this.company.company_category : ""];
       if (!shown) return;
-      for (const element of this[shown]) element.style.display = "block";
+      for (const element of bound[shown]) element.style.display = "block";
     },
   };
 }

@@ -17,9 +17,10 @@ function printOnlyLine(id, text, place) {
   place(line);
 }
 
-// The tab on display, which names a print that has no footer of its own.
-function shownTabName() {
-  return document.querySelector(".tab .tablinks:not(.inactive)")?.textContent.trim() ?? "";
+// The tab on display under `root`, which names a print that has no footer of
+// its own.
+function shownTabName(root) {
+  return root.querySelector(".tab .tablinks:not(.inactive)")?.textContent.trim() ?? "";
 }
 
 // `footer` names what is printed ("ELENCO VENDITE", else the tab's name),
@@ -28,9 +29,10 @@ function shownTabName() {
 // list is printed in parts (scripts/windowed-list.js), a print the list then
 // ends: the header and the page's title open the first part only. Answers
 // whether the page went to the printer: not when the user chose not to
-// print or the printing failed, so that a print in parts stops there.
-export async function printPage({ footer: given = "", orientation = "portrait", part, title } = {}) {
-  const footer = given || shownTabName();
+// print or the printing failed, so that a print in parts stops there. The
+// tabs are found under `root`, which holds the page's fragment.
+export async function printPage({ footer: given = "", orientation = "portrait", part, title, root = document } = {}) {
+  const footer = given || shownTabName(root);
   const container = document.getElementById("container");
   const pageTitle = document.getElementById("page_title");
   const shownTitle = pageTitle?.textContent;

@@ -1,8 +1,9 @@
-// Shows only the rows of a table body that hold the search text. Rows sharing
-// a rowspan cell form one block, shown or hidden together.
-export function filterTable(inputID, tbodyID) {
-  const search = document.getElementById(inputID).value.toLowerCase();
-  const rows = Array.from(document.querySelectorAll(`#${CSS.escape(tbodyID)} tr`));
+// Shows only the rows of the table body `body` that hold the text of the
+// search box `input`. Rows sharing a rowspan cell form one block, shown or
+// hidden together.
+export function filterTable(input, body) {
+  const search = input.value.toLowerCase();
+  const rows = Array.from(body.querySelectorAll("tr"));
   let index = 0;
   while (index < rows.length) {
     const spans = Array.from(rows[index].querySelectorAll("[rowspan]"))

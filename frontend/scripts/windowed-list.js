@@ -7,6 +7,7 @@
 // user had in view, not the table. A print reads the rows in the list's
 // order a part at a time, each part one read with no count.
 import { invoke } from "./bridge.js";
+import { within } from "./dom.js";
 import { countText } from "./formats.js";
 import { pauseThen } from "./page-visit.js";
 import { showUnexpectedError } from "./message.js";
@@ -357,13 +358,15 @@ export class WindowedList {
 // A table body of `bodyId` listing `command`'s rows, a row each by
 // `blockOf(row)`, with the count and the next window in `pagerId`, searched
 // by what `searchId`'s box holds, if any; an empty list says so across its
-// `columns`.
-export function windowedTableBody({ command, bodyId, pagerId, searchId = null, blockOf, columns }) {
+// `columns`. The elements are found under the page's `root` (the whole
+// document when none is given).
+export function windowedTableBody({ command, bodyId, pagerId, searchId = null, blockOf, columns, root = document }) {
+  const find = within(root);
   return new WindowedList({
     command,
-    container: document.getElementById(bodyId),
-    footer: document.getElementById(pagerId),
-    searchInput: searchId === null ? null : document.getElementById(searchId),
+    container: find(bodyId),
+    footer: find(pagerId),
+    searchInput: searchId === null ? null : find(searchId),
     blockOf,
     emptyBlock: () => wholeRow(window.t("list-window-empty"), columns),
   });

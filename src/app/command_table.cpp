@@ -19,6 +19,7 @@
 #include "commands/issue_type_commands.hpp"
 #include "commands/label_commands.hpp"
 #include "commands/lan_server_commands.hpp"
+#include "commands/list_search_commands.hpp"
 #include "commands/lot_commands.hpp"
 #include "commands/maintenance_log_commands.hpp"
 #include "commands/maintenance_plan_commands.hpp"
@@ -172,6 +173,7 @@ commands::CommandTable build_command_table()
     commands::register_own_food_commands(table);
     commands::register_gastronomy_commands(table);
     commands::register_sale_commands(table);
+    commands::register_list_search_commands(table);
     commands::register_quality_control_commands(table);
     commands::register_recall_commands(table);
     commands::register_document_category_commands(table);

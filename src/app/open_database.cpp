@@ -139,10 +139,14 @@ std::expected<std::shared_ptr<AppState>, std::string> init_db(Shell const& shell
     auto const ready = db::opening::make_ready(**pool, database_path);
     if (!ready)
         return std::unexpected(ready.error());
-    // Made with the file's upgrade, so that a start of an up-to-date file
+    auto state = std::make_shared<AppState>(std::move(*pool));
+    // Begun with the file's upgrade, so that a start of an up-to-date file
     // writes nothing before its check: a file lacking them gets them in the
-    // forms in force, which the desktop language then sets.
-    if (auto const kept = list_search_service::keep_search_indexes(**pool, db::KeptWhen::missing); !kept)
+    // forms in force, which the desktop language then sets. They are made in
+    // the background, and an interrupted making begins again here.
+    if (auto const kept = list_search_service::begin_keeping_search_indexes(*state->pool, state->search_making,
+                                                                            db::KeptWhen::missing);
+        !kept)
         return std::unexpected(kept.error().description());
     // The walk that judged the log went through the file as it now opens:
     // it stands for the one the start skipped.
@@ -151,7 +155,7 @@ std::expected<std::shared_ptr<AppState>, std::string> init_db(Shell const& shell
         *findings = { .moved_aside = settled->moved_aside,
                       .unread = settled->unread,
                       .whole_file_check = whole_file_check };
-    return std::make_shared<AppState>(std::move(*pool));
+    return state;
 }
 
 } // namespace quorbel::app

@@ -146,8 +146,10 @@ std::expected<void, std::string> finish_setup(commands::Application& application
 void on_exit(commands::Application& application)
 {
     logging::info(kLibTarget, "Chiusura applicazione: chiusura del pool SQLite (checkpoint WAL)...");
-    if (auto state = application.app_state())
+    if (auto state = application.app_state()) {
+        state->search_making.stop();
         state->pool->close();
+    }
     logging::info(kLibTarget, "Pool SQLite chiuso correttamente (file -wal/-shm rilasciati).");
 }
 

@@ -8,6 +8,7 @@
 #include "ground/logging.hpp"
 #include "ground/clock.hpp"
 #include "services/database_backup_service.hpp"
+#include "services/list_search_service.hpp"
 #include "state/app_state.hpp"
 
 namespace quorbel::commands {
@@ -19,12 +20,19 @@ namespace backup = database_backup_service;
 constexpr CommandDomain kDomain { RejectAs::Plain };
 constexpr std::string_view kTarget = "quorbel_lib::commands::database_commands";
 
+// No making of the search texts outlives the file it writes.
+void close_database(AppState& state)
+{
+    state.search_making.stop();
+    state.pool->close();
+}
+
 // Lets the database file be replaced: every holder of the pool, the LAN
 // server included, loses the database until the program starts again.
 CommandResult close_db_pool(CommandContext const& context)
 {
     auto const state = TRY(context.app_state());
-    state->pool->close();
+    close_database(*state);
     return Json("Pool SQLite chiuso correttamente.");
 }
 
@@ -94,14 +102,21 @@ std::expected<void, std::string> make_ready_alone(std::filesystem::path const& d
 // one a failed restore kept: LAN clients get it without waiting for a
 // restart, once it has gone through what a start runs on it. Where that
 // fails the pool stays closed, as before, until the next start.
-void serve_again(db::Pool& pool, std::filesystem::path const& database)
+void serve_again(AppState& state, std::filesystem::path const& database)
 {
     if (auto const ready = make_ready_alone(database); !ready) {
         logging::warn(kTarget, "Database non riaperto dopo il ripristino: " + ready.error());
         return;
     }
-    if (auto const reopened = pool.reopen(); !reopened)
+    if (auto const reopened = state.pool->reopen(); !reopened) {
         logging::warn(kTarget, "Database non riaperto dopo il ripristino: " + reopened.error().description);
+        return;
+    }
+    // The file may keep its search texts unfinished or in another language.
+    if (auto const kept = list_search_service::begin_keeping_search_indexes(*state.pool, state.search_making,
+                                                                            db::KeptWhen::stale);
+        !kept)
+        logging::error(kTarget, "Failed to keep the search indexes: " + kept.error().description());
 }
 
 // The picked file is staged and checked beside the database while the pool
@@ -122,12 +137,12 @@ CommandResult restore_database(CommandContext const& context)
     auto staged = backup::stage_restore(path, *database, *model);
     if (!staged) {
         if (state->pool->is_closed())
-            serve_again(*state->pool, *database);
+            serve_again(*state, *database);
         return kDomain.rejected(staged.error());
     }
-    state->pool->close();
+    close_database(*state);
     auto const replaced = backup::put_in_place(std::move(*staged), *database);
-    serve_again(*state->pool, *database);
+    serve_again(*state, *database);
     if (!replaced)
         return kDomain.rejected(replaced.error());
     return Json(nullptr);

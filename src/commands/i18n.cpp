@@ -89,7 +89,9 @@ void follow_language_in_searches(Application const& application, std::string_vie
     if (!followed)
         logging::warn(kDomain.target, "Searches keep the Italian words: " + followed.error());
     if (auto const state = application.app_state(); state && state->pool) {
-        if (auto const kept = list_search_service::keep_search_indexes(*state->pool, db::KeptWhen::stale); !kept)
+        if (auto const kept = list_search_service::begin_keeping_search_indexes(*state->pool, state->search_making,
+                                                                                db::KeptWhen::stale);
+            !kept)
             logging::error(kDomain.target, "Failed to keep the search indexes: " + kept.error().description());
     }
 }

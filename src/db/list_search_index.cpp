@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace quorbel::db {
@@ -17,6 +19,9 @@ namespace {
 
 // How many characters a trigram holds: a shorter search has none.
 constexpr std::size_t kTrigram = 3;
+
+// The rows a step of a making in one go writes: nothing else waits for it.
+constexpr std::int64_t kRowsAStep = 5000;
 
 std::size_t code_points(std::string_view text)
 {
@@ -94,25 +99,77 @@ std::vector<std::string> made_triggers(ListDescription const& list)
     return statements;
 }
 
-// The ids and searched texts of the rows the list's tables hold, or those
-// `where` keeps.
-std::string kept_texts_sql(ListDescription const& list, std::string const& where)
+// Whether the kept texts are those of the listed rows alone, a text a row,
+// so that the rows a search matches are counted in the kept table without
+// reading the list's own tables: a list whose filters take no parameter,
+// that shows an id on one row only, and whose searched cells are all kept.
+bool counted_by_kept_texts(ListDescription const& list)
 {
+    auto const unkept = std::ranges::any_of(list.columns,
+                                            [](auto const& column) { return column.searched && !column.kept; });
+    return list.next_parameter == 2 && !list.index.several_rows && !unkept;
+}
+
+// The condition of the rows whose texts are kept, with `rows` (a condition
+// on the list's tables) or every one.
+std::string kept_rows_where(ListDescription const& list, std::string const& rows)
+{
+    if (counted_by_kept_texts(list))
+        return fmt::format(" WHERE ({}) AND ({})", list.filters, rows.empty() ? "1" : rows);
+    return rows.empty() ? std::string() : " WHERE " + rows;
+}
+
+// The ids and searched texts of the rows the list keeps, or of those of
+// them `rows` names.
+std::string kept_texts_sql(ListDescription const& list, std::string const& rows)
+{
+    auto const where = kept_rows_where(list, rows);
     if (!list.index.several_rows)
         return fmt::format("SELECT {}, {} {}{}", list.index.id, searched_text_sql(list), list.from, where);
     return fmt::format("SELECT {0}, group_concat({1}, char(10)) {2}{3} GROUP BY {0}", list.index.id,
                        searched_text_sql(list), list.from, where);
 }
 
-// Every statement that makes the kept table and its texts.
-std::vector<std::string> made_texts(ListDescription const& list)
+// The statements that make the kept table anew, where it holds texts of
+// other statements or none.
+std::array<std::string, 2> made_table(ListDescription const& list)
 {
     return {
         fmt::format("DROP TABLE IF EXISTS {}", list.index.name),
         fmt::format("CREATE VIRTUAL TABLE {} USING fts5(text, tokenize = 'trigram case_sensitive 1')", list.index.name),
-        fmt::format("DELETE FROM list_search_changed WHERE list = '{}'", list.index.name),
-        fmt::format("INSERT INTO {} (rowid, text) {}", list.index.name, kept_texts_sql(list, "")),
     };
+}
+
+// The stamp of texts being made by the statements that `made` names: never
+// taken for whole, whatever the language.
+std::string in_making(std::string const& made) { return made.substr(0, made.find(' ') + 1) + "making"; }
+
+// The last id and the number of the next rows of a step: those after ?1,
+// at most ?2 of them.
+std::string step_rows_sql(ListDescription const& list)
+{
+    return fmt::format(
+        "SELECT max(step_id) AS step_last, COUNT(*) AS step_rows FROM (SELECT DISTINCT {0} AS step_id {1} "
+        "WHERE {0} > ?1 ORDER BY {0} LIMIT ?2)",
+        list.index.id, list.from);
+}
+
+// The statements that write the texts of the rows after ?1 up to ?2: a
+// write in between may have written some of them already, and the texts
+// there were may be in another language.
+std::array<std::string, 2> step_texts(ListDescription const& list)
+{
+    return {
+        fmt::format("DELETE FROM {} WHERE rowid > ?1 AND rowid <= ?2", list.index.name),
+        fmt::format("INSERT INTO {} (rowid, text) {}", list.index.name,
+                    kept_texts_sql(list, fmt::format("{0} > ?1 AND {0} <= ?2", list.index.id))),
+    };
+}
+
+// The statement that drops the texts after the last row's (?1).
+std::string texts_after_sql(ListDescription const& list)
+{
+    return fmt::format("DELETE FROM {} WHERE rowid > ?1", list.index.name);
 }
 
 // What the kept texts were made from: the statements that make them, then,
@@ -120,8 +177,10 @@ std::vector<std::string> made_texts(ListDescription const& list)
 // words in.
 std::string made_from(ListDescription const& list)
 {
-    std::string statements;
-    for (auto const& statement : made_texts(list))
+    std::string statements = step_rows_sql(list) + texts_after_sql(list);
+    for (auto const& statement : made_table(list))
+        statements += statement;
+    for (auto const& statement : step_texts(list))
         statements += statement;
     for (auto const& statement : made_triggers(list))
         statements += statement;
@@ -134,29 +193,38 @@ std::string made_from(ListDescription const& list)
         + std::to_string(std::hash<std::string> {}(forms));
 }
 
-// Whether texts made as `kept` says serve: made by the same statements
+// Whether texts stamped `kept` were made by the statements of `made`,
+// wholly or in part.
+bool made_by_same_statements(std::optional<std::string> const& kept, std::string const& made)
+{
+    return kept && kept->starts_with(made.substr(0, made.find(' ') + 1));
+}
+
+// Whether texts stamped `kept` serve: made whole by the same statements
 // and, unless only those count, in the same forms.
 bool made_alike(std::optional<std::string> const& kept, std::string const& made, KeptWhen when)
 {
-    if (!kept)
+    if (!made_by_same_statements(kept, made) || *kept == in_making(made))
         return false;
-    if (when == KeptWhen::stale)
-        return *kept == made;
-    auto const statements = made.substr(0, made.find(' ') + 1);
-    return kept->starts_with(statements);
+    return when == KeptWhen::missing || *kept == made;
 }
 
 // The rows whose kept text holds the search (?1), and those whose text a
-// write changed since, by their text as it is now (?{folded}).
+// write changed since, by their text as it is now (?{folded}): of these,
+// only the rows the list keeps.
 std::string matched_rows(ListDescription const& list, bool scanned)
 {
+    // A marked row is left out of the kept matches by a look-up of each
+    // match in the marks, which costs less than setting the two apart.
     auto const kept = scanned ? fmt::format("SELECT rowid AS id FROM {0} WHERE instr(text, ?1) > 0", list.index.name)
                               : fmt::format("SELECT rowid AS id FROM {0} WHERE {0} MATCH ?1", list.index.name);
-    return fmt::format("SELECT id FROM ({1} EXCEPT SELECT id FROM list_search_changed WHERE list = '{0}') "
-                       "UNION ALL SELECT changed.id FROM list_search_changed changed WHERE changed.list = '{0}' "
-                       "AND EXISTS (SELECT 1 {2} WHERE {3} = changed.id AND instr({4}, ?{5}) > 0)",
-                       list.index.name, kept, list.from, list.index.id, searched_text_sql(list),
-                       list.next_parameter + 2);
+    auto const unmarked = fmt::format("rowid NOT IN (SELECT id FROM list_search_changed WHERE list = '{}')",
+                                      list.index.name);
+    auto const changed_row = fmt::format("{} = changed.id AND instr({}, ?{}) > 0", list.index.id,
+                                         searched_text_sql(list), list.next_parameter + 2);
+    return fmt::format("{1} AND {2} UNION ALL SELECT changed.id FROM list_search_changed changed "
+                       "WHERE changed.list = '{0}' AND EXISTS (SELECT 1 {3}{4})",
+                       list.index.name, kept, unmarked, list.from, kept_rows_where(list, changed_row));
 }
 
 // Whether a searched cell that is not kept holds the search lower-cased
@@ -197,10 +265,26 @@ std::string indexed_rows(ListDescription const& list, bool scanned, bool walked 
 std::mutex g_indexed_mutex;
 std::vector<ListDescription const*> g_indexed;
 
+// From now on the texts of the list's rows that a write changes are written
+// again before the write is kept.
+void follow_writes_of(ListDescription const& list)
+{
+    std::scoped_lock const lock(g_indexed_mutex);
+    if (std::find(g_indexed.begin(), g_indexed.end(), &list) == g_indexed.end())
+        g_indexed.push_back(&list);
+}
+
 std::vector<ListDescription const*> indexed_lists()
 {
     std::scoped_lock const lock(g_indexed_mutex);
     return g_indexed;
+}
+
+ListDescription const* kept_list_named(std::string_view name)
+{
+    std::scoped_lock const lock(g_indexed_mutex);
+    auto const kept = std::ranges::find(g_indexed, name, [](auto const* list) { return list->index.name; });
+    return kept == g_indexed.end() ? nullptr : *kept;
 }
 
 } // namespace
@@ -236,7 +320,32 @@ std::string indexed_window_sql(ListDescription const& list, bool scanned)
 
 std::string indexed_count_sql(ListDescription const& list, bool scanned)
 {
+    // Where the kept texts are the listed rows', a common text is counted
+    // in the narrow kept table alone, not by a look-up of each match.
+    if (counted_by_kept_texts(list))
+        return fmt::format("SELECT COUNT(*) AS total FROM ({})", matched_rows(list, scanned));
     return fmt::format("SELECT COUNT(*) AS total {}", indexed_rows(list, scanned));
+}
+
+std::string walked_window_sql(ListDescription const& list)
+{
+    auto const folded = list.next_parameter + 2;
+    auto const kept_text_holds = fmt::format(
+        "CASE WHEN {0} IN (SELECT id FROM list_search_changed WHERE list = '{1}') THEN instr({2}, ?{3}) > 0 "
+        "ELSE instr((SELECT text FROM {1} WHERE rowid = {0}), ?{3}) > 0 END",
+        list.index.id, list.index.name, searched_text_sql(list), folded);
+    auto const unkept = unkept_cells_test(list);
+    return fmt::format("SELECT {} {} WHERE ({}{}) AND ({}) {} LIMIT ?{} OFFSET ?{}", list.record, list.from,
+                       kept_text_holds, unkept, list.filters, list.order, list.next_parameter, list.next_parameter + 1);
+}
+
+Result<bool> walk_reads_fewer(Connection& connection, ListDescription const& list, ListWindow const& window,
+                              std::int64_t total)
+{
+    auto const rows = TRY(count_rows(connection, fmt::format("SELECT COUNT(*) FROM {}_docsize", list.index.name)));
+    auto const walked_rows = static_cast<double>(window.offset + window.limit) * static_cast<double>(rows)
+        / static_cast<double>(std::max<std::int64_t>(total, 1));
+    return walked_rows < static_cast<double>(total);
 }
 
 IndexedStatements::IndexedStatements(ListDescription const& list)
@@ -244,6 +353,7 @@ IndexedStatements::IndexedStatements(ListDescription const& list)
     , count(count_sql(list))
     , indexed_window { indexed_window_sql(list, false), indexed_window_sql(list, true) }
     , indexed_count { indexed_count_sql(list, false), indexed_count_sql(list, true) }
+    , walked_window(walked_window_sql(list))
 {
 }
 
@@ -276,6 +386,19 @@ std::vector<KeptTrigger> made_trigger_list(ListDescription const& list)
     return triggers;
 }
 
+Result<std::optional<std::string>> kept_stamp(Connection& connection, ListDescription const& list)
+{
+    return connection.query_optional<std::string>("SELECT made FROM list_search_made WHERE list = ?", read<std::string>,
+                                                  std::string(list.index.name));
+}
+
+Result<bool> holds_table(Connection& connection, std::string_view name)
+{
+    return TRY(count_rows(connection, "SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name = ?",
+                          std::string(name)))
+        > 0;
+}
+
 // Whether the file keeps the list as this program makes it, in the desktop
 // language in force: then a start writes nothing.
 Result<bool> kept_as_made(Connection& connection, ListDescription const& list, std::string const& made, KeptWhen when)
@@ -285,46 +408,144 @@ Result<bool> kept_as_made(Connection& connection, ListDescription const& list, s
                                        "AND name IN ('list_search_changed', 'list_search_made')"));
     if (tables != 2)
         return false;
-    auto const kept = TRY(connection.query_optional<std::string>("SELECT made FROM list_search_made WHERE list = ?",
-                                                                 read<std::string>, std::string(list.index.name)));
-    return made_alike(kept, made, when) && TRY(triggers_in_file(connection, list)) == made_trigger_list(list);
+    return made_alike(TRY(kept_stamp(connection, list)), made, when)
+        && TRY(triggers_in_file(connection, list)) == made_trigger_list(list);
 }
+
+// Whether the list's texts are whole and in the desktop language in force,
+// as the kept list of its table makes them: lists that share a kept table
+// read it as one of them keeps it.
+Result<bool> texts_made(Connection& connection, ListDescription const& list)
+{
+    auto const* kept = kept_list_named(list.index.name);
+    if (!kept)
+        return false;
+    if (!TRY(holds_table(connection, "list_search_made")))
+        return false;
+    return TRY(kept_stamp(connection, *kept)) == made_from(*kept);
+}
+
+// The next step of a making: the id of its last row, none when no row is
+// left, and how many rows it writes.
+struct MadeStep {
+    std::optional<std::int64_t> last;
+    std::int64_t rows;
+};
 
 } // namespace
 
-Result<void> keep_list_index(Pool& pool, ListDescription const& list, KeptWhen when)
+Result<std::optional<TextsMaking>> begin_making(Pool& pool, ListDescription const& list, KeptWhen when)
 {
-    {
-        std::scoped_lock const lock(g_indexed_mutex);
-        if (std::find(g_indexed.begin(), g_indexed.end(), &list) == g_indexed.end())
-            g_indexed.push_back(&list);
-    }
+    follow_writes_of(list);
     auto const made = made_from(list);
     {
         auto connection = TRY(pool.acquire());
         if (TRY(kept_as_made(*connection, list, made, when)))
-            return {};
+            return std::nullopt;
     }
-    return with_write_transaction(pool, [&](WriteTransaction& transaction) -> Result<void> {
+    return with_write_transaction(pool, [&](WriteTransaction& transaction) -> Result<std::optional<TextsMaking>> {
         TRY(transaction.execute(kChangedTable));
         TRY(transaction.execute(kMadeTable));
-        // Every trigger of the list's name is made again, so that none of
-        // another body, from a restored file, ever runs.
-        for (auto const& trigger : TRY(triggers_in_file(transaction, list)))
-            TRY(transaction.execute("DROP TRIGGER IF EXISTS \"" + trigger.name + "\""));
-        for (auto const& statement : made_triggers(list))
-            TRY(transaction.execute(statement));
-        auto const kept = TRY(static_cast<Connection&>(transaction)
-                                  .query_optional<std::string>("SELECT made FROM list_search_made WHERE list = ?",
-                                                               read<std::string>, std::string(list.index.name)));
+        // Every trigger of the list's name is made again where one differs,
+        // so that none of another body, from a restored file, ever runs.
+        if (TRY(triggers_in_file(transaction, list)) != made_trigger_list(list)) {
+            for (auto const& trigger : TRY(triggers_in_file(transaction, list)))
+                TRY(transaction.execute("DROP TRIGGER IF EXISTS \"" + trigger.name + "\""));
+            for (auto const& statement : made_triggers(list))
+                TRY(transaction.execute(statement));
+        }
+        auto const kept = TRY(kept_stamp(transaction, list));
         if (made_alike(kept, made, when))
-            return {};
-        for (auto const& statement : made_texts(list))
-            TRY(transaction.execute(statement));
+            return std::nullopt;
+        // Texts of the same statements are written over a step at a time,
+        // with no change of the schema that other connections read.
+        if (!made_by_same_statements(kept, made) || !TRY(holds_table(transaction, list.index.name)))
+            for (auto const& statement : made_table(list))
+                TRY(transaction.execute(statement));
+        TRY(transaction.execute(fmt::format("DELETE FROM list_search_changed WHERE list = '{}'", list.index.name)));
         TRY(transaction.execute("INSERT OR REPLACE INTO list_search_made (list, made) VALUES (?, ?)",
-                                std::string(list.index.name), made));
-        return {};
+                                std::string(list.index.name), in_making(made)));
+        return TextsMaking { .list = &list, .made = made, .after = std::nullopt };
     });
+}
+
+Result<std::int64_t> rows_of(Pool& pool, ListDescription const& list)
+{
+    auto connection = TRY(pool.acquire());
+    return count_rows(*connection, fmt::format("SELECT COUNT(DISTINCT {}) {}", list.index.id, list.from));
+}
+
+Result<std::int64_t> make_next_texts(Pool& pool, TextsMaking& making, std::int64_t rows)
+{
+    auto const& list = *making.list;
+    auto const after = making.after.value_or(std::numeric_limits<std::int64_t>::min());
+    auto const step = TRY(with_write_transaction(pool, [&](WriteTransaction& transaction) -> Result<MadeStep> {
+        auto const next = TRY(query_one<MadeStep>(
+            transaction, step_rows_sql(list),
+            [](Row const& row) {
+                return MadeStep { .last = row.optional_integer("step_last"), .rows = row.integer("step_rows") };
+            },
+            after, rows));
+        if (!next.last) {
+            TRY(transaction.execute(texts_after_sql(list), after));
+            // Texts that a change of language overtook are made again.
+            if (made_from(list) == making.made)
+                TRY(transaction.execute("INSERT OR REPLACE INTO list_search_made (list, made) VALUES (?, ?)",
+                                        std::string(list.index.name), making.made));
+            return next;
+        }
+        for (auto const& statement : step_texts(list))
+            TRY(transaction.execute(statement, after, *next.last));
+        return next;
+    }));
+    if (step.last)
+        making.after = step.last;
+    return step.rows;
+}
+
+Result<void> keep_list_index(Pool& pool, ListDescription const& list, KeptWhen when)
+{
+    auto making = TRY(begin_making(pool, list, when));
+    if (!making)
+        return {};
+    while (TRY(make_next_texts(pool, *making, kRowsAStep)) > 0) { }
+    return {};
+}
+
+KeptTextsRead::KeptTextsRead(Connection* opened, bool made)
+    : m_opened(opened)
+    , m_made(made)
+{
+}
+
+Result<KeptTextsRead> KeptTextsRead::begin(Connection& connection, ListDescription const& list)
+{
+    auto* const opened = connection.in_transaction() ? nullptr : &connection;
+    if (opened)
+        TRY(connection.begin_read());
+    KeptTextsRead read(opened, false);
+    read.m_made = TRY(texts_made(connection, list));
+    return read;
+}
+
+KeptTextsRead::KeptTextsRead(KeptTextsRead&& other) noexcept
+    : m_opened(std::exchange(other.m_opened, nullptr))
+    , m_made(other.m_made)
+{
+}
+
+KeptTextsRead::~KeptTextsRead()
+{
+    // A statement cut short may have ended the transaction already.
+    if (m_opened && m_opened->in_transaction())
+        (void)m_opened->rollback();
+}
+
+std::optional<IndexedSearch> KeptTextsRead::indexed_search(std::string_view search) const
+{
+    if (!m_made)
+        return std::nullopt;
+    return db::indexed_search(search);
 }
 
 Result<void> drop_unmade_triggers(Pool& pool, std::span<ListDescription const* const> lists)
@@ -367,9 +588,8 @@ Result<void> rewrite_changed_texts(Connection& transaction)
             continue;
         auto const rows = fmt::format("SELECT id FROM list_search_changed WHERE list = '{}'", name);
         TRY(transaction.execute(fmt::format("DELETE FROM {} WHERE rowid IN ({})", name, rows)));
-        TRY(transaction.execute(
-            fmt::format("INSERT INTO {} (rowid, text) {}", name,
-                        kept_texts_sql(*list, fmt::format(" WHERE {} IN ({})", list->index.id, rows)))));
+        TRY(transaction.execute(fmt::format("INSERT INTO {} (rowid, text) {}", name,
+                                            kept_texts_sql(*list, fmt::format("{} IN ({})", list->index.id, rows)))));
         TRY(transaction.execute(fmt::format("DELETE FROM list_search_changed WHERE list = '{}'", name)));
     }
     return {};

@@ -2,8 +2,11 @@
 
 #include "db/list_description.hpp"
 #include "db/pool.hpp"
+#include "db/row_reading.hpp"
+#include "records/list_window.hpp"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,7 +24,9 @@
 // are written again before the write is kept, in its transaction; until
 // then a search reads a marked row by its text as it is now, so that every
 // window and count is exact. The whole table is made again when the
-// description or the desktop language changes.
+// description or the desktop language changes, a step at a time beside the
+// program's other writes; until it is whole the list is searched by its
+// plain statements, which test the shown cells themselves.
 namespace quorbel::db {
 
 // What a search binds as ?1 of an indexed window or count.
@@ -44,13 +49,72 @@ std::string searched_text_sql(ListDescription const& list);
 std::string indexed_window_sql(ListDescription const& list, bool scanned);
 std::string indexed_count_sql(ListDescription const& list, bool scanned);
 
+// The window of an indexed search by a walk of the list in its order that
+// tests each row's kept text (its text as it is now where a write changed
+// it): the fewer rows it must walk to fill the window, the more rows hold
+// the text. Its parameters are those of `indexed_window_sql`.
+std::string walked_window_sql(ListDescription const& list);
+
+// How a window of an indexed search is read: by a walk of the list
+// (`walked_window_sql`) or through the matches, each looked up
+// (`indexed_window_sql`); and the count, where the choice read it.
+struct IndexedPlan {
+    bool walked {};
+    std::optional<std::int64_t> total;
+};
+
+// Whether a walk of the list reads fewer rows than the look-ups of its
+// `total` matches: it reads about (offset + limit) times rows-per-match
+// rows, as the kept texts tell them, whatever the file's shape.
+Result<bool> walk_reads_fewer(Connection& connection, ListDescription const& list, ListWindow const& window,
+                              std::int64_t total);
+
+// Counts the search's matches first (`count`, the list's
+// `indexed_count_sql`, its filters bound as `filters`), then reads the
+// window the cheaper way. A part of a print, which has no count, is read
+// through its matches (in the list's order where it declares
+// `walked_in_order`).
+template <class... Filters>
+Result<IndexedPlan> indexed_plan(Connection& connection, ListDescription const& list, std::string const& count,
+                                 IndexedSearch const& search, ListWindow const& window, Filters const&... filters)
+{
+    if (window.uncounted)
+        return IndexedPlan {};
+    auto const total = TRY(count_rows(connection, count, search.bound, filters..., nullptr, nullptr, search.folded));
+    return IndexedPlan { .walked = TRY(walk_reads_fewer(connection, list, window, total)), .total = total };
+}
+
+// The steps of SQLite's machine a window read through the matches spends on
+// each (its look-up and its place in the order), as the lists' statements
+// take them. A walk is given the steps the look-ups of the counted matches
+// would take: where the matches crowd at the far end of the list's order,
+// so that the walk reads far more rows than the count foretold, it stops
+// and the look-ups read the window, which then costs about twice theirs.
+inline constexpr std::int64_t kStepsOfALookedUpMatch = 26;
+
+// Reads a window as `plan` chose, `read(walked)` reading it by a walk or
+// through the matches: a walk within the steps the look-ups would take,
+// else the look-ups.
+template <class Read>
+auto read_planned(Connection& connection, IndexedPlan const& plan, Read&& read) -> decltype(read(false))
+{
+    if (plan.walked && plan.total) {
+        auto walked = TRY(connection.within_steps(*plan.total * kStepsOfALookedUpMatch, [&] { return read(true); }));
+        if (walked)
+            return std::move(*walked);
+    }
+    return read(false);
+}
+
 // A list's window and count: without a search, and through its kept texts
-// for a search of a trigram or more, or shorter (`IndexedSearch::scanned`).
+// for a search of a trigram or more, or shorter (`IndexedSearch::scanned`),
+// its matches looked up or the list walked (`IndexedPlan`).
 struct IndexedStatements {
     std::string window;
     std::string count;
     std::array<std::string, 2> indexed_window;
     std::array<std::string, 2> indexed_count;
+    std::string walked_window;
 
     explicit IndexedStatements(ListDescription const& list);
 };
@@ -61,9 +125,65 @@ struct IndexedStatements {
 // force.
 enum class KeptWhen { missing, stale };
 
-// Makes the list's triggers and its kept table with its texts, as `when`
-// says; from then on the list's texts are kept.
+// A list whose kept texts are being made, a bounded number of rows at a
+// time, each step a write of its own, so that other writes come between
+// them. Its triggers are made before it begins, so that a write in between
+// marks its rows and their texts are written again at once.
+struct TextsMaking {
+    ListDescription const* list;
+    // The stamp the texts get once every row is written: what they are made
+    // from, the desktop language included.
+    std::string made;
+    // The id of the last row written so far, none before the first step.
+    std::optional<std::int64_t> after;
+};
+
+// Makes the list's triggers and tables and, where `when` asks for it,
+// begins the making of its texts: their stamp says they are being made, so
+// that until the making ends the list is searched without them
+// (`KeptTextsRead`). Texts of other statements are dropped; those of the
+// same statements, in another language or made in part, are written over
+// by the steps, so that a change of language changes no schema. None where
+// the file keeps the list as this program makes it.
+Result<std::optional<TextsMaking>> begin_making(Pool& pool, ListDescription const& list, KeptWhen when);
+
+// How many rows the list holds, each id once.
+Result<std::int64_t> rows_of(Pool& pool, ListDescription const& list);
+
+// Writes the texts of up to `rows` more rows of the list; answers how many
+// it wrote. The step that finds no row left writes the stamp, unless the
+// desktop language changed since the making began: the texts are then made
+// again.
+Result<std::int64_t> make_next_texts(Pool& pool, TextsMaking& making, std::int64_t rows);
+
+// Makes the list's triggers and kept table with its texts, as `when` says,
+// in one go; from then on the list's texts are kept.
 Result<void> keep_list_index(Pool& pool, ListDescription const& list, KeptWhen when);
+
+// Whether one request may search a list through its kept texts: they are
+// whole and in the desktop language in force. It reads the stamp and the
+// request's statements in one snapshot of the file (a read transaction of
+// the connection, unless one is open), so that a making begun meanwhile
+// never takes the texts from under a window or its count.
+class KeptTextsRead {
+public:
+    [[nodiscard]] static Result<KeptTextsRead> begin(Connection& connection, ListDescription const& list);
+    KeptTextsRead(KeptTextsRead&& other) noexcept;
+    KeptTextsRead& operator=(KeptTextsRead&&) = delete;
+    ~KeptTextsRead();
+
+    // The search as the list's indexed statements bind it; none for an
+    // empty search, and none while its texts are not made: its plain
+    // statements (`window_sql`, `count_sql`) then test the shown cells.
+    std::optional<IndexedSearch> indexed_search(std::string_view search) const;
+
+private:
+    KeptTextsRead(Connection* opened, bool made);
+
+    // The connection whose read transaction this opened, if it did.
+    Connection* m_opened;
+    bool m_made;
+};
 
 // Drops every trigger of the kept lists' names ("list_search_…") that none
 // of `lists` makes: the file's schema check leaves those names to the

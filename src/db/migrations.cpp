@@ -22,33 +22,13 @@ std::string_view text_of(SchemaFile file)
         return
 #include "db/14_lot_groups.sql.inc"
             ;
-    case SchemaFile::TextSearch:
-        return
-#include "db/15_text_search.sql.inc"
-            ;
     case SchemaFile::WarehouseLotTotals:
         return
 #include "db/16_warehouse_lot_totals.sql.inc"
             ;
-    case SchemaFile::LotNumberLetters:
+    case SchemaFile::QualityControlRefusedLots:
         return
-#include "db/17_lot_number_letters.sql.inc"
-            ;
-    case SchemaFile::NonConformitySearch:
-        return
-#include "db/18_non_conformity_search.sql.inc"
-            ;
-    case SchemaFile::QualityTextSearch:
-        return
-#include "db/19_quality_text_search.sql.inc"
-            ;
-    case SchemaFile::DocumentTextSearch:
-        return
-#include "db/20_document_text_search.sql.inc"
-            ;
-    case SchemaFile::FoodTextSearch:
-        return
-#include "db/21_food_text_search.sql.inc"
+#include "db/19_quality_control_refused_lots.sql.inc"
             ;
     }
     std::unreachable();
@@ -109,6 +89,38 @@ Result<void> run_in_transaction(Connection& connection, std::string_view sql)
 // nothing worth a log line.
 enum class Narrate { Yes, No };
 
+// Whether the schema holds an object of that type ("index", "trigger"…)
+// and name.
+Result<bool> holds_object(Connection& connection, std::string_view type, std::string_view name)
+{
+    auto const found = TRY(connection.query_optional<std::int64_t>(
+        "SELECT count(*) AS found FROM sqlite_schema WHERE type = ? AND name = ?",
+        [](Row const& row) { return row.integer("found"); }, std::string(type), std::string(name)));
+    return found.value_or(0) > 0;
+}
+
+Result<bool> holds_any_lost_object(Connection& connection)
+{
+    for (auto const& object : kLostObjects)
+        if (TRY(holds_object(connection, object.type, object.name)))
+            return true;
+    return false;
+}
+
+// All of them go together: a trigger left behind would fail every write to
+// its table once the index it writes into is gone.
+Result<void> drop_what_the_template_lost(Connection& connection, Narrate narrate)
+{
+    if (!TRY(holds_any_lost_object(connection)))
+        return {};
+    if (narrate == Narrate::Yes)
+        logging::info(kTarget, "Rimozione degli indici di ricerca non più letti");
+    std::string drops;
+    for (auto const& object : kLostObjects)
+        drops += fmt::format("DROP {} IF EXISTS {};\n", object.type, object.name);
+    return run_in_transaction(connection, drops);
+}
+
 Result<void> add_what_the_template_gained(Connection& connection, Narrate narrate)
 {
     for (auto const& added : kAddedColumns) {
@@ -132,12 +144,12 @@ Result<void> add_what_the_template_gained(Connection& connection, Narrate narrat
     return {};
 }
 
-Result<bool> has_index(Connection& connection, AddedIndex const& added)
+// Leaves the file's schema with what the template holds of what it gained
+// and lost since files were made from it, whatever their schema version.
+Result<void> follow_the_template(Connection& connection, Narrate narrate)
 {
-    auto const found = TRY(connection.query_optional<std::int64_t>(
-        "SELECT count(*) AS found FROM sqlite_schema WHERE type = 'index' AND name = ?",
-        [](Row const& row) { return row.integer("found"); }, std::string(added.name)));
-    return found.value_or(0) > 0;
+    TRY(drop_what_the_template_lost(connection, narrate));
+    return add_what_the_template_gained(connection, narrate);
 }
 
 } // namespace
@@ -159,8 +171,8 @@ Result<void> run_migrations(Pool& pool)
     TRY(execute_sql(*connection, "PRAGMA foreign_keys = OFF"));
     auto migrated = migrate_held_connection(pool, *connection);
     if (migrated)
-        if (auto added = add_what_the_template_gained(*connection, Narrate::Yes); !added)
-            migrated = std::unexpected(std::move(added).error());
+        if (auto followed = follow_the_template(*connection, Narrate::Yes); !followed)
+            migrated = std::unexpected(std::move(followed).error());
     auto const restored = execute_sql(*connection, "PRAGMA foreign_keys = ON");
     auto const version = TRY(migrated);
     TRY(restored);
@@ -172,7 +184,7 @@ Result<void> upgrade_schema(Connection& connection, std::int64_t version)
 {
     for (auto next = std::max<std::int64_t>(version, 1) + 1; next <= kSchemaVersion; ++next)
         TRY(execute_sql(connection, kMigrations[static_cast<std::size_t>(next - 1)]));
-    return add_what_the_template_gained(connection, Narrate::No);
+    return follow_the_template(connection, Narrate::No);
 }
 
 Result<bool> is_current(Connection& connection)
@@ -183,12 +195,12 @@ Result<bool> is_current(Connection& connection)
         if (!TRY(has_column(connection, added)))
             return false;
     for (auto const& added : kAddedIndexes)
-        if (!TRY(has_index(connection, added)))
+        if (!TRY(holds_object(connection, "index", added.name)))
             return false;
     for (auto const& table : kAddedTables)
         if (!TRY(has_table(connection, table)))
             return false;
-    return true;
+    return !TRY(holds_any_lost_object(connection));
 }
 
 } // namespace quorbel::db::migrations

@@ -50,7 +50,7 @@ struct AddedIndex {
     std::string_view on;
 };
 
-inline constexpr std::array<AddedIndex, 35> kAddedIndexes { {
+inline constexpr std::array<AddedIndex, 36> kAddedIndexes { {
     { "idx_delivery_documents_received", "delivery_documents(received_date, id)" },
     { "idx_sanitization_logs_plan", "sanitization_logs(sanitization_plan_id, performed_at)" },
     { "idx_sanitization_logs_target",
@@ -95,6 +95,7 @@ inline constexpr std::array<AddedIndex, 35> kAddedIndexes { {
     { "idx_quality_controls_inspector", "quality_controls(inspector_user_id)" },
     { "idx_delivery_document_items_lot_document", "delivery_document_items(lot_id, delivery_document_id)" },
     { "idx_delivery_controls_date", "delivery_controls(inspection_date, delivery_document_id)" },
+    { "idx_delivery_controls_protocol", "delivery_controls(protocol_number)" },
     { "idx_quality_control_lots_outcome", "quality_control_lots(quality_control_id, outcome)" },
     { "idx_temperature_logs_unit", "temperature_logs(storage_unit_id)" },
     { "idx_temperature_logs_recorder", "temperature_logs(recorded_by_user_id)" },
@@ -120,16 +121,7 @@ inline constexpr std::array<AddedIndex, 35> kAddedIndexes { {
 // shape, creates the table with what keeps it and fills it from the rows it
 // derives from, in one transaction. The tables of one schema file are named
 // each: a file lacking any of them gets the whole file again.
-enum class SchemaFile {
-    LotGroups,
-    TextSearch,
-    WarehouseLotTotals,
-    LotNumberLetters,
-    NonConformitySearch,
-    QualityTextSearch,
-    DocumentTextSearch,
-    FoodTextSearch
-};
+enum class SchemaFile { LotGroups, WarehouseLotTotals, QualityControlRefusedLots };
 
 struct AddedTable {
     std::string_view name;
@@ -137,31 +129,90 @@ struct AddedTable {
     SchemaFile made_by;
 };
 
-inline constexpr std::array<AddedTable, 18> kAddedTables { {
+inline constexpr std::array<AddedTable, 4> kAddedTables { {
     { "lot_groups", "first_lot_id", SchemaFile::LotGroups },
-    { "lot_number_search", "number", SchemaFile::TextSearch },
-    { "sale_number_search", "document_number", SchemaFile::TextSearch },
-    { "delivery_number_search", "document_number", SchemaFile::TextSearch },
-    { "delivery_protocol_search", "protocol_number", SchemaFile::TextSearch },
-    { "batch_text_search", "notes", SchemaFile::TextSearch },
-    { "audit_record_search", "record_id", SchemaFile::TextSearch },
     { "warehouse_lot_totals", "available_change", SchemaFile::WarehouseLotTotals },
     { "warehouse_food_totals", "quantity_available", SchemaFile::WarehouseLotTotals },
-    { "lot_number_letters", "letters", SchemaFile::LotNumberLetters },
-    { "non_conformity_label_search", "label", SchemaFile::NonConformitySearch },
-    { "non_conformity_label_letters", "letters", SchemaFile::NonConformitySearch },
-    { "quality_control_text_search", "notes", SchemaFile::QualityTextSearch },
-    { "rejected_lot_text_search", "description", SchemaFile::QualityTextSearch },
-    { "quality_control_refused_lots", "quality_control_id", SchemaFile::QualityTextSearch },
-    { "document_text_search", "issuer_name", SchemaFile::DocumentTextSearch },
-    { "temperature_note_search", "notes", SchemaFile::DocumentTextSearch },
-    { "food_text_search", "gtin", SchemaFile::FoodTextSearch },
+    { "quality_control_refused_lots", "quality_control_id", SchemaFile::QualityControlRefusedLots },
 } };
+
+// What the template lost the same way: the trigram indexes of the lists'
+// texts that the kept search texts (db/list_search_index.hpp) replaced, with
+// the triggers and views that kept them on every write. No statement reads
+// them; a file holding any of them loses them all when it is opened, in one
+// transaction. `type` is the object's type as sqlite_schema names it;
+// triggers come first, so that none is left writing into a dropped table.
+struct LostObject {
+    std::string_view type;
+    std::string_view name;
+};
+
+inline constexpr std::array kLostObjects = std::to_array<LostObject>({
+    { "trigger", "lots_number_search_after_insert" },
+    { "trigger", "lots_number_search_after_delete" },
+    { "trigger", "lots_number_search_after_update" },
+    { "trigger", "sales_number_search_after_insert" },
+    { "trigger", "sales_number_search_after_delete" },
+    { "trigger", "sales_number_search_after_update" },
+    { "trigger", "delivery_documents_number_search_after_insert" },
+    { "trigger", "delivery_documents_number_search_after_delete" },
+    { "trigger", "delivery_documents_number_search_after_update" },
+    { "trigger", "delivery_controls_protocol_search_after_insert" },
+    { "trigger", "delivery_controls_protocol_search_after_delete" },
+    { "trigger", "delivery_controls_protocol_search_after_update" },
+    { "trigger", "production_batches_text_search_after_insert" },
+    { "trigger", "production_batches_text_search_after_delete" },
+    { "trigger", "production_batches_text_search_after_update" },
+    { "trigger", "audit_logs_record_search_after_insert" },
+    { "trigger", "audit_logs_record_search_after_delete" },
+    { "trigger", "audit_logs_record_search_after_update" },
+    { "trigger", "lots_number_letters_after_insert" },
+    { "trigger", "lots_number_letters_before_delete" },
+    { "trigger", "lots_number_letters_before_update" },
+    { "trigger", "lots_number_letters_after_update" },
+    { "trigger", "non_conformity_search_after_insert" },
+    { "trigger", "non_conformity_search_before_delete" },
+    { "trigger", "non_conformity_search_before_update" },
+    { "trigger", "non_conformity_search_after_update" },
+    { "trigger", "non_conformity_search_before_protocol_update" },
+    { "trigger", "non_conformity_search_after_protocol_update" },
+    { "trigger", "quality_controls_text_search_after_insert" },
+    { "trigger", "quality_controls_text_search_after_delete" },
+    { "trigger", "quality_controls_text_search_after_update" },
+    { "trigger", "lots_rejected_text_search_after_insert" },
+    { "trigger", "lots_rejected_text_search_after_delete" },
+    { "trigger", "lots_rejected_text_search_after_update" },
+    { "trigger", "documents_text_search_after_insert" },
+    { "trigger", "documents_text_search_after_delete" },
+    { "trigger", "documents_text_search_after_update" },
+    { "trigger", "temperature_logs_note_search_after_insert" },
+    { "trigger", "temperature_logs_note_search_after_delete" },
+    { "trigger", "temperature_logs_note_search_after_update" },
+    { "trigger", "foods_text_search_after_insert" },
+    { "trigger", "foods_text_search_after_delete" },
+    { "trigger", "foods_text_search_after_update" },
+    { "view", "lot_number_tripled" },
+    { "view", "non_conformity_labels" },
+    { "table", "lot_number_search" },
+    { "table", "sale_number_search" },
+    { "table", "delivery_number_search" },
+    { "table", "delivery_protocol_search" },
+    { "table", "batch_text_search" },
+    { "table", "audit_record_search" },
+    { "table", "lot_number_letters" },
+    { "table", "non_conformity_label_search" },
+    { "table", "non_conformity_label_letters" },
+    { "table", "quality_control_text_search" },
+    { "table", "rejected_lot_text_search" },
+    { "table", "document_text_search" },
+    { "table", "temperature_note_search" },
+    { "table", "food_text_search" },
+});
 
 Result<void> run_migrations(Pool& pool);
 // Whether `run_migrations` would leave the file as it is: the schema version
-// is this program's or a newer one, and every column, index and table the
-// template gained is there.
+// is this program's or a newer one, every column, index and table the
+// template gained is there and nothing it lost is.
 Result<bool> is_current(Connection& connection);
 // Brings the schema of a file at `version` where `run_migrations` would,
 // on one connection and without touching its version: for a copy of a

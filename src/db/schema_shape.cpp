@@ -35,7 +35,8 @@ constexpr std::array<std::string_view, 4> kReplayOrder { "table", "index", "view
 // The opening SQLite gives the statement it stores for an object of `type`.
 bool opens_as(std::string_view type, std::string_view sql)
 {
-    // The only virtual tables of the schema are its text search indexes.
+    // The only virtual tables a file of this program holds are text search
+    // indexes: those an earlier version kept, which the upgrade drops.
     if (type == "table" && sql.starts_with("CREATE VIRTUAL TABLE "))
         return sql.find(" USING fts5(") != std::string_view::npos;
     if (type == "index")

@@ -12,7 +12,6 @@
 #include <charconv>
 #include <cmath>
 #include <iterator>
-#include <functional>
 #include <span>
 
 namespace quorbel::db {
@@ -429,25 +428,6 @@ void shown_word(sqlite3_context* context, int, sqlite3_value** arguments)
     sqlite3_result_text(context, word->second.data(), static_cast<int>(word->second.size()), SQLITE_TRANSIENT);
 }
 
-// Whether every stored character that LIKE folds to this code point (of a
-// folded search) the text search index folds alike, so that a trigram holding
-// it finds every row LIKE finds. Compared code point by code point with the
-// FTS5 folding of the SQLite the program runs on: within Latin (below
-// U+0250) only "i" is not, which the capital dotted I (U+0130) folds to here
-// and stays itself there; beyond Latin, letters of several scripts are not.
-bool folds_as_the_index(gunichar code_point) { return code_point < 0x250 && code_point != 'i'; }
-
-// A trigram as a term of an FTS5 query: quoted, its quotes doubled.
-void append_query_term(std::string& query, std::string_view trigram)
-{
-    if (!query.empty())
-        query += ' ';
-    query += '"';
-    for (char const character : trigram)
-        query += character == '"' ? std::string_view("\"\"") : std::string_view(&character, 1);
-    query += '"';
-}
-
 // Where every stored date or time lies: a date, then a time after a space or
 // a "T" (either `T`), with seconds and their thousandths; `0` is a digit.
 constexpr std::string_view kStoredDateForm = "0000-00-00T00:00:00.000";
@@ -481,19 +461,6 @@ StoredDatePlace place_in_stored_date(std::string_view search)
 
 namespace {
 
-// search_trigrams(pattern): the index query of the search, NULL for none;
-// search_letters(pattern): the query of the index of tripled letters for a
-// search of one or two characters, NULL for another.
-template <std::optional<std::string> (*QueryOf)(std::string_view)>
-void index_query(sqlite3_context* context, int, sqlite3_value** arguments)
-{
-    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL)
-        return;
-    auto const query = QueryOf(searched_text(text_of(arguments[0])));
-    if (query)
-        sqlite3_result_text(context, query->data(), static_cast<int>(query->size()), SQLITE_TRANSIENT);
-}
-
 // stored_date_time_ranges(pattern): each beginning as the stretch of texts
 // from it to the next text of its length, which follows every text that
 // begins with it (its last character, a digit or a dash, raised by one).
@@ -523,78 +490,6 @@ void may_be_in_date_function(sqlite3_context* context, int, sqlite3_value** argu
 }
 
 } // namespace
-
-namespace {
-
-// A search folded as LIKE folds it, cut into its code points.
-struct FoldedCodePoints {
-    std::string folded;
-    // Where each code point begins, and where the last ends.
-    std::vector<std::size_t> starts;
-    // Whether the index folds each code point as LIKE does.
-    std::vector<bool> usable;
-
-    std::size_t size() const { return usable.size(); }
-    std::string_view piece(std::size_t first, std::size_t count) const
-    {
-        return std::string_view(folded).substr(starts[first], starts[first + count] - starts[first]);
-    }
-};
-
-// None when the folded search is no UTF-8.
-std::optional<FoldedCodePoints> folded_code_points(std::string_view search)
-{
-    FoldedCodePoints points { .folded = folded_text(search), .starts = {}, .usable = {} };
-    auto const& folded = points.folded;
-    if (!g_utf8_validate(folded.data(), static_cast<gssize>(folded.size()), nullptr))
-        return std::nullopt;
-    for (char const* at = folded.data(); at < folded.data() + folded.size(); at = g_utf8_next_char(at)) {
-        points.starts.push_back(static_cast<std::size_t>(at - folded.data()));
-        points.usable.push_back(folds_as_the_index(g_utf8_get_char(at)));
-    }
-    points.starts.push_back(folded.size());
-    return points;
-}
-
-} // namespace
-
-std::optional<std::string> search_trigrams_of(std::string_view search)
-{
-    auto const points = folded_code_points(search);
-    if (!points)
-        return std::nullopt;
-    std::string query;
-    for (std::size_t first = 0; first + 3 <= points->size(); ++first) {
-        if (points->usable[first] && points->usable[first + 1] && points->usable[first + 2])
-            append_query_term(query, points->piece(first, 3));
-    }
-    if (query.empty())
-        return std::nullopt;
-    return query;
-}
-
-std::optional<std::string> search_letters_of(std::string_view search)
-{
-    auto const points = folded_code_points(search);
-    if (!points || points->size() == 0 || points->size() > 2 || !std::ranges::all_of(points->usable, std::identity {}))
-        return std::nullopt;
-    auto const first = points->piece(0, 1);
-    std::string query;
-    append_query_term(query, fmt::format("{0}{0}{1}", first, points->piece(points->size() - 1, 1)));
-    return query;
-}
-
-std::string rows_found_by(std::string_view index)
-{
-    return fmt::format("SELECT rowid FROM {0} WHERE {0} MATCH search_trigrams(?1)", index);
-}
-
-std::string rows_with_text(bool indexed, std::string_view index, std::string_view table, std::string_view column)
-{
-    if (indexed)
-        return rows_found_by(index);
-    return fmt::format("SELECT id FROM {} WHERE {} LIKE ?1 ESCAPE '\\'", table, column);
-}
 
 std::string gated(std::string_view gate, std::string_view from)
 {
@@ -868,12 +763,6 @@ void add_search_functions(sqlite3* handle)
     sqlite3_create_function(handle, "shown_number", 1, kFlags, nullptr, shown_number_function, nullptr, nullptr);
     sqlite3_create_function(handle, "folded_text", 1, kSameAlways, nullptr, folded_text_function, nullptr, nullptr);
     sqlite3_create_function(handle, "shown_word", 1, kSameAlways, nullptr, shown_word, nullptr, nullptr);
-    // Read once at the start of each run as well, so that a statement skips
-    // a scan the search cannot match (and gives FTS5 its query once).
-    sqlite3_create_function(handle, "search_trigrams", 1, kSameAlways, nullptr, index_query<search_trigrams_of>,
-                            nullptr, nullptr);
-    sqlite3_create_function(handle, "search_letters", 1, kSameAlways, nullptr, index_query<search_letters_of>, nullptr,
-                            nullptr);
     sqlite3_create_function(handle, "may_be_in_date", 1, kSameAlways, nullptr, may_be_in_date_function, nullptr,
                             nullptr);
     sqlite3_create_function(handle, "stored_date_time_ranges", 1, kSameAlways, nullptr, stored_date_time_ranges,

@@ -31,10 +31,6 @@
 //  - `folded_text(text)`: the text lower-cased as `folded_text` does;
 //  - `shown_word(key)`: the text a page shows for that locale key
 //    (db/shown_language.hpp);
-//  - `search_trigrams(pattern)`: the text search index query
-//    (`search_trigrams_of`) of the search, NULL when it has none;
-//    `search_letters(pattern)` the same for a search of one or two
-//    characters (`search_letters_of`);
 //  - `search_after_number(pattern)`: what follows the number that begins
 //    the search, as a pattern of texts beginning with it (see
 //    `shown_quantity_possible`);
@@ -136,29 +132,6 @@ std::string holds_undated_text(std::string_view table, std::string_view column);
 // text. A statement that groups rows to test them tests this first, to skip
 // the grouping.
 std::string shown_quantity_possible(std::string_view separator);
-
-// The query of the text search indexes (resources/db/schema/15_text_search.sql)
-// that finds every row whose text, folded as `LIKE` folds it, may contain
-// `search`: all its trigrams that the index folds as this program does. None
-// when the search has no such trigram (shorter than three characters, say):
-// a search then tests every row.
-std::optional<std::string> search_trigrams_of(std::string_view search);
-
-// The same for a search of one or two characters, which has no trigram, in
-// the index of tripled letters (resources/db/schema/17_lot_number_letters.sql):
-// "qqz" for "Qz", "qqq" for "q". None for a longer search, or one holding a
-// character that index folds otherwise.
-std::optional<std::string> search_letters_of(std::string_view search);
-
-// The ids (rowids) of the rows that the text search index `index` finds for
-// the search bound as ?1, through its trigrams (`search_trigrams_of`).
-std::string rows_found_by(std::string_view index);
-
-// The ids of the rows whose text column may contain the search bound as ?1:
-// when `indexed` (the search has `search_trigrams_of`), the rows the table's
-// text search index `index` finds, else every row of `table` whose `column`
-// does.
-std::string rows_with_text(bool indexed, std::string_view index, std::string_view table, std::string_view column);
 
 // `from` (a table and its alias), read only when `gate` holds: a test the
 // same for every row whose subqueries SQLite would run again on each row's

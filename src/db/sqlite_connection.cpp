@@ -304,6 +304,11 @@ void Connection::report_changes() noexcept
 void Connection::limit_statement_time(std::chrono::milliseconds limit)
 {
     m_statement_time_limit = limit;
+    watch_steps();
+}
+
+void Connection::watch_steps()
+{
     sqlite3_progress_handler(m_database.getHandle(), kStepsBetweenClockChecks, &Connection::is_past_deadline, this);
 }
 
@@ -315,7 +320,14 @@ void Connection::start_statement_clock()
 
 int Connection::is_past_deadline(void* self)
 {
-    auto const& connection = *static_cast<Connection const*>(self);
+    auto& connection = *static_cast<Connection*>(self);
+    if (connection.m_steps_left) {
+        *connection.m_steps_left -= kStepsBetweenClockChecks;
+        if (*connection.m_steps_left < 0) {
+            connection.m_steps_ran_out = true;
+            return 1;
+        }
+    }
     if (!connection.m_statement_time_limit
         || sqlite3_txn_state(connection.m_database.getHandle(), nullptr) == SQLITE_TXN_WRITE)
         return 0;
@@ -336,6 +348,8 @@ Result<void> Connection::execute_batch(std::string const& sql)
 }
 
 Result<void> Connection::begin_immediate() { return execute_batch("BEGIN IMMEDIATE"); }
+
+Result<void> Connection::begin_read() { return execute_batch("BEGIN DEFERRED"); }
 
 Result<void> Connection::commit() { return execute_batch("COMMIT"); }
 

@@ -174,6 +174,8 @@ public:
     // The statements that frame a transaction, which change no record by
     // themselves. A savepoint's name is one of the program's own.
     Result<void> begin_immediate();
+    // A read transaction: its statements read one snapshot of the file.
+    Result<void> begin_read();
     Result<void> commit();
     Result<void> rollback();
     Result<void> open_savepoint(std::string_view name);
@@ -197,6 +199,13 @@ public:
     // is not cut short. A write is never cut short, since its transaction
     // holds work that must end whole.
     void limit_statement_time(std::chrono::milliseconds limit);
+
+    // Runs `read` (answering a Result) with its statements held to about
+    // `steps` steps of SQLite's machine in all: answers its result when it
+    // ended within them, none when they ran out first and its statement was
+    // interrupted. For a read that has a cheaper way to try first.
+    template <class F>
+    auto within_steps(std::int64_t steps, F&& read) -> Result<std::optional<typename decltype(read())::value_type>>;
 
     // Lifts the statement time limit while it lives, for the few reads that
     // walk the whole file on purpose (the integrity check, a snapshot).
@@ -268,6 +277,11 @@ private:
     bool m_refuses_writes { false };
     std::optional<std::chrono::milliseconds> m_statement_time_limit;
     std::chrono::steady_clock::time_point m_statement_deadline;
+    // The steps `within_steps` leaves its read, and whether they ran out.
+    std::optional<std::int64_t> m_steps_left;
+    bool m_steps_ran_out { false };
+
+    void watch_steps();
 };
 
 namespace detail {
@@ -306,6 +320,22 @@ void bind_value(SQLite::Statement& statement, int index, std::optional<T> const&
 } // namespace detail
 
 template <class F>
+auto Connection::within_steps(std::int64_t steps, F&& read)
+    -> Result<std::optional<typename decltype(read())::value_type>>
+{
+    watch_steps();
+    m_steps_left = steps;
+    m_steps_ran_out = false;
+    auto result = read();
+    m_steps_left.reset();
+    if (std::exchange(m_steps_ran_out, false))
+        return std::nullopt;
+    if (!result)
+        return std::unexpected(std::move(result.error()));
+    return std::optional(std::move(*result));
+}
+
+template <class F>
 auto Connection::guarded(F&& body) -> Result<decltype(body())>
 {
     ReportOnExit const report { *this };
@@ -318,6 +348,10 @@ auto Connection::guarded(F&& body) -> Result<decltype(body())>
             return body();
         }
     } catch (std::exception const& error) {
+        // A read stopped for its steps (`within_steps`) did not fail: its
+        // caller reads another way, and nothing is logged.
+        if (m_steps_ran_out)
+            return std::unexpected(AppError::validation("the read ran out of its steps"));
         auto failure = database_failure(error);
         if (m_refuses_writes && (failure.code & 0xff) == SQLITE_READONLY)
             return std::unexpected(damaged_file_error());

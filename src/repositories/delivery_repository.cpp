@@ -231,6 +231,7 @@ struct DeliveryStatements {
     std::string count;
     std::array<std::string, 2> indexed_window;
     std::array<std::string, 2> indexed_count;
+    std::string walked_window;
 
     explicit DeliveryStatements(db::ListDescription const& list)
         : window(delivery_window_sql(db::window_sql(list)))
@@ -238,6 +239,7 @@ struct DeliveryStatements {
         , indexed_window { delivery_window_sql(db::indexed_window_sql(list, false)),
                            delivery_window_sql(db::indexed_window_sql(list, true)) }
         , indexed_count { db::indexed_count_sql(list, false), db::indexed_count_sql(list, true) }
+        , walked_window(delivery_window_sql(db::walked_window_sql(list)))
     {
     }
 };
@@ -249,18 +251,32 @@ Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, Deliv
 {
     static DeliveryStatements const list_statements(delivery_list);
     static DeliveryStatements const register_statements(controls_register);
-    auto const& statements = query.controlsRegister.value_or(false) ? register_statements : list_statements;
-    auto const search = db::indexed_search(window.search);
+    auto const in_register = query.controlsRegister.value_or(false);
+    auto const& statements = in_register ? register_statements : list_statements;
+    auto const kept = TRY(db::KeptTextsRead::begin(connection, in_register ? controls_register : delivery_list));
+    auto const search = kept.indexed_search(window.search);
+    auto const plan = search ? TRY(db::indexed_plan(connection, in_register ? controls_register : delivery_list,
+                                                    statements.indexed_count[search->scanned], *search, window,
+                                                    query.dateFrom, query.dateTo, query.compliance, query.inStock))
+                             : db::IndexedPlan {};
     // An indexed search binds the index's query first and the search
-    // lower-cased after the window (its count skips the window's two).
-    auto const bound = search ? std::optional(search->bound) : std::nullopt;
+    // lower-cased after the window (its count skips the window's two); a
+    // plain one binds the search's pattern.
+    auto const bound = search ? std::optional(search->bound) : window.search_pattern();
     auto const folded = search ? std::optional(search->folded) : std::nullopt;
     auto const lines_of = [&](std::string const& sql, auto const&... after) {
         return connection.query<DeliveryRow>(sql, db::read<DeliveryRow>, bound, query.dateFrom, query.dateTo,
                                              query.compliance, query.inStock, window.limit, window.offset, after...);
     };
-    auto rows = TRY(search ? lines_of(statements.indexed_window[search->scanned], folded)
+    auto rows = TRY(search ? db::read_planned(connection, plan,
+                                              [&](bool walked) {
+                                                  return lines_of(walked ? statements.walked_window
+                                                                         : statements.indexed_window[search->scanned],
+                                                                  folded);
+                                              })
                            : lines_of(statements.window));
+    if (plan.total)
+        return DeliveryWindowRows { .rows = std::move(rows), .count = { .total = *plan.total } };
     if (auto const told = window.count_told_by(deliveries_in(rows)))
         return DeliveryWindowRows { .rows = std::move(rows), .count = *told };
     auto const total = search

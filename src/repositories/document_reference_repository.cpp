@@ -238,13 +238,19 @@ Result<std::vector<ReferenceOption>> find_options(db::Connection& connection, st
     auto const* kind = kind_of(reference_table);
     if (!kind)
         return std::vector<ReferenceOption> {};
-    auto const search = db::indexed_search(window.search);
-    if (!search)
+    if (window.search.empty())
         return connection.query<ReferenceOption>(reference_list(*kind, Order::newest).window, db::read<ReferenceOption>,
                                                  nullptr, nullptr, nullptr, window.limit, window.offset);
-    return connection.query<ReferenceOption>(
-        reference_list(*kind, Order::closest).indexed_window[search->scanned], db::read<ReferenceOption>, search->bound,
-        window.search, starts_with_pattern(window.search), window.limit, window.offset, search->folded);
+    auto const& closest = reference_list(*kind, Order::closest);
+    auto const kept = TRY(db::KeptTextsRead::begin(connection, closest.description));
+    auto const search = kept.indexed_search(window.search);
+    if (!search)
+        return connection.query<ReferenceOption>(closest.window, db::read<ReferenceOption>, window.search_pattern(),
+                                                 window.search, starts_with_pattern(window.search), window.limit,
+                                                 window.offset);
+    return connection.query<ReferenceOption>(closest.indexed_window[search->scanned], db::read<ReferenceOption>,
+                                             search->bound, window.search, starts_with_pattern(window.search),
+                                             window.limit, window.offset, search->folded);
 }
 
 std::array<db::ListDescription const*, 3> kept_labels()

@@ -179,17 +179,30 @@ Result<DocumentWindowRows> get_window(db::Connection& connection, ListWindow con
                                                            db::indexed_window_sql(document_list, true) };
     static std::array<std::string, 2> const indexed_count { db::indexed_count_sql(document_list, false),
                                                             db::indexed_count_sql(document_list, true) };
-    auto const search = db::indexed_search(window.search);
+    static std::string const walked_rows = db::walked_window_sql(document_list);
+    auto const kept = TRY(db::KeptTextsRead::begin(connection, document_list));
+    auto const search = kept.indexed_search(window.search);
+    auto const plan = search
+        ? TRY(db::indexed_plan(connection, document_list, indexed_count[search->scanned], *search, window, archive))
+        : db::IndexedPlan {};
     // An indexed search binds the index's query first and the search
-    // lower-cased after the window (its count skips the window's two).
-    auto const bound = search ? std::optional(search->bound) : std::nullopt;
+    // lower-cased after the window (its count skips the window's two); a
+    // plain one binds the search's pattern.
+    auto const bound = search ? std::optional(search->bound) : window.search_pattern();
     auto const folded = search ? std::optional(search->folded) : std::nullopt;
     DocumentWindowRows answer;
-    answer.rows = TRY(search ? connection.query<DocumentRow>(indexed_rows[search->scanned], db::read<DocumentRow>,
-                                                             bound, archive, window.limit, window.offset, folded)
+    answer.rows = TRY(search ? db::read_planned(connection, plan,
+                                                [&](bool walked) {
+                                                    return connection.query<DocumentRow>(
+                                                        walked ? walked_rows : indexed_rows[search->scanned],
+                                                        db::read<DocumentRow>, bound, archive, window.limit,
+                                                        window.offset, folded);
+                                                })
                              : connection.query<DocumentRow>(rows, db::read<DocumentRow>, bound, archive, window.limit,
                                                              window.offset));
-    if (auto const told = window.count_told_by(answer.rows.size()))
+    if (plan.total)
+        answer.count.total = *plan.total;
+    else if (auto const told = window.count_told_by(answer.rows.size()))
         answer.count = *told;
     else
         answer.count.total = TRY(search ? db::count_rows(connection, indexed_count[search->scanned], bound, archive,

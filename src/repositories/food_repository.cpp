@@ -2,7 +2,6 @@
 
 #include "db/list_description.hpp"
 #include "db/row_reading.hpp"
-#include "db/search_functions.hpp"
 #include "ground/text.hpp"
 
 #include <array>
@@ -140,15 +139,6 @@ Result<int> update_purchase_price(db::WriteTransaction& transaction, std::option
                                   std::int64_t id)
 {
     return transaction.execute("UPDATE foods SET purchase_price = ? WHERE id = ?", purchase_price, id);
-}
-
-std::string foods_found_sql(bool indexed, FoodTexts texts)
-{
-    std::string const found = indexed
-        ? "f.id IN (" + db::rows_with_text(true, "food_text_search", "foods", "name") + ") AND "
-        : "";
-    return "SELECT f.id FROM foods f WHERE " + found + "(f.name LIKE ?1 ESCAPE '\\'"
-        + (texts == FoodTexts::kNameAndGtin ? " OR f.gtin LIKE ?1 ESCAPE '\\')" : ")");
 }
 
 Result<bool> food_exists(db::Connection& connection, std::int64_t id)

@@ -38,14 +38,6 @@ Result<std::int64_t> count_matching_foods(db::Connection& connection, ListWindow
 Result<std::optional<Food>> get_food_by_gtin(db::Connection& connection, std::string_view gtin);
 Result<bool> food_exists(db::Connection& connection, std::int64_t id);
 
-// The ids of the foods whose name, or name or GTIN (as the list shows or
-// names them), contains the search bound as ?1, for a list that shows its
-// rows' foods: when `indexed` (the search has `db::search_trigrams_of`),
-// only the foods their text search index finds are tested, else every food
-// is.
-enum class FoodTexts { kName, kNameAndGtin };
-std::string foods_found_sql(bool indexed, FoodTexts texts = FoodTexts::kNameAndGtin);
-
 // Creates an active bought food with a new random UUID from what a delivery
 // line says of it; its allergen links are added apart. Answers its id.
 Result<std::int64_t> insert_bought_food(db::WriteTransaction& transaction, FoodDto const& food, std::int64_t user_id);

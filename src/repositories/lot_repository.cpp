@@ -83,17 +83,13 @@ constexpr std::array kLotGroupSources {
                      .rows = "SELECT first_lot_id FROM lot_groups WHERE unit_of_measure_id = {row}.id" },
 };
 
-// Both lists show the same cells of the same groups, so they share one kept
-// text a group (list_search_service keeps it once).
-constexpr db::ListIndex kLotGroupIndex { .name = "list_search_lot_groups",
-                                         .id = "g.first_lot_id",
-                                         .sources = kLotGroupSources };
-
 // A group comes where its first lot comes in the list of every lot by
 // expiry, food and number; groups alike in all three follow their key, so
 // that windows neither skip nor repeat a group. A group is listed when what
-// its lots received is not 0; `filters` may keep fewer.
-db::ListDescription lot_groups_where(std::string_view filters)
+// its lots received is not 0; `filters` may keep fewer. Both lists show the
+// same cells of the same groups, and each keeps the texts of its own groups
+// under `index`, so that it counts a search's matches among them alone.
+db::ListDescription lot_groups_where(std::string_view filters, std::string_view index)
 {
     return {
         .record = "g.food_id, g.supplier_id, g.number, g.earliest_expiry, g.food_name",
@@ -102,7 +98,7 @@ db::ListDescription lot_groups_where(std::string_view filters)
         .filters = filters,
         .order = "ORDER BY g.earliest_expiry, g.food_name, g.number, g.food_id, g.supplier_id",
         .next_parameter = 2,
-        .index = kLotGroupIndex,
+        .index = { .name = index, .id = "g.first_lot_id", .sources = kLotGroupSources },
     };
 }
 
@@ -138,9 +134,10 @@ Result<std::int64_t> count(db::Connection& connection, std::string const& sql, s
 
 } // namespace
 
-db::ListDescription const lot_storage_list = lot_groups_where("g.received <> 0");
+db::ListDescription const lot_storage_list = lot_groups_where("g.received <> 0", "list_search_lot_groups");
 
-db::ListDescription const lots_to_allocate_list = lot_groups_where("g.received <> 0 AND g.short_lots > 0");
+db::ListDescription const lots_to_allocate_list = lot_groups_where("g.received <> 0 AND g.short_lots > 0",
+                                                                   "list_search_lots_to_allocate");
 
 Result<Lot> get_lot_by_id(db::Connection& connection, std::int64_t lot_id)
 {
@@ -381,11 +378,15 @@ namespace {
 
 // The statements of a search of a trigram or more, through the kept texts.
 struct IndexedGroupStatements {
+    db::ListDescription const& list;
     std::string window;
+    std::string walked_window;
     std::string count;
 
     explicit IndexedGroupStatements(db::ListDescription const& list)
-        : window(lot_group_rows_sql(db::indexed_window_sql(list, false)))
+        : list(list)
+        , window(lot_group_rows_sql(db::indexed_window_sql(list, false)))
+        , walked_window(lot_group_rows_sql(db::walked_window_sql(list)))
         , count(db::indexed_count_sql(list, false))
     {
     }
@@ -404,23 +405,32 @@ Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, Lis
 {
     // A search shorter than a trigram has no help from the index: on nearly
     // every group, walking them in order finds a window soonest.
-    auto const search = db::indexed_search(window.search);
+    auto const kept = TRY(db::KeptTextsRead::begin(connection, awaiting ? lots_to_allocate_list : lot_storage_list));
+    auto const search = kept.indexed_search(window.search);
     auto const indexed = search && !search->scanned;
     LotGroupWindowRows answer;
     auto const read_row = [&](db::Row const& row) { answer.rows.push_back(db::read<LotStorageOverview>(row)); };
+    auto const& statements = indexed_group_statements(awaiting);
+    auto const plan = indexed ? TRY(db::indexed_plan(connection, statements.list, statements.count, *search, window))
+                              : db::IndexedPlan {};
     // An indexed search binds the index's query first and the search
     // lower-cased after the window (its count skips the window's two).
     if (indexed)
-        TRY(connection.for_each_row(indexed_group_statements(awaiting).window, read_row, search->bound, window.limit,
-                                    window.offset, search->folded));
+        answer.rows = TRY(db::read_planned(connection, plan, [&](bool walked) {
+            return connection.query<LotStorageOverview>(walked ? statements.walked_window : statements.window,
+                                                        db::read<LotStorageOverview>, search->bound, window.limit,
+                                                        window.offset, search->folded);
+        }));
     else
         TRY(connection.for_each_row(lot_group_window_statement(awaiting), read_row, window.search_pattern(),
                                     window.limit, window.offset));
-    if (auto const told = window.count_told_by(groups_in(answer.rows)))
+    if (plan.total)
+        answer.count.total = *plan.total;
+    else if (auto const told = window.count_told_by(groups_in(answer.rows)))
         answer.count = *told;
     else if (indexed)
-        answer.count.total = TRY(db::count_rows(connection, indexed_group_statements(awaiting).count, search->bound,
-                                                nullptr, nullptr, search->folded));
+        answer.count.total = TRY(
+            db::count_rows(connection, statements.count, search->bound, nullptr, nullptr, search->folded));
     else
         answer.count.total = TRY(
             db::count_rows(connection, lot_group_count_statement(awaiting), window.search_pattern()));

@@ -85,18 +85,28 @@ Result<RejectedLotWindowRows> get_window(db::Connection& connection, ListWindow 
     static std::string const count_sql = db::count_sql(rejected_lot_list);
     static std::string const indexed_window = db::indexed_window_sql(rejected_lot_list, false);
     static std::string const indexed_count = db::indexed_count_sql(rejected_lot_list, false);
+    static std::string const walked_window = db::walked_window_sql(rejected_lot_list);
     // A search shorter than a trigram has no help from the index: on nearly
     // every row, walking them in order finds a window soonest.
-    auto const search = db::indexed_search(window.search);
+    auto const kept = TRY(db::KeptTextsRead::begin(connection, rejected_lot_list));
+    auto const search = kept.indexed_search(window.search);
     auto const indexed = search && !search->scanned;
+    auto const plan = indexed ? TRY(db::indexed_plan(connection, rejected_lot_list, indexed_count, *search, window))
+                              : db::IndexedPlan {};
     RejectedLotWindowRows answer;
     // An indexed search binds the index's query first and the search
     // lower-cased after the window (its count skips the window's two).
-    answer.rows = TRY(indexed ? connection.query<RejectedLot>(indexed_window, db::read<RejectedLot>, search->bound,
-                                                              window.limit, window.offset, search->folded)
+    answer.rows = TRY(indexed ? db::read_planned(connection, plan,
+                                                 [&](bool walked) {
+                                                     return connection.query<RejectedLot>(
+                                                         walked ? walked_window : indexed_window, db::read<RejectedLot>,
+                                                         search->bound, window.limit, window.offset, search->folded);
+                                                 })
                               : connection.query<RejectedLot>(window_sql, db::read<RejectedLot>,
                                                               window.search_pattern(), window.limit, window.offset));
-    if (auto const told = window.count_told_by(answer.rows.size()))
+    if (plan.total)
+        answer.count.total = *plan.total;
+    else if (auto const told = window.count_told_by(answer.rows.size()))
         answer.count = *told;
     else if (indexed)
         answer.count.total = TRY(

@@ -143,10 +143,11 @@ Result<std::vector<Recall>> list_recall_window(db::Connection& connection, ListW
                                       db::indexed_window_sql(recall_list, true) };
     // An indexed search binds the index's query first and the search
     // lower-cased after the window.
-    if (auto const search = db::indexed_search(window.search))
+    auto const kept = TRY(db::KeptTextsRead::begin(connection, recall_list));
+    if (auto const search = kept.indexed_search(window.search))
         return connection.query<Recall>(indexed[search->scanned], db::read<Recall>, search->bound, window.limit,
                                         window.offset, search->folded);
-    return connection.query<Recall>(plain, db::read<Recall>, nullptr, window.limit, window.offset);
+    return connection.query<Recall>(plain, db::read<Recall>, window.search_pattern(), window.limit, window.offset);
 }
 
 Result<WindowCount> count_matching_recalls(db::Connection& connection, ListWindow const& window, std::size_t rows)
@@ -157,10 +158,11 @@ Result<WindowCount> count_matching_recalls(db::Connection& connection, ListWindo
     static std::array const indexed { db::indexed_count_sql(recall_list, false),
                                       db::indexed_count_sql(recall_list, true) };
     // The count skips the window's two parameters.
-    auto const search = db::indexed_search(window.search);
+    auto const kept = TRY(db::KeptTextsRead::begin(connection, recall_list));
+    auto const search = kept.indexed_search(window.search);
     auto const total = search
         ? TRY(db::count_rows(connection, indexed[search->scanned], search->bound, nullptr, nullptr, search->folded))
-        : TRY(db::count_rows(connection, plain, nullptr));
+        : TRY(db::count_rows(connection, plain, window.search_pattern()));
     return WindowCount { .total = total };
 }
 

@@ -127,6 +127,7 @@ struct SaleStatements {
     std::string count = db::count_sql(sale_list);
     std::array<std::string, 2> indexed_window { sale_window_sql(db::indexed_window_sql(sale_list, false)),
                                                 sale_window_sql(db::indexed_window_sql(sale_list, true)) };
+    std::string walked_window = sale_window_sql(db::walked_window_sql(sale_list));
     std::array<std::string, 2> indexed_count { db::indexed_count_sql(sale_list, false),
                                                db::indexed_count_sql(sale_list, true) };
 };
@@ -241,16 +242,27 @@ Result<std::vector<SaleSummary>> get_sales_with_items(db::Connection& connection
 Result<SaleWindow> get_sale_window(db::Connection& connection, ListWindow const& window)
 {
     static SaleStatements const statements;
-    auto const search = db::indexed_search(window.search);
+    auto const kept = TRY(db::KeptTextsRead::begin(connection, sale_list));
+    auto const search = kept.indexed_search(window.search);
     // An indexed search binds the index's query first and the search
-    // lower-cased after the window (its count skips the window's two).
-    auto const bound = search ? std::optional(search->bound) : std::nullopt;
+    // lower-cased after the window (its count skips the window's two); a
+    // plain one binds the search's pattern.
+    auto const bound = search ? std::optional(search->bound) : window.search_pattern();
+    auto const plan = search
+        ? TRY(db::indexed_plan(connection, sale_list, statements.indexed_count[search->scanned], *search, window))
+        : db::IndexedPlan {};
     std::vector<SaleSummary> rows;
     if (search)
-        TRY(connection.for_each_row(statements.indexed_window[search->scanned], folding_into(rows), bound, window.limit,
-                                    window.offset, search->folded));
+        rows = TRY(db::read_planned(connection, plan, [&](bool walked) -> Result<std::vector<SaleSummary>> {
+            std::vector<SaleSummary> read;
+            TRY(connection.for_each_row(walked ? statements.walked_window : statements.indexed_window[search->scanned],
+                                        folding_into(read), bound, window.limit, window.offset, search->folded));
+            return read;
+        }));
     else
         TRY(connection.for_each_row(statements.window, folding_into(rows), bound, window.limit, window.offset));
+    if (plan.total)
+        return SaleWindow { WindowCount { .total = *plan.total }, std::move(rows) };
     if (auto const told = window.count_told_by(rows.size()))
         return SaleWindow { *told, std::move(rows) };
     auto const total = search ? TRY(db::count_rows(connection, statements.indexed_count[search->scanned], bound,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/list_search_making.hpp"
 #include "db/pool.hpp"
 #include "ground/attempt_throttle.hpp"
 #include "records/company_records.hpp"
@@ -22,10 +23,13 @@ namespace quorbel {
 struct AppState {
     explicit AppState(std::shared_ptr<db::Pool> database_pool)
         : pool(std::move(database_pool))
+        , search_making(pool)
     {
     }
 
     std::shared_ptr<db::Pool> pool;
+    // The making of the lists' kept search texts, beside the other work.
+    db::ListSearchMaking search_making;
     Guarded<std::optional<UserInfo>> current_user;
     // Failed log-ins by the user their nick names, which slow down the next
     // attempts.

@@ -3,15 +3,8 @@
 // A list is one entry of LISTS. QUORBEL_LIST_SEARCH_SEED picks other
 // samples; QUORBEL_LIST_SEARCH_DB names a file made by
 // quorbel_bench_dataset to use instead of making one (the run writes to it).
-import { execFile } from 'node:child_process';
-import { mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
 import { after, before, test } from 'node:test';
-import { promisify } from 'node:util';
-import { call, ownerNick, ownerPassword, startFrame } from './support/frame.mjs';
-import { buildDir } from './support/host.mjs';
-import { checkSearches, openLanDoor, openList, readWholeList, sampleSearches, seededRandom } from './support/list_search.mjs';
+import { checkSearches, openGeneratedFile, openList, readWholeList, sampleSearches, seededRandom } from './support/list_search.mjs';
 
 const LISTS = [
   { name: 'foods', page: 'lots-in', tab: 'listFoodIN', body: 'allFoodInTableBody', pager: 'allFoodInPager',
@@ -49,32 +42,16 @@ const DEPTHS = [50, 150];
 
 let frame;
 let lan;
-let madeFolder;
+let close;
 
 // One year of the wholesale shape: long accented names, quantities in
 // eighths and thirds, thousands of rows in each list.
-async function generatedFile() {
-  if (process.env.QUORBEL_LIST_SEARCH_DB) return process.env.QUORBEL_LIST_SEARCH_DB;
-  madeFolder = await mkdtemp(path.join(tmpdir(), 'quorbel-list-search-'));
-  const file = path.join(madeFolder, 'generated.sqlite3');
-  await promisify(execFile)(path.join(buildDir, 'bench/quorbel_bench_dataset'),
-    [file, '7', '2026-06-30', '--shape', 'wholesale', '--years', '1']);
-  return file;
-}
-
 before(async () => {
-  frame = await startFrame({ database: await generatedFile() });
-  await frame.page.goto(frame.host.origin + '/');
-  await frame.page.locator('#login_button').waitFor();
-  await call(frame.page, 'login', { nick: ownerNick, password: ownerPassword });
-  lan = await openLanDoor(frame.page, frame.host.dataDir);
+  ({ frame, lan, close } = await openGeneratedFile(['7', '2026-06-30', '--shape', 'wholesale', '--years', '1'],
+    process.env.QUORBEL_LIST_SEARCH_DB));
 }, { timeout: 600000 });
 
-after(async () => {
-  await call(frame?.page, 'lan_server_stop').catch(() => {});
-  await frame?.stop();
-  if (madeFolder) await rm(madeFolder, { recursive: true, force: true });
-});
+after(() => close?.());
 
 for (const list of LISTS) {
   test(`the ${list.name} search finds exactly the rows that show the text`, { timeout: 600000 }, async (t) => {

@@ -142,7 +142,7 @@ async function generatedFile() {
   madeFolder = await mkdtemp(path.join(tmpdir(), 'quorbel-list-search-receiving-'));
   const file = path.join(madeFolder, 'generated.sqlite3');
   await promisify(execFile)(path.join(buildDir, 'bench/quorbel_bench_dataset'),
-    [file, '11', LAST_DAY, '--shape', 'wholesale', '--months', '1']);
+    [file, '11', LAST_DAY, '--shape', 'wholesale', '--days', '30']);
   return file;
 }
 

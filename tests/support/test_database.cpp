@@ -1,10 +1,12 @@
 #include "support/test_database.hpp"
 
 #include "app/command_table.hpp"
+#include "db/migrations.hpp"
 #include "ground/logging.hpp"
 #include "services/user_service.hpp"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -49,6 +51,22 @@ std::vector<std::string> names_in(std::filesystem::path const& directory)
     return names;
 }
 
+std::vector<std::string> lost_objects_in(std::filesystem::path const& database)
+{
+    SQLite::Database db(database.string());
+    SQLite::Statement held(db, "SELECT count(*) FROM sqlite_schema WHERE type = ? AND name = ?");
+    std::vector<std::string> found;
+    for (auto const& lost : db::migrations::kLostObjects) {
+        held.bind(1, std::string(lost.type));
+        held.bind(2, std::string(lost.name));
+        held.executeStep();
+        if (held.getColumn(0).getInt() > 0)
+            found.push_back(std::string(lost.type) + " " + std::string(lost.name));
+        held.reset();
+    }
+    return found;
+}
+
 namespace {
 
 // The program's background tasks may be writing when a test reads or writes
@@ -82,6 +100,7 @@ void CoreTest::start(OwnerPassword owner_password)
     settings.acquire_timeout = std::chrono::milliseconds(300);
     auto const ready = app::setup(*m_application, settings);
     ASSERT_TRUE(ready) << ready.error();
+    wait_for_search_texts();
     if (owner_password == OwnerPassword::ForTests)
         set_owner_password(kOwnerPassword);
 }

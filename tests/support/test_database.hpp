@@ -30,6 +30,9 @@ std::filesystem::path built_resource_dir();
 std::string read_file(std::filesystem::path const& path);
 // The names of the entries of `directory`, sorted.
 std::vector<std::string> names_in(std::filesystem::path const& directory);
+// The objects of `database`'s schema that the upgrade of an earlier file
+// drops (db::migrations::kLostObjects), as "type name".
+std::vector<std::string> lost_objects_in(std::filesystem::path const& database);
 
 // Brings a database back to what the template made before it kept the lot
 // groups: no table, views or triggers of theirs.
@@ -49,38 +52,6 @@ inline constexpr char const* kEarlierLotGroups
       "INSERT INTO lot_groups VALUES (999, 999, 'X-9', 999, 1.0, 1); "
       "CREATE TRIGGER lots_group_after_delete AFTER DELETE ON lots BEGIN "
       "DELETE FROM lot_groups WHERE food_id = OLD.food_id AND supplier_id = OLD.supplier_id; END";
-
-// Brings a database back to what the template made before it kept the text
-// search indexes: no index tables, no triggers of theirs.
-inline constexpr char const* kWithoutTextSearch
-    = "DROP TRIGGER lots_number_search_after_insert; DROP TRIGGER lots_number_search_after_delete; "
-      "DROP TRIGGER lots_number_search_after_update; DROP TRIGGER sales_number_search_after_insert; "
-      "DROP TRIGGER sales_number_search_after_delete; DROP TRIGGER sales_number_search_after_update; "
-      "DROP TRIGGER delivery_documents_number_search_after_insert; "
-      "DROP TRIGGER delivery_documents_number_search_after_delete; "
-      "DROP TRIGGER delivery_documents_number_search_after_update; "
-      "DROP TRIGGER delivery_controls_protocol_search_after_insert; "
-      "DROP TRIGGER delivery_controls_protocol_search_after_delete; "
-      "DROP TRIGGER delivery_controls_protocol_search_after_update; DROP TABLE lot_number_search; "
-      "DROP TABLE sale_number_search; DROP TABLE delivery_number_search; DROP TABLE delivery_protocol_search; "
-      "DROP TRIGGER lots_number_letters_after_insert; DROP TRIGGER lots_number_letters_before_delete; "
-      "DROP TRIGGER lots_number_letters_before_update; DROP TRIGGER lots_number_letters_after_update; "
-      "DROP VIEW lot_number_tripled; DROP TABLE lot_number_letters; "
-      "DROP TRIGGER production_batches_text_search_after_insert; "
-      "DROP TRIGGER production_batches_text_search_after_delete; "
-      "DROP TRIGGER production_batches_text_search_after_update; DROP TRIGGER audit_logs_record_search_after_insert; "
-      "DROP TRIGGER audit_logs_record_search_after_delete; DROP TRIGGER audit_logs_record_search_after_update; "
-      "DROP TABLE batch_text_search; DROP TABLE audit_record_search";
-
-// Brings a database back to what the template made before it indexed the
-// labels of the non-conformities: no index tables, view or triggers of theirs.
-inline constexpr char const* kWithoutNonConformitySearch
-    = "DROP TRIGGER non_conformity_search_after_insert; DROP TRIGGER non_conformity_search_before_delete; "
-      "DROP TRIGGER non_conformity_search_before_update; DROP TRIGGER non_conformity_search_after_update; "
-      "DROP TRIGGER non_conformity_search_before_protocol_update; "
-      "DROP TRIGGER non_conformity_search_after_protocol_update; DROP VIEW non_conformity_labels; "
-      "DROP TABLE non_conformity_label_search; DROP TABLE non_conformity_label_letters; "
-      "DROP INDEX idx_delivery_controls_protocol";
 
 // Brings a database back to what the template made before it kept the
 // warehouse's foods' totals: no table, view or triggers of theirs.
@@ -132,6 +103,9 @@ protected:
     // Makes the template's owner the logged-in user without a log-in's slow
     // password check, for tests of what the owner does.
     void act_as_owner();
+    // Waits until the lists' search texts are made: `start` does, so that a
+    // test searches them as a file that has long been open does.
+    void wait_for_search_texts() const { state().search_making.wait_until_idle(); }
     // Gives the owner `password`; `start` gives them `kOwnerPassword`.
     void set_owner_password(std::string const& password) const;
 

@@ -145,6 +145,7 @@ TEST_F(CommandAccessTest, EachCommandIsOpenToItsLevelOnly)
         { "lan_server_info", Level::Anyone },
         { "lan_qr", Level::Anyone },
         { "get_sales", Level::Anyone },
+        { "get_list_search_progress", Level::Anyone },
         { "delete_company", Level::Anyone },
     };
     auto const table = app::build_command_table();

@@ -3,6 +3,7 @@
 #include "db/migrations.hpp"
 #include "ground/atomic_file.hpp"
 #include "services/database_backup_service.hpp"
+#include "support/earlier_search_indexes.hpp"
 #include "support/route_test.hpp"
 #include "support/test_database.hpp"
 
@@ -248,9 +249,7 @@ TEST_F(DatabaseBackupTest, RestoreTakesOnlyTheTemplatesSchemaOrAnEarlierOne)
         { "a backup made before the lot groups", sql(testing::kWithoutLotGroups), "" },
         { "a backup with the lot groups an earlier template kept",
           sql(std::string(testing::kWithoutLotGroups) + "; " + testing::kEarlierLotGroups), "" },
-        { "a backup made before the text search indexes", sql(testing::kWithoutTextSearch), "" },
-        { "a backup made before the non-conformities' labels were indexed", sql(testing::kWithoutNonConformitySearch),
-          "" },
+        { "a backup holding the search indexes an earlier version kept", sql(testing::kEarlierSearchIndexes), "" },
         { "a backup with a search index added", sql("CREATE VIRTUAL TABLE notes USING fts5(text)"),
           "(diversi: table notes)" },
         { "a backup at version 1, before the token table", sql("DROP TABLE access_tokens; PRAGMA user_version = 1"),

@@ -5,6 +5,7 @@
 #include "db/migrations.hpp"
 #include "ground/logging.hpp"
 #include "repositories/audit_log_repository.hpp"
+#include "support/earlier_search_indexes.hpp"
 #include "support/test_database.hpp"
 
 #include <SQLiteCpp/Database.h>
@@ -323,6 +324,7 @@ TEST_F(DatabaseStartTest, DamagedFileThatTheStartWouldChangeIsRefusedAndLeftAsIt
         { "a column the template gained missing", "ALTER TABLE temperature_incident_placements DROP COLUMN wasted" },
         { "an index the template gained missing", "DROP INDEX " + std::string(db::migrations::kAddedIndexes[0].name) },
         { "a table the template gained missing", std::string(testing::kWithoutLotGroups) },
+        { "the search indexes an earlier version kept", testing::kEarlierSearchIndexes },
         { "rollback journal", "PRAGMA journal_mode = DELETE" },
     };
     for (auto const& would : cases) {
@@ -380,33 +382,18 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
         { "before the lot groups were kept", std::string(testing::kWithoutLotGroups) },
         { "with the lot groups an earlier template kept",
           std::string(testing::kWithoutLotGroups) + "; " + testing::kEarlierLotGroups },
-        { "before the text search indexes", std::string(testing::kWithoutTextSearch) },
         { "before the warehouse lot totals were kept", std::string(testing::kWithoutWarehouseLotTotals) },
         { "before the warehouse food totals were kept", std::string(testing::kWithoutWarehouseFoodTotals) },
-        { "before the non-conformities' labels were indexed", std::string(testing::kWithoutNonConformitySearch) },
-        { "before the controls' and rejected lots' texts were indexed",
-          "DROP TRIGGER quality_controls_text_search_after_insert; "
-          "DROP TRIGGER quality_controls_text_search_after_delete; "
-          "DROP TRIGGER quality_controls_text_search_after_update; "
-          "DROP TRIGGER lots_rejected_text_search_after_insert; "
-          "DROP TRIGGER lots_rejected_text_search_after_delete; DROP TRIGGER lots_rejected_text_search_after_update; "
-          "DROP TABLE quality_control_text_search; DROP TABLE rejected_lot_text_search; "
+        { "before the controls were ordered by their protocol", "DROP INDEX idx_delivery_controls_protocol" },
+        { "before the controls and rejected lots were read by date and inspector",
           "DROP INDEX idx_lots_rejected_document_date; DROP INDEX idx_lots_rejected_document_date_undated; "
           "DROP INDEX idx_quality_controls_date_undated; DROP INDEX idx_quality_controls_inspector" },
         { "before the controls' refused lots were kept",
           "DROP TRIGGER quality_control_refused_lots_after_insert; "
           "DROP TRIGGER quality_control_refused_lots_lot_after_update; DROP TABLE quality_control_refused_lots; "
           "DROP INDEX idx_quality_control_lots_outcome" },
-        { "before the documents' and readings' texts were indexed",
-          "DROP TRIGGER documents_text_search_after_insert; DROP TRIGGER documents_text_search_after_delete; "
-          "DROP TRIGGER documents_text_search_after_update; DROP TRIGGER temperature_logs_note_search_after_insert; "
-          "DROP TRIGGER temperature_logs_note_search_after_delete; "
-          "DROP TRIGGER temperature_logs_note_search_after_update; "
-          "DROP TABLE document_text_search; DROP TABLE temperature_note_search; "
+        { "before the documents were read by reference and the readings by undated time",
           "DROP INDEX idx_documents_reference; DROP INDEX idx_temperature_logs_recorded_at_undated" },
-        { "before the foods' texts were indexed",
-          "DROP TRIGGER foods_text_search_after_insert; DROP TRIGGER foods_text_search_after_delete; "
-          "DROP TRIGGER foods_text_search_after_update; DROP TABLE food_text_search" },
     };
     for (auto const& made : cases) {
         SCOPED_TRACE(made.name);
@@ -439,13 +426,40 @@ TEST_F(DatabaseStartTest, DatabaseMadeBeforeTheApplicationIdIsStillOurs)
              { "idx_delivery_documents_received", "idx_sanitization_logs_plan", "idx_sanitization_logs_target",
                "idx_maintenance_logs_target", "idx_lot_groups_listed", "idx_lot_groups_awaiting",
                "idx_lots_rejected_document_date", "idx_quality_controls_inspector", "idx_quality_control_lots_outcome",
-               "idx_documents_reference", "idx_temperature_logs_recorded_at_undated" })
+               "idx_documents_reference", "idx_temperature_logs_recorded_at_undated",
+               "idx_delivery_controls_protocol" })
             EXPECT_TRUE(
                 db.execAndGet(std::string("SELECT count(*) FROM sqlite_schema WHERE type = 'index' AND name = '")
                               + index + "'")
                     .getInt())
                 << index;
     }
+}
+
+// A file of an earlier version holds the trigram indexes its template kept of
+// the lists' texts: its start checks the whole file, then drops them with
+// every view and trigger that kept them, and later writes go on without them.
+TEST_F(DatabaseStartTest, StartDropsTheSearchIndexesOfAnEarlierVersion)
+{
+    auto const earlier = m_temp.path() / "earlier.db";
+    std::filesystem::copy_file(testing::built_resource_dir() / db::connection::kTemplateResource, earlier);
+    SQLite::Database(earlier.string(), SQLite::OPEN_READWRITE)
+        .exec("PRAGMA user_version = 2; " + std::string(db::migrations::kMigrations[1])
+              + testing::kEarlierSearchIndexes);
+    ASSERT_EQ(testing::lost_objects_in(earlier).size(), db::migrations::kLostObjects.size());
+    place_database(earlier);
+
+    start();
+    auto const log = log_text();
+    auto const dropped = log.find("Rimozione degli indici di ricerca non più letti");
+    EXPECT_NE(dropped, std::string::npos);
+    EXPECT_LT(log.find("controllo di integrità completo prima di modificarlo"), dropped);
+    EXPECT_EQ(testing::lost_objects_in(database_path()), std::vector<std::string> {});
+    EXPECT_EQ(user_version(database_path()), 2);
+    execute_sql("INSERT INTO audit_logs (table_name, record_id, operation) VALUES ('lots', '7', 'INSERT'); "
+                "UPDATE audit_logs SET record_id = '8' WHERE record_id = '7'; "
+                "DELETE FROM audit_logs WHERE record_id = '8'");
+    EXPECT_EQ(query_text("SELECT count(*) FROM audit_logs WHERE table_name = 'lots'"), "0");
 }
 
 // A write-ahead log left by an earlier database, with frames that would be
@@ -595,6 +609,8 @@ protected:
         auto const made = app::init_db(m_shell);
         ::testing::internal::GetCapturedStdout();
         ASSERT_TRUE(made) << made.error();
+        // A current file keeps its lists' search texts whole.
+        (*made)->search_making.wait_until_idle();
         (*made)->pool->close();
         insert_rows(database_path(), "a", 3000,
                     "DELETE FROM configurations WHERE key LIKE 'a1%'; "
@@ -1313,8 +1329,8 @@ TEST_F(CoreTest, EveryConnectionServesTheSchemaTheStartUpgraded)
         lent.push_back(*pool().acquire());
         auto& connection = *lent.back();
         ASSERT_TRUE(connection.begin_immediate()) << "connection " << i;
-        EXPECT_TRUE(connection.for_each_row("DELETE FROM lots_rejected WHERE id = 0", [](db::Row const&) {}))
-            << "connection " << i;
+        auto const deleted = connection.for_each_row("DELETE FROM lots_rejected WHERE id = 0", [](db::Row const&) {});
+        EXPECT_TRUE(deleted) << "connection " << i << " " << (deleted ? "" : deleted.error().debug());
         ASSERT_TRUE(connection.rollback());
     }
 }

@@ -78,6 +78,7 @@ protected:
     void set_desktop_language(std::string const& language)
     {
         ASSERT_TRUE(call("set_locale", { { "locale", language } })) << language;
+        wait_for_search_texts();
     }
 
     // Each column's text finds the row exactly when the list says it does,
@@ -181,25 +182,29 @@ TEST_F(DeliveryListTest, ATriggerOfTheKeptListsNamesThatTheProgramDoesNotMakeIsD
 
 // Texts kept by another version of the program, whose statements differ,
 // are made again when the file opens; texts kept in another desktop
-// language wait for the language to be set.
+// language wait for the language to be set, and meanwhile the list is
+// searched without them.
 TEST_F(DeliveryListTest, TextsKeptByOtherStatementsAreMadeAgainAtOpen)
 {
     Json const in_list { { "inStock", true } };
     auto const one = std::make_pair(std::int64_t { 1 }, std::int64_t { 1 });
-    auto const none = std::make_pair(std::int64_t { 0 }, std::int64_t { 0 });
     auto const open = [&] {
         auto const kept = list_search_service::keep_search_indexes(pool(), db::KeptWhen::missing);
         ASSERT_TRUE(kept) << kept.error().description();
     };
+    auto const kept_text = [&] { return query_text("SELECT text FROM list_search_deliveries"); };
     execute_sql("UPDATE list_search_deliveries SET text = 'altro'");
     execute_sql("UPDATE list_search_made SET made = 'altra ' || substr(made, instr(made, ' ') + 1)");
     open();
+    EXPECT_NE(kept_text(), "altro");
     EXPECT_EQ(found("ddt1", in_list), one);
     execute_sql("UPDATE list_search_deliveries SET text = 'altro'");
     execute_sql("UPDATE list_search_made SET made = substr(made, 1, instr(made, ' ')) || 'altra'");
     open();
-    EXPECT_EQ(found("ddt1", in_list), none);
+    EXPECT_EQ(kept_text(), "altro");
+    EXPECT_EQ(found("ddt1", in_list), one);
     set_desktop_language("it");
+    EXPECT_NE(kept_text(), "altro");
     EXPECT_EQ(found("ddt1", in_list), one);
 }
 

@@ -1,6 +1,7 @@
 #include "db/migrations.hpp"
 #include "services/document_service.hpp"
 #include "support/asset_test.hpp"
+#include "support/earlier_search_indexes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -621,7 +622,8 @@ TEST_F(DocumentTest, LotSuggestionsAmongManyLotsAreThoseEveryLabelGives)
 // Non-conformities are found through the index of their labels and the
 // protocols' own index, or walked newest first: whichever way, the
 // suggestions are those that testing every label gives, also after their
-// lines and controls change, and in a file made before the index.
+// lines and controls change, and in a file of an earlier version, whose
+// trigram indexes of the labels its start drops.
 TEST_F(DocumentTest, NonConformitySuggestionsAmongManyLinesAreThoseEveryLabelGives)
 {
     add_referable_records();
@@ -695,9 +697,13 @@ TEST_F(DocumentTest, NonConformitySuggestionsAmongManyLinesAreThoseEveryLabelGiv
     };
     EXPECT_GT(expect_plain_suggestions(non_conformities, changed, "after changes"), 4);
 
-    execute_sql(testing::kWithoutNonConformitySearch);
+    execute_sql(testing::kEarlierSearchIndexes);
     ASSERT_TRUE(db::migrations::run_migrations(pool()));
-    EXPECT_GT(expect_plain_suggestions(non_conformities, changed, "in a file opened from before the index"), 4);
+    EXPECT_GT(expect_plain_suggestions(non_conformities, changed, "in a file of an earlier version"), 4);
+    execute_sql("UPDATE delivery_control_issues SET description = 'Odore forte' WHERE id = 11;"
+                "UPDATE delivery_controls SET protocol_number = 'RC-00021' WHERE id = 21");
+    std::vector<std::string> const written { "Odore forte", "nuovo-1] ", "RC-00021" };
+    EXPECT_GT(expect_plain_suggestions(non_conformities, written, "written in a file of an earlier version"), 0);
 }
 
 TEST_F(DocumentTest, TheOpenerReachesALanClientsPathOnlyInsideTheArchive)

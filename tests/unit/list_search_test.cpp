@@ -11,9 +11,12 @@
 #include "repositories/inventory_repository.hpp"
 #include "repositories/recipe_lookup_repository.hpp"
 #include "support/delivery_fixture.hpp"
+#include "support/earlier_search_indexes.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -21,6 +24,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -107,6 +111,14 @@ protected:
             + lot + ", " + user + ");");
     }
 
+    // A client of the run's LAN server. Its reads are large and sanitized,
+    // and a machine under load may take more than the client's usual few
+    // seconds to answer them: these tests look at what comes back, not when.
+    testing::HttpsClient lan_client() const
+    {
+        return testing::HttpsClient(m_port, { .timeout = std::chrono::seconds(120) });
+    }
+
     // How many rows a window of the list holds for the search, at the
     // desktop and over the LAN, with the list's own `filter` too. A list
     // answered as an array of rows is counted so.
@@ -121,7 +133,7 @@ protected:
         }
         auto const desktop = call(command, arguments);
         EXPECT_TRUE(desktop) << command << " " << search << " " << desktop.error().dump();
-        testing::HttpsClient client(m_port);
+        auto client = lan_client();
         target += "limit=50&search=" + query_escaped(search);
         auto const reply = client.get(target, m_token);
         EXPECT_TRUE(reply && reply->status == 200) << target << " " << (reply ? reply->body : "");
@@ -142,7 +154,7 @@ protected:
         std::string target = route + "?";
         for (auto const& [key, value] : arguments.items())
             target += key + "=" + (value.is_string() ? query_escaped(value.get<std::string>()) : value.dump()) + "&";
-        auto const reply = testing::HttpsClient(m_port).get(target, m_token);
+        auto const reply = lan_client().get(target, m_token);
         EXPECT_TRUE(reply && reply->status == 200) << target << " " << (reply ? reply->body : "");
         auto const lan = reply && reply->status == 200 ? Json::parse(reply->body) : Json::object();
         auto const answer = desktop ? *desktop : Json::object();
@@ -211,6 +223,7 @@ protected:
     void set_desktop_language(std::string const& language)
     {
         ASSERT_TRUE(call("set_locale", { { "locale", language } })) << language;
+        wait_for_search_texts();
     }
 };
 
@@ -895,6 +908,47 @@ TEST_F(ListSearchTest, SalesOnAShareOfTheLatestCountAlike)
     }
 }
 
+// A search whose matches all lie at the far end of the list's order: a
+// fifth of 28,000 sales, the oldest ones, beside the same fifth spread
+// evenly. The count foretells a short walk, which for the oldest finds none
+// of them for thousands of rows; the window still holds the very sales it
+// matches, in order, wherever it lies, counted alike. Asked at both doors.
+TEST_F(ListSearchTest, AWindowOfMatchesCrowdedAtTheEndOfTheOrderHoldsItsOwnSales)
+{
+    auto const bar = std::to_string(add_company("Bar Prova"));
+    auto const spread = std::to_string(add_company("Bar Sparso"));
+    execute_sql("WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 28000) "
+                "INSERT INTO sales (customer_id, document_number, sale_date) SELECT "
+                + std::to_string(m_supplier) + ", 'W' || i, '2026-01-01' FROM n; UPDATE sales SET customer_id = " + bar
+                + ", sale_date = '2024-01-01' WHERE id IN (SELECT id FROM sales WHERE document_number GLOB 'W*' "
+                  "ORDER BY id LIMIT 5600); UPDATE sales SET customer_id = "
+                + spread + " WHERE id % 5 = 0 AND document_number GLOB 'W*'");
+    // Texts made again, so that no row is read by its text as it is now.
+    set_desktop_language("en");
+    auto const ids_of = [&](std::string const& query) {
+        SQLite::Database file(database_path().string());
+        SQLite::Statement statement(file, query);
+        std::vector<std::int64_t> ids;
+        while (statement.executeStep())
+            ids.push_back(statement.getColumn(0).getInt64());
+        return ids;
+    };
+    for (auto const& [customer, search] : { std::pair { bar, "Bar Prova" }, std::pair { spread, "Bar Sparso" } }) {
+        auto const matching = scalar("SELECT COUNT(*) FROM sales WHERE customer_id = " + customer);
+        for (std::int64_t const offset : { std::int64_t { 0 }, std::int64_t { 1000 }, matching - 10 }) {
+            auto const answer = answered("get_sales", "/api/sales",
+                                         { { "offset", offset }, { "limit", 50 }, { "search", search } });
+            auto const ids = ids_of("SELECT id FROM sales WHERE customer_id = " + customer
+                                    + " ORDER BY sale_date DESC, id DESC LIMIT 50 OFFSET " + std::to_string(offset));
+            std::vector<std::int64_t> found;
+            for (auto const& row : answer.value("rows", Json::array()))
+                found.push_back(row.value("id", std::int64_t { -1 }));
+            EXPECT_EQ(found, ids) << search << " " << offset;
+            EXPECT_EQ(answer.value("total", std::int64_t { -1 }), matching) << search << " " << offset;
+        }
+    }
+}
+
 // A search on one sale in five ("Bar Prova") among 28,000 holds, in every
 // window, the very sales it matches in the list's order, wherever the
 // window lies: at the head, twenty windows in (reached by testing the
@@ -1234,7 +1288,7 @@ TEST_F(ListSearchTest, GroupsOfTheFoundCountOnceWhereverTheyLie)
 // its words, by accented capitals, or by a piece whose every trigram holds an
 // "i" (which the index folds otherwise: no trigram to look up, so every row
 // is tested); a number written, changed or deleted after the index was made;
-// a file opened from before the index. Dates and quantities as shown are
+// a file of an earlier version, whose trigram indexes its start drops. Dates and quantities as shown are
 // still found where the scans a search cannot match are skipped. 300 rows newer than the fixture's in
 // each list keep the searched rows away from the head of the list, where a
 // search tests rows in the list's order instead. Asked at both doors.
@@ -1359,17 +1413,23 @@ TEST_F(ListSearchTest, NumbersAreFoundThroughTheTextIndex)
     internal_lot(9999, "Xy");
     expect_found({ { "kw", -1, -1, -1, 0 }, { "xY", -1, -1, -1, 1 } }, "deleted and its id given again");
 
-    execute_sql(testing::kWithoutTextSearch);
-    {
+    execute_sql(testing::kEarlierSearchIndexes);
+    auto const is_current = [&]() -> std::optional<bool> {
         auto connection = pool().acquire();
-        ASSERT_TRUE(connection);
+        if (!connection)
+            return std::nullopt;
         auto const current = db::migrations::is_current(**connection);
-        ASSERT_TRUE(current);
-        EXPECT_FALSE(*current);
-    }
+        return current ? std::optional(*current) : std::nullopt;
+    };
+    EXPECT_EQ(is_current(), false);
     ASSERT_TRUE(db::migrations::run_migrations(pool()));
-    expect_found(numbers, "in a file opened from before the index");
-    expect_protocol_in_register("in a file opened from before the index");
+    EXPECT_EQ(is_current(), true) << "the earlier indexes are gone";
+    expect_found(numbers, "in a file of an earlier version");
+    expect_protocol_in_register("in a file of an earlier version");
+    execute_sql("UPDATE lots SET number = 'Zw' WHERE id = 9999; UPDATE sales SET document_number = 'Ricevuta "
+                "OSLO-5521' WHERE id = 1");
+    expect_found({ { "xy", -1, -1, -1, 0 }, { "zW", -1, -1, -1, 1 }, { "oslo-552", 1, -1, -1 } },
+                 "written in a file of an earlier version");
 }
 
 // The search functions themselves, on a connection of the program's pool,
@@ -1425,15 +1485,6 @@ TEST_F(ListSearchTest, SearchFunctionsFoldLettersAndReadShownForms)
         { "shown_word('qc-outcome-partial')", "PARZIALE" },
         { "shown_word('yes')", "Sì" },
         { "quote(shown_word('greeting'))", "NULL" },
-        // The index query: every trigram, folded; none with an "i", none
-        // for fewer than three characters.
-        { "search_trigrams('%CAFFÈ%')", "\"caf\" \"aff\" \"ffè\"" },
-        { "search_trigrams('%a\"bc%')", "\"a\"\"b\" \"\"\"bc\"" },
-        { "search_trigrams('%Cliente 7%')", "\"ent\" \"nte\" \"te \" \"e 7\"" },
-        { "search_trigrams('%50\\%x%')", "\"50%\" \"0%x\"" },
-        { "quote(search_trigrams('%ab%'))", "NULL" },
-        { "quote(search_trigrams('%Ciao%'))", "NULL" },
-        { "quote(search_trigrams('%ΣΟΦΊΑ%'))", "NULL" },
         // What a quantity's unit must begin with, after the search's number.
         { "search_after_number('%5 kg%')", " kg%" },
         { "search_after_number('%31234/24%')", "/24%" },
@@ -1642,7 +1693,7 @@ TEST_F(ListSearchTest, ALongSearchIsRefusedAtBothDoorsWhileOtherReadsGoOn)
         return fmt::format("invalid length {}, expected a `search` of at most 500 characters", characters);
     };
     auto const lan_refusal = [&](std::string const& search) {
-        auto const reply = testing::HttpsClient(m_port).get("/api/deliveries?limit=50&search=" + search, m_token);
+        auto const reply = lan_client().get("/api/deliveries?limit=50&search=" + search, m_token);
         return reply ? fmt::format("{} {}", reply->status, reply->body) : std::string("no reply");
     };
     constexpr int kCallsPerDoor = 5;

@@ -170,6 +170,7 @@ protected:
     void set_desktop_language(std::string const& language)
     {
         ASSERT_TRUE(call("set_locale", { { "locale", language } })) << language;
+        wait_for_search_texts();
     }
 
     // GA-1's lot expiring on 01/02/2026, and GC-3's lot.
@@ -376,8 +377,8 @@ TEST_F(LotListsTest, GroupWindowsFollowEachOtherWithTheirCount)
 
 // The kept texts follow a write to each table the lists show: for the
 // storage tab a food, a supplier or a unit renamed, a quantity received
-// changed, a lot renumbered, its expiry moved, a placement made and a lot
-// deleted; a rejected lot changed or deleted. Each time the new text finds
+// changed, a lot renumbered, its expiry moved, a placement made, completed
+// and shrunk, and a lot deleted; a rejected lot changed or deleted. Each time the new text finds
 // the row and the old one finds nothing, first as the rows are now (the
 // write marked them), then from the kept texts once a write of the program
 // has written them again; the desktop language makes them again in its
@@ -413,6 +414,14 @@ TEST_F(LotListsTest, TheKeptTextsFollowEveryWriteTheyShow)
               + ", 50, 2, '2026-01-01 08:00:00')",
           "storage",
           { { "25,00%", { "GC-4" } }, { "0,00%", { "GB-2" } } } },
+        // A group placed whole leaves the lots to allocate, and comes back
+        // when its placement shrinks: found and counted as it is listed.
+        { "UPDATE lot_storage SET quantity = 8 WHERE lot_id = " + id(m_unplaced),
+          "to-allocate",
+          { { "gc-4", {} }, { "100,00%", {} } } },
+        { "UPDATE lot_storage SET quantity = 2 WHERE lot_id = " + id(m_unplaced),
+          "to-allocate",
+          { { "gc-4", { "GC-4" } }, { "25,00%", { "GC-4" } } } },
         { "DELETE FROM lot_storage WHERE lot_id = " + id(m_second) + "; DELETE FROM inventory_movements WHERE lot_id = "
               + id(m_second) + "; DELETE FROM lots WHERE id = " + id(m_second),
           "storage",

@@ -59,6 +59,7 @@ protected:
     void set_desktop_language(std::string const& language)
     {
         ASSERT_TRUE(call("set_locale", { { "locale", language } })) << language;
+        wait_for_search_texts();
     }
 };
 

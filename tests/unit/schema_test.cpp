@@ -48,6 +48,14 @@ TEST(SchemaTemplateTest, TemplateIsConsistentAndUnversioned)
     EXPECT_FALSE(db.tableExists("access_tokens"));
 }
 
+// The template holds nothing that the upgrade of an earlier file drops: a
+// new file would lose it at its first start.
+TEST(SchemaTemplateTest, TemplateHoldsNothingTheUpgradeDrops)
+{
+    EXPECT_EQ(testing::lost_objects_in(testing::built_resource_dir() / db::connection::kTemplateResource),
+              std::vector<std::string> {});
+}
+
 // Every trigger of the schema, the table it fires on and the tables its body
 // writes, against the one map of kept tables: a trigger added, renamed or
 // pointed at another table without the map fails here.
@@ -161,7 +169,6 @@ TEST_F(SchemaTest, EveryTableExistsAfterMigration)
         "food_allergens",
         "food_categories",
         "food_components",
-        "food_text_search",
         "foods",
         "inventory_movements",
         "issue_categories",
@@ -210,22 +217,9 @@ TEST_F(SchemaTest, EveryTableExistsAfterMigration)
         "users",
         "warehouse_lot_totals",
         "warehouse_food_totals",
-        "lot_number_search",
-        "sale_number_search",
-        "delivery_number_search",
-        "delivery_protocol_search",
-        "lot_number_letters",
-        "batch_text_search",
-        "audit_record_search",
-        "non_conformity_label_search",
-        "non_conformity_label_letters",
-        "quality_control_text_search",
-        "rejected_lot_text_search",
         "quality_control_refused_lots",
-        "document_text_search",
-        "temperature_note_search",
     };
-    ASSERT_EQ(expected.size(), 81U);
+    ASSERT_EQ(expected.size(), 67U);
     // A search index's own (shadow) tables are made by the index; the lists'
     // kept search texts by the program on its start (db/list_search_index.hpp).
     EXPECT_EQ(column_values(db(),

@@ -353,5 +353,26 @@ TEST_F(WriteTransactionTest, ARunawayReadIsInterruptedWhileWritesAndWholeFileWal
     EXPECT_EQ(committed_notes(), (std::vector<std::string> { std::to_string(kLongCount) }));
 }
 
+// A read given a number of steps ends with its answer when it needs fewer,
+// and with none when they run out, without failing: the connection then
+// reads on as before, the time limit alone holding it.
+TEST_F(WriteTransactionTest, AReadHeldToItsStepsEndsWithoutAnAnswerWhenTheyRunOut)
+{
+    auto connection = pool().acquire();
+    ASSERT_TRUE(connection);
+    auto const counted = [&](std::int64_t last) {
+        return (*connection)->query_optional<std::int64_t>(counting_to(last), [](db::Row const& row) {
+            return row.integer("counted");
+        });
+    };
+    auto const within = (*connection)->within_steps(1'000'000, [&] { return counted(10); });
+    ASSERT_TRUE(within) << within.error().description();
+    EXPECT_EQ(*within, std::optional(std::optional<std::int64_t>(10)));
+    auto const ran_out = (*connection)->within_steps(1'000'000, [&] { return counted(10'000'000); });
+    ASSERT_TRUE(ran_out) << ran_out.error().description();
+    EXPECT_EQ(*ran_out, std::nullopt);
+    EXPECT_EQ(count_on(**connection, counting_to(1'000'000)), "1000000");
+}
+
 } // namespace
 } // namespace quorbel

@@ -3,7 +3,8 @@
 // goes through a desktop command; the page keeps the last answer of each list
 // and the edit id of each form.
 import { invoke } from "../../scripts/bridge.js";
-import { wireTabs } from "../../scripts/page-tabs.js";
+import { formOn } from "../../scripts/asset-forms.js";
+import { HEADING_FROM_TAB, wireTabs } from "../../scripts/page-tabs.js";
 import { openDepartmentsTab } from "./departments.js";
 import { openEquipmentTab } from "./equipment.js";
 import { openMaintenanceLogTab } from "./maintenance-log.js";
@@ -43,18 +44,18 @@ function newAssetsState() {
 // Each tab: its `section` (the tab's data-divToShow), the field that takes
 // the focus when it opens, `wire()` once a visit, `load()` of its list, and
 // optionally `onOpen()`.
-function openTabs(state) {
-  const choices = openSharedChoices({ state });
-  const issueRows = openSanitizationIssues({ state });
+function openTabs(state, form) {
+  const choices = openSharedChoices({ state, form });
+  const issueRows = openSanitizationIssues({ state, form });
   const tabs = {
-    departments: openDepartmentsTab({ state }),
-    equipment: openEquipmentTab({ state }),
-    storageTypes: openStorageTypesTab({ state }),
-    storageUnits: openStorageUnitsTab({ state }),
-    maintenancePlans: openMaintenancePlansTab({ state, choices }),
-    maintenanceLog: openMaintenanceLogTab({ state, choices }),
-    sanitizationPlans: openSanitizationPlansTab({ state, choices }),
-    sanitizationLog: openSanitizationLogTab({ state, choices, issueRows }),
+    departments: openDepartmentsTab({ state, form }),
+    equipment: openEquipmentTab({ state, form }),
+    storageTypes: openStorageTypesTab({ state, form }),
+    storageUnits: openStorageUnitsTab({ state, form }),
+    maintenancePlans: openMaintenancePlansTab({ state, form, choices }),
+    maintenanceLog: openMaintenanceLogTab({ state, form, choices }),
+    sanitizationPlans: openSanitizationPlansTab({ state, form, choices }),
+    sanitizationLog: openSanitizationLogTab({ state, form, choices, issueRows }),
   };
   // The lists load in these stages, each stage's loads side by side.
   const loadStages = [
@@ -66,16 +67,17 @@ function openTabs(state) {
   return { all: Object.values(tabs), loadStages };
 }
 
-export const init = pageInit(async () => {
+export const init = pageInit(async (root) => {
   const state = newAssetsState();
-  const tabs = openTabs(state);
+  const form = formOn(root);
+  const tabs = openTabs(state, form);
   state.logged_user = await invoke("get_logged_user");
-  wireControls(tabs.all);
+  wireControls(root, tabs.all);
   for (const stage of tabs.loadStages) await Promise.all(stage.map((load) => load()));
-  document.getElementById("page_title").textContent = document.getElementById("page_title_hidden").textContent;
+  document.getElementById("page_title").textContent = form.own("page_title_hidden").textContent;
 });
 
-function wireControls(tabs) {
-  wireTabs(tabs);
+function wireControls(root, tabs) {
+  wireTabs(tabs, HEADING_FROM_TAB, root);
   for (const tab of tabs) tab.wire();
 }

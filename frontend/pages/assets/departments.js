@@ -1,16 +1,16 @@
 // The departments tab of the assets page.
-import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, yesNoText } from "../../scripts/table-cells.js";
-import { ADD, byId, clearFields, deleteWith, fillOptions, fillTable, isActive, optionalText, saveWith, setAddMode, setEditMode, showFields, trimmed } from "../../scripts/asset-forms.js";
+import { ADD, byId, deleteWith, fillOptions, isActive } from "../../scripts/asset-forms.js";
 
 // One opening of the page: the tab's list and the record on its form.
-export function openDepartmentsTab({ state }) {
+export function openDepartmentsTab({ state, form }) {
+  const { own, clearFields, fillTable, optionalText, saveWith, setAddMode, setEditMode, showFields, trimmed } = form;
   const departmentsTab = {
     section: "departments",
     focus: "departmentCode",
     wire() {
-      el("departmentSaveButton").addEventListener("click", saveDepartment);
+      own("departmentSaveButton").addEventListener("click", saveDepartment);
     },
     load: loadDepartments,
   };
@@ -26,7 +26,7 @@ export function openDepartmentsTab({ state }) {
       textCell(yesNoText(isActive(row)), "centered"),
     ], deleteDepartment, editDepartment);
     const active = state.departments.filter(isActive).map((row) => [row.id, row.name]);
-    fillOptions(el("equipmentDepartment"), active, "—");
+    fillOptions(own("equipmentDepartment"), active, "—");
   }
 
   function resetDepartmentForm() {

@@ -1,8 +1,7 @@
 // The equipment tab of the assets page.
-import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, yesNoText } from "../../scripts/table-cells.js";
-import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, isActive, labelOf, optionalId, optionalNumber, optionalText, saveWith, setAddMode, setEditMode, showFields, translated, trimmed } from "../../scripts/asset-forms.js";
+import { ADD, byId, chooseKeeping, deleteWith, fillOptions, isActive, labelOf, translated } from "../../scripts/asset-forms.js";
 
 const EQUIPMENT_TYPES = [
   ["oven", "equipment-type-oven"],
@@ -19,11 +18,11 @@ const EQUIPMENT_TYPES = [
 const EQUIPMENT_TEXT_FIELDS = ["equipmentCode", "equipmentName", "equipmentBrand", "equipmentModel", "equipmentSerial",
   "equipmentLocation", "equipmentPurchaseDate", "equipmentMaintenance", "equipmentNotes"];
 
-function equipmentOfForm() {
+function equipmentOfForm({ own, trimmed, optionalId, optionalNumber, optionalText }) {
   return {
     code: trimmed("equipmentCode"),
     name: trimmed("equipmentName"),
-    equipment_type: el("equipmentType").value,
+    equipment_type: own("equipmentType").value,
     department_id: optionalId("equipmentDepartment"),
     brand: optionalText("equipmentBrand"),
     model: optionalText("equipmentModel"),
@@ -36,13 +35,14 @@ function equipmentOfForm() {
 }
 
 // One opening of the page: the tab's list and the record on its form.
-export function openEquipmentTab({ state }) {
+export function openEquipmentTab({ state, form }) {
+  const { own, clearChoices, clearFields, fillTable, saveWith, setAddMode, setEditMode, showFields } = form;
   const equipmentTab = {
     section: "equipment",
     focus: "equipmentCode",
     wire() {
-      fillOptions(el("equipmentType"), translated(EQUIPMENT_TYPES));
-      el("equipmentSaveButton").addEventListener("click", saveEquipment);
+      fillOptions(own("equipmentType"), translated(EQUIPMENT_TYPES));
+      own("equipmentSaveButton").addEventListener("click", saveEquipment);
     },
     load: loadEquipment,
   };
@@ -66,13 +66,13 @@ export function openEquipmentTab({ state }) {
 
   function resetEquipmentForm() {
     clearFields(EQUIPMENT_TEXT_FIELDS);
-    el("equipmentType").value = "oven";
+    own("equipmentType").value = "oven";
     clearChoices(["equipmentDepartment"]);
     setAddMode(state, "editEquipmentId", "equipmentSaveButton", ADD, "equipmentCode");
   }
 
   function saveEquipment() {
-    const equipment = equipmentOfForm();
+    const equipment = equipmentOfForm(form);
     const editing = state.editEquipmentId;
     return saveWith({
       checks: [
@@ -101,9 +101,9 @@ export function openEquipmentTab({ state }) {
       equipmentPurchaseDate: "purchase_date",
       equipmentNotes: "notes",
     });
-    el("equipmentType").value = item.equipment_type;
-    chooseKeeping(el("equipmentDepartment"), item.department_id, item.department_name);
-    el("equipmentMaintenance").value = item.maintenance_interval_days ? String(item.maintenance_interval_days) : "";
+    own("equipmentType").value = item.equipment_type;
+    chooseKeeping(own("equipmentDepartment"), item.department_id, item.department_name);
+    own("equipmentMaintenance").value = item.maintenance_interval_days ? String(item.maintenance_interval_days) : "";
     setEditMode(state, "editEquipmentId", item.id, "equipmentSaveButton", "equipmentCode");
   }
 

@@ -1,11 +1,10 @@
 // The maintenance-log tab of the assets page: the maintenance carried out,
 // listed newest first and read in windows.
-import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell } from "../../scripts/table-cells.js";
-import { chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, labelOf, optionalId, optionalNumber, optionalText, SAVE, saveWith, setAddMode, setEditMode, showFields, translated, trimmed, windowedTable } from "../../scripts/asset-forms.js";
+import { chooseKeeping, deleteWith, fillOptions, labelOf, SAVE, translated } from "../../scripts/asset-forms.js";
 import { hasTarget, MAINTENANCE_TYPES, resetTargetFields } from "./maintenance-targets.js";
-import { targetIds, targetReference } from "./shared-choices.js";
+import { targetReference } from "./shared-choices.js";
 import { formatDateTime, formatQuantity } from "../../scripts/formats.js";
 
 function logCells(row) {
@@ -20,7 +19,9 @@ function logCells(row) {
 }
 
 // One opening of the page: the tab's list and the record on its form.
-export function openMaintenanceLogTab({ state, choices }) {
+export function openMaintenanceLogTab({ state, form, choices }) {
+  const { own, clearChoices, clearFields, optionalId, optionalNumber, optionalText, saveWith, setAddMode, setEditMode,
+    showFields, trimmed, windowedTable } = form;
   // Made afresh each time the page opens, on that opening's elements.
   let logs;
   const maintenanceLogTab = {
@@ -30,9 +31,9 @@ export function openMaintenanceLogTab({ state, choices }) {
       logs = windowedTable({ command: "get_maintenance_logs", bodyId: "maintenanceLogsTableBody",
         pagerId: "maintenanceLogsPager", columns: 8, cellsOf: logCells, onDelete: deleteMaintenanceLog,
         onEdit: editMaintenanceLog });
-      fillOptions(el("logType"), translated(MAINTENANCE_TYPES));
-      el("maintLogSaveButton").addEventListener("click", saveMaintenanceLog);
-      el("logTargetType").addEventListener("change", () => choices.rebuildTargets("log"));
+      fillOptions(own("logType"), translated(MAINTENANCE_TYPES));
+      own("maintLogSaveButton").addEventListener("click", saveMaintenanceLog);
+      own("logTargetType").addEventListener("change", () => choices.rebuildTargets("log"));
     },
     load: loadMaintenanceLogs,
     onOpen: () => choices.rebuildTargets("log"),
@@ -46,20 +47,20 @@ export function openMaintenanceLogTab({ state, choices }) {
   }
 
   function resetMaintenanceLogForm() {
-    resetTargetFields(choices, "log");
+    resetTargetFields(form, choices, "log");
     clearFields(["logPerformedAt", "logCost", "logDescription", "logPartsReplaced", "logNotes"]);
     clearChoices(["logPerformedBy"]);
     setAddMode(state, "editMaintLogId", "maintLogSaveButton", SAVE, "logPerformedAt");
   }
 
   function saveMaintenanceLog() {
-    const target = targetIds("log");
+    const target = choices.targetIds("log");
     const log = {
       ...target,
-      maintenance_type: el("logType").value,
+      maintenance_type: own("logType").value,
       description: trimmed("logDescription"),
       performed_by: optionalId("logPerformedBy"),
-      performed_at: el("logPerformedAt").value,
+      performed_at: own("logPerformedAt").value,
       scheduled_date: null,
       next_due_date: null,
       cost: optionalNumber("logCost"),
@@ -85,15 +86,15 @@ export function openMaintenanceLogTab({ state, choices }) {
 
   function editMaintenanceLog(log) {
     choices.showTarget("log", log);
-    el("logType").value = log.maintenance_type;
-    chooseKeeping(el("logPerformedBy"), log.performed_by, log.performed_by_name);
+    own("logType").value = log.maintenance_type;
+    chooseKeeping(own("logPerformedBy"), log.performed_by, log.performed_by_name);
     showFields(log, {
       logPerformedAt: "performed_at",
       logDescription: "description",
       logPartsReplaced: "parts_replaced",
       logNotes: "notes",
     });
-    el("logCost").value = log.cost ? String(log.cost) : "";
+    own("logCost").value = log.cost ? String(log.cost) : "";
     setEditMode(state, "editMaintLogId", log.id, "maintLogSaveButton", "logPerformedAt");
   }
 

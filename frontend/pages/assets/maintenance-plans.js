@@ -1,20 +1,21 @@
 // The maintenance-plans tab of the assets page: the recurring maintenance.
-import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, yesNoText } from "../../scripts/table-cells.js";
-import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, isActive, labelOf, optionalId, optionalText, saveWith, setAddMode, setEditMode, showFields, translated } from "../../scripts/asset-forms.js";
+import { ADD, byId, chooseKeeping, deleteWith, fillOptions, isActive, labelOf, translated } from "../../scripts/asset-forms.js";
 import { hasTarget, MAINTENANCE_TYPES, resetTargetFields } from "./maintenance-targets.js";
-import { targetIds, targetReference } from "./shared-choices.js";
+import { targetReference } from "./shared-choices.js";
 
 // One opening of the page: the tab's list and the record on its form.
-export function openMaintenancePlansTab({ state, choices }) {
+export function openMaintenancePlansTab({ state, form, choices }) {
+  const { own, clearChoices, clearFields, fillTable, optionalId, optionalText, saveWith, setAddMode, setEditMode,
+    showFields } = form;
   const maintenancePlansTab = {
     section: "maintenance",
     focus: "maintTargetType",
     wire() {
-      fillOptions(el("maintType"), translated(MAINTENANCE_TYPES));
-      el("maintPlanSaveButton").addEventListener("click", saveMaintenancePlan);
-      el("maintTargetType").addEventListener("change", () => choices.rebuildTargets("maint"));
+      fillOptions(own("maintType"), translated(MAINTENANCE_TYPES));
+      own("maintPlanSaveButton").addEventListener("click", saveMaintenancePlan);
+      own("maintTargetType").addEventListener("change", () => choices.rebuildTargets("maint"));
     },
     load: loadMaintenancePlans,
     onOpen: () => choices.rebuildTargets("maint"),
@@ -35,18 +36,18 @@ export function openMaintenancePlansTab({ state, choices }) {
   }
 
   function resetMaintenancePlanForm() {
-    resetTargetFields(choices, "maint");
+    resetTargetFields(form, choices, "maint");
     clearFields(["maintIntervalDays", "maintNotes"]);
     clearChoices(["maintResponsible"]);
     setAddMode(state, "editMaintPlanId", "maintPlanSaveButton", ADD, "maintTargetType");
   }
 
   function saveMaintenancePlan() {
-    const target = targetIds("maint");
-    const interval = el("maintIntervalDays").value.trim();
+    const target = choices.targetIds("maint");
+    const interval = own("maintIntervalDays").value.trim();
     const plan = {
       ...target,
-      maintenance_type: el("maintType").value,
+      maintenance_type: own("maintType").value,
       interval_days: Number(interval),
       description: null,
       responsible_user_id: optionalId("maintResponsible"),
@@ -71,9 +72,9 @@ export function openMaintenancePlansTab({ state, choices }) {
   function editMaintenancePlan(row) {
     const plan = byId(state.maintenancePlans, row.id);
     choices.showTarget("maint", plan);
-    el("maintType").value = plan.maintenance_type;
+    own("maintType").value = plan.maintenance_type;
     showFields(plan, { maintIntervalDays: "interval_days", maintNotes: "notes" });
-    chooseKeeping(el("maintResponsible"), plan.responsible_user_id, plan.responsible_name);
+    chooseKeeping(own("maintResponsible"), plan.responsible_user_id, plan.responsible_name);
     setEditMode(state, "editMaintPlanId", plan.id, "maintPlanSaveButton", "maintTargetType");
   }
 

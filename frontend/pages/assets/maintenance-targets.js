@@ -1,7 +1,5 @@
 // What the maintenance plans and the maintenance log share: the maintenance
 // types and the target of each entry, an equipment item or a storage unit.
-import { el } from "../../scripts/dom.js";
-
 export const MAINTENANCE_TYPES = [
   ["preventive", "maintenance-type-preventive"],
   ["corrective", "maintenance-type-corrective"],
@@ -14,7 +12,7 @@ export function hasTarget(target) {
   return target.equipment_id !== null || target.storage_unit_id !== null;
 }
 
-export function resetTargetFields(choices, prefix) {
+export function resetTargetFields(form, choices, prefix) {
   choices.resetTarget(prefix);
-  el(prefix + "Type").value = "preventive";
+  form.own(prefix + "Type").value = "preventive";
 }

@@ -1,10 +1,8 @@
 // What the sanitization tabs and the log's detail window share: the labels
 // of the stored codes, the verification badge and the target of a form, which
 // may also be a free-text area.
-import { el } from "../../scripts/dom.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
-import { labelOf, optionalText, translated } from "../../scripts/asset-forms.js";
-import { targetIds } from "./shared-choices.js";
+import { labelOf, translated } from "../../scripts/asset-forms.js";
 
 export const SANITIZATION_TYPES = [
   ["daily", "sanitization-type-daily"],
@@ -40,9 +38,9 @@ export function outcomeBadge(outcome) {
 }
 
 // The chosen target: the field of the chosen kind, the other two as null.
-export function sanitizationTarget(prefix) {
-  const onArea = el(prefix + "TargetType").value === "area";
-  return { ...targetIds(prefix), area: onArea ? optionalText(prefix + "Area") : null };
+export function sanitizationTarget(form, choices, prefix) {
+  const onArea = form.own(prefix + "TargetType").value === "area";
+  return { ...choices.targetIds(prefix), area: onArea ? form.optionalText(prefix + "Area") : null };
 }
 
 export function hasTarget(target) {
@@ -50,13 +48,13 @@ export function hasTarget(target) {
 }
 
 // Shows the target of a stored plan or log, its area included.
-export function showSanitizationTarget(choices, prefix, row) {
+export function showSanitizationTarget(form, choices, prefix, row) {
   choices.showTarget(prefix, row);
-  el(prefix + "Area").value = el(prefix + "TargetType").value === "area" ? textOrEmpty(row.area) : "";
+  form.own(prefix + "Area").value = form.own(prefix + "TargetType").value === "area" ? textOrEmpty(row.area) : "";
 }
 
-export function resetSanitizationTarget(choices, prefix) {
+export function resetSanitizationTarget(form, choices, prefix) {
   choices.resetTarget(prefix);
-  el(prefix + "Area").value = "";
-  el(prefix + "Type").value = "daily";
+  form.own(prefix + "Area").value = "";
+  form.own(prefix + "Type").value = "daily";
 }

@@ -1,6 +1,5 @@
 // The window "Dettaglio sanificazione": one log of the list already loaded,
 // with its issues.
-import { el } from "../../scripts/dom.js";
 import { modalDialog } from "../../scripts/modal-dialog.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { outcomeBadge, typeLabel } from "./sanitization-codes.js";
@@ -55,15 +54,14 @@ function issuesPart(issues) {
   ]), ISSUE_HEAD_KEYS.map((key) => window.t(key)));
 }
 
-export function openLogDetail(log, dialog) {
-  const heading = Object.assign(document.createElement("h3"), { textContent: window.t("sanitization-detail-issues") });
-  el("sanLogDetailBody").replaceChildren(tableOf(detailRows(log)), heading, issuesPart(log.issues ?? []));
-  dialog.open();
-}
-
-// The detail window of one opening of the page.
-export function wireLogDetail() {
-  const dialog = modalDialog(el("sanLogDetailModal"), { shownClass: "open" });
-  el("sanLogDetailClose").addEventListener("click", dialog.close);
-  return dialog;
+// The detail window of one opening of the page, its elements found by `own`:
+// hands back what opens it on a log.
+export function wireLogDetail(own) {
+  const dialog = modalDialog(own("sanLogDetailModal"), { shownClass: "open" });
+  own("sanLogDetailClose").addEventListener("click", dialog.close);
+  return function openLogDetail(log) {
+    const heading = Object.assign(document.createElement("h3"), { textContent: window.t("sanitization-detail-issues") });
+    own("sanLogDetailBody").replaceChildren(tableOf(detailRows(log)), heading, issuesPart(log.issues ?? []));
+    dialog.open();
+  };
 }

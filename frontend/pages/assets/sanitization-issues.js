@@ -1,7 +1,7 @@
 // The issue rows of the sanitization-log form. Each row remembers the stored
 // issue it was built from, so that a resolution recorded earlier keeps its
 // resolver and time when the log is saved again.
-import { el, element } from "../../scripts/dom.js";
+import { element } from "../../scripts/dom.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
 import { fillOptions } from "../../scripts/asset-forms.js";
 
@@ -12,17 +12,18 @@ function utcNow() {
   return new Date().toISOString().slice(0, 19).replace("T", " ");
 }
 
-export function clearIssueRows() {
-  el(CONTAINER).replaceChildren();
-}
-
 // One opening of the page: the issue rows of the sanitization form.
-export function openSanitizationIssues({ state }) {
+export function openSanitizationIssues({ state, form }) {
   // What each row was built from: the stored issue's id (0 for a new row) and
   // its resolution as loaded.
   const loadedIssues = new WeakMap();
+  const container = () => form.own(CONTAINER);
 
-  return { addIssueRow, showIssues, collectIssues };
+  return { addIssueRow, showIssues, collectIssues, clearIssueRows };
+
+  function clearIssueRows() {
+    container().replaceChildren();
+  }
 
   function addIssueRow(issue = null) {
     const type = element("select", "issue-type");
@@ -50,7 +51,7 @@ export function openSanitizationIssues({ state }) {
       resolved_by: issue ? issue.resolved_by : null,
       resolved_at: issue ? issue.resolved_at : null,
     });
-    el(CONTAINER).append(row);
+    container().append(row);
   }
 
   function showIssues(issues) {
@@ -70,7 +71,7 @@ export function openSanitizationIssues({ state }) {
   // stops at it with `incomplete`, its 1-based number and the field to mark.
   function collectIssues() {
     const issues = [];
-    const rows = Array.from(el(CONTAINER).querySelectorAll(".issue-row"));
+    const rows = Array.from(container().querySelectorAll(".issue-row"));
     for (const [index, row] of rows.entries()) {
       const typeField = row.querySelector(".issue-type");
       const descriptionField = row.querySelector(".issue-description");

@@ -1,13 +1,11 @@
 // The sanitization-log tab of the assets page: the cleaning work carried
 // out, its verification and the issues found; the list newest first, read
 // in windows.
-import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell } from "../../scripts/table-cells.js";
-import { chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, optionalId, optionalText, SAVE, saveWith, setAddMode, setEditMode, showFields, translated, windowedTable } from "../../scripts/asset-forms.js";
+import { chooseKeeping, deleteWith, fillOptions, SAVE, translated } from "../../scripts/asset-forms.js";
 import { hasTarget, outcomeBadge, resetSanitizationTarget, SANITIZATION_TYPES, sanitizationTarget, showSanitizationTarget, typeLabel } from "./sanitization-codes.js";
-import { openLogDetail, wireLogDetail } from "./sanitization-detail.js";
-import { clearIssueRows } from "./sanitization-issues.js";
+import { wireLogDetail } from "./sanitization-detail.js";
 import { targetReference } from "./shared-choices.js";
 import { formatDateTime } from "../../scripts/formats.js";
 
@@ -44,30 +42,32 @@ function logCells(row, openDetail) {
   ];
 }
 
-function optionalValue(id) {
-  const value = el(id).value;
+function optionalValue(field) {
+  const value = field.value;
   return value === "" ? null : value;
 }
 
 // One opening of the page: the tab's list and the record on its form.
-export function openSanitizationLogTab({ state, choices, issueRows }) {
+export function openSanitizationLogTab({ state, form, choices, issueRows }) {
+  const { own, clearChoices, clearFields, optionalId, optionalText, saveWith, setAddMode, setEditMode, showFields,
+    windowedTable } = form;
   // Made afresh each time the page opens, on that opening's elements.
   let logs;
-  let detailDialog = null;
+  let openLogDetail = null;
   const sanitizationLogTab = {
     section: "sanitization-log",
     focus: "logSanPerformedAt",
     wire() {
       logs = windowedTable({ command: "get_sanitization_logs", bodyId: "sanitizationLogTableBody",
         pagerId: "sanitizationLogPager", columns: 8,
-        cellsOf: (row) => logCells(row, () => openLogDetail(row, detailDialog)), onDelete: deleteSanitizationLog,
+        cellsOf: (row) => logCells(row, () => openLogDetail(row)), onDelete: deleteSanitizationLog,
         onEdit: editSanitizationLog });
-      fillOptions(el("logSanType"), translated(SANITIZATION_TYPES));
-      el("logSanAddButton").addEventListener("click", saveSanitizationLog);
-      el("logSanClearButton").addEventListener("click", resetSanitizationLogForm);
-      el("logSanAddIssue").addEventListener("click", () => issueRows.addIssueRow());
-      el("logSanTargetType").addEventListener("change", () => choices.rebuildTargets("logSan"));
-      detailDialog = wireLogDetail();
+      fillOptions(own("logSanType"), translated(SANITIZATION_TYPES));
+      own("logSanAddButton").addEventListener("click", saveSanitizationLog);
+      own("logSanClearButton").addEventListener("click", resetSanitizationLogForm);
+      own("logSanAddIssue").addEventListener("click", () => issueRows.addIssueRow());
+      own("logSanTargetType").addEventListener("change", () => choices.rebuildTargets("logSan"));
+      openLogDetail = wireLogDetail(own);
     },
     loadIssueTypes,
     load: loadSanitizationLogs,
@@ -82,25 +82,25 @@ export function openSanitizationLogTab({ state, choices, issueRows }) {
   }
 
   function resetSanitizationLogForm() {
-    resetSanitizationTarget(choices, "logSan");
+    resetSanitizationTarget(form, choices, "logSan");
     clearFields(TEXT_FIELDS);
     clearChoices(CHOICE_FIELDS);
-    clearIssueRows();
+    issueRows.clearIssueRows();
     setAddMode(state, "editSanLogId", "logSanAddButton", SAVE, "logSanPerformedAt");
   }
 
   function saveSanitizationLog() {
-    const target = sanitizationTarget("logSan");
+    const target = sanitizationTarget(form, choices, "logSan");
     const performedBy = optionalId("logSanPerformedBy");
-    const performedAt = el("logSanPerformedAt").value;
-    const outcome = optionalValue("logSanOutcome");
-    const verifiedAt = optionalValue("logSanVerifiedAt");
+    const performedAt = own("logSanPerformedAt").value;
+    const outcome = optionalValue(own("logSanOutcome"));
+    const verifiedAt = optionalValue(own("logSanVerifiedAt"));
     const { issues, incomplete } = issueRows.collectIssues();
     const log = {
       id: state.editSanLogId,
       sanitization_plan_id: optionalId("logSanPlan"),
       ...target,
-      sanitization_type: el("logSanType").value,
+      sanitization_type: own("logSanType").value,
       performed_by: performedBy,
       performed_at: performedAt,
       verified_by: optionalId("logSanVerifiedBy"),
@@ -108,7 +108,7 @@ export function openSanitizationLogTab({ state, choices, issueRows }) {
       outcome,
       products_used: optionalText("logSanProductsUsed"),
       notes: optionalText("logSanNotes"),
-      next_due_date: optionalValue("logSanNextDue"),
+      next_due_date: optionalValue(own("logSanNextDue")),
       issues,
     };
     return saveWith({
@@ -128,10 +128,10 @@ export function openSanitizationLogTab({ state, choices, issueRows }) {
   }
 
   function editSanitizationLog(log) {
-    chooseKeeping(el("logSanPlan"), log.sanitization_plan_id, log.plan_name);
-    showSanitizationTarget(choices, "logSan", log);
-    el("logSanType").value = log.sanitization_type;
-    chooseKeeping(el("logSanPerformedBy"), log.performed_by, log.performed_by_name);
+    chooseKeeping(own("logSanPlan"), log.sanitization_plan_id, log.plan_name);
+    showSanitizationTarget(form, choices, "logSan", log);
+    own("logSanType").value = log.sanitization_type;
+    chooseKeeping(own("logSanPerformedBy"), log.performed_by, log.performed_by_name);
     showFields(log, {
       logSanPerformedAt: "performed_at",
       logSanProductsUsed: "products_used",
@@ -140,7 +140,7 @@ export function openSanitizationLogTab({ state, choices, issueRows }) {
       logSanVerifiedAt: "verified_at",
       logSanOutcome: "outcome",
     });
-    chooseKeeping(el("logSanVerifiedBy"), log.verified_by, log.verified_by_name);
+    chooseKeeping(own("logSanVerifiedBy"), log.verified_by, log.verified_by_name);
     issueRows.showIssues(log.issues ?? []);
     setEditMode(state, "editSanLogId", log.id, "logSanAddButton", "logSanPerformedAt");
   }

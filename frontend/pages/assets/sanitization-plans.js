@@ -1,21 +1,22 @@
 // The sanitization tab of the assets page: the plans of what is cleaned, how
 // and how often.
-import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty, yesNoText } from "../../scripts/table-cells.js";
-import { ADD, byId, chooseKeeping, clearChoices, clearFields, deleteWith, fillOptions, fillTable, isActive, optionalId, optionalText, saveWith, setAddMode, setEditMode, showFields, translated, trimmed } from "../../scripts/asset-forms.js";
+import { ADD, byId, chooseKeeping, deleteWith, fillOptions, isActive, translated } from "../../scripts/asset-forms.js";
 import { hasTarget, resetSanitizationTarget, SANITIZATION_TYPES, sanitizationTarget, showSanitizationTarget, typeLabel } from "./sanitization-codes.js";
 import { targetReference } from "./shared-choices.js";
 
 // One opening of the page: the tab's list and the record on its form.
-export function openSanitizationPlansTab({ state, choices }) {
+export function openSanitizationPlansTab({ state, form, choices }) {
+  const { own, clearChoices, clearFields, fillTable, optionalId, optionalText, saveWith, setAddMode, setEditMode,
+    showFields, trimmed } = form;
   const sanitizationPlansTab = {
     section: "sanitization",
     focus: "sanName",
     wire() {
-      fillOptions(el("sanType"), translated(SANITIZATION_TYPES));
-      el("sanAddButton").addEventListener("click", saveSanitizationPlan);
-      el("sanTargetType").addEventListener("change", () => choices.rebuildTargets("san"));
+      fillOptions(own("sanType"), translated(SANITIZATION_TYPES));
+      own("sanAddButton").addEventListener("click", saveSanitizationPlan);
+      own("sanTargetType").addEventListener("change", () => choices.rebuildTargets("san"));
     },
     load: loadSanitizationPlans,
     onOpen: () => choices.rebuildTargets("san"),
@@ -35,24 +36,24 @@ export function openSanitizationPlansTab({ state, choices }) {
       textCell(yesNoText(isActive(row)), "centered"),
     ], deleteSanitizationPlan, editSanitizationPlan);
     const active = state.sanitizationPlans.filter(isActive).map((plan) => [plan.id, plan.name]);
-    fillOptions(el("logSanPlan"), active, "—");
+    fillOptions(own("logSanPlan"), active, "—");
   }
 
   function resetSanitizationPlanForm() {
-    resetSanitizationTarget(choices, "san");
+    resetSanitizationTarget(form, choices, "san");
     clearFields(["sanName", "sanIntervalDays", "sanNotes"]);
     clearChoices(["sanResponsible"]);
     setAddMode(state, "editSanPlanId", "sanAddButton", ADD, "sanName");
   }
 
   function saveSanitizationPlan() {
-    const target = sanitizationTarget("san");
-    const interval = el("sanIntervalDays").value.trim();
+    const target = sanitizationTarget(form, choices, "san");
+    const interval = own("sanIntervalDays").value.trim();
     const plan = {
       id: state.editSanPlanId,
       name: trimmed("sanName"),
       ...target,
-      sanitization_type: el("sanType").value,
+      sanitization_type: own("sanType").value,
       interval_days: Number(interval),
       responsible_user_id: optionalId("sanResponsible"),
       notes: optionalText("sanNotes"),
@@ -75,9 +76,9 @@ export function openSanitizationPlansTab({ state, choices }) {
   function editSanitizationPlan(row) {
     const plan = byId(state.sanitizationPlans, row.id);
     showFields(plan, { sanName: "name", sanIntervalDays: "interval_days", sanNotes: "notes" });
-    showSanitizationTarget(choices, "san", plan);
-    el("sanType").value = plan.sanitization_type;
-    chooseKeeping(el("sanResponsible"), plan.responsible_user_id, plan.responsible_name);
+    showSanitizationTarget(form, choices, "san", plan);
+    own("sanType").value = plan.sanitization_type;
+    chooseKeeping(own("sanResponsible"), plan.responsible_user_id, plan.responsible_name);
     setEditMode(state, "editSanPlanId", plan.id, "sanAddButton", "sanName");
   }
 

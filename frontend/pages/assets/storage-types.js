@@ -1,16 +1,16 @@
 // The storage-types tab of the assets page.
-import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { ADD, byId, clearFields, deleteWith, fillTable, saveWith, setAddMode, setEditMode, trimmed } from "../../scripts/asset-forms.js";
+import { ADD, byId, deleteWith } from "../../scripts/asset-forms.js";
 
 // One opening of the page: the tab's list and the record on its form.
-export function openStorageTypesTab({ state }) {
+export function openStorageTypesTab({ state, form }) {
+  const { own, clearFields, fillTable, saveWith, setAddMode, setEditMode, trimmed } = form;
   const storageTypesTab = {
     section: "storage-types",
     focus: "storageTypeName",
     wire() {
-      el("storageTypeSaveButton").addEventListener("click", saveStorageType);
+      own("storageTypeSaveButton").addEventListener("click", saveStorageType);
     },
     load: loadStorageTypes,
   };
@@ -21,7 +21,7 @@ export function openStorageTypesTab({ state }) {
     state.storageTypes = await invoke("get_all_storage_types");
     fillTable("storageTypesTableBody", state.storageTypes, (row) => [textCell(row.name)], deleteStorageType,
       editStorageType);
-    el("storageTypesContainer").replaceChildren(
+    own("storageTypesContainer").replaceChildren(
       ...state.storageTypes.map((type) => {
         const label = document.createElement("label");
         const box = document.createElement("input");
@@ -55,7 +55,7 @@ export function openStorageTypesTab({ state }) {
 
   function editStorageType(row) {
     const type = byId(state.storageTypes, row.id);
-    el("storageTypeName").value = textOrEmpty(type.name);
+    own("storageTypeName").value = textOrEmpty(type.name);
     setEditMode(state, "editStorageTypeId", type.id, "storageTypeSaveButton", "storageTypeName");
   }
 

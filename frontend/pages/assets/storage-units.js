@@ -1,19 +1,18 @@
 // The storage-units tab of the assets page: fridges, freezers and the like.
-import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { removeDotFromNumberField } from "../../scripts/fields.js";
 import { textCell } from "../../scripts/table-cells.js";
-import { ADD, byId, clearFields, deleteWith, fillTable, saveWith, setAddMode, setEditMode, showFields, trimmed } from "../../scripts/asset-forms.js";
+import { ADD, byId, deleteWith } from "../../scripts/asset-forms.js";
 import { formatQuantity } from "../../scripts/formats.js";
 
-function typeBoxes() {
-  return Array.from(el("storageTypesContainer").querySelectorAll("input[type=checkbox]"));
+function typeBoxes(own) {
+  return Array.from(own("storageTypesContainer").querySelectorAll("input[type=checkbox]"));
 }
 
 // The field shows a decimal comma; an empty or unreadable field counts as 0.
-function temperatureOf(id) {
-  const number = Number(el(id).value.replace(",", "."));
-  return el(id).value.trim() === "" || Number.isNaN(number) ? 0 : number;
+function temperatureOf(field) {
+  const number = Number(field.value.replace(",", "."));
+  return field.value.trim() === "" || Number.isNaN(number) ? 0 : number;
 }
 
 function temperatureText(value) {
@@ -21,14 +20,15 @@ function temperatureText(value) {
 }
 
 // One opening of the page: the tab's list and the record on its form.
-export function openStorageUnitsTab({ state }) {
+export function openStorageUnitsTab({ state, form }) {
+  const { own, clearFields, fillTable, saveWith, setAddMode, setEditMode, showFields, trimmed } = form;
   const storageUnitsTab = {
     section: "storage",
     focus: "deviceIdentifier",
     wire() {
-      el("deviceSaveButton").addEventListener("click", saveDevice);
-      removeDotFromNumberField(el("storageStorageTempMin"));
-      removeDotFromNumberField(el("storageStorageTempMax"));
+      own("deviceSaveButton").addEventListener("click", saveDevice);
+      removeDotFromNumberField(own("storageStorageTempMin"));
+      removeDotFromNumberField(own("storageStorageTempMax"));
     },
     load: loadDevices,
   };
@@ -49,7 +49,7 @@ export function openStorageUnitsTab({ state }) {
 
   function resetDeviceForm() {
     clearFields(["deviceIdentifier", "deviceName", "devicePosition", "storageStorageTempMin", "storageStorageTempMax"]);
-    for (const box of typeBoxes()) box.checked = false;
+    for (const box of typeBoxes(own)) box.checked = false;
     setAddMode(state, "device_edit_id", "deviceSaveButton", ADD, "deviceIdentifier");
   }
 
@@ -59,9 +59,9 @@ export function openStorageUnitsTab({ state }) {
       code: trimmed("deviceIdentifier"),
       name: trimmed("deviceName"),
       room_location: trimmed("devicePosition"),
-      min_temperature: temperatureOf("storageStorageTempMin"),
-      max_temperature: temperatureOf("storageStorageTempMax"),
-      storage_types: typeBoxes().filter((box) => box.checked).map((box) => Number(box.value)),
+      min_temperature: temperatureOf(own("storageStorageTempMin")),
+      max_temperature: temperatureOf(own("storageStorageTempMax")),
+      storage_types: typeBoxes(own).filter((box) => box.checked).map((box) => Number(box.value)),
       created_by: state.logged_user.id,
     };
     return saveWith({
@@ -81,10 +81,10 @@ export function openStorageUnitsTab({ state }) {
   function editDevice(row) {
     const device = byId(state.devices, row.id);
     showFields(device, { deviceIdentifier: "code", deviceName: "name", devicePosition: "room_location" });
-    el("storageStorageTempMin").value = device.min_temperature ? temperatureText(device.min_temperature) : "";
-    el("storageStorageTempMax").value = device.max_temperature ? temperatureText(device.max_temperature) : "0";
+    own("storageStorageTempMin").value = device.min_temperature ? temperatureText(device.min_temperature) : "";
+    own("storageStorageTempMax").value = device.max_temperature ? temperatureText(device.max_temperature) : "0";
     const ticked = new Set(device.storage_types.map((type) => String(type.id)));
-    for (const box of typeBoxes()) box.checked = ticked.has(box.value);
+    for (const box of typeBoxes(own)) box.checked = ticked.has(box.value);
     setEditMode(state, "device_edit_id", device.id, "deviceSaveButton", "deviceIdentifier");
   }
 

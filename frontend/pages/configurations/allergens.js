@@ -10,10 +10,10 @@ function allergenRow(allergen) {
 }
 
 // A failed load leaves the table as it was.
-export async function loadAllergens() {
+export async function loadAllergens(field) {
   try {
     const allergens = await invoke("get_allergens");
-    document.getElementById("allergensTableBody").replaceChildren(...allergens.map(allergenRow));
+    field("allergensTableBody").replaceChildren(...allergens.map(allergenRow));
   } catch (error) {
     console.error("get_allergens err", error);
   }

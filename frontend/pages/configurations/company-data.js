@@ -1,6 +1,5 @@
 // The company-data section of the settings page: the owner records the
 // company that runs the system, its business sector and its GS1 prefix.
-import { el as field } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { onlyNumberKey } from "../../scripts/fields.js";
 import { isValidVatNumber } from "../../scripts/vat-number.js";
@@ -23,11 +22,6 @@ const COMPANY_FIELDS = {
   companyPhone: "phone",
 };
 
-function refuse(key, focusId) {
-  showError(key);
-  field(focusId).focus();
-}
-
 // The first rule the typed data breaks, as [message key, field to focus].
 function firstFailure(vat, name, gs1Prefix) {
   if (vat === "" || name === "") return ["configurations-vat-name-required", "companyVAT"];
@@ -38,12 +32,18 @@ function firstFailure(vat, name, gs1Prefix) {
   return null;
 }
 
-// One opening of the page: the owner company on the form.
-export function openCompanyData() {
+// One opening of the page: the owner company on the form, its elements found
+// by `field`.
+export function openCompanyData(field) {
   // The loaded owner company's id; 0 until one is loaded.
   let companyId = 0;
 
   return { wireCompanyData, showCompanyData };
+
+  function refuse(key, focusId) {
+    showError(key);
+    field(focusId).focus();
+  }
 
   // Wires the section's controls; once per visit of the page.
   function wireCompanyData(onSaved) {

@@ -2,16 +2,17 @@
 // database, LAN access and updates, one module a section. This module opens
 // the tabs and runs the start sequence, which the owner's first visit cuts
 // short to the company-data form.
-import { errorText, invoke } from "../../scripts/bridge.js";
+import { invoke } from "../../scripts/bridge.js";
+import { within } from "../../scripts/dom.js";
 import { loadUserDataInNotificationContainer } from "../../scripts/user-panel.js";
-import { message, playSound } from "../../scripts/message.js";
+import { message, playSound, showUnexpectedError } from "../../scripts/message.js";
 import { loadAllergens } from "./allergens.js";
 import { openCompanyData } from "./company-data.js";
-import { showLastBackup, wireDatabase } from "./database.js";
+import { openDatabase } from "./database.js";
 import { openIssues } from "./issues.js";
 import { changeLanguage, loadLanguageSelector } from "./language.js";
-import { loadLanSection, refreshLanStatus, wireLanSection } from "./lan-access.js";
-import { loadUnits, wireUnits } from "./units.js";
+import { openLanAccess } from "./lan-access.js";
+import { openUnits } from "./units.js";
 import { wireUpdateSection } from "./updates.js";
 import { openUsers } from "./users.js";
 import { pageInit } from "../../scripts/page-visit.js";
@@ -22,93 +23,103 @@ const GUIDE_PATH = "/guide/guida-quorbel.html";
 
 export const init = pageInit(openSettings);
 
-// One opening of the page: its sections' state, made afresh. The controls are
-// wired once per opening; the start sequence (`loadData`) runs again after the
-// owner company is saved and only reads data.
-function openSettings() {
-  const sections = { companyData: openCompanyData(), issues: openIssues(), users: openUsers() };
-  manageTabs();
-  wireControls(sections);
-  showGuideLink("helpGuideLink");
-  showGuideLink("lanGuideLink");
-  document.getElementById("page_title").textContent = document.getElementById("page_title_hidden").textContent;
-  return loadData(sections);
+// The frame's own elements, around every page.
+const shell = (id) => document.getElementById(id);
+
+// One opening of the page, on the elements under `root`: its sections' state,
+// made afresh. The controls are wired once per opening; the start sequence
+// (`loadData`) runs again after the owner company is saved and only reads
+// data.
+function openSettings(root) {
+  const field = within(root);
+  const sections = {
+    companyData: openCompanyData(field),
+    issues: openIssues(field),
+    users: openUsers(field),
+    units: openUnits(field),
+    database: openDatabase(field),
+    lanAccess: openLanAccess(field),
+  };
+  const page = { root, field, sections };
+  manageTabs(page);
+  wireControls(page);
+  showGuideLink(field("helpGuideLink"));
+  showGuideLink(field("lanGuideLink"));
+  shell("page_title").textContent = field("page_title_hidden").textContent;
+  return loadData(page);
 }
 
-function showGuideLink(id) {
-  const link = document.getElementById(id);
+function showGuideLink(link) {
   link.href = GUIDE_HOST + GUIDE_PATH;
   link.textContent = GUIDE_HOST + GUIDE_PATH;
 }
 
-function tabButtons() {
-  return Array.from(document.querySelectorAll(".sectionContainer .tab .tablinks"));
+function tabButtons(root) {
+  return Array.from(root.querySelectorAll(".sectionContainer .tab .tablinks"));
 }
 
-function sectionOf(button) {
-  return document.getElementById(button.getAttribute("data-divToShow"));
+function manageTabs(page) {
+  for (const button of tabButtons(page.root)) button.addEventListener("click", () => openTab(page, button));
 }
 
-function manageTabs() {
-  for (const button of tabButtons()) button.addEventListener("click", () => openTab(button));
-}
-
-function openTab(clicked) {
-  for (const button of tabButtons()) {
+function openTab({ root, field, sections }, clicked) {
+  const sectionOf = (button) => field(button.getAttribute("data-divToShow"));
+  for (const button of tabButtons(root)) {
     sectionOf(button).style.display = "none";
     button.classList.add("inactive");
   }
   clicked.classList.remove("inactive");
   sectionOf(clicked).style.display = "block";
-  document.getElementById("page_title").textContent = clicked.textContent.trim();
+  shell("page_title").textContent = clicked.textContent.trim();
   const section = clicked.getAttribute("data-divToShow");
-  if (section === "systemUsers") document.getElementById("userNickName").focus();
-  if (section === "lanAccess") refreshLanStatus();
+  if (section === "systemUsers") field("userNickName").focus();
+  if (section === "lanAccess") sections.lanAccess.refreshLanStatus();
 }
 
-async function loadData(sections) {
+async function loadData({ root, field, sections }) {
   try {
     const user = await invoke("get_logged_user");
     // `undefined` means this build cannot tell yet whether an owner company exists.
     const company = await invoke("get_owner_company_data");
     sections.companyData.showCompanyData(company);
-    document.getElementById("companyVAT").focus();
-    await loadLanguageSelector();
+    field("companyVAT").focus();
+    await loadLanguageSelector(field);
     const isOwner = user.role === "owner";
     if (isOwner && company === null) {
-      showFirstRunForm();
+      showFirstRunForm(root);
       return;
     }
     if (isOwner) {
-      showOwnerForm();
+      showOwnerForm(root);
       await sections.users.loadUsersTable();
-      await showLastBackup();
+      await sections.database.showLastBackup();
     } else {
-      tabButtons().find((button) => !button.classList.contains("owner-function"))?.click();
+      tabButtons(root).find((button) => !button.classList.contains("owner-function"))?.click();
     }
-    await Promise.all([loadUnits(), loadAllergens(), sections.issues.loadIssues()]);
-    await loadLanSection();
+    await Promise.all([sections.units.loadUnits(), loadAllergens(field), sections.issues.loadIssues()]);
+    await sections.lanAccess.loadLanSection();
   } catch (error) {
-    message.loadMessage(window.t("msg-unexpected-error", { msg: errorText(error) }), message.bkOrange, true, 10000);
+    showUnexpectedError(error, 10000);
   }
 }
 
-function wireControls(sections) {
+function wireControls(page) {
+  const { field, sections } = page;
   sections.users.wireUsers();
-  document.getElementById("companyLanguage").addEventListener("change", changeLanguage);
+  field("companyLanguage").addEventListener("change", changeLanguage);
   // Once the owner company is saved, the page reads its data again without waiting.
   sections.companyData.wireCompanyData(() => {
-    loadData(sections);
+    loadData(page);
   });
-  wireUnits();
+  sections.units.wireUnits();
   sections.issues.wireIssues();
-  wireDatabase();
-  wireLanSection();
-  wireUpdateSection();
+  sections.database.wireDatabase();
+  sections.lanAccess.wireLanSection();
+  wireUpdateSection(field);
 }
 
-function showFirstRunForm() {
-  const buttons = tabButtons();
+function showFirstRunForm(root) {
+  const buttons = tabButtons(root);
   for (const button of buttons) button.style.display = "none";
   buttons[0].style.display = "block";
   buttons[0].click();
@@ -117,7 +128,7 @@ function showFirstRunForm() {
   message.loadMessage(window.t("configurations-welcome"), message.bkGreen, false, 60000);
 }
 
-function showOwnerForm() {
-  for (const button of tabButtons()) button.style.display = "block";
-  for (const element of document.querySelectorAll("#app .owner-function")) element.style.display = "block";
+function showOwnerForm(root) {
+  for (const button of tabButtons(root)) button.style.display = "block";
+  for (const element of root.querySelectorAll(".owner-function")) element.style.display = "block";
 }

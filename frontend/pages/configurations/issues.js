@@ -2,7 +2,7 @@
 // non-conformities, categories above and their types below. Every row the
 // lists answer is shown, deactivated ones included; saving an edited row
 // sends it active.
-import { el as field, option } from "../../scripts/dom.js";
+import { option } from "../../scripts/dom.js";
 import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
 import { message, showError } from "../../scripts/message.js";
 import { removeEditCells, textCell, textOrEmpty } from "../../scripts/table-cells.js";
@@ -69,44 +69,15 @@ function reportLoadFailure(kind, error) {
   message.loadMessage(window.t(BLOCKS[kind].texts.load, { msg: errorText(error) }), message.bkRed);
 }
 
-// The id the chosen category name stands for: the first entry of the list
-// that matches the text exactly.
-function chosenCategoryId(text) {
-  const entry = Array.from(field("issue-category-list").options).find((choice) => choice.value === text);
-  return entry ? Number(entry.dataset.id) : null;
-}
-
 function checkCodeAndName(code, name) {
   if (code.length < MIN_LENGTH) return "msg-code-min-2";
   if (name.length < MIN_LENGTH) return "msg-denominazione-min-2";
   return null;
 }
 
-// The request of the form, or null when a check refused it.
-function formRequest(kind) {
-  const [code, name, description] = BLOCKS[kind].fields.slice(kind === "type" ? 1 : 0)
-    .map((id) => field(id).value.trim());
-  const request = { code, name, description: description === "" ? null : description };
-  if (kind === "type") {
-    const categoryId = chosenCategoryId(field("issue-type-category").value.trim());
-    if (categoryId === null) {
-      showError("configurations-issue-type-select-cat");
-      field("issue-type-category").focus();
-      return null;
-    }
-    request.issue_category_id = categoryId;
-    request.severity_default = null;
-  }
-  const refusal = checkCodeAndName(code, name);
-  if (refusal) {
-    showError(refusal);
-    return null;
-  }
-  return request;
-}
-
-// One opening of the page: the issue registers and the records being edited.
-export function openIssues() {
+// One opening of the page: the issue registers and the records being edited,
+// their elements found by `field`.
+export function openIssues(field) {
   // The section's state while the page is open.
   const state = {
     categories: [],
@@ -115,6 +86,36 @@ export function openIssues() {
   };
 
   return { wireIssues, loadIssues };
+
+  // The id the chosen category name stands for: the first entry of the list
+  // that matches the text exactly.
+  function chosenCategoryId(text) {
+    const entry = Array.from(field("issue-category-list").options).find((choice) => choice.value === text);
+    return entry ? Number(entry.dataset.id) : null;
+  }
+
+  // The request of the form, or null when a check refused it.
+  function formRequest(kind) {
+    const [code, name, description] = BLOCKS[kind].fields.slice(kind === "type" ? 1 : 0)
+      .map((id) => field(id).value.trim());
+    const request = { code, name, description: description === "" ? null : description };
+    if (kind === "type") {
+      const categoryId = chosenCategoryId(field("issue-type-category").value.trim());
+      if (categoryId === null) {
+        showError("configurations-issue-type-select-cat");
+        field("issue-type-category").focus();
+        return null;
+      }
+      request.issue_category_id = categoryId;
+      request.severity_default = null;
+    }
+    const refusal = checkCodeAndName(code, name);
+    if (refusal) {
+      showError(refusal);
+      return null;
+    }
+    return request;
+  }
 
   // Wires the section's controls; once per visit of the page.
   function wireIssues() {

@@ -5,7 +5,7 @@ import I18n from "../../scripts/i18n.js";
 
 const LANGUAGE_LABELS = { it: "Italiano", en: "English", de: "Deutsch", fr: "Français", es: "Español" };
 
-export async function loadLanguageSelector() {
+export async function loadLanguageSelector(field) {
   let codes;
   let current;
   try {
@@ -20,7 +20,7 @@ export async function loadLanguageSelector() {
     console.error("get_locale err", error);
     return;
   }
-  const select = document.getElementById("companyLanguage");
+  const select = field("companyLanguage");
   select.replaceChildren(...codes.map((code) => option(code, LANGUAGE_LABELS[code] ?? code.toUpperCase())));
   if (codes.includes(current)) select.value = current;
 }

@@ -1,7 +1,5 @@
-// What the sections of the settings page share: a field's trimmed value.
-import { el } from "../../scripts/dom.js";
-
-export function fieldValue(id) {
-  return el(id).value.trim();
+// What the sections of the settings page share: the trimmed value of a
+// field of the section, found by its id through `field`.
+export function valueReader(field) {
+  return (id) => field(id).value.trim();
 }
-

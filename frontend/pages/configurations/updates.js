@@ -1,6 +1,5 @@
 // The update section of the settings page: the check for a newer version, its
 // download with progress, and the relaunch into it.
-import { el as field } from "../../scripts/dom.js";
 import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
 import { listenToShellDuringVisit } from "../../scripts/page-visit.js";
 
@@ -15,13 +14,14 @@ const UPDATE_ELEMENT_IDS = {
   bar: "updateProgress",
 };
 
-function updateElements() {
+function updateElements(field) {
   const elements = Object.fromEntries(Object.entries(UPDATE_ELEMENT_IDS).map(([name, id]) => [name, field(id)]));
   return Object.values(elements).every(Boolean) ? elements : null;
 }
 
-export function wireUpdateSection() {
-  const elements = updateElements();
+// Wires the section, its elements found by `field`.
+export function wireUpdateSection(field) {
+  const elements = updateElements(field);
   if (!elements) return;
   elements.button.addEventListener("click", () => checkForUpdates(elements));
   listenToShellDuringVisit("update:progress", (event) => showUpdateProgress(elements.bar, event.payload ?? {}));

@@ -1,11 +1,10 @@
 // The system-users section of the settings page: the people who log in, with
 // adding, editing and deactivating them.
-import { el as field } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { field_alert } from "../../scripts/fields.js";
 import { message, showError } from "../../scripts/message.js";
 import { removeEditCells, textCell, textOrEmpty } from "../../scripts/table-cells.js";
-import { fieldValue } from "./section-tools.js";
+import { valueReader } from "./section-tools.js";
 
 const USERS_TITLE_KEY = "configurations-title-users";
 
@@ -23,8 +22,10 @@ function userRow(user) {
   return row;
 }
 
-// One opening of the page: the users and the one on the form.
-export function openUsers() {
+// One opening of the page: the users and the one on the form, its elements
+// found by `field`.
+export function openUsers(field) {
+  const fieldValue = valueReader(field);
   // Active users as last read; also the source of the duplicate nick check.
   let users = [];
   // 0 while the form describes a new user, else the id of the user being edited.
@@ -49,7 +50,7 @@ export function openUsers() {
       console.error("get_users err", error);
       return;
     }
-    document.getElementById("usersTableBody").replaceChildren(...users.map(userRow));
+    field("usersTableBody").replaceChildren(...users.map(userRow));
   }
 
   function onUsersTableClick(event) {

@@ -2,11 +2,10 @@
 // (it stays where it is), the archive's list, and opening a file with the
 // system's application.
 import { message, showError } from "../../scripts/message.js";
-import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { Suggestions } from "../../scripts/suggestions.js";
-import { choose, clearChoices, clearFields, deleteWith, fillOptions, optionalText, SAVE, saveWith, setAddMode, setEditMode, showFields, trimmed, windowedTable } from "../../scripts/asset-forms.js";
+import { choose, deleteWith, fillOptions, SAVE } from "../../scripts/asset-forms.js";
 import { buildFullPath, lastPathComponent, REF_TYPES, referenceLabel } from "./documents-shared.js";
 
 function pathCell(document) {
@@ -30,22 +29,24 @@ async function openDocumentFile(document) {
   }
 }
 
-function showReferenceFields(shown) {
-  for (const field of document.querySelectorAll(".reference-field")) field.style.display = shown ? "inline-block" : "none";
+function showReferenceFields(root, shown) {
+  for (const field of root.querySelectorAll(".reference-field")) field.style.display = shown ? "inline-block" : "none";
 }
 
 // One opening of the page: the archive of documents.
-export function openArchive({ state }) {
+export function openArchive({ state, form, root }) {
+  const { own, clearChoices, clearFields, optionalText, saveWith, setAddMode, setEditMode, showFields, trimmed,
+    windowedTable } = form;
   const archiveTab = {
     section: "documents",
     focus: "docTitle",
     wire() {
       startReferenceChoice();
-      el("docFileButton").addEventListener("click", chooseFile);
-      el("docIsReferenced").addEventListener("change", onReferencedToggled);
-      el("docRefType").addEventListener("change", onReferenceKindChanged);
-      el("docAddButton").addEventListener("click", saveDocument);
-      el("docCancelButton").addEventListener("click", resetDocumentForm);
+      own("docFileButton").addEventListener("click", chooseFile);
+      own("docIsReferenced").addEventListener("change", onReferencedToggled);
+      own("docRefType").addEventListener("change", onReferenceKindChanged);
+      own("docAddButton").addEventListener("click", saveDocument);
+      own("docCancelButton").addEventListener("click", resetDocumentForm);
     },
   };
 
@@ -80,12 +81,12 @@ export function openArchive({ state }) {
   // The records a document may refer to grow with time too (every active
   // lot): those of the chosen kind are suggested as the user types.
   function startReferenceChoice() {
-    fillOptions(el("docRefType"), REF_TYPES.map((type) => [type.value, window.t(type.labelKey)]), "—");
+    fillOptions(own("docRefType"), REF_TYPES.map((type) => [type.value, window.t(type.labelKey)]), "—");
     state.refSuggestions = new Suggestions({
-      input: el("docRefItem"),
-      list: el("docRefItems"),
+      input: own("docRefItem"),
+      list: own("docRefItems"),
       command: "get_document_reference_options",
-      arguments: () => (el("docRefType").value === "" ? null : { referenceTable: el("docRefType").value }),
+      arguments: () => (own("docRefType").value === "" ? null : { referenceTable: own("docRefType").value }),
       text: (option) => option.label,
       idAttribute: "data-reference-id",
       id: (option) => option.id,
@@ -95,15 +96,15 @@ export function openArchive({ state }) {
   // A new kind empties the record and suggests the kind's newest records.
   function onReferenceKindChanged() {
     state.keptReference = null;
-    el("docRefItem").value = "";
+    own("docRefItem").value = "";
     state.refSuggestions.load();
   }
 
   function onReferencedToggled() {
-    const ticked = el("docIsReferenced").checked;
-    showReferenceFields(ticked);
+    const ticked = own("docIsReferenced").checked;
+    showReferenceFields(root, ticked);
     if (!ticked) {
-      el("docRefType").value = "";
+      own("docRefType").value = "";
       onReferenceKindChanged();
     }
   }
@@ -123,14 +124,14 @@ export function openArchive({ state }) {
   function showChosenFile(path, name) {
     state.selectedFilePath = path;
     state.selectedFileName = name;
-    el("docFileDisplay").value = path;
+    own("docFileDisplay").value = path;
   }
 
   function resetDocumentForm() {
     showChosenFile("", "");
     clearFields(["docTitle", "docIssueDate", "docExpiryDate", "docIssuer", "docDescription"]);
     clearChoices(["docCategory"]);
-    el("docIsReferenced").checked = false;
+    own("docIsReferenced").checked = false;
     onReferencedToggled();
     setAddMode(state, "editDocumentId", "docAddButton", SAVE, "docTitle");
   }
@@ -141,10 +142,10 @@ export function openArchive({ state }) {
   // also when it is no longer offered.
   async function chosenReference() {
     const none = { reference_table: null, reference_id: null };
-    if (!el("docIsReferenced").checked) return none;
-    const table = el("docRefType").value;
+    if (!own("docIsReferenced").checked) return none;
+    const table = own("docRefType").value;
     if (table === "") return none;
-    const typed = el("docRefItem").value.trim();
+    const typed = own("docRefItem").value.trim();
     if (typed === "") return { reference_table: table, reference_id: null };
     const kept = state.keptReference;
     if (kept && kept.table === table && kept.text === typed) return { reference_table: table, reference_id: kept.id };
@@ -154,7 +155,7 @@ export function openArchive({ state }) {
 
   async function saveDocument() {
     const title = trimmed("docTitle");
-    const categoryId = Number(el("docCategory").value) || 0;
+    const categoryId = Number(own("docCategory").value) || 0;
     const editing = state.editDocumentId;
     const reference = await chosenReference();
     return saveWith({
@@ -195,15 +196,15 @@ export function openArchive({ state }) {
       docIssuer: "issuer_name",
       docDescription: "description",
     });
-    choose(el("docCategory"), filed.category_id);
+    choose(own("docCategory"), filed.category_id);
     showChosenFile(textOrEmpty(filed.file_path), textOrEmpty(filed.file_name));
     const referenced = Boolean(filed.reference_table) && Number(filed.reference_id) !== 0 && filed.reference_id !== null;
-    el("docIsReferenced").checked = referenced;
+    own("docIsReferenced").checked = referenced;
     onReferencedToggled();
     if (referenced) {
-      choose(el("docRefType"), filed.reference_table);
+      choose(own("docRefType"), filed.reference_table);
       const text = filed.reference_label ?? `#${filed.reference_id}`;
-      el("docRefItem").value = text;
+      own("docRefItem").value = text;
       state.keptReference = { table: filed.reference_table, id: filed.reference_id, text };
       state.refSuggestions.load();
     }

@@ -1,21 +1,21 @@
 // The categories tab of the documents page.
-import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { textCell, yesNoText } from "../../scripts/table-cells.js";
-import { ADD, byId, clearFields, deleteWith, fillOptions, fillTable, isActive, optionalText, saveWith, setAddMode, setEditMode, showFields, trimmed } from "../../scripts/asset-forms.js";
+import { ADD, byId, deleteWith, fillOptions, isActive } from "../../scripts/asset-forms.js";
 
-function sortOrder() {
-  const value = Number(el("categorySortOrder").value);
-  return el("categorySortOrder").value.trim() === "" || Number.isNaN(value) ? 0 : value;
+function sortOrder(field) {
+  const value = Number(field.value);
+  return field.value.trim() === "" || Number.isNaN(value) ? 0 : value;
 }
 
 // One opening of the page: the register of categories.
-export function openCategories({ state }) {
+export function openCategories({ state, form }) {
+  const { own, clearFields, fillTable, optionalText, saveWith, setAddMode, setEditMode, showFields, trimmed } = form;
   const categoriesTab = {
     section: "categories",
     focus: "categoryCode",
     wire() {
-      el("categoryAddButton").addEventListener("click", saveCategory);
+      own("categoryAddButton").addEventListener("click", saveCategory);
     },
   };
 
@@ -31,7 +31,7 @@ export function openCategories({ state }) {
       textCell(yesNoText(isActive(row)), "centered"),
     ], deleteCategory, editCategory);
     const active = state.categories.filter(isActive).map((row) => [row.id, row.name]);
-    const select = el("docCategory");
+    const select = own("docCategory");
     const chosen = select.value;
     fillOptions(select, active, "—");
     select.value = chosen;
@@ -40,7 +40,7 @@ export function openCategories({ state }) {
 
   function resetCategoryForm() {
     clearFields(["categoryCode", "categoryName", "categoryDescription"]);
-    el("categorySortOrder").value = "0";
+    own("categorySortOrder").value = "0";
     setAddMode(state, "editCategoryId", "categoryAddButton", ADD, "categoryCode");
   }
 
@@ -55,7 +55,7 @@ export function openCategories({ state }) {
       ],
       question: "documents-ask-save-category",
       send: () => {
-        const category = { code, name, description: optionalText("categoryDescription"), sort_order: sortOrder() };
+        const category = { code, name, description: optionalText("categoryDescription"), sort_order: sortOrder(own("categorySortOrder")) };
         return editing === 0
           ? invoke("create_document_category", { category })
           : invoke("update_document_category", { category: { id: editing, ...category, active: 1 } });

@@ -45,7 +45,7 @@ export const init = pageInit(async (root) => {
   listenOnVisit(window, "app:theme", loadCharts);
   await FunctionManager.init();
   FunctionManager.loadMenu();
-  FunctionManager.loadFields();
+  FunctionManager.loadFields(root);
   loadUserDataInNotificationContainer();
   document.getElementById("page_title").textContent = root.querySelector("#page_title_hidden").textContent;
   for (const button of root.querySelectorAll(".dash_action")) {

@@ -1,7 +1,7 @@
 // The label print window: it receives a lot's label data and the label
 // formats with the event "init", draws the chosen number of labels at the
 // format's size in millimetres and prints them through the shell.
-import { el, element } from "../../scripts/dom.js";
+import { el, element, option } from "../../scripts/dom.js";
 import { formatDate } from "../../scripts/formats.js";
 
 const MAX_COPIES = 50;
@@ -20,17 +20,11 @@ function fmtTemp(value) {
 function populateTemplateSelect() {
   const select = el("labelTemplate");
   if (state.templates.length === 0) {
-    const option = element("option", "", "60x40 (default)");
-    option.value = "";
-    select.replaceChildren(option);
+    select.replaceChildren(option("", "60x40 (default)"));
     return;
   }
-  select.replaceChildren(...state.templates.map((template) => {
-    const option = element("option", "",
-      `${template.name} (${template.paper_width_mm}×${template.paper_height_mm} mm)`);
-    option.value = String(template.id);
-    return option;
-  }));
+  select.replaceChildren(...state.templates.map((template) => option(template.id,
+    `${template.name} (${template.paper_width_mm}×${template.paper_height_mm} mm)`)));
   const standard = state.templates.find((template) => template.paper_width_mm === 60 && template.paper_height_mm === 40);
   select.value = String((standard ?? state.templates[0]).id);
 }

@@ -1,7 +1,7 @@
 // The register of receiving controls: one card per delivery's control with
 // every line checked, read in windows filtered by date, outcome and text in
 // the back end, and printed as a table.
-import { el as field, element } from "../../scripts/dom.js";
+import { element } from "../../scripts/dom.js";
 import { textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { WindowedList, windowCountText } from "../../scripts/windowed-list.js";
 import { namesOf, printLandscape } from "./delivery-source.js";
@@ -33,35 +33,35 @@ function issuesText(item, separator) {
 }
 
 export class ControlsRegisterTab extends WindowedTab {
-  // `lists()` gives the page's loaded lists.
-  constructor(lists) {
-    super("listChecks", "checksSearch");
+  // `root` holds the page; `lists()` gives the page's loaded lists.
+  constructor(root, lists) {
+    super(root, "listChecks", "checksSearch");
     this.lists = lists;
   }
 
   wire() {
     this.window = new WindowedList({
       command: "get_deliveries",
-      container: field("checksCards"),
-      footer: field("checksPager"),
-      searchInput: field("checksSearch"),
+      container: this.field("checksCards"),
+      footer: this.field("checksPager"),
+      searchInput: this.field("checksSearch"),
       filters: () => ({
-        dateFrom: field("checksDateFrom").value || null,
-        dateTo: field("checksDateTo").value || null,
-        compliance: COMPLIANCE[field("checksOutcome").value] ?? null,
+        dateFrom: this.field("checksDateFrom").value || null,
+        dateTo: this.field("checksDateTo").value || null,
+        compliance: COMPLIANCE[this.field("checksOutcome").value] ?? null,
         controlsRegister: true,
       }),
       onAnswer: (answer) => {
-        field("checksCount").textContent = windowCountText("checks-count", answer);
+        this.field("checksCount").textContent = windowCountText("checks-count", answer);
       },
       blockOf: (delivery) => [this.cardOf(this.entryOf(delivery, namesOf(this.lists())))],
       emptyBlock: () => element("p", "checks-empty", window.t("lotin-no-checks")),
-      printTarget: { container: field("checksPrintTableBody"), blockOf: (delivery) => this.printRowsOf(delivery) },
+      printTarget: { container: this.field("checksPrintTableBody"), blockOf: (delivery) => this.printRowsOf(delivery) },
     });
     for (const id of ["checksDateFrom", "checksDateTo", "checksOutcome"]) {
-      field(id).addEventListener("change", () => this.window.reload());
+      this.field(id).addEventListener("change", () => this.window.reload());
     }
-    field("checksPrintButton").addEventListener("click", () => this.window.printAll(printLandscape));
+    this.field("checksPrintButton").addEventListener("click", () => this.window.printAll(printLandscape));
   }
 
   entryOf(delivery, names) {

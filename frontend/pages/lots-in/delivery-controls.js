@@ -1,6 +1,6 @@
 // The receiving control of each delivery line: one block a line (keyed by the
 // line's GTIN) where the operator states how much was not compliant and why.
-import { el as field, option } from "../../scripts/dom.js";
+import { option } from "../../scripts/dom.js";
 import { field_alert, refuseField, removeDotFromNumberField } from "../../scripts/fields.js";
 import { decimalCommaText, formatNumberIT } from "../../scripts/formats.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
@@ -39,10 +39,11 @@ function input(className, { readOnly = false, list, maxLength, value = "" } = {}
 }
 
 export class DeliveryControls {
-  // `issueTypes()` and `issueCategories()` give the loaded lists,
-  // `lineOf(gtin)` the delivery line of a block; `onChange()` runs after the
-  // outcome of a line changed.
-  constructor({ issueTypes, issueCategories, lineOf, onChange }) {
+  // `field(id)` finds the page's elements; `issueTypes()` and
+  // `issueCategories()` give the loaded lists, `lineOf(gtin)` the delivery
+  // line of a block; `onChange()` runs after the outcome of a line changed.
+  constructor({ field, issueTypes, issueCategories, lineOf, onChange }) {
+    this.field = field;
     this.issueTypes = issueTypes;
     this.lineOfGtin = lineOf;
     this.issueCategories = issueCategories;
@@ -50,7 +51,7 @@ export class DeliveryControls {
   }
 
   wire() {
-    const area = field("newLotInChecks");
+    const area = this.field("newLotInChecks");
     area.addEventListener("change", (event) => {
       const block = event.target.closest(".line-check");
       if (!block) return;
@@ -64,7 +65,7 @@ export class DeliveryControls {
   }
 
   showLists() {
-    field("issueCategoriesList").replaceChildren(...this.issueCategories().map((category) => option(category.name)));
+    this.field("issueCategoriesList").replaceChildren(...this.issueCategories().map((category) => option(category.name)));
     this.narrowTypes("");
   }
 
@@ -77,7 +78,7 @@ export class DeliveryControls {
   }
 
   narrowTypes(categoryName) {
-    field("issueTypesList").replaceChildren(...this.typesOf(categoryName).map((type) => option(type.name)));
+    this.field("issueTypesList").replaceChildren(...this.typesOf(categoryName).map((type) => option(type.name)));
   }
 
   categoryOf(block) {
@@ -85,7 +86,7 @@ export class DeliveryControls {
   }
 
   blocks() {
-    return Array.from(field("newLotInChecks").querySelectorAll(".line-check"));
+    return Array.from(this.field("newLotInChecks").querySelectorAll(".line-check"));
   }
 
   blockOf(gtin) {
@@ -117,8 +118,8 @@ export class DeliveryControls {
     );
     block.append(heading, quantities, this.reasonPart(issue));
     for (const number of block.querySelectorAll(".number-field:not([readonly])")) removeDotFromNumberField(number);
-    field("newLotInChecks").append(block);
-    field("newLotInChecks").style.display = "block";
+    this.field("newLotInChecks").append(block);
+    this.field("newLotInChecks").style.display = "block";
   }
 
   reasonPart(issue) {
@@ -146,12 +147,12 @@ export class DeliveryControls {
 
   remove(gtin) {
     this.blockOf(gtin)?.remove();
-    if (this.blocks().length === 0) field("newLotInChecks").style.display = "none";
+    if (this.blocks().length === 0) this.field("newLotInChecks").style.display = "none";
   }
 
   clear() {
-    field("newLotInChecks").replaceChildren();
-    field("newLotInChecks").style.display = "none";
+    this.field("newLotInChecks").replaceChildren();
+    this.field("newLotInChecks").style.display = "none";
   }
 
   // The block's quantities, or null after telling the operator what is wrong.

@@ -1,7 +1,7 @@
 // The entry tab of the receiving page: a delivery document with its lines
 // (one lot of one food each) and their receiving control, saved as one
 // delivery; a received delivery is reopened here to be edited.
-import { el as field, option } from "../../scripts/dom.js";
+import { option, within } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { getTodayYMD, decimalCommaText, formatDate, formatQuantity } from "../../scripts/formats.js";
 import { field_alert, removeDotFromNumberField } from "../../scripts/fields.js";
@@ -35,16 +35,6 @@ const LINE_FIELDS = ["lotNumber", "lotProductionDate", "lotTempDetected", "lotTe
   "lotFoodBarCode", "lotExpirationDate", "lotFoodName", "foodQT", "foodOriginLot", "foodTempStorageMin",
   "foodTempStorageMax", "lotFoodAllergens"];
 
-function value(id) {
-  return field(id).value.trim();
-}
-
-function setLocked(id, locked) {
-  const element = field(id);
-  if (element.tagName === "SELECT") element.disabled = locked;
-  else element.readOnly = locked;
-}
-
 function idOf(companies, name) {
   const company = companies.find((candidate) => candidate.legal_name === name);
   return company ? company.id : 0;
@@ -55,15 +45,13 @@ function nameOf(companies, id) {
   return company ? textOrEmpty(company.legal_name) : "";
 }
 
-// A temperature or other optional number: null when left blank.
-function optionalNumber(id) {
-  return numberOf(field(id).value);
-}
-
 export class DeliveryEntryTab {
-  // `lists()` gives the page's loaded lists; `reloadPage()` loads them again
-  // after a save, with every tab that shows deliveries, foods or stock.
-  constructor(lists, reloadPage) {
+  // `root` holds the page; `lists()` gives the page's loaded lists;
+  // `reloadPage()` loads them again after a save, with every tab that shows
+  // deliveries, foods or stock.
+  constructor(root, lists, reloadPage) {
+    this.root = root;
+    this.field = within(root);
     this.lists = lists;
     this.reloadPage = reloadPage;
     this.section = "newLotIN";
@@ -74,6 +62,7 @@ export class DeliveryEntryTab {
     this.lines = [];
     this.editing = null;
     this.controls = new DeliveryControls({
+      field: this.field,
       issueTypes: () => this.issueTypes,
       issueCategories: () => this.issueCategories,
       lineOf: (gtin) => this.lineOf(gtin),
@@ -81,45 +70,60 @@ export class DeliveryEntryTab {
     });
   }
 
+  value(id) {
+    return this.field(id).value.trim();
+  }
+
+  setLocked(id, locked) {
+    const element = this.field(id);
+    if (element.tagName === "SELECT") element.disabled = locked;
+    else element.readOnly = locked;
+  }
+
+  // A temperature or other optional number: null when left blank.
+  optionalNumber(id) {
+    return numberOf(this.field(id).value);
+  }
+
   get focus() {
     return this.editing ? "ddtNumber" : "ddtCarrier";
   }
 
   wire() {
-    for (const id of NUMBER_FIELDS) removeDotFromNumberField(field(id));
+    for (const id of NUMBER_FIELDS) removeDotFromNumberField(this.field(id));
     const today = getTodayYMD();
-    for (const id of ["arrivalDate", "ddtDate", "lotProductionDate"]) field(id).max = today;
-    field("lotProductionDate").min = FIRST_PRODUCTION_DATE;
-    field("lotExpirationDate").min = today;
-    field("lotSelFoodBarCode").addEventListener("change", () => this.onBarcodeChoice());
-    field("lotFoodBarCode").addEventListener("change", () => this.onGtinChange());
-    field("lotFoodName").addEventListener("change", () => this.onFoodNameChange());
-    field("lotFoodAllergens").addEventListener("change", () => this.addAllergen());
-    field("lotFoodAddedAllergens").addEventListener("click", (event) => {
+    for (const id of ["arrivalDate", "ddtDate", "lotProductionDate"]) this.field(id).max = today;
+    this.field("lotProductionDate").min = FIRST_PRODUCTION_DATE;
+    this.field("lotExpirationDate").min = today;
+    this.field("lotSelFoodBarCode").addEventListener("change", () => this.onBarcodeChoice());
+    this.field("lotFoodBarCode").addEventListener("change", () => this.onGtinChange());
+    this.field("lotFoodName").addEventListener("change", () => this.onFoodNameChange());
+    this.field("lotFoodAllergens").addEventListener("change", () => this.addAllergen());
+    this.field("lotFoodAddedAllergens").addEventListener("click", (event) => {
       if (!event.target.closest("button")) return;
       event.target.closest(".allergen-chip").remove();
-      field("lotFoodAllergens").value = "";
-      field("lotFoodAllergens").focus();
+      this.field("lotFoodAllergens").value = "";
+      this.field("lotFoodAllergens").focus();
     });
-    field("btn_add_row_to_ddt").addEventListener("click", () => this.addLine());
+    this.field("btn_add_row_to_ddt").addEventListener("click", () => this.addLine());
     // WebKitGTK pops a field's suggestions open as soon as the field has the
     // focus, and the tab puts it there: the list is joined at the first key.
-    field("ddtCarrier").addEventListener("input", () => field("ddtCarrier").setAttribute("list", "carriersList"),
+    this.field("ddtCarrier").addEventListener("input", () => this.field("ddtCarrier").setAttribute("list", "carriersList"),
       { once: true });
-    field("foodsInlotTableBody").addEventListener("click", (event) => {
+    this.field("foodsInlotTableBody").addEventListener("click", (event) => {
       const cell = event.target.closest("td[data-action='remove']");
       if (cell) this.removeLine(cell.dataset.gtin);
     });
-    field("saveButton").addEventListener("click", () => this.save());
-    field("btn_reject_lot").addEventListener("click", () => this.rejectDelivery());
-    field("cancelEditLotIN").addEventListener("click", () => this.clearForm());
+    this.field("saveButton").addEventListener("click", () => this.save());
+    this.field("btn_reject_lot").addEventListener("click", () => this.rejectDelivery());
+    this.field("cancelEditLotIN").addEventListener("click", () => this.clearForm());
     this.controls.wire();
     listenOnVisit(document, "receiving:edit-delivery", (event) => this.openDelivery(event.detail.delivery));
   }
 
   onOpen() {
     message.loadMessage("");
-    if (!this.editing) field("check_protocol").value = "P" + clockStamp();
+    if (!this.editing) this.field("check_protocol").value = "P" + clockStamp();
   }
 
   // The lists only this tab uses; the page's own lists are loaded first.
@@ -163,17 +167,17 @@ export class DeliveryEntryTab {
 
   showLists() {
     const { units, producers, suppliers, allergens } = this.lists();
-    const unitValue = field("lotFoodUM").value;
-    fillPickList(field("lotFoodUM"), units.map((unit) => option(String(unit.id), unitText(unit))), "pick-empty-units");
-    if (unitValue) field("lotFoodUM").value = unitValue;
+    const unitValue = this.field("lotFoodUM").value;
+    fillPickList(this.field("lotFoodUM"), units.map((unit) => option(String(unit.id), unitText(unit))), "pick-empty-units");
+    if (unitValue) this.field("lotFoodUM").value = unitValue;
     const companyOptions = (companies) => companies.map((company) => listOption(company.legal_name, company.id));
-    field("deliveryProducersList").replaceChildren(...companyOptions(producers));
-    field("deliverySuppliersList").replaceChildren(...companyOptions(suppliers));
-    field("carriersList").replaceChildren(...companyOptions(this.carrierEntries()));
+    this.field("deliveryProducersList").replaceChildren(...companyOptions(producers));
+    this.field("deliverySuppliersList").replaceChildren(...companyOptions(suppliers));
+    this.field("carriersList").replaceChildren(...companyOptions(this.carrierEntries()));
     const foods = this.offeredFoods();
-    field("deliveryFoodNamesList").replaceChildren(...foods.map((food) => listOption(food.name, food.id)));
-    field("deliveryGtinList").replaceChildren(...foods.map((food) => listOption(food.gtin, food.id)));
-    field("deliveryAllergensList").replaceChildren(...allergens.map((allergen) => listOption(allergen.name,
+    this.field("deliveryFoodNamesList").replaceChildren(...foods.map((food) => listOption(food.name, food.id)));
+    this.field("deliveryGtinList").replaceChildren(...foods.map((food) => listOption(food.gtin, food.id)));
+    this.field("deliveryAllergensList").replaceChildren(...allergens.map((allergen) => listOption(allergen.name,
       allergen.id)));
     this.controls.showLists();
   }
@@ -194,40 +198,40 @@ export class DeliveryEntryTab {
   // ---- The line being typed ----
 
   onBarcodeChoice() {
-    const withBarcode = field("lotSelFoodBarCode").value === WITH_BARCODE;
-    field("lotFoodBarCode").disabled = !withBarcode;
-    field("lotFoodBarCode").value = withBarcode ? "" : "B" + clockStamp();
+    const withBarcode = this.field("lotSelFoodBarCode").value === WITH_BARCODE;
+    this.field("lotFoodBarCode").disabled = !withBarcode;
+    this.field("lotFoodBarCode").value = withBarcode ? "" : "B" + clockStamp();
     if (withBarcode) return;
-    field("lotFoodName").value = "";
-    setLocked("lotFoodUM", false);
-    setLocked("foodOriginLot", false);
-    field("lotExpirationDate").focus();
+    this.field("lotFoodName").value = "";
+    this.setLocked("lotFoodUM", false);
+    this.setLocked("foodOriginLot", false);
+    this.field("lotExpirationDate").focus();
   }
 
   onGtinChange() {
-    field("lotFoodName").value = "";
-    field("lotFoodAddedAllergens").replaceChildren();
-    const food = this.foodByGtin(value("lotFoodBarCode"));
-    for (const id of KNOWN_FOOD_FIELDS) setLocked(id, Boolean(food));
-    setLocked("supplierName", Boolean(food) && Boolean(this.editing));
+    this.field("lotFoodName").value = "";
+    this.field("lotFoodAddedAllergens").replaceChildren();
+    const food = this.foodByGtin(this.value("lotFoodBarCode"));
+    for (const id of KNOWN_FOOD_FIELDS) this.setLocked(id, Boolean(food));
+    this.setLocked("supplierName", Boolean(food) && Boolean(this.editing));
     if (!food) {
-      field("lotExpirationDate").focus();
+      this.field("lotExpirationDate").focus();
       return;
     }
     const producer = this.storedProducerName(food);
-    field("producerName").value = producer;
+    this.field("producerName").value = producer;
     // A producer the page cannot name is left for the user to choose.
-    setLocked("producerName", producer !== "");
-    field("lotFoodName").value = textOrEmpty(food.name);
-    field("lotFoodUM").value = String(food.default_unit_of_measure_id);
-    field("foodOriginLot").value = textOrEmpty(food.country);
-    field("lotFoodShelfLifeDays").value = String(food.shelf_life_days ?? 0);
-    field("foodTempStorageMin").value = food.storage_min_temp === null ? "" : decimalCommaText(food.storage_min_temp);
-    field("foodTempStorageMax").value = food.storage_max_temp === null ? "" : decimalCommaText(food.storage_max_temp);
-    field("lotFoodAddedAllergens").replaceChildren(...food.allergens.map(allergenChip));
-    field("lotExpirationDate").value = "";
-    if (!this.editing) field("supplierName").value = "";
-    field("foodQT").focus();
+    this.setLocked("producerName", producer !== "");
+    this.field("lotFoodName").value = textOrEmpty(food.name);
+    this.field("lotFoodUM").value = String(food.default_unit_of_measure_id);
+    this.field("foodOriginLot").value = textOrEmpty(food.country);
+    this.field("lotFoodShelfLifeDays").value = String(food.shelf_life_days ?? 0);
+    this.field("foodTempStorageMin").value = food.storage_min_temp === null ? "" : decimalCommaText(food.storage_min_temp);
+    this.field("foodTempStorageMax").value = food.storage_max_temp === null ? "" : decimalCommaText(food.storage_max_temp);
+    this.field("lotFoodAddedAllergens").replaceChildren(...food.allergens.map(allergenChip));
+    this.field("lotExpirationDate").value = "";
+    if (!this.editing) this.field("supplierName").value = "";
+    this.field("foodQT").focus();
   }
 
   // The company a known food names as its producer, which need not be of the
@@ -241,38 +245,38 @@ export class DeliveryEntryTab {
   // The producer the line is received under: the known food's own producer
   // while the field shows it, else the producer of that name; 0 for none.
   producerOfLine() {
-    const name = field("producerName").value;
-    const known = this.foodByGtin(value("lotFoodBarCode"));
+    const name = this.field("producerName").value;
+    const known = this.foodByGtin(this.value("lotFoodBarCode"));
     if (known && name !== "" && this.storedProducerName(known) === name) return known.producer_id;
     return idOf(this.lists().producers, name);
   }
 
   onFoodNameChange() {
-    const food = this.offeredFoods().find((candidate) => candidate.name === field("lotFoodName").value);
+    const food = this.offeredFoods().find((candidate) => candidate.name === this.field("lotFoodName").value);
     if (!food) return;
-    field("lotFoodUM").value = String(food.default_unit_of_measure_id);
-    field("foodQT").focus();
+    this.field("lotFoodUM").value = String(food.default_unit_of_measure_id);
+    this.field("foodQT").focus();
   }
 
   addAllergen() {
-    const name = value("lotFoodAllergens");
+    const name = this.value("lotFoodAllergens");
     const allergen = this.lists().allergens.find((candidate) => candidate.name === name);
     if (!allergen) return;
-    if (chipsIn(field("lotFoodAddedAllergens")).some((chip) => chip.dataset.name === name)) {
+    if (chipsIn(this.field("lotFoodAddedAllergens")).some((chip) => chip.dataset.name === name)) {
       showError("lotsin-allergen-already");
       return;
     }
-    field("lotFoodAddedAllergens").append(allergenChip(allergen));
-    field("lotFoodAllergens").value = "";
+    this.field("lotFoodAddedAllergens").append(allergenChip(allergen));
+    this.field("lotFoodAllergens").value = "";
   }
 
   clearLineFields() {
-    for (const id of LINE_FIELDS) field(id).value = "";
-    field("lotFoodShelfLifeDays").value = "0";
-    field("lotSelFoodBarCode").value = WITH_BARCODE;
-    field("lotFoodBarCode").disabled = false;
-    field("lotFoodAddedAllergens").replaceChildren();
-    for (const id of [...KNOWN_FOOD_FIELDS, "supplierName"]) setLocked(id, false);
+    for (const id of LINE_FIELDS) this.field(id).value = "";
+    this.field("lotFoodShelfLifeDays").value = "0";
+    this.field("lotSelFoodBarCode").value = WITH_BARCODE;
+    this.field("lotFoodBarCode").disabled = false;
+    this.field("lotFoodAddedAllergens").replaceChildren();
+    for (const id of [...KNOWN_FOOD_FIELDS, "supplierName"]) this.setLocked(id, false);
   }
 
   // ---- Adding a line ----
@@ -280,33 +284,33 @@ export class DeliveryEntryTab {
   // The first check the form fails, as [message key, fields to mark], or null.
   firstFailure() {
     const { suppliers } = this.lists();
-    const listed = (companies, id) => value(id).length >= MIN_COMPANY
-      && companies.some((company) => company.legal_name === field(id).value);
-    const expiry = field("lotExpirationDate").value;
-    const produced = field("lotProductionDate").value;
-    const quantity = optionalNumber("foodQT");
-    const shelfLife = field("lotFoodShelfLifeDays").value;
+    const listed = (companies, id) => this.value(id).length >= MIN_COMPANY
+      && companies.some((company) => company.legal_name === this.field(id).value);
+    const expiry = this.field("lotExpirationDate").value;
+    const produced = this.field("lotProductionDate").value;
+    const quantity = this.optionalNumber("foodQT");
+    const shelfLife = this.field("lotFoodShelfLifeDays").value;
     const checks = [
-      [() => value("ddtCarrier").length < MIN_CARRIER, "lotsin-enter-carrier", ["ddtCarrier"]],
-      [() => field("ddtDate").value === "", "lotsin-enter-ddt-date", ["ddtDate"]],
-      [() => value("ddtNumber").length < MIN_DOCUMENT_NUMBER, "lotsin-enter-ddt-number", ["ddtNumber"]],
-      [() => value("producerName").length < MIN_COMPANY || this.producerOfLine() === 0, "lotsin-enter-food-producer",
+      [() => this.value("ddtCarrier").length < MIN_CARRIER, "lotsin-enter-carrier", ["ddtCarrier"]],
+      [() => this.field("ddtDate").value === "", "lotsin-enter-ddt-date", ["ddtDate"]],
+      [() => this.value("ddtNumber").length < MIN_DOCUMENT_NUMBER, "lotsin-enter-ddt-number", ["ddtNumber"]],
+      [() => this.value("producerName").length < MIN_COMPANY || this.producerOfLine() === 0, "lotsin-enter-food-producer",
         ["producerName"]],
       [() => !listed(suppliers, "supplierName"), "lotsin-enter-lot-supplier", ["supplierName"]],
-      [() => value("lotNumber").length < MIN_LOT_NUMBER, "lotsin-enter-lot-number", ["lotNumber"]],
-      [() => field("lotSelFoodBarCode").value === WITH_BARCODE && value("lotFoodBarCode").length < MIN_GTIN,
+      [() => this.value("lotNumber").length < MIN_LOT_NUMBER, "lotsin-enter-lot-number", ["lotNumber"]],
+      [() => this.field("lotSelFoodBarCode").value === WITH_BARCODE && this.value("lotFoodBarCode").length < MIN_GTIN,
         "lotsin-enter-food-barcode", ["lotFoodBarCode"]],
-      [() => this.lineOf(value("lotFoodBarCode")) !== undefined, "lotsin-food-already", ["lotFoodBarCode"]],
+      [() => this.lineOf(this.value("lotFoodBarCode")) !== undefined, "lotsin-food-already", ["lotFoodBarCode"]],
       [() => expiry === "", "lotsin-enter-food-expiration", ["lotExpirationDate"]],
       [() => expiry < getTodayYMD(), "lotsin-expired-product", ["lotExpirationDate"]],
       [() => produced !== "" && expiry < produced, "lotsin-exp-before-prod", ["lotExpirationDate", "lotProductionDate"]],
-      [() => produced !== "" && produced > field("arrivalDate").value, "lotsin-prod-after-accept", ["lotProductionDate"]],
-      [() => produced !== "" && produced > field("ddtDate").value, "lotsin-prod-after-ddt", ["ddtDate", "lotProductionDate"]],
-      [() => value("lotFoodName").length < MIN_FOOD_NAME, "lotsin-enter-food-name", ["lotFoodName"]],
+      [() => produced !== "" && produced > this.field("arrivalDate").value, "lotsin-prod-after-accept", ["lotProductionDate"]],
+      [() => produced !== "" && produced > this.field("ddtDate").value, "lotsin-prod-after-ddt", ["ddtDate", "lotProductionDate"]],
+      [() => this.value("lotFoodName").length < MIN_FOOD_NAME, "lotsin-enter-food-name", ["lotFoodName"]],
       [() => !(quantity > 0), "lotsin-enter-food-received-qt", ["foodQT"]],
-      [() => value("foodOriginLot") === "", "lotsin-enter-food-origin", ["foodOriginLot"]],
+      [() => this.value("foodOriginLot") === "", "lotsin-enter-food-origin", ["foodOriginLot"]],
       ...["lotTempDetected", "lotTempExpectedMin", "lotTempExpectedMax", "foodTempStorageMin", "foodTempStorageMax"]
-        .map((id) => [() => Number.isNaN(optionalNumber(id)), "lotsin-enter-valid-number", [id]]),
+        .map((id) => [() => Number.isNaN(this.optionalNumber(id)), "lotsin-enter-valid-number", [id]]),
       [() => !/^\d*$/.test(shelfLife) || Number(shelfLife) > MAX_SHELF_LIFE, "lotsin-enter-valid-number",
         ["lotFoodShelfLifeDays"]],
     ];
@@ -321,37 +325,37 @@ export class DeliveryEntryTab {
     return {
       id: 0,
       gtin,
-      name: value("lotFoodName"),
-      default_unit_of_measure_id: Number(field("lotFoodUM").value),
+      name: this.value("lotFoodName"),
+      default_unit_of_measure_id: Number(this.field("lotFoodUM").value),
       category_id: stored ? stored.category_id : NEW_FOOD_CATEGORY,
       producer_id: producerId,
-      country: value("foodOriginLot"),
+      country: this.value("foodOriginLot"),
       description: stored ? stored.description : "",
-      shelf_life_days: stored ? stored.shelf_life_days : Number(field("lotFoodShelfLifeDays").value),
-      storage_min_temp: optionalNumber("foodTempStorageMin"),
-      storage_max_temp: optionalNumber("foodTempStorageMax"),
-      allergens: chipAllergens(field("lotFoodAddedAllergens")),
+      shelf_life_days: stored ? stored.shelf_life_days : Number(this.field("lotFoodShelfLifeDays").value),
+      storage_min_temp: this.optionalNumber("foodTempStorageMin"),
+      storage_max_temp: this.optionalNumber("foodTempStorageMax"),
+      allergens: chipAllergens(this.field("lotFoodAddedAllergens")),
     };
   }
 
   lineOfForm() {
     const { suppliers } = this.lists();
-    const gtin = value("lotFoodBarCode");
-    const quantity = optionalNumber("foodQT");
+    const gtin = this.value("lotFoodBarCode");
+    const quantity = this.optionalNumber("foodQT");
     return {
       lot_id: 0,
       food: this.foodOfLine(gtin, this.producerOfLine()),
-      supplier_id: idOf(suppliers, field("supplierName").value),
-      lot_number: value("lotNumber"),
-      production_date: field("lotProductionDate").value,
-      expiration_date: field("lotExpirationDate").value,
+      supplier_id: idOf(suppliers, this.field("supplierName").value),
+      lot_number: this.value("lotNumber"),
+      production_date: this.field("lotProductionDate").value,
+      expiration_date: this.field("lotExpirationDate").value,
       received_quantity: quantity,
       controlled_quantity: quantity,
       accepted_quantity: quantity,
-      unit_of_measure_id: Number(field("lotFoodUM").value),
-      temp_detected: optionalNumber("lotTempDetected"),
-      temp_expected_min: optionalNumber("lotTempExpectedMin"),
-      temp_expected_max: optionalNumber("lotTempExpectedMax"),
+      unit_of_measure_id: Number(this.field("lotFoodUM").value),
+      temp_detected: this.optionalNumber("lotTempDetected"),
+      temp_expected_min: this.optionalNumber("lotTempExpectedMin"),
+      temp_expected_max: this.optionalNumber("lotTempExpectedMax"),
       outcome: "accepted",
       notes: "",
       issues: [],
@@ -363,18 +367,18 @@ export class DeliveryEntryTab {
     if (failure) {
       const [key, marked] = failure;
       showError(key);
-      for (const id of marked) field_alert(field(id), LONG_ALERT);
+      for (const id of marked) field_alert(this.field(id), LONG_ALERT);
       return;
     }
     const line = this.lineOfForm();
-    this.showLine(line, field("arrivalDate").value);
+    this.showLine(line, this.field("arrivalDate").value);
     this.clearLineFields();
-    field("producerName").focus();
+    this.field("producerName").focus();
   }
 
   showLine(line, date) {
     this.lines.push(line);
-    const body = field("foodsInlotTableBody");
+    const body = this.field("foodsInlotTableBody");
     body.querySelector(".empty-lines")?.remove();
     const row = document.createElement("tr");
     row.dataset.gtin = line.food.gtin;
@@ -397,7 +401,7 @@ export class DeliveryEntryTab {
 
   removeLine(gtin) {
     this.lines = this.lines.filter((line) => line.food.gtin !== gtin);
-    field("foodsInlotTableBody").querySelector(`tr[data-gtin="${CSS.escape(gtin)}"]`)?.remove();
+    this.field("foodsInlotTableBody").querySelector(`tr[data-gtin="${CSS.escape(gtin)}"]`)?.remove();
     this.controls.remove(gtin);
     if (this.lines.length === 0) this.showNoLines();
     this.showSaveOrReject();
@@ -409,38 +413,38 @@ export class DeliveryEntryTab {
     const cell = textCell(window.t("lotin-no-lines-yet"));
     cell.colSpan = LINE_COLUMNS;
     row.append(cell);
-    field("foodsInlotTableBody").replaceChildren(row);
+    this.field("foodsInlotTableBody").replaceChildren(row);
   }
 
   // Nothing accepted at all: the delivery can only be refused whole.
   showSaveOrReject() {
     const accepted = this.lines.reduce((sum, line) => sum + line.accepted_quantity, 0);
     const refuseOnly = this.lines.length > 0 && accepted === 0;
-    field("saveButton").style.display = refuseOnly ? "none" : "inline-block";
-    field("btn_reject_lot").style.display = refuseOnly ? "inline-block" : "none";
+    this.field("saveButton").style.display = refuseOnly ? "none" : "inline-block";
+    this.field("btn_reject_lot").style.display = refuseOnly ? "inline-block" : "none";
   }
 
   // ---- Saving ----
 
   request() {
-    const supplierId = idOf(this.lists().suppliers, field("supplierName").value);
+    const supplierId = idOf(this.lists().suppliers, this.field("supplierName").value);
     const control = this.editing ? this.editing.control : null;
     return {
       document: {
         id: this.editing ? this.editing.documentId : 0,
-        document_number: value("ddtNumber"),
-        document_date: field("ddtDate").value,
+        document_number: this.value("ddtNumber"),
+        document_date: this.field("ddtDate").value,
         sender_id: supplierId,
-        carrier_id: idOf(this.carrierEntries(), field("ddtCarrier").value),
-        received_date: field("arrivalDate").value,
+        carrier_id: idOf(this.carrierEntries(), this.field("ddtCarrier").value),
+        received_date: this.field("arrivalDate").value,
         notes: "",
       },
       control: {
         id: control ? control.id : 0,
-        protocol_number: field("check_protocol").value,
+        protocol_number: this.field("check_protocol").value,
         // An edited delivery keeps the inspector its form shows.
         inspector_user_id: control ? control.inspector_user_id : this.loggedUser.id,
-        inspection_date: field("arrivalDate").value,
+        inspection_date: this.field("arrivalDate").value,
         notes: "",
       },
       items: this.lines.map((line) => ({ ...line, supplier_id: supplierId })),
@@ -450,7 +454,7 @@ export class DeliveryEntryTab {
   async save() {
     if (this.lines.length === 0) {
       showError("lotsin-empty-delivery-no-save");
-      for (const id of ["lotFoodBarCode", "lotFoodName"]) field_alert(field(id), LONG_ALERT);
+      for (const id of ["lotFoodBarCode", "lotFoodName"]) field_alert(this.field(id), LONG_ALERT);
       return;
     }
     if (!this.controls.settle(this.lines)) return;
@@ -484,16 +488,16 @@ export class DeliveryEntryTab {
   clearForm() {
     this.lines = [];
     this.clearLineFields();
-    for (const id of ["ddtCarrier", "ddtDate", "ddtNumber", "supplierName"]) field(id).value = "";
+    for (const id of ["ddtCarrier", "ddtDate", "ddtNumber", "supplierName"]) this.field(id).value = "";
     this.showNoLines();
     this.controls.clear();
-    if (this.editing || field("arrivalDate").value === "") field("arrivalDate").value = getTodayYMD();
+    if (this.editing || this.field("arrivalDate").value === "") this.field("arrivalDate").value = getTodayYMD();
     this.editing = null;
-    field("check_protocol").value = "P" + clockStamp();
-    field("operator").value = this.loggedUser
+    this.field("check_protocol").value = "P" + clockStamp();
+    this.field("operator").value = this.loggedUser
       ? `${textOrEmpty(this.loggedUser.first_name)} ${textOrEmpty(this.loggedUser.last_name)}` : "";
-    field("operator").readOnly = true;
-    field("cancelEditLotIN").style.display = "none";
+    this.field("operator").readOnly = true;
+    this.field("cancelEditLotIN").style.display = "none";
     this.showSaveOrReject();
   }
 
@@ -506,16 +510,16 @@ export class DeliveryEntryTab {
     this.clearForm();
     const { document: deliveryDocument, control } = delivery;
     this.editing = { documentId: deliveryDocument.id, control };
-    field("check_protocol").value = textOrEmpty(control.protocol_number);
-    field("arrivalDate").value = textOrEmpty(deliveryDocument.received_date);
-    field("operator").value = inspector
+    this.field("check_protocol").value = textOrEmpty(control.protocol_number);
+    this.field("arrivalDate").value = textOrEmpty(deliveryDocument.received_date);
+    this.field("operator").value = inspector
       ? `${textOrEmpty(inspector.first_name)} ${textOrEmpty(inspector.last_name)}` : "";
-    field("ddtCarrier").value = nameOf(this.carrierEntries(), deliveryDocument.carrier_id);
-    field("ddtDate").value = textOrEmpty(deliveryDocument.document_date);
-    field("ddtNumber").value = textOrEmpty(deliveryDocument.document_number);
-    field("supplierName").value = nameOf(this.lists().suppliers, deliveryDocument.sender_id);
+    this.field("ddtCarrier").value = nameOf(this.carrierEntries(), deliveryDocument.carrier_id);
+    this.field("ddtDate").value = textOrEmpty(deliveryDocument.document_date);
+    this.field("ddtNumber").value = textOrEmpty(deliveryDocument.document_number);
+    this.field("supplierName").value = nameOf(this.lists().suppliers, deliveryDocument.sender_id);
     for (const line of delivery.items) this.showLine(structuredClone(line), deliveryDocument.document_date);
-    field("cancelEditLotIN").style.display = "inline-block";
-    document.querySelector(`.tablinks[data-divToShow="${this.section}"]`).click();
+    this.field("cancelEditLotIN").style.display = "inline-block";
+    this.root.querySelector(`.tablinks[data-divToShow="${this.section}"]`).click();
   }
 }

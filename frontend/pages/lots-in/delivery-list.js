@@ -3,9 +3,8 @@
 // back end, with print, the lot actions,
 // the removal of a lot from its delivery and the way back to the entry tab to
 // edit a delivery.
-import { el as field } from "../../scripts/dom.js";
-import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
-import { message } from "../../scripts/message.js";
+import { askDialog, invoke } from "../../scripts/bridge.js";
+import { message, showError } from "../../scripts/message.js";
 import { iconCell, iconMarkCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { namesOf, printLandscape, quantityWithUnit } from "./delivery-source.js";
@@ -35,11 +34,11 @@ function lotActionCell(item, lotActions) {
 }
 
 export class DeliveryListTab extends WindowedTab {
-  // `lists()` gives the page's loaded lists; `lotActions` the
-  // suspend/recall/block/reactivate dialogs; `reload()` loads again every
-  // list a removal changes.
-  constructor(lists, lotActions, reload) {
-    super("listLotIN", "lotInSearch");
+  // `root` holds the page; `lists()` gives the page's loaded lists;
+  // `lotActions` the suspend/recall/block/reactivate dialogs; `reload()`
+  // loads again every list a removal changes.
+  constructor(root, lists, lotActions, reload) {
+    super(root, "listLotIN", "lotInSearch");
     this.lists = lists;
     this.lotActions = lotActions;
     this.reload = reload;
@@ -48,15 +47,15 @@ export class DeliveryListTab extends WindowedTab {
   wire() {
     this.window = new WindowedList({
       command: "get_deliveries",
-      container: field("allLotInTableBody"),
-      footer: field("allLotInPager"),
-      searchInput: field("lotInSearch"),
+      container: this.field("allLotInTableBody"),
+      footer: this.field("allLotInPager"),
+      searchInput: this.field("lotInSearch"),
       // A delivery whose lines brought no stock draws no row: it is not counted either.
       filters: () => ({ inStock: true }),
       blockOf: (delivery) => this.rowsOf(this.blockOf(delivery, namesOf(this.lists()))),
       emptyBlock: () => wholeRow("", COLUMNS),
     });
-    field("lotInPrintButton").addEventListener("click", () => this.window.printAll(printLandscape));
+    this.field("lotInPrintButton").addEventListener("click", () => this.window.printAll(printLandscape));
   }
 
   blockOf(delivery, names) {
@@ -102,7 +101,7 @@ export class DeliveryListTab extends WindowedTab {
       const done = await invoke("delete_lot_from_delivery", { deliveryDocumentId: delivery.document.id, lotId: item.lot_id });
       message.loadMessage(textOrEmpty(done), message.bkGreen);
     } catch (error) {
-      message.loadMessage(window.t("lotsin-error-generic", { msg: errorText(error) }), message.bkRed);
+      showError("lotsin-error-generic", error);
       return;
     }
     // The removal also deletes the lot's refused goods of that delivery.

@@ -1,8 +1,8 @@
 // The food-list tab of the receiving page: the bought foods, read in windows
 // with the search in the back end, with print, exports, the change of a food
 // and the deletion of one nothing uses.
-import { el as field, option } from "../../scripts/dom.js";
-import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
+import { option, within } from "../../scripts/dom.js";
+import { askDialog, invoke } from "../../scripts/bridge.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { message, showError, showUnexpectedError } from "../../scripts/message.js";
 import { csvText } from "../../scripts/csv.js";
@@ -18,8 +18,10 @@ const CSV_COLUMNS = ["id", "bar_code", "name", "food_type", "um", "stock", "prod
   "country_id", "country_name", "allergenes"];
 
 export class FoodList {
-  // `reloadPage` reloads every list of the receiving page.
-  constructor(reloadPage) {
+  // `root` holds the page; `reloadPage` reloads every list of the receiving
+  // page.
+  constructor(root, reloadPage) {
+    this.field = within(root);
     this.reloadPage = reloadPage;
     this.lists = { foods: [], units: [], allergens: [], producers: [], companies: [], ownerCompany: null };
     // The food open in the edit panel.
@@ -31,33 +33,33 @@ export class FoodList {
     // Own products (made by the owner company) are not listed here.
     this.window = new WindowedList({
       command: "get_foods",
-      container: field("allFoodInTableBody"),
-      footer: field("allFoodInPager"),
-      searchInput: field("foodsInSearch"),
+      container: this.field("allFoodInTableBody"),
+      footer: this.field("allFoodInPager"),
+      searchInput: this.field("foodsInSearch"),
       filters: () => ({ exceptProducerId: this.lists.ownerCompany?.id ?? null }),
       blockOf: (food) => [this.row(food)],
       emptyBlock: () => [],
     });
-    field("allFoodInTableBody").addEventListener("click", (event) => this.onTableClick(event));
-    field("foodAllergens").addEventListener("change", () => this.addAllergenChip());
-    field("foodAllergenAdd").addEventListener("click", () => this.addAllergenChip());
-    field("food_added_allergens").addEventListener("click", (event) => {
+    this.field("allFoodInTableBody").addEventListener("click", (event) => this.onTableClick(event));
+    this.field("foodAllergens").addEventListener("change", () => this.addAllergenChip());
+    this.field("foodAllergenAdd").addEventListener("click", () => this.addAllergenChip());
+    this.field("food_added_allergens").addEventListener("click", (event) => {
       if (event.target.closest("button")) event.target.closest(".allergen-chip").remove();
     });
-    field("foodSaveButton").addEventListener("click", () => this.save());
-    field("foodCancelButton").addEventListener("click", () => this.closePanel());
-    field("foodsPrintButton").addEventListener("click", () => this.window.printAll(({ part }) => printPage({ part })));
-    field("foodsJsonExport").addEventListener("click", () => this.exportJson());
-    field("foodsCsvExport").addEventListener("click", () => this.exportCsv());
+    this.field("foodSaveButton").addEventListener("click", () => this.save());
+    this.field("foodCancelButton").addEventListener("click", () => this.closePanel());
+    this.field("foodsPrintButton").addEventListener("click", () => this.window.printAll(({ part }) => printPage({ part })));
+    this.field("foodsJsonExport").addEventListener("click", () => this.exportJson());
+    this.field("foodsCsvExport").addEventListener("click", () => this.exportCsv());
   }
 
   show(lists) {
     this.lists = lists;
-    field("foodUM").replaceChildren(...lists.units.map((unit) => option(String(unit.id), unitText(unit))));
-    field("foodUM").value = "";
-    field("producersList").replaceChildren(...lists.producers.map((producer) => listOption(producer.legal_name,
+    this.field("foodUM").replaceChildren(...lists.units.map((unit) => option(String(unit.id), unitText(unit))));
+    this.field("foodUM").value = "";
+    this.field("producersList").replaceChildren(...lists.producers.map((producer) => listOption(producer.legal_name,
       producer.id)));
-    field("allergensList").replaceChildren(...lists.allergens.map((allergen) => listOption(allergen.name, allergen.id)));
+    this.field("allergensList").replaceChildren(...lists.allergens.map((allergen) => listOption(allergen.name, allergen.id)));
     return this.window.refresh();
   }
 
@@ -98,41 +100,41 @@ export class FoodList {
     const food = this.window.rows.find((row) => Number(row.id) === Number(id));
     if (!food) return;
     this.editing = food;
-    field("foodBarCode").value = textOrEmpty(food.gtin);
-    field("foodName").value = textOrEmpty(food.name);
-    field("foodUM").value = String(food.default_unit_of_measure_id);
-    field("foodOrigin").value = textOrEmpty(food.country);
+    this.field("foodBarCode").value = textOrEmpty(food.gtin);
+    this.field("foodName").value = textOrEmpty(food.name);
+    this.field("foodUM").value = String(food.default_unit_of_measure_id);
+    this.field("foodOrigin").value = textOrEmpty(food.country);
     const producer = this.lists.producers.find((candidate) => Number(candidate.id) === Number(food.producer_id));
-    field("foodProducer").value = producer ? producer.legal_name : String(food.producer_id);
-    field("food_added_allergens").replaceChildren(...food.allergens.map(allergenChip));
-    const panel = field("food-edit-panel");
+    this.field("foodProducer").value = producer ? producer.legal_name : String(food.producer_id);
+    this.field("food_added_allergens").replaceChildren(...food.allergens.map(allergenChip));
+    const panel = this.field("food-edit-panel");
     panel.style.display = "block";
     panel.scrollIntoView();
-    field("foodBarCode").focus();
+    this.field("foodBarCode").focus();
   }
 
   chips() {
-    return chipsIn(field("food_added_allergens"));
+    return chipsIn(this.field("food_added_allergens"));
   }
 
   addAllergenChip() {
-    const text = field("foodAllergens").value.trim();
+    const text = this.field("foodAllergens").value.trim();
     if (this.chips().some((chip) => chip.dataset.name === text)) {
       message.loadMessage(window.t("lotsin-allergen-already"), message.bkRed, true, LONG_MESSAGE);
       return;
     }
     const allergen = this.lists.allergens.find((candidate) => candidate.name === text);
     if (!allergen) return;
-    field("food_added_allergens").append(allergenChip(allergen));
-    field("foodAllergens").value = "";
+    this.field("food_added_allergens").append(allergenChip(allergen));
+    this.field("foodAllergens").value = "";
   }
 
   closePanel() {
-    for (const id of ["foodBarCode", "foodProducer", "foodName", "foodOrigin", "foodAllergens"]) field(id).value = "";
-    field("foodUM").value = "";
-    field("food_added_allergens").replaceChildren();
+    for (const id of ["foodBarCode", "foodProducer", "foodName", "foodOrigin", "foodAllergens"]) this.field(id).value = "";
+    this.field("foodUM").value = "";
+    this.field("food_added_allergens").replaceChildren();
     this.editing = null;
-    field("food-edit-panel").style.display = "none";
+    this.field("food-edit-panel").style.display = "none";
   }
 
   // The first check the panel fails, as a translated text, or null.
@@ -141,10 +143,10 @@ export class FoodList {
     const checks = [
       [() => gtin.length < MIN_GTIN, () => window.t("lotsin-enter-valid-barcode")],
       [() => holder !== undefined, () => window.t("lotsin-barcode-in-use-other", { barcode: gtin })],
-      [() => field("foodProducer").value.trim() === "", () => window.t("lotsin-select-food-producer")],
+      [() => this.field("foodProducer").value.trim() === "", () => window.t("lotsin-select-food-producer")],
       [() => name.length < MIN_NAME, () => window.t("lotsin-enter-valid-name")],
-      [() => field("foodOrigin").value.trim() === "", () => window.t("lotsin-select-ingredient-origin")],
-      [() => field("foodUM").value === "", () => window.t("lotsin-select-unity")],
+      [() => this.field("foodOrigin").value.trim() === "", () => window.t("lotsin-select-ingredient-origin")],
+      [() => this.field("foodUM").value === "", () => window.t("lotsin-select-unity")],
     ];
     const failed = checks.find(([fails]) => fails());
     return failed ? failed[1]() : null;
@@ -153,23 +155,23 @@ export class FoodList {
   foodRequest(loaded, producerId) {
     return {
       id: loaded.id,
-      gtin: field("foodBarCode").value.trim(),
-      name: field("foodName").value.trim(),
-      default_unit_of_measure_id: Number(field("foodUM").value),
+      gtin: this.field("foodBarCode").value.trim(),
+      name: this.field("foodName").value.trim(),
+      default_unit_of_measure_id: Number(this.field("foodUM").value),
       category_id: loaded.category_id,
       producer_id: producerId,
-      country: field("foodOrigin").value.trim(),
+      country: this.field("foodOrigin").value.trim(),
       description: loaded.description ?? null,
       shelf_life_days: loaded.shelf_life_days ?? null,
       storage_min_temp: loaded.storage_min_temp ?? null,
       storage_max_temp: loaded.storage_max_temp ?? null,
       purchase_price: loaded.purchase_price ?? null,
-      allergens: chipAllergens(field("food_added_allergens")),
+      allergens: chipAllergens(this.field("food_added_allergens")),
     };
   }
 
   async save() {
-    const failure = this.firstFailure(field("foodBarCode").value.trim(), field("foodName").value.trim());
+    const failure = this.firstFailure(this.field("foodBarCode").value.trim(), this.field("foodName").value.trim());
     if (failure) {
       message.loadMessage(failure, message.bkRed);
       return;
@@ -180,7 +182,7 @@ export class FoodList {
       showError("lotsin-ingredient-not-found");
       return;
     }
-    const producerText = field("foodProducer").value.trim();
+    const producerText = this.field("foodProducer").value.trim();
     const producer = this.lists.producers.find((candidate) => candidate.legal_name === producerText);
     if (!producer) {
       showError("lotsin-select-food-producer-list");
@@ -208,8 +210,7 @@ export class FoodList {
     try {
       await invoke("remove_outer_food", { foodId: Number(id) });
     } catch (error) {
-      message.loadMessage(window.t("lotsin-error-generic", { msg: errorText(error) }), message.bkRed, true,
-        LONG_MESSAGE);
+      showError("lotsin-error-generic", error, LONG_MESSAGE);
       return;
     }
     message.loadMessage(window.t("lotsin-food-deleted"), message.bkGreen);

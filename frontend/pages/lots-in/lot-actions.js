@@ -1,7 +1,7 @@
 // The lot actions of the received deliveries list: suspend, recall or block
 // an incoming lot (optionally with the lots made from it), and reactivate a
 // lot that is not active. After a successful action `onDone` reloads the list.
-import { el as field } from "../../scripts/dom.js";
+import { within } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { message, showError } from "../../scripts/message.js";
 import { consequenceRequest } from "../../scripts/lot-consequence.js";
@@ -23,7 +23,9 @@ function onOverlayClick(overlay, handler) {
 }
 
 export class LotActions {
-  constructor(onDone) {
+  // `root` holds the page.
+  constructor(root, onDone) {
+    this.field = within(root);
     this.onDone = onDone;
     this.currentLotActionId = 0;
     this.currentLotActionNum = "";
@@ -33,36 +35,36 @@ export class LotActions {
   }
 
   wire() {
-    this.actionDialog = modalDialog(field("lotActionModal"), { shownClass: "open",
+    this.actionDialog = modalDialog(this.field("lotActionModal"), { shownClass: "open",
       onEscape: () => this.closeLotActionModal() });
-    this.descendantsDialog = modalDialog(field("lotDescendantsModal"), { shownClass: "open",
+    this.descendantsDialog = modalDialog(this.field("lotDescendantsModal"), { shownClass: "open",
       onEscape: () => this.answerDescendants?.(null) });
-    field("lotActionConsequence").addEventListener("change", () => this.onLotActionConsequenceChange());
-    field("lotActionConfirmBtn").addEventListener("click", () => this.confirmLotAction());
+    this.field("lotActionConsequence").addEventListener("change", () => this.onLotActionConsequenceChange());
+    this.field("lotActionConfirmBtn").addEventListener("click", () => this.confirmLotAction());
     for (const id of ["lotActionModalClose", "lotActionCancelBtn"]) {
-      field(id).addEventListener("click", () => this.closeLotActionModal());
+      this.field(id).addEventListener("click", () => this.closeLotActionModal());
     }
-    onOverlayClick(field("lotActionModal"), () => this.closeLotActionModal());
-    field("lotDescendantsYesBtn").addEventListener("click", () => this.answerDescendants?.(true));
-    field("lotDescendantsNoBtn").addEventListener("click", () => this.answerDescendants?.(false));
-    field("lotDescendantsClose").addEventListener("click", () => this.answerDescendants?.(null));
-    onOverlayClick(field("lotDescendantsModal"), () => this.answerDescendants?.(null));
+    onOverlayClick(this.field("lotActionModal"), () => this.closeLotActionModal());
+    this.field("lotDescendantsYesBtn").addEventListener("click", () => this.answerDescendants?.(true));
+    this.field("lotDescendantsNoBtn").addEventListener("click", () => this.answerDescendants?.(false));
+    this.field("lotDescendantsClose").addEventListener("click", () => this.answerDescendants?.(null));
+    onOverlayClick(this.field("lotDescendantsModal"), () => this.answerDescendants?.(null));
   }
 
   openLotActionModal(lotId, lotNumber) {
     this.currentLotActionId = Number(lotId) || 0;
     this.currentLotActionNum = textOrEmpty(lotNumber);
-    field("lotActionConsequence").value = "quarantined";
-    field("lotActionReason").value = "";
-    field("lotActionNotes").value = "";
-    field("lotActionAuthority").checked = false;
-    field("lotActionSelectedLot").textContent = `Lotto in ingresso: ${this.currentLotActionNum}`;
+    this.field("lotActionConsequence").value = "quarantined";
+    this.field("lotActionReason").value = "";
+    this.field("lotActionNotes").value = "";
+    this.field("lotActionAuthority").checked = false;
+    this.field("lotActionSelectedLot").textContent = `Lotto in ingresso: ${this.currentLotActionNum}`;
     this.onLotActionConsequenceChange();
     this.actionDialog.open();
   }
 
   onLotActionConsequenceChange() {
-    field("lotActionRecallWarn").classList.toggle("hide", field("lotActionConsequence").value !== "recalled");
+    this.field("lotActionRecallWarn").classList.toggle("hide", this.field("lotActionConsequence").value !== "recalled");
   }
 
   closeLotActionModal() {
@@ -73,7 +75,7 @@ export class LotActions {
 
   async confirmLotAction() {
     if (this.currentLotActionId === 0) return;
-    const data = consequenceRequest([this.currentLotActionId]);
+    const data = consequenceRequest([this.currentLotActionId], this.field);
     if (data === null) return;
     const include = await this.descendantsChoice(data.consequence);
     if (include === null) return;
@@ -106,8 +108,8 @@ export class LotActions {
 
   askIncludeDescendants(consequence, descendants) {
     const count = descendants.length;
-    field("lotDescendantsCount").textContent = countText("lot-descendants-found", count);
-    field("lotDescendantsTableBody").replaceChildren(...descendants.map((lot) => {
+    this.field("lotDescendantsCount").textContent = countText("lot-descendants-found", count);
+    this.field("lotDescendantsTableBody").replaceChildren(...descendants.map((lot) => {
       const row = document.createElement("tr");
       for (const text of [lot.lot_number, lot.food_name]) {
         const cell = document.createElement("td");
@@ -117,7 +119,7 @@ export class LotActions {
       return row;
     }));
     const label = window.t(ACTION_LABEL_KEYS[consequence] ?? ACTION_LABEL_KEYS.quarantined);
-    field("lotDescendantsYesBtn").textContent = countText("lot-descendants-apply", count, { label });
+    this.field("lotDescendantsYesBtn").textContent = countText("lot-descendants-apply", count, { label });
     this.descendantsDialog.open();
     return new Promise((resolve) => {
       this.answerDescendants = (answer) => {

@@ -2,7 +2,7 @@
 // in storage units, read in windows of lot groups (all of them, or those
 // awaiting storage) with the search in the back end, and the panel that
 // splits a lot over units.
-import { el as field, option } from "../../scripts/dom.js";
+import { option, within } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { field_alert, removeDotFromNumberField } from "../../scripts/fields.js";
 import { formatNumberIT, formatDate, formatQuantity } from "../../scripts/formats.js";
@@ -20,8 +20,8 @@ const PROGRESS_DELAY = 1000;
 const COLUMNS = 7;
 
 // A quantity field's text, with its decimal comma, as a number.
-function quantityOf(id) {
-  const text = field(id).value.trim().replace(",", ".");
+function quantityOf(input) {
+  const text = input.value.trim().replace(",", ".");
   return text === "" ? NaN : Number(text);
 }
 
@@ -146,8 +146,10 @@ function progressCell(percent, unfilled) {
 }
 
 export class LotStorageTab {
-  // `lists()` gives the page's loaded lists (units of measure, suppliers).
-  constructor(lists) {
+  // `root` holds the page; `lists()` gives the page's loaded lists (units of
+  // measure, suppliers).
+  constructor(root, lists) {
+    this.field = within(root);
     this.lists = lists;
     this.section = "storage";
     this.focus = "storage";
@@ -157,38 +159,38 @@ export class LotStorageTab {
   }
 
   wire() {
-    for (const id of ["storageReceivedQT", "storageStockedQT", "storageQT"]) removeDotFromNumberField(field(id));
+    for (const id of ["storageReceivedQT", "storageStockedQT", "storageQT"]) removeDotFromNumberField(this.field(id));
     // The page's teardown takes its rows apart: bars left for a page no longer
     // on display are never filled.
     const fillBarsLater = pauseThen(() => this.fillProgressBars(), PROGRESS_DELAY);
     this.window = new WindowedList({
       command: "get_lot_storage",
-      container: field("storageTableBody"),
-      footer: field("storagePager"),
-      searchInput: field("storageSearch"),
-      filters: () => ({ awaiting: field("storageAwaitingOnly").checked }),
+      container: this.field("storageTableBody"),
+      footer: this.field("storagePager"),
+      searchInput: this.field("storageSearch"),
+      filters: () => ({ awaiting: this.field("storageAwaitingOnly").checked }),
       // Each group of the window comes with the rows of its lots.
       blockOf: (group) => this.row(groupsOf(lotsOf(group.rows))[0]),
       emptyBlock: () => wholeRow("", COLUMNS),
       onAnswer: fillBarsLater,
     });
-    field("storageAwaitingOnly").addEventListener("change", () => this.window.reload());
+    this.field("storageAwaitingOnly").addEventListener("change", () => this.window.reload());
     // On paper the bars are full at once: the delayed fill is for the eye.
-    field("storagePrintButton").addEventListener("click", () => this.window.printAll(({ part }) => {
+    this.field("storagePrintButton").addEventListener("click", () => this.window.printAll(({ part }) => {
       this.fillProgressBars();
       return printPage({ part });
     }));
-    field("allocate_lot_button").addEventListener("click", () => this.addLotToStorage());
-    field("cancel_allocate_lot_button").addEventListener("click", () => this.closePanel());
-    field("save_allocate_lot_button").addEventListener("click", () => this.saveLotStorage());
-    field("lotStorageTableBody").addEventListener("click", (event) => {
+    this.field("allocate_lot_button").addEventListener("click", () => this.addLotToStorage());
+    this.field("cancel_allocate_lot_button").addEventListener("click", () => this.closePanel());
+    this.field("save_allocate_lot_button").addEventListener("click", () => this.saveLotStorage());
+    this.field("lotStorageTableBody").addEventListener("click", (event) => {
       const cell = event.target.closest("td[data-action='remove']");
       if (cell) this.removePanelRow(cell.closest("tr"));
     });
   }
 
   onOpen() {
-    field("storage_edit").style.display = "none";
+    this.field("storage_edit").style.display = "none";
     message.loadMessage("");
     return this.loadStorage();
   }
@@ -209,7 +211,7 @@ export class LotStorageTab {
     }
     this.closePanel();
     await this.window.reload();
-    fillPickList(field("storage_units"), this.units.map((unit) =>
+    fillPickList(this.field("storage_units"), this.units.map((unit) =>
       option(textOrEmpty(unit.code), textOrEmpty(unit.name), { id: String(unit.id) })), "pick-empty-storage-units");
   }
 
@@ -250,54 +252,54 @@ export class LotStorageTab {
   openStorageEdit(group) {
     if (!group) return;
     this.active = group;
-    field("save_allocate_lot_button").style.display = "none";
-    field("lotStorageTableBody").replaceChildren(...[...group.allocated.values()].map((unit) =>
+    this.field("save_allocate_lot_button").style.display = "none";
+    this.field("lotStorageTableBody").replaceChildren(...[...group.allocated.values()].map((unit) =>
       this.panelRow(group.lot_number, unit.storage_unit_id, unit.storage_name, unit.quantity)));
     const allocated = sumOf(group.allocated.values());
-    field("storageReceivedQT").value = formatNumberIT(group.received);
-    field("storageStockedQT").value = formatNumberIT(allocated);
-    field("allocate_lot_button").style.display = allocated === group.received ? "none" : "";
-    field("storage_lot_number").textContent = textOrEmpty(group.lot_number);
-    field("storage_edit").style.display = "block";
-    field("storageQT").focus();
+    this.field("storageReceivedQT").value = formatNumberIT(group.received);
+    this.field("storageStockedQT").value = formatNumberIT(allocated);
+    this.field("allocate_lot_button").style.display = allocated === group.received ? "none" : "";
+    this.field("storage_lot_number").textContent = textOrEmpty(group.lot_number);
+    this.field("storage_edit").style.display = "block";
+    this.field("storageQT").focus();
   }
 
   refuse(key, highlighted) {
     showError(key);
-    if (highlighted) field_alert(field(highlighted), LONG_ALERT);
+    if (highlighted) field_alert(this.field(highlighted), LONG_ALERT);
   }
 
   addLotToStorage() {
-    const chosen = field("storage_units").selectedOptions[0];
+    const chosen = this.field("storage_units").selectedOptions[0];
     if (!chosen || chosen.value === "") return this.refuse("lotsin-select-storage-unit");
-    const rows = [...field("lotStorageTableBody").rows];
+    const rows = [...this.field("lotStorageTableBody").rows];
     if (rows.some((row) => row.dataset.storageUnitId === chosen.dataset.id)) {
       return this.refuse("lotsin-storage-allocated-again", "storage_units");
     }
-    const quantity = quantityOf("storageQT");
+    const quantity = quantityOf(this.field("storageQT"));
     if (!(quantity > 0)) return this.refuse("lotsin-enter-positive-number", "storageQT");
-    const received = quantityOf("storageReceivedQT");
-    const allocated = quantityOf("storageStockedQT");
+    const received = quantityOf(this.field("storageReceivedQT"));
+    const allocated = quantityOf(this.field("storageStockedQT"));
     if (quantity > received - allocated + TOLERANCE) return this.refuse("lotsin-alloc-overflow", "storageQT");
-    field("storageStockedQT").value = formatNumberIT(allocated + quantity);
-    field("lotStorageTableBody").append(this.panelRow(this.active.lot_number, chosen.dataset.id, chosen.value, quantity));
-    field("storageQT").value = "";
-    field("storageQT").focus();
-    field("save_allocate_lot_button").style.display = "";
+    this.field("storageStockedQT").value = formatNumberIT(allocated + quantity);
+    this.field("lotStorageTableBody").append(this.panelRow(this.active.lot_number, chosen.dataset.id, chosen.value, quantity));
+    this.field("storageQT").value = "";
+    this.field("storageQT").focus();
+    this.field("save_allocate_lot_button").style.display = "";
     return undefined;
   }
 
   removePanelRow(row) {
-    const allocated = quantityOf("storageStockedQT") - Number(row.dataset.loadedQt);
-    field("storageStockedQT").value = formatNumberIT(allocated);
+    const allocated = quantityOf(this.field("storageStockedQT")) - Number(row.dataset.loadedQt);
+    this.field("storageStockedQT").value = formatNumberIT(allocated);
     row.remove();
-    field("allocate_lot_button").style.display = "";
+    this.field("allocate_lot_button").style.display = "";
   }
 
   closePanel() {
-    field("lotStorageTableBody").replaceChildren();
-    field("save_allocate_lot_button").style.display = "none";
-    field("storage_edit").style.display = "none";
+    this.field("lotStorageTableBody").replaceChildren();
+    this.field("save_allocate_lot_button").style.display = "none";
+    this.field("storage_edit").style.display = "none";
     this.active = null;
   }
 
@@ -305,7 +307,7 @@ export class LotStorageTab {
   // the group's lots.
   records() {
     const perUnit = new Map();
-    for (const row of field("lotStorageTableBody").rows) {
+    for (const row of this.field("lotStorageTableBody").rows) {
       const unitId = Number(row.dataset.storageUnitId);
       const quantity = Number(row.dataset.loadedQt);
       if (!unitId || !(quantity > 0)) continue;

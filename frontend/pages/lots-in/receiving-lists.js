@@ -9,13 +9,13 @@ import { DeliveryListTab } from "./delivery-list.js";
 import { LotActions } from "./lot-actions.js";
 import { RejectedLotsTab } from "./rejected-lots.js";
 
-export function receivingLists(pageLists) {
-  const rejectedLots = new RejectedLotsTab();
-  const register = new ControlsRegisterTab(pageLists);
+export function receivingLists(root, pageLists) {
+  const rejectedLots = new RejectedLotsTab(root);
+  const register = new ControlsRegisterTab(root, pageLists);
   let deliveryList;
   const refresh = () => Promise.all([deliveryList.refresh(), rejectedLots.refresh(), register.refresh()]);
-  const lotActions = new LotActions(() => Promise.all([deliveryList.refresh(), register.refresh()]));
-  deliveryList = new DeliveryListTab(pageLists, lotActions, refresh);
+  const lotActions = new LotActions(root, () => Promise.all([deliveryList.refresh(), register.refresh()]));
+  deliveryList = new DeliveryListTab(root, pageLists, lotActions, refresh);
   return {
     tabs: [deliveryList, rejectedLots, register],
     wire() {

@@ -1,7 +1,6 @@
 // The rejected lots tab of the receiving page: the refused goods of every
 // delivery, read in windows with the search in the back end, with print and
 // deletion.
-import { el as field } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { message, showUnexpectedError } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
@@ -19,20 +18,20 @@ function textsOf(lot) {
 }
 
 export class RejectedLotsTab extends WindowedTab {
-  constructor() {
-    super("rejectedLots", "rejectedLotsSearch");
+  constructor(root) {
+    super(root, "rejectedLots", "rejectedLotsSearch");
   }
 
   wire() {
     this.window = new WindowedList({
       command: "get_rejected_lots",
-      container: field("allRejectedLotsTableBody"),
-      footer: field("allRejectedLotsPager"),
-      searchInput: field("rejectedLotsSearch"),
+      container: this.field("allRejectedLotsTableBody"),
+      footer: this.field("allRejectedLotsPager"),
+      searchInput: this.field("rejectedLotsSearch"),
       blockOf: (lot) => [this.rowOf(lot)],
       emptyBlock: () => wholeRow(window.t("lotin-no-rejected-lots"), COLUMNS),
     });
-    field("rejectedLotsPrintButton").addEventListener("click", () => this.window.printAll(printLandscape));
+    this.field("rejectedLotsPrintButton").addEventListener("click", () => this.window.printAll(printLandscape));
   }
 
   rowOf(lot) {

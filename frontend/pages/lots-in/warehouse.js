@@ -1,7 +1,7 @@
 // The warehouse tab of the receiving page: the stock of each purchased food,
 // read in windows with the search and filters in the back end, and the
 // movements of one food in a window.
-import { el as field, option } from "../../scripts/dom.js";
+import { option, within } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { message } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
@@ -13,8 +13,8 @@ import { TYPING_PAUSE_MS, WindowedList } from "../../scripts/windowed-list.js";
 
 const PLUS_TYPES = new Set(["incoming", "return", "adjustment"]);
 
-function fillDatalist(id, names) {
-  field(id).replaceChildren(...names.map((name) => option(textOrEmpty(name), "")));
+function fillDatalist(list, names) {
+  list.replaceChildren(...names.map((name) => option(textOrEmpty(name), "")));
 }
 
 // One name per id, the last name met for an id, in order of first appearance.
@@ -39,9 +39,10 @@ function foodRow(row) {
 }
 
 export class WarehouseTab {
-  // `lists()` gives the page's loaded lists (their producers and suppliers
-  // are suggested in the producer filter).
-  constructor(lists) {
+  // `root` holds the page; `lists()` gives the page's loaded lists (their
+  // producers and suppliers are suggested in the producer filter).
+  constructor(root, lists) {
+    this.field = within(root);
     this.lists = lists;
     this.section = "warehouse";
     this.focus = "warehouseSearch";
@@ -53,33 +54,33 @@ export class WarehouseTab {
   // matches, not that the warehouse is empty.
   filtered() {
     return ["warehouseSearch", "warehouseFilterProducer", "warehouseFilterSupplier"]
-      .some((id) => field(id).value.trim() !== "");
+      .some((id) => this.field(id).value.trim() !== "");
   }
 
   wire() {
-    this.detailDialog = modalDialog(field("warehouseDetailModal"), { shownClass: "open" });
+    this.detailDialog = modalDialog(this.field("warehouseDetailModal"), { shownClass: "open" });
     this.window = new WindowedList({
       command: "get_warehouse_situation",
-      container: field("warehouseTableBody"),
-      footer: field("warehousePager"),
-      searchInput: field("warehouseSearch"),
-      filters: () => ({ producer: field("warehouseFilterProducer").value.trim(),
-        supplier: field("warehouseFilterSupplier").value.trim() }),
+      container: this.field("warehouseTableBody"),
+      footer: this.field("warehousePager"),
+      searchInput: this.field("warehouseSearch"),
+      filters: () => ({ producer: this.field("warehouseFilterProducer").value.trim(),
+        supplier: this.field("warehouseFilterSupplier").value.trim() }),
       blockOf: (row) => [foodRow(row)],
       emptyBlock: () => wholeRow(window.t(this.filtered() ? "lotin-warehouse-no-match" : "lotin-warehouse-empty"), 6),
     });
     const reloadAfterPause = pauseThen(() => this.window.reload(), TYPING_PAUSE_MS);
     for (const id of ["warehouseFilterProducer", "warehouseFilterSupplier"]) {
-      field(id).addEventListener("input", reloadAfterPause);
+      this.field(id).addEventListener("input", reloadAfterPause);
     }
-    field("warehousePrintButton").addEventListener("click", () => this.window.printAll(({ part }) => printPage({ part })));
-    field("warehouseTableBody").addEventListener("click", (event) => {
+    this.field("warehousePrintButton").addEventListener("click", () => this.window.printAll(({ part }) => printPage({ part })));
+    this.field("warehouseTableBody").addEventListener("click", (event) => {
       const cell = event.target.closest("td[data-action='detail']");
       if (cell) this.openWarehouseDetail(cell.dataset.gtin, cell.dataset.name);
     });
-    field("warehouseDetailClose").addEventListener("click", () => this.closeWarehouseDetail());
-    field("warehouseDetailModal").addEventListener("click", (event) => {
-      if (event.target === field("warehouseDetailModal")) this.closeWarehouseDetail();
+    this.field("warehouseDetailClose").addEventListener("click", () => this.closeWarehouseDetail());
+    this.field("warehouseDetailModal").addEventListener("click", (event) => {
+      if (event.target === this.field("warehouseDetailModal")) this.closeWarehouseDetail();
     });
   }
 
@@ -90,13 +91,13 @@ export class WarehouseTab {
   // The rows in view, read again (after a save changes the stock).
   loadInventories() {
     const { producers, suppliers } = this.lists();
-    fillDatalist("warehouseProducerList", [...new Set([...producers, ...suppliers].map((company) => company.legal_name))]);
+    fillDatalist(this.field("warehouseProducerList"), [...new Set([...producers, ...suppliers].map((company) => company.legal_name))]);
     return this.window.refresh();
   }
 
   async openWarehouseDetail(gtin, foodName) {
-    const from = field("warehouseFilterDateFrom").value;
-    const to = field("warehouseFilterDateTo").value;
+    const from = this.field("warehouseFilterDateFrom").value;
+    const to = this.field("warehouseFilterDateTo").value;
     let movements;
     try {
       movements = (await invoke("get_warehouse_detail", { gtin })) ?? [];
@@ -106,14 +107,14 @@ export class WarehouseTab {
     }
     if (this.warehouseSupplierOptions.length === 0) {
       this.warehouseSupplierOptions = namesById(movements, "supplier_id", "supplier_name");
-      fillDatalist("warehouseSupplierList", this.warehouseSupplierOptions);
+      fillDatalist(this.field("warehouseSupplierList"), this.warehouseSupplierOptions);
     }
     const shown = movements.filter((movement) => {
       const day = textOrEmpty(movement.movement_date).slice(0, 10);
       return (from === "" || day >= from) && (to === "" || day <= to);
     });
-    field("warehouseDetailTitle").textContent = `${textOrEmpty(foodName)} (${textOrEmpty(gtin)})`;
-    field("warehouseDetailTableBody").replaceChildren(...(shown.length === 0
+    this.field("warehouseDetailTitle").textContent = `${textOrEmpty(foodName)} (${textOrEmpty(gtin)})`;
+    this.field("warehouseDetailTableBody").replaceChildren(...(shown.length === 0
       ? [wholeRow(window.t("lotin-no-movements"), 5)]
       : shown.map((movement) => this.movementRow(movement))));
     this.detailDialog.open();

@@ -1,6 +1,5 @@
 // The dishes tab: the foods' purchase prices, read in windows with the search
 // in the back end, and what every recipe costs and earns as a dish.
-import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { message, showError } from "../../scripts/message.js";
 import { textCell } from "../../scripts/table-cells.js";
@@ -22,7 +21,7 @@ function dishRow(dish) {
 }
 
 // One opening of the page: the dishes and their ingredients' prices.
-export function openDishesTab({ state }) {
+export function openDishesTab({ state, own }) {
   // The foods with their prices, made when the tab is wired.
   let prices = null;
   const dishesTab = {
@@ -31,20 +30,20 @@ export function openDishesTab({ state }) {
       prices = new WindowedList({
         command: "get_foods",
         filters: () => ({ prices: true }),
-        container: el("gastIngredientPricesBody"),
-        footer: el("gastIngredientPricesPager"),
-        searchInput: el("gastIngredientPricesSearch"),
+        container: own("gastIngredientPricesBody"),
+        footer: own("gastIngredientPricesPager"),
+        searchInput: own("gastIngredientPricesSearch"),
         blockOf: (food) => [priceRow(food)],
         emptyBlock: () => [],
       });
-      el("gastNewRecipeBtn").addEventListener("click", () => window.openPage("own-foods", "newRecipeForm"));
+      own("gastNewRecipeBtn").addEventListener("click", () => window.openPage("own-foods", "newRecipeForm"));
     },
   };
 
   return { loadDishes, loadIngredientPrices, dishesTab };
 
   function loadDishes() {
-    return loadInto(state, "dishes", "get_dishes_with_cost", () => el("gastDishesBody").replaceChildren(...state.dishes.map(dishRow)));
+    return loadInto(state, "dishes", "get_dishes_with_cost", () => own("gastDishesBody").replaceChildren(...state.dishes.map(dishRow)));
   }
 
   async function savePrice(food, input) {

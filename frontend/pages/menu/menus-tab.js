@@ -1,6 +1,6 @@
 // The menus tab: the menu form, the dishes of the menu being edited, the list
 // of menus and a menu's detail window.
-import { el, option } from "../../scripts/dom.js";
+import { option } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { message, showError } from "../../scripts/message.js";
 import { iconCell, removeEditCells, textCell, yesNoText } from "../../scripts/table-cells.js";
@@ -45,30 +45,30 @@ function detailTable(items) {
   return table;
 }
 
-function showDetail(menu, dialog) {
+function showDetail(body, menu, dialog) {
   const title = document.createElement("b");
   title.textContent = `${menu.name} — ${typeText(menu.menu_type)}`;
   const lines = document.createElement("p");
   lines.append(window.t("menu-validity", { validity: validity(menu) }));
   if (menu.description) lines.append(document.createElement("br"), menu.description);
   const dishes = menu.items.length > 0 ? detailTable(menu.items) : document.createTextNode(window.t("menu-no-dishes"));
-  el("gastMenuDetailBody").replaceChildren(title, lines, dishes);
+  body.replaceChildren(title, lines, dishes);
   dialog.open();
 }
 
 // One opening of the page: the menus and the one on the form.
-export function openMenusTab({ state }) {
+export function openMenusTab({ state, own }) {
   let detailDialog = null;
   const menusTab = {
     section: "menus",
     focus: "gastMenuName",
     wire() {
-      el("gastMenuType").replaceChildren(...MENU_TYPES.map((code) => option(code, typeText(code))));
-      el("gastMenuAddButton").addEventListener("click", saveMenu);
-      el("gastMenuAddItem").addEventListener("click", addItem);
-      detailDialog = modalDialog(el("gastMenuDetailModal"));
-      el("gastMenuDetailModal").addEventListener("click", (event) => {
-        if (event.target === el("gastMenuDetailModal") || event.target.closest(".modal-close")) detailDialog.close();
+      own("gastMenuType").replaceChildren(...MENU_TYPES.map((code) => option(code, typeText(code))));
+      own("gastMenuAddButton").addEventListener("click", saveMenu);
+      own("gastMenuAddItem").addEventListener("click", addItem);
+      detailDialog = modalDialog(own("gastMenuDetailModal"));
+      own("gastMenuDetailModal").addEventListener("click", (event) => {
+        if (event.target === own("gastMenuDetailModal") || event.target.closest(".modal-close")) detailDialog.close();
       });
     },
   };
@@ -76,7 +76,7 @@ export function openMenusTab({ state }) {
   return { loadMenus, menusTab };
 
   function drawEditingItems() {
-    el("gastMenuItemsBody").replaceChildren(...state.menuEditingItems.map((item, index) => {
+    own("gastMenuItemsBody").replaceChildren(...state.menuEditingItems.map((item, index) => {
       const row = document.createElement("tr");
       row.append(textCell(item.menu_category_name), textCell(item.recipe_name), textCell(item.sort_order),
         textCell(money(item.portion_price)), iconCell("fa-xmark", {}, { onClick: () => {
@@ -91,55 +91,55 @@ export function openMenusTab({ state }) {
     state.editMenuId = 0;
     state.menuEditingItems = [];
     for (const id of ["gastMenuName", "gastMenuValidFrom", "gastMenuValidTo", "gastMenuDescription", "gastMenuNotes"]) {
-      el(id).value = "";
+      own(id).value = "";
     }
-    el("gastMenuType").value = "carta";
-    el("gastMenuItemsSection").classList.add("hide");
-    showKey(el("gastMenuAddButton"), "aggiungi");
+    own("gastMenuType").value = "carta";
+    own("gastMenuItemsSection").classList.add("hide");
+    showKey(own("gastMenuAddButton"), "aggiungi");
     drawEditingItems();
-    el("gastMenuName").focus();
+    own("gastMenuName").focus();
   }
 
   function editMenu(menu) {
     state.editMenuId = menu.id;
-    el("gastMenuName").value = menu.name;
-    el("gastMenuType").value = menu.menu_type;
-    el("gastMenuValidFrom").value = menu.valid_from ?? "";
-    el("gastMenuValidTo").value = menu.valid_to ?? "";
-    el("gastMenuDescription").value = menu.description ?? "";
-    el("gastMenuNotes").value = menu.notes ?? "";
+    own("gastMenuName").value = menu.name;
+    own("gastMenuType").value = menu.menu_type;
+    own("gastMenuValidFrom").value = menu.valid_from ?? "";
+    own("gastMenuValidTo").value = menu.valid_to ?? "";
+    own("gastMenuDescription").value = menu.description ?? "";
+    own("gastMenuNotes").value = menu.notes ?? "";
     state.menuEditingItems = menu.items.map((item) => ({ recipe_id: item.recipe_id, recipe_name: item.recipe_name,
       menu_category_id: item.menu_category_id, menu_category_name: item.menu_category_name,
       sort_order: item.sort_order, portion_price: item.portion_price }));
-    el("gastMenuItemsSection").classList.remove("hide");
-    showKey(el("gastMenuAddButton"), "aggiorna");
+    own("gastMenuItemsSection").classList.remove("hide");
+    showKey(own("gastMenuAddButton"), "aggiorna");
     drawEditingItems();
-    el("gastMenuName").focus();
+    own("gastMenuName").focus();
   }
 
   function addItem() {
-    const recipe = state.recipes.find((entry) => String(entry.id) === el("gastMenuItemRecipe").value);
-    const category = state.menuCategories.find((entry) => String(entry.id) === el("gastMenuItemCategory").value);
+    const recipe = state.recipes.find((entry) => String(entry.id) === own("gastMenuItemRecipe").value);
+    const category = state.menuCategories.find((entry) => String(entry.id) === own("gastMenuItemCategory").value);
     if (!recipe || !category) {
       showError("menu-choose-dish-category");
       return;
     }
     state.menuEditingItems.push({ recipe_id: recipe.id, recipe_name: recipe.name, menu_category_id: category.id,
-      menu_category_name: category.name, sort_order: Number(el("gastMenuItemOrder").value) || 0,
-      portion_price: priceOf(el("gastMenuItemPrice").value) });
-    el("gastMenuItemPrice").value = "";
+      menu_category_name: category.name, sort_order: Number(own("gastMenuItemOrder").value) || 0,
+      portion_price: priceOf(own("gastMenuItemPrice").value) });
+    own("gastMenuItemPrice").value = "";
     drawEditingItems();
   }
 
   function menuRecord() {
     return {
       id: state.editMenuId,
-      name: el("gastMenuName").value.trim(),
-      menu_type: el("gastMenuType").value,
-      description: emptyToNull(el("gastMenuDescription").value),
-      notes: emptyToNull(el("gastMenuNotes").value),
-      valid_from: el("gastMenuValidFrom").value || null,
-      valid_to: el("gastMenuValidTo").value || null,
+      name: own("gastMenuName").value.trim(),
+      menu_type: own("gastMenuType").value,
+      description: emptyToNull(own("gastMenuDescription").value),
+      notes: emptyToNull(own("gastMenuNotes").value),
+      valid_from: own("gastMenuValidFrom").value || null,
+      valid_to: own("gastMenuValidTo").value || null,
       active: 1,
       items: state.menuEditingItems.map((item) => ({ id: 0, recipe_id: item.recipe_id,
         menu_category_id: item.menu_category_id, sort_order: item.sort_order, portion_price: item.portion_price,
@@ -148,7 +148,7 @@ export function openMenusTab({ state }) {
   }
 
   async function saveMenu() {
-    if (el("gastMenuName").value.trim().length < 2) {
+    if (own("gastMenuName").value.trim().length < 2) {
       showError("menu-name-too-short");
       return;
     }
@@ -179,7 +179,7 @@ export function openMenusTab({ state }) {
   function menuRow(menu) {
     const row = document.createElement("tr");
     const link = textCell(window.t("menu-view"), "gast-link");
-    link.addEventListener("click", () => showDetail(menu, detailDialog));
+    link.addEventListener("click", () => showDetail(own("gastMenuDetailBody"), menu, detailDialog));
     const [remove, edit] = removeEditCells({});
     remove.addEventListener("click", () => deleteMenu(menu));
     edit.addEventListener("click", () => editMenu(menu));
@@ -189,6 +189,6 @@ export function openMenusTab({ state }) {
   }
 
   function loadMenus() {
-    return loadInto(state, "menus", "get_menus", () => el("gastMenusBody").replaceChildren(...state.menus.map(menuRow)));
+    return loadInto(state, "menus", "get_menus", () => own("gastMenusBody").replaceChildren(...state.menus.map(menuRow)));
   }
 }

@@ -1,6 +1,5 @@
 // The production tab: a plan of several dishes produced at once, the
 // production history and the stock of own products.
-import { el } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { message, showError } from "../../scripts/message.js";
 import { iconCell, textCell } from "../../scripts/table-cells.js";
@@ -37,7 +36,7 @@ function stockRow(product) {
 }
 
 // One opening of the page: the production plan and its history.
-export function openProductionTab({ state }) {
+export function openProductionTab({ state, own }) {
   // The history grows with every production: it comes a window at a time,
   // newest first; the list is made when the tab is wired.
   let history = null;
@@ -47,20 +46,20 @@ export function openProductionTab({ state }) {
     wire() {
       history = new WindowedList({
         command: "get_production_history",
-        container: el("gastProdHistoryBody"),
-        footer: el("gastProdHistoryPager"),
+        container: own("gastProdHistoryBody"),
+        footer: own("gastProdHistoryPager"),
         blockOf: (batch) => [historyRow(batch)],
         emptyBlock: () => [],
       });
-      el("gastProdAdd").addEventListener("click", addToPlan);
-      el("gastProdExecute").addEventListener("click", producePlan);
+      own("gastProdAdd").addEventListener("click", addToPlan);
+      own("gastProdExecute").addEventListener("click", producePlan);
     },
   };
 
   return { loadHistory, loadStock, productionTab };
 
   function drawPlan() {
-    el("gastProdPlanBody").replaceChildren(...state.prodPlan.map((entry, index) => {
+    own("gastProdPlanBody").replaceChildren(...state.prodPlan.map((entry, index) => {
       const row = document.createElement("tr");
       const remove = iconCell("fa-xmark", {}, { onClick: () => {
         state.prodPlan.splice(index, 1);
@@ -73,20 +72,20 @@ export function openProductionTab({ state }) {
   }
 
   function addToPlan() {
-    const recipe = state.recipes.find((entry) => String(entry.id) === el("gastProdRecipe").value);
+    const recipe = state.recipes.find((entry) => String(entry.id) === own("gastProdRecipe").value);
     if (!recipe) {
       showError("menu-choose-dish");
       return;
     }
-    const quantity = Number(el("gastProdQty").value);
-    if (el("gastProdQty").value === "" || !Number.isFinite(quantity) || quantity <= 0) {
+    const quantity = Number(own("gastProdQty").value);
+    if (own("gastProdQty").value === "" || !Number.isFinite(quantity) || quantity <= 0) {
       showError("menu-valid-quantity");
       return;
     }
-    state.prodPlan.push({ recipe_id: recipe.id, recipe_name: recipe.name, food_type: el("gastProdType").value, quantity,
-      expiration_date: el("gastProdExpiration").value || null });
-    el("gastProdQty").value = "";
-    el("gastProdExpiration").value = "";
+    state.prodPlan.push({ recipe_id: recipe.id, recipe_name: recipe.name, food_type: own("gastProdType").value, quantity,
+      expiration_date: own("gastProdExpiration").value || null });
+    own("gastProdQty").value = "";
+    own("gastProdExpiration").value = "";
     drawPlan();
   }
 
@@ -116,6 +115,6 @@ export function openProductionTab({ state }) {
   }
 
   function loadStock() {
-    return loadList("get_production_warehouse", (products) => el("gastProdStockBody").replaceChildren(...products.map(stockRow)));
+    return loadList("get_production_warehouse", (products) => own("gastProdStockBody").replaceChildren(...products.map(stockRow)));
   }
 }

@@ -1,5 +1,4 @@
 // What several tabs of the own-foods page share.
-import { el } from "../../scripts/dom.js";
 import { modalDialog } from "../../scripts/modal-dialog.js";
 
 // A decimal field read with a decimal comma; null when it holds no number.
@@ -10,8 +9,7 @@ export function decimalOf(field) {
 
 // A window of the page, which closes with its × or CHIUDI button (class
 // `modal-close`), Escape or a click on the dark area around it.
-export function wireModal(id) {
-  const modal = el(id);
+export function wireModal(modal) {
   const dialog = modalDialog(modal);
   modal.addEventListener("click", (event) => {
     if (event.target === modal || event.target.closest(".modal-close")) dialog.close();

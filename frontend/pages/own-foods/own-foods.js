@@ -2,10 +2,11 @@
 // warehouse, and the quality-control tabs (the form that records or edits a
 // control of produced lots, and the list of controls).
 import { invoke } from "../../scripts/bridge.js";
+import { within } from "../../scripts/dom.js";
 import { removeDotFromNumberField } from "../../scripts/fields.js";
 import { message, showError } from "../../scripts/message.js";
 import { FunctionManager } from "../../scripts/function-manager.js";
-import { wireTabs } from "../../scripts/page-tabs.js";
+import { HEADING_FROM_TAB, wireTabs } from "../../scripts/page-tabs.js";
 import { pageInit } from "../../scripts/page-visit.js";
 import { openProductionHistory } from "./production-history.js";
 import { openProductionRun, setStorageUnits } from "./production-run.js";
@@ -19,23 +20,24 @@ import { openRecipeList } from "./recipe-list.js";
 const PAGE_TITLE = "PRODUZIONE INTERNA";
 export const init = pageInit(openOwnFoods);
 
-// One opening of the page: each tab's state, built afresh, and the tabs
-// wired to one another.
-function openTabs() {
-  const allergens = openRecipeAllergens();
-  const recipeForm = openRecipeForm(allergens);
-  const recipeList = openRecipeList(recipeForm);
-  const qcList = openQcList();
-  const qcForm = openQcForm(qcList);
-  return { allergens, recipeForm, recipeList, qcList, qcForm, productionRun: openProductionRun(),
-    history: openProductionHistory(qcForm), warehouse: openProductionWarehouse(qcForm) };
+// One opening of the page: each tab's state, built afresh on the elements
+// under `root`, and the tabs wired to one another.
+function openTabs(root) {
+  const allergens = openRecipeAllergens(root);
+  const recipeForm = openRecipeForm(root, allergens);
+  const recipeList = openRecipeList(root, recipeForm);
+  const qcList = openQcList(root);
+  const qcForm = openQcForm(root, qcList);
+  return { allergens, recipeForm, recipeList, qcList, qcForm, productionRun: openProductionRun(root),
+    history: openProductionHistory(root, qcForm), warehouse: openProductionWarehouse(root, qcForm) };
 }
 
-async function openOwnFoods() {
-  const tabs = openTabs();
+async function openOwnFoods(root) {
+  const tabs = openTabs(root);
+  const find = within(root);
   document.getElementById("page_title").textContent = window.t("nav-own-foods");
   document.getElementById("head_page_title").textContent = `QUORBEL | Tracciabilità Alimentare | ${PAGE_TITLE}`;
-  for (const field of document.querySelectorAll(".sectionContainer .no-decimals")) removeDotFromNumberField(field);
+  for (const field of root.querySelectorAll(".sectionContainer .no-decimals")) removeDotFromNumberField(field);
   // Own production needs the owner company, the maker of every own lot; its
   // business category picks the process parameters the recipe form shows.
   try {
@@ -51,29 +53,30 @@ async function openOwnFoods() {
     return;
   }
   const loadAllData = () => loadEverything(tabs);
-  await loadSystemData(tabs);
+  await loadSystemData(tabs, find);
   await loadAllData();
   await tabs.qcForm.loadQcData();
   tabs.qcList.onEditControl(tabs.qcForm.editControl);
   const shown = [tabs.recipeForm.recipeFormTab, tabs.recipeList.recipeListTab, tabs.productionRun.productionTab,
     tabs.history.historyTab, tabs.qcForm.qcFormTab, tabs.qcList.qcListTab, tabs.warehouse.warehouseTab];
-  wireTabs(shown);
+  wireTabs(shown, HEADING_FROM_TAB, root);
   for (const tab of shown) tab.wire(loadAllData);
-  document.getElementById("defaultOpen").click();
+  find("defaultOpen").click();
 }
 
-async function loadSystemData(tabs) {
+// The lists the forms offer, filled into the elements `find` gives.
+async function loadSystemData(tabs, find) {
   try {
     const [units, allergens, storageUnits] = await Promise.all([invoke("get_units_of_measure"),
       invoke("get_allergens"), invoke("get_storage_units")]);
-    setUnits(units);
+    setUnits(find, units);
     tabs.allergens.setAllergenSuggestions(allergens);
-    setStorageUnits(storageUnits);
+    setStorageUnits(find, storageUnits);
   } catch {
     showError("ownfood-load-system-error");
   }
   try {
-    setProcessLookups(await invoke("get_recipe_process_lookups"));
+    setProcessLookups(find, await invoke("get_recipe_process_lookups"));
   } catch (error) {
     console.error("Errore caricamento parametri di processo:", error);
   }

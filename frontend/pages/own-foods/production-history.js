@@ -2,14 +2,14 @@
 // windows with the search in the back end, the movements of that lot, the
 // batch's ingredient lots, a quality control or a label of the lot, and
 // undoing the batch.
-import { el } from "../../scripts/dom.js";
-import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
+import { element, within } from "../../scripts/dom.js";
+import { askDialog, invoke } from "../../scripts/bridge.js";
 import { message, showError } from "../../scripts/message.js";
 import { printLabel } from "../../scripts/label-print.js";
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
-import { cellOf, colouredBadge } from "./qc-shared.js";
+import { colouredBadge } from "./qc-shared.js";
 import { wireModal } from "./own-foods-shared.js";
 import { formatDate, formatQuantity } from "../../scripts/formats.js";
 
@@ -34,7 +34,7 @@ function movementRow(movement) {
   const row = document.createElement("tr");
   row.append(
     textCell(formatDate(movement.movement_date)),
-    cellOf(colouredBadge(type.text, type.colour, true)),
+    element("td", "", colouredBadge(type.text, type.colour, true)),
     textCell(`${type.sign}${formatQuantity(movement.quantity)}`),
     textCell(movement.um_symbol),
     textCell(movement.origin_label || movement.notes || ""),
@@ -66,13 +66,13 @@ function movementSummary(batch, movements) {
   return [heading, figures];
 }
 
-async function showMovements(batch, dialog) {
+async function showMovements(find, batch, dialog) {
   try {
     const movements = await invoke("get_production_lot_movements", { lotId: batch.output_lot_id });
-    el("productionMovementsTitle").textContent = `${window.t("dettaglio")} — ${textOrEmpty(batch.food_name)}`
+    find("productionMovementsTitle").textContent = `${window.t("dettaglio")} — ${textOrEmpty(batch.food_name)}`
       + ` · lotto ${textOrEmpty(batch.output_lot_number)}`;
-    el("productionMovementsSummary").replaceChildren(...movementSummary(batch, movements));
-    el("productionMovementsTableBody").replaceChildren(
+    find("productionMovementsSummary").replaceChildren(...movementSummary(batch, movements));
+    find("productionMovementsTableBody").replaceChildren(
       ...(movements.length ? movements.map(movementRow) : [wholeRow(window.t("ownfood-no-movements"), 5)]));
     dialog.open();
   } catch (error) {
@@ -96,12 +96,12 @@ function ingredientRow(ingredient) {
   return row;
 }
 
-async function showDetail(batchId, dialog) {
+async function showDetail(find, batchId, dialog) {
   try {
     const detail = await invoke("get_production_detail", { productionId: batchId });
     const batch = detail?.batch;
     if (!batch) return showError("ownfood-load-data-error", undefined, 10000);
-    el("productionDetailInfo").replaceChildren(
+    find("productionDetailInfo").replaceChildren(
       infoLine("codice-batch", batch.batch_code),
       infoLine("checks-list-date-th", formatDate(batch.production_date)),
       infoLine("companies-new-company-name-th", batch.food_name),
@@ -110,7 +110,7 @@ async function showDetail(batchId, dialog) {
       infoLine("scadenza", formatDate(batch.output_expiration_date)),
       infoLine("note", batch.notes),
     );
-    el("productionDetailTableBody").replaceChildren(...detail.ingredients.map(ingredientRow));
+    find("productionDetailTableBody").replaceChildren(...detail.ingredients.map(ingredientRow));
     dialog.open();
   } catch (error) {
     console.error("Errore dettaglio produzione:", error);
@@ -119,17 +119,18 @@ async function showDetail(batchId, dialog) {
 }
 
 // One opening of the page: the history of production runs.
-export function openProductionHistory({ startControlFromProduction }) {
+export function openProductionHistory(root, { startControlFromProduction }) {
+  const find = within(root);
   let historyWindow = null;
   const dialogs = {};
   const historyTab = {
     section: "productionHistory",
     focus: "historySearch",
     wire() {
-      el("historyPrint").addEventListener("click", () => historyList().printAll(({ part }) => printPage({ footer: window.t("print-footer-production-history"), part })));
-      el("productionDetailPrint").addEventListener("click", () => printPage({ footer: window.t("print-footer-production-detail") }));
-      dialogs.detail = wireModal("productionDetailModal");
-      dialogs.movements = wireModal("productionMovementsModal");
+      find("historyPrint").addEventListener("click", () => historyList().printAll(({ part }) => printPage({ footer: window.t("print-footer-production-history"), part })));
+      find("productionDetailPrint").addEventListener("click", () => printPage({ footer: window.t("print-footer-production-detail") }));
+      dialogs.detail = wireModal(find("productionDetailModal"));
+      dialogs.movements = wireModal(find("productionMovementsModal"));
     },
   };
 
@@ -139,9 +140,9 @@ export function openProductionHistory({ startControlFromProduction }) {
   function historyList() {
     historyWindow ??= new WindowedList({
       command: "get_production_history",
-      container: el("historyTableBody"),
-      footer: el("historyFooter"),
-      searchInput: el("historySearch"),
+      container: find("historyTableBody"),
+      footer: find("historyFooter"),
+      searchInput: find("historySearch"),
       blockOf: batchRow,
       emptyBlock: () => [],
     });
@@ -159,8 +160,8 @@ export function openProductionHistory({ startControlFromProduction }) {
       textCell(batch.um_symbol),
       textCell(formatDate(batch.output_expiration_date)),
       textCell(batch.notes),
-      iconCell("fa-arrow-right-left", {}, { title: window.t("row-movements"), onClick: () => showMovements(batch, dialogs.movements) }),
-      iconCell("fa-eye", {}, { title: window.t("row-detail"), onClick: () => showDetail(batch.batch_id, dialogs.detail) }),
+      iconCell("fa-arrow-right-left", {}, { title: window.t("row-movements"), onClick: () => showMovements(find, batch, dialogs.movements) }),
+      iconCell("fa-eye", {}, { title: window.t("row-detail"), onClick: () => showDetail(find, batch.batch_id, dialogs.detail) }),
       iconCell("fa-vial-circle-check", {}, { title: window.t("controllo-qualita"), onClick: () => startControlFromProduction(batch) }),
       iconCell("fa-tag", {}, { title: window.t("row-label"), onClick: () => printLabel(batch.output_lot_id, batch.food_name) }),
       iconCell("fa-trash", {}, { onClick: () => deleteBatch(batch) }),
@@ -181,7 +182,7 @@ export function openProductionHistory({ startControlFromProduction }) {
       message.loadMessage(window.t("ownfood-production-deleted"), message.bkGreen);
       await loadHistory();
     } catch (error) {
-      message.loadMessage(window.t("ownfood-production-delete-error", { msg: errorText(error) }), message.bkRed, true, 10000);
+      showError("ownfood-production-delete-error", error, 10000);
     }
   }
 }

@@ -4,7 +4,7 @@
 // run consumes what the pickers show; clearing the box puts every picker back
 // on first-expiring first. A chosen lot that expired before the production
 // date is marked in its picker and used only once the user agrees.
-import { el, option } from "../../scripts/dom.js";
+import { option, within } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { getTodayYMD, formatDate, formatQuantity } from "../../scripts/formats.js";
 import { message, showError } from "../../scripts/message.js";
@@ -13,20 +13,20 @@ import { fillPickList } from "../../scripts/pick-lists.js";
 import { clockStamp } from "../../scripts/clock-stamp.js";
 import { decimalOf } from "./own-foods-shared.js";
 
-function validQuantity() {
-  const quantity = decimalOf(el("prodQuantity"));
+function validQuantity(find) {
+  const quantity = decimalOf(find("prodQuantity"));
   return quantity > 0 ? quantity : null;
 }
 
-export function setStorageUnits(units) {
-  fillPickList(el("prodStorageUnit"),
+export function setStorageUnits(find, units) {
+  fillPickList(find("prodStorageUnit"),
     units.map((unit) => option(unit.id, `${textOrEmpty(unit.code)} - ${textOrEmpty(unit.name)}`)),
     "pick-empty-storage-units", [option("", window.t("choose-placeholder"))]);
 }
 
 // The day the ingredients go into the product.
-function productionDay() {
-  return el("prodDate").value || getTodayYMD();
+function productionDay(find) {
+  return find("prodDate").value || getTodayYMD();
 }
 
 // A lot whose expiry (as stored, "%Y-%m-%d") is before `day`; one without
@@ -41,8 +41,8 @@ function lotOptionText(lot, day) {
   return `${lot.lot_number} - disp: ${formatQuantity(lot.quantity_available)}${expiry}${expired}`;
 }
 
-function foodType() {
-  return el("prodRecipeFoodType").value || "alimento";
+function foodType(find) {
+  return find("prodRecipeFoodType").value || "alimento";
 }
 
 function statusCell(short) {
@@ -56,7 +56,8 @@ function statusCell(short) {
 }
 
 // One opening of the page: the production run on the form.
-export function openProductionRun() {
+export function openProductionRun(root) {
+  const find = within(root);
   // The requirements of the last computation, for the recipe and quantity it
   // was computed for; any change of either discards them.
   let requirements = null;
@@ -71,23 +72,23 @@ export function openProductionRun() {
     focus: "prodRecipeSelect",
     wire(reload) {
       onProduced = reload;
-      el("prodRecipeFoodType").addEventListener("change", showNewLotNumber);
+      find("prodRecipeFoodType").addEventListener("change", showNewLotNumber);
       showNewLotNumber();
-      el("prodRecipeSelect").addEventListener("change", chooseRecipe);
-      el("prodQuantity").addEventListener("input", discardRequirements);
-      el("prodQuantity").addEventListener("keydown", (event) => {
+      find("prodRecipeSelect").addEventListener("change", chooseRecipe);
+      find("prodQuantity").addEventListener("input", discardRequirements);
+      find("prodQuantity").addEventListener("keydown", (event) => {
         if (event.key === "Enter") computeRequirements();
       });
-      el("calcRequirementsBtn").addEventListener("click", computeRequirements);
-      el("executeProductionBtn").addEventListener("click", produce);
-      el("manualLotToggle").addEventListener("change", () => {
-        if (!el("manualLotToggle").checked) chooseFirstExpiring();
+      find("calcRequirementsBtn").addEventListener("click", computeRequirements);
+      find("executeProductionBtn").addEventListener("click", produce);
+      find("manualLotToggle").addEventListener("change", () => {
+        if (!find("manualLotToggle").checked) chooseFirstExpiring();
       });
-      el("prodDate").addEventListener("change", relabelLots);
+      find("prodDate").addEventListener("change", relabelLots);
       const today = getTodayYMD();
-      el("prodDate").value = today;
-      el("prodDate").max = today;
-      el("prodExpiration").min = today;
+      find("prodDate").value = today;
+      find("prodDate").max = today;
+      find("prodExpiration").min = today;
     },
   };
 
@@ -95,16 +96,16 @@ export function openProductionRun() {
 
   function setRecipes(list) {
     recipes = list;
-    const chosen = el("prodRecipeSelect").value;
-    el("prodRecipeSelect").replaceChildren(option("", window.t("choose-recipe")),
+    const chosen = find("prodRecipeSelect").value;
+    find("prodRecipeSelect").replaceChildren(option("", window.t("choose-recipe")),
       ...list.map((recipe) => option(recipe.id, `${recipe.name} [${textOrEmpty(recipe.um_symbol)}]`)));
-    el("prodRecipeSelect").value = list.some((recipe) => String(recipe.id) === chosen) ? chosen : "";
+    find("prodRecipeSelect").value = list.some((recipe) => String(recipe.id) === chosen) ? chosen : "";
   }
 
   // The run stores the lot under the number shown here, which the user may
   // write on the product before saving.
   function showNewLotNumber() {
-    el("prodRecipeLotNumber").value = (foodType() === "semilavorato" ? "S" : "L") + clockStamp();
+    find("prodRecipeLotNumber").value = (foodType(find) === "semilavorato" ? "S" : "L") + clockStamp();
     lotNumberUsed = false;
   }
 
@@ -112,18 +113,18 @@ export function openProductionRun() {
     if (lotNumberUsed) showNewLotNumber();
     requirements = null;
     selectedLots = new Map();
-    el("requirementsSection").style.display = "none";
+    find("requirementsSection").style.display = "none";
   }
 
   function chooseRecipe() {
-    const recipe = recipes.find((candidate) => String(candidate.id) === el("prodRecipeSelect").value);
-    el("prodUm").value = recipe ? textOrEmpty(recipe.um_symbol) : "";
-    if (recipe) el("prodFoodName").value = recipe.name;
+    const recipe = recipes.find((candidate) => String(candidate.id) === find("prodRecipeSelect").value);
+    find("prodUm").value = recipe ? textOrEmpty(recipe.um_symbol) : "";
+    if (recipe) find("prodFoodName").value = recipe.name;
     discardRequirements();
   }
 
   function lotPickers() {
-    return el("requirementsTableBody").querySelectorAll("select[data-food-id]");
+    return find("requirementsTableBody").querySelectorAll("select[data-food-id]");
   }
 
   function chooseFirstExpiring() {
@@ -134,7 +135,7 @@ export function openProductionRun() {
   // The marks of expired lots follow the production date.
   function relabelLots() {
     if (!requirements) return;
-    const day = productionDay();
+    const day = productionDay(find);
     for (const select of lotPickers()) {
       const ingredient = requirements.ingredients.find((candidate) => String(candidate.food_id) === select.dataset.foodId);
       for (const lot of ingredient?.available_lots ?? []) {
@@ -148,7 +149,7 @@ export function openProductionRun() {
     const select = document.createElement("select");
     select.dataset.foodId = String(ingredient.food_id);
     select.append(option(0, "Auto (FEFO)"));
-    const day = productionDay();
+    const day = productionDay(find);
     for (const lot of ingredient.available_lots) select.append(option(lot.lot_id, lotOptionText(lot, day)));
     if (!ingredient.available_lots.length) {
       const none = option(0, window.t("ownfood-no-lot-available"));
@@ -159,7 +160,7 @@ export function openProductionRun() {
       const lotId = Number(select.value);
       if (lotId > 0) {
         selectedLots.set(ingredient.food_id, lotId);
-        el("manualLotToggle").checked = true;
+        find("manualLotToggle").checked = true;
       } else {
         selectedLots.delete(ingredient.food_id);
       }
@@ -183,16 +184,16 @@ export function openProductionRun() {
   }
 
   async function computeRequirements() {
-    const recipeId = Number(el("prodRecipeSelect").value);
+    const recipeId = Number(find("prodRecipeSelect").value);
     if (!recipeId) return showError("ownfood-select-recipe");
-    const quantity = validQuantity();
+    const quantity = validQuantity(find);
     if (quantity === null) return showError("msg-quantity-valid");
     try {
       const computed = await invoke("calculate_production_requirements", { recipeId, quantity });
       requirements = { ...computed, recipeId, quantity };
       selectedLots = new Map();
-      el("requirementsTableBody").replaceChildren(...computed.ingredients.map(requirementRow));
-      el("requirementsSection").style.display = "block";
+      find("requirementsTableBody").replaceChildren(...computed.ingredients.map(requirementRow));
+      find("requirementsSection").style.display = "block";
       message.loadMessage(window.t("ownfood-need-calculated"), message.bkGreen, false, 3000);
     } catch (error) {
       showError("ownfood-need-error", error);
@@ -213,9 +214,9 @@ export function openProductionRun() {
   function missingCheck(recipeId, quantity) {
     if (!recipeId) return "ownfood-select-recipe";
     if (quantity === null) return "msg-quantity-valid";
-    if (!el("prodDate").value) return "ownfood-enter-prod-date";
-    if (!el("prodExpiration").value) return "ownfood-enter-exp-date";
-    if (!el("prodStorageUnit").value) return "ownfood-select-storage";
+    if (!find("prodDate").value) return "ownfood-enter-prod-date";
+    if (!find("prodExpiration").value) return "ownfood-enter-exp-date";
+    if (!find("prodStorageUnit").value) return "ownfood-select-storage";
     // Requirements computed for another recipe or quantity are no longer valid.
     if (!requirements || requirements.recipeId !== recipeId || requirements.quantity !== quantity) return "ownfood-need-first";
     return null;
@@ -224,19 +225,19 @@ export function openProductionRun() {
   function productionRequest(recipeId, quantity, manual) {
     return {
       recipe_id: recipeId,
-      food_type: foodType(),
-      food_name: el("prodFoodName").value.trim(),
+      food_type: foodType(find),
+      food_name: find("prodFoodName").value.trim(),
       quantity,
       unit_of_measure_id: requirements.unit_of_measure_id,
-      production_date: el("prodDate").value,
-      expiration_date: el("prodExpiration").value,
+      production_date: find("prodDate").value,
+      expiration_date: find("prodExpiration").value,
       status_id: 1,
-      storage_unit_id: Number(el("prodStorageUnit").value),
+      storage_unit_id: Number(find("prodStorageUnit").value),
       manual_lot_selection: manual,
       selected_lots: requirements.ingredients.map((ingredient) => ({
         food_id: ingredient.food_id, quantity: ingredient.quantity_needed, lot_id: selectedLots.get(ingredient.food_id) ?? 0,
       })),
-      lot_number: el("prodRecipeLotNumber").value.trim() || null,
+      lot_number: find("prodRecipeLotNumber").value.trim() || null,
       expired_lots_confirmed: false,
     };
   }
@@ -265,11 +266,11 @@ export function openProductionRun() {
   }
 
   async function produce() {
-    const recipeId = Number(el("prodRecipeSelect").value);
-    const quantity = validQuantity();
+    const recipeId = Number(find("prodRecipeSelect").value);
+    const quantity = validQuantity(find);
     const missing = missingCheck(recipeId, quantity);
     if (missing) return showError(missing);
-    const manual = el("manualLotToggle").checked;
+    const manual = find("manualLotToggle").checked;
     const request = productionRequest(recipeId, quantity, manual);
     const short = shortfall(manual);
     if (short) {
@@ -280,15 +281,15 @@ export function openProductionRun() {
       message.bkRed, true, 10000);
     }
     if (!(await expiredLotsAccepted(request))) return;
-    const question = window.t("ownfood-ask-start-production", { qty: el("prodQuantity").value });
+    const question = window.t("ownfood-ask-start-production", { qty: find("prodQuantity").value });
     if (!(await askDialog(question, "Quorbel"))) return;
     try {
       const result = await invoke("execute_production", { request });
       message.loadMessage(window.t("ownfood-production-done", { batch: result.batch_code, lot: result.output_lot_number }),
         message.bkGreen, true, 10000);
-      for (const id of ["prodQuantity", "prodDate", "prodExpiration", "prodNotes"]) el(id).value = "";
-      el("prodRecipeLotNumber").value = result.output_lot_number;
-      el("manualLotToggle").checked = false;
+      for (const id of ["prodQuantity", "prodDate", "prodExpiration", "prodNotes"]) find(id).value = "";
+      find("prodRecipeLotNumber").value = result.output_lot_number;
+      find("manualLotToggle").checked = false;
       discardRequirements();
       lotNumberUsed = true;
       await onProduced();

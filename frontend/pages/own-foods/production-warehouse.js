@@ -1,12 +1,12 @@
 // The production warehouse: own products with their stock, filtered on the
 // page, and the lots of one product with their state.
-import { el } from "../../scripts/dom.js";
-import { errorText, invoke } from "../../scripts/bridge.js";
+import { element, within } from "../../scripts/dom.js";
+import { invoke } from "../../scripts/bridge.js";
 import { getTodayYMD, formatDate, formatQuantity } from "../../scripts/formats.js";
-import { message } from "../../scripts/message.js";
+import { showError } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
-import { cellOf, colouredBadge } from "./qc-shared.js";
+import { colouredBadge } from "./qc-shared.js";
 import { wireModal } from "./own-foods-shared.js";
 
 const TYPE_BADGES = {
@@ -23,7 +23,7 @@ const LOT_STATES = {
 const BLOCKING_STATUSES = new Set(["quarantined", "blocked", "recalled"]);
 
 function badgeCellOf({ key, colour }) {
-  return cellOf(colouredBadge(window.t(key), colour, true));
+  return element("td", "", colouredBadge(window.t(key), colour, true));
 }
 
 function expiredBefore(date, today) {
@@ -76,23 +76,24 @@ function lotRow(lot, today) {
   return row;
 }
 
-async function showLots(product, dialog) {
+async function showLots(find, product, dialog) {
   try {
     const lots = await invoke("get_production_warehouse_lots", { foodId: product.food_id });
     const expiry = product.next_expiration
       ? window.t("warehouse-detail-expiry", { date: formatDate(product.next_expiration) }) : "";
-    el("productionWarehouseTitle").textContent = window.t("warehouse-detail-title",
+    find("productionWarehouseTitle").textContent = window.t("warehouse-detail-title",
       { food: textOrEmpty(product.food_name), quantity: formatQuantity(product.total_quantity ?? 0) }) + expiry;
     const today = getTodayYMD();
-    el("productionWarehouseLotsBody").replaceChildren(...lots.map((lot) => lotRow(lot, today)));
+    find("productionWarehouseLotsBody").replaceChildren(...lots.map((lot) => lotRow(lot, today)));
     dialog.open();
   } catch (error) {
-    message.loadMessage(window.t("ownfood-load-lots-detail-error", { msg: errorText(error) }), message.bkRed);
+    showError("ownfood-load-lots-detail-error", error);
   }
 }
 
 // One opening of the page: the stock of own products.
-export function openProductionWarehouse({ setFoodChoices }) {
+export function openProductionWarehouse(root, { setFoodChoices }) {
+  const find = within(root);
   let products = [];
   let lotsDialog = null;
   const warehouseTab = {
@@ -100,11 +101,11 @@ export function openProductionWarehouse({ setFoodChoices }) {
     focus: "productionWarehouseSearch",
     onOpen: loadWarehouse,
     wire() {
-      el("productionWarehouseSearch").addEventListener("input", drawWarehouse);
-      el("warehouseTypeFilter").addEventListener("change", drawWarehouse);
-      el("warehouseAvailFilter").addEventListener("change", drawWarehouse);
-      el("warehousePrint").addEventListener("click", () => printPage({ footer: window.t("warehouse-print-footer"), title: window.t("warehouse-print-footer") }));
-      lotsDialog = wireModal("productionWarehouseModal");
+      find("productionWarehouseSearch").addEventListener("input", drawWarehouse);
+      find("warehouseTypeFilter").addEventListener("change", drawWarehouse);
+      find("warehouseAvailFilter").addEventListener("change", drawWarehouse);
+      find("warehousePrint").addEventListener("click", () => printPage({ footer: window.t("warehouse-print-footer"), title: window.t("warehouse-print-footer") }));
+      lotsDialog = wireModal(find("productionWarehouseModal"));
     },
   };
 
@@ -117,17 +118,17 @@ export function openProductionWarehouse({ setFoodChoices }) {
       setFoodChoices(products);
       drawWarehouse();
     } catch (error) {
-      message.loadMessage(window.t("ownfood-load-warehouse-error", { msg: errorText(error) }), message.bkRed);
+      showError("ownfood-load-warehouse-error", error);
     }
   }
 
   function drawWarehouse() {
-    const search = el("productionWarehouseSearch").value.trim().toLowerCase();
-    const type = el("warehouseTypeFilter").value;
-    const availability = el("warehouseAvailFilter").value;
+    const search = find("productionWarehouseSearch").value.trim().toLowerCase();
+    const type = find("warehouseTypeFilter").value;
+    const availability = find("warehouseAvailFilter").value;
     const today = getTodayYMD();
-    el("productionWarehouseTableBody").replaceChildren(...products
+    find("productionWarehouseTableBody").replaceChildren(...products
       .filter((product) => passesFilters(product, search, type, availability, today))
-      .map((product) => productRow(product, () => showLots(product, lotsDialog))));
+      .map((product) => productRow(product, () => showLots(find, product, lotsDialog))));
   }
 }

@@ -2,7 +2,7 @@
 // its controlled and accepted quantity, an outcome computed from them and,
 // unless accepted, the issue found. It records a new control or saves a
 // stored one opened from the list or started from a production run.
-import { el, option } from "../../scripts/dom.js";
+import { element, option, within } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { getTodayYMD, formatQuantity } from "../../scripts/formats.js";
 import { message, showError } from "../../scripts/message.js";
@@ -14,8 +14,8 @@ function newProtocolNumber() {
   return `QC-${clockStamp()}`;
 }
 
-function lotRows() {
-  return Array.from(el("qcLotsTableBody").rows);
+function lotRows(find) {
+  return Array.from(find("qcLotsTableBody").rows);
 }
 
 function refuse(key, values) {
@@ -30,12 +30,6 @@ function quantityInput(value, className) {
   input.className = className;
   input.value = textOrEmpty(value);
   return input;
-}
-
-function cellOf(...children) {
-  const cell = document.createElement("td");
-  cell.append(...children);
-  return cell;
 }
 
 // An empty or unreadable field counts as 0.
@@ -77,10 +71,10 @@ function rowRefusal(row) {
   return null;
 }
 
-function formRefusal() {
-  if (el("qcDate").value === "") return ["ownfood-enter-check-date"];
-  if (lotRows().length === 0) return ["ownfood-add-lot-check"];
-  for (const row of lotRows()) {
+function formRefusal(find) {
+  if (find("qcDate").value === "") return ["ownfood-enter-check-date"];
+  if (lotRows(find).length === 0) return ["ownfood-add-lot-check"];
+  for (const row of lotRows(find)) {
     const refusal = rowRefusal(row);
     if (refusal) return refusal;
   }
@@ -108,7 +102,8 @@ function lotRecord(row) {
 }
 
 // One opening of the page: the control on the form.
-export function openQcForm({ refreshQcList }) {
+export function openQcForm(root, { refreshQcList }) {
+  const find = within(root);
   let issueTypes = [];
   let loggedUser = null;
   let editId = 0;
@@ -121,14 +116,14 @@ export function openQcForm({ refreshQcList }) {
     section: "productionQualityControl",
     focus: "qcDate",
     wire() {
-      el("qcFoods").addEventListener("input", chooseFood);
-      el("qcLots").addEventListener("input", chooseLot);
-      el("qcAcceptedQT").addEventListener("keydown", (event) => {
+      find("qcFoods").addEventListener("input", chooseFood);
+      find("qcLots").addEventListener("input", chooseLot);
+      find("qcAcceptedQT").addEventListener("keydown", (event) => {
         if (event.key === "Enter") addRow();
       });
-      el("qcAddLotBtn").addEventListener("click", addRow);
-      el("qcSaveBtn").addEventListener("click", saveControl);
-      el("qcCancelBtn").addEventListener("click", resetForm);
+      find("qcAddLotBtn").addEventListener("click", addRow);
+      find("qcSaveBtn").addEventListener("click", saveControl);
+      find("qcCancelBtn").addEventListener("click", resetForm);
     },
   };
 
@@ -145,9 +140,9 @@ export function openQcForm({ refreshQcList }) {
     } catch (error) {
       console.error("Errore caricamento dati controllo qualità:", error);
     }
-    el("qcOperator").value = loggedUserName();
-    el("qcDate").value = getTodayYMD();
-    el("qcProtocol").value = newProtocolNumber();
+    find("qcOperator").value = loggedUserName();
+    find("qcDate").value = getTodayYMD();
+    find("qcProtocol").value = newProtocolNumber();
   }
 
   // The foods of own production, from the production warehouse.
@@ -157,22 +152,22 @@ export function openQcForm({ refreshQcList }) {
   }
 
   function renderFoodChoices() {
-    el("qcFoodsList").replaceChildren(...foodChoices.map((food) => option(food.food_name)));
+    find("qcFoodsList").replaceChildren(...foodChoices.map((food) => option(food.food_name)));
   }
 
   function matchedFood() {
-    const typed = el("qcFoods").value.trim();
+    const typed = find("qcFoods").value.trim();
     return foodChoices.find((food) => food.food_name === typed) ?? null;
   }
 
   function matchedLot() {
-    const typed = el("qcLots").value.trim();
+    const typed = find("qcLots").value.trim();
     return lotChoices.find((lot) => lot.lot_number === typed) ?? null;
   }
 
   function setLotChoices(lots) {
     lotChoices = lots;
-    el("qcLotsList").replaceChildren(...lots.map((lot) => option(lot.lot_number)));
+    find("qcLotsList").replaceChildren(...lots.map((lot) => option(lot.lot_number)));
   }
 
   async function loadLotChoices(food) {
@@ -196,8 +191,8 @@ export function openQcForm({ refreshQcList }) {
   function chooseLot() {
     const lot = matchedLot();
     if (!lot) return;
-    el("qcAcceptedQT").value = String(lot.produced);
-    el("qcAcceptedQT").focus();
+    find("qcAcceptedQT").value = String(lot.produced);
+    find("qcAcceptedQT").focus();
   }
 
   // Adds the chosen lot as a new row; answers whether it was added.
@@ -208,7 +203,7 @@ export function openQcForm({ refreshQcList }) {
       refuse("ownfood-select-food-lot");
       return false;
     }
-    if (lotRows().some((row) => Number(row.dataset.lotId) === lot.lot_id)) {
+    if (lotRows(find).some((row) => Number(row.dataset.lotId) === lot.lot_id)) {
       refuse("ownfood-lot-already-check");
       return false;
     }
@@ -216,9 +211,9 @@ export function openQcForm({ refreshQcList }) {
       foodName: food.food_name, lotNumber: lot.lot_number, lotId: lot.lot_id, rowId: 0, produced: lot.produced,
       controlled: lot.produced, accepted: "", issueTypeId: null,
     });
-    el("qcLots").value = "";
-    el("qcAcceptedQT").value = "";
-    el("qcLots").focus();
+    find("qcLots").value = "";
+    find("qcAcceptedQT").value = "";
+    find("qcLots").focus();
     return true;
   }
 
@@ -240,32 +235,32 @@ export function openQcForm({ refreshQcList }) {
     row.append(
       textCell(values.foodName),
       textCell(values.lotNumber),
-      cellOf(controlled),
-      cellOf(accepted),
+      element("td", "", controlled),
+      element("td", "", accepted),
       textCell("", "qc-rejected"),
       textCell("", "qc-outcome"),
-      cellOf(issueSelect(values.issueTypeId)),
+      element("td", "", issueSelect(values.issueTypeId)),
       iconCell("fa-trash", {}, { onClick: () => row.remove() }),
     );
     for (const input of [controlled, accepted]) input.addEventListener("input", () => computeRow(row));
-    el("qcLotsTableBody").append(row);
+    find("qcLotsTableBody").append(row);
     computeRow(row);
   }
 
   function controlRecord() {
-    const notes = el("qcNotes").value.trim();
+    const notes = find("qcNotes").value.trim();
     return {
       id: editId,
-      protocol_number: el("qcProtocol").value,
+      protocol_number: find("qcProtocol").value,
       inspector_user_id: loggedUser ? loggedUser.id : 0,
-      inspection_date: el("qcDate").value,
+      inspection_date: find("qcDate").value,
       notes: notes === "" ? null : notes,
-      lots: lotRows().map(lotRecord),
+      lots: lotRows(find).map(lotRecord),
     };
   }
 
   async function saveControl() {
-    const refusal = formRefusal();
+    const refusal = formRefusal(find);
     if (refusal) {
       refuse(...refusal);
       return;
@@ -286,24 +281,24 @@ export function openQcForm({ refreshQcList }) {
 
   function resetForm() {
     editId = 0;
-    el("qcProtocol").value = newProtocolNumber();
-    el("qcDate").value = getTodayYMD();
-    el("qcOperator").value = loggedUserName();
-    for (const id of ["qcNotes", "qcFoods", "qcLots", "qcAcceptedQT"]) el(id).value = "";
+    find("qcProtocol").value = newProtocolNumber();
+    find("qcDate").value = getTodayYMD();
+    find("qcOperator").value = loggedUserName();
+    for (const id of ["qcNotes", "qcFoods", "qcLots", "qcAcceptedQT"]) find(id).value = "";
     chosenFood = null;
     setLotChoices([]);
-    el("qcLotsTableBody").replaceChildren();
+    find("qcLotsTableBody").replaceChildren();
   }
 
   async function editControl(controlId) {
     try {
       const control = await invoke("get_qc_by_id", { qcId: controlId });
       editId = control.id;
-      el("qcProtocol").value = control.protocol_number;
-      el("qcDate").value = control.inspection_date;
-      el("qcOperator").value = control.inspector_name;
-      el("qcNotes").value = textOrEmpty(control.notes);
-      el("qcLotsTableBody").replaceChildren();
+      find("qcProtocol").value = control.protocol_number;
+      find("qcDate").value = control.inspection_date;
+      find("qcOperator").value = control.inspector_name;
+      find("qcNotes").value = textOrEmpty(control.notes);
+      find("qcLotsTableBody").replaceChildren();
       for (const lot of control.lots) {
         appendRow({
           foodName: lot.food_name, lotNumber: lot.lot_number, lotId: lot.lot_id, rowId: lot.id,
@@ -311,7 +306,7 @@ export function openQcForm({ refreshQcList }) {
           issueTypeId: lot.issues.length > 0 ? lot.issues[0].issue_type_id : null,
         });
       }
-      openFormTab();
+      openFormTab(root);
     } catch (error) {
       showError("ownfood-load-check-error", error);
     }
@@ -321,17 +316,17 @@ export function openQcForm({ refreshQcList }) {
   // form is not reset, so it also joins a control being edited.
   async function startControlFromProduction(run) {
     try {
-      openFormTab();
+      openFormTab(root);
       if (!foodChoices.some((food) => food.food_id === run.food_id)) {
         foodChoices.push({ food_id: run.food_id, food_name: run.food_name });
         renderFoodChoices();
       }
-      el("qcFoods").value = run.food_name;
+      find("qcFoods").value = run.food_name;
       chosenFood = { food_id: run.food_id, food_name: run.food_name };
       await loadLotChoices(chosenFood);
-      el("qcLots").value = run.output_lot_number;
+      find("qcLots").value = run.output_lot_number;
       chooseLot();
-      if (addRow()) lotRows().at(-1).querySelector(".qc-accepted").focus();
+      if (addRow()) lotRows(find).at(-1).querySelector(".qc-accepted").focus();
     } catch (error) {
       showError("ownfood-start-qc-error", error);
     }

@@ -1,7 +1,7 @@
 // The list of quality controls, newest first and read in windows with the
 // search in the back end: each with its overall outcome, the detail of its
 // lots, editing in the form and deletion.
-import { el } from "../../scripts/dom.js";
+import { within } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { message, showError } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
@@ -37,15 +37,16 @@ function detailRow(lot) {
   return row;
 }
 
-function showDetail(control, dialog) {
-  el("qcDetailTitle").textContent = `CONTROLLO ${textOrEmpty(control.protocol_number)} del ${controlDate(control)}`
+function showDetail(find, control, dialog) {
+  find("qcDetailTitle").textContent = `CONTROLLO ${textOrEmpty(control.protocol_number)} del ${controlDate(control)}`
     + ` — ${textOrEmpty(control.inspector_name)}`;
-  el("qcDetailTableBody").replaceChildren(...control.lots.map(detailRow));
+  find("qcDetailTableBody").replaceChildren(...control.lots.map(detailRow));
   dialog.open();
 }
 
 // One opening of the page: the list of controls.
-export function openQcList() {
+export function openQcList(root) {
+  const find = within(root);
   // Made afresh each time the page opens, on that opening's elements.
   let controls;
   let detailDialog = null;
@@ -58,9 +59,9 @@ export function openQcList() {
     onOpen: () => controls.reload(),
     wire() {
       controls = windowedTableBody({ command: "get_qcs", bodyId: "qcListTableBody", pagerId: "qcListPager",
-        searchId: "qcListSearch", blockOf: controlRow, columns: COLUMNS });
-      el("qcListPrint").addEventListener("click", printList);
-      detailDialog = wireModal("qcDetailModal");
+        searchId: "qcListSearch", blockOf: controlRow, columns: COLUMNS, root });
+      find("qcListPrint").addEventListener("click", printList);
+      detailDialog = wireModal(find("qcDetailModal"));
     },
   };
 
@@ -78,7 +79,7 @@ export function openQcList() {
       textCell(control.inspector_name),
       textCell(control.lots.length),
       badgeCell(overallOutcome(control.lots)),
-      iconCell("fa-eye", {}, { title: window.t("ownfood-lots-detail"), onClick: () => showDetail(control, detailDialog) }),
+      iconCell("fa-eye", {}, { title: window.t("ownfood-lots-detail"), onClick: () => showDetail(find, control, detailDialog) }),
       iconCell("fa-edit", {}, { onClick: () => editControl(control.id) }),
       iconCell("fa-trash", {}, { onClick: () => deleteControl(control) }),
     );

@@ -1,5 +1,6 @@
 // What the quality-control form and list share: the outcome of a controlled
 // lot as a badge, and its rejected quantity.
+import { element } from "../../scripts/dom.js";
 
 const OUTCOMES = {
   accepted: { key: "qc-outcome-accepted", colour: "#2e7d32" },
@@ -22,14 +23,8 @@ export function colouredBadge(text, colour, pill = false) {
   return badge;
 }
 
-export function cellOf(element) {
-  const cell = document.createElement("td");
-  cell.append(element);
-  return cell;
-}
-
 export function badgeCell(code) {
-  return cellOf(outcomeBadge(code));
+  return element("td", "", outcomeBadge(code));
 }
 
 // Controlled minus accepted, never below 0.
@@ -39,6 +34,7 @@ export function rejectedOf(controlled, accepted) {
 
 export const ASK_TITLE_KEY = "ownfood-qc-ask-title";
 
-export function openFormTab() {
-  document.querySelector('.tablinks[data-divToShow="productionQualityControl"]').click();
+// `root` holds the page.
+export function openFormTab(root) {
+  root.querySelector('.tablinks[data-divToShow="productionQualityControl"]').click();
 }

@@ -2,7 +2,7 @@
 // the composition's ingredients bring (rebuilt whenever the composition
 // changes) and those the user chose, or that an edited recipe had stored.
 // The chosen ones survive a rebuild, so a save never drops them silently.
-import { el, option } from "../../scripts/dom.js";
+import { option, within } from "../../scripts/dom.js";
 import { field_alert } from "../../scripts/fields.js";
 import { message } from "../../scripts/message.js";
 import { textOrEmpty } from "../../scripts/table-cells.js";
@@ -23,7 +23,8 @@ function derivedChips(composition, ingredients) {
 }
 
 // One opening of the page: the allergens offered and those chosen.
-export function openRecipeAllergens() {
+export function openRecipeAllergens(root) {
+  const find = within(root);
   let suggestions = [];
   // { id, name, source }: `source` names the ingredient that brought the chip,
   // null for a chip chosen by hand or loaded with the recipe.
@@ -33,14 +34,14 @@ export function openRecipeAllergens() {
 
   function setAllergenSuggestions(allergens) {
     suggestions = allergens;
-    el("recipeAllergensList").replaceChildren(...allergens.map((allergen) => option(allergen.name, undefined, {
+    find("recipeAllergensList").replaceChildren(...allergens.map((allergen) => option(allergen.name, undefined, {
       id: String(allergen.id),
       category: textOrEmpty(allergen.category),
     })));
   }
 
   function wireAllergenField() {
-    el("foodAllergens").addEventListener("change", addChosenAllergen);
+    find("foodAllergens").addEventListener("change", addChosenAllergen);
   }
 
   function rebuildAllergenChips(composition, ingredients) {
@@ -48,7 +49,7 @@ export function openRecipeAllergens() {
     const chosen = chips.filter((chip) => chip.source === null && !derived.some((other) => other.id === chip.id));
     chips = [...derived, ...chosen];
     drawChips();
-    el("allergensSourceInfo").textContent = derived.length
+    find("allergensSourceInfo").textContent = derived.length
       ? `Allergeni auto-rilevati dagli ingredienti: ${derived.map((chip) => chip.name).join(", ")}`
       : window.t("ownfood-no-allergens-found");
   }
@@ -61,7 +62,7 @@ export function openRecipeAllergens() {
   function clearAllergenChips() {
     chips = [];
     drawChips();
-    el("allergensSourceInfo").textContent = "";
+    find("allergensSourceInfo").textContent = "";
   }
 
   function allergenIds() {
@@ -89,20 +90,20 @@ export function openRecipeAllergens() {
   }
 
   function drawChips() {
-    el("recipe_added_allergens").replaceChildren(...chips.map(chipElement));
+    find("recipe_added_allergens").replaceChildren(...chips.map(chipElement));
   }
 
   function removeChip(removed) {
     chips = chips.filter((chip) => chip.name !== removed.name);
     drawChips();
     if (removed.source === null) {
-      el("foodAllergens").value = "";
-      el("foodAllergens").focus();
+      find("foodAllergens").value = "";
+      find("foodAllergens").focus();
     }
   }
 
   function addChosenAllergen() {
-    const field = el("foodAllergens");
+    const field = find("foodAllergens");
     const text = field.value.trim();
     if (chips.some((chip) => chip.name === text)) {
       message.loadMessage(window.t("lotsin-allergen-already"), message.bkRed, true, 10000);

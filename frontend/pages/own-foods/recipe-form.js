@@ -2,8 +2,8 @@
 // available ingredients (read in windows with the search in the back end),
 // the allergens and the process parameters of the owner's business. It
 // writes a new recipe or saves an edited one.
-import { el, option } from "../../scripts/dom.js";
-import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
+import { option, within } from "../../scripts/dom.js";
+import { askDialog, invoke } from "../../scripts/bridge.js";
 import { WindowedList } from "../../scripts/windowed-list.js";
 import { message, showError, showUnexpectedError } from "../../scripts/message.js";
 import { iconCell, iconMarkCell, textCell, textOrEmpty } from "../../scripts/table-cells.js";
@@ -18,14 +18,14 @@ const PROCESS_SELECTS = ["ppTipoCottura", "ppCategoriaMenu", "ppTecnicaCottura"]
 const TEXT_FIELDS = ["recipeName", "recipeShelfLife", "recipeDescription", "selectedIngredientName",
   "selectedIngredientQt"];
 
-export function setUnits(units) {
+export function setUnits(find, units) {
   const choices = () => units.map((unit) => option(unit.id, `${textOrEmpty(unit.name)} (${textOrEmpty(unit.symbol)})`));
-  fillPickList(el("recipeUm"), choices(), "pick-empty-units", [option("", window.t("choose-unit"))]);
-  fillPickList(el("selectedIngredientUm"), choices(), "pick-empty-units", [option("", "")]);
+  fillPickList(find("recipeUm"), choices(), "pick-empty-units", [option("", window.t("choose-unit"))]);
+  fillPickList(find("selectedIngredientUm"), choices(), "pick-empty-units", [option("", "")]);
 }
 
-export function setProcessLookups(lookups) {
-  const fill = (id, list) => el(id).replaceChildren(option("", window.t("choose-placeholder")),
+export function setProcessLookups(find, lookups) {
+  const fill = (id, list) => find(id).replaceChildren(option("", window.t("choose-placeholder")),
     ...list.map((item) => option(item.id, textOrEmpty(item.name))));
   fill("ppTipoCottura", lookups.cooking_types);
   fill("ppCategoriaMenu", lookups.menu_categories);
@@ -38,8 +38,8 @@ function wholeAbove0(value) {
 }
 
 // Empty means none; 0 is a value (a storage or oven temperature of 0 °C).
-function decimalField(id) {
-  return decimalOf(el(id));
+function decimalField(find, id) {
+  return decimalOf(find(id));
 }
 
 // Absent shows an empty field; any number, 0 included, shows with a decimal comma.
@@ -47,18 +47,19 @@ function decimalText(value) {
   return value === null || value === undefined ? "" : String(value).replace(".", ",");
 }
 
-function fillProcessParams(params) {
+function fillProcessParams(find, params) {
   const decimals = { ppMaturazioneOre: params.maturazione_ore, ppPastorizzazioneCelsius: params.pastorizzazione_celsius,
     ppIdratazione: params.idratazione_percentuale, ppLievitazioneOre: params.lievitazione_ore,
     ppTempForno: params.temperatura_forno_celsius, ppPorzioni: params.porzioni };
-  for (const [id, value] of Object.entries(decimals)) el(id).value = decimalText(value);
+  for (const [id, value] of Object.entries(decimals)) find(id).value = decimalText(value);
   const choices = { ppTipoCottura: params.tipo_cottura_id, ppCategoriaMenu: params.categoria_menu_id,
     ppTecnicaCottura: params.tecnica_cottura_id };
-  for (const [id, value] of Object.entries(choices)) if (value) el(id).value = String(value);
+  for (const [id, value] of Object.entries(choices)) if (value) find(id).value = String(value);
 }
 
 // One opening of the page: the recipe on the form and its ingredients.
-export function openRecipeForm({ wireAllergenField, rebuildAllergenChips, loadStoredAllergens, clearAllergenChips, allergenIds }) {
+export function openRecipeForm(root, { wireAllergenField, rebuildAllergenChips, loadStoredAllergens, clearAllergenChips, allergenIds }) {
+  const find = within(root);
   // The ingredients of the windows read so far and of the edited recipe's
   // composition, by food id: their allergens make the composition's chips.
   const knownIngredients = new Map();
@@ -77,16 +78,16 @@ export function openRecipeForm({ wireAllergenField, rebuildAllergenChips, loadSt
     focus: "recipeName",
     wire(reload) {
       onSaved = reload;
-      el("ingredientsBox").addEventListener("change", toggleExpiredRows);
-      el("ingredientsSearch").addEventListener("input", () => { expiredHidden = false; });
-      el("addIngredientBtn").addEventListener("click", addIngredient);
-      el("selectedIngredientQt").addEventListener("keydown", (event) => {
+      find("ingredientsBox").addEventListener("change", toggleExpiredRows);
+      find("ingredientsSearch").addEventListener("input", () => { expiredHidden = false; });
+      find("addIngredientBtn").addEventListener("click", addIngredient);
+      find("selectedIngredientQt").addEventListener("keydown", (event) => {
         if (event.key === "Enter") addIngredient();
       });
-      el("saveRecipeBtn").addEventListener("click", saveRecipe);
-      el("cancelRecipeEdit").addEventListener("click", () => {
+      find("saveRecipeBtn").addEventListener("click", saveRecipe);
+      find("cancelRecipeEdit").addEventListener("click", () => {
         resetRecipeForm();
-        document.querySelector('.tablinks[data-divToShow="recipesList"]').click();
+        root.querySelector('.tablinks[data-divToShow="recipesList"]').click();
       });
       wireAllergenField();
     },
@@ -101,9 +102,9 @@ export function openRecipeForm({ wireAllergenField, rebuildAllergenChips, loadSt
   function ingredients() {
     ingredientWindow ??= new WindowedList({
       command: "get_available_ingredients",
-      container: el("ingredientsTableBody"),
-      footer: el("ingredientsPager"),
-      searchInput: el("ingredientsSearch"),
+      container: find("ingredientsTableBody"),
+      footer: find("ingredientsPager"),
+      searchInput: find("ingredientsSearch"),
       blockOf: (ingredient) => [ingredientRow(ingredient)],
       emptyBlock: () => [],
       onAnswer: (answer) => learnIngredients(answer?.rows ?? []),
@@ -145,8 +146,8 @@ export function openRecipeForm({ wireAllergenField, rebuildAllergenChips, loadSt
   }
 
   function toggleExpiredRows() {
-    expiredHidden = el("ingredientsBox").checked;
-    for (const row of el("ingredientsTableBody").querySelectorAll(".expired-ingredient")) {
+    expiredHidden = find("ingredientsBox").checked;
+    for (const row of find("ingredientsTableBody").querySelectorAll(".expired-ingredient")) {
       row.style.display = expiredHidden ? "none" : "";
     }
   }
@@ -155,20 +156,20 @@ export function openRecipeForm({ wireAllergenField, rebuildAllergenChips, loadSt
     clearSelection();
     selected = ingredient;
     row.classList.add("selected-ingredient");
-    el("selectedIngredientName").value = `${ingredient.food_name} [${textOrEmpty(ingredient.um_symbol)}]`;
-    el("selectedIngredientUm").value = String(ingredient.unit_of_measure_id);
-    const hint = el("selectedIngredientHint");
+    find("selectedIngredientName").value = `${ingredient.food_name} [${textOrEmpty(ingredient.um_symbol)}]`;
+    find("selectedIngredientUm").value = String(ingredient.unit_of_measure_id);
+    const hint = find("selectedIngredientHint");
     hint.textContent = window.t("recipe-ingredient-available",
       { quantity: formatQuantity(ingredient.quantity_available), unit: textOrEmpty(ingredient.um_symbol) });
     hint.classList.toggle("hint-empty", ingredient.quantity_available <= 0);
-    el("selectedIngredientQt").focus();
+    find("selectedIngredientQt").focus();
   }
 
   function clearSelection() {
     selected = null;
-    for (const id of ["selectedIngredientName", "selectedIngredientQt", "selectedIngredientUm"]) el(id).value = "";
-    el("selectedIngredientHint").textContent = "";
-    for (const row of el("ingredientsTableBody").querySelectorAll(".selected-ingredient")) {
+    for (const id of ["selectedIngredientName", "selectedIngredientQt", "selectedIngredientUm"]) find(id).value = "";
+    find("selectedIngredientHint").textContent = "";
+    for (const row of find("ingredientsTableBody").querySelectorAll(".selected-ingredient")) {
       row.classList.remove("selected-ingredient");
     }
   }
@@ -177,15 +178,15 @@ export function openRecipeForm({ wireAllergenField, rebuildAllergenChips, loadSt
     message.loadMessage(window.t("ownfood-qty-exceeds", { qty: formatQuantity(quantity),
       unit: textOrEmpty(selected.um_symbol), avail: formatQuantity(selected.quantity_available) }),
     message.bkOrange, false, 6000);
-    el("selectedIngredientQt").focus();
+    find("selectedIngredientQt").focus();
   }
 
   function addIngredient() {
     if (!selected) return showError("ownfood-select-ingredient-table");
-    const quantity = decimalOf(el("selectedIngredientQt"));
+    const quantity = decimalOf(find("selectedIngredientQt"));
     if (!(quantity > 0)) {
       showError("msg-quantity-valid");
-      return el("selectedIngredientQt").focus();
+      return find("selectedIngredientQt").focus();
     }
     if (quantity > selected.quantity_available) return refusedQuantity(quantity);
     if (composition.some((entry) => entry.food_id === selected.food_id)) {
@@ -210,41 +211,41 @@ export function openRecipeForm({ wireAllergenField, rebuildAllergenChips, loadSt
   }
 
   function compositionChanged() {
-    el("compositionTableBody").replaceChildren(...composition.map(compositionRow));
+    find("compositionTableBody").replaceChildren(...composition.map(compositionRow));
     rebuildAllergenChips(composition, [...knownIngredients.values()]);
   }
 
   function recipeRecord() {
-    const description = el("recipeDescription").value.trim();
+    const description = find("recipeDescription").value.trim();
     return {
       id: editRecipeId,
-      name: el("recipeName").value.trim(),
-      gtin: el("recipeGtin").value,
-      default_unit_of_measure_id: Number(el("recipeUm").value),
+      name: find("recipeName").value.trim(),
+      gtin: find("recipeGtin").value,
+      default_unit_of_measure_id: Number(find("recipeUm").value),
       description: description || null,
-      shelf_life_days: wholeAbove0(el("recipeShelfLife").value),
-      storage_min_temp: decimalField("recipeStorageMinTemp"),
-      storage_max_temp: decimalField("recipeStorageMaxTemp"),
+      shelf_life_days: wholeAbove0(find("recipeShelfLife").value),
+      storage_min_temp: decimalField(find, "recipeStorageMinTemp"),
+      storage_max_temp: decimalField(find, "recipeStorageMaxTemp"),
       sale_price: editedSalePrice,
       components: composition.map(({ food_id, quantity, unit_of_measure_id }) => ({ food_id, quantity, unit_of_measure_id })),
       allergen_ids: allergenIds(),
       process_params: {
-        maturazione_ore: decimalField("ppMaturazioneOre"),
-        pastorizzazione_celsius: decimalField("ppPastorizzazioneCelsius"),
-        idratazione_percentuale: decimalField("ppIdratazione"),
-        lievitazione_ore: decimalField("ppLievitazioneOre"),
-        temperatura_forno_celsius: decimalField("ppTempForno"),
-        tipo_cottura_id: wholeAbove0(el("ppTipoCottura").value),
-        porzioni: wholeAbove0(el("ppPorzioni").value),
-        categoria_menu_id: wholeAbove0(el("ppCategoriaMenu").value),
-        tecnica_cottura_id: wholeAbove0(el("ppTecnicaCottura").value),
+        maturazione_ore: decimalField(find, "ppMaturazioneOre"),
+        pastorizzazione_celsius: decimalField(find, "ppPastorizzazioneCelsius"),
+        idratazione_percentuale: decimalField(find, "ppIdratazione"),
+        lievitazione_ore: decimalField(find, "ppLievitazioneOre"),
+        temperatura_forno_celsius: decimalField(find, "ppTempForno"),
+        tipo_cottura_id: wholeAbove0(find("ppTipoCottura").value),
+        porzioni: wholeAbove0(find("ppPorzioni").value),
+        categoria_menu_id: wholeAbove0(find("ppCategoriaMenu").value),
+        tecnica_cottura_id: wholeAbove0(find("ppTecnicaCottura").value),
       },
     };
   }
 
   function missingField() {
-    if (!el("recipeName").value.trim()) return "ownfood-enter-recipe-name";
-    if (!el("recipeUm").value) return "ownfood-select-um";
+    if (!find("recipeName").value.trim()) return "ownfood-enter-recipe-name";
+    if (!find("recipeUm").value) return "ownfood-select-um";
     if (!composition.length) return "msg-add-ingredient";
     return null;
   }
@@ -260,7 +261,7 @@ export function openRecipeForm({ wireAllergenField, rebuildAllergenChips, loadSt
       resetRecipeForm();
       await onSaved();
     } catch (error) {
-      message.loadMessage(window.t("ownfood-save-error", { msg: errorText(error) }), message.bkRed);
+      showError("ownfood-save-error", error);
     }
   }
 
@@ -269,12 +270,12 @@ export function openRecipeForm({ wireAllergenField, rebuildAllergenChips, loadSt
     editedSalePrice = null;
     composition = [];
     clearSelection();
-    for (const id of [...TEXT_FIELDS, ...DECIMAL_FIELDS, "recipeUm", ...PROCESS_SELECTS]) el(id).value = "";
-    el("cancelRecipeEdit").style.display = "none";
-    el("compositionTableBody").replaceChildren();
+    for (const id of [...TEXT_FIELDS, ...DECIMAL_FIELDS, "recipeUm", ...PROCESS_SELECTS]) find(id).value = "";
+    find("cancelRecipeEdit").style.display = "none";
+    find("compositionTableBody").replaceChildren();
     // A chip chosen for the saved recipe must not carry over to the next one.
     clearAllergenChips();
-    el("recipeGtin").value = `R${clockStamp()}`;
+    find("recipeGtin").value = `R${clockStamp()}`;
   }
 
   // The ingredients of a composition that no window has brought yet.
@@ -294,20 +295,20 @@ export function openRecipeForm({ wireAllergenField, rebuildAllergenChips, loadSt
     }
     editRecipeId = recipe.id;
     editedSalePrice = recipe.sale_price ?? null;
-    el("recipeName").value = recipe.name;
-    el("recipeGtin").value = recipe.gtin;
-    el("recipeUm").value = String(recipe.default_unit_of_measure_id);
-    el("recipeShelfLife").value = recipe.shelf_life_days ? String(recipe.shelf_life_days) : "";
-    el("recipeStorageMinTemp").value = decimalText(recipe.storage_min_temp);
-    el("recipeStorageMaxTemp").value = decimalText(recipe.storage_max_temp);
-    el("recipeDescription").value = textOrEmpty(recipe.description);
-    fillProcessParams(recipe.process_params);
+    find("recipeName").value = recipe.name;
+    find("recipeGtin").value = recipe.gtin;
+    find("recipeUm").value = String(recipe.default_unit_of_measure_id);
+    find("recipeShelfLife").value = recipe.shelf_life_days ? String(recipe.shelf_life_days) : "";
+    find("recipeStorageMinTemp").value = decimalText(recipe.storage_min_temp);
+    find("recipeStorageMaxTemp").value = decimalText(recipe.storage_max_temp);
+    find("recipeDescription").value = textOrEmpty(recipe.description);
+    fillProcessParams(find, recipe.process_params);
     composition = recipe.components.map(({ food_id, food_name, gtin, quantity, unit_of_measure_id, um_symbol }) =>
       ({ food_id, food_name, gtin, quantity, unit_of_measure_id, um_symbol }));
     loadStoredAllergens(recipe.allergens);
     compositionChanged();
-    el("cancelRecipeEdit").style.display = "";
-    document.querySelector('.tablinks[data-divToShow="newRecipeForm"]').click();
+    find("cancelRecipeEdit").style.display = "";
+    root.querySelector('.tablinks[data-divToShow="newRecipeForm"]').click();
     message.loadMessage(window.t("ownfood-edit-recipe", { name: recipe.name }), message.bkGreen, false, 3000);
   }
 }

@@ -1,9 +1,9 @@
 // The recipe list: each recipe with its components and allergens, opened in
 // the form for editing, or deleted.
-import { el } from "../../scripts/dom.js";
-import { askDialog, errorText, invoke } from "../../scripts/bridge.js";
+import { within } from "../../scripts/dom.js";
+import { askDialog, invoke } from "../../scripts/bridge.js";
 import { filterTable } from "../../scripts/table-filter.js";
-import { message } from "../../scripts/message.js";
+import { message, showError } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty, wholeRow } from "../../scripts/table-cells.js";
 import { printPage } from "../../scripts/print-page.js";
 
@@ -17,15 +17,16 @@ function componentsText(recipe) {
 const RECIPE_COLUMNS = 7;
 
 // One opening of the page: the recipe list.
-export function openRecipeList({ editRecipe }) {
+export function openRecipeList(root, { editRecipe }) {
+  const find = within(root);
   let onDeleted = async () => {};
   const recipeListTab = {
     section: "recipesList",
     focus: "recipesSearch",
     wire(reload) {
       onDeleted = reload;
-      el("recipesSearch").addEventListener("input", () => filterTable("recipesSearch", "recipesTableBody"));
-      el("recipesPrint").addEventListener("click", () => printPage({ footer: window.t("print-footer-recipes") }));
+      find("recipesSearch").addEventListener("input", () => filterTable(find("recipesSearch"), find("recipesTableBody")));
+      find("recipesPrint").addEventListener("click", () => printPage({ footer: window.t("print-footer-recipes") }));
     },
   };
 
@@ -46,12 +47,12 @@ export function openRecipeList({ editRecipe }) {
 
   function setRecipeList(recipes) {
     if (recipes.length === 0) {
-      el("recipesTableBody").replaceChildren(wholeRow(window.t("ownfood-recipes-empty", { tab: window.t("nuova-ricetta") }),
+      find("recipesTableBody").replaceChildren(wholeRow(window.t("ownfood-recipes-empty", { tab: window.t("nuova-ricetta") }),
         RECIPE_COLUMNS));
       return;
     }
-    el("recipesTableBody").replaceChildren(...recipes.map(recipeRow));
-    filterTable("recipesSearch", "recipesTableBody");
+    find("recipesTableBody").replaceChildren(...recipes.map(recipeRow));
+    filterTable(find("recipesSearch"), find("recipesTableBody"));
   }
 
   async function deleteRecipe(recipe) {
@@ -62,7 +63,7 @@ export function openRecipeList({ editRecipe }) {
       message.loadMessage(done, message.bkGreen, true, 3000);
       await onDeleted();
     } catch (error) {
-      message.loadMessage(window.t("ownfood-delete-recipe-error", { msg: errorText(error) }), message.bkRed, true, 5000);
+      showError("ownfood-delete-recipe-error", error);
     }
   }
 }

@@ -2,7 +2,7 @@
 // accept a lot, after a preview of every lot and customer it reaches; the
 // list of recalls with their customers to notify, and deletion; the lots now
 // blocked or quarantined, which can be reactivated.
-import { el, option } from "../../scripts/dom.js";
+import { option, within } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { message, showError } from "../../scripts/message.js";
 import { iconCell, textCell, textOrEmpty, wholeRow, yesNoText } from "../../scripts/table-cells.js";
@@ -24,8 +24,13 @@ function refusedLots(control) {
 
 export const init = pageInit(openRecalls);
 
-// One opening of the page: its state and what acts on it.
-async function openRecalls() {
+// The frame's own elements, around every page.
+const shell = (id) => document.getElementById(id);
+
+// One opening of the page, on the elements under `root`: its state and what
+// acts on it.
+async function openRecalls(root) {
+  const own = within(root);
   let previewedQcLotId = 0;
   let previewedLotId = 0;
   // The recalls, newest first, a window at a time; searched in the back end.
@@ -34,14 +39,14 @@ async function openRecalls() {
   // time (they grow without end); the search finds any of them in the back end.
   let controlChoice;
 
-  el("page_title").textContent = window.t("nav-recalls");
-  el("head_page_title").textContent = "QUORBEL | Tracciabilità Alimentare | RICHIAMI";
-  const customersDialog = modalDialog(el("recallCustomersOverlay"));
+  shell("page_title").textContent = window.t("nav-recalls");
+  shell("head_page_title").textContent = "QUORBEL | Tracciabilità Alimentare | RICHIAMI";
+  const customersDialog = modalDialog(own("recallCustomersOverlay"));
   controlChoice = new WindowedList({
     command: "get_qcs",
-    container: el("recallQc"),
-    footer: el("recallQcPager"),
-    searchInput: el("recallQcSearch"),
+    container: own("recallQc"),
+    footer: own("recallQcPager"),
+    searchInput: own("recallQcSearch"),
     filters: () => ({ notAccepted: true, recallChoice: true }),
     headBlock: () => option("", window.t("choose-control")),
     blockOf: (control) => option(control.id, window.t("recalls-control-option",
@@ -50,9 +55,9 @@ async function openRecalls() {
   });
   recalls = new WindowedList({
     command: "get_recalls",
-    container: el("recallsTable").tBodies[0],
-    footer: el("recallsFooter"),
-    searchInput: el("recallsSearch"),
+    container: own("recallsTable").tBodies[0],
+    footer: own("recallsFooter"),
+    searchInput: own("recallsSearch"),
     blockOf: recallRow,
     emptyBlock: () => [],
   });
@@ -60,8 +65,8 @@ async function openRecalls() {
     { section: "newRecall", focus: "recallQc" },
     { section: "recallsList", focus: "recallsTable", onOpen: () => recalls.refresh() },
     { section: "recallsReopen", focus: "reopenTable", onOpen: loadBlockedLots },
-  ], HEADING_FIXED);
-  document.querySelector('.tablinks[data-divToShow="newRecall"]').click();
+  ], HEADING_FIXED, root);
+  root.querySelector('.tablinks[data-divToShow="newRecall"]').click();
   await loadControls();
   await recalls.reload();
   await loadBlockedLots();
@@ -69,17 +74,17 @@ async function openRecalls() {
 
   function wireControls() {
     // A new search offers other controls: the one chosen goes with its lots.
-    el("recallQcSearch").addEventListener("input", () => {
-      el("recallQc").value = "";
+    own("recallQcSearch").addEventListener("input", () => {
+      own("recallQc").value = "";
       fillLots();
     });
-    el("recallQc").addEventListener("change", fillLots);
-    el("recallPreviewButton").addEventListener("click", previewRecall);
-    el("recallCancelButton").addEventListener("click", clearForm);
-    el("recallConfirmButton").addEventListener("click", confirmRecall);
-    el("recallCustomersClose").addEventListener("click", customersDialog.close);
-    el("recallCustomersOverlay").addEventListener("click", (event) => {
-      if (event.target === el("recallCustomersOverlay")) customersDialog.close();
+    own("recallQc").addEventListener("change", fillLots);
+    own("recallPreviewButton").addEventListener("click", previewRecall);
+    own("recallCancelButton").addEventListener("click", clearForm);
+    own("recallConfirmButton").addEventListener("click", confirmRecall);
+    own("recallCustomersClose").addEventListener("click", customersDialog.close);
+    own("recallCustomersOverlay").addEventListener("click", (event) => {
+      if (event.target === own("recallCustomersOverlay")) customersDialog.close();
     });
   }
 
@@ -89,9 +94,9 @@ async function openRecalls() {
   }
 
   function fillLots() {
-    const choice = el("recallLot");
+    const choice = own("recallLot");
     choice.replaceChildren(option("", window.t("choose-lot")));
-    const control = controlChoice.rows.find((candidate) => String(candidate.id) === el("recallQc").value);
+    const control = controlChoice.rows.find((candidate) => String(candidate.id) === own("recallQc").value);
     if (!control) return;
     for (const lot of refusedLots(control)) {
       const text = `${textOrEmpty(lot.lot_number)} · ${textOrEmpty(lot.food_name)} · ${textOrEmpty(lot.outcome)}`;
@@ -100,7 +105,7 @@ async function openRecalls() {
   }
 
   async function previewRecall() {
-    const selected = el("recallLot").selectedOptions[0];
+    const selected = own("recallLot").selectedOptions[0];
     if (!selected || selected.value === "") {
       showError("recalls-select-qc-lot");
       return;
@@ -114,9 +119,9 @@ async function openRecalls() {
       showError("recalls-preview-error", error);
       return;
     }
-    el("recallPreviewTable").tBodies[0].replaceChildren(...preview.lots.map(previewRow));
-    el("recallSummary").textContent = summaryOf(preview);
-    el("recallPreview").classList.remove("hide");
+    own("recallPreviewTable").tBodies[0].replaceChildren(...preview.lots.map(previewRow));
+    own("recallSummary").textContent = summaryOf(preview);
+    own("recallPreview").classList.remove("hide");
   }
 
   async function confirmRecall() {
@@ -124,14 +129,14 @@ async function openRecalls() {
       showError("recalls-preview-first");
       return;
     }
-    const reason = el("recallReason").value.trim();
+    const reason = own("recallReason").value.trim();
     if (reason === "") {
       showError("recalls-enter-reason");
       return;
     }
-    const notes = el("recallNotes").value.trim();
-    const consequence = el("recallConsequence").value;
-    const count = el("recallPreviewTable").tBodies[0].rows.length;
+    const notes = own("recallNotes").value.trim();
+    const consequence = own("recallConsequence").value;
+    const count = own("recallPreviewTable").tBodies[0].rows.length;
     if (!(await ask(window.t("recalls-ask-apply", { consequence, count })))) return;
     const data = {
       qc_lot_id: previewedQcLotId,
@@ -139,7 +144,7 @@ async function openRecalls() {
       consequence,
       reason,
       notes: notes === "" ? null : notes,
-      authority_notified: el("recallAuthority").checked,
+      authority_notified: own("recallAuthority").checked,
     };
     try {
       message.loadMessage(textOrEmpty(await invoke("create_recall", { data })), message.bkGreen);
@@ -154,12 +159,12 @@ async function openRecalls() {
 
   // Empties the form and offers the controls afresh.
   function clearForm() {
-    el("recallQcSearch").value = "";
-    el("recallReason").value = "";
-    el("recallNotes").value = "";
-    el("recallAuthority").checked = false;
-    el("recallPreview").classList.add("hide");
-    el("recallPreviewTable").tBodies[0].replaceChildren();
+    own("recallQcSearch").value = "";
+    own("recallReason").value = "";
+    own("recallNotes").value = "";
+    own("recallAuthority").checked = false;
+    own("recallPreview").classList.add("hide");
+    own("recallPreviewTable").tBodies[0].replaceChildren();
     previewedQcLotId = 0;
     previewedLotId = 0;
     return loadControls();
@@ -174,7 +179,7 @@ async function openRecalls() {
       textCell(recall.lots.length, "centered"),
       textCell(recall.reason),
       textCell(yesNoText(recall.authority_notified === 1).toLocaleUpperCase(), "centered"),
-      iconCell("fa-user-group", {}, { title: window.t("recalls-customers-action"), onClick: () => showCustomers(recall, customersDialog) }),
+      iconCell("fa-user-group", {}, { title: window.t("recalls-customers-action"), onClick: () => showCustomers(own, recall, customersDialog) }),
       iconCell("fa-trash", {}, { title: window.t("recalls-delete-action"), onClick: () => deleteRecall(recall) }),
     );
     return row;
@@ -214,7 +219,7 @@ async function openRecalls() {
   async function loadBlockedLots() {
     try {
       const lots = await invoke("get_blocked_lots");
-      el("reopenTable").tBodies[0].replaceChildren(...lots.map(blockedRow));
+      own("reopenTable").tBodies[0].replaceChildren(...lots.map(blockedRow));
     } catch (error) {
       console.error("get_blocked_lots error:", error);
     }
@@ -282,7 +287,7 @@ function customerRow(customer, lotList) {
   return row;
 }
 
-async function showCustomers(recall, dialog) {
+async function showCustomers(own, recall, dialog) {
   let customers;
   try {
     customers = await invoke("get_recall_customers", { recallId: recall.id });
@@ -291,9 +296,9 @@ async function showCustomers(recall, dialog) {
     return;
   }
   const lotList = recall.lots.map((lot) => textOrEmpty(lot.lot_number)).join(", ");
-  el("recallCustomersTitle").textContent = window.t("recalls-customers-title", { code: textOrEmpty(recall.recall_code), lots: lotList });
+  own("recallCustomersTitle").textContent = window.t("recalls-customers-title", { code: textOrEmpty(recall.recall_code), lots: lotList });
   const rows = customers.length === 0 ? [wholeRow(window.t("recalls-no-customers"), 4)] : customers.map((customer) => customerRow(customer, lotList));
-  el("recallCustomersTable").tBodies[0].replaceChildren(...rows);
+  own("recallCustomersTable").tBodies[0].replaceChildren(...rows);
   dialog.open();
 }
 

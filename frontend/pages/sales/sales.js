@@ -1,7 +1,7 @@
 // The sales page: a sale composed item by item and recorded, or a recorded
 // sale opened and saved again; the list of sales, read in windows with its
 // filter in the back end, with printing, editing and deletion.
-import { el, option } from "../../scripts/dom.js";
+import { option, within } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { getTodayYMD, formatDate, formatQuantity } from "../../scripts/formats.js";
 import { field_alert } from "../../scripts/fields.js";
@@ -17,8 +17,13 @@ const ALERT_MS = 8000;
 
 export const init = pageInit(openSales);
 
-// One opening of the page: its state and what acts on it.
-async function openSales() {
+// The frame's own elements, around every page.
+const shell = (id) => document.getElementById(id);
+
+// One opening of the page, on the elements under `root`: its state and what
+// acts on it.
+async function openSales(root) {
+  const own = within(root);
   let customers = [];
   let saleableFoods = [];
   // The chosen food's lots whose number holds what is typed, a few at a time.
@@ -31,8 +36,8 @@ async function openSales() {
   let salesList = null;
   let salesListRead = false;
 
-  el("page_title").textContent = window.t("nav-sales");
-  el("head_page_title").textContent = "QUORBEL | Tracciabilità Alimentare | VENDITE";
+  shell("page_title").textContent = window.t("nav-sales");
+  shell("head_page_title").textContent = "QUORBEL | Tracciabilità Alimentare | VENDITE";
   wireTabs();
   wireSalesList();
   openTab(tabButtons()[0]);
@@ -53,37 +58,37 @@ async function openSales() {
   function wireSalesList() {
     salesList = new WindowedList({
       command: "get_sales",
-      container: el("listOfSalesTableBody"),
-      footer: el("listOfSalesFooter"),
-      searchInput: el("tableSearch"),
+      container: own("listOfSalesTableBody"),
+      footer: own("listOfSalesFooter"),
+      searchInput: own("tableSearch"),
       blockOf: saleRow,
       emptyBlock: () => [],
     });
-    el("printSales").addEventListener("click", printSales);
+    own("printSales").addEventListener("click", printSales);
   }
 
   function wireControls() {
-    el("foods").addEventListener("input", chooseFood);
+    own("foods").addEventListener("input", chooseFood);
     // A number typed in full before its suggestions came is chosen once they have.
-    lotChoice = new Suggestions({ input: el("foodLots"), list: el("listOfFoodLots"), command: "get_saleable_lots",
+    lotChoice = new Suggestions({ input: own("foodLots"), list: own("listOfFoodLots"), command: "get_saleable_lots",
       arguments: () => (selectedFood ? { foodId: selectedFood.food_id } : null),
       text: (lot) => lot.lot_number, idAttribute: "data-lot-id", id: (lot) => lot.lot_id, loaded: chooseLot,
       failed: (error) => showError("sales-lots-load-error", error) });
-    el("foodLots").addEventListener("input", chooseLot);
-    el("addFoodToSale").addEventListener("click", addItem);
-    el("saveButton").addEventListener("click", saveSale);
-    el("cancelEditSale").addEventListener("click", clearForm);
+    own("foodLots").addEventListener("input", chooseLot);
+    own("addFoodToSale").addEventListener("click", addItem);
+    own("saveButton").addEventListener("click", saveSale);
+    own("cancelEditSale").addEventListener("click", clearForm);
   }
 
   async function loadReferenceData() {
     try {
       const channels = await invoke("get_sale_channels");
-      el("saleChannels").append(...channels.map((channel) => option(channel.id, channel.name)));
+      own("saleChannels").append(...channels.map((channel) => option(channel.id, channel.name)));
       customers = await invoke("get_companies_by_type", { companyType: "customer" });
-      el("listOfCustomers").replaceChildren(
+      own("listOfCustomers").replaceChildren(
         ...customers.map((customer) => option(customer.legal_name, undefined, { customerId: customer.id })));
       saleableFoods = await invoke("get_saleable_foods");
-      el("listOfFoods").replaceChildren(...saleableFoods.map((food) => option(food.name, undefined, {
+      own("listOfFoods").replaceChildren(...saleableFoods.map((food) => option(food.name, undefined, {
         foodId: food.food_id, gtin: textOrEmpty(food.gtin), umSymbol: textOrEmpty(food.um_symbol),
       })));
     } catch (error) {
@@ -106,11 +111,11 @@ async function openSales() {
     selectedFood = food;
     forgetLots();
     if (!food) {
-      el("foodBarCode").value = "";
+      own("foodBarCode").value = "";
       return;
     }
-    el("foodBarCode").value = textOrEmpty(food.gtin);
-    for (const id of ["foodLots", "foodQT", "foodQtStock"]) el(id).value = "";
+    own("foodBarCode").value = textOrEmpty(food.gtin);
+    for (const id of ["foodLots", "foodQT", "foodQtStock"]) own(id).value = "";
     await lotChoice.load();
   }
 
@@ -123,14 +128,14 @@ async function openSales() {
     const lot = typedLot();
     if (lot?.lot_id === selectedLot?.lot_id) return;
     selectedLot = lot;
-    el("foodQtStock").value = selectedLot ? String(selectedLot.quantity_available) : "";
-    if (selectedLot) el("foodQT").value = "";
+    own("foodQtStock").value = selectedLot ? String(selectedLot.quantity_available) : "";
+    if (selectedLot) own("foodQT").value = "";
   }
 
   // The first failing test of a new item, as [key, field, values], or none.
   function itemRefusal(quantity) {
-    if (el("saleChannels").value === "") return ["sales-select-channel", "saleChannels"];
-    if (el("invoiceDate").value === "") return ["sales-insert-document-date", "invoiceDate"];
+    if (own("saleChannels").value === "") return ["sales-select-channel", "saleChannels"];
+    if (own("invoiceDate").value === "") return ["sales-insert-document-date", "invoiceDate"];
     if (!matchedCustomer()) return ["sales-select-valid-customer", "customers"];
     if (!selectedFood) return ["sales-select-food", "foods"];
     if (!selectedLot) return ["sales-select-lot", "foodLots"];
@@ -145,7 +150,7 @@ async function openSales() {
   }
 
   async function addItem() {
-    const quantity = Number(el("foodQT").value);
+    const quantity = Number(own("foodQT").value);
     if (!selectedLot) {
       await lotChoice.chosenId();
       selectedLot = typedLot();
@@ -156,7 +161,7 @@ async function openSales() {
       refuseItem(key, fieldId, values);
       return;
     }
-    const channel = el("saleChannels");
+    const channel = own("saleChannels");
     appendItemRow({
       channelName: channel.options[channel.selectedIndex].textContent,
       lotNumber: selectedLot.lot_number,
@@ -167,9 +172,9 @@ async function openSales() {
       lotId: selectedLot.lot_id,
       unitId: selectedLot.unit_of_measure_id,
     });
-    for (const id of ["foodQT", "foodLots", "foodQtStock"]) el(id).value = "";
+    for (const id of ["foodQT", "foodLots", "foodQtStock"]) own(id).value = "";
     selectedLot = null;
-    el("foodLots").focus();
+    own("foodLots").focus();
   }
 
   async function saveSale() {
@@ -201,10 +206,10 @@ async function openSales() {
     editSaleID = 0;
     showEditMode(false);
     for (const id of ["invoiceNumber", "customers", "foodBarCode", "foods", "foodLots", "foodQT", "foodQtStock"]) {
-      el(id).value = "";
+      own(id).value = "";
     }
-    el("invoiceDate").value = getTodayYMD();
-    el("saleFoodsTableBody").replaceChildren();
+    own("invoiceDate").value = getTodayYMD();
+    own("saleFoodsTableBody").replaceChildren();
     selectedFood = null;
     forgetLots();
   }
@@ -235,10 +240,10 @@ async function openSales() {
       openTab(tabButtons()[0]);
       showEditMode(true);
       selectChannel(sale.sale_channel_id);
-      el("invoiceDate").value = sale.sale_date;
-      el("invoiceNumber").value = textOrEmpty(sale.document_number);
-      el("customers").value = sale.customer_name;
-      el("saleFoodsTableBody").replaceChildren();
+      own("invoiceDate").value = sale.sale_date;
+      own("invoiceNumber").value = textOrEmpty(sale.document_number);
+      own("customers").value = sale.customer_name;
+      own("saleFoodsTableBody").replaceChildren();
       for (const item of sale.items) {
         appendItemRow({
           channelName: sale.sale_channel_name,
@@ -271,75 +276,81 @@ async function openSales() {
   function printSales() {
     return salesList.printAll(({ part }) => printPage({ footer: window.t("print-footer-sales"), part }));
   }
-}
 
-function tabButtons() {
-  return Array.from(document.querySelectorAll(".sectionContainer .tab .tablinks"));
-}
-
-function openTab(clicked) {
-  for (const button of tabButtons()) {
-    const shown = button === clicked;
-    el(button.getAttribute("data-divToShow")).classList.toggle("hide", !shown);
-    button.classList.toggle("inactive", !shown);
+  function tabButtons() {
+    return Array.from(root.querySelectorAll(".sectionContainer .tab .tablinks"));
   }
-}
 
-// The first entry whose text is exactly the trimmed input, or none.
-function matching(inputId, entries, textOf) {
-  const typed = el(inputId).value.trim();
-  return entries.find((entry) => textOf(entry) === typed) ?? null;
-}
+  function openTab(clicked) {
+    for (const button of tabButtons()) {
+      const shown = button === clicked;
+      own(button.getAttribute("data-divToShow")).classList.toggle("hide", !shown);
+      button.classList.toggle("inactive", !shown);
+    }
+  }
 
-function refuseItem(key, fieldId, values) {
-  message.loadMessage(window.t(key, values), message.bkRed);
-  if (fieldId) field_alert(el(fieldId), ALERT_MS);
-}
+  // The first entry whose text is exactly the trimmed input, or none.
+  function matching(inputId, entries, textOf) {
+    const typed = own(inputId).value.trim();
+    return entries.find((entry) => textOf(entry) === typed) ?? null;
+  }
 
-function itemRows() {
-  return Array.from(el("saleFoodsTableBody").rows);
-}
+  function refuseItem(key, fieldId, values) {
+    message.loadMessage(window.t(key, values), message.bkRed);
+    if (fieldId) field_alert(own(fieldId), ALERT_MS);
+  }
 
-function appendItemRow(item) {
-  const row = document.createElement("tr");
-  Object.assign(row.dataset, {
-    foodId: item.foodId,
-    lotId: item.lotId,
-    quantity: item.quantity,
-    unitId: item.unitId ? item.unitId : "",
-  });
-  row.append(
-    textCell(item.channelName),
-    textCell(item.lotNumber),
-    textCell(item.gtin),
-    textCell(item.foodName),
-    textCell(formatQuantity(item.quantity), "quantity"),
-    iconCell("fa-trash", {}, { onClick: () => row.remove() }),
-  );
-  el("saleFoodsTableBody").append(row);
-}
+  function itemRows() {
+    return Array.from(own("saleFoodsTableBody").rows);
+  }
 
-function saleRecord(customer) {
-  const documentNumber = el("invoiceNumber").value.trim();
-  const channel = el("saleChannels").value;
-  return {
-    customer_id: customer.id,
-    document_number: documentNumber === "" ? null : documentNumber,
-    sale_date: el("invoiceDate").value,
-    notes: null,
-    pos_receipt_number: null,
-    service_point: null,
-    sale_channel_id: channel === "" ? null : Number(channel),
-    items: itemRows().map((row) => ({
-      lot_id: Number(row.dataset.lotId),
-      quantity: Number(row.dataset.quantity),
-      unit_of_measure_id: row.dataset.unitId === "" ? null : Number(row.dataset.unitId),
-    })),
-  };
-}
+  function appendItemRow(item) {
+    const row = document.createElement("tr");
+    Object.assign(row.dataset, {
+      foodId: item.foodId,
+      lotId: item.lotId,
+      quantity: item.quantity,
+      unitId: item.unitId ? item.unitId : "",
+    });
+    row.append(
+      textCell(item.channelName),
+      textCell(item.lotNumber),
+      textCell(item.gtin),
+      textCell(item.foodName),
+      textCell(formatQuantity(item.quantity), "quantity"),
+      iconCell("fa-trash", {}, { onClick: () => row.remove() }),
+    );
+    own("saleFoodsTableBody").append(row);
+  }
 
-function showEditMode(editing) {
-  el("newSale").classList.toggle("editing", editing);
+  function saleRecord(customer) {
+    const documentNumber = own("invoiceNumber").value.trim();
+    const channel = own("saleChannels").value;
+    return {
+      customer_id: customer.id,
+      document_number: documentNumber === "" ? null : documentNumber,
+      sale_date: own("invoiceDate").value,
+      notes: null,
+      pos_receipt_number: null,
+      service_point: null,
+      sale_channel_id: channel === "" ? null : Number(channel),
+      items: itemRows().map((row) => ({
+        lot_id: Number(row.dataset.lotId),
+        quantity: Number(row.dataset.quantity),
+        unit_of_measure_id: row.dataset.unitId === "" ? null : Number(row.dataset.unitId),
+      })),
+    };
+  }
+
+  function showEditMode(editing) {
+    own("newSale").classList.toggle("editing", editing);
+  }
+
+  function selectChannel(channelId) {
+    const select = own("saleChannels");
+    const known = Array.from(select.options).some((candidate) => candidate.value === String(channelId));
+    select.value = channelId !== null && known ? String(channelId) : "";
+  }
 }
 
 function saleDate(sale) {
@@ -351,10 +362,3 @@ function itemsText(items) {
   return items.map((item) => `${item.lot_number} - ${item.food_name} [${formatQuantity(item.quantity)}`
     + `${textOrEmpty(item.um_symbol)}]`).join("\n");
 }
-
-function selectChannel(channelId) {
-  const select = el("saleChannels");
-  const known = Array.from(select.options).some((candidate) => candidate.value === String(channelId));
-  select.value = channelId !== null && known ? String(channelId) : "";
-}
-

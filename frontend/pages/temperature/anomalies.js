@@ -2,13 +2,12 @@
 // windows with the search in the back end: its table, the detail window of
 // one incident, the deletion, and the two print windows.
 import { showError } from "../../scripts/message.js";
-import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { closeWindow } from "../../scripts/print-window.js";
 import { iconCell, textCell } from "../../scripts/table-cells.js";
 import { windowedTableBody } from "../../scripts/windowed-list.js";
 import { lotRows } from "./anomaly-lots.js";
-import { actionText, ask, green, orange, show, statusText } from "./temperature-shared.js";
+import { actionText, ask, green, statusText } from "./temperature-shared.js";
 import { formatDateTime, formatQuantity } from "../../scripts/formats.js";
 import { modalDialog } from "../../scripts/modal-dialog.js";
 
@@ -50,15 +49,15 @@ async function openPrintWindow({ label, url, titleKey }, data) {
 }
 
 // One opening of the page: the list of incidents.
-export function openAnomalies({ listedAnomaly, loadAnomalies, state }) {
+export function openAnomalies({ root, own, show, orange, listedAnomaly, loadAnomalies, state }) {
   let detailDialog = null;
   return { wireAnomalies };
 
   function wireAnomalies(startCorrection) {
     state.anomalyList = windowedTableBody({ command: "get_temperature_incidents", bodyId: "anomaliesTable",
-      pagerId: "anomaliesPager", searchId: "anomalySearch", blockOf: anomalyRow, columns: COLUMNS });
-    el("list_anomalies_print_btn").addEventListener("click", printList);
-    el("anomaliesTable").addEventListener("click", (event) => {
+      pagerId: "anomaliesPager", searchId: "anomalySearch", blockOf: anomalyRow, columns: COLUMNS, root });
+    own("list_anomalies_print_btn").addEventListener("click", printList);
+    own("anomaliesTable").addEventListener("click", (event) => {
       const cell = event.target.closest("td[data-action]");
       const anomaly = cell && listedAnomaly(Number(cell.dataset.id));
       if (!anomaly) return;
@@ -66,9 +65,9 @@ export function openAnomalies({ listedAnomaly, loadAnomalies, state }) {
       else if (cell.dataset.action === "edit") startCorrection(anomaly.id);
       else showDetail(anomaly);
     });
-    detailDialog = modalDialog(el("anomalyDetailModal"), { hiddenClass: "hidden" });
-    for (const id of ["anomalyDetailClose", "anomalyDetailCloseButton"]) el(id).addEventListener("click", detailDialog.close);
-    el("anomalyDetailPrint").addEventListener("click", printCurrent);
+    detailDialog = modalDialog(own("anomalyDetailModal"), { hiddenClass: "hidden" });
+    for (const id of ["anomalyDetailClose", "anomalyDetailCloseButton"]) own(id).addEventListener("click", detailDialog.close);
+    own("anomalyDetailPrint").addEventListener("click", printCurrent);
   }
 
   async function removeAnomaly(anomaly) {
@@ -83,15 +82,15 @@ export function openAnomalies({ listedAnomaly, loadAnomalies, state }) {
 
   function showDetail(anomaly) {
     state.currentAnomaly = anomaly;
-    el("detailDate").textContent = formatDateTime(anomaly.detected_at);
-    el("detailOperator").textContent = anomaly.operator_name;
-    el("detailStatus").textContent = statusText(anomaly);
-    el("detailDevice").textContent = `${anomaly.origin_storage_name} (${anomaly.origin_storage_code})`;
-    el("detailTemperature").textContent = `${anomaly.detected_temperature}°C`;
-    el("detailActions").textContent = actionText(anomaly.corrective_action);
-    el("detailNotes").textContent = anomaly.description || window.t("anomaly-none");
+    own("detailDate").textContent = formatDateTime(anomaly.detected_at);
+    own("detailOperator").textContent = anomaly.operator_name;
+    own("detailStatus").textContent = statusText(anomaly);
+    own("detailDevice").textContent = `${anomaly.origin_storage_name} (${anomaly.origin_storage_code})`;
+    own("detailTemperature").textContent = `${anomaly.detected_temperature}°C`;
+    own("detailActions").textContent = actionText(anomaly.corrective_action);
+    own("detailNotes").textContent = anomaly.description || window.t("anomaly-none");
     const details = anomaly.lot_details ?? [];
-    el("detailLotsBody").replaceChildren(...lotRows(details, (quantity) => formatQuantity(quantity)));
+    own("detailLotsBody").replaceChildren(...lotRows(details, (quantity) => formatQuantity(quantity)));
     show("detailLotsTable", details.length > 0);
     show("detailNoLots", details.length === 0);
     detailDialog.open();

@@ -4,11 +4,11 @@
 // the page only composes the record the back end carries out.
 import { refuseField } from "../../scripts/fields.js";
 import { showError, showUnexpectedError } from "../../scripts/message.js";
-import { el, option } from "../../scripts/dom.js";
+import { option } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { getTodayYMDHM, formatNumberIT, formatDate, formatQuantity } from "../../scripts/formats.js";
 import { iconCell, textCell } from "../../scripts/table-cells.js";
-import { ask, commaNumber, green, isShown, limitText, orange, show, userName } from "./temperature-shared.js";
+import { ask, commaNumber, green, limitText, userName } from "./temperature-shared.js";
 
 export const newAnomalyTab = { section: "newAnomaly", focus: "anomalyDevice" };
 
@@ -16,55 +16,6 @@ const TRANSFER = "transfer_food_action";
 const OTHER = "other_action";
 const WARNING_MS = 10000;
 const HIGHLIGHT_MS = 12000;
-
-function chooseAction() {
-  const other = el("anomalyCorrectiveActions").value === OTHER;
-  show("corrective_btn", !other);
-  if (other) {
-    show("corrective_actions_div", false);
-    el("anomalyDescription").focus();
-  }
-}
-
-function placementRows() {
-  return Array.from(el("device_foods_body").querySelectorAll("tr[data-lot-storage-id]"));
-}
-
-function allocationRows() {
-  return Array.from(el("new_allocation_body").querySelectorAll("tr"));
-}
-
-function allocatedFor(foodName, lotNumber) {
-  return allocationRows().filter((row) => row.dataset.foodName === foodName && row.dataset.lotNumber === lotNumber)
-    .reduce((sum, row) => sum + Number(row.dataset.quantity), 0);
-}
-
-function showPlacements({ white }) {
-  for (const row of placementRows()) {
-    row.classList.remove("hidden");
-    if (white) row.classList.remove("discarded");
-  }
-}
-
-function moveEverything() {
-  el("new_allocation_body").replaceChildren();
-  show("edit_foods_in_device_div", false);
-  show("tranfer_all_div", true);
-  showPlacements({ white: true });
-  show("transfer_all_foods_btn", false);
-}
-
-function markIncoherent(row) {
-  const rows = allocationRows().filter((line) => line.dataset.foodName === row.dataset.foodName
-    && line.dataset.lotNumber === row.dataset.lotNumber);
-  for (const line of rows) line.classList.add("incoherent");
-  setTimeout(() => { for (const line of rows) line.classList.remove("incoherent"); }, HIGHLIGHT_MS);
-}
-
-function detectedValue() {
-  const value = commaNumber(el("anomalyDetectedValue").value);
-  return Number.isNaN(value) ? null : value;
-}
 
 async function send(command, data, question) {
   if (!(await ask(question, window.t("temperature-ask-anomaly-title")))) return false;
@@ -88,43 +39,92 @@ function summaryRow(anomaly, detail) {
   return row;
 }
 
-// Shows a stored action the list does not offer (a LAN client may store any
-// text) as an extra choice, so that saving keeps it.
-function chooseStoredAction(action) {
-  const select = el("anomalyCorrectiveActions");
-  select.querySelector("option[data-stored]")?.remove();
-  const wanted = action || OTHER;
-  if (![...select.options].some((offered) => offered.value === wanted)) {
-    select.append(option(wanted, wanted, { stored: "" }));
-  }
-  select.value = wanted;
-}
-
 // One opening of the page: the incident on the form.
-export function openAnomalyForm({ listedAnomaly, loadAnomalies, namedUnit, state }) {
+export function openAnomalyForm({ root, own, show, isShown, orange, listedAnomaly, loadAnomalies, namedUnit, state }) {
   // The placement being moved row by row: its lot and its id.
   let moving = null;
 
   return { wireAnomalyForm, clearForm, resetOperator, startCorrection };
 
+  function chooseAction() {
+    const other = own("anomalyCorrectiveActions").value === OTHER;
+    show("corrective_btn", !other);
+    if (other) {
+      show("corrective_actions_div", false);
+      own("anomalyDescription").focus();
+    }
+  }
+
+  function placementRows() {
+    return Array.from(own("device_foods_body").querySelectorAll("tr[data-lot-storage-id]"));
+  }
+
+  function allocationRows() {
+    return Array.from(own("new_allocation_body").querySelectorAll("tr"));
+  }
+
+  function allocatedFor(foodName, lotNumber) {
+    return allocationRows().filter((row) => row.dataset.foodName === foodName && row.dataset.lotNumber === lotNumber)
+      .reduce((sum, row) => sum + Number(row.dataset.quantity), 0);
+  }
+
+  function showPlacements({ white }) {
+    for (const row of placementRows()) {
+      row.classList.remove("hidden");
+      if (white) row.classList.remove("discarded");
+    }
+  }
+
+  function moveEverything() {
+    own("new_allocation_body").replaceChildren();
+    show("edit_foods_in_device_div", false);
+    show("tranfer_all_div", true);
+    showPlacements({ white: true });
+    show("transfer_all_foods_btn", false);
+  }
+
+  function markIncoherent(row) {
+    const rows = allocationRows().filter((line) => line.dataset.foodName === row.dataset.foodName
+      && line.dataset.lotNumber === row.dataset.lotNumber);
+    for (const line of rows) line.classList.add("incoherent");
+    setTimeout(() => { for (const line of rows) line.classList.remove("incoherent"); }, HIGHLIGHT_MS);
+  }
+
+  function detectedValue() {
+    const value = commaNumber(own("anomalyDetectedValue").value);
+    return Number.isNaN(value) ? null : value;
+  }
+
+  // Shows a stored action the list does not offer (a LAN client may store any
+  // text) as an extra choice, so that saving keeps it.
+  function chooseStoredAction(action) {
+    const select = own("anomalyCorrectiveActions");
+    select.querySelector("option[data-stored]")?.remove();
+    const wanted = action || OTHER;
+    if (![...select.options].some((offered) => offered.value === wanted)) {
+      select.append(option(wanted, wanted, { stored: "" }));
+    }
+    select.value = wanted;
+  }
+
   function wireAnomalyForm() {
-    el("anomalyDevice").addEventListener("input", chooseUnit);
-    el("anomalyCorrectiveActions").addEventListener("change", chooseAction);
-    el("corrective_btn").addEventListener("click", openStockPanel);
-    el("transfer_btn").addEventListener("click", addMove);
-    el("cancel_transfer_btn").addEventListener("click", cancelSingleTransfer);
-    el("transfer_all_foods_btn").addEventListener("click", moveEverything);
-    el("canc_corrective_btn").addEventListener("click", closeStockPanel);
-    el("anomalySaveButton").addEventListener("click", save);
-    el("anomalyCancelEdit").addEventListener("click", () => { endCorrection(); clearForm(); });
+    own("anomalyDevice").addEventListener("input", chooseUnit);
+    own("anomalyCorrectiveActions").addEventListener("change", chooseAction);
+    own("corrective_btn").addEventListener("click", openStockPanel);
+    own("transfer_btn").addEventListener("click", addMove);
+    own("cancel_transfer_btn").addEventListener("click", cancelSingleTransfer);
+    own("transfer_all_foods_btn").addEventListener("click", moveEverything);
+    own("canc_corrective_btn").addEventListener("click", closeStockPanel);
+    own("anomalySaveButton").addEventListener("click", save);
+    own("anomalyCancelEdit").addEventListener("click", () => { endCorrection(); clearForm(); });
   }
 
   function chooseUnit() {
-    const unit = namedUnit(el("anomalyDevice").value);
+    const unit = namedUnit(own("anomalyDevice").value);
     if (!unit) return;
-    el("anomalyStorageTempMin").value = limitText(unit.min_temperature);
-    el("anomalyStorageTempMax").value = limitText(unit.max_temperature);
-    el("anomalyDetectedValue").focus();
+    own("anomalyStorageTempMin").value = limitText(unit.min_temperature);
+    own("anomalyStorageTempMax").value = limitText(unit.max_temperature);
+    own("anomalyDetectedValue").focus();
   }
 
   function isDiscarded(row) {
@@ -136,9 +136,9 @@ export function openAnomalyForm({ listedAnomaly, loadAnomalies, namedUnit, state
   }
 
   async function openStockPanel() {
-    if (el("anomalyDetectedValue").value.trim() === "") return orange("temperature-enter-detected-temp-dots", "anomalyDetectedValue");
-    if (el("anomalyDevice").value.trim() === "") return orange("temperature-choose-device-first", "anomalyDevice");
-    const unit = namedUnit(el("anomalyDevice").value);
+    if (own("anomalyDetectedValue").value.trim() === "") return orange("temperature-enter-detected-temp-dots", "anomalyDetectedValue");
+    if (own("anomalyDevice").value.trim() === "") return orange("temperature-choose-device-first", "anomalyDevice");
+    const unit = namedUnit(own("anomalyDevice").value);
     if (!unit) return;
     state.wastes = [];
     let placements;
@@ -147,8 +147,8 @@ export function openAnomalyForm({ listedAnomaly, loadAnomalies, namedUnit, state
     } catch (error) {
       return showUnexpectedError(error);
     }
-    el("corrective_action_device").textContent = unit.name;
-    el("device_foods_body").replaceChildren(...placements.map((placement) => placementRow(placement, unit.name)));
+    own("corrective_action_device").textContent = unit.name;
+    own("device_foods_body").replaceChildren(...placements.map((placement) => placementRow(placement, unit.name)));
     show("corrective_actions_div", true);
   }
 
@@ -176,54 +176,54 @@ export function openAnomalyForm({ listedAnomaly, loadAnomalies, namedUnit, state
     if (isShown("edit_foods_in_device_div") && allocationRows().length === 0) {
       return orange("temperature-finish-transfer-first", "anomalyTransferQtTo", WARNING_MS);
     }
-    el("anomalyTransferActualDevice").value = el("corrective_action_device").textContent;
-    el("anomalyTransferQtIn").value = formatNumberIT(row.dataset.quantity);
-    el("anomalyTransferQtTo").value = formatNumberIT(row.dataset.quantity);
-    el("transfer_food_name").textContent = row.dataset.foodName;
-    el("transfer_lot_number").textContent = row.dataset.lotNumber;
+    own("anomalyTransferActualDevice").value = own("corrective_action_device").textContent;
+    own("anomalyTransferQtIn").value = formatNumberIT(row.dataset.quantity);
+    own("anomalyTransferQtTo").value = formatNumberIT(row.dataset.quantity);
+    own("transfer_food_name").textContent = row.dataset.foodName;
+    own("transfer_lot_number").textContent = row.dataset.lotNumber;
     moving = { ...row.dataset };
     show("tranfer_all_div", false);
     show("edit_foods_in_device_div", true);
-    el("anomalyTransferQtTo").focus();
+    own("anomalyTransferQtTo").focus();
     row.classList.add("hidden");
   }
 
   function addMove() {
     if (!moving) return;
-    const quantityText = el("anomalyTransferQtTo").value.trim();
-    if (quantityText === "") return refuseField("temperature-choose-qty-to-move", el("anomalyTransferQtTo"));
+    const quantityText = own("anomalyTransferQtTo").value.trim();
+    if (quantityText === "") return refuseField("temperature-choose-qty-to-move", own("anomalyTransferQtTo"));
     const quantity = commaNumber(quantityText);
-    const inUnit = commaNumber(el("anomalyTransferQtIn").value);
-    if (quantity > inUnit) return refuseField("temperature-qty-exceeds-storage", el("anomalyTransferQtTo"));
+    const inUnit = commaNumber(own("anomalyTransferQtIn").value);
+    if (quantity > inUnit) return refuseField("temperature-qty-exceeds-storage", own("anomalyTransferQtTo"));
     if (allocatedFor(moving.foodName, moving.lotNumber) === inUnit) {
-      return refuseField("temperature-already-transferred", el("anomalyTransferQtTo"));
+      return refuseField("temperature-already-transferred", own("anomalyTransferQtTo"));
     }
-    const destination = namedUnit(el("anomalyTransferToDevice").value);
-    if (!destination) return refuseField("temperature-choose-storage-unit", el("anomalyTransferToDevice"));
-    if (el("anomalyTransferActualDevice").value.toLowerCase() === el("anomalyTransferToDevice").value.trim().toLowerCase()) {
-      return refuseField("temperature-origin-dest-same", el("anomalyTransferToDevice"));
+    const destination = namedUnit(own("anomalyTransferToDevice").value);
+    if (!destination) return refuseField("temperature-choose-storage-unit", own("anomalyTransferToDevice"));
+    if (own("anomalyTransferActualDevice").value.toLowerCase() === own("anomalyTransferToDevice").value.trim().toLowerCase()) {
+      return refuseField("temperature-origin-dest-same", own("anomalyTransferToDevice"));
     }
     const row = document.createElement("tr");
     Object.assign(row.dataset, { foodName: moving.foodName, lotNumber: moving.lotNumber, lotStorageId: moving.lotStorageId,
       toDevice: String(destination.id), quantity: String(quantity) });
     row.append(textCell(destination.name), textCell(moving.foodName), textCell(moving.lotNumber),
       textCell(formatQuantity(quantity), "right"), iconCell("fa-trash", {}, { onClick: () => row.remove() }));
-    el("new_allocation_body").append(row);
-    el("anomalyTransferQtTo").value = "";
+    own("new_allocation_body").append(row);
+    own("anomalyTransferQtTo").value = "";
   }
 
   function cancelSingleTransfer() {
-    el("new_allocation_body").replaceChildren();
+    own("new_allocation_body").replaceChildren();
     show("edit_foods_in_device_div", false);
-    el("anomalyTransferQtTo").value = "";
-    el("anomalyTransferToDevice").value = "";
+    own("anomalyTransferQtTo").value = "";
+    own("anomalyTransferToDevice").value = "";
     moving = null;
     showPlacements({ white: false });
   }
 
   function closeStockPanel() {
-    el("device_foods_body").replaceChildren();
-    el("new_allocation_body").replaceChildren();
+    own("device_foods_body").replaceChildren();
+    own("new_allocation_body").replaceChildren();
     show("edit_foods_in_device_div", false);
     show("tranfer_all_div", false);
     show("corrective_actions_div", false);
@@ -240,13 +240,13 @@ export function openAnomalyForm({ listedAnomaly, loadAnomalies, namedUnit, state
 
   // The stock checks of a new incident; true when one refused the save.
   function stockRefused() {
-    const action = el("anomalyCorrectiveActions").value;
+    const action = own("anomalyCorrectiveActions").value;
     const single = isShown("edit_foods_in_device_div");
     const all = isShown("tranfer_all_div");
     const rows = placementRows();
     if (action === TRANSFER && !single && !all) {
       if (state.wastes.length === 0) {
-        refuseField("temperature-corrective-transfer-missing", el("anomalyCorrectiveActions"));
+        refuseField("temperature-corrective-transfer-missing", own("anomalyCorrectiveActions"));
         return true;
       }
       if (state.wastes.length < rows.length) {
@@ -255,14 +255,14 @@ export function openAnomalyForm({ listedAnomaly, loadAnomalies, namedUnit, state
       }
     }
     if (all) {
-      const target = namedUnit(el("anomalyDeviceNew").value);
+      const target = namedUnit(own("anomalyDeviceNew").value);
       if (!target) {
-        refuseField("temperature-choose-destination", el("anomalyDeviceNew"));
+        refuseField("temperature-choose-destination", own("anomalyDeviceNew"));
         return true;
       }
       // Units, not texts: the incident's unit field may hold blanks around the same name.
-      if (target.id === namedUnit(el("anomalyDevice").value)?.id) {
-        refuseField("temperature-origin-dest-same", el("anomalyDeviceNew"));
+      if (target.id === namedUnit(own("anomalyDevice").value)?.id) {
+        refuseField("temperature-origin-dest-same", own("anomalyDeviceNew"));
         return true;
       }
     }
@@ -278,12 +278,12 @@ export function openAnomalyForm({ listedAnomaly, loadAnomalies, namedUnit, state
   }
 
   function incidentRecord(unit) {
-    const action = el("anomalyCorrectiveActions").value;
-    const base = { date: el("anomalyDate").value, operator_id: state.logged_user.id, origin_storage_id: unit.id,
-      detected_temperature: detectedValue(), corrective_actions: action, note: el("anomalyDescription").value };
+    const action = own("anomalyCorrectiveActions").value;
+    const base = { date: own("anomalyDate").value, operator_id: state.logged_user.id, origin_storage_id: unit.id,
+      detected_temperature: detectedValue(), corrective_actions: action, note: own("anomalyDescription").value };
     if (action === OTHER) return { ...base, reporting_type: 0, transfers: [], wastes: [] };
     if (isShown("tranfer_all_div")) {
-      const to = namedUnit(el("anomalyDeviceNew").value).id;
+      const to = namedUnit(own("anomalyDeviceNew").value).id;
       const transfers = placementRows().map((row) => ({ lot_storage_id: Number(row.dataset.lotStorageId),
         quantity: Number(row.dataset.quantity), to_device: to }));
       return { ...base, reporting_type: 1, transfers, wastes: [] };
@@ -297,13 +297,13 @@ export function openAnomalyForm({ listedAnomaly, loadAnomalies, namedUnit, state
   }
 
   async function save() {
-    const unit = namedUnit(el("anomalyDevice").value);
-    if (!unit) return refuseField("temperature-select-device", el("anomalyDevice"));
-    if (el("anomalyDetectedValue").value.trim() === "") return refuseField("temperature-enter-detected-temp", el("anomalyDetectedValue"));
+    const unit = namedUnit(own("anomalyDevice").value);
+    if (!unit) return refuseField("temperature-select-device", own("anomalyDevice"));
+    if (own("anomalyDetectedValue").value.trim() === "") return refuseField("temperature-enter-detected-temp", own("anomalyDetectedValue"));
     let saved;
     if (state.anomalyEditID !== 0) {
       saved = await send("update_temperature_incident", { id: state.anomalyEditID, detected_temperature: detectedValue(),
-        corrective_action: el("anomalyCorrectiveActions").value, note: el("anomalyDescription").value },
+        corrective_action: own("anomalyCorrectiveActions").value, note: own("anomalyDescription").value },
       "temperature-ask-save-anomaly");
       if (saved) endCorrection();
     } else {
@@ -314,23 +314,23 @@ export function openAnomalyForm({ listedAnomaly, loadAnomalies, namedUnit, state
     if (!saved) return;
     clearForm();
     await loadAnomalies();
-    el("anomalyDevice").focus();
+    own("anomalyDevice").focus();
   }
 
   function clearForm() {
-    el("anomalyDate").value = getTodayYMDHM();
+    own("anomalyDate").value = getTodayYMDHM();
     for (const id of ["anomalyDevice", "anomalyStorageTempMin", "anomalyStorageTempMax", "anomalyDetectedValue",
-      "anomalyDescription", "anomalyDeviceNew"]) el(id).value = "";
+      "anomalyDescription", "anomalyDeviceNew"]) own(id).value = "";
     closeStockPanel();
   }
 
   function resetOperator() {
-    el("anomalyOperator").value = userName(state.logged_user);
+    own("anomalyOperator").value = userName(state.logged_user);
   }
 
   function endCorrection() {
     state.anomalyEditID = 0;
-    el("anomalyDate").disabled = false;
+    own("anomalyDate").disabled = false;
     show("anomalyCancelEdit", false);
     resetOperator();
   }
@@ -339,25 +339,25 @@ export function openAnomalyForm({ listedAnomaly, loadAnomalies, namedUnit, state
     const anomaly = listedAnomaly(id);
     if (!anomaly) return showError("temperature-anomaly-not-found");
     state.anomalyEditID = anomaly.id;
-    document.querySelector('.tablinks[data-divToShow="newAnomaly"]').click();
-    el("anomalyDate").value = anomaly.detected_at.slice(0, 16);
-    el("anomalyDate").disabled = true;
-    el("anomalyOperator").value = anomaly.operator_name;
-    el("anomalyDevice").value = anomaly.origin_storage_name;
+    root.querySelector('.tablinks[data-divToShow="newAnomaly"]').click();
+    own("anomalyDate").value = anomaly.detected_at.slice(0, 16);
+    own("anomalyDate").disabled = true;
+    own("anomalyOperator").value = anomaly.operator_name;
+    own("anomalyDevice").value = anomaly.origin_storage_name;
     const unit = state.devices.find((device) => device.id === anomaly.origin_storage_id);
-    el("anomalyStorageTempMin").value = limitText(unit?.min_temperature);
-    el("anomalyStorageTempMax").value = limitText(unit?.max_temperature);
-    el("anomalyDetectedValue").value = formatNumberIT(anomaly.detected_temperature);
-    el("anomalyDescription").value = anomaly.description ?? "";
+    own("anomalyStorageTempMin").value = limitText(unit?.min_temperature);
+    own("anomalyStorageTempMax").value = limitText(unit?.max_temperature);
+    own("anomalyDetectedValue").value = formatNumberIT(anomaly.detected_temperature);
+    own("anomalyDescription").value = anomaly.description ?? "";
     closeStockPanel();
-    el("anomalyDeviceNew").value = "";
-    el("corrective_action_device").textContent = anomaly.origin_storage_name;
+    own("anomalyDeviceNew").value = "";
+    own("corrective_action_device").textContent = anomaly.origin_storage_name;
     chooseStoredAction(anomaly.corrective_action);
-    if (el("anomalyCorrectiveActions").value === TRANSFER) {
-      el("device_foods_body").replaceChildren(...anomaly.lot_details.map((detail) => summaryRow(anomaly, detail)));
+    if (own("anomalyCorrectiveActions").value === TRANSFER) {
+      own("device_foods_body").replaceChildren(...anomaly.lot_details.map((detail) => summaryRow(anomaly, detail)));
       show("corrective_actions_div", true);
     }
     show("anomalyCancelEdit", true);
-    el("anomalyDevice").focus();
+    own("anomalyDevice").focus();
   }
 }

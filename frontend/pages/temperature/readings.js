@@ -1,21 +1,15 @@
 // The readings tabs of the temperature page: recording and correcting a
 // reading of a storage unit, and the list of readings, newest first and read
 // in windows with the search in the back end.
-import { el } from "../../scripts/dom.js";
 import { invoke } from "../../scripts/bridge.js";
 import { getTodayYMDHM, formatDateTime } from "../../scripts/formats.js";
 import { field_alert, refuseField } from "../../scripts/fields.js";
 import { message, showError, showUnexpectedError } from "../../scripts/message.js";
 import { removeEditCells, textCell } from "../../scripts/table-cells.js";
 import { windowedTableBody } from "../../scripts/windowed-list.js";
-import { ask, commaNumber, green, limitText, show, userName } from "./temperature-shared.js";
+import { ask, commaNumber, green, limitText, userName } from "./temperature-shared.js";
 import { printPage } from "../../scripts/print-page.js";
 
-export const newCheckTab = {
-  section: "newCheck",
-  focus: "tempDevice",
-  onOpen: () => { el("tempDate").value = getTodayYMDHM(); },
-};
 export const listChecksTab = { section: "listChecks", focus: "tempSearch" };
 
 const COLUMNS = 6;
@@ -31,19 +25,24 @@ function readingRow(row) {
   return line;
 }
 
-function outOfRange(reading) {
-  const min = el("tempMinValue").value;
-  const max = el("tempMaxValue").value;
+function outOfRange(own, reading) {
+  const min = own("tempMinValue").value;
+  const max = own("tempMaxValue").value;
   if (min === "" || max === "") return false;
   return reading < Number(min) || reading > Number(max);
 }
 
 // One opening of the page: the readings and the one on the form.
-export function openReadings({ namedUnit, state }) {
+export function openReadings({ root, own, show, namedUnit, state }) {
   // Made afresh each time the page opens, on that opening's elements.
   let readings;
+  const newCheckTab = {
+    section: "newCheck",
+    focus: "tempDevice",
+    onOpen: () => { own("tempDate").value = getTodayYMDHM(); },
+  };
 
-  return { loadTemperatures, wireReadings, clearReadingForm };
+  return { newCheckTab, loadTemperatures, wireReadings, clearReadingForm };
 
   // The first window of the readings.
   function loadTemperatures() {
@@ -52,25 +51,25 @@ export function openReadings({ namedUnit, state }) {
 
   function wireReadings() {
     readings = windowedTableBody({ command: "get_temperatures", bodyId: "temperaturesTable",
-      pagerId: "temperaturesPager", searchId: "tempSearch", blockOf: readingRow, columns: COLUMNS });
-    el("tempDevice").addEventListener("input", chooseUnit);
-    el("tempAddButton").addEventListener("click", saveReading);
-    el("tempCancelButton").addEventListener("click", clearReadingForm);
-    el("temperatures_print_btn").addEventListener("click", printReadings);
-    el("temperaturesTable").addEventListener("click", onTableClick);
+      pagerId: "temperaturesPager", searchId: "tempSearch", blockOf: readingRow, columns: COLUMNS, root });
+    own("tempDevice").addEventListener("input", chooseUnit);
+    own("tempAddButton").addEventListener("click", saveReading);
+    own("tempCancelButton").addEventListener("click", clearReadingForm);
+    own("temperatures_print_btn").addEventListener("click", printReadings);
+    own("temperaturesTable").addEventListener("click", onTableClick);
   }
 
   // Prints every reading of the current search, not only the window.
   function printReadings() {
-    return readings.printAll(({ part }) => printPage({ part }));
+    return readings.printAll(({ part }) => printPage({ part, root }));
   }
 
   function chooseUnit() {
-    const unit = namedUnit(el("tempDevice").value);
+    const unit = namedUnit(own("tempDevice").value);
     if (!unit) return;
-    el("tempMinValue").value = limitText(unit.min_temperature);
-    el("tempMaxValue").value = limitText(unit.max_temperature);
-    el("tempExpectedValue").focus();
+    own("tempMinValue").value = limitText(unit.min_temperature);
+    own("tempMaxValue").value = limitText(unit.max_temperature);
+    own("tempExpectedValue").focus();
   }
 
   function onTableClick(event) {
@@ -83,13 +82,13 @@ export function openReadings({ namedUnit, state }) {
   }
 
   async function saveReading() {
-    const unit = namedUnit(el("tempDevice").value);
-    if (!unit) return refuseField("temperature-select-device", el("tempDevice"));
-    if (el("tempExpectedValue").value.trim() === "") return refuseField("temperature-enter-detected-temp", el("tempExpectedValue"));
-    const reading = commaNumber(el("tempExpectedValue").value);
-    if (outOfRange(reading)) {
+    const unit = namedUnit(own("tempDevice").value);
+    if (!unit) return refuseField("temperature-select-device", own("tempDevice"));
+    if (own("tempExpectedValue").value.trim() === "") return refuseField("temperature-enter-detected-temp", own("tempExpectedValue"));
+    const reading = commaNumber(own("tempExpectedValue").value);
+    if (outOfRange(own, reading)) {
       message.loadMessage(window.t("temperature-reading-out-of-range"), message.bkOrange);
-      field_alert(el("tempExpectedValue"));
+      field_alert(own("tempExpectedValue"));
     }
     if (!(await ask("temperature-ask-save-data", window.t("temperature-ask-save-reading-title")))) return;
     try {
@@ -97,9 +96,9 @@ export function openReadings({ namedUnit, state }) {
         id: state.temperature_edit_id,
         recorded_by_user_id: state.logged_user.id,
         storage_unit_id: unit.id,
-        recorded_at: el("tempDate").value.trim(),
+        recorded_at: own("tempDate").value.trim(),
         temperature: Number.isNaN(reading) ? null : reading,
-        notes: el("tempRegistrationNotes").value.trim(),
+        notes: own("tempRegistrationNotes").value.trim(),
       } });
       green(answer);
     } catch (error) {
@@ -111,11 +110,11 @@ export function openReadings({ namedUnit, state }) {
 
   function clearReadingForm() {
     state.temperature_edit_id = 0;
-    el("tempDate").value = getTodayYMDHM();
-    el("tempOperator").value = userName(state.logged_user);
-    for (const id of ["tempDevice", "tempMinValue", "tempMaxValue", "tempExpectedValue", "tempRegistrationNotes"]) el(id).value = "";
+    own("tempDate").value = getTodayYMDHM();
+    own("tempOperator").value = userName(state.logged_user);
+    for (const id of ["tempDevice", "tempMinValue", "tempMaxValue", "tempExpectedValue", "tempRegistrationNotes"]) own(id).value = "";
     show("tempCancelButton", false);
-    el("tempDevice").focus();
+    own("tempDevice").focus();
   }
 
   async function removeReading(reading) {
@@ -131,14 +130,14 @@ export function openReadings({ namedUnit, state }) {
 
   function editReading(reading) {
     state.temperature_edit_id = reading.id;
-    el("tempOperator").value = reading.recorded_by_user_name;
-    el("tempDevice").value = reading.storage_name;
-    el("tempMinValue").value = limitText(reading.storage_min_temperature);
-    el("tempMaxValue").value = limitText(reading.storage_max_temperature);
-    el("tempExpectedValue").value = String(reading.temperature).replace(".", ",");
-    el("tempRegistrationNotes").value = reading.notes ?? "";
-    document.querySelector('.tablinks[data-divToShow="newCheck"]').click();
-    el("tempDate").value = reading.recorded_at;
+    own("tempOperator").value = reading.recorded_by_user_name;
+    own("tempDevice").value = reading.storage_name;
+    own("tempMinValue").value = limitText(reading.storage_min_temperature);
+    own("tempMaxValue").value = limitText(reading.storage_max_temperature);
+    own("tempExpectedValue").value = String(reading.temperature).replace(".", ",");
+    own("tempRegistrationNotes").value = reading.notes ?? "";
+    root.querySelector('.tablinks[data-divToShow="newCheck"]').click();
+    own("tempDate").value = reading.recorded_at;
     show("tempCancelButton", true);
   }
 }

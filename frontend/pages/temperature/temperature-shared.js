@@ -1,17 +1,9 @@
 // What the tabs of the temperature page share: the page's state, the unit
 // list of the four unit fields, and the small steps of every form.
-import { el, option } from "../../scripts/dom.js";
+import { option, within } from "../../scripts/dom.js";
 import { field_alert } from "../../scripts/fields.js";
 import { message } from "../../scripts/message.js";
 import { askDialog } from "../../scripts/bridge.js";
-
-export function show(id, shown) {
-  el(id).classList.toggle("hidden", !shown);
-}
-
-export function isShown(id) {
-  return !el(id).classList.contains("hidden");
-}
 
 export function userName(user) {
   return `${user?.first_name ?? ""} ${user?.last_name ?? ""}`;
@@ -46,11 +38,6 @@ export function statusText(anomaly) {
   return window.t(isResolved(anomaly) ? "anomaly-status-resolved" : "anomaly-status-open");
 }
 
-export function orange(key, field, time) {
-  message.loadMessage(window.t(key), message.bkOrange, true, time);
-  if (field) field_alert(el(field), time);
-}
-
 export function green(text) {
   message.loadMessage(text, message.bkGreen);
 }
@@ -60,8 +47,10 @@ export function ask(key, title, kind = "warning", named) {
   return askDialog(window.t(key, named), title, { kind });
 }
 
-// One opening of the page: its state and the steps that read it.
-export function openTemperatureState() {
+// One opening of the page: its state and the steps that read it, on the
+// elements under `root`, the page's fragment.
+export function openTemperatureState(root) {
+  const own = within(root);
   // The page's state, new for each opening.
   const state = {
     logged_user: null,
@@ -76,7 +65,20 @@ export function openTemperatureState() {
     anomalies_payload: null,
   };
 
-  return { state, namedUnit, fillUnitList, loadAnomalies, listedAnomaly };
+  return { state, root, own, show, isShown, orange, namedUnit, fillUnitList, loadAnomalies, listedAnomaly };
+
+  function show(id, shown) {
+    own(id).classList.toggle("hidden", !shown);
+  }
+
+  function isShown(id) {
+    return !own(id).classList.contains("hidden");
+  }
+
+  function orange(key, field, time) {
+    message.loadMessage(window.t(key), message.bkOrange, true, time);
+    if (field) field_alert(own(field), time);
+  }
 
   // The unit a field's text names: the first whose name equals the text
   // without surrounding blanks (names may repeat).
@@ -86,7 +88,7 @@ export function openTemperatureState() {
   }
 
   function fillUnitList() {
-    el("listDevices").replaceChildren(
+    own("listDevices").replaceChildren(
       ...state.devices.map((device) => option(device.name, undefined, { id: String(device.id) })));
   }
 

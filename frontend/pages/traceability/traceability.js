@@ -1,7 +1,7 @@
 // The traceability page: a supplier lot traced forward to what was made of it
 // and who bought it, with a consequence applied to the affected lots, and an
 // own lot traced back to its ingredients.
-import { el } from "../../scripts/dom.js";
+import { within } from "../../scripts/dom.js";
 import { askDialog, invoke } from "../../scripts/bridge.js";
 import { message, showError } from "../../scripts/message.js";
 import { consequenceRequest } from "../../scripts/lot-consequence.js";
@@ -25,13 +25,18 @@ const COLUMNS = ["trace-column-depth", "num-lotto", "checks-check-food-th", "tra
 
 export const init = pageInit(openTraceability);
 
-// One opening of the page: its state and what acts on it.
-async function openTraceability() {
+// The frame's own elements, around every page.
+const shell = (id) => document.getElementById(id);
+
+// One opening of the page, on the elements under `root`: its state and what
+// acts on it.
+async function openTraceability(root) {
+  const own = within(root);
   // The lots of both tabs grow without end: they are suggested as the user
   // types, a few at a time (see suggestions.js).
   const state = { suppliers: [], supplierLots: null, internalLots: null };
 
-  el("page_title").textContent = el("page_title_hidden").textContent;
+  shell("page_title").textContent = own("page_title_hidden").textContent;
   state.supplierLots = lotSuggestions("foodLots", "listOfFoodLots", "get_supplier_lots", () => {
     const supplierId = selectedId("producers", "listOfProducers", "data-supplier-id");
     return supplierId === 0 ? null : { supplierId };
@@ -42,18 +47,18 @@ async function openTraceability() {
   await Promise.all([loadSuppliers(), state.internalLots.load()]);
 
   function wireControls() {
-    el("producers").addEventListener("change", chooseSupplier);
-    el("traceButton").addEventListener("click", traceForward);
-    el("retraceButton").addEventListener("click", traceBackward);
-    el("forwardPrint").addEventListener("click",
-      () => printResult(`${window.t("print-footer-sales")} — ${el("forwardTitle").textContent}`));
-    el("backwardPrint").addEventListener("click", () => printResult(window.t("trace-print-backward")));
-    el("applyActionButton").addEventListener("click", openActionDialog);
-    el("lotActionConfirm").addEventListener("click", applyConsequence);
-    el("lotActionClose").addEventListener("click", closeActionDialog);
-    el("lotActionCancel").addEventListener("click", closeActionDialog);
-    el("lotActionBackdrop").addEventListener("click", (event) => {
-      if (event.target === el("lotActionBackdrop")) closeActionDialog();
+    own("producers").addEventListener("change", chooseSupplier);
+    own("traceButton").addEventListener("click", traceForward);
+    own("retraceButton").addEventListener("click", traceBackward);
+    own("forwardPrint").addEventListener("click",
+      () => printResult(`${window.t("print-footer-sales")} — ${own("forwardTitle").textContent}`));
+    own("backwardPrint").addEventListener("click", () => printResult(window.t("trace-print-backward")));
+    own("applyActionButton").addEventListener("click", openActionDialog);
+    own("lotActionConfirm").addEventListener("click", applyConsequence);
+    own("lotActionClose").addEventListener("click", closeActionDialog);
+    own("lotActionCancel").addEventListener("click", closeActionDialog);
+    own("lotActionBackdrop").addEventListener("click", (event) => {
+      if (event.target === own("lotActionBackdrop")) closeActionDialog();
     });
   }
 
@@ -66,18 +71,18 @@ async function openTraceability() {
     state.supplierLots.clear();
     if (selectedId("producers", "listOfProducers", "data-supplier-id") === 0) return;
     await state.supplierLots.load();
-    el("foodLots").focus();
+    own("foodLots").focus();
   }
 
   async function traceForward() {
     const lotId = await chosenLot(state.supplierLots, "traceability-select-lot");
     if (lotId === 0) return;
-    el("forwardTitle").textContent = window.t("trace-forward-title",
-      { lot: el("foodLots").value.trim(), supplier: el("producers").value.trim() });
+    own("forwardTitle").textContent = window.t("trace-forward-title",
+      { lot: own("foodLots").value.trim(), supplier: own("producers").value.trim() });
     const nodes = await traced("trace_forward", lotId, "traceButton", "forwardBusy");
     if (nodes === null) return;
     showResult("forwardTable", nodes, true);
-    el("forwardResult").classList.remove("hide");
+    own("forwardResult").classList.remove("hide");
   }
 
   async function traceBackward() {
@@ -87,13 +92,13 @@ async function openTraceability() {
     if (nodes === null) return;
     backwardTitle(nodes.find((node) => node.is_root));
     showResult("backwardTable", nodes, false);
-    el("backwardResult").classList.remove("hide");
+    own("backwardResult").classList.remove("hide");
   }
 
   async function applyConsequence() {
     const lotIds = tickedLotIds();
     if (lotIds.length === 0) return;
-    const data = consequenceRequest(lotIds);
+    const data = consequenceRequest(lotIds, own);
     if (data === null) return;
     const question = countText("trace-apply-consequence", lotIds.length, { consequence: data.consequence });
     if (!(await askDialog(question, window.t("trace-dialog-title")))) return;
@@ -107,46 +112,105 @@ async function openTraceability() {
     closeActionDialog();
     await traceForward();
   }
-}
 
-function lotSuggestions(inputId, listId, command, args) {
-  return new Suggestions({ input: el(inputId), list: el(listId), command, arguments: args,
-    text: (lot) => lot.lot_number, idAttribute: "data-lot-id", id: (lot) => lot.lot_id });
-}
-
-function tabButtons() {
-  return Array.from(document.querySelectorAll(".sectionContainer .tab .tablinks"));
-}
-
-function openTab(clicked) {
-  for (const button of tabButtons()) {
-    el(button.getAttribute("data-divToShow")).classList.add("hide");
-    button.classList.add("inactive");
+  function lotSuggestions(inputId, listId, command, args) {
+    return new Suggestions({ input: own(inputId), list: own(listId), command, arguments: args,
+      text: (lot) => lot.lot_number, idAttribute: "data-lot-id", id: (lot) => lot.lot_id });
   }
-  clicked.classList.remove("inactive");
-  el(clicked.getAttribute("data-divToShow")).classList.remove("hide");
-  el("page_title").textContent = clicked.textContent.trim();
-}
 
-function wireTabs() {
-  for (const button of tabButtons()) button.addEventListener("click", () => openTab(button));
-}
-
-// The id of the suggestion the trimmed input names; 0 when none is.
-function selectedId(inputId, listId, idAttribute) {
-  return suggestedId(el(listId), el(inputId).value.trim(), idAttribute);
-}
-
-// A failed load leaves its suggestions empty; it is only logged.
-async function loadSuggestions(command, listId, text, idAttribute, id) {
-  let items = [];
-  try {
-    items = await invoke(command);
-  } catch (error) {
-    console.error(`Errore caricamento ${command}:`, error);
+  function tabButtons() {
+    return Array.from(root.querySelectorAll(".sectionContainer .tab .tablinks"));
   }
-  fillSuggestionList(el(listId), items, { text, idAttribute, id });
-  return items;
+
+  function openTab(clicked) {
+    for (const button of tabButtons()) {
+      own(button.getAttribute("data-divToShow")).classList.add("hide");
+      button.classList.add("inactive");
+    }
+    clicked.classList.remove("inactive");
+    own(clicked.getAttribute("data-divToShow")).classList.remove("hide");
+    shell("page_title").textContent = clicked.textContent.trim();
+  }
+
+  function wireTabs() {
+    for (const button of tabButtons()) button.addEventListener("click", () => openTab(button));
+  }
+
+  // The id of the suggestion the trimmed input names; 0 when none is.
+  function selectedId(inputId, listId, idAttribute) {
+    return suggestedId(own(listId), own(inputId).value.trim(), idAttribute);
+  }
+
+  // A failed load leaves its suggestions empty; it is only logged.
+  async function loadSuggestions(command, listId, text, idAttribute, id) {
+    let items = [];
+    try {
+      items = await invoke(command);
+    } catch (error) {
+      console.error(`Errore caricamento ${command}:`, error);
+    }
+    fillSuggestionList(own(listId), items, { text, idAttribute, id });
+    return items;
+  }
+  function showResult(containerId, nodes, selectable) {
+    const container = own(containerId);
+    if (nodes.length === 0) {
+      const none = document.createElement("p");
+      none.className = "trace-none";
+      none.textContent = window.t("trace-none");
+      container.replaceChildren(none);
+      return;
+    }
+    container.replaceChildren(traceTable(nodes, selectable));
+    if (!selectable) return;
+    own("traceSelectAll").addEventListener("change", (event) => {
+      for (const box of container.querySelectorAll(".trace-select:not(:disabled)")) box.checked = event.target.checked;
+    });
+  }
+  // A trace of years of productions takes a while: its button rests and the
+  // sign beside it turns until the answer is in. Resolves with the nodes, or
+  // with null after showing a rejection.
+  async function traced(command, lotId, buttonId, busyId) {
+    const button = own(buttonId);
+    const busy = own(busyId);
+    button.disabled = true;
+    busy.classList.remove("hide");
+    try {
+      return await invoke(command, { lotId });
+    } catch (error) {
+      showError("msg-error", error);
+      return null;
+    } finally {
+      busy.classList.add("hide");
+      button.disabled = false;
+    }
+  }
+
+  function backwardTitle(rootLot) {
+    own("backwardTitle").textContent = rootLot
+      ? window.t("trace-backward-title", { lot: rootLot.lot_number, food: rootLot.food_name }) : "";
+  }
+  function tickedLotIds() {
+    return Array.from(own("forwardTable").querySelectorAll(".trace-select:checked"))
+      .map((box) => Number(box.dataset.lotId));
+  }
+
+  function openActionDialog() {
+    const lotIds = tickedLotIds();
+    if (lotIds.length === 0) {
+      showError("trace-select-none");
+      return;
+    }
+    own("lotActionCount").textContent = window.t("trace-selected-count", { count: lotIds.length });
+    own("lotActionReason").value = "";
+    own("lotActionNotes").value = "";
+    own("lotActionAuthority").checked = false;
+    own("lotActionBackdrop").classList.remove("hide");
+  }
+
+  function closeActionDialog() {
+    own("lotActionBackdrop").classList.add("hide");
+  }
 }
 
 function statusBadge(code) {
@@ -244,22 +308,6 @@ function traceTable(nodes, selectable) {
   return table;
 }
 
-function showResult(containerId, nodes, selectable) {
-  const container = el(containerId);
-  if (nodes.length === 0) {
-    const none = document.createElement("p");
-    none.className = "trace-none";
-    none.textContent = window.t("trace-none");
-    container.replaceChildren(none);
-    return;
-  }
-  container.replaceChildren(traceTable(nodes, selectable));
-  if (!selectable) return;
-  el("traceSelectAll").addEventListener("change", (event) => {
-    for (const box of container.querySelectorAll(".trace-select:not(:disabled)")) box.checked = event.target.checked;
-  });
-}
-
 async function chosenLot(suggestions, missingKey) {
   const lotId = await suggestions.chosenId();
   if (lotId === 0) {
@@ -269,53 +317,6 @@ async function chosenLot(suggestions, missingKey) {
   return lotId;
 }
 
-// A trace of years of productions takes a while: its button rests and the
-// sign beside it turns until the answer is in. Resolves with the nodes, or
-// with null after showing a rejection.
-async function traced(command, lotId, buttonId, busyId) {
-  const button = el(buttonId);
-  const busy = el(busyId);
-  button.disabled = true;
-  busy.classList.remove("hide");
-  try {
-    return await invoke(command, { lotId });
-  } catch (error) {
-    showError("msg-error", error);
-    return null;
-  } finally {
-    busy.classList.add("hide");
-    button.disabled = false;
-  }
-}
-
-function backwardTitle(root) {
-  el("backwardTitle").textContent = root
-    ? window.t("trace-backward-title", { lot: root.lot_number, food: root.food_name }) : "";
-}
-
 function printResult(footer) {
   printPage({ footer });
 }
-
-function tickedLotIds() {
-  return Array.from(document.querySelectorAll("#forwardTable .trace-select:checked"))
-    .map((box) => Number(box.dataset.lotId));
-}
-
-function openActionDialog() {
-  const lotIds = tickedLotIds();
-  if (lotIds.length === 0) {
-    showError("trace-select-none");
-    return;
-  }
-  el("lotActionCount").textContent = window.t("trace-selected-count", { count: lotIds.length });
-  el("lotActionReason").value = "";
-  el("lotActionNotes").value = "";
-  el("lotActionAuthority").checked = false;
-  el("lotActionBackdrop").classList.remove("hide");
-}
-
-function closeActionDialog() {
-  el("lotActionBackdrop").classList.add("hide");
-}
-

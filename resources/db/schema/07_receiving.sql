@@ -44,6 +44,9 @@ CREATE INDEX idx_delivery_controls_date ON delivery_controls(inspection_date, de
 -- a search that no date can hold still finds them as the lists show them.
 CREATE INDEX idx_delivery_controls_date_undated ON delivery_controls(inspection_date)
     WHERE inspection_date <> '' AND inspection_date NOT GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]*';
+-- The non-conformities a document may refer to are offered in the order of
+-- their control's protocol.
+CREATE INDEX idx_delivery_controls_protocol ON delivery_controls(protocol_number);
 
 CREATE TABLE delivery_document_items (
     id                   INTEGER PRIMARY KEY AUTOINCREMENT,

@@ -12,6 +12,10 @@
 //             the tab is open (the list reads again on its own);
 //   body, pager, search   the ids of its table body (or of the element that
 //             holds its cards), its pager and its box;
+//   rows      where the rows it draws are not the `tr` of a body of an id
+//             (a table body without one, a choice's options): their CSS
+//             selector; a row that is no table row shows one cell, its
+//             text;
 //   item, cell, label     for a list of cards rather than a table: the
 //             selector of one record's card, of the parts of it read as its
 //             cells, and of the label a part's text is read without;
@@ -33,10 +37,14 @@
 // rows draws one with those rows, as the table filter takes them, and its
 // cells are those of all of them.
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
+import { execFile } from 'node:child_process';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { request } from 'node:https';
+import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { call, openPage } from './frame.mjs';
+import { promisify } from 'node:util';
+import { call, openPage, ownerNick, ownerPassword, startFrame } from './frame.mjs';
+import { buildDir } from './host.mjs';
 
 // A small seeded generator (mulberry32): the same seed gives the same samples.
 export function seededRandom(seed) {
@@ -53,7 +61,7 @@ export function seededRandom(seed) {
 // field's value for a cell that holds one) and, for cards, the texts of the
 // cells its search looks at; the row that spans the table for an empty list
 // is none.
-function readDrawn({ body, item, cell, label, searched }) {
+function readDrawn({ body, rows, item, cell, label, searched }) {
   const textOf = (element) => {
     const field = element.querySelector('input, select, textarea');
     if (field) return field.value;
@@ -62,6 +70,11 @@ function readDrawn({ body, item, cell, label, searched }) {
     for (const part of shown.querySelectorAll(label)) part.remove();
     return shown.textContent;
   };
+  if (rows) {
+    return Array.from(document.querySelectorAll(rows))
+      .filter((row) => !(row.cells?.length === 1 && row.cells[0].colSpan > 1))
+      .map((row) => ({ cells: row.cells ? Array.from(row.cells, textOf) : [row.textContent] }));
+  }
   const container = document.getElementById(body);
   if (item) {
     return Array.from(container.querySelectorAll(item), (card) => ({
@@ -86,8 +99,9 @@ function readDrawn({ body, item, cell, label, searched }) {
 }
 
 function drawnWhere(list) {
-  const { body, item, cell, label, searched } = list;
-  return { body, item, cell, label, searched: typeof searched === 'string' && searched !== 'row' ? searched : null };
+  const { body, rows, item, cell, label, searched } = list;
+  return { body, rows, item, cell, label,
+    searched: typeof searched === 'string' && searched !== 'row' ? searched : null };
 }
 
 function drawnRecords(page, list) {
@@ -269,5 +283,127 @@ export async function checkSearches(page, list, rows, searches, { depths, lan })
       if (lan && list.route) await checkRoute(lan, list, found);
       if (found.rows.length === kept.length) break;
     }
+  }
+}
+
+// The run's file: `given` (a file made by quorbel_bench_dataset, which the
+// run writes to) or one made with `generatorArgs` after its path; the page
+// host opened on it, the owner logged in, the LAN door open. `close()`
+// stops them and removes a file made for the run.
+export async function openGeneratedFile(generatorArgs, given) {
+  const madeFolder = given ? null : await mkdtemp(path.join(tmpdir(), 'quorbel-list-search-'));
+  const file = given || path.join(madeFolder, 'generated.sqlite3');
+  const removeMade = () => (madeFolder ? rm(madeFolder, { recursive: true, force: true }) : undefined);
+  let frame;
+  try {
+    if (!given) await promisify(execFile)(path.join(buildDir, 'bench/quorbel_bench_dataset'), [file, ...generatorArgs]);
+    frame = await startFrame({ database: file });
+  } catch (error) {
+    await removeMade();
+    throw error;
+  }
+  const close = async () => {
+    await call(frame.page, 'lan_server_stop').catch(() => {});
+    await frame.stop();
+    await removeMade();
+  };
+  try {
+    await frame.page.goto(frame.host.origin + '/');
+    await frame.page.locator('#login_button').waitFor();
+    await call(frame.page, 'login', { nick: ownerNick, password: ownerPassword });
+    return { frame, lan: await openLanDoor(frame.page, frame.host.dataDir), close };
+  } catch (error) {
+    await close();
+    throw error;
+  }
+}
+
+// A pick list that suggests a few rows as the user types (suggestions.js),
+// checked as a list is: its whole list is the oracle, each sample's
+// suggestions are some of the rows whose shown text contains it, as many as
+// the page asks for or all of them, a row shown exactly as typed among them,
+// and the LAN route suggests the same. A pick list is one entry:
+//   name, page, tab   as a list's;
+//   input, options    the ids of its box and of the datalist it fills;
+//   idAttribute       the attribute in which an option carries its row's id;
+//   command, route    its rows at both doors; `args` the arguments the page
+//                     adds to the search; `key` the field of a row's id;
+//   shown(record)     what a suggestion shows of its row;
+//   choose(page)      what the user does first for the page to suggest
+//                     (ticks a box, picks a kind), if anything.
+
+// Types `search` and answers the suggestions the page draws for it, once
+// drawn: each option's text and id, with the records and the arguments
+// they came from.
+export async function suggestOnPage(page, picker, search) {
+  const box = `#${picker.input}`;
+  const answered = page.waitForResponse((response) => {
+    if (!response.url().endsWith('/__shell/invoke')) return false;
+    const { name, args } = response.request().postDataJSON() ?? {};
+    return name === picker.command && args?.search === search;
+  });
+  await page.fill(box, `${search}~`);
+  await page.fill(box, search);
+  const response = await answered;
+  const { value: records } = await response.json();
+  const texts = records.map(picker.shown);
+  await page.waitForFunction(({ list, texts }) => {
+    const values = Array.from(document.getElementById(list).options, (option) => option.value);
+    return JSON.stringify(values) === JSON.stringify(texts);
+  }, { list: picker.options, texts });
+  const options = await page.$$eval(`#${picker.options} option`, (drawn, attribute) => drawn
+    .map((option) => ({ text: option.value, id: Number(option.getAttribute(attribute)) })), picker.idAttribute);
+  return { options, records, args: response.request().postDataJSON().args };
+}
+
+// Rows of one read of a whole pick list: what the back end gives one call.
+const PICKS_READ = 200;
+
+// The page opened where the pick list suggests, and its whole list, read
+// through the command a window after another in its order without a
+// search, each row its id and shown text: what the page suggests first is
+// its head.
+export async function readWholePicks(page, picker) {
+  await openPage(page, picker.page);
+  await page.click(`.tablinks[data-divToShow="${picker.tab}"]`);
+  await picker.choose?.(page);
+  const first = await suggestOnPage(page, picker, '');
+  const key = picker.key ?? 'id';
+  const rows = [];
+  let part;
+  do {
+    part = await call(page, picker.command, { ...picker.args, search: '', offset: rows.length, limit: PICKS_READ });
+    rows.push(...part.map((record) => ({ id: record[key], cells: [picker.shown(record)], hidden: [] })));
+  } while (part.length === PICKS_READ);
+  for (const row of rows) row.searched = row.cells.map((text) => text.toLowerCase());
+  assert.deepEqual(first.options, rows.slice(0, first.options.length).map(({ id, cells }) => ({ id, text: cells[0] })),
+    `${picker.name}: the page suggests the list's head`);
+  assert.equal(first.options.length, Math.min(first.args.limit, rows.length), `${picker.name}: how many it suggests`);
+  return rows;
+}
+
+// Every sample typed: what the page suggests, and the route for the same.
+export async function checkSuggestions(page, picker, rows, searches, { lan }) {
+  const byId = new Map(rows.map((row) => [row.id, row]));
+  for (const search of searches) {
+    const message = `${picker.name}: "${search}"`;
+    const kept = keptRows(rows, search);
+    const { options, records, args } = await suggestOnPage(page, picker, search);
+    for (const option of options) {
+      assert.equal(byId.get(option.id)?.cells[0], option.text, `${message}: suggests ${option.text} as listed`);
+      assert.ok(option.text.toLowerCase().includes(search.toLowerCase()), `${message}: ${option.text} shows it`);
+    }
+    assert.equal(options.length, Math.min(args.limit, kept.length), `${message}: how many`);
+    if (kept.length <= args.limit) {
+      assert.deepEqual(options.map(({ text }) => text).sort(), kept.map(([text]) => text).sort(), `${message}: the rows`);
+    }
+    const exact = rows.filter(({ cells }) => cells[0] === search);
+    if (exact.length <= args.limit) {
+      for (const row of exact) assert.ok(options.some(({ id }) => id === row.id), `${message}: the row typed in full`);
+    }
+    const key = picker.key ?? 'id';
+    const routed = await lan(picker.route, { ...picker.args, search, limit: args.limit });
+    assert.deepEqual(routed.map((record) => record[key]), records.map((record) => record[key]),
+      `${message}: the route suggests what the page does`);
   }
 }
