@@ -8,19 +8,34 @@
 // A list is one entry of a table (see list_search.test.mjs):
 //   name      how failures name it;
 //   page, tab the page and its tab (`data-divToShow`) the list is on;
-//   body, pager, search   the ids of its table body, its pager and its box;
+//   prepare(page)  sets the filters the entry is read with, if any, once
+//             the tab is open (the list reads again on its own);
+//   body, pager, search   the ids of its table body (or of the element that
+//             holds its cards), its pager and its box;
 //   rows      where the rows it draws are not the `tr` of a body of an id
 //             (a table body without one, a choice's options): their CSS
 //             selector; a row that is no table row shows one cell, its
 //             text;
-//   command   the desktop command its windows come from;
+//   item, cell, label     for a list of cards rather than a table: the
+//             selector of one record's card, of the parts of it read as its
+//             cells, and of the label a part's text is read without;
+//   pending   the selector of parts the page fills a moment after it
+//             draws them (a bar and its figure): the cells are read once
+//             none is left;
+//   command   the desktop command its windows come from; `asks(args)`
+//             whether a call of it is this list's, where two lists of the
+//             page share the command;
 //   route     its LAN route, if it has one, asked with the filters the page
 //             sent; `key` the field that tells one of its records from
-//             another (default "id");
-//   searched  the indices of the cells its search looks at, or "row" for
-//             every cell the row shows (the table filter); `hidden(record)`
-//             the texts of fields it searches though the row does not show
-//             them.
+//             another (default "id"), or a function of the record;
+//   searched  the indices of the cells its search looks at, "row" for
+//             every cell the row shows (the table filter), or a selector of
+//             the cells it looks at within a card; `hidden(record)` the texts
+//             of fields it searches though the row does not show them.
+//
+// A table's record is a block of rows: a row with cells spanning several
+// rows draws one with those rows, as the table filter takes them, and its
+// cells are those of all of them.
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { mkdtemp, readFile, rm } from 'node:fs/promises';
@@ -42,20 +57,60 @@ export function seededRandom(seed) {
   };
 }
 
-function rowSelector(list) {
-  return list.rows ?? `#${list.body} tr`;
+// In the page: the records the list draws, each with its cells' texts (a
+// field's value for a cell that holds one) and, for cards, the texts of the
+// cells its search looks at; the row that spans the table for an empty list
+// is none.
+function readDrawn({ body, rows, item, cell, label, searched }) {
+  const textOf = (element) => {
+    const field = element.querySelector('input, select, textarea');
+    if (field) return field.value;
+    if (!label || !element.querySelector(label)) return element.textContent;
+    const shown = element.cloneNode(true);
+    for (const part of shown.querySelectorAll(label)) part.remove();
+    return shown.textContent;
+  };
+  if (rows) {
+    return Array.from(document.querySelectorAll(rows))
+      .filter((row) => !(row.cells?.length === 1 && row.cells[0].colSpan > 1))
+      .map((row) => ({ cells: row.cells ? Array.from(row.cells, textOf) : [row.textContent] }));
+  }
+  const container = document.getElementById(body);
+  if (item) {
+    return Array.from(container.querySelectorAll(item), (card) => ({
+      cells: Array.from(card.querySelectorAll(cell), textOf),
+      searched: Array.from(card.querySelectorAll(searched), textOf),
+    }));
+  }
+  const blocks = [];
+  let spanned = 0;
+  for (const row of container.rows) {
+    if (row.cells.length === 1 && row.cells[0].colSpan > 1) continue;
+    const cells = Array.from(row.cells, textOf);
+    if (spanned > 0) {
+      blocks.at(-1).cells.push(...cells);
+      spanned -= 1;
+    } else {
+      blocks.push({ cells });
+      spanned = Math.max(...Array.from(row.cells, (one) => one.rowSpan)) - 1;
+    }
+  }
+  return blocks;
 }
 
-// The rows the list draws, each as its cells' texts (a field's value for a
-// cell that holds one); the row that spans the table for an empty list is
-// none.
-function drawnRows(page, list) {
-  return page.$$eval(rowSelector(list), (rows) => rows
-    .filter((row) => !(row.cells?.length === 1 && row.cells[0].colSpan > 1))
-    .map((row) => (row.cells ? Array.from(row.cells, (cell) => {
-      const field = cell.querySelector('input, select, textarea');
-      return field ? field.value : cell.textContent;
-    }) : [row.textContent])));
+function drawnWhere(list) {
+  const { body, rows, item, cell, label, searched } = list;
+  return { body, rows, item, cell, label,
+    searched: typeof searched === 'string' && searched !== 'row' ? searched : null };
+}
+
+function drawnRecords(page, list) {
+  return page.evaluate(readDrawn, drawnWhere(list));
+}
+
+// The rows the list draws, each as its cells' texts.
+async function drawnRows(page, list) {
+  return (await drawnRecords(page, list)).map((record) => record.cells);
 }
 
 // Runs `action` and answers the answer to `list.command` for `search` from
@@ -64,18 +119,18 @@ async function drawnAnswer(page, list, action, { search, offset }) {
   const answered = page.waitForResponse((response) => {
     if (!response.url().endsWith('/__shell/invoke')) return false;
     const { name, args } = response.request().postDataJSON() ?? {};
-    return name === list.command && args?.search === search && args?.offset === offset && !args?.printPart;
+    return name === list.command && args?.search === search && args?.offset === offset && !args?.printPart
+      && (list.asks?.(args) ?? true);
   });
   await action();
   const response = await answered;
   const { value } = await response.json();
   const drawn = offset + value.rows.length;
-  await page.waitForFunction(({ selector, pager, drawn, total }) => {
-    const rows = [...document.querySelectorAll(selector)]
-      .filter((row) => !(row.cells?.length === 1 && row.cells[0].colSpan > 1));
-    return rows.length === drawn
-      && document.querySelector(`#${pager} .window-count`)?.textContent === `${drawn} di ${total}`;
-  }, { selector: rowSelector(list), pager: list.pager, drawn, total: value.total });
+  const reader = await page.evaluateHandle(`({ read: ${readDrawn} })`);
+  await page.waitForFunction(([drawnBy, where, pager, drawn, total]) => drawnBy.read(where).length === drawn
+      && document.querySelector(`#${pager} .window-count`)?.textContent === `${drawn} di ${total}`,
+  [reader, drawnWhere(list), list.pager, drawn, value.total]);
+  await reader.dispose();
   return { ...value, args: response.request().postDataJSON().args };
 }
 
@@ -84,19 +139,25 @@ export async function openList(page, list) {
   await openPage(page, list.page);
   await page.click(`.tablinks[data-divToShow="${list.tab}"]`);
   await page.locator(`#${list.pager} .window-count`).filter({ hasText: / di / }).waitFor();
+  if (list.prepare) await list.prepare(page);
 }
 
 // Types `search` and reads the rows the page draws, window after window
 // ("Altri"), down to `depth` rows or the last match; answers the rows drawn,
 // the count shown and the records they came from. The box is first given
 // another text, so that typing the text it holds still asks again; the
-// pause in typing sends only the last.
+// pause in typing sends only the last. The texts go in as the box's input
+// events, at once: a page holding a few thousand drawn rows takes seconds
+// to scroll back to its box and lay out each keystroke, which would split
+// the two texts into two searches.
 export async function searchOnPage(page, list, search, depth = Infinity) {
-  const box = `#${list.search}`;
-  let answer = await drawnAnswer(page, list, async () => {
-    await page.fill(box, `${search}~`);
-    await page.fill(box, search);
-  }, { search, offset: 0 });
+  let answer = await drawnAnswer(page, list, () => page.evaluate(({ id, texts }) => {
+    const box = document.getElementById(id);
+    for (const text of texts) {
+      box.value = text;
+      box.dispatchEvent(new Event('input', { bubbles: true }));
+    }
+  }, { id: list.search, texts: [`${search}~`, search] }), { search, offset: 0 });
   let records = answer.rows;
   while (records.length < Math.min(depth, answer.total)) {
     const offset = records.length;
@@ -104,22 +165,30 @@ export async function searchOnPage(page, list, search, depth = Infinity) {
     records = records.concat(answer.rows);
   }
   const query = Object.fromEntries(Object.entries(answer.args).filter(([name]) => name !== 'offset' && name !== 'limit'));
+  if (list.pending) {
+    await page.waitForFunction(({ body, pending }) => !document.getElementById(body).querySelector(pending),
+      { body: list.body, pending: list.pending });
+  }
   return { rows: await drawnRows(page, list), total: answer.total, records, query };
 }
 
 // The whole list as the page shows it for an empty search: each row's
 // cells and the texts its search looks at.
 export async function readWholeList(page, list) {
-  const { rows, records } = await searchOnPage(page, list, '');
-  assert.equal(rows.length, records.length, `${list.name}: one row a record`);
-  return rows.map((cells, at) => {
+  const { records } = await searchOnPage(page, list, '');
+  const drawn = await drawnRecords(page, list);
+  assert.equal(drawn.length, records.length, `${list.name}: one row a record`);
+  return drawn.map((row, at) => {
     const hidden = list.hidden?.(records[at]) ?? [];
-    return { cells, hidden, searched: [...searchedCells(list, cells), ...hidden].map((text) => text.toLowerCase()) };
+    const searched = [...searchedCells(list, row), ...hidden].map((text) => text.toLowerCase());
+    return { cells: row.cells, hidden, searched };
   });
 }
 
-function searchedCells(list, cells) {
-  return list.searched === 'row' ? cells : list.searched.map((at) => cells[at]);
+function searchedCells(list, { cells, searched }) {
+  if (list.searched === 'row') return cells;
+  if (Array.isArray(list.searched)) return list.searched.map((at) => cells[at]);
+  return searched;
 }
 
 // What a user might type, taken from one cell as the page shows it: the
@@ -191,8 +260,8 @@ async function checkRoute(lan, list, found) {
   const filters = Object.entries(found.query).filter(([, value]) => value !== null);
   const answer = await lan(list.route, { ...Object.fromEntries(filters), offset: 0, limit: Math.max(found.records.length, 1) });
   const { search } = found.query;
-  const key = list.key ?? 'id';
-  assert.deepEqual(answer.rows.map((row) => row[key]), found.records.map((row) => row[key]),
+  const key = typeof list.key === 'function' ? list.key : (record) => record[list.key ?? 'id'];
+  assert.deepEqual(answer.rows.map(key), found.records.map(key),
     `${list.name}: the route finds the rows the page shows for "${search}"`);
   assert.equal(answer.total, found.total, `${list.name}: the route counts "${search}" as the page does`);
 }
