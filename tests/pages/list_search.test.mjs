@@ -3,8 +3,8 @@
 // A list is one entry of LISTS. QUORBEL_LIST_SEARCH_SEED picks other
 // samples; QUORBEL_LIST_SEARCH_DB names a file made by
 // quorbel_bench_dataset to use instead of making one (the run writes to it).
-import { after, before, test } from 'node:test';
-import { checkSearches, openGeneratedFile, openList, readWholeList, sampleSearches, seededRandom } from './support/list_search.mjs';
+import { after, before } from 'node:test';
+import { openGeneratedFile, testEachList } from './support/list_search.mjs';
 
 const LISTS = [
   { name: 'foods', page: 'lots-in', tab: 'listFoodIN', body: 'allFoodInTableBody', pager: 'allFoodInPager',
@@ -53,13 +53,4 @@ before(async () => {
 
 after(() => close?.());
 
-for (const list of LISTS) {
-  test(`the ${list.name} search finds exactly the rows that show the text`, { timeout: 600000 }, async (t) => {
-    const random = seededRandom(SEED);
-    await openList(frame.page, list);
-    const rows = await readWholeList(frame.page, list);
-    const searches = sampleSearches(rows, SAMPLED_ROWS, random);
-    t.diagnostic(`${rows.length} rows, ${searches.length} searches: ${JSON.stringify(searches)}`);
-    await checkSearches(frame.page, list, rows, searches, { depths: DEPTHS, lan });
-  });
-}
+testEachList(LISTS, () => ({ page: frame.page, lan }), { seed: SEED, sampledRows: SAMPLED_ROWS, depths: DEPTHS });

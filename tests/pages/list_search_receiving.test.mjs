@@ -4,16 +4,10 @@
 // QUORBEL_LIST_SEARCH_SEED picks other samples; QUORBEL_LIST_SEARCH_DB names
 // a file made by quorbel_bench_dataset to use instead of making one (the run
 // writes to it).
-import { execFile } from 'node:child_process';
-import { mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
-import { promisify } from 'node:util';
-import { call, openPage, ownerNick, ownerPassword, startFrame } from './support/frame.mjs';
-import { buildDir } from './support/host.mjs';
-import { checkSearches, openLanDoor, openList, readWholeList, sampleSearches, seededRandom } from './support/list_search.mjs';
+import { call, openPage } from './support/frame.mjs';
+import { openGeneratedFile, testEachList } from './support/list_search.mjs';
 
 // The last day of the generated month, and a day within it the register is
 // read from.
@@ -122,57 +116,25 @@ const SAMPLED_ROWS = 4;
 const MOST_SEARCHES = 40;
 const DEPTHS = [50, 150];
 
-// `count` of `searches`, picked by `random`.
-function someOf(searches, count, random) {
-  const left = [...searches];
-  const picked = [];
-  while (picked.length < count && left.length > 0) picked.push(...left.splice(Math.floor(random() * left.length), 1));
-  return picked;
-}
-
 let frame;
 let lan;
-let madeFolder;
+let close;
 
 // One month of the wholesale shape: long accented names, quantities in
 // eighths and thirds, a few thousand deliveries' lines and lot groups, which
 // the oracle reads whole through the page.
-async function generatedFile() {
-  if (process.env.QUORBEL_LIST_SEARCH_DB) return process.env.QUORBEL_LIST_SEARCH_DB;
-  madeFolder = await mkdtemp(path.join(tmpdir(), 'quorbel-list-search-receiving-'));
-  const file = path.join(madeFolder, 'generated.sqlite3');
-  await promisify(execFile)(path.join(buildDir, 'bench/quorbel_bench_dataset'),
-    [file, '11', LAST_DAY, '--shape', 'wholesale', '--days', '30']);
-  return file;
-}
-
 before(async () => {
-  frame = await startFrame({ database: await generatedFile() });
-  await frame.page.goto(frame.host.origin + '/');
-  await frame.page.locator('#login_button').waitFor();
-  await call(frame.page, 'login', { nick: ownerNick, password: ownerPassword });
-  lan = await openLanDoor(frame.page, frame.host.dataDir);
+  ({ frame, lan, close } = await openGeneratedFile(['11', LAST_DAY, '--shape', 'wholesale', '--days', '30'],
+    process.env.QUORBEL_LIST_SEARCH_DB));
   companies = new Map((await call(frame.page, 'get_companies')).map((company) => [company.id, company.legal_name]));
 }, { timeout: 600000 });
 
-after(async () => {
-  await call(frame?.page, 'lan_server_stop').catch(() => {});
-  await frame?.stop();
-  if (madeFolder) await rm(madeFolder, { recursive: true, force: true });
-});
+after(() => close?.());
 
-for (const list of LISTS) {
-  test(`the ${list.name} search finds exactly the rows that show the text`, { timeout: 600000 }, async (t) => {
-    const random = seededRandom(SEED);
-    await openList(frame.page, list);
-    const rows = await readWholeList(frame.page, list);
-    // Opened again, the page searches with only the rows a search draws.
-    await openList(frame.page, list);
-    const searches = someOf(sampleSearches(rows, SAMPLED_ROWS, random), MOST_SEARCHES, random);
-    t.diagnostic(`${rows.length} rows, ${searches.length} searches: ${JSON.stringify(searches)}`);
-    await checkSearches(frame.page, list, rows, searches, { depths: DEPTHS, lan });
-  });
-}
+// Opened again after its whole read, a page searches with only the rows a
+// search draws.
+testEachList(LISTS, () => ({ page: frame.page, lan }),
+  { seed: SEED, sampledRows: SAMPLED_ROWS, depths: DEPTHS, reopen: true, most: MOST_SEARCHES });
 
 // Every record of a LAN route's list, window after window.
 async function everyRecord(route) {

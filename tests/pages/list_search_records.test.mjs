@@ -7,7 +7,7 @@
 // quorbel_bench_dataset to use instead of making one (the run writes to it).
 import { after, before, test } from 'node:test';
 import { call } from './support/frame.mjs';
-import { checkSearches, checkSuggestions, openGeneratedFile, openList, readWholeList, readWholePicks, sampleSearches, seededRandom } from './support/list_search.mjs';
+import { checkSuggestions, openGeneratedFile, readWholePicks, sampleSearches, seededRandom, testEachList } from './support/list_search.mjs';
 
 // Every one of these lists filters its rows by their whole shown text.
 const LISTS = [
@@ -84,16 +84,7 @@ before(async () => {
 
 after(() => close?.());
 
-for (const list of LISTS) {
-  test(`the ${list.name} search finds exactly the rows that show the text`, { timeout: 600000 }, async (t) => {
-    const random = seededRandom(SEED);
-    await openList(frame.page, list);
-    const rows = await readWholeList(frame.page, list);
-    const searches = sampleSearches(rows, SAMPLED_ROWS, random);
-    t.diagnostic(`${rows.length} rows, ${searches.length} searches: ${JSON.stringify(searches)}`);
-    await checkSearches(frame.page, list, rows, searches, { depths: DEPTHS, lan });
-  });
-}
+testEachList(LISTS, () => ({ page: frame.page, lan }), { seed: SEED, sampledRows: SAMPLED_ROWS, depths: DEPTHS });
 
 for (const picker of PICKERS) {
   test(`the ${picker.name} suggestions are rows that show the text`, { timeout: 600000 }, async (t) => {

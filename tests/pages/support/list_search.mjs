@@ -42,6 +42,7 @@ import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { request } from 'node:https';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import { test } from 'node:test';
 import { promisify } from 'node:util';
 import { call, openPage, ownerNick, ownerPassword, startFrame } from './frame.mjs';
 import { buildDir } from './host.mjs';
@@ -290,6 +291,41 @@ export async function checkSearches(page, list, rows, searches, { depths, lan })
 // run writes to) or one made with `generatorArgs` after its path; the page
 // host opened on it, the owner logged in, the LAN door open. `close()`
 // stops them and removes a file made for the run.
+// `count` of `searches`, picked by `random`.
+function someOf(searches, count, random) {
+  const left = [...searches];
+  const picked = [];
+  while (picked.length < count && left.length > 0) picked.push(...left.splice(Math.floor(random() * left.length), 1));
+  return picked;
+}
+
+// The whole check of one list: its rows read whole as the page draws them,
+// then seeded samples of their texts (at most `most` of them) searched at
+// each of `depths`, told first to `tell` (a test's diagnostic). `reopen`
+// opens the page again before the searches, so that they run with only the
+// rows they draw.
+export async function checkListSearches(page, list, { seed, sampledRows, depths, lan, tell, reopen = false,
+  most = Infinity }) {
+  const random = seededRandom(seed);
+  await openList(page, list);
+  const rows = await readWholeList(page, list);
+  if (reopen) await openList(page, list);
+  const searches = someOf(sampleSearches(rows, sampledRows, random), most, random);
+  tell(`${rows.length} rows, ${searches.length} searches: ${JSON.stringify(searches)}`);
+  await checkSearches(page, list, rows, searches, { depths, lan });
+}
+
+// A test of each list of `lists` (`checkListSearches` with `options`), on
+// the page and the LAN door that `opened()` answers once the file is open.
+export function testEachList(lists, opened, options) {
+  for (const list of lists) {
+    test(`the ${list.name} search finds exactly the rows that show the text`, { timeout: 600000 }, async (t) => {
+      const { page, lan } = opened();
+      await checkListSearches(page, list, { ...options, lan, tell: (text) => t.diagnostic(text) });
+    });
+  }
+}
+
 export async function openGeneratedFile(generatorArgs, given) {
   const madeFolder = given ? null : await mkdtemp(path.join(tmpdir(), 'quorbel-list-search-'));
   const file = given || path.join(madeFolder, 'generated.sqlite3');
