@@ -126,13 +126,12 @@ std::function<std::size_t(db::Connection&)> statements_of(bench::WindowCase cons
     if (item.command == "get_recalls") {
         return [arguments](db::Connection& connection) {
             auto const [query, window] = query_of<RecallQuery>(arguments);
-            auto const rows = must(recall_repository::list_recall_window(connection, window), "rows");
+            auto const read = must(recall_repository::list_recall_window(connection, window), "rows");
             std::vector<std::int64_t> ids;
-            for (auto const& recall : rows)
+            for (auto const& recall : read.rows)
                 ids.push_back(recall.id);
             must(recall_repository::get_lots_of_recalls(connection, ids), "lots");
-            must(recall_repository::count_matching_recalls(connection, window, rows.size()), "count");
-            return rows.size();
+            return read.rows.size();
         };
     }
     if (item.command == "get_documents") {

@@ -371,13 +371,20 @@ Result<bool> walk_reads_fewer(Connection& connection, ListDescription const& lis
     return walked_rows < static_cast<double>(total);
 }
 
-IndexedStatements::IndexedStatements(ListDescription const& list)
+IndexedStatements::IndexedStatements(ListDescription const& list,
+                                     std::function<std::string(std::string const&)> const& windowed)
     : window(window_sql(list))
     , count(count_sql(list))
     , indexed_window { indexed_window_sql(list, false), indexed_window_sql(list, true) }
     , indexed_count { indexed_count_sql(list, false), indexed_count_sql(list, true) }
     , walked_window(walked_window_sql(list))
+    , unfiltered_count(unfiltered_count_sql(list, std::nullopt))
+    , unfiltered_indexed_count { unfiltered_count_sql(list, false), unfiltered_count_sql(list, true) }
 {
+    if (!windowed)
+        return;
+    for (auto* statement : { &window, &indexed_window[0], &indexed_window[1], &walked_window })
+        *statement = windowed(*statement);
 }
 
 namespace {

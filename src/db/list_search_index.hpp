@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -115,15 +116,21 @@ auto read_planned(Connection& connection, IndexedPlan const& plan, Read&& read) 
 
 // A list's window and count: without a search, and through its kept texts
 // for a search of a trigram or more, or shorter (`IndexedSearch::scanned`),
-// its matches looked up or the list walked (`IndexedPlan`).
+// its matches looked up or the list walked (`IndexedPlan`); and the counts of
+// a window whose filters keep every row the list can show
+// (`unfiltered_count_sql`). `windowed` makes each window statement into the
+// one its repository reads (the lines or items of each row in the window).
 struct IndexedStatements {
     std::string window;
     std::string count;
     std::array<std::string, 2> indexed_window;
     std::array<std::string, 2> indexed_count;
     std::string walked_window;
+    std::string unfiltered_count;
+    std::array<std::string, 2> unfiltered_indexed_count;
 
-    explicit IndexedStatements(ListDescription const& list);
+    explicit IndexedStatements(ListDescription const& list,
+                               std::function<std::string(std::string const&)> const& windowed = {});
 };
 
 // When a list's kept texts are made again: where the file lacks them or

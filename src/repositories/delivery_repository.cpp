@@ -1,6 +1,6 @@
 #include "repositories/delivery_repository.hpp"
 
-#include "db/list_search_index.hpp"
+#include "db/list_window_read.hpp"
 #include "db/row_reading.hpp"
 
 #include <array>
@@ -226,31 +226,6 @@ Result<std::vector<DeliveryRow>> get_delivery_rows(db::Connection& connection)
 
 namespace {
 
-// The statements of one list: without a search, and through its kept index
-// with a search of a trigram or more, or shorter.
-struct DeliveryStatements {
-    std::string window;
-    std::string count;
-    std::array<std::string, 2> indexed_window;
-    std::array<std::string, 2> indexed_count;
-    std::string walked_window;
-    // The counts of a window whose filters keep every listed delivery.
-    std::string unfiltered_count;
-    std::array<std::string, 2> unfiltered_indexed_count;
-
-    explicit DeliveryStatements(db::ListDescription const& list)
-        : window(delivery_window_sql(db::window_sql(list)))
-        , count(db::count_sql(list))
-        , indexed_window { delivery_window_sql(db::indexed_window_sql(list, false)),
-                           delivery_window_sql(db::indexed_window_sql(list, true)) }
-        , indexed_count { db::indexed_count_sql(list, false), db::indexed_count_sql(list, true) }
-        , walked_window(delivery_window_sql(db::walked_window_sql(list)))
-        , unfiltered_count(db::unfiltered_count_sql(list, std::nullopt))
-        , unfiltered_indexed_count { db::unfiltered_count_sql(list, false), db::unfiltered_count_sql(list, true) }
-    {
-    }
-};
-
 // Whether the query's filters keep every delivery the list shows: no
 // dates, no outcome of the two, and not only those with stock left.
 bool keeps_every_delivery(DeliveryListQuery const& query)
@@ -265,46 +240,18 @@ bool keeps_every_delivery(DeliveryListQuery const& query)
 Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, DeliveryListQuery const& query,
                                                ListWindow const& window)
 {
-    static DeliveryStatements const list_statements(delivery_list);
-    static DeliveryStatements const register_statements(controls_register);
+    static db::IndexedStatements const list_statements(delivery_list, delivery_window_sql);
+    static db::IndexedStatements const register_statements(controls_register, delivery_window_sql);
     auto const in_register = query.controlsRegister.value_or(false);
-    auto const& statements = in_register ? register_statements : list_statements;
-    auto const kept = TRY(db::KeptTextsRead::begin(connection, in_register ? controls_register : delivery_list));
-    auto const search = kept.indexed_search(window.search);
     // Unfiltered, a window is counted in the kept texts alone.
-    auto const unfiltered = kept.made() && keeps_every_delivery(query);
-    auto const& indexed_count = unfiltered ? statements.unfiltered_indexed_count : statements.indexed_count;
-    auto const plan = search ? TRY(db::indexed_plan(connection, in_register ? controls_register : delivery_list,
-                                                    indexed_count[search->scanned], *search, window, query.dateFrom,
-                                                    query.dateTo, query.compliance, query.inStock))
-                             : db::IndexedPlan {};
-    // An indexed search binds the index's query first and the search
-    // lower-cased after the window (its count skips the window's two); a
-    // plain one binds the search's pattern.
-    auto const bound = search ? std::optional(search->bound) : window.search_pattern();
-    auto const folded = search ? std::optional(search->folded) : std::nullopt;
-    auto const lines_of = [&](std::string const& sql, auto const&... after) {
-        return connection.query<DeliveryRow>(sql, db::read<DeliveryRow>, bound, query.dateFrom, query.dateTo,
-                                             query.compliance, query.inStock, window.limit, window.offset, after...);
-    };
-    auto rows = TRY(search ? db::read_planned(connection, plan,
-                                              [&](bool walked) {
-                                                  return lines_of(walked ? statements.walked_window
-                                                                         : statements.indexed_window[search->scanned],
-                                                                  folded);
-                                              })
-                           : lines_of(statements.window));
-    if (plan.total)
-        return DeliveryWindowRows { .rows = std::move(rows), .count = { .total = *plan.total } };
-    if (auto const told = window.count_told_by(deliveries_in(rows)))
-        return DeliveryWindowRows { .rows = std::move(rows), .count = *told };
-    auto const total = search
-        ? TRY(db::count_rows(connection, indexed_count[search->scanned], bound, query.dateFrom, query.dateTo,
-                             query.compliance, query.inStock, nullptr, nullptr, folded))
-        : unfiltered ? TRY(db::count_rows(connection, statements.unfiltered_count))
-                     : TRY(db::count_rows(connection, statements.count, bound, query.dateFrom, query.dateTo,
-                                          query.compliance, query.inStock));
-    return DeliveryWindowRows { .rows = std::move(rows), .count = { .total = total } };
+    return db::read_window<std::vector<DeliveryRow>>(
+        connection, in_register ? controls_register : delivery_list,
+        in_register ? register_statements : list_statements,
+        { .window = window, .keeps_every_row = keeps_every_delivery(query) },
+        [&](std::string const& sql, auto const&... parameters) {
+            return connection.query<DeliveryRow>(sql, db::read<DeliveryRow>, parameters...);
+        },
+        deliveries_in, query.dateFrom, query.dateTo, query.compliance, query.inStock);
 }
 
 namespace {

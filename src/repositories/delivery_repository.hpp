@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/list_description.hpp"
+#include "db/list_window_read.hpp"
 #include "db/sqlite_connection.hpp"
 #include "records/delivery_records.hpp"
 #include "records/list_window.hpp"
@@ -37,10 +38,7 @@ extern db::ListDescription const controls_register;
 // The lines of one window of the deliveries that match the query's search
 // and filters, in the order of get_delivery_rows, and how many deliveries
 // match.
-struct DeliveryWindowRows {
-    std::vector<DeliveryRow> rows;
-    WindowCount count;
-};
+using DeliveryWindowRows = db::WindowRead<std::vector<DeliveryRow>>;
 Result<DeliveryWindowRows> get_delivery_window(db::Connection& connection, DeliveryListQuery const& query,
                                                ListWindow const& window);
 // The allergens of the given foods only, and the issues of the given

@@ -1,6 +1,6 @@
 #include "repositories/document_repository.hpp"
 
-#include "db/list_search_index.hpp"
+#include "db/list_window_read.hpp"
 #include "db/row_reading.hpp"
 #include "db/search_functions.hpp"
 #include "ground/local_time.hpp"
@@ -173,42 +173,13 @@ Result<std::vector<DocumentRow>> list_active(db::Connection& connection)
 Result<DocumentWindowRows> get_window(db::Connection& connection, ListWindow const& window,
                                       std::optional<std::string> const& archive)
 {
-    static std::string const rows = db::window_sql(document_list);
-    static std::string const count = db::count_sql(document_list);
-    static std::array<std::string, 2> const indexed_rows { db::indexed_window_sql(document_list, false),
-                                                           db::indexed_window_sql(document_list, true) };
-    static std::array<std::string, 2> const indexed_count { db::indexed_count_sql(document_list, false),
-                                                            db::indexed_count_sql(document_list, true) };
-    static std::string const walked_rows = db::walked_window_sql(document_list);
-    auto const kept = TRY(db::KeptTextsRead::begin(connection, document_list));
-    auto const search = kept.indexed_search(window.search);
-    auto const plan = search
-        ? TRY(db::indexed_plan(connection, document_list, indexed_count[search->scanned], *search, window, archive))
-        : db::IndexedPlan {};
-    // An indexed search binds the index's query first and the search
-    // lower-cased after the window (its count skips the window's two); a
-    // plain one binds the search's pattern.
-    auto const bound = search ? std::optional(search->bound) : window.search_pattern();
-    auto const folded = search ? std::optional(search->folded) : std::nullopt;
-    DocumentWindowRows answer;
-    answer.rows = TRY(search ? db::read_planned(connection, plan,
-                                                [&](bool walked) {
-                                                    return connection.query<DocumentRow>(
-                                                        walked ? walked_rows : indexed_rows[search->scanned],
-                                                        db::read<DocumentRow>, bound, archive, window.limit,
-                                                        window.offset, folded);
-                                                })
-                             : connection.query<DocumentRow>(rows, db::read<DocumentRow>, bound, archive, window.limit,
-                                                             window.offset));
-    if (plan.total)
-        answer.count.total = *plan.total;
-    else if (auto const told = window.count_told_by(answer.rows.size()))
-        answer.count = *told;
-    else
-        answer.count.total = TRY(search ? db::count_rows(connection, indexed_count[search->scanned], bound, archive,
-                                                         nullptr, nullptr, folded)
-                                        : db::count_rows(connection, count, bound, archive));
-    return answer;
+    static db::IndexedStatements const statements(document_list);
+    return db::read_window<std::vector<DocumentRow>>(
+        connection, document_list, statements, { .window = window },
+        [&](std::string const& sql, auto const&... parameters) {
+            return connection.query<DocumentRow>(sql, db::read<DocumentRow>, parameters...);
+        },
+        db::rows_listed, archive);
 }
 
 Result<std::int64_t> insert(db::WriteTransaction& transaction, CreateDocument const& fields, std::int64_t user_id,

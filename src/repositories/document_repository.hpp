@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/list_description.hpp"
+#include "db/list_window_read.hpp"
 #include "db/sqlite_connection.hpp"
 #include "db/write_transaction.hpp"
 #include "records/document_records.hpp"
@@ -31,10 +32,7 @@ extern db::ListDescription const document_list;
 Result<std::vector<DocumentRow>> list_active(db::Connection& connection);
 // A window of them, with the label of each reference and whether its file
 // exists, and how many active documents match the window's search.
-struct DocumentWindowRows {
-    std::vector<DocumentRow> rows;
-    WindowCount count;
-};
+using DocumentWindowRows = db::WindowRead<std::vector<DocumentRow>>;
 Result<DocumentWindowRows> get_window(db::Connection& connection, ListWindow const& window,
                                       std::optional<std::string> const& archive);
 // Whether documents, withdrawn or not, hold exactly this path as set by a LAN

@@ -1,6 +1,6 @@
 #include "repositories/lot_repository.hpp"
 
-#include "db/list_search_index.hpp"
+#include "db/list_window_read.hpp"
 #include "db/row_reading.hpp"
 #include "ground/text.hpp"
 #include "repositories/inventory_repository.hpp"
@@ -360,81 +360,34 @@ Result<std::vector<LotStorageOverview>> get_lots_to_allocate_of(db::Connection& 
     return connection.query<LotStorageOverview>(sql, db::read<LotStorageOverview>, db::id_array(lot_ids));
 }
 
-std::string const& lot_group_window_statement(bool awaiting)
-{
-    static std::string const every = lot_group_rows_sql(db::window_sql(lot_storage_list));
-    static std::string const short_of_placement = lot_group_rows_sql(db::window_sql(lots_to_allocate_list));
-    return awaiting ? short_of_placement : every;
-}
-
-std::string const& lot_group_count_statement(bool awaiting)
-{
-    static std::string const every = db::count_sql(lot_storage_list);
-    static std::string const short_of_placement = db::count_sql(lots_to_allocate_list);
-    return awaiting ? short_of_placement : every;
-}
-
 namespace {
 
-// The statements of a search of a trigram or more, through the kept texts.
-struct IndexedGroupStatements {
-    db::ListDescription const& list;
-    std::string window;
-    std::string walked_window;
-    std::string count;
+db::ListDescription const& lot_group_list(bool awaiting) { return awaiting ? lots_to_allocate_list : lot_storage_list; }
 
-    explicit IndexedGroupStatements(db::ListDescription const& list)
-        : list(list)
-        , window(lot_group_rows_sql(db::indexed_window_sql(list, false)))
-        , walked_window(lot_group_rows_sql(db::walked_window_sql(list)))
-        , count(db::indexed_count_sql(list, false))
-    {
-    }
-};
-
-IndexedGroupStatements const& indexed_group_statements(bool awaiting)
+db::IndexedStatements const& lot_group_statements(bool awaiting)
 {
-    static IndexedGroupStatements const every(lot_storage_list);
-    static IndexedGroupStatements const short_of_placement(lots_to_allocate_list);
+    static db::IndexedStatements const every(lot_storage_list, lot_group_rows_sql);
+    static db::IndexedStatements const short_of_placement(lots_to_allocate_list, lot_group_rows_sql);
     return awaiting ? short_of_placement : every;
 }
 
 } // namespace
 
+std::string const& lot_group_window_statement(bool awaiting) { return lot_group_statements(awaiting).window; }
+
+std::string const& lot_group_count_statement(bool awaiting) { return lot_group_statements(awaiting).count; }
+
 Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, ListWindow const& window, bool awaiting)
 {
     // A search shorter than a trigram has no help from the index: on nearly
     // every group, walking them in order finds a window soonest.
-    auto const kept = TRY(db::KeptTextsRead::begin(connection, awaiting ? lots_to_allocate_list : lot_storage_list));
-    auto const search = kept.indexed_search(window.search);
-    auto const indexed = search && !search->scanned;
-    LotGroupWindowRows answer;
-    auto const read_row = [&](db::Row const& row) { answer.rows.push_back(db::read<LotStorageOverview>(row)); };
-    auto const& statements = indexed_group_statements(awaiting);
-    auto const plan = indexed ? TRY(db::indexed_plan(connection, statements.list, statements.count, *search, window))
-                              : db::IndexedPlan {};
-    // An indexed search binds the index's query first and the search
-    // lower-cased after the window (its count skips the window's two).
-    if (indexed)
-        answer.rows = TRY(db::read_planned(connection, plan, [&](bool walked) {
-            return connection.query<LotStorageOverview>(walked ? statements.walked_window : statements.window,
-                                                        db::read<LotStorageOverview>, search->bound, window.limit,
-                                                        window.offset, search->folded);
-        }));
-    else
-        TRY(connection.for_each_row(lot_group_window_statement(awaiting), read_row, window.search_pattern(),
-                                    window.limit, window.offset));
-    if (plan.total)
-        answer.count.total = *plan.total;
-    else if (auto const told = window.count_told_by(groups_in(answer.rows)))
-        answer.count = *told;
-    else if (indexed)
-        answer.count.total = TRY(
-            db::count_rows(connection, statements.count, search->bound, nullptr, nullptr, search->folded));
-    else
-        answer.count.total = TRY(
-            db::count_rows(connection, lot_group_count_statement(awaiting), window.search_pattern()));
-    return answer;
+    return db::read_window<std::vector<LotStorageOverview>>(
+        connection, lot_group_list(awaiting), lot_group_statements(awaiting),
+        { .window = window, .short_search_kept = false },
+        [&](std::string const& sql, auto const&... parameters) {
+            return connection.query<LotStorageOverview>(sql, db::read<LotStorageOverview>, parameters...);
+        },
+        groups_in);
 }
 
 Result<std::vector<LotStorageOverview>> list_lots_in_storage_unit(db::Connection& connection,

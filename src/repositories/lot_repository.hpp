@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/list_description.hpp"
+#include "db/list_window_read.hpp"
 #include "db/sqlite_connection.hpp"
 #include "db/write_transaction.hpp"
 #include "records/list_window.hpp"
@@ -126,10 +127,7 @@ extern db::ListDescription const lot_storage_list;
 extern db::ListDescription const lots_to_allocate_list;
 // The same rows for one window of those groups that match the search, in
 // the groups' order, group by group, and how many groups match.
-struct LotGroupWindowRows {
-    std::vector<LotStorageOverview> rows;
-    WindowCount count;
-};
+using LotGroupWindowRows = db::WindowRead<std::vector<LotStorageOverview>>;
 Result<LotGroupWindowRows> list_lot_group_window(db::Connection& connection, ListWindow const& window, bool awaiting);
 // Its statements: the rows of a window (bound as the search, the limit and
 // the offset) and the count of the groups that match (the search).

@@ -1,6 +1,6 @@
 #include "repositories/lots_rejected_repository.hpp"
 
-#include "db/list_search_index.hpp"
+#include "db/list_window_read.hpp"
 #include "db/row_reading.hpp"
 
 #include <array>
@@ -81,39 +81,15 @@ Result<std::vector<RejectedLot>> get_all(db::Connection& connection)
 
 Result<RejectedLotWindowRows> get_window(db::Connection& connection, ListWindow const& window)
 {
-    static std::string const window_sql = db::window_sql(rejected_lot_list);
-    static std::string const count_sql = db::count_sql(rejected_lot_list);
-    static std::string const indexed_window = db::indexed_window_sql(rejected_lot_list, false);
-    static std::string const indexed_count = db::indexed_count_sql(rejected_lot_list, false);
-    static std::string const walked_window = db::walked_window_sql(rejected_lot_list);
+    static db::IndexedStatements const statements(rejected_lot_list);
     // A search shorter than a trigram has no help from the index: on nearly
     // every row, walking them in order finds a window soonest.
-    auto const kept = TRY(db::KeptTextsRead::begin(connection, rejected_lot_list));
-    auto const search = kept.indexed_search(window.search);
-    auto const indexed = search && !search->scanned;
-    auto const plan = indexed ? TRY(db::indexed_plan(connection, rejected_lot_list, indexed_count, *search, window))
-                              : db::IndexedPlan {};
-    RejectedLotWindowRows answer;
-    // An indexed search binds the index's query first and the search
-    // lower-cased after the window (its count skips the window's two).
-    answer.rows = TRY(indexed ? db::read_planned(connection, plan,
-                                                 [&](bool walked) {
-                                                     return connection.query<RejectedLot>(
-                                                         walked ? walked_window : indexed_window, db::read<RejectedLot>,
-                                                         search->bound, window.limit, window.offset, search->folded);
-                                                 })
-                              : connection.query<RejectedLot>(window_sql, db::read<RejectedLot>,
-                                                              window.search_pattern(), window.limit, window.offset));
-    if (plan.total)
-        answer.count.total = *plan.total;
-    else if (auto const told = window.count_told_by(answer.rows.size()))
-        answer.count = *told;
-    else if (indexed)
-        answer.count.total = TRY(
-            db::count_rows(connection, indexed_count, search->bound, nullptr, nullptr, search->folded));
-    else
-        answer.count.total = TRY(db::count_rows(connection, count_sql, window.search_pattern()));
-    return answer;
+    return db::read_window<std::vector<RejectedLot>>(
+        connection, rejected_lot_list, statements, { .window = window, .short_search_kept = false },
+        [&](std::string const& sql, auto const&... parameters) {
+            return connection.query<RejectedLot>(sql, db::read<RejectedLot>, parameters...);
+        },
+        db::rows_listed);
 }
 
 Result<int> delete_by_id(db::WriteTransaction& transaction, std::int64_t id)

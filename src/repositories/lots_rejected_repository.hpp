@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/list_description.hpp"
+#include "db/list_window_read.hpp"
 #include "db/sqlite_connection.hpp"
 #include "db/write_transaction.hpp"
 #include "records/list_window.hpp"
@@ -26,10 +27,7 @@ Result<std::vector<RejectedLot>> get_by_delivery_document(db::Connection& connec
 Result<std::vector<RejectedLot>> get_all(db::Connection& connection);
 // One window of the rows whose texts contain the search, newest first, and
 // how many rows match in all.
-struct RejectedLotWindowRows {
-    std::vector<RejectedLot> rows;
-    WindowCount count;
-};
+using RejectedLotWindowRows = db::WindowRead<std::vector<RejectedLot>>;
 Result<RejectedLotWindowRows> get_window(db::Connection& connection, ListWindow const& window);
 // Answers how many rows went (0 or 1).
 Result<int> delete_by_id(db::WriteTransaction& transaction, std::int64_t id);

@@ -1,6 +1,6 @@
 #include "repositories/production_batch_repository.hpp"
 
-#include "db/list_search_index.hpp"
+#include "db/list_window_read.hpp"
 #include "db/row_reading.hpp"
 
 #include <fmt/format.h>
@@ -140,36 +140,13 @@ Result<std::vector<ProductionBatch>> get_production_batches_after(db::Connection
 Result<ProductionHistoryWindow> get_production_batch_window(db::Connection& connection, ListWindow const& window)
 {
     static db::IndexedStatements const statements(history_list);
-    auto const kept = TRY(db::KeptTextsRead::begin(connection, history_list));
-    auto const search = kept.indexed_search(window.search);
-    auto const plan = search
-        ? TRY(db::indexed_plan(connection, history_list, statements.indexed_count[search->scanned], *search, window))
-        : db::IndexedPlan {};
-    // An indexed search binds the index's query first and the search
-    // lower-cased after the window (its count skips the window's two); a
-    // plain one binds the search's pattern.
-    auto const bound = search ? std::optional(search->bound) : window.search_pattern();
-    auto const rows_of = [&](std::string const& sql, auto const&... after) {
-        return connection.query<ProductionBatch>(sql, db::read<ProductionBatch>, bound, window.limit, window.offset,
-                                                 after...);
-    };
-    ProductionHistoryWindow answer;
-    answer.rows = TRY(search ? db::read_planned(connection, plan,
-                                                [&](bool walked) {
-                                                    return rows_of(walked ? statements.walked_window
-                                                                          : statements.indexed_window[search->scanned],
-                                                                   search->folded);
-                                                })
-                             : rows_of(statements.window));
-    if (plan.total)
-        answer.total = *plan.total;
-    else if (auto const told = window.count_told_by(answer.rows.size()))
-        answer.total = told->total;
-    else
-        answer.total = search ? TRY(db::count_rows(connection, statements.indexed_count[search->scanned], bound,
-                                                   nullptr, nullptr, search->folded))
-                              : TRY(db::count_rows(connection, statements.count, bound));
-    return answer;
+    auto read = TRY(db::read_window<std::vector<ProductionBatch>>(
+        connection, history_list, statements, { .window = window },
+        [&](std::string const& sql, auto const&... parameters) {
+            return connection.query<ProductionBatch>(sql, db::read<ProductionBatch>, parameters...);
+        },
+        db::rows_listed));
+    return ProductionHistoryWindow { read.count, std::move(read.rows) };
 }
 
 Result<ProductionBatch> get_production_batch(db::Connection& connection, std::int64_t batch_id)

@@ -1,6 +1,6 @@
 #include "repositories/recall_repository.hpp"
 
-#include "db/list_search_index.hpp"
+#include "db/list_window_read.hpp"
 #include "db/row_reading.hpp"
 #include "repositories/inventory_repository.hpp"
 
@@ -136,34 +136,15 @@ Result<std::vector<Recall>> list_recalls(db::Connection& connection)
     return connection.query<Recall>(sql, db::read<Recall>);
 }
 
-Result<std::vector<Recall>> list_recall_window(db::Connection& connection, ListWindow const& window)
+Result<db::WindowRead<std::vector<Recall>>> list_recall_window(db::Connection& connection, ListWindow const& window)
 {
-    static std::string const plain = db::window_sql(recall_list);
-    static std::array const indexed { db::indexed_window_sql(recall_list, false),
-                                      db::indexed_window_sql(recall_list, true) };
-    // An indexed search binds the index's query first and the search
-    // lower-cased after the window.
-    auto const kept = TRY(db::KeptTextsRead::begin(connection, recall_list));
-    if (auto const search = kept.indexed_search(window.search))
-        return connection.query<Recall>(indexed[search->scanned], db::read<Recall>, search->bound, window.limit,
-                                        window.offset, search->folded);
-    return connection.query<Recall>(plain, db::read<Recall>, window.search_pattern(), window.limit, window.offset);
-}
-
-Result<WindowCount> count_matching_recalls(db::Connection& connection, ListWindow const& window, std::size_t rows)
-{
-    if (auto const told = window.count_told_by(rows))
-        return *told;
-    static std::string const plain = db::count_sql(recall_list);
-    static std::array const indexed { db::indexed_count_sql(recall_list, false),
-                                      db::indexed_count_sql(recall_list, true) };
-    // The count skips the window's two parameters.
-    auto const kept = TRY(db::KeptTextsRead::begin(connection, recall_list));
-    auto const search = kept.indexed_search(window.search);
-    auto const total = search
-        ? TRY(db::count_rows(connection, indexed[search->scanned], search->bound, nullptr, nullptr, search->folded))
-        : TRY(db::count_rows(connection, plain, window.search_pattern()));
-    return WindowCount { .total = total };
+    static db::IndexedStatements const statements(recall_list);
+    return db::read_window<std::vector<Recall>>(
+        connection, recall_list, statements, { .window = window },
+        [&](std::string const& sql, auto const&... parameters) {
+            return connection.query<Recall>(sql, db::read<Recall>, parameters...);
+        },
+        db::rows_listed);
 }
 
 Result<std::vector<RecallLotRow>> get_all_recall_lots(db::Connection& connection)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/list_description.hpp"
+#include "db/list_window_read.hpp"
 #include "db/sqlite_connection.hpp"
 #include "db/write_transaction.hpp"
 #include "records/list_window.hpp"
@@ -55,9 +56,9 @@ Result<std::vector<Recall>> list_recalls(db::Connection& connection);
 // The recalls page's list of list_recalls, each searched by the cells its
 // row shows.
 extern db::ListDescription const recall_list;
-// One window of that list (see list_window.hpp); lots left empty.
-Result<std::vector<Recall>> list_recall_window(db::Connection& connection, ListWindow const& window);
-Result<WindowCount> count_matching_recalls(db::Connection& connection, ListWindow const& window, std::size_t rows);
+// One window of that list (see list_window.hpp) and its count; lots left
+// empty.
+Result<db::WindowRead<std::vector<Recall>>> list_recall_window(db::Connection& connection, ListWindow const& window);
 // The lots of every recall whose lot and food exist, by recall and lot id.
 Result<std::vector<RecallLotRow>> get_all_recall_lots(db::Connection& connection);
 // The same for the given recalls only.

@@ -1,6 +1,6 @@
 #include "repositories/sale_repository.hpp"
 
-#include "db/list_search_index.hpp"
+#include "db/list_window_read.hpp"
 #include "db/row_reading.hpp"
 #include "ground/local_time.hpp"
 #include "repositories/inventory_repository.hpp"
@@ -120,18 +120,6 @@ std::string sale_window_sql(std::string const& sales)
         + kSaleJoins + kSaleOrder;
 }
 
-// The list's statements: without a search, and through its kept index with
-// a search of a trigram or more, or shorter.
-struct SaleStatements {
-    std::string window = sale_window_sql(db::window_sql(sale_list));
-    std::string count = db::count_sql(sale_list);
-    std::array<std::string, 2> indexed_window { sale_window_sql(db::indexed_window_sql(sale_list, false)),
-                                                sale_window_sql(db::indexed_window_sql(sale_list, true)) };
-    std::string walked_window = sale_window_sql(db::walked_window_sql(sale_list));
-    std::array<std::string, 2> indexed_count { db::indexed_count_sql(sale_list, false),
-                                               db::indexed_count_sql(sale_list, true) };
-};
-
 SaleSummaryItem map_summary_item(db::Row const& row)
 {
     return SaleSummaryItem {
@@ -241,34 +229,16 @@ Result<std::vector<SaleSummary>> get_sales_with_items(db::Connection& connection
 
 Result<SaleWindow> get_sale_window(db::Connection& connection, ListWindow const& window)
 {
-    static SaleStatements const statements;
-    auto const kept = TRY(db::KeptTextsRead::begin(connection, sale_list));
-    auto const search = kept.indexed_search(window.search);
-    // An indexed search binds the index's query first and the search
-    // lower-cased after the window (its count skips the window's two); a
-    // plain one binds the search's pattern.
-    auto const bound = search ? std::optional(search->bound) : window.search_pattern();
-    auto const plan = search
-        ? TRY(db::indexed_plan(connection, sale_list, statements.indexed_count[search->scanned], *search, window))
-        : db::IndexedPlan {};
-    std::vector<SaleSummary> rows;
-    if (search)
-        rows = TRY(db::read_planned(connection, plan, [&](bool walked) -> Result<std::vector<SaleSummary>> {
-            std::vector<SaleSummary> read;
-            TRY(connection.for_each_row(walked ? statements.walked_window : statements.indexed_window[search->scanned],
-                                        folding_into(read), bound, window.limit, window.offset, search->folded));
-            return read;
-        }));
-    else
-        TRY(connection.for_each_row(statements.window, folding_into(rows), bound, window.limit, window.offset));
-    if (plan.total)
-        return SaleWindow { WindowCount { .total = *plan.total }, std::move(rows) };
-    if (auto const told = window.count_told_by(rows.size()))
-        return SaleWindow { *told, std::move(rows) };
-    auto const total = search ? TRY(db::count_rows(connection, statements.indexed_count[search->scanned], bound,
-                                                   nullptr, nullptr, search->folded))
-                              : TRY(db::count_rows(connection, statements.count, bound));
-    return SaleWindow { WindowCount { .total = total }, std::move(rows) };
+    static db::IndexedStatements const statements(sale_list, sale_window_sql);
+    auto read = TRY(db::read_window<std::vector<SaleSummary>>(
+        connection, sale_list, statements, { .window = window },
+        [&](std::string const& sql, auto const&... parameters) -> Result<std::vector<SaleSummary>> {
+            std::vector<SaleSummary> sales;
+            TRY(connection.for_each_row(sql, folding_into(sales), parameters...));
+            return sales;
+        },
+        db::rows_listed));
+    return SaleWindow { read.count, std::move(read.rows) };
 }
 
 Result<std::optional<SaleDetail>> find_sale_header(db::Connection& connection, std::int64_t sale_id)

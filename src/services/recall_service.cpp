@@ -340,10 +340,9 @@ Result<std::vector<Recall>> list_recalls(db::Pool& pool)
 Result<RecallWindow> list_recall_window(db::Pool& pool, RecallQuery const&, ListWindow const& window)
 {
     auto connection = TRY(pool.acquire());
-    auto rows = TRY(recall_repository::list_recall_window(*connection, window));
-    give_lots(rows, TRY(recall_repository::get_lots_of_recalls(*connection, ids_of(rows))));
-    auto const count = TRY(recall_repository::count_matching_recalls(*connection, window, rows.size()));
-    return RecallWindow { count, std::move(rows) };
+    auto read = TRY(recall_repository::list_recall_window(*connection, window));
+    give_lots(read.rows, TRY(recall_repository::get_lots_of_recalls(*connection, ids_of(read.rows))));
+    return RecallWindow { read.count, std::move(read.rows) };
 }
 
 Result<std::vector<RecallCustomer>> get_recall_customers(db::Pool& pool, std::int64_t recall_id)

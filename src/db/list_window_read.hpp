@@ -1,0 +1,84 @@
+#pragma once
+
+// One request's window of a described list and its count, read the same way
+// for every list whose searched texts are kept (db/list_search_index.hpp):
+// a search through the kept texts once they are made, its window read the
+// cheaper way its count foretells, else the list's plain statements.
+
+#include "db/list_search_index.hpp"
+#include "db/row_reading.hpp"
+#include "records/list_window.hpp"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace quorbel::db {
+
+// A window's rows and the count of every row the search and filters keep.
+template <class Rows>
+struct WindowRead {
+    Rows rows;
+    WindowCount count;
+};
+
+// How one request asks for its window.
+struct WindowAsked {
+    ListWindow const& window;
+    // Its filters keep every row the list can show (no parameter filter
+    // narrows it), so that a list declaring `fixed_filters` counts it in
+    // the kept texts alone.
+    bool keeps_every_row = false;
+    // A search shorter than a trigram reads the kept texts too; a list that
+    // holds such a text on nearly every row finds a window soonest by its
+    // plain statement's walk.
+    bool short_search_kept = true;
+};
+
+// Reads the window and its count. `read(sql, parameters...)` answers the
+// rows of a window statement, `listed(rows)` how many of the list's rows
+// they hold (an id on several lines counts once); `filters` are the list's
+// own parameters, from ?2 on.
+template <class Rows, class Read, class Listed, class... Filters>
+Result<WindowRead<Rows>> read_window(Connection& connection, ListDescription const& list,
+                                     IndexedStatements const& statements, WindowAsked const& asked, Read&& read,
+                                     Listed&& listed, Filters const&... filters)
+{
+    auto const& window = asked.window;
+    auto const kept = TRY(KeptTextsRead::begin(connection, list));
+    auto search = kept.indexed_search(window.search);
+    if (search && search->scanned && !asked.short_search_kept)
+        search.reset();
+    auto const unfiltered = asked.keeps_every_row && kept.made() && !list.fixed_filters.empty();
+    auto const& indexed_count = unfiltered ? statements.unfiltered_indexed_count : statements.indexed_count;
+    IndexedPlan plan;
+    if (search)
+        plan = TRY(indexed_plan(connection, list, indexed_count[search->scanned], *search, window, filters...));
+    // An indexed search binds the index's query first and the search
+    // lower-cased after the window (its count skips the window's two); a
+    // plain one binds the search's pattern.
+    auto rows = TRY(search ? read_planned(connection, plan,
+                                          [&](bool walked) -> Result<Rows> {
+                                              return read(walked ? statements.walked_window
+                                                                 : statements.indexed_window[search->scanned],
+                                                          search->bound, filters..., window.limit, window.offset,
+                                                          search->folded);
+                                          })
+                           : read(statements.window, window.search_pattern(), filters..., window.limit,
+                                  window.offset));
+    if (plan.total)
+        return WindowRead<Rows> { .rows = std::move(rows), .count = { .total = *plan.total } };
+    if (auto const told = window.count_told_by(listed(std::as_const(rows))))
+        return WindowRead<Rows> { .rows = std::move(rows), .count = *told };
+    auto const total = search ? TRY(count_rows(connection, indexed_count[search->scanned], search->bound, filters...,
+                                               nullptr, nullptr, search->folded))
+        : unfiltered          ? TRY(count_rows(connection, statements.unfiltered_count))
+                              : TRY(count_rows(connection, statements.count, window.search_pattern(), filters...));
+    return WindowRead<Rows> { .rows = std::move(rows), .count = { .total = total } };
+}
+
+// How many rows a window of one line a row holds.
+inline constexpr auto rows_listed = [](auto const& rows) -> std::size_t { return rows.size(); };
+
+} // namespace quorbel::db
