@@ -106,6 +106,11 @@ struct ListIndex {
     // than a walk to the window's end, one that none holds one walk of the
     // list.
     bool walked_in_order = false;
+    // Whether each line of a kept text begins with `kKeptStart` and ends
+    // with a newline, so that the rows with a cell that is a search, or
+    // begins with it, however short, are found through the index
+    // (`line_search`).
+    bool lines_marked = false;
 };
 
 struct ListDescription {

@@ -33,17 +33,19 @@ std::size_t code_points(std::string_view text)
 }
 
 // The searched cells of `columns`, one a line, as their rows show them.
-std::string cells_text(std::span<ListColumn const> columns)
+std::string cells_text(std::span<ListColumn const> columns, bool marked = false)
 {
     std::string text;
     for (auto const& column : columns) {
         if (!column.searched || !column.kept)
             continue;
         if (!text.empty())
-            text += " || char(10) || ";
+            text += marked ? " || char(10, 2, 2) || " : " || char(10) || ";
         text += fmt::format("ifnull({}, '')", shown_cell_sql(column));
     }
-    return text.empty() ? "''" : text;
+    if (text.empty())
+        return "''";
+    return marked ? fmt::format("char(2, 2) || {} || char(10)", text) : text;
 }
 
 // The rows a write to one source changes, for the written row named `row`.
@@ -296,6 +298,19 @@ ListDescription const* kept_list_named(std::string_view name)
 
 } // namespace
 
+namespace {
+
+// The FTS5 phrase of exactly this text.
+std::string phrase_of(std::string_view text)
+{
+    std::string phrase = "\"";
+    for (char const c : text)
+        phrase += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return phrase + "\"";
+}
+
+} // namespace
+
 std::optional<IndexedSearch> indexed_search(std::string_view search)
 {
     if (search.empty())
@@ -303,15 +318,25 @@ std::optional<IndexedSearch> indexed_search(std::string_view search)
     auto folded = folded_text(search);
     if (code_points(folded) < kTrigram)
         return IndexedSearch { .bound = folded, .folded = folded, .scanned = true };
-    std::string phrase = "\"";
-    for (char const c : folded)
-        phrase += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return IndexedSearch { .bound = phrase + "\"", .folded = std::move(folded), .scanned = false };
+    return IndexedSearch { .bound = phrase_of(folded), .folded = std::move(folded), .scanned = false };
+}
+
+IndexedSearch line_search(std::string_view search, bool whole_line)
+{
+    auto line = std::string(kKeptStart) + folded_text(search) + (whole_line ? "\n" : "");
+    return IndexedSearch { .bound = phrase_of(line), .folded = std::move(line), .scanned = false };
+}
+
+Result<bool> marks_rows(Connection& connection, ListDescription const& list)
+{
+    return TRY(count_rows(connection, "SELECT EXISTS (SELECT 1 FROM list_search_changed WHERE list = ?)",
+                          std::string(list.index.name)))
+        != 0;
 }
 
 std::string searched_text_sql(ListDescription const& list)
 {
-    auto text = cells_text(list.columns);
+    auto text = cells_text(list.columns, list.index.lines_marked);
     if (!list.lines.columns.empty())
         text += fmt::format(" || char(10) || ifnull((SELECT group_concat({}, char(10)) {}), '')",
                             cells_text(list.lines.columns), list.lines.from);

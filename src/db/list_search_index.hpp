@@ -40,6 +40,21 @@ struct IndexedSearch {
 // None for an empty search, which every row matches.
 std::optional<IndexedSearch> indexed_search(std::string_view search);
 
+// What each line of a kept text of a list that marks its lines begins
+// with: two characters no shown text holds, so that with one character more
+// they make a trigram, and a phrase of them and a search is found only at a
+// line's start.
+inline constexpr std::string_view kKeptStart = "\x02\x02";
+
+// The phrase of the kept texts of a list that marks its lines with a line
+// that begins with a search that is not empty, or (`whole_line`) that is
+// the search; and (as `folded`) the text such a kept text holds.
+IndexedSearch line_search(std::string_view search, bool whole_line);
+
+// Whether a write marked rows of the list whose texts are not written again
+// yet, which only its own transaction sees.
+Result<bool> marks_rows(Connection& connection, ListDescription const& list);
+
 // The SQL of a row's searched text, over the list's tables.
 std::string searched_text_sql(ListDescription const& list);
 

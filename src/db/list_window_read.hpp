@@ -58,15 +58,13 @@ Result<WindowRead<Rows>> read_window(Connection& connection, ListDescription con
     // An indexed search binds the index's query first and the search
     // lower-cased after the window (its count skips the window's two); a
     // plain one binds the search's pattern.
-    auto rows = TRY(search ? read_planned(connection, plan,
-                                          [&](bool walked) -> Result<Rows> {
-                                              return read(walked ? statements.walked_window
-                                                                 : statements.indexed_window[search->scanned],
-                                                          search->bound, filters..., window.limit, window.offset,
-                                                          search->folded);
-                                          })
-                           : read(statements.window, window.search_pattern(), filters..., window.limit,
-                                  window.offset));
+    auto rows = TRY(search ? read_planned(
+                        connection, plan,
+                        [&](bool walked) -> Result<Rows> {
+                            return read(walked ? statements.walked_window : statements.indexed_window[search->scanned],
+                                        search->bound, filters..., window.limit, window.offset, search->folded);
+                        })
+                           : read(statements.window, window.search_pattern(), filters..., window.limit, window.offset));
     if (plan.total)
         return WindowRead<Rows> { .rows = std::move(rows), .count = { .total = *plan.total } };
     if (auto const told = window.count_told_by(listed(std::as_const(rows))))

@@ -133,12 +133,12 @@ ReferenceKind const* kind_of(std::string_view table)
 }
 
 // How well a record's label or key (lot number, protocol number) meets the
-// typed text ?2: 0 when it is the text, 1 when it begins with it (?3, that
-// pattern), 2 otherwise.
+// typed text, in any case: 0 when one is the text (?2, that pattern), 1 when
+// one begins with it (?3, that pattern), 2 otherwise.
 std::string closeness_sql(ReferenceKind const& kind)
 {
-    return fmt::format("CASE WHEN {0} = ?2 OR {1} = ?2 THEN 0 WHEN {0} LIKE ?3 ESCAPE '\\' OR {1} LIKE ?3 ESCAPE '\\' "
-                       "THEN 1 ELSE 2 END",
+    return fmt::format("CASE WHEN {0} LIKE ?2 ESCAPE '\\' OR {1} LIKE ?2 ESCAPE '\\' THEN 0 WHEN {0} LIKE ?3 ESCAPE "
+                       "'\\' OR {1} LIKE ?3 ESCAPE '\\' THEN 1 ELSE 2 END",
                        kind.label, kind.key);
 }
 
@@ -170,17 +170,19 @@ struct ReferenceList {
     ReferenceList(ReferenceKind const& kind, Order order)
         : record(fmt::format("{} AS id, '{}' AS reference_table, {} AS label", kind.id, kind.table, kind.label))
         , sorted(order_by(kind, order))
-        , label { db::ListColumn { .heading = "record", .kind = db::CellKind::composite, .source = kind.label } }
+        , label { db::ListColumn { .heading = "record", .kind = db::CellKind::composite, .source = kind.label },
+                  db::ListColumn { .heading = "key", .kind = db::CellKind::composite, .source = kind.key } }
         , description { .record = record,
                         .from = kind.offered_source.empty() ? kind.source : kind.offered_source,
                         .columns = label,
                         .filters = kind.offer,
                         .order = sorted,
                         .next_parameter = 4,
-                        .index = { .name = kind.index, .id = kind.id, .sources = kind.label_sources } }
+                        .index
+                        = { .name = kind.index, .id = kind.id, .sources = kind.label_sources, .lines_marked = true } }
         , rows(db::rows_sql(description))
         , window(db::window_sql(description))
-        , indexed_window { db::indexed_window_sql(description, false), db::indexed_window_sql(description, true) }
+        , closest_kept { closest_kept_sql(kind, false), closest_kept_sql(kind, true) }
     {
     }
     ReferenceList(ReferenceList const&) = delete;
@@ -188,11 +190,38 @@ struct ReferenceList {
 
     std::string record;
     std::string sorted;
-    std::array<db::ListColumn, 1> label;
+    // The label and the key, which the label holds: both searched, so that
+    // a key's line tells where it begins.
+    std::array<db::ListColumn, 2> label;
     db::ListDescription description;
     std::string rows;
     std::string window;
-    std::array<std::string, 2> indexed_window;
+    // The closest first through the kept labels, for a text of a trigram or
+    // more, or shorter.
+    std::array<std::string, 2> closest_kept;
+
+private:
+    // Each part of the closest first in the newest order, read through the
+    // kept lines only as far as the window reaches (a compound's parts are
+    // read in turn): the records with a line that is the typed text (?2,
+    // its phrase; ?7, the line), then those with a line that begins with it
+    // (?3; ?6), then the other matches (?1). Where the newest come last by
+    // id, the kept texts give each part in that order, without a sort.
+    std::string closest_kept_sql(ReferenceKind const& kind, bool scanned) const
+    {
+        auto const tables = std::string_view(description.from).substr(std::string_view("FROM ").size());
+        auto const kept_order = kind.newest_first == fmt::format("{} DESC", kind.id) ? std::string("k.rowid DESC")
+                                                                                     : std::string(kind.newest_first);
+        auto const kept_part = [&](std::string const& holds) {
+            return fmt::format("SELECT * FROM (SELECT {} FROM {} k CROSS JOIN {} WHERE {} AND {} = k.rowid AND ({}) "
+                               "ORDER BY {})",
+                               record, kind.index, tables, holds, kind.id, kind.offer, kept_order);
+        };
+        auto const matched = scanned ? std::string("instr(k.text, ?1) > 0") : std::string("k.text MATCH ?1");
+        return fmt::format("{} UNION ALL {} UNION ALL {} LIMIT ?4 OFFSET ?5", kept_part("k.text MATCH ?2"),
+                           kept_part("k.text MATCH ?3 AND instr(k.text, ?7) = 0"),
+                           kept_part(matched + " AND instr(k.text, ?6) = 0"));
+    }
 };
 
 ReferenceList const& reference_list(ReferenceKind const& kind, Order order)
@@ -244,13 +273,16 @@ Result<std::vector<ReferenceOption>> find_options(db::Connection& connection, st
     auto const& closest = reference_list(*kind, Order::closest);
     auto const kept = TRY(db::KeptTextsRead::begin(connection, closest.description));
     auto const search = kept.indexed_search(window.search);
-    if (!search)
+    // A label a write changed is read as it is now, by the plain statement.
+    if (!search || TRY(db::marks_rows(connection, closest.description)))
         return connection.query<ReferenceOption>(closest.window, db::read<ReferenceOption>, window.search_pattern(),
-                                                 window.search, starts_with_pattern(window.search), window.limit,
-                                                 window.offset);
-    return connection.query<ReferenceOption>(closest.indexed_window[search->scanned], db::read<ReferenceOption>,
-                                             search->bound, window.search, starts_with_pattern(window.search),
-                                             window.limit, window.offset, search->folded);
+                                                 equal_pattern(window.search), starts_with_pattern(window.search),
+                                                 window.limit, window.offset);
+    auto const line = db::line_search(window.search, true);
+    auto const beginning = db::line_search(window.search, false);
+    return connection.query<ReferenceOption>(closest.closest_kept[search->scanned], db::read<ReferenceOption>,
+                                             search->bound, line.bound, beginning.bound, window.limit, window.offset,
+                                             beginning.folded, line.folded);
 }
 
 std::array<db::ListDescription const*, 3> kept_labels()

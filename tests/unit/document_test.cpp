@@ -1,4 +1,5 @@
 #include "db/migrations.hpp"
+#include "db/pool.hpp"
 #include "services/document_service.hpp"
 #include "support/asset_test.hpp"
 #include "support/earlier_search_indexes.hpp"
@@ -101,10 +102,11 @@ protected:
         auto const sql = "SELECT COALESCE(group_concat(id, ','), '') AS ids FROM (SELECT id FROM (SELECT " + kind.label
             + " AS label, " + kind.key + " AS key, " + kind.newest_first + " AS id FROM " + kind.from + " WHERE "
             + kind.offered + ") WHERE label LIKE " + quoted(contains_pattern(text))
-            + " ESCAPE '\\' ORDER BY CASE WHEN label = " + quoted(text) + " OR key = " + quoted(text)
-            + " THEN 0 WHEN label LIKE " + quoted(starts_with_pattern(text)) + " ESCAPE '\\' OR key LIKE "
-            + quoted(starts_with_pattern(text)) + " ESCAPE '\\' THEN 1 ELSE 2 END, id DESC LIMIT "
-            + std::to_string(limit) + " OFFSET " + std::to_string(offset) + ")";
+            + " ESCAPE '\\' ORDER BY CASE WHEN label LIKE " + quoted(equal_pattern(text)) + " ESCAPE '\\' OR key LIKE "
+            + quoted(equal_pattern(text)) + " ESCAPE '\\' THEN 0 WHEN label LIKE " + quoted(starts_with_pattern(text))
+            + " ESCAPE '\\' OR key LIKE " + quoted(starts_with_pattern(text))
+            + " ESCAPE '\\' THEN 1 ELSE 2 END, id DESC LIMIT " + std::to_string(limit) + " OFFSET "
+            + std::to_string(offset) + ")";
         auto connection = pool().acquire();
         EXPECT_TRUE(connection);
         auto const found = (*connection)->query<std::string>(sql, [](db::Row const& row) { return row.text("ids"); });
@@ -112,11 +114,29 @@ protected:
         return found && !found->empty() ? found->front() : std::string();
     }
 
+    // Writes again, as any write of the program does, the labels that rows
+    // written beside it changed.
+    void write_marked_texts()
+    {
+        EXPECT_TRUE(db::with_write_transaction(pool(), [](db::WriteTransaction&) -> Result<void> { return {}; }));
+        EXPECT_EQ(query_text("SELECT COUNT(*) FROM list_search_changed"), "0");
+    }
+
     // Compares the choice's suggestions for each text, in windows at the
-    // start and deep in the list, with the plain statement's; gives how many
-    // of the windows held any.
+    // start and deep in the list, with the plain statement's: while the
+    // rows written beside the program are marked, and once a write of the
+    // program has written their labels again. Gives how many of the windows
+    // held any.
     int expect_plain_suggestions(PlainChoice const& kind, std::vector<std::string> const& texts,
                                  std::string const& when)
+    {
+        auto const marked = expect_suggestions_as_now(kind, texts, when + ", marked");
+        write_marked_texts();
+        return marked + expect_suggestions_as_now(kind, texts, when + ", written");
+    }
+
+    int expect_suggestions_as_now(PlainChoice const& kind, std::vector<std::string> const& texts,
+                                  std::string const& when)
     {
         auto const joined = [](std::vector<std::int64_t> const& listed) {
             std::string text;
@@ -540,10 +560,13 @@ TEST_F(DocumentTest, TheReferenceChoiceSuggestsAFewRecordsOfOneKindAsTheUserType
         { { { "referenceTable", "altro" }, { "limit", 10 } }, {} },
         { { { "limit", 10 } }, {} },
     };
-    for (auto const& [arguments, expected] : cases) {
-        auto const answer = ok("get_document_reference_options", arguments);
-        ASSERT_TRUE(answer.is_array()) << arguments.dump();
-        EXPECT_EQ(ids(answer), expected) << arguments.dump();
+    for (auto const labels : { "marked", "written" }) {
+        for (auto const& [arguments, expected] : cases) {
+            auto const answer = ok("get_document_reference_options", arguments);
+            ASSERT_TRUE(answer.is_array()) << arguments.dump();
+            EXPECT_EQ(ids(answer), expected) << labels << ": " << arguments.dump();
+        }
+        write_marked_texts();
     }
 
     auto const whole = ok("get_document_reference_options");
