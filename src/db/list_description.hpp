@@ -94,6 +94,8 @@ struct KeptSource {
 // list's tables, and every table whose writes change that text.
 struct ListIndex {
     std::string_view name;
+    // The row's id, qualified by its table's name in the list's tables, so
+    // that it names the list's row inside a subquery of the kept texts.
     std::string_view id;
     std::span<KeptSource const> sources;
     // Whether an id may come on several rows of the list (a batch once per

@@ -218,6 +218,26 @@ bool made_alike(std::optional<std::string> const& kept, std::string const& made,
     return when == KeptWhen::missing || *kept == made;
 }
 
+// The ids of the kept texts that hold the search (?1): through the index,
+// or for a search shorter than a trigram by a scan of the texts' own table
+// (FTS5 keeps them in "_content", which a plain scan reads faster than the
+// index's own).
+std::string kept_matches(ListDescription const& list, bool scanned)
+{
+    return scanned ? fmt::format("SELECT id FROM {}_content WHERE instr(c0, ?1) > 0", list.index.name)
+                   : fmt::format("SELECT rowid AS id FROM {0} WHERE {0} MATCH ?1", list.index.name);
+}
+
+// The marked rows of the list, `changed`, that it keeps and whose text as it
+// is now holds the search lower-cased (?{folded}).
+std::string marked_matches(ListDescription const& list)
+{
+    auto const changed_row = fmt::format("{} = changed.id AND instr({}, ?{}) > 0", list.index.id,
+                                         searched_text_sql(list), list.next_parameter + 2);
+    return fmt::format("list_search_changed changed WHERE changed.list = '{}' AND EXISTS (SELECT 1 {}{})",
+                       list.index.name, list.from, kept_rows_where(list, changed_row));
+}
+
 // The rows whose kept text holds the search (?1), and those whose text a
 // write changed since, by their text as it is now (?{folded}): of these,
 // only the rows the list keeps.
@@ -225,15 +245,22 @@ std::string matched_rows(ListDescription const& list, bool scanned)
 {
     // A marked row is left out of the kept matches by a look-up of each
     // match in the marks, which costs less than setting the two apart.
-    auto const kept = scanned ? fmt::format("SELECT rowid AS id FROM {0} WHERE instr(text, ?1) > 0", list.index.name)
-                              : fmt::format("SELECT rowid AS id FROM {0} WHERE {0} MATCH ?1", list.index.name);
-    auto const unmarked = fmt::format("rowid NOT IN (SELECT id FROM list_search_changed WHERE list = '{}')",
-                                      list.index.name);
-    auto const changed_row = fmt::format("{} = changed.id AND instr({}, ?{}) > 0", list.index.id,
-                                         searched_text_sql(list), list.next_parameter + 2);
-    return fmt::format("{1} AND {2} UNION ALL SELECT changed.id FROM list_search_changed changed "
-                       "WHERE changed.list = '{0}' AND EXISTS (SELECT 1 {3}{4})",
-                       list.index.name, kept, unmarked, list.from, kept_rows_where(list, changed_row));
+    return fmt::format("{} AND rowid NOT IN (SELECT id FROM list_search_changed WHERE list = '{}') UNION ALL SELECT "
+                       "changed.id FROM {}",
+                       kept_matches(list, scanned), list.index.name, marked_matches(list));
+}
+
+// How many rows `matched_rows` gives: the kept matches, less the marked
+// ones among them, and the marked rows that match as they are now. Marks are
+// few, so each is looked up rather than each match in the marks.
+std::string matched_count(ListDescription const& list, bool scanned)
+{
+    auto const kept_match = scanned
+        ? fmt::format("instr((SELECT c0 FROM {}_content WHERE id = changed.id), ?1) > 0", list.index.name)
+        : fmt::format("EXISTS (SELECT 1 FROM {0} WHERE {0} MATCH ?1 AND rowid = changed.id)", list.index.name);
+    return fmt::format("(SELECT COUNT(*) FROM ({})) - (SELECT COUNT(*) FROM list_search_changed changed WHERE "
+                       "changed.list = '{}' AND {}) + (SELECT COUNT(*) FROM {})",
+                       kept_matches(list, scanned), list.index.name, kept_match, marked_matches(list));
 }
 
 // Whether a searched cell that is not kept holds the search lower-cased
@@ -364,13 +391,14 @@ std::string unfiltered_count_sql(ListDescription const& list, std::optional<bool
     if (!counted_by_kept_texts(list))
         return scanned ? fmt::format("SELECT COUNT(*) AS total {}", indexed_rows(list, *scanned)) : count_sql(list);
     if (scanned)
-        return fmt::format("SELECT COUNT(*) AS total FROM ({})", matched_rows(list, *scanned));
+        return fmt::format("SELECT {} AS total", matched_count(list, *scanned));
     // Every kept row but those a write marked, which count as they are now.
     // FTS5 keeps one size a text in its "_docsize" table, a count of which
     // reads no text.
-    return fmt::format("SELECT (SELECT COUNT(*) FROM {0}_docsize WHERE id NOT IN (SELECT id FROM list_search_changed "
-                       "WHERE list = '{0}')) + (SELECT COUNT(*) FROM list_search_changed changed WHERE changed.list = "
-                       "'{0}' AND EXISTS (SELECT 1 {1}{2})) AS total",
+    return fmt::format("SELECT (SELECT COUNT(*) FROM {0}_docsize) - (SELECT COUNT(*) FROM list_search_changed changed "
+                       "WHERE changed.list = '{0}' AND EXISTS (SELECT 1 FROM {0}_docsize WHERE id = changed.id)) + "
+                       "(SELECT COUNT(*) FROM list_search_changed changed WHERE changed.list = '{0}' AND EXISTS "
+                       "(SELECT 1 {1}{2})) AS total",
                        list.index.name, list.from,
                        kept_rows_where(list, fmt::format("{} = changed.id", list.index.id)));
 }
@@ -380,7 +408,7 @@ std::string walked_window_sql(ListDescription const& list)
     auto const folded = list.next_parameter + 2;
     auto const kept_text_holds = fmt::format(
         "CASE WHEN {0} IN (SELECT id FROM list_search_changed WHERE list = '{1}') THEN instr({2}, ?{3}) > 0 "
-        "ELSE instr((SELECT text FROM {1} WHERE rowid = {0}), ?{3}) > 0 END",
+        "ELSE instr((SELECT c0 FROM {1}_content WHERE id = {0}), ?{3}) > 0 END",
         list.index.id, list.index.name, searched_text_sql(list), folded);
     auto const unkept = unkept_cells_test(list);
     return fmt::format("SELECT {} {} WHERE ({}{}) AND ({}) {} LIMIT ?{} OFFSET ?{}", list.record, list.from,

@@ -1,5 +1,6 @@
 #include "repositories/audit_log_repository.hpp"
 
+#include "db/list_window_read.hpp"
 #include "db/row_reading.hpp"
 
 #include <array>
@@ -33,18 +34,25 @@ db::ListDescription const journal_of_record {
     .next_parameter = 6,
 };
 
+// Every write of a record writes its journal's row, the one source of a
+// row's kept text.
+constexpr std::array kJournalSources { db::KeptSource { .table = "audit_logs", .rows = "SELECT {row}.id" } };
+
 } // namespace
 
 // Latest first, the id breaking ties. The filters, each NULL when not
 // given: the table (?2), the record (?3), the operation (?4), the user (?5).
 db::ListDescription const journal_list {
     .record = kJournalRecord,
-    .from = "FROM audit_logs",
+    .from = "FROM audit_logs a",
     .columns = kJournalColumns,
     .filters = "(?2 IS NULL OR table_name = ?2) AND (?3 IS NULL OR record_id = ?3) "
                "AND (?4 IS NULL OR operation = ?4) AND (?5 IS NULL OR user_id = ?5)",
     .order = "ORDER BY created_at DESC, id DESC",
     .next_parameter = 6,
+    // Without a filter, every row is listed.
+    .fixed_filters = "1",
+    .index = { .name = "list_search_journal", .id = "a.id", .sources = kJournalSources, .walked_in_order = true },
 };
 
 Result<std::int64_t> insert(db::WriteTransaction& transaction, std::string_view table_name, std::int64_t record_id,
@@ -76,21 +84,27 @@ Result<std::vector<AuditLog>> get_all(db::Connection& connection)
 
 Result<AuditLogWindow> get_window(db::Connection& connection, AuditLogQuery const& query, ListWindow const& window)
 {
-    static std::string const rows_sql = db::window_sql(journal_list);
-    static std::string const count_sql = db::count_sql(journal_list);
-    static std::string const record_rows_sql = db::window_sql(journal_of_record);
-    static std::string const record_count_sql = db::count_sql(journal_of_record);
-    auto const one_record = query.tableName && query.recordId;
-    auto const pattern = window.search_pattern();
-    AuditLogWindow answer;
-    answer.rows = TRY(connection.query<AuditLog>(one_record ? record_rows_sql : rows_sql, db::read<AuditLog>, pattern,
-                                                 query.tableName, query.recordId, query.operation, query.userId,
-                                                 window.limit, window.offset));
-    auto const told = window.count_told_by(answer.rows.size());
-    answer.total = told ? told->total
-                        : TRY(db::count_rows(connection, one_record ? record_count_sql : count_sql, pattern,
-                                             query.tableName, query.recordId, query.operation, query.userId));
-    return answer;
+    auto const read = [&](std::string const& sql, auto const&... parameters) {
+        return connection.query<AuditLog>(sql, db::read<AuditLog>, parameters...);
+    };
+    if (query.tableName && query.recordId) {
+        static std::string const record_rows_sql = db::window_sql(journal_of_record);
+        static std::string const record_count_sql = db::count_sql(journal_of_record);
+        auto const pattern = window.search_pattern();
+        auto rows = TRY(read(record_rows_sql, pattern, query.tableName, query.recordId, query.operation, query.userId,
+                             window.limit, window.offset));
+        auto const told = window.count_told_by(rows.size());
+        auto const total = told ? told->total
+                                : TRY(db::count_rows(connection, record_count_sql, pattern, query.tableName,
+                                                     query.recordId, query.operation, query.userId));
+        return AuditLogWindow { { total }, std::move(rows) };
+    }
+    static db::IndexedStatements const statements(journal_list);
+    auto const unfiltered = !query.tableName && !query.recordId && !query.operation && !query.userId;
+    auto journal = TRY(db::read_window<std::vector<AuditLog>>(
+        connection, journal_list, statements, { .window = window, .keeps_every_row = unfiltered }, read,
+        db::rows_listed, query.tableName, query.recordId, query.operation, query.userId));
+    return AuditLogWindow { journal.count, std::move(journal.rows) };
 }
 
 } // namespace quorbel::audit_log_repository

@@ -1,6 +1,7 @@
 #include "services/list_search_service.hpp"
 
 #include "db/list_search_index.hpp"
+#include "repositories/audit_log_repository.hpp"
 #include "repositories/delivery_repository.hpp"
 #include "repositories/document_reference_repository.hpp"
 #include "repositories/document_repository.hpp"
@@ -26,7 +27,8 @@ std::vector<db::ListDescription const*> kept_lists()
                                                     &document_repository::document_list,
                                                     &production_batch_repository::history_list,
                                                     &sale_repository::sale_list,
-                                                    &recall_repository::recall_list };
+                                                    &recall_repository::recall_list,
+                                                    &audit_log_repository::journal_list };
     for (auto const* list : document_reference_repository::kept_labels())
         lists.push_back(list);
     return lists;

@@ -1,4 +1,5 @@
 #include "db/changed_rows.hpp"
+#include "db/pool.hpp"
 #include "db/row_reading.hpp"
 #include "records/list_window.hpp"
 #include "repositories/audit_log_repository.hpp"
@@ -214,6 +215,12 @@ TEST_F(CoreTest, TheJournalSearchAmongManyRowsAnswersAsTestingEveryRow)
             EXPECT_EQ(answered(*answer), expected(text, filters, offset, limit)) << arguments.dump();
         }
     };
+    // While the rows written beside the program are marked, and once a write
+    // of the program has written their texts again.
+    for (auto const& [text, filters] : searches)
+        expect_as_every_row(text, filters);
+    ASSERT_TRUE(db::with_write_transaction(pool(), [](db::WriteTransaction&) -> Result<void> { return {}; }));
+    ASSERT_EQ(query_text("SELECT COUNT(*) FROM list_search_changed"), "0");
     for (auto const& [text, filters] : searches)
         expect_as_every_row(text, filters);
     // A record id changed, and rows deleted, after the index was made.
