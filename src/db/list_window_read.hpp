@@ -55,6 +55,9 @@ Result<WindowRead<Rows>> read_window(Connection& connection, ListDescription con
     IndexedPlan plan;
     if (search)
         plan = TRY(indexed_plan(connection, list, indexed_count[search->scanned], *search, window, filters...));
+    // A window that begins past the counted matches holds none.
+    if (plan.total && *plan.total <= window.offset)
+        return WindowRead<Rows> { .rows = {}, .count = { .total = *plan.total } };
     // An indexed search binds the index's query first and the search
     // lower-cased after the window (its count skips the window's two); a
     // plain one binds the search's pattern.
